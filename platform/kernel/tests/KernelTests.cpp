@@ -1,0 +1,129 @@
+#include "kernel/KernelObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace corvanta;
+
+TEST(Event, AutoResetWakesExactlyOneWaiterPerSet)
+{
+    Event e(false, false);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            if (e.wait(2000))
+                ++woken;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    e.set();
+    while (woken.load() < 1)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(woken.load(), 1);
+    e.set();
+    e.set(); // setting a set event does not count twice
+    while (woken.load() < 2)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(woken.load(), 2);
+    for (int n = 3; n <= 4; ++n) {
+        e.set();
+        while (woken.load() < n)
+            std::this_thread::yield();
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_FALSE(e.wait(0));
+}
+
+TEST(Event, ManualResetStaysSetUntilReset)
+{
+    Event e(true, false);
+    EXPECT_FALSE(e.wait(0));
+    e.set();
+    EXPECT_TRUE(e.wait(0));
+    EXPECT_TRUE(e.wait(10));
+    e.reset();
+    EXPECT_FALSE(e.wait(0));
+    EXPECT_FALSE(e.wait(5)); // times out
+}
+
+TEST(Event, WaitAnyReturnsTheSignalledOneAndConsumesOnlyIt)
+{
+    Event stop(false, false), reconfig(false, false);
+    EXPECT_EQ(Event::waitAny({&stop, &reconfig}, 0), -1);
+    std::thread t([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        reconfig.set();
+    });
+    EXPECT_EQ(Event::waitAny({&stop, &reconfig}, 2000), 1);
+    t.join();
+    stop.set();
+    reconfig.set();
+    EXPECT_EQ(Event::waitAny({&stop, &reconfig}, 0), 0);
+    EXPECT_TRUE(reconfig.wait(0)); // still set: only the first was consumed
+    EXPECT_EQ(Event::waitAny({&stop, &reconfig}, 5), -1);
+}
+
+TEST(Mutex, RecursiveAndTimed)
+{
+    Mutex m;
+    ASSERT_TRUE(m.lock());
+    ASSERT_TRUE(m.lock(0)); // recursive
+    std::atomic<bool> other{true};
+    std::thread t([&] { other = m.lock(10); });
+    t.join();
+    EXPECT_FALSE(other.load());
+    m.unlock();
+    m.unlock();
+    std::thread t2([&] {
+        other = m.lock(0);
+        if (other)
+            m.unlock();
+    });
+    t2.join();
+    EXPECT_TRUE(other.load());
+}
+
+TEST(KernelObjects, OpenFindsLivingObjectsAndNamesVanishAfterLastClose)
+{
+    bool existed = true;
+    auto a = KernelObjects::createEvent("TestPrefix0Exec", false, false, &existed);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(existed);
+    auto b = KernelObjects::createEvent("TestPrefix0Exec", true, true, &existed);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_FALSE(a->isManualReset()); // the first creation decides
+    EXPECT_EQ(KernelObjects::openEvent("TestPrefix0Exec").get(), a.get());
+    EXPECT_FALSE(KernelObjects::openMutex("TestPrefix0Exec")); // wrong kind
+    EXPECT_FALSE(KernelObjects::createMutex("TestPrefix0Exec")); // name taken by another kind
+    a.reset();
+    EXPECT_TRUE(KernelObjects::exists("TestPrefix0Exec"));
+    b.reset();
+    EXPECT_FALSE(KernelObjects::exists("TestPrefix0Exec"));
+    EXPECT_FALSE(KernelObjects::openEvent("TestPrefix0Exec"));
+    EXPECT_TRUE(KernelObjects::createMutex("TestPrefix0Exec")); // free again
+}
+
+TEST(KernelObjects, MappingsAreZeroFilledAndSharedByName)
+{
+    bool existed = true;
+    auto m = KernelObjects::createMapping("TestMapSharedMem", 1 << 20, &existed);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(existed);
+    const auto* bytes = static_cast<const unsigned char*>(m->data());
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[(1 << 20) - 1], 0);
+    std::memset(m->data(), 0x5A, 16);
+    auto again = KernelObjects::createMapping("TestMapSharedMem", 1024, &existed);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(static_cast<const unsigned char*>(again->data())[15], 0x5A);
+    EXPECT_FALSE(KernelObjects::createMapping("TestMapSharedMem", 2 << 20)); // larger than what exists
+    EXPECT_FALSE(KernelObjects::createMapping("TestMapZero", 0));
+}
