@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace corvanta {
+
+// Identifier code -> variable index. Codes of up to seven bytes (nearly all of them) are packed
+// into one integer and kept in a flat open-addressing table; longer ones go to a string map.
+class VcdIdTable {
+public:
+    VcdIdTable() : m_slots(64) {}
+
+    // -1 when the code was never added.
+    int find(std::string_view code) const
+    {
+        if (code.size() <= 7) {
+            const std::uint64_t key = pack(code);
+            const std::size_t mask = m_slots.size() - 1;
+            for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+                const Slot& s = m_slots[i];
+                if (s.key == key)
+                    return s.value;
+                if (s.key == 0)
+                    return -1;
+            }
+        }
+        const auto it = m_long.find(std::string(code));
+        return it == m_long.end() ? -1 : it->second;
+    }
+
+    // Adds the code unless it is there already (the first one stays). True when added.
+    bool add(std::string_view code, int value)
+    {
+        if (find(code) >= 0)
+            return false;
+        if (code.size() > 7) {
+            m_long.emplace(std::string(code), value);
+            return true;
+        }
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        insert(pack(code), value);
+        ++m_count;
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0; // 0: empty; a used key always holds its length in the top byte
+        int value = -1;
+    };
+
+    static std::uint64_t pack(std::string_view code)
+    {
+        std::uint64_t key = 0;
+        std::memcpy(&key, code.data(), code.size());
+        return key | (static_cast<std::uint64_t>(code.size() + 1) << 56);
+    }
+    static std::size_t hash(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
+
+    void insert(std::uint64_t key, int value)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = hash(key) & mask;
+        while (m_slots[i].key != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{key, value};
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& s : old)
+            if (s.key != 0)
+                insert(s.key, s.value);
+    }
+
+    std::vector<Slot> m_slots; // size a power of two, at most half full
+    std::size_t m_count = 0;
+    std::unordered_map<std::string, int> m_long;
+};
+
+} // namespace corvanta

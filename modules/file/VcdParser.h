@@ -1,0 +1,137 @@
+#pragma once
+#include "VcdIdTable.h"
+#include "VcdReport.h"
+#include "VcdSink.h"
+#include "VcdSource.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Level byte of a level character: '0', '1', 'z' for z and Z, 'x' for every other character.
+inline char GetValueFromChar(char c)
+{
+    switch (c) {
+    case '0':
+        return '0';
+    case '1':
+        return '1';
+    case 'z':
+    case 'Z':
+        return 'z';
+    default:
+        return 'x';
+    }
+}
+
+namespace corvanta {
+
+// Reads an IEEE 1364 value change dump in one pass and hands its signals, times and value
+// changes to a sink. Declarations: "$scope"/"$upscope" build the names (scopes joined with "\"),
+// every "$var" gives one signal per bit; real variables give none. Data: time stamps "#n" scaled
+// to nanoseconds with the exact factor of "$timescale"; scalar changes ("1!" or "1 !"), vector
+// changes ("b1010 !", right-aligned and extended as the standard says, one change per bit that
+// differs from its last level) and real changes ("r1.5 !", skipped). "$dumpvars" and "$dumpon"
+// carry changes; the bodies of "$dumpall", "$dumpoff", "$comment" and the other sections are
+// not read.
+class VcdParser {
+public:
+    // Keyword codes of the tokens (see tokenCode).
+    enum Code : int {
+        Plain = -1,
+        KwDate = 0,
+        KwEnd = 1,
+        KwVersion = 2,
+        KwTimescale = 3,
+        KwScope = 4,
+        KwVar = 5,
+        KwUpscope = 6,
+        KwEnddefinitions = 7,
+        KwComment = 8,
+        KwDumpall = 9,
+        KwDumpoff = 10,
+        KwDumpon = 11,
+        KwDumpvars = 12,
+        ScopeTypeFirst = 100, // module, task, function, begin, fork
+        UnitFirst = 105,      // s, ms, us, ns, ps, fs
+        VarTypeFirst = 111,   // event ... wor
+        VarTypeLast = 127,
+        TimeStamp = 200, // "#" and one or more decimal digits; also the data context on the stack
+    };
+
+    // A variable wider than this, or one that would take the signal count past MaxSignals, is not
+    // imported.
+    static constexpr std::int32_t MaxVariableWidth = 65536;
+    static constexpr std::int32_t MaxSignals = 65536;
+
+    explicit VcdParser(VcdSink& sink);
+
+    // Reads the whole source (once). The report tells how it ended.
+    void parse(VcdSource& source);
+    const VcdReport& report() const { return m_report; }
+
+    // The keyword code of a token; a token matches a word when length and bytes are equal.
+    static int tokenCode(std::string_view token);
+
+private:
+    struct Variable {
+        std::int32_t firstSource = -1; // -1: no signals (real, or not imported)
+        std::int32_t width = 0;
+        bool real = false;
+    };
+    enum class Pending { None, Scalar, Vector, Real };
+    static constexpr int Bottom = -2; // top of an empty stack
+
+    bool handleToken(std::string_view token, std::int64_t line); // false: stop reading
+    int top() const { return m_depth == 0 ? Bottom : m_stack[m_depth - 1]; }
+    void push(int code);
+    void closeSection();
+    void timescaleToken(std::string_view token);
+    void scopeToken(std::string_view token);
+    void varToken(std::string_view token);
+    void declareVariable();
+    bool timeStamp(std::string_view token, std::int64_t line);
+    bool valueToken(std::string_view token);
+    bool applyPending(int variable);
+    bool applyScalar(const Variable& v, char level);
+    bool applyVector(const Variable& v, std::string_view bits);
+    bool write(std::int32_t sourceId, char level);
+    bool ensureTime();
+
+    VcdSink& m_sink;
+    VcdReport m_report;
+
+    std::array<int, 16> m_stack{};
+    int m_depth = 0;
+    int m_counter = 0; // position of the token inside the body of the section on top
+
+    // "$timescale" being read, and the factor in force: ns = ticks * m_mul / m_div.
+    std::int64_t m_tsNumber = 0;
+    const char* m_tsUnit = nullptr;
+    std::int64_t m_mul = 1;
+    std::int64_t m_div = 1000;
+
+    std::vector<std::string> m_scopes;
+    // "$var" being read.
+    bool m_varReal = false;
+    std::int64_t m_varWidth = 0;
+    std::string m_varCode;
+    std::string m_varReference;
+
+    std::vector<Variable> m_variables;
+    VcdIdTable m_ids;
+    std::int32_t m_signalCount = 0;
+    std::vector<char> m_levels; // last level written per source id, 0 before the first
+
+    Pending m_pending = Pending::None;
+    char m_pendingLevel = 0;
+    std::string m_pendingBits;
+
+    bool m_haveTime = false;
+    std::int64_t m_lastTicks = 0;
+    std::int64_t m_lastNs = 0;
+};
+
+} // namespace corvanta

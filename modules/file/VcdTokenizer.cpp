@@ -1,0 +1,115 @@
+#include "VcdTokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::array<bool, 256> makeSeparatorTable()
+{
+    std::array<bool, 256> t{};
+    t[static_cast<unsigned char>(' ')] = true;
+    t[static_cast<unsigned char>('\t')] = true;
+    t[static_cast<unsigned char>('\r')] = true;
+    t[static_cast<unsigned char>('\n')] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kSeparator = makeSeparatorTable();
+
+inline bool isSeparator(char c)
+{
+    return kSeparator[static_cast<unsigned char>(c)];
+}
+
+} // namespace
+
+VcdTokenizer::VcdTokenizer(VcdSource& source, std::size_t bufferSize)
+    : m_source(source), m_buf(std::max<std::size_t>(bufferSize, 16))
+{
+}
+
+bool VcdTokenizer::readMore()
+{
+    if (m_eof || m_end >= m_buf.size())
+        return false;
+    const std::ptrdiff_t got = m_source.read(m_buf.data() + m_end, m_buf.size() - m_end);
+    if (got <= 0) {
+        m_eof = true;
+        m_readFailed = got < 0;
+        return false;
+    }
+    m_end += static_cast<std::size_t>(got);
+    return true;
+}
+
+// Skips separators (counting lines), refilling the buffer as needed. False at the end.
+bool VcdTokenizer::skipSeparators()
+{
+    for (;;) {
+        const char* buf = m_buf.data();
+        while (m_pos < m_end) {
+            const char c = buf[m_pos];
+            if (!isSeparator(c))
+                return true;
+            if (c == '\n')
+                ++m_line;
+            ++m_pos;
+        }
+        m_pos = m_end = 0;
+        if (!readMore())
+            return false;
+    }
+}
+
+bool VcdTokenizer::next(std::string_view& token)
+{
+    m_tokenCut = false;
+    if (m_skipRestOfToken) {
+        // The rest of a token too long for the buffer.
+        for (;;) {
+            while (m_pos < m_end && !isSeparator(m_buf[m_pos]))
+                ++m_pos;
+            if (m_pos < m_end)
+                break;
+            m_pos = m_end = 0;
+            if (!readMore())
+                break;
+        }
+        m_skipRestOfToken = false;
+    }
+    if (!skipSeparators())
+        return false;
+
+    m_tokenLine = m_line;
+    std::size_t start = m_pos;
+    std::size_t i = m_pos + 1;
+    for (;;) {
+        const char* buf = m_buf.data();
+        while (i < m_end && !isSeparator(buf[i]))
+            ++i;
+        if (i < m_end || m_eof)
+            break;
+        // The token runs to the end of the buffer: move it to the front and read on.
+        if (start > 0) {
+            std::memmove(m_buf.data(), m_buf.data() + start, m_end - start);
+            i -= start;
+            m_end -= start;
+            start = 0;
+        }
+        if (m_end == m_buf.size()) {
+            m_tokenCut = true;
+            m_skipRestOfToken = true;
+            break;
+        }
+        if (!readMore())
+            break;
+    }
+    token = std::string_view(m_buf.data() + start, i - start);
+    m_pos = i;
+    return true;
+}
+
+} // namespace corvanta

@@ -1,0 +1,62 @@
+#pragma once
+#include "file/VcdSink.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+// Keeps everything a VCD reading hands out, with room limits to play a full store.
+struct RecordingSink : corvanta::VcdSink {
+    struct Signal {
+        std::string name;
+        std::int32_t source;
+        bool operator==(const Signal&) const = default;
+    };
+    struct Record {
+        std::int64_t time;
+        std::vector<std::pair<std::int32_t, char>> values;
+    };
+
+    std::vector<Signal> signals;
+    std::vector<Record> records;
+    std::int64_t valueCount = 0;
+    std::int64_t timeRoom = std::numeric_limits<std::int64_t>::max();
+    std::int64_t valueRoom = std::numeric_limits<std::int64_t>::max();
+    std::int64_t refusedTime = -1;
+
+    void signal(const std::string& fullName, std::int32_t sourceId) override { signals.push_back({fullName, sourceId}); }
+    bool time(std::int64_t ns) override
+    {
+        if (std::int64_t(records.size()) >= timeRoom) {
+            refusedTime = ns;
+            return false;
+        }
+        records.push_back({ns, {}});
+        return true;
+    }
+    bool value(std::int32_t sourceId, char level) override
+    {
+        if (records.empty() || valueCount >= valueRoom)
+            return false;
+        records.back().values.emplace_back(sourceId, level);
+        ++valueCount;
+        return true;
+    }
+
+    // "t:src=level,src=level;t:..." for compact expectations.
+    std::string text() const
+    {
+        std::string out;
+        for (const Record& r : records) {
+            out += std::to_string(r.time) + ":";
+            for (std::size_t i = 0; i < r.values.size(); ++i) {
+                if (i)
+                    out += ",";
+                out += std::to_string(r.values[i].first) + "=" + r.values[i].second;
+            }
+            out += ";";
+        }
+        return out;
+    }
+};
