@@ -1,0 +1,48 @@
+#pragma once
+#include "usb/UsbDeviceId.h"
+
+#include <mutex>
+#include <vector>
+
+namespace corvanta {
+
+// Receives device arrival and removal (with the device's USB identity as enumeration reports
+// it) and the system's suspend and resume. Called on the thread that caused the change, with
+// no transport or bus lock held: an implementation posts the work to its own thread and
+// returns; it must not wait for a thread that may itself be inside a transport call.
+class DeviceNotificationListener {
+public:
+    virtual ~DeviceNotificationListener();
+    virtual void deviceArrived(const USB_DEVICE_ALL_ID& id) {}
+    virtual void deviceRemoved(const USB_DEVICE_ALL_ID& id) {}
+    virtual void systemSuspending() {}
+    virtual void systemResumed() {}
+};
+
+// A list of listeners. Removing a listener waits until a delivery in progress on another
+// thread has finished, so a removed listener is never called again; a listener may remove
+// itself from inside a call.
+class DeviceNotifier {
+public:
+    void addListener(DeviceNotificationListener* listener);
+    void removeListener(DeviceNotificationListener* listener);
+
+    void publishArrival(const USB_DEVICE_ALL_ID& id);
+    void publishRemoval(const USB_DEVICE_ALL_ID& id);
+    void publishSystemSuspend();
+    void publishSystemResume();
+
+private:
+    template <typename F> void deliver(F&& call);
+
+    std::recursive_mutex m_deliveryMutex; // held while listeners run
+    std::mutex m_listMutex;
+    std::vector<DeviceNotificationListener*> m_listeners;
+};
+
+// The process's notifications: the current device bus publishes its plug and unplug events
+// here, and the program publishes the session's suspend and resume. The device manager and
+// the tray monitor listen here.
+DeviceNotifier& deviceNotifications();
+
+} // namespace corvanta

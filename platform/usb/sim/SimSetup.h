@@ -1,0 +1,38 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvanta::usbsim {
+
+class Instrument;
+class SimBus;
+
+// Instrument models by name ("mso", "dso", ...; names compare case-insensitively). Each new
+// model registers a factory here, and the program attaches the models a setting names.
+using ModelFactory = std::function<std::shared_ptr<Instrument>(SimBus& bus)>;
+
+void registerModel(const std::string& name, ModelFactory factory);
+std::vector<std::string> modelNames();
+// A new instrument of the model (not yet plugged), null for an unknown name.
+std::shared_ptr<Instrument> createModel(const std::string& name, SimBus& bus);
+
+// Plugs one new instrument per name into the bus; returns the names it did not know.
+std::vector<std::string> attachInstruments(SimBus& bus, const std::vector<std::string>& names);
+
+inline constexpr const char* kDefaultInstruments = "mso,dso";
+inline constexpr const char* kInstrumentsEnvironment = "CORVANTA_SIM_INSTRUMENTS";
+
+// The model names of a setting text: names separated by commas, semicolons or spaces; "none"
+// gives no instrument; a blank text gives kDefaultInstruments.
+std::vector<std::string> parseInstrumentSetting(std::string_view setting);
+
+// Makes a real-time bus with the instruments the setting names and makes it the process's bus.
+// unknown (when given) receives the names no model answers to.
+std::shared_ptr<SimBus> installProcessBus(std::string_view setting, std::vector<std::string>* unknown = nullptr);
+// The same with the setting taken from the environment variable kInstrumentsEnvironment.
+std::shared_ptr<SimBus> installProcessBusFromEnvironment(std::vector<std::string>* unknown = nullptr);
+
+} // namespace corvanta::usbsim
