@@ -1,5 +1,4 @@
 #pragma once
-#include "usb/UsbDeviceId.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +9,8 @@
 //
 // The object is safe to use from several threads (a module's acquisition thread and its user
 // interface thread share one); calls are serialised.
+struct USB_DEVICE_ALL_ID;
+
 class CCablor {
 public:
     virtual ~CCablor();
@@ -74,8 +75,8 @@ public:
     virtual int Set_DA_I2C_Data(unsigned char mask, int sleep, int reset, int load, int value) = 0;
 
     // --- EEPROM: one 16-byte page of a 256-byte block (address 0..240, step 16) -------------
-    virtual int Read_USB_EEPROM_Data(std::uint32_t deviceIndex, int block, int address, unsigned char* page) = 0;
-    virtual int Write_USB_EEPROM_Data(std::uint32_t deviceIndex, int block, int address, const unsigned char* page) = 0;
+    virtual int Read_USB_EEPROM_Data(int deviceIndex, int block, int address, unsigned char* page) = 0;
+    virtual int Write_USB_EEPROM_Data(int deviceIndex, int block, int address, const unsigned char* page) = 0;
 
     // --- System suspend and resume of the open device ---------------------------------------
     virtual int USBDeviceSuspend() = 0;

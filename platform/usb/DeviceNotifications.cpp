@@ -1,4 +1,5 @@
 #include "usb/DeviceNotifications.h"
+#include "usb/UsbDeviceId.h"
 
 #include <algorithm>
 

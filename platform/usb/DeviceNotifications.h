@@ -1,8 +1,9 @@
 #pragma once
-#include "usb/UsbDeviceId.h"
 
 #include <mutex>
 #include <vector>
+
+struct USB_DEVICE_ALL_ID;
 
 namespace corvanta {
 

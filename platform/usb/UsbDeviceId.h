@@ -4,7 +4,8 @@
 
 // The USB identity of one instrument. The transport fills its first fields while enumerating
 // and the device manager stores it in documents, so the layout is fixed: 56 bytes,
-// little-endian, natural alignment.
+// little-endian, natural alignment. This is the one definition; the transport's interface
+// only declares it, and whoever fills or compares records includes this header.
 struct USB_DEVICE_ALL_ID {
     std::uint16_t VendorId;
     std::uint16_t ProductId;
@@ -12,18 +13,18 @@ struct USB_DEVICE_ALL_ID {
     std::uint8_t SerialNumber[8];
     std::uint16_t Padding;
     std::uint32_t Reserved[2];   // copied and compared as two words, not interpreted
-    std::uint32_t Index;         // EEPROM identity word: given by the caller of a device search
+    std::int32_t EepromIndex;    // the device index of the EEPROM calls, given by the caller of a device search
     char ProductString[24];      // zero-terminated
-    std::uint32_t HasSerialNumber; // nonzero when the device reports a serial number
+    std::int32_t SerialValid;    // nonzero when the device reports a serial number
 };
 
 static_assert(sizeof(USB_DEVICE_ALL_ID) == 56);
 static_assert(offsetof(USB_DEVICE_ALL_ID, IdentityWord) == 4);
 static_assert(offsetof(USB_DEVICE_ALL_ID, SerialNumber) == 6);
 static_assert(offsetof(USB_DEVICE_ALL_ID, Reserved) == 16);
-static_assert(offsetof(USB_DEVICE_ALL_ID, Index) == 24);
+static_assert(offsetof(USB_DEVICE_ALL_ID, EepromIndex) == 24);
 static_assert(offsetof(USB_DEVICE_ALL_ID, ProductString) == 28);
-static_assert(offsetof(USB_DEVICE_ALL_ID, HasSerialNumber) == 52);
+static_assert(offsetof(USB_DEVICE_ALL_ID, SerialValid) == 52);
 
 namespace corvanta::usbids {
 

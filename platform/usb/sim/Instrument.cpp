@@ -23,7 +23,7 @@ USB_DEVICE_ALL_ID Instrument::usbId() const
         std::memcpy(id.SerialNumber, m_identity.serial.data(), 8);
     std::size_t n = std::min(m_identity.productString.size(), sizeof(id.ProductString) - 1);
     std::memcpy(id.ProductString, m_identity.productString.data(), n);
-    id.HasSerialNumber = m_identity.hasSerial ? 1 : 0;
+    id.SerialValid = m_identity.hasSerial ? 1 : 0;
     return id;
 }
 

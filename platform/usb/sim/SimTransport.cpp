@@ -1,5 +1,7 @@
 #include "usb/sim/SimTransport.h"
 
+#include "usb/UsbDeviceId.h"
+
 #include "usb/sim/Instrument.h"
 #include "usb/sim/SimBus.h"
 
@@ -124,7 +126,7 @@ int SimTransport::GetNextUSBDeviceID(void* findHandle, int* cursor, USB_DEVICE_A
     id->ProductId = reported.ProductId;
     id->IdentityWord = reported.IdentityWord;
     std::memcpy(id->ProductString, reported.ProductString, sizeof(id->ProductString));
-    id->HasSerialNumber = reported.HasSerialNumber;
+    id->SerialValid = reported.SerialValid;
     find.last = device;
     m_enumerated = {find.bus, device};
     m_enumeratedGeneration = device->plugGeneration();
@@ -316,14 +318,14 @@ int SimTransport::Set_DA_I2C_Data(unsigned char mask, int sleep, int reset, int 
 
 // --- EEPROM --------------------------------------------------------------------------------
 
-int SimTransport::Read_USB_EEPROM_Data(std::uint32_t, int block, int address, unsigned char* page)
+int SimTransport::Read_USB_EEPROM_Data(int, int block, int address, unsigned char* page)
 {
     if (!page)
         return 0;
     return deviceCall(UsbOp::ReadEeprom, block, [&](Instrument& i) { return i.portEeprom(false, block, address, page); });
 }
 
-int SimTransport::Write_USB_EEPROM_Data(std::uint32_t, int block, int address, const unsigned char* page)
+int SimTransport::Write_USB_EEPROM_Data(int, int block, int address, const unsigned char* page)
 {
     if (!page)
         return 0;

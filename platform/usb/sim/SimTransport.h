@@ -47,8 +47,8 @@ public:
     int Set_OSCO_Relay(unsigned char first, unsigned char second, unsigned char third) override;
     int Get_OSCO_Relay(unsigned char* relays) override;
     int Set_DA_I2C_Data(unsigned char mask, int sleep, int reset, int load, int value) override;
-    int Read_USB_EEPROM_Data(std::uint32_t deviceIndex, int block, int address, unsigned char* page) override;
-    int Write_USB_EEPROM_Data(std::uint32_t deviceIndex, int block, int address, const unsigned char* page) override;
+    int Read_USB_EEPROM_Data(int deviceIndex, int block, int address, unsigned char* page) override;
+    int Write_USB_EEPROM_Data(int deviceIndex, int block, int address, const unsigned char* page) override;
     int USBDeviceSuspend() override;
     int USBDeviceResume() override;
 

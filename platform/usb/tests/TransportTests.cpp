@@ -3,6 +3,7 @@
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
 #include "usb/DeviceNotifications.h"
+#include "usb/UsbDeviceId.h"
 #include "usb/sim/Instrument.h"
 #include "usb/sim/SimBus.h"
 #include "usb/sim/SimSetup.h"
@@ -108,19 +109,19 @@ TEST_F(TransportTest, EnumerationReportsEachDeviceOnceThenFails)
 
     int cursor = -1;
     USB_DEVICE_ALL_ID id{};
-    id.Index = 77; // the caller's field is left alone
+    id.EepromIndex = 77; // the caller's field is left alone
     ASSERT_TRUE(usb->GetNextUSBDeviceID(h, &cursor, &id));
     EXPECT_EQ(cursor, 0);
     EXPECT_EQ(id.VendorId, 0x1111);
     EXPECT_EQ(id.ProductId, 0x2222);
     EXPECT_STREQ(id.ProductString, "USB-TOY");
-    EXPECT_EQ(id.HasSerialNumber, 1u);
-    EXPECT_EQ(id.Index, 77u);
+    EXPECT_EQ(id.SerialValid, 1);
+    EXPECT_EQ(id.EepromIndex, 77);
     ASSERT_TRUE(usb->GetFindUSBDeviceSerialNumber(h, &id));
     EXPECT_EQ(id.SerialNumber[7], 9);
 
     ASSERT_TRUE(usb->GetNextUSBDeviceID(h, &cursor, &id));
-    EXPECT_EQ(id.HasSerialNumber, 0u);
+    EXPECT_EQ(id.SerialValid, 0);
     EXPECT_FALSE(usb->GetFindUSBDeviceSerialNumber(h, &id)) << "a device without serial support has none to read";
 
     EXPECT_FALSE(usb->GetNextUSBDeviceID(h, &cursor, &id));
