@@ -33,21 +33,18 @@ struct TextTable {
     std::mutex mutex;
     std::array<std::string, kEnglish.size()> texts;
     TextTable() { reset(); }
-    void reset()
-    {
+    void reset() {
         for (std::size_t i = 0; i < kEnglish.size(); ++i)
             texts[i] = kEnglish[i].english;
     }
 };
 
-TextTable& table()
-{
+TextTable& table() {
     static TextTable t;
     return t;
 }
 
-std::string text(DeviceStatusStringId id)
-{
+std::string text(DeviceStatusStringId id) {
     auto& t = table();
     std::lock_guard lock(t.mutex);
     for (std::size_t i = 0; i < kEnglish.size(); ++i)
@@ -58,8 +55,7 @@ std::string text(DeviceStatusStringId id)
 
 } // namespace
 
-void DeviceConnectStatusToString(int code, std::string* statusText, std::string* workText)
-{
+void DeviceConnectStatusToString(int code, std::string* statusText, std::string* workText) {
     std::string status = " ";
     std::string work = " ";
     switch (code) {
@@ -90,8 +86,7 @@ void DeviceConnectStatusToString(int code, std::string* statusText, std::string*
         *workText = std::move(work);
 }
 
-std::string DeviceWorkStatusToString(int code)
-{
+std::string DeviceWorkStatusToString(int code) {
     switch (code) {
     case WORK_STATUS_DISABLE:
         return text(corvanta::IDS_STATUS_DISABLE);
@@ -114,8 +109,7 @@ std::string DeviceWorkStatusToString(int code)
 
 namespace corvanta {
 
-void loadDeviceStatusTexts(const std::function<std::string(int id)>& load)
-{
+void loadDeviceStatusTexts(const std::function<std::string(int id)>& load) {
     if (!load)
         return;
     // Ask outside the lock: the loader may be slow or call back into status texts.
@@ -129,8 +123,7 @@ void loadDeviceStatusTexts(const std::function<std::string(int id)>& load)
             t.texts[i] = std::move(loaded[i]);
 }
 
-void resetDeviceStatusTexts()
-{
+void resetDeviceStatusTexts() {
     auto& t = table();
     std::lock_guard lock(t.mutex);
     t.reset();

@@ -14,9 +14,9 @@ enum DeviceType : int {
 // What a module reports with WMU_DEVICE_CONNECT_STATUS.
 enum DeviceConnectStatus : int {
     CONNECT_STATUS_CONNECTED = 1,
-    CONNECT_STATUS_DISCONNECT = 0,      // unplugged, or its thread ended
-    CONNECT_STATUS_INACTIVE = -1,       // identified but not open (set for all on an identity change)
-    CONNECT_STATUS_NOT_FOUND = -2,      // the module object has not found its instrument (yet)
+    CONNECT_STATUS_DISCONNECT = 0, // unplugged, or its thread ended
+    CONNECT_STATUS_INACTIVE = -1,  // identified but not open (set for all on an identity change)
+    CONNECT_STATUS_NOT_FOUND = -2, // the module object has not found its instrument (yet)
     CONNECT_STATUS_SUSPEND = 2,
     CONNECT_STATUS_POWER_NO_GOOD = -4,
 };

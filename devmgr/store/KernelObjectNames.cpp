@@ -8,15 +8,13 @@
 
 namespace corvanta::DeviceNames {
 
-std::string makePrefix(const std::string& typeWord, int number)
-{
+std::string makePrefix(const std::string& typeWord, int number) {
     char digits[16];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
     return typeWord + std::string(digits, ec == std::errc() ? end : digits);
 }
 
-std::string uniquePrefix(const std::string& typeWord, const std::vector<SharedMemControlHandle*>& devices)
-{
+std::string uniquePrefix(const std::string& typeWord, const std::vector<SharedMemControlHandle*>& devices) {
     auto inUse = [&](const std::string& prefix) {
         const bool listed = std::any_of(devices.begin(), devices.end(), [&](const SharedMemControlHandle* d) {
             return d && d->strPrefixName == prefix;

@@ -33,6 +33,8 @@ std::string makePrefix(const std::string& typeWord, int number);
 std::string uniquePrefix(const std::string& typeWord, const std::vector<SharedMemControlHandle*>& devices);
 
 // prefix + suffix.
-inline std::string objectName(const std::string& prefix, const char* suffix) { return prefix + suffix; }
+inline std::string objectName(const std::string& prefix, const char* suffix) {
+    return prefix + suffix;
+}
 
 } // namespace corvanta::DeviceNames

@@ -8,8 +8,7 @@ namespace KernelObjects = corvanta::KernelObjects;
 namespace Names = corvanta::DeviceNames;
 
 int InitialSharedMemCtrlHandle(SharedMemControlHandle* handle, const std::string& prefix, const std::string& showName,
-                               const std::string& sketchName, int deviceCount)
-{
+                               const std::string& sketchName, int deviceCount) {
     if (!handle)
         return 0;
     handle->IsMappingCreator = 0;
@@ -45,8 +44,7 @@ int InitialSharedMemCtrlHandle(SharedMemControlHandle* handle, const std::string
     return 1;
 }
 
-int CreateDeviceFileMapping(SharedMemControlHandle* handle)
-{
+int CreateDeviceFileMapping(SharedMemControlHandle* handle) {
     if (!handle)
         return 0;
     bool existed = false;
@@ -77,8 +75,7 @@ int CreateDeviceFileMapping(SharedMemControlHandle* handle)
     return 1;
 }
 
-void CloseSharedMemCtrlHandle(SharedMemControlHandle* handle)
-{
+void CloseSharedMemCtrlHandle(SharedMemControlHandle* handle) {
     if (!handle)
         return;
     handle->hExecEvent.reset();
@@ -91,8 +88,7 @@ void CloseSharedMemCtrlHandle(SharedMemControlHandle* handle)
     handle->hinstHardWareLibrary.reset();
 }
 
-void Set_USB_ALL_ID(SharedMemControlHandle* handle, const USB_DEVICE_ALL_ID* id)
-{
+void Set_USB_ALL_ID(SharedMemControlHandle* handle, const USB_DEVICE_ALL_ID* id) {
     if (!handle)
         return;
     if (id)
@@ -101,8 +97,7 @@ void Set_USB_ALL_ID(SharedMemControlHandle* handle, const USB_DEVICE_ALL_ID* id)
         InitialUSB_ALL_ID(&handle->USB_ALL_ID);
 }
 
-int AddDeviceValueChangTime(SharedMemControlHandle* handle, std::int64_t time)
-{
+int AddDeviceValueChangTime(SharedMemControlHandle* handle, std::int64_t time) {
     if (!handle || !corvanta::storeAppendTime(handle, time))
         return 0;
     ValueChangeStore* store = handle->pSharedMem;
@@ -114,8 +109,7 @@ int AddDeviceValueChangTime(SharedMemControlHandle* handle, std::int64_t time)
 
 namespace corvanta {
 
-bool beginStoreCapture(SharedMemControlHandle* handle, double timeBase, bool clearEndTime)
-{
+bool beginStoreCapture(SharedMemControlHandle* handle, double timeBase, bool clearEndTime) {
     if (!handle || !handle->pSharedMem)
         return false;
     ValueChangeStore* store = handle->pSharedMem;
@@ -128,8 +122,7 @@ bool beginStoreCapture(SharedMemControlHandle* handle, double timeBase, bool cle
     return true;
 }
 
-bool endStoreCapture(SharedMemControlHandle* handle, std::int64_t endTime)
-{
+bool endStoreCapture(SharedMemControlHandle* handle, std::int64_t endTime) {
     if (!handle || !handle->pSharedMem)
         return false;
     ValueChangeStore* store = handle->pSharedMem;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-struct SignalLabel;      // the module kit's signal record (modules/mso/kit/SignalLabel.h)
-class CDeviceModuleApp;  // the device-module interface every module object implements
+struct SignalLabel;     // the module kit's signal record (modules/mso/kit/SignalLabel.h)
+class CDeviceModuleApp; // the device-module interface every module object implements
 
 // The control block of one device (a connected instrument or a recording opened as a file
 // device). The device manager creates it with new, keeps it in its device list and deletes it on
@@ -23,18 +23,18 @@ class CDeviceModuleApp;  // the device-module interface every module object impl
 struct SharedMemControlHandle {
     int IsMappingCreator = 0; // 1 when CreateDeviceFileMapping created the mapping, 0 when it opened one
 
-    std::shared_ptr<corvanta::Event> hExecEvent; // prefix+"Exec", auto reset: the store token
-    std::shared_ptr<corvanta::Event> hDoneEvent; // prefix+"Done", auto reset: the reader handshake
-    std::shared_ptr<corvanta::Mutex> hFreeMutex; // prefix+"Free": guards SignalLabelArray and its readers
+    std::shared_ptr<corvanta::Event> hExecEvent;         // prefix+"Exec", auto reset: the store token
+    std::shared_ptr<corvanta::Event> hDoneEvent;         // prefix+"Done", auto reset: the reader handshake
+    std::shared_ptr<corvanta::Mutex> hFreeMutex;         // prefix+"Free": guards SignalLabelArray and its readers
     std::shared_ptr<corvanta::SharedMapping> hSharedMem; // prefix+"SharedMem"
-    ValueChangeStore* pSharedMem = nullptr;             // the whole mapping; null until mapped
+    ValueChangeStore* pSharedMem = nullptr;              // the whole mapping; null until mapped
 
     int PaneFlag[4] = {}; // one flag per view pane; the device manager does not use them
 
     std::shared_ptr<corvanta::SharedMapping> hSharedSaveMem; // prefix+"SharedSaveMem", made by the module
-    ValueChangeStore* pSharedSaveMem = nullptr;             // its view, same layout as the store
-    int bShowSnapshot = 0;  // draw the snapshot as a reference
-    int bSnapshotValid = 0; // the snapshot is complete
+    ValueChangeStore* pSharedSaveMem = nullptr;              // its view, same layout as the store
+    int bShowSnapshot = 0;                                   // draw the snapshot as a reference
+    int bSnapshotValid = 0;                                  // the snapshot is complete
 
     std::int64_t FirstTimeBarPos = 0; // where the main frame puts its first time bar on new data
 
@@ -102,8 +102,7 @@ namespace corvanta {
 //    store is complete;
 // in both cases the block is marked cut at that record's time, and from then on every append is
 // refused until beginStoreCapture. 1 when appended, 0 when refused (or the store is not mapped).
-inline int storeAppendTime(SharedMemControlHandle* handle, std::int64_t time)
-{
+inline int storeAppendTime(SharedMemControlHandle* handle, std::int64_t time) {
     if (handle->CaptureCut)
         return 0;
     ValueChangeStore* store = handle->pSharedMem;
@@ -116,8 +115,7 @@ inline int storeAppendTime(SharedMemControlHandle* handle, std::int64_t time)
     return 0;
 }
 
-inline int storeAppendValue(SharedMemControlHandle* handle, std::int32_t source, std::uint8_t level)
-{
+inline int storeAppendValue(SharedMemControlHandle* handle, std::int32_t source, std::uint8_t level) {
     if (handle->CaptureCut)
         return 0;
     ValueChangeStore* store = handle->pSharedMem;
@@ -140,6 +138,8 @@ bool beginStoreCapture(SharedMemControlHandle* handle, double timeBase, bool cle
 bool endStoreCapture(SharedMemControlHandle* handle, std::int64_t endTime);
 
 // True when the last capture did not fit the store (see CaptureCut).
-inline bool storeCaptureCut(const SharedMemControlHandle* handle) { return handle && handle->CaptureCut; }
+inline bool storeCaptureCut(const SharedMemControlHandle* handle) {
+    return handle && handle->CaptureCut;
+}
 
 } // namespace corvanta

@@ -4,29 +4,25 @@
 
 namespace corvanta::StoreHandOver {
 
-void makeFree(SharedMemControlHandle* handle)
-{
+void makeFree(SharedMemControlHandle* handle) {
     if (!handle || !handle->hExecEvent || !handle->hDoneEvent)
         return;
     handle->hDoneEvent->set();
     handle->hExecEvent->set();
 }
 
-bool takeForWrite(SharedMemControlHandle* handle, int timeoutMs)
-{
+bool takeForWrite(SharedMemControlHandle* handle, int timeoutMs) {
     return handle && handle->hExecEvent && handle->hExecEvent->wait(timeoutMs);
 }
 
-void publish(SharedMemControlHandle* handle)
-{
+void publish(SharedMemControlHandle* handle) {
     if (!handle || !handle->hExecEvent || !handle->hDoneEvent)
         return;
     handle->hDoneEvent->reset();
     handle->hExecEvent->set();
 }
 
-bool waitReadDone(SharedMemControlHandle* handle, int timeoutMs)
-{
+bool waitReadDone(SharedMemControlHandle* handle, int timeoutMs) {
     if (!handle || !handle->hDoneEvent)
         return false;
     const bool arrived = handle->hDoneEvent->wait(timeoutMs);
@@ -34,13 +30,11 @@ bool waitReadDone(SharedMemControlHandle* handle, int timeoutMs)
     return arrived;
 }
 
-bool tryTakeForRead(SharedMemControlHandle* handle)
-{
+bool tryTakeForRead(SharedMemControlHandle* handle) {
     return handle && handle->hExecEvent && handle->hExecEvent->wait(0);
 }
 
-bool takeForCopy(SharedMemControlHandle* handle, int timeoutMs)
-{
+bool takeForCopy(SharedMemControlHandle* handle, int timeoutMs) {
     if (!handle || !handle->hExecEvent || !handle->hDoneEvent)
         return false;
     if (!handle->hDoneEvent->wait(timeoutMs))
@@ -51,8 +45,7 @@ bool takeForCopy(SharedMemControlHandle* handle, int timeoutMs)
     return false;
 }
 
-bool tryTakeBoth(SharedMemControlHandle* handle)
-{
+bool tryTakeBoth(SharedMemControlHandle* handle) {
     if (!handle || !handle->hExecEvent || !handle->hDoneEvent)
         return false;
     if (!handle->hExecEvent->wait(0))
@@ -63,8 +56,7 @@ bool tryTakeBoth(SharedMemControlHandle* handle)
     return false;
 }
 
-void releaseAfterRead(SharedMemControlHandle* handle)
-{
+void releaseAfterRead(SharedMemControlHandle* handle) {
     if (!handle || !handle->hExecEvent || !handle->hDoneEvent)
         return;
     handle->hDoneEvent->set();

@@ -2,20 +2,17 @@
 
 #include <cstring>
 
-void InitialUSB_ALL_ID(USB_DEVICE_ALL_ID* id)
-{
+void InitialUSB_ALL_ID(USB_DEVICE_ALL_ID* id) {
     if (id)
         std::memset(id, 0, sizeof *id);
 }
 
-void Copy_USB_ALL_ID(USB_DEVICE_ALL_ID* destination, const USB_DEVICE_ALL_ID* source)
-{
+void Copy_USB_ALL_ID(USB_DEVICE_ALL_ID* destination, const USB_DEVICE_ALL_ID* source) {
     if (destination && source && destination != source)
         std::memcpy(destination, source, sizeof *destination);
 }
 
-int Compare_USB_ALL_ID(const USB_DEVICE_ALL_ID* a, const USB_DEVICE_ALL_ID* b, int mode)
-{
+int Compare_USB_ALL_ID(const USB_DEVICE_ALL_ID* a, const USB_DEVICE_ALL_ID* b, int mode) {
     if (!a || !b)
         return 0;
     switch (mode) {

@@ -6,16 +6,16 @@
 // the device manager keeps one copy per device in its control block, so the byte layout is fixed:
 // 56 bytes, little-endian, no hidden padding.
 struct USB_DEVICE_ALL_ID {
-    std::uint16_t VendorId;        // 0
-    std::uint16_t ProductId;       // 2
-    std::uint16_t IdentityWord;    // 4: filled by the transport; copied and compared, never interpreted
-    std::uint8_t SerialNumber[8];  // 6
-    std::uint16_t Padding;         // 14
-    std::uint32_t Reserved[2];     // 16: copied and compared as two words, never interpreted
-    std::int32_t EepromIndex;      // 24: the device index of the EEPROM calls, given to Find_This_Device
-                                   //     and stored in every record found; saved as "#U_EEP"
-    char ProductString[24];        // 28: zero-terminated, e.g. "USB-MSO-3700-128"
-    std::int32_t SerialValid;      // 52: nonzero when the device reports a serial number
+    std::uint16_t VendorId;       // 0
+    std::uint16_t ProductId;      // 2
+    std::uint16_t IdentityWord;   // 4: filled by the transport; copied and compared, never interpreted
+    std::uint8_t SerialNumber[8]; // 6
+    std::uint16_t Padding;        // 14
+    std::uint32_t Reserved[2];    // 16: copied and compared as two words, never interpreted
+    std::int32_t EepromIndex;     // 24: the device index of the EEPROM calls, given to Find_This_Device
+                                  //     and stored in every record found; saved as "#U_EEP"
+    char ProductString[24];       // 28: zero-terminated, e.g. "USB-MSO-3700-128"
+    std::int32_t SerialValid;     // 52: nonzero when the device reports a serial number
 };
 
 static_assert(sizeof(USB_DEVICE_ALL_ID) == 56);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,18 +29,17 @@ struct ValueChangeStore {
     std::int64_t FirstValueIndex[TimeSlots]; // first value record of each time record
     std::int32_t ValueSourceId[ValueSlots];  // source id of each value record (a SignalLabel's Source)
     std::uint8_t ValueLevel[ValueSlots];     // '0', '1' (and 'x', 'z' from files); other codes the module's
-    std::int64_t TimeCount;       // time records readers use: the bound of every scan
-    std::int64_t ValueCount;      // copy of ValueWriteCount
-    std::int64_t ValueWriteCount; // value records written
-    std::int64_t TimeWriteCount;  // time records written
-    std::int64_t ReadTimeIndex;   // the render pass's current time record; 0 at every new capture
-    std::int64_t EndTime;         // end of the recording
-    double TimeBase;              // sample step in store time units; 0 for an imported VCD file
+    std::int64_t TimeCount;                  // time records readers use: the bound of every scan
+    std::int64_t ValueCount;                 // copy of ValueWriteCount
+    std::int64_t ValueWriteCount;            // value records written
+    std::int64_t TimeWriteCount;             // time records written
+    std::int64_t ReadTimeIndex;              // the render pass's current time record; 0 at every new capture
+    std::int64_t EndTime;                    // end of the recording
+    double TimeBase;                         // sample step in store time units; 0 for an imported VCD file
 
     // Empties the store for a new capture: the counters, ReadTimeIndex and the closing index go to
     // 0. EndTime and TimeBase are left to the caller.
-    void clearCounters()
-    {
+    void clearCounters() {
         TimeWriteCount = 0;
         ValueWriteCount = 0;
         TimeCount = 0;
@@ -49,21 +49,16 @@ struct ValueChangeStore {
     }
 
     // True while one more time record fits.
-    bool canAppendTime() const
-    {
-        return TimeWriteCount >= 0 && TimeWriteCount < MaxTimeRecords && validValueCount();
-    }
+    bool canAppendTime() const { return TimeWriteCount >= 0 && TimeWriteCount < MaxTimeRecords && validValueCount(); }
     // True while one more value record fits the values and belongs to a time record slot.
-    bool canAppendValue() const
-    {
+    bool canAppendValue() const {
         return ValueWriteCount >= 0 && ValueWriteCount < ValueSlots && TimeWriteCount >= 0 &&
                TimeWriteCount <= MaxTimeRecords;
     }
 
     // Appends a time record at the given time and closes it (it holds no values yet). False, with
     // nothing written, when the store has no room for another time record.
-    bool appendTime(std::int64_t time)
-    {
+    bool appendTime(std::int64_t time) {
         if (!canAppendTime())
             return false;
         const std::int64_t t = TimeWriteCount;
@@ -78,8 +73,7 @@ struct ValueChangeStore {
 
     // Appends a value change to the last time record and moves the closing index past it. False,
     // with nothing written, when the value records are full.
-    bool appendValue(std::int32_t source, std::uint8_t level)
-    {
+    bool appendValue(std::int32_t source, std::uint8_t level) {
         if (!canAppendValue())
             return false;
         const std::int64_t v = ValueWriteCount;
@@ -87,14 +81,16 @@ struct ValueChangeStore {
         ValueLevel[v] = level;
         ValueWriteCount = v + 1;
         FirstValueIndex[TimeWriteCount] = v + 1;
+        // Keeps the two adjacent count stores apart: merged into one wide store, the next
+        // append's load of ValueWriteCount could not be forwarded from it and would stall.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         ValueCount = v + 1;
         return true;
     }
 
     // Takes the last time record and its values back out (a record that could not be completed).
     // Returns its time, or EndTime when there is no record.
-    std::int64_t dropLastTimeRecord()
-    {
+    std::int64_t dropLastTimeRecord() {
         if (TimeWriteCount <= 0 || TimeWriteCount > MaxTimeRecords)
             return EndTime;
         const std::int64_t t = TimeWriteCount - 1;
@@ -111,8 +107,7 @@ struct ValueChangeStore {
 
     // The number of time records a reader may scan: TimeCount, cut to what the store can hold so a
     // damaged counter never sends a reader out of range.
-    std::int64_t readableTimeCount() const
-    {
+    std::int64_t readableTimeCount() const {
         if (TimeCount <= 0)
             return 0;
         return TimeCount > MaxTimeRecords ? MaxTimeRecords : TimeCount;

@@ -18,8 +18,7 @@ namespace {
 // A listed device: control block initialised and mapped, closed again at the end.
 struct Device {
     SharedMemControlHandle h;
-    explicit Device(const std::string& prefix, int count = 0)
-    {
+    explicit Device(const std::string& prefix, int count = 0) {
         EXPECT_EQ(InitialSharedMemCtrlHandle(&h, prefix, "Show " + prefix, "MSO0", count), 1);
         EXPECT_EQ(CreateDeviceFileMapping(&h), 1);
     }
@@ -28,8 +27,7 @@ struct Device {
 
 } // namespace
 
-TEST(ControlHandle, InitialisingNamesTheObjectsAndKeepsWhatItDoesNotOwn)
-{
+TEST(ControlHandle, InitialisingNamesTheObjectsAndKeepsWhatItDoesNotOwn) {
     SharedMemControlHandle h;
     h.FirstTimeBarPos = 77;
     h.DeviceTypeCode = DEVICE_TYPE_DSO;
@@ -43,7 +41,7 @@ TEST(ControlHandle, InitialisingNamesTheObjectsAndKeepsWhatItDoesNotOwn)
     EXPECT_EQ(h.DeviceTypeCode, 0);
     EXPECT_EQ(h.PaneFlag[2], 0);
     EXPECT_EQ(h.pSharedMem, nullptr);
-    EXPECT_EQ(h.FirstTimeBarPos, 77);       // not touched
+    EXPECT_EQ(h.FirstTimeBarPos, 77);         // not touched
     EXPECT_EQ(h.USB_ALL_ID.VendorId, 0x1234); // not touched
     EXPECT_EQ(KernelObjects::openMutex("TervalonAppSpecificMSO0Free"), h.hFreeMutex);
     EXPECT_EQ(KernelObjects::openEvent("TervalonAppSpecificMSO0Exec"), h.hExecEvent);
@@ -59,8 +57,7 @@ TEST(ControlHandle, InitialisingNamesTheObjectsAndKeepsWhatItDoesNotOwn)
     EXPECT_FALSE(KernelObjects::exists("TervalonAppSpecificMSO0Exec"));
 }
 
-TEST(ControlHandle, ANameHeldByAnotherKindOfObjectFails)
-{
+TEST(ControlHandle, ANameHeldByAnotherKindOfObjectFails) {
     auto squatter = KernelObjects::createMapping("TervalonAppSpecificFG60409Exec", 16);
     SharedMemControlHandle h;
     EXPECT_EQ(InitialSharedMemCtrlHandle(&h, "TervalonAppSpecificFG60409", "FG", "FG0", 0), 0);
@@ -68,8 +65,7 @@ TEST(ControlHandle, ANameHeldByAnotherKindOfObjectFails)
     EXPECT_EQ(h.hFreeMutex, nullptr);
 }
 
-TEST(ControlHandle, ANewMappingIsCreatedEmpty)
-{
+TEST(ControlHandle, ANewMappingIsCreatedEmpty) {
     Device d("TervalonAppSpecificMSO1");
     EXPECT_EQ(d.h.IsMappingCreator, 1);
     ASSERT_NE(d.h.pSharedMem, nullptr);
@@ -79,8 +75,7 @@ TEST(ControlHandle, ANewMappingIsCreatedEmpty)
     EXPECT_TRUE(storeInvariantsHold(*d.h.pSharedMem));
 }
 
-TEST(ControlHandle, AnExistingMappingIsReusedWithItsCountersCleared)
-{
+TEST(ControlHandle, AnExistingMappingIsReusedWithItsCountersCleared) {
     Device first("TervalonAppSpecificVCD0");
     ValueChangeStore* s = first.h.pSharedMem;
     ASSERT_EQ(AddDeviceValueChangTime(&first.h, 10), 1);
@@ -112,13 +107,13 @@ TEST(ControlHandle, AnExistingMappingIsReusedWithItsCountersCleared)
     EXPECT_TRUE(KernelObjects::exists("TervalonAppSpecificVCD0SharedMem"));
 }
 
-TEST(ControlHandle, ClosingReleasesTheSnapshotAndTheBundle)
-{
+TEST(ControlHandle, ClosingReleasesTheSnapshotAndTheBundle) {
     SharedMemControlHandle h;
     {
         Device d("TervalonAppSpecificDSO4");
         h = d.h;
-        d.h.hSharedSaveMem = KernelObjects::createMapping("TervalonAppSpecificDSO4SharedSaveMem", ValueChangeStore::Bytes);
+        d.h.hSharedSaveMem =
+            KernelObjects::createMapping("TervalonAppSpecificDSO4SharedSaveMem", ValueChangeStore::Bytes);
         CloseSharedMemCtrlHandle(&h); // h's copy of the handles
     }
     auto bundle = std::make_shared<int>(5);
@@ -137,8 +132,7 @@ TEST(ControlHandle, ClosingReleasesTheSnapshotAndTheBundle)
         EXPECT_FALSE(KernelObjects::exists(std::string("TervalonAppSpecificDSO4") + suffix)) << suffix;
 }
 
-TEST(DeviceNames, UniquePrefixTakesTheLowestNumberNoDeviceUses)
-{
+TEST(DeviceNames, UniquePrefixTakesTheLowestNumberNoDeviceUses) {
     Device mso0("TervalonAppSpecificMSO0");
     Device mso2("TervalonAppSpecificMSO2");
     Device la0("TervalonAppSpecificTikoLA0");
@@ -156,15 +150,13 @@ TEST(DeviceNames, UniquePrefixTakesTheLowestNumberNoDeviceUses)
     EXPECT_EQ(Names::uniquePrefix(Names::MsoPrefix, list), "TervalonAppSpecificMSO0");
 }
 
-TEST(DeviceNames, PrefixesAndObjectNames)
-{
+TEST(DeviceNames, PrefixesAndObjectNames) {
     EXPECT_EQ(Names::makePrefix(Names::FgPrefix, 12), "TervalonAppSpecificFG604012");
     EXPECT_EQ(Names::makePrefix(Names::VcdPrefix, 0), "TervalonAppSpecificVCD0");
     EXPECT_EQ(Names::objectName("P3", Names::SharedSaveMemSuffix), "P3SharedSaveMem");
 }
 
-TEST(UsbIdentity, LayoutIsTheTransportsRecord)
-{
+TEST(UsbIdentity, LayoutIsTheTransportsRecord) {
     USB_DEVICE_ALL_ID id;
     std::memset(&id, 0xFF, sizeof id);
     InitialUSB_ALL_ID(&id);
@@ -173,10 +165,10 @@ TEST(UsbIdentity, LayoutIsTheTransportsRecord)
         ASSERT_EQ(bytes[i], 0) << i;
 
     unsigned char raw[56] = {};
-    raw[0] = 0x34, raw[1] = 0x12;           // vendor id
-    raw[2] = 0x78, raw[3] = 0x56;           // product id
-    raw[6] = 0xA0, raw[13] = 0xA7;          // serial bytes
-    raw[24] = 2;                            // EEPROM word
+    raw[0] = 0x34, raw[1] = 0x12;  // vendor id
+    raw[2] = 0x78, raw[3] = 0x56;  // product id
+    raw[6] = 0xA0, raw[13] = 0xA7; // serial bytes
+    raw[24] = 2;                   // EEPROM word
     std::memcpy(raw + 28, "USB-MSO-3700-128", 17);
     raw[52] = 1;
     std::memcpy(&id, raw, sizeof raw);
@@ -189,8 +181,7 @@ TEST(UsbIdentity, LayoutIsTheTransportsRecord)
     EXPECT_EQ(id.SerialValid, 1);
 }
 
-TEST(UsbIdentity, CompareLooksOnlyAtThePartTheModeChooses)
-{
+TEST(UsbIdentity, CompareLooksOnlyAtThePartTheModeChooses) {
     USB_DEVICE_ALL_ID base{};
     base.VendorId = 1;
     base.ProductId = 2;
@@ -230,8 +221,7 @@ TEST(UsbIdentity, CompareLooksOnlyAtThePartTheModeChooses)
     EXPECT_EQ(Compare_USB_ALL_ID(&base, nullptr, 0), 0);
 }
 
-TEST(UsbIdentity, SetCopiesOrZeroesTheBlocksIdentity)
-{
+TEST(UsbIdentity, SetCopiesOrZeroesTheBlocksIdentity) {
     SharedMemControlHandle h;
     USB_DEVICE_ALL_ID id{};
     id.VendorId = 0xAAAA;
@@ -244,8 +234,7 @@ TEST(UsbIdentity, SetCopiesOrZeroesTheBlocksIdentity)
     EXPECT_EQ(std::memcmp(&h.USB_ALL_ID, &zero, sizeof zero), 0);
 }
 
-TEST(DeviceStatusTexts, EveryCodeHasItsTexts)
-{
+TEST(DeviceStatusTexts, EveryCodeHasItsTexts) {
     corvanta::resetDeviceStatusTexts();
     struct Connect {
         int code;
@@ -253,9 +242,15 @@ TEST(DeviceStatusTexts, EveryCodeHasItsTexts)
         const char* work;
     };
     const Connect connect[] = {
-        {1, "Connected", "Normal"},   {0, "Disconnect", "Disable"},   {-1, "Disconnect", "Disable"},
-        {-2, "Disconnect", "Disable"}, {2, "Suspend", "Disable"},     {-4, "Power no good", "Disable"},
-        {-3, " ", " "},               {3, " ", " "},                  {1000, " ", " "},
+        {1, "Connected", "Normal"},
+        {0, "Disconnect", "Disable"},
+        {-1, "Disconnect", "Disable"},
+        {-2, "Disconnect", "Disable"},
+        {2, "Suspend", "Disable"},
+        {-4, "Power no good", "Disable"},
+        {-3, " ", " "},
+        {3, " ", " "},
+        {1000, " ", " "},
     };
     for (const Connect& c : connect) {
         std::string status = "old", work = "old";
@@ -264,16 +259,15 @@ TEST(DeviceStatusTexts, EveryCodeHasItsTexts)
         EXPECT_EQ(work, c.work) << c.code;
     }
     const std::pair<int, const char*> work[] = {
-        {-1, "Disable"},   {0, "Stop"},           {1, "Running"},      {2, "Wait Trigger"}, {3, "Triggered"},
-        {4, "Read&Show Wave"}, {5, "Show Wave OK"}, {6, " "},          {-2, " "},
+        {-1, "Disable"},       {0, "Stop"},         {1, "Running"}, {2, "Wait Trigger"}, {3, "Triggered"},
+        {4, "Read&Show Wave"}, {5, "Show Wave OK"}, {6, " "},       {-2, " "},
     };
     for (auto [code, text] : work)
         EXPECT_EQ(DeviceWorkStatusToString(code), text) << code;
     DeviceConnectStatusToString(1, nullptr, nullptr); // outputs are optional
 }
 
-TEST(DeviceStatusTexts, TheLanguageLibraryReplacesThem)
-{
+TEST(DeviceStatusTexts, TheLanguageLibraryReplacesThem) {
     corvanta::loadDeviceStatusTexts([](int id) -> std::string {
         if (id == corvanta::IDS_STATUS_NORMAL)
             return ""; // missing: keeps the text

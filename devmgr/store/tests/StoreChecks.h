@@ -10,8 +10,7 @@
 namespace corvanta::testing {
 
 // Every invariant the appends promise, checked from scratch.
-inline ::testing::AssertionResult storeInvariantsHold(const ValueChangeStore& s)
-{
+inline ::testing::AssertionResult storeInvariantsHold(const ValueChangeStore& s) {
     const std::int64_t T = s.TimeWriteCount;
     const std::int64_t V = s.ValueWriteCount;
     if (T < 0 || T > ValueChangeStore::MaxTimeRecords)
@@ -23,8 +22,8 @@ inline ::testing::AssertionResult storeInvariantsHold(const ValueChangeStore& s)
     if (s.ValueCount != V)
         return ::testing::AssertionFailure() << "ValueCount " << s.ValueCount << " != ValueWriteCount " << V;
     if (s.FirstValueIndex[T] != V)
-        return ::testing::AssertionFailure() << "closing index FirstValueIndex[" << T << "] = " << s.FirstValueIndex[T]
-                                             << ", ValueWriteCount " << V;
+        return ::testing::AssertionFailure()
+               << "closing index FirstValueIndex[" << T << "] = " << s.FirstValueIndex[T] << ", ValueWriteCount " << V;
     for (std::int64_t t = 0; t < T; ++t) {
         if (s.FirstValueIndex[t] < 0 || s.FirstValueIndex[t] > s.FirstValueIndex[t + 1])
             return ::testing::AssertionFailure() << "value range of record " << t << " is not ordered";
@@ -36,8 +35,7 @@ inline ::testing::AssertionResult storeInvariantsHold(const ValueChangeStore& s)
 
 // The level of a source at a time as a reader finds it: the level of its last value record at or
 // before that time; 0 when it has none.
-inline std::uint8_t levelAt(const ValueChangeStore& s, std::int32_t source, std::int64_t time)
-{
+inline std::uint8_t levelAt(const ValueChangeStore& s, std::int32_t source, std::int64_t time) {
     std::uint8_t level = 0;
     for (std::int64_t t = 0; t < s.readableTimeCount() && s.ChangeTime[t] <= time; ++t)
         for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)
@@ -52,14 +50,12 @@ public:
     static constexpr std::size_t GuardBytes = 4096;
     static constexpr std::uint8_t GuardByte = 0xA5;
 
-    GuardedStore() : m_words(new std::uint64_t[(ValueChangeStore::Bytes + GuardBytes) / 8 + 1]())
-    {
+    GuardedStore() : m_words(new std::uint64_t[(ValueChangeStore::Bytes + GuardBytes) / 8 + 1]()) {
         auto* bytes = reinterpret_cast<std::uint8_t*>(m_words.get());
         std::fill(bytes + ValueChangeStore::Bytes, bytes + ValueChangeStore::Bytes + GuardBytes, GuardByte);
     }
     ValueChangeStore* store() { return reinterpret_cast<ValueChangeStore*>(m_words.get()); }
-    bool guardIntact() const
-    {
+    bool guardIntact() const {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(m_words.get());
         for (std::size_t i = 0; i < GuardBytes; ++i)
             if (bytes[ValueChangeStore::Bytes + i] != GuardByte)

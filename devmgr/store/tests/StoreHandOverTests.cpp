@@ -16,8 +16,7 @@ namespace {
 
 struct HandOverFixture : ::testing::Test {
     SharedMemControlHandle h;
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(InitialSharedMemCtrlHandle(&h, "TervalonAppSpecificMSO70", "hand-over", "MSO70", 0), 1);
         ASSERT_EQ(CreateDeviceFileMapping(&h), 1);
     }
@@ -28,8 +27,7 @@ struct HandOverFixture : ::testing::Test {
 struct Ownership {
     std::atomic<int> holders{0};
     std::atomic<int> violations{0};
-    void take()
-    {
+    void take() {
         if (holders.fetch_add(1) != 0)
             ++violations;
     }
@@ -39,8 +37,7 @@ struct Ownership {
 constexpr std::int64_t RecordsPerCapture = 300;
 
 // Capture k: RecordsPerCapture instants, each with three changes that all carry k.
-void writeCapture(SharedMemControlHandle* h, int k)
-{
+void writeCapture(SharedMemControlHandle* h, int k) {
     corvanta::beginStoreCapture(h, 1.0, true);
     for (std::int64_t i = 0; i < RecordsPerCapture; ++i) {
         corvanta::storeAppendTime(h, std::int64_t(k) * 1'000'000 + i);
@@ -51,8 +48,7 @@ void writeCapture(SharedMemControlHandle* h, int k)
 }
 
 // True when the store holds one whole capture and nothing of another.
-bool captureIsWhole(const ValueChangeStore& s)
-{
+bool captureIsWhole(const ValueChangeStore& s) {
     if (!corvanta::testing::storeInvariantsHold(s) || s.TimeCount != RecordsPerCapture ||
         s.ValueCount != 3 * RecordsPerCapture)
         return false;
@@ -65,8 +61,7 @@ bool captureIsWhole(const ValueChangeStore& s)
 
 } // namespace
 
-TEST_F(HandOverFixture, NothingIsFreeUntilTheDeviceMakesItFree)
-{
+TEST_F(HandOverFixture, NothingIsFreeUntilTheDeviceMakesItFree) {
     EXPECT_FALSE(HandOver::tryTakeForRead(&h));
     EXPECT_FALSE(HandOver::takeForWrite(&h, 1));
     HandOver::makeFree(&h);
@@ -78,8 +73,7 @@ TEST_F(HandOverFixture, NothingIsFreeUntilTheDeviceMakesItFree)
 
 // A reader that is slower than the writer's patience keeps the store: the writer's timed-out wait
 // must not free it for anyone else.
-TEST_F(HandOverFixture, ATimedOutWaitNeverHandsTheTokenOutTwice)
-{
+TEST_F(HandOverFixture, ATimedOutWaitNeverHandsTheTokenOutTwice) {
     HandOver::makeFree(&h);
     ASSERT_TRUE(HandOver::takeForWrite(&h, 0));
     writeCapture(&h, 1);
@@ -96,8 +90,7 @@ TEST_F(HandOverFixture, ATimedOutWaitNeverHandsTheTokenOutTwice)
     EXPECT_TRUE(HandOver::takeForWrite(&h, 100));
 }
 
-TEST_F(HandOverFixture, TheFinderGivesBackWhatItTookWhenItCannotHaveBoth)
-{
+TEST_F(HandOverFixture, TheFinderGivesBackWhatItTookWhenItCannotHaveBoth) {
     HandOver::makeFree(&h);
     ASSERT_TRUE(HandOver::takeForWrite(&h, 0));
     HandOver::publish(&h); // Done reset: a capture is announced and not drawn yet
@@ -106,8 +99,7 @@ TEST_F(HandOverFixture, TheFinderGivesBackWhatItTookWhenItCannotHaveBoth)
     HandOver::releaseAfterRead(&h);
 }
 
-TEST_F(HandOverFixture, TheSnapshotCopyWaitsForTheDrawnCapture)
-{
+TEST_F(HandOverFixture, TheSnapshotCopyWaitsForTheDrawnCapture) {
     HandOver::makeFree(&h);
     ASSERT_TRUE(HandOver::takeForWrite(&h, 0));
     HandOver::publish(&h);
@@ -122,8 +114,7 @@ TEST_F(HandOverFixture, TheSnapshotCopyWaitsForTheDrawnCapture)
 // The acquisition thread writes captures while the frame draws them (sometimes slower than the
 // writer waits) and the finder and snapshot copies look in now and then. Nobody may ever share the
 // store, and every reader must see one whole capture.
-TEST_F(HandOverFixture, WriterAndReadersNeverShareTheStore)
-{
+TEST_F(HandOverFixture, WriterAndReadersNeverShareTheStore) {
     constexpr int Captures = 1500;
     Ownership owner;
     std::atomic<int> announced{-1};

@@ -22,8 +22,7 @@ struct StoreFixture : ::testing::Test {
 
     // Fills the store with `records` time records of `perRecord` values each, from time 0 in steps
     // of 10, without going through the capacity limits.
-    void fill(std::int64_t records, int perRecord)
-    {
+    void fill(std::int64_t records, int perRecord) {
         ASSERT_TRUE(corvanta::beginStoreCapture(&handle, 10.0, true));
         for (std::int64_t t = 0; t < records; ++t) {
             ASSERT_EQ(corvanta::storeAppendTime(&handle, t * 10), 1) << t;
@@ -35,8 +34,7 @@ struct StoreFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(StoreFixture, AFreshStoreHasNoRecords)
-{
+TEST_F(StoreFixture, AFreshStoreHasNoRecords) {
     EXPECT_EQ(s.TimeWriteCount, 0);
     EXPECT_EQ(s.ValueWriteCount, 0);
     EXPECT_EQ(s.TimeCount, 0);
@@ -45,8 +43,7 @@ TEST_F(StoreFixture, AFreshStoreHasNoRecords)
     EXPECT_TRUE(storeInvariantsHold(s));
 }
 
-TEST_F(StoreFixture, DeviceTimeAppendPrefillsTheNextSlotAndEndTime)
-{
+TEST_F(StoreFixture, DeviceTimeAppendPrefillsTheNextSlotAndEndTime) {
     ASSERT_EQ(AddDeviceValueChangTime(&handle, 100), 1);
     EXPECT_EQ(s.TimeCount, 1);
     EXPECT_EQ(s.ChangeTime[0], 100);
@@ -58,8 +55,7 @@ TEST_F(StoreFixture, DeviceTimeAppendPrefillsTheNextSlotAndEndTime)
 
 // A time record written without values must still be closed, or a reader would take stale memory
 // as its value range.
-TEST_F(StoreFixture, TimeRecordWithoutValuesIsClosed)
-{
+TEST_F(StoreFixture, TimeRecordWithoutValuesIsClosed) {
     s.FirstValueIndex[1] = 12345; // what an earlier capture could have left there
     ASSERT_EQ(corvanta::storeAppendTime(&handle, 5), 1);
     EXPECT_EQ(s.FirstValueIndex[1], 0);
@@ -70,8 +66,7 @@ TEST_F(StoreFixture, TimeRecordWithoutValuesIsClosed)
 }
 
 // A random capture written through the appends reads back, level by level, as it was written.
-TEST_F(StoreFixture, RandomCaptureReadsBackAsWritten)
-{
+TEST_F(StoreFixture, RandomCaptureReadsBackAsWritten) {
     constexpr int Sources = 6;
     std::mt19937 rng(7);
     std::vector<std::vector<std::pair<std::int64_t, std::uint8_t>>> history(Sources);
@@ -104,8 +99,7 @@ TEST_F(StoreFixture, RandomCaptureReadsBackAsWritten)
         }
 }
 
-TEST_F(StoreFixture, TimeRecordsFillToCapacityThenTheCaptureIsCut)
-{
+TEST_F(StoreFixture, TimeRecordsFillToCapacityThenTheCaptureIsCut) {
     fill(ValueChangeStore::MaxTimeRecords, 0);
     EXPECT_FALSE(corvanta::storeCaptureCut(&handle));
     EXPECT_EQ(s.TimeWriteCount, ValueChangeStore::MaxTimeRecords);
@@ -125,8 +119,7 @@ TEST_F(StoreFixture, TimeRecordsFillToCapacityThenTheCaptureIsCut)
     EXPECT_TRUE(guarded.guardIntact());
 }
 
-TEST_F(StoreFixture, ValuesFillToCapacityThenTheUnfinishedRecordIsTakenOut)
-{
+TEST_F(StoreFixture, ValuesFillToCapacityThenTheUnfinishedRecordIsTakenOut) {
     // 10 values per record: 262,144 records use all 2,621,440 value slots exactly.
     fill(ValueChangeStore::ValueSlots / 10, 10);
     EXPECT_EQ(s.ValueWriteCount, ValueChangeStore::ValueSlots);
@@ -147,8 +140,7 @@ TEST_F(StoreFixture, ValuesFillToCapacityThenTheUnfinishedRecordIsTakenOut)
     EXPECT_TRUE(guarded.guardIntact());
 }
 
-TEST_F(StoreFixture, AnInstantCutHalfwayLeavesTheEarlierRecordsWhole)
-{
+TEST_F(StoreFixture, AnInstantCutHalfwayLeavesTheEarlierRecordsWhole) {
     // 262,143 records of 10 values and one of 7 leave room for 3 values.
     fill(262'143, 10);
     const std::int64_t lastTime = 262'143 * 10;
@@ -175,8 +167,7 @@ TEST_F(StoreFixture, AnInstantCutHalfwayLeavesTheEarlierRecordsWhole)
     EXPECT_TRUE(guarded.guardIntact());
 }
 
-TEST_F(StoreFixture, ANewCaptureAfterACutStartsClean)
-{
+TEST_F(StoreFixture, ANewCaptureAfterACutStartsClean) {
     ASSERT_TRUE(corvanta::beginStoreCapture(&handle, 1.0, true));
     handle.CaptureCut = 1;
     handle.CaptureCutTime = 50;
@@ -192,8 +183,7 @@ TEST_F(StoreFixture, ANewCaptureAfterACutStartsClean)
     EXPECT_TRUE(storeInvariantsHold(s));
 }
 
-TEST(StoreWithoutMapping, AppendsAreRefused)
-{
+TEST(StoreWithoutMapping, AppendsAreRefused) {
     SharedMemControlHandle handle;
     EXPECT_EQ(corvanta::storeAppendTime(&handle, 0), 0);
     EXPECT_EQ(corvanta::storeAppendValue(&handle, 0, '1'), 0);
@@ -204,8 +194,7 @@ TEST(StoreWithoutMapping, AppendsAreRefused)
 }
 
 // Counters damaged in a mapping (another writer's fault) must not send an append out of range.
-TEST_F(StoreFixture, DamagedCountersAreRefusedNotFollowed)
-{
+TEST_F(StoreFixture, DamagedCountersAreRefusedNotFollowed) {
     s.TimeWriteCount = ValueChangeStore::TimeSlots + 5;
     EXPECT_EQ(corvanta::storeAppendTime(&handle, 1), 0);
     handle.CaptureCut = 0;
