@@ -2,22 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The USB identity of one instrument. The transport fills the first fields while it enumerates and
-// the device manager keeps one copy per device in its control block, so the byte layout is fixed:
-// 56 bytes, little-endian, no hidden padding.
-struct USB_DEVICE_ALL_ID {
-    std::uint16_t VendorId;       // 0
-    std::uint16_t ProductId;      // 2
-    std::uint16_t IdentityWord;   // 4: filled by the transport; copied and compared, never interpreted
-    std::uint8_t SerialNumber[8]; // 6
-    std::uint16_t Padding;        // 14
-    std::uint32_t Reserved[2];    // 16: copied and compared as two words, never interpreted
-    std::int32_t EepromIndex;     // 24: the device index of the EEPROM calls, given to Find_This_Device
-                                  //     and stored in every record found; saved as "#U_EEP"
-    char ProductString[24];       // 28: zero-terminated, e.g. "USB-MSO-3700-128"
-    std::int32_t SerialValid;     // 52: nonzero when the device reports a serial number
-};
+#include "usb/UsbDeviceId.h"
 
+// The USB identity of one instrument: the transport fills the first fields while it enumerates
+// and the device manager keeps one copy per device in its control block. The record is defined
+// once, beside the transport (the lowest layer that fills it); the store checks here the layout it
+// relies on (56 bytes, little-endian, no hidden padding) and adds the operations on it.
 static_assert(sizeof(USB_DEVICE_ALL_ID) == 56);
 static_assert(offsetof(USB_DEVICE_ALL_ID, VendorId) == 0);
 static_assert(offsetof(USB_DEVICE_ALL_ID, ProductId) == 2);
