@@ -1,0 +1,238 @@
+#include "YFileApp.h"
+
+#include "VcdParser.h"
+
+#include "io/ByteReader.h"
+#include "kit/SignalList.h"
+#include "kit/StoreWriter.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+#include "text/ColorRef.h"
+
+#include <mutex>
+
+using corvanta::RGB;
+using corvanta::VcdReport;
+
+namespace {
+
+// Reads the rest of a document or VCD file through the byte reader, never more than it holds.
+class ByteReaderSource : public corvanta::VcdSource {
+public:
+    explicit ByteReaderSource(corvanta::io::ByteReader& file) : m_file(file) {}
+    std::ptrdiff_t read(char* dst, std::size_t n) override
+    {
+        const std::uint64_t left = m_file.remaining();
+        if (left < n)
+            n = static_cast<std::size_t>(left);
+        if (n == 0)
+            return m_file.failed() ? -1 : 0;
+        return m_file.readBytes(dst, n) ? static_cast<std::ptrdiff_t>(n) : -1;
+    }
+
+private:
+    corvanta::io::ByteReader& m_file;
+};
+
+// The import's writer: one label per signal (kind 1, class 0, image 1), records through the kit's
+// store writers, which refuse what does not fit.
+class StoreSink : public corvanta::VcdSink {
+public:
+    StoreSink(CYFileApp& app, SharedMemControlHandle* handle) : m_app(app), m_handle(handle) {}
+    void signal(const std::string& fullName, std::int32_t sourceId) override
+    {
+        m_app.AddSignal(m_handle, 1, 0, 1, fullName, sourceId);
+    }
+    bool time(std::int64_t ns) override { return AddValueChangTime(m_handle, ns) != 0; }
+    bool value(std::int32_t sourceId, char level) override
+    {
+        return AddWaveChangeValue(m_handle, sourceId, static_cast<std::uint8_t>(level)) != 0;
+    }
+
+private:
+    CYFileApp& m_app;
+    SharedMemControlHandle* m_handle;
+};
+
+std::mutex& noticeMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+CYFileApp::NoticeHandler& noticeHandler()
+{
+    static CYFileApp::NoticeHandler handler;
+    return handler;
+}
+
+// Width of one screen pixel in HIMETRIC units (0.01 mm) on the usual 96 dots per inch desktop.
+constexpr int kPixelHimetric = 26;
+
+SignalLabelDefaults makeFileDefaults()
+{
+    SignalLabelDefaults d;
+    d.TreeItemHeight = 27;
+    d.BusWave_Pixel = 1;
+    d.BusWave_Line_Color = RGB(0, 0, 0);
+    d.nLABusImageIndex = 1;
+    d.nLAChannelImageIndex = 1;
+    d.bFillPath = 1;
+    d.nShowValueMode = 1;
+    d.bProbeName_Sketch = 0;
+    d.HeightWave_Pixel = static_cast<int>(1.2 * kPixelHimetric);
+    d.LowWave_Pixel = d.NormalWave_Pixel = d.HiZWave_Pixel = d.UnknowWave_Pixel = 1;
+    d.HeightWave_Line_Color = RGB(255, 0, 0);
+    d.LowWave_Line_Color = RGB(0, 0, 0);
+    d.NormalWave_Line_Color = RGB(0, 150, 0);
+    d.HiZWave_Line_Color = RGB(0, 0, 200);
+    d.UnknowWave_Line_Color = RGB(200, 0, 0);
+    // The desktop's window text, window background and highlight colours.
+    d.Wave_Text_Color = RGB(0, 0, 0);
+    d.Wave_BK_Color = RGB(255, 255, 255);
+    d.Wave_SEL_Color = RGB(0, 120, 215);
+    d.BusFillPath_Color = RGB(128, 128, 255);
+    return d;
+}
+
+} // namespace
+
+// ---- VCD import ------------------------------------------------------------------------------------
+
+int CYFileApp::Initial_Device_Data(SharedMemControlHandle* handle, corvanta::io::ByteReader& file)
+{
+    ByteReaderSource source(file);
+    return importVcd(handle, source);
+}
+
+int CYFileApp::importVcd(SharedMemControlHandle* handle, corvanta::VcdSource& source)
+{
+    m_handle = handle;
+    m_importReport = VcdReport{};
+    if (!handle || !handle->pSharedMem) {
+        m_importReport.stop = VcdReport::Stop::ReadError;
+        notify(importNotice(m_importReport));
+        return 1;
+    }
+    corvanta::beginStoreCapture(handle, 0.0, true);
+
+    StoreSink sink(*this, handle);
+    corvanta::VcdParser parser(sink);
+    parser.parse(source);
+    m_importReport = parser.report();
+
+    ValueChangeStore* store = handle->pSharedMem;
+    const std::int64_t records = store->TimeWriteCount;
+    const std::int64_t lastTime = records > 0 ? store->ChangeTime[records - 1] : 0;
+    const bool cut = corvanta::storeCaptureCut(handle);
+    corvanta::endStoreCapture(handle, cut ? handle->CaptureCutTime : lastTime);
+    // A dump normally ends with a time stamp that carries no change: that time is the end of the
+    // recording, not a record of its own.
+    if (!cut && records > 0 && store->FirstValueIndex[records - 1] == store->ValueWriteCount)
+        store->TimeCount = records - 1;
+
+    m_importReport.timeRecords = store->TimeCount;
+    m_importReport.valueRecords = store->ValueWriteCount;
+    m_importReport.endTime = store->EndTime;
+    if (cut)
+        m_importReport.stop = VcdReport::Stop::StoreFull;
+
+    corvanta::StoreHandOver::makeFree(handle);
+    notify(importNotice(m_importReport));
+    return 1;
+}
+
+int CYFileApp::GetTokenIndex(const char* text, int start, int length)
+{
+    if (!text || start < 0 || length <= 0)
+        return corvanta::VcdParser::Plain;
+    return corvanta::VcdParser::tokenCode(std::string_view(text + start, static_cast<std::size_t>(length)));
+}
+
+double CYFileApp::GetAdjTimeBase(int unitCode)
+{
+    switch (unitCode) {
+    case 1:
+        return 1.0;
+    case 2:
+        return 1e3;
+    case 3:
+        return 1e6;
+    case 4:
+        return 1e9;
+    case 5:
+        return 1e-6;
+    default:
+        return 1e-3;
+    }
+}
+
+// ---- Labels ----------------------------------------------------------------------------------------
+
+const SignalLabelDefaults& CYFileApp::fileLabelDefaults()
+{
+    static const SignalLabelDefaults defaults = makeFileDefaults();
+    return defaults;
+}
+
+void CYFileApp::doDefaultSignalLabelStruct(SignalLabel* label)
+{
+    ::doDefaultSignalLabelStruct(label, fileLabelDefaults(), 0, 0);
+}
+
+// The kit's adders default a label by its class; the file device's defaults are the same for
+// every class, so the label is made as a logic one and then given its class.
+void CYFileApp::AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                          const std::string& name, int source)
+{
+    if (SignalLabel* label = ::AddSignal(handle, type, 0, imageIndex, name, source, fileLabelDefaults()))
+        label->Class = defaultsClass;
+}
+
+void CYFileApp::AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                                  SignalLabel* bus, int bitIndex, const std::string& name, int source)
+{
+    if (SignalLabel* label =
+            ::AddSignalUnderBus(handle, type, 0, imageIndex, bus, bitIndex, name, source, fileLabelDefaults()))
+        label->Class = defaultsClass;
+}
+
+SignalLabel* CYFileApp::AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                               const std::string& name)
+{
+    SignalLabel* label = ::AddBus(handle, type, 0, imageIndex, name, fileLabelDefaults());
+    if (label)
+        label->Class = defaultsClass;
+    return label;
+}
+
+void CYFileApp::RemoveAllSignalProbe(SharedMemControlHandle* handle)
+{
+    ::RemoveAllSignalProbe(handle);
+}
+
+int CYFileApp::GetIndexFromSignalStructPtr(SharedMemControlHandle* handle, const SignalLabel* label)
+{
+    return ::GetIndexFromSignalStructPtr(handle, label);
+}
+
+// ---- Telling the user ------------------------------------------------------------------------------
+
+void CYFileApp::setNoticeHandler(NoticeHandler handler)
+{
+    std::lock_guard<std::mutex> lock(noticeMutex());
+    noticeHandler() = std::move(handler);
+}
+
+void CYFileApp::notify(const std::string& text)
+{
+    if (text.empty())
+        return;
+    NoticeHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex());
+        handler = noticeHandler();
+    }
+    if (handler)
+        handler(text);
+}

@@ -1,0 +1,213 @@
+#include "FileDeviceFixture.h"
+#include "StoreDump.h"
+
+#include "io/ByteReader.h"
+#include "store/StoreHandOver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace corvanta;
+
+namespace {
+
+// Collects what the file device tells the user.
+struct NoticeCatcher {
+    std::vector<std::string> notices;
+    NoticeCatcher()
+    {
+        CYFileApp::setNoticeHandler([this](const std::string& text) { notices.push_back(text); });
+    }
+    ~NoticeCatcher() { CYFileApp::setNoticeHandler(nullptr); }
+};
+
+// Writes a VCD on the fly: `signals` one-bit signals, one time stamp per step, `changesPerStep`
+// changes per step. Never held whole in memory.
+class GeneratedVcd : public VcdSource {
+public:
+    GeneratedVcd(int signals, std::int64_t steps, int changesPerStep)
+        : m_signals(signals), m_steps(steps), m_changes(changesPerStep)
+    {
+        m_pending = "$timescale 1 ns $end\n";
+        for (int i = 0; i < m_signals; ++i)
+            m_pending += "$var wire 1 " + code(i) + " s" + std::to_string(i) + " $end\n";
+        m_pending += "$enddefinitions $end\n";
+    }
+    static std::string code(int i) { return std::string(1, char('!' + i % 90)) + std::to_string(i / 90); }
+    std::ptrdiff_t read(char* dst, std::size_t n) override
+    {
+        while (m_pending.size() - m_pos < n && m_step < m_steps) {
+            m_pending.erase(0, m_pos);
+            m_pos = 0;
+            m_pending += "#" + std::to_string(m_step * 10) + "\n";
+            for (int c = 0; c < m_changes; ++c) {
+                const int s = static_cast<int>((m_step * m_changes + c) % m_signals);
+                m_pending += ((m_step + c) % 2 ? '1' : '0') + code(s) + "\n";
+            }
+            ++m_step;
+        }
+        const std::size_t count = std::min(n, m_pending.size() - m_pos);
+        m_pending.copy(dst, count, m_pos);
+        m_pos += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+
+private:
+    int m_signals;
+    std::int64_t m_steps;
+    int m_changes;
+    std::int64_t m_step = 0;
+    std::string m_pending;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
+TEST(VcdImport, GoldenFiles)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dataPath("")))
+        if (entry.path().extension() == ".vcd")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 18u);
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        FileDevice device;
+        ASSERT_TRUE(device.ok);
+        NoticeCatcher catcher;
+        io::ByteReader file = io::ByteReader::openFile(dataPath(name + ".vcd"));
+        ASSERT_TRUE(file.isOpen());
+        EXPECT_EQ(device.app.Initial_Device_Data(&device.block, file), 1);
+
+        const std::string notice = CYFileApp::importNotice(device.app.lastImportReport());
+        const std::string actual =
+            dumpDevice(device.block) + dumpReport(device.app.lastImportReport()) + "notice:\n" + notice + "\n";
+        EXPECT_EQ(actual, readFile(dataPath(name + ".golden")));
+        EXPECT_EQ(catcher.notices, notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
+
+        // The store is handed to its readers: Done, then Exec.
+        EXPECT_TRUE(StoreHandOver::tryTakeBoth(&device.block));
+        EXPECT_EQ(device.app.currentHandle(), &device.block);
+    }
+}
+
+TEST(VcdImport, LabelsCarryTheFileDeviceDefaults)
+{
+    FileDevice device;
+    device.block.DeviceIndex = 3;
+    device.importText("$var wire 1 ! a $end #0 1!\n");
+    ASSERT_EQ(device.block.SignalLabelArray.size(), 1u);
+    const SignalLabel& l = *device.block.SignalLabelArray[0];
+    EXPECT_EQ(l.DeviceIndex, 3);
+    EXPECT_EQ(l.Type, 1);
+    EXPECT_EQ(l.Class, 0);
+    EXPECT_EQ(l.ImageIndex, 1);
+    EXPECT_EQ(l.Source, 0);
+    EXPECT_EQ(l.RowHeight[0], 27);
+    EXPECT_EQ(l.RowHeight[1], 27);
+    EXPECT_EQ(l.Fill, 1);
+    EXPECT_EQ(l.TextMode, 1);
+    EXPECT_EQ(l.HighPenWidth, 31);
+    EXPECT_EQ(l.LowPenWidth, 1);
+    EXPECT_EQ(l.HighColor, RGB(255, 0, 0));
+    EXPECT_EQ(l.NColor, RGB(0, 150, 0));
+    EXPECT_EQ(l.ZColor, RGB(0, 0, 200));
+    EXPECT_EQ(l.UColor, RGB(200, 0, 0));
+    EXPECT_EQ(l.BusFillColor, RGB(128, 128, 255));
+    EXPECT_EQ(l.HighPen, (SignalLabelPen{SignalLabelPen::SolidFlatCapMiter, 31, RGB(255, 0, 0)}));
+    EXPECT_EQ(l.BusFillBrush, (SignalLabelBrush{SignalLabelBrush::Solid, RGB(128, 128, 255)}));
+    EXPECT_EQ(l.IsBus, 0);
+    EXPECT_EQ(l.pBus, nullptr);
+    EXPECT_EQ(l.FirstBit, -1);
+}
+
+TEST(VcdImport, ReadsFromTheFilePositionTheCallerLeft)
+{
+    const std::string text = "JUNK$timescale 1ns $end $var wire 1 ! a $end\n#0 1!\n#5 0!\n";
+    io::ByteReader file = io::ByteReader::fromMemory(text.data(), text.size());
+    ASSERT_TRUE(file.skip(4));
+    FileDevice device;
+    device.app.Initial_Device_Data(&device.block, file);
+    EXPECT_EQ(device.store().TimeCount, 2);
+    EXPECT_EQ(device.block.SignalLabelArray.size(), 1u);
+}
+
+TEST(VcdImport, MoreValuesThanTheStoreHoldsAreImportedUpToItsCapacityAndTheUserIsTold)
+{
+    FileDevice device;
+    NoticeCatcher catcher;
+    // 64 signals, 16 changes per step: 2,621,440 values fill the store after 163,840 steps.
+    GeneratedVcd vcd(64, 170000, 16);
+    EXPECT_EQ(device.app.importVcd(&device.block, vcd), 1);
+    const ValueChangeStore& s = device.store();
+    const VcdReport& r = device.app.lastImportReport();
+    EXPECT_TRUE(r.cut());
+    // Only the record that did not fit is left out.
+    EXPECT_GT(s.ValueWriteCount, ValueChangeStore::ValueSlots - 16);
+    EXPECT_LE(s.ValueWriteCount, ValueChangeStore::ValueSlots);
+    EXPECT_EQ(s.FirstValueIndex[s.TimeWriteCount], s.ValueWriteCount);
+    EXPECT_EQ(s.TimeCount, s.TimeWriteCount);
+    // The recording ends where the first record that did not fit begins.
+    EXPECT_EQ(s.EndTime, s.TimeWriteCount * 10);
+    EXPECT_EQ(s.ChangeTime[s.TimeCount], s.EndTime);
+    ASSERT_EQ(catcher.notices.size(), 1u);
+    EXPECT_NE(catcher.notices[0].find("more than the device can keep"), std::string::npos);
+    EXPECT_NE(catcher.notices[0].find(std::to_string(s.EndTime) + " ns"), std::string::npos);
+}
+
+TEST(VcdImport, MoreTimesThanTheStoreHoldsAreImportedUpToItsCapacityAndTheUserIsTold)
+{
+    FileDevice device;
+    NoticeCatcher catcher;
+    GeneratedVcd vcd(4, ValueChangeStore::MaxTimeRecords + 5000, 1);
+    device.app.importVcd(&device.block, vcd);
+    const ValueChangeStore& s = device.store();
+    EXPECT_TRUE(device.app.lastImportReport().cut());
+    EXPECT_EQ(s.TimeWriteCount, ValueChangeStore::MaxTimeRecords); // not 100,000
+    EXPECT_EQ(s.TimeCount, ValueChangeStore::MaxTimeRecords);
+    EXPECT_EQ(s.ValueWriteCount, ValueChangeStore::MaxTimeRecords);
+    // The first time that did not fit is the end of the recording.
+    EXPECT_EQ(s.EndTime, ValueChangeStore::MaxTimeRecords * 10);
+    EXPECT_EQ(s.ChangeTime[s.TimeWriteCount], s.EndTime);
+    EXPECT_EQ(catcher.notices.size(), 1u);
+}
+
+TEST(VcdImport, RecordingThatJustFitsIsNotCut)
+{
+    FileDevice device;
+    NoticeCatcher catcher;
+    GeneratedVcd vcd(8, ValueChangeStore::MaxTimeRecords, 1);
+    device.app.importVcd(&device.block, vcd);
+    EXPECT_FALSE(device.app.lastImportReport().cut());
+    EXPECT_EQ(device.store().TimeCount, ValueChangeStore::MaxTimeRecords);
+    EXPECT_TRUE(catcher.notices.empty());
+}
+
+TEST(VcdImport, WithoutAStoreNothingIsWrittenAndTheUserIsTold)
+{
+    SharedMemControlHandle block; // never mapped
+    CYFileApp app;
+    NoticeCatcher catcher;
+    VcdMemorySource source("$var wire 1 ! a $end #0 1!\n");
+    EXPECT_EQ(app.importVcd(&block, source), 1);
+    EXPECT_TRUE(block.SignalLabelArray.empty());
+    EXPECT_EQ(catcher.notices.size(), 1u);
+}
+
+TEST(VcdImport, TokenAndTimeBaseHelpersKeepTheirCodes)
+{
+    const char text[] = "xx$dumpvars #12 fs";
+    EXPECT_EQ(CYFileApp::GetTokenIndex(text, 2, 9), 12);
+    EXPECT_EQ(CYFileApp::GetTokenIndex(text, 12, 3), 200);
+    EXPECT_EQ(CYFileApp::GetTokenIndex(text, 16, 2), 110);
+    EXPECT_EQ(CYFileApp::GetTokenIndex(text, 0, 2), -1);
+    EXPECT_EQ(CYFileApp::GetTokenIndex(nullptr, 0, 2), -1);
+    EXPECT_DOUBLE_EQ(CYFileApp::GetAdjTimeBase(1), 1.0);
+    EXPECT_DOUBLE_EQ(CYFileApp::GetAdjTimeBase(2), 1e3);
+    EXPECT_DOUBLE_EQ(CYFileApp::GetAdjTimeBase(4), 1e9);
+    EXPECT_DOUBLE_EQ(CYFileApp::GetAdjTimeBase(0), 1e-3);
+    EXPECT_DOUBLE_EQ(CYFileApp::GetAdjTimeBase(5), 1e-6);
+}
