@@ -13,6 +13,9 @@
 
 struct SignalLabel;     // the module kit's signal record (modules/mso/kit/SignalLabel.h)
 class CDeviceModuleApp; // the device-module interface every module object implements
+namespace corvanta {
+class LanguageBundle; // a language bundle (platform/resources), only held here
+}
 
 // The control block of one device (a connected instrument or a recording opened as a file
 // device). The device manager creates it with new, keeps it in its device list and deletes it on
@@ -47,10 +50,9 @@ struct SharedMemControlHandle {
     // emptied that way before the block is deleted. Guarded by hFreeMutex.
     std::vector<SignalLabel*> SignalLabelArray;
 
-    // The device's language bundle; null when it could not be loaded. Held type-erased so this
-    // block does not depend on the bundle layer; the device manager stores its own bundle type and
-    // casts back (std::static_pointer_cast). CloseSharedMemCtrlHandle releases it.
-    std::shared_ptr<void> hinstHardWareLibrary;
+    // The device's language bundle; null when it could not be loaded. CloseSharedMemCtrlHandle
+    // releases this block's share.
+    std::shared_ptr<const corvanta::LanguageBundle> hinstHardWareLibrary;
 
     int DeviceIndex = 0;                    // position in the device list
     CDeviceModuleApp* pDeviceApp = nullptr; // the module object, owned by the device manager

@@ -116,8 +116,10 @@ TEST(ControlHandle, ClosingReleasesTheSnapshotAndTheBundle) {
             KernelObjects::createMapping("TervalonAppSpecificDSO4SharedSaveMem", ValueChangeStore::Bytes);
         CloseSharedMemCtrlHandle(&h); // h's copy of the handles
     }
-    auto bundle = std::make_shared<int>(5);
-    std::weak_ptr<int> watch = bundle;
+    // Only the share is under test: an owner standing in for a loaded bundle.
+    auto owner = std::make_shared<int>(5);
+    std::weak_ptr<int> watch = owner;
+    std::shared_ptr<const corvanta::LanguageBundle> bundle(std::move(owner), nullptr);
     SharedMemControlHandle b;
     ASSERT_EQ(InitialSharedMemCtrlHandle(&b, "TervalonAppSpecificDSO4", "x", "DSO0", 0), 1);
     b.hinstHardWareLibrary = std::move(bundle);
