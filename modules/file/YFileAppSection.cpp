@@ -303,6 +303,7 @@ int CYFileApp::ReadProbeSection(ByteReader& f, SharedMemControlHandle* h, std::i
                 if (!label)
                     return 0;
                 doDefaultSignalLabelStruct(label);
+                label->DeviceIndex = h->DeviceIndex;
                 parent = -1;
             }
             continue;

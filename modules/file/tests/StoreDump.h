@@ -7,15 +7,19 @@
 #include <string>
 
 // A device's labels and store as text, one line per record, for golden files.
-inline std::string dumpDevice(const SharedMemControlHandle& block)
+// withWritten: also the count of time records written (a trailing one without changes is written
+// but not counted; a document keeps only the counted ones).
+inline std::string dumpDevice(const SharedMemControlHandle& block, bool withWritten = true)
 {
     std::string out;
     out += "labels " + std::to_string(block.SignalLabelArray.size()) + "\n";
     for (const SignalLabel* l : block.SignalLabelArray)
         out += "  " + std::to_string(l->Source) + " " + l->Name + "\n";
     const ValueChangeStore& s = *block.pSharedMem;
-    out += "records " + std::to_string(s.TimeCount) + " written " + std::to_string(s.TimeWriteCount) + " values " +
-           std::to_string(s.ValueWriteCount) + "\n";
+    out += "records " + std::to_string(s.TimeCount);
+    if (withWritten)
+        out += " written " + std::to_string(s.TimeWriteCount);
+    out += " values " + std::to_string(s.ValueWriteCount) + "\n";
     for (std::int64_t t = 0; t < s.TimeCount; ++t) {
         out += "#" + std::to_string(s.ChangeTime[t]);
         for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)

@@ -1,0 +1,342 @@
+#include "FileDeviceFixture.h"
+#include "StoreDump.h"
+
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "kit/StoreWriter.h"
+#include "store/StoreHandOver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace corvanta;
+
+namespace {
+
+// Builds section bytes independently of the writer: little-endian fields and tag lines.
+struct Bytes {
+    std::string s;
+    Bytes& text(const std::string& t)
+    {
+        s += t;
+        return *this;
+    }
+    Bytes& i32(std::int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            s += char((std::uint32_t(v) >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Bytes& i64(std::int64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            s += char((std::uint64_t(v) >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Bytes& u8(std::uint8_t v)
+    {
+        s += char(v);
+        return *this;
+    }
+    Bytes& tagInt(const std::string& tag, std::int32_t v) { return text(tag + "\n").i32(v); }
+    Bytes& tagColor(const std::string& tag, std::uint32_t c) { return text(tag + "\n").i32(std::int32_t(c)); }
+};
+
+// The label block the writer must produce for a label.
+void expectedLabel(Bytes& b, const SignalLabel& l, std::int32_t parent)
+{
+    b.text("{\n");
+    b.tagInt("#INX", l.DeviceIndex).tagInt("#CEN", l.Enable).tagInt("#TYP", l.Type).tagInt("#CLS", l.Class);
+    b.tagInt("#ICLSI", l.ClassIndex).tagInt("#IMGI", l.ImageIndex);
+    b.text("#NAM\n").text(l.Name).u8(0);
+    b.tagInt("#SRC", l.Source);
+    b.tagInt("#HHT0", l.RowHeight[0]).i32(l.RowParam[0]);
+    b.tagInt("#HHT1", l.RowHeight[1]).i32(l.RowParam[1]);
+    b.tagInt("#IBS", l.IsBus).tagInt("#ICD", l.IsBusMember).tagInt("#FWBT", l.FirstBit).tagInt("#WBT", l.BitIndex);
+    b.tagInt("#WBS", parent).tagInt("#SEL", l.Selected).tagInt("#FIL", l.Fill).tagInt("#TXT", l.TextMode);
+    b.tagInt("#HPI", l.HighPenWidth).tagInt("#LPI", l.LowPenWidth).tagInt("#BPI", l.BusPenWidth);
+    b.tagInt("#NPI", l.NPenWidth).tagInt("#ZPI", l.ZPenWidth).tagInt("#UPI", l.UPenWidth);
+    b.tagColor("#HCO", l.HighColor).tagColor("#LCO", l.LowColor).tagColor("#BCO", l.BusColor);
+    b.tagColor("#NCO", l.NColor).tagColor("#ZCO", l.ZColor).tagColor("#UCO", l.UColor);
+    b.tagColor("#TCO", l.TextColor).tagColor("#BKCO", l.BackColor).tagColor("#SCO", l.SelectColor);
+    b.tagColor("#BFCO", l.BusFillColor);
+    b.text("}\n");
+}
+
+std::string save(FileDevice& device, int index)
+{
+    io::ByteWriter w = io::ByteWriter::toMemory();
+    EXPECT_EQ(device.app.SaveThisDeviceToFile(w, &device.block, index), 1);
+    const auto bytes = w.bytes();
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+int load(FileDevice& device, const std::string& bytes)
+{
+    io::ByteReader r = io::ByteReader::fromMemory(bytes.data(), bytes.size());
+    return device.app.ReadThisDeviceFromFile(r, &device.block);
+}
+
+// A bus with two members and a plain signal, and three time records.
+void fillSmallDevice(FileDevice& d)
+{
+    d.block.DeviceIndex = 1;
+    SignalLabel* bus = d.app.AddBus(&d.block, 1, 0, 4, "bus");
+    d.app.AddSignalUnderBus(&d.block, 1, 0, 1, bus, 0, "bus0", 0);
+    d.app.AddSignalUnderBus(&d.block, 1, 0, 1, bus, 1, "bus1", 1);
+    d.app.AddSignal(&d.block, 1, 0, 1, "clk", 2);
+    d.block.SignalLabelArray[3]->Selected = 1;
+    d.block.SignalLabelArray[3]->RowParam[1] = 9;
+    beginStoreCapture(&d.block, 2.5, true);
+    AddValueChangTime(&d.block, 0);
+    AddWaveChangeValue(&d.block, 0, '1');
+    AddWaveChangeValue(&d.block, 2, '0');
+    AddValueChangTime(&d.block, 40);
+    AddWaveChangeValue(&d.block, 1, 'z');
+    AddValueChangTime(&d.block, 90);
+    AddWaveChangeValue(&d.block, 2, 'x');
+    endStoreCapture(&d.block, 120);
+    StoreHandOver::makeFree(&d.block);
+}
+
+} // namespace
+
+TEST(FileSection, WriterLaysOutTheSectionByteForByte)
+{
+    FileDevice d;
+    fillSmallDevice(d);
+    const auto& labels = d.block.SignalLabelArray;
+
+    Bytes e;
+    e.text("#DEVICE\n").i32(5).text("{\n");
+    e.text("#PROBE\n").i32(4).text("{\n");
+    expectedLabel(e, *labels[0], 0); // a bus is its own parent
+    expectedLabel(e, *labels[1], 0);
+    expectedLabel(e, *labels[2], 0);
+    expectedLabel(e, *labels[3], -1);
+    e.text("}\n");
+    e.text("#Wave\n").i64(3);
+    e.text("#WaveT\n").text("2.500000").u8(0);
+    e.text("{\n");
+    e.i64(0).i32(0).u8('1').u8(';').i32(2).u8('0').u8(',');
+    e.i64(40).i32(1).u8('z').u8(',');
+    e.i64(90).i32(2).u8('x').u8(',');
+    e.i64(120).u8(0);
+    e.text("}\n}\n");
+
+    EXPECT_EQ(save(d, 5), e.s);
+    // The store token was given back.
+    EXPECT_TRUE(StoreHandOver::tryTakeForRead(&d.block));
+}
+
+TEST(FileSection, EmptyStoreWritesTheWaveBlockWithOnlyTheEndEntry)
+{
+    FileDevice d;
+    StoreHandOver::makeFree(&d.block);
+    Bytes e;
+    e.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(0).text("{\n}\n");
+    e.text("#Wave\n").i64(0).text("#WaveT\n0.000000").u8(0).text("{\n").i64(0).u8(0).text("}\n}\n");
+    EXPECT_EQ(save(d, 0), e.s);
+
+    FileDevice back;
+    EXPECT_EQ(load(back, e.s), 1);
+    EXPECT_EQ(back.store().TimeCount, 0);
+}
+
+TEST(FileSection, SavedAndReadBackGivesTheSameLabelsStoreAndParents)
+{
+    FileDevice d;
+    fillSmallDevice(d);
+    const std::string bytes = save(d, 1);
+
+    FileDevice back;
+    back.block.DeviceIndex = 1;
+    back.app.AddSignal(&back.block, 1, 0, 1, "left over", 7); // replaced by the section's labels
+    EXPECT_EQ(load(back, bytes), 1);
+    EXPECT_EQ(dumpDevice(back.block), dumpDevice(d.block));
+    EXPECT_DOUBLE_EQ(back.store().TimeBase, 2.5);
+    EXPECT_EQ(back.app.currentHandle(), &back.block);
+
+    const auto& a = d.block.SignalLabelArray;
+    const auto& b = back.block.SignalLabelArray;
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(b[0]->pBus, b[0]);
+    EXPECT_EQ(b[1]->pBus, b[0]);
+    EXPECT_EQ(b[2]->pBus, b[0]);
+    EXPECT_EQ(b[3]->pBus, nullptr);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(b[i]->Name, a[i]->Name);
+        EXPECT_EQ(b[i]->Source, a[i]->Source);
+        EXPECT_EQ(b[i]->IsBus, a[i]->IsBus);
+        EXPECT_EQ(b[i]->IsBusMember, a[i]->IsBusMember);
+        EXPECT_EQ(b[i]->BitIndex, a[i]->BitIndex);
+        EXPECT_EQ(b[i]->ImageIndex, a[i]->ImageIndex);
+        EXPECT_EQ(b[i]->Selected, a[i]->Selected);
+        EXPECT_EQ(b[i]->RowParam[1], a[i]->RowParam[1]);
+        EXPECT_EQ(b[i]->HighPen, a[i]->HighPen);
+        EXPECT_EQ(b[i]->BusFillBrush, a[i]->BusFillBrush);
+        EXPECT_EQ(b[i]->TextColor, a[i]->TextColor);
+    }
+    // The store is handed to the readers.
+    EXPECT_TRUE(StoreHandOver::tryTakeBoth(&back.block));
+}
+
+TEST(FileSection, ImportedVcdSurvivesASaveAndRead)
+{
+    for (const char* name : {"scopes", "vectors", "dumps", "reals"}) {
+        SCOPED_TRACE(name);
+        FileDevice d;
+        d.importText(readFile(dataPath(std::string(name) + ".vcd")));
+        FileDevice back;
+        EXPECT_EQ(load(back, save(d, 0)), 1);
+        EXPECT_EQ(dumpDevice(back.block, false), dumpDevice(d.block, false));
+        EXPECT_EQ(back.store().EndTime, d.store().EndTime);
+    }
+}
+
+TEST(FileSection, RecordsWithoutChangesReadBackEvenWhenASourceIdStartsWithTheCommaByte)
+{
+    FileDevice d;
+    for (int i = 0; i < 400; ++i)
+        d.app.AddSignal(&d.block, 1, 0, 1, "s" + std::to_string(i), i);
+    beginStoreCapture(&d.block, 0.0, true);
+    AddValueChangTime(&d.block, 0);
+    AddWaveChangeValue(&d.block, 44, '1'); // 44 is the byte of ","
+    AddValueChangTime(&d.block, 5);        // no changes
+    AddValueChangTime(&d.block, 6);
+    AddWaveChangeValue(&d.block, 300, '0'); // low byte 44 again
+    AddWaveChangeValue(&d.block, 44, 'x');
+    AddValueChangTime(&d.block, 7); // no changes, last
+    endStoreCapture(&d.block, 7);
+    StoreHandOver::makeFree(&d.block);
+
+    FileDevice back;
+    EXPECT_EQ(load(back, save(d, 0)), 1);
+    EXPECT_EQ(dumpDevice(back.block), dumpDevice(d.block));
+}
+
+TEST(FileSection, ReaderKeepsEveryRecordThatFitsAndCutsTheRest)
+{
+    // More records than the old half-store limit, and more than the store holds.
+    for (std::int64_t count : {std::int64_t(200000), ValueChangeStore::MaxTimeRecords + 10}) {
+        SCOPED_TRACE(count);
+        Bytes b;
+        b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(1).text("{\n{\n#SRC\n").i32(0).text("}\n}\n");
+        b.text("#Wave\n").i64(count).text("#WaveT\n0.000000").u8(0).text("{\n");
+        for (std::int64_t k = 0; k < count; ++k)
+            b.i64(k * 2).i32(0).u8(k % 2 ? '1' : '0').u8(',');
+        b.i64(count * 2).u8(0).text("}\n}\n");
+
+        FileDevice back;
+        std::vector<std::string> notices;
+        CYFileApp::setNoticeHandler([&](const std::string& t) { notices.push_back(t); });
+        EXPECT_EQ(load(back, b.s), 1);
+        CYFileApp::setNoticeHandler(nullptr);
+        const ValueChangeStore& s = back.store();
+        const bool over = count > ValueChangeStore::MaxTimeRecords;
+        EXPECT_EQ(s.TimeCount, std::min(count, ValueChangeStore::MaxTimeRecords));
+        EXPECT_EQ(s.ValueWriteCount, s.TimeCount);
+        EXPECT_EQ(s.EndTime, over ? ValueChangeStore::MaxTimeRecords * 2 : count * 2);
+        EXPECT_EQ(back.app.lastSectionReport().cut, over);
+        EXPECT_EQ(notices.size(), over ? 1u : 0u);
+    }
+}
+
+TEST(FileSection, ReaderSkipsCommentsTakesColoursWithoutTheirFourthByteAndNamesUpToZeroOrLineFeed)
+{
+    Bytes b;
+    b.text("#DEVICE\n").i32(0).text("// saved by hand\n{\n#PROBE\n").i32(2).text("{\n");
+    b.text("{\n// a comment line\n#NAM\nfirst\r\n#HCO\n").i32(std::int32_t(0xFF123456)).text("#SRC\n").i32(0);
+    b.text("#UNKNOWN\n}\n");
+    b.text("{\n#NAM\nsecond").u8(0).text("#SRC\n").i32(1).text("}\n");
+    b.text("}\n#Wave\n").i64(1).text("#WaveT\n12.5").u8(0).text("{\n");
+    b.i64(3).i32(1).u8('1').u8(',').i64(8).u8(0).text("}\n}\n");
+
+    FileDevice back;
+    back.block.DeviceIndex = 4;
+    EXPECT_EQ(load(back, b.s), 1);
+    const auto& labels = back.block.SignalLabelArray;
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0]->Name, "first");
+    EXPECT_EQ(labels[0]->HighColor, 0x123456u);
+    EXPECT_EQ(labels[0]->HighPen.Color, 0x123456u);
+    EXPECT_EQ(labels[1]->Name, "second");
+    EXPECT_EQ(labels[1]->DeviceIndex, 4);
+    EXPECT_EQ(labels[1]->pBus, nullptr);
+    EXPECT_DOUBLE_EQ(back.store().TimeBase, 12.5);
+    EXPECT_EQ(dumpDevice(back.block), "labels 2\n  0 first\n  1 second\nrecords 1 written 1 values 1\n#3 1=1\nend 8\n");
+}
+
+TEST(FileSection, OutOfRangeValuesAreSkippedAndReported)
+{
+    Bytes b;
+    b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(1).text("{\n{\n");
+    b.tagInt("#TYP", 7).tagInt("#CLS", -1).tagInt("#TXT", 9).tagInt("#IMGI", -3).tagInt("#WBS", 55).tagInt("#SRC", 0);
+    b.text("}\n}\n#Wave\n").i64(3).text("#WaveT\nabc").u8(0).text("{\n");
+    b.i64(10).i32(0).u8('1').u8(',').i64(5).i32(0).u8('0').u8(',').i64(20).i32(0).u8('1').u8(',');
+    b.i64(30).u8(0).text("}\n}\n");
+
+    FileDevice back;
+    EXPECT_EQ(load(back, b.s), 1);
+    const SignalLabel& l = *back.block.SignalLabelArray.at(0);
+    EXPECT_EQ(l.Type, 1);
+    EXPECT_EQ(l.Class, 0);
+    EXPECT_EQ(l.TextMode, 1);
+    EXPECT_EQ(l.ImageIndex, 1);
+    EXPECT_EQ(l.pBus, nullptr); // parent position outside the list
+    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 6);
+    // The time that goes backwards ends the kept records.
+    EXPECT_EQ(dumpDevice(back.block), "labels 1\n  0 \nrecords 1 written 1 values 1\n#10 0=1\nend 10\n");
+    EXPECT_DOUBLE_EQ(back.store().TimeBase, 0.0);
+}
+
+TEST(FileSection, LabelsBeyondTheCountAreSkipped)
+{
+    Bytes b;
+    b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(1).text("{\n");
+    b.text("{\n#NAM\na").u8(0).text("}\n{\n#NAM\nb").u8(0).text("}\n}\n");
+    b.text("#Wave\n").i64(0).text("#WaveT\n0").u8(0).text("{\n").i64(0).u8(0).text("}\n}\n");
+    FileDevice back;
+    EXPECT_EQ(load(back, b.s), 1);
+    ASSERT_EQ(back.block.SignalLabelArray.size(), 1u);
+    EXPECT_EQ(back.block.SignalLabelArray[0]->Name, "a");
+    EXPECT_EQ(back.app.lastSectionReport().skippedLabels, 1);
+}
+
+TEST(FileSection, SectionOfAnotherDeviceIsNotLoaded)
+{
+    Bytes b;
+    b.text("#DEVICE\n").i32(0).text("{\n#TDEVICE\n{\n#DID\n").i32(7).text("}\n#PROBE\n").i32(1).text("{\n{\n}\n}\n");
+    FileDevice back;
+    back.app.AddSignal(&back.block, 1, 0, 1, "kept", 0);
+    EXPECT_EQ(load(back, b.s), 0);
+    EXPECT_TRUE(back.app.lastSectionReport().foreignSection);
+    ASSERT_EQ(back.block.SignalLabelArray.size(), 1u);
+    EXPECT_EQ(back.block.SignalLabelArray[0]->Name, "kept");
+    EXPECT_TRUE(StoreHandOver::tryTakeBoth(&back.block));
+}
+
+TEST(FileSection, TruncatedSectionKeepsWhatWasReadAndStillFreesTheStore)
+{
+    FileDevice d;
+    fillSmallDevice(d);
+    const std::string full = save(d, 0);
+    // Cut inside the wave block, after the first record and a half.
+    const std::size_t at = full.find("#WaveT");
+    const std::string cut = full.substr(0, at + 8 + 9 + 3 + 8 + 4 + 1 + 1 + 4);
+    FileDevice back;
+    EXPECT_EQ(load(back, cut), 0);
+    EXPECT_TRUE(back.app.lastSectionReport().truncated);
+    EXPECT_EQ(back.block.SignalLabelArray.size(), 4u);
+    EXPECT_EQ(back.store().TimeCount, 1);
+    EXPECT_TRUE(StoreHandOver::tryTakeBoth(&back.block));
+
+    // Every shorter cut of the section reads without harm.
+    for (std::size_t n = 0; n < full.size(); n += 7) {
+        FileDevice partial;
+        EXPECT_EQ(load(partial, full.substr(0, n)), 0);
+        EXPECT_LE(partial.store().TimeCount, 3);
+    }
+}
