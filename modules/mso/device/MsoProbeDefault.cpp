@@ -1,0 +1,312 @@
+#include "MsoProbeDefault.h"
+
+#include "kit/ModuleHost.h"
+#include "kit/ProfileValues.h"
+#include "profile/Profile.h"
+#include "text/UnitText.h"
+
+#include <cmath>
+
+using corvanta::Profile;
+namespace PV = corvanta::ProfileValues;
+
+namespace {
+
+constexpr const char* S = MsoProbeDefault::Section;
+
+bool inRange(int v, int low, int high) { return v >= low && v <= high; }
+
+bool realInRange(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
+
+// A clock period the instrument can be given: a time text from 5 ns to 1 s.
+bool validClockPeriod(const std::string& text)
+{
+    std::int64_t ps = 0;
+    if (!corvanta::IsTimeText(text) || !corvanta::TimeStringToPicoseconds(text, ps))
+        return false;
+    return ps >= 5000 && ps <= 1000000000000LL;
+}
+
+// Replaces v by its default when it fails the test; false when it did.
+template <class T, class Ok> bool keep(T& v, const T& fallback, Ok ok)
+{
+    if (ok(v))
+        return true;
+    v = fallback;
+    return false;
+}
+
+} // namespace
+
+MsoProbeDefault MsoProbeDefault::modelDefaults()
+{
+    MsoProbeDefault d;
+    d.HeightWave_Pixel = static_cast<int>(std::trunc(1.2 * corvanta::ModuleHost::desktopPixelHimetric()));
+    return d;
+}
+
+MsoProbeDefault MsoProbeDefault::read(const Profile* p)
+{
+    const MsoProbeDefault def = modelDefaults();
+    MsoProbeDefault d = def;
+    auto colour = [&](const char* key, corvanta::COLORREF fallback) {
+        return static_cast<corvanta::COLORREF>(PV::readInt(p, S, key, static_cast<int>(fallback)));
+    };
+    d.bFillPath = PV::readInt(p, S, "bFillPath", def.bFillPath);
+    d.TreeItemHeight = PV::readInt(p, S, "TreeItemHeight", def.TreeItemHeight);
+    d.HeightWave_Pixel = PV::readInt(p, S, "HeightWave_Pixel", def.HeightWave_Pixel);
+    d.LowWave_Pixel = PV::readInt(p, S, "LowWave_Pixel", def.LowWave_Pixel);
+    d.BusWave_Pixel = PV::readInt(p, S, "BusWave_Pixel", def.BusWave_Pixel);
+    d.NormalWave_Pixel = PV::readInt(p, S, "NormalWave_Pixel", def.NormalWave_Pixel);
+    d.HiZWave_Pixel = PV::readInt(p, S, "HiZWave_Pixel", def.HiZWave_Pixel);
+    d.UnknowWave_Pixel = PV::readInt(p, S, "UnknowWave_Pixel", def.UnknowWave_Pixel);
+    d.HeightWave_Line_Color = colour("HeightWave_Line_Color", def.HeightWave_Line_Color);
+    d.LowWave_Line_Color = colour("LowWave_Line_Color", def.LowWave_Line_Color);
+    d.BusWave_Line_Color = colour("BusWave_Line_Color", def.BusWave_Line_Color);
+    d.NormalWave_Line_Color = colour("NormalWave_Line_Color", def.NormalWave_Line_Color);
+    d.HiZWave_Line_Color = colour("HiZWave_Line_Color", def.HiZWave_Line_Color);
+    d.UnknowWave_Line_Color = colour("UnknowWave_Line_Color", def.UnknowWave_Line_Color);
+    d.Wave_Text_Color = colour("Wave_Text_Color", def.Wave_Text_Color);
+    d.Wave_BK_Color = colour("Wave_BK_Color", def.Wave_BK_Color);
+    d.Wave_SEL_Color = colour("Wave_SEL_Color", def.Wave_SEL_Color);
+    d.BusFillPath_Color = colour("BusFillPath_Color", def.BusFillPath_Color);
+    d.nShowValueMode = PV::readInt(p, S, "nShowValueMode", def.nShowValueMode);
+    d.bShowValueAndTimeWidth = PV::readInt(p, S, "bShowValueAndTimeWidth", def.bShowValueAndTimeWidth);
+    d.nLABusImageIndex = PV::readInt(p, S, "nLABusImageIndex", def.nLABusImageIndex);
+    d.nLAChannelImageIndex = PV::readInt(p, S, "nLAChannelImageIndex", def.nLAChannelImageIndex);
+    d.sLAName = PV::readText(p, S, "sLAName", def.sLAName);
+    d.bProbeName_Sketch = PV::readInt(p, S, "bProbeName_Sketch", def.bProbeName_Sketch);
+    d.bExitApplytoDefault = PV::readInt(p, S, "bExitApplytoDefault", def.bExitApplytoDefault);
+    d.bDCOffsetCatenaTriggerBar = PV::readInt(p, S, "bDCOffsetCatenaTriggerBar", def.bDCOffsetCatenaTriggerBar);
+    d.bShowDCOffserBar = PV::readInt(p, S, "bShowDCOffserBar", def.bShowDCOffserBar);
+    d.bShowTriggerVoltageBar = PV::readInt(p, S, "bShowTriggerVoltageBar", def.bShowTriggerVoltageBar);
+    d.bShowVoltageBar1 = PV::readInt(p, S, "bShowVoltageBar1", def.bShowVoltageBar1);
+    d.bShowVoltageBar2 = PV::readInt(p, S, "bShowVoltageBar2", def.bShowVoltageBar2);
+    d.nDSOWaveTreeItemHeight = PV::readInt(p, S, "nDSOWaveTreeItemHeight", def.nDSOWaveTreeItemHeight);
+    d.rDSOWave_Line_Color = colour("rDSOWave_Line_Color", def.rDSOWave_Line_Color);
+    d.nDSOWave_Pixel = PV::readInt(p, S, "nDSOWave_Pixel", def.nDSOWave_Pixel);
+    d.nDSOImageIndex = PV::readInt(p, S, "nDSOImageIndex", def.nDSOImageIndex);
+    d.sDSOName = PV::readText(p, S, "sDSOName", def.sDSOName);
+    d.dDSOCH1_DCOffsetCursorRealVoltage =
+        PV::readReal(p, S, "dDSOCH1_DCOffsetCursorRealVoltage", def.dDSOCH1_DCOffsetCursorRealVoltage);
+    d.dDSOCH1_TriggerCursorRealVoltage =
+        PV::readReal(p, S, "dDSOCH1_TriggerCursorRealVoltage", def.dDSOCH1_TriggerCursorRealVoltage);
+    d.dDSOCH1_VolCursor1RealVoltage =
+        PV::readReal(p, S, "dDSOCH1_VolCursor1RealVoltage", def.dDSOCH1_VolCursor1RealVoltage);
+    d.dDSOCH1_VolCursor2RealVoltage =
+        PV::readReal(p, S, "dDSOCH1_VolCursor2RealVoltage", def.dDSOCH1_VolCursor2RealVoltage);
+
+    d.bTime_FrequenceModeSel = PV::readInt(p, S, "bTime_FrequenceModeSel", def.bTime_FrequenceModeSel);
+    d.usMemory_Size_Number = PV::readUInt16(p, S, "usMemory_Size_Number", def.usMemory_Size_Number);
+    d.fTriggerBar_Percent = static_cast<float>(PV::readReal(p, S, "fTriggerBar_Percent", def.fTriggerBar_Percent));
+    d.nSel_Trigger_Source = PV::readInt(p, S, "nSel_Trigger_Source", def.nSel_Trigger_Source);
+    d.ucOSCO_Trigger_Set = PV::readUInt8(p, S, "ucOSCO_Trigger_Set", def.ucOSCO_Trigger_Set);
+    d.ucEXT_Trigger_Set = PV::readUInt8(p, S, "ucEXT_Trigger_Set", def.ucEXT_Trigger_Set);
+    d.usTrigger_Count = PV::readUInt16(p, S, "usTrigger_Count", def.usTrigger_Count);
+    d.nDSOInputMode = PV::readInt(p, S, "nDSOInputMode", def.nDSOInputMode);
+    d.nDSORunType = PV::readInt(p, S, "nDSORunType", def.nDSORunType);
+    d.nDSOProbe_Mux = PV::readInt(p, S, "nDSOProbe_Mux", def.nDSOProbe_Mux);
+    d.nDSOPersistModeShowWave = PV::readInt(p, S, "nDSOPersistModeShowWave", def.nDSOPersistModeShowWave);
+    d.bDSONyquist = PV::readInt(p, S, "bDSONyquist", def.bDSONyquist);
+    d.nDSODrawLineMode = PV::readInt(p, S, "nDSODrawLineMode", def.nDSODrawLineMode);
+    d.bEnable_TriggerOut = PV::readInt(p, S, "bEnable_TriggerOut", def.bEnable_TriggerOut);
+    d.nTriggerOutSignalSEL = PV::readInt(p, S, "nTriggerOutSignalSEL", def.nTriggerOutSignalSEL);
+    d.nExt_ButtonFunSEL = PV::readInt(p, S, "nExt_ButtonFunSEL", def.nExt_ButtonFunSEL);
+    d.ucEXT_ClockEdge_Set = PV::readUInt8(p, S, "ucEXT_ClockEdge_Set", def.ucEXT_ClockEdge_Set);
+    d.sEXT_ClockPeriod = PV::readText(p, S, "sEXT_ClockPeriod", def.sEXT_ClockPeriod);
+    d.nTime_Per_DIV_Index = PV::readInt(p, S, "nTime_Per_DIV_Index", def.nTime_Per_DIV_Index);
+    d.nLASampleRate = PV::readInt(p, S, "nLASampleRate", def.nLASampleRate);
+    d.nVoltage_Per_DIV = PV::readInt(p, S, "nVoltage_Per_DIV", def.nVoltage_Per_DIV);
+    d.fUserDefineVoltage_PODA =
+        static_cast<float>(PV::readReal(p, S, "fUserDefineVoltage_PODA", def.fUserDefineVoltage_PODA));
+    d.fUserDefineVoltage_PODB =
+        static_cast<float>(PV::readReal(p, S, "fUserDefineVoltage_PODB", def.fUserDefineVoltage_PODB));
+    d.fLATrigger_Voltage_Level_PODA =
+        static_cast<float>(PV::readReal(p, S, "fLATrigger_Voltage_Level_PODA", def.fLATrigger_Voltage_Level_PODA));
+    d.fLATrigger_Voltage_Level_PODB =
+        static_cast<float>(PV::readReal(p, S, "fLATrigger_Voltage_Level_PODB", def.fLATrigger_Voltage_Level_PODB));
+    d.sanitize();
+    return d;
+}
+
+bool MsoProbeDefault::sanitize()
+{
+    const MsoProbeDefault def = modelDefaults();
+    bool ok = true;
+    auto width = [](int v) { return v >= 0; };
+    auto height = [](int v) { return v >= 1; };
+    auto index = [](int v) { return v >= 0; };
+    auto range = [](int low, int high) { return [low, high](int v) { return inRange(v, low, high); }; };
+    auto realF = [](float low, float high) { return [low, high](float v) { return realInRange(v, low, high); }; };
+    auto anyVolts = [](double v) { return std::isfinite(v); };
+    auto condition = [](std::uint8_t v) { return v <= 5 || v == 0xFF; };
+
+    ok &= keep(TreeItemHeight, def.TreeItemHeight, height);
+    ok &= keep(HeightWave_Pixel, def.HeightWave_Pixel, width);
+    ok &= keep(LowWave_Pixel, def.LowWave_Pixel, width);
+    ok &= keep(BusWave_Pixel, def.BusWave_Pixel, width);
+    ok &= keep(NormalWave_Pixel, def.NormalWave_Pixel, width);
+    ok &= keep(HiZWave_Pixel, def.HiZWave_Pixel, width);
+    ok &= keep(UnknowWave_Pixel, def.UnknowWave_Pixel, width);
+    ok &= keep(nShowValueMode, def.nShowValueMode, range(0, 3));
+    ok &= keep(nLABusImageIndex, def.nLABusImageIndex, index);
+    ok &= keep(nLAChannelImageIndex, def.nLAChannelImageIndex, index);
+    ok &= keep(nDSOWaveTreeItemHeight, def.nDSOWaveTreeItemHeight, height);
+    ok &= keep(nDSOWave_Pixel, def.nDSOWave_Pixel, width);
+    ok &= keep(nDSOImageIndex, def.nDSOImageIndex, index);
+    ok &= keep(dDSOCH1_DCOffsetCursorRealVoltage, def.dDSOCH1_DCOffsetCursorRealVoltage, anyVolts);
+    ok &= keep(dDSOCH1_TriggerCursorRealVoltage, def.dDSOCH1_TriggerCursorRealVoltage, anyVolts);
+    ok &= keep(dDSOCH1_VolCursor1RealVoltage, def.dDSOCH1_VolCursor1RealVoltage, anyVolts);
+    ok &= keep(dDSOCH1_VolCursor2RealVoltage, def.dDSOCH1_VolCursor2RealVoltage, anyVolts);
+
+    ok &= keep(usMemory_Size_Number, def.usMemory_Size_Number, [](std::uint16_t v) { return v <= 10; });
+    ok &= keep(fTriggerBar_Percent, def.fTriggerBar_Percent, realF(0.0f, 100.0f));
+    ok &= keep(nSel_Trigger_Source, def.nSel_Trigger_Source, range(0, 2));
+    ok &= keep(ucOSCO_Trigger_Set, def.ucOSCO_Trigger_Set, condition);
+    ok &= keep(ucEXT_Trigger_Set, def.ucEXT_Trigger_Set, condition);
+    ok &= keep(usTrigger_Count, def.usTrigger_Count, [](std::uint16_t v) { return v >= 1; });
+    ok &= keep(nDSOInputMode, def.nDSOInputMode, range(0, 2));
+    ok &= keep(nDSORunType, def.nDSORunType, range(0, 2));
+    ok &= keep(nDSOProbe_Mux, def.nDSOProbe_Mux, range(0, 3));
+    ok &= keep(nDSOPersistModeShowWave, def.nDSOPersistModeShowWave, range(0, 2));
+    ok &= keep(nDSODrawLineMode, def.nDSODrawLineMode, range(0, 1));
+    ok &= keep(nTriggerOutSignalSEL, def.nTriggerOutSignalSEL, range(0, 1));
+    ok &= keep(nExt_ButtonFunSEL, def.nExt_ButtonFunSEL, range(0, 2));
+    ok &= keep(sEXT_ClockPeriod, def.sEXT_ClockPeriod, validClockPeriod);
+    ok &= keep(nTime_Per_DIV_Index, def.nTime_Per_DIV_Index, range(0, 27));
+    ok &= keep(nLASampleRate, def.nLASampleRate, range(0, 27));
+    ok &= keep(nVoltage_Per_DIV, def.nVoltage_Per_DIV, range(0, 10));
+    ok &= keep(fUserDefineVoltage_PODA, def.fUserDefineVoltage_PODA, realF(-6.0f, 6.0f));
+    ok &= keep(fUserDefineVoltage_PODB, def.fUserDefineVoltage_PODB, realF(-6.0f, 6.0f));
+    ok &= keep(fLATrigger_Voltage_Level_PODA, def.fLATrigger_Voltage_Level_PODA, realF(-6.0f, 6.0f));
+    ok &= keep(fLATrigger_Voltage_Level_PODB, def.fLATrigger_Voltage_Level_PODB, realF(-6.0f, 6.0f));
+    return ok;
+}
+
+namespace {
+
+struct Writer {
+    Profile* p;
+    bool ok = true;
+    void i(const char* key, int v) { ok &= PV::writeInt(p, S, key, v); }
+    void c(const char* key, corvanta::COLORREF v) { ok &= PV::writeInt(p, S, key, static_cast<int>(v)); }
+    void r(const char* key, double v) { ok &= PV::writeReal(p, S, key, v); }
+    void t(const char* key, const std::string& v) { ok &= PV::writeText(p, S, key, v); }
+};
+
+} // namespace
+
+bool MsoProbeDefault::write(Profile* p) const
+{
+    if (!p)
+        return false;
+    corvanta::ProfileBatch batch(p);
+    Writer w{p};
+    w.i("bFillPath", bFillPath);
+    w.i("TreeItemHeight", TreeItemHeight);
+    w.i("HeightWave_Pixel", HeightWave_Pixel);
+    w.i("LowWave_Pixel", LowWave_Pixel);
+    w.i("BusWave_Pixel", BusWave_Pixel);
+    w.i("NormalWave_Pixel", NormalWave_Pixel);
+    w.i("HiZWave_Pixel", HiZWave_Pixel);
+    w.i("UnknowWave_Pixel", UnknowWave_Pixel);
+    w.c("HeightWave_Line_Color", HeightWave_Line_Color);
+    w.c("LowWave_Line_Color", LowWave_Line_Color);
+    w.c("BusWave_Line_Color", BusWave_Line_Color);
+    w.c("NormalWave_Line_Color", NormalWave_Line_Color);
+    w.c("HiZWave_Line_Color", HiZWave_Line_Color);
+    w.c("UnknowWave_Line_Color", UnknowWave_Line_Color);
+    w.c("Wave_Text_Color", Wave_Text_Color);
+    w.c("Wave_BK_Color", Wave_BK_Color);
+    w.c("Wave_SEL_Color", Wave_SEL_Color);
+    w.c("BusFillPath_Color", BusFillPath_Color);
+    w.i("nShowValueMode", nShowValueMode);
+    w.i("bShowValueAndTimeWidth", bShowValueAndTimeWidth);
+    w.i("nLABusImageIndex", nLABusImageIndex);
+    w.i("nLAChannelImageIndex", nLAChannelImageIndex);
+    w.t("sLAName", sLAName);
+    w.i("bProbeName_Sketch", bProbeName_Sketch);
+    w.i("bExitApplytoDefault", bExitApplytoDefault);
+    w.i("bDCOffsetCatenaTriggerBar", bDCOffsetCatenaTriggerBar);
+    w.i("bShowDCOffserBar", bShowDCOffserBar);
+    w.i("bShowTriggerVoltageBar", bShowTriggerVoltageBar);
+    w.i("bShowVoltageBar1", bShowVoltageBar1);
+    w.i("bShowVoltageBar2", bShowVoltageBar2);
+    w.i("nDSOWaveTreeItemHeight", nDSOWaveTreeItemHeight);
+    w.c("rDSOWave_Line_Color", rDSOWave_Line_Color);
+    w.i("nDSOWave_Pixel", nDSOWave_Pixel);
+    w.i("nDSOImageIndex", nDSOImageIndex);
+    w.t("sDSOName", sDSOName);
+    const bool acquisition = writeAcquisition(p);
+    return batch.commit() && w.ok && acquisition;
+}
+
+bool MsoProbeDefault::writeAcquisition(Profile* p) const
+{
+    if (!p)
+        return false;
+    corvanta::ProfileBatch batch(p);
+    Writer w{p};
+    w.i("bTime_FrequenceModeSel", bTime_FrequenceModeSel);
+    w.i("usMemory_Size_Number", usMemory_Size_Number);
+    w.r("fTriggerBar_Percent", fTriggerBar_Percent);
+    w.i("nSel_Trigger_Source", nSel_Trigger_Source);
+    w.i("ucOSCO_Trigger_Set", ucOSCO_Trigger_Set);
+    w.i("ucEXT_Trigger_Set", ucEXT_Trigger_Set);
+    w.i("usTrigger_Count", usTrigger_Count);
+    w.i("nDSOInputMode", nDSOInputMode);
+    w.i("nDSORunType", nDSORunType);
+    w.i("nDSOProbe_Mux", nDSOProbe_Mux);
+    w.i("nDSOPersistModeShowWave", nDSOPersistModeShowWave);
+    w.i("bDSONyquist", bDSONyquist);
+    w.i("nDSODrawLineMode", nDSODrawLineMode);
+    w.i("bEnable_TriggerOut", bEnable_TriggerOut);
+    w.i("nTriggerOutSignalSEL", nTriggerOutSignalSEL);
+    w.i("nExt_ButtonFunSEL", nExt_ButtonFunSEL);
+    w.i("ucEXT_ClockEdge_Set", ucEXT_ClockEdge_Set);
+    w.t("sEXT_ClockPeriod", sEXT_ClockPeriod);
+    w.i("nTime_Per_DIV_Index", nTime_Per_DIV_Index);
+    w.i("nLASampleRate", nLASampleRate);
+    w.i("nVoltage_Per_DIV", nVoltage_Per_DIV);
+    w.r("fUserDefineVoltage_PODA", fUserDefineVoltage_PODA);
+    w.r("fUserDefineVoltage_PODB", fUserDefineVoltage_PODB);
+    w.r("fLATrigger_Voltage_Level_PODA", fLATrigger_Voltage_Level_PODA);
+    w.r("fLATrigger_Voltage_Level_PODB", fLATrigger_Voltage_Level_PODB);
+    w.r("dDSOCH1_DCOffsetCursorRealVoltage", dDSOCH1_DCOffsetCursorRealVoltage);
+    w.r("dDSOCH1_TriggerCursorRealVoltage", dDSOCH1_TriggerCursorRealVoltage);
+    w.r("dDSOCH1_VolCursor1RealVoltage", dDSOCH1_VolCursor1RealVoltage);
+    w.r("dDSOCH1_VolCursor2RealVoltage", dDSOCH1_VolCursor2RealVoltage);
+    return batch.commit() && w.ok;
+}
+
+SignalLabelDefaults MsoProbeDefault::signalLabelDefaults() const
+{
+    SignalLabelDefaults s;
+    s.TreeItemHeight = TreeItemHeight;
+    s.BusWave_Pixel = BusWave_Pixel;
+    s.BusWave_Line_Color = BusWave_Line_Color;
+    s.nLABusImageIndex = nLABusImageIndex;
+    s.nLAChannelImageIndex = nLAChannelImageIndex;
+    s.nDSOWaveTreeItemHeight = nDSOWaveTreeItemHeight;
+    s.nDSOWave_Pixel = nDSOWave_Pixel;
+    s.rDSOWave_Line_Color = rDSOWave_Line_Color;
+    s.nDSOImageIndex = nDSOImageIndex;
+    s.bFillPath = bFillPath;
+    s.nShowValueMode = nShowValueMode;
+    s.bProbeName_Sketch = bProbeName_Sketch;
+    s.HeightWave_Pixel = HeightWave_Pixel;
+    s.LowWave_Pixel = LowWave_Pixel;
+    s.NormalWave_Pixel = NormalWave_Pixel;
+    s.HiZWave_Pixel = HiZWave_Pixel;
+    s.UnknowWave_Pixel = UnknowWave_Pixel;
+    s.HeightWave_Line_Color = HeightWave_Line_Color;
+    s.LowWave_Line_Color = LowWave_Line_Color;
+    s.NormalWave_Line_Color = NormalWave_Line_Color;
+    s.HiZWave_Line_Color = HiZWave_Line_Color;
+    s.UnknowWave_Line_Color = UnknowWave_Line_Color;
+    s.Wave_Text_Color = Wave_Text_Color;
+    s.Wave_BK_Color = Wave_BK_Color;
+    s.Wave_SEL_Color = Wave_SEL_Color;
+    s.BusFillPath_Color = BusFillPath_Color;
+    return s;
+}

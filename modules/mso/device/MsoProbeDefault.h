@@ -1,0 +1,113 @@
+#pragma once
+#include "kit/SignalLabel.h"
+#include "text/ColorRef.h"
+
+#include <cstdint>
+#include <string>
+
+namespace corvanta {
+class Profile;
+}
+
+// The mixed-signal model's defaults: how its signals are drawn, which voltage bars are shown and
+// the acquisition settings a new device starts from. Every device of the model reads them from the
+// same profile section, so they carry over from one run (and one device) to the next. Each field
+// is stored under the profile key of its own name.
+struct MsoProbeDefault {
+    static constexpr const char* Section = "MSO3700PROBEDEFAULT";
+
+    // ---- display ----
+    int bFillPath = 1;
+    int TreeItemHeight = 27;
+    int HeightWave_Pixel = 31; // trunc(1.2 x the desktop pixel in HIMETRIC); 31 on a 96 dpi screen
+    int LowWave_Pixel = 1;
+    int BusWave_Pixel = 1;
+    int NormalWave_Pixel = 1;
+    int HiZWave_Pixel = 1;
+    int UnknowWave_Pixel = 1;
+    corvanta::COLORREF HeightWave_Line_Color = 0x0000FF;
+    corvanta::COLORREF LowWave_Line_Color = 0x808080;
+    corvanta::COLORREF BusWave_Line_Color = 0xFFFF00;
+    corvanta::COLORREF NormalWave_Line_Color = 0x009600;
+    corvanta::COLORREF HiZWave_Line_Color = 0xC80000;
+    corvanta::COLORREF UnknowWave_Line_Color = 0x0000C8;
+    corvanta::COLORREF Wave_Text_Color = 0xFFFFFF;
+    corvanta::COLORREF Wave_BK_Color = 0;
+    corvanta::COLORREF Wave_SEL_Color = 0;
+    corvanta::COLORREF BusFillPath_Color = 0xC08080;
+    int nShowValueMode = 1; // 0-3
+    int bShowValueAndTimeWidth = 1;
+    int nLABusImageIndex = 4;
+    int nLAChannelImageIndex = 1;
+    std::string sLAName = "Logic Analyzer";
+    int bProbeName_Sketch = 1;
+    int bExitApplytoDefault = 1;
+    int bDCOffsetCatenaTriggerBar = 1;
+    int bShowDCOffserBar = 1;
+    int bShowTriggerVoltageBar = 1;
+    int bShowVoltageBar1 = 1;
+    int bShowVoltageBar2 = 1;
+    int nDSOWaveTreeItemHeight = 220;
+    corvanta::COLORREF rDSOWave_Line_Color = 0x0080FF;
+    int nDSOWave_Pixel = 1;
+    int nDSOImageIndex = 6;
+    std::string sDSOName = "DSO ";
+    double dDSOCH1_DCOffsetCursorRealVoltage = 0.0;
+    double dDSOCH1_TriggerCursorRealVoltage = 0.0;
+    double dDSOCH1_VolCursor1RealVoltage = 0.0;
+    double dDSOCH1_VolCursor2RealVoltage = 0.0;
+
+    // ---- acquisition ----
+    int bTime_FrequenceModeSel = 1;
+    std::uint16_t usMemory_Size_Number = 0; // 0-10
+    float fTriggerBar_Percent = 50.0f;      // 0-100
+    int nSel_Trigger_Source = 1;            // 0 logic pattern, 1 analog, 2 external
+    std::uint8_t ucOSCO_Trigger_Set = 0;    // condition 0-5, 0xFF off
+    std::uint8_t ucEXT_Trigger_Set = 3;
+    std::uint16_t usTrigger_Count = 1; // 1-65535
+    int nDSOInputMode = 0;             // 0-2
+    int nDSORunType = 0;               // 0 auto, 1 normal, 2 single
+    int nDSOProbe_Mux = 1;             // 0 x1 .. 3 x1000
+    int nDSOPersistModeShowWave = 1;   // 0-2
+    int bDSONyquist = 0;
+    int nDSODrawLineMode = 0; // 0-1
+    int bEnable_TriggerOut = 0;
+    int nTriggerOutSignalSEL = 0; // 0-1
+    int nExt_ButtonFunSEL = 1;    // 0 none, 1 run/stop, 2 force trigger
+    std::uint8_t ucEXT_ClockEdge_Set = 4;
+    std::string sEXT_ClockPeriod = "10ns"; // a time text from 5 ns to 1 s
+    int nTime_Per_DIV_Index = 27;          // 0 (5 s) .. 27 (5 ns)
+    int nLASampleRate = 25;                // 0-27
+    int nVoltage_Per_DIV = 0;              // 0-10
+    float fUserDefineVoltage_PODA = 1.5f;  // -6..6 V
+    float fUserDefineVoltage_PODB = 1.5f;
+    float fLATrigger_Voltage_Level_PODA = 1.5f; // -6..6 V
+    float fLATrigger_Voltage_Level_PODB = 1.5f;
+
+    // The record with every default (HeightWave_Pixel from the desktop pixel size the program
+    // reported, ModuleHost::desktopPixelHimetric()).
+    static MsoProbeDefault modelDefaults();
+
+    // InitialThisDeviceSignalAndWave's reading (InitialDefaultSignalStruct): every key read with
+    // its default. A value the model cannot use (an index outside its list, a real that is not a
+    // finite number in its range, a clock period that is no time from 5 ns to 1 s, a row height
+    // below 1, a negative width or image index) gives that key's default: the record always holds
+    // values every table and division can take. Narrow fields take the low bits of the integer
+    // read (65536 reads as 0), reals are read as atof reads them (letters read as 0). A null
+    // profile gives the model defaults.
+    static MsoProbeDefault read(const corvanta::Profile* profile);
+
+    // WriteDefaultSetToProfile: every field under its key, the reals as "%f" texts. False when a
+    // write failed or there is no profile.
+    bool write(corvanta::Profile* profile) const;
+
+    // Only the acquisition keys (the settings of a capture, the four cursor voltages and the
+    // thresholds), for carrying a device's current settings over; the display keys stay.
+    bool writeAcquisition(corvanta::Profile* profile) const;
+
+    // The values new signal labels take from the record.
+    SignalLabelDefaults signalLabelDefaults() const;
+
+    // Replaces each value the model cannot use by its default (see read); true when none had to be.
+    bool sanitize();
+};

@@ -1,0 +1,386 @@
+#pragma once
+#include "MsoProbeDefault.h"
+
+#include "kit/DeviceModuleApp.h"
+#include "kit/DeviceStatus.h"
+#include "kit/RegisterProtocol.h"
+#include "kernel/Event.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCablor;
+class CPropSheetBar;
+class CCMSO_NORMAL;
+class MSOPROBE_Page;
+
+// The mixed-signal oscilloscope's device object: one per connected or recorded instrument (one
+// analog channel, two pods of nine logic channels). It finds and opens its instrument through its
+// transport, starts from the model defaults, programs the instrument's registers, keeps the four
+// voltage cursors and converts between the instrument's codes and physical values.
+//
+// Not built yet (they return failure or do nothing, marked "not yet built" below): the acquisition
+// and Run-key threads, the read-out and conversion of a capture, the measurements, the control bar,
+// the settings texts and the document section.
+class CVemora_MApp : public CDeviceModuleApp {
+public:
+    // The product string of every identity this module makes.
+    static constexpr const char* ProductString = "USB-MSO-3700-128";
+    // The display-name format of an instrument: this text followed by the first seven serial
+    // bytes in upper-case hexadecimal without leading zeros.
+    static constexpr const char* ShowNameWord = "MSO-3700-SN:";
+    static constexpr int ProbeQuantity = 18;  // logic channels
+    static constexpr int SourceCount = 28;    // 18 logic channels and the ten analog bits
+    static constexpr int FrequencyIndexCount = 28;
+
+    // A device object with the process's transport (bound to the process's device bus).
+    CVemora_MApp();
+    // A device object with the given transport (tests record its traffic).
+    explicit CVemora_MApp(std::unique_ptr<CCablor> transport);
+    ~CVemora_MApp() override;
+
+    using CDeviceModuleApp::Initial_Device_Data;
+
+    // ===== The device-module interface ===========================================================
+
+    int Find_This_Device(std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
+                         std::vector<USB_DEVICE_ALL_ID>& found,
+                         const std::vector<const USB_DEVICE_ALL_ID*>& known) override;
+    int ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) override;
+    int CheckThisDeviceChange() override;
+
+    int Initial_Device_Data(SharedMemControlHandle* handle) override;
+    void InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) override;
+    void ThisDeviceIsBeginWork() override;
+
+    int Run_Thread_Device() override;          // not yet built: 0
+    void StopThisDevice() override;            // not yet built: nothing runs
+    int GetThisDeviceRunStatus() override;
+    int Suspend_Device() override;             // not yet built: 0
+    int Resume_Device() override;              // not yet built: 0
+    void Suspend_This_Device_All_Thread() override {}
+    void Resume_This_Device_All_Thread() override {}
+
+    void SetThisDeviceConnectStatus(int status) override;
+    int GetThisDeviceConnectStatus() override;
+    int ThisDeviceIsConnected() override; // 1 for a status above 0
+
+    // The control bar comes with the docking bars; until then there is none. CloseThisDeviceBar
+    // does its engine part (threads, hardware off, labels and buffers freed) when the device was
+    // set up, and returns null as there is no bar.
+    CSizingControlBar* CloseThisDeviceBar() override;
+    void UpdateWindowText() override {}
+    void UpdateProbeList() override {}
+
+    void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                   const std::string& name, int source) override;
+    void AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                           SignalLabel* bus, int bitIndex, const std::string& name, int source) override;
+    SignalLabel* AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                        const std::string& name) override;
+
+    void WriteCurrentSetToProfile() override;
+
+    double GetThisDeviceSampleRate() override;
+    int GetThisDevice_DSO_Class_Size() override { return 1; }
+    double GetThisDeviceSoftAmplifier(int channel) override;
+    int GetThisDeviceDCOffsetIntValue(int channel) override;
+    unsigned GetThisDeviceDSOCHLastDCOffsetValue(int channel) override;
+    int GetThisDevicePersistMode() override { return PersistMode; }
+    int GetThisDeviceDrawLineMode() override { return DrawLineMode; }
+    double ADRealVoltageToRealVoltage(int channel, double value) override { return ADRealVoltageToRealVoltage(value); }
+    double AD_DifVoltageToRealDifVoltage(int channel, double value) override
+    {
+        return ADRealVoltageToRealVoltage(value);
+    }
+    double RealDifVoltageToAD_DifVoltage(int channel, double value) override { return RealDifVoltageToAD_DifVoltage(value); }
+
+    void InitialThisDeviceAutoCalResult() override;
+    void RemoveThisDeviceAutoCalResult() override;
+    int GetThisDeviceAutoCalResultSize() override { return 1; }
+    AutoCalResultStatus* GetThisDeviceAutoCalResultSPtr(int channel) override;
+
+    int GetThisDeviceSpectrumSize() override { return 1; }
+
+    void AddThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) override;
+    void RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) override;
+    int SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y) override;
+    int UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor) override;
+
+    // ===== Discovery and identification ==========================================================
+
+    // Opens the instrument of the control block's identity and powers it (FPGA, 200 ms, analog,
+    // 200 ms); connect status 1 unless it is -2. On failure: a status of 0 or above becomes 0, a
+    // negative one other than -2 becomes -1. TRUE when open.
+    int GetDevice();
+    int CloseUSB();
+    // TRUE when an entry of the list has the identity's vendor and product id and its non-empty
+    // serial.
+    static int CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE_ALL_ID*>& list);
+    static int CheckSerialNumberIsEmpty(const USB_DEVICE_ALL_ID& id);
+    // ShowNameWord and the first seven serial bytes ("MSO-3700-SN:A1..." for 0x0A, 0x01, ...).
+    static std::string MakeShowName(const std::uint8_t (&serial)[8]);
+    int ReadDeviceID(unsigned char* id);
+    int ReadHardWareDeviceVsrsion(unsigned* value) { return 1; }
+    int ReadFirmWareDeviceVsrsion(unsigned* value) { return 1; }
+    int Get_Device_Probe_Quantity() const { return ProbeQuantity; }
+
+    // ===== Register protocol =====================================================================
+
+    // The shared register operations (control and status shadows, trigger registers, ...).
+    corvanta::RegisterProtocol& Registers() { return m_reg; }
+
+    int Reset_Device() { return m_reg.Reset_Device(); }
+    int Initial_Device() { return m_reg.Initial_Device(); }
+    int Close_Device() { return m_reg.Close_Device(); }
+    // Run bit, or the roll bit in roll mode with run type auto.
+    int Start_Device();
+    int Stop_Device() { return m_reg.Stop_Device(); }
+    int Read_Mode_Pre_Reset() { return m_reg.Read_Mode_Pre_Reset(); }
+    int Get_Device_Status(int report) { return m_reg.Get_Device_Status(report); }
+    void Clear_Device_Status() { m_reg.Clear_Device_Status(); }
+    int Set_Force_Trigger(int force) { return m_reg.Set_Force_Trigger(force); }
+
+    // Register 52 from the frequency index, register 55 from the sample mode, register 53 from
+    // the memory number with the capture buffers sized for it.
+    int Set_Device_Frequency();
+    int Set_Device_SampleMode();
+    int Set_Device_RAM_Size();
+    // The register-52 code of a frequency index (0 the external clock: 8, or 9 for clock edge 3).
+    static std::uint8_t NumberToFrequency_SetData(int frequencyIndex, int clockEdge);
+    // Memory numbers 3-10 give 1-8, the others 0.
+    static std::uint8_t Convert_Memory_Number_To_ThisDevice_Set(int memoryNumber);
+
+    // Relays: the whole byte (shadow RelayReg) and single relays A-F (A bit 6, B 5, C 4, D 7,
+    // E 2, F 3).
+    int Set_OSCO_All_Relay_Status(std::uint8_t relays);
+    int Set_OSCO_Relay(char relay, bool on);
+    int Get_OSCO_Relay_OnOff(char relay, bool* on);
+    // The relay byte for a volts-per-division index and input mode (0 ground, 2 with relay A),
+    // written with Set_OSCO_All_Relay_Status.
+    int PerDIVToRelayCtrl(int voltPerDivIndex, int inputMode, int unused = 0);
+    static std::uint8_t RelayByteFor(int voltPerDivIndex, int inputMode);
+
+    // Converters (10-bit codes sent shifted left by two): mask 1 trigger level, 2 DC offset, 4
+    // threshold of pod A, 8 threshold of pod B, each with the load flag.
+    int Set_OSCO_ALL_DA_Data(int triggerCode, int offsetCode, int thresholdACode, int thresholdBCode);
+    int Set_OSCO_DA_Data(int n, int code);
+    int Set_OSCO_DA_Reset(int reset);
+    int Set_OSCO_All_DA_Sleep(int sleep);
+
+    // The complete set-up in its fixed order; mode 0 normal, 1 offset calibration (no offset
+    // correction), 2 trigger calibration (no trigger correction). FALSE as soon as a step fails.
+    int Config_Device(int mode);
+
+    // The acquisition's opening step: open, reset, Config_Device(0), enable capture (control bit
+    // 1), empty the work-status pipe, clear the status byte and start. Any failure sets connect
+    // status 0, closes the device and returns FALSE.
+    int Device_BeginCapture();
+
+    // ===== Capture buffers =======================================================================
+
+    // Sizes the buffers for MemoryNumber; CaptureSamples, CaptureBytes and CaptureTriggerPos follow.
+    // FALSE when memory cannot be had (the old buffers stay).
+    int ReAlloc_Memory_Length_Form_Memory_Number();
+    void FreeThisDeviceAllMallocMemory();
+    std::int64_t Get_Device_RAM_Size_Set() const { return CaptureSamples; }
+
+    // ===== Analog scaling and timebase ===========================================================
+
+    static double IntToAD_Voltage(unsigned code);
+    static int AD_VoltageToInt(float v);
+    static int OSCO_OffsetVoltageToInt(double v);
+    static double IntToOSCO_OffsetVoltage(int code);
+    static double IntToOSCO_TriggerVoltage(int code) { return IntToOSCO_OffsetVoltage(code); }
+    static int LA_TriggerVoltageToInt(float v);
+    static double IntToLA_TriggerVoltage(int code);
+    static int LA_TriggerVoltageTo_CurSel_Int(float v);
+    static double LA_TriggerVoltage_CurSel_IntToVoltage(int index, double userVoltage);
+    static std::string LA_TriggerVoltage_CurSel_IntToString(int index);
+    static double GetPerDIV_Voltage_Form_Index(int index);
+    static double GetPerDIV_RealVoltage(int index, int probe);
+    static double ADRealVoltageToRealVoltage(int index, int probe, double v);
+    static double SampleRateOfIndex(int frequencyIndex, std::int64_t extClockPeriodNs);
+    static std::int64_t TimeBaseOfIndex(int frequencyIndex, std::int64_t extClockPeriodNs);
+    static int SampleModeOfIndex(int frequencyIndex);
+    static int DIV_TimeToSample_FrequencyIndex(int timePerDivIndex);
+    static void DIV_TimeToDisplay_DIV(int timePerDivIndex);
+
+    int GetOSCO_OffsetInt() const;
+    int OSCO_TriggerVoltageToInt() const;
+    double GetCurrentPerDIV_RealVoltage() const;
+    double ADRealVoltageToRealVoltage(double v) const;
+    double AD_DifVoltageToRealDifVoltage(double v) const { return ADRealVoltageToRealVoltage(v); }
+    double RealDifVoltageToAD_DifVoltage(double v) const;
+    double IntToRealSignal_Voltage(unsigned code) const;
+    double ADValueToRealADVoltage(double code) const;
+    std::int64_t GetThisDeviceTimeBase() const;
+    void UpdateThisDevice_nFrequence();
+    void UpdateThisDeviceSampleMode();
+    int ThisDeviceSampleModeIsEXTClockMode() const { return SampleMode == 1; }
+    int ThisDeviceSampleModeIsLowSpeedMode() const { return SampleMode == 2; }
+    int ThisDeviceSampleModeIsNormalMode() const { return SampleMode == 0; }
+    int ThisDeviceSampleModeIsDoubleMode() const { return SampleMode == 3; }
+    int DSOAutoCalIsActive() const { return ThisDeviceSampleModeIsNormalMode(); }
+    void UpdateThisDeviceSoftAmplifier();
+    static void OneTimeAvgWaveADValue(unsigned* values, unsigned* scratch, int count, int n);
+
+    // ===== Voltage cursors =======================================================================
+
+    static int GetThisDeviceVoltageCursorSize() { return 4; }
+    VoltageCursorData_Struct* GetThisDeviceVoltageCursorSptr(int index) const;
+    int VoltageCursorToIndex(const VoltageCursorData_Struct* cursor) const;
+    // Limits v to -0.4..0.4; the DC offset (index 0) with move set first moves the trigger level
+    // by the same amount. With update the pixel offsets follow.
+    void SetThisDeviceVoltageCursorVoltage(int index, double v, int update, int move);
+    void UpdateDCOffsetRealVoltage();
+    void UpdateTriggerRealVoltage();
+    void UpdateAVoltageCursorRealVoltage();
+    void UpdateBVoltageCursorRealVoltage();
+    void UpdateThisDeviceAllVoltageCursorRealVol();
+    double RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(int index, double volts) const;
+    void InitialDSOAllVoltageCursor(int update);
+    // TRUE when volts lies within the real range of -0.4..0.4 at that setting (shifted by the
+    // DC-offset volts for indices 1-3). The range message is the settings checks' business.
+    static int Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivIndex, int probe, double volts,
+                                                double dcOffsetVolts);
+
+    // ===== Calibration blocks ====================================================================
+
+    static constexpr const char* AdjMagic = "ADJ001";
+    int CheckADJBlockHaveADJData(int defaultBlock);
+    int ReadDeviceADJValueToUSB_EEPROM(int defaultBlock);
+    int WriteDeviceADJValueToUSB_EEPROM(int defaultBlock);
+    int GetDSODCOffsetAdjData(int use) const;
+    int GetDSOTriggerAdjData(int use) const { return use ? TriggerAdjust : 0; }
+    // The 256-byte block of the current calibration, and its decoding (false, nothing changed,
+    // for a block without the magic).
+    std::vector<std::uint8_t> EncodeADJBlock() const;
+    bool DecodeADJBlock(const std::uint8_t* block, std::size_t size);
+
+    // ===== Model defaults ========================================================================
+
+    // Reads the defaults record from the profile (the process's profile).
+    void InitialDefaultSignalStruct();
+    // Writes the record to the profile.
+    void WriteDefaultSetToProfile();
+
+    // ===== Signals ===============================================================================
+
+    // Makes the signal enables consistent with the sample mode; TRUE when any changed (and then
+    // WMU_SIGNAL_TREES_REFRESH went to the main window).
+    int CheckAllChannelEnable();
+    int SetSignalEnable(SignalLabel* label, int on);
+    int GetSignal_Can_Enable(const SignalLabel* label) const;
+    int GetSignal_Can_Enable(int source) const;
+
+    // ===== Status and threads ====================================================================
+
+    corvanta::DeviceStatus& Status() { return m_status; }
+    void SetThisDeviceRunStatus(int status) { m_status.setRunStatus(status); }
+    void NotifyKivaroThisDeviceWorkStatusChange(int code) { m_status.notifyWorkStatus(code); }
+    void ClearWorkStatusPipe() { m_status.clearPipe(); }
+    void CheckNotifyKivaroWorkStatusPipe() { m_status.checkNotifyPipe(); }
+    void SetThisDeviceReadExtKeyRunStatus(int status) { ReadExtKeyRunStatus = status; }
+    // Not yet built: the threads. Stopping clears the run status; starting reports failure.
+    int Stop_Thread_Device(int restartKey);
+    int Run_Thread_ReadExtKey();
+    int Stop_Thread_ReadExtKey();
+    void Device_EndThread(int lost);
+
+    SharedMemControlHandle* GetSharedMemCtrl() const { return pSharedMemCtrl; }
+    CCablor& Transport() { return *m_USB; }
+
+    // ===== Fields ================================================================================
+
+    CPropSheetBar* pCtrlBar = nullptr;
+    MSOPROBE_Page* pProbePage = nullptr;
+    CCMSO_NORMAL* pNormalPage = nullptr;
+    corvanta::MessageTarget NormalPageWindow; // where the page's messages go; none until the bar exists
+    std::uint8_t pLastLevel[SourceCount] = {};
+
+    int TimeBaseMode = 1;
+    std::uint16_t DeviceID = 0;
+    std::uint16_t DeviceVersion = 0;
+    int FrequencyIndex = 0;
+    std::uint16_t MemoryNumber = 0;
+    std::uint8_t ExtTriggerCondition = 0;
+    int TriggerOutEnable = 0;
+    int TriggerSource = 0;
+    int TriggerOutSignal = 0;
+    int ExtButtonFunction = 0;
+    std::uint16_t TriggerCount = 1;
+    std::int64_t TriggerBarPos = 0;
+    std::int64_t TriggerDelay = 0;
+    int TriggerBarFlag = 0;
+    std::uint8_t ExtClockEdge = 0;
+    std::string ExtClockPeriodText;
+    double ExtClockPeriodSec = 0.0;
+    std::int64_t ExtClockPeriodNs = 0;
+    int TimePerDivIndex = 0;
+    int RunType = 0;
+    int PersistMode = 0;
+    int InterpolationOn = 0;
+    int DrawLineMode = 0;
+    int OffsetMovesTrigger = 0;
+    int AutoSetPollCount = 0;
+    int ForcedTrigger = 0;
+    std::uint8_t DSOTriggerCondition = 0;
+    VoltageCursorData_Struct* pBar1Cursor = nullptr;
+    VoltageCursorData_Struct* pBar2Cursor = nullptr;
+    VoltageCursorData_Struct* pTriggerCursor = nullptr;
+    VoltageCursorData_Struct* pDCOffsetCursor = nullptr;
+    int VoltPerDivIndex = 0;
+    double SoftAmplifier = 1.0;
+    double HeldVoltPerDiv = 0.0;
+    unsigned HeldOffsetCode = 0;
+    int ProbeIndex = 0;
+    int InputMode = 0;
+    std::vector<unsigned> pAnalogData;
+    std::vector<unsigned> pInterpolatedData;
+    int TriggerAdjust = 0;
+    float OffsetCalVoltage[9] = {-0.4f, -0.3f, -0.2f, -0.1f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f};
+    int OffsetCalTable[11][9] = {};
+    int OffsetAdjust = 0;
+    AutoCalResultStatus* pAutoCalResult = nullptr;
+    std::vector<double> pSpectrumData;
+    int SpectrumLength = 0;
+    SignalLabel* pSpectrumSignal = nullptr;
+    int SpectrumShowWave = 0;
+    float UserThreshold[2] = {};
+    float Threshold[2] = {};
+    std::vector<std::uint8_t> pTriggerConditions;
+    int TriggerConditionCount = 0;
+    std::vector<std::uint32_t> pLogicData;
+    int LASampleRateIndex = 0;
+    float LAThresholdAdjust[2] = {};
+    SharedMemControlHandle* pSharedMemCtrl = nullptr;
+    std::atomic<int> bStopThread{0};
+    std::shared_ptr<corvanta::Event> hReConfigEvent;
+    std::atomic<int> ReadExtKeyRunStatus{0};
+    std::atomic<int> bStopReadExtKey{0};
+    MsoProbeDefault ProbeDefault; // the model defaults record
+    int SampleMode = 0;           // 0 normal, 1 external clock, 2 roll, 3 double
+    std::vector<std::uint8_t> pCaptureBuffer;
+    int RingCount = 0;
+    int RingStart = 0;
+    std::int64_t CaptureSamples = 0;
+    std::int64_t CaptureTriggerPos = 0;
+    std::int64_t CaptureBytes = 0;
+    std::uint8_t RelayReg = 0;
+    void* pAdjustBackup = nullptr;
+
+private:
+    void deviceSleepMs(int ms);
+    bool lockFree(int timeoutMs);
+    void unlockFree();
+    int readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block);
+    void applyAcquisitionDefaults();
+
+    std::unique_ptr<CCablor> m_USB;
+    corvanta::DeviceStatus m_status;
+    corvanta::RegisterProtocol m_reg;
+};

@@ -1,0 +1,165 @@
+// The calibration blocks in the instrument's EEPROM and the corrections Config_Device applies.
+#include "Vemora_MApp.h"
+
+#include "kit/ModuleScales.h"
+#include "kit/VoltageCursorData.h"
+#include "store/SharedMemControlHandle.h"
+#include "text/Numbers.h"
+#include "usb/Cablor.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kBlockBytes = 256;
+constexpr int kPageBytes = 16;
+constexpr std::size_t kMagicBytes = 6;
+constexpr int kTextMax = 23;
+
+// Block numbers of the EEPROM: 1 the first calibration ever made, 2 the current one.
+int blockNumber(int defaultBlock) { return defaultBlock ? 1 : 2; }
+
+std::string thresholdText(float value)
+{
+    std::string text = corvanta::text::formatFixed(value, 0, 6);
+    if (text.size() > static_cast<std::size_t>(kTextMax))
+        text.resize(kTextMax);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> CVemora_MApp::EncodeADJBlock() const
+{
+    std::vector<std::uint8_t> block(kBlockBytes, 0);
+    std::memcpy(block.data(), AdjMagic, kMagicBytes);
+    Int_to_TwoByte(TriggerAdjust, block[6], block[7]);
+    std::size_t at = 8;
+    for (const auto& row : OffsetCalTable) {
+        for (int value : row) {
+            Int_to_TwoByte(value, block[at], block[at + 1]);
+            at += 2;
+        }
+    }
+    Int_to_TwoByte(OffsetAdjust, block[206], block[207]);
+    at = 208;
+    for (float adjust : LAThresholdAdjust) {
+        const std::string text = thresholdText(adjust);
+        block[at++] = static_cast<std::uint8_t>(text.size());
+        std::memcpy(block.data() + at, text.data(), text.size());
+        at += text.size();
+    }
+    return block;
+}
+
+bool CVemora_MApp::DecodeADJBlock(const std::uint8_t* block, std::size_t size)
+{
+    if (!block || size < static_cast<std::size_t>(kBlockBytes) || std::memcmp(block, AdjMagic, kMagicBytes) != 0)
+        return false;
+    TriggerAdjust = TwoByte_toInt(block[6], block[7]);
+    std::size_t at = 8;
+    for (auto& row : OffsetCalTable) {
+        for (int& value : row) {
+            value = TwoByte_toInt(block[at], block[at + 1]);
+            at += 2;
+        }
+    }
+    OffsetAdjust = TwoByte_toInt(block[206], block[207]);
+    // Two length-prefixed texts; a length beyond the text's room marks a damaged block, and that
+    // text (and the one after it, which cannot be found) reads as 0.
+    at = 208;
+    for (float& adjust : LAThresholdAdjust) {
+        adjust = 0.0f;
+        if (at >= static_cast<std::size_t>(kBlockBytes))
+            continue;
+        const std::size_t length = block[at++];
+        if (length > static_cast<std::size_t>(kTextMax) || at + length > static_cast<std::size_t>(kBlockBytes)) {
+            at = kBlockBytes;
+            continue;
+        }
+        const std::string text(reinterpret_cast<const char*>(block + at), length);
+        const double value = corvanta::text::leadingDouble(text);
+        adjust = std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+        at += length;
+    }
+    return true;
+}
+
+int CVemora_MApp::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block)
+{
+    if (!pSharedMemCtrl)
+        return 0;
+    block.assign(kBlockBytes, 0);
+    const auto index = static_cast<std::uint32_t>(pSharedMemCtrl->USB_ALL_ID.EepromIndex);
+    for (int address = 0; address < kBlockBytes; address += kPageBytes) {
+        if (!m_USB->Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address))
+            return 0;
+    }
+    return 1;
+}
+
+int CVemora_MApp::CheckADJBlockHaveADJData(int defaultBlock)
+{
+    if (!pSharedMemCtrl || !GetDevice())
+        return 0;
+    unsigned char page[kPageBytes] = {};
+    const auto index = static_cast<std::uint32_t>(pSharedMemCtrl->USB_ALL_ID.EepromIndex);
+    const bool read = m_USB->Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), 0, page);
+    CloseUSB();
+    return read && std::memcmp(page, AdjMagic, kMagicBytes) == 0 ? 1 : 0;
+}
+
+int CVemora_MApp::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock)
+{
+    if (!GetDevice())
+        return 0;
+    std::vector<std::uint8_t> block;
+    // A block that could not be read whole is not decoded: the calibration in use stays.
+    const bool ok = readADJBlock(defaultBlock, block) && DecodeADJBlock(block.data(), block.size());
+    Close_Device();
+    CloseUSB();
+    return ok ? 1 : 0;
+}
+
+int CVemora_MApp::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock)
+{
+    if (!pSharedMemCtrl || !GetDevice())
+        return 0;
+    const std::vector<std::uint8_t> block = EncodeADJBlock();
+    const auto index = static_cast<std::uint32_t>(pSharedMemCtrl->USB_ALL_ID.EepromIndex);
+    bool ok = true;
+    for (int address = 0; address < kBlockBytes; address += kPageBytes) {
+        if (!m_USB->Write_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address)) {
+            ok = false;
+            break;
+        }
+    }
+    Close_Device();
+    CloseUSB();
+    return ok ? 1 : 0;
+}
+
+int CVemora_MApp::GetDSODCOffsetAdjData(int use) const
+{
+    if (!use || !pDCOffsetCursor || VoltPerDivIndex < 0 || VoltPerDivIndex > 10)
+        return 0;
+    const float v = static_cast<float>(pDCOffsetCursor->Voltage);
+    const int* table = OffsetCalTable[VoltPerDivIndex];
+    for (int k = 0; k < 9; ++k) {
+        if (v == OffsetCalVoltage[k])
+            return OffsetAdjust + table[k];
+        if (k < 8 && v > OffsetCalVoltage[k] && v < OffsetCalVoltage[k + 1]) {
+            // Linear between the two points, in converter codes.
+            const float c = static_cast<float>(OSCO_OffsetVoltageToInt(v));
+            const float c0 = static_cast<float>(OSCO_OffsetVoltageToInt(OffsetCalVoltage[k]));
+            const float c1 = static_cast<float>(OSCO_OffsetVoltageToInt(OffsetCalVoltage[k + 1]));
+            if (c1 == c0)
+                return OffsetAdjust + table[k];
+            const float value = static_cast<float>(table[k]) +
+                                (c - c0) * static_cast<float>(table[k + 1] - table[k]) / (c1 - c0);
+            return OffsetAdjust + static_cast<int>(std::trunc(value));
+        }
+    }
+    return 0;
+}

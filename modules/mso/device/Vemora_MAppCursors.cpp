@@ -1,0 +1,240 @@
+// The four voltage cursors of the analog trace: DC offset, trigger level and two bars.
+#include "Vemora_MApp.h"
+
+#include "kit/AutoCalResultStatus.h"
+#include "kit/ModuleHost.h"
+#include "kit/ModuleScales.h"
+#include "kit/SignalLabel.h"
+#include "kit/VoltageCursorData.h"
+#include "messages/Messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kCursorLimit = 0.4;
+
+double limitLevel(double v)
+{
+    if (!std::isfinite(v))
+        return 0.0;
+    return std::clamp(v, -kCursorLimit, kCursorLimit);
+}
+
+} // namespace
+
+VoltageCursorData_Struct* CVemora_MApp::GetThisDeviceVoltageCursorSptr(int index) const
+{
+    switch (index) {
+    case 0: return pDCOffsetCursor;
+    case 1: return pTriggerCursor;
+    case 2: return pBar1Cursor;
+    case 3: return pBar2Cursor;
+    default: return nullptr;
+    }
+}
+
+int CVemora_MApp::VoltageCursorToIndex(const VoltageCursorData_Struct* cursor) const
+{
+    if (!cursor)
+        return -1;
+    for (int i = 0; i < GetThisDeviceVoltageCursorSize(); ++i) {
+        if (GetThisDeviceVoltageCursorSptr(i) == cursor)
+            return i;
+    }
+    return -1;
+}
+
+void CVemora_MApp::SetThisDeviceVoltageCursorVoltage(int index, double v, int update, int move)
+{
+    VoltageCursorData_Struct* cursor = GetThisDeviceVoltageCursorSptr(index);
+    if (!cursor)
+        return;
+    v = limitLevel(v);
+    if (index == 0 && move && pTriggerCursor)
+        SetThisDeviceVoltageCursorVoltage(1, v - cursor->Voltage + pTriggerCursor->Voltage, update, move);
+    cursor->Voltage = v;
+    // The volts follow the level at once (what a device carries into the profile is always the
+    // level it shows); the pixels only when asked.
+    if (update)
+        UpdateThisDeviceVoltageCursorY_OffsetPixel(cursor);
+    else if (index == 0)
+        UpdateThisDeviceAllVoltageCursorRealVol();
+    else if (index == 1)
+        UpdateTriggerRealVoltage();
+    else if (index == 2)
+        UpdateAVoltageCursorRealVoltage();
+    else
+        UpdateBVoltageCursorRealVoltage();
+}
+
+int CVemora_MApp::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor)
+{
+    const int index = VoltageCursorToIndex(cursor);
+    if (index < 0)
+        return 0;
+    if (const SignalLabel* label = cursor->pSignal) {
+        const int code = OSCO_OffsetVoltageToInt(cursor->Voltage);
+        const float scale = 3.125f / 1024.0f;
+        for (int view = 0; view < 2; ++view) {
+            const float pixels = static_cast<float>(512 - code) * (static_cast<float>(label->RowParam[view]) * scale);
+            cursor->YPixel[view] = static_cast<int>(std::trunc(pixels));
+        }
+    }
+    switch (index) {
+    case 0: UpdateThisDeviceAllVoltageCursorRealVol(); break;
+    case 1: UpdateTriggerRealVoltage(); break;
+    case 2: UpdateAVoltageCursorRealVoltage(); break;
+    default: UpdateBVoltageCursorRealVoltage(); break;
+    }
+    return 1;
+}
+
+void CVemora_MApp::UpdateDCOffsetRealVoltage()
+{
+    if (pDCOffsetCursor)
+        pDCOffsetCursor->RealVoltage = ADRealVoltageToRealVoltage(pDCOffsetCursor->Voltage);
+}
+
+void CVemora_MApp::UpdateTriggerRealVoltage()
+{
+    if (!pTriggerCursor)
+        return;
+    const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
+    pTriggerCursor->RealVoltage = ADRealVoltageToRealVoltage(pTriggerCursor->Voltage - dc);
+    if (pAutoCalResult) {
+        pAutoCalResult->TriggerLevel.Value = pTriggerCursor->RealVoltage;
+        pAutoCalResult->TriggerLevel.Valid = 1;
+    }
+}
+
+namespace {
+
+void updateBarDifference(AutoCalResultStatus* record, const VoltageCursorData_Struct* bar1,
+                         const VoltageCursorData_Struct* bar2)
+{
+    if (!record || !bar1 || !bar2)
+        return;
+    record->BarDiff.Value = std::fabs(bar2->RealVoltage - bar1->RealVoltage);
+    record->BarDiff.Valid = 1;
+}
+
+} // namespace
+
+void CVemora_MApp::UpdateAVoltageCursorRealVoltage()
+{
+    if (!pBar1Cursor)
+        return;
+    const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
+    pBar1Cursor->RealVoltage = ADRealVoltageToRealVoltage(pBar1Cursor->Voltage - dc);
+    if (pAutoCalResult) {
+        pAutoCalResult->Bar1Voltage.Value = pBar1Cursor->RealVoltage;
+        pAutoCalResult->Bar1Voltage.Valid = 1;
+    }
+    updateBarDifference(pAutoCalResult, pBar1Cursor, pBar2Cursor);
+}
+
+void CVemora_MApp::UpdateBVoltageCursorRealVoltage()
+{
+    if (!pBar2Cursor)
+        return;
+    const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
+    pBar2Cursor->RealVoltage = ADRealVoltageToRealVoltage(pBar2Cursor->Voltage - dc);
+    if (pAutoCalResult) {
+        pAutoCalResult->Bar2Voltage.Value = pBar2Cursor->RealVoltage;
+        pAutoCalResult->Bar2Voltage.Valid = 1;
+    }
+    updateBarDifference(pAutoCalResult, pBar1Cursor, pBar2Cursor);
+}
+
+void CVemora_MApp::UpdateThisDeviceAllVoltageCursorRealVol()
+{
+    UpdateDCOffsetRealVoltage();
+    UpdateTriggerRealVoltage();
+    UpdateAVoltageCursorRealVoltage();
+    UpdateBVoltageCursorRealVoltage();
+}
+
+double CVemora_MApp::RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(int index, double volts) const
+{
+    if (index < 0 || index > 3)
+        return volts;
+    double level = RealDifVoltageToAD_DifVoltage(volts);
+    if (index > 0 && pDCOffsetCursor)
+        level += pDCOffsetCursor->Voltage;
+    return level;
+}
+
+void CVemora_MApp::InitialDSOAllVoltageCursor(int update)
+{
+    const MsoProbeDefault& d = ProbeDefault;
+    // The DC offset first: the other three are relative to it.
+    SetThisDeviceVoltageCursorVoltage(0, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(0, d.dDSOCH1_DCOffsetCursorRealVoltage),
+                                      update, 0);
+    SetThisDeviceVoltageCursorVoltage(1, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(1, d.dDSOCH1_TriggerCursorRealVoltage),
+                                      update, 0);
+    SetThisDeviceVoltageCursorVoltage(2, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(2, d.dDSOCH1_VolCursor1RealVoltage),
+                                      update, 0);
+    SetThisDeviceVoltageCursorVoltage(3, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(3, d.dDSOCH1_VolCursor2RealVoltage),
+                                      update, 0);
+}
+
+int CVemora_MApp::Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivIndex, int probe, double volts,
+                                                   double dcOffsetVolts)
+{
+    const double full = kCursorLimit * ::GetPerDIV_RealVoltage(voltPerDivIndex, probe) * 10.0;
+    double low = -full;
+    double high = full;
+    if (index >= 1 && index <= 3) {
+        // The trigger and the bars are given relative to the DC offset.
+        low -= dcOffsetVolts;
+        high -= dcOffsetVolts;
+    }
+    return std::isfinite(volts) && volts >= low && volts <= high ? 1 : 0;
+}
+
+int CVemora_MApp::SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y)
+{
+    const int index = VoltageCursorToIndex(cursor);
+    if (index < 0)
+        return 0;
+    const SignalLabel* label = cursor->pSignal;
+    if (!label || pane < 0 || pane > 1)
+        return 0;
+    const int b = std::abs(label->RowEdge[pane] - y);
+    const int c = label->RowParam[pane] / 2;
+    if (c <= 0)
+        return 0; // a row without height has no level to point at
+    const double level = b > c ? (b - c) * kCursorLimit / c : -((c - b) * kCursorLimit / c);
+
+    if (index == 1) {
+        SetThisDeviceVoltageCursorVoltage(1, level, 1, 1);
+        corvanta::ModuleHost::postTo(NormalPageWindow, corvanta::WMU_LEVEL_CURSOR_MOVED, 0, 0);
+    } else if (index == 0) {
+        SetThisDeviceVoltageCursorVoltage(0, level, 1, OffsetMovesTrigger);
+        UpdateThisDeviceSoftAmplifier();
+        corvanta::ModuleHost::postTo(NormalPageWindow, corvanta::WMU_OFFSET_CURSOR_MOVED, 0, 0);
+    } else {
+        SetThisDeviceVoltageCursorVoltage(index, level, 1, 1);
+    }
+    corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
+    return 1;
+}
+
+void CVemora_MApp::AddThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list)
+{
+    for (VoltageCursorData_Struct* cursor : {pDCOffsetCursor, pTriggerCursor, pBar1Cursor, pBar2Cursor}) {
+        if (cursor)
+            list.push_back(cursor);
+    }
+}
+
+void CVemora_MApp::RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list)
+{
+    std::erase_if(list, [this](const VoltageCursorData_Struct* entry) { return VoltageCursorToIndex(entry) >= 0; });
+    DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
+    DeleteThisDeviceVoltageCursor(pTriggerCursor);
+    DeleteThisDeviceVoltageCursor(pBar1Cursor);
+    DeleteThisDeviceVoltageCursor(pBar2Cursor);
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include "messages/MessageSink.h"
+
+#include <functional>
+#include <mutex>
+
+namespace corvanta {
+
+// The connect status, run status and work-status pipe of one device module object, and their
+// reports to the device manager's status page (WMU_DEVICE_CONNECT_STATUS, WMU_DEVICE_WORK_STATUS,
+// wParam the device's index, lParam the code; posted through ModuleHost's sink, so a device thread
+// never blocks on the user-interface thread).
+//
+// The acquisition thread queues work-status codes (notifyWorkStatus); the control page's timer
+// flushes them (checkNotifyPipe). Every method may be called from any thread.
+class DeviceStatus {
+public:
+    static constexpr int PipeSize = 5;
+
+    // deviceIndex answers the device's current index in the list (it changes when an earlier
+    // device is removed); without one 0 is sent.
+    explicit DeviceStatus(std::function<int()> deviceIndex = {});
+
+    // The page that receives the reports; none until the control bar is created.
+    void setKivaroPage(MessageTarget page);
+    MessageTarget kivaroPage() const;
+
+    // SetThisDeviceConnectStatus: a changed status is stored and reported to the page (when one
+    // is set). The same status again reports nothing. Returns the previous status.
+    int setConnectStatus(int status);
+    // Stores the status without a report (construction, a document's section).
+    void storeConnectStatus(int status);
+    int connectStatus() const;
+
+    // SetThisDeviceRunStatus: a changed run status is stored, the pipe emptied and work status 1
+    // (running) or 0 (stopped) reported, without touching the last reported work status.
+    void setRunStatus(int status);
+    // Stores the run status without a report or emptying the pipe (restart notes of a suspend).
+    void storeRunStatus(int status);
+    int runStatus() const;
+
+    // NotifyKivaroThisDeviceWorkStatusChange: queues a code; when five are queued the oldest is
+    // dropped.
+    void notifyWorkStatus(int code);
+    // ClearWorkStatusPipe.
+    void clearPipe();
+    // CheckNotifyKivaroWorkStatusPipe: nothing with an empty queue; else the newest code, made 1
+    // when it is positive and more than one was queued, is reported when it differs from the last
+    // reported code (and becomes that code); the queue is emptied.
+    void checkNotifyPipe();
+
+    int lastWorkStatus() const;   // -2 until the first report
+    int queuedWorkStatusCount() const;
+
+private:
+    void report(unsigned int message, int code) const; // without m_mutex held
+
+    std::function<int()> m_deviceIndex;
+    mutable std::mutex m_mutex;
+    MessageTarget m_page;
+    int m_connectStatus = -2;
+    int m_runStatus = 0;
+    int m_pipe[PipeSize] = {};
+    int m_count = 0;
+    int m_lastWorkStatus = -2;
+};
+
+} // namespace corvanta

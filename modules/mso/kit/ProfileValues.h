@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace corvanta {
+
+class Profile;
+
+// Reading and writing the kinds of values the model defaults keep in a profile section. Reals are
+// profile strings written as "%f" (six decimals, always a decimal point whatever the locale) and
+// read back as atof would (a text without a number reads as 0); a missing key gives the default.
+// Narrow integers take the low bits of the profile integer. A null profile reads the default and
+// writes nothing.
+namespace ProfileValues {
+
+double readReal(const Profile* profile, const std::string& section, const std::string& key, double defaultValue);
+bool writeReal(Profile* profile, const std::string& section, const std::string& key, double value);
+
+int readInt(const Profile* profile, const std::string& section, const std::string& key, int defaultValue);
+std::uint8_t readUInt8(const Profile* profile, const std::string& section, const std::string& key,
+                       std::uint8_t defaultValue);
+std::uint16_t readUInt16(const Profile* profile, const std::string& section, const std::string& key,
+                         std::uint16_t defaultValue);
+bool writeInt(Profile* profile, const std::string& section, const std::string& key, int value);
+
+std::string readText(const Profile* profile, const std::string& section, const std::string& key,
+                     const std::string& defaultValue);
+bool writeText(Profile* profile, const std::string& section, const std::string& key, const std::string& value);
+
+} // namespace ProfileValues
+} // namespace corvanta
