@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+// Where the program finds its own files: always beside the program (the build tree mirrors the
+// install tree), never through a search path or the current folder.
+namespace corvanta::shell {
+
+// The folder of the running program (bin/).
+std::string programDirectory();
+// <program folder>/../share/corvanta, or the folder set with setShareDirectory.
+std::string shareDirectory();
+// A file of the share folder.
+std::string shareFilePath(const std::string& name);
+// Tests point the share folder elsewhere; an empty text restores the default.
+void setShareDirectory(const std::string& directory);
+
+} // namespace corvanta::shell
