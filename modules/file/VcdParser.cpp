@@ -154,9 +154,11 @@ bool VcdParser::handleToken(std::string_view token, std::int64_t line)
         const int variable = m_ids.find(token);
         if (variable >= 0 || code == Plain)
             return applyPending(variable);
-        ++m_report.malformedValues;
+        if (!m_pendingDiscarded)
+            ++m_report.malformedValues;
         m_pending = Pending::None;
     }
+    m_pendingDiscarded = false;
 
     if (code == KwEnd) {
         closeSection();
@@ -182,10 +184,14 @@ bool VcdParser::handleToken(std::string_view token, std::int64_t line)
         return valueToken(token);
     case KwDumpall:
     case KwDumpoff:
-        // Bodies not read; a time stamp means the "$end" was left out.
+        // The changes are read over without being kept (their codes can look like time stamps);
+        // a time stamp where no code is due means the "$end" was left out.
         if (code == TimeStamp)
             return timeStamp(token, line);
-        return true;
+        if (code >= KwDate && code <= KwDumpvars)
+            return true;
+        m_pendingDiscarded = true;
+        return valueToken(token);
     case KwTimescale:
         timescaleToken(token);
         return true;
@@ -416,6 +422,10 @@ bool VcdParser::applyPending(int variable)
 {
     const Pending pending = m_pending;
     m_pending = Pending::None;
+    if (m_pendingDiscarded) {
+        m_pendingDiscarded = false;
+        return true;
+    }
     if (pending == Pending::Real) {
         ++m_report.realValues;
         return true;

@@ -126,6 +126,7 @@ private:
     std::vector<char> m_levels; // last level written per source id, 0 before the first
 
     Pending m_pending = Pending::None;
+    bool m_pendingDiscarded = false; // the pending change stands in a section whose changes are not kept
     char m_pendingLevel = 0;
     std::string m_pendingBits;
 

@@ -215,6 +215,15 @@ TEST(VcdParser, DumpSectionsAndComments)
     EXPECT_EQ(p.report.stop, VcdReport::Stop::EndOfFile);
 }
 
+TEST(VcdParser, CodesInsideUnreadDumpSectionsAreNotTakenForTimeStamps)
+{
+    const auto p = parse("$timescale 1ns $end $var wire 2 #7 v $end $var wire 1 #8 a $end\n"
+                         "#1\n$dumpall\nb10 #7\n0 #8\n1#8\n$end\n#2\n$dumpoff\nbxx\n#7\nx\n#8\n$end\n#3\n1#8\n");
+    EXPECT_EQ(p.sink.text(), "1:;2:;3:2=1;");
+    EXPECT_EQ(p.report.malformedValues, 0);
+    EXPECT_EQ(p.report.undeclaredValues, 0);
+}
+
 TEST(VcdParser, DumpvarsAfterTheFirstTimeStampJoinsIt)
 {
     const auto p = parse(kOneBitHeader + "#0\n$dumpvars\n1!\n0\"\n$end\n#0\n#3\n0!\n");
