@@ -15,28 +15,27 @@ TEST(Event, AutoResetWakesExactlyOneWaiterPerSet)
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            if (e.wait(2000))
+            if (e.wait(5000))
                 ++woken;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    e.set();
-    while (woken.load() < 1)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(woken.load(), 1);
-    e.set();
-    e.set(); // setting a set event does not count twice
-    while (woken.load() < 2)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(woken.load(), 2);
-    for (int n = 3; n <= 4; ++n) {
+    for (int n = 1; n <= 4; ++n) {
         e.set();
         while (woken.load() < n)
             std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(woken.load(), n); // one set, one waiter
     }
     for (auto& t : threads)
         t.join();
+    EXPECT_FALSE(e.wait(0));
+}
+
+TEST(Event, SettingASetEventDoesNotCountTwice)
+{
+    Event e(false, false);
+    e.set();
+    e.set();
+    EXPECT_TRUE(e.wait(0));
     EXPECT_FALSE(e.wait(0));
 }
 

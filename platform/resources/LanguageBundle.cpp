@@ -1,0 +1,332 @@
+#include "LanguageBundle.h"
+
+#include "Resources.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+namespace corvanta {
+
+namespace fs = std::filesystem;
+
+struct LanguageBundle::Impl {
+    std::string name;
+    std::string filePath;
+    std::unordered_map<unsigned int, std::string> strings;
+    std::map<unsigned int, QImage> images;
+    std::vector<std::string> problems;
+    std::size_t problemCount = 0;
+
+    void problem(std::string text)
+    {
+        ++problemCount;
+        if (problems.size() < 100)
+            problems.push_back(std::move(text));
+    }
+};
+
+namespace {
+
+constexpr unsigned int kMaxId = 65535;
+constexpr std::uintmax_t kMaxFileBytes = 64u * 1024 * 1024;
+
+bool validUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n;
+        char32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            n = 1, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+bool blankLine(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string shown(std::string_view s)
+{
+    return "\"" + std::string(s.substr(0, 24)) + (s.size() > 24 ? "...\"" : "\"");
+}
+
+void parseText(LanguageBundle::Impl& impl, std::string_view text, const std::string& label)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    std::unordered_map<unsigned int, std::size_t> firstLine;
+    std::size_t pos = 0, lineNo = 0;
+    while (pos <= text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (blankLine(line) || line.front() == '#')
+            continue;
+        const std::string where = label + " line " + std::to_string(lineNo) + ": ";
+        if (!validUtf8(line)) {
+            impl.problem(where + "not valid UTF-8");
+            continue;
+        }
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) {
+            impl.problem(where + "no tab after the id");
+            continue;
+        }
+        const std::string_view idText = line.substr(0, tab);
+        if (idText.empty()) {
+            impl.problem(where + "no id before the tab");
+            continue;
+        }
+        if (!std::all_of(idText.begin(), idText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            impl.problem(where + "the id " + shown(idText) + " is not a number");
+            continue;
+        }
+        unsigned long long id = 0;
+        bool tooLarge = false;
+        for (char c : idText) {
+            id = id * 10 + static_cast<unsigned>(c - '0');
+            if (id > kMaxId) {
+                tooLarge = true;
+                break;
+            }
+        }
+        if (tooLarge) {
+            impl.problem(where + "the id " + shown(idText) + " is out of range (0..65535)");
+            continue;
+        }
+        std::string value;
+        const std::string_view raw = line.substr(tab + 1);
+        value.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '\\') {
+                value += raw[i];
+                continue;
+            }
+            if (i + 1 == raw.size()) {
+                impl.problem(where + "a backslash ends the text (kept)");
+                value += '\\';
+                continue;
+            }
+            switch (raw[++i]) {
+            case 'n':
+                value += '\n';
+                break;
+            case 't':
+                value += '\t';
+                break;
+            case 'r':
+                value += '\r';
+                break;
+            case '\\':
+                value += '\\';
+                break;
+            default:
+                impl.problem(where + "unknown escape \\" + std::string(1, raw[i]) + " (kept as it is)");
+                value += '\\';
+                value += raw[i];
+            }
+        }
+        const auto [it, inserted] = firstLine.emplace(static_cast<unsigned int>(id), lineNo);
+        if (!inserted) {
+            impl.problem(where + "id " + std::to_string(id) + " repeats line " + std::to_string(it->second) +
+                         " (the first is kept)");
+            continue;
+        }
+        impl.strings.emplace(static_cast<unsigned int>(id), std::move(value));
+    }
+}
+
+void loadImages(LanguageBundle::Impl& impl, const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        files.push_back(it->path());
+    if (ec)
+        impl.problem(folder.filename().string() + ": cannot list the images: " + ec.message());
+    std::sort(files.begin(), files.end());
+    std::map<unsigned int, std::string> seen;
+    for (const fs::path& file : files) {
+        const std::string label = folder.filename().string() + "/" + file.filename().string();
+        if (!fs::is_regular_file(file, ec)) {
+            impl.problem(label + ": not an image file");
+            continue;
+        }
+        const std::string stem = file.stem().string();
+        unsigned long long id = 0;
+        bool ok = !stem.empty() && stem.size() <= 5;
+        for (char c : stem)
+            ok = ok && c >= '0' && c <= '9', id = id * 10 + static_cast<unsigned>(c - '0');
+        if (!ok || id > kMaxId) {
+            impl.problem(label + ": an image is named by its id (0..65535)");
+            continue;
+        }
+        if (const auto it = seen.find(static_cast<unsigned int>(id)); it != seen.end()) {
+            impl.problem(label + ": id " + std::to_string(id) + " also has " + it->second + " (that one is kept)");
+            continue;
+        }
+        QImageReader reader(QString::fromStdString(file.string()));
+        QImage image = reader.read();
+        if (image.isNull()) {
+            impl.problem(label + ": cannot read the image: " + reader.errorString().toStdString());
+            continue;
+        }
+        seen.emplace(static_cast<unsigned int>(id), file.filename().string());
+        impl.images.emplace(static_cast<unsigned int>(id), std::move(image));
+    }
+}
+
+} // namespace
+
+LanguageBundle::LanguageBundle(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+LanguageBundle::~LanguageBundle() = default;
+
+std::shared_ptr<const LanguageBundle> LanguageBundle::load(const std::string& baseName, std::string* reason)
+{
+    return loadFrom(resources::languageDirectory(), baseName, reason);
+}
+
+std::shared_ptr<const LanguageBundle> LanguageBundle::loadFrom(const std::string& directory,
+                                                               const std::string& baseName, std::string* reason)
+{
+    auto failWith = [reason](std::string text) -> std::shared_ptr<const LanguageBundle> {
+        if (reason)
+            *reason = std::move(text);
+        return nullptr;
+    };
+    if (baseName.empty() || baseName == "." || baseName == ".." ||
+        baseName.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        return failWith("\"" + baseName + "\" is not a bundle name");
+    const fs::path folder(directory);
+    const fs::path file = folder / (baseName + ".txt");
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return failWith("no language bundle " + baseName + " in " + directory);
+    if (!fs::is_regular_file(file, ec))
+        return failWith(file.string() + " is not a file");
+    const std::uintmax_t bytes = fs::file_size(file, ec);
+    if (ec)
+        return failWith("cannot read " + file.string() + ": " + ec.message());
+    if (bytes > kMaxFileBytes)
+        return failWith(file.string() + " is larger than 64 MiB");
+    std::ifstream in(file, std::ios::binary);
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(bytes)))
+        return failWith("cannot read " + file.string());
+
+    auto impl = std::make_unique<Impl>();
+    impl->name = baseName;
+    impl->filePath = file.string();
+    parseText(*impl, text, baseName + ".txt");
+    loadImages(*impl, folder / baseName);
+    if (reason) {
+        reason->clear();
+        if (impl->problemCount > 0)
+            *reason = baseName + ": " + std::to_string(impl->problemCount) +
+                      (impl->problemCount == 1 ? " problem: " : " problems, the first: ") + impl->problems.front();
+    }
+    return std::shared_ptr<const LanguageBundle>(new LanguageBundle(std::move(impl)));
+}
+
+std::shared_ptr<const LanguageBundle> LanguageBundle::fromText(const std::string& name, std::string_view text)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->name = name;
+    parseText(*impl, text, name + ".txt");
+    return std::shared_ptr<const LanguageBundle>(new LanguageBundle(std::move(impl)));
+}
+
+const std::string& LanguageBundle::name() const
+{
+    return m_impl->name;
+}
+const std::string& LanguageBundle::filePath() const
+{
+    return m_impl->filePath;
+}
+bool LanguageBundle::hasString(unsigned int id) const
+{
+    return m_impl->strings.count(id) != 0;
+}
+
+bool LanguageBundle::findString(unsigned int id, std::string& out) const
+{
+    const auto it = m_impl->strings.find(id);
+    if (it == m_impl->strings.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+std::string LanguageBundle::loadString(unsigned int id) const
+{
+    const auto it = m_impl->strings.find(id);
+    return it != m_impl->strings.end() ? it->second : resources::errorLoadingString(id);
+}
+
+std::size_t LanguageBundle::stringCount() const
+{
+    return m_impl->strings.size();
+}
+bool LanguageBundle::hasImage(unsigned int id) const
+{
+    return m_impl->images.count(id) != 0;
+}
+
+QImage LanguageBundle::image(unsigned int id) const
+{
+    const auto it = m_impl->images.find(id);
+    return it != m_impl->images.end() ? it->second : QImage();
+}
+
+std::size_t LanguageBundle::imageCount() const
+{
+    return m_impl->images.size();
+}
+const std::vector<std::string>& LanguageBundle::problems() const
+{
+    return m_impl->problems;
+}
+std::size_t LanguageBundle::problemCount() const
+{
+    return m_impl->problemCount;
+}
+
+} // namespace corvanta
