@@ -101,7 +101,7 @@ bool isLevel(std::uint8_t c)
 // A time record without changes is written as its time and ",", and a change's source id can
 // begin with the byte of ",": the bytes at the position are taken as a change only when they
 // read as one (a source id of a label, a level, a separator).
-bool changeFollows(ByteReader& file, std::uint64_t at, std::size_t labels)
+bool changeFollows(ByteReader& file, std::uint64_t at, const std::vector<int>& sources)
 {
     std::int32_t source = 0;
     std::uint8_t level = 0;
@@ -109,7 +109,7 @@ bool changeFollows(ByteReader& file, std::uint64_t at, std::size_t labels)
     const bool read = file.seek(at) && file.readI32(source) && file.readU8(level) && file.readU8(separator);
     file.clearError();
     file.seek(at);
-    return read && source >= 0 && static_cast<std::size_t>(source) < labels && isLevel(level) &&
+    return read && std::binary_search(sources.begin(), sources.end(), source) && isLevel(level) &&
            (separator == ';' || separator == ',');
 }
 
@@ -154,8 +154,10 @@ int CYFileApp::SaveThisDeviceToFile(ByteWriter& f, SharedMemControlHandle* h, in
         writeInt("#CLS\n", l->Class);
         writeInt("#ICLSI\n", l->ClassIndex);
         writeInt("#IMGI\n", l->ImageIndex);
+        // A name ends at a zero byte or a line feed when read: what follows one would be read as
+        // tags, so the name is written up to there.
         f.writeText("#NAM\n");
-        f.writeCString(l->Name);
+        f.writeCString(std::string_view(l->Name).substr(0, l->Name.find_first_of(std::string_view("\0\n", 2))));
         writeInt("#SRC\n", l->Source);
         writeInt("#HHT0\n", l->RowHeight[0]);
         f.writeI32(l->RowParam[0]);
@@ -379,7 +381,11 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
     const bool mapped = h && h->pSharedMem;
     if (mapped)
         corvanta::beginStoreCapture(h, 0.0, true);
-    const std::size_t labels = h ? h->SignalLabelArray.size() : 0;
+    std::vector<int> sources;
+    if (h)
+        for (const SignalLabel* l : h->SignalLabelArray)
+            sources.push_back(l->Source);
+    std::sort(sources.begin(), sources.end());
     int depth = 0;
     std::string line;
 
@@ -409,27 +415,23 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
                     AddValueChangTime(h, t);
             }
             bool endOfRecords = false;
-            std::size_t entries = 0;
             for (;;) {
                 const std::uint64_t at = f.position();
                 std::uint8_t first = 0;
                 if (!f.readU8(first))
                     return false;
-                if (first == ',' && !changeFollows(f, at, labels)) {
+                if (first == ',' && !changeFollows(f, at, sources)) {
                     f.seek(at + 1);
                     break; // a record without changes
                 }
                 f.seek(at);
-                if (entries >= labels) {
-                    endOfRecords = true;
-                    break;
-                }
+                // One signal may change more than once at an instant, so a record can hold more
+                // changes than there are labels: the separators and the store's room bound it.
                 std::int32_t source = 0;
                 std::uint8_t level = 0;
                 std::uint8_t separator = 0;
                 if (!f.readI32(source) || !f.readU8(level) || !f.readU8(separator))
                     return false;
-                ++entries;
                 if (mapped && !beyond)
                     AddWaveChangeValue(h, source, level);
                 if (separator == ';')

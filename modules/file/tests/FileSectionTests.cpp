@@ -269,6 +269,19 @@ TEST(FileSection, ReaderSkipsCommentsTakesColoursWithoutTheirFourthByteAndNamesU
     EXPECT_EQ(dumpDevice(back.block), "labels 2\n  0 first\n  1 second\nrecords 1 written 1 values 1\n#3 1=1\nend 8\n");
 }
 
+TEST(FileSection, NameWithAZeroByteOrLineFeedIsWrittenUpToItAndTheSectionStaysReadable)
+{
+    FileDevice d;
+    d.app.AddSignal(&d.block, 1, 0, 1, std::string("ab\0cd", 5), 0);
+    d.app.AddSignal(&d.block, 1, 0, 1, "ef\ngh", 1);
+    StoreHandOver::makeFree(&d.block);
+    const std::string bytes = save(d, 0);
+    EXPECT_NE(bytes.find(std::string("#NAM\nab\0#SRC\n", 13)), std::string::npos);
+    FileDevice back;
+    EXPECT_EQ(load(back, bytes), 1);
+    EXPECT_EQ(dumpDevice(back.block), "labels 2\n  0 ab\n  1 ef\nrecords 0 written 0 values 0\nend 0\n");
+}
+
 TEST(FileSection, OutOfRangeValuesAreSkippedAndReported)
 {
     Bytes b;

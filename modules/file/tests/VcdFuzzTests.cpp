@@ -1,0 +1,147 @@
+// Every fixture and a set of generated files, and many random mutations of them (fixed seed),
+// go through the import and a document round trip; after each the store must hold its
+// invariants and stay within its capacity.
+#include "FileDeviceFixture.h"
+#include "VcdGenerator.h"
+
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "store/StoreHandOver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace {
+
+// What every store a file device leaves behind must satisfy; empty when it does.
+std::string storeViolation(const SharedMemControlHandle& block)
+{
+    const ValueChangeStore& s = *block.pSharedMem;
+    const std::int64_t labels = static_cast<std::int64_t>(block.SignalLabelArray.size());
+    if (s.TimeWriteCount < 0 || s.TimeWriteCount > ValueChangeStore::MaxTimeRecords)
+        return "time records out of range";
+    if (s.TimeCount < 0 || s.TimeCount > s.TimeWriteCount)
+        return "counted time records out of range";
+    if (s.ValueWriteCount < 0 || s.ValueWriteCount > ValueChangeStore::ValueSlots || s.ValueCount != s.ValueWriteCount)
+        return "value records out of range";
+    if (s.FirstValueIndex[s.TimeWriteCount] != s.ValueWriteCount)
+        return "last record not closed";
+    for (std::int64_t t = 0; t < s.TimeWriteCount; ++t) {
+        if (s.FirstValueIndex[t] > s.FirstValueIndex[t + 1] || s.FirstValueIndex[t] < 0)
+            return "first value indexes out of order at " + std::to_string(t);
+        if (t > 0 && s.ChangeTime[t] < s.ChangeTime[t - 1])
+            return "time goes backwards at " + std::to_string(t);
+    }
+    if (s.ChangeTime[s.TimeCount] != s.EndTime)
+        return "end entry differs from the end time";
+    if (s.TimeCount > 0 && s.EndTime < s.ChangeTime[s.TimeCount - 1])
+        return "end before the last record";
+    for (std::int64_t v = 0; v < s.ValueWriteCount; ++v) {
+        if (s.ValueSourceId[v] < 0 || s.ValueSourceId[v] >= labels)
+            return "source id without label at " + std::to_string(v);
+        const char c = char(s.ValueLevel[v]);
+        if (c != '0' && c != '1' && c != 'x' && c != 'z')
+            return "level out of range at " + std::to_string(v);
+    }
+    for (std::int64_t i = 0; i < labels; ++i)
+        if (block.SignalLabelArray[i]->Source != i)
+            return "label source ids not in order";
+    return {};
+}
+
+std::string mutate(std::string s, std::mt19937& rng)
+{
+    static const char* pieces[] = {"$end",   "$var",  "$scope", "$upscope", "$dumpvars", "$dumpoff", "$comment",
+                                   "#",      "#0",    "#99999999999999999999", "b",      "r1.5",     "$timescale",
+                                   "1fs",    " ",     "\n",     "x",        "1",         "wire 64 ", "\xff",
+                                   "100 s"};
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const int edits = 1 + int(pick(4));
+    for (int e = 0; e < edits; ++e) {
+        const std::size_t at = s.empty() ? 0 : pick(s.size() + 1);
+        switch (pick(6)) {
+        case 0: // flip a byte
+            if (!s.empty())
+                s[pick(s.size())] ^= char(1 << pick(8));
+            break;
+        case 1: // insert a random byte
+            s.insert(at, 1, char(pick(256)));
+            break;
+        case 2: // delete a run
+            if (!s.empty())
+                s.erase(pick(s.size()), 1 + pick(16));
+            break;
+        case 3: // repeat a run
+            if (!s.empty()) {
+                const std::size_t from = pick(s.size());
+                s.insert(at, s.substr(from, 1 + pick(64)));
+            }
+            break;
+        case 4: // insert a word of the format
+            s.insert(at, pieces[pick(std::size(pieces))]);
+            break;
+        default: // cut the file short
+            s.resize(at);
+            break;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(VcdFuzz, NoInputBreaksTheStoreOrTheDocumentRoundTrip)
+{
+    std::vector<std::string> corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(dataPath("")))
+        if (entry.path().extension() == ".vcd")
+            corpus.push_back(readFile(entry.path().string()));
+    VcdGenerator generator(77);
+    for (int i = 0; i < 10; ++i)
+        corpus.push_back(generator.make());
+    ASSERT_GE(corpus.size(), 28u);
+
+    std::mt19937 rng(0xC0FFEE);
+    CYFileApp::setNoticeHandler(nullptr);
+    int runs = 0;
+    for (const std::string& base : corpus) {
+        for (int m = 0; m <= 120; ++m) {
+            const std::string input = m == 0 ? base : mutate(base, rng);
+            FileDevice device;
+            ASSERT_TRUE(device.ok);
+            EXPECT_EQ(device.importText(input), 1);
+            const std::string violation = storeViolation(device.block);
+            ASSERT_EQ(violation, "") << "after importing:\n" << input;
+            ASSERT_TRUE(corvanta::StoreHandOver::tryTakeBoth(&device.block));
+            corvanta::StoreHandOver::releaseAfterRead(&device.block);
+
+            if (m % 4 == 0) {
+                corvanta::io::ByteWriter w = corvanta::io::ByteWriter::toMemory();
+                ASSERT_EQ(device.app.SaveThisDeviceToFile(w, &device.block, 0), 1);
+                const auto bytes = w.bytes();
+                corvanta::io::ByteReader r = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
+                FileDevice back;
+                EXPECT_EQ(back.app.ReadThisDeviceFromFile(r, &back.block), 1) << input;
+                ASSERT_EQ(storeViolation(back.block), "") << "after reading back:\n" << input;
+                EXPECT_EQ(back.store().TimeCount, device.store().TimeCount);
+                EXPECT_EQ(back.store().ValueWriteCount, device.store().ValueWriteCount);
+                EXPECT_EQ(back.store().EndTime, device.store().EndTime);
+
+                // A mutated document section must not break the reader either.
+                std::string doc(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                doc = mutate(doc, rng);
+                corvanta::io::ByteReader r2 = corvanta::io::ByteReader::fromMemory(doc.data(), doc.size());
+                FileDevice damaged;
+                damaged.app.ReadThisDeviceFromFile(r2, &damaged.block);
+                const ValueChangeStore& d = damaged.store();
+                ASSERT_LE(d.TimeWriteCount, ValueChangeStore::MaxTimeRecords);
+                ASSERT_LE(d.ValueWriteCount, ValueChangeStore::ValueSlots);
+                ASSERT_EQ(d.FirstValueIndex[d.TimeWriteCount], d.ValueWriteCount);
+            }
+            ++runs;
+        }
+    }
+    EXPECT_GT(runs, 3000);
+}
