@@ -181,7 +181,7 @@ double Signal::mean() const
     return sum / 4096.0;
 }
 
-void Signal::crossingPhases(double level, double* phases, int& count, int capacity) const
+void Signal::crossingPhases(double level, bool rising, double* phases, int& count, int capacity) const
 {
     count = 0;
     auto add = [&](double cyclePhase) {
@@ -196,24 +196,35 @@ void Signal::crossingPhases(double level, double* phases, int& count, int capaci
         double x = (level - m_b) / amplitude;
         if (x < -1.0 || x >= 1.0)
             return;
-        double cycle = std::asin(x) / kTwoPi;
-        add(m_a > 0.0 ? cycle : cycle + 0.5);
+        // sin(2 pi c) passes x upward at asin(x) / 2 pi and downward half a turn from the mirror.
+        double up = std::asin(x) / kTwoPi;
+        double down = 0.5 - up;
+        double c = rising ? up : down;
+        add(m_a > 0.0 ? c : c + 0.5);
         return;
     }
-    case Shape::Square:
-        if (m_duty > 0.0 && m_duty < 1.0) {
-            if (m_a <= level && level < m_b)
-                add(0.0);
-            if (m_b <= level && level < m_a)
-                add(m_duty);
-        }
+    case Shape::Square: {
+        if (m_duty <= 0.0 || m_duty >= 1.0)
+            return;
+        // m_b during [0, duty), m_a during [duty, 1)
+        bool upAtStart = m_a <= level && level < m_b;
+        bool upAtDuty = m_b <= level && level < m_a;
+        if (rising ? upAtStart : upAtDuty)
+            add(0.0);
+        if (rising ? upAtDuty : upAtStart)
+            add(m_duty);
         return;
+    }
     case Shape::Triangle: {
         double lo = std::min(m_a, m_b), hi = std::max(m_a, m_b);
         if (level < lo || level >= hi)
             return;
-        double rise = (level - lo) / (hi - lo) * 0.5;
-        add(m_a <= m_b ? rise : 0.5 + rise);
+        double f = (level - lo) / (hi - lo) * 0.5; // from the bottom towards the top
+        bool risesFirst = m_a <= m_b;
+        if (rising)
+            add(risesFirst ? f : 0.5 + f);
+        else
+            add(risesFirst ? 1.0 - f : 0.5 - f);
         return;
     }
     case Shape::Custom: {
@@ -224,7 +235,7 @@ void Signal::crossingPhases(double level, double* phases, int& count, int capaci
         for (int i = 1; i <= kSteps; ++i) {
             double f = static_cast<double>(i) / kSteps;
             double v = cycleValue(i == kSteps ? 0.0 : f);
-            if (previous <= level && v > level)
+            if (rising ? (previous <= level && v > level) : (previous > level && v <= level))
                 add(f);
             previous = v;
         }
@@ -243,7 +254,7 @@ std::int64_t Signal::risingCrossings(double t0, double t1, double level) const
     if (m_frequency > 0.0) {
         double phases[kMaxPhases];
         int n = 0;
-        crossingPhases(level, phases, n, kMaxPhases);
+        crossingPhases(level, true, phases, n, kMaxPhases);
         std::int64_t total = 0;
         for (int i = 0; i < n; ++i)
             total += static_cast<std::int64_t>(std::floor(m_frequency * t1 - phases[i]) -
@@ -262,13 +273,13 @@ std::int64_t Signal::risingCrossings(double t0, double t1, double level) const
     return total;
 }
 
-double Signal::nextRisingCrossing(double t, double level) const
+double Signal::nextCrossing(double t, double level, bool rising) const
 {
     if (m_frequency <= 0.0)
         return -1.0;
     double phases[kMaxPhases];
     int n = 0;
-    crossingPhases(level, phases, n, kMaxPhases);
+    crossingPhases(level, rising, phases, n, kMaxPhases);
     double best = -1.0;
     for (int i = 0; i < n; ++i) {
         double k = std::ceil(m_frequency * t - phases[i]);

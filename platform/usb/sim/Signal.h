@@ -41,13 +41,14 @@ public:
     // Times the signal passes from at or below level to above it within (t0, t1].
     std::int64_t risingCrossings(double t0, double t1, double level) const;
     // The first time at or after t at which the signal passes from at or below level to above
-    // it; a negative value when it never does (or the signal is not periodic).
-    double nextRisingCrossing(double t, double level) const;
+    // it (rising) or from above to at or below it (falling); a negative value when it never
+    // does or the signal is not periodic.
+    double nextCrossing(double t, double level, bool rising) const;
 
 private:
     double cycleValue(double fraction) const; // periodic shapes: fraction of the period in [0, 1)
-    // Phases (fractions of a period) of the rising crossings of level within one period.
-    void crossingPhases(double level, double* phases, int& count, int capacity) const;
+    // Phases (in periods, offset included) of the crossings of level within one period.
+    void crossingPhases(double level, bool rising, double* phases, int& count, int capacity) const;
 
     Shape m_shape = Shape::Open;
     double m_frequency = 0.0;

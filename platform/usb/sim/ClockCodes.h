@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+namespace corvanta::usbsim {
+
+// The sample clock of a clock code (register 52): 0x88 is 1 Hz; 0x80 + 16 d + s (d 0..7,
+// s 0..2) is 10^(8 - d) x {1, 0.5, 0.25}[s] Hz. Returns the period in nanoseconds; codes
+// outside the table run the clock at 1 MHz.
+inline double clockCodePeriodNs(std::uint8_t code)
+{
+    if (code == 0x88)
+        return 1e9;
+    int decade = (code >> 4) - 8;
+    int step = code & 0x0F;
+    if (decade < 0 || decade > 7 || step > 2)
+        return 1000.0;
+    double rate = 1e8;
+    for (int i = 0; i < decade; ++i)
+        rate /= 10.0;
+    static const double kSteps[3] = {1.0, 0.5, 0.25};
+    return 1e9 / (rate * kSteps[step]);
+}
+
+// A 24-bit little-endian value of three registers.
+inline std::uint32_t le24(std::uint8_t lo, std::uint8_t mid, std::uint8_t hi)
+{
+    return static_cast<std::uint32_t>(lo) | static_cast<std::uint32_t>(mid) << 8 | static_cast<std::uint32_t>(hi) << 16;
+}
+
+} // namespace corvanta::usbsim

@@ -1,0 +1,902 @@
+#include "usb/sim/MsoInstrument.h"
+
+#include "usb/UsbDeviceId.h"
+#include "usb/sim/ClockCodes.h"
+#include "usb/sim/Noise.h"
+#include "usb/sim/SimBus.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvanta::usbsim {
+
+namespace {
+
+constexpr std::int64_t kCounterGateNs = 100'000'000; // 0.1 s
+constexpr double kNoiseBound = 3.5;                   // unitNoise never goes beyond this
+
+int converterIndex(int mask)
+{
+    switch (mask) {
+    case 1: return 0; // trigger level
+    case 2: return 1; // DC offset
+    case 4: return 2; // threshold of pod A
+    default: return 3; // threshold of pod B
+    }
+}
+
+// The amplifier's gain from its relays (bits 1, 2, 3 and 7 of the relay byte).
+double amplifierGain(std::uint8_t relays)
+{
+    switch (relays & 0x8E) {
+    case 0x02: return 2.0;
+    case 0x06: return 5.0;
+    case 0x86: return 10.0;
+    case 0x8A: return 20.0;
+    case 0x8E: return 50.0;
+    default: return 1.0;
+    }
+}
+
+// The input divider from relays B and C; 0 when neither connects the input (ground).
+double inputDivider(std::uint8_t relays)
+{
+    switch (relays & 0x30) {
+    case 0x30: return 100.0;
+    case 0x10: return 10.0;
+    case 0x20: return 1.0;
+    default: return 0.0;
+    }
+}
+
+int adcCode(double ad)
+{
+    double c = std::floor(512.0 + 1024.0 * ad);
+    return static_cast<int>(std::clamp(c, 0.0, 1023.0));
+}
+
+} // namespace
+
+// Everything a capture (or the FIFO stream) needs, taken when it starts.
+struct MsoInstrument::Setup {
+    Inputs inputs;
+    bool analogPowered = false;
+    double gain = 0.0;      // AD-relative units per input volt; 0 with the input grounded
+    double acShift = 0.0;   // volts that AC coupling removes
+    double offsetAd = 0.0;  // converter input without signal and noise
+    double noiseAd = 0.0;
+    double triggerAd = 0.0; // comparator level, its offset included
+    double thresholdA = 0.0;
+    double thresholdB = 0.0;
+    Layout layout = Layout::Normal;
+    double periodNs = 0.0;
+    std::int64_t depthWords = 8192;
+    std::array<std::uint8_t, 5> pattern{};
+    std::uint8_t edge = 0;
+    std::uint8_t mode = 0;
+    std::uint64_t seed = 0;
+
+    double analogAt(double tNs, std::int64_t n) const
+    {
+        if (!analogPowered)
+            return -0.5;
+        double v = offsetAd + noiseAd * unitNoise(seed, static_cast<std::uint64_t>(n));
+        if (gain != 0.0)
+            v += gain * (inputs.analog.value(tNs * 1e-9) - acShift);
+        return v;
+    }
+    double logicVolts(int ch, double tSec) const
+    {
+        const Signal& s = inputs.logic[static_cast<std::size_t>(ch)];
+        if (s.isOpen())
+            return ch < 9 ? kOpenLevelPodA : kOpenLevelPodB;
+        return s.value(tSec);
+    }
+    double threshold(int ch) const { return ch < 9 ? thresholdA : thresholdB; }
+    bool logicHigh(int ch, double tSec) const { return analogPowered && logicVolts(ch, tSec) > threshold(ch); }
+    std::uint32_t pod(int first, double tSec) const
+    {
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 9; ++i)
+            if (logicHigh(first + i, tSec))
+                bits |= 1u << i;
+        return bits;
+    }
+    bool externalHigh(double tSec) const { return inputs.external.value(tSec) > kExternalThreshold; }
+    // The analog values the trigger comparator can see (known for the described shapes).
+    bool analogBoundsKnown() const
+    {
+        return !analogPowered || gain == 0.0 || inputs.analog.shape() != Signal::Shape::Custom;
+    }
+    double lowestAd() const
+    {
+        if (!analogPowered)
+            return -0.5;
+        return offsetAd + gain * (inputs.analog.minimum() - acShift) - kNoiseBound * noiseAd;
+    }
+    double highestAd() const
+    {
+        if (!analogPowered)
+            return -0.5;
+        return offsetAd + gain * (inputs.analog.maximum() - acShift) + kNoiseBound * noiseAd;
+    }
+};
+
+MsoInstrument::Identity MsoInstrument::defaultIdentity(int instance)
+{
+    Identity id;
+    id.vendorId = usbids::kVendorId;
+    id.productId = usbids::kProductMso;
+    id.serial = {0x0A, 0x01, 0x03, 0x07, 0x00, 0x01, 0x02, static_cast<std::uint8_t>(instance)};
+    id.productString = "USB-MSO-3700-128";
+    return id;
+}
+
+MsoInstrument::Inputs MsoInstrument::demoInputs()
+{
+    Inputs in;
+    in.analog = Signal::sine(1000.0, 1.5);
+    for (int bit = 0; bit < 8; ++bit)
+        in.logic[static_cast<std::size_t>(1 + bit)] = Signal::counterBit(100e-9, bit, 0.0, 3.3);
+    in.logic[10] = Signal::square(1e6, 0.0, 3.3);
+    for (int bit = 0; bit < 7; ++bit)
+        in.logic[static_cast<std::size_t>(11 + bit)] = Signal::counterBit(1e-6, bit, 0.0, 3.3);
+    in.external = Signal::square(10e3, 0.0, 3.3);
+    return in;
+}
+
+std::shared_ptr<MsoInstrument> MsoInstrument::create(SimBus& bus)
+{
+    return std::make_shared<MsoInstrument>(defaultIdentity(bus.nextInstanceNumber()));
+}
+
+MsoInstrument::MsoInstrument(Identity identity) : Instrument(std::move(identity), 2), m_inputs(demoInputs())
+{
+    std::uint64_t seed = 0x4D534F;
+    for (std::uint8_t b : this->identity().serial)
+        seed = mix64(seed ^ b);
+    m_seed = seed;
+}
+
+MsoInstrument::~MsoInstrument() = default;
+
+// --- Settings of the simulation --------------------------------------------------------------
+
+void MsoInstrument::setInputs(const Inputs& inputs)
+{
+    std::lock_guard lock(m_mutex);
+    m_inputs = inputs;
+}
+
+MsoInstrument::Inputs MsoInstrument::inputs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inputs;
+}
+
+void MsoInstrument::setAnalogInput(const Signal& signal)
+{
+    std::lock_guard lock(m_mutex);
+    m_inputs.analog = signal;
+}
+
+void MsoInstrument::setLogicInput(int channel, const Signal& signal)
+{
+    std::lock_guard lock(m_mutex);
+    if (channel >= 0 && channel < kLogicChannels)
+        m_inputs.logic[static_cast<std::size_t>(channel)] = signal;
+}
+
+void MsoInstrument::setExternalInput(const Signal& signal)
+{
+    std::lock_guard lock(m_mutex);
+    m_inputs.external = signal;
+}
+
+void MsoInstrument::setNoise(double codesRms)
+{
+    std::lock_guard lock(m_mutex);
+    m_noiseCodes = std::max(0.0, codesRms);
+}
+
+void MsoInstrument::setErrors(const Errors& errors)
+{
+    std::lock_guard lock(m_mutex);
+    m_errors = errors;
+}
+
+MsoInstrument::Errors MsoInstrument::errors() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_errors;
+}
+
+void MsoInstrument::setFastClockIs400MHz(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_fast400 = on;
+}
+
+std::uint8_t MsoInstrument::registerValue(std::uint8_t reg) const
+{
+    std::lock_guard lock(m_mutex);
+    return reg == 32 ? m_control : m_regs[reg];
+}
+
+std::uint8_t MsoInstrument::relays() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_relays;
+}
+
+int MsoInstrument::converterOutput(int mask) const
+{
+    std::lock_guard lock(m_mutex);
+    const Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
+    return c.asleep ? 0 : c.output;
+}
+
+// --- Supplies --------------------------------------------------------------------------------
+
+void MsoInstrument::onFpgaPower(bool on)
+{
+    // The FPGA forgets its configuration with its supply.
+    m_regs.fill(0);
+    m_control = 0;
+    m_capture = Acquisition();
+    m_setup.reset();
+    m_triggerTimeLatched = false;
+    m_fineCode = m_coarseCount = 0;
+    m_streaming = false;
+    m_streamSetup.reset();
+    m_overflow = false;
+    m_groupByte = 0;
+    std::fill(std::begin(m_counter), std::end(m_counter), 0);
+    m_powerOnNs = nowNs();
+}
+
+void MsoInstrument::onAnalogPower(bool)
+{
+    m_relays = 0;
+    m_dac = {};
+}
+
+bool MsoInstrument::frontEndPowered() const
+{
+    return analogPowered();
+}
+
+// --- Relays and converters -------------------------------------------------------------------
+
+bool MsoInstrument::setRelays(const std::uint8_t* bytes, int count)
+{
+    if (count != 1)
+        return false;
+    m_relays = bytes[0];
+    return true;
+}
+
+bool MsoInstrument::getRelay(std::uint8_t& value)
+{
+    value = m_relays;
+    return true;
+}
+
+bool MsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, int value)
+{
+    Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
+    if (reset) {
+        c = Converter();
+        return true;
+    }
+    if (sleep) {
+        c.asleep = true;
+        return true;
+    }
+    c.input = value;
+    if (load)
+        for (Converter& each : m_dac) {
+            each.output = each.input;
+            each.asleep = false;
+        }
+    return true;
+}
+
+// --- Registers -------------------------------------------------------------------------------
+
+namespace {
+
+bool isWritable(std::uint8_t reg)
+{
+    return reg == 32 || reg == 52 || reg == 53 || reg == 55 || (reg >= 96 && reg <= 103) ||
+           (reg >= 128 && reg <= 132) || reg == 137 || reg == 138 || (reg >= 140 && reg <= 143);
+}
+
+bool isReadOnly(std::uint8_t reg)
+{
+    return reg == 16 || (reg >= 33 && reg <= 41) || (reg >= 48 && reg <= 50) || reg == 170 || reg == 171;
+}
+
+} // namespace
+
+bool MsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value)
+{
+    if (!isWritable(reg))
+        return false;
+    if (reg == 32) {
+        writeControl(value);
+        return true;
+    }
+    m_regs[reg] = value;
+    if (reg == 142 && (value & 1) && m_capture.waitingForTrigger()) {
+        update();
+        m_capture.force();
+        update();
+    }
+    return true;
+}
+
+bool MsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value)
+{
+    if (reg == 33) {
+        update();
+        std::uint8_t status = 0;
+        if (m_capture.started()) {
+            if (m_capture.waitingForTrigger())
+                status |= 0x04;
+            if (m_capture.pretriggerFull())
+                status |= 0x10;
+            if (m_capture.triggered())
+                status |= 0x20;
+            if (m_capture.triggered() && m_capture.risingEdge())
+                status |= 0x40;
+            if (m_capture.done())
+                status |= 0x01;
+        }
+        if (takeRunKey())
+            status |= 0x80;
+        value = status;
+        return true;
+    }
+    if (reg >= 34 && reg <= 41) {
+        update();
+        int n = 0;
+        while (n < 24 && (m_fineCode >> n & 1))
+            ++n;
+        switch (reg) {
+        case 34: value = static_cast<std::uint8_t>(n & 0x7F); break;
+        case 35: value = static_cast<std::uint8_t>(m_fineCode); break;
+        case 36: value = static_cast<std::uint8_t>(m_fineCode >> 8); break;
+        case 37: value = static_cast<std::uint8_t>(m_fineCode >> 16); break;
+        case 38: value = 0; break;
+        case 39: value = static_cast<std::uint8_t>(m_coarseCount); break;
+        case 40: value = static_cast<std::uint8_t>(m_coarseCount >> 8); break;
+        default: value = static_cast<std::uint8_t>(m_coarseCount >> 16); break;
+        }
+        return true;
+    }
+    switch (reg) {
+    case 16:
+        value = kDeviceId;
+        return true;
+    case 48:
+        measureFrequency();
+        value = m_counter[0];
+        return true;
+    case 49:
+        value = m_counter[1];
+        return true;
+    case 50:
+        value = m_counter[2];
+        return true;
+    case 170:
+        return readStreamByte(reg, value);
+    case 171:
+        value = fifoStatus(false);
+        return true;
+    default:
+        break;
+    }
+    if (!isWritable(reg) || isReadOnly(reg))
+        return false;
+    value = reg == 32 ? m_control : m_regs[reg];
+    return true;
+}
+
+bool MsoInstrument::canSelect(std::uint8_t reg) const
+{
+    return reg == 160 || isWritable(reg) || isReadOnly(reg);
+}
+
+// --- Control register ------------------------------------------------------------------------
+
+void MsoInstrument::writeControl(std::uint8_t value)
+{
+    std::uint8_t old = m_control;
+    m_control = value;
+    if (value & 0x01) {
+        resetPulse();
+        return;
+    }
+    if ((value & ~old) & 0x10)
+        resetReadPointer();
+
+    bool runBefore = (old & 0x06) == 0x06, runNow = (value & 0x06) == 0x06;
+    bool rollBefore = (old & 0x42) == 0x42, rollNow = (value & 0x42) == 0x42;
+    if (runBefore && !runNow && m_capture.active()) {
+        update();
+        m_capture.abort();
+    }
+    if (!rollNow)
+        m_streaming = false;
+    if (runNow && !runBefore)
+        startCapture();
+    if (rollNow && !rollBefore)
+        startStream();
+}
+
+void MsoInstrument::resetPulse()
+{
+    update();
+    m_capture.reset();
+    m_regs[142] = 0;
+    m_streaming = false;
+    m_overflow = false;
+    m_groupByte = 0;
+    resetReadPointer();
+}
+
+std::int64_t MsoInstrument::memoryWords() const
+{
+    return std::int64_t(8192) << std::min<int>(m_regs[53], 8);
+}
+
+std::shared_ptr<MsoInstrument::Setup> MsoInstrument::makeSetup() const
+{
+    auto s = std::make_shared<Setup>();
+    s->inputs = m_inputs;
+    s->analogPowered = analogPowered();
+    double divider = inputDivider(m_relays);
+    double amplifier = amplifierGain(m_relays);
+    s->gain = divider > 0.0 ? amplifier / divider : 0.0;
+    s->acShift = (divider > 0.0 && (m_relays & 0x40)) ? m_inputs.analog.mean() : 0.0;
+    auto level10 = [this](int index) {
+        const Converter& c = m_dac[static_cast<std::size_t>(index)];
+        return (c.asleep ? 0 : c.output) >> 2;
+    };
+    double offsetVolts = level10(1) / 409.6 - 1.25;
+    s->offsetAd = offsetVolts * (1.0 + m_errors.offsetConverterGain) + m_errors.offsetAfterAmplifier +
+                  m_errors.offsetBeforeAmplifier * amplifier;
+    s->noiseAd = m_noiseCodes / 1024.0;
+    s->triggerAd = level10(0) / 409.6 - 1.25 + m_errors.triggerComparatorOffset;
+    double dacA = level10(2) / 1024.0 * 18.75 - 9.375;
+    double dacB = level10(3) / 1024.0 * 18.75 - 9.375;
+    // Pod A's comparators see 0.5 V less the converter's voltage; pod B's reference has a
+    // gain of 1 / 0.7.
+    s->thresholdA = kOpenLevelPodA + m_errors.thresholdA - dacA;
+    s->thresholdB = m_errors.thresholdB - dacB / 0.7;
+    s->depthWords = memoryWords();
+    for (int i = 0; i < 5; ++i)
+        s->pattern[static_cast<std::size_t>(i)] = m_regs[static_cast<std::size_t>(128 + i)];
+    s->edge = m_regs[137];
+    s->mode = m_regs[138];
+    return s;
+}
+
+void MsoInstrument::startCapture()
+{
+    auto s = makeSetup();
+    s->seed = mix64(m_seed + ++m_captureNumber);
+    const std::int64_t now = nowNs();
+    const std::uint8_t code = m_regs[52];
+
+    AcquisitionPlan plan;
+    plan.startNs = now;
+    if (code == 8 || code == 9) {
+        const Signal& clock = m_inputs.external;
+        double first = clock.nextCrossing(static_cast<double>(now) * 1e-9, kExternalThreshold, code == 8);
+        if (clock.frequencyHz() > 0.0 && first >= 0.0) {
+            plan.startNs = static_cast<std::int64_t>(std::ceil(first * 1e9));
+            s->periodNs = 1e9 / clock.frequencyHz();
+        }
+    } else if (m_regs[55] == 1) {
+        s->layout = Layout::Double;
+        s->periodNs = clockCodePeriodNs(code) / 2.0;
+    } else if (m_fast400 && code == 0x80) {
+        s->layout = Layout::Fast400;
+        s->periodNs = 2.5;
+    } else {
+        s->periodNs = clockCodePeriodNs(code);
+    }
+    plan.periodNs = s->periodNs;
+
+    std::int64_t position = le24(m_regs[99], m_regs[100], m_regs[101] & 0x7F);
+    position = std::min(position, s->depthWords - 1);
+    std::int64_t delay = le24(m_regs[96], m_regs[97], m_regs[98]);
+    switch (s->layout) {
+    case Layout::Normal:
+        plan.instantsPerWord = 1;
+        plan.armedInstants = position + 1;
+        break;
+    case Layout::Double:
+        plan.instantsPerWord = 2;
+        plan.armedInstants = 2 * position + 1;
+        break;
+    case Layout::Fast400:
+        plan.instantsPerWord = 4;
+        plan.armedInstants = 4 * (position + 1);
+        break;
+    }
+    plan.recordedWords = std::min(position + 1 + delay, s->depthWords);
+    plan.triggerCount = (m_regs[138] & 0x40) ? std::max(1, m_regs[140] | m_regs[141] << 8) : 1;
+    plan.forceAtArm = (m_regs[142] & 1) != 0;
+
+    m_setup = s;
+    m_capture.start(plan);
+    m_triggerTimeLatched = false;
+    m_fineCode = m_coarseCount = 0;
+    update();
+}
+
+void MsoInstrument::startStream()
+{
+    auto s = makeSetup();
+    s->seed = mix64(m_seed + ++m_captureNumber);
+    s->periodNs = (m_regs[52] == 8 || m_regs[52] == 9) ? 0.0 : clockCodePeriodNs(m_regs[52]);
+    m_streamSetup = s;
+    m_streamStartNs = nowNs();
+    m_nextRecord = 0;
+    m_overflow = false;
+    m_groupByte = 0;
+    m_streaming = s->periodNs > 0.0;
+}
+
+void MsoInstrument::onReadPointerReset()
+{
+    m_groupByte = 0;
+}
+
+void MsoInstrument::onSuspend()
+{
+    update();
+    m_capture.reset();
+    m_streaming = false;
+}
+
+void MsoInstrument::onUnplugged()
+{
+    m_capture.reset();
+    m_streaming = false;
+}
+
+// --- Capture and trigger ---------------------------------------------------------------------
+
+void MsoInstrument::update()
+{
+    if (!m_setup || !m_capture.active())
+        return;
+    m_capture.update(nowNs(), [this](std::int64_t from, std::int64_t to, bool& rising) { return scan(from, to, rising); });
+    if (m_capture.triggered() && !m_triggerTimeLatched)
+        latchTriggerTime();
+}
+
+std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& rising)
+{
+    const Setup& s = *m_setup;
+    const AcquisitionPlan& plan = m_capture.plan();
+    const std::int64_t armed = plan.armedInstants;
+    const int source = (s.mode >> 4) & 3;
+    if (source == 3)
+        return -1;
+    from = std::max(from, armed); // no trigger looks back beyond one instant
+    if (from >= to)
+        return -1;
+    auto timeNs = [&](std::int64_t n) { return m_capture.instantTimeNs(n); };
+
+    // Level and edge triggers on one input, as a function giving its state at an instant.
+    auto oneInput = [&](auto high, int edgeKind, int levelCode) -> std::int64_t {
+        if (edgeKind == 0) {
+            if (levelCode != 0 && levelCode != 1)
+                return from == armed ? armed : -1; // any level: at once
+            bool want = levelCode == 1;
+            bool previous = high(from - 1) == want;
+            for (std::int64_t n = from; n < to; ++n) {
+                bool now = high(n) == want;
+                if (now && (n == armed || !previous))
+                    return n;
+                previous = now;
+            }
+            return -1;
+        }
+        bool previous = high(from - 1);
+        for (std::int64_t n = from; n < to; ++n) {
+            bool now = high(n);
+            bool up = !previous && now, down = previous && !now;
+            if ((up && (edgeKind == 1 || edgeKind == 3)) || (down && (edgeKind == 2 || edgeKind == 3))) {
+                rising = up;
+                return n;
+            }
+            previous = now;
+        }
+        return -1;
+    };
+
+    if (source == 1) {
+        int edgeKind = s.mode & 3;
+        int levelCode = (s.pattern[4] >> 4) & 3;
+        // A level beyond everything the input can reach: decide without scanning.
+        if (!s.analogBoundsKnown()) {
+            // a custom signal: scan
+        } else if (s.triggerAd >= s.highestAd()) {
+            if (edgeKind != 0 || levelCode == 1)
+                return -1;
+        } else if (s.triggerAd < s.lowestAd()) {
+            if (edgeKind != 0 || levelCode == 0)
+                return -1;
+            return from == armed ? armed : -1;
+        }
+        return oneInput([&](std::int64_t n) { return s.analogAt(timeNs(n), n) > s.triggerAd; }, edgeKind, levelCode);
+    }
+    if (source == 2) {
+        int edgeKind = (s.mode >> 2) & 3;
+        int levelCode = (s.pattern[4] >> 6) & 3;
+        return oneInput([&](std::int64_t n) { return s.externalHigh(timeNs(n) * 1e-9); }, edgeKind, levelCode);
+    }
+
+    // The logic pattern over the 18 channels and the analog and external inputs, with an
+    // optional edge on one channel.
+    struct Term {
+        int input; // 0..17 logic, 18 analog, 19 external
+        bool high;
+    };
+    Term terms[20];
+    int termCount = 0;
+    bool allConstant = true;
+    for (int input = 0; input < 20; ++input) {
+        int code = (s.pattern[static_cast<std::size_t>(input / 4)] >> (2 * (input % 4))) & 3;
+        if (code > 1)
+            continue;
+        terms[termCount++] = {input, code == 1};
+        const Signal& sig = input < 18 ? s.inputs.logic[static_cast<std::size_t>(input)]
+                                       : (input == 18 ? s.inputs.analog : s.inputs.external);
+        if (!(sig.isOpen() || sig.shape() == Signal::Shape::Dc) || input == 18)
+            allConstant = false;
+    }
+    int edgeKind = s.edge >> 6;
+    int edgeChannel = s.edge & 0x3F;
+    if (edgeKind == 0 || edgeChannel >= kLogicChannels)
+        edgeKind = 0;
+    auto inputHigh = [&](int input, std::int64_t n) {
+        double t = timeNs(n);
+        if (input < 18)
+            return s.logicHigh(input, t * 1e-9);
+        if (input == 18)
+            return s.analogAt(t, n) > s.triggerAd;
+        return s.externalHigh(t * 1e-9);
+    };
+    auto pattern = [&](std::int64_t n) {
+        for (int i = 0; i < termCount; ++i)
+            if (inputHigh(terms[i].input, n) != terms[i].high)
+                return false;
+        return true;
+    };
+    if (edgeKind == 0) {
+        if (allConstant)
+            return (from == armed && pattern(armed)) ? armed : -1;
+        bool previous = pattern(from - 1);
+        for (std::int64_t n = from; n < to; ++n) {
+            bool now = pattern(n);
+            if (now && (n == armed || !previous))
+                return n;
+            previous = now;
+        }
+        return -1;
+    }
+    const Signal& edgeSignal = s.inputs.logic[static_cast<std::size_t>(edgeChannel)];
+    if (edgeSignal.isOpen() || edgeSignal.shape() == Signal::Shape::Dc)
+        return -1;
+    bool previous = inputHigh(edgeChannel, from - 1);
+    for (std::int64_t n = from; n < to; ++n) {
+        bool now = inputHigh(edgeChannel, n);
+        bool up = !previous && now, down = previous && !now;
+        previous = now;
+        if (!((up && (edgeKind == 1 || edgeKind == 3)) || (down && (edgeKind == 2 || edgeKind == 3))))
+            continue;
+        if (pattern(n)) {
+            rising = up;
+            return n;
+        }
+    }
+    return -1;
+}
+
+// The trigger's place between two instants, in the form the host reads back: a thermometer
+// code of 0.435 ns taps and a count of 10 ns periods such that
+// (trigger instant's time) - period + 20 + 0.435 x taps + 10 x periods is the crossing.
+void MsoInstrument::latchTriggerTime()
+{
+    m_triggerTimeLatched = true;
+    const Setup& s = *m_setup;
+    const std::int64_t j = m_capture.triggerInstant();
+    const double period = s.periodNs;
+    double late = 0.0; // from the crossing to the trigger instant
+    if (!m_capture.forced() && j >= 1 && period > 0.0) {
+        const double t1 = m_capture.instantTimeNs(j - 1), t2 = m_capture.instantTimeNs(j);
+        const int source = (s.mode >> 4) & 3;
+        auto crossing = [&](const Signal& sig, double level) {
+            double tc = sig.nextCrossing(t1 * 1e-9, level, m_capture.risingEdge()) * 1e9;
+            if (tc > t1 && tc <= t2)
+                late = t2 - tc;
+        };
+        if (source == 1 && (s.mode & 3) != 0) {
+            double a = s.analogAt(t1, j - 1), b = s.analogAt(t2, j);
+            if (b != a)
+                late = (1.0 - std::clamp((s.triggerAd - a) / (b - a), 0.0, 1.0)) * period;
+        } else if (source == 2 && ((s.mode >> 2) & 3) != 0) {
+            crossing(s.inputs.external, kExternalThreshold);
+        } else if (source == 0 && (s.edge >> 6) != 0 && (s.edge & 0x3F) < kLogicChannels) {
+            int ch = s.edge & 0x3F;
+            crossing(s.inputs.logic[static_cast<std::size_t>(ch)], s.threshold(ch));
+        }
+    }
+    double rest = late + period - 20.0;
+    if (rest <= 0.0) {
+        m_fineCode = m_coarseCount = 0;
+        return;
+    }
+    double periods = std::floor(rest / 10.0);
+    m_coarseCount = static_cast<std::uint32_t>(std::min(periods, 16777215.0));
+    rest -= 10.0 * m_coarseCount;
+    int taps = static_cast<int>(std::clamp(std::lround(rest / 0.435), 0L, 24L));
+    m_fineCode = taps == 0 ? 0 : (1u << taps) - 1;
+}
+
+// --- Capture memory --------------------------------------------------------------------------
+
+std::uint64_t MsoInstrument::bulkBytes(std::uint8_t reg)
+{
+    if (reg != 160)
+        return 0;
+    return static_cast<std::uint64_t>(m_setup ? m_setup->depthWords : memoryWords()) * 5;
+}
+
+std::uint64_t MsoInstrument::wordAt(std::int64_t k) const
+{
+    if (!m_setup || k >= m_capture.wordsWritten())
+        return 0;
+    const Setup& s = *m_setup;
+    const std::int64_t n = m_capture.firstInstant() + k * m_capture.plan().instantsPerWord;
+    auto tNs = [&](std::int64_t i) { return m_capture.instantTimeNs(n + i); };
+    switch (s.layout) {
+    case Layout::Normal: {
+        double t = tNs(0);
+        return static_cast<std::uint64_t>(s.pod(0, t * 1e-9)) | static_cast<std::uint64_t>(s.pod(9, t * 1e-9)) << 9 |
+               static_cast<std::uint64_t>(adcCode(s.analogAt(t, n))) << 18;
+    }
+    case Layout::Double: {
+        double t0 = tNs(0) * 1e-9, t1 = tNs(1) * 1e-9;
+        return static_cast<std::uint64_t>(s.pod(0, t0)) | static_cast<std::uint64_t>(s.pod(9, t0)) << 9 |
+               static_cast<std::uint64_t>(s.pod(0, t1)) << 18 | static_cast<std::uint64_t>(s.pod(9, t1)) << 27;
+    }
+    case Layout::Fast400: {
+        std::uint64_t w = 0;
+        for (int i = 0; i < 4; ++i)
+            w |= static_cast<std::uint64_t>(s.pod(0, tNs(i) * 1e-9)) << (9 * i);
+        return w;
+    }
+    }
+    return 0;
+}
+
+void MsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length)
+{
+    update();
+    std::uint64_t end = offset + length;
+    std::uint64_t pos = offset;
+    while (pos < end) {
+        std::int64_t k = static_cast<std::int64_t>(pos / 5);
+        std::uint64_t word = wordAt(k);
+        for (std::uint64_t b = pos % 5; b < 5 && pos < end; ++b, ++pos)
+            *buffer++ = static_cast<std::uint8_t>(word >> (8 * b));
+    }
+}
+
+// --- Roll FIFO -------------------------------------------------------------------------------
+
+std::uint32_t MsoInstrument::recordAt(const Setup& s, std::int64_t n) const
+{
+    double tNs = static_cast<double>(m_streamStartNs) + n * s.periodNs;
+    return s.pod(0, tNs * 1e-9) | s.pod(9, tNs * 1e-9) << 9 | static_cast<std::uint32_t>(adcCode(s.analogAt(tNs, n))) << 18;
+}
+
+std::uint8_t MsoInstrument::fifoStatus(bool clearOverflow)
+{
+    std::int64_t level = 0;
+    if (m_streaming && m_streamSetup) {
+        std::int64_t now = nowNs();
+        std::int64_t produced = 0;
+        if (now >= m_streamStartNs)
+            produced = static_cast<std::int64_t>(std::floor((now - m_streamStartNs) / m_streamSetup->periodNs)) + 1;
+        if (produced - m_nextRecord > kFifoRecords) {
+            m_nextRecord = produced - kFifoRecords; // the oldest records are lost
+            m_overflow = true;
+        }
+        level = produced - m_nextRecord;
+    }
+    std::uint8_t status = level <= 0 ? 0x04 : 0x00;
+    if (level >= kFifoRecords / 2)
+        status |= 0x02;
+    if (m_overflow)
+        status |= 0x08;
+    if (clearOverflow)
+        m_overflow = false;
+    return status;
+}
+
+bool MsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value)
+{
+    if (reg != 170)
+        return readRegister(reg, value);
+    if (m_groupByte == 0) {
+        std::uint8_t status = fifoStatus(true);
+        bool empty = (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
+        m_groupRecord = empty ? 0 : recordAt(*m_streamSetup, m_nextRecord++);
+        value = status;
+        m_groupByte = 1;
+        return true;
+    }
+    value = static_cast<std::uint8_t>(m_groupRecord >> (8 * (m_groupByte - 1)));
+    m_groupByte = (m_groupByte + 1) % 5;
+    return true;
+}
+
+// --- Frequency counter -----------------------------------------------------------------------
+
+void MsoInstrument::measureFrequency()
+{
+    std::fill(std::begin(m_counter), std::end(m_counter), 0);
+    std::int64_t gates = (nowNs() - m_powerOnNs) / kCounterGateNs;
+    if (gates < 1 || !analogPowered())
+        return;
+    double g0 = static_cast<double>(m_powerOnNs + (gates - 1) * kCounterGateNs) * 1e-9;
+    double g1 = g0 + kCounterGateNs * 1e-9;
+    auto s = makeSetup();
+    std::int64_t count = 0;
+    switch ((s->mode >> 4) & 3) {
+    case 1:
+        if (s->gain > 0.0)
+            count = s->inputs.analog.risingCrossings(g0, g1, (s->triggerAd - s->offsetAd) / s->gain + s->acShift);
+        break;
+    case 2:
+        count = s->inputs.external.risingCrossings(g0, g1, kExternalThreshold);
+        break;
+    case 0: {
+        int ch = (s->edge >> 6) != 0 && (s->edge & 0x3F) < kLogicChannels ? (s->edge & 0x3F) : 0;
+        const Signal& sig = s->inputs.logic[static_cast<std::size_t>(ch)];
+        if (!sig.isOpen())
+            count = sig.risingCrossings(g0, g1, s->threshold(ch));
+        break;
+    }
+    default:
+        break;
+    }
+    double hz = static_cast<double>(count) * 1e9 / kCounterGateNs;
+    std::uint8_t state = 0x01;
+    long value = 0xFFFF;
+    double scale = 1.0;
+    int range = 0;
+    for (; range < 4; ++range, scale *= 10.0)
+        if (hz / scale <= 65535.0)
+            break;
+    if (range == 4)
+        state |= 0x02 | 0x0C;
+    else {
+        state |= static_cast<std::uint8_t>(range << 2);
+        value = std::lround(hz / scale);
+    }
+    m_counter[0] = state;
+    m_counter[1] = static_cast<std::uint8_t>(value);
+    m_counter[2] = static_cast<std::uint8_t>(value >> 8);
+}
+
+} // namespace corvanta::usbsim
