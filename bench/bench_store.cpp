@@ -38,17 +38,30 @@ void fillStore(SharedMemControlHandle* h) {
     corvanta::endStoreCapture(h, TimeRecords * 10);
 }
 
-} // namespace
+// The same fill through the loop writer (the counters stay in registers).
+void fillStoreWithWriter(SharedMemControlHandle* h) {
+    corvanta::beginStoreCapture(h, 10.0, true);
+    {
+        corvanta::StoreWriter writer(h);
+        std::int64_t values = 0;
+        for (std::int64_t t = 0; t < TimeRecords; ++t) {
+            writer.time(t * 10);
+            for (int s = 0; s < ValuesPerRecord && values < ValueRecords; ++s, ++values)
+                writer.value(s, std::uint8_t('0' + (t & 1)));
+        }
+    }
+    corvanta::endStoreCapture(h, TimeRecords * 10);
+}
 
-static void BM_StoreFill(benchmark::State& state) {
+template <void (*Fill)(SharedMemControlHandle*)> void runFill(benchmark::State& state) {
     StoreDevice device;
     if (!device.h.pSharedMem) {
         state.SkipWithError("store mapping could not be made");
         return;
     }
-    fillStore(&device.h); // touch every page once
+    Fill(&device.h); // touch every page once
     for (auto _ : state) {
-        fillStore(&device.h);
+        Fill(&device.h);
         benchmark::ClobberMemory();
     }
     const ValueChangeStore& s = *device.h.pSharedMem;
@@ -56,7 +69,20 @@ static void BM_StoreFill(benchmark::State& state) {
         state.SkipWithError("the fill did not fill the store exactly");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FillBytes));
 }
+
+} // namespace
+
+// Through AddValueChangTime and AddWaveChangeValue, one call per record.
+static void BM_StoreFill(benchmark::State& state) {
+    runFill<fillStore>(state);
+}
 BENCHMARK(BM_StoreFill)->Unit(benchmark::kMillisecond);
+
+// Through corvanta::StoreWriter, as the converters' inner loops write.
+static void BM_StoreFillWriter(benchmark::State& state) {
+    runFill<fillStoreWithWriter>(state);
+}
+BENCHMARK(BM_StoreFillWriter)->Unit(benchmark::kMillisecond);
 
 static void BM_StoreMemcpyBaseline(benchmark::State& state) {
     std::unique_ptr<char[]> from(new char[FillBytes]);

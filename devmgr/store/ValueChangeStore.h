@@ -48,21 +48,13 @@ struct ValueChangeStore {
         FirstValueIndex[0] = 0;
     }
 
-    // True while one more time record fits.
-    bool canAppendTime() const { return TimeWriteCount >= 0 && TimeWriteCount < MaxTimeRecords && validValueCount(); }
-    // True while one more value record fits the values and belongs to a time record slot.
-    bool canAppendValue() const {
-        return ValueWriteCount >= 0 && ValueWriteCount < ValueSlots && TimeWriteCount >= 0 &&
-               TimeWriteCount <= MaxTimeRecords;
-    }
-
     // Appends a time record at the given time and closes it (it holds no values yet). False, with
     // nothing written, when the store has no room for another time record.
     bool appendTime(std::int64_t time) {
-        if (!canAppendTime())
-            return false;
         const std::int64_t t = TimeWriteCount;
         const std::int64_t v = ValueWriteCount;
+        if (t < 0 || t >= MaxTimeRecords || v < 0 || v > ValueSlots)
+            return false;
         ChangeTime[t] = time;
         FirstValueIndex[t] = v;
         FirstValueIndex[t + 1] = v;
@@ -74,13 +66,14 @@ struct ValueChangeStore {
     // Appends a value change to the last time record and moves the closing index past it. False,
     // with nothing written, when the value records are full.
     bool appendValue(std::int32_t source, std::uint8_t level) {
-        if (!canAppendValue())
-            return false;
+        const std::int64_t t = TimeWriteCount;
         const std::int64_t v = ValueWriteCount;
+        if (v < 0 || v >= ValueSlots || t < 0 || t > MaxTimeRecords)
+            return false;
         ValueSourceId[v] = source;
         ValueLevel[v] = level;
         ValueWriteCount = v + 1;
-        FirstValueIndex[TimeWriteCount] = v + 1;
+        FirstValueIndex[t] = v + 1;
         // Keeps the two adjacent count stores apart: merged into one wide store, the next
         // append's load of ValueWriteCount could not be forwarded from it and would stall.
         std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -112,9 +105,6 @@ struct ValueChangeStore {
             return 0;
         return TimeCount > MaxTimeRecords ? MaxTimeRecords : TimeCount;
     }
-
-private:
-    bool validValueCount() const { return ValueWriteCount >= 0 && ValueWriteCount <= ValueSlots; }
 };
 
 static_assert(offsetof(ValueChangeStore, ChangeTime) == 0x0000000);

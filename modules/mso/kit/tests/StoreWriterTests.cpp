@@ -126,3 +126,123 @@ TEST_F(WriterFixture, AWideCaptureIsCutAtTheValueCapacity) {
     EXPECT_TRUE(storeInvariantsHold(s));
     EXPECT_TRUE(guarded.guardIntact());
 }
+
+namespace {
+
+// One append of a scripted capture.
+struct Op {
+    bool isTime;
+    std::int64_t time;
+    std::int32_t source;
+    std::uint8_t level;
+};
+
+// Everything a reader can see of a store and its control block.
+::testing::AssertionResult sameCapture(const SharedMemControlHandle& a, const SharedMemControlHandle& b) {
+    const ValueChangeStore& x = *a.pSharedMem;
+    const ValueChangeStore& y = *b.pSharedMem;
+    if (x.TimeWriteCount != y.TimeWriteCount || x.ValueWriteCount != y.ValueWriteCount || x.TimeCount != y.TimeCount ||
+        x.ValueCount != y.ValueCount || x.EndTime != y.EndTime || x.TimeBase != y.TimeBase ||
+        x.ReadTimeIndex != y.ReadTimeIndex)
+        return ::testing::AssertionFailure() << "counters differ: T " << x.TimeWriteCount << "/" << y.TimeWriteCount
+                                             << ", V " << x.ValueWriteCount << "/" << y.ValueWriteCount;
+    if (a.CaptureCut != b.CaptureCut || a.CaptureCutTime != b.CaptureCutTime)
+        return ::testing::AssertionFailure() << "cut state differs";
+    const std::int64_t T = std::min<std::int64_t>(x.TimeWriteCount, ValueChangeStore::MaxTimeRecords);
+    for (std::int64_t t = 0; t <= T; ++t)
+        if (x.ChangeTime[t] != y.ChangeTime[t] || x.FirstValueIndex[t] != y.FirstValueIndex[t])
+            return ::testing::AssertionFailure() << "time record " << t << " differs";
+    for (std::int64_t v = 0; v < std::min<std::int64_t>(x.ValueWriteCount, ValueChangeStore::ValueSlots); ++v)
+        if (x.ValueSourceId[v] != y.ValueSourceId[v] || x.ValueLevel[v] != y.ValueLevel[v])
+            return ::testing::AssertionFailure() << "value record " << v << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+// The same script through the per-call writers and through the loop writer.
+struct TwoStores : ::testing::Test {
+    GuardedStore guardedA, guardedB;
+    SharedMemControlHandle a, b;
+    void SetUp() override {
+        a.pSharedMem = guardedA.store();
+        b.pSharedMem = guardedB.store();
+    }
+    void run(const std::vector<Op>& script, std::int64_t endTime) {
+        corvanta::beginStoreCapture(&a, 2.0, true);
+        int resultsA = 0;
+        for (const Op& op : script)
+            resultsA += op.isTime ? AddValueChangTime(&a, op.time) : AddWaveChangeValue(&a, op.source, op.level);
+        corvanta::endStoreCapture(&a, endTime);
+
+        corvanta::beginStoreCapture(&b, 2.0, true);
+        int resultsB = 0;
+        {
+            corvanta::StoreWriter writer(&b);
+            for (const Op& op : script)
+                resultsB += op.isTime ? writer.time(op.time) : writer.value(op.source, op.level);
+        }
+        corvanta::endStoreCapture(&b, endTime);
+        EXPECT_EQ(resultsA, resultsB);
+        EXPECT_TRUE(sameCapture(a, b));
+        EXPECT_TRUE(storeInvariantsHold(*b.pSharedMem));
+        EXPECT_TRUE(guardedA.guardIntact());
+        EXPECT_TRUE(guardedB.guardIntact());
+    }
+};
+
+std::vector<Op> script(std::int64_t instants, int perInstant, std::uint32_t seed) {
+    std::vector<Op> ops;
+    std::uint32_t x = seed;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    std::int64_t t = -1000;
+    for (std::int64_t i = 0; i < instants; ++i) {
+        t += 1 + next() % 7;
+        ops.push_back({true, t, 0, 0});
+        const int n = perInstant > 0 ? perInstant : int(next() % 5); // 0..4 changes when not fixed
+        for (int k = 0; k < n; ++k)
+            ops.push_back({false, 0, std::int32_t(next() % 28), std::uint8_t("01xz"[next() % 4])});
+    }
+    return ops;
+}
+
+} // namespace
+
+TEST_F(TwoStores, LoopWriterMatchesThePerCallWriters) {
+    run(script(5000, 0, 1), 1'000'000);
+    EXPECT_FALSE(corvanta::storeCaptureCut(&b));
+}
+
+TEST_F(TwoStores, LoopWriterCutsAtTheTimeCapacityAlike) {
+    run(script(ValueChangeStore::MaxTimeRecords + 50, 1, 2), 1'000'000'000);
+    EXPECT_TRUE(corvanta::storeCaptureCut(&b));
+    EXPECT_EQ(b.pSharedMem->TimeWriteCount, ValueChangeStore::MaxTimeRecords);
+}
+
+TEST_F(TwoStores, LoopWriterCutsAtTheValueCapacityAlike) {
+    // 262,143 instants of 10 changes and one of 7 leave room for 3; the next instant of 5
+    // changes fills them and is then cut whole.
+    std::vector<Op> ops = script(262'143, 10, 3);
+    ops.push_back({true, 90'000'000, 0, 0});
+    for (int k = 0; k < 7; ++k)
+        ops.push_back({false, 0, k, 'z'});
+    ops.push_back({true, 100'000'000, 0, 0});
+    for (int k = 0; k < 5; ++k)
+        ops.push_back({false, 0, k, '1'});
+    run(ops, 200'000'000);
+    EXPECT_TRUE(corvanta::storeCaptureCut(&b));
+    EXPECT_EQ(b.CaptureCutTime, 100'000'000);
+    EXPECT_EQ(b.pSharedMem->ValueWriteCount, ValueChangeStore::ValueSlots - 3);
+}
+
+TEST_F(TwoStores, LoopWriterOnACutOrUnmappedStoreWritesNothing) {
+    b.CaptureCut = 1;
+    corvanta::StoreWriter refused(&b);
+    EXPECT_EQ(refused.time(5), 0);
+    EXPECT_EQ(refused.value(1, '1'), 0);
+    EXPECT_EQ(b.pSharedMem->TimeWriteCount, 0);
+
+    SharedMemControlHandle unmapped;
+    corvanta::StoreWriter none(&unmapped);
+    EXPECT_EQ(none.time(5), 0);
+    corvanta::StoreWriter null(nullptr);
+    EXPECT_EQ(null.value(1, '1'), 0);
+}
