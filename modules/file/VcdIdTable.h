@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -8,15 +9,18 @@
 
 namespace corvanta {
 
-// Identifier code -> variable index. Codes of up to seven bytes (nearly all of them) are packed
-// into one integer and kept in a flat open-addressing table; longer ones go to a string map.
+// Identifier code -> variable index. One-byte codes index an array; codes of up to seven bytes
+// (nearly all the others) are packed into one integer and kept in a flat open-addressing table;
+// longer ones go to a string map.
 class VcdIdTable {
 public:
-    VcdIdTable() : m_slots(64) {}
+    VcdIdTable() : m_slots(64) { m_single.fill(-1); }
 
     // -1 when the code was never added.
     int find(std::string_view code) const
     {
+        if (code.size() == 1)
+            return m_single[static_cast<unsigned char>(code[0])];
         if (code.size() <= 7) {
             const std::uint64_t key = pack(code);
             const std::size_t mask = m_slots.size() - 1;
@@ -37,6 +41,10 @@ public:
     {
         if (find(code) >= 0)
             return false;
+        if (code.size() == 1) {
+            m_single[static_cast<unsigned char>(code[0])] = value;
+            return true;
+        }
         if (code.size() > 7) {
             m_long.emplace(std::string(code), value);
             return true;
@@ -57,7 +65,8 @@ private:
     static std::uint64_t pack(std::string_view code)
     {
         std::uint64_t key = 0;
-        std::memcpy(&key, code.data(), code.size());
+        for (std::size_t i = 0; i < code.size(); ++i)
+            key |= static_cast<std::uint64_t>(static_cast<unsigned char>(code[i])) << (8 * i);
         return key | (static_cast<std::uint64_t>(code.size() + 1) << 56);
     }
     static std::size_t hash(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
@@ -79,6 +88,7 @@ private:
                 insert(s.key, s.value);
     }
 
+    std::array<int, 256> m_single;
     std::vector<Slot> m_slots; // size a power of two, at most half full
     std::size_t m_count = 0;
     std::unordered_map<std::string, int> m_long;

@@ -1,5 +1,6 @@
 #include "VcdParser.h"
 
+#include "VcdStoreSink.h"
 #include "VcdTokenizer.h"
 
 #include <charconv>
@@ -15,19 +16,19 @@ struct Word {
 };
 
 constexpr Word kKeywords[] = {
-    {"$date", VcdParser::KwDate},
-    {"$end", VcdParser::KwEnd},
-    {"$version", VcdParser::KwVersion},
-    {"$timescale", VcdParser::KwTimescale},
-    {"$scope", VcdParser::KwScope},
-    {"$var", VcdParser::KwVar},
-    {"$upscope", VcdParser::KwUpscope},
-    {"$enddefinitions", VcdParser::KwEnddefinitions},
-    {"$comment", VcdParser::KwComment},
-    {"$dumpall", VcdParser::KwDumpall},
-    {"$dumpoff", VcdParser::KwDumpoff},
-    {"$dumpon", VcdParser::KwDumpon},
-    {"$dumpvars", VcdParser::KwDumpvars},
+    {"$date", VcdParserBase::KwDate},
+    {"$end", VcdParserBase::KwEnd},
+    {"$version", VcdParserBase::KwVersion},
+    {"$timescale", VcdParserBase::KwTimescale},
+    {"$scope", VcdParserBase::KwScope},
+    {"$var", VcdParserBase::KwVar},
+    {"$upscope", VcdParserBase::KwUpscope},
+    {"$enddefinitions", VcdParserBase::KwEnddefinitions},
+    {"$comment", VcdParserBase::KwComment},
+    {"$dumpall", VcdParserBase::KwDumpall},
+    {"$dumpoff", VcdParserBase::KwDumpoff},
+    {"$dumpon", VcdParserBase::KwDumpon},
+    {"$dumpvars", VcdParserBase::KwDumpvars},
 };
 
 constexpr std::string_view kScopeTypes[] = {"module", "task", "function", "begin", "fork"};
@@ -86,7 +87,7 @@ const char* sectionName(int code)
 
 } // namespace
 
-int VcdParser::tokenCode(std::string_view token)
+int VcdParserBase::tokenCode(std::string_view token)
 {
     if (token.empty())
         return Plain;
@@ -110,9 +111,43 @@ int VcdParser::tokenCode(std::string_view token)
     return Plain;
 }
 
-VcdParser::VcdParser(VcdSink& sink) : m_sink(sink) {}
+template <class Sink> bool BasicVcdParser<Sink>::ensureTime()
+{
+    // Changes before the first time stamp are the values at time 0.
+    if (m_haveTime)
+        return true;
+    m_haveTime = true;
+    m_lastTicks = 0;
+    m_lastNs = 0;
+    if (!m_sink.time(0)) {
+        m_report.stop = VcdReport::Stop::StoreFull;
+        return false;
+    }
+    ++m_report.timeRecords;
+    return true;
+}
 
-void VcdParser::parse(VcdSource& source)
+template <class Sink> inline bool BasicVcdParser<Sink>::write(std::int32_t sourceId, char level)
+{
+    if (!m_haveTime && !ensureTime())
+        return false;
+    if (!m_sink.value(sourceId, level)) {
+        m_report.stop = VcdReport::Stop::StoreFull;
+        return false;
+    }
+    m_levels[static_cast<std::size_t>(sourceId)] = level;
+    ++m_report.valueRecords;
+    return true;
+}
+
+template <class Sink> inline bool BasicVcdParser<Sink>::applyScalar(const Variable& v, char level)
+{
+    if (v.width == 1)
+        return write(v.firstSource, GetValueFromChar(level));
+    return applyVector(v, std::string_view(&level, 1));
+}
+
+template <class Sink> void BasicVcdParser<Sink>::parse(VcdSource& source)
 {
     VcdTokenizer tokenizer(source);
     std::string_view token;
@@ -143,7 +178,7 @@ void VcdParser::parse(VcdSource& source)
     m_pending = Pending::None;
 }
 
-bool VcdParser::handleToken(std::string_view token, std::int64_t line)
+template <class Sink> bool BasicVcdParser<Sink>::handleToken(std::string_view token, std::int64_t line)
 {
     const char first = token[0];
     const int code = (first == '$' || first == '#') ? tokenCode(token) : Plain;
@@ -206,7 +241,7 @@ bool VcdParser::handleToken(std::string_view token, std::int64_t line)
     }
 }
 
-void VcdParser::push(int code)
+template <class Sink> void BasicVcdParser<Sink>::push(int code)
 {
     if (code == KwUpscope && !m_scopes.empty())
         m_scopes.pop_back();
@@ -228,7 +263,7 @@ void VcdParser::push(int code)
     m_counter = 0;
 }
 
-void VcdParser::closeSection()
+template <class Sink> void BasicVcdParser<Sink>::closeSection()
 {
     switch (top()) {
     case Bottom:
@@ -263,7 +298,7 @@ void VcdParser::closeSection()
     m_counter = 0;
 }
 
-void VcdParser::timescaleToken(std::string_view token)
+template <class Sink> void BasicVcdParser<Sink>::timescaleToken(std::string_view token)
 {
     if (m_counter == 0) {
         // The number, with or without the unit joined to it ("1 ns" or "1ns").
@@ -291,7 +326,7 @@ void VcdParser::timescaleToken(std::string_view token)
     m_counter = 2;
 }
 
-void VcdParser::scopeToken(std::string_view token)
+template <class Sink> void BasicVcdParser<Sink>::scopeToken(std::string_view token)
 {
     // Scope type first (any word: other dump writers have more types), then the name; a name
     // written as several tokens is joined.
@@ -304,7 +339,7 @@ void VcdParser::scopeToken(std::string_view token)
         m_scopes.back().append(token);
 }
 
-void VcdParser::varToken(std::string_view token)
+template <class Sink> void BasicVcdParser<Sink>::varToken(std::string_view token)
 {
     // Type, width, identifier code, then the reference (its tokens joined: "data [7:0]").
     switch (m_counter) {
@@ -328,7 +363,7 @@ void VcdParser::varToken(std::string_view token)
     ++m_counter;
 }
 
-void VcdParser::declareVariable()
+template <class Sink> void BasicVcdParser<Sink>::declareVariable()
 {
     Variable v;
     if (m_varReal) {
@@ -357,7 +392,7 @@ void VcdParser::declareVariable()
         m_variables.push_back(v);
 }
 
-bool VcdParser::timeStamp(std::string_view token, std::int64_t line)
+template <class Sink> bool BasicVcdParser<Sink>::timeStamp(std::string_view token, std::int64_t line)
 {
     m_depth = 0;
     push(TimeStamp);
@@ -367,13 +402,21 @@ bool VcdParser::timeStamp(std::string_view token, std::int64_t line)
         m_report.stopLine = line;
         return false;
     }
-    const __int128 scaled = static_cast<__int128>(ticks) * m_mul / m_div;
-    if (scaled > std::numeric_limits<std::int64_t>::max()) {
+    // Exact: ns = ticks * mul / div, truncated (div is 1 for units of a nanosecond and more).
+    std::int64_t ns = 0;
+    bool fits = true;
+    if (m_div == 1) {
+        fits = !__builtin_mul_overflow(ticks, m_mul, &ns);
+    } else {
+        const __int128 scaled = static_cast<__int128>(ticks) * m_mul / m_div;
+        fits = scaled <= std::numeric_limits<std::int64_t>::max();
+        ns = static_cast<std::int64_t>(scaled);
+    }
+    if (!fits) {
         m_report.stop = VcdReport::Stop::TimeOutOfRange;
         m_report.stopLine = line;
         return false;
     }
-    const auto ns = static_cast<std::int64_t>(scaled);
     if (m_haveTime) {
         if (ticks < m_lastTicks || ns < m_lastNs) {
             m_report.stop = VcdReport::Stop::TimeBackwards;
@@ -396,7 +439,7 @@ bool VcdParser::timeStamp(std::string_view token, std::int64_t line)
     return true;
 }
 
-bool VcdParser::valueToken(std::string_view token)
+template <class Sink> bool BasicVcdParser<Sink>::valueToken(std::string_view token)
 {
     switch (token[0]) {
     case 'b':
@@ -418,7 +461,7 @@ bool VcdParser::valueToken(std::string_view token)
     }
 }
 
-bool VcdParser::applyPending(int variable)
+template <class Sink> bool BasicVcdParser<Sink>::applyPending(int variable)
 {
     const Pending pending = m_pending;
     m_pending = Pending::None;
@@ -448,14 +491,7 @@ bool VcdParser::applyPending(int variable)
     return applyVector(v, m_pendingBits);
 }
 
-bool VcdParser::applyScalar(const Variable& v, char level)
-{
-    if (v.width == 1)
-        return write(v.firstSource, GetValueFromChar(level));
-    return applyVector(v, std::string_view(&level, 1));
-}
-
-bool VcdParser::applyVector(const Variable& v, std::string_view bits)
+template <class Sink> bool BasicVcdParser<Sink>::applyVector(const Variable& v, std::string_view bits)
 {
     // Right-aligned: a shorter value is extended on the left with 0 when it starts with 0 or 1,
     // else with its first level (x or z); a longer one keeps its rightmost bits. The signal with
@@ -480,33 +516,7 @@ bool VcdParser::applyVector(const Variable& v, std::string_view bits)
     return true;
 }
 
-bool VcdParser::ensureTime()
-{
-    // Changes before the first time stamp are the values at time 0.
-    if (m_haveTime)
-        return true;
-    m_haveTime = true;
-    m_lastTicks = 0;
-    m_lastNs = 0;
-    if (!m_sink.time(0)) {
-        m_report.stop = VcdReport::Stop::StoreFull;
-        return false;
-    }
-    ++m_report.timeRecords;
-    return true;
-}
-
-bool VcdParser::write(std::int32_t sourceId, char level)
-{
-    if (!ensureTime())
-        return false;
-    if (!m_sink.value(sourceId, level)) {
-        m_report.stop = VcdReport::Stop::StoreFull;
-        return false;
-    }
-    m_levels[static_cast<std::size_t>(sourceId)] = level;
-    ++m_report.valueRecords;
-    return true;
-}
+template class BasicVcdParser<VcdSink>;
+template class BasicVcdParser<VcdStoreSink>;
 
 } // namespace corvanta

@@ -28,15 +28,8 @@ inline char GetValueFromChar(char c)
 
 namespace corvanta {
 
-// Reads an IEEE 1364 value change dump in one pass and hands its signals, times and value
-// changes to a sink. Declarations: "$scope"/"$upscope" build the names (scopes joined with "\"),
-// every "$var" gives one signal per bit; real variables give none. Data: time stamps "#n" scaled
-// to nanoseconds with the exact factor of "$timescale"; scalar changes ("1!" or "1 !"), vector
-// changes ("b1010 !", right-aligned and extended as the standard says, one change per bit that
-// differs from its last level) and real changes ("r1.5 !", skipped). "$dumpvars" and "$dumpon"
-// carry changes; the bodies of "$dumpall", "$dumpoff", "$comment" and the other sections are
-// not read.
-class VcdParser {
+// Keyword codes and limits of the VCD reader, shared by every instance of it.
+class VcdParserBase {
 public:
     // Keyword codes of the tokens (see tokenCode).
     enum Code : int {
@@ -66,14 +59,26 @@ public:
     static constexpr std::int32_t MaxVariableWidth = 65536;
     static constexpr std::int32_t MaxSignals = 65536;
 
-    explicit VcdParser(VcdSink& sink);
+    // The keyword code of a token; a token matches a word when length and bytes are equal.
+    static int tokenCode(std::string_view token);
+};
+
+// Reads an IEEE 1364 value change dump in one pass and hands its signals, times and value
+// changes to a sink. Declarations: "$scope"/"$upscope" build the names (scopes joined with "\"),
+// every "$var" gives one signal per bit; real variables give none. Data: time stamps "#n" scaled
+// to nanoseconds with the exact factor of "$timescale"; scalar changes ("1!" or "1 !"), vector
+// changes ("b1010 !", right-aligned and extended as the standard says, one change per bit that
+// differs from its last level) and real changes ("r1.5 !", skipped). "$dumpvars" and "$dumpon"
+// carry changes; the bodies of "$dumpall", "$dumpoff", "$comment" and the other sections are
+// not read.
+// Sink: VcdSink, or a class with the same three members that the reader calls directly.
+template <class Sink> class BasicVcdParser : public VcdParserBase {
+public:
+    explicit BasicVcdParser(Sink& sink) : m_sink(sink) {}
 
     // Reads the whole source (once). The report tells how it ended.
     void parse(VcdSource& source);
     const VcdReport& report() const { return m_report; }
-
-    // The keyword code of a token; a token matches a word when length and bytes are equal.
-    static int tokenCode(std::string_view token);
 
 private:
     struct Variable {
@@ -95,12 +100,12 @@ private:
     bool timeStamp(std::string_view token, std::int64_t line);
     bool valueToken(std::string_view token);
     bool applyPending(int variable);
-    bool applyScalar(const Variable& v, char level);
+    [[gnu::always_inline]] bool applyScalar(const Variable& v, char level);
     bool applyVector(const Variable& v, std::string_view bits);
-    bool write(std::int32_t sourceId, char level);
+    [[gnu::always_inline]] bool write(std::int32_t sourceId, char level);
     bool ensureTime();
 
-    VcdSink& m_sink;
+    Sink& m_sink;
     VcdReport m_report;
 
     std::array<int, 16> m_stack{};
@@ -134,5 +139,7 @@ private:
     std::int64_t m_lastTicks = 0;
     std::int64_t m_lastNs = 0;
 };
+
+using VcdParser = BasicVcdParser<VcdSink>;
 
 } // namespace corvanta

@@ -1,30 +1,9 @@
 #include "VcdTokenizer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace corvanta {
-
-namespace {
-
-constexpr std::array<bool, 256> makeSeparatorTable()
-{
-    std::array<bool, 256> t{};
-    t[static_cast<unsigned char>(' ')] = true;
-    t[static_cast<unsigned char>('\t')] = true;
-    t[static_cast<unsigned char>('\r')] = true;
-    t[static_cast<unsigned char>('\n')] = true;
-    return t;
-}
-constexpr std::array<bool, 256> kSeparator = makeSeparatorTable();
-
-inline bool isSeparator(char c)
-{
-    return kSeparator[static_cast<unsigned char>(c)];
-}
-
-} // namespace
 
 VcdTokenizer::VcdTokenizer(VcdSource& source, std::size_t bufferSize)
     : m_source(source), m_buf(std::max<std::size_t>(bufferSize, 16))
@@ -64,7 +43,7 @@ bool VcdTokenizer::skipSeparators()
     }
 }
 
-bool VcdTokenizer::next(std::string_view& token)
+bool VcdTokenizer::nextSlow(std::string_view& token)
 {
     m_tokenCut = false;
     if (m_skipRestOfToken) {

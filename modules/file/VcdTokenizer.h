@@ -1,11 +1,25 @@
 #pragma once
 #include "VcdSource.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace corvanta {
+
+namespace vcd_detail {
+constexpr std::array<bool, 256> makeSeparatorTable()
+{
+    std::array<bool, 256> t{};
+    t[static_cast<unsigned char>(' ')] = true;
+    t[static_cast<unsigned char>('\t')] = true;
+    t[static_cast<unsigned char>('\r')] = true;
+    t[static_cast<unsigned char>('\n')] = true;
+    return t;
+}
+inline constexpr std::array<bool, 256> kSeparator = makeSeparatorTable();
+} // namespace vcd_detail
 
 // Splits a VCD file into tokens: maximal runs of bytes other than blank, tab, carriage return and
 // line feed. Reads the source in buffer-sized pieces; a token is a view into the buffer and stays
@@ -16,8 +30,31 @@ public:
 
     explicit VcdTokenizer(VcdSource& source, std::size_t bufferSize = DefaultBufferSize);
 
-    // False at the end of the input (or after a read error).
-    bool next(std::string_view& token);
+    // False at the end of the input (or after a read error). The common case, a token that lies
+    // whole in the buffer, is handled here; the rest in nextSlow.
+    bool next(std::string_view& token)
+    {
+        if (!m_skipRestOfToken) {
+            const char* buf = m_buf.data();
+            std::size_t p = m_pos;
+            while (p < m_end && isSeparator(buf[p])) {
+                m_line += buf[p] == '\n';
+                ++p;
+            }
+            std::size_t e = p;
+            while (e < m_end && !isSeparator(buf[e]))
+                ++e;
+            if (e < m_end) { // ended by a separator inside the buffer
+                m_tokenCut = false;
+                m_tokenLine = m_line;
+                token = std::string_view(buf + p, e - p);
+                m_pos = e;
+                return true;
+            }
+            m_pos = p;
+        }
+        return nextSlow(token);
+    }
 
     // 1-based line of the token last returned.
     std::int64_t line() const { return m_tokenLine; }
@@ -27,6 +64,9 @@ public:
     bool readFailed() const { return m_readFailed; }
 
 private:
+    static bool isSeparator(char c) { return vcd_detail::kSeparator[static_cast<unsigned char>(c)]; }
+
+    bool nextSlow(std::string_view& token);
     bool readMore(); // appends to the buffer after m_end; false when nothing came
     bool skipSeparators();
 

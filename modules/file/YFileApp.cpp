@@ -1,6 +1,7 @@
 #include "YFileApp.h"
 
 #include "VcdParser.h"
+#include "VcdStoreSink.h"
 
 #include "io/ByteReader.h"
 #include "kit/SignalList.h"
@@ -32,26 +33,6 @@ public:
 
 private:
     corvanta::io::ByteReader& m_file;
-};
-
-// The import's writer: one label per signal (kind 1, class 0, image 1), records through the kit's
-// store writers, which refuse what does not fit.
-class StoreSink : public corvanta::VcdSink {
-public:
-    StoreSink(CYFileApp& app, SharedMemControlHandle* handle) : m_app(app), m_handle(handle) {}
-    void signal(const std::string& fullName, std::int32_t sourceId) override
-    {
-        m_app.AddSignal(m_handle, 1, 0, 1, fullName, sourceId);
-    }
-    bool time(std::int64_t ns) override { return AddValueChangTime(m_handle, ns) != 0; }
-    bool value(std::int32_t sourceId, char level) override
-    {
-        return AddWaveChangeValue(m_handle, sourceId, static_cast<std::uint8_t>(level)) != 0;
-    }
-
-private:
-    CYFileApp& m_app;
-    SharedMemControlHandle* m_handle;
 };
 
 std::mutex& noticeMutex()
@@ -99,6 +80,11 @@ SignalLabelDefaults makeFileDefaults()
 
 // ---- VCD import ------------------------------------------------------------------------------------
 
+void corvanta::VcdStoreSink::signal(const std::string& fullName, std::int32_t sourceId)
+{
+    m_app.AddSignal(m_handle, 1, 0, 1, fullName, sourceId);
+}
+
 int CYFileApp::Initial_Device_Data(SharedMemControlHandle* handle, corvanta::io::ByteReader& file)
 {
     ByteReaderSource source(file);
@@ -116,8 +102,8 @@ int CYFileApp::importVcd(SharedMemControlHandle* handle, corvanta::VcdSource& so
     }
     corvanta::beginStoreCapture(handle, 0.0, true);
 
-    StoreSink sink(*this, handle);
-    corvanta::VcdParser parser(sink);
+    corvanta::VcdStoreSink sink(*this, handle);
+    corvanta::BasicVcdParser<corvanta::VcdStoreSink> parser(sink);
     parser.parse(source);
     m_importReport = parser.report();
 

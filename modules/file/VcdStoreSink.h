@@ -1,0 +1,30 @@
+#pragma once
+#include "kit/StoreWriter.h"
+
+#include <cstdint>
+#include <string>
+
+class CYFileApp;
+struct SharedMemControlHandle;
+
+namespace corvanta {
+
+// Where a VCD import goes: one label per signal through the file device's adder (kind 1, class 0,
+// image 1), records through the module kit's store writers, which refuse what does not fit the
+// store. Called directly by the reader (no virtual call per change).
+class VcdStoreSink final {
+public:
+    VcdStoreSink(CYFileApp& app, SharedMemControlHandle* handle) : m_app(app), m_handle(handle) {}
+    void signal(const std::string& fullName, std::int32_t sourceId);
+    bool time(std::int64_t ns) { return AddValueChangTime(m_handle, ns) != 0; }
+    bool value(std::int32_t sourceId, char level)
+    {
+        return AddWaveChangeValue(m_handle, sourceId, static_cast<std::uint8_t>(level)) != 0;
+    }
+
+private:
+    CYFileApp& m_app;
+    SharedMemControlHandle* m_handle;
+};
+
+} // namespace corvanta
