@@ -110,4 +110,6 @@ struct MsoProbeDefault {
 
     // Replaces each value the model cannot use by its default (see read); true when none had to be.
     bool sanitize();
+
+    bool operator==(const MsoProbeDefault&) const = default;
 };

@@ -315,8 +315,13 @@ void CVemora_MApp::Device_EndThread(int lost)
 int CVemora_MApp::Device_BeginCapture()
 {
     ForcedTrigger = 0;
-    const bool ok = GetDevice() && Reset_Device() && Config_Device(0) && Initial_Device();
-    if (ok) {
+    if (!GetDevice()) {
+        // A device that was never found keeps that status, so that it is still searched for.
+        if (m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
+            SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
+        return 0;
+    }
+    if (Reset_Device() && Config_Device(0) && Initial_Device()) {
         ClearWorkStatusPipe();
         Clear_Device_Status();
         if (Start_Device())

@@ -177,7 +177,7 @@ public:
 
     // The acquisition's opening step: open, reset, Config_Device(0), enable capture (control bit
     // 1), empty the work-status pipe, clear the status byte and start. Any failure sets connect
-    // status 0, closes the device and returns FALSE.
+    // status 0 (a device that was never found stays -2), closes the device and returns FALSE.
     int Device_BeginCapture();
 
     // ===== Capture buffers =======================================================================

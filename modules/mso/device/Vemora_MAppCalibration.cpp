@@ -91,7 +91,7 @@ int CVemora_MApp::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& bloc
     if (!pSharedMemCtrl)
         return 0;
     block.assign(kBlockBytes, 0);
-    const auto index = static_cast<std::uint32_t>(pSharedMemCtrl->USB_ALL_ID.EepromIndex);
+    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
     for (int address = 0; address < kBlockBytes; address += kPageBytes) {
         if (!m_USB->Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address))
             return 0;
@@ -104,7 +104,7 @@ int CVemora_MApp::CheckADJBlockHaveADJData(int defaultBlock)
     if (!pSharedMemCtrl || !GetDevice())
         return 0;
     unsigned char page[kPageBytes] = {};
-    const auto index = static_cast<std::uint32_t>(pSharedMemCtrl->USB_ALL_ID.EepromIndex);
+    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
     const bool read = m_USB->Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), 0, page);
     CloseUSB();
     return read && std::memcmp(page, AdjMagic, kMagicBytes) == 0 ? 1 : 0;
@@ -127,7 +127,7 @@ int CVemora_MApp::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock)
     if (!pSharedMemCtrl || !GetDevice())
         return 0;
     const std::vector<std::uint8_t> block = EncodeADJBlock();
-    const auto index = static_cast<std::uint32_t>(pSharedMemCtrl->USB_ALL_ID.EepromIndex);
+    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
     bool ok = true;
     for (int address = 0; address < kBlockBytes; address += kPageBytes) {
         if (!m_USB->Write_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address)) {

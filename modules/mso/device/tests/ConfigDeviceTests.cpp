@@ -1,0 +1,259 @@
+// The complete set-up of the instrument, its calibration blocks and the corrections they bring.
+#include "MsoTestFixture.h"
+
+#include "kit/ModuleScales.h"
+#include "kit/VoltageCursorData.h"
+
+#include <fstream>
+
+using corvanta::usbsim::MsoInstrument;
+using corvanta::usbsim::UsbOp;
+
+namespace {
+
+// The lines of a golden file, without "//" comment lines and blank lines.
+std::vector<std::string> readGolden(const std::string& name)
+{
+    std::ifstream in(std::string(VEMORA_M_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line.rfind("//", 0) == 0)
+            continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(MsoDeviceTest, FirstConfigurationOfAFreshDeviceWritesTheGoldenSequence)
+{
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    ASSERT_TRUE(d.app->GetDevice());
+    d.usb->clearWrites();
+    ASSERT_TRUE(d.app->Config_Device(0));
+    EXPECT_EQ(d.usb->writes(), readGolden("config_device_fresh.txt"));
+
+    // The instrument holds what the sequence wrote.
+    EXPECT_EQ(mso->relays(), 0x02);
+    EXPECT_EQ(mso->converterOutput(1), 2048);
+    EXPECT_EQ(mso->converterOutput(2), 2048);
+    EXPECT_EQ(mso->converterOutput(4), 1828);
+    EXPECT_EQ(mso->converterOutput(8), 1816);
+    const std::pair<int, int> image[] = {{52, 0x80}, {55, 0}, {53, 0}, {99, 0xFF}, {100, 0x03}, {101, 0},
+                                         {102, 0xEF}, {103, 0xBE}, {96, 0x01}, {97, 0x04}, {98, 0},
+                                         {140, 1}, {141, 0}, {143, 0}, {132, 0xFF}, {137, 0}, {138, 0x14}};
+    for (const auto& [reg, value] : image)
+        EXPECT_EQ(mso->registerValue(static_cast<std::uint8_t>(reg)), value) << reg;
+
+    // The buffers follow the memory depth.
+    EXPECT_EQ(d.app->CaptureSamples, 2048);
+    EXPECT_EQ(d.app->CaptureBytes, 5 * 2048);
+    EXPECT_EQ(d.app->CaptureTriggerPos, 1023);
+    EXPECT_EQ(d.app->TriggerDelay, 1025);
+    EXPECT_EQ(d.app->pCaptureBuffer.size(), 5u * 2048u);
+}
+
+TEST_F(MsoDeviceTest, ConfigurationFollowsTheSettings)
+{
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    CVemora_MApp& app = *d.app;
+    ASSERT_TRUE(app.GetDevice());
+    app.VoltPerDivIndex = 8;
+    app.InputMode = 2;
+    app.TimeBaseMode = 0;
+    app.LASampleRateIndex = 26; // 200 MHz: double mode
+    app.UpdateThisDeviceSampleMode();
+    app.MemoryNumber = 4;
+    app.TriggerBarPos = 100;
+    app.TriggerBarFlag = 1;
+    app.RunType = 1;
+    app.TriggerCount = 300;
+    app.TriggerOutEnable = 1;
+    app.TriggerOutSignal = 1;
+    app.TriggerSource = 0;
+    app.pTriggerConditions[9] = 3;
+    d.usb->clearWrites();
+    ASSERT_TRUE(app.Config_Device(0));
+
+    EXPECT_EQ(mso->relays(), 0x40 | 0xA6);
+    EXPECT_EQ(mso->registerValue(52), 0x80);
+    EXPECT_EQ(mso->registerValue(55), 1);
+    EXPECT_EQ(mso->registerValue(53), 2);
+    EXPECT_EQ(app.CaptureSamples, 32768);
+    EXPECT_EQ(mso->registerValue(99), 100);
+    EXPECT_EQ(mso->registerValue(101), 0x80);
+    EXPECT_EQ(app.TriggerDelay, 32768 - 100);
+    EXPECT_EQ(mso->registerValue(96), (32768 - 100) & 0xFF);
+    EXPECT_EQ(mso->registerValue(140), 300 & 0xFF);
+    EXPECT_EQ(mso->registerValue(141), 300 >> 8);
+    EXPECT_EQ(mso->registerValue(143), 3);
+    EXPECT_EQ(mso->registerValue(137), (1 << 6) + 9);
+    EXPECT_EQ(mso->registerValue(138), 0x04 | 0x40); // external rising, logic source, count above 1
+}
+
+TEST(MsoRegisters, SampleRateCodesAndMemoryCodes)
+{
+    const std::pair<int, int> codes[] = {{1, 0x88},  {2, 0xF2},  {4, 0xF0},  {5, 0xE2},  {10, 0xD0}, {11, 0xC2},
+                                         {16, 0xB0}, {17, 0xA2}, {19, 0xA0}, {20, 0x92}, {22, 0x90}, {23, 0x82},
+                                         {24, 0x81}, {25, 0x80}, {26, 0x80}, {27, 0x80}, {28, 0x90}, {-1, 0x90}};
+    for (const auto& [index, code] : codes)
+        EXPECT_EQ(CVemora_MApp::NumberToFrequency_SetData(index, 4), code) << index;
+    EXPECT_EQ(CVemora_MApp::NumberToFrequency_SetData(0, 4), 8);
+    EXPECT_EQ(CVemora_MApp::NumberToFrequency_SetData(0, 3), 9);
+    for (int n = 0; n <= 12; ++n)
+        EXPECT_EQ(CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(n), n >= 3 && n <= 10 ? n - 2 : 0) << n;
+}
+
+TEST(MsoRegisters, RelayByteByVoltsPerDivisionAndInput)
+{
+    EXPECT_EQ(CVemora_MApp::RelayByteFor(0, 1), 0x32);
+    EXPECT_EQ(CVemora_MApp::RelayByteFor(10, 1), 0xAE);
+    EXPECT_EQ(CVemora_MApp::RelayByteFor(10, 2), 0xEE);
+    EXPECT_EQ(CVemora_MApp::RelayByteFor(1, 0), 0x06); // ground clears bits 4 and 5
+    EXPECT_EQ(CVemora_MApp::RelayByteFor(99, 1), 0x32);
+}
+
+// A calibration block as the self-calibration writes it.
+std::vector<std::uint8_t> calibrationBlock(int triggerAdjust, int offsetAdjust, const char* a, const char* b,
+                                           int table44 = 0)
+{
+    std::vector<std::uint8_t> block(256, 0);
+    std::memcpy(block.data(), "ADJ001", 6);
+    Int_to_TwoByte(triggerAdjust, block[6], block[7]);
+    // table index 0, point 4 (0.0)
+    Int_to_TwoByte(table44, block[8 + 2 * 4], block[8 + 2 * 4 + 1]);
+    Int_to_TwoByte(offsetAdjust, block[206], block[207]);
+    std::size_t at = 208;
+    for (const char* text : {a, b}) {
+        block[at++] = static_cast<std::uint8_t>(std::strlen(text));
+        std::memcpy(block.data() + at, text, std::strlen(text));
+        at += std::strlen(text);
+    }
+    return block;
+}
+
+TEST_F(MsoDeviceTest, CurrentCalibrationIsLoadedAndApplied)
+{
+    auto mso = plugMso(1);
+    mso->setEepromBlock(1, calibrationBlock(9, 9, "9.000000", "9.000000"));
+    mso->setEepromBlock(2, calibrationBlock(3, -2, "0.250000", "-0.100000", 5));
+    Device& d = addDevice(identityOf(*mso));
+    EXPECT_EQ(d.app->TriggerAdjust, 3); // block 2, the current one, wins
+    EXPECT_EQ(d.app->OffsetAdjust, -2);
+    EXPECT_EQ(d.app->OffsetCalTable[0][4], 5);
+    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[0], 0.25f);
+    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[1], -0.1f);
+
+    ASSERT_TRUE(d.app->GetDevice());
+    ASSERT_TRUE(d.app->Config_Device(0));
+    EXPECT_EQ(mso->converterOutput(1), (512 + 3) << 2);           // trigger + its correction
+    EXPECT_EQ(mso->converterOutput(2), (512 - (-2 + 5)) << 2);    // offset - (adjust + table)
+    EXPECT_EQ(mso->converterOutput(4), 471 << 2);                 // 0.25 - 1.5 + 0.5 = -0.75 V
+    EXPECT_EQ(mso->converterOutput(8), 449 << 2);                 // -0.1 - 1.5 + 0.45 = -1.15 V
+    // The offset calibration itself runs without offset correction, the trigger one without
+    // trigger correction; both use the thresholds as they are.
+    ASSERT_TRUE(d.app->Config_Device(1));
+    EXPECT_EQ(mso->converterOutput(1), 512 << 2);
+    EXPECT_EQ(mso->converterOutput(2), 512 << 2);
+    EXPECT_EQ(mso->converterOutput(4), CVemora_MApp::LA_TriggerVoltageToInt(1.5f) << 2);
+    ASSERT_TRUE(d.app->Config_Device(2));
+    EXPECT_EQ(mso->converterOutput(1), 512 << 2);
+    EXPECT_EQ(mso->converterOutput(2), (512 - 3) << 2);
+}
+
+TEST_F(MsoDeviceTest, FirstCalibrationIsUsedWhenThereIsNoCurrentOne)
+{
+    auto mso = plugMso(1);
+    mso->setEepromBlock(1, calibrationBlock(-7, 4, "", "1.5"));
+    Device& d = addDevice(identityOf(*mso));
+    EXPECT_EQ(d.app->TriggerAdjust, -7);
+    EXPECT_EQ(d.app->OffsetAdjust, 4);
+    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[0], 0.0f); // an empty text reads as 0
+    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[1], 1.5f);
+}
+
+TEST_F(MsoDeviceTest, BlockThatCannotBeReadWholeIsNotLoaded)
+{
+    auto mso = plugMso(1);
+    mso->setEepromBlock(2, calibrationBlock(3, -2, "0.25", "0.1"));
+    // The magic reads, then a later page fails: nothing of the block may be taken.
+    bus->faults().add({UsbOp::ReadEeprom, 2, nullptr, 3, 1});
+    Device& d = addDevice(identityOf(*mso));
+    EXPECT_EQ(d.app->TriggerAdjust, 0);
+    EXPECT_EQ(d.app->OffsetAdjust, 0);
+    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[0], 0.0f);
+    EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_INACTIVE);
+}
+
+TEST_F(MsoDeviceTest, CalibrationBlockRoundTripsThroughTheEeprom)
+{
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    CVemora_MApp& app = *d.app;
+    app.TriggerAdjust = -31;
+    app.OffsetAdjust = 2;
+    for (int i = 0; i < 11; ++i)
+        for (int k = 0; k < 9; ++k)
+            app.OffsetCalTable[i][k] = (i * 9 + k) * ((k % 2) ? -1 : 1) * 37;
+    app.LAThresholdAdjust[0] = -0.125f;
+    app.LAThresholdAdjust[1] = 1e20f; // its "%f" text is longer than 23 characters
+    ASSERT_TRUE(app.WriteDeviceADJValueToUSB_EEPROM(0));
+    const std::vector<std::uint8_t> written = mso->eepromBlock(2);
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 6), "ADJ001");
+    EXPECT_LE(written[209 + written[208]], 23);
+
+    CVemora_MApp copy(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
+    ASSERT_TRUE(copy.DecodeADJBlock(written.data(), written.size()));
+    EXPECT_EQ(copy.TriggerAdjust, -31);
+    EXPECT_EQ(copy.OffsetAdjust, 2);
+    for (int i = 0; i < 11; ++i)
+        for (int k = 0; k < 9; ++k)
+            EXPECT_EQ(copy.OffsetCalTable[i][k], app.OffsetCalTable[i][k]);
+    EXPECT_FLOAT_EQ(copy.LAThresholdAdjust[0], -0.125f);
+
+    // Writing the current block leaves the first calibration ever made alone.
+    EXPECT_EQ(mso->eepromBlock(1), std::vector<std::uint8_t>(256, 0xFF));
+}
+
+TEST(MsoCalibrationBlock, DamagedBlocksNeverReadOutOfRange)
+{
+    CVemora_MApp app(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
+    std::vector<std::uint8_t> block(256, 0xFF);
+    EXPECT_FALSE(app.DecodeADJBlock(block.data(), block.size())); // no magic
+    std::memcpy(block.data(), "ADJ001", 6);
+    EXPECT_FALSE(app.DecodeADJBlock(block.data(), 100)); // too short
+    block[208] = 200;                                     // a text length beyond its room
+    ASSERT_TRUE(app.DecodeADJBlock(block.data(), block.size()));
+    EXPECT_FLOAT_EQ(app.LAThresholdAdjust[0], 0.0f);
+    EXPECT_FLOAT_EQ(app.LAThresholdAdjust[1], 0.0f);
+    block[208] = 23;
+    block[209 + 23] = 23; // the second text runs to byte 255: still inside
+    ASSERT_TRUE(app.DecodeADJBlock(block.data(), block.size()));
+}
+
+TEST(MsoCalibrationBlock, OffsetCorrectionInterpolatesBetweenPoints)
+{
+    CVemora_MApp app(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
+    app.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0, 0, 0.0, 1);
+    app.VoltPerDivIndex = 2;
+    app.OffsetAdjust = 1;
+    app.OffsetCalTable[2][4] = 10;
+    app.OffsetCalTable[2][5] = 20;
+    EXPECT_EQ(app.GetDSODCOffsetAdjData(0), 0);
+    EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 11); // on point 4
+    app.pDCOffsetCursor->Voltage = 0.05;        // half way in converter codes
+    const int c = CVemora_MApp::OSCO_OffsetVoltageToInt(0.05);
+    const int c0 = CVemora_MApp::OSCO_OffsetVoltageToInt(0.0);
+    const int c1 = CVemora_MApp::OSCO_OffsetVoltageToInt(0.1);
+    EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 1 + static_cast<int>(10.0f + (c - c0) * 10.0f / (c1 - c0)));
+    app.pDCOffsetCursor->Voltage = 0.5; // outside the points
+    EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 0);
+    app.VoltPerDivIndex = 11; // an index the table does not have
+    app.pDCOffsetCursor->Voltage = 0.0;
+    EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 0);
+    EXPECT_EQ(app.GetDSOTriggerAdjData(0), 0);
+}
+
+} // namespace
