@@ -1,0 +1,46 @@
+#include "ModuleKindTable.h"
+
+#include "store/DeviceCodes.h"
+#include "store/KernelObjectNames.h"
+#include "usb/UsbDeviceId.h"
+
+#if defined(CORVANTA_HAVE_VEMORA_M)
+#include "device/Vemora_MApp.h"
+#endif
+#if defined(CORVANTA_HAVE_YFILE)
+#include "file/YFileApp.h"
+#endif
+
+// The kinds of the modules this build links. A module that is not built is simply not here: its
+// devices are not searched for, and a document's device of its type is not re-created.
+void addBuiltInModuleKinds(ModuleKindTable& table) {
+#if defined(CORVANTA_HAVE_VEMORA_M)
+    {
+        DeviceModuleKind mso;
+        mso.type = DEVICE_TYPE_MSO;
+        mso.instrument = true;
+        mso.scope = true;
+        mso.singleAnalogChannel = true;
+        mso.sketchWord = "MSO";
+        mso.showNameFormat = std::string(CVemora_MApp::ShowNameWord) + "%X%X%X%X%X%X%X";
+        mso.prefixWord = corvanta::DeviceNames::MsoPrefix;
+        mso.bundleBase = "MSO37128";
+        mso.vendorId = corvanta::usbids::kVendorId;
+        mso.productId = corvanta::usbids::kProductMso;
+        mso.create = [] { return std::make_unique<CVemora_MApp>(); };
+        table.registerKind(std::move(mso));
+    }
+#endif
+#if defined(CORVANTA_HAVE_YFILE)
+    {
+        DeviceModuleKind file;
+        file.type = DEVICE_TYPE_FILE;
+        file.sketchWord = "File";
+        file.prefixWord = corvanta::DeviceNames::FilePrefix;
+        file.bundleBase = "YFile";
+        file.create = [] { return std::make_unique<CYFileApp>(); };
+        table.registerKind(std::move(file));
+    }
+#endif
+    (void)table;
+}

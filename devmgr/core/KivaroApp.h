@@ -1,0 +1,204 @@
+#pragma once
+#include "KivaroUi.h"
+#include "ModuleKindTable.h"
+#include "VoltageCursorStruct.h"
+
+#include "messages/MessageSink.h"
+#include "store/UsbDeviceAllId.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SharedMemControlHandle;
+struct VoltageCursorData_Struct;
+class CDeviceModuleApp;
+class CSizingControlBar;
+
+namespace corvanta {
+class LanguageBundle;
+class VoltageCursorImageList;
+namespace io {
+class ByteReader;
+}
+} // namespace corvanta
+
+// What an all-device call (run, stop, suspend, resume) did to one device.
+struct DeviceWorkReport {
+    int DeviceIndex = 0;
+    int DeviceTypeCode = 0;
+    int Result = 0;        // the module's answer (1 for the calls without one)
+    int ConnectStatus = 0; // a DeviceConnectStatus code after the call
+    int WorkStatus = 0;    // a DeviceWorkStatus code after the call: running, stopped, or disabled
+};
+
+// The device manager's application object (one per process, CKivaroApp::instance()): the device
+// list, the module kinds, the voltage-cursor list with the cursor bar's drag state, the language
+// index, and the ways out to the user interface (KivaroUi) and the main window (MessageSink).
+//
+// A device is one SharedMemControlHandle in the list; its index is its position. The device
+// manager talks to a device only through its module object (CDeviceModuleApp), chosen by the
+// block's DeviceTypeCode through the module kind of that type.
+//
+// Everything here runs on the user-interface thread; the list is not locked. Device threads never
+// change the list; their status reports go to the status page through the MessageSink, carrying
+// the device index, posted.
+class CKivaroApp {
+public:
+    CKivaroApp();
+    ~CKivaroApp();
+    CKivaroApp(const CKivaroApp&) = delete;
+    CKivaroApp& operator=(const CKivaroApp&) = delete;
+
+    // The process's device manager.
+    static CKivaroApp& instance();
+
+    // ---- Set-up ----------------------------------------------------------------------------------
+
+    ModuleKindTable& moduleKinds() { return m_kinds; }
+    const ModuleKindTable& moduleKinds() const { return m_kinds; }
+
+    // The user interface; null goes back to the silent one. Not owned.
+    void setUi(KivaroUi* ui);
+    KivaroUi& ui() const { return *m_ui; }
+
+    // Where messages for the main window (WMU_DEVICE_NAME_CHANGED) and for the status page
+    // (WMU_DEVICE_WORK_STATUS after an all-device call) go. A null sink drops them. Not owned.
+    void setMessageSink(corvanta::MessageSink* sink, corvanta::MessageTarget mainWindow,
+                        corvanta::MessageTarget statusPage);
+    corvanta::MessageSink* messageSink() const { return m_sink; }
+    corvanta::MessageTarget mainWindow() const { return m_mainWindow; }
+    corvanta::MessageTarget statusPage() const { return m_statusPage; }
+
+    // SetKivaroLanguageIndex / the index (0 Traditional Chinese, 2 Simplified Chinese, other English).
+    void setLanguageIndex(int index) { m_languageIndex = index; }
+    int languageIndex() const { return m_languageIndex; }
+
+    // LoadKivaroLanguageInstResource: the device manager's own bundle in the current language,
+    // loaded again at each call; null when it cannot be loaded.
+    std::shared_ptr<const corvanta::LanguageBundle> loadLanguageBundle() const;
+    // A string of the device manager's bundle, or `fallback` when the bundle or the string is missing.
+    std::string kivaroString(unsigned int id, const std::string& fallback) const;
+
+    // The last failure the user was told of (empty when none since the start).
+    const std::string& lastError() const { return m_lastError; }
+
+    // ---- The device list -------------------------------------------------------------------------
+
+    int deviceCount() const { return static_cast<int>(m_devices.size()); }
+    const std::vector<SharedMemControlHandle*>& devices() const { return m_devices; }
+    // GetDevicePtr: null when the index is outside the list.
+    SharedMemControlHandle* device(int index) const;
+    // GetDevicePtr (prefix): the block whose prefix equals the text (case-sensitive); null if none.
+    SharedMemControlHandle* device(const std::string& prefix) const;
+    // The module kind of a listed device's type; null when none is registered.
+    const DeviceModuleKind* kindOf(const SharedMemControlHandle* handle) const;
+    // The device's index in the list, -1 when it is not listed.
+    int indexOf(const SharedMemControlHandle* handle) const;
+
+    // ---- Lifecycle -------------------------------------------------------------------------------
+
+    // FindAllDevice: every instrument kind, in search order, searches for connected instruments
+    // not yet listed; each found one is added. out receives each add's result (null included).
+    // 1 when any kind found an instrument.
+    int findAllDevice(std::vector<SharedMemControlHandle*>& out);
+
+    // AddDevice (delayInitialData false) and AddDeviceDelayInitialData (true): creates an
+    // instrument device of the type. The prefix is used when no listed device (and no live kernel
+    // object) has it, else the lowest free number of its word is taken. Null, with nothing left
+    // behind, for a type that is not an instrument kind, or when the device's kernel objects,
+    // module object, language bundle or store cannot be had (the user is told).
+    SharedMemControlHandle* addDevice(int type, const std::string& prefix, const std::string& showName,
+                                      const std::string& sketchName, const USB_DEVICE_ALL_ID* id,
+                                      bool delayInitialData);
+
+    // AddVCDFile (vcdFile set) and AddNormalFile (null): creates a file device; with a VCD file the
+    // file is imported into its store. Null, with nothing left behind, when the file module is not
+    // available or the device cannot be built (the user is told).
+    SharedMemControlHandle* addFileDevice(const std::string& prefix, const std::string& showName,
+                                          const std::string& sketchName, corvanta::io::ByteReader* vcdFile);
+
+    // RemoveDevice: the device's control bar (for the caller to drop from its bar list, not to be
+    // dereferenced) or null; an index outside the list changes nothing. Order: the module saves its
+    // settings, closes its bar (stopping its threads), gives back its cursors and results, is
+    // deleted; then the device's labels, kernel objects, store and bundle are released, the block
+    // is deleted and every later device (and its labels) is renumbered.
+    CSizingControlBar* removeDevice(int index);
+    // RemoveAllDevice: empties bars, empties the status list, removes from the last device to the
+    // first and appends each returned bar.
+    void removeAllDevice(std::vector<CSizingControlBar*>& bars);
+
+    // DeviceChange: re-finds lost instruments (connect status -2) and lets every instrument check
+    // its connection.
+    void deviceChange();
+    // AssignDevice_ReConnect.
+    void assignDeviceReConnect(int listIndex);
+    // SetDeviceStatusIsNon_Active: connect status -1 for every instrument device.
+    void setDeviceStatusIsNonActive();
+    // ReNameDeviceShowString.
+    void renameDeviceShowString(SharedMemControlHandle* handle, const std::string& showName);
+    // NominateDeviceSketch: the first "<word><n>" that no listed device has as its short name
+    // (ignoring case); "Over Range" when none is left.
+    std::string nominateDeviceSketch(const std::string& word) const;
+    // ListAllDeviceToDlg: 1 with the chosen instrument's display name and identity; 0 when none
+    // was found (the user is told) or the dialog was cancelled.
+    int listAllDeviceToDlg(std::string& showName, USB_DEVICE_ALL_ID& id);
+
+    // ---- All devices -----------------------------------------------------------------------------
+    // Each acts on every instrument device in list order (file devices take part in none), reports
+    // each device's resulting work status to the status page and returns the reports.
+
+    std::vector<DeviceWorkReport> runAllDevice();
+    // Only asks each device to stop; it does not wait for one device before asking the next.
+    std::vector<DeviceWorkReport> stopAllDevice();
+    int getAllDeviceRunStatus() const;
+    std::vector<DeviceWorkReport> suspendAllDevice();
+    std::vector<DeviceWorkReport> resumeAllDevice();
+    void suspendAllDeviceThread();
+    void resumeAllDeviceThread();
+    void updateAllDeviceProbeListDlg();
+
+    // ---- Voltage-cursor registry state -----------------------------------------------------------
+
+    std::vector<VoltageCursorData_Struct*>& voltageCursors() { return m_cursors; }
+    VoltageCursorStruct& voltageCursorBar() { return m_cursorBar; }
+    corvanta::VoltageCursorImageList* cursorImageList() const { return m_cursorImages.get(); }
+    void setCursorImageList(std::unique_ptr<corvanta::VoltageCursorImageList> list);
+
+private:
+    std::vector<const USB_DEVICE_ALL_ID*> knownIdentities() const;
+    // The prefix to use: the asked one when free, else the lowest free number of its word.
+    std::string freePrefix(const std::string& asked, const std::string& kindWord) const;
+    // Allocates the block, its kernel objects and its module; appends it; loads its bundle and
+    // creates its store. Null (all undone, the user told) on failure.
+    SharedMemControlHandle* buildDevice(const DeviceModuleKind& kind, const std::string& prefix,
+                                        const std::string& showName, const std::string& sketchName,
+                                        const USB_DEVICE_ALL_ID* id);
+    // Deletes the module object, frees the labels it left, releases the kernel objects, store and
+    // bundle, and deletes the block (which is no longer listed).
+    void releaseDevice(SharedMemControlHandle* handle);
+    // Takes a device that was being built out of the list again and releases it.
+    void discardDevice(SharedMemControlHandle* handle);
+    // The kind's search (its finder, or a temporary module object's Find_This_Device).
+    int runFinder(const DeviceModuleKind& kind, std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
+                  std::vector<USB_DEVICE_ALL_ID>& found, const std::vector<const USB_DEVICE_ALL_ID*>& known) const;
+    // Calls call(module) for every instrument device (with a bundle when needBundle) and reports.
+    template <typename Call> std::vector<DeviceWorkReport> forEachInstrument(bool needBundle, Call call);
+    void fail(const std::string& text);
+    DeviceWorkReport reportOf(int index, int result);
+    void postWorkStatus(const DeviceWorkReport& report) const;
+    void renumberFrom(int index);
+
+    ModuleKindTable m_kinds;
+    std::vector<SharedMemControlHandle*> m_devices;
+    std::vector<VoltageCursorData_Struct*> m_cursors;
+    VoltageCursorStruct m_cursorBar{};
+    std::unique_ptr<corvanta::VoltageCursorImageList> m_cursorImages;
+    int m_languageIndex = 0;
+
+    KivaroUi* m_ui;
+    corvanta::MessageSink* m_sink = nullptr;
+    corvanta::MessageTarget m_mainWindow;
+    corvanta::MessageTarget m_statusPage;
+    std::string m_lastError;
+};

@@ -1,0 +1,201 @@
+// The registry over the real mixed-signal module and the simulated bus.
+#include "FakeModule.h"
+
+#include "core/DeviceFacades.h"
+#include "core/Kivaro.h"
+#include "core/KivaroApp.h"
+#include "core/VoltageCursorRegistry.h"
+
+#include "device/Vemora_MApp.h"
+#include "kernel/KernelObjects.h"
+#include "kit/ModuleHost.h"
+#include "kit/SignalLabel.h"
+#include "messages/Messages.h"
+#include "messages/RecordingMessageSink.h"
+#include "profile/IniProfile.h"
+#include "store/DeviceCodes.h"
+#include "store/KernelObjectNames.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/sim/MsoInstrument.h"
+#include "usb/sim/SimBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+using namespace kivarotest;
+using corvanta::usbsim::MsoInstrument;
+
+namespace {
+
+std::string msoPrefix(int n) {
+    return corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::MsoPrefix, n);
+}
+
+class SimRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        bus = corvanta::usbsim::SimBus::makeVirtual();
+        corvanta::usbsim::SimBus::setCurrent(bus);
+        profile = std::make_unique<corvanta::IniProfile>((m_dir.path() + "/Y_MSO.ini").toStdString());
+        corvanta::Profile::setCurrent(profile.get());
+        corvanta::ModuleHost::setMessageSink(&sink, kMainWindow);
+        for (const char* l : {"ENU", "CHT", "CHS"})
+            lang.writeBundle(std::string("MSO37128_") + l, "1\tMixed-signal\n");
+
+        CKivaroApp& app = CKivaroApp::instance();
+        app.moduleKinds().clear();
+        addBuiltInModuleKinds(app.moduleKinds());
+        ASSERT_NE(app.moduleKinds().find(DEVICE_TYPE_MSO), nullptr);
+        app.setUi(&ui);
+        app.setMessageSink(&sink, kMainWindow, kStatusPage);
+        SetKivaroLanguageIndex(1);
+    }
+
+    void TearDown() override {
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+        CKivaroApp::instance().setUi(nullptr);
+        CKivaroApp::instance().setMessageSink(nullptr, {}, {});
+        SetKivaroLanguageIndex(0);
+        corvanta::ModuleHost::setMessageSink(nullptr, corvanta::MessageTarget{});
+        corvanta::Profile::setCurrent(nullptr);
+        corvanta::usbsim::SimBus::setCurrent(nullptr);
+    }
+
+    // Instance n differs in the shown part of its serial too, so each has a name of its own.
+    std::shared_ptr<MsoInstrument> plugMso(int instance) {
+        MsoInstrument::Identity identity = MsoInstrument::defaultIdentity(instance);
+        identity.serial[6] = static_cast<std::uint8_t>(0x20 + instance);
+        auto mso = std::make_shared<MsoInstrument>(identity);
+        bus->plug(mso);
+        return mso;
+    }
+
+    static CVemora_MApp* mso(int index) {
+        SharedMemControlHandle* h = GetDevicePtr(index);
+        return h ? dynamic_cast<CVemora_MApp*>(h->pDeviceApp) : nullptr;
+    }
+
+    static inline const corvanta::MessageTarget kMainWindow{reinterpret_cast<const void*>(0x1000)};
+    static inline const corvanta::MessageTarget kStatusPage{reinterpret_cast<const void*>(0x2000)};
+
+    std::shared_ptr<corvanta::usbsim::SimBus> bus;
+    std::unique_ptr<corvanta::IniProfile> profile;
+    corvanta::RecordingMessageSink sink;
+    LanguageFolder lang;
+    RecordingUi ui;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(SimRegistryTest, TwoInstrumentsBecomeTwoDevicesAndRemovalRenumbersWithoutReusingObjects) {
+    auto one = plugMso(1);
+    plugMso(2);
+    std::vector<SharedMemControlHandle*> found;
+    ASSERT_EQ(FindAllDevice(found), 1);
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+
+    SharedMemControlHandle* first = GetDevicePtr(0);
+    SharedMemControlHandle* second = GetDevicePtr(1);
+    EXPECT_EQ(first->strPrefixName, msoPrefix(0));
+    EXPECT_EQ(second->strPrefixName, msoPrefix(1));
+    EXPECT_EQ(first->strShowName, CVemora_MApp::MakeShowName(first->USB_ALL_ID.SerialNumber));
+    EXPECT_NE(first->strShowName, second->strShowName);
+    EXPECT_EQ(first->strSketchName, "MSO0");
+    EXPECT_EQ(second->strSketchName, "MSO1");
+    ASSERT_NE(first->pSharedMem, nullptr);
+    EXPECT_NE(first->pSharedMem, second->pSharedMem);
+    EXPECT_FALSE(second->SignalLabelArray.empty());
+    EXPECT_EQ(GetVoltageCursorBarArraySize(), 8);
+
+    RemoveDevice(0);
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    EXPECT_EQ(GetDevicePtr(0), second);
+    EXPECT_EQ(second->DeviceIndex, 0);
+    for (const SignalLabel* label : second->SignalLabelArray)
+        EXPECT_EQ(label->DeviceIndex, 0);
+    EXPECT_EQ(GetVoltageCursorBarArraySize(), 4);
+    EXPECT_FALSE(corvanta::KernelObjects::exists(msoPrefix(0) + "SharedMem"));
+
+    ASSERT_TRUE(bus->unplug(*one));
+    plugMso(3);
+    ASSERT_EQ(FindAllDevice(found), 1);
+    ASSERT_EQ(found.size(), 1u); // only the new instrument: the listed one is known
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    SharedMemControlHandle* third = GetDevicePtr(1);
+    EXPECT_EQ(third->strPrefixName, msoPrefix(0));
+    EXPECT_NE(third->pSharedMem, second->pSharedMem);
+    EXPECT_NE(third->hExecEvent, second->hExecEvent);
+}
+
+TEST_F(SimRegistryTest, UnpluggedInstrumentIsMarkedDisconnectedAndFoundAgainWithItsSettings) {
+    auto instrument = plugMso(1);
+    std::vector<SharedMemControlHandle*> found;
+    ASSERT_EQ(FindAllDevice(found), 1);
+    DeviceChange(); // opens the identified instrument
+    ASSERT_EQ(GetDeviceIsConnected(0), 1);
+    CVemora_MApp* module = mso(0);
+    module->VoltPerDivIndex = 7;
+
+    ASSERT_TRUE(bus->unplug(*instrument));
+    DeviceChange();
+    EXPECT_EQ(GetDeviceIsConnected(0), 0);
+    EXPECT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+
+    ASSERT_TRUE(bus->plug(instrument));
+    DeviceChange();
+    EXPECT_EQ(GetDeviceIsConnected(0), 1);
+    EXPECT_EQ(GetTotalDeviceSize(), 1);
+    EXPECT_EQ(mso(0), module);
+    EXPECT_EQ(module->VoltPerDivIndex, 7);
+}
+
+TEST_F(SimRegistryTest, InstrumentWithoutItsLanguageBundleIsNotListedAndTheUserIsTold) {
+    std::filesystem::remove(lang.path() / "MSO37128_ENU.txt");
+    plugMso(1);
+    std::vector<SharedMemControlHandle*> found;
+    FindAllDevice(found);
+    EXPECT_EQ(GetTotalDeviceSize(), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], nullptr);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("MSO37128_ENU"), std::string::npos);
+    EXPECT_EQ(GetVoltageCursorBarArraySize(), 0);
+    EXPECT_FALSE(corvanta::KernelObjects::exists(msoPrefix(0) + "Free"));
+}
+
+TEST_F(SimRegistryTest, AllDeviceCallsReportEveryDeviceAndStopReturnsAfterAnUnplug) {
+    auto a = plugMso(1);
+    plugMso(2);
+    std::vector<SharedMemControlHandle*> found;
+    FindAllDevice(found);
+    DeviceChange();
+    CKivaroApp& app = CKivaroApp::instance();
+
+    std::vector<DeviceWorkReport> run = app.runAllDevice();
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_EQ(run[0].DeviceIndex, 0);
+    EXPECT_EQ(run[1].DeviceIndex, 1);
+    EXPECT_GE(sink.messages(corvanta::WMU_DEVICE_WORK_STATUS).size(), 2u);
+
+    ASSERT_TRUE(bus->unplug(*a));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<DeviceWorkReport> stop = app.stopAllDevice();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(stop.size(), 2u);
+    EXPECT_EQ(Get_All_Device_Run_Status(), 0);
+
+    std::vector<DeviceWorkReport> suspended = app.suspendAllDevice();
+    EXPECT_EQ(suspended.size(), 2u);
+    std::vector<DeviceWorkReport> resumed = app.resumeAllDevice();
+    EXPECT_EQ(resumed.size(), 2u);
+}
