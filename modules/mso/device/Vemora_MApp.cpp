@@ -334,6 +334,15 @@ int CVemora_MApp::Device_BeginCapture()
 
 // ---- Control bar --------------------------------------------------------------------------------
 
+CSizingControlBar* CVemora_MApp::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageTarget kivaroPage,
+                                                            std::vector<CSizingControlBar*>&, int, int)
+{
+    // Not yet built: the bar and its pages. The device's part of it: where its reports go.
+    m_status.setKivaroPage(kivaroPage);
+    m_status.reportConnectStatus();
+    return nullptr;
+}
+
 CSizingControlBar* CVemora_MApp::CloseThisDeviceBar()
 {
     // The bar itself comes with the docking bars. What closing it does to the device: resume a

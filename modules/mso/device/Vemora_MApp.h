@@ -68,9 +68,13 @@ public:
     int GetThisDeviceConnectStatus() override;
     int ThisDeviceIsConnected() override; // 1 for a status above 0
 
-    // The control bar comes with the docking bars; until then there is none. CloseThisDeviceBar
+    // The control bar comes with the docking bars; until then there is none. Creating it does the
+    // device's part: the status page becomes the receiver of the status reports and hears the
+    // current connect status; the result is null (no bar). CloseThisDeviceBar
     // does its engine part (threads, hardware off, labels and buffers freed) when the device was
     // set up, and returns null as there is no bar.
+    CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, corvanta::MessageTarget kivaroPage,
+                                                  std::vector<CSizingControlBar*>& bars, int n, int mode) override;
     CSizingControlBar* CloseThisDeviceBar() override;
     void UpdateWindowText() override {}
     void UpdateProbeList() override {}

@@ -31,7 +31,7 @@ void CDeviceModuleApp::SetThisDeviceConnectStatus(int) {}
 int CDeviceModuleApp::GetThisDeviceConnectStatus() { return -2; }
 int CDeviceModuleApp::ThisDeviceIsConnected() { return 0; }
 
-CSizingControlBar* CDeviceModuleApp::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageSink*,
+CSizingControlBar* CDeviceModuleApp::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageTarget,
                                                                 std::vector<CSizingControlBar*>&, int, int)
 {
     return nullptr;

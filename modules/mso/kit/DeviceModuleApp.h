@@ -1,4 +1,5 @@
 #pragma once
+#include "messages/MessageSink.h"
 #include "text/ColorRef.h"
 
 #include <cstdint>
@@ -15,7 +16,6 @@ class QMainWindow;       // the main frame the bars dock in
 class QRect;
 
 namespace corvanta {
-class MessageSink;
 namespace io {
 class ByteReader;
 class ByteWriter;
@@ -48,8 +48,9 @@ class ByteWriter;
 // RemoveThisDeviceAutoCalResult(); delete.
 //
 // Status messages to the device manager's page (WMU_DEVICE_CONNECT_STATUS, WMU_DEVICE_WORK_STATUS)
-// go through the MessageSink given to CreateThisDeviceCtrlDialog and carry the device index in
-// wParam; messages to the main window go through the process's main-window sink.
+// go to the page given to CreateThisDeviceCtrlDialog and carry the device index in wParam;
+// they and the messages to the main window are posted through the modules' message sink
+// (ModuleHost.h).
 //
 // Overloads: a module that overrides one overload of a name (Initial_Device_Data) adds
 // `using CDeviceModuleApp::Initial_Device_Data;` so the other stays visible.
@@ -125,10 +126,10 @@ public:
     // ---- Control bar -----------------------------------------------------------------------------
 
     // Builds the device's docking control bar in frame (bar id offset n; mode 0 docked, 1 floating
-    // at the frame's centre, 2 floating hidden), appends it to bars, remembers kivaroPage as the
-    // receiver of its status messages and sends it the current connect status. The bar, or null
-    // when it could not be created. Default: null.
-    virtual CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, corvanta::MessageSink* kivaroPage,
+    // at the frame's centre, 2 floating hidden), appends it to bars, remembers kivaroPage (the device
+    // manager's status page) as the receiver of its status messages and sends it the current
+    // connect status. The bar, or null when it could not be created. Default: null.
+    virtual CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, corvanta::MessageTarget kivaroPage,
                                                           std::vector<CSizingControlBar*>& bars, int n, int mode);
     // Saves the bar state, destroys the bar and its pages, stops the threads and powers the
     // instrument down. The former bar (for the caller to drop from its bar list; not to be

@@ -48,6 +48,8 @@ void DeviceStatus::storeConnectStatus(int status)
     m_connectStatus = status;
 }
 
+void DeviceStatus::reportConnectStatus() const { report(WMU_DEVICE_CONNECT_STATUS, connectStatus()); }
+
 int DeviceStatus::connectStatus() const
 {
     std::lock_guard lock(m_mutex);

@@ -30,6 +30,8 @@ public:
     int setConnectStatus(int status);
     // Stores the status without a report (construction, a document's section).
     void storeConnectStatus(int status);
+    // Reports the current status to the page again (a page that has just been made known).
+    void reportConnectStatus() const;
     int connectStatus() const;
 
     // SetThisDeviceRunStatus: a changed run status is stored, the pipe emptied and work status 1

@@ -239,3 +239,48 @@ TEST_F(MsoDeviceTest, EmptySerialAdoptsTheFirstUnknownInstrument)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MsoDeviceTest, StatusPageHearsTheCurrentStatusAndEachChange)
+{
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    d.block->DeviceIndex = 2;
+    std::vector<CSizingControlBar*> bars;
+    EXPECT_EQ(d.app->CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0), nullptr); // no bar yet
+    ASSERT_TRUE(d.app->Device_BeginCapture());
+    d.app->SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED); // the same again: nothing
+    const auto reports = sink.messages(corvanta::WMU_DEVICE_CONNECT_STATUS);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].target, kKivaroPage);
+    EXPECT_EQ(reports[0].wParam, 2u);
+    EXPECT_EQ(reports[0].lParam, CONNECT_STATUS_INACTIVE);
+    EXPECT_EQ(reports[1].lParam, CONNECT_STATUS_CONNECTED);
+}
+
+TEST_F(MsoDeviceTest, ClosingSwitchesTheInstrumentOffAndFreesTheSignals)
+{
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    d.app->InitialThisDeviceSignalAndWave(d.block.get());
+    ASSERT_TRUE(d.app->Device_BeginCapture());
+    ASSERT_TRUE(mso->fpgaPowered());
+    ASSERT_FALSE(d.block->SignalLabelArray.empty());
+
+    EXPECT_EQ(d.app->CloseThisDeviceBar(), nullptr);
+    EXPECT_FALSE(mso->fpgaPowered());
+    EXPECT_FALSE(mso->analogPowered());
+    EXPECT_EQ(d.app->RelayReg, 0);
+    EXPECT_TRUE(d.block->SignalLabelArray.empty());
+    EXPECT_EQ(d.app->GetThisDeviceVoltageCursorSptr(0)->pSignal, nullptr);
+    EXPECT_TRUE(d.app->pCaptureBuffer.empty());
+    EXPECT_EQ(d.app->GetThisDeviceRunStatus(), 0);
+    EXPECT_EQ(d.app->CloseThisDeviceBar(), nullptr); // a second time: nothing left to close
+
+    // A device object that was never set up has nothing to close.
+    CVemora_MApp never(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
+    EXPECT_EQ(never.CloseThisDeviceBar(), nullptr);
+}
+
+} // namespace
