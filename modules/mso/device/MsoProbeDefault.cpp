@@ -14,13 +14,16 @@ namespace {
 
 constexpr const char* S = MsoProbeDefault::Section;
 
-bool inRange(int v, int low, int high) { return v >= low && v <= high; }
+bool inRange(int v, int low, int high) {
+    return v >= low && v <= high;
+}
 
-bool realInRange(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
+bool realInRange(double v, double low, double high) {
+    return std::isfinite(v) && v >= low && v <= high;
+}
 
 // A clock period the instrument can be given: a time text from 5 ns to 1 s.
-bool validClockPeriod(const std::string& text)
-{
+bool validClockPeriod(const std::string& text) {
     std::int64_t ps = 0;
     if (!corvanta::IsTimeText(text) || !corvanta::TimeStringToPicoseconds(text, ps))
         return false;
@@ -28,8 +31,7 @@ bool validClockPeriod(const std::string& text)
 }
 
 // Replaces v by its default when it fails the test; false when it did.
-template <class T, class Ok> bool keep(T& v, const T& fallback, Ok ok)
-{
+template <class T, class Ok> bool keep(T& v, const T& fallback, Ok ok) {
     if (ok(v))
         return true;
     v = fallback;
@@ -38,15 +40,13 @@ template <class T, class Ok> bool keep(T& v, const T& fallback, Ok ok)
 
 } // namespace
 
-MsoProbeDefault MsoProbeDefault::modelDefaults()
-{
+MsoProbeDefault MsoProbeDefault::modelDefaults() {
     MsoProbeDefault d;
     d.HeightWave_Pixel = static_cast<int>(std::trunc(1.2 * corvanta::ModuleHost::desktopPixelHimetric()));
     return d;
 }
 
-MsoProbeDefault MsoProbeDefault::read(const Profile* p)
-{
+MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     const MsoProbeDefault def = modelDefaults();
     MsoProbeDefault d = def;
     auto colour = [&](const char* key, corvanta::COLORREF fallback) {
@@ -129,8 +129,7 @@ MsoProbeDefault MsoProbeDefault::read(const Profile* p)
     return d;
 }
 
-bool MsoProbeDefault::sanitize()
-{
+bool MsoProbeDefault::sanitize() {
     const MsoProbeDefault def = modelDefaults();
     bool ok = true;
     auto width = [](int v) { return v >= 0; };
@@ -196,8 +195,7 @@ struct Writer {
 
 } // namespace
 
-bool MsoProbeDefault::write(Profile* p) const
-{
+bool MsoProbeDefault::write(Profile* p) const {
     if (!p)
         return false;
     corvanta::ProfileBatch batch(p);
@@ -241,8 +239,7 @@ bool MsoProbeDefault::write(Profile* p) const
     return batch.commit() && w.ok && acquisition;
 }
 
-bool MsoProbeDefault::writeAcquisition(Profile* p) const
-{
+bool MsoProbeDefault::writeAcquisition(Profile* p) const {
     if (!p)
         return false;
     corvanta::ProfileBatch batch(p);
@@ -279,8 +276,7 @@ bool MsoProbeDefault::writeAcquisition(Profile* p) const
     return batch.commit() && w.ok;
 }
 
-SignalLabelDefaults MsoProbeDefault::signalLabelDefaults() const
-{
+SignalLabelDefaults MsoProbeDefault::signalLabelDefaults() const {
     SignalLabelDefaults s;
     s.TreeItemHeight = TreeItemHeight;
     s.BusWave_Pixel = BusWave_Pixel;

@@ -1,13 +1,13 @@
 #include "Vemora_MApp.h"
 
+#include "kernel/KernelObjects.h"
 #include "kit/AutoCalResultStatus.h"
+#include "kit/MixedSignalSet.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
 #include "kit/PatternText.h"
 #include "kit/SignalList.h"
-#include "kit/MixedSignalSet.h"
 #include "kit/VoltageCursorData.h"
-#include "kernel/KernelObjects.h"
 #include "messages/Messages.h"
 #include "profile/Profile.h"
 #include "store/DeviceCodes.h"
@@ -28,14 +28,10 @@ constexpr int kFreeMutexWaitMs = 100000;
 CVemora_MApp::CVemora_MApp() : CVemora_MApp(corvanta::makeTransport()) {}
 
 CVemora_MApp::CVemora_MApp(std::unique_ptr<CCablor> transport)
-    : m_USB(std::move(transport)),
-      m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0; }),
-      m_reg(*m_USB, &m_status)
-{
-}
+    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0; }),
+      m_reg(*m_USB, &m_status) {}
 
-CVemora_MApp::~CVemora_MApp()
-{
+CVemora_MApp::~CVemora_MApp() {
     // Threads, cursors, labels and the measurement record are ended and freed by the device
     // manager's removal calls before the object is deleted; what is left here is only memory.
     DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
@@ -45,25 +41,24 @@ CVemora_MApp::~CVemora_MApp()
     delete pAutoCalResult;
 }
 
-void CVemora_MApp::deviceSleepMs(int ms) { corvanta::deviceSleepMs(ms); }
+void CVemora_MApp::deviceSleepMs(int ms) {
+    corvanta::deviceSleepMs(ms);
+}
 
-bool CVemora_MApp::lockFree(int timeoutMs)
-{
+bool CVemora_MApp::lockFree(int timeoutMs) {
     if (!pSharedMemCtrl || !pSharedMemCtrl->hFreeMutex)
         return true; // a block without its mutex: nobody else can hold it
     return pSharedMemCtrl->hFreeMutex->lock(timeoutMs);
 }
 
-void CVemora_MApp::unlockFree()
-{
+void CVemora_MApp::unlockFree() {
     if (pSharedMemCtrl && pSharedMemCtrl->hFreeMutex)
         pSharedMemCtrl->hFreeMutex->unlock();
 }
 
 // ---- Binding and start ---------------------------------------------------------------------
 
-void CVemora_MApp::applyAcquisitionDefaults()
-{
+void CVemora_MApp::applyAcquisitionDefaults() {
     const MsoProbeDefault& d = ProbeDefault;
     DSOTriggerCondition = d.ucOSCO_Trigger_Set;
     VoltPerDivIndex = d.nVoltage_Per_DIV;
@@ -104,8 +99,7 @@ void CVemora_MApp::applyAcquisitionDefaults()
     TriggerBarFlag = 0;
 }
 
-int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle)
-{
+int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
     pSharedMemCtrl = handle;
     if (!handle)
         return 0;
@@ -179,8 +173,7 @@ int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle)
     return 1;
 }
 
-void CVemora_MApp::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle)
-{
+void CVemora_MApp::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) {
     if (!handle)
         return;
     pSharedMemCtrl = handle;
@@ -190,8 +183,8 @@ void CVemora_MApp::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle
     }
     if (!lockFree(kFreeMutexWaitMs))
         return;
-    SignalLabel* analog = corvanta::addMixedSignalSet(handle, ProbeDefault.signalLabelDefaults(),
-                                                      ProbeDefault.sLAName, ProbeDefault.sDSOName);
+    SignalLabel* analog = corvanta::addMixedSignalSet(handle, ProbeDefault.signalLabelDefaults(), ProbeDefault.sLAName,
+                                                      ProbeDefault.sDSOName);
     for (VoltageCursorData_Struct* cursor : {pDCOffsetCursor, pTriggerCursor, pBar1Cursor, pBar2Cursor}) {
         if (cursor)
             cursor->pSignal = analog;
@@ -206,8 +199,7 @@ void CVemora_MApp::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle
     unlockFree();
 }
 
-void CVemora_MApp::ThisDeviceIsBeginWork()
-{
+void CVemora_MApp::ThisDeviceIsBeginWork() {
     if (!CheckAllChannelEnable())
         corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
     Run_Thread_ReadExtKey();
@@ -215,14 +207,19 @@ void CVemora_MApp::ThisDeviceIsBeginWork()
 
 // ---- Connect status --------------------------------------------------------------------------
 
-void CVemora_MApp::SetThisDeviceConnectStatus(int status) { m_status.setConnectStatus(status); }
+void CVemora_MApp::SetThisDeviceConnectStatus(int status) {
+    m_status.setConnectStatus(status);
+}
 
-int CVemora_MApp::GetThisDeviceConnectStatus() { return m_status.connectStatus(); }
+int CVemora_MApp::GetThisDeviceConnectStatus() {
+    return m_status.connectStatus();
+}
 
-int CVemora_MApp::ThisDeviceIsConnected() { return m_status.connectStatus() > 0 ? 1 : 0; }
+int CVemora_MApp::ThisDeviceIsConnected() {
+    return m_status.connectStatus() > 0 ? 1 : 0;
+}
 
-int CVemora_MApp::CheckThisDeviceChange()
-{
+int CVemora_MApp::CheckThisDeviceChange() {
     const int status = m_status.connectStatus();
     if (m_USB->GetUSBHandleStatus())
         return 0;
@@ -259,29 +256,32 @@ int CVemora_MApp::CheckThisDeviceChange()
 
 // ---- Run control (the threads come with the acquisition) --------------------------------------
 
-int CVemora_MApp::Run_Thread_Device()
-{
+int CVemora_MApp::Run_Thread_Device() {
     // Not yet built: the acquisition thread.
     Stop_Thread_ReadExtKey();
     bStopThread = 0;
     return 0;
 }
 
-void CVemora_MApp::StopThisDevice()
-{
+void CVemora_MApp::StopThisDevice() {
     // Not yet built: while running, the Normal page's Run/Stop command stops the device.
     if (m_status.runStatus() == 1)
         Stop_Thread_Device(1);
 }
 
-int CVemora_MApp::GetThisDeviceRunStatus() { return m_status.runStatus(); }
+int CVemora_MApp::GetThisDeviceRunStatus() {
+    return m_status.runStatus();
+}
 
-int CVemora_MApp::Suspend_Device() { return 0; } // not yet built
+int CVemora_MApp::Suspend_Device() {
+    return 0;
+} // not yet built
 
-int CVemora_MApp::Resume_Device() { return 0; } // not yet built
+int CVemora_MApp::Resume_Device() {
+    return 0;
+} // not yet built
 
-int CVemora_MApp::Stop_Thread_Device(int restartKey)
-{
+int CVemora_MApp::Stop_Thread_Device(int restartKey) {
     bStopThread = 1;
     // Not yet built: waiting for the acquisition thread.
     SetThisDeviceRunStatus(0);
@@ -290,30 +290,26 @@ int CVemora_MApp::Stop_Thread_Device(int restartKey)
     return 1;
 }
 
-int CVemora_MApp::Run_Thread_ReadExtKey()
-{
+int CVemora_MApp::Run_Thread_ReadExtKey() {
     // Not yet built: the Run-key thread.
     bStopReadExtKey = 0;
     return 0;
 }
 
-int CVemora_MApp::Stop_Thread_ReadExtKey()
-{
+int CVemora_MApp::Stop_Thread_ReadExtKey() {
     bStopReadExtKey = 1;
     ReadExtKeyRunStatus = 0;
     return 0;
 }
 
-void CVemora_MApp::Device_EndThread(int lost)
-{
+void CVemora_MApp::Device_EndThread(int lost) {
     bStopThread = 1;
     SetThisDeviceRunStatus(0);
     if (lost)
         SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
 }
 
-int CVemora_MApp::Device_BeginCapture()
-{
+int CVemora_MApp::Device_BeginCapture() {
     ForcedTrigger = 0;
     if (!GetDevice()) {
         // A device that was never found keeps that status, so that it is still searched for.
@@ -335,16 +331,14 @@ int CVemora_MApp::Device_BeginCapture()
 // ---- Control bar --------------------------------------------------------------------------------
 
 CSizingControlBar* CVemora_MApp::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageTarget kivaroPage,
-                                                            std::vector<CSizingControlBar*>&, int, int)
-{
+                                                            std::vector<CSizingControlBar*>&, int, int) {
     // Not yet built: the bar and its pages. The device's part of it: where its reports go.
     m_status.setKivaroPage(kivaroPage);
     m_status.reportConnectStatus();
     return nullptr;
 }
 
-CSizingControlBar* CVemora_MApp::CloseThisDeviceBar()
-{
+CSizingControlBar* CVemora_MApp::CloseThisDeviceBar() {
     // The bar itself comes with the docking bars. What closing it does to the device: resume a
     // suspended device, stop both threads, switch the hardware off and free labels and buffers.
     if (!pSharedMemCtrl)
@@ -378,21 +372,18 @@ CSizingControlBar* CVemora_MApp::CloseThisDeviceBar()
 // ---- Signals ----------------------------------------------------------------------------------
 
 void CVemora_MApp::AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
-                             const std::string& name, int source)
-{
+                             const std::string& name, int source) {
     ::AddSignal(handle, type, defaultsClass, imageIndex, name, source, ProbeDefault.signalLabelDefaults());
 }
 
 void CVemora_MApp::AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
-                                     SignalLabel* bus, int bitIndex, const std::string& name, int source)
-{
+                                     SignalLabel* bus, int bitIndex, const std::string& name, int source) {
     ::AddSignalUnderBus(handle, type, defaultsClass, imageIndex, bus, bitIndex, name, source,
                         ProbeDefault.signalLabelDefaults());
 }
 
 SignalLabel* CVemora_MApp::AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
-                                  const std::string& name)
-{
+                                  const std::string& name) {
     return ::AddBus(handle, type, defaultsClass, imageIndex, name, ProbeDefault.signalLabelDefaults());
 }
 
@@ -400,8 +391,7 @@ namespace {
 constexpr corvanta::ChannelEnableRule kMsoEnableRule{17, 9};
 }
 
-int CVemora_MApp::CheckAllChannelEnable()
-{
+int CVemora_MApp::CheckAllChannelEnable() {
     UpdateThisDeviceSampleMode();
     if (!pSharedMemCtrl)
         return 0;
@@ -415,25 +405,21 @@ int CVemora_MApp::CheckAllChannelEnable()
     return changed;
 }
 
-int CVemora_MApp::SetSignalEnable(SignalLabel* label, int on)
-{
+int CVemora_MApp::SetSignalEnable(SignalLabel* label, int on) {
     return corvanta::setSignalEnable(label, on, ThisDeviceSampleModeIsDoubleMode() != 0, kMsoEnableRule);
 }
 
-int CVemora_MApp::GetSignal_Can_Enable(const SignalLabel* label) const
-{
+int CVemora_MApp::GetSignal_Can_Enable(const SignalLabel* label) const {
     return corvanta::signalCanEnable(label, ThisDeviceSampleModeIsDoubleMode() != 0);
 }
 
-int CVemora_MApp::GetSignal_Can_Enable(int source) const
-{
+int CVemora_MApp::GetSignal_Can_Enable(int source) const {
     return corvanta::signalCanEnable(source, ThisDeviceSampleModeIsDoubleMode() != 0, kMsoEnableRule);
 }
 
 // ---- Measurements -------------------------------------------------------------------------------
 
-void CVemora_MApp::InitialThisDeviceAutoCalResult()
-{
+void CVemora_MApp::InitialThisDeviceAutoCalResult() {
     if (!pAutoCalResult)
         pAutoCalResult = new AutoCalResultStatus;
     AutoCalResultStatus& r = *pAutoCalResult;
@@ -449,25 +435,26 @@ void CVemora_MApp::InitialThisDeviceAutoCalResult()
     UpdateThisDeviceAllVoltageCursorRealVol();
 }
 
-void CVemora_MApp::RemoveThisDeviceAutoCalResult()
-{
+void CVemora_MApp::RemoveThisDeviceAutoCalResult() {
     delete pAutoCalResult;
     pAutoCalResult = nullptr;
 }
 
-AutoCalResultStatus* CVemora_MApp::GetThisDeviceAutoCalResultSPtr(int channel)
-{
+AutoCalResultStatus* CVemora_MApp::GetThisDeviceAutoCalResultSPtr(int channel) {
     return channel == 0 ? pAutoCalResult : nullptr;
 }
 
 // ---- Model defaults -----------------------------------------------------------------------------
 
-void CVemora_MApp::InitialDefaultSignalStruct() { ProbeDefault = MsoProbeDefault::read(corvanta::Profile::current()); }
+void CVemora_MApp::InitialDefaultSignalStruct() {
+    ProbeDefault = MsoProbeDefault::read(corvanta::Profile::current());
+}
 
-void CVemora_MApp::WriteDefaultSetToProfile() { ProbeDefault.write(corvanta::Profile::current()); }
+void CVemora_MApp::WriteDefaultSetToProfile() {
+    ProbeDefault.write(corvanta::Profile::current());
+}
 
-void CVemora_MApp::WriteCurrentSetToProfile()
-{
+void CVemora_MApp::WriteCurrentSetToProfile() {
     if (!ProbeDefault.bExitApplytoDefault)
         return;
     corvanta::Profile* p = corvanta::Profile::current();

@@ -1,10 +1,10 @@
 #pragma once
 #include "MsoProbeDefault.h"
 
+#include "kernel/Event.h"
 #include "kit/DeviceModuleApp.h"
 #include "kit/DeviceStatus.h"
 #include "kit/RegisterProtocol.h"
-#include "kernel/Event.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,8 +32,8 @@ public:
     // The display-name format of an instrument: this text followed by the first seven serial
     // bytes in upper-case hexadecimal without leading zeros.
     static constexpr const char* ShowNameWord = "MSO-3700-SN:";
-    static constexpr int ProbeQuantity = 18;  // logic channels
-    static constexpr int SourceCount = 28;    // 18 logic channels and the ten analog bits
+    static constexpr int ProbeQuantity = 18; // logic channels
+    static constexpr int SourceCount = 28;   // 18 logic channels and the ten analog bits
     static constexpr int FrequencyIndexCount = 28;
 
     // A device object with the process's transport (bound to the process's device bus).
@@ -56,11 +56,11 @@ public:
     void InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) override;
     void ThisDeviceIsBeginWork() override;
 
-    int Run_Thread_Device() override;          // not yet built: 0
-    void StopThisDevice() override;            // not yet built: nothing runs
+    int Run_Thread_Device() override; // not yet built: 0
+    void StopThisDevice() override;   // not yet built: nothing runs
     int GetThisDeviceRunStatus() override;
-    int Suspend_Device() override;             // not yet built: 0
-    int Resume_Device() override;              // not yet built: 0
+    int Suspend_Device() override; // not yet built: 0
+    int Resume_Device() override;  // not yet built: 0
     void Suspend_This_Device_All_Thread() override {}
     void Resume_This_Device_All_Thread() override {}
 
@@ -79,8 +79,8 @@ public:
     void UpdateWindowText() override {}
     void UpdateProbeList() override {}
 
-    void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
-                   const std::string& name, int source) override;
+    void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex, const std::string& name,
+                   int source) override;
     void AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
                            SignalLabel* bus, int bitIndex, const std::string& name, int source) override;
     SignalLabel* AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
@@ -96,11 +96,12 @@ public:
     int GetThisDevicePersistMode() override { return PersistMode; }
     int GetThisDeviceDrawLineMode() override { return DrawLineMode; }
     double ADRealVoltageToRealVoltage(int channel, double value) override { return ADRealVoltageToRealVoltage(value); }
-    double AD_DifVoltageToRealDifVoltage(int channel, double value) override
-    {
+    double AD_DifVoltageToRealDifVoltage(int channel, double value) override {
         return ADRealVoltageToRealVoltage(value);
     }
-    double RealDifVoltageToAD_DifVoltage(int channel, double value) override { return RealDifVoltageToAD_DifVoltage(value); }
+    double RealDifVoltageToAD_DifVoltage(int channel, double value) override {
+        return RealDifVoltageToAD_DifVoltage(value);
+    }
 
     void InitialThisDeviceAutoCalResult() override;
     void RemoveThisDeviceAutoCalResult() override;

@@ -18,10 +18,11 @@ constexpr std::size_t kMagicBytes = 6;
 constexpr int kTextMax = 23;
 
 // Block numbers of the EEPROM: 1 the first calibration ever made, 2 the current one.
-int blockNumber(int defaultBlock) { return defaultBlock ? 1 : 2; }
+int blockNumber(int defaultBlock) {
+    return defaultBlock ? 1 : 2;
+}
 
-std::string thresholdText(float value)
-{
+std::string thresholdText(float value) {
     std::string text = corvanta::text::formatFixed(value, 0, 6);
     if (text.size() > static_cast<std::size_t>(kTextMax))
         text.resize(kTextMax);
@@ -30,8 +31,7 @@ std::string thresholdText(float value)
 
 } // namespace
 
-std::vector<std::uint8_t> CVemora_MApp::EncodeADJBlock() const
-{
+std::vector<std::uint8_t> CVemora_MApp::EncodeADJBlock() const {
     std::vector<std::uint8_t> block(kBlockBytes, 0);
     std::memcpy(block.data(), AdjMagic, kMagicBytes);
     Int_to_TwoByte(TriggerAdjust, block[6], block[7]);
@@ -53,8 +53,7 @@ std::vector<std::uint8_t> CVemora_MApp::EncodeADJBlock() const
     return block;
 }
 
-bool CVemora_MApp::DecodeADJBlock(const std::uint8_t* block, std::size_t size)
-{
+bool CVemora_MApp::DecodeADJBlock(const std::uint8_t* block, std::size_t size) {
     if (!block || size < static_cast<std::size_t>(kBlockBytes) || std::memcmp(block, AdjMagic, kMagicBytes) != 0)
         return false;
     TriggerAdjust = TwoByte_toInt(block[6], block[7]);
@@ -86,8 +85,7 @@ bool CVemora_MApp::DecodeADJBlock(const std::uint8_t* block, std::size_t size)
     return true;
 }
 
-int CVemora_MApp::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block)
-{
+int CVemora_MApp::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block) {
     if (!pSharedMemCtrl)
         return 0;
     block.assign(kBlockBytes, 0);
@@ -99,8 +97,7 @@ int CVemora_MApp::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& bloc
     return 1;
 }
 
-int CVemora_MApp::CheckADJBlockHaveADJData(int defaultBlock)
-{
+int CVemora_MApp::CheckADJBlockHaveADJData(int defaultBlock) {
     if (!pSharedMemCtrl || !GetDevice())
         return 0;
     unsigned char page[kPageBytes] = {};
@@ -110,8 +107,7 @@ int CVemora_MApp::CheckADJBlockHaveADJData(int defaultBlock)
     return read && std::memcmp(page, AdjMagic, kMagicBytes) == 0 ? 1 : 0;
 }
 
-int CVemora_MApp::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock)
-{
+int CVemora_MApp::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock) {
     if (!GetDevice())
         return 0;
     std::vector<std::uint8_t> block;
@@ -122,8 +118,7 @@ int CVemora_MApp::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock)
     return ok ? 1 : 0;
 }
 
-int CVemora_MApp::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock)
-{
+int CVemora_MApp::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock) {
     if (!pSharedMemCtrl || !GetDevice())
         return 0;
     const std::vector<std::uint8_t> block = EncodeADJBlock();
@@ -140,8 +135,7 @@ int CVemora_MApp::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock)
     return ok ? 1 : 0;
 }
 
-int CVemora_MApp::GetDSODCOffsetAdjData(int use) const
-{
+int CVemora_MApp::GetDSODCOffsetAdjData(int use) const {
     if (!use || !pDCOffsetCursor || VoltPerDivIndex < 0 || VoltPerDivIndex > 10)
         return 0;
     const float v = static_cast<float>(pDCOffsetCursor->Voltage);
@@ -156,8 +150,8 @@ int CVemora_MApp::GetDSODCOffsetAdjData(int use) const
             const float c1 = static_cast<float>(OSCO_OffsetVoltageToInt(OffsetCalVoltage[k + 1]));
             if (c1 == c0)
                 return OffsetAdjust + table[k];
-            const float value = static_cast<float>(table[k]) +
-                                (c - c0) * static_cast<float>(table[k + 1] - table[k]) / (c1 - c0);
+            const float value =
+                static_cast<float>(table[k]) + (c - c0) * static_cast<float>(table[k + 1] - table[k]) / (c1 - c0);
             return OffsetAdjust + static_cast<int>(std::trunc(value));
         }
     }

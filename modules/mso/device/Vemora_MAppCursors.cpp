@@ -15,8 +15,7 @@ namespace {
 
 constexpr double kCursorLimit = 0.4;
 
-double limitLevel(double v)
-{
+double limitLevel(double v) {
     if (!std::isfinite(v))
         return 0.0;
     return std::clamp(v, -kCursorLimit, kCursorLimit);
@@ -24,19 +23,22 @@ double limitLevel(double v)
 
 } // namespace
 
-VoltageCursorData_Struct* CVemora_MApp::GetThisDeviceVoltageCursorSptr(int index) const
-{
+VoltageCursorData_Struct* CVemora_MApp::GetThisDeviceVoltageCursorSptr(int index) const {
     switch (index) {
-    case 0: return pDCOffsetCursor;
-    case 1: return pTriggerCursor;
-    case 2: return pBar1Cursor;
-    case 3: return pBar2Cursor;
-    default: return nullptr;
+    case 0:
+        return pDCOffsetCursor;
+    case 1:
+        return pTriggerCursor;
+    case 2:
+        return pBar1Cursor;
+    case 3:
+        return pBar2Cursor;
+    default:
+        return nullptr;
     }
 }
 
-int CVemora_MApp::VoltageCursorToIndex(const VoltageCursorData_Struct* cursor) const
-{
+int CVemora_MApp::VoltageCursorToIndex(const VoltageCursorData_Struct* cursor) const {
     if (!cursor)
         return -1;
     for (int i = 0; i < GetThisDeviceVoltageCursorSize(); ++i) {
@@ -46,8 +48,7 @@ int CVemora_MApp::VoltageCursorToIndex(const VoltageCursorData_Struct* cursor) c
     return -1;
 }
 
-void CVemora_MApp::SetThisDeviceVoltageCursorVoltage(int index, double v, int update, int move)
-{
+void CVemora_MApp::SetThisDeviceVoltageCursorVoltage(int index, double v, int update, int move) {
     VoltageCursorData_Struct* cursor = GetThisDeviceVoltageCursorSptr(index);
     if (!cursor)
         return;
@@ -69,8 +70,7 @@ void CVemora_MApp::SetThisDeviceVoltageCursorVoltage(int index, double v, int up
         UpdateBVoltageCursorRealVoltage();
 }
 
-int CVemora_MApp::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor)
-{
+int CVemora_MApp::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor) {
     const int index = VoltageCursorToIndex(cursor);
     if (index < 0)
         return 0;
@@ -83,22 +83,28 @@ int CVemora_MApp::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_S
         }
     }
     switch (index) {
-    case 0: UpdateThisDeviceAllVoltageCursorRealVol(); break;
-    case 1: UpdateTriggerRealVoltage(); break;
-    case 2: UpdateAVoltageCursorRealVoltage(); break;
-    default: UpdateBVoltageCursorRealVoltage(); break;
+    case 0:
+        UpdateThisDeviceAllVoltageCursorRealVol();
+        break;
+    case 1:
+        UpdateTriggerRealVoltage();
+        break;
+    case 2:
+        UpdateAVoltageCursorRealVoltage();
+        break;
+    default:
+        UpdateBVoltageCursorRealVoltage();
+        break;
     }
     return 1;
 }
 
-void CVemora_MApp::UpdateDCOffsetRealVoltage()
-{
+void CVemora_MApp::UpdateDCOffsetRealVoltage() {
     if (pDCOffsetCursor)
         pDCOffsetCursor->RealVoltage = ADRealVoltageToRealVoltage(pDCOffsetCursor->Voltage);
 }
 
-void CVemora_MApp::UpdateTriggerRealVoltage()
-{
+void CVemora_MApp::UpdateTriggerRealVoltage() {
     if (!pTriggerCursor)
         return;
     const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
@@ -112,8 +118,7 @@ void CVemora_MApp::UpdateTriggerRealVoltage()
 namespace {
 
 void updateBarDifference(AutoCalResultStatus* record, const VoltageCursorData_Struct* bar1,
-                         const VoltageCursorData_Struct* bar2)
-{
+                         const VoltageCursorData_Struct* bar2) {
     if (!record || !bar1 || !bar2)
         return;
     record->BarDiff.Value = std::fabs(bar2->RealVoltage - bar1->RealVoltage);
@@ -122,8 +127,7 @@ void updateBarDifference(AutoCalResultStatus* record, const VoltageCursorData_St
 
 } // namespace
 
-void CVemora_MApp::UpdateAVoltageCursorRealVoltage()
-{
+void CVemora_MApp::UpdateAVoltageCursorRealVoltage() {
     if (!pBar1Cursor)
         return;
     const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
@@ -135,8 +139,7 @@ void CVemora_MApp::UpdateAVoltageCursorRealVoltage()
     updateBarDifference(pAutoCalResult, pBar1Cursor, pBar2Cursor);
 }
 
-void CVemora_MApp::UpdateBVoltageCursorRealVoltage()
-{
+void CVemora_MApp::UpdateBVoltageCursorRealVoltage() {
     if (!pBar2Cursor)
         return;
     const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
@@ -148,16 +151,14 @@ void CVemora_MApp::UpdateBVoltageCursorRealVoltage()
     updateBarDifference(pAutoCalResult, pBar1Cursor, pBar2Cursor);
 }
 
-void CVemora_MApp::UpdateThisDeviceAllVoltageCursorRealVol()
-{
+void CVemora_MApp::UpdateThisDeviceAllVoltageCursorRealVol() {
     UpdateDCOffsetRealVoltage();
     UpdateTriggerRealVoltage();
     UpdateAVoltageCursorRealVoltage();
     UpdateBVoltageCursorRealVoltage();
 }
 
-double CVemora_MApp::RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(int index, double volts) const
-{
+double CVemora_MApp::RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(int index, double volts) const {
     if (index < 0 || index > 3)
         return volts;
     double level = RealDifVoltageToAD_DifVoltage(volts);
@@ -166,23 +167,21 @@ double CVemora_MApp::RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(int index, dou
     return level;
 }
 
-void CVemora_MApp::InitialDSOAllVoltageCursor(int update)
-{
+void CVemora_MApp::InitialDSOAllVoltageCursor(int update) {
     const MsoProbeDefault& d = ProbeDefault;
     // The DC offset first: the other three are relative to it.
-    SetThisDeviceVoltageCursorVoltage(0, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(0, d.dDSOCH1_DCOffsetCursorRealVoltage),
-                                      update, 0);
-    SetThisDeviceVoltageCursorVoltage(1, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(1, d.dDSOCH1_TriggerCursorRealVoltage),
-                                      update, 0);
-    SetThisDeviceVoltageCursorVoltage(2, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(2, d.dDSOCH1_VolCursor1RealVoltage),
-                                      update, 0);
-    SetThisDeviceVoltageCursorVoltage(3, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(3, d.dDSOCH1_VolCursor2RealVoltage),
-                                      update, 0);
+    SetThisDeviceVoltageCursorVoltage(
+        0, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(0, d.dDSOCH1_DCOffsetCursorRealVoltage), update, 0);
+    SetThisDeviceVoltageCursorVoltage(
+        1, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(1, d.dDSOCH1_TriggerCursorRealVoltage), update, 0);
+    SetThisDeviceVoltageCursorVoltage(
+        2, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(2, d.dDSOCH1_VolCursor1RealVoltage), update, 0);
+    SetThisDeviceVoltageCursorVoltage(
+        3, RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(3, d.dDSOCH1_VolCursor2RealVoltage), update, 0);
 }
 
 int CVemora_MApp::Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivIndex, int probe, double volts,
-                                                   double dcOffsetVolts)
-{
+                                                   double dcOffsetVolts) {
     const double full = kCursorLimit * ::GetPerDIV_RealVoltage(voltPerDivIndex, probe) * 10.0;
     double low = -full;
     double high = full;
@@ -194,8 +193,7 @@ int CVemora_MApp::Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivInde
     return std::isfinite(volts) && volts >= low && volts <= high ? 1 : 0;
 }
 
-int CVemora_MApp::SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y)
-{
+int CVemora_MApp::SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y) {
     const int index = VoltageCursorToIndex(cursor);
     if (index < 0)
         return 0;
@@ -222,16 +220,14 @@ int CVemora_MApp::SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCurs
     return 1;
 }
 
-void CVemora_MApp::AddThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list)
-{
+void CVemora_MApp::AddThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) {
     for (VoltageCursorData_Struct* cursor : {pDCOffsetCursor, pTriggerCursor, pBar1Cursor, pBar2Cursor}) {
         if (cursor)
             list.push_back(cursor);
     }
 }
 
-void CVemora_MApp::RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list)
-{
+void CVemora_MApp::RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) {
     std::erase_if(list, [this](const VoltageCursorData_Struct* entry) { return VoltageCursorToIndex(entry) >= 0; });
     DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
     DeleteThisDeviceVoltageCursor(pTriggerCursor);

@@ -10,13 +10,11 @@ namespace Discovery = corvanta::DeviceDiscovery;
 
 int CVemora_MApp::Find_This_Device(std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
                                    std::vector<USB_DEVICE_ALL_ID>& found,
-                                   const std::vector<const USB_DEVICE_ALL_ID*>& known)
-{
+                                   const std::vector<const USB_DEVICE_ALL_ID*>& known) {
     return Discovery::FindDevices(*m_USB, vendorId, productId, eepromIndex, ProductString, found, known);
 }
 
-int CVemora_MApp::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known)
-{
+int CVemora_MApp::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) {
     if (!pSharedMemCtrl || m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
         return 0;
     if (!Discovery::ReFindDevice(*m_USB, pSharedMemCtrl->USB_ALL_ID, known))
@@ -26,8 +24,7 @@ int CVemora_MApp::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& 
     return 1;
 }
 
-int CVemora_MApp::GetDevice()
-{
+int CVemora_MApp::GetDevice() {
     if (pSharedMemCtrl && Discovery::OpenAndPower(*m_USB, pSharedMemCtrl->USB_ALL_ID)) {
         if (m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
             SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
@@ -41,21 +38,22 @@ int CVemora_MApp::GetDevice()
     return 0;
 }
 
-int CVemora_MApp::CloseUSB() { return m_USB->CloseUSBDevice() ? 1 : 0; }
+int CVemora_MApp::CloseUSB() {
+    return m_USB->CloseUSBDevice() ? 1 : 0;
+}
 
-int CVemora_MApp::CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE_ALL_ID*>& list)
-{
+int CVemora_MApp::CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE_ALL_ID*>& list) {
     return Discovery::CompareAllID(id, list);
 }
 
-int CVemora_MApp::CheckSerialNumberIsEmpty(const USB_DEVICE_ALL_ID& id)
-{
+int CVemora_MApp::CheckSerialNumberIsEmpty(const USB_DEVICE_ALL_ID& id) {
     return Discovery::CheckSerialNumberIsEmpty(id);
 }
 
-std::string CVemora_MApp::MakeShowName(const std::uint8_t (&serial)[8])
-{
+std::string CVemora_MApp::MakeShowName(const std::uint8_t (&serial)[8]) {
     return Discovery::MakeShowName(ShowNameWord, serial);
 }
 
-int CVemora_MApp::ReadDeviceID(unsigned char* id) { return m_reg.ReadDeviceID(id); }
+int CVemora_MApp::ReadDeviceID(unsigned char* id) {
+    return m_reg.ReadDeviceID(id);
+}

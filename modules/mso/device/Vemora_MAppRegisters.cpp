@@ -10,16 +10,22 @@
 namespace {
 
 // Relay bits of the relay byte.
-int relayBit(char relay)
-{
+int relayBit(char relay) {
     switch (relay) {
-    case 'A': return 0x40;
-    case 'B': return 0x20;
-    case 'C': return 0x10;
-    case 'D': return 0x80;
-    case 'E': return 0x04;
-    case 'F': return 0x08;
-    default: return 0;
+    case 'A':
+        return 0x40;
+    case 'B':
+        return 0x20;
+    case 'C':
+        return 0x10;
+    case 'D':
+        return 0x80;
+    case 'E':
+        return 0x04;
+    case 'F':
+        return 0x08;
+    default:
+        return 0;
     }
 }
 
@@ -31,8 +37,7 @@ constexpr unsigned char kDaThresholdB = 8;
 
 } // namespace
 
-std::uint8_t CVemora_MApp::NumberToFrequency_SetData(int frequencyIndex, int clockEdge)
-{
+std::uint8_t CVemora_MApp::NumberToFrequency_SetData(int frequencyIndex, int clockEdge) {
     if (frequencyIndex == 0)
         return clockEdge == 3 ? 9 : 8;
     if (frequencyIndex == 1)
@@ -52,29 +57,29 @@ std::uint8_t CVemora_MApp::NumberToFrequency_SetData(int frequencyIndex, int clo
     return 0x90;
 }
 
-std::uint8_t CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(int memoryNumber)
-{
+std::uint8_t CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(int memoryNumber) {
     return memoryNumber >= 3 && memoryNumber <= 10 ? static_cast<std::uint8_t>(memoryNumber - 2) : 0;
 }
 
-int CVemora_MApp::Start_Device() { return m_reg.Start_Device(ThisDeviceSampleModeIsLowSpeedMode() && RunType == 0); }
+int CVemora_MApp::Start_Device() {
+    return m_reg.Start_Device(ThisDeviceSampleModeIsLowSpeedMode() && RunType == 0);
+}
 
-int CVemora_MApp::Set_Device_Frequency()
-{
+int CVemora_MApp::Set_Device_Frequency() {
     return m_reg.Set_Device_Frequency(NumberToFrequency_SetData(FrequencyIndex, ExtClockEdge));
 }
 
-int CVemora_MApp::Set_Device_SampleMode() { return m_reg.Set_Device_SampleMode(ThisDeviceSampleModeIsDoubleMode() != 0); }
+int CVemora_MApp::Set_Device_SampleMode() {
+    return m_reg.Set_Device_SampleMode(ThisDeviceSampleModeIsDoubleMode() != 0);
+}
 
-int CVemora_MApp::Set_Device_RAM_Size()
-{
+int CVemora_MApp::Set_Device_RAM_Size() {
     if (!m_reg.Set_Device_RAM_Size(Convert_Memory_Number_To_ThisDevice_Set(MemoryNumber)))
         return 0;
     return ReAlloc_Memory_Length_Form_Memory_Number();
 }
 
-int CVemora_MApp::ReAlloc_Memory_Length_Form_Memory_Number()
-{
+int CVemora_MApp::ReAlloc_Memory_Length_Form_Memory_Number() {
     const std::int64_t samples = Convert_Memory_Number_To_Size(MemoryNumber);
     const auto s = static_cast<std::size_t>(samples);
     if (pCaptureBuffer.size() != 5 * s) {
@@ -99,8 +104,7 @@ int CVemora_MApp::ReAlloc_Memory_Length_Form_Memory_Number()
     return 1;
 }
 
-void CVemora_MApp::FreeThisDeviceAllMallocMemory()
-{
+void CVemora_MApp::FreeThisDeviceAllMallocMemory() {
     std::vector<std::uint8_t>().swap(pCaptureBuffer);
     std::vector<unsigned>().swap(pAnalogData);
     std::vector<unsigned>().swap(pInterpolatedData);
@@ -114,16 +118,14 @@ void CVemora_MApp::FreeThisDeviceAllMallocMemory()
 
 // ---- Relays ------------------------------------------------------------------------------------
 
-int CVemora_MApp::Set_OSCO_All_Relay_Status(std::uint8_t relays)
-{
+int CVemora_MApp::Set_OSCO_All_Relay_Status(std::uint8_t relays) {
     if (!m_USB->Set_OSCO_Relay(relays))
         return 0;
     RelayReg = relays;
     return 1;
 }
 
-int CVemora_MApp::Set_OSCO_Relay(char relay, bool on)
-{
+int CVemora_MApp::Set_OSCO_Relay(char relay, bool on) {
     const int bit = relayBit(relay);
     if (!bit)
         return 0;
@@ -131,8 +133,7 @@ int CVemora_MApp::Set_OSCO_Relay(char relay, bool on)
     return Set_OSCO_All_Relay_Status(relays);
 }
 
-int CVemora_MApp::Get_OSCO_Relay_OnOff(char relay, bool* on)
-{
+int CVemora_MApp::Get_OSCO_Relay_OnOff(char relay, bool* on) {
     const int bit = relayBit(relay);
     unsigned char relays = 0;
     if (!bit || !m_USB->Get_OSCO_Relay(&relays))
@@ -142,8 +143,7 @@ int CVemora_MApp::Get_OSCO_Relay_OnOff(char relay, bool* on)
     return 1;
 }
 
-std::uint8_t CVemora_MApp::RelayByteFor(int voltPerDivIndex, int inputMode)
-{
+std::uint8_t CVemora_MApp::RelayByteFor(int voltPerDivIndex, int inputMode) {
     static constexpr std::uint8_t kByIndex[11] = {0x32, 0x36, 0x10, 0x12, 0x16, 0x20, 0x22, 0x26, 0xA6, 0xAA, 0xAE};
     std::uint8_t relays = inputMode == 2 ? 0x40 : 0;
     relays |= voltPerDivIndex >= 0 && voltPerDivIndex < 11 ? kByIndex[voltPerDivIndex] : kByIndex[0];
@@ -152,15 +152,13 @@ std::uint8_t CVemora_MApp::RelayByteFor(int voltPerDivIndex, int inputMode)
     return relays;
 }
 
-int CVemora_MApp::PerDIVToRelayCtrl(int voltPerDivIndex, int inputMode, int)
-{
+int CVemora_MApp::PerDIVToRelayCtrl(int voltPerDivIndex, int inputMode, int) {
     return Set_OSCO_All_Relay_Status(RelayByteFor(voltPerDivIndex, inputMode));
 }
 
 // ---- Converters ---------------------------------------------------------------------------------
 
-int CVemora_MApp::Set_OSCO_ALL_DA_Data(int triggerCode, int offsetCode, int thresholdACode, int thresholdBCode)
-{
+int CVemora_MApp::Set_OSCO_ALL_DA_Data(int triggerCode, int offsetCode, int thresholdACode, int thresholdBCode) {
     return m_USB->Set_DA_I2C_Data(kDaTrigger, 0, 0, 1, triggerCode << 2) &&
                    m_USB->Set_DA_I2C_Data(kDaOffset, 0, 0, 1, offsetCode << 2) &&
                    m_USB->Set_DA_I2C_Data(kDaThresholdA, 0, 0, 1, thresholdACode << 2) &&
@@ -169,17 +167,17 @@ int CVemora_MApp::Set_OSCO_ALL_DA_Data(int triggerCode, int offsetCode, int thre
                : 0;
 }
 
-int CVemora_MApp::Set_OSCO_DA_Data(int n, int code)
-{
+int CVemora_MApp::Set_OSCO_DA_Data(int n, int code) {
     if (n < 0 || n > 3)
         return 0;
     return m_USB->Set_DA_I2C_Data(static_cast<unsigned char>(1 << n), 0, 0, 0, code << 2) ? 1 : 0;
 }
 
-int CVemora_MApp::Set_OSCO_DA_Reset(int reset) { return m_USB->Set_DA_I2C_Data(kDaTrigger, 0, reset, 0, 0) ? 1 : 0; }
+int CVemora_MApp::Set_OSCO_DA_Reset(int reset) {
+    return m_USB->Set_DA_I2C_Data(kDaTrigger, 0, reset, 0, 0) ? 1 : 0;
+}
 
-int CVemora_MApp::Set_OSCO_All_DA_Sleep(int sleep)
-{
+int CVemora_MApp::Set_OSCO_All_DA_Sleep(int sleep) {
     for (unsigned char mask : {kDaTrigger, kDaOffset, kDaThresholdA, kDaThresholdB}) {
         if (!m_USB->Set_DA_I2C_Data(mask, sleep, 0, 0, 0))
             return 0;
@@ -189,8 +187,7 @@ int CVemora_MApp::Set_OSCO_All_DA_Sleep(int sleep)
 
 // ---- The complete set-up ------------------------------------------------------------------------
 
-int CVemora_MApp::Config_Device(int mode)
-{
+int CVemora_MApp::Config_Device(int mode) {
     // 1. Relays.
     if (!PerDIVToRelayCtrl(VoltPerDivIndex, InputMode))
         return 0;

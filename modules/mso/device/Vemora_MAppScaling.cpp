@@ -29,40 +29,49 @@ struct RateEntry {
 
 // Sample rate and period by frequency index; index 0 (the external clock) is computed.
 constexpr RateEntry kRates[CVemora_MApp::FrequencyIndexCount] = {
-    {0.0, 0},           {1.0, 1000000000},  {2.5, 400000000},  {5.0, 200000000}, {10.0, 100000000},
-    {25.0, 40000000},   {50.0, 20000000},   {100.0, 10000000}, {250.0, 4000000}, {500.0, 2000000},
-    {1e3, 1000000},     {2.5e3, 400000},    {5e3, 200000},     {1e4, 100000},    {2.5e4, 40000},
-    {5e4, 20000},       {1e5, 10000},       {2.5e5, 4000},     {5e5, 2000},      {1e6, 1000},
-    {2.5e6, 400},       {5e6, 200},         {1e7, 100},        {2.5e7, 40},      {5e7, 20},
-    {1e8, 10},          {2e8, 5},           {4e8, 2},
+    {0.0, 0},         {1.0, 1000000000}, {2.5, 400000000}, {5.0, 200000000}, {10.0, 100000000}, {25.0, 40000000},
+    {50.0, 20000000}, {100.0, 10000000}, {250.0, 4000000}, {500.0, 2000000}, {1e3, 1000000},    {2.5e3, 400000},
+    {5e3, 200000},    {1e4, 100000},     {2.5e4, 40000},   {5e4, 20000},     {1e5, 10000},      {2.5e5, 4000},
+    {5e5, 2000},      {1e6, 1000},       {2.5e6, 400},     {5e6, 200},       {1e7, 100},        {2.5e7, 40},
+    {5e7, 20},        {1e8, 10},         {2e8, 5},         {4e8, 2},
 };
 // What an index outside the table gives (as the instrument's tables have it).
 constexpr RateEntry kOtherRate{1e6, 10};
 
-double cursorVoltage(const VoltageCursorData_Struct* cursor) { return cursor ? cursor->Voltage : 0.0; }
+double cursorVoltage(const VoltageCursorData_Struct* cursor) {
+    return cursor ? cursor->Voltage : 0.0;
+}
 
 } // namespace
 
-double CVemora_MApp::IntToAD_Voltage(unsigned code) { return static_cast<double>(code) / 1024.0 - 0.5; }
+double CVemora_MApp::IntToAD_Voltage(unsigned code) {
+    return static_cast<double>(code) / 1024.0 - 0.5;
+}
 
-int CVemora_MApp::AD_VoltageToInt(float v) { return 512 - static_cast<int>(std::trunc(v * -1024.0f)); }
+int CVemora_MApp::AD_VoltageToInt(float v) {
+    return 512 - static_cast<int>(std::trunc(v * -1024.0f));
+}
 
-int CVemora_MApp::OSCO_OffsetVoltageToInt(double v) { return static_cast<int>(std::trunc((v + 1.25) * 1024.0 * 0.4)); }
+int CVemora_MApp::OSCO_OffsetVoltageToInt(double v) {
+    return static_cast<int>(std::trunc((v + 1.25) * 1024.0 * 0.4));
+}
 
-double CVemora_MApp::IntToOSCO_OffsetVoltage(int code) { return static_cast<double>(code) / 1024.0 * 2.5 - 1.25; }
+double CVemora_MApp::IntToOSCO_OffsetVoltage(int code) {
+    return static_cast<double>(code) / 1024.0 * 2.5 - 1.25;
+}
 
-int CVemora_MApp::LA_TriggerVoltageToInt(float v)
-{
+int CVemora_MApp::LA_TriggerVoltageToInt(float v) {
     const double code = std::trunc((static_cast<double>(v) + 9.375) * 1024.0 / 18.75);
     if (!(code < 1023.0))
         return 1023;
     return static_cast<int>(code);
 }
 
-double CVemora_MApp::IntToLA_TriggerVoltage(int code) { return static_cast<double>(code) / 1024.0 * 18.75 - 9.375; }
+double CVemora_MApp::IntToLA_TriggerVoltage(int code) {
+    return static_cast<double>(code) / 1024.0 * 18.75 - 9.375;
+}
 
-int CVemora_MApp::LA_TriggerVoltageTo_CurSel_Int(float v)
-{
+int CVemora_MApp::LA_TriggerVoltageTo_CurSel_Int(float v) {
     for (int i = 0; i < kUserDefineIndex; ++i) {
         if (kLogicFamilies[i].volts == v)
             return i;
@@ -70,15 +79,13 @@ int CVemora_MApp::LA_TriggerVoltageTo_CurSel_Int(float v)
     return kUserDefineIndex;
 }
 
-double CVemora_MApp::LA_TriggerVoltage_CurSel_IntToVoltage(int index, double userVoltage)
-{
+double CVemora_MApp::LA_TriggerVoltage_CurSel_IntToVoltage(int index, double userVoltage) {
     if (index >= 0 && index < kUserDefineIndex)
         return kLogicFamilies[index].volts;
     return userVoltage;
 }
 
-std::string CVemora_MApp::LA_TriggerVoltage_CurSel_IntToString(int index)
-{
+std::string CVemora_MApp::LA_TriggerVoltage_CurSel_IntToString(int index) {
     if (index >= 0 && index < kUserDefineIndex)
         return kLogicFamilies[index].name;
     if (index == kUserDefineIndex)
@@ -86,17 +93,19 @@ std::string CVemora_MApp::LA_TriggerVoltage_CurSel_IntToString(int index)
     return kLogicFamilies[0].name;
 }
 
-double CVemora_MApp::GetPerDIV_Voltage_Form_Index(int index) { return ::GetPerDIV_Voltage_Form_Index(index); }
+double CVemora_MApp::GetPerDIV_Voltage_Form_Index(int index) {
+    return ::GetPerDIV_Voltage_Form_Index(index);
+}
 
-double CVemora_MApp::GetPerDIV_RealVoltage(int index, int probe) { return ::GetPerDIV_RealVoltage(index, probe); }
+double CVemora_MApp::GetPerDIV_RealVoltage(int index, int probe) {
+    return ::GetPerDIV_RealVoltage(index, probe);
+}
 
-double CVemora_MApp::ADRealVoltageToRealVoltage(int index, int probe, double v)
-{
+double CVemora_MApp::ADRealVoltageToRealVoltage(int index, int probe, double v) {
     return ::ADRealVoltageToRealVoltage(index, probe, v);
 }
 
-double CVemora_MApp::SampleRateOfIndex(int frequencyIndex, std::int64_t extClockPeriodNs)
-{
+double CVemora_MApp::SampleRateOfIndex(int frequencyIndex, std::int64_t extClockPeriodNs) {
     if (frequencyIndex == 0)
         return extClockPeriodNs > 0 ? 1e9 / static_cast<double>(extClockPeriodNs) : kOtherRate.hz;
     if (frequencyIndex > 0 && frequencyIndex < FrequencyIndexCount)
@@ -104,8 +113,7 @@ double CVemora_MApp::SampleRateOfIndex(int frequencyIndex, std::int64_t extClock
     return kOtherRate.hz;
 }
 
-std::int64_t CVemora_MApp::TimeBaseOfIndex(int frequencyIndex, std::int64_t extClockPeriodNs)
-{
+std::int64_t CVemora_MApp::TimeBaseOfIndex(int frequencyIndex, std::int64_t extClockPeriodNs) {
     if (frequencyIndex == 0)
         return extClockPeriodNs > 0 ? extClockPeriodNs : kOtherRate.ns;
     if (frequencyIndex > 0 && frequencyIndex < FrequencyIndexCount)
@@ -113,8 +121,7 @@ std::int64_t CVemora_MApp::TimeBaseOfIndex(int frequencyIndex, std::int64_t extC
     return kOtherRate.ns;
 }
 
-int CVemora_MApp::SampleModeOfIndex(int frequencyIndex)
-{
+int CVemora_MApp::SampleModeOfIndex(int frequencyIndex) {
     if (frequencyIndex == 0)
         return 1; // external clock
     if (frequencyIndex >= 1 && frequencyIndex <= 7)
@@ -124,60 +131,66 @@ int CVemora_MApp::SampleModeOfIndex(int frequencyIndex)
     return 0;
 }
 
-int CVemora_MApp::DIV_TimeToSample_FrequencyIndex(int timePerDivIndex)
-{
+int CVemora_MApp::DIV_TimeToSample_FrequencyIndex(int timePerDivIndex) {
     return timePerDivIndex >= 0 && timePerDivIndex <= 18 ? timePerDivIndex + 6 : 25;
 }
 
-void CVemora_MApp::DIV_TimeToDisplay_DIV(int timePerDivIndex) { ::DIV_TimeToDisplay_DIV(timePerDivIndex); }
+void CVemora_MApp::DIV_TimeToDisplay_DIV(int timePerDivIndex) {
+    ::DIV_TimeToDisplay_DIV(timePerDivIndex);
+}
 
-int CVemora_MApp::GetOSCO_OffsetInt() const { return OSCO_OffsetVoltageToInt(cursorVoltage(pDCOffsetCursor)); }
+int CVemora_MApp::GetOSCO_OffsetInt() const {
+    return OSCO_OffsetVoltageToInt(cursorVoltage(pDCOffsetCursor));
+}
 
-int CVemora_MApp::OSCO_TriggerVoltageToInt() const { return OSCO_OffsetVoltageToInt(cursorVoltage(pTriggerCursor)); }
+int CVemora_MApp::OSCO_TriggerVoltageToInt() const {
+    return OSCO_OffsetVoltageToInt(cursorVoltage(pTriggerCursor));
+}
 
-int CVemora_MApp::GetThisDeviceDCOffsetIntValue(int)
-{
+int CVemora_MApp::GetThisDeviceDCOffsetIntValue(int) {
     return AD_VoltageToInt(static_cast<float>(cursorVoltage(pDCOffsetCursor)));
 }
 
-double CVemora_MApp::GetCurrentPerDIV_RealVoltage() const { return GetPerDIV_RealVoltage(VoltPerDivIndex, ProbeIndex); }
+double CVemora_MApp::GetCurrentPerDIV_RealVoltage() const {
+    return GetPerDIV_RealVoltage(VoltPerDivIndex, ProbeIndex);
+}
 
-double CVemora_MApp::ADRealVoltageToRealVoltage(double v) const { return v * GetCurrentPerDIV_RealVoltage() * 10.0; }
+double CVemora_MApp::ADRealVoltageToRealVoltage(double v) const {
+    return v * GetCurrentPerDIV_RealVoltage() * 10.0;
+}
 
-double CVemora_MApp::RealDifVoltageToAD_DifVoltage(double v) const
-{
+double CVemora_MApp::RealDifVoltageToAD_DifVoltage(double v) const {
     const double scale = GetCurrentPerDIV_RealVoltage() * 10.0;
     return scale != 0.0 ? v / scale : 0.0;
 }
 
-double CVemora_MApp::IntToRealSignal_Voltage(unsigned code) const
-{
+double CVemora_MApp::IntToRealSignal_Voltage(unsigned code) const {
     return (static_cast<double>(code) / 1024.0 - 0.5 - cursorVoltage(pDCOffsetCursor)) *
            GetCurrentPerDIV_RealVoltage() * 10.0;
 }
 
-double CVemora_MApp::ADValueToRealADVoltage(double code) const
-{
+double CVemora_MApp::ADValueToRealADVoltage(double code) const {
     return code / 1024.0 - 0.5 - cursorVoltage(pDCOffsetCursor);
 }
 
-double CVemora_MApp::GetThisDeviceSampleRate() { return SampleRateOfIndex(FrequencyIndex, ExtClockPeriodNs); }
+double CVemora_MApp::GetThisDeviceSampleRate() {
+    return SampleRateOfIndex(FrequencyIndex, ExtClockPeriodNs);
+}
 
-std::int64_t CVemora_MApp::GetThisDeviceTimeBase() const { return TimeBaseOfIndex(FrequencyIndex, ExtClockPeriodNs); }
+std::int64_t CVemora_MApp::GetThisDeviceTimeBase() const {
+    return TimeBaseOfIndex(FrequencyIndex, ExtClockPeriodNs);
+}
 
-void CVemora_MApp::UpdateThisDevice_nFrequence()
-{
+void CVemora_MApp::UpdateThisDevice_nFrequence() {
     FrequencyIndex = TimeBaseMode == 1 ? DIV_TimeToSample_FrequencyIndex(TimePerDivIndex) : LASampleRateIndex;
 }
 
-void CVemora_MApp::UpdateThisDeviceSampleMode()
-{
+void CVemora_MApp::UpdateThisDeviceSampleMode() {
     UpdateThisDevice_nFrequence();
     SampleMode = SampleModeOfIndex(FrequencyIndex);
 }
 
-void CVemora_MApp::UpdateThisDeviceSoftAmplifier()
-{
+void CVemora_MApp::UpdateThisDeviceSoftAmplifier() {
     const double current = GetCurrentPerDIV_RealVoltage();
     if (m_status.runStatus()) {
         HeldVoltPerDiv = current;
@@ -191,12 +204,15 @@ void CVemora_MApp::UpdateThisDeviceSoftAmplifier()
     }
 }
 
-double CVemora_MApp::GetThisDeviceSoftAmplifier(int channel) { return channel == 0 ? SoftAmplifier : 1.0; }
+double CVemora_MApp::GetThisDeviceSoftAmplifier(int channel) {
+    return channel == 0 ? SoftAmplifier : 1.0;
+}
 
-unsigned CVemora_MApp::GetThisDeviceDSOCHLastDCOffsetValue(int channel) { return channel == 0 ? HeldOffsetCode : 0; }
+unsigned CVemora_MApp::GetThisDeviceDSOCHLastDCOffsetValue(int channel) {
+    return channel == 0 ? HeldOffsetCode : 0;
+}
 
-void CVemora_MApp::OneTimeAvgWaveADValue(unsigned* values, unsigned* scratch, int count, int n)
-{
+void CVemora_MApp::OneTimeAvgWaveADValue(unsigned* values, unsigned* scratch, int count, int n) {
     if (!values || !scratch || n <= 0 || count < 2 * n + 1)
         return;
     for (int i = 0; i < count; ++i)

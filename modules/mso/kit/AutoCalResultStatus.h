@@ -25,8 +25,8 @@ struct AutoCalResultStatus {
     AutoCalValue Vmin;
     AutoCalValue Vmean;
     AutoCalValue Vrms;
-    double Vamp = 0.0;     // top - base
-    unsigned TopCode = 0;  // analog codes of the 90 % and 10 % levels
+    double Vamp = 0.0;    // top - base
+    unsigned TopCode = 0; // analog codes of the 90 % and 10 % levels
     unsigned BaseCode = 0;
     int VampValid = 0;
     AutoCalValue Vtop;

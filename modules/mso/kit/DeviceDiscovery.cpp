@@ -10,8 +10,7 @@ namespace corvanta::DeviceDiscovery {
 
 namespace {
 
-bool sameSerial(const USB_DEVICE_ALL_ID& a, const USB_DEVICE_ALL_ID& b)
-{
+bool sameSerial(const USB_DEVICE_ALL_ID& a, const USB_DEVICE_ALL_ID& b) {
     return std::memcmp(a.SerialNumber, b.SerialNumber, sizeof a.SerialNumber) == 0;
 }
 
@@ -19,8 +18,7 @@ bool sameSerial(const USB_DEVICE_ALL_ID& a, const USB_DEVICE_ALL_ID& b)
 class Enumeration {
 public:
     explicit Enumeration(CCablor& usb) : m_usb(usb) { m_handle = usb.CreateFindUSBDevice(&m_count); }
-    ~Enumeration()
-    {
+    ~Enumeration() {
         if (m_handle)
             m_usb.CloseFindUSBDevice(m_handle);
     }
@@ -35,8 +33,7 @@ private:
     int m_count = 0;
 };
 
-void setProductString(USB_DEVICE_ALL_ID& id, const char* productString)
-{
+void setProductString(USB_DEVICE_ALL_ID& id, const char* productString) {
     std::memset(id.ProductString, 0, sizeof id.ProductString);
     if (productString)
         std::strncpy(id.ProductString, productString, sizeof id.ProductString - 1);
@@ -44,8 +41,7 @@ void setProductString(USB_DEVICE_ALL_ID& id, const char* productString)
 
 } // namespace
 
-int CheckSerialNumberIsEmpty(const USB_DEVICE_ALL_ID& id)
-{
+int CheckSerialNumberIsEmpty(const USB_DEVICE_ALL_ID& id) {
     for (std::uint8_t b : id.SerialNumber) {
         if (b != 0)
             return 0;
@@ -53,8 +49,7 @@ int CheckSerialNumberIsEmpty(const USB_DEVICE_ALL_ID& id)
     return 1;
 }
 
-int CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE_ALL_ID*>& list)
-{
+int CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE_ALL_ID*>& list) {
     for (const USB_DEVICE_ALL_ID* entry : list) {
         if (!entry || entry->VendorId != id.VendorId || entry->ProductId != id.ProductId)
             continue;
@@ -66,8 +61,7 @@ int CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE
     return 0;
 }
 
-std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8])
-{
+std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8]) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string name = word;
     for (int i = 0; i < 7; ++i) {
@@ -81,8 +75,7 @@ std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8
 
 int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
                 const char* productString, std::vector<USB_DEVICE_ALL_ID>& found,
-                const std::vector<const USB_DEVICE_ALL_ID*>& known)
-{
+                const std::vector<const USB_DEVICE_ALL_ID*>& known) {
     found.clear();
     Enumeration e(usb);
     if (!e.handle())
@@ -115,8 +108,7 @@ int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, i
     return found.empty() ? 0 : 1;
 }
 
-int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<const USB_DEVICE_ALL_ID*>& known)
-{
+int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<const USB_DEVICE_ALL_ID*>& known) {
     Enumeration e(usb);
     if (!e.handle())
         return 0;
@@ -141,8 +133,7 @@ int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<cons
     return 0;
 }
 
-int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id)
-{
+int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id) {
     if (!usb.GetUSBDevice(&id))
         return 0;
     const bool fpga = usb.Set_FPGA_Power_On();

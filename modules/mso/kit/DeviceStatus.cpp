@@ -7,20 +7,17 @@ namespace corvanta {
 
 DeviceStatus::DeviceStatus(std::function<int()> deviceIndex) : m_deviceIndex(std::move(deviceIndex)) {}
 
-void DeviceStatus::setKivaroPage(MessageTarget page)
-{
+void DeviceStatus::setKivaroPage(MessageTarget page) {
     std::lock_guard lock(m_mutex);
     m_page = page;
 }
 
-MessageTarget DeviceStatus::kivaroPage() const
-{
+MessageTarget DeviceStatus::kivaroPage() const {
     std::lock_guard lock(m_mutex);
     return m_page;
 }
 
-void DeviceStatus::report(unsigned int message, int code) const
-{
+void DeviceStatus::report(unsigned int message, int code) const {
     MessageTarget page = kivaroPage();
     if (!page)
         return;
@@ -28,8 +25,7 @@ void DeviceStatus::report(unsigned int message, int code) const
     ModuleHost::postTo(page, message, static_cast<WParam>(index), static_cast<LParam>(code));
 }
 
-int DeviceStatus::setConnectStatus(int status)
-{
+int DeviceStatus::setConnectStatus(int status) {
     int previous;
     {
         std::lock_guard lock(m_mutex);
@@ -42,22 +38,21 @@ int DeviceStatus::setConnectStatus(int status)
     return previous;
 }
 
-void DeviceStatus::storeConnectStatus(int status)
-{
+void DeviceStatus::storeConnectStatus(int status) {
     std::lock_guard lock(m_mutex);
     m_connectStatus = status;
 }
 
-void DeviceStatus::reportConnectStatus() const { report(WMU_DEVICE_CONNECT_STATUS, connectStatus()); }
+void DeviceStatus::reportConnectStatus() const {
+    report(WMU_DEVICE_CONNECT_STATUS, connectStatus());
+}
 
-int DeviceStatus::connectStatus() const
-{
+int DeviceStatus::connectStatus() const {
     std::lock_guard lock(m_mutex);
     return m_connectStatus;
 }
 
-void DeviceStatus::setRunStatus(int status)
-{
+void DeviceStatus::setRunStatus(int status) {
     {
         std::lock_guard lock(m_mutex);
         if (m_runStatus == status)
@@ -68,20 +63,17 @@ void DeviceStatus::setRunStatus(int status)
     report(WMU_DEVICE_WORK_STATUS, status ? 1 : 0);
 }
 
-void DeviceStatus::storeRunStatus(int status)
-{
+void DeviceStatus::storeRunStatus(int status) {
     std::lock_guard lock(m_mutex);
     m_runStatus = status;
 }
 
-int DeviceStatus::runStatus() const
-{
+int DeviceStatus::runStatus() const {
     std::lock_guard lock(m_mutex);
     return m_runStatus;
 }
 
-void DeviceStatus::notifyWorkStatus(int code)
-{
+void DeviceStatus::notifyWorkStatus(int code) {
     std::lock_guard lock(m_mutex);
     if (m_count == PipeSize) {
         for (int i = 1; i < PipeSize; ++i)
@@ -91,14 +83,12 @@ void DeviceStatus::notifyWorkStatus(int code)
     m_pipe[m_count++] = code;
 }
 
-void DeviceStatus::clearPipe()
-{
+void DeviceStatus::clearPipe() {
     std::lock_guard lock(m_mutex);
     m_count = 0;
 }
 
-void DeviceStatus::checkNotifyPipe()
-{
+void DeviceStatus::checkNotifyPipe() {
     int code;
     {
         std::lock_guard lock(m_mutex);
@@ -115,14 +105,12 @@ void DeviceStatus::checkNotifyPipe()
     report(WMU_DEVICE_WORK_STATUS, code);
 }
 
-int DeviceStatus::lastWorkStatus() const
-{
+int DeviceStatus::lastWorkStatus() const {
     std::lock_guard lock(m_mutex);
     return m_lastWorkStatus;
 }
 
-int DeviceStatus::queuedWorkStatusCount() const
-{
+int DeviceStatus::queuedWorkStatusCount() const {
     std::lock_guard lock(m_mutex);
     return m_count;
 }

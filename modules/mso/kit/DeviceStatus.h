@@ -51,7 +51,7 @@ public:
     // reported code (and becomes that code); the queue is emptied.
     void checkNotifyPipe();
 
-    int lastWorkStatus() const;   // -2 until the first report
+    int lastWorkStatus() const; // -2 until the first report
     int queuedWorkStatusCount() const;
 
 private:

@@ -14,27 +14,23 @@ std::atomic<double> g_pixelHimetric{2540.0 / 96.0};
 
 } // namespace
 
-void setMessageSink(MessageSink* sink, MessageTarget mainWindow)
-{
+void setMessageSink(MessageSink* sink, MessageTarget mainWindow) {
     std::lock_guard lock(g_mutex);
     g_sink = sink;
     g_mainWindow = mainWindow;
 }
 
-MessageSink* messageSink()
-{
+MessageSink* messageSink() {
     std::lock_guard lock(g_mutex);
     return g_sink;
 }
 
-MessageTarget mainWindow()
-{
+MessageTarget mainWindow() {
     std::lock_guard lock(g_mutex);
     return g_mainWindow;
 }
 
-bool postToMainWindow(unsigned int message, WParam wParam, LParam lParam)
-{
+bool postToMainWindow(unsigned int message, WParam wParam, LParam lParam) {
     MessageSink* sink = nullptr;
     MessageTarget target;
     {
@@ -45,18 +41,18 @@ bool postToMainWindow(unsigned int message, WParam wParam, LParam lParam)
     return sink && target && sink->post(target, message, wParam, lParam);
 }
 
-bool postTo(MessageTarget target, unsigned int message, WParam wParam, LParam lParam)
-{
+bool postTo(MessageTarget target, unsigned int message, WParam wParam, LParam lParam) {
     MessageSink* sink = messageSink();
     return sink && target && sink->post(target, message, wParam, lParam);
 }
 
-void setDesktopPixelHimetric(double himetric)
-{
+void setDesktopPixelHimetric(double himetric) {
     if (std::isfinite(himetric) && himetric > 0.0)
         g_pixelHimetric.store(himetric);
 }
 
-double desktopPixelHimetric() { return g_pixelHimetric.load(); }
+double desktopPixelHimetric() {
+    return g_pixelHimetric.load();
+}
 
 } // namespace corvanta::ModuleHost

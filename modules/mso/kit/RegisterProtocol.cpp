@@ -11,8 +11,7 @@ namespace corvanta {
 
 namespace {
 
-std::uint16_t randomDetailValue()
-{
+std::uint16_t randomDetailValue() {
     // Seeded from the current time at every call, one number taken.
     const auto seed = static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count());
     std::minstd_rand generator(seed);
@@ -22,26 +21,25 @@ std::uint16_t randomDetailValue()
 } // namespace
 
 RegisterProtocol::RegisterProtocol(CCablor& usb, DeviceStatus* status)
-    : m_usb(usb), m_status(status), m_detail(randomDetailValue)
-{
-}
+    : m_usb(usb), m_status(status), m_detail(randomDetailValue) {}
 
-void RegisterProtocol::setDetailValueSource(std::function<std::uint16_t()> source)
-{
+void RegisterProtocol::setDetailValueSource(std::function<std::uint16_t()> source) {
     m_detail = source ? std::move(source) : std::function<std::uint16_t()>(randomDetailValue);
 }
 
-int RegisterProtocol::writeRegister(unsigned char reg, unsigned char value) { return m_usb.WriteEPPByte(reg, value) ? 1 : 0; }
+int RegisterProtocol::writeRegister(unsigned char reg, unsigned char value) {
+    return m_usb.WriteEPPByte(reg, value) ? 1 : 0;
+}
 
-int RegisterProtocol::readRegister(unsigned char reg, unsigned char* value)
-{
+int RegisterProtocol::readRegister(unsigned char reg, unsigned char* value) {
     return m_usb.ReadEPPByte(reg, value) ? 1 : 0;
 }
 
-int RegisterProtocol::writeControl() { return writeRegister(RegControl, CtrlReg); }
+int RegisterProtocol::writeControl() {
+    return writeRegister(RegControl, CtrlReg);
+}
 
-int RegisterProtocol::Reset_Device()
-{
+int RegisterProtocol::Reset_Device() {
     CtrlReg = CtrlReset;
     if (!writeControl()) {
         CtrlReg &= static_cast<std::uint8_t>(~CtrlReset);
@@ -51,33 +49,28 @@ int RegisterProtocol::Reset_Device()
     return writeControl();
 }
 
-int RegisterProtocol::Initial_Device()
-{
+int RegisterProtocol::Initial_Device() {
     CtrlReg |= CtrlEnable;
     return writeControl();
 }
 
-int RegisterProtocol::Close_Device()
-{
+int RegisterProtocol::Close_Device() {
     CtrlReg &= static_cast<std::uint8_t>(~CtrlEnable);
     return writeControl();
 }
 
-int RegisterProtocol::Start_Device(bool rollRun)
-{
+int RegisterProtocol::Start_Device(bool rollRun) {
     CtrlReg &= static_cast<std::uint8_t>(~(CtrlRun | CtrlRollRun));
     CtrlReg |= rollRun ? CtrlRollRun : CtrlRun;
     return writeControl();
 }
 
-int RegisterProtocol::Stop_Device()
-{
+int RegisterProtocol::Stop_Device() {
     CtrlReg &= static_cast<std::uint8_t>(~CtrlRun);
     return writeControl();
 }
 
-int RegisterProtocol::Read_Mode_Pre_Reset()
-{
+int RegisterProtocol::Read_Mode_Pre_Reset() {
     CtrlReg |= CtrlReadPointerReset;
     if (!writeControl())
         return 0;
@@ -85,32 +78,27 @@ int RegisterProtocol::Read_Mode_Pre_Reset()
     return writeControl();
 }
 
-int RegisterProtocol::Set_Read_End_Height()
-{
+int RegisterProtocol::Set_Read_End_Height() {
     CtrlReg |= CtrlReadEnd;
     return writeControl();
 }
 
-int RegisterProtocol::Set_Read_End_Low()
-{
+int RegisterProtocol::Set_Read_End_Low() {
     CtrlReg &= static_cast<std::uint8_t>(~CtrlReadEnd);
     return writeControl();
 }
 
-int RegisterProtocol::Set_Force_Read_Mode_Height()
-{
+int RegisterProtocol::Set_Force_Read_Mode_Height() {
     CtrlReg |= CtrlForceReadMode;
     return writeControl();
 }
 
-int RegisterProtocol::Set_Force_Read_Mode_Low()
-{
+int RegisterProtocol::Set_Force_Read_Mode_Low() {
     CtrlReg &= static_cast<std::uint8_t>(~CtrlForceReadMode);
     return writeControl();
 }
 
-int RegisterProtocol::Get_Device_Status(int report)
-{
+int RegisterProtocol::Get_Device_Status(int report) {
     unsigned char value = 0;
     if (!readRegister(RegStatus, &value)) {
         StatusReg = 0;
@@ -134,15 +122,13 @@ int RegisterProtocol::Get_Device_Status(int report)
     return 1;
 }
 
-int RegisterProtocol::Get_Device_Busy_Status()
-{
+int RegisterProtocol::Get_Device_Busy_Status() {
     if (!Get_Device_Status(0))
         return -1;
     return Check_Device_Busy_Status();
 }
 
-int RegisterProtocol::Get_Device_FIFODataLength(unsigned* out)
-{
+int RegisterProtocol::Get_Device_FIFODataLength(unsigned* out) {
     unsigned char value = 0;
     if (out)
         *out = 0;
@@ -154,8 +140,7 @@ int RegisterProtocol::Get_Device_FIFODataLength(unsigned* out)
     return 1;
 }
 
-int RegisterProtocol::Get_DSORePriseTriggerTime(int part, unsigned* out)
-{
+int RegisterProtocol::Get_DSORePriseTriggerTime(int part, unsigned* out) {
     auto readBytes = [&](unsigned char first, int count, unsigned* value) {
         unsigned result = 0;
         for (int i = 0; i < count; ++i) {
@@ -174,18 +159,24 @@ int RegisterProtocol::Get_DSORePriseTriggerTime(int part, unsigned* out)
         ok = readBytes(RegTriggerFine0, 1, &value);
         value &= 0x7F;
         break;
-    case 1: ok = readBytes(RegTriggerFine1, 3, &value); break;
-    case 2: ok = readBytes(RegTriggerPart2, 2, &value); break;
-    case 3: ok = readBytes(RegTriggerCoarse, 3, &value); break;
-    default: return 0;
+    case 1:
+        ok = readBytes(RegTriggerFine1, 3, &value);
+        break;
+    case 2:
+        ok = readBytes(RegTriggerPart2, 2, &value);
+        break;
+    case 3:
+        ok = readBytes(RegTriggerCoarse, 3, &value);
+        break;
+    default:
+        return 0;
     }
     if (ok && out)
         *out = value;
     return ok;
 }
 
-int RegisterProtocol::Get_Frequence_CounterValue(unsigned* count, int* overflow)
-{
+int RegisterProtocol::Get_Frequence_CounterValue(unsigned* count, int* overflow) {
     unsigned char state = 0;
     if (!readRegister(RegCounterState, &state) || !(state & 0x01))
         return 0;
@@ -204,16 +195,23 @@ int RegisterProtocol::Get_Frequence_CounterValue(unsigned* count, int* overflow)
     return value != 0 ? 1 : 0;
 }
 
-int RegisterProtocol::ReadDeviceID(unsigned char* id) { return readRegister(RegDeviceId, id); }
+int RegisterProtocol::ReadDeviceID(unsigned char* id) {
+    return readRegister(RegDeviceId, id);
+}
 
-int RegisterProtocol::Set_Device_Frequency(std::uint8_t code) { return writeRegister(RegSampleFrequency, code); }
+int RegisterProtocol::Set_Device_Frequency(std::uint8_t code) {
+    return writeRegister(RegSampleFrequency, code);
+}
 
-int RegisterProtocol::Set_Device_SampleMode(bool doubleMode) { return writeRegister(RegDoubleMode, doubleMode ? 1 : 0); }
+int RegisterProtocol::Set_Device_SampleMode(bool doubleMode) {
+    return writeRegister(RegDoubleMode, doubleMode ? 1 : 0);
+}
 
-int RegisterProtocol::Set_Device_RAM_Size(std::uint8_t code) { return writeRegister(RegMemory, code); }
+int RegisterProtocol::Set_Device_RAM_Size(std::uint8_t code) {
+    return writeRegister(RegMemory, code);
+}
 
-int RegisterProtocol::Set_Trigger_Bar(std::int64_t position, int flag)
-{
+int RegisterProtocol::Set_Trigger_Bar(std::int64_t position, int flag) {
     const auto p = static_cast<std::uint64_t>(position);
     return writeRegister(RegTriggerPosition, static_cast<unsigned char>(p & 0xFF)) &&
                    writeRegister(RegTriggerPosition + 1, static_cast<unsigned char>((p >> 8) & 0xFF)) &&
@@ -223,8 +221,7 @@ int RegisterProtocol::Set_Trigger_Bar(std::int64_t position, int flag)
                : 0;
 }
 
-int RegisterProtocol::Set_Trigger_Delay(std::int64_t delay)
-{
+int RegisterProtocol::Set_Trigger_Delay(std::int64_t delay) {
     const auto d = static_cast<std::uint64_t>(delay);
     return writeRegister(RegTriggerDelay, static_cast<unsigned char>(d & 0xFF)) &&
                    writeRegister(RegTriggerDelay + 1, static_cast<unsigned char>((d >> 8) & 0xFF)) &&
@@ -233,8 +230,7 @@ int RegisterProtocol::Set_Trigger_Delay(std::int64_t delay)
                : 0;
 }
 
-int RegisterProtocol::Set_DetailTrigger_Bar()
-{
+int RegisterProtocol::Set_DetailTrigger_Bar() {
     const std::uint16_t value = m_detail();
     return writeRegister(RegDetail, static_cast<unsigned char>(value & 0xFF)) &&
                    writeRegister(RegDetail + 1, static_cast<unsigned char>(value >> 8))
@@ -242,35 +238,32 @@ int RegisterProtocol::Set_DetailTrigger_Bar()
                : 0;
 }
 
-int RegisterProtocol::Set_Trigger_Counter(std::uint16_t count)
-{
+int RegisterProtocol::Set_Trigger_Counter(std::uint16_t count) {
     return writeRegister(RegTriggerCount, static_cast<unsigned char>(count & 0xFF)) &&
                    writeRegister(RegTriggerCount + 1, static_cast<unsigned char>(count >> 8))
                ? 1
                : 0;
 }
 
-int RegisterProtocol::Set_Force_Trigger(int force) { return writeRegister(RegForceTrigger, force ? 1 : 0); }
+int RegisterProtocol::Set_Force_Trigger(int force) {
+    return writeRegister(RegForceTrigger, force ? 1 : 0);
+}
 
-int RegisterProtocol::Set_Trigger_Ctrl(bool outputOn, bool outputSignal)
-{
+int RegisterProtocol::Set_Trigger_Ctrl(bool outputOn, bool outputSignal) {
     return writeRegister(RegTriggerOut, static_cast<unsigned char>((outputOn ? 1 : 0) | (outputSignal ? 2 : 0)));
 }
 
 int RegisterProtocol::Set_Trigger_Parameter(const std::uint8_t* conditions, int count, int analogCondition,
-                                            int externalCondition, int source, int triggerCount)
-{
+                                            int externalCondition, int source, int triggerCount) {
     constexpr int kChannels = 18;
-    auto conditionOf = [&](int channel) -> int {
-        return conditions && channel < count ? conditions[channel] : 0;
-    };
+    auto conditionOf = [&](int channel) -> int { return conditions && channel < count ? conditions[channel] : 0; };
     auto isEdge = [](int c) { return c >= 3 && c <= 5; };
 
     // Two bits per input from bit 0 of register 128 upward: channels 0-17, then the analog and the
     // external input.
     std::uint8_t pattern[5] = {};
     for (int input = 0; input < kChannels + 2; ++input) {
-        const int condition = input < kChannels ? conditionOf(input)
+        const int condition = input < kChannels    ? conditionOf(input)
                               : input == kChannels ? analogCondition
                                                    : externalCondition;
         const int code = Convert_Trigger_Status_To_Hi_Low(condition);

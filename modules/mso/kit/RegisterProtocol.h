@@ -79,14 +79,14 @@ public:
     std::uint8_t StatusReg = 0; // last status read
 
     // ---- control register: every write sends the whole shadow ----
-    int Reset_Device();    // shadow 1, write; bit 0 cleared, write (a failed first write still clears bit 0)
-    int Initial_Device();  // bit 1 set
-    int Close_Device();    // bit 1 cleared
+    int Reset_Device();   // shadow 1, write; bit 0 cleared, write (a failed first write still clears bit 0)
+    int Initial_Device(); // bit 1 set
+    int Close_Device();   // bit 1 cleared
     int Pull_Pause_Device() { return Initial_Device(); }
     int Push_Pause_Device() { return Close_Device(); }
     // Clears bits 2 and 6, then sets bit 6 (rollRun: low-speed sample mode with run type auto) or 2.
     int Start_Device(bool rollRun);
-    int Stop_Device(); // bit 2 cleared
+    int Stop_Device();         // bit 2 cleared
     int Read_Mode_Pre_Reset(); // bit 4 set, write, cleared, write
     int Set_Read_End_Height();
     int Set_Read_End_Low();
@@ -117,9 +117,9 @@ public:
     int ReadDeviceID(unsigned char* id);
 
     // ---- sampling ----
-    int Set_Device_Frequency(std::uint8_t code);   // register 52
-    int Set_Device_SampleMode(bool doubleMode);     // register 55: 1 in double mode
-    int Set_Device_RAM_Size(std::uint8_t code);    // register 53
+    int Set_Device_Frequency(std::uint8_t code); // register 52
+    int Set_Device_SampleMode(bool doubleMode);  // register 55: 1 in double mode
+    int Set_Device_RAM_Size(std::uint8_t code);  // register 53
 
     // ---- trigger ----
     // Registers 99, 100, 101 = bits 0-7, 8-15, 16-22 of the position; bit 7 of 101 = flag.

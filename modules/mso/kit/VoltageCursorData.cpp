@@ -2,8 +2,7 @@
 
 VoltageCursorData_Struct* NewThisDeviceVoltageCursor(SignalLabel* signal, const std::string& name,
                                                      corvanta::COLORREF color, int imageIndex, double voltage,
-                                                     int show)
-{
+                                                     int show) {
     auto* cursor = new VoltageCursorData_Struct;
     cursor->pSignal = signal;
     cursor->Voltage = voltage;
@@ -15,8 +14,7 @@ VoltageCursorData_Struct* NewThisDeviceVoltageCursor(SignalLabel* signal, const 
     return cursor;
 }
 
-void DeleteThisDeviceVoltageCursor(VoltageCursorData_Struct*& cursor)
-{
+void DeleteThisDeviceVoltageCursor(VoltageCursorData_Struct*& cursor) {
     delete cursor;
     cursor = nullptr;
 }

@@ -12,8 +12,7 @@ using corvanta::usbsim::UsbOp;
 namespace {
 
 // The lines of a golden file, without "//" comment lines and blank lines.
-std::vector<std::string> readGolden(const std::string& name)
-{
+std::vector<std::string> readGolden(const std::string& name) {
     std::ifstream in(std::string(VEMORA_M_TEST_DATA) + "/" + name);
     EXPECT_TRUE(in.good()) << name;
     std::vector<std::string> lines;
@@ -25,8 +24,7 @@ std::vector<std::string> readGolden(const std::string& name)
     return lines;
 }
 
-TEST_F(MsoDeviceTest, FirstConfigurationOfAFreshDeviceWritesTheGoldenSequence)
-{
+TEST_F(MsoDeviceTest, FirstConfigurationOfAFreshDeviceWritesTheGoldenSequence) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     ASSERT_TRUE(d.app->GetDevice());
@@ -40,9 +38,9 @@ TEST_F(MsoDeviceTest, FirstConfigurationOfAFreshDeviceWritesTheGoldenSequence)
     EXPECT_EQ(mso->converterOutput(2), 2048);
     EXPECT_EQ(mso->converterOutput(4), 1828);
     EXPECT_EQ(mso->converterOutput(8), 1816);
-    const std::pair<int, int> image[] = {{52, 0x80}, {55, 0}, {53, 0}, {99, 0xFF}, {100, 0x03}, {101, 0},
-                                         {102, 0xEF}, {103, 0xBE}, {96, 0x01}, {97, 0x04}, {98, 0},
-                                         {140, 1}, {141, 0}, {143, 0}, {132, 0xFF}, {137, 0}, {138, 0x14}};
+    const std::pair<int, int> image[] = {{52, 0x80},  {55, 0},     {53, 0},     {99, 0xFF}, {100, 0x03}, {101, 0},
+                                         {102, 0xEF}, {103, 0xBE}, {96, 0x01},  {97, 0x04}, {98, 0},     {140, 1},
+                                         {141, 0},    {143, 0},    {132, 0xFF}, {137, 0},   {138, 0x14}};
     for (const auto& [reg, value] : image)
         EXPECT_EQ(mso->registerValue(static_cast<std::uint8_t>(reg)), value) << reg;
 
@@ -54,8 +52,7 @@ TEST_F(MsoDeviceTest, FirstConfigurationOfAFreshDeviceWritesTheGoldenSequence)
     EXPECT_EQ(d.app->pCaptureBuffer.size(), 5u * 2048u);
 }
 
-TEST_F(MsoDeviceTest, ConfigurationFollowsTheSettings)
-{
+TEST_F(MsoDeviceTest, ConfigurationFollowsTheSettings) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     CVemora_MApp& app = *d.app;
@@ -93,8 +90,7 @@ TEST_F(MsoDeviceTest, ConfigurationFollowsTheSettings)
     EXPECT_EQ(mso->registerValue(138), 0x04 | 0x40); // external rising, logic source, count above 1
 }
 
-TEST(MsoRegisters, SampleRateCodesAndMemoryCodes)
-{
+TEST(MsoRegisters, SampleRateCodesAndMemoryCodes) {
     const std::pair<int, int> codes[] = {{1, 0x88},  {2, 0xF2},  {4, 0xF0},  {5, 0xE2},  {10, 0xD0}, {11, 0xC2},
                                          {16, 0xB0}, {17, 0xA2}, {19, 0xA0}, {20, 0x92}, {22, 0x90}, {23, 0x82},
                                          {24, 0x81}, {25, 0x80}, {26, 0x80}, {27, 0x80}, {28, 0x90}, {-1, 0x90}};
@@ -106,8 +102,7 @@ TEST(MsoRegisters, SampleRateCodesAndMemoryCodes)
         EXPECT_EQ(CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(n), n >= 3 && n <= 10 ? n - 2 : 0) << n;
 }
 
-TEST(MsoRegisters, RelayByteByVoltsPerDivisionAndInput)
-{
+TEST(MsoRegisters, RelayByteByVoltsPerDivisionAndInput) {
     EXPECT_EQ(CVemora_MApp::RelayByteFor(0, 1), 0x32);
     EXPECT_EQ(CVemora_MApp::RelayByteFor(10, 1), 0xAE);
     EXPECT_EQ(CVemora_MApp::RelayByteFor(10, 2), 0xEE);
@@ -117,8 +112,7 @@ TEST(MsoRegisters, RelayByteByVoltsPerDivisionAndInput)
 
 // A calibration block as the self-calibration writes it.
 std::vector<std::uint8_t> calibrationBlock(int triggerAdjust, int offsetAdjust, const char* a, const char* b,
-                                           int table44 = 0)
-{
+                                           int table44 = 0) {
     std::vector<std::uint8_t> block(256, 0);
     std::memcpy(block.data(), "ADJ001", 6);
     Int_to_TwoByte(triggerAdjust, block[6], block[7]);
@@ -134,8 +128,7 @@ std::vector<std::uint8_t> calibrationBlock(int triggerAdjust, int offsetAdjust, 
     return block;
 }
 
-TEST_F(MsoDeviceTest, CurrentCalibrationIsLoadedAndApplied)
-{
+TEST_F(MsoDeviceTest, CurrentCalibrationIsLoadedAndApplied) {
     auto mso = plugMso(1);
     mso->setEepromBlock(1, calibrationBlock(9, 9, "9.000000", "9.000000"));
     mso->setEepromBlock(2, calibrationBlock(3, -2, "0.250000", "-0.100000", 5));
@@ -148,10 +141,10 @@ TEST_F(MsoDeviceTest, CurrentCalibrationIsLoadedAndApplied)
 
     ASSERT_TRUE(d.app->GetDevice());
     ASSERT_TRUE(d.app->Config_Device(0));
-    EXPECT_EQ(mso->converterOutput(1), (512 + 3) << 2);           // trigger + its correction
-    EXPECT_EQ(mso->converterOutput(2), (512 - (-2 + 5)) << 2);    // offset - (adjust + table)
-    EXPECT_EQ(mso->converterOutput(4), 471 << 2);                 // 0.25 - 1.5 + 0.5 = -0.75 V
-    EXPECT_EQ(mso->converterOutput(8), 449 << 2);                 // -0.1 - 1.5 + 0.45 = -1.15 V
+    EXPECT_EQ(mso->converterOutput(1), (512 + 3) << 2);        // trigger + its correction
+    EXPECT_EQ(mso->converterOutput(2), (512 - (-2 + 5)) << 2); // offset - (adjust + table)
+    EXPECT_EQ(mso->converterOutput(4), 471 << 2);              // 0.25 - 1.5 + 0.5 = -0.75 V
+    EXPECT_EQ(mso->converterOutput(8), 449 << 2);              // -0.1 - 1.5 + 0.45 = -1.15 V
     // The offset calibration itself runs without offset correction, the trigger one without
     // trigger correction; both use the thresholds as they are.
     ASSERT_TRUE(d.app->Config_Device(1));
@@ -163,8 +156,7 @@ TEST_F(MsoDeviceTest, CurrentCalibrationIsLoadedAndApplied)
     EXPECT_EQ(mso->converterOutput(2), (512 - 3) << 2);
 }
 
-TEST_F(MsoDeviceTest, FirstCalibrationIsUsedWhenThereIsNoCurrentOne)
-{
+TEST_F(MsoDeviceTest, FirstCalibrationIsUsedWhenThereIsNoCurrentOne) {
     auto mso = plugMso(1);
     mso->setEepromBlock(1, calibrationBlock(-7, 4, "", "1.5"));
     Device& d = addDevice(identityOf(*mso));
@@ -174,8 +166,7 @@ TEST_F(MsoDeviceTest, FirstCalibrationIsUsedWhenThereIsNoCurrentOne)
     EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[1], 1.5f);
 }
 
-TEST_F(MsoDeviceTest, BlockThatCannotBeReadWholeIsNotLoaded)
-{
+TEST_F(MsoDeviceTest, BlockThatCannotBeReadWholeIsNotLoaded) {
     auto mso = plugMso(1);
     mso->setEepromBlock(2, calibrationBlock(3, -2, "0.25", "0.1"));
     // The magic reads, then a later page fails: nothing of the block may be taken.
@@ -187,8 +178,7 @@ TEST_F(MsoDeviceTest, BlockThatCannotBeReadWholeIsNotLoaded)
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_INACTIVE);
 }
 
-TEST_F(MsoDeviceTest, CalibrationBlockRoundTripsThroughTheEeprom)
-{
+TEST_F(MsoDeviceTest, CalibrationBlockRoundTripsThroughTheEeprom) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     CVemora_MApp& app = *d.app;
@@ -217,14 +207,13 @@ TEST_F(MsoDeviceTest, CalibrationBlockRoundTripsThroughTheEeprom)
     EXPECT_EQ(mso->eepromBlock(1), std::vector<std::uint8_t>(256, 0xFF));
 }
 
-TEST(MsoCalibrationBlock, DamagedBlocksNeverReadOutOfRange)
-{
+TEST(MsoCalibrationBlock, DamagedBlocksNeverReadOutOfRange) {
     CVemora_MApp app(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
     std::vector<std::uint8_t> block(256, 0xFF);
     EXPECT_FALSE(app.DecodeADJBlock(block.data(), block.size())); // no magic
     std::memcpy(block.data(), "ADJ001", 6);
     EXPECT_FALSE(app.DecodeADJBlock(block.data(), 100)); // too short
-    block[208] = 200;                                     // a text length beyond its room
+    block[208] = 200;                                    // a text length beyond its room
     ASSERT_TRUE(app.DecodeADJBlock(block.data(), block.size()));
     EXPECT_FLOAT_EQ(app.LAThresholdAdjust[0], 0.0f);
     EXPECT_FLOAT_EQ(app.LAThresholdAdjust[1], 0.0f);
@@ -233,8 +222,7 @@ TEST(MsoCalibrationBlock, DamagedBlocksNeverReadOutOfRange)
     ASSERT_TRUE(app.DecodeADJBlock(block.data(), block.size()));
 }
 
-TEST(MsoCalibrationBlock, OffsetCorrectionInterpolatesBetweenPoints)
-{
+TEST(MsoCalibrationBlock, OffsetCorrectionInterpolatesBetweenPoints) {
     CVemora_MApp app(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
     app.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0, 0, 0.0, 1);
     app.VoltPerDivIndex = 2;
@@ -243,7 +231,7 @@ TEST(MsoCalibrationBlock, OffsetCorrectionInterpolatesBetweenPoints)
     app.OffsetCalTable[2][5] = 20;
     EXPECT_EQ(app.GetDSODCOffsetAdjData(0), 0);
     EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 11); // on point 4
-    app.pDCOffsetCursor->Voltage = 0.05;        // half way in converter codes
+    app.pDCOffsetCursor->Voltage = 0.05;         // half way in converter codes
     const int c = CVemora_MApp::OSCO_OffsetVoltageToInt(0.05);
     const int c0 = CVemora_MApp::OSCO_OffsetVoltageToInt(0.0);
     const int c1 = CVemora_MApp::OSCO_OffsetVoltageToInt(0.1);

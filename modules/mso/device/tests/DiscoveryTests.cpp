@@ -14,22 +14,19 @@ namespace ids = corvanta::usbids;
 
 namespace {
 
-std::vector<const USB_DEVICE_ALL_ID*> knownOf(const std::vector<USB_DEVICE_ALL_ID>& ids)
-{
+std::vector<const USB_DEVICE_ALL_ID*> knownOf(const std::vector<USB_DEVICE_ALL_ID>& ids) {
     std::vector<const USB_DEVICE_ALL_ID*> known;
     for (const auto& id : ids)
         known.push_back(&id);
     return known;
 }
 
-int findAll(std::vector<USB_DEVICE_ALL_ID>& found, const std::vector<const USB_DEVICE_ALL_ID*>& known = {})
-{
+int findAll(std::vector<USB_DEVICE_ALL_ID>& found, const std::vector<const USB_DEVICE_ALL_ID*>& known = {}) {
     CVemora_MApp finder; // the short-lived search object
     return finder.Find_This_Device(ids::kVendorId, ids::kProductMso, 0, found, known);
 }
 
-TEST_F(MsoDeviceTest, TwoInstrumentsAreFoundOpenedNamedAndProgrammed)
-{
+TEST_F(MsoDeviceTest, TwoInstrumentsAreFoundOpenedNamedAndProgrammed) {
     auto first = plugMso(1);
     auto second = plugMso(2);
 
@@ -70,8 +67,7 @@ TEST_F(MsoDeviceTest, TwoInstrumentsAreFoundOpenedNamedAndProgrammed)
     EXPECT_NE(names[0], names[1]);
 }
 
-TEST_F(MsoDeviceTest, KnownInstrumentsAreNotFoundAgain)
-{
+TEST_F(MsoDeviceTest, KnownInstrumentsAreNotFoundAgain) {
     plugMso(1);
     plugMso(2);
     std::vector<USB_DEVICE_ALL_ID> all;
@@ -89,8 +85,7 @@ TEST_F(MsoDeviceTest, KnownInstrumentsAreNotFoundAgain)
     EXPECT_TRUE(found.empty());
 }
 
-TEST_F(MsoDeviceTest, SameSerialTwiceIsOneDeviceOnceListed)
-{
+TEST_F(MsoDeviceTest, SameSerialTwiceIsOneDeviceOnceListed) {
     plugMso(1);
     plugMso(1); // a second instrument with the same serial
     std::vector<USB_DEVICE_ALL_ID> found;
@@ -100,8 +95,7 @@ TEST_F(MsoDeviceTest, SameSerialTwiceIsOneDeviceOnceListed)
     EXPECT_FALSE(findAll(found, knownOf(listed)));
 }
 
-TEST_F(MsoDeviceTest, InstrumentWithoutSerialIsReportedOnEverySearch)
-{
+TEST_F(MsoDeviceTest, InstrumentWithoutSerialIsReportedOnEverySearch) {
     auto identity = MsoInstrument::defaultIdentity(3);
     identity.hasSerial = false;
     bus->plug(std::make_shared<MsoInstrument>(identity));
@@ -114,8 +108,7 @@ TEST_F(MsoDeviceTest, InstrumentWithoutSerialIsReportedOnEverySearch)
     EXPECT_TRUE(findAll(found, knownOf(listed)));
 }
 
-TEST_F(MsoDeviceTest, OtherModelsAndFailedSerialReads)
-{
+TEST_F(MsoDeviceTest, OtherModelsAndFailedSerialReads) {
     plugMso(1);
     std::vector<USB_DEVICE_ALL_ID> found;
     CVemora_MApp finder;
@@ -130,8 +123,7 @@ TEST_F(MsoDeviceTest, OtherModelsAndFailedSerialReads)
     EXPECT_EQ(found[0].EepromIndex, 7);
 }
 
-TEST_F(MsoDeviceTest, UnpluggedBeforeSetUpStaysNotFound)
-{
+TEST_F(MsoDeviceTest, UnpluggedBeforeSetUpStaysNotFound) {
     auto mso = plugMso(1);
     const USB_DEVICE_ALL_ID id = identityOf(*mso);
     bus->unplug(*mso);
@@ -147,15 +139,17 @@ TEST_F(MsoDeviceTest, UnpluggedBeforeSetUpStaysNotFound)
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_NOT_FOUND);
 }
 
-TEST_F(MsoDeviceTest, UnpluggedDuringConfigurationFailsAtOnceAsDisconnected)
-{
+TEST_F(MsoDeviceTest, UnpluggedDuringConfigurationFailsAtOnceAsDisconnected) {
     struct Case {
         UsbOp op;
         int reg;
     };
     // Unplugged at the relays, at a converter, at the sample rate, in the trigger registers.
-    const Case cases[] = {{UsbOp::SetRelay, -1}, {UsbOp::SetConverter, 4}, {UsbOp::WriteRegister, 52},
-                          {UsbOp::WriteRegister, 99}, {UsbOp::WriteRegister, 138}};
+    const Case cases[] = {{UsbOp::SetRelay, -1},
+                          {UsbOp::SetConverter, 4},
+                          {UsbOp::WriteRegister, 52},
+                          {UsbOp::WriteRegister, 99},
+                          {UsbOp::WriteRegister, 138}};
     int instance = 1;
     for (const Case& c : cases) {
         auto mso = plugMso(instance++);
@@ -182,8 +176,7 @@ TEST_F(MsoDeviceTest, UnpluggedDuringConfigurationFailsAtOnceAsDisconnected)
     }
 }
 
-TEST_F(MsoDeviceTest, UnplugAndReplugAreSeenByTheChangeCheck)
-{
+TEST_F(MsoDeviceTest, UnplugAndReplugAreSeenByTheChangeCheck) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     ASSERT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_INACTIVE);
@@ -201,8 +194,7 @@ TEST_F(MsoDeviceTest, UnplugAndReplugAreSeenByTheChangeCheck)
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
 }
 
-TEST_F(MsoDeviceTest, LostDeviceIsFoundAgainAndRenamed)
-{
+TEST_F(MsoDeviceTest, LostDeviceIsFoundAgainAndRenamed) {
     auto mso = plugMso(5);
     const USB_DEVICE_ALL_ID id = identityOf(*mso);
     bus->unplug(*mso);
@@ -220,8 +212,7 @@ TEST_F(MsoDeviceTest, LostDeviceIsFoundAgainAndRenamed)
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
 }
 
-TEST_F(MsoDeviceTest, EmptySerialAdoptsTheFirstUnknownInstrument)
-{
+TEST_F(MsoDeviceTest, EmptySerialAdoptsTheFirstUnknownInstrument) {
     auto listedMso = plugMso(1);
     auto freeMso = plugMso(2);
     const USB_DEVICE_ALL_ID listedId = identityOf(*listedMso);
@@ -242,8 +233,7 @@ TEST_F(MsoDeviceTest, EmptySerialAdoptsTheFirstUnknownInstrument)
 
 namespace {
 
-TEST_F(MsoDeviceTest, StatusPageHearsTheCurrentStatusAndEachChange)
-{
+TEST_F(MsoDeviceTest, StatusPageHearsTheCurrentStatusAndEachChange) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     d.block->DeviceIndex = 2;
@@ -259,8 +249,7 @@ TEST_F(MsoDeviceTest, StatusPageHearsTheCurrentStatusAndEachChange)
     EXPECT_EQ(reports[1].lParam, CONNECT_STATUS_CONNECTED);
 }
 
-TEST_F(MsoDeviceTest, ClosingSwitchesTheInstrumentOffAndFreesTheSignals)
-{
+TEST_F(MsoDeviceTest, ClosingSwitchesTheInstrumentOffAndFreesTheSignals) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     d.app->InitialThisDeviceSignalAndWave(d.block.get());

@@ -3,12 +3,12 @@
 
 #include "device/Vemora_MApp.h"
 #include "kit/ModuleHost.h"
-#include "kit/SignalList.h"
 #include "kit/ModuleScales.h"
+#include "kit/SignalList.h"
 #include "kit/VoltageCursorData.h"
-#include "store/DeviceCodes.h"
 #include "messages/RecordingMessageSink.h"
 #include "profile/IniProfile.h"
+#include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
@@ -37,8 +37,7 @@ protected:
         RecordingCablor* usb = nullptr; // owned by app
     };
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         bus = corvanta::usbsim::SimBus::makeVirtual();
         corvanta::usbsim::SimBus::setCurrent(bus);
@@ -47,8 +46,7 @@ protected:
         corvanta::ModuleHost::setMessageSink(&sink, kMainWindow);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (Device& d : m_devices)
             release(d);
         m_devices.clear();
@@ -59,8 +57,7 @@ protected:
 
     // A new instrument of the model (instance n gives its own serial), plugged in. A fresh
     // instrument: both calibration blocks erased unless calibrated is set.
-    std::shared_ptr<corvanta::usbsim::MsoInstrument> plugMso(int instance, bool calibrated = false)
-    {
+    std::shared_ptr<corvanta::usbsim::MsoInstrument> plugMso(int instance, bool calibrated = false) {
         // The display name shows the first seven serial bytes: make the instances differ there.
         auto identity = corvanta::usbsim::MsoInstrument::defaultIdentity(instance);
         identity.serial[6] = static_cast<std::uint8_t>(0x20 + instance);
@@ -74,8 +71,7 @@ protected:
         return mso;
     }
 
-    static USB_DEVICE_ALL_ID identityOf(const corvanta::usbsim::Instrument& instrument)
-    {
+    static USB_DEVICE_ALL_ID identityOf(const corvanta::usbsim::Instrument& instrument) {
         USB_DEVICE_ALL_ID id = instrument.usbId();
         std::strncpy(id.ProductString, CVemora_MApp::ProductString, sizeof id.ProductString - 1);
         return id;
@@ -83,8 +79,7 @@ protected:
 
     // What the device manager does to add a device, up to and including Initial_Device_Data.
     // result receives Initial_Device_Data's answer.
-    Device& addDevice(const USB_DEVICE_ALL_ID& id, int* result = nullptr)
-    {
+    Device& addDevice(const USB_DEVICE_ALL_ID& id, int* result = nullptr) {
         Device d;
         d.block = std::make_unique<SharedMemControlHandle>();
         const int index = static_cast<int>(m_devices.size());
@@ -106,8 +101,7 @@ protected:
         return m_devices.back();
     }
 
-    static void release(Device& d)
-    {
+    static void release(Device& d) {
         if (d.block) {
             RemoveAllSignalProbe(d.block.get());
             CloseSharedMemCtrlHandle(d.block.get());

@@ -82,8 +82,7 @@ const KeyValue kModelDefaults[] = {
     {"fLATrigger_Voltage_Level_PODB", "1.500000", 0},
 };
 
-TEST_F(MsoDeviceTest, FreshProfileGivesTheModelDefaults)
-{
+TEST_F(MsoDeviceTest, FreshProfileGivesTheModelDefaults) {
     const MsoProbeDefault read = MsoProbeDefault::read(profile.get());
     EXPECT_EQ(read, MsoProbeDefault::modelDefaults());
     ASSERT_TRUE(read.write(profile.get()));
@@ -96,8 +95,7 @@ TEST_F(MsoDeviceTest, FreshProfileGivesTheModelDefaults)
     }
 }
 
-TEST_F(MsoDeviceTest, DefaultsRoundTripThroughTheProfile)
-{
+TEST_F(MsoDeviceTest, DefaultsRoundTripThroughTheProfile) {
     MsoProbeDefault d = MsoProbeDefault::modelDefaults();
     d.bFillPath = 0;
     d.TreeItemHeight = 31;
@@ -145,8 +143,7 @@ TEST_F(MsoDeviceTest, DefaultsRoundTripThroughTheProfile)
     EXPECT_EQ(MsoProbeDefault::read(&reopened), d);
 }
 
-TEST_F(MsoDeviceTest, OutOfRangeValuesGiveTheModelDefaultForThatKey)
-{
+TEST_F(MsoDeviceTest, OutOfRangeValuesGiveTheModelDefaultForThatKey) {
     const MsoProbeDefault model = MsoProbeDefault::modelDefaults();
     struct Bad {
         const char* key;
@@ -154,23 +151,39 @@ TEST_F(MsoDeviceTest, OutOfRangeValuesGiveTheModelDefaultForThatKey)
         int value;
     };
     const Bad cases[] = {
-        {"nTime_Per_DIV_Index", nullptr, 28},    {"nTime_Per_DIV_Index", nullptr, -1},
-        {"nLASampleRate", nullptr, 28},          {"nVoltage_Per_DIV", nullptr, 11},
-        {"nVoltage_Per_DIV", nullptr, -3},       {"usMemory_Size_Number", nullptr, 11},
-        {"nDSOProbe_Mux", nullptr, 4},           {"nDSOInputMode", nullptr, 3},
-        {"nDSORunType", nullptr, 7},             {"nSel_Trigger_Source", nullptr, 3},
-        {"nDSOPersistModeShowWave", nullptr, 3}, {"nDSODrawLineMode", nullptr, 2},
-        {"nTriggerOutSignalSEL", nullptr, 2},    {"nExt_ButtonFunSEL", nullptr, -1},
-        {"nShowValueMode", nullptr, 4},          {"ucOSCO_Trigger_Set", nullptr, 6},
-        {"ucEXT_Trigger_Set", nullptr, 9},       {"usTrigger_Count", nullptr, 0},
-        {"usTrigger_Count", nullptr, 65536},     {"TreeItemHeight", nullptr, 0},
-        {"nDSOWaveTreeItemHeight", nullptr, -220}, {"HeightWave_Pixel", nullptr, -1},
-        {"nDSOImageIndex", nullptr, -2},         {"fTriggerBar_Percent", "100.5", 0},
-        {"fTriggerBar_Percent", "-1", 0},        {"fTriggerBar_Percent", "1e999", 0},
-        {"fUserDefineVoltage_PODA", "6.5", 0},   {"fLATrigger_Voltage_Level_PODB", "-100", 0},
+        {"nTime_Per_DIV_Index", nullptr, 28},
+        {"nTime_Per_DIV_Index", nullptr, -1},
+        {"nLASampleRate", nullptr, 28},
+        {"nVoltage_Per_DIV", nullptr, 11},
+        {"nVoltage_Per_DIV", nullptr, -3},
+        {"usMemory_Size_Number", nullptr, 11},
+        {"nDSOProbe_Mux", nullptr, 4},
+        {"nDSOInputMode", nullptr, 3},
+        {"nDSORunType", nullptr, 7},
+        {"nSel_Trigger_Source", nullptr, 3},
+        {"nDSOPersistModeShowWave", nullptr, 3},
+        {"nDSODrawLineMode", nullptr, 2},
+        {"nTriggerOutSignalSEL", nullptr, 2},
+        {"nExt_ButtonFunSEL", nullptr, -1},
+        {"nShowValueMode", nullptr, 4},
+        {"ucOSCO_Trigger_Set", nullptr, 6},
+        {"ucEXT_Trigger_Set", nullptr, 9},
+        {"usTrigger_Count", nullptr, 0},
+        {"usTrigger_Count", nullptr, 65536},
+        {"TreeItemHeight", nullptr, 0},
+        {"nDSOWaveTreeItemHeight", nullptr, -220},
+        {"HeightWave_Pixel", nullptr, -1},
+        {"nDSOImageIndex", nullptr, -2},
+        {"fTriggerBar_Percent", "100.5", 0},
+        {"fTriggerBar_Percent", "-1", 0},
+        {"fTriggerBar_Percent", "1e999", 0},
+        {"fUserDefineVoltage_PODA", "6.5", 0},
+        {"fLATrigger_Voltage_Level_PODB", "-100", 0},
         {"dDSOCH1_TriggerCursorRealVoltage", "1e999", 0},
-        {"sEXT_ClockPeriod", "2ns", 0},          {"sEXT_ClockPeriod", "2s", 0},
-        {"sEXT_ClockPeriod", "fast", 0},         {"sEXT_ClockPeriod", "", 0},
+        {"sEXT_ClockPeriod", "2ns", 0},
+        {"sEXT_ClockPeriod", "2s", 0},
+        {"sEXT_ClockPeriod", "fast", 0},
+        {"sEXT_ClockPeriod", "", 0},
     };
     for (const Bad& c : cases) {
         profile->removeSection(S);
@@ -187,9 +200,8 @@ TEST_F(MsoDeviceTest, OutOfRangeValuesGiveTheModelDefaultForThatKey)
     }
 }
 
-TEST_F(MsoDeviceTest, NarrowAndTextKeysReadAsTheModelReadsThem)
-{
-    profile->writeInt(S, "usMemory_Size_Number", 65536); // the low 16 bits: 0
+TEST_F(MsoDeviceTest, NarrowAndTextKeysReadAsTheModelReadsThem) {
+    profile->writeInt(S, "usMemory_Size_Number", 65536);       // the low 16 bits: 0
     profile->writeString(S, "fTriggerBar_Percent", "letters"); // no number: 0 %
     profile->writeInt(S, "ucEXT_ClockEdge_Set", 0x103);
     const MsoProbeDefault d = MsoProbeDefault::read(profile.get());
@@ -205,8 +217,7 @@ TEST_F(MsoDeviceTest, NarrowAndTextKeysReadAsTheModelReadsThem)
     EXPECT_EQ(dev.app->ExtClockEdge, 3);
 }
 
-TEST_F(MsoDeviceTest, DeviceStartsFromTheDefaults)
-{
+TEST_F(MsoDeviceTest, DeviceStartsFromTheDefaults) {
     profile->writeInt(S, "nTime_Per_DIV_Index", 10);
     profile->writeInt(S, "nDSOProbe_Mux", 0);
     profile->writeString(S, "dDSOCH1_DCOffsetCursorRealVoltage", "2.000000");
@@ -247,8 +258,7 @@ TEST_F(MsoDeviceTest, DeviceStartsFromTheDefaults)
     EXPECT_TRUE(d.block->hDoneEvent->wait(0));
 }
 
-TEST_F(MsoDeviceTest, CurrentSettingsAreCarriedIntoTheProfileOnlyWhenAsked)
-{
+TEST_F(MsoDeviceTest, CurrentSettingsAreCarriedIntoTheProfileOnlyWhenAsked) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     CVemora_MApp& app = *d.app;

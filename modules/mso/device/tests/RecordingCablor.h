@@ -13,21 +13,20 @@ class RecordingCablor : public CCablor {
 public:
     explicit RecordingCablor(std::unique_ptr<CCablor> inner) : m_inner(std::move(inner)) {}
 
-    std::vector<std::string> writes() const
-    {
+    std::vector<std::string> writes() const {
         std::lock_guard lock(m_mutex);
         return m_writes;
     }
-    void clearWrites()
-    {
+    void clearWrites() {
         std::lock_guard lock(m_mutex);
         m_writes.clear();
     }
 
     void* CreateFindUSBDevice(int* n) override { return m_inner->CreateFindUSBDevice(n); }
-    int GetNextUSBDeviceID(void* h, int* c, USB_DEVICE_ALL_ID* id) override { return m_inner->GetNextUSBDeviceID(h, c, id); }
-    int GetFindUSBDeviceSerialNumber(void* h, USB_DEVICE_ALL_ID* id) override
-    {
+    int GetNextUSBDeviceID(void* h, int* c, USB_DEVICE_ALL_ID* id) override {
+        return m_inner->GetNextUSBDeviceID(h, c, id);
+    }
+    int GetFindUSBDeviceSerialNumber(void* h, USB_DEVICE_ALL_ID* id) override {
         return m_inner->GetFindUSBDeviceSerialNumber(h, id);
     }
     int CloseFindUSBDevice(void* h) override { return m_inner->CloseFindUSBDevice(h); }
@@ -38,8 +37,7 @@ public:
     int Set_FPGA_Power_Off() override { return m_inner->Set_FPGA_Power_Off(); }
     int Set_Analog_Power_On() override { return m_inner->Set_Analog_Power_On(); }
     int Set_Analog_Power_Off() override { return m_inner->Set_Analog_Power_Off(); }
-    int WriteEPPByte(unsigned char reg, unsigned char value) override
-    {
+    int WriteEPPByte(unsigned char reg, unsigned char value) override {
         char line[32];
         std::snprintf(line, sizeof line, "write %u 0x%02x", reg, value);
         record(line);
@@ -49,42 +47,38 @@ public:
     int WriteEPPAddress(unsigned char reg) override { return m_inner->WriteEPPAddress(reg); }
     int ReadEPPByte(unsigned char* value) override { return m_inner->ReadEPPByte(value); }
     int BulkReadEPPHeader(std::uint32_t n) override { return m_inner->BulkReadEPPHeader(n); }
-    int BulkReadEPP(unsigned char* b, std::uint32_t n, std::uint32_t* t) override { return m_inner->BulkReadEPP(b, n, t); }
+    int BulkReadEPP(unsigned char* b, std::uint32_t n, std::uint32_t* t) override {
+        return m_inner->BulkReadEPP(b, n, t);
+    }
     int ReadBulkEP6Length(unsigned char* a, unsigned char* b) override { return m_inner->ReadBulkEP6Length(a, b); }
-    int Set_OSCO_Relay(unsigned char relays) override
-    {
+    int Set_OSCO_Relay(unsigned char relays) override {
         char line[32];
         std::snprintf(line, sizeof line, "relay 0x%02x", relays);
         record(line);
         return m_inner->Set_OSCO_Relay(relays);
     }
-    int Set_OSCO_Relay(unsigned char a, unsigned char b, unsigned char c) override
-    {
+    int Set_OSCO_Relay(unsigned char a, unsigned char b, unsigned char c) override {
         return m_inner->Set_OSCO_Relay(a, b, c);
     }
     int Get_OSCO_Relay(unsigned char* relays) override { return m_inner->Get_OSCO_Relay(relays); }
-    int Set_DA_I2C_Data(unsigned char mask, int sleep, int reset, int load, int value) override
-    {
+    int Set_DA_I2C_Data(unsigned char mask, int sleep, int reset, int load, int value) override {
         char line[96];
         std::snprintf(line, sizeof line, "converter %u sleep %d reset %d load %d value %d", mask, sleep, reset, load,
                       value);
         record(line);
         return m_inner->Set_DA_I2C_Data(mask, sleep, reset, load, value);
     }
-    int Read_USB_EEPROM_Data(int i, int block, int address, unsigned char* page) override
-    {
+    int Read_USB_EEPROM_Data(int i, int block, int address, unsigned char* page) override {
         return m_inner->Read_USB_EEPROM_Data(i, block, address, page);
     }
-    int Write_USB_EEPROM_Data(int i, int block, int address, const unsigned char* page) override
-    {
+    int Write_USB_EEPROM_Data(int i, int block, int address, const unsigned char* page) override {
         return m_inner->Write_USB_EEPROM_Data(i, block, address, page);
     }
     int USBDeviceSuspend() override { return m_inner->USBDeviceSuspend(); }
     int USBDeviceResume() override { return m_inner->USBDeviceResume(); }
 
 private:
-    void record(const std::string& line)
-    {
+    void record(const std::string& line) {
         std::lock_guard lock(m_mutex);
         m_writes.push_back(line);
     }

@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(MsoScaling, ConverterCodes)
-{
+TEST(MsoScaling, ConverterCodes) {
     EXPECT_DOUBLE_EQ(CVemora_MApp::IntToAD_Voltage(512), 0.0);
     EXPECT_DOUBLE_EQ(CVemora_MApp::IntToAD_Voltage(0), -0.5);
     EXPECT_EQ(CVemora_MApp::AD_VoltageToInt(0.0f), 512);
@@ -29,8 +28,7 @@ TEST(MsoScaling, ConverterCodes)
     EXPECT_DOUBLE_EQ(CVemora_MApp::IntToLA_TriggerVoltage(512), 0.0);
 }
 
-TEST(MsoScaling, LogicFamilies)
-{
+TEST(MsoScaling, LogicFamilies) {
     EXPECT_EQ(CVemora_MApp::LA_TriggerVoltageTo_CurSel_Int(0.9f), 4); // not "User Define"
     EXPECT_EQ(CVemora_MApp::LA_TriggerVoltage_CurSel_IntToString(4), "LVCMOS(1.8V)");
     EXPECT_EQ(CVemora_MApp::LA_TriggerVoltageTo_CurSel_Int(-1.3f), 9);
@@ -43,8 +41,7 @@ TEST(MsoScaling, LogicFamilies)
     EXPECT_DOUBLE_EQ(CVemora_MApp::LA_TriggerVoltage_CurSel_IntToVoltage(40, 3.3), 3.3);
 }
 
-TEST(MsoScaling, SampleRatesPeriodsAndModes)
-{
+TEST(MsoScaling, SampleRatesPeriodsAndModes) {
     struct Row {
         int index;
         double hz;
@@ -53,7 +50,7 @@ TEST(MsoScaling, SampleRatesPeriodsAndModes)
     };
     const Row rows[] = {
         {1, 1.0, 1000000000, 2}, {7, 100.0, 10000000, 2}, {8, 250.0, 4000000, 0}, {13, 1e4, 100000, 0},
-        {17, 2.5e5, 4000, 0},    {25, 1e8, 10, 0},        {26, 2e8, 5, 3},         {27, 4e8, 2, 0},
+        {17, 2.5e5, 4000, 0},    {25, 1e8, 10, 0},        {26, 2e8, 5, 3},        {27, 4e8, 2, 0},
         {28, 1e6, 10, 0},        {-4, 1e6, 10, 0},
     };
     for (const Row& r : rows) {
@@ -73,8 +70,7 @@ TEST(MsoScaling, SampleRatesPeriodsAndModes)
     EXPECT_EQ(CVemora_MApp::DIV_TimeToSample_FrequencyIndex(-1), 25);
 }
 
-TEST_F(MsoDeviceTest, TimePerDivisionIsPostedToTheMainWindow)
-{
+TEST_F(MsoDeviceTest, TimePerDivisionIsPostedToTheMainWindow) {
     CVemora_MApp::DIV_TimeToDisplay_DIV(0);
     const auto posted = sink.messages(corvanta::WMU_SET_TIME_PER_DIV);
     ASSERT_EQ(posted.size(), 1u);
@@ -87,8 +83,7 @@ TEST_F(MsoDeviceTest, TimePerDivisionIsPostedToTheMainWindow)
 // views.
 class MsoCursorTest : public MsoDeviceTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MsoDeviceTest::SetUp();
         auto mso = plugMso(1);
         Device& d = addDevice(identityOf(*mso));
@@ -109,8 +104,7 @@ protected:
     SignalLabel* analog = nullptr;
 };
 
-TEST_F(MsoCursorTest, LevelsAreLimitedAndTheOffsetDragsTheTriggerAlong)
-{
+TEST_F(MsoCursorTest, LevelsAreLimitedAndTheOffsetDragsTheTriggerAlong) {
     app->SetThisDeviceVoltageCursorVoltage(2, 0.5, 1, 1);
     EXPECT_DOUBLE_EQ(cursor(2)->Voltage, 0.4);
     app->SetThisDeviceVoltageCursorVoltage(2, std::nan(""), 1, 1);
@@ -127,8 +121,7 @@ TEST_F(MsoCursorTest, LevelsAreLimitedAndTheOffsetDragsTheTriggerAlong)
     EXPECT_NEAR(cursor(1)->Voltage, 0.1, 1e-12);
 }
 
-TEST_F(MsoCursorTest, RealVoltagesAndTheMeasurementRecordFollowTheLevels)
-{
+TEST_F(MsoCursorTest, RealVoltagesAndTheMeasurementRecordFollowTheLevels) {
     app->VoltPerDivIndex = 2; // 1 V/div
     app->ProbeIndex = 0;
     app->SetThisDeviceVoltageCursorVoltage(0, 0.1, 1, 0);
@@ -157,8 +150,7 @@ TEST_F(MsoCursorTest, RealVoltagesAndTheMeasurementRecordFollowTheLevels)
     EXPECT_FALSE(CVemora_MApp::Check_DSO_CH_AnyVolCursorVoltage(1, 2, 0, 3.5, 1.0));
 }
 
-TEST_F(MsoCursorTest, PixelOffsetsOfALevel)
-{
+TEST_F(MsoCursorTest, PixelOffsetsOfALevel) {
     app->SetThisDeviceVoltageCursorVoltage(1, 0.4, 1, 0);
     // code 675: (512 - 675) x 200 x 3.125 / 1024 = -99.48 -> -99
     EXPECT_EQ(cursor(1)->YPixel[0], -99);
@@ -172,8 +164,7 @@ TEST_F(MsoCursorTest, PixelOffsetsOfALevel)
     EXPECT_FALSE(app->UpdateThisDeviceVoltageCursorY_OffsetPixel(nullptr));
 }
 
-TEST_F(MsoCursorTest, DragsTurnIntoLevels)
-{
+TEST_F(MsoCursorTest, DragsTurnIntoLevels) {
     app->OffsetMovesTrigger = 1;
     app->NormalPageWindow = corvanta::MessageTarget(reinterpret_cast<const void*>(0x3000));
     // The middle line of the row (low line 1000, half height 100) is level 0.
@@ -199,8 +190,7 @@ TEST_F(MsoCursorTest, DragsTurnIntoLevels)
     EXPECT_FALSE(app->SetThisDeviceVoltageCursorPixelToVoltage(0, cursor(1), 900));
 }
 
-TEST_F(MsoCursorTest, CursorsEnterAndLeaveTheManagersList)
-{
+TEST_F(MsoCursorTest, CursorsEnterAndLeaveTheManagersList) {
     VoltageCursorData_Struct other;
     std::vector<VoltageCursorData_Struct*> list = {&other, nullptr};
     app->AddThisDeviceAllVoltageCursor(list);
@@ -215,8 +205,7 @@ TEST_F(MsoCursorTest, CursorsEnterAndLeaveTheManagersList)
     app->SetThisDeviceVoltageCursorVoltage(1, 0.1, 1, 1);
 }
 
-TEST_F(MsoCursorTest, SoftAmplifierRescalesAHeldCapture)
-{
+TEST_F(MsoCursorTest, SoftAmplifierRescalesAHeldCapture) {
     app->VoltPerDivIndex = 2; // 1 V/div x10
     app->Status().storeRunStatus(1);
     app->UpdateThisDeviceSoftAmplifier();
@@ -231,8 +220,7 @@ TEST_F(MsoCursorTest, SoftAmplifierRescalesAHeldCapture)
     EXPECT_EQ(app->GetThisDeviceDSOCHLastDCOffsetValue(1), 0u);
 }
 
-TEST(MsoScaling, SoftAmplifierWithoutAHeldCaptureIsOne)
-{
+TEST(MsoScaling, SoftAmplifierWithoutAHeldCaptureIsOne) {
     CVemora_MApp app(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
     app.UpdateThisDeviceSoftAmplifier();
     EXPECT_DOUBLE_EQ(app.SoftAmplifier, 1.0);

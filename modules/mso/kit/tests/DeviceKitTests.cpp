@@ -35,8 +35,7 @@ protected:
 
 using DeviceStatusTest = SinkFixture;
 
-TEST_F(DeviceStatusTest, ConnectStatusIsReportedOnlyWhenItChanges)
-{
+TEST_F(DeviceStatusTest, ConnectStatusIsReportedOnlyWhenItChanges) {
     int index = 3;
     DeviceStatus status([&] { return index; });
     status.setConnectStatus(1); // no page yet: stored, not reported
@@ -58,17 +57,16 @@ TEST_F(DeviceStatusTest, ConnectStatusIsReportedOnlyWhenItChanges)
     EXPECT_EQ(messages[1].lParam, -1);
 }
 
-TEST_F(DeviceStatusTest, PipeReducesQueuedCodesToOneReport)
-{
+TEST_F(DeviceStatusTest, PipeReducesQueuedCodesToOneReport) {
     struct Case {
         std::vector<int> codes;
         int reported; // -99: nothing reported
     };
     const Case cases[] = {
         {{}, -99},
-        {{2}, 2},                // one code goes out as it is
-        {{2, 3, 4, 5, 5}, 1},    // several positive codes read as "running"
-        {{2, 3, 4, 5, -1}, -1},  // the newest is a failure: it stays
+        {{2}, 2},               // one code goes out as it is
+        {{2, 3, 4, 5, 5}, 1},   // several positive codes read as "running"
+        {{2, 3, 4, 5, -1}, -1}, // the newest is a failure: it stays
         {{5, 5, 5, 5, 5, 5, 3}, 1},
     };
     for (const Case& c : cases) {
@@ -90,8 +88,7 @@ TEST_F(DeviceStatusTest, PipeReducesQueuedCodesToOneReport)
     }
 }
 
-TEST_F(DeviceStatusTest, SameWorkStatusTwiceIsReportedOnce)
-{
+TEST_F(DeviceStatusTest, SameWorkStatusTwiceIsReportedOnce) {
     DeviceStatus status;
     status.setKivaroPage(kKivaroPage);
     status.notifyWorkStatus(5);
@@ -102,8 +99,7 @@ TEST_F(DeviceStatusTest, SameWorkStatusTwiceIsReportedOnce)
     EXPECT_EQ(status.lastWorkStatus(), 5);
 }
 
-TEST_F(DeviceStatusTest, RunStatusEmptiesThePipeAndLeavesTheLastReportedCode)
-{
+TEST_F(DeviceStatusTest, RunStatusEmptiesThePipeAndLeavesTheLastReportedCode) {
     DeviceStatus status;
     status.setKivaroPage(kKivaroPage);
     status.notifyWorkStatus(3);
@@ -119,8 +115,7 @@ TEST_F(DeviceStatusTest, RunStatusEmptiesThePipeAndLeavesTheLastReportedCode)
     EXPECT_EQ(messages[1].lParam, 1);
 }
 
-TEST_F(DeviceStatusTest, PipeIsSafeBetweenAWorkerAndTheTimer)
-{
+TEST_F(DeviceStatusTest, PipeIsSafeBetweenAWorkerAndTheTimer) {
     DeviceStatus status;
     status.setKivaroPage(kKivaroPage);
     std::thread worker([&] {
@@ -136,8 +131,7 @@ TEST_F(DeviceStatusTest, PipeIsSafeBetweenAWorkerAndTheTimer)
         EXPECT_TRUE(m.lParam >= 1 && m.lParam <= 5) << m.lParam;
 }
 
-TEST(ModuleScales, TablesGiveTheirFallbackOutsideTheirRange)
-{
+TEST(ModuleScales, TablesGiveTheirFallbackOutsideTheirRange) {
     EXPECT_DOUBLE_EQ(GetPerDIV_Voltage_Form_Index(0), 5.0);
     EXPECT_DOUBLE_EQ(GetPerDIV_Voltage_Form_Index(10), 0.002);
     EXPECT_DOUBLE_EQ(GetPerDIV_Voltage_Form_Index(11), 0.0);
@@ -156,8 +150,7 @@ TEST(ModuleScales, TablesGiveTheirFallbackOutsideTheirRange)
     EXPECT_EQ(Convert_Memory_Number_To_Size(-1), 2048);
 }
 
-TEST(ModuleScales, TriggerPositionFromPercent)
-{
+TEST(ModuleScales, TriggerPositionFromPercent) {
     EXPECT_EQ(CalTriggerBarPosFromPercent(2048, 50.0f), 1023);
     EXPECT_EQ(CalTriggerBarPosFromPercent(2048, 0.0f), 0);
     EXPECT_EQ(CalTriggerBarPosFromPercent(2048, 100.0f), 2047);
@@ -169,8 +162,7 @@ TEST(ModuleScales, TriggerPositionFromPercent)
     EXPECT_EQ(CalTriggerBarPosFromPercent(2048, percent), 1023);
 }
 
-TEST(ModuleScales, TwoByteFormKeepsTheSignInBitSeven)
-{
+TEST(ModuleScales, TwoByteFormKeepsTheSignInBitSeven) {
     for (int value : {0, 1, -1, 255, 256, -300, 32767, -32767}) {
         std::uint8_t high = 0, low = 0;
         Int_to_TwoByte(value, high, low);
@@ -185,16 +177,14 @@ TEST(ModuleScales, TwoByteFormKeepsTheSignInBitSeven)
     EXPECT_EQ(TwoByte_toInt(high, low), 32767);
 }
 
-TEST(ModuleScales, TriggerLevelCodes)
-{
+TEST(ModuleScales, TriggerLevelCodes) {
     EXPECT_EQ(Convert_Trigger_Status_To_Hi_Low(1), 1);
     EXPECT_EQ(Convert_Trigger_Status_To_Hi_Low(2), 0);
     for (int c : {0, 3, 4, 5, 6, 255})
         EXPECT_EQ(Convert_Trigger_Status_To_Hi_Low(c), 3) << c;
 }
 
-TEST_F(SinkFixture, TimePerDivisionIsPostedAsTwoHalves)
-{
+TEST_F(SinkFixture, TimePerDivisionIsPostedAsTwoHalves) {
     DIV_TimeToDisplay_DIV(0); // 5 s = 5,000,000,000 ns
     const auto messages = sink.messages(WMU_SET_TIME_PER_DIV);
     ASSERT_EQ(messages.size(), 1u);
@@ -203,8 +193,7 @@ TEST_F(SinkFixture, TimePerDivisionIsPostedAsTwoHalves)
     EXPECT_EQ(messages[0].lParam, 705032704);
 }
 
-USB_DEVICE_ALL_ID identity(std::uint16_t vid, std::uint16_t pid, std::initializer_list<std::uint8_t> serial)
-{
+USB_DEVICE_ALL_ID identity(std::uint16_t vid, std::uint16_t pid, std::initializer_list<std::uint8_t> serial) {
     USB_DEVICE_ALL_ID id{};
     id.VendorId = vid;
     id.ProductId = pid;
@@ -214,8 +203,7 @@ USB_DEVICE_ALL_ID identity(std::uint16_t vid, std::uint16_t pid, std::initialize
     return id;
 }
 
-TEST(DeviceDiscovery, CompareAllIdNeedsIdsAndANonEmptySerial)
-{
+TEST(DeviceDiscovery, CompareAllIdNeedsIdsAndANonEmptySerial) {
     const USB_DEVICE_ALL_ID a = identity(1, 2, {1, 2, 3, 4, 5, 6, 7, 8});
     const USB_DEVICE_ALL_ID otherProduct = identity(1, 3, {1, 2, 3, 4, 5, 6, 7, 8});
     const USB_DEVICE_ALL_ID otherSerial = identity(1, 2, {1, 2, 3, 4, 5, 6, 7, 9});
@@ -231,14 +219,12 @@ TEST(DeviceDiscovery, CompareAllIdNeedsIdsAndANonEmptySerial)
     EXPECT_FALSE(DeviceDiscovery::CheckSerialNumberIsEmpty(otherSerial));
 }
 
-TEST(DeviceDiscovery, ShowNameUsesSevenBytesWithoutLeadingZeros)
-{
+TEST(DeviceDiscovery, ShowNameUsesSevenBytesWithoutLeadingZeros) {
     const std::uint8_t serial[8] = {0x0A, 0x01, 0x00, 0xFF, 0x10, 0x7, 0xC3, 0x99};
     EXPECT_EQ(DeviceDiscovery::MakeShowName("MSO-3700-SN:", serial), "MSO-3700-SN:A10FF107C3");
 }
 
-TEST(ProfileValues, RealsAreLocaleFreeTextsReadAsAtofWould)
-{
+TEST(ProfileValues, RealsAreLocaleFreeTextsReadAsAtofWould) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     IniProfile profile((dir.path() + "/p.ini").toStdString());

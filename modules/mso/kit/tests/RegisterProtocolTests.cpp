@@ -33,16 +33,14 @@ public:
     int Set_FPGA_Power_Off() override { return 0; }
     int Set_Analog_Power_On() override { return 0; }
     int Set_Analog_Power_Off() override { return 0; }
-    int WriteEPPByte(unsigned char reg, unsigned char value) override
-    {
+    int WriteEPPByte(unsigned char reg, unsigned char value) override {
         if (failing.count(reg))
             return 0;
         regs[reg] = value;
         writes.emplace_back(reg, value);
         return 1;
     }
-    int ReadEPPByte(unsigned char reg, unsigned char* value) override
-    {
+    int ReadEPPByte(unsigned char reg, unsigned char* value) override {
         if (failing.count(reg))
             return 0;
         *value = regs[reg];
@@ -63,8 +61,7 @@ public:
     int USBDeviceResume() override { return 0; }
 };
 
-TEST(RegisterProtocol, ControlBitsAreWrittenAsTheWholeShadow)
-{
+TEST(RegisterProtocol, ControlBitsAreWrittenAsTheWholeShadow) {
     RegisterFile usb;
     RegisterProtocol reg(usb, nullptr);
     reg.CtrlReg = 0xFF;
@@ -83,8 +80,7 @@ TEST(RegisterProtocol, ControlBitsAreWrittenAsTheWholeShadow)
     EXPECT_EQ(usb.writes, expected);
 }
 
-TEST(RegisterProtocol, FailedResetStillClearsTheResetBit)
-{
+TEST(RegisterProtocol, FailedResetStillClearsTheResetBit) {
     RegisterFile usb;
     usb.failing.insert(32);
     RegisterProtocol reg(usb, nullptr);
@@ -93,8 +89,7 @@ TEST(RegisterProtocol, FailedResetStillClearsTheResetBit)
     EXPECT_EQ(reg.CtrlReg, 0);
 }
 
-TEST(RegisterProtocol, StatusReadsReportAtMostOneRisingBit)
-{
+TEST(RegisterProtocol, StatusReadsReportAtMostOneRisingBit) {
     RegisterFile usb;
     DeviceStatus status;
     RegisterProtocol reg(usb, &status);
@@ -103,13 +98,12 @@ TEST(RegisterProtocol, StatusReadsReportAtMostOneRisingBit)
         int queued; // code queued by this read, 0 none
     };
     const Step steps[] = {
-        {0x04, 2},        // waiting for the trigger
-        {0x04 | 0x20, 3}, // triggered
-        {0x20 | 0x01, 0}, // bit 2 fell: it decides, and falling reports nothing
-        {0x21, 0},        // nothing changed
-        {0x00, 0},
-        {0x01, 4}, // finished
-        {0x25, 2}, // bits 2 and 5 rose together: bit 2 wins
+        {0x04, 2},                   // waiting for the trigger
+        {0x04 | 0x20, 3},            // triggered
+        {0x20 | 0x01, 0},            // bit 2 fell: it decides, and falling reports nothing
+        {0x21, 0},                   // nothing changed
+        {0x00, 0},        {0x01, 4}, // finished
+        {0x25, 2},                   // bits 2 and 5 rose together: bit 2 wins
     };
     for (const Step& s : steps) {
         usb.regs[33] = s.value;
@@ -124,8 +118,7 @@ TEST(RegisterProtocol, StatusReadsReportAtMostOneRisingBit)
     EXPECT_EQ(reg.Get_Device_Busy_Status(), -1);
 }
 
-TEST(RegisterProtocol, FifoEmptyRule)
-{
+TEST(RegisterProtocol, FifoEmptyRule) {
     RegisterFile usb;
     RegisterProtocol reg(usb, nullptr);
     for (int value = 0; value < 16; ++value) {
@@ -141,8 +134,7 @@ TEST(RegisterProtocol, FifoEmptyRule)
     EXPECT_EQ(out, 0u);
 }
 
-TEST(RegisterProtocol, FrequencyCounter)
-{
+TEST(RegisterProtocol, FrequencyCounter) {
     RegisterFile usb;
     RegisterProtocol reg(usb, nullptr);
     unsigned count = 0;
@@ -163,8 +155,7 @@ TEST(RegisterProtocol, FrequencyCounter)
     EXPECT_FALSE(reg.Get_Frequence_CounterValue(&count, &overflow));
 }
 
-TEST(RegisterProtocol, TriggerTimeParts)
-{
+TEST(RegisterProtocol, TriggerTimeParts) {
     RegisterFile usb;
     RegisterProtocol reg(usb, nullptr);
     for (int r = 34; r <= 41; ++r)
@@ -181,8 +172,7 @@ TEST(RegisterProtocol, TriggerTimeParts)
     EXPECT_FALSE(reg.Get_DSORePriseTriggerTime(4, &v));
 }
 
-TEST(RegisterProtocol, TriggerPositionDelayCountAndDetail)
-{
+TEST(RegisterProtocol, TriggerPositionDelayCountAndDetail) {
     RegisterFile usb;
     RegisterProtocol reg(usb, nullptr);
     reg.setDetailValueSource([] { return std::uint16_t{0x1234}; });
@@ -204,8 +194,7 @@ TEST(RegisterProtocol, TriggerPositionDelayCountAndDetail)
     EXPECT_EQ(usb.regs[143], 0x03);
 }
 
-TEST(RegisterProtocol, TriggerParametersPackTwoBitsPerInput)
-{
+TEST(RegisterProtocol, TriggerParametersPackTwoBitsPerInput) {
     RegisterFile usb;
     RegisterProtocol reg(usb, nullptr);
     std::uint8_t conditions[18] = {};
