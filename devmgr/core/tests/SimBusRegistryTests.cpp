@@ -4,9 +4,11 @@
 #include "core/DeviceFacades.h"
 #include "core/Kivaro.h"
 #include "core/KivaroApp.h"
+#include "core/KivaroDeviceWatch.h"
 #include "core/VoltageCursorRegistry.h"
 
 #include "device/Vemora_MApp.h"
+#include "io/ByteReader.h"
 #include "kernel/KernelObjects.h"
 #include "kit/ModuleHost.h"
 #include "kit/SignalLabel.h"
@@ -45,8 +47,10 @@ protected:
         profile = std::make_unique<corvanta::IniProfile>((m_dir.path() + "/Y_MSO.ini").toStdString());
         corvanta::Profile::setCurrent(profile.get());
         corvanta::ModuleHost::setMessageSink(&sink, kMainWindow);
-        for (const char* l : {"ENU", "CHT", "CHS"})
+        for (const char* l : {"ENU", "CHT", "CHS"}) {
             lang.writeBundle(std::string("MSO37128_") + l, "1\tMixed-signal\n");
+            lang.writeBundle(std::string("YFile_") + l, "1\tFile\n");
+        }
 
         CKivaroApp& app = CKivaroApp::instance();
         app.moduleKinds().clear();
@@ -198,4 +202,52 @@ TEST_F(SimRegistryTest, AllDeviceCallsReportEveryDeviceAndStopReturnsAfterAnUnpl
     EXPECT_EQ(suspended.size(), 2u);
     std::vector<DeviceWorkReport> resumed = app.resumeAllDevice();
     EXPECT_EQ(resumed.size(), 2u);
+}
+
+TEST_F(SimRegistryTest, PlugAndUnplugNoticesReachTheDevicesOnTheUserInterfaceThread) {
+    auto instrument = plugMso(1);
+    std::vector<SharedMemControlHandle*> found;
+    FindAllDevice(found);
+    DeviceChange();
+    ASSERT_EQ(GetDeviceIsConnected(0), 1);
+
+    std::vector<std::function<void()>> queued; // the user-interface thread's queue
+    {
+        KivaroDeviceWatch watch([&](std::function<void()> work) { queued.push_back(std::move(work)); });
+        watch.start();
+
+        ASSERT_TRUE(bus->unplug(*instrument));
+        EXPECT_EQ(GetDeviceIsConnected(0), 1); // nothing happens on the notifying thread
+        ASSERT_EQ(queued.size(), 1u);
+        queued[0]();
+        EXPECT_EQ(GetDeviceIsConnected(0), 0);
+
+        ASSERT_TRUE(bus->plug(instrument));
+        ASSERT_EQ(queued.size(), 2u);
+        queued[1]();
+        EXPECT_EQ(GetDeviceIsConnected(0), 1);
+
+        ASSERT_TRUE(bus->unplug(*instrument));
+        ASSERT_EQ(queued.size(), 3u);
+    }
+    // The watch is gone before its last change ran: nothing is done for it.
+    queued[2]();
+    EXPECT_EQ(GetDeviceIsConnected(0), 1);
+}
+
+TEST_F(SimRegistryTest, VcdFileOpensThroughTheFileModule) {
+    const std::string vcd = "$timescale 1ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
+                            "$upscope $end\n$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n";
+    corvanta::io::ByteReader file = corvanta::io::ByteReader::fromMemory(vcd.data(), vcd.size());
+    SharedMemControlHandle* h = AddVCDFile("TervalonAppSpecificVCD0", "clock.vcd", NominateDeviceSketch("FILE"), file);
+    ASSERT_NE(h, nullptr) << CKivaroApp::instance().lastError();
+    EXPECT_EQ(h->DeviceTypeCode, DEVICE_TYPE_FILE);
+    ASSERT_EQ(h->SignalLabelArray.size(), 1u);
+    EXPECT_NE(h->SignalLabelArray[0]->Name.find("clk"), std::string::npos);
+    ASSERT_NE(h->pSharedMem, nullptr);
+    EXPECT_EQ(h->pSharedMem->TimeCount, 3);
+    std::string text;
+    GetDeviceSelectedSignalLabelSet(0, 0, text); // reaches the file module
+    EXPECT_EQ(RemoveDevice(0), nullptr);
+    EXPECT_EQ(GetTotalDeviceSize(), 0);
 }
