@@ -6,6 +6,7 @@
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
 #include "kit/PatternText.h"
+#include "kit/SignalLabel.h"
 #include "kit/SignalList.h"
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
@@ -442,6 +443,25 @@ void CVemora_MApp::RemoveThisDeviceAutoCalResult() {
 
 AutoCalResultStatus* CVemora_MApp::GetThisDeviceAutoCalResultSPtr(int channel) {
     return channel == 0 ? pAutoCalResult : nullptr;
+}
+
+// ---- Spectrum input -----------------------------------------------------------------------------
+
+const double* CVemora_MApp::GetThisDeviceSpectrumDataPtr(int) {
+    return SpectrumLength > 0 && static_cast<std::size_t>(SpectrumLength) <= pSpectrumData.size() ? pSpectrumData.data()
+                                                                                                  : nullptr;
+}
+
+int CVemora_MApp::GetThisDeviceSpectrumDataLength(int) {
+    return GetThisDeviceSpectrumDataPtr(0) ? SpectrumLength : 0;
+}
+
+corvanta::COLORREF CVemora_MApp::GetThisDeviceSpectrumWaveColor(int) {
+    return pSpectrumSignal ? pSpectrumSignal->BusColor : 0;
+}
+
+std::string CVemora_MApp::GetThisDeviceSpectrumChannelName(int) {
+    return pSpectrumSignal ? pSpectrumSignal->Name : std::string();
 }
 
 // ---- Model defaults -----------------------------------------------------------------------------

@@ -109,6 +109,13 @@ public:
     AutoCalResultStatus* GetThisDeviceAutoCalResultSPtr(int channel) override;
 
     int GetThisDeviceSpectrumSize() override { return 1; }
+    // The device has one analog channel: the channel argument is not looked at.
+    const double* GetThisDeviceSpectrumDataPtr(int channel) override;
+    int GetThisDeviceSpectrumDataLength(int channel) override;
+    corvanta::COLORREF GetThisDeviceSpectrumWaveColor(int channel) override;
+    void SetThisDeviceSpectrumShowWave(int channel, int show) override { SpectrumShowWave = show; }
+    int GetThisDeviceSpectrumShowWave(int channel) override { return SpectrumShowWave; }
+    std::string GetThisDeviceSpectrumChannelName(int channel) override;
 
     void AddThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) override;
     void RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) override;

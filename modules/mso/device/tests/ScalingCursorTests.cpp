@@ -230,3 +230,19 @@ TEST(MsoScaling, SoftAmplifierWithoutAHeldCaptureIsOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MsoCursorTest, SpectrumInputNamesTheAnalogTrace) {
+    EXPECT_EQ(app->GetThisDeviceSpectrumSize(), 1);
+    EXPECT_EQ(app->GetThisDeviceSpectrumDataPtr(0), nullptr); // no capture yet
+    EXPECT_EQ(app->GetThisDeviceSpectrumDataLength(0), 0);
+    EXPECT_EQ(app->GetThisDeviceSpectrumChannelName(0), "DSO ");
+    EXPECT_EQ(app->GetThisDeviceSpectrumWaveColor(0), 0x0080FFu);
+    app->SetThisDeviceSpectrumShowWave(0, 1);
+    EXPECT_EQ(app->GetThisDeviceSpectrumShowWave(0), 1);
+    app->SpectrumLength = 100; // a length the block does not have is never handed out
+    EXPECT_EQ(app->GetThisDeviceSpectrumDataPtr(0), nullptr);
+}
+
+} // namespace
