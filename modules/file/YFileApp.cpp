@@ -6,6 +6,7 @@
 #include "io/ByteReader.h"
 #include "kit/SignalList.h"
 #include "kit/StoreWriter.h"
+#include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 #include "text/ColorRef.h"
@@ -97,7 +98,7 @@ int CYFileApp::importVcd(SharedMemControlHandle* handle, corvanta::VcdSource& so
     m_importReport = VcdReport{};
     if (!handle || !handle->pSharedMem) {
         m_importReport.stop = VcdReport::Stop::ReadError;
-        notify(importNotice(m_importReport));
+        tell(Notice::Import);
         return 1;
     }
     corvanta::beginStoreCapture(handle, 0.0, true);
@@ -124,7 +125,7 @@ int CYFileApp::importVcd(SharedMemControlHandle* handle, corvanta::VcdSource& so
         m_importReport.stop = VcdReport::Stop::StoreFull;
 
     corvanta::StoreHandOver::makeFree(handle);
-    notify(importNotice(m_importReport));
+    tell(Notice::Import);
     return 1;
 }
 
@@ -210,9 +211,24 @@ void CYFileApp::setNoticeHandler(NoticeHandler handler)
     noticeHandler() = std::move(handler);
 }
 
-void CYFileApp::notify(const std::string& text)
+void CYFileApp::DoSetResourceHandleAndLanguage()
 {
-    if (text.empty())
+    m_savedResource =
+        corvanta::resources::setCurrent(m_handle ? m_handle->hinstHardWareLibrary : nullptr);
+}
+
+void CYFileApp::RestoreResourceHandleAndLanguage()
+{
+    corvanta::resources::setCurrent(std::move(m_savedResource));
+    m_savedResource.reset();
+}
+
+void CYFileApp::tell(Notice which)
+{
+    DoSetResourceHandleAndLanguage();
+    m_lastNotice = which == Notice::Import ? importNotice(m_importReport) : sectionNotice(m_sectionReport);
+    RestoreResourceHandleAndLanguage();
+    if (m_lastNotice.empty())
         return;
     NoticeHandler handler;
     {
@@ -220,5 +236,5 @@ void CYFileApp::notify(const std::string& text)
         handler = noticeHandler();
     }
     if (handler)
-        handler(text);
+        handler(m_lastNotice);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct FileSectionReport {
 // Its data are the labels and the store of its control block: filled once from a VCD file
 // (Initial_Device_Data) or from its section of a document (ReadThisDeviceFromFile), then only
 // read. No hardware, threads, control bar, cursors or spectrum.
+namespace corvanta {
+class LanguageBundle;
+}
+
 class CYFileApp : public CDeviceModuleApp {
 public:
     CYFileApp() = default;
@@ -81,21 +86,37 @@ public:
 
     SharedMemControlHandle* currentHandle() const { return m_handle; }
 
+    // ---- Language ----------------------------------------------------------------------------------
+
+    // Makes the current block's language bundle (the file device's, loaded by the device manager)
+    // the current one, keeping the one that was; Restore puts that back. Every text of the file
+    // device is loaded between the two.
+    void DoSetResourceHandleAndLanguage();
+    void RestoreResourceHandleAndLanguage();
+
     // ---- Telling the user ------------------------------------------------------------------------
 
     // Where the file device's messages to the user go (the program shows them in a message box).
-    // Without a handler they are only kept in the reports.
+    // Without a handler they are only kept (lastNotice).
     using NoticeHandler = std::function<void(const std::string& text)>;
     static void setNoticeHandler(NoticeHandler handler);
-    // The text the user is told after an import, empty when there is nothing to tell.
-    static std::string importNotice(const corvanta::VcdReport& report);
-    static std::string sectionNotice(const FileSectionReport& report);
+    // What the user was told after the last import or section reading, in the device's language;
+    // empty when there was nothing to tell.
+    const std::string& lastNotice() const { return m_lastNotice; }
 
 private:
-    static void notify(const std::string& text);
+    // The texts, from the current bundle.
+    static std::string importNotice(const corvanta::VcdReport& report);
+    static std::string sectionNotice(const FileSectionReport& report);
+    enum class Notice { Import, Section };
+    // Makes the notice of the last import or section reading in the device's language and hands
+    // it to the handler.
+    void tell(Notice which);
 
+    std::shared_ptr<const corvanta::LanguageBundle> m_savedResource; // current before DoSetResourceHandleAndLanguage
     SharedMemControlHandle* m_handle = nullptr;
     corvanta::VcdReport m_importReport;
     FileSectionReport m_sectionReport;
     std::vector<std::int32_t> m_parentPositions; // "#WBS" of each label read, resolved afterwards
+    std::string m_lastNotice;
 };

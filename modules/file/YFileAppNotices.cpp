@@ -1,10 +1,37 @@
 #include "YFileApp.h"
 
+#include "resources/Resources.h"
+
 #include <charconv>
 
 using corvanta::VcdReport;
 
 namespace {
+
+// String ids of the file device's language bundle.
+enum : unsigned int {
+    IDS_VCD_CUT = 2001,
+    IDS_VCD_TIME_BACKWARDS = 2002,
+    IDS_VCD_TIME_TOO_LARGE = 2003,
+    IDS_VCD_READ_ERROR = 2004,
+    IDS_VCD_OPEN_SECTION = 2005,
+    IDS_VCD_NO_SIGNALS = 2006,
+    IDS_VCD_BAD_TIMESCALE = 2007,
+    IDS_VCD_SKIPPED_VARIABLES = 2008,
+    IDS_VCD_UNDECLARED = 2009,
+    IDS_VCD_REALS = 2010,
+    IDS_VCD_MALFORMED = 2011,
+    IDS_SECTION_FOREIGN = 2021,
+    IDS_SECTION_TRUNCATED = 2022,
+    IDS_SECTION_CUT = 2023,
+    IDS_SECTION_REJECTED = 2024,
+    IDS_SECTION_SKIPPED_LABELS = 2025,
+};
+
+std::string text(unsigned int id)
+{
+    return corvanta::resources::loadString(id);
+}
 
 std::string number(std::int64_t v)
 {
@@ -13,7 +40,7 @@ std::string number(std::int64_t v)
     return std::string(buf, r.ptr);
 }
 
-// Replaces each "%s" in turn by the arguments.
+// Replaces each "%s" of a bundle text in turn by the arguments.
 std::string format(std::string text, std::initializer_list<std::string> args)
 {
     std::size_t from = 0;
@@ -41,39 +68,34 @@ std::string CYFileApp::importNotice(const VcdReport& r)
     std::string out;
     switch (r.stop) {
     case VcdReport::Stop::StoreFull:
-        addLine(out, format("The file holds more than the device can keep: it was imported up to %s ns.",
-                            {number(r.endTime)}));
+        addLine(out, format(text(IDS_VCD_CUT), {number(r.endTime)}));
         break;
     case VcdReport::Stop::TimeBackwards:
-        addLine(out, format("Line %s: the time goes backwards. What came before this line was imported.",
-                            {number(r.stopLine)}));
+        addLine(out, format(text(IDS_VCD_TIME_BACKWARDS), {number(r.stopLine)}));
         break;
     case VcdReport::Stop::TimeOutOfRange:
-        addLine(out, format("Line %s: the time is too large. What came before this line was imported.",
-                            {number(r.stopLine)}));
+        addLine(out, format(text(IDS_VCD_TIME_TOO_LARGE), {number(r.stopLine)}));
         break;
     case VcdReport::Stop::ReadError:
-        addLine(out, "The file could not be read to its end.");
+        addLine(out, text(IDS_VCD_READ_ERROR));
         break;
     case VcdReport::Stop::EndOfFile:
         break;
     }
     if (!r.openSection.empty())
-        addLine(out, format("The file ends inside a %s section: it may be incomplete.", {r.openSection}));
+        addLine(out, format(text(IDS_VCD_OPEN_SECTION), {r.openSection}));
     if (r.signals == 0 && r.stop != VcdReport::Stop::ReadError)
-        addLine(out, "The file holds no signals.");
+        addLine(out, text(IDS_VCD_NO_SIGNALS));
     if (r.timescaleInvalid)
-        addLine(out, format("A timescale could not be read; times are taken in units of %s %s.",
-                            {number(r.timescaleNumber), r.timescaleUnit}));
+        addLine(out, format(text(IDS_VCD_BAD_TIMESCALE), {number(r.timescaleNumber), r.timescaleUnit}));
     if (r.skippedVariables > 0)
-        addLine(out, format("Variable declarations that could not be used: %s.", {number(r.skippedVariables)}));
+        addLine(out, format(text(IDS_VCD_SKIPPED_VARIABLES), {number(r.skippedVariables)}));
     if (r.undeclaredValues > 0)
-        addLine(out, format("Value changes of undeclared identifier codes, skipped: %s.",
-                            {number(r.undeclaredValues)}));
+        addLine(out, format(text(IDS_VCD_UNDECLARED), {number(r.undeclaredValues)}));
     if (r.realValues > 0)
-        addLine(out, format("Real value changes, skipped: %s.", {number(r.realValues)}));
+        addLine(out, format(text(IDS_VCD_REALS), {number(r.realValues)}));
     if (r.malformedValues > 0)
-        addLine(out, format("Value changes that could not be read: %s.", {number(r.malformedValues)}));
+        addLine(out, format(text(IDS_VCD_MALFORMED), {number(r.malformedValues)}));
     return out;
 }
 
@@ -81,16 +103,14 @@ std::string CYFileApp::sectionNotice(const FileSectionReport& r)
 {
     std::string out;
     if (r.foreignSection)
-        addLine(out, "The document's section for this file device belongs to another kind of device: it was not "
-                     "loaded.");
+        addLine(out, text(IDS_SECTION_FOREIGN));
     if (r.truncated)
-        addLine(out, "The document ends inside the file device's section: it was read up to there.");
+        addLine(out, text(IDS_SECTION_TRUNCATED));
     if (r.cut)
-        addLine(out, "The recording holds more than the device can keep: it was read up to what fits.");
+        addLine(out, text(IDS_SECTION_CUT));
     if (r.rejectedValues > 0)
-        addLine(out, format("Values of the recording out of range, skipped: %s.",
-                            {number(r.rejectedValues)}));
+        addLine(out, format(text(IDS_SECTION_REJECTED), {number(r.rejectedValues)}));
     if (r.skippedLabels > 0)
-        addLine(out, format("Signals beyond the recorded count, skipped: %s.", {number(r.skippedLabels)}));
+        addLine(out, format(text(IDS_SECTION_SKIPPED_LABELS), {number(r.skippedLabels)}));
     return out;
 }

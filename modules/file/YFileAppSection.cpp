@@ -270,7 +270,7 @@ int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h)
 
     AssignDelayLoadData(h);
     corvanta::StoreHandOver::makeFree(h);
-    notify(sectionNotice(m_sectionReport));
+    tell(Notice::Section);
     return complete ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 #include "file/YFileApp.h"
 
 #include "kit/SignalList.h"
+#include "resources/LanguageBundle.h"
 #include "store/SharedMemControlHandle.h"
 
 #include <atomic>
@@ -11,19 +12,23 @@
 #include <sstream>
 #include <string>
 
-// A file device as the device manager makes one: a control block with its kernel objects and a
-// mapped, empty store, both store events non-signalled, and its module object.
+inline std::string sourceDir();
+
+// A file device as the device manager makes one: a control block with its kernel objects, its
+// language bundle (English unless told otherwise) and a mapped, empty store, both store events
+// non-signalled; and its module object.
 struct FileDevice {
     SharedMemControlHandle block;
     CYFileApp app;
 
-    FileDevice()
+    explicit FileDevice(const char* bundle = "YFile_ENU")
     {
         static std::atomic<int> serial{0};
         const std::string prefix = "YFileTestVCD" + std::to_string(serial++);
         ok = InitialSharedMemCtrlHandle(&block, prefix, "test.vcd", "FILE0", 0) && CreateDeviceFileMapping(&block);
         block.DeviceTypeCode = 2;
         block.pDeviceApp = &app;
+        block.hinstHardWareLibrary = corvanta::LanguageBundle::loadFrom(sourceDir() + "/lang", bundle);
     }
     ~FileDevice()
     {

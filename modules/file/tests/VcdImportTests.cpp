@@ -2,6 +2,7 @@
 #include "StoreDump.h"
 
 #include "io/ByteReader.h"
+#include "resources/Resources.h"
 #include "store/StoreHandOver.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(VcdImport, GoldenFiles)
         ASSERT_TRUE(file.isOpen());
         EXPECT_EQ(device.app.Initial_Device_Data(&device.block, file), 1);
 
-        const std::string notice = CYFileApp::importNotice(device.app.lastImportReport());
+        const std::string notice = device.app.lastNotice();
         const std::string actual =
             dumpDevice(device.block) + dumpReport(device.app.lastImportReport()) + "notice:\n" + notice + "\n";
         EXPECT_EQ(actual, readFile(dataPath(name + ".golden")));
@@ -195,6 +196,47 @@ TEST(VcdImport, WithoutAStoreNothingIsWrittenAndTheUserIsTold)
     EXPECT_EQ(app.importVcd(&block, source), 1);
     EXPECT_TRUE(block.SignalLabelArray.empty());
     EXPECT_EQ(catcher.notices.size(), 1u);
+}
+
+TEST(VcdImport, UserIsToldInTheDevicesLanguageAndTheCurrentBundleIsKept)
+{
+    auto programBundle = LanguageBundle::fromText("YMSO_ENU", "1\tprogram\n");
+    resources::setCurrent(programBundle);
+    {
+        FileDevice device("YFile_CHT");
+        NoticeCatcher catcher;
+        device.importText("$timescale 1 ns $end $var wire 1 ! a $end #5 1! #3 0!\n");
+        ASSERT_EQ(catcher.notices.size(), 1u);
+        EXPECT_EQ(catcher.notices[0], "第 1 行：時間倒退。已匯入此行之前的資料。");
+    }
+    EXPECT_EQ(resources::current(), programBundle);
+    resources::setCurrent(nullptr);
+}
+
+TEST(VcdImport, FileDeviceBundlesHoldTheSameStringsInEveryLanguage)
+{
+    std::vector<std::shared_ptr<const LanguageBundle>> bundles;
+    for (const char* name : {"YFile_ENU", "YFile_CHT", "YFile_CHS"}) {
+        std::string reason;
+        bundles.push_back(LanguageBundle::loadFrom(sourceDir() + "/lang", name, &reason));
+        ASSERT_TRUE(bundles.back()) << name << ": " << reason;
+        EXPECT_TRUE(bundles.back()->problems().empty()) << name;
+    }
+    auto placeholders = [](const std::string& s) {
+        int n = 0;
+        for (std::size_t at = s.find("%s"); at != std::string::npos; at = s.find("%s", at + 2))
+            ++n;
+        return n;
+    };
+    for (unsigned id : {2001u, 2002u, 2003u, 2004u, 2005u, 2006u, 2007u, 2008u, 2009u, 2010u, 2011u, 2021u, 2022u,
+                        2023u, 2024u, 2025u}) {
+        for (const auto& b : bundles) {
+            ASSERT_TRUE(b->hasString(id)) << b->name() << " " << id;
+            EXPECT_EQ(placeholders(b->loadString(id)), placeholders(bundles[0]->loadString(id))) << b->name() << id;
+        }
+    }
+    EXPECT_EQ(bundles[0]->stringCount(), bundles[1]->stringCount());
+    EXPECT_EQ(bundles[0]->stringCount(), bundles[2]->stringCount());
 }
 
 TEST(VcdImport, TokenAndTimeBaseHelpersKeepTheirCodes)
