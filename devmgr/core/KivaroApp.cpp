@@ -460,10 +460,11 @@ DeviceWorkReport CKivaroApp::reportOf(int index, int result) {
     report.DeviceTypeCode = handle->DeviceTypeCode;
     report.Result = result;
     report.ConnectStatus = module->GetThisDeviceConnectStatus();
-    if (module->GetThisDeviceRunStatus())
-        report.WorkStatus = WORK_STATUS_RUNNING;
+    // A suspended device keeps its run flag to restart on resume: it is disabled meanwhile.
+    if (report.ConnectStatus != CONNECT_STATUS_CONNECTED)
+        report.WorkStatus = WORK_STATUS_DISABLE;
     else
-        report.WorkStatus = report.ConnectStatus == CONNECT_STATUS_CONNECTED ? WORK_STATUS_STOP : WORK_STATUS_DISABLE;
+        report.WorkStatus = module->GetThisDeviceRunStatus() ? WORK_STATUS_RUNNING : WORK_STATUS_STOP;
     postWorkStatus(report);
     return report;
 }

@@ -210,8 +210,8 @@ int FakeInstrumentModule::Suspend_Device() {
     log("Suspend");
     if (m_status != CONNECT_STATUS_CONNECTED)
         return 0;
+    // As the instrument modules do: the run flag stays set, to restart the acquisition on resume.
     m_runBeforeSuspend = m_run;
-    m_run = 0;
     m_status = CONNECT_STATUS_SUSPEND;
     return 1;
 }

@@ -461,10 +461,10 @@ TEST_F(RegistryTest, RunStopSuspendResumeReachEveryInstrumentAndReportEachWorkSt
     EXPECT_EQ(posted[1].lParam, WORK_STATUS_RUNNING);
     EXPECT_FALSE(posted[1].sent);
 
+    // Suspended devices keep their run flag for the resume, but are reported disabled.
     std::vector<DeviceWorkReport> suspended = app.suspendAllDevice();
     EXPECT_THAT(codesOf(suspended), ElementsAre(WORK_STATUS_DISABLE, WORK_STATUS_DISABLE));
     EXPECT_EQ(suspended[0].ConnectStatus, CONNECT_STATUS_SUSPEND);
-    EXPECT_EQ(Get_All_Device_Run_Status(), 0);
     Suspend_All_Device_Thread();
     Resume_All_Device_Thread();
 
