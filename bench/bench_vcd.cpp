@@ -26,8 +26,7 @@ public:
     static constexpr int Vectors = 4;
     static constexpr int VectorWidth = 8;
 
-    BenchVcdFile()
-    {
+    BenchVcdFile() {
         m_path = (std::filesystem::temp_directory_path() / ("corvanta_bench_" + std::to_string(::getpid()) + ".vcd"))
                      .string();
         std::ofstream out(m_path, std::ios::binary);
@@ -78,8 +77,7 @@ private:
     std::int64_t m_values = 0;
 };
 
-const BenchVcdFile& benchFile()
-{
+const BenchVcdFile& benchFile() {
     static const BenchVcdFile file;
     return file;
 }
@@ -87,8 +85,7 @@ const BenchVcdFile& benchFile()
 } // namespace
 
 // The floor for the import: reading the same file's bytes in the same piece size, nothing more.
-static void BM_VcdReadBaseline(benchmark::State& state)
-{
+static void BM_VcdReadBaseline(benchmark::State& state) {
     const BenchVcdFile& file = benchFile();
     std::vector<char> buffer(256 * 1024);
     for (auto _ : state) {
@@ -104,8 +101,7 @@ static void BM_VcdReadBaseline(benchmark::State& state)
 BENCHMARK(BM_VcdReadBaseline)->Unit(benchmark::kMillisecond);
 
 // Opening a VCD file as a file device: labels, time and value records into a fresh store.
-static void BM_VcdImport(benchmark::State& state)
-{
+static void BM_VcdImport(benchmark::State& state) {
     const BenchVcdFile& file = benchFile();
     SharedMemControlHandle block;
     if (!InitialSharedMemCtrlHandle(&block, "BenchVCD0", "bench.vcd", "FILE0", 0) || !CreateDeviceFileMapping(&block)) {

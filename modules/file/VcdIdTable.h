@@ -17,8 +17,7 @@ public:
     VcdIdTable() : m_slots(64) { m_single.fill(-1); }
 
     // -1 when the code was never added.
-    int find(std::string_view code) const
-    {
+    int find(std::string_view code) const {
         if (code.size() == 1)
             return m_single[static_cast<unsigned char>(code[0])];
         if (code.size() <= 7) {
@@ -37,8 +36,7 @@ public:
     }
 
     // Adds the code unless it is there already (the first one stays). True when added.
-    bool add(std::string_view code, int value)
-    {
+    bool add(std::string_view code, int value) {
         if (find(code) >= 0)
             return false;
         if (code.size() == 1) {
@@ -62,8 +60,7 @@ private:
         int value = -1;
     };
 
-    static std::uint64_t pack(std::string_view code)
-    {
+    static std::uint64_t pack(std::string_view code) {
         std::uint64_t key = 0;
         for (std::size_t i = 0; i < code.size(); ++i)
             key |= static_cast<std::uint64_t>(static_cast<unsigned char>(code[i])) << (8 * i);
@@ -71,16 +68,14 @@ private:
     }
     static std::size_t hash(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
 
-    void insert(std::uint64_t key, int value)
-    {
+    void insert(std::uint64_t key, int value) {
         const std::size_t mask = m_slots.size() - 1;
         std::size_t i = hash(key) & mask;
         while (m_slots[i].key != 0)
             i = (i + 1) & mask;
         m_slots[i] = Slot{key, value};
     }
-    void grow()
-    {
+    void grow() {
         std::vector<Slot> old(m_slots.size() * 2);
         old.swap(m_slots);
         for (const Slot& s : old)

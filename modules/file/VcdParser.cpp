@@ -16,18 +16,12 @@ struct Word {
 };
 
 constexpr Word kKeywords[] = {
-    {"$date", VcdParserBase::KwDate},
-    {"$end", VcdParserBase::KwEnd},
-    {"$version", VcdParserBase::KwVersion},
-    {"$timescale", VcdParserBase::KwTimescale},
-    {"$scope", VcdParserBase::KwScope},
-    {"$var", VcdParserBase::KwVar},
-    {"$upscope", VcdParserBase::KwUpscope},
-    {"$enddefinitions", VcdParserBase::KwEnddefinitions},
-    {"$comment", VcdParserBase::KwComment},
-    {"$dumpall", VcdParserBase::KwDumpall},
-    {"$dumpoff", VcdParserBase::KwDumpoff},
-    {"$dumpon", VcdParserBase::KwDumpon},
+    {"$date", VcdParserBase::KwDate},         {"$end", VcdParserBase::KwEnd},
+    {"$version", VcdParserBase::KwVersion},   {"$timescale", VcdParserBase::KwTimescale},
+    {"$scope", VcdParserBase::KwScope},       {"$var", VcdParserBase::KwVar},
+    {"$upscope", VcdParserBase::KwUpscope},   {"$enddefinitions", VcdParserBase::KwEnddefinitions},
+    {"$comment", VcdParserBase::KwComment},   {"$dumpall", VcdParserBase::KwDumpall},
+    {"$dumpoff", VcdParserBase::KwDumpoff},   {"$dumpon", VcdParserBase::KwDumpon},
     {"$dumpvars", VcdParserBase::KwDumpvars},
 };
 
@@ -43,23 +37,21 @@ constexpr Unit kUnits[] = {
     {"s", 1000000000, 1}, {"ms", 1000000, 1}, {"us", 1000, 1}, {"ns", 1, 1}, {"ps", 1, 1000}, {"fs", 1, 1000000},
 };
 
-constexpr std::string_view kVarTypes[] = {"event",   "integer", "parameter", "real",   "reg",  "supply0",
+constexpr std::string_view kVarTypes[] = {"event",   "integer", "parameter", "real",   "reg",   "supply0",
                                           "supply1", "time",    "tri",       "triand", "trior", "trireg",
                                           "tri0",    "tri1",    "wand",      "wire",   "wor"};
 
 // Variable types whose values are real numbers ("r..."), besides "real" itself.
 constexpr std::string_view kRealTypes[] = {"real", "realtime", "shortreal", "real_parameter"};
 
-const Unit* findUnit(std::string_view text)
-{
+const Unit* findUnit(std::string_view text) {
     for (const Unit& u : kUnits)
         if (u.text == text)
             return &u;
     return nullptr;
 }
 
-bool allDigits(std::string_view s)
-{
+bool allDigits(std::string_view s) {
     if (s.empty())
         return false;
     for (char c : s)
@@ -69,16 +61,14 @@ bool allDigits(std::string_view s)
 }
 
 // Decimal value of a whole token; false when it is not one or does not fit.
-bool parseDecimal(std::string_view s, std::int64_t& out)
-{
+bool parseDecimal(std::string_view s, std::int64_t& out) {
     if (!allDigits(s))
         return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-const char* sectionName(int code)
-{
+const char* sectionName(int code) {
     for (const Word& w : kKeywords)
         if (w.code == code)
             return w.text.data();
@@ -87,8 +77,7 @@ const char* sectionName(int code)
 
 } // namespace
 
-int VcdParserBase::tokenCode(std::string_view token)
-{
+int VcdParserBase::tokenCode(std::string_view token) {
     if (token.empty())
         return Plain;
     if (token[0] == '$') {
@@ -111,8 +100,7 @@ int VcdParserBase::tokenCode(std::string_view token)
     return Plain;
 }
 
-template <class Sink> bool BasicVcdParser<Sink>::ensureTime()
-{
+template <class Sink> bool BasicVcdParser<Sink>::ensureTime() {
     // Changes before the first time stamp are the values at time 0.
     if (m_haveTime)
         return true;
@@ -127,8 +115,7 @@ template <class Sink> bool BasicVcdParser<Sink>::ensureTime()
     return true;
 }
 
-template <class Sink> inline bool BasicVcdParser<Sink>::write(std::int32_t sourceId, char level)
-{
+template <class Sink> inline bool BasicVcdParser<Sink>::write(std::int32_t sourceId, char level) {
     if (!m_haveTime && !ensureTime())
         return false;
     if (!m_sink.value(sourceId, level)) {
@@ -140,15 +127,13 @@ template <class Sink> inline bool BasicVcdParser<Sink>::write(std::int32_t sourc
     return true;
 }
 
-template <class Sink> inline bool BasicVcdParser<Sink>::applyScalar(const Variable& v, char level)
-{
+template <class Sink> inline bool BasicVcdParser<Sink>::applyScalar(const Variable& v, char level) {
     if (v.width == 1)
         return write(v.firstSource, GetValueFromChar(level));
     return applyVector(v, std::string_view(&level, 1));
 }
 
-template <class Sink> void BasicVcdParser<Sink>::parse(VcdSource& source)
-{
+template <class Sink> void BasicVcdParser<Sink>::parse(VcdSource& source) {
     VcdTokenizer tokenizer(source);
     std::string_view token;
     while (tokenizer.next(token)) {
@@ -178,8 +163,7 @@ template <class Sink> void BasicVcdParser<Sink>::parse(VcdSource& source)
     m_pending = Pending::None;
 }
 
-template <class Sink> bool BasicVcdParser<Sink>::handleToken(std::string_view token, std::int64_t line)
-{
+template <class Sink> bool BasicVcdParser<Sink>::handleToken(std::string_view token, std::int64_t line) {
     const char first = token[0];
     const int code = (first == '$' || first == '#') ? tokenCode(token) : Plain;
 
@@ -241,8 +225,7 @@ template <class Sink> bool BasicVcdParser<Sink>::handleToken(std::string_view to
     }
 }
 
-template <class Sink> void BasicVcdParser<Sink>::push(int code)
-{
+template <class Sink> void BasicVcdParser<Sink>::push(int code) {
     if (code == KwUpscope && !m_scopes.empty())
         m_scopes.pop_back();
     if (code == KwEnddefinitions)
@@ -263,8 +246,7 @@ template <class Sink> void BasicVcdParser<Sink>::push(int code)
     m_counter = 0;
 }
 
-template <class Sink> void BasicVcdParser<Sink>::closeSection()
-{
+template <class Sink> void BasicVcdParser<Sink>::closeSection() {
     switch (top()) {
     case Bottom:
         return;
@@ -298,8 +280,7 @@ template <class Sink> void BasicVcdParser<Sink>::closeSection()
     m_counter = 0;
 }
 
-template <class Sink> void BasicVcdParser<Sink>::timescaleToken(std::string_view token)
-{
+template <class Sink> void BasicVcdParser<Sink>::timescaleToken(std::string_view token) {
     if (m_counter == 0) {
         // The number, with or without the unit joined to it ("1 ns" or "1ns").
         std::size_t digits = 0;
@@ -326,8 +307,7 @@ template <class Sink> void BasicVcdParser<Sink>::timescaleToken(std::string_view
     m_counter = 2;
 }
 
-template <class Sink> void BasicVcdParser<Sink>::scopeToken(std::string_view token)
-{
+template <class Sink> void BasicVcdParser<Sink>::scopeToken(std::string_view token) {
     // Scope type first (any word: other dump writers have more types), then the name; a name
     // written as several tokens is joined.
     if (m_counter == 0)
@@ -339,8 +319,7 @@ template <class Sink> void BasicVcdParser<Sink>::scopeToken(std::string_view tok
         m_scopes.back().append(token);
 }
 
-template <class Sink> void BasicVcdParser<Sink>::varToken(std::string_view token)
-{
+template <class Sink> void BasicVcdParser<Sink>::varToken(std::string_view token) {
     // Type, width, identifier code, then the reference (its tokens joined: "data [7:0]").
     switch (m_counter) {
     case 0:
@@ -363,8 +342,7 @@ template <class Sink> void BasicVcdParser<Sink>::varToken(std::string_view token
     ++m_counter;
 }
 
-template <class Sink> void BasicVcdParser<Sink>::declareVariable()
-{
+template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
     Variable v;
     if (m_varReal) {
         v.real = true;
@@ -392,8 +370,7 @@ template <class Sink> void BasicVcdParser<Sink>::declareVariable()
         m_variables.push_back(v);
 }
 
-template <class Sink> bool BasicVcdParser<Sink>::timeStamp(std::string_view token, std::int64_t line)
-{
+template <class Sink> bool BasicVcdParser<Sink>::timeStamp(std::string_view token, std::int64_t line) {
     m_depth = 0;
     push(TimeStamp);
     std::int64_t ticks = 0;
@@ -439,8 +416,7 @@ template <class Sink> bool BasicVcdParser<Sink>::timeStamp(std::string_view toke
     return true;
 }
 
-template <class Sink> bool BasicVcdParser<Sink>::valueToken(std::string_view token)
-{
+template <class Sink> bool BasicVcdParser<Sink>::valueToken(std::string_view token) {
     switch (token[0]) {
     case 'b':
     case 'B':
@@ -461,8 +437,7 @@ template <class Sink> bool BasicVcdParser<Sink>::valueToken(std::string_view tok
     }
 }
 
-template <class Sink> bool BasicVcdParser<Sink>::applyPending(int variable)
-{
+template <class Sink> bool BasicVcdParser<Sink>::applyPending(int variable) {
     const Pending pending = m_pending;
     m_pending = Pending::None;
     if (m_pendingDiscarded) {
@@ -491,8 +466,7 @@ template <class Sink> bool BasicVcdParser<Sink>::applyPending(int variable)
     return applyVector(v, m_pendingBits);
 }
 
-template <class Sink> bool BasicVcdParser<Sink>::applyVector(const Variable& v, std::string_view bits)
-{
+template <class Sink> bool BasicVcdParser<Sink>::applyVector(const Variable& v, std::string_view bits) {
     // Right-aligned: a shorter value is extended on the left with 0 when it starts with 0 or 1,
     // else with its first level (x or z); a longer one keeps its rightmost bits. The signal with
     // the lowest source id is the leftmost bit.

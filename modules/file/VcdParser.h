@@ -11,8 +11,7 @@
 #include <vector>
 
 // Level byte of a level character: '0', '1', 'z' for z and Z, 'x' for every other character.
-inline char GetValueFromChar(char c)
-{
+inline char GetValueFromChar(char c) {
     switch (c) {
     case '0':
         return '0';

@@ -27,9 +27,9 @@ struct VcdReport {
     std::int64_t realVariables = 0;    // real-valued variables: no signals, their changes skipped
     std::int64_t skippedVariables = 0; // malformed declarations, bad widths, too many signals
 
-    std::int64_t timeRecords = 0;  // time and value records kept
+    std::int64_t timeRecords = 0; // time and value records kept
     std::int64_t valueRecords = 0;
-    std::int64_t endTime = 0;      // end of the recording in nanoseconds (set by the importer)
+    std::int64_t endTime = 0;          // end of the recording in nanoseconds (set by the importer)
     std::int64_t undeclaredValues = 0; // changes for identifier codes never declared: dropped
     std::int64_t realValues = 0;       // real value changes: skipped
     std::int64_t malformedValues = 0;  // value tokens without code or bits, or for skipped variables
@@ -39,7 +39,9 @@ struct VcdReport {
     std::int64_t openSectionLine = 0;
 
     bool cut() const { return stop == Stop::StoreFull; }
-    bool failed() const { return stop == Stop::TimeBackwards || stop == Stop::TimeOutOfRange || stop == Stop::ReadError; }
+    bool failed() const {
+        return stop == Stop::TimeBackwards || stop == Stop::TimeOutOfRange || stop == Stop::ReadError;
+    }
 };
 
 } // namespace corvanta

@@ -8,8 +8,7 @@
 
 namespace corvanta {
 
-static std::ptrdiff_t readFd(int fd, char* dst, std::size_t n)
-{
+static std::ptrdiff_t readFd(int fd, char* dst, std::size_t n) {
     if (fd < 0)
         return -1;
     for (;;) {
@@ -21,26 +20,22 @@ static std::ptrdiff_t readFd(int fd, char* dst, std::size_t n)
     }
 }
 
-std::ptrdiff_t VcdFdSource::read(char* dst, std::size_t n)
-{
+std::ptrdiff_t VcdFdSource::read(char* dst, std::size_t n) {
     return readFd(m_fd, dst, n);
 }
 
 VcdPathSource::VcdPathSource(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
 
-VcdPathSource::~VcdPathSource()
-{
+VcdPathSource::~VcdPathSource() {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-std::ptrdiff_t VcdPathSource::read(char* dst, std::size_t n)
-{
+std::ptrdiff_t VcdPathSource::read(char* dst, std::size_t n) {
     return readFd(m_fd, dst, n);
 }
 
-std::ptrdiff_t VcdMemorySource::read(char* dst, std::size_t n)
-{
+std::ptrdiff_t VcdMemorySource::read(char* dst, std::size_t n) {
     const std::size_t count = std::min(n, m_text.size() - m_pos);
     if (count > 0)
         std::memcpy(dst, m_text.data() + m_pos, count);

@@ -17,8 +17,7 @@ public:
     VcdStoreSink(CYFileApp& app, SharedMemControlHandle* handle) : m_app(app), m_handle(handle) {}
     void signal(const std::string& fullName, std::int32_t sourceId);
     bool time(std::int64_t ns) { return AddValueChangTime(m_handle, ns) != 0; }
-    bool value(std::int32_t sourceId, char level)
-    {
+    bool value(std::int32_t sourceId, char level) {
         return AddWaveChangeValue(m_handle, sourceId, static_cast<std::uint8_t>(level)) != 0;
     }
 

@@ -6,12 +6,9 @@
 namespace corvanta {
 
 VcdTokenizer::VcdTokenizer(VcdSource& source, std::size_t bufferSize)
-    : m_source(source), m_buf(std::max<std::size_t>(bufferSize, 16))
-{
-}
+    : m_source(source), m_buf(std::max<std::size_t>(bufferSize, 16)) {}
 
-bool VcdTokenizer::readMore()
-{
+bool VcdTokenizer::readMore() {
     if (m_eof || m_end >= m_buf.size())
         return false;
     const std::ptrdiff_t got = m_source.read(m_buf.data() + m_end, m_buf.size() - m_end);
@@ -25,8 +22,7 @@ bool VcdTokenizer::readMore()
 }
 
 // Skips separators (counting lines), refilling the buffer as needed. False at the end.
-bool VcdTokenizer::skipSeparators()
-{
+bool VcdTokenizer::skipSeparators() {
     for (;;) {
         const char* buf = m_buf.data();
         while (m_pos < m_end) {
@@ -43,8 +39,7 @@ bool VcdTokenizer::skipSeparators()
     }
 }
 
-bool VcdTokenizer::nextSlow(std::string_view& token)
-{
+bool VcdTokenizer::nextSlow(std::string_view& token) {
     m_tokenCut = false;
     if (m_skipRestOfToken) {
         // The rest of a token too long for the buffer.

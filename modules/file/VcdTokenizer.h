@@ -9,8 +9,7 @@
 namespace corvanta {
 
 namespace vcd_detail {
-constexpr std::array<bool, 256> makeSeparatorTable()
-{
+constexpr std::array<bool, 256> makeSeparatorTable() {
     std::array<bool, 256> t{};
     t[static_cast<unsigned char>(' ')] = true;
     t[static_cast<unsigned char>('\t')] = true;
@@ -32,8 +31,7 @@ public:
 
     // False at the end of the input (or after a read error). The common case, a token that lies
     // whole in the buffer, is handled here; the rest in nextSlow.
-    bool next(std::string_view& token)
-    {
+    bool next(std::string_view& token) {
         if (!m_skipRestOfToken) {
             const char* buf = m_buf.data();
             std::size_t p = m_pos;

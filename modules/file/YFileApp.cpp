@@ -22,8 +22,7 @@ namespace {
 class ByteReaderSource : public corvanta::VcdSource {
 public:
     explicit ByteReaderSource(corvanta::io::ByteReader& file) : m_file(file) {}
-    std::ptrdiff_t read(char* dst, std::size_t n) override
-    {
+    std::ptrdiff_t read(char* dst, std::size_t n) override {
         const std::uint64_t left = m_file.remaining();
         if (left < n)
             n = static_cast<std::size_t>(left);
@@ -36,14 +35,12 @@ private:
     corvanta::io::ByteReader& m_file;
 };
 
-std::mutex& noticeMutex()
-{
+std::mutex& noticeMutex() {
     static std::mutex m;
     return m;
 }
 
-CYFileApp::NoticeHandler& noticeHandler()
-{
+CYFileApp::NoticeHandler& noticeHandler() {
     static CYFileApp::NoticeHandler handler;
     return handler;
 }
@@ -51,8 +48,7 @@ CYFileApp::NoticeHandler& noticeHandler()
 // Width of one screen pixel in HIMETRIC units (0.01 mm) on the usual 96 dots per inch desktop.
 constexpr int kPixelHimetric = 26;
 
-SignalLabelDefaults makeFileDefaults()
-{
+SignalLabelDefaults makeFileDefaults() {
     SignalLabelDefaults d;
     d.TreeItemHeight = 27;
     d.BusWave_Pixel = 1;
@@ -81,19 +77,16 @@ SignalLabelDefaults makeFileDefaults()
 
 // ---- VCD import ------------------------------------------------------------------------------------
 
-void corvanta::VcdStoreSink::signal(const std::string& fullName, std::int32_t sourceId)
-{
+void corvanta::VcdStoreSink::signal(const std::string& fullName, std::int32_t sourceId) {
     m_app.AddSignal(m_handle, 1, 0, 1, fullName, sourceId);
 }
 
-int CYFileApp::Initial_Device_Data(SharedMemControlHandle* handle, corvanta::io::ByteReader& file)
-{
+int CYFileApp::Initial_Device_Data(SharedMemControlHandle* handle, corvanta::io::ByteReader& file) {
     ByteReaderSource source(file);
     return importVcd(handle, source);
 }
 
-int CYFileApp::importVcd(SharedMemControlHandle* handle, corvanta::VcdSource& source)
-{
+int CYFileApp::importVcd(SharedMemControlHandle* handle, corvanta::VcdSource& source) {
     m_handle = handle;
     m_importReport = VcdReport{};
     if (!handle || !handle->pSharedMem) {
@@ -129,15 +122,13 @@ int CYFileApp::importVcd(SharedMemControlHandle* handle, corvanta::VcdSource& so
     return 1;
 }
 
-int CYFileApp::GetTokenIndex(const char* text, int start, int length)
-{
+int CYFileApp::GetTokenIndex(const char* text, int start, int length) {
     if (!text || start < 0 || length <= 0)
         return corvanta::VcdParser::Plain;
     return corvanta::VcdParser::tokenCode(std::string_view(text + start, static_cast<std::size_t>(length)));
 }
 
-double CYFileApp::GetAdjTimeBase(int unitCode)
-{
+double CYFileApp::GetAdjTimeBase(int unitCode) {
     switch (unitCode) {
     case 1:
         return 1.0;
@@ -156,75 +147,63 @@ double CYFileApp::GetAdjTimeBase(int unitCode)
 
 // ---- Labels ----------------------------------------------------------------------------------------
 
-const SignalLabelDefaults& CYFileApp::fileLabelDefaults()
-{
+const SignalLabelDefaults& CYFileApp::fileLabelDefaults() {
     static const SignalLabelDefaults defaults = makeFileDefaults();
     return defaults;
 }
 
-void CYFileApp::doDefaultSignalLabelStruct(SignalLabel* label)
-{
+void CYFileApp::doDefaultSignalLabelStruct(SignalLabel* label) {
     ::doDefaultSignalLabelStruct(label, fileLabelDefaults(), 0, 0);
 }
 
 // The kit's adders default a label by its class; the file device's defaults are the same for
 // every class, so the label is made as a logic one and then given its class.
 void CYFileApp::AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
-                          const std::string& name, int source)
-{
+                          const std::string& name, int source) {
     if (SignalLabel* label = ::AddSignal(handle, type, 0, imageIndex, name, source, fileLabelDefaults()))
         label->Class = defaultsClass;
 }
 
 void CYFileApp::AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
-                                  SignalLabel* bus, int bitIndex, const std::string& name, int source)
-{
+                                  SignalLabel* bus, int bitIndex, const std::string& name, int source) {
     if (SignalLabel* label =
             ::AddSignalUnderBus(handle, type, 0, imageIndex, bus, bitIndex, name, source, fileLabelDefaults()))
         label->Class = defaultsClass;
 }
 
 SignalLabel* CYFileApp::AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
-                               const std::string& name)
-{
+                               const std::string& name) {
     SignalLabel* label = ::AddBus(handle, type, 0, imageIndex, name, fileLabelDefaults());
     if (label)
         label->Class = defaultsClass;
     return label;
 }
 
-void CYFileApp::RemoveAllSignalProbe(SharedMemControlHandle* handle)
-{
+void CYFileApp::RemoveAllSignalProbe(SharedMemControlHandle* handle) {
     ::RemoveAllSignalProbe(handle);
 }
 
-int CYFileApp::GetIndexFromSignalStructPtr(SharedMemControlHandle* handle, const SignalLabel* label)
-{
+int CYFileApp::GetIndexFromSignalStructPtr(SharedMemControlHandle* handle, const SignalLabel* label) {
     return ::GetIndexFromSignalStructPtr(handle, label);
 }
 
 // ---- Telling the user ------------------------------------------------------------------------------
 
-void CYFileApp::setNoticeHandler(NoticeHandler handler)
-{
+void CYFileApp::setNoticeHandler(NoticeHandler handler) {
     std::lock_guard<std::mutex> lock(noticeMutex());
     noticeHandler() = std::move(handler);
 }
 
-void CYFileApp::DoSetResourceHandleAndLanguage()
-{
-    m_savedResource =
-        corvanta::resources::setCurrent(m_handle ? m_handle->hinstHardWareLibrary : nullptr);
+void CYFileApp::DoSetResourceHandleAndLanguage() {
+    m_savedResource = corvanta::resources::setCurrent(m_handle ? m_handle->hinstHardWareLibrary : nullptr);
 }
 
-void CYFileApp::RestoreResourceHandleAndLanguage()
-{
+void CYFileApp::RestoreResourceHandleAndLanguage() {
     corvanta::resources::setCurrent(std::move(m_savedResource));
     m_savedResource.reset();
 }
 
-void CYFileApp::tell(Notice which)
-{
+void CYFileApp::tell(Notice which) {
     DoSetResourceHandleAndLanguage();
     m_lastNotice = which == Notice::Import ? importNotice(m_importReport) : sectionNotice(m_sectionReport);
     RestoreResourceHandleAndLanguage();

@@ -13,9 +13,9 @@
 
 // What a document section reading met, for the user and for tests.
 struct FileSectionReport {
-    bool foreignSection = false;  // the section belongs to another kind of device: nothing was loaded
-    bool truncated = false;       // the document ended (or a value could not be read) inside the section
-    bool cut = false;             // the recording held more than the store: it was read up to what fits
+    bool foreignSection = false;     // the section belongs to another kind of device: nothing was loaded
+    bool truncated = false;          // the document ended (or a value could not be read) inside the section
+    bool cut = false;                // the recording held more than the store: it was read up to what fits
     std::int64_t rejectedValues = 0; // label fields and records that failed their range check (skipped)
     std::int64_t skippedLabels = 0;  // labels beyond the block's count
 };
@@ -53,8 +53,8 @@ public:
 
     // ---- Labels ----------------------------------------------------------------------------------
 
-    void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
-                   const std::string& name, int source) override;
+    void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex, const std::string& name,
+                   int source) override;
     void AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
                            SignalLabel* bus, int bitIndex, const std::string& name, int source) override;
     SignalLabel* AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,

@@ -28,21 +28,18 @@ enum : unsigned int {
     IDS_SECTION_SKIPPED_LABELS = 2025,
 };
 
-std::string text(unsigned int id)
-{
+std::string text(unsigned int id) {
     return corvanta::resources::loadString(id);
 }
 
-std::string number(std::int64_t v)
-{
+std::string number(std::int64_t v) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
 // Replaces each "%s" of a bundle text in turn by the arguments.
-std::string format(std::string text, std::initializer_list<std::string> args)
-{
+std::string format(std::string text, std::initializer_list<std::string> args) {
     std::size_t from = 0;
     for (const std::string& a : args) {
         const std::size_t at = text.find("%s", from);
@@ -54,8 +51,7 @@ std::string format(std::string text, std::initializer_list<std::string> args)
     return text;
 }
 
-void addLine(std::string& out, const std::string& line)
-{
+void addLine(std::string& out, const std::string& line) {
     if (!out.empty())
         out += '\n';
     out += line;
@@ -63,8 +59,7 @@ void addLine(std::string& out, const std::string& line)
 
 } // namespace
 
-std::string CYFileApp::importNotice(const VcdReport& r)
-{
+std::string CYFileApp::importNotice(const VcdReport& r) {
     std::string out;
     switch (r.stop) {
     case VcdReport::Stop::StoreFull:
@@ -99,8 +94,7 @@ std::string CYFileApp::importNotice(const VcdReport& r)
     return out;
 }
 
-std::string CYFileApp::sectionNotice(const FileSectionReport& r)
-{
+std::string CYFileApp::sectionNotice(const FileSectionReport& r) {
     std::string out;
     if (r.foreignSection)
         addLine(out, text(IDS_SECTION_FOREIGN));

@@ -30,15 +30,12 @@ struct IntTag {
     int SignalLabel::*field;
 };
 constexpr IntTag kIntTags[] = {
-    {"#CEN", &SignalLabel::Enable},       {"#TYP", &SignalLabel::Type},
-    {"#CLS", &SignalLabel::Class},        {"#ICLSI", &SignalLabel::ClassIndex},
-    {"#IMGI", &SignalLabel::ImageIndex},  {"#SRC", &SignalLabel::Source},
-    {"#IBS", &SignalLabel::IsBus},        {"#ICD", &SignalLabel::IsBusMember},
-    {"#FWBT", &SignalLabel::FirstBit},    {"#WBT", &SignalLabel::BitIndex},
-    {"#SEL", &SignalLabel::Selected},     {"#FIL", &SignalLabel::Fill},
-    {"#TXT", &SignalLabel::TextMode},     {"#HPI", &SignalLabel::HighPenWidth},
-    {"#LPI", &SignalLabel::LowPenWidth},  {"#BPI", &SignalLabel::BusPenWidth},
-    {"#NPI", &SignalLabel::NPenWidth},    {"#ZPI", &SignalLabel::ZPenWidth},
+    {"#CEN", &SignalLabel::Enable},       {"#TYP", &SignalLabel::Type},         {"#CLS", &SignalLabel::Class},
+    {"#ICLSI", &SignalLabel::ClassIndex}, {"#IMGI", &SignalLabel::ImageIndex},  {"#SRC", &SignalLabel::Source},
+    {"#IBS", &SignalLabel::IsBus},        {"#ICD", &SignalLabel::IsBusMember},  {"#FWBT", &SignalLabel::FirstBit},
+    {"#WBT", &SignalLabel::BitIndex},     {"#SEL", &SignalLabel::Selected},     {"#FIL", &SignalLabel::Fill},
+    {"#TXT", &SignalLabel::TextMode},     {"#HPI", &SignalLabel::HighPenWidth}, {"#LPI", &SignalLabel::LowPenWidth},
+    {"#BPI", &SignalLabel::BusPenWidth},  {"#NPI", &SignalLabel::NPenWidth},    {"#ZPI", &SignalLabel::ZPenWidth},
     {"#UPI", &SignalLabel::UPenWidth},
 };
 
@@ -47,16 +44,15 @@ struct ColorTag {
     corvanta::COLORREF SignalLabel::*field;
 };
 constexpr ColorTag kColorTags[] = {
-    {"#HCO", &SignalLabel::HighColor}, {"#LCO", &SignalLabel::LowColor},     {"#BCO", &SignalLabel::BusColor},
-    {"#NCO", &SignalLabel::NColor},    {"#ZCO", &SignalLabel::ZColor},       {"#UCO", &SignalLabel::UColor},
-    {"#TCO", &SignalLabel::TextColor}, {"#BKCO", &SignalLabel::BackColor},   {"#SCO", &SignalLabel::SelectColor},
+    {"#HCO", &SignalLabel::HighColor},     {"#LCO", &SignalLabel::LowColor},   {"#BCO", &SignalLabel::BusColor},
+    {"#NCO", &SignalLabel::NColor},        {"#ZCO", &SignalLabel::ZColor},     {"#UCO", &SignalLabel::UColor},
+    {"#TCO", &SignalLabel::TextColor},     {"#BKCO", &SignalLabel::BackColor}, {"#SCO", &SignalLabel::SelectColor},
     {"#BFCO", &SignalLabel::BusFillColor},
 };
 
 // Whether a value read for a field may be used: fields that pick an entry of a table
 // (kind, class, value-text mode, picture) are checked; the others take any value.
-bool fieldValueAllowed(int SignalLabel::*field, int v)
-{
+bool fieldValueAllowed(int SignalLabel::*field, int v) {
     if (field == &SignalLabel::Type)
         return v == 1 || v == 2;
     if (field == &SignalLabel::Class)
@@ -70,8 +66,7 @@ bool fieldValueAllowed(int SignalLabel::*field, int v)
 
 // One line of a section: bytes up to a line feed; zero bytes skipped; "//" empties the line and
 // the rest of it is a comment. False at the end of the file with nothing read.
-bool readSectionLine(ByteReader& file, std::string& line)
-{
+bool readSectionLine(ByteReader& file, std::string& line) {
     line.clear();
     bool any = false;
     bool comment = false;
@@ -93,16 +88,14 @@ bool readSectionLine(ByteReader& file, std::string& line)
     return any;
 }
 
-bool isLevel(std::uint8_t c)
-{
+bool isLevel(std::uint8_t c) {
     return c == '0' || c == '1' || c == 'x' || c == 'z';
 }
 
 // A time record without changes is written as its time and ",", and a change's source id can
 // begin with the byte of ",": the bytes at the position are taken as a change only when they
 // read as one (a source id of a label, a level, a separator).
-bool changeFollows(ByteReader& file, std::uint64_t at, const std::vector<int>& sources)
-{
+bool changeFollows(ByteReader& file, std::uint64_t at, const std::vector<int>& sources) {
     std::int32_t source = 0;
     std::uint8_t level = 0;
     std::uint8_t separator = 0;
@@ -113,8 +106,7 @@ bool changeFollows(ByteReader& file, std::uint64_t at, const std::vector<int>& s
            (separator == ';' || separator == ',');
 }
 
-std::string formatTimeBase(double v)
-{
+std::string formatTimeBase(double v) {
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
@@ -124,8 +116,7 @@ std::string formatTimeBase(double v)
 
 // ---- Writer ----------------------------------------------------------------------------------------
 
-int CYFileApp::SaveThisDeviceToFile(ByteWriter& f, SharedMemControlHandle* h, int index)
-{
+int CYFileApp::SaveThisDeviceToFile(ByteWriter& f, SharedMemControlHandle* h, int index) {
     if (!h)
         return 0;
     // The store token, without a time limit: the store must not change while it is written.
@@ -226,8 +217,7 @@ int CYFileApp::SaveThisDeviceToFile(ByteWriter& f, SharedMemControlHandle* h, in
 
 // ---- Reader ----------------------------------------------------------------------------------------
 
-int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h)
-{
+int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) {
     m_sectionReport = FileSectionReport{};
     m_parentPositions.clear();
     if (!h)
@@ -274,8 +264,7 @@ int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h)
     return complete ? 1 : 0;
 }
 
-int CYFileApp::ReadProbeSection(ByteReader& f, SharedMemControlHandle* h, std::int32_t count)
-{
+int CYFileApp::ReadProbeSection(ByteReader& f, SharedMemControlHandle* h, std::int32_t count) {
     RemoveAllSignalProbe(h);
     m_parentPositions.clear();
     const std::int32_t limit = std::clamp<std::int32_t>(count, 0, kMaxLabels);
@@ -376,8 +365,7 @@ int CYFileApp::ReadProbeSection(ByteReader& f, SharedMemControlHandle* h, std::i
     return fail();
 }
 
-int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::int64_t count)
-{
+int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::int64_t count) {
     const bool mapped = h && h->pSharedMem;
     if (mapped)
         corvanta::beginStoreCapture(h, 0.0, true);
@@ -478,8 +466,7 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
     return 0;
 }
 
-void CYFileApp::AssignDelayLoadData(SharedMemControlHandle* h)
-{
+void CYFileApp::AssignDelayLoadData(SharedMemControlHandle* h) {
     m_handle = h;
     if (!h)
         return;

@@ -21,8 +21,7 @@ struct FileDevice {
     SharedMemControlHandle block;
     CYFileApp app;
 
-    explicit FileDevice(const char* bundle = "YFile_ENU")
-    {
+    explicit FileDevice(const char* bundle = "YFile_ENU") {
         static std::atomic<int> serial{0};
         const std::string prefix = "YFileTestVCD" + std::to_string(serial++);
         ok = InitialSharedMemCtrlHandle(&block, prefix, "test.vcd", "FILE0", 0) && CreateDeviceFileMapping(&block);
@@ -30,8 +29,7 @@ struct FileDevice {
         block.pDeviceApp = &app;
         block.hinstHardWareLibrary = corvanta::LanguageBundle::loadFrom(sourceDir() + "/lang", bundle);
     }
-    ~FileDevice()
-    {
+    ~FileDevice() {
         RemoveAllSignalProbe(&block);
         CloseSharedMemCtrlHandle(&block);
     }
@@ -40,8 +38,7 @@ struct FileDevice {
 
     ValueChangeStore& store() { return *block.pSharedMem; }
 
-    int importText(const std::string& text)
-    {
+    int importText(const std::string& text) {
         corvanta::VcdMemorySource source(text);
         return app.importVcd(&block, source);
     }
@@ -49,19 +46,16 @@ struct FileDevice {
     bool ok = false;
 };
 
-inline std::string sourceDir()
-{
+inline std::string sourceDir() {
     const char* dir = std::getenv("CORVANTA_SOURCE_DIR");
     return dir ? dir : CORVANTA_TEST_SOURCE_DIR;
 }
 
-inline std::string dataPath(const std::string& name)
-{
+inline std::string dataPath(const std::string& name) {
     return sourceDir() + "/modules/file/tests/data/" + name;
 }
 
-inline std::string readFile(const std::string& path)
-{
+inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();

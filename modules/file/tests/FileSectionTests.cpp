@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 
 using namespace corvanta;
@@ -17,25 +18,21 @@ namespace {
 // Builds section bytes independently of the writer: little-endian fields and tag lines.
 struct Bytes {
     std::string s;
-    Bytes& text(const std::string& t)
-    {
+    Bytes& text(const std::string& t) {
         s += t;
         return *this;
     }
-    Bytes& i32(std::int32_t v)
-    {
+    Bytes& i32(std::int32_t v) {
         for (int i = 0; i < 4; ++i)
             s += char((std::uint32_t(v) >> (8 * i)) & 0xFF);
         return *this;
     }
-    Bytes& i64(std::int64_t v)
-    {
+    Bytes& i64(std::int64_t v) {
         for (int i = 0; i < 8; ++i)
             s += char((std::uint64_t(v) >> (8 * i)) & 0xFF);
         return *this;
     }
-    Bytes& u8(std::uint8_t v)
-    {
+    Bytes& u8(std::uint8_t v) {
         s += char(v);
         return *this;
     }
@@ -44,8 +41,7 @@ struct Bytes {
 };
 
 // The label block the writer must produce for a label.
-void expectedLabel(Bytes& b, const SignalLabel& l, std::int32_t parent)
-{
+void expectedLabel(Bytes& b, const SignalLabel& l, std::int32_t parent) {
     b.text("{\n");
     b.tagInt("#INX", l.DeviceIndex).tagInt("#CEN", l.Enable).tagInt("#TYP", l.Type).tagInt("#CLS", l.Class);
     b.tagInt("#ICLSI", l.ClassIndex).tagInt("#IMGI", l.ImageIndex);
@@ -64,23 +60,20 @@ void expectedLabel(Bytes& b, const SignalLabel& l, std::int32_t parent)
     b.text("}\n");
 }
 
-std::string save(FileDevice& device, int index)
-{
+std::string save(FileDevice& device, int index) {
     io::ByteWriter w = io::ByteWriter::toMemory();
     EXPECT_EQ(device.app.SaveThisDeviceToFile(w, &device.block, index), 1);
     const auto bytes = w.bytes();
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-int load(FileDevice& device, const std::string& bytes)
-{
+int load(FileDevice& device, const std::string& bytes) {
     io::ByteReader r = io::ByteReader::fromMemory(bytes.data(), bytes.size());
     return device.app.ReadThisDeviceFromFile(r, &device.block);
 }
 
 // A bus with two members and a plain signal, and three time records.
-void fillSmallDevice(FileDevice& d)
-{
+void fillSmallDevice(FileDevice& d) {
     d.block.DeviceIndex = 1;
     SignalLabel* bus = d.app.AddBus(&d.block, 1, 0, 4, "bus");
     d.app.AddSignalUnderBus(&d.block, 1, 0, 1, bus, 0, "bus0", 0);
@@ -102,8 +95,7 @@ void fillSmallDevice(FileDevice& d)
 
 } // namespace
 
-TEST(FileSection, WriterLaysOutTheSectionByteForByte)
-{
+TEST(FileSection, WriterLaysOutTheSectionByteForByte) {
     FileDevice d;
     fillSmallDevice(d);
     const auto& labels = d.block.SignalLabelArray;
@@ -130,8 +122,7 @@ TEST(FileSection, WriterLaysOutTheSectionByteForByte)
     EXPECT_TRUE(StoreHandOver::tryTakeForRead(&d.block));
 }
 
-TEST(FileSection, EmptyStoreWritesTheWaveBlockWithOnlyTheEndEntry)
-{
+TEST(FileSection, EmptyStoreWritesTheWaveBlockWithOnlyTheEndEntry) {
     FileDevice d;
     StoreHandOver::makeFree(&d.block);
     Bytes e;
@@ -144,8 +135,7 @@ TEST(FileSection, EmptyStoreWritesTheWaveBlockWithOnlyTheEndEntry)
     EXPECT_EQ(back.store().TimeCount, 0);
 }
 
-TEST(FileSection, SavedAndReadBackGivesTheSameLabelsStoreAndParents)
-{
+TEST(FileSection, SavedAndReadBackGivesTheSameLabelsStoreAndParents) {
     FileDevice d;
     fillSmallDevice(d);
     const std::string bytes = save(d, 1);
@@ -183,8 +173,7 @@ TEST(FileSection, SavedAndReadBackGivesTheSameLabelsStoreAndParents)
     EXPECT_TRUE(StoreHandOver::tryTakeBoth(&back.block));
 }
 
-TEST(FileSection, ImportedVcdSurvivesASaveAndRead)
-{
+TEST(FileSection, ImportedVcdSurvivesASaveAndRead) {
     for (const char* name : {"scopes", "vectors", "dumps", "reals"}) {
         SCOPED_TRACE(name);
         FileDevice d;
@@ -196,8 +185,7 @@ TEST(FileSection, ImportedVcdSurvivesASaveAndRead)
     }
 }
 
-TEST(FileSection, RecordsWithoutChangesReadBackEvenWhenASourceIdStartsWithTheCommaByte)
-{
+TEST(FileSection, RecordsWithoutChangesReadBackEvenWhenASourceIdStartsWithTheCommaByte) {
     FileDevice d;
     for (int i = 0; i < 400; ++i)
         d.app.AddSignal(&d.block, 1, 0, 1, "s" + std::to_string(i), i);
@@ -217,8 +205,7 @@ TEST(FileSection, RecordsWithoutChangesReadBackEvenWhenASourceIdStartsWithTheCom
     EXPECT_EQ(dumpDevice(back.block), dumpDevice(d.block));
 }
 
-TEST(FileSection, ReaderKeepsEveryRecordThatFitsAndCutsTheRest)
-{
+TEST(FileSection, ReaderKeepsEveryRecordThatFitsAndCutsTheRest) {
     // More records than the old half-store limit, and more than the store holds.
     for (std::int64_t count : {std::int64_t(200000), ValueChangeStore::MaxTimeRecords + 10}) {
         SCOPED_TRACE(count);
@@ -244,8 +231,7 @@ TEST(FileSection, ReaderKeepsEveryRecordThatFitsAndCutsTheRest)
     }
 }
 
-TEST(FileSection, ReaderSkipsCommentsTakesColoursWithoutTheirFourthByteAndNamesUpToZeroOrLineFeed)
-{
+TEST(FileSection, ReaderSkipsCommentsTakesColoursWithoutTheirFourthByteAndNamesUpToZeroOrLineFeed) {
     Bytes b;
     b.text("#DEVICE\n").i32(0).text("// saved by hand\n{\n#PROBE\n").i32(2).text("{\n");
     b.text("{\n// a comment line\n#NAM\nfirst\r\n#HCO\n").i32(std::int32_t(0xFF123456)).text("#SRC\n").i32(0);
@@ -269,8 +255,7 @@ TEST(FileSection, ReaderSkipsCommentsTakesColoursWithoutTheirFourthByteAndNamesU
     EXPECT_EQ(dumpDevice(back.block), "labels 2\n  0 first\n  1 second\nrecords 1 written 1 values 1\n#3 1=1\nend 8\n");
 }
 
-TEST(FileSection, NameWithAZeroByteOrLineFeedIsWrittenUpToItAndTheSectionStaysReadable)
-{
+TEST(FileSection, NameWithAZeroByteOrLineFeedIsWrittenUpToItAndTheSectionStaysReadable) {
     FileDevice d;
     d.app.AddSignal(&d.block, 1, 0, 1, std::string("ab\0cd", 5), 0);
     d.app.AddSignal(&d.block, 1, 0, 1, "ef\ngh", 1);
@@ -282,8 +267,7 @@ TEST(FileSection, NameWithAZeroByteOrLineFeedIsWrittenUpToItAndTheSectionStaysRe
     EXPECT_EQ(dumpDevice(back.block), "labels 2\n  0 ab\n  1 ef\nrecords 0 written 0 values 0\nend 0\n");
 }
 
-TEST(FileSection, OutOfRangeValuesAreSkippedAndReported)
-{
+TEST(FileSection, OutOfRangeValuesAreSkippedAndReported) {
     Bytes b;
     b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(1).text("{\n{\n");
     b.tagInt("#TYP", 7).tagInt("#CLS", -1).tagInt("#TXT", 9).tagInt("#IMGI", -3).tagInt("#WBS", 55).tagInt("#SRC", 0);
@@ -305,8 +289,7 @@ TEST(FileSection, OutOfRangeValuesAreSkippedAndReported)
     EXPECT_DOUBLE_EQ(back.store().TimeBase, 0.0);
 }
 
-TEST(FileSection, LabelsBeyondTheCountAreSkipped)
-{
+TEST(FileSection, LabelsBeyondTheCountAreSkipped) {
     Bytes b;
     b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(1).text("{\n");
     b.text("{\n#NAM\na").u8(0).text("}\n{\n#NAM\nb").u8(0).text("}\n}\n");
@@ -318,8 +301,7 @@ TEST(FileSection, LabelsBeyondTheCountAreSkipped)
     EXPECT_EQ(back.app.lastSectionReport().skippedLabels, 1);
 }
 
-TEST(FileSection, SectionOfAnotherDeviceIsNotLoaded)
-{
+TEST(FileSection, SectionOfAnotherDeviceIsNotLoaded) {
     Bytes b;
     b.text("#DEVICE\n").i32(0).text("{\n#TDEVICE\n{\n#DID\n").i32(7).text("}\n#PROBE\n").i32(1).text("{\n{\n}\n}\n");
     FileDevice back;
@@ -331,8 +313,7 @@ TEST(FileSection, SectionOfAnotherDeviceIsNotLoaded)
     EXPECT_TRUE(StoreHandOver::tryTakeBoth(&back.block));
 }
 
-TEST(FileSection, TruncatedSectionKeepsWhatWasReadAndStillFreesTheStore)
-{
+TEST(FileSection, TruncatedSectionKeepsWhatWasReadAndStillFreesTheStore) {
     FileDevice d;
     fillSmallDevice(d);
     const std::string full = save(d, 0);
@@ -352,4 +333,19 @@ TEST(FileSection, TruncatedSectionKeepsWhatWasReadAndStillFreesTheStore)
         EXPECT_EQ(load(partial, full.substr(0, n)), 0);
         EXPECT_LE(partial.store().TimeCount, 3);
     }
+}
+
+TEST(FileSection, TimeBaseTextIgnoresADecimalCommaLocale) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    FileDevice d;
+    fillSmallDevice(d); // time base 2.5
+    const std::string bytes = save(d, 0);
+    FileDevice back;
+    const int read = load(back, bytes);
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_NE(bytes.find(std::string("#WaveT\n2.500000\0", 16)), std::string::npos);
+    EXPECT_EQ(read, 1);
+    EXPECT_DOUBLE_EQ(back.store().TimeBase, 2.5);
 }

@@ -25,9 +25,10 @@ struct RecordingSink : corvanta::VcdSink {
     std::int64_t valueRoom = std::numeric_limits<std::int64_t>::max();
     std::int64_t refusedTime = -1;
 
-    void signal(const std::string& fullName, std::int32_t sourceId) override { signals.push_back({fullName, sourceId}); }
-    bool time(std::int64_t ns) override
-    {
+    void signal(const std::string& fullName, std::int32_t sourceId) override {
+        signals.push_back({fullName, sourceId});
+    }
+    bool time(std::int64_t ns) override {
         if (std::int64_t(records.size()) >= timeRoom) {
             refusedTime = ns;
             return false;
@@ -35,8 +36,7 @@ struct RecordingSink : corvanta::VcdSink {
         records.push_back({ns, {}});
         return true;
     }
-    bool value(std::int32_t sourceId, char level) override
-    {
+    bool value(std::int32_t sourceId, char level) override {
         if (records.empty() || valueCount >= valueRoom)
             return false;
         records.back().values.emplace_back(sourceId, level);
@@ -45,8 +45,7 @@ struct RecordingSink : corvanta::VcdSink {
     }
 
     // "t:src=level,src=level;t:..." for compact expectations.
-    std::string text() const
-    {
+    std::string text() const {
         std::string out;
         for (const Record& r : records) {
             out += std::to_string(r.time) + ":";

@@ -9,8 +9,7 @@
 // A device's labels and store as text, one line per record, for golden files.
 // withWritten: also the count of time records written (a trailing one without changes is written
 // but not counted; a document keeps only the counted ones).
-inline std::string dumpDevice(const SharedMemControlHandle& block, bool withWritten = true)
-{
+inline std::string dumpDevice(const SharedMemControlHandle& block, bool withWritten = true) {
     std::string out;
     out += "labels " + std::to_string(block.SignalLabelArray.size()) + "\n";
     for (const SignalLabel* l : block.SignalLabelArray)
@@ -30,8 +29,7 @@ inline std::string dumpDevice(const SharedMemControlHandle& block, bool withWrit
     return out;
 }
 
-inline std::string dumpReport(const corvanta::VcdReport& r)
-{
+inline std::string dumpReport(const corvanta::VcdReport& r) {
     static const char* stops[] = {"end-of-file", "store-full", "time-backwards", "time-out-of-range", "read-error"};
     std::string out = "stop " + std::string(stops[static_cast<int>(r.stop)]);
     if (r.stopLine)

@@ -16,8 +16,7 @@
 namespace {
 
 // What every store a file device leaves behind must satisfy; empty when it does.
-std::string storeViolation(const SharedMemControlHandle& block)
-{
+std::string storeViolation(const SharedMemControlHandle& block) {
     const ValueChangeStore& s = *block.pSharedMem;
     const std::int64_t labels = static_cast<std::int64_t>(block.SignalLabelArray.size());
     if (s.TimeWriteCount < 0 || s.TimeWriteCount > ValueChangeStore::MaxTimeRecords)
@@ -51,11 +50,11 @@ std::string storeViolation(const SharedMemControlHandle& block)
     return {};
 }
 
-std::string mutate(std::string s, std::mt19937& rng)
-{
-    static const char* pieces[] = {"$end",   "$var",  "$scope", "$upscope", "$dumpvars", "$dumpoff", "$comment",
-                                   "#",      "#0",    "#99999999999999999999", "b",      "r1.5",     "$timescale",
-                                   "1fs",    " ",     "\n",     "x",        "1",         "wire 64 ", "\xff",
+std::string mutate(std::string s, std::mt19937& rng) {
+    static const char* pieces[] = {"$end",     "$var",     "$scope",     "$upscope", "$dumpvars",
+                                   "$dumpoff", "$comment", "#",          "#0",       "#99999999999999999999",
+                                   "b",        "r1.5",     "$timescale", "1fs",      " ",
+                                   "\n",       "x",        "1",          "wire 64 ", "\xff",
                                    "100 s"};
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
     const int edits = 1 + int(pick(4));
@@ -92,8 +91,7 @@ std::string mutate(std::string s, std::mt19937& rng)
 
 } // namespace
 
-TEST(VcdFuzz, NoInputBreaksTheStoreOrTheDocumentRoundTrip)
-{
+TEST(VcdFuzz, NoInputBreaksTheStoreOrTheDocumentRoundTrip) {
     std::vector<std::string> corpus;
     for (const auto& entry : std::filesystem::directory_iterator(dataPath("")))
         if (entry.path().extension() == ".vcd")

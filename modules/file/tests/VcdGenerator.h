@@ -12,8 +12,7 @@ class VcdGenerator {
 public:
     explicit VcdGenerator(unsigned seed) : m_rng(seed) {}
 
-    std::string make()
-    {
+    std::string make() {
         m_out.clear();
         m_ids.clear();
         static const char* units[] = {"s", "ms", "us", "ns", "ps", "fs"};
@@ -107,15 +106,13 @@ private:
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
 
-    std::string space()
-    {
+    std::string space() {
         static const char* spaces[] = {" ", "\t", "\n", "\r\n", "  \n\t"};
         return spaces[pick(5)];
     }
     void emit(const std::string& line) { m_out += line + (pick(4) ? "\n" : space() + "\n"); }
 
-    std::string newId()
-    {
+    std::string newId() {
         for (;;) {
             std::string id;
             const int len = 1 + pick(3);
@@ -129,14 +126,12 @@ private:
         }
     }
 
-    char level()
-    {
+    char level() {
         static const char levels[] = "0101010101xzXZu";
         return levels[pick(15)];
     }
 
-    void change(const Var& v)
-    {
+    void change(const Var& v) {
         if (v.real) {
             emit("r" + std::to_string(pick(100)) + ".5" + space() + v.id);
         } else if (v.width == 1) {

@@ -16,8 +16,7 @@ namespace {
 // Collects what the file device tells the user.
 struct NoticeCatcher {
     std::vector<std::string> notices;
-    NoticeCatcher()
-    {
+    NoticeCatcher() {
         CYFileApp::setNoticeHandler([this](const std::string& text) { notices.push_back(text); });
     }
     ~NoticeCatcher() { CYFileApp::setNoticeHandler(nullptr); }
@@ -28,16 +27,14 @@ struct NoticeCatcher {
 class GeneratedVcd : public VcdSource {
 public:
     GeneratedVcd(int signals, std::int64_t steps, int changesPerStep)
-        : m_signals(signals), m_steps(steps), m_changes(changesPerStep)
-    {
+        : m_signals(signals), m_steps(steps), m_changes(changesPerStep) {
         m_pending = "$timescale 1 ns $end\n";
         for (int i = 0; i < m_signals; ++i)
             m_pending += "$var wire 1 " + code(i) + " s" + std::to_string(i) + " $end\n";
         m_pending += "$enddefinitions $end\n";
     }
     static std::string code(int i) { return std::string(1, char('!' + i % 90)) + std::to_string(i / 90); }
-    std::ptrdiff_t read(char* dst, std::size_t n) override
-    {
+    std::ptrdiff_t read(char* dst, std::size_t n) override {
         while (m_pending.size() - m_pos < n && m_step < m_steps) {
             m_pending.erase(0, m_pos);
             m_pos = 0;
@@ -65,8 +62,7 @@ private:
 
 } // namespace
 
-TEST(VcdImport, GoldenFiles)
-{
+TEST(VcdImport, GoldenFiles) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dataPath("")))
         if (entry.path().extension() == ".vcd")
@@ -95,8 +91,7 @@ TEST(VcdImport, GoldenFiles)
     }
 }
 
-TEST(VcdImport, LabelsCarryTheFileDeviceDefaults)
-{
+TEST(VcdImport, LabelsCarryTheFileDeviceDefaults) {
     FileDevice device;
     device.block.DeviceIndex = 3;
     device.importText("$var wire 1 ! a $end #0 1!\n");
@@ -125,8 +120,7 @@ TEST(VcdImport, LabelsCarryTheFileDeviceDefaults)
     EXPECT_EQ(l.FirstBit, -1);
 }
 
-TEST(VcdImport, ReadsFromTheFilePositionTheCallerLeft)
-{
+TEST(VcdImport, ReadsFromTheFilePositionTheCallerLeft) {
     const std::string text = "JUNK$timescale 1ns $end $var wire 1 ! a $end\n#0 1!\n#5 0!\n";
     io::ByteReader file = io::ByteReader::fromMemory(text.data(), text.size());
     ASSERT_TRUE(file.skip(4));
@@ -136,8 +130,7 @@ TEST(VcdImport, ReadsFromTheFilePositionTheCallerLeft)
     EXPECT_EQ(device.block.SignalLabelArray.size(), 1u);
 }
 
-TEST(VcdImport, MoreValuesThanTheStoreHoldsAreImportedUpToItsCapacityAndTheUserIsTold)
-{
+TEST(VcdImport, MoreValuesThanTheStoreHoldsAreImportedUpToItsCapacityAndTheUserIsTold) {
     FileDevice device;
     NoticeCatcher catcher;
     // 64 signals, 16 changes per step: 2,621,440 values fill the store after 163,840 steps.
@@ -159,8 +152,7 @@ TEST(VcdImport, MoreValuesThanTheStoreHoldsAreImportedUpToItsCapacityAndTheUserI
     EXPECT_NE(catcher.notices[0].find(std::to_string(s.EndTime) + " ns"), std::string::npos);
 }
 
-TEST(VcdImport, MoreTimesThanTheStoreHoldsAreImportedUpToItsCapacityAndTheUserIsTold)
-{
+TEST(VcdImport, MoreTimesThanTheStoreHoldsAreImportedUpToItsCapacityAndTheUserIsTold) {
     FileDevice device;
     NoticeCatcher catcher;
     GeneratedVcd vcd(4, ValueChangeStore::MaxTimeRecords + 5000, 1);
@@ -176,8 +168,7 @@ TEST(VcdImport, MoreTimesThanTheStoreHoldsAreImportedUpToItsCapacityAndTheUserIs
     EXPECT_EQ(catcher.notices.size(), 1u);
 }
 
-TEST(VcdImport, RecordingThatJustFitsIsNotCut)
-{
+TEST(VcdImport, RecordingThatJustFitsIsNotCut) {
     FileDevice device;
     NoticeCatcher catcher;
     GeneratedVcd vcd(8, ValueChangeStore::MaxTimeRecords, 1);
@@ -187,8 +178,7 @@ TEST(VcdImport, RecordingThatJustFitsIsNotCut)
     EXPECT_TRUE(catcher.notices.empty());
 }
 
-TEST(VcdImport, WithoutAStoreNothingIsWrittenAndTheUserIsTold)
-{
+TEST(VcdImport, WithoutAStoreNothingIsWrittenAndTheUserIsTold) {
     SharedMemControlHandle block; // never mapped
     CYFileApp app;
     NoticeCatcher catcher;
@@ -198,8 +188,7 @@ TEST(VcdImport, WithoutAStoreNothingIsWrittenAndTheUserIsTold)
     EXPECT_EQ(catcher.notices.size(), 1u);
 }
 
-TEST(VcdImport, UserIsToldInTheDevicesLanguageAndTheCurrentBundleIsKept)
-{
+TEST(VcdImport, UserIsToldInTheDevicesLanguageAndTheCurrentBundleIsKept) {
     auto programBundle = LanguageBundle::fromText("YMSO_ENU", "1\tprogram\n");
     resources::setCurrent(programBundle);
     {
@@ -213,8 +202,7 @@ TEST(VcdImport, UserIsToldInTheDevicesLanguageAndTheCurrentBundleIsKept)
     resources::setCurrent(nullptr);
 }
 
-TEST(VcdImport, FileDeviceBundlesHoldTheSameStringsInEveryLanguage)
-{
+TEST(VcdImport, FileDeviceBundlesHoldTheSameStringsInEveryLanguage) {
     std::vector<std::shared_ptr<const LanguageBundle>> bundles;
     for (const char* name : {"YFile_ENU", "YFile_CHT", "YFile_CHS"}) {
         std::string reason;
@@ -239,8 +227,7 @@ TEST(VcdImport, FileDeviceBundlesHoldTheSameStringsInEveryLanguage)
     EXPECT_EQ(bundles[0]->stringCount(), bundles[2]->stringCount());
 }
 
-TEST(VcdImport, TokenAndTimeBaseHelpersKeepTheirCodes)
-{
+TEST(VcdImport, TokenAndTimeBaseHelpersKeepTheirCodes) {
     const char text[] = "xx$dumpvars #12 fs";
     EXPECT_EQ(CYFileApp::GetTokenIndex(text, 2, 9), 12);
     EXPECT_EQ(CYFileApp::GetTokenIndex(text, 12, 3), 200);

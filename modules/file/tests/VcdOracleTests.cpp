@@ -14,8 +14,7 @@ namespace {
 using History = std::vector<std::pair<std::int64_t, char>>; // (time ns, level), in order
 
 // Same-time entries keep the last level; then repeats of a level are dropped.
-History normalized(const History& raw)
-{
+History normalized(const History& raw) {
     History merged;
     for (const auto& e : raw) {
         if (!merged.empty() && merged.back().first == e.first)
@@ -36,8 +35,7 @@ struct NaiveResult {
     std::int64_t end = 0;
 };
 
-NaiveResult naiveRead(const std::string& text)
-{
+NaiveResult naiveRead(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> tok;
     for (std::string t; in >> t;)
@@ -86,9 +84,9 @@ NaiveResult naiveRead(const std::string& text)
             const std::size_t digits = all.find_first_not_of("0123456789");
             const long long number = std::stoll(all.substr(0, digits));
             const std::string unit = all.substr(digits);
-            const std::map<std::string, long long> fs = {{"s", 1000000000000000LL}, {"ms", 1000000000000LL},
-                                                         {"us", 1000000000LL},        {"ns", 1000000LL},
-                                                         {"ps", 1000LL},              {"fs", 1LL}};
+            const std::map<std::string, long long> fs = {
+                {"s", 1000000000000000LL}, {"ms", 1000000000000LL}, {"us", 1000000000LL},
+                {"ns", 1000000LL},         {"ps", 1000LL},          {"fs", 1LL}};
             femtoPerTick = __int128(number) * fs.at(unit);
         } else if (t == "$scope") {
             scopes.push_back(tok[i + 2]);
@@ -132,8 +130,7 @@ NaiveResult naiveRead(const std::string& text)
     return r;
 }
 
-std::vector<History> storeHistories(const SharedMemControlHandle& block)
-{
+std::vector<History> storeHistories(const SharedMemControlHandle& block) {
     std::vector<History> h(block.SignalLabelArray.size());
     const ValueChangeStore& s = *block.pSharedMem;
     for (std::int64_t t = 0; t < s.TimeCount; ++t)
@@ -144,8 +141,7 @@ std::vector<History> storeHistories(const SharedMemControlHandle& block)
     return h;
 }
 
-void expectSameAsNaive(const std::string& text)
-{
+void expectSameAsNaive(const std::string& text) {
     FileDevice device;
     device.importText(text);
     const NaiveResult naive = naiveRead(text);
@@ -163,8 +159,7 @@ void expectSameAsNaive(const std::string& text)
 
 } // namespace
 
-TEST(VcdOracle, WellFormedFixturesReadAsTheNaiveReaderReadsThem)
-{
+TEST(VcdOracle, WellFormedFixturesReadAsTheNaiveReaderReadsThem) {
     for (const char* name : {"scopes", "levels", "vectors", "dumps", "timescale_fs", "timescale_10us", "crlf",
                              "no_newline_value", "unknown_type", "reals"}) {
         SCOPED_TRACE(name);
@@ -172,8 +167,7 @@ TEST(VcdOracle, WellFormedFixturesReadAsTheNaiveReaderReadsThem)
     }
 }
 
-TEST(VcdOracle, GeneratedFilesReadAsTheNaiveReaderReadsThem)
-{
+TEST(VcdOracle, GeneratedFilesReadAsTheNaiveReaderReadsThem) {
     VcdGenerator generator(20240601);
     for (int n = 0; n < 300; ++n) {
         const std::string text = generator.make();

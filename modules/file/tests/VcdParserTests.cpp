@@ -13,8 +13,7 @@ struct Parsed {
     VcdReport report;
 };
 
-Parsed parse(const std::string& text, RecordingSink sink = {})
-{
+Parsed parse(const std::string& text, RecordingSink sink = {}) {
     Parsed p{std::move(sink), {}};
     VcdParser parser(p.sink);
     VcdMemorySource source(text);
@@ -32,8 +31,7 @@ const std::string kOneBitHeader = "$timescale 1ns $end\n"
 
 } // namespace
 
-TEST(VcdParser, ScopesBuildFullNamesAndUpscopeLeavesTheInnermost)
-{
+TEST(VcdParser, ScopesBuildFullNamesAndUpscopeLeavesTheInnermost) {
     const auto p = parse("$scope module top $end\n"
                          "$scope module cpu $end\n"
                          "$var wire 1 ! clk $end\n"
@@ -56,8 +54,7 @@ TEST(VcdParser, ScopesBuildFullNamesAndUpscopeLeavesTheInnermost)
     EXPECT_TRUE(p.report.openSection.empty());
 }
 
-TEST(VcdParser, ScopeOfAnUnknownTypeOrWithoutNameStillPairsWithItsUpscope)
-{
+TEST(VcdParser, ScopeOfAnUnknownTypeOrWithoutNameStillPairsWithItsUpscope) {
     const auto p = parse("$scope module top $end\n"
                          "$scope interface bus $end\n" // a type other writers use
                          "$upscope $end\n"
@@ -68,8 +65,7 @@ TEST(VcdParser, ScopeOfAnUnknownTypeOrWithoutNameStillPairsWithItsUpscope)
     EXPECT_EQ(p.sink.signals[0].name, "top\\a");
 }
 
-TEST(VcdParser, TimescalesScaleTimesByTheirTrueFactor)
-{
+TEST(VcdParser, TimescalesScaleTimesByTheirTrueFactor) {
     struct Case {
         const char* timescale; // body of "$timescale", or null for none
         std::int64_t ticks;
@@ -78,19 +74,12 @@ TEST(VcdParser, TimescalesScaleTimesByTheirTrueFactor)
         std::int64_t number;
     };
     const Case cases[] = {
-        {"1 ns", 7, 7, "ns", 1},
-        {"10 ns", 7, 70, "ns", 10},
-        {"100 ns", 7, 700, "ns", 100},
-        {"1 us", 7, 7000, "us", 1},
-        {"10 ms", 3, 30000000, "ms", 10},
-        {"1 s", 2, 2000000000, "s", 1},
+        {"1 ns", 7, 7, "ns", 1},    {"10 ns", 7, 70, "ns", 10},       {"100 ns", 7, 700, "ns", 100},
+        {"1 us", 7, 7000, "us", 1}, {"10 ms", 3, 30000000, "ms", 10}, {"1 s", 2, 2000000000, "s", 1},
         {"1ns", 7, 7, "ns", 1}, // number and unit as one token
-        {"10ps", 250, 2, "ps", 10},
-        {"100fs", 30000, 3, "fs", 100},
-        {"1 fs", 2999999, 2, "fs", 1},
-        {"1 ps", 3000, 3, "ps", 1}, // exact: 3000 ps are 3 ns, not 2.999...
-        {"1\nns", 9, 9, "ns", 1},
-        {nullptr, 4500, 4, "ps", 1}, // no "$timescale": picoseconds
+        {"10ps", 250, 2, "ps", 10}, {"100fs", 30000, 3, "fs", 100},   {"1 fs", 2999999, 2, "fs", 1},
+        {"1 ps", 3000, 3, "ps", 1},                              // exact: 3000 ps are 3 ns, not 2.999...
+        {"1\nns", 9, 9, "ns", 1},   {nullptr, 4500, 4, "ps", 1}, // no "$timescale": picoseconds
     };
     for (const Case& c : cases) {
         std::string text;
@@ -108,42 +97,40 @@ TEST(VcdParser, TimescalesScaleTimesByTheirTrueFactor)
     }
 }
 
-TEST(VcdParser, TimescaleNotUnderstoodKeepsTheOneBefore)
-{
+TEST(VcdParser, TimescaleNotUnderstoodKeepsTheOneBefore) {
     for (const char* bad : {"1 xs", "ns", "1.5 ns", "1", "-1 ns", "0 ns", "abc"}) {
-        const auto p = parse("$timescale 10 us $end\n$timescale " + std::string(bad) +
-                             " $end\n$var wire 1 ! a $end\n#2\n1!\n");
+        const auto p =
+            parse("$timescale 10 us $end\n$timescale " + std::string(bad) + " $end\n$var wire 1 ! a $end\n#2\n1!\n");
         EXPECT_TRUE(p.report.timescaleInvalid) << bad;
         ASSERT_EQ(p.sink.records.size(), 1u) << bad;
         EXPECT_EQ(p.sink.records[0].time, 20000) << bad;
     }
 }
 
-TEST(VcdParser, LevelCharactersMapToTheFourLevels)
-{
+TEST(VcdParser, LevelCharactersMapToTheFourLevels) {
     const auto p = parse("$var wire 1 ! a $end\n#0\n0!\n1!\nx!\nX!\nz!\nZ!\nu!\n-!\nh!\nL!\nW!\n");
     EXPECT_EQ(p.sink.text(), "0:0=0,0=1,0=x,0=x,0=z,0=z,0=x,0=x,0=x,0=x,0=x;");
 }
 
-TEST(VcdParser, JoinedAndSplitScalarChangesStoreTheSameRecords)
-{
+TEST(VcdParser, JoinedAndSplitScalarChangesStoreTheSameRecords) {
     const auto joined = parse(kOneBitHeader + "#0\n1!\n0\"\n#5\nx!\n");
     const auto split = parse(kOneBitHeader + "#0\n1 !\n0\n\"\n#5\nx\t!\n");
     EXPECT_EQ(joined.sink.text(), "0:0=1,1=0;5:0=x;");
     EXPECT_EQ(split.sink.text(), joined.sink.text());
 }
 
-TEST(VcdParser, VectorsAreRightAlignedAndExtendedOneChangePerChangedBit)
-{
+TEST(VcdParser, VectorsAreRightAlignedAndExtendedOneChangePerChangedBit) {
     struct Case {
         const char* value;
         const char* levels; // expected bits of the 4-bit variable, leftmost first
     };
-    const Case cases[] = {
-        {"b1010", "1010"}, {"b101", "0101"}, {"b1", "0001"},  {"b0", "0000"},     {"bx", "xxxx"},
-        {"bz1", "zzz1"},   {"bX0", "xxx0"},  {"bZ", "zzzz"},  {"b110011", "0011"}, {"B1100", "1100"},
-        {"bu1", "xxx1"}, // other level characters are unknown and extend as unknown
-    };
+    const Case cases[] =
+        {
+            {"b1010", "1010"},   {"b101", "0101"},  {"b1", "0001"},  {"b0", "0000"},
+            {"bx", "xxxx"},      {"bz1", "zzz1"},   {"bX0", "xxx0"}, {"bZ", "zzzz"},
+            {"b110011", "0011"}, {"B1100", "1100"}, {"bu1", "xxx1"}, // other level characters are unknown and extend as
+                                                                     // unknown
+        };
     for (const Case& c : cases) {
         const auto p = parse("$var wire 4 # v $end\n#0\n" + std::string(c.value) + " #\n");
         std::string bits(4, '?');
@@ -153,23 +140,21 @@ TEST(VcdParser, VectorsAreRightAlignedAndExtendedOneChangePerChangedBit)
     }
 }
 
-TEST(VcdParser, VectorChangeWritesOnlyTheBitsThatChanged)
-{
+TEST(VcdParser, VectorChangeWritesOnlyTheBitsThatChanged) {
     const auto p = parse("$timescale 1ns $end $var wire 4 # v $end\n$var wire 1 ! a $end\n"
                          "#0\nb0000 #\n1!\n#10\nb0011 #\n#20\nb11 #\n1!\n#30\nb1 #\n");
     EXPECT_EQ(p.sink.text(), "0:0=0,1=0,2=0,3=0,4=1;10:2=1,3=1;20:4=1;30:2=0;");
 }
 
-TEST(VcdParser, ScalarChangeOfAWideVariableSetsItsRightmostBit)
-{
+TEST(VcdParser, ScalarChangeOfAWideVariableSetsItsRightmostBit) {
     const auto p = parse("$timescale 1ns $end $var wire 3 # v $end\n#0\n1#\n#1\nx#\n");
     EXPECT_EQ(p.sink.text(), "0:0=0,1=0,2=1;1:0=x,1=x,2=x;");
 }
 
-TEST(VcdParser, RealValuesAreSkippedAndCountedAndRealVariablesGetNoSignal)
-{
-    const auto p = parse("$timescale 1 ns $end $var real 64 % temp $end\n$var wire 1 ! a $end\n$var realtime 64 & rt $end\n"
-                         "#0\nr1.5 %\n1!\nR2 &\nr0.25 !\n#1\n0!\n");
+TEST(VcdParser, RealValuesAreSkippedAndCountedAndRealVariablesGetNoSignal) {
+    const auto p =
+        parse("$timescale 1 ns $end $var real 64 % temp $end\n$var wire 1 ! a $end\n$var realtime 64 & rt $end\n"
+              "#0\nr1.5 %\n1!\nR2 &\nr0.25 !\n#1\n0!\n");
     ASSERT_EQ(p.sink.signals.size(), 1u);
     EXPECT_EQ(p.sink.signals[0], (RecordingSink::Signal{"a", 0}));
     EXPECT_EQ(p.sink.text(), "0:0=1;1:0=0;");
@@ -177,8 +162,7 @@ TEST(VcdParser, RealValuesAreSkippedAndCountedAndRealVariablesGetNoSignal)
     EXPECT_EQ(p.report.realVariables, 2);
 }
 
-TEST(VcdParser, UnknownVariableTypeDoesNotShiftLaterSignals)
-{
+TEST(VcdParser, UnknownVariableTypeDoesNotShiftLaterSignals) {
     // "logic" and "bit" are not in the classic type list; every variable must still own its code.
     const auto p = parse("$var logic 2 ! x $end\n$var bit 1 \" y $end\n$var wire 1 # z $end\n"
                          "#0\nb10 !\n1\"\n0#\n");
@@ -188,22 +172,19 @@ TEST(VcdParser, UnknownVariableTypeDoesNotShiftLaterSignals)
     EXPECT_EQ(p.sink.text(), "0:0=1,1=0,2=1,3=0;");
 }
 
-TEST(VcdParser, UndeclaredIdentifierCodesAreDroppedAndCounted)
-{
+TEST(VcdParser, UndeclaredIdentifierCodesAreDroppedAndCounted) {
     const auto p = parse(kOneBitHeader + "#0\n1!\n1?\nb11 ?\n0 ??\n0\"\n");
     EXPECT_EQ(p.sink.text(), "0:0=1,1=0;");
     EXPECT_EQ(p.report.undeclaredValues, 3);
 }
 
-TEST(VcdParser, SecondDeclarationOfACodeSharesTheFirstOnesChanges)
-{
+TEST(VcdParser, SecondDeclarationOfACodeSharesTheFirstOnesChanges) {
     const auto p = parse("$var wire 1 ! a $end\n$var wire 1 ! a_alias $end\n$var wire 1 \" b $end\n#0\n1!\n1\"\n");
     EXPECT_EQ(p.sink.signals.size(), 3u);
     EXPECT_EQ(p.sink.text(), "0:0=1,2=1;");
 }
 
-TEST(VcdParser, DumpSectionsAndComments)
-{
+TEST(VcdParser, DumpSectionsAndComments) {
     const auto p = parse("$comment generated by run #2023 $end\n" + kOneBitHeader +
                          "$dumpvars\n1!\n0\"\n$end\n"          // before any time stamp: time 0
                          "#10\n0!\n$comment #5 1! $end\n1\"\n" // a comment among the changes
@@ -215,8 +196,7 @@ TEST(VcdParser, DumpSectionsAndComments)
     EXPECT_EQ(p.report.stop, VcdReport::Stop::EndOfFile);
 }
 
-TEST(VcdParser, CodesInsideUnreadDumpSectionsAreNotTakenForTimeStamps)
-{
+TEST(VcdParser, CodesInsideUnreadDumpSectionsAreNotTakenForTimeStamps) {
     const auto p = parse("$timescale 1ns $end $var wire 2 #7 v $end $var wire 1 #8 a $end\n"
                          "#1\n$dumpall\nb10 #7\n0 #8\n1#8\n$end\n#2\n$dumpoff\nbxx\n#7\nx\n#8\n$end\n#3\n1#8\n");
     EXPECT_EQ(p.sink.text(), "1:;2:;3:2=1;");
@@ -224,26 +204,22 @@ TEST(VcdParser, CodesInsideUnreadDumpSectionsAreNotTakenForTimeStamps)
     EXPECT_EQ(p.report.undeclaredValues, 0);
 }
 
-TEST(VcdParser, DumpvarsAfterTheFirstTimeStampJoinsIt)
-{
+TEST(VcdParser, DumpvarsAfterTheFirstTimeStampJoinsIt) {
     const auto p = parse(kOneBitHeader + "#0\n$dumpvars\n1!\n0\"\n$end\n#0\n#3\n0!\n");
     EXPECT_EQ(p.sink.text(), "0:0=1,1=0;3:0=0;");
 }
 
-TEST(VcdParser, TimeStampClosesADumpSectionLeftOpen)
-{
+TEST(VcdParser, TimeStampClosesADumpSectionLeftOpen) {
     const auto p = parse(kOneBitHeader + "#0\n$dumpvars\n1!\n#5\n0!\n#6 $dumpoff x! #7 1!\n");
     EXPECT_EQ(p.sink.text(), "0:0=1;5:0=0;6:;7:0=1;");
 }
 
-TEST(VcdParser, StrayEndInTheDataIgnoresChangesUntilTheNextTimeStamp)
-{
+TEST(VcdParser, StrayEndInTheDataIgnoresChangesUntilTheNextTimeStamp) {
     const auto p = parse(kOneBitHeader + "#0\n1!\n$end\n0!\n#5\n0\"\n");
     EXPECT_EQ(p.sink.text(), "0:0=1;5:1=0;");
 }
 
-TEST(VcdParser, TimeGoingBackwardsStopsWithItsLineAndKeepsWhatCameBefore)
-{
+TEST(VcdParser, TimeGoingBackwardsStopsWithItsLineAndKeepsWhatCameBefore) {
     const auto p = parse(kOneBitHeader + "#10\n1!\n#20\n0!\n#15\n1!\n#30\n0!\n");
     EXPECT_EQ(p.report.stop, VcdReport::Stop::TimeBackwards);
     EXPECT_EQ(p.report.stopLine, 11);
@@ -251,8 +227,7 @@ TEST(VcdParser, TimeGoingBackwardsStopsWithItsLineAndKeepsWhatCameBefore)
     EXPECT_EQ(p.sink.text(), "10:0=1;20:0=0;");
 }
 
-TEST(VcdParser, TimeTooLargeForNanosecondsIsAnError)
-{
+TEST(VcdParser, TimeTooLargeForNanosecondsIsAnError) {
     const auto huge = parse(kOneBitHeader + "#1\n1!\n#99999999999999999999\n0!\n");
     EXPECT_EQ(huge.report.stop, VcdReport::Stop::TimeOutOfRange);
     EXPECT_EQ(huge.report.stopLine, 9);
@@ -263,15 +238,13 @@ TEST(VcdParser, TimeTooLargeForNanosecondsIsAnError)
     EXPECT_EQ(scaled.sink.text(), "100000000000:0=1;");
 }
 
-TEST(VcdParser, EqualTimesJoinOneRecord)
-{
+TEST(VcdParser, EqualTimesJoinOneRecord) {
     // Also times that become equal in nanoseconds.
     const auto p = parse("$timescale 1ps $end $var wire 1 ! a $end\n#0 1! #0 0! #1000 1! #1400 0! #2000 1!\n");
     EXPECT_EQ(p.sink.text(), "0:0=1,0=0;1:0=1,0=0;2:0=1;");
 }
 
-TEST(VcdParser, FileEndingInsideASectionIsReported)
-{
+TEST(VcdParser, FileEndingInsideASectionIsReported) {
     const auto p = parse(kOneBitHeader + "#0\n1!\n$var wire 1 # late");
     EXPECT_EQ(p.report.openSection, "$var");
     EXPECT_EQ(p.report.signals, 2); // the cut declaration is not taken
@@ -282,16 +255,14 @@ TEST(VcdParser, FileEndingInsideASectionIsReported)
     EXPECT_TRUE(value.report.openSection.empty());
 }
 
-TEST(VcdParser, LastTokenWithoutLineBreakIsRead)
-{
+TEST(VcdParser, LastTokenWithoutLineBreakIsRead) {
     const auto p = parse(kOneBitHeader + "#0\n1!\n#7");
     EXPECT_EQ(p.sink.text(), "0:0=1;7:;");
 }
 
-TEST(VcdParser, MalformedDeclarationsAreSkippedWithoutShiftingOthers)
-{
+TEST(VcdParser, MalformedDeclarationsAreSkippedWithoutShiftingOthers) {
     const auto p = parse("$var wire $end\n"          // no width, no code
-                         "$var wire 0 ! zero $end\n"  // width 0
+                         "$var wire 0 ! zero $end\n" // width 0
                          "$var wire x \" bad $end\n" // width not a number
                          "$var wire 99999999 # huge $end\n"
                          "$var wire 1 $ ok $end\n"
@@ -303,21 +274,19 @@ TEST(VcdParser, MalformedDeclarationsAreSkippedWithoutShiftingOthers)
     EXPECT_EQ(p.sink.text(), "0:0=1;");
 }
 
-TEST(VcdParser, MissingCodeAfterAValueIsMalformed)
-{
+TEST(VcdParser, MissingCodeAfterAValueIsMalformed) {
     const auto p = parse(kOneBitHeader + "#0\nb10\n#5\n1\n$comment x $end\n1!\n");
     EXPECT_EQ(p.report.malformedValues, 2);
     EXPECT_EQ(p.sink.text(), "0:;5:0=1;");
 }
 
-TEST(VcdParser, CodesThatLookLikeTimeStampsOrKeywordsWorkWhereACodeIsExpected)
-{
-    const auto p = parse("$timescale 1 ns $end $var wire 1 #1 a $end\n$var wire 2 #2 v $end\n#0\n1#1\nb10 #2\n#4\n0 #1\n");
+TEST(VcdParser, CodesThatLookLikeTimeStampsOrKeywordsWorkWhereACodeIsExpected) {
+    const auto p =
+        parse("$timescale 1 ns $end $var wire 1 #1 a $end\n$var wire 2 #2 v $end\n#0\n1#1\nb10 #2\n#4\n0 #1\n");
     EXPECT_EQ(p.sink.text(), "0:0=1,1=1,2=0;4:0=0;");
 }
 
-TEST(VcdParser, FullSinkStopsTheReading)
-{
+TEST(VcdParser, FullSinkStopsTheReading) {
     RecordingSink timeLimited;
     timeLimited.timeRoom = 2;
     const auto t = parse(kOneBitHeader + "#0 1! #1 0! #2 1! #3 0!\n", timeLimited);
@@ -333,11 +302,12 @@ TEST(VcdParser, FullSinkStopsTheReading)
     EXPECT_EQ(v.sink.text(), "0:0=1,1=1;1:0=0;");
 }
 
-TEST(VcdParser, EmptyAndGarbageInputsGiveNothing)
-{
-    for (const std::string& text :
-         {std::string(), std::string("   \n"), std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\x03\0>\0", 16),
-          std::string("$end $end #x ##1 $ $$ b r 1 \xff\n")}) {
+TEST(VcdParser, EmptyAndGarbageInputsGiveNothing) {
+    for (const std::string& text : {std::string(), std::string("   \n"),
+                                    std::string("\x7f"
+                                                "ELF\x02\x01\x01\0\0\0\0\x03\0>\0",
+                                                16),
+                                    std::string("$end $end #x ##1 $ $$ b r 1 \xff\n")}) {
         const auto p = parse(text);
         EXPECT_TRUE(p.sink.signals.empty());
         EXPECT_TRUE(p.sink.records.empty());
@@ -345,8 +315,7 @@ TEST(VcdParser, EmptyAndGarbageInputsGiveNothing)
     }
 }
 
-TEST(VcdParser, TokenCodesFollowTheKeywordTable)
-{
+TEST(VcdParser, TokenCodesFollowTheKeywordTable) {
     EXPECT_EQ(VcdParser::tokenCode("$date"), 0);
     EXPECT_EQ(VcdParser::tokenCode("$end"), 1);
     EXPECT_EQ(VcdParser::tokenCode("$dumpvars"), 12);

@@ -13,8 +13,7 @@ namespace {
 class ChunkedSource : public VcdSource {
 public:
     ChunkedSource(std::string text, std::size_t chunk) : m_text(std::move(text)), m_chunk(chunk) {}
-    std::ptrdiff_t read(char* dst, std::size_t n) override
-    {
+    std::ptrdiff_t read(char* dst, std::size_t n) override {
         const std::size_t count = std::min({n, m_chunk, m_text.size() - m_pos});
         m_text.copy(dst, count, m_pos);
         m_pos += count;
@@ -29,8 +28,7 @@ private:
 
 class FailingSource : public VcdSource {
 public:
-    std::ptrdiff_t read(char* dst, std::size_t n) override
-    {
+    std::ptrdiff_t read(char* dst, std::size_t n) override {
         if (m_calls++ > 0)
             return -1;
         const std::string first = "$var wire 1 ! a $end\n#1";
@@ -49,8 +47,7 @@ struct Tok {
     bool operator==(const Tok&) const = default;
 };
 
-std::vector<Tok> tokenize(VcdSource& source, std::size_t bufferSize)
-{
+std::vector<Tok> tokenize(VcdSource& source, std::size_t bufferSize) {
     VcdTokenizer t(source, bufferSize);
     std::vector<Tok> out;
     std::string_view tok;
@@ -61,13 +58,13 @@ std::vector<Tok> tokenize(VcdSource& source, std::size_t bufferSize)
 
 } // namespace
 
-TEST(VcdTokenizer, SplitsOnBlankTabCrLfAndCountsLinesWhateverTheBufferAndReadSizes)
-{
+TEST(VcdTokenizer, SplitsOnBlankTabCrLfAndCountsLinesWhateverTheBufferAndReadSizes) {
     const std::string text = "$var\twire 1  !\r\nclk $end\n\n\n#10\n1!   \t\r\n b1010 \"\n0!";
     const std::vector<Tok> expected = {
-        {"$var", 1, false}, {"wire", 1, false}, {"1", 1, false},  {"!", 1, false},    {"clk", 2, false},
-        {"$end", 2, false}, {"#10", 5, false},  {"1!", 6, false}, {"b1010", 7, false}, {"\"", 7, false},
-        {"0!", 8, false}, // the last token counts without a line break after it
+        {"$var", 1, false},  {"wire", 1, false}, {"1", 1, false},   {"!", 1, false},
+        {"clk", 2, false},   {"$end", 2, false}, {"#10", 5, false}, {"1!", 6, false},
+        {"b1010", 7, false}, {"\"", 7, false},   {"0!", 8, false}, // the last token counts without a line break after
+                                                                   // it
     };
     for (std::size_t buffer : {16, 17, 31, 64, 4096}) {
         for (std::size_t chunk : {1, 3, 7, 1000}) {
@@ -77,16 +74,14 @@ TEST(VcdTokenizer, SplitsOnBlankTabCrLfAndCountsLinesWhateverTheBufferAndReadSiz
     }
 }
 
-TEST(VcdTokenizer, EmptyAndBlankInputsGiveNoToken)
-{
+TEST(VcdTokenizer, EmptyAndBlankInputsGiveNoToken) {
     for (const char* text : {"", " ", "\n\n\r\n\t"}) {
         VcdMemorySource source(text);
         EXPECT_TRUE(tokenize(source, 64).empty());
     }
 }
 
-TEST(VcdTokenizer, ZeroAndHighBytesAreTokenCharacters)
-{
+TEST(VcdTokenizer, ZeroAndHighBytesAreTokenCharacters) {
     const std::string text("a\0b \xff\xfe\n", 7);
     VcdMemorySource source(text);
     const auto toks = tokenize(source, 64);
@@ -95,8 +90,7 @@ TEST(VcdTokenizer, ZeroAndHighBytesAreTokenCharacters)
     EXPECT_EQ(toks[1].text, "\xff\xfe");
 }
 
-TEST(VcdTokenizer, TokenLongerThanTheBufferIsCutAndTheRestSkipped)
-{
+TEST(VcdTokenizer, TokenLongerThanTheBufferIsCutAndTheRestSkipped) {
     const std::string text = "#1 " + std::string(100, 'q') + " 1!\n" + std::string(40, 'w');
     ChunkedSource source(text, 5);
     const auto toks = tokenize(source, 32);
@@ -109,8 +103,7 @@ TEST(VcdTokenizer, TokenLongerThanTheBufferIsCutAndTheRestSkipped)
     EXPECT_TRUE(toks[3].cut);
 }
 
-TEST(VcdTokenizer, ReadErrorEndsTheTokensAndIsReported)
-{
+TEST(VcdTokenizer, ReadErrorEndsTheTokensAndIsReported) {
     FailingSource source;
     VcdTokenizer t(source, 64);
     std::string_view tok;
