@@ -491,6 +491,7 @@ template <class Sink> bool BasicVcdParser<Sink>::applyVector(const Variable& v, 
 }
 
 template class BasicVcdParser<VcdSink>;
-template class BasicVcdParser<VcdStoreSink>;
+// Used only inside this library: bound locally, so its calls go direct.
+template class __attribute__((visibility("hidden"))) BasicVcdParser<VcdStoreSink>;
 
 } // namespace corvanta
