@@ -46,6 +46,12 @@ std::int64_t Acquisition::instantsTaken(std::int64_t nowNs) const
     return n > 9.0e18 ? std::int64_t(9'000'000'000'000'000'000) : static_cast<std::int64_t>(n);
 }
 
+std::int64_t Acquisition::firstInstant() const
+{
+    std::int64_t base = m_trigger - m_plan.armedInstants; // never negative: the trigger follows arming
+    return base - base % m_plan.instantsPerWord;
+}
+
 void Acquisition::trigger(std::int64_t instant, bool rising, bool forced)
 {
     m_state = State::Triggered;

@@ -5,11 +5,12 @@
 namespace corvanta::usbsim {
 
 // The timing of one capture, shared by the models. Instants are the sample times startNs +
-// n x periodNs (n = 0, 1, ...); a memory word holds instantsPerWord consecutive instants.
-// The first armedInstants instants fill the pre-trigger memory; the trigger can fall on any
-// later instant. The memory then holds, from word 0, the instants from (trigger instant -
-// armedInstants) on, recordedWords words in all, and the capture is done when the last of them
-// has been sampled.
+// n x periodNs (n = 0, 1, ...); a memory word holds instantsPerWord consecutive instants, and
+// words begin at multiples of instantsPerWord (the converters run in step). The first
+// armedInstants instants fill the pre-trigger memory; the trigger can fall on any later
+// instant. The memory then holds, from word 0, the word that begins at or before (trigger
+// instant - armedInstants), recordedWords words in all, and the capture is done when the last
+// of them has been sampled.
 struct AcquisitionPlan {
     std::int64_t startNs = 0;
     double periodNs = 0.0; // 0: no sample clock (the capture never progresses)
@@ -52,7 +53,10 @@ public:
 
     const AcquisitionPlan& plan() const { return m_plan; }
     std::int64_t triggerInstant() const { return m_trigger; }
-    std::int64_t firstInstant() const { return m_trigger - m_plan.armedInstants; }
+    // The first instant of memory word 0.
+    std::int64_t firstInstant() const;
+    // The instant the pre-trigger position points at: word 0's first instant + armedInstants.
+    std::int64_t referenceInstant() const { return firstInstant() + m_plan.armedInstants; }
     // Instants sampled by the given time.
     std::int64_t instantsTaken(std::int64_t nowNs) const;
     // Words of memory written so far (all of them once done; none before the trigger).

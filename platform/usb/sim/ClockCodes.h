@@ -28,3 +28,35 @@ inline std::uint32_t le24(std::uint8_t lo, std::uint8_t mid, std::uint8_t hi)
 }
 
 } // namespace corvanta::usbsim
+
+namespace corvanta::usbsim {
+
+// The frequency counter's registers 48-50 for a measured frequency: state (bit 0 ready, bit 1
+// overflow, bits 2-3 range x1, x10, x100, x1000) and the 16-bit count in that range.
+inline void encodeFrequency(double hz, std::uint8_t out[3])
+{
+    std::uint8_t state = 0x01;
+    long value = 0xFFFF;
+    double scale = 1.0;
+    int range = 0;
+    for (; range < 4; ++range, scale *= 10.0)
+        if (hz / scale <= 65535.0)
+            break;
+    if (range == 4) {
+        state |= 0x02 | 0x0C;
+    } else {
+        state |= static_cast<std::uint8_t>(range << 2);
+        value = static_cast<long>(hz / scale + 0.5);
+    }
+    out[0] = state;
+    out[1] = static_cast<std::uint8_t>(value);
+    out[2] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// The FIFO status rule: empty when bit 2 is set, or bit 0 is set with bits 1 and 3 clear.
+inline bool fifoStatusEmpty(std::uint8_t status)
+{
+    return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
+}
+
+} // namespace corvanta::usbsim

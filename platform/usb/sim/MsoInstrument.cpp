@@ -710,28 +710,31 @@ std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
     return -1;
 }
 
-// The trigger's place between two instants, in the form the host reads back: a thermometer
-// code of 0.435 ns taps and a count of 10 ns periods such that
-// (trigger instant's time) - period + 20 + 0.435 x taps + 10 x periods is the crossing.
+// The trigger's place in time, in the form the host reads back: a thermometer code of 0.435 ns
+// taps and a count of 10 ns periods such that, with the instant at the trigger position at
+// -period + 20 + 0.435 x taps + 10 x periods, the crossing lies at time 0.
 void MsoInstrument::latchTriggerTime()
 {
     m_triggerTimeLatched = true;
     const Setup& s = *m_setup;
     const std::int64_t j = m_capture.triggerInstant();
     const double period = s.periodNs;
-    double late = 0.0; // from the crossing to the trigger instant
+    // The host takes the instant at the trigger position for the trigger instant; in double
+    // mode the edge may lie one instant later.
+    const double reference = m_capture.instantTimeNs(m_capture.referenceInstant());
+    double late = reference - m_capture.instantTimeNs(j); // from the crossing to the reference
     if (!m_capture.forced() && j >= 1 && period > 0.0) {
         const double t1 = m_capture.instantTimeNs(j - 1), t2 = m_capture.instantTimeNs(j);
         const int source = (s.mode >> 4) & 3;
         auto crossing = [&](const Signal& sig, double level) {
             double tc = sig.nextCrossing(t1 * 1e-9, level, m_capture.risingEdge()) * 1e9;
             if (tc > t1 && tc <= t2)
-                late = t2 - tc;
+                late = reference - tc;
         };
         if (source == 1 && (s.mode & 3) != 0) {
             double a = s.analogAt(t1, j - 1), b = s.analogAt(t2, j);
             if (b != a)
-                late = (1.0 - std::clamp((s.triggerAd - a) / (b - a), 0.0, 1.0)) * period;
+                late = reference - t2 + (1.0 - std::clamp((s.triggerAd - a) / (b - a), 0.0, 1.0)) * period;
         } else if (source == 2 && ((s.mode >> 2) & 3) != 0) {
             crossing(s.inputs.external, kExternalThreshold);
         } else if (source == 0 && (s.edge >> 6) != 0 && (s.edge & 0x3F) < kLogicChannels) {
@@ -839,8 +842,7 @@ bool MsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value)
         return readRegister(reg, value);
     if (m_groupByte == 0) {
         std::uint8_t status = fifoStatus(true);
-        bool empty = (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
-        m_groupRecord = empty ? 0 : recordAt(*m_streamSetup, m_nextRecord++);
+        m_groupRecord = fifoStatusEmpty(status) ? 0 : recordAt(*m_streamSetup, m_nextRecord++);
         value = status;
         m_groupByte = 1;
         return true;
@@ -880,23 +882,7 @@ void MsoInstrument::measureFrequency()
     default:
         break;
     }
-    double hz = static_cast<double>(count) * 1e9 / kCounterGateNs;
-    std::uint8_t state = 0x01;
-    long value = 0xFFFF;
-    double scale = 1.0;
-    int range = 0;
-    for (; range < 4; ++range, scale *= 10.0)
-        if (hz / scale <= 65535.0)
-            break;
-    if (range == 4)
-        state |= 0x02 | 0x0C;
-    else {
-        state |= static_cast<std::uint8_t>(range << 2);
-        value = std::lround(hz / scale);
-    }
-    m_counter[0] = state;
-    m_counter[1] = static_cast<std::uint8_t>(value);
-    m_counter[2] = static_cast<std::uint8_t>(value >> 8);
+    encodeFrequency(static_cast<double>(count) * 1e9 / kCounterGateNs, m_counter);
 }
 
 } // namespace corvanta::usbsim

@@ -1,6 +1,8 @@
 #include "usb/sim/SimSetup.h"
 
+#include "usb/sim/DsoInstrument.h"
 #include "usb/sim/Instrument.h"
+#include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
 
 #include <algorithm>
@@ -38,7 +40,11 @@ Registry& registry()
     return *r;
 }
 
-void registerBuiltIns(Registry&) {}
+void registerBuiltIns(Registry& r)
+{
+    r.factories["mso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return MsoInstrument::create(bus); };
+    r.factories["dso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return DsoInstrument::create(bus); };
+}
 
 } // namespace
 

@@ -93,9 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Positions, MsoSquareTest,
                          ::testing::Values(SquareCase{0, -1, 3}, SquareCase{1, 511, 4}, SquareCase{2, 100, 3},
                                            SquareCase{3, 16000, 4}, SquareCase{0, 0, 3}));
 
-// Double mode: two instants of both pods per word; the trigger edge falls between the two
-// instants of word P.
-TEST_F(MsoTest, DoubleModeWordsHoldTwoInstantsWithTheEdgeInWordP)
+// Double mode: two instants of both pods per word. Words begin on even instants, so the
+// triggering edge lies in word P, either between its two instants or just after it (the
+// host's edge correction tells which).
+TEST_F(MsoTest, DoubleModeWordsHoldTwoInstantsWithTheEdgeAtWordP)
 {
     mso->setLogicInput(3, Signal::square(1e6, 0.0, 3.3)); // 200 instants of 5 ns per period
     mso->setLogicInput(12, Signal::square(1e6, 3.3, 0.0));
@@ -105,15 +106,16 @@ TEST_F(MsoTest, DoubleModeWordsHoldTwoInstantsWithTheEdgeInWordP)
     s.conditions[3] = 3;
     const std::int64_t L = 2048, P = 1023;
     auto bytes = capture(s, L);
-    for (std::int64_t k = 0; k < L; ++k) {
-        std::uint64_t w = msohost::word(bytes, k);
-        for (int lane = 0; lane < 2; ++lane) {
-            std::int64_t instant = 2 * k + lane;
-            std::int64_t phase = ((instant - (2 * P + 1)) % 200 + 200) % 200;
-            bool high = phase < 100;
-            ASSERT_EQ(msohost::bit(w, 3 + 18 * lane), high) << "instant " << instant;
-            ASSERT_EQ(msohost::bit(w, 12 + 18 * lane), !high) << "instant " << instant;
-        }
+    auto level = [&](std::int64_t instant, int channel) {
+        return msohost::bit(msohost::word(bytes, instant / 2), channel + 18 * static_cast<int>(instant % 2));
+    };
+    std::int64_t edge = !level(2 * P + 1, 3) ? 2 * P + 2 : 2 * P + 1;
+    EXPECT_FALSE(level(edge - 1, 3));
+    EXPECT_TRUE(level(edge, 3));
+    for (std::int64_t instant = 0; instant < 2 * L; ++instant) {
+        bool high = ((instant - edge) % 200 + 200) % 200 < 100;
+        ASSERT_EQ(level(instant, 3), high) << "instant " << instant;
+        ASSERT_EQ(level(instant, 12), !high) << "instant " << instant;
     }
 }
 
@@ -127,14 +129,16 @@ TEST_F(MsoTest, FastClockOptionPacksFourInstantsOfPodA)
     s.conditions[5] = 3;
     const std::int64_t L = 2048, P = 1023;
     auto bytes = capture(s, L);
-    for (std::int64_t k = 0; k < L; ++k) {
-        std::uint64_t w = msohost::word(bytes, k);
-        for (int i = 0; i < 4; ++i) {
-            std::int64_t instant = 4 * k + i;
-            bool high = ((instant - 4 * (P + 1)) % 40 + 40) % 40 < 20;
-            ASSERT_EQ(msohost::bit(w, 5 + 9 * i), high) << "instant " << instant;
-        }
-    }
+    auto level = [&](std::int64_t instant) {
+        return msohost::bit(msohost::word(bytes, instant / 4), 5 + 9 * static_cast<int>(instant % 4));
+    };
+    std::int64_t edge = 4 * (P + 1);
+    while (edge < 4 * (P + 2) && !level(edge))
+        ++edge;
+    ASSERT_LT(edge, 4 * (P + 2)) << "the edge lies in word P + 1";
+    ASSERT_FALSE(level(edge - 1));
+    for (std::int64_t instant = 0; instant < 4 * L; ++instant)
+        ASSERT_EQ(level(instant), ((instant - edge) % 40 + 40) % 40 < 20) << "instant " << instant;
 }
 
 // A pattern trigger on the counting pods: the first word after the trigger position holds the
