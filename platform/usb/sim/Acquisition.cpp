@@ -73,23 +73,27 @@ void Acquisition::update(std::int64_t nowNs, const Scanner& scanner)
         if (m_plan.forceAtArm && taken > armed) {
             trigger(armed, false, true);
         } else {
-            std::int64_t from = m_scanned;
-            if (taken - from > kScanBudget)
-                from = taken - kScanBudget;
-            while (from < taken && m_state == State::Waiting) {
-                bool rising = false;
-                std::int64_t hit = scanner ? scanner(from, taken, rising) : -1;
-                if (hit < from || hit >= taken) {
-                    from = taken;
-                    break;
+            // Events before arming do not count, so the search starts at the armed instant.
+            auto scanRange = [&](std::int64_t from, std::int64_t to) {
+                while (from < to && m_state == State::Waiting) {
+                    bool rising = false;
+                    std::int64_t hit = scanner ? scanner(from, to, rising) : -1;
+                    if (hit < from || hit >= to)
+                        break;
+                    from = hit + 1;
+                    if (++m_events >= m_plan.triggerCount)
+                        trigger(hit, rising, false);
                 }
-                from = hit + 1;
-                if (hit < armed)
-                    continue;
-                if (++m_events >= m_plan.triggerCount)
-                    trigger(hit, rising, false);
+            };
+            std::int64_t from = std::max(m_scanned, armed);
+            if (taken - from > kScanBudget) {
+                // A long backlog: the start of it (where a trigger that holds at once shows)
+                // and its most recent part.
+                scanRange(from, from + kScanBudget / 2);
+                from = taken - kScanBudget / 2;
             }
-            m_scanned = from;
+            scanRange(from, taken);
+            m_scanned = std::max(m_scanned, taken);
             if (m_state == State::Waiting && m_forceRequested && taken > armed)
                 trigger(std::max(armed, taken - 1), false, true);
         }

@@ -23,14 +23,13 @@ struct AcquisitionPlan {
 
 class Acquisition {
 public:
-    // Finds the first trigger event at an instant in [from, to) and tells whether it was a
-    // rising edge; -1 when there is none. Called with from = 0 first and then with each
-    // range following the last; a range that does not follow tells the scanner that
-    // instants were skipped.
+    // Finds the first trigger event at an instant in [from, to) (from is never before the
+    // armed instant) and tells whether it was a rising edge; -1 when there is none. Ranges
+    // normally follow each other; after a long backlog some instants are skipped.
     using Scanner = std::function<std::int64_t(std::int64_t from, std::int64_t to, bool& rising)>;
 
-    // The most instants examined per update: a backlog beyond it is skipped (periodic signals
-    // trigger the same way a little later).
+    // The most instants examined per update: of a longer backlog only the first and the last
+    // half of this many are examined (periodic signals trigger the same way a little later).
     static constexpr std::int64_t kScanBudget = std::int64_t(1) << 20;
 
     void start(const AcquisitionPlan& plan);

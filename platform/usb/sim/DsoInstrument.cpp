@@ -52,8 +52,10 @@ double gainOfCode(std::uint8_t code)
 
 int converterCode(double volts)
 {
-    double c = std::floor(128.0 + 256.0 * volts);
-    return static_cast<int>(std::clamp(c, 0.0, 255.0));
+    double c = 128.0 + 256.0 * volts;
+    if (!(c >= 0.0))
+        return 0;
+    return c >= 255.0 ? 255 : static_cast<int>(c); // truncation is floor here
 }
 
 } // namespace

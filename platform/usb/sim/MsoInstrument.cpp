@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace corvanta::usbsim {
 
@@ -51,8 +52,10 @@ double inputDivider(std::uint8_t relays)
 
 int adcCode(double ad)
 {
-    double c = std::floor(512.0 + 1024.0 * ad);
-    return static_cast<int>(std::clamp(c, 0.0, 1023.0));
+    double c = 512.0 + 1024.0 * ad;
+    if (!(c >= 0.0))
+        return 0;
+    return c >= 1023.0 ? 1023 : static_cast<int>(c); // truncation is floor here
 }
 
 } // namespace
@@ -763,44 +766,69 @@ std::uint64_t MsoInstrument::bulkBytes(std::uint8_t reg)
     return static_cast<std::uint64_t>(m_setup ? m_setup->depthWords : memoryWords()) * 5;
 }
 
-std::uint64_t MsoInstrument::wordAt(std::int64_t k) const
+void MsoInstrument::fillWords(std::int64_t first, std::int64_t count, std::uint64_t* out) const
 {
-    if (!m_setup || k >= m_capture.wordsWritten())
-        return 0;
+    std::fill(out, out + count, 0);
+    if (!m_setup)
+        return;
+    count = std::min(count, m_capture.wordsWritten() - first);
+    if (count <= 0)
+        return;
     const Setup& s = *m_setup;
-    const std::int64_t n = m_capture.firstInstant() + k * m_capture.plan().instantsPerWord;
-    auto tNs = [&](std::int64_t i) { return m_capture.instantTimeNs(n + i); };
-    switch (s.layout) {
-    case Layout::Normal: {
-        double t = tNs(0);
-        return static_cast<std::uint64_t>(s.pod(0, t * 1e-9)) | static_cast<std::uint64_t>(s.pod(9, t * 1e-9)) << 9 |
-               static_cast<std::uint64_t>(adcCode(s.analogAt(t, n))) << 18;
+    const int perWord = m_capture.plan().instantsPerWord;
+    const std::int64_t n0 = m_capture.firstInstant() + first * perWord;
+    const std::size_t instants = static_cast<std::size_t>(count * perWord);
+    const double start = static_cast<double>(m_capture.plan().startNs);
+    std::vector<double> volts(instants);
+
+    // Logic channels: the bit of instant i goes to word i / perWord at the lane's place.
+    const int channels = s.layout == Layout::Fast400 ? 9 : kLogicChannels;
+    for (int ch = 0; ch < channels; ++ch) {
+        const Signal& sig = s.inputs.logic[static_cast<std::size_t>(ch)];
+        if (sig.isOpen())
+            std::fill(volts.begin(), volts.end(), ch < 9 ? kOpenLevelPodA : kOpenLevelPodB);
+        else
+            sig.values(start, s.periodNs, n0, instants, volts.data());
+        const double threshold = s.threshold(ch);
+        for (std::size_t i = 0; i < instants; ++i) {
+            if (!s.analogPowered || !(volts[i] > threshold))
+                continue;
+            const std::size_t lane = i % static_cast<std::size_t>(perWord);
+            const int bit = s.layout == Layout::Normal ? ch : s.layout == Layout::Double ? ch + 18 * static_cast<int>(lane)
+                                                                                         : ch + 9 * static_cast<int>(lane);
+            out[i / static_cast<std::size_t>(perWord)] |= std::uint64_t(1) << bit;
+        }
     }
-    case Layout::Double: {
-        double t0 = tNs(0) * 1e-9, t1 = tNs(1) * 1e-9;
-        return static_cast<std::uint64_t>(s.pod(0, t0)) | static_cast<std::uint64_t>(s.pod(9, t0)) << 9 |
-               static_cast<std::uint64_t>(s.pod(0, t1)) << 18 | static_cast<std::uint64_t>(s.pod(9, t1)) << 27;
+    if (s.layout != Layout::Normal)
+        return;
+    if (s.analogPowered && s.gain != 0.0)
+        s.inputs.analog.values(start, s.periodNs, n0, instants, volts.data());
+    for (std::size_t i = 0; i < instants; ++i) {
+        const std::int64_t n = n0 + static_cast<std::int64_t>(i);
+        double v = -0.5;
+        if (s.analogPowered) {
+            v = s.offsetAd + s.noiseAd * unitNoise(s.seed, static_cast<std::uint64_t>(n));
+            if (s.gain != 0.0)
+                v += s.gain * (volts[i] - s.acShift);
+        }
+        out[i] |= static_cast<std::uint64_t>(adcCode(v)) << 18;
     }
-    case Layout::Fast400: {
-        std::uint64_t w = 0;
-        for (int i = 0; i < 4; ++i)
-            w |= static_cast<std::uint64_t>(s.pod(0, tNs(i) * 1e-9)) << (9 * i);
-        return w;
-    }
-    }
-    return 0;
 }
 
 void MsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length)
 {
     update();
-    std::uint64_t end = offset + length;
+    constexpr std::int64_t kChunk = 4096;
+    std::uint64_t words[kChunk];
+    const std::uint64_t end = offset + length;
     std::uint64_t pos = offset;
     while (pos < end) {
-        std::int64_t k = static_cast<std::int64_t>(pos / 5);
-        std::uint64_t word = wordAt(k);
-        for (std::uint64_t b = pos % 5; b < 5 && pos < end; ++b, ++pos)
-            *buffer++ = static_cast<std::uint8_t>(word >> (8 * b));
+        const std::int64_t k0 = static_cast<std::int64_t>(pos / 5);
+        const std::int64_t count = std::min<std::int64_t>(kChunk, static_cast<std::int64_t>((end - 1) / 5) - k0 + 1);
+        fillWords(k0, count, words);
+        for (std::int64_t k = 0; k < count && pos < end; ++k)
+            for (std::uint64_t b = pos % 5; b < 5 && pos < end; ++b, ++pos)
+                *buffer++ = static_cast<std::uint8_t>(words[k] >> (8 * b));
     }
 }
 

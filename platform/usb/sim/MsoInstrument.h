@@ -104,7 +104,8 @@ private:
     void update();
     std::int64_t scan(std::int64_t from, std::int64_t to, bool& rising);
     void latchTriggerTime();
-    std::uint64_t wordAt(std::int64_t k) const;
+    // Words first .. first + count - 1 of the capture memory.
+    void fillWords(std::int64_t first, std::int64_t count, std::uint64_t* out) const;
     std::uint32_t recordAt(const Setup& s, std::int64_t n) const;
     std::uint8_t fifoStatus(bool clearOverflow);
     void measureFrequency();

@@ -9,9 +9,15 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kMaxPhases = 64;
 
+// x - floor(x), without a library call (sample generation calls it for every sample).
 double fraction(double x)
 {
-    return x - std::floor(x);
+    if (!(std::fabs(x) < 9.0e18))
+        return 0.0;
+    double whole = static_cast<double>(static_cast<std::int64_t>(x));
+    if (whole > x)
+        whole -= 1.0;
+    return x - whole;
 }
 } // namespace
 
@@ -112,6 +118,37 @@ double Signal::value(double t) const
         return (*m_custom)(t);
     default:
         return cycleValue(fraction(m_frequency * t - m_phase));
+    }
+}
+
+void Signal::values(double startNs, double periodNs, std::int64_t first, std::size_t n, double* out) const
+{
+    auto at = [&](std::size_t k) { return (startNs + static_cast<double>(first + static_cast<std::int64_t>(k)) * periodNs) * 1e-9; };
+    switch (m_shape) {
+    case Shape::Open:
+        std::fill(out, out + n, 0.0);
+        return;
+    case Shape::Dc:
+        std::fill(out, out + n, m_b);
+        return;
+    case Shape::Custom:
+        for (std::size_t k = 0; k < n; ++k)
+            out[k] = (*m_custom)(at(k));
+        return;
+    case Shape::Sine:
+        for (std::size_t k = 0; k < n; ++k)
+            out[k] = m_b + m_a * std::sin(kTwoPi * fraction(m_frequency * at(k) - m_phase));
+        return;
+    case Shape::Square:
+        for (std::size_t k = 0; k < n; ++k)
+            out[k] = fraction(m_frequency * at(k) - m_phase) < m_duty ? m_b : m_a;
+        return;
+    case Shape::Triangle:
+        for (std::size_t k = 0; k < n; ++k) {
+            double f = fraction(m_frequency * at(k) - m_phase);
+            out[k] = f < 0.5 ? m_a + (m_b - m_a) * 2.0 * f : m_b - (m_b - m_a) * 2.0 * (f - 0.5);
+        }
+        return;
     }
 }
 

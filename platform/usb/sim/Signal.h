@@ -33,6 +33,9 @@ public:
 
     // The voltage at time t (an open input gives 0).
     double value(double t) const;
+    // value() at the n sample times (startNs + (first + k) x periodNs) x 1e-9, k = 0 .. n-1,
+    // with the same results, in one pass.
+    void values(double startNs, double periodNs, std::int64_t first, std::size_t n, double* out) const;
     // The lowest and highest voltage the signal reaches.
     double minimum() const;
     double maximum() const;
