@@ -24,16 +24,14 @@ struct Rig {
     std::unique_ptr<CCablor> usb = std::make_unique<usbsim::SimTransport>(bus);
     std::uint32_t bytes = 0;
 
-    void open(const std::shared_ptr<Instrument>& instrument)
-    {
+    void open(const std::shared_ptr<Instrument>& instrument) {
         bus->plug(instrument);
         USB_DEVICE_ALL_ID id = instrument->usbId();
         usb->GetUSBDevice(&id);
         usb->Set_FPGA_Power_On();
         usb->Set_Analog_Power_On();
     }
-    void capture(int memoryCode, std::uint32_t words, std::uint32_t bytesPerWord, bool dso)
-    {
+    void capture(int memoryCode, std::uint32_t words, std::uint32_t bytesPerWord, bool dso) {
         usb->WriteEPPByte(32, 0x01);
         usb->WriteEPPByte(32, 0x00);
         usb->WriteEPPByte(52, 0x80);
@@ -60,8 +58,7 @@ struct Rig {
     }
 };
 
-void readAll(benchmark::State& state, Rig& rig, std::vector<unsigned char>& buffer)
-{
+void readAll(benchmark::State& state, Rig& rig, std::vector<unsigned char>& buffer) {
     for (auto _ : state) {
         rig.usb->WriteEPPAddress(160);
         rig.usb->BulkReadEPPHeader(rig.bytes);
@@ -74,8 +71,7 @@ void readAll(benchmark::State& state, Rig& rig, std::vector<unsigned char>& buff
 
 } // namespace
 
-static void BM_UsbBulkReadMsoFullMemory(benchmark::State& state)
-{
+static void BM_UsbBulkReadMsoFullMemory(benchmark::State& state) {
     Rig rig;
     rig.open(MsoInstrument::create(*rig.bus));
     rig.capture(8, 2097152, 5, false); // 2M words of 40 bits
@@ -84,8 +80,7 @@ static void BM_UsbBulkReadMsoFullMemory(benchmark::State& state)
 }
 BENCHMARK(BM_UsbBulkReadMsoFullMemory)->Unit(benchmark::kMillisecond);
 
-static void BM_UsbBulkReadDsoFullMemory(benchmark::State& state)
-{
+static void BM_UsbBulkReadDsoFullMemory(benchmark::State& state) {
     Rig rig;
     rig.open(DsoInstrument::create(*rig.bus));
     rig.capture(6, 131072, 2, true); // 128K samples of both channels
@@ -95,8 +90,7 @@ static void BM_UsbBulkReadDsoFullMemory(benchmark::State& state)
 BENCHMARK(BM_UsbBulkReadDsoFullMemory)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same 10 MB moved with memcpy.
-static void BM_UsbBulkReadMemcpyBaseline(benchmark::State& state)
-{
+static void BM_UsbBulkReadMemcpyBaseline(benchmark::State& state) {
     std::vector<unsigned char> source(2097152u * 5, 0x5A), target(source.size());
     for (auto _ : state) {
         std::memcpy(target.data(), source.data(), source.size());

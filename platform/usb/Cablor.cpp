@@ -6,8 +6,7 @@ CCablor::~CCablor() = default;
 
 namespace corvanta {
 
-std::unique_ptr<CCablor> makeTransport()
-{
+std::unique_ptr<CCablor> makeTransport() {
     return std::make_unique<usbsim::SimTransport>();
 }
 

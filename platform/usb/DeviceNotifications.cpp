@@ -7,8 +7,7 @@ namespace corvanta {
 
 DeviceNotificationListener::~DeviceNotificationListener() = default;
 
-void DeviceNotifier::addListener(DeviceNotificationListener* listener)
-{
+void DeviceNotifier::addListener(DeviceNotificationListener* listener) {
     if (!listener)
         return;
     std::lock_guard lock(m_listMutex);
@@ -16,15 +15,13 @@ void DeviceNotifier::addListener(DeviceNotificationListener* listener)
         m_listeners.push_back(listener);
 }
 
-void DeviceNotifier::removeListener(DeviceNotificationListener* listener)
-{
+void DeviceNotifier::removeListener(DeviceNotificationListener* listener) {
     std::lock_guard delivery(m_deliveryMutex);
     std::lock_guard lock(m_listMutex);
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
 
-template <typename F> void DeviceNotifier::deliver(F&& call)
-{
+template <typename F> void DeviceNotifier::deliver(F&& call) {
     std::lock_guard delivery(m_deliveryMutex);
     std::vector<DeviceNotificationListener*> listeners;
     {
@@ -42,28 +39,23 @@ template <typename F> void DeviceNotifier::deliver(F&& call)
     }
 }
 
-void DeviceNotifier::publishArrival(const USB_DEVICE_ALL_ID& id)
-{
+void DeviceNotifier::publishArrival(const USB_DEVICE_ALL_ID& id) {
     deliver([&](DeviceNotificationListener& l) { l.deviceArrived(id); });
 }
 
-void DeviceNotifier::publishRemoval(const USB_DEVICE_ALL_ID& id)
-{
+void DeviceNotifier::publishRemoval(const USB_DEVICE_ALL_ID& id) {
     deliver([&](DeviceNotificationListener& l) { l.deviceRemoved(id); });
 }
 
-void DeviceNotifier::publishSystemSuspend()
-{
+void DeviceNotifier::publishSystemSuspend() {
     deliver([](DeviceNotificationListener& l) { l.systemSuspending(); });
 }
 
-void DeviceNotifier::publishSystemResume()
-{
+void DeviceNotifier::publishSystemResume() {
     deliver([](DeviceNotificationListener& l) { l.systemResumed(); });
 }
 
-DeviceNotifier& deviceNotifications()
-{
+DeviceNotifier& deviceNotifications() {
     static DeviceNotifier notifier;
     return notifier;
 }

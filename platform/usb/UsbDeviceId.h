@@ -12,10 +12,10 @@ struct USB_DEVICE_ALL_ID {
     std::uint16_t IdentityWord; // third identity word: copied and compared, not interpreted
     std::uint8_t SerialNumber[8];
     std::uint16_t Padding;
-    std::uint32_t Reserved[2];   // copied and compared as two words, not interpreted
-    std::int32_t EepromIndex;    // the device index of the EEPROM calls, given by the caller of a device search
-    char ProductString[24];      // zero-terminated
-    std::int32_t SerialValid;    // nonzero when the device reports a serial number
+    std::uint32_t Reserved[2]; // copied and compared as two words, not interpreted
+    std::int32_t EepromIndex;  // the device index of the EEPROM calls, given by the caller of a device search
+    char ProductString[24];    // zero-terminated
+    std::int32_t SerialValid;  // nonzero when the device reports a serial number
 };
 
 static_assert(sizeof(USB_DEVICE_ALL_ID) == 56);

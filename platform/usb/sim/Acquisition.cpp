@@ -5,8 +5,7 @@
 
 namespace corvanta::usbsim {
 
-void Acquisition::start(const AcquisitionPlan& plan)
-{
+void Acquisition::start(const AcquisitionPlan& plan) {
     m_plan = plan;
     m_plan.instantsPerWord = std::max(1, m_plan.instantsPerWord);
     m_plan.armedInstants = std::max<std::int64_t>(0, m_plan.armedInstants);
@@ -23,45 +22,39 @@ void Acquisition::start(const AcquisitionPlan& plan)
     m_rising = false;
 }
 
-void Acquisition::abort()
-{
+void Acquisition::abort() {
     if (m_state == State::Waiting)
         m_state = State::Idle;
     else if (m_state == State::Triggered)
         m_state = State::Done; // what was written so far stays readable
 }
 
-void Acquisition::reset()
-{
+void Acquisition::reset() {
     m_state = State::Idle;
     m_pretriggerFull = false;
     m_forceRequested = false;
 }
 
-std::int64_t Acquisition::instantsTaken(std::int64_t nowNs) const
-{
+std::int64_t Acquisition::instantsTaken(std::int64_t nowNs) const {
     if (m_plan.periodNs <= 0.0 || nowNs < m_plan.startNs)
         return 0;
     double n = std::floor(static_cast<double>(nowNs - m_plan.startNs) / m_plan.periodNs) + 1.0;
     return n > 9.0e18 ? std::int64_t(9'000'000'000'000'000'000) : static_cast<std::int64_t>(n);
 }
 
-std::int64_t Acquisition::firstInstant() const
-{
+std::int64_t Acquisition::firstInstant() const {
     std::int64_t base = m_trigger - m_plan.armedInstants; // never negative: the trigger follows arming
     return base - base % m_plan.instantsPerWord;
 }
 
-void Acquisition::trigger(std::int64_t instant, bool rising, bool forced)
-{
+void Acquisition::trigger(std::int64_t instant, bool rising, bool forced) {
     m_state = State::Triggered;
     m_trigger = instant;
     m_rising = rising;
     m_forced = forced;
 }
 
-void Acquisition::update(std::int64_t nowNs, const Scanner& scanner)
-{
+void Acquisition::update(std::int64_t nowNs, const Scanner& scanner) {
     if (m_state == State::Idle || m_state == State::Done)
         return;
     const std::int64_t taken = instantsTaken(nowNs);

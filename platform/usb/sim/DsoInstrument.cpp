@@ -16,8 +16,7 @@ constexpr std::int64_t kCounterGateNs = 100'000'000;
 constexpr double kNoiseBound = 3.5;
 constexpr std::int64_t kLongestPulse = std::int64_t(1) << 24; // instants looked back for a pulse's start
 
-std::uint8_t reversed(std::uint8_t b)
-{
+std::uint8_t reversed(std::uint8_t b) {
     std::uint8_t r = 0;
     for (int i = 0; i < 8; ++i)
         if (b >> i & 1)
@@ -25,21 +24,23 @@ std::uint8_t reversed(std::uint8_t b)
     return r;
 }
 
-int converterIndex(int mask)
-{
+int converterIndex(int mask) {
     switch (mask) {
-    case 1: return 0; // CH1 trigger level
-    case 2: return 1; // CH1 DC offset
-    case 4: return 2; // CH2 DC offset
-    default: return 3; // CH2 trigger level
+    case 1:
+        return 0; // CH1 trigger level
+    case 2:
+        return 1; // CH1 DC offset
+    case 4:
+        return 2; // CH2 DC offset
+    default:
+        return 3; // CH2 trigger level
     }
 }
 
 // The amplifier's gain for a gain code; between the codes of the table the gain follows a
 // straight line.
-double gainOfCode(std::uint8_t code)
-{
-    static const std::pair<int, double> table[] = {{0x00, 0.25}, {0x08, 0.5}, {0x10, 1.0}, {0x21, 2.0},
+double gainOfCode(std::uint8_t code) {
+    static const std::pair<int, double> table[] = {{0x00, 0.25}, {0x08, 0.5},  {0x10, 1.0},  {0x21, 2.0},
                                                    {0x43, 5.0},  {0x98, 10.0}, {0xB0, 20.0}, {0xFF, 50.0}};
     for (std::size_t i = 1; i < std::size(table); ++i)
         if (code <= table[i].first) {
@@ -50,8 +51,7 @@ double gainOfCode(std::uint8_t code)
     return 50.0;
 }
 
-int converterCode(double volts)
-{
+int converterCode(double volts) {
     double c = 128.0 + 256.0 * volts;
     if (!(c >= 0.0))
         return 0;
@@ -64,8 +64,8 @@ struct DsoInstrument::Setup {
     struct Channel {
         double inputGain = 0.0; // converter volts per input volt; 0 in GND coupling
         double acShift = 0.0;
-        double offset = 0.0;    // converter volts without signal and noise
-        double trigger = 0.0;   // comparator level, its offset included
+        double offset = 0.0;  // converter volts without signal and noise
+        double trigger = 0.0; // comparator level, its offset included
     };
     Inputs inputs;
     std::array<Channel, 2> ch;
@@ -81,8 +81,7 @@ struct DsoInstrument::Setup {
 
     // Converter volts of a channel at an instant; in double mode the even instants come from
     // the second converter.
-    double conv(int c, double tNs, std::int64_t n) const
-    {
+    double conv(int c, double tNs, std::int64_t n) const {
         const Channel& k = ch[static_cast<std::size_t>(c)];
         double v = k.offset + noise * unitNoise(seed ^ (c ? 0xC2C2C2C2ull : 0), static_cast<std::uint64_t>(n));
         if (k.inputGain != 0.0)
@@ -92,20 +91,17 @@ struct DsoInstrument::Setup {
         return v;
     }
     bool externalHigh(double tSec) const { return inputs.external.value(tSec) > kExternalThreshold; }
-    bool boundsKnown(int c) const
-    {
+    bool boundsKnown(int c) const {
         return ch[static_cast<std::size_t>(c)].inputGain == 0.0 ||
                inputs.channel[static_cast<std::size_t>(c)].shape() != Signal::Shape::Custom;
     }
-    double lowest(int c) const
-    {
+    double lowest(int c) const {
         const Channel& k = ch[static_cast<std::size_t>(c)];
         double lane = doubleMode && c == 0 ? std::min(0.0, laneOffset) : 0.0;
         return k.offset + k.inputGain * (inputs.channel[static_cast<std::size_t>(c)].minimum() - k.acShift) -
                kNoiseBound * noise + lane;
     }
-    double highest(int c) const
-    {
+    double highest(int c) const {
         const Channel& k = ch[static_cast<std::size_t>(c)];
         double lane = doubleMode && c == 0 ? std::max(0.0, laneOffset) : 0.0;
         return k.offset + k.inputGain * (inputs.channel[static_cast<std::size_t>(c)].maximum() - k.acShift) +
@@ -113,8 +109,7 @@ struct DsoInstrument::Setup {
     }
 };
 
-DsoInstrument::Identity DsoInstrument::defaultIdentity(int instance)
-{
+DsoInstrument::Identity DsoInstrument::defaultIdentity(int instance) {
     Identity id;
     id.vendorId = usbids::kVendorId;
     id.productId = usbids::kProductDso;
@@ -123,8 +118,7 @@ DsoInstrument::Identity DsoInstrument::defaultIdentity(int instance)
     return id;
 }
 
-DsoInstrument::Inputs DsoInstrument::demoInputs()
-{
+DsoInstrument::Inputs DsoInstrument::demoInputs() {
     Inputs in;
     in.channel[0] = Signal::sine(1000.0, 1.0);
     in.channel[1] = Signal::square(5000.0, 0.0, 2.0);
@@ -132,13 +126,11 @@ DsoInstrument::Inputs DsoInstrument::demoInputs()
     return in;
 }
 
-std::shared_ptr<DsoInstrument> DsoInstrument::create(SimBus& bus)
-{
+std::shared_ptr<DsoInstrument> DsoInstrument::create(SimBus& bus) {
     return std::make_shared<DsoInstrument>(defaultIdentity(bus.nextInstanceNumber()));
 }
 
-DsoInstrument::DsoInstrument(Identity identity) : Instrument(std::move(identity), 4), m_inputs(demoInputs())
-{
+DsoInstrument::DsoInstrument(Identity identity) : Instrument(std::move(identity), 4), m_inputs(demoInputs()) {
     std::uint64_t seed = 0x44534F;
     for (std::uint8_t b : this->identity().serial)
         seed = mix64(seed ^ b);
@@ -149,90 +141,76 @@ DsoInstrument::~DsoInstrument() = default;
 
 // --- Settings of the simulation --------------------------------------------------------------
 
-void DsoInstrument::setInputs(const Inputs& inputs)
-{
+void DsoInstrument::setInputs(const Inputs& inputs) {
     std::lock_guard lock(m_mutex);
     m_inputs = inputs;
 }
 
-DsoInstrument::Inputs DsoInstrument::inputs() const
-{
+DsoInstrument::Inputs DsoInstrument::inputs() const {
     std::lock_guard lock(m_mutex);
     return m_inputs;
 }
 
-void DsoInstrument::setChannelInput(int channel, const Signal& signal)
-{
+void DsoInstrument::setChannelInput(int channel, const Signal& signal) {
     std::lock_guard lock(m_mutex);
     if (channel == 0 || channel == 1)
         m_inputs.channel[static_cast<std::size_t>(channel)] = signal;
 }
 
-void DsoInstrument::setExternalInput(const Signal& signal)
-{
+void DsoInstrument::setExternalInput(const Signal& signal) {
     std::lock_guard lock(m_mutex);
     m_inputs.external = signal;
 }
 
-void DsoInstrument::setNoise(double codesRms)
-{
+void DsoInstrument::setNoise(double codesRms) {
     std::lock_guard lock(m_mutex);
     m_noiseCodes = std::max(0.0, codesRms);
 }
 
-void DsoInstrument::setErrors(const Errors& errors)
-{
+void DsoInstrument::setErrors(const Errors& errors) {
     std::lock_guard lock(m_mutex);
     m_errors = errors;
 }
 
-DsoInstrument::Errors DsoInstrument::errors() const
-{
+DsoInstrument::Errors DsoInstrument::errors() const {
     std::lock_guard lock(m_mutex);
     return m_errors;
 }
 
-std::uint8_t DsoInstrument::registerValue(std::uint8_t reg) const
-{
+std::uint8_t DsoInstrument::registerValue(std::uint8_t reg) const {
     std::lock_guard lock(m_mutex);
     return reg == 32 ? m_control : m_regs[reg];
 }
 
-std::uint8_t DsoInstrument::relayModeByte() const
-{
+std::uint8_t DsoInstrument::relayModeByte() const {
     std::lock_guard lock(m_mutex);
     return reversed(m_relayChain[1]);
 }
 
-std::uint8_t DsoInstrument::relayInputByte() const
-{
+std::uint8_t DsoInstrument::relayInputByte() const {
     std::lock_guard lock(m_mutex);
     return reversed(m_relayChain[2]);
 }
 
-int DsoInstrument::converterOutput(int mask) const
-{
+int DsoInstrument::converterOutput(int mask) const {
     std::lock_guard lock(m_mutex);
     const Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
     return c.asleep ? 0 : c.output;
 }
 
-double DsoInstrument::channelGain(int channel) const
-{
+double DsoInstrument::channelGain(int channel) const {
     std::lock_guard lock(m_mutex);
     return gainOfCode(m_gainCode[static_cast<std::size_t>(channel & 1)]);
 }
 
-double DsoInstrument::dacVolts(int mask) const
-{
+double DsoInstrument::dacVolts(int mask) const {
     const Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
     return (c.asleep ? 0 : c.output) / 4096.0 * 2.5 - 1.25;
 }
 
 // --- Supplies, relays and converters ---------------------------------------------------------
 
-void DsoInstrument::onFpgaPower(bool)
-{
+void DsoInstrument::onFpgaPower(bool) {
     // The front end hangs on the FPGA's supply: everything starts again from nothing.
     m_regs.fill(0);
     m_control = 0;
@@ -251,22 +229,19 @@ void DsoInstrument::onFpgaPower(bool)
     m_powerOnNs = nowNs();
 }
 
-bool DsoInstrument::setRelays(const std::uint8_t* bytes, int count)
-{
+bool DsoInstrument::setRelays(const std::uint8_t* bytes, int count) {
     if (count != 3)
         return false;
     std::copy(bytes, bytes + 3, m_relayChain.begin());
     return true;
 }
 
-bool DsoInstrument::getRelay(std::uint8_t& value)
-{
+bool DsoInstrument::getRelay(std::uint8_t& value) {
     value = m_relayChain[2];
     return true;
 }
 
-bool DsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, int value)
-{
+bool DsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, int value) {
     Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
     if (reset) {
         c = Converter();
@@ -289,22 +264,19 @@ bool DsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, in
 
 namespace {
 
-bool isWritable(std::uint8_t reg)
-{
+bool isWritable(std::uint8_t reg) {
     return (reg >= 19 && reg <= 21) || reg == 25 || reg == 32 || reg == 52 || reg == 53 || reg == 55 ||
            (reg >= 96 && reg <= 101) || (reg >= 128 && reg <= 133) || reg == 137 || (reg >= 140 && reg <= 143);
 }
 
-bool isReadOnly(std::uint8_t reg)
-{
+bool isReadOnly(std::uint8_t reg) {
     return reg == 33 || (reg >= 35 && reg <= 37) || (reg >= 39 && reg <= 41) || (reg >= 48 && reg <= 50) ||
            reg == 170 || reg == 171;
 }
 
 } // namespace
 
-bool DsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value)
-{
+bool DsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value) {
     if (!isWritable(reg))
         return false;
     if (reg == 32) {
@@ -326,8 +298,7 @@ bool DsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value)
     return true;
 }
 
-bool DsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value)
-{
+bool DsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value) {
     if (reg == 33) {
         update();
         std::uint8_t status = 0;
@@ -349,11 +320,15 @@ bool DsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value)
         return true;
     }
     switch (reg) {
-    case 35: case 36: case 37:
+    case 35:
+    case 36:
+    case 37:
         update();
         value = static_cast<std::uint8_t>(m_fineCode >> (8 * (reg - 35)));
         return true;
-    case 39: case 40: case 41:
+    case 39:
+    case 40:
+    case 41:
         update();
         value = static_cast<std::uint8_t>(m_coarseCount >> (8 * (reg - 39)));
         return true;
@@ -381,15 +356,13 @@ bool DsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value)
     return true;
 }
 
-bool DsoInstrument::canSelect(std::uint8_t reg) const
-{
+bool DsoInstrument::canSelect(std::uint8_t reg) const {
     return reg == 160 || isWritable(reg) || isReadOnly(reg);
 }
 
 // --- Control register ------------------------------------------------------------------------
 
-void DsoInstrument::writeControl(std::uint8_t value)
-{
+void DsoInstrument::writeControl(std::uint8_t value) {
     std::uint8_t old = m_control;
     m_control = value;
     if (value & 0x01) {
@@ -413,8 +386,7 @@ void DsoInstrument::writeControl(std::uint8_t value)
         startStream();
 }
 
-void DsoInstrument::resetPulse()
-{
+void DsoInstrument::resetPulse() {
     update();
     m_capture.reset();
     m_regs[142] = 0;
@@ -424,13 +396,11 @@ void DsoInstrument::resetPulse()
     resetReadPointer();
 }
 
-std::int64_t DsoInstrument::memoryWords() const
-{
+std::int64_t DsoInstrument::memoryWords() const {
     return std::int64_t(2048) << std::min<int>(m_regs[53], 6);
 }
 
-std::shared_ptr<DsoInstrument::Setup> DsoInstrument::makeSetup() const
-{
+std::shared_ptr<DsoInstrument::Setup> DsoInstrument::makeSetup() const {
     auto s = std::make_shared<Setup>();
     s->inputs = m_inputs;
     const std::uint8_t input = reversed(m_relayChain[2]);
@@ -463,8 +433,7 @@ std::shared_ptr<DsoInstrument::Setup> DsoInstrument::makeSetup() const
     return s;
 }
 
-void DsoInstrument::startCapture()
-{
+void DsoInstrument::startCapture() {
     auto s = makeSetup();
     s->seed = mix64(m_seed + ++m_captureNumber);
     s->doubleMode = m_regs[55] == 1;
@@ -490,8 +459,7 @@ void DsoInstrument::startCapture()
     update();
 }
 
-void DsoInstrument::startStream()
-{
+void DsoInstrument::startStream() {
     auto s = makeSetup();
     s->seed = mix64(m_seed + ++m_captureNumber);
     s->periodNs = clockCodePeriodNs(m_regs[52]);
@@ -503,37 +471,33 @@ void DsoInstrument::startStream()
     m_streaming = true;
 }
 
-void DsoInstrument::onReadPointerReset()
-{
+void DsoInstrument::onReadPointerReset() {
     m_groupByte = 0;
 }
 
-void DsoInstrument::onSuspend()
-{
+void DsoInstrument::onSuspend() {
     update();
     m_capture.reset();
     m_streaming = false;
 }
 
-void DsoInstrument::onUnplugged()
-{
+void DsoInstrument::onUnplugged() {
     m_capture.reset();
     m_streaming = false;
 }
 
 // --- Capture and trigger ---------------------------------------------------------------------
 
-void DsoInstrument::update()
-{
+void DsoInstrument::update() {
     if (!m_setup || !m_capture.active())
         return;
-    m_capture.update(nowNs(), [this](std::int64_t from, std::int64_t to, bool& rising) { return scan(from, to, rising); });
+    m_capture.update(nowNs(),
+                     [this](std::int64_t from, std::int64_t to, bool& rising) { return scan(from, to, rising); });
     if (m_capture.triggered() && !m_triggerTimeLatched)
         latchTriggerTime();
 }
 
-std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& rising)
-{
+std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& rising) {
     const Setup& s = *m_setup;
     const std::int64_t armed = m_capture.plan().armedInstants;
     if (s.source == 3)
@@ -582,12 +546,18 @@ std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
         double width = instants * s.periodNs / 10.0; // in 10 ns units
         double t1 = s.t1, t2 = s.t2;
         switch (comparison) {
-        case 1: return width > t1;
-        case 2: return width < t1;
-        case 3: return width >= t1 && width <= t2;
-        case 7: return width < t2 || width > t1;
-        case 0: return std::fabs(width - t1) > 1.0;
-        default: return false;
+        case 1:
+            return width > t1;
+        case 2:
+            return width < t1;
+        case 3:
+            return width >= t1 && width <= t2;
+        case 7:
+            return width < t2 || width > t1;
+        case 0:
+            return std::fabs(width - t1) > 1.0;
+        default:
+            return false;
         }
     };
     auto widthBefore = [&](std::int64_t end, bool level) {
@@ -613,8 +583,7 @@ std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
 // The trigger's place in time as the host reads it back: with the instant at the trigger
 // position at -k x period + 15 + 0.435 x taps + 10 x periods (k = 4, or 10 in double mode),
 // the crossing lies at time 0.
-void DsoInstrument::latchTriggerTime()
-{
+void DsoInstrument::latchTriggerTime() {
     m_triggerTimeLatched = true;
     const Setup& s = *m_setup;
     const std::int64_t j = m_capture.triggerInstant();
@@ -648,16 +617,14 @@ void DsoInstrument::latchTriggerTime()
 
 // --- Capture memory --------------------------------------------------------------------------
 
-std::uint64_t DsoInstrument::bulkBytes(std::uint8_t reg)
-{
+std::uint64_t DsoInstrument::bulkBytes(std::uint8_t reg) {
     if (reg != 160)
         return 0;
     return static_cast<std::uint64_t>(m_setup ? m_setup->depthWords : memoryWords()) * 2;
 }
 
 // Byte 2k and byte 2k + 1 of the memory, as the low and the high byte.
-std::uint16_t DsoInstrument::pairAt(std::int64_t k) const
-{
+std::uint16_t DsoInstrument::pairAt(std::int64_t k) const {
     if (!m_setup || k >= m_capture.wordsWritten())
         return 0;
     const Setup& s = *m_setup;
@@ -672,8 +639,7 @@ std::uint16_t DsoInstrument::pairAt(std::int64_t k) const
     return static_cast<std::uint16_t>(converterCode(s.conv(0, t, n)) | converterCode(s.conv(1, t, n)) << 8);
 }
 
-void DsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length)
-{
+void DsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length) {
     update();
     for (std::uint64_t pos = offset, end = offset + length; pos < end;) {
         std::uint16_t pair = pairAt(static_cast<std::int64_t>(pos / 2));
@@ -684,14 +650,12 @@ void DsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* b
 
 // --- FIFO stream -----------------------------------------------------------------------------
 
-std::uint16_t DsoInstrument::recordAt(const Setup& s, std::int64_t n) const
-{
+std::uint16_t DsoInstrument::recordAt(const Setup& s, std::int64_t n) const {
     double t = static_cast<double>(m_streamStartNs) + n * s.periodNs;
     return static_cast<std::uint16_t>(converterCode(s.conv(0, t, n)) | converterCode(s.conv(1, t, n)) << 8);
 }
 
-std::uint8_t DsoInstrument::fifoStatus(bool clearOverflow)
-{
+std::uint8_t DsoInstrument::fifoStatus(bool clearOverflow) {
     std::int64_t level = 0;
     if (m_streaming && m_streamSetup) {
         std::int64_t now = nowNs();
@@ -714,8 +678,7 @@ std::uint8_t DsoInstrument::fifoStatus(bool clearOverflow)
     return status;
 }
 
-bool DsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value)
-{
+bool DsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value) {
     if (reg != 170)
         return readRegister(reg, value);
     if (m_groupByte == 0) {
@@ -732,8 +695,7 @@ bool DsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value)
 
 // --- Frequency counter -----------------------------------------------------------------------
 
-void DsoInstrument::measureFrequency()
-{
+void DsoInstrument::measureFrequency() {
     std::fill(std::begin(m_counter), std::end(m_counter), 0);
     std::int64_t gates = (nowNs() - m_powerOnNs) / kCounterGateNs;
     if (gates < 1)

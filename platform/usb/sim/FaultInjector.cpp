@@ -4,29 +4,25 @@
 
 namespace corvanta::usbsim {
 
-int FaultInjector::add(const FaultRule& rule)
-{
+int FaultInjector::add(const FaultRule& rule) {
     std::lock_guard lock(m_mutex);
     int id = m_nextId++;
     m_rules.push_back({id, rule, 0});
     return id;
 }
 
-void FaultInjector::remove(int id)
-{
+void FaultInjector::remove(int id) {
     std::lock_guard lock(m_mutex);
     m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(), [id](const Entry& e) { return e.id == id; }),
                   m_rules.end());
 }
 
-void FaultInjector::clear()
-{
+void FaultInjector::clear() {
     std::lock_guard lock(m_mutex);
     m_rules.clear();
 }
 
-int FaultInjector::hits(int id) const
-{
+int FaultInjector::hits(int id) const {
     std::lock_guard lock(m_mutex);
     for (const Entry& e : m_rules)
         if (e.id == id)
@@ -34,8 +30,7 @@ int FaultInjector::hits(int id) const
     return 0;
 }
 
-int FaultInjector::failNext(UsbOp op, int reg, int times)
-{
+int FaultInjector::failNext(UsbOp op, int reg, int times) {
     FaultRule r;
     r.op = op;
     r.reg = reg;
@@ -43,13 +38,11 @@ int FaultInjector::failNext(UsbOp op, int reg, int times)
     return add(r);
 }
 
-int FaultInjector::failAlways(UsbOp op, int reg)
-{
+int FaultInjector::failAlways(UsbOp op, int reg) {
     return failNext(op, reg, -1);
 }
 
-int FaultInjector::shortenNextBulkRead(std::uint32_t bytes)
-{
+int FaultInjector::shortenNextBulkRead(std::uint32_t bytes) {
     FaultRule r;
     r.op = UsbOp::BulkRead;
     r.kind = FaultKind::ShortBulk;
@@ -57,8 +50,7 @@ int FaultInjector::shortenNextBulkRead(std::uint32_t bytes)
     return add(r);
 }
 
-int FaultInjector::unplugOn(UsbOp op, int reg, int skip)
-{
+int FaultInjector::unplugOn(UsbOp op, int reg, int skip) {
     FaultRule r;
     r.op = op;
     r.reg = reg;
@@ -67,8 +59,7 @@ int FaultInjector::unplugOn(UsbOp op, int reg, int skip)
     return add(r);
 }
 
-std::optional<FaultAction> FaultInjector::check(UsbOp op, int reg, const Instrument* instrument)
-{
+std::optional<FaultAction> FaultInjector::check(UsbOp op, int reg, const Instrument* instrument) {
     std::lock_guard lock(m_mutex);
     for (Entry& e : m_rules) {
         const FaultRule& r = e.rule;

@@ -19,9 +19,9 @@ enum class FaultKind {
 // One rule: after letting `skip` matching calls pass, the next `count` matching calls fault
 // (count < 0: every one from then on).
 struct FaultRule {
-    std::optional<UsbOp> op;                 // none: any operation
-    int reg = -1;                            // register (or EEPROM block, converter mask); -1 any
-    const Instrument* instrument = nullptr;  // null: any instrument
+    std::optional<UsbOp> op;                // none: any operation
+    int reg = -1;                           // register (or EEPROM block, converter mask); -1 any
+    const Instrument* instrument = nullptr; // null: any instrument
     int skip = 0;
     int count = 1;
     FaultKind kind = FaultKind::Fail;

@@ -7,14 +7,11 @@ namespace corvanta::usbsim {
 
 Instrument::Instrument(Identity identity, int eepromBlocks)
     : m_identity(std::move(identity)), m_eepromBlocks(std::max(0, eepromBlocks)),
-      m_eeprom(static_cast<std::size_t>(m_eepromBlocks) * kEepromBlockBytes, 0xFF)
-{
-}
+      m_eeprom(static_cast<std::size_t>(m_eepromBlocks) * kEepromBlockBytes, 0xFF) {}
 
 Instrument::~Instrument() = default;
 
-USB_DEVICE_ALL_ID Instrument::usbId() const
-{
+USB_DEVICE_ALL_ID Instrument::usbId() const {
     USB_DEVICE_ALL_ID id{};
     id.VendorId = m_identity.vendorId;
     id.ProductId = m_identity.productId;
@@ -27,44 +24,37 @@ USB_DEVICE_ALL_ID Instrument::usbId() const
     return id;
 }
 
-bool Instrument::isPlugged() const
-{
+bool Instrument::isPlugged() const {
     std::lock_guard lock(m_mutex);
     return m_plugged;
 }
 
-bool Instrument::isSuspended() const
-{
+bool Instrument::isSuspended() const {
     std::lock_guard lock(m_mutex);
     return m_suspended;
 }
 
-bool Instrument::fpgaPowered() const
-{
+bool Instrument::fpgaPowered() const {
     std::lock_guard lock(m_mutex);
     return m_fpga;
 }
 
-bool Instrument::analogPowered() const
-{
+bool Instrument::analogPowered() const {
     std::lock_guard lock(m_mutex);
     return m_analog;
 }
 
-std::uint64_t Instrument::plugGeneration() const
-{
+std::uint64_t Instrument::plugGeneration() const {
     std::lock_guard lock(m_mutex);
     return m_generation;
 }
 
-void Instrument::pressRunKey()
-{
+void Instrument::pressRunKey() {
     std::lock_guard lock(m_mutex);
     m_runKey = true;
 }
 
-std::vector<std::uint8_t> Instrument::eepromBlock(int block) const
-{
+std::vector<std::uint8_t> Instrument::eepromBlock(int block) const {
     std::lock_guard lock(m_mutex);
     if (block < 1 || block > m_eepromBlocks)
         return {};
@@ -72,8 +62,7 @@ std::vector<std::uint8_t> Instrument::eepromBlock(int block) const
     return {first, first + kEepromBlockBytes};
 }
 
-bool Instrument::setEepromBlock(int block, const std::vector<std::uint8_t>& bytes)
-{
+bool Instrument::setEepromBlock(int block, const std::vector<std::uint8_t>& bytes) {
     std::lock_guard lock(m_mutex);
     if (block < 1 || block > m_eepromBlocks || bytes.size() > static_cast<std::size_t>(kEepromBlockBytes))
         return false;
@@ -83,34 +72,29 @@ bool Instrument::setEepromBlock(int block, const std::vector<std::uint8_t>& byte
     return true;
 }
 
-std::vector<LogEntry> Instrument::log() const
-{
+std::vector<LogEntry> Instrument::log() const {
     std::lock_guard lock(m_mutex);
     return {m_log.begin(), m_log.end()};
 }
 
-void Instrument::clearLog()
-{
+void Instrument::clearLog() {
     std::lock_guard lock(m_mutex);
     m_log.clear();
 }
 
-void Instrument::setLogCapacity(std::size_t entries)
-{
+void Instrument::setLogCapacity(std::size_t entries) {
     std::lock_guard lock(m_mutex);
     m_logCapacity = entries;
     while (m_log.size() > m_logCapacity)
         m_log.pop_front();
 }
 
-std::size_t Instrument::logCapacity() const
-{
+std::size_t Instrument::logCapacity() const {
     std::lock_guard lock(m_mutex);
     return m_logCapacity;
 }
 
-void Instrument::logCall(UsbOp op, bool ok, int reg, std::initializer_list<int> args)
-{
+void Instrument::logCall(UsbOp op, bool ok, int reg, std::initializer_list<int> args) {
     if (m_logCapacity == 0)
         return;
     LogEntry e;
@@ -127,35 +111,30 @@ void Instrument::logCall(UsbOp op, bool ok, int reg, std::initializer_list<int> 
     m_log.push_back(e);
 }
 
-std::int64_t Instrument::nowNs() const
-{
+std::int64_t Instrument::nowNs() const {
     if (m_clock)
         return m_clock->nowNs();
     static RealClock real;
     return real.nowNs();
 }
 
-void Instrument::resetReadPointer()
-{
+void Instrument::resetReadPointer() {
     m_readOffset = 0;
     m_announced = 0;
     onReadPointerReset();
 }
 
-bool Instrument::takeRunKey()
-{
+bool Instrument::takeRunKey() {
     bool pressed = m_runKey;
     m_runKey = false;
     return pressed;
 }
 
-bool Instrument::frontEndPowered() const
-{
+bool Instrument::frontEndPowered() const {
     return m_fpga;
 }
 
-void Instrument::attach(std::shared_ptr<Clock> clock)
-{
+void Instrument::attach(std::shared_ptr<Clock> clock) {
     std::lock_guard lock(m_mutex);
     m_clock = std::move(clock);
     m_plugged = true;
@@ -169,8 +148,7 @@ void Instrument::attach(std::shared_ptr<Clock> clock)
     ++m_generation;
 }
 
-void Instrument::detach()
-{
+void Instrument::detach() {
     std::lock_guard lock(m_mutex);
     if (!m_plugged)
         return;
@@ -186,8 +164,7 @@ void Instrument::detach()
     m_selected = -1;
 }
 
-bool Instrument::portPower(UsbOp op)
-{
+bool Instrument::portPower(UsbOp op) {
     std::lock_guard lock(m_mutex);
     bool ok = usable();
     if (ok) {
@@ -227,16 +204,14 @@ bool Instrument::portPower(UsbOp op)
     return ok;
 }
 
-bool Instrument::portWriteRegister(std::uint8_t reg, std::uint8_t value)
-{
+bool Instrument::portWriteRegister(std::uint8_t reg, std::uint8_t value) {
     std::lock_guard lock(m_mutex);
     bool ok = usable() && m_fpga && writeRegister(reg, value);
     logCall(UsbOp::WriteRegister, ok, reg, {value});
     return ok;
 }
 
-bool Instrument::portReadRegister(std::uint8_t reg, std::uint8_t& value)
-{
+bool Instrument::portReadRegister(std::uint8_t reg, std::uint8_t& value) {
     std::lock_guard lock(m_mutex);
     std::uint8_t v = 0;
     bool ok = usable() && m_fpga && readRegister(reg, v);
@@ -246,8 +221,7 @@ bool Instrument::portReadRegister(std::uint8_t reg, std::uint8_t& value)
     return ok;
 }
 
-bool Instrument::portSelectAddress(std::uint8_t reg)
-{
+bool Instrument::portSelectAddress(std::uint8_t reg) {
     std::lock_guard lock(m_mutex);
     bool ok = usable() && m_fpga && canSelect(reg);
     if (ok) {
@@ -258,8 +232,7 @@ bool Instrument::portSelectAddress(std::uint8_t reg)
     return ok;
 }
 
-bool Instrument::portReadStream(std::uint8_t& value)
-{
+bool Instrument::portReadStream(std::uint8_t& value) {
     std::lock_guard lock(m_mutex);
     std::uint8_t v = 0;
     bool ok = usable() && m_fpga && m_selected >= 0;
@@ -280,8 +253,7 @@ bool Instrument::portReadStream(std::uint8_t& value)
     return ok;
 }
 
-bool Instrument::portBulkHeader(std::uint32_t length)
-{
+bool Instrument::portBulkHeader(std::uint32_t length) {
     std::lock_guard lock(m_mutex);
     bool ok = usable() && m_fpga && m_selected >= 0 && length > 0;
     if (ok) {
@@ -294,8 +266,7 @@ bool Instrument::portBulkHeader(std::uint32_t length)
     return ok;
 }
 
-std::int64_t Instrument::portBulkRead(std::uint8_t* buffer, std::uint32_t length, std::uint32_t limit)
-{
+std::int64_t Instrument::portBulkRead(std::uint8_t* buffer, std::uint32_t length, std::uint32_t limit) {
     std::lock_guard lock(m_mutex);
     bool ok = usable() && m_fpga && m_selected >= 0 && buffer && length > 0 && length <= m_announced;
     std::uint32_t moved = 0;
@@ -312,8 +283,7 @@ std::int64_t Instrument::portBulkRead(std::uint8_t* buffer, std::uint32_t length
     return ok ? static_cast<std::int64_t>(moved) : -1;
 }
 
-bool Instrument::portEp6Length(std::uint32_t& announced, std::uint32_t& available)
-{
+bool Instrument::portEp6Length(std::uint32_t& announced, std::uint32_t& available) {
     std::lock_guard lock(m_mutex);
     bool ok = usable() && m_fpga;
     if (ok) {
@@ -325,8 +295,7 @@ bool Instrument::portEp6Length(std::uint32_t& announced, std::uint32_t& availabl
     return ok;
 }
 
-bool Instrument::portSetRelays(const std::uint8_t* bytes, int count)
-{
+bool Instrument::portSetRelays(const std::uint8_t* bytes, int count) {
     std::lock_guard lock(m_mutex);
     bool ok = usable() && frontEndPowered() && bytes && count > 0 && setRelays(bytes, count);
     int a = count > 0 ? bytes[0] : -1, b = count > 1 ? bytes[1] : -1, c = count > 2 ? bytes[2] : -1;
@@ -334,8 +303,7 @@ bool Instrument::portSetRelays(const std::uint8_t* bytes, int count)
     return ok;
 }
 
-bool Instrument::portGetRelay(std::uint8_t& value)
-{
+bool Instrument::portGetRelay(std::uint8_t& value) {
     std::lock_guard lock(m_mutex);
     std::uint8_t v = 0;
     bool ok = usable() && frontEndPowered() && getRelay(v);
@@ -345,8 +313,7 @@ bool Instrument::portGetRelay(std::uint8_t& value)
     return ok;
 }
 
-bool Instrument::portSetConverter(int mask, bool sleep, bool reset, bool load, int value)
-{
+bool Instrument::portSetConverter(int mask, bool sleep, bool reset, bool load, int value) {
     std::lock_guard lock(m_mutex);
     bool ok = usable() && frontEndPowered() && (mask == 1 || mask == 2 || mask == 4 || mask == 8) &&
               setConverter(mask, sleep, reset, load, std::clamp(value, 0, 4095));
@@ -354,8 +321,7 @@ bool Instrument::portSetConverter(int mask, bool sleep, bool reset, bool load, i
     return ok;
 }
 
-bool Instrument::portEeprom(bool write, int block, int address, std::uint8_t* page)
-{
+bool Instrument::portEeprom(bool write, int block, int address, std::uint8_t* page) {
     std::lock_guard lock(m_mutex);
     bool ok = usable() && page && block >= 1 && block <= m_eepromBlocks && address >= 0 &&
               address <= kEepromBlockBytes - kEepromPageBytes && address % kEepromPageBytes == 0;
@@ -370,8 +336,7 @@ bool Instrument::portEeprom(bool write, int block, int address, std::uint8_t* pa
     return ok;
 }
 
-bool Instrument::portSuspend()
-{
+bool Instrument::portSuspend() {
     std::lock_guard lock(m_mutex);
     bool ok = usable();
     if (ok) {
@@ -382,8 +347,7 @@ bool Instrument::portSuspend()
     return ok;
 }
 
-bool Instrument::portResume()
-{
+bool Instrument::portResume() {
     std::lock_guard lock(m_mutex);
     bool ok = m_plugged && m_suspended;
     if (ok) {

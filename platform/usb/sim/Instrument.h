@@ -18,8 +18,8 @@ struct LogEntry {
     std::int64_t timeNs = 0;
     UsbOp op{};
     bool ok = false;
-    int reg = -1;                // register, EEPROM block or converter mask; -1 when none
-    std::array<int, 4> args{};   // value(s) written or read
+    int reg = -1;              // register, EEPROM block or converter mask; -1 when none
+    std::array<int, 4> args{}; // value(s) written or read
 };
 
 // A simulated instrument on the bus: identity, supplies, EEPROM, Run key and the port that
@@ -144,8 +144,8 @@ private:
     bool m_runKey = false;
     std::uint64_t m_generation = 0;
     int m_selected = -1;
-    std::uint64_t m_readOffset = 0;   // into the selected memory register
-    std::uint64_t m_announced = 0;    // bytes of the announced bulk transfer still to come
+    std::uint64_t m_readOffset = 0; // into the selected memory register
+    std::uint64_t m_announced = 0;  // bytes of the announced bulk transfer still to come
     std::deque<LogEntry> m_log;
     std::size_t m_logCapacity = 100000;
 };

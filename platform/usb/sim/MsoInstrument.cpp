@@ -14,44 +14,54 @@ namespace corvanta::usbsim {
 namespace {
 
 constexpr std::int64_t kCounterGateNs = 100'000'000; // 0.1 s
-constexpr double kNoiseBound = 3.5;                   // unitNoise never goes beyond this
+constexpr double kNoiseBound = 3.5;                  // unitNoise never goes beyond this
 
-int converterIndex(int mask)
-{
+int converterIndex(int mask) {
     switch (mask) {
-    case 1: return 0; // trigger level
-    case 2: return 1; // DC offset
-    case 4: return 2; // threshold of pod A
-    default: return 3; // threshold of pod B
+    case 1:
+        return 0; // trigger level
+    case 2:
+        return 1; // DC offset
+    case 4:
+        return 2; // threshold of pod A
+    default:
+        return 3; // threshold of pod B
     }
 }
 
 // The amplifier's gain from its relays (bits 1, 2, 3 and 7 of the relay byte).
-double amplifierGain(std::uint8_t relays)
-{
+double amplifierGain(std::uint8_t relays) {
     switch (relays & 0x8E) {
-    case 0x02: return 2.0;
-    case 0x06: return 5.0;
-    case 0x86: return 10.0;
-    case 0x8A: return 20.0;
-    case 0x8E: return 50.0;
-    default: return 1.0;
+    case 0x02:
+        return 2.0;
+    case 0x06:
+        return 5.0;
+    case 0x86:
+        return 10.0;
+    case 0x8A:
+        return 20.0;
+    case 0x8E:
+        return 50.0;
+    default:
+        return 1.0;
     }
 }
 
 // The input divider from relays B and C; 0 when neither connects the input (ground).
-double inputDivider(std::uint8_t relays)
-{
+double inputDivider(std::uint8_t relays) {
     switch (relays & 0x30) {
-    case 0x30: return 100.0;
-    case 0x10: return 10.0;
-    case 0x20: return 1.0;
-    default: return 0.0;
+    case 0x30:
+        return 100.0;
+    case 0x10:
+        return 10.0;
+    case 0x20:
+        return 1.0;
+    default:
+        return 0.0;
     }
 }
 
-int adcCode(double ad)
-{
+int adcCode(double ad) {
     double c = 512.0 + 1024.0 * ad;
     if (!(c >= 0.0))
         return 0;
@@ -64,9 +74,9 @@ int adcCode(double ad)
 struct MsoInstrument::Setup {
     Inputs inputs;
     bool analogPowered = false;
-    double gain = 0.0;      // AD-relative units per input volt; 0 with the input grounded
-    double acShift = 0.0;   // volts that AC coupling removes
-    double offsetAd = 0.0;  // converter input without signal and noise
+    double gain = 0.0;     // AD-relative units per input volt; 0 with the input grounded
+    double acShift = 0.0;  // volts that AC coupling removes
+    double offsetAd = 0.0; // converter input without signal and noise
     double noiseAd = 0.0;
     double triggerAd = 0.0; // comparator level, its offset included
     double thresholdA = 0.0;
@@ -79,8 +89,7 @@ struct MsoInstrument::Setup {
     std::uint8_t mode = 0;
     std::uint64_t seed = 0;
 
-    double analogAt(double tNs, std::int64_t n) const
-    {
+    double analogAt(double tNs, std::int64_t n) const {
         if (!analogPowered)
             return -0.5;
         double v = offsetAd + noiseAd * unitNoise(seed, static_cast<std::uint64_t>(n));
@@ -88,8 +97,7 @@ struct MsoInstrument::Setup {
             v += gain * (inputs.analog.value(tNs * 1e-9) - acShift);
         return v;
     }
-    double logicVolts(int ch, double tSec) const
-    {
+    double logicVolts(int ch, double tSec) const {
         const Signal& s = inputs.logic[static_cast<std::size_t>(ch)];
         if (s.isOpen())
             return ch < 9 ? kOpenLevelPodA : kOpenLevelPodB;
@@ -97,8 +105,7 @@ struct MsoInstrument::Setup {
     }
     double threshold(int ch) const { return ch < 9 ? thresholdA : thresholdB; }
     bool logicHigh(int ch, double tSec) const { return analogPowered && logicVolts(ch, tSec) > threshold(ch); }
-    std::uint32_t pod(int first, double tSec) const
-    {
+    std::uint32_t pod(int first, double tSec) const {
         std::uint32_t bits = 0;
         for (int i = 0; i < 9; ++i)
             if (logicHigh(first + i, tSec))
@@ -107,26 +114,22 @@ struct MsoInstrument::Setup {
     }
     bool externalHigh(double tSec) const { return inputs.external.value(tSec) > kExternalThreshold; }
     // The analog values the trigger comparator can see (known for the described shapes).
-    bool analogBoundsKnown() const
-    {
+    bool analogBoundsKnown() const {
         return !analogPowered || gain == 0.0 || inputs.analog.shape() != Signal::Shape::Custom;
     }
-    double lowestAd() const
-    {
+    double lowestAd() const {
         if (!analogPowered)
             return -0.5;
         return offsetAd + gain * (inputs.analog.minimum() - acShift) - kNoiseBound * noiseAd;
     }
-    double highestAd() const
-    {
+    double highestAd() const {
         if (!analogPowered)
             return -0.5;
         return offsetAd + gain * (inputs.analog.maximum() - acShift) + kNoiseBound * noiseAd;
     }
 };
 
-MsoInstrument::Identity MsoInstrument::defaultIdentity(int instance)
-{
+MsoInstrument::Identity MsoInstrument::defaultIdentity(int instance) {
     Identity id;
     id.vendorId = usbids::kVendorId;
     id.productId = usbids::kProductMso;
@@ -135,8 +138,7 @@ MsoInstrument::Identity MsoInstrument::defaultIdentity(int instance)
     return id;
 }
 
-MsoInstrument::Inputs MsoInstrument::demoInputs()
-{
+MsoInstrument::Inputs MsoInstrument::demoInputs() {
     Inputs in;
     in.analog = Signal::sine(1000.0, 1.5);
     for (int bit = 0; bit < 8; ++bit)
@@ -148,13 +150,11 @@ MsoInstrument::Inputs MsoInstrument::demoInputs()
     return in;
 }
 
-std::shared_ptr<MsoInstrument> MsoInstrument::create(SimBus& bus)
-{
+std::shared_ptr<MsoInstrument> MsoInstrument::create(SimBus& bus) {
     return std::make_shared<MsoInstrument>(defaultIdentity(bus.nextInstanceNumber()));
 }
 
-MsoInstrument::MsoInstrument(Identity identity) : Instrument(std::move(identity), 2), m_inputs(demoInputs())
-{
+MsoInstrument::MsoInstrument(Identity identity) : Instrument(std::move(identity), 2), m_inputs(demoInputs()) {
     std::uint64_t seed = 0x4D534F;
     for (std::uint8_t b : this->identity().serial)
         seed = mix64(seed ^ b);
@@ -165,75 +165,63 @@ MsoInstrument::~MsoInstrument() = default;
 
 // --- Settings of the simulation --------------------------------------------------------------
 
-void MsoInstrument::setInputs(const Inputs& inputs)
-{
+void MsoInstrument::setInputs(const Inputs& inputs) {
     std::lock_guard lock(m_mutex);
     m_inputs = inputs;
 }
 
-MsoInstrument::Inputs MsoInstrument::inputs() const
-{
+MsoInstrument::Inputs MsoInstrument::inputs() const {
     std::lock_guard lock(m_mutex);
     return m_inputs;
 }
 
-void MsoInstrument::setAnalogInput(const Signal& signal)
-{
+void MsoInstrument::setAnalogInput(const Signal& signal) {
     std::lock_guard lock(m_mutex);
     m_inputs.analog = signal;
 }
 
-void MsoInstrument::setLogicInput(int channel, const Signal& signal)
-{
+void MsoInstrument::setLogicInput(int channel, const Signal& signal) {
     std::lock_guard lock(m_mutex);
     if (channel >= 0 && channel < kLogicChannels)
         m_inputs.logic[static_cast<std::size_t>(channel)] = signal;
 }
 
-void MsoInstrument::setExternalInput(const Signal& signal)
-{
+void MsoInstrument::setExternalInput(const Signal& signal) {
     std::lock_guard lock(m_mutex);
     m_inputs.external = signal;
 }
 
-void MsoInstrument::setNoise(double codesRms)
-{
+void MsoInstrument::setNoise(double codesRms) {
     std::lock_guard lock(m_mutex);
     m_noiseCodes = std::max(0.0, codesRms);
 }
 
-void MsoInstrument::setErrors(const Errors& errors)
-{
+void MsoInstrument::setErrors(const Errors& errors) {
     std::lock_guard lock(m_mutex);
     m_errors = errors;
 }
 
-MsoInstrument::Errors MsoInstrument::errors() const
-{
+MsoInstrument::Errors MsoInstrument::errors() const {
     std::lock_guard lock(m_mutex);
     return m_errors;
 }
 
-void MsoInstrument::setFastClockIs400MHz(bool on)
-{
+void MsoInstrument::setFastClockIs400MHz(bool on) {
     std::lock_guard lock(m_mutex);
     m_fast400 = on;
 }
 
-std::uint8_t MsoInstrument::registerValue(std::uint8_t reg) const
-{
+std::uint8_t MsoInstrument::registerValue(std::uint8_t reg) const {
     std::lock_guard lock(m_mutex);
     return reg == 32 ? m_control : m_regs[reg];
 }
 
-std::uint8_t MsoInstrument::relays() const
-{
+std::uint8_t MsoInstrument::relays() const {
     std::lock_guard lock(m_mutex);
     return m_relays;
 }
 
-int MsoInstrument::converterOutput(int mask) const
-{
+int MsoInstrument::converterOutput(int mask) const {
     std::lock_guard lock(m_mutex);
     const Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
     return c.asleep ? 0 : c.output;
@@ -241,8 +229,7 @@ int MsoInstrument::converterOutput(int mask) const
 
 // --- Supplies --------------------------------------------------------------------------------
 
-void MsoInstrument::onFpgaPower(bool on)
-{
+void MsoInstrument::onFpgaPower(bool on) {
     // The FPGA forgets its configuration with its supply.
     m_regs.fill(0);
     m_control = 0;
@@ -258,35 +245,30 @@ void MsoInstrument::onFpgaPower(bool on)
     m_powerOnNs = nowNs();
 }
 
-void MsoInstrument::onAnalogPower(bool)
-{
+void MsoInstrument::onAnalogPower(bool) {
     m_relays = 0;
     m_dac = {};
 }
 
-bool MsoInstrument::frontEndPowered() const
-{
+bool MsoInstrument::frontEndPowered() const {
     return analogPowered();
 }
 
 // --- Relays and converters -------------------------------------------------------------------
 
-bool MsoInstrument::setRelays(const std::uint8_t* bytes, int count)
-{
+bool MsoInstrument::setRelays(const std::uint8_t* bytes, int count) {
     if (count != 1)
         return false;
     m_relays = bytes[0];
     return true;
 }
 
-bool MsoInstrument::getRelay(std::uint8_t& value)
-{
+bool MsoInstrument::getRelay(std::uint8_t& value) {
     value = m_relays;
     return true;
 }
 
-bool MsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, int value)
-{
+bool MsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, int value) {
     Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
     if (reset) {
         c = Converter();
@@ -309,21 +291,18 @@ bool MsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, in
 
 namespace {
 
-bool isWritable(std::uint8_t reg)
-{
+bool isWritable(std::uint8_t reg) {
     return reg == 32 || reg == 52 || reg == 53 || reg == 55 || (reg >= 96 && reg <= 103) ||
            (reg >= 128 && reg <= 132) || reg == 137 || reg == 138 || (reg >= 140 && reg <= 143);
 }
 
-bool isReadOnly(std::uint8_t reg)
-{
+bool isReadOnly(std::uint8_t reg) {
     return reg == 16 || (reg >= 33 && reg <= 41) || (reg >= 48 && reg <= 50) || reg == 170 || reg == 171;
 }
 
 } // namespace
 
-bool MsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value)
-{
+bool MsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value) {
     if (!isWritable(reg))
         return false;
     if (reg == 32) {
@@ -339,8 +318,7 @@ bool MsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value)
     return true;
 }
 
-bool MsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value)
-{
+bool MsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value) {
     if (reg == 33) {
         update();
         std::uint8_t status = 0;
@@ -367,14 +345,30 @@ bool MsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value)
         while (n < 24 && (m_fineCode >> n & 1))
             ++n;
         switch (reg) {
-        case 34: value = static_cast<std::uint8_t>(n & 0x7F); break;
-        case 35: value = static_cast<std::uint8_t>(m_fineCode); break;
-        case 36: value = static_cast<std::uint8_t>(m_fineCode >> 8); break;
-        case 37: value = static_cast<std::uint8_t>(m_fineCode >> 16); break;
-        case 38: value = 0; break;
-        case 39: value = static_cast<std::uint8_t>(m_coarseCount); break;
-        case 40: value = static_cast<std::uint8_t>(m_coarseCount >> 8); break;
-        default: value = static_cast<std::uint8_t>(m_coarseCount >> 16); break;
+        case 34:
+            value = static_cast<std::uint8_t>(n & 0x7F);
+            break;
+        case 35:
+            value = static_cast<std::uint8_t>(m_fineCode);
+            break;
+        case 36:
+            value = static_cast<std::uint8_t>(m_fineCode >> 8);
+            break;
+        case 37:
+            value = static_cast<std::uint8_t>(m_fineCode >> 16);
+            break;
+        case 38:
+            value = 0;
+            break;
+        case 39:
+            value = static_cast<std::uint8_t>(m_coarseCount);
+            break;
+        case 40:
+            value = static_cast<std::uint8_t>(m_coarseCount >> 8);
+            break;
+        default:
+            value = static_cast<std::uint8_t>(m_coarseCount >> 16);
+            break;
         }
         return true;
     }
@@ -406,15 +400,13 @@ bool MsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value)
     return true;
 }
 
-bool MsoInstrument::canSelect(std::uint8_t reg) const
-{
+bool MsoInstrument::canSelect(std::uint8_t reg) const {
     return reg == 160 || isWritable(reg) || isReadOnly(reg);
 }
 
 // --- Control register ------------------------------------------------------------------------
 
-void MsoInstrument::writeControl(std::uint8_t value)
-{
+void MsoInstrument::writeControl(std::uint8_t value) {
     std::uint8_t old = m_control;
     m_control = value;
     if (value & 0x01) {
@@ -438,8 +430,7 @@ void MsoInstrument::writeControl(std::uint8_t value)
         startStream();
 }
 
-void MsoInstrument::resetPulse()
-{
+void MsoInstrument::resetPulse() {
     update();
     m_capture.reset();
     m_regs[142] = 0;
@@ -449,13 +440,11 @@ void MsoInstrument::resetPulse()
     resetReadPointer();
 }
 
-std::int64_t MsoInstrument::memoryWords() const
-{
+std::int64_t MsoInstrument::memoryWords() const {
     return std::int64_t(8192) << std::min<int>(m_regs[53], 8);
 }
 
-std::shared_ptr<MsoInstrument::Setup> MsoInstrument::makeSetup() const
-{
+std::shared_ptr<MsoInstrument::Setup> MsoInstrument::makeSetup() const {
     auto s = std::make_shared<Setup>();
     s->inputs = m_inputs;
     s->analogPowered = analogPowered();
@@ -486,8 +475,7 @@ std::shared_ptr<MsoInstrument::Setup> MsoInstrument::makeSetup() const
     return s;
 }
 
-void MsoInstrument::startCapture()
-{
+void MsoInstrument::startCapture() {
     auto s = makeSetup();
     s->seed = mix64(m_seed + ++m_captureNumber);
     const std::int64_t now = nowNs();
@@ -541,8 +529,7 @@ void MsoInstrument::startCapture()
     update();
 }
 
-void MsoInstrument::startStream()
-{
+void MsoInstrument::startStream() {
     auto s = makeSetup();
     s->seed = mix64(m_seed + ++m_captureNumber);
     s->periodNs = (m_regs[52] == 8 || m_regs[52] == 9) ? 0.0 : clockCodePeriodNs(m_regs[52]);
@@ -554,37 +541,33 @@ void MsoInstrument::startStream()
     m_streaming = s->periodNs > 0.0;
 }
 
-void MsoInstrument::onReadPointerReset()
-{
+void MsoInstrument::onReadPointerReset() {
     m_groupByte = 0;
 }
 
-void MsoInstrument::onSuspend()
-{
+void MsoInstrument::onSuspend() {
     update();
     m_capture.reset();
     m_streaming = false;
 }
 
-void MsoInstrument::onUnplugged()
-{
+void MsoInstrument::onUnplugged() {
     m_capture.reset();
     m_streaming = false;
 }
 
 // --- Capture and trigger ---------------------------------------------------------------------
 
-void MsoInstrument::update()
-{
+void MsoInstrument::update() {
     if (!m_setup || !m_capture.active())
         return;
-    m_capture.update(nowNs(), [this](std::int64_t from, std::int64_t to, bool& rising) { return scan(from, to, rising); });
+    m_capture.update(nowNs(),
+                     [this](std::int64_t from, std::int64_t to, bool& rising) { return scan(from, to, rising); });
     if (m_capture.triggered() && !m_triggerTimeLatched)
         latchTriggerTime();
 }
 
-std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& rising)
-{
+std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& rising) {
     const Setup& s = *m_setup;
     const AcquisitionPlan& plan = m_capture.plan();
     const std::int64_t armed = plan.armedInstants;
@@ -716,8 +699,7 @@ std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
 // The trigger's place in time, in the form the host reads back: a thermometer code of 0.435 ns
 // taps and a count of 10 ns periods such that, with the instant at the trigger position at
 // -period + 20 + 0.435 x taps + 10 x periods, the crossing lies at time 0.
-void MsoInstrument::latchTriggerTime()
-{
+void MsoInstrument::latchTriggerTime() {
     m_triggerTimeLatched = true;
     const Setup& s = *m_setup;
     const std::int64_t j = m_capture.triggerInstant();
@@ -759,15 +741,13 @@ void MsoInstrument::latchTriggerTime()
 
 // --- Capture memory --------------------------------------------------------------------------
 
-std::uint64_t MsoInstrument::bulkBytes(std::uint8_t reg)
-{
+std::uint64_t MsoInstrument::bulkBytes(std::uint8_t reg) {
     if (reg != 160)
         return 0;
     return static_cast<std::uint64_t>(m_setup ? m_setup->depthWords : memoryWords()) * 5;
 }
 
-void MsoInstrument::fillWords(std::int64_t first, std::int64_t count, std::uint64_t* out) const
-{
+void MsoInstrument::fillWords(std::int64_t first, std::int64_t count, std::uint64_t* out) const {
     std::fill(out, out + count, 0);
     if (!m_setup)
         return;
@@ -794,8 +774,9 @@ void MsoInstrument::fillWords(std::int64_t first, std::int64_t count, std::uint6
             if (!s.analogPowered || !(volts[i] > threshold))
                 continue;
             const std::size_t lane = i % static_cast<std::size_t>(perWord);
-            const int bit = s.layout == Layout::Normal ? ch : s.layout == Layout::Double ? ch + 18 * static_cast<int>(lane)
-                                                                                         : ch + 9 * static_cast<int>(lane);
+            const int bit = s.layout == Layout::Normal   ? ch
+                            : s.layout == Layout::Double ? ch + 18 * static_cast<int>(lane)
+                                                         : ch + 9 * static_cast<int>(lane);
             out[i / static_cast<std::size_t>(perWord)] |= std::uint64_t(1) << bit;
         }
     }
@@ -815,8 +796,7 @@ void MsoInstrument::fillWords(std::int64_t first, std::int64_t count, std::uint6
     }
 }
 
-void MsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length)
-{
+void MsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length) {
     update();
     constexpr std::int64_t kChunk = 4096;
     std::uint64_t words[kChunk];
@@ -834,14 +814,13 @@ void MsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* b
 
 // --- Roll FIFO -------------------------------------------------------------------------------
 
-std::uint32_t MsoInstrument::recordAt(const Setup& s, std::int64_t n) const
-{
+std::uint32_t MsoInstrument::recordAt(const Setup& s, std::int64_t n) const {
     double tNs = static_cast<double>(m_streamStartNs) + n * s.periodNs;
-    return s.pod(0, tNs * 1e-9) | s.pod(9, tNs * 1e-9) << 9 | static_cast<std::uint32_t>(adcCode(s.analogAt(tNs, n))) << 18;
+    return s.pod(0, tNs * 1e-9) | s.pod(9, tNs * 1e-9) << 9 |
+           static_cast<std::uint32_t>(adcCode(s.analogAt(tNs, n))) << 18;
 }
 
-std::uint8_t MsoInstrument::fifoStatus(bool clearOverflow)
-{
+std::uint8_t MsoInstrument::fifoStatus(bool clearOverflow) {
     std::int64_t level = 0;
     if (m_streaming && m_streamSetup) {
         std::int64_t now = nowNs();
@@ -864,8 +843,7 @@ std::uint8_t MsoInstrument::fifoStatus(bool clearOverflow)
     return status;
 }
 
-bool MsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value)
-{
+bool MsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value) {
     if (reg != 170)
         return readRegister(reg, value);
     if (m_groupByte == 0) {
@@ -882,8 +860,7 @@ bool MsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value)
 
 // --- Frequency counter -----------------------------------------------------------------------
 
-void MsoInstrument::measureFrequency()
-{
+void MsoInstrument::measureFrequency() {
     std::fill(std::begin(m_counter), std::end(m_counter), 0);
     std::int64_t gates = (nowNs() - m_powerOnNs) / kCounterGateNs;
     if (gates < 1 || !analogPowered())

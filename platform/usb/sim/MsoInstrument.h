@@ -17,8 +17,8 @@ class SimBus;
 class MsoInstrument final : public Instrument {
 public:
     static constexpr int kLogicChannels = 18;
-    static constexpr double kOpenLevelPodA = 0.5;   // volts at an open input of pod A
-    static constexpr double kOpenLevelPodB = 0.0;   // ... of pod B
+    static constexpr double kOpenLevelPodA = 0.5; // volts at an open input of pod A
+    static constexpr double kOpenLevelPodB = 0.0; // ... of pod B
     static constexpr double kExternalThreshold = 1.4;
     static constexpr int kFifoRecords = 4096;
     static constexpr std::uint8_t kDeviceId = 0x37;

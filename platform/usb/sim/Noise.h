@@ -3,8 +3,7 @@
 
 namespace corvanta::usbsim {
 
-inline std::uint64_t mix64(std::uint64_t x)
-{
+inline std::uint64_t mix64(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
@@ -14,8 +13,7 @@ inline std::uint64_t mix64(std::uint64_t x)
 // Noise of unit standard deviation as a pure function of a seed and a sample index, so that a
 // sample examined by the trigger and read later from memory has the same value. A sum of four
 // uniform numbers: close to normal, bounded by +-3.46.
-inline double unitNoise(std::uint64_t seed, std::uint64_t index)
-{
+inline double unitNoise(std::uint64_t seed, std::uint64_t index) {
     std::uint64_t h = mix64(seed ^ mix64(index));
     double s = static_cast<double>(h & 0xFFFF) + static_cast<double>((h >> 16) & 0xFFFF) +
                static_cast<double>((h >> 32) & 0xFFFF) + static_cast<double>(h >> 48);

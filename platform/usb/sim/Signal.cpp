@@ -10,8 +10,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr int kMaxPhases = 64;
 
 // x - floor(x), without a library call (sample generation calls it for every sample).
-double fraction(double x)
-{
+double fraction(double x) {
     if (!(std::fabs(x) < 9.0e18))
         return 0.0;
     double whole = static_cast<double>(static_cast<std::int64_t>(x));
@@ -21,16 +20,14 @@ double fraction(double x)
 }
 } // namespace
 
-Signal Signal::dc(double volts)
-{
+Signal Signal::dc(double volts) {
     Signal s;
     s.m_shape = Shape::Dc;
     s.m_b = volts;
     return s;
 }
 
-Signal Signal::sine(double frequencyHz, double amplitude, double offset, double phase)
-{
+Signal Signal::sine(double frequencyHz, double amplitude, double offset, double phase) {
     Signal s;
     s.m_shape = Shape::Sine;
     s.m_frequency = std::max(0.0, frequencyHz);
@@ -42,8 +39,7 @@ Signal Signal::sine(double frequencyHz, double amplitude, double offset, double 
     return s;
 }
 
-Signal Signal::square(double frequencyHz, double low, double high, double duty, double phase)
-{
+Signal Signal::square(double frequencyHz, double low, double high, double duty, double phase) {
     Signal s;
     s.m_shape = Shape::Square;
     s.m_frequency = std::max(0.0, frequencyHz);
@@ -56,8 +52,7 @@ Signal Signal::square(double frequencyHz, double low, double high, double duty, 
     return s;
 }
 
-Signal Signal::triangle(double frequencyHz, double low, double high, double phase)
-{
+Signal Signal::triangle(double frequencyHz, double low, double high, double phase) {
     Signal s;
     s.m_shape = Shape::Triangle;
     s.m_frequency = std::max(0.0, frequencyHz);
@@ -69,16 +64,14 @@ Signal Signal::triangle(double frequencyHz, double low, double high, double phas
     return s;
 }
 
-Signal Signal::counterBit(double stepSeconds, int bit, double low, double high)
-{
+Signal Signal::counterBit(double stepSeconds, int bit, double low, double high) {
     if (stepSeconds <= 0.0 || bit < 0 || bit > 60)
         return dc(low);
     double period = stepSeconds * std::ldexp(1.0, bit + 1);
     return square(1.0 / period, low, high, 0.5, 0.5);
 }
 
-Signal Signal::custom(std::function<double(double)> volts, double frequencyHz)
-{
+Signal Signal::custom(std::function<double(double)> volts, double frequencyHz) {
     if (!volts)
         return open();
     Signal s;
@@ -88,8 +81,7 @@ Signal Signal::custom(std::function<double(double)> volts, double frequencyHz)
     return s;
 }
 
-double Signal::cycleValue(double f) const
-{
+double Signal::cycleValue(double f) const {
     switch (m_shape) {
     case Shape::Sine:
         return m_b + m_a * std::sin(kTwoPi * f);
@@ -107,8 +99,7 @@ double Signal::cycleValue(double f) const
     return 0.0;
 }
 
-double Signal::value(double t) const
-{
+double Signal::value(double t) const {
     switch (m_shape) {
     case Shape::Open:
         return 0.0;
@@ -121,9 +112,10 @@ double Signal::value(double t) const
     }
 }
 
-void Signal::values(double startNs, double periodNs, std::int64_t first, std::size_t n, double* out) const
-{
-    auto at = [&](std::size_t k) { return (startNs + static_cast<double>(first + static_cast<std::int64_t>(k)) * periodNs) * 1e-9; };
+void Signal::values(double startNs, double periodNs, std::int64_t first, std::size_t n, double* out) const {
+    auto at = [&](std::size_t k) {
+        return (startNs + static_cast<double>(first + static_cast<std::int64_t>(k)) * periodNs) * 1e-9;
+    };
     switch (m_shape) {
     case Shape::Open:
         std::fill(out, out + n, 0.0);
@@ -152,8 +144,7 @@ void Signal::values(double startNs, double periodNs, std::int64_t first, std::si
     }
 }
 
-double Signal::minimum() const
-{
+double Signal::minimum() const {
     switch (m_shape) {
     case Shape::Open:
         return 0.0;
@@ -174,8 +165,7 @@ double Signal::minimum() const
     return lo;
 }
 
-double Signal::maximum() const
-{
+double Signal::maximum() const {
     switch (m_shape) {
     case Shape::Open:
         return 0.0;
@@ -196,8 +186,7 @@ double Signal::maximum() const
     return hi;
 }
 
-double Signal::mean() const
-{
+double Signal::mean() const {
     switch (m_shape) {
     case Shape::Open:
         return 0.0;
@@ -218,8 +207,7 @@ double Signal::mean() const
     return sum / 4096.0;
 }
 
-void Signal::crossingPhases(double level, bool rising, double* phases, int& count, int capacity) const
-{
+void Signal::crossingPhases(double level, bool rising, double* phases, int& count, int capacity) const {
     count = 0;
     auto add = [&](double cyclePhase) {
         if (count < capacity)
@@ -284,8 +272,7 @@ void Signal::crossingPhases(double level, bool rising, double* phases, int& coun
     }
 }
 
-std::int64_t Signal::risingCrossings(double t0, double t1, double level) const
-{
+std::int64_t Signal::risingCrossings(double t0, double t1, double level) const {
     if (!(t1 > t0) || m_shape == Shape::Open || m_shape == Shape::Dc)
         return 0;
     if (m_frequency > 0.0) {
@@ -310,8 +297,7 @@ std::int64_t Signal::risingCrossings(double t0, double t1, double level) const
     return total;
 }
 
-double Signal::nextCrossing(double t, double level, bool rising) const
-{
+double Signal::nextCrossing(double t, double level, bool rising) const {
     if (m_frequency <= 0.0)
         return -1.0;
     double phases[kMaxPhases];

@@ -55,8 +55,8 @@ private:
 
     Shape m_shape = Shape::Open;
     double m_frequency = 0.0;
-    double m_a = 0.0;     // sine: amplitude; square/triangle: low
-    double m_b = 0.0;     // sine: offset; square/triangle: high
+    double m_a = 0.0; // sine: amplitude; square/triangle: low
+    double m_b = 0.0; // sine: offset; square/triangle: high
     double m_duty = 0.5;
     double m_phase = 0.0;
     std::shared_ptr<const std::function<double(double)>> m_custom;

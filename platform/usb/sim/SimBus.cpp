@@ -13,43 +13,36 @@ std::shared_ptr<SimBus> g_current;
 
 SimBus::SimBus(std::shared_ptr<Clock> clock) : m_clock(clock ? std::move(clock) : std::make_shared<RealClock>()) {}
 
-SimBus::~SimBus()
-{
+SimBus::~SimBus() {
     for (auto& i : m_instruments)
         i->detach();
 }
 
-std::shared_ptr<SimBus> SimBus::makeVirtual()
-{
+std::shared_ptr<SimBus> SimBus::makeVirtual() {
     return std::make_shared<SimBus>(std::make_shared<VirtualClock>());
 }
 
-std::shared_ptr<SimBus> SimBus::makeRealTime()
-{
+std::shared_ptr<SimBus> SimBus::makeRealTime() {
     return std::make_shared<SimBus>(std::make_shared<RealClock>());
 }
 
-std::shared_ptr<SimBus> SimBus::current()
-{
+std::shared_ptr<SimBus> SimBus::current() {
     std::lock_guard lock(g_currentMutex);
     return g_current;
 }
 
-void SimBus::setCurrent(std::shared_ptr<SimBus> bus)
-{
+void SimBus::setCurrent(std::shared_ptr<SimBus> bus) {
     std::shared_ptr<SimBus> old;
     std::lock_guard lock(g_currentMutex);
     old = std::move(g_current);
     g_current = std::move(bus);
 }
 
-VirtualClock* SimBus::virtualClock() const
-{
+VirtualClock* SimBus::virtualClock() const {
     return m_clock->isVirtual() ? static_cast<VirtualClock*>(m_clock.get()) : nullptr;
 }
 
-bool SimBus::plug(const std::shared_ptr<Instrument>& instrument)
-{
+bool SimBus::plug(const std::shared_ptr<Instrument>& instrument) {
     if (!instrument)
         return false;
     {
@@ -66,8 +59,7 @@ bool SimBus::plug(const std::shared_ptr<Instrument>& instrument)
     return true;
 }
 
-bool SimBus::unplug(const Instrument& instrument)
-{
+bool SimBus::unplug(const Instrument& instrument) {
     std::shared_ptr<Instrument> removed;
     {
         std::lock_guard lock(m_mutex);
@@ -86,14 +78,12 @@ bool SimBus::unplug(const Instrument& instrument)
     return true;
 }
 
-std::vector<std::shared_ptr<Instrument>> SimBus::instruments() const
-{
+std::vector<std::shared_ptr<Instrument>> SimBus::instruments() const {
     std::lock_guard lock(m_mutex);
     return m_instruments;
 }
 
-std::shared_ptr<Instrument> SimBus::find(const Instrument* instrument) const
-{
+std::shared_ptr<Instrument> SimBus::find(const Instrument* instrument) const {
     std::lock_guard lock(m_mutex);
     for (const auto& i : m_instruments)
         if (i.get() == instrument)
@@ -101,22 +91,19 @@ std::shared_ptr<Instrument> SimBus::find(const Instrument* instrument) const
     return nullptr;
 }
 
-void SimBus::notifySystemSuspend()
-{
+void SimBus::notifySystemSuspend() {
     m_notifier.publishSystemSuspend();
     if (current().get() == this)
         deviceNotifications().publishSystemSuspend();
 }
 
-void SimBus::notifySystemResume()
-{
+void SimBus::notifySystemResume() {
     m_notifier.publishSystemResume();
     if (current().get() == this)
         deviceNotifications().publishSystemResume();
 }
 
-std::int64_t SimBus::callCostNs(UsbOp op, std::uint32_t bytes) const
-{
+std::int64_t SimBus::callCostNs(UsbOp op, std::uint32_t bytes) const {
     // Full-speed control transfers take about one frame; bulk data moves at about 30 MB/s.
     switch (op) {
     case UsbOp::BulkRead:
@@ -137,8 +124,7 @@ std::int64_t SimBus::callCostNs(UsbOp op, std::uint32_t bytes) const
     }
 }
 
-int SimBus::nextInstanceNumber()
-{
+int SimBus::nextInstanceNumber() {
     std::lock_guard lock(m_mutex);
     return ++m_instances;
 }

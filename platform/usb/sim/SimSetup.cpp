@@ -14,8 +14,7 @@ namespace corvanta::usbsim {
 
 namespace {
 
-std::string lower(std::string_view s)
-{
+std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z')
@@ -30,8 +29,7 @@ struct Registry {
 
 void registerBuiltIns(Registry& r);
 
-Registry& registry()
-{
+Registry& registry() {
     static Registry* r = [] {
         auto* reg = new Registry;
         registerBuiltIns(*reg);
@@ -40,16 +38,14 @@ Registry& registry()
     return *r;
 }
 
-void registerBuiltIns(Registry& r)
-{
+void registerBuiltIns(Registry& r) {
     r.factories["mso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return MsoInstrument::create(bus); };
     r.factories["dso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return DsoInstrument::create(bus); };
 }
 
 } // namespace
 
-void registerModel(const std::string& name, ModelFactory factory)
-{
+void registerModel(const std::string& name, ModelFactory factory) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (factory)
@@ -58,8 +54,7 @@ void registerModel(const std::string& name, ModelFactory factory)
         r.factories.erase(lower(name));
 }
 
-std::vector<std::string> modelNames()
-{
+std::vector<std::string> modelNames() {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     std::vector<std::string> names;
@@ -68,8 +63,7 @@ std::vector<std::string> modelNames()
     return names;
 }
 
-std::shared_ptr<Instrument> createModel(const std::string& name, SimBus& bus)
-{
+std::shared_ptr<Instrument> createModel(const std::string& name, SimBus& bus) {
     ModelFactory factory;
     {
         Registry& r = registry();
@@ -82,8 +76,7 @@ std::shared_ptr<Instrument> createModel(const std::string& name, SimBus& bus)
     return factory(bus);
 }
 
-std::vector<std::string> attachInstruments(SimBus& bus, const std::vector<std::string>& names)
-{
+std::vector<std::string> attachInstruments(SimBus& bus, const std::vector<std::string>& names) {
     std::vector<std::string> unknown;
     for (const std::string& name : names) {
         auto instrument = createModel(name, bus);
@@ -95,8 +88,7 @@ std::vector<std::string> attachInstruments(SimBus& bus, const std::vector<std::s
     return unknown;
 }
 
-std::vector<std::string> parseInstrumentSetting(std::string_view setting)
-{
+std::vector<std::string> parseInstrumentSetting(std::string_view setting) {
     std::vector<std::string> names;
     std::string current;
     bool any = false;
@@ -121,8 +113,7 @@ std::vector<std::string> parseInstrumentSetting(std::string_view setting)
     return names;
 }
 
-std::shared_ptr<SimBus> installProcessBus(std::string_view setting, std::vector<std::string>* unknown)
-{
+std::shared_ptr<SimBus> installProcessBus(std::string_view setting, std::vector<std::string>* unknown) {
     auto bus = SimBus::makeRealTime();
     SimBus::setCurrent(bus);
     auto missing = attachInstruments(*bus, parseInstrumentSetting(setting));
@@ -131,8 +122,7 @@ std::shared_ptr<SimBus> installProcessBus(std::string_view setting, std::vector<
     return bus;
 }
 
-std::shared_ptr<SimBus> installProcessBusFromEnvironment(std::vector<std::string>* unknown)
-{
+std::shared_ptr<SimBus> installProcessBusFromEnvironment(std::vector<std::string>* unknown) {
     const char* value = std::getenv(kInstrumentsEnvironment);
     return installProcessBus(value ? std::string_view(value) : std::string_view(), unknown);
 }

@@ -12,14 +12,12 @@ namespace corvanta::usbsim {
 
 namespace {
 
-void putLe32(unsigned char* out, std::uint32_t v)
-{
+void putLe32(unsigned char* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-bool serialIsEmpty(const USB_DEVICE_ALL_ID& id)
-{
+bool serialIsEmpty(const USB_DEVICE_ALL_ID& id) {
     return std::all_of(std::begin(id.SerialNumber), std::end(id.SerialNumber), [](std::uint8_t b) { return b == 0; });
 }
 
@@ -29,13 +27,11 @@ SimTransport::SimTransport(std::shared_ptr<SimBus> bus) : m_fixedBus(std::move(b
 
 SimTransport::~SimTransport() = default;
 
-std::shared_ptr<SimBus> SimTransport::bus() const
-{
+std::shared_ptr<SimBus> SimTransport::bus() const {
     return m_fixedBus ? m_fixedBus : SimBus::current();
 }
 
-SimTransport::Target SimTransport::target()
-{
+SimTransport::Target SimTransport::target() {
     if (m_open.instrument) {
         if (m_open.instrument->isPlugged() && m_open.instrument->plugGeneration() == m_openGeneration)
             return m_open;
@@ -47,8 +43,7 @@ SimTransport::Target SimTransport::target()
     return {m_enumerated.bus, nullptr};
 }
 
-bool SimTransport::admit(const Target& t, UsbOp op, int reg, std::uint32_t bytes, std::uint32_t* shortBytes)
-{
+bool SimTransport::admit(const Target& t, UsbOp op, int reg, std::uint32_t bytes, std::uint32_t* shortBytes) {
     if (!t.bus)
         return false;
     if (VirtualClock* clock = t.bus->virtualClock())
@@ -73,8 +68,7 @@ bool SimTransport::admit(const Target& t, UsbOp op, int reg, std::uint32_t bytes
     return false;
 }
 
-template <typename F> int SimTransport::deviceCall(UsbOp op, int reg, F&& f)
-{
+template <typename F> int SimTransport::deviceCall(UsbOp op, int reg, F&& f) {
     std::lock_guard lock(m_mutex);
     Target t = target();
     if (!t.instrument) {
@@ -88,8 +82,7 @@ template <typename F> int SimTransport::deviceCall(UsbOp op, int reg, F&& f)
 
 // --- Enumeration ---------------------------------------------------------------------------
 
-void* SimTransport::CreateFindUSBDevice(int* deviceCount)
-{
+void* SimTransport::CreateFindUSBDevice(int* deviceCount) {
     std::lock_guard lock(m_mutex);
     if (deviceCount)
         *deviceCount = 0;
@@ -106,8 +99,7 @@ void* SimTransport::CreateFindUSBDevice(int* deviceCount)
     return handle;
 }
 
-int SimTransport::GetNextUSBDeviceID(void* findHandle, int* cursor, USB_DEVICE_ALL_ID* id)
-{
+int SimTransport::GetNextUSBDeviceID(void* findHandle, int* cursor, USB_DEVICE_ALL_ID* id) {
     std::lock_guard lock(m_mutex);
     auto it = m_finds.find(findHandle);
     if (it == m_finds.end() || !cursor || !id)
@@ -133,8 +125,7 @@ int SimTransport::GetNextUSBDeviceID(void* findHandle, int* cursor, USB_DEVICE_A
     return 1;
 }
 
-int SimTransport::GetFindUSBDeviceSerialNumber(void* findHandle, USB_DEVICE_ALL_ID* id)
-{
+int SimTransport::GetFindUSBDeviceSerialNumber(void* findHandle, USB_DEVICE_ALL_ID* id) {
     std::lock_guard lock(m_mutex);
     auto it = m_finds.find(findHandle);
     if (it == m_finds.end() || !id || !it->second->last)
@@ -148,8 +139,7 @@ int SimTransport::GetFindUSBDeviceSerialNumber(void* findHandle, USB_DEVICE_ALL_
     return 1;
 }
 
-int SimTransport::CloseFindUSBDevice(void* findHandle)
-{
+int SimTransport::CloseFindUSBDevice(void* findHandle) {
     std::lock_guard lock(m_mutex);
     auto it = m_finds.find(findHandle);
     if (it == m_finds.end())
@@ -163,8 +153,7 @@ int SimTransport::CloseFindUSBDevice(void* findHandle)
 
 // --- Open and close ------------------------------------------------------------------------
 
-int SimTransport::GetUSBDevice(const USB_DEVICE_ALL_ID* id)
-{
+int SimTransport::GetUSBDevice(const USB_DEVICE_ALL_ID* id) {
     std::lock_guard lock(m_mutex);
     m_open = {};
     auto b = bus();
@@ -186,8 +175,7 @@ int SimTransport::GetUSBDevice(const USB_DEVICE_ALL_ID* id)
     return 0;
 }
 
-int SimTransport::GetUSBHandleStatus()
-{
+int SimTransport::GetUSBHandleStatus() {
     std::lock_guard lock(m_mutex);
     if (!m_open.instrument)
         return 0;
@@ -197,8 +185,7 @@ int SimTransport::GetUSBHandleStatus()
     return t.instrument ? 1 : 0;
 }
 
-int SimTransport::CloseUSBDevice()
-{
+int SimTransport::CloseUSBDevice() {
     std::lock_guard lock(m_mutex);
     bool wasOpen = m_open.instrument != nullptr;
     m_open = {};
@@ -207,47 +194,39 @@ int SimTransport::CloseUSBDevice()
 
 // --- Supplies ------------------------------------------------------------------------------
 
-int SimTransport::Set_FPGA_Power_On()
-{
+int SimTransport::Set_FPGA_Power_On() {
     return deviceCall(UsbOp::FpgaPowerOn, -1, [](Instrument& i) { return i.portPower(UsbOp::FpgaPowerOn); });
 }
 
-int SimTransport::Set_FPGA_Power_Off()
-{
+int SimTransport::Set_FPGA_Power_Off() {
     return deviceCall(UsbOp::FpgaPowerOff, -1, [](Instrument& i) { return i.portPower(UsbOp::FpgaPowerOff); });
 }
 
-int SimTransport::Set_Analog_Power_On()
-{
+int SimTransport::Set_Analog_Power_On() {
     return deviceCall(UsbOp::AnalogPowerOn, -1, [](Instrument& i) { return i.portPower(UsbOp::AnalogPowerOn); });
 }
 
-int SimTransport::Set_Analog_Power_Off()
-{
+int SimTransport::Set_Analog_Power_Off() {
     return deviceCall(UsbOp::AnalogPowerOff, -1, [](Instrument& i) { return i.portPower(UsbOp::AnalogPowerOff); });
 }
 
 // --- Registers -----------------------------------------------------------------------------
 
-int SimTransport::WriteEPPByte(unsigned char reg, unsigned char value)
-{
+int SimTransport::WriteEPPByte(unsigned char reg, unsigned char value) {
     return deviceCall(UsbOp::WriteRegister, reg, [&](Instrument& i) { return i.portWriteRegister(reg, value); });
 }
 
-int SimTransport::ReadEPPByte(unsigned char reg, unsigned char* value)
-{
+int SimTransport::ReadEPPByte(unsigned char reg, unsigned char* value) {
     if (!value)
         return 0;
     return deviceCall(UsbOp::ReadRegister, reg, [&](Instrument& i) { return i.portReadRegister(reg, *value); });
 }
 
-int SimTransport::WriteEPPAddress(unsigned char reg)
-{
+int SimTransport::WriteEPPAddress(unsigned char reg) {
     return deviceCall(UsbOp::SelectAddress, reg, [&](Instrument& i) { return i.portSelectAddress(reg); });
 }
 
-int SimTransport::ReadEPPByte(unsigned char* value)
-{
+int SimTransport::ReadEPPByte(unsigned char* value) {
     if (!value)
         return 0;
     return deviceCall(UsbOp::ReadStream, -1, [&](Instrument& i) { return i.portReadStream(*value); });
@@ -255,13 +234,11 @@ int SimTransport::ReadEPPByte(unsigned char* value)
 
 // --- Bulk ----------------------------------------------------------------------------------
 
-int SimTransport::BulkReadEPPHeader(std::uint32_t length)
-{
+int SimTransport::BulkReadEPPHeader(std::uint32_t length) {
     return deviceCall(UsbOp::BulkHeader, -1, [&](Instrument& i) { return i.portBulkHeader(length); });
 }
 
-int SimTransport::BulkReadEPP(unsigned char* buffer, std::uint32_t length, std::uint32_t* transferred)
-{
+int SimTransport::BulkReadEPP(unsigned char* buffer, std::uint32_t length, std::uint32_t* transferred) {
     std::lock_guard lock(m_mutex);
     if (transferred)
         *transferred = 0;
@@ -275,8 +252,7 @@ int SimTransport::BulkReadEPP(unsigned char* buffer, std::uint32_t length, std::
     return moved == static_cast<std::int64_t>(length) ? 1 : 0;
 }
 
-int SimTransport::ReadBulkEP6Length(unsigned char* first, unsigned char* second)
-{
+int SimTransport::ReadBulkEP6Length(unsigned char* first, unsigned char* second) {
     if (!first || !second)
         return 0;
     return deviceCall(UsbOp::Ep6Length, -1, [&](Instrument& i) {
@@ -291,26 +267,22 @@ int SimTransport::ReadBulkEP6Length(unsigned char* first, unsigned char* second)
 
 // --- Relays and converters -----------------------------------------------------------------
 
-int SimTransport::Set_OSCO_Relay(unsigned char relays)
-{
+int SimTransport::Set_OSCO_Relay(unsigned char relays) {
     return deviceCall(UsbOp::SetRelay, -1, [&](Instrument& i) { return i.portSetRelays(&relays, 1); });
 }
 
-int SimTransport::Set_OSCO_Relay(unsigned char first, unsigned char second, unsigned char third)
-{
+int SimTransport::Set_OSCO_Relay(unsigned char first, unsigned char second, unsigned char third) {
     const std::uint8_t chain[3] = {first, second, third};
     return deviceCall(UsbOp::SetRelay, -1, [&](Instrument& i) { return i.portSetRelays(chain, 3); });
 }
 
-int SimTransport::Get_OSCO_Relay(unsigned char* relays)
-{
+int SimTransport::Get_OSCO_Relay(unsigned char* relays) {
     if (!relays)
         return 0;
     return deviceCall(UsbOp::GetRelay, -1, [&](Instrument& i) { return i.portGetRelay(*relays); });
 }
 
-int SimTransport::Set_DA_I2C_Data(unsigned char mask, int sleep, int reset, int load, int value)
-{
+int SimTransport::Set_DA_I2C_Data(unsigned char mask, int sleep, int reset, int load, int value) {
     return deviceCall(UsbOp::SetConverter, mask, [&](Instrument& i) {
         return i.portSetConverter(mask, sleep != 0, reset != 0, load != 0, value);
     });
@@ -318,31 +290,29 @@ int SimTransport::Set_DA_I2C_Data(unsigned char mask, int sleep, int reset, int 
 
 // --- EEPROM --------------------------------------------------------------------------------
 
-int SimTransport::Read_USB_EEPROM_Data(int, int block, int address, unsigned char* page)
-{
+int SimTransport::Read_USB_EEPROM_Data(int, int block, int address, unsigned char* page) {
     if (!page)
         return 0;
-    return deviceCall(UsbOp::ReadEeprom, block, [&](Instrument& i) { return i.portEeprom(false, block, address, page); });
+    return deviceCall(UsbOp::ReadEeprom, block,
+                      [&](Instrument& i) { return i.portEeprom(false, block, address, page); });
 }
 
-int SimTransport::Write_USB_EEPROM_Data(int, int block, int address, const unsigned char* page)
-{
+int SimTransport::Write_USB_EEPROM_Data(int, int block, int address, const unsigned char* page) {
     if (!page)
         return 0;
     std::uint8_t copy[Instrument::kEepromPageBytes];
     std::memcpy(copy, page, sizeof copy);
-    return deviceCall(UsbOp::WriteEeprom, block, [&](Instrument& i) { return i.portEeprom(true, block, address, copy); });
+    return deviceCall(UsbOp::WriteEeprom, block,
+                      [&](Instrument& i) { return i.portEeprom(true, block, address, copy); });
 }
 
 // --- Suspend and resume --------------------------------------------------------------------
 
-int SimTransport::USBDeviceSuspend()
-{
+int SimTransport::USBDeviceSuspend() {
     return deviceCall(UsbOp::Suspend, -1, [](Instrument& i) { return i.portSuspend(); });
 }
 
-int SimTransport::USBDeviceResume()
-{
+int SimTransport::USBDeviceResume() {
     return deviceCall(UsbOp::Resume, -1, [](Instrument& i) { return i.portResume(); });
 }
 

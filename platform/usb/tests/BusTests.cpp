@@ -26,8 +26,7 @@ struct ProcessBusGuard {
     ~ProcessBusGuard() { SimBus::setCurrent(nullptr); }
 };
 
-std::vector<std::string> productsOnTheBus()
-{
+std::vector<std::string> productsOnTheBus() {
     auto usb = makeTransport();
     std::vector<std::string> products;
     int count = 0;
@@ -46,8 +45,7 @@ std::vector<std::string> productsOnTheBus()
 
 } // namespace
 
-TEST(ProcessBus, SettingChoosesTheInstrumentsTheProgramStartsWith)
-{
+TEST(ProcessBus, SettingChoosesTheInstrumentsTheProgramStartsWith) {
     ProcessBusGuard guard;
     std::vector<std::string> unknown;
     installProcessBus("", &unknown);
@@ -68,8 +66,7 @@ TEST(ProcessBus, SettingChoosesTheInstrumentsTheProgramStartsWith)
     EXPECT_FALSE(SimBus::current()->clock().isVirtual()) << "the program runs in real time";
 }
 
-TEST(ProcessBus, TwoInstrumentsOfOneModelHaveDifferentSerials)
-{
+TEST(ProcessBus, TwoInstrumentsOfOneModelHaveDifferentSerials) {
     auto bus = SimBus::makeVirtual();
     attachInstruments(*bus, {"mso", "mso"});
     auto all = bus->instruments();
@@ -78,8 +75,7 @@ TEST(ProcessBus, TwoInstrumentsOfOneModelHaveDifferentSerials)
 }
 
 // On the real clock a fast capture takes real, short time.
-TEST(ProcessBus, CaptureOnTheRealClock)
-{
+TEST(ProcessBus, CaptureOnTheRealClock) {
     ProcessBusGuard guard;
     auto bus = installProcessBus("mso");
     auto usb = makeTransport();
@@ -101,8 +97,7 @@ TEST(ProcessBus, CaptureOnTheRealClock)
 // user-interface threads do) while the tray monitor enumerates with its own, and the
 // instrument is unplugged and plugged again: calls fail while it is away, nothing breaks, and
 // every change is reported once.
-TEST(ProcessBus, SharedTransportSurvivesPlugAndUnplugUnderLoad)
-{
+TEST(ProcessBus, SharedTransportSurvivesPlugAndUnplugUnderLoad) {
     ProcessBusGuard guard;
     auto bus = SimBus::makeVirtual();
     SimBus::setCurrent(bus);

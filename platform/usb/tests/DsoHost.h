@@ -28,25 +28,22 @@ struct Settings {
     int source = 0;             // 0 CH1, 1 CH2, 2 external
     int condition = 3;          // 0 any, 3 rising, 4 falling, 5 either, 6 positive pulse, 7 negative pulse
     int externalCondition = 3;
-    int comparison = 0;         // pulse-width comparison 0..8
+    int comparison = 0; // pulse-width comparison 0..8
     double width1Ns = 0, width2Ns = 0;
     int runType = 1;
     int triggerCount = 1;
     std::array<Channel, 2> ch;
 };
 
-inline std::int64_t samples(int memoryNumber)
-{
+inline std::int64_t samples(int memoryNumber) {
     return std::int64_t(2048) << memoryNumber;
 }
 
-inline std::int64_t positionOf(const Settings& s)
-{
+inline std::int64_t positionOf(const Settings& s) {
     return s.position >= 0 ? s.position : samples(s.memoryNumber) / 2 - 1;
 }
 
-inline int clockCode(int rateCode)
-{
+inline int clockCode(int rateCode) {
     if (rateCode <= 0)
         return 0x88;
     if (rateCode >= 24)
@@ -56,32 +53,27 @@ inline int clockCode(int rateCode)
     return 0x80 + 16 * decade + step;
 }
 
-inline double periodNs(int rateCode)
-{
-    static const double p[26] = {1e9, 4e8, 2e8, 1e8, 4e7, 2e7, 1e7, 4e6, 2e6, 1e6, 4e5, 2e5, 1e5,
-                                 4e4, 2e4, 1e4, 4000, 2000, 1000, 400, 200, 100, 40, 20, 10, 5};
+inline double periodNs(int rateCode) {
+    static const double p[26] = {1e9, 4e8, 2e8, 1e8,  4e7,  2e7,  1e7, 4e6, 2e6, 1e6, 4e5, 2e5, 1e5,
+                                 4e4, 2e4, 1e4, 4000, 2000, 1000, 400, 200, 100, 40,  20,  10,  5};
     return p[rateCode];
 }
 
-inline int dacCode(double v)
-{
+inline int dacCode(double v) {
     return static_cast<int>((v + 1.25) * 4096 * 0.4);
 }
 
-inline double gain(int vdiv)
-{
+inline double gain(int vdiv) {
     static const double g[11] = {2, 0.5, 1, 2, 0.5, 1, 2, 5, 10, 20, 50};
     return g[vdiv];
 }
 
-inline int gainCode(int vdiv)
-{
+inline int gainCode(int vdiv) {
     static const int c[11] = {0x21, 0x08, 0x10, 0x21, 0x08, 0x10, 0x21, 0x43, 0x98, 0xB0, 0xFF};
     return c[vdiv];
 }
 
-inline std::uint8_t reversed(std::uint8_t b)
-{
+inline std::uint8_t reversed(std::uint8_t b) {
     std::uint8_t r = 0;
     for (int i = 0; i < 8; ++i)
         if (b >> i & 1)
@@ -93,43 +85,36 @@ class Host {
 public:
     explicit Host(CCablor& usb) : m_usb(usb) {}
 
-    bool open(const USB_DEVICE_ALL_ID& id)
-    {
+    bool open(const USB_DEVICE_ALL_ID& id) {
         if (!m_usb.GetUSBDevice(&id) || !m_usb.Set_FPGA_Power_On())
             return false;
         corvanta::deviceSleepMs(200);
         return control(0x80) && control(0x00); // PLL reset
     }
-    bool control(std::uint8_t value)
-    {
+    bool control(std::uint8_t value) {
         ctrl = value;
         return m_usb.WriteEPPByte(32, ctrl);
     }
     bool reset() { return control(0x01) && control(0x00); }
     bool enable() { return control(ctrl | 0x02); }
-    bool start(bool stream = false)
-    {
+    bool start(bool stream = false) {
         ctrl &= static_cast<std::uint8_t>(~0x44);
         ctrl |= stream ? 0x40 : 0x04;
         return m_usb.WriteEPPByte(32, ctrl);
     }
     bool stop() { return control(ctrl & ~0x04) && control(ctrl & ~0x02); }
-    bool write(int reg, std::int64_t value)
-    {
+    bool write(int reg, std::int64_t value) {
         return m_usb.WriteEPPByte(static_cast<unsigned char>(reg), static_cast<unsigned char>(value & 0xFF));
     }
-    bool write24(int reg, std::int64_t value)
-    {
+    bool write24(int reg, std::int64_t value) {
         return write(reg, value) && write(reg + 1, value >> 8) && write(reg + 2, value >> 16);
     }
-    int status()
-    {
+    int status() {
         unsigned char v = 0;
         return m_usb.ReadEPPByte(33, &v) ? v : -1;
     }
 
-    bool config(const Settings& s, int phase = 0)
-    {
+    bool config(const Settings& s, int phase = 0) {
         const bool dbl = s.rateCode == 25;
         if (!write(20, gainCode(s.ch[0].vdiv)) || !write(19, 1))
             return false;
@@ -144,7 +129,8 @@ public:
         if (s.ch[1].coupling != 0)
             input |= att2[s.ch[1].vdiv] | (s.ch[1].coupling == 2 ? 0x40 : 0);
         int mode = 0x20 | (dbl ? 0x14 : 0);
-        if (!m_usb.Set_OSCO_Relay(0, reversed(static_cast<std::uint8_t>(mode)), reversed(static_cast<std::uint8_t>(input))))
+        if (!m_usb.Set_OSCO_Relay(0, reversed(static_cast<std::uint8_t>(mode)),
+                                  reversed(static_cast<std::uint8_t>(input))))
             return false;
         int codes[4];
         for (int c = 0; c < 2; ++c) {
@@ -181,8 +167,7 @@ public:
         return write(137, triggerType(s));
     }
 
-    static int triggerType(const Settings& s)
-    {
+    static int triggerType(const Settings& s) {
         int c = s.source == 2 ? s.externalCondition : s.condition;
         static const int bits[9] = {0x10, 0x10, 0x10, 0x10, 0x20, 0, 0x30, 0x70, 0};
         int cmp = s.comparison >= 0 && s.comparison < 9 ? bits[s.comparison] : 0;
@@ -199,8 +184,7 @@ public:
 
     bool arm(const Settings& s, int phase = 0) { return reset() && config(s, phase) && enable() && start(); }
 
-    int waitDone(int intervalMs = 1, int maxPolls = 100000)
-    {
+    int waitDone(int intervalMs = 1, int maxPolls = 100000) {
         for (int i = 0; i < maxPolls; ++i) {
             int st = status();
             if (st < 0)
@@ -212,8 +196,7 @@ public:
         return -1;
     }
 
-    bool readOut(std::vector<std::uint8_t>& bytes, std::int64_t samplesPerChannel)
-    {
+    bool readOut(std::vector<std::uint8_t>& bytes, std::int64_t samplesPerChannel) {
         if (!control(ctrl | 0x10) || !control(ctrl & ~0x10) || !m_usb.WriteEPPAddress(160))
             return false;
         bytes.assign(static_cast<std::size_t>(2 * samplesPerChannel), 0);

@@ -17,8 +17,7 @@ namespace {
 
 class DsoTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         bus = SimBus::makeVirtual();
         SimBus::setCurrent(bus);
         dso = DsoInstrument::create(*bus);
@@ -29,8 +28,7 @@ protected:
     }
     void TearDown() override { SimBus::setCurrent(nullptr); }
 
-    std::vector<std::uint8_t> capture(const Settings& s)
-    {
+    std::vector<std::uint8_t> capture(const Settings& s) {
         std::vector<std::uint8_t> bytes;
         EXPECT_TRUE(host->arm(s));
         EXPECT_GT(host->waitDone(), 0) << "the capture did not finish";
@@ -40,8 +38,7 @@ protected:
 
     // Reads the hardware trigger time and gives the time of instant `reference` under the
     // host's formula.
-    double referenceTime(double step, double instantsBefore)
-    {
+    double referenceTime(double step, double instantsBefore) {
         unsigned char r[6];
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(usb->ReadEPPByte(static_cast<unsigned char>(35 + i), &r[i]));
@@ -73,8 +70,7 @@ class DsoSquareTest : public DsoTest, public ::testing::WithParamInterface<Squar
 
 // A 100 kHz square wave on both channels (CH2 inverted), sampled at 10 MHz: the edges are
 // 50 samples apart, with the triggering edge between sample P and sample P + 1.
-TEST_P(DsoSquareTest, SquareWaveDecodesToItsEdgesAroundTheTriggerPosition)
-{
+TEST_P(DsoSquareTest, SquareWaveDecodesToItsEdgesAroundTheTriggerPosition) {
     const SquareCase c = GetParam();
     dso->setChannelInput(0, Signal::square(100e3, -1.0, 1.0));
     dso->setChannelInput(1, Signal::square(100e3, 0.5, -0.5));
@@ -98,14 +94,12 @@ TEST_P(DsoSquareTest, SquareWaveDecodesToItsEdgesAroundTheTriggerPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, DsoSquareTest,
-                         ::testing::Values(SquareCase{0, -1, 0, 3}, SquareCase{1, 100, 0, 4},
-                                           SquareCase{2, 6000, 1, 3}, SquareCase{6, 65535, 1, 4},
-                                           SquareCase{0, 0, 0, 3}));
+                         ::testing::Values(SquareCase{0, -1, 0, 3}, SquareCase{1, 100, 0, 4}, SquareCase{2, 6000, 1, 3},
+                                           SquareCase{6, 65535, 1, 4}, SquareCase{0, 0, 0, 3}));
 
 // Double mode: both converters sample CH1; byte 2k + 1 holds the earlier instant of pair k,
 // byte 2k the later. The triggering edge lies at instant 2P + 1 or the one after it.
-TEST_F(DsoTest, DoubleModeInterleavesCh1WithTheEarlierSampleInTheOddByte)
-{
+TEST_F(DsoTest, DoubleModeInterleavesCh1WithTheEarlierSampleInTheOddByte) {
     dso->setChannelInput(0, Signal::square(1e6, -1.0, 1.0)); // 200 instants of 5 ns
     Settings s;
     s.rateCode = 25;
@@ -133,8 +127,7 @@ TEST_F(DsoTest, DoubleModeInterleavesCh1WithTheEarlierSampleInTheOddByte)
     EXPECT_NEAR((earlier - later) / L, dso->errors().laneOffset * 256, 0.3);
 }
 
-TEST_F(DsoTest, GroundedChannelShowsItsOffsetLevelAndAcCouplingRemovesTheMean)
-{
+TEST_F(DsoTest, GroundedChannelShowsItsOffsetLevelAndAcCouplingRemovesTheMean) {
     dso->setErrors(DsoInstrument::Errors{{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0});
     dso->setNoise(0);
     dso->setChannelInput(0, Signal::sine(1000.0, 1.0, 2.0));
@@ -168,23 +161,22 @@ class DsoPulseTest : public DsoTest, public ::testing::WithParamInterface<PulseC
 
 // A burst of pulses 10, 20, ..., 50 samples wide (positive, separated by 100 samples at the low
 // level); the pulse-width trigger picks the first that qualifies and fires at its end.
-TEST_P(DsoPulseTest, PulseWidthTriggerFiresAtTheEndOfTheFirstQualifyingPulse)
-{
+TEST_P(DsoPulseTest, PulseWidthTriggerFiresAtTheEndOfTheFirstQualifyingPulse) {
     const PulseCase c = GetParam();
     const bool positive = c.condition == 6;
     const double step = 100e-9;
     const double burst = static_cast<double>(bus->clock().nowNs()) * 1e-9 + 0.05;
     dso->setChannelInput(0, Signal::custom([=](double t) {
-        double x = (t - burst) / step;
-        double start = 0.5;
-        for (int i = 0; i < 5; ++i) {
-            double w = 10.0 * (i + 1);
-            if (x >= start && x < start + w)
-                return positive ? 1.0 : -1.0;
-            start += w + 100.0;
-        }
-        return positive ? -1.0 : 1.0;
-    }));
+                             double x = (t - burst) / step;
+                             double start = 0.5;
+                             for (int i = 0; i < 5; ++i) {
+                                 double w = 10.0 * (i + 1);
+                                 if (x >= start && x < start + w)
+                                     return positive ? 1.0 : -1.0;
+                                 start += w + 100.0;
+                             }
+                             return positive ? -1.0 : 1.0;
+                         }));
     Settings s;
     s.condition = c.condition;
     s.comparison = c.comparison;
@@ -200,23 +192,22 @@ TEST_P(DsoPulseTest, PulseWidthTriggerFiresAtTheEndOfTheFirstQualifyingPulse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Comparisons, DsoPulseTest,
-                         ::testing::Values(PulseCase{6, 0, 2500, 0, 30},     // longer than 2.5 us
-                                           PulseCase{6, 6, 3500, 4500, 40},  // within 3.5 .. 4.5 us
-                                           PulseCase{7, 0, 3500, 0, 40},     // negative, longer than 3.5 us
-                                           PulseCase{7, 4, 1500, 0, 10},     // shorter than 1.5 us
-                                           PulseCase{6, 5, 1000, 0, 20}));   // other than 1 us
+                         ::testing::Values(PulseCase{6, 0, 2500, 0, 30},    // longer than 2.5 us
+                                           PulseCase{6, 6, 3500, 4500, 40}, // within 3.5 .. 4.5 us
+                                           PulseCase{7, 0, 3500, 0, 40},    // negative, longer than 3.5 us
+                                           PulseCase{7, 4, 1500, 0, 10},    // shorter than 1.5 us
+                                           PulseCase{6, 5, 1000, 0, 20}));  // other than 1 us
 
-TEST_F(DsoTest, EdgeCountTakesTheNthEdge)
-{
+TEST_F(DsoTest, EdgeCountTakesTheNthEdge) {
     const double step = 100e-9;
     const double burst = static_cast<double>(bus->clock().nowNs()) * 1e-9 + 0.05;
     dso->setChannelInput(0, Signal::custom([=](double t) {
-        double x = (t - burst) / step;
-        for (int i = 0; i < 5; ++i)
-            if (x >= 100.0 * i + 0.5 && x < 100.0 * i + 0.5 + 10.0 * (i + 1))
-                return 1.0;
-        return -1.0;
-    }));
+                             double x = (t - burst) / step;
+                             for (int i = 0; i < 5; ++i)
+                                 if (x >= 100.0 * i + 0.5 && x < 100.0 * i + 0.5 + 10.0 * (i + 1))
+                                     return 1.0;
+                             return -1.0;
+                         }));
     Settings s;
     s.triggerCount = 3;
     auto bytes = capture(s);
@@ -228,8 +219,7 @@ TEST_F(DsoTest, EdgeCountTakesTheNthEdge)
 
 // The hardware trigger time puts the crossing at time 0 under the host's formula, for a
 // channel and for the external input (whose edge is also fed to CH1 to see it).
-TEST_F(DsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero)
-{
+TEST_F(DsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero) {
     dso->setErrors(DsoInstrument::Errors{{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0});
     dso->setNoise(0);
     dso->setChannelInput(0, Signal::triangle(10e3, -0.45, 0.45));
@@ -252,8 +242,7 @@ TEST_F(DsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero)
     }
 }
 
-TEST_F(DsoTest, FifoStreamsChannelPairsAtLowRates)
-{
+TEST_F(DsoTest, FifoStreamsChannelPairsAtLowRates) {
     Settings s;
     s.rateCode = 4; // 25 Hz
     s.runType = 0;
@@ -275,8 +264,7 @@ TEST_F(DsoTest, FifoStreamsChannelPairsAtLowRates)
     EXPECT_LE(records, 52);
 }
 
-TEST_F(DsoTest, FrequencyCounterMeasuresTheSourceChannel)
-{
+TEST_F(DsoTest, FrequencyCounterMeasuresTheSourceChannel) {
     Settings s;
     s.source = 1; // the demo 5 kHz square wave, 0 to 2 V
     ASSERT_TRUE(host->arm(s));
@@ -292,8 +280,7 @@ TEST_F(DsoTest, FrequencyCounterMeasuresTheSourceChannel)
     EXPECT_EQ(hi * 256 + lo, 0) << "a grounded channel counts nothing";
 }
 
-TEST_F(DsoTest, FourEepromBlocksRoundTripWithSignMagnitudeValues)
-{
+TEST_F(DsoTest, FourEepromBlocksRoundTripWithSignMagnitudeValues) {
     std::uint8_t block[256] = {'A', 'D', 'J', '0', '0', '1', 0x80, 0x05, 0x01, 0x2C};
     for (int b = 1; b <= 4; ++b) {
         block[255] = static_cast<std::uint8_t>(b);
@@ -312,13 +299,11 @@ TEST_F(DsoTest, FourEepromBlocksRoundTripWithSignMagnitudeValues)
     EXPECT_FALSE(usb->Write_USB_EEPROM_Data(0, 0, 0, page));
 }
 
-TEST_F(DsoTest, UnplugMidCaptureFailsTheNextCallAndIsReported)
-{
+TEST_F(DsoTest, UnplugMidCaptureFailsTheNextCallAndIsReported) {
     struct Removed : DeviceNotificationListener {
         int count = 0;
         std::uint16_t product = 0;
-        void deviceRemoved(const USB_DEVICE_ALL_ID& id) override
-        {
+        void deviceRemoved(const USB_DEVICE_ALL_ID& id) override {
             ++count;
             product = id.ProductId;
         }
@@ -337,8 +322,7 @@ TEST_F(DsoTest, UnplugMidCaptureFailsTheNextCallAndIsReported)
     bus->removeListener(&removed);
 }
 
-TEST_F(DsoTest, BadRequestsFailAndChangeNothing)
-{
+TEST_F(DsoTest, BadRequestsFailAndChangeNothing) {
     unsigned char v = 0;
     EXPECT_FALSE(usb->ReadEPPByte(16, &v)) << "no id register on this model";
     EXPECT_FALSE(usb->WriteEPPByte(138, 0)) << "no trigger mode register on this model";
@@ -355,8 +339,7 @@ TEST_F(DsoTest, BadRequestsFailAndChangeNothing)
     EXPECT_FALSE(usb->ReadEPPByte(33, &v));
 }
 
-TEST_F(DsoTest, VgaGainIsLatchedByTheLatchRegister)
-{
+TEST_F(DsoTest, VgaGainIsLatchedByTheLatchRegister) {
     ASSERT_TRUE(usb->WriteEPPByte(20, 0xB0));
     EXPECT_DOUBLE_EQ(dso->channelGain(0), 1.0) << "not yet latched";
     ASSERT_TRUE(usb->WriteEPPByte(19, 1));
@@ -367,8 +350,7 @@ TEST_F(DsoTest, VgaGainIsLatchedByTheLatchRegister)
 // The host's phase-2 search and trigger sweep converge on this instrument's errors: the
 // offset error (in offset-converter codes) reaches zero, and the triggering window of a
 // grounded, noisy input is centred on the comparator's offset.
-TEST_F(DsoTest, SelfCalibrationStepsConverge)
-{
+TEST_F(DsoTest, SelfCalibrationStepsConverge) {
     const DsoInstrument::Errors e = dso->errors();
     auto offsetError = [&](const Settings& s, int c) {
         std::vector<std::uint8_t> bytes;
@@ -400,7 +382,8 @@ TEST_F(DsoTest, SelfCalibrationStepsConverge)
         EXPECT_LT(i, 256);
         EXPECT_LE(std::abs(offsetError(s, c)), 1) << "channel " << c;
         double expected = (e.offsetBeforeAmplifier[static_cast<std::size_t>(c)] +
-                           e.offsetAfterAmplifier[static_cast<std::size_t>(c)] / 20.0) / (2.5 / 4096);
+                           e.offsetAfterAmplifier[static_cast<std::size_t>(c)] / 20.0) /
+                          (2.5 / 4096);
         EXPECT_NEAR(ch.phase2, expected, 2.0) << "channel " << c;
     }
 

@@ -14,38 +14,35 @@
 namespace msohost {
 
 struct Settings {
-    int rateIndex = 25;       // frequency index 0..27
-    int memoryNumber = 0;     // 2048 << n samples
+    int rateIndex = 25;         // frequency index 0..27
+    int memoryNumber = 0;       // 2048 << n samples
     std::int64_t position = -1; // trigger position; -1: the middle
-    int vdiv = 0;             // volts-per-division index
-    int inputMode = 1;        // 0 ground, 1 and 2 the two couplings
-    double dcOffset = 0.0;    // AD-relative cursor levels
+    int vdiv = 0;               // volts-per-division index
+    int inputMode = 1;          // 0 ground, 1 and 2 the two couplings
+    double dcOffset = 0.0;      // AD-relative cursor levels
     double triggerLevel = 0.0;
-    int source = 1;           // 0 logic, 1 analog, 2 external
-    int analogCondition = 3;  // 1 high, 2 low, 3 rising, 4 falling, 5 either
+    int source = 1;          // 0 logic, 1 analog, 2 external
+    int analogCondition = 3; // 1 high, 2 low, 3 rising, 4 falling, 5 either
     int externalCondition = 3;
     std::array<int, 18> conditions{};
     int runType = 0;
     int triggerCount = 1;
     double thresholdA = 1.5, thresholdB = 1.5;
     double thresholdAdjustA = 0.0, thresholdAdjustB = 0.0;
-    int offsetCorrection = 0;  // subtracted from the offset code
-    int triggerAdjust = 0;     // added to the trigger code (mode 0)
+    int offsetCorrection = 0; // subtracted from the offset code
+    int triggerAdjust = 0;    // added to the trigger code (mode 0)
     int extClockEdge = 4;
 };
 
-inline std::int64_t samples(int memoryNumber)
-{
+inline std::int64_t samples(int memoryNumber) {
     return (memoryNumber >= 0 && memoryNumber <= 10) ? std::int64_t(2048) << memoryNumber : 2048;
 }
 
-inline std::int64_t positionOf(const Settings& s)
-{
+inline std::int64_t positionOf(const Settings& s) {
     return s.position >= 0 ? s.position : samples(s.memoryNumber) / 2 - 1;
 }
 
-inline int rateCode(const Settings& s)
-{
+inline int rateCode(const Settings& s) {
     static const int codes[28] = {0,    0x88, 0xF2, 0xF1, 0xF0, 0xE2, 0xE1, 0xE0, 0xD2, 0xD1, 0xD0, 0xC2, 0xC1, 0xC0,
                                   0xB2, 0xB1, 0xB0, 0xA2, 0xA1, 0xA0, 0x92, 0x91, 0x90, 0x82, 0x81, 0x80, 0x80, 0x80};
     if (s.rateIndex == 0)
@@ -53,31 +50,26 @@ inline int rateCode(const Settings& s)
     return (s.rateIndex >= 0 && s.rateIndex < 28) ? codes[s.rateIndex] : 0x90;
 }
 
-inline double periodNs(int rateIndex)
-{
-    static const double p[28] = {0,     1e9,   4e8,   2e8,   1e8, 4e7, 2e7, 1e7, 4e6, 2e6, 1e6, 4e5, 2e5, 1e5,
-                                 4e4,   2e4,   1e4,   4000,  2000, 1000, 400, 200, 100, 40, 20, 10, 5, 2};
+inline double periodNs(int rateIndex) {
+    static const double p[28] = {0,   1e9, 4e8, 2e8,  1e8,  4e7,  2e7, 1e7, 4e6, 2e6, 1e6, 4e5, 2e5, 1e5,
+                                 4e4, 2e4, 1e4, 4000, 2000, 1000, 400, 200, 100, 40,  20,  10,  5,   2};
     return p[rateIndex];
 }
 
-inline int offsetCode(double v)
-{
+inline int offsetCode(double v) {
     return static_cast<int>((v + 1.25) * 1024 * 0.4);
 }
 
-inline int thresholdCode(double v)
-{
+inline int thresholdCode(double v) {
     v = std::fmax(-10.0, std::fmin(10.0, v));
     return std::min(1023, static_cast<int>((v + 9.375) * 1024 / 18.75));
 }
 
-inline int levelCode(int condition)
-{
+inline int levelCode(int condition) {
     return condition == 1 ? 1 : condition == 2 ? 0 : 3;
 }
 
-inline std::uint8_t relayByte(int vdiv, int inputMode)
-{
+inline std::uint8_t relayByte(int vdiv, int inputMode) {
     static const std::uint8_t add[11] = {0x32, 0x36, 0x10, 0x12, 0x16, 0x20, 0x22, 0x26, 0xA6, 0xAA, 0xAE};
     std::uint8_t b = inputMode == 2 ? 0x40 : 0;
     b |= (vdiv >= 0 && vdiv <= 10) ? add[vdiv] : 0x32;
@@ -90,8 +82,7 @@ class Host {
 public:
     explicit Host(CCablor& usb) : m_usb(usb) {}
 
-    bool open(const USB_DEVICE_ALL_ID& id)
-    {
+    bool open(const USB_DEVICE_ALL_ID& id) {
         if (!m_usb.GetUSBDevice(&id) || !m_usb.Set_FPGA_Power_On())
             return false;
         corvanta::deviceSleepMs(200);
@@ -100,29 +91,27 @@ public:
         corvanta::deviceSleepMs(200);
         return true;
     }
-    bool control(std::uint8_t value)
-    {
+    bool control(std::uint8_t value) {
         ctrl = value;
         return m_usb.WriteEPPByte(32, ctrl);
     }
     bool reset() { return control(0x01) && control(0x00); }
     bool enable() { return control(ctrl | 0x02); }
-    bool start(bool roll = false)
-    {
+    bool start(bool roll = false) {
         ctrl &= static_cast<std::uint8_t>(~0x44);
         ctrl |= roll ? 0x40 : 0x04;
         return m_usb.WriteEPPByte(32, ctrl);
     }
     bool stop() { return control(ctrl & ~0x04) && control(ctrl & ~0x02); }
-    bool write(int reg, int value) { return m_usb.WriteEPPByte(static_cast<unsigned char>(reg), static_cast<unsigned char>(value)); }
-    int status()
-    {
+    bool write(int reg, int value) {
+        return m_usb.WriteEPPByte(static_cast<unsigned char>(reg), static_cast<unsigned char>(value));
+    }
+    int status() {
         unsigned char v = 0;
         return m_usb.ReadEPPByte(33, &v) ? v : -1;
     }
 
-    bool config(const Settings& s, int mode = 0)
-    {
+    bool config(const Settings& s, int mode = 0) {
         const std::int64_t L = samples(s.memoryNumber);
         const std::int64_t P = positionOf(s);
         if (!m_usb.Set_OSCO_Relay(relayByte(s.vdiv, s.inputMode)))
@@ -157,8 +146,10 @@ public:
             return false;
         std::uint8_t pattern[5] = {};
         for (int c = 0; c < 18; ++c)
-            pattern[c / 4] |= static_cast<std::uint8_t>(levelCode(s.conditions[static_cast<std::size_t>(c)]) << (2 * (c % 4)));
-        pattern[4] |= static_cast<std::uint8_t>(levelCode(s.analogCondition) << 4 | levelCode(s.externalCondition) << 6);
+            pattern[c / 4] |=
+                static_cast<std::uint8_t>(levelCode(s.conditions[static_cast<std::size_t>(c)]) << (2 * (c % 4)));
+        pattern[4] |=
+            static_cast<std::uint8_t>(levelCode(s.analogCondition) << 4 | levelCode(s.externalCondition) << 6);
         for (int i = 0; i < 5; ++i)
             if (!write(128 + i, pattern[i]))
                 return false;
@@ -184,8 +175,7 @@ public:
 
     // Polls every intervalMs until the capture is finished; -1 on a failed read or when
     // maxPolls pass first.
-    int waitDone(int intervalMs = 1, int maxPolls = 100000)
-    {
+    int waitDone(int intervalMs = 1, int maxPolls = 100000) {
         for (int i = 0; i < maxPolls; ++i) {
             int st = status();
             if (st < 0)
@@ -198,8 +188,7 @@ public:
     }
 
     // The read-out: read-pointer pulse, select 160, one bulk read of the capture.
-    bool readOut(std::vector<std::uint8_t>& bytes, std::int64_t words)
-    {
+    bool readOut(std::vector<std::uint8_t>& bytes, std::int64_t words) {
         if (!control(ctrl | 0x10) || !control(ctrl & ~0x10) || !m_usb.WriteEPPAddress(160))
             return false;
         bytes.assign(static_cast<std::size_t>(words * 5), 0);
@@ -213,21 +202,18 @@ private:
     CCablor& m_usb;
 };
 
-inline std::uint64_t word(const std::vector<std::uint8_t>& bytes, std::int64_t k)
-{
+inline std::uint64_t word(const std::vector<std::uint8_t>& bytes, std::int64_t k) {
     std::uint64_t w = 0;
     for (int b = 0; b < 5; ++b)
         w |= static_cast<std::uint64_t>(bytes[static_cast<std::size_t>(5 * k + b)]) << (8 * b);
     return w;
 }
 
-inline int analogCode(std::uint64_t w)
-{
+inline int analogCode(std::uint64_t w) {
     return static_cast<int>((w >> 18) & 0x3FF);
 }
 
-inline bool bit(std::uint64_t w, int b)
-{
+inline bool bit(std::uint64_t w, int b) {
     return (w >> b) & 1;
 }
 

@@ -17,8 +17,7 @@ namespace {
 
 class MsoTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         bus = SimBus::makeVirtual();
         SimBus::setCurrent(bus);
         mso = MsoInstrument::create(*bus);
@@ -30,8 +29,7 @@ protected:
     void TearDown() override { SimBus::setCurrent(nullptr); }
 
     // One capture of the whole memory.
-    std::vector<std::uint8_t> capture(const Settings& s, std::int64_t words)
-    {
+    std::vector<std::uint8_t> capture(const Settings& s, std::int64_t words) {
         std::vector<std::uint8_t> bytes;
         EXPECT_TRUE(host->arm(s));
         EXPECT_GT(host->waitDone(), 0) << "the capture did not finish";
@@ -58,8 +56,7 @@ class MsoSquareTest : public MsoTest, public ::testing::WithParamInterface<Squar
 // A 100 kHz square wave on the analog input and on one channel of each pod, sampled at 10 MHz:
 // the memory holds its edges every 50 words, with the triggering edge between word P and word
 // P + 1 for the position P the registers asked for.
-TEST_P(MsoSquareTest, SquareWaveDecodesToItsEdgesAroundTheTriggerPosition)
-{
+TEST_P(MsoSquareTest, SquareWaveDecodesToItsEdgesAroundTheTriggerPosition) {
     const SquareCase c = GetParam();
     mso->setAnalogInput(Signal::square(100e3, -1.0, 1.0));
     mso->setLogicInput(3, Signal::square(100e3, 0.0, 3.3));
@@ -96,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, MsoSquareTest,
 // Double mode: two instants of both pods per word. Words begin on even instants, so the
 // triggering edge lies in word P, either between its two instants or just after it (the
 // host's edge correction tells which).
-TEST_F(MsoTest, DoubleModeWordsHoldTwoInstantsWithTheEdgeAtWordP)
-{
+TEST_F(MsoTest, DoubleModeWordsHoldTwoInstantsWithTheEdgeAtWordP) {
     mso->setLogicInput(3, Signal::square(1e6, 0.0, 3.3)); // 200 instants of 5 ns per period
     mso->setLogicInput(12, Signal::square(1e6, 3.3, 0.0));
     Settings s;
@@ -119,8 +115,7 @@ TEST_F(MsoTest, DoubleModeWordsHoldTwoInstantsWithTheEdgeAtWordP)
     }
 }
 
-TEST_F(MsoTest, FastClockOptionPacksFourInstantsOfPodA)
-{
+TEST_F(MsoTest, FastClockOptionPacksFourInstantsOfPodA) {
     mso->setFastClockIs400MHz(true);
     mso->setLogicInput(5, Signal::square(10e6, 0.0, 3.3)); // 40 instants of 2.5 ns
     Settings s;
@@ -143,8 +138,7 @@ TEST_F(MsoTest, FastClockOptionPacksFourInstantsOfPodA)
 
 // A pattern trigger on the counting pods: the first word after the trigger position holds the
 // pattern, and the counter counts on in steps of ten samples.
-TEST_F(MsoTest, PatternTriggerStopsTheCounterOnItsValue)
-{
+TEST_F(MsoTest, PatternTriggerStopsTheCounterOnItsValue) {
     Settings s; // 100 MHz: the demo counter on channels 1-8 steps every 10 samples
     s.source = 0;
     const int value = 0xA5;
@@ -161,8 +155,7 @@ TEST_F(MsoTest, PatternTriggerStopsTheCounterOnItsValue)
 // The count register: the third rising edge after arming triggers. A burst of pulses 10, 20,
 // 30, 40 and 50 samples wide (one at a time, 100 samples apart) shows the 30-sample pulse at
 // the trigger position.
-TEST_F(MsoTest, TriggerCountTakesTheNthEdge)
-{
+TEST_F(MsoTest, TriggerCountTakesTheNthEdge) {
     const double step = 100e-9;
     const double burst = static_cast<double>(bus->clock().nowNs()) * 1e-9 + 0.05; // well after arming
     mso->setAnalogInput(Signal::custom([=](double t) {
@@ -186,8 +179,7 @@ TEST_F(MsoTest, TriggerCountTakesTheNthEdge)
 }
 
 // The status bits through a capture that only a forced trigger ends, then a reset.
-TEST_F(MsoTest, StatusFollowsPretriggerForceAndReset)
-{
+TEST_F(MsoTest, StatusFollowsPretriggerForceAndReset) {
     Settings s;
     s.rateIndex = 19; // 1 us: the pre-trigger part takes 1 ms
     s.vdiv = 2;
@@ -213,8 +205,34 @@ TEST_F(MsoTest, StatusFollowsPretriggerForceAndReset)
     EXPECT_EQ(host->status(), 0x14) << "the next capture waits again";
 }
 
-TEST_F(MsoTest, RunKeyIsLatchedUntilTheStatusIsRead)
-{
+// The auto-set's sensitivity step on the demo sine (1.5 V): raise the sensitivity while the
+// trace stays inside 102.3 .. 920.7 codes, step back once it reaches a limit. It settles on
+// 0.5 V/div.
+TEST_F(MsoTest, AutoSetSensitivityStepSettlesOnTheDemoSine) {
+    Settings s;
+    s.rateIndex = 13; // 10 kHz: 200 ms, two hundred periods
+    s.analogCondition = 3;
+    s.vdiv = 0;
+    for (int round = 0; round < 12; ++round) {
+        auto bytes = capture(s, 2048);
+        int lo = 1023, hi = 0;
+        for (std::int64_t k = 0; k < 2048; ++k) {
+            int code = msohost::analogCode(msohost::word(bytes, k));
+            lo = std::min(lo, code);
+            hi = std::max(hi, code);
+        }
+        if (hi < 920.7 && lo > 102.3 && s.vdiv < 10) {
+            ++s.vdiv;
+            continue;
+        }
+        if (hi >= 920.7 || lo <= 102.3)
+            s.vdiv = std::max(0, s.vdiv - 1);
+        break;
+    }
+    EXPECT_EQ(s.vdiv, 3);
+}
+
+TEST_F(MsoTest, RunKeyIsLatchedUntilTheStatusIsRead) {
     mso->pressRunKey();
     EXPECT_EQ(host->status() & 0x80, 0x80);
     EXPECT_EQ(host->status() & 0x80, 0);
@@ -222,8 +240,7 @@ TEST_F(MsoTest, RunKeyIsLatchedUntilTheStatusIsRead)
 
 // The fine and coarse trigger time registers put the crossing, as the samples show it, at
 // time 0 under the host's formula: sample P + 1 lies at -step + 20 + 0.435 taps + 10 periods.
-TEST_F(MsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero)
-{
+TEST_F(MsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero) {
     mso->setErrors(MsoInstrument::Errors{0, 0, 0, 0, 0, 0});
     mso->setNoise(0);
     mso->setAnalogInput(Signal::triangle(10e3, -0.45, 0.45));
@@ -252,8 +269,7 @@ TEST_F(MsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero)
     }
 }
 
-TEST_F(MsoTest, RollFifoStreamsRecordsAtTheSampleRate)
-{
+TEST_F(MsoTest, RollFifoStreamsRecordsAtTheSampleRate) {
     Settings s;
     s.rateIndex = 7; // 100 Hz
     s.vdiv = 2;
@@ -310,8 +326,7 @@ TEST_F(MsoTest, RollFifoStreamsRecordsAtTheSampleRate)
     EXPECT_EQ(fifo, 0x04) << "closing stops the stream";
 }
 
-TEST_F(MsoTest, FrequencyCounterMeasuresTheTriggerSource)
-{
+TEST_F(MsoTest, FrequencyCounterMeasuresTheTriggerSource) {
     Settings s;
     s.vdiv = 2;
     ASSERT_TRUE(host->arm(s));
@@ -345,8 +360,7 @@ TEST_F(MsoTest, FrequencyCounterMeasuresTheTriggerSource)
     EXPECT_EQ(read(state), 0) << "a grounded input counts nothing";
 }
 
-TEST_F(MsoTest, EepromCalibrationBlockRoundTrips)
-{
+TEST_F(MsoTest, EepromCalibrationBlockRoundTrips) {
     std::uint8_t block[256];
     for (int i = 0; i < 256; ++i)
         block[i] = static_cast<std::uint8_t>(i * 13 + 5);
@@ -369,8 +383,7 @@ TEST_F(MsoTest, EepromCalibrationBlockRoundTrips)
     EXPECT_EQ(std::memcmp(back, "ADJ001", 6), 0) << "kept across opens";
 }
 
-TEST_F(MsoTest, UnplugMidCaptureFailsTheNextCallAndIsReported)
-{
+TEST_F(MsoTest, UnplugMidCaptureFailsTheNextCallAndIsReported) {
     struct Removed : DeviceNotificationListener {
         std::vector<USB_DEVICE_ALL_ID> ids;
         void deviceRemoved(const USB_DEVICE_ALL_ID& id) override { ids.push_back(id); }
@@ -395,8 +408,7 @@ TEST_F(MsoTest, UnplugMidCaptureFailsTheNextCallAndIsReported)
     deviceNotifications().removeListener(&removed);
 }
 
-TEST_F(MsoTest, BadRequestsFailAndChangeNothing)
-{
+TEST_F(MsoTest, BadRequestsFailAndChangeNothing) {
     unsigned char v = 0;
     EXPECT_FALSE(usb->WriteEPPByte(200, 1)) << "unknown register";
     EXPECT_FALSE(usb->ReadEPPByte(200, &v));
@@ -425,8 +437,7 @@ TEST_F(MsoTest, BadRequestsFailAndChangeNothing)
 // The calibration sweeps of the host find the instrument's errors: the trigger comparator's
 // offset (a window of trigger codes in which the grounded, noisy input triggers), the
 // threshold of pod A, and the offset error at one point of the table.
-TEST_F(MsoTest, CalibrationSweepsFindTheInstrumentErrors)
-{
+TEST_F(MsoTest, CalibrationSweepsFindTheInstrumentErrors) {
     const MsoInstrument::Errors e = mso->errors();
     auto triggers = [&](const Settings& s) {
         if (!host->arm(s, 2))

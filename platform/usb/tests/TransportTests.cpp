@@ -21,8 +21,7 @@ namespace {
 
 class Toy : public Instrument {
 public:
-    static Identity ident(std::uint8_t serialLast, bool hasSerial = true)
-    {
+    static Identity ident(std::uint8_t serialLast, bool hasSerial = true) {
         Identity id;
         id.vendorId = 0x1111;
         id.productId = 0x2222;
@@ -38,15 +37,13 @@ public:
 protected:
     void onFpgaPower(bool on) override { reg1 = 0; }
     bool frontEndPowered() const override { return analogPowered(); }
-    bool writeRegister(std::uint8_t reg, std::uint8_t value) override
-    {
+    bool writeRegister(std::uint8_t reg, std::uint8_t value) override {
         if (reg != 1)
             return false;
         reg1 = value;
         return true;
     }
-    bool readRegister(std::uint8_t reg, std::uint8_t& value) override
-    {
+    bool readRegister(std::uint8_t reg, std::uint8_t& value) override {
         if (reg != 1)
             return false;
         value = static_cast<std::uint8_t>(reg1);
@@ -54,8 +51,7 @@ protected:
     }
     bool canSelect(std::uint8_t reg) const override { return reg == 1 || reg == 160; }
     std::uint64_t bulkBytes(std::uint8_t reg) override { return reg == 160 ? 1000 : 0; }
-    void readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length) override
-    {
+    void readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length) override {
         for (std::uint32_t i = 0; i < length; ++i)
             buffer[i] = static_cast<std::uint8_t>((offset + i) * 7);
     }
@@ -72,8 +68,7 @@ struct Recorder : DeviceNotificationListener {
 
 class TransportTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         bus = SimBus::makeVirtual();
         SimBus::setCurrent(bus);
         toy = std::make_shared<Toy>();
@@ -83,8 +78,7 @@ protected:
     void TearDown() override { SimBus::setCurrent(nullptr); }
 
     USB_DEVICE_ALL_ID toyId() const { return toy->usbId(); }
-    void openAndPower()
-    {
+    void openAndPower() {
         USB_DEVICE_ALL_ID id = toyId();
         ASSERT_TRUE(usb->GetUSBDevice(&id));
         ASSERT_TRUE(usb->Set_FPGA_Power_On());
@@ -97,8 +91,7 @@ protected:
 
 } // namespace
 
-TEST_F(TransportTest, EnumerationReportsEachDeviceOnceThenFails)
-{
+TEST_F(TransportTest, EnumerationReportsEachDeviceOnceThenFails) {
     auto second = std::make_shared<Toy>(0x0A, false);
     bus->plug(second);
 
@@ -131,8 +124,7 @@ TEST_F(TransportTest, EnumerationReportsEachDeviceOnceThenFails)
     EXPECT_FALSE(usb->GetNextUSBDeviceID(reinterpret_cast<void*>(0x1234), &cursor, &id));
 }
 
-TEST_F(TransportTest, EnumerationWithoutBusFails)
-{
+TEST_F(TransportTest, EnumerationWithoutBusFails) {
     SimBus::setCurrent(nullptr);
     int count = 5;
     EXPECT_EQ(usb->CreateFindUSBDevice(&count), nullptr);
@@ -141,8 +133,7 @@ TEST_F(TransportTest, EnumerationWithoutBusFails)
     EXPECT_FALSE(usb->GetUSBDevice(&id));
 }
 
-TEST_F(TransportTest, OpenMatchesSerialOrTakesFirstForEmptySerial)
-{
+TEST_F(TransportTest, OpenMatchesSerialOrTakesFirstForEmptySerial) {
     auto other = std::make_shared<Toy>(0x42);
     bus->plug(other);
 
@@ -164,8 +155,7 @@ TEST_F(TransportTest, OpenMatchesSerialOrTakesFirstForEmptySerial)
     EXPECT_FALSE(usb->CloseUSBDevice());
 }
 
-TEST_F(TransportTest, RegistersNeedAnOpenPoweredDeviceAndAKnownRegister)
-{
+TEST_F(TransportTest, RegistersNeedAnOpenPoweredDeviceAndAKnownRegister) {
     unsigned char v = 0;
     EXPECT_FALSE(usb->WriteEPPByte(1, 5)) << "nothing open";
     USB_DEVICE_ALL_ID id = toyId();
@@ -191,8 +181,7 @@ TEST_F(TransportTest, RegistersNeedAnOpenPoweredDeviceAndAKnownRegister)
     EXPECT_EQ(v, 0) << "power-on clears the registers";
 }
 
-TEST_F(TransportTest, BulkReadDeliversAnnouncedBytesAndRefusesMoreThanMemory)
-{
+TEST_F(TransportTest, BulkReadDeliversAnnouncedBytesAndRefusesMoreThanMemory) {
     openAndPower();
     std::vector<unsigned char> buf(1200, 0xEE);
     EXPECT_FALSE(usb->BulkReadEPPHeader(10)) << "nothing selected";
@@ -219,8 +208,7 @@ TEST_F(TransportTest, BulkReadDeliversAnnouncedBytesAndRefusesMoreThanMemory)
     EXPECT_EQ(second[0] | second[1] << 8, 1000);
 }
 
-TEST_F(TransportTest, FaultRulesFailCallsShortenBulkReadsAndCount)
-{
+TEST_F(TransportTest, FaultRulesFailCallsShortenBulkReadsAndCount) {
     openAndPower();
     int rule = bus->faults().failNext(UsbOp::WriteRegister, 1, 2);
     EXPECT_FALSE(usb->WriteEPPByte(1, 1));
@@ -249,8 +237,7 @@ TEST_F(TransportTest, FaultRulesFailCallsShortenBulkReadsAndCount)
     EXPECT_FALSE(usb->BulkReadEPP(buf.data(), 60)) << "a broken transfer must be announced again";
 }
 
-TEST_F(TransportTest, UnplugKillsTheHandleAndIsReported)
-{
+TEST_F(TransportTest, UnplugKillsTheHandleAndIsReported) {
     Recorder busListener, processListener;
     bus->addListener(&busListener);
     deviceNotifications().addListener(&processListener);
@@ -278,8 +265,7 @@ TEST_F(TransportTest, UnplugKillsTheHandleAndIsReported)
     bus->removeListener(&busListener);
 }
 
-TEST_F(TransportTest, EepromPagesRoundTripAndBadAddressesFail)
-{
+TEST_F(TransportTest, EepromPagesRoundTripAndBadAddressesFail) {
     USB_DEVICE_ALL_ID id = toyId();
     ASSERT_TRUE(usb->GetUSBDevice(&id)); // no power needed
     unsigned char page[16], back[16];
@@ -297,8 +283,7 @@ TEST_F(TransportTest, EepromPagesRoundTripAndBadAddressesFail)
         EXPECT_FALSE(usb->Read_USB_EEPROM_Data(0, block, address, back)) << block << " " << address;
 }
 
-TEST_F(TransportTest, SuspendRefusesEverythingButResume)
-{
+TEST_F(TransportTest, SuspendRefusesEverythingButResume) {
     openAndPower();
     ASSERT_TRUE(usb->USBDeviceSuspend());
     EXPECT_TRUE(usb->GetUSBHandleStatus());
@@ -309,8 +294,7 @@ TEST_F(TransportTest, SuspendRefusesEverythingButResume)
     EXPECT_TRUE(usb->WriteEPPByte(1, 1));
 }
 
-TEST_F(TransportTest, CallsCostTimeOnTheVirtualClock)
-{
+TEST_F(TransportTest, CallsCostTimeOnTheVirtualClock) {
     openAndPower();
     std::int64_t before = bus->clock().nowNs();
     usb->WriteEPPByte(1, 1);
@@ -320,8 +304,7 @@ TEST_F(TransportTest, CallsCostTimeOnTheVirtualClock)
     EXPECT_GE(bus->clock().nowNs() - before, 60'000'000'000LL) << "a minute passes at once";
 }
 
-TEST_F(TransportTest, PowerAndRegisterCallsReachTheDeviceBeingEnumerated)
-{
+TEST_F(TransportTest, PowerAndRegisterCallsReachTheDeviceBeingEnumerated) {
     int count = 0;
     void* h = usb->CreateFindUSBDevice(&count);
     int cursor = -1;
@@ -334,8 +317,7 @@ TEST_F(TransportTest, PowerAndRegisterCallsReachTheDeviceBeingEnumerated)
     EXPECT_FALSE(usb->Set_FPGA_Power_On()) << "no device once the enumeration is closed";
 }
 
-TEST(SimSetup, SettingTextNamesModels)
-{
+TEST(SimSetup, SettingTextNamesModels) {
     using V = std::vector<std::string>;
     EXPECT_EQ(parseInstrumentSetting("mso, dso;la"), (V{"mso", "dso", "la"}));
     EXPECT_EQ(parseInstrumentSetting("none"), V{});
