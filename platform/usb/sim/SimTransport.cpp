@@ -156,6 +156,7 @@ int SimTransport::CloseFindUSBDevice(void* findHandle) {
 int SimTransport::GetUSBDevice(const USB_DEVICE_ALL_ID* id) {
     std::lock_guard lock(m_mutex);
     m_open = {};
+    m_selected = -1;
     auto b = bus();
     if (!id || !admit({b, nullptr}, UsbOp::Open, -1))
         return 0;
@@ -223,19 +224,25 @@ int SimTransport::ReadEPPByte(unsigned char reg, unsigned char* value) {
 }
 
 int SimTransport::WriteEPPAddress(unsigned char reg) {
-    return deviceCall(UsbOp::SelectAddress, reg, [&](Instrument& i) { return i.portSelectAddress(reg); });
+    std::lock_guard lock(m_mutex);
+    int ok = deviceCall(UsbOp::SelectAddress, reg, [&](Instrument& i) { return i.portSelectAddress(reg); });
+    if (ok)
+        m_selected = reg;
+    return ok;
 }
 
 int SimTransport::ReadEPPByte(unsigned char* value) {
     if (!value)
         return 0;
-    return deviceCall(UsbOp::ReadStream, -1, [&](Instrument& i) { return i.portReadStream(*value); });
+    std::lock_guard lock(m_mutex);
+    return deviceCall(UsbOp::ReadStream, m_selected, [&](Instrument& i) { return i.portReadStream(*value); });
 }
 
 // --- Bulk ----------------------------------------------------------------------------------
 
 int SimTransport::BulkReadEPPHeader(std::uint32_t length) {
-    return deviceCall(UsbOp::BulkHeader, -1, [&](Instrument& i) { return i.portBulkHeader(length); });
+    std::lock_guard lock(m_mutex);
+    return deviceCall(UsbOp::BulkHeader, m_selected, [&](Instrument& i) { return i.portBulkHeader(length); });
 }
 
 int SimTransport::BulkReadEPP(unsigned char* buffer, std::uint32_t length, std::uint32_t* transferred) {
@@ -244,7 +251,7 @@ int SimTransport::BulkReadEPP(unsigned char* buffer, std::uint32_t length, std::
         *transferred = 0;
     Target t = target();
     std::uint32_t shortBytes = length;
-    if (!admit(t, UsbOp::BulkRead, -1, length, &shortBytes) || !t.instrument || !buffer)
+    if (!admit(t, UsbOp::BulkRead, m_selected, length, &shortBytes) || !t.instrument || !buffer)
         return 0;
     std::int64_t moved = t.instrument->portBulkRead(buffer, length, shortBytes);
     if (transferred && moved > 0)

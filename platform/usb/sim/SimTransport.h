@@ -78,6 +78,7 @@ private:
     std::map<void*, std::unique_ptr<Find>> m_finds;
     Target m_enumerated;
     std::uint64_t m_enumeratedGeneration = 0;
+    int m_selected = -1; // the register last selected, for the fault rules of stream and bulk reads
 };
 
 } // namespace corvanta::usbsim

@@ -226,6 +226,15 @@ TEST_F(TransportTest, FaultRulesFailCallsShortenBulkReadsAndCount) {
     EXPECT_FALSE(usb->ReadEPPByte(1, &v));
     EXPECT_TRUE(usb->ReadEPPByte(1, &v));
 
+    FaultRule streamRule; // rules name the selected register for stream and bulk reads
+    streamRule.op = UsbOp::ReadStream;
+    streamRule.reg = 160;
+    streamRule.skip = 1;
+    bus->faults().add(streamRule);
+    ASSERT_TRUE(usb->WriteEPPAddress(160));
+    EXPECT_TRUE(usb->ReadEPPByte(&v));
+    EXPECT_FALSE(usb->ReadEPPByte(&v));
+
     std::vector<unsigned char> buf(100);
     ASSERT_TRUE(usb->WriteEPPAddress(160));
     ASSERT_TRUE(usb->BulkReadEPPHeader(100));
