@@ -1,0 +1,59 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class CCaptionButtons;
+class CSizingControlBar;
+class QWidget;
+
+// What a floating docking bar does beyond floating: a close and a pin button in its caption and a
+// pin state. Unpinned (the start) the bar may dock anywhere and hides itself as soon as it loses
+// activation, like a pop-up panel; pinned, docking is off and it stays. The floating size follows
+// the user's resizing, never below the bar's floating minimum.
+//
+// A floating Qt dock widget is its own window, so this object does not contain the bar: the bar
+// makes one when it starts floating and drops it when it docks again.
+class CSCBMiniDockFrameWnd : public QObject {
+    Q_OBJECT
+public:
+    explicit CSCBMiniDockFrameWnd(CSizingControlBar* bar);
+    ~CSCBMiniDockFrameWnd() override;
+
+    // Sets the caption buttons up (close: push button; pin: toggle, not pinned) and makes the
+    // frame dockable. False when there is no bar.
+    bool Create(QWidget* parent, unsigned int barStyle);
+    CSizingControlBar* GetSizingBar() const { return m_bar; }
+    CCaptionButtons* GetCaptionButtons() const { return m_captionButtons.get(); }
+
+    // Stops watching the bar: the bar docked again and this object goes (later, as it may be
+    // the one handling the event that docked the bar).
+    void Detach();
+
+    // Pinned: docking off, stays open on deactivation. Unpinned: may dock on every side.
+    void SetPinned(bool pinned);
+    bool IsPinned() const { return !m_dockable; }
+    bool IsDockable() const { return m_dockable; }
+    bool WasActivated() const { return m_activatedOnce; }
+
+    // Window events of the floating bar, callable directly.
+    void OnActivate(bool active);
+    // The caption-button message: wParam 0 close, 1 pin (lParam the new pinned state).
+    long OnHitCapButton(unsigned long long wParam, long long lParam);
+    void OnNcLButtonDblClk();
+    // The floating bar's size changed.
+    void OnSize(int cx, int cy);
+    // The smallest size the floating bar may take.
+    QSize GetMinTrackSize() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void closeFrame();
+
+    QPointer<CSizingControlBar> m_bar;
+    std::unique_ptr<CCaptionButtons> m_captionButtons;
+    bool m_dockable = false;
+    bool m_activatedOnce = false;
+};
