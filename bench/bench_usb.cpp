@@ -2,6 +2,7 @@
 // number of bytes: the read-out of the largest memory must stay a small multiple of a copy,
 // or the acquisition thread of a simulated instrument cannot keep up with the display.
 #include "usb/Cablor.h"
+#include "usb/UsbDeviceId.h"
 #include "usb/sim/DsoInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"

@@ -1,5 +1,7 @@
 #include "usb/sim/Instrument.h"
 
+#include "usb/UsbDeviceId.h"
+
 #include <algorithm>
 #include <cstring>
 

@@ -1,6 +1,5 @@
 #pragma once
 #include "usb/Clock.h"
-#include "usb/UsbDeviceId.h"
 #include "usb/sim/UsbOp.h"
 
 #include <array>
@@ -10,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+struct USB_DEVICE_ALL_ID;
 
 namespace corvanta::usbsim {
 

@@ -1,5 +1,6 @@
 #include "usb/sim/SimBus.h"
 
+#include "usb/UsbDeviceId.h"
 #include "usb/sim/Instrument.h"
 
 #include <algorithm>

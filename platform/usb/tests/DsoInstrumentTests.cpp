@@ -2,6 +2,7 @@
 #include "DsoHost.h"
 
 #include "usb/DeviceNotifications.h"
+#include "usb/UsbDeviceId.h"
 #include "usb/sim/DsoInstrument.h"
 #include "usb/sim/SimBus.h"
 

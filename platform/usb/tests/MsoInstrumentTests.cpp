@@ -2,6 +2,7 @@
 #include "MsoHost.h"
 
 #include "usb/DeviceNotifications.h"
+#include "usb/UsbDeviceId.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
 
