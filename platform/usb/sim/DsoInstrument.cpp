@@ -113,7 +113,8 @@ DsoInstrument::Identity DsoInstrument::defaultIdentity(int instance) {
     Identity id;
     id.vendorId = usbids::kVendorId;
     id.productId = usbids::kProductDso;
-    id.serial = {0x0D, 0x05, 0x03, 0x00, 0x01, 0x02, 0x08, static_cast<std::uint8_t>(instance)};
+    // The display name shows the first seven serial bytes, so instances differ there too.
+    id.serial = {0x0D, 0x05, 0x03, 0x00, 0x01, 0x02, static_cast<std::uint8_t>(0x08 + instance), static_cast<std::uint8_t>(instance)};
     id.productString = "USB-DSO-5300-128";
     return id;
 }

@@ -133,7 +133,8 @@ MsoInstrument::Identity MsoInstrument::defaultIdentity(int instance) {
     Identity id;
     id.vendorId = usbids::kVendorId;
     id.productId = usbids::kProductMso;
-    id.serial = {0x0A, 0x01, 0x03, 0x07, 0x00, 0x01, 0x02, static_cast<std::uint8_t>(instance)};
+    // The display name shows the first seven serial bytes, so instances differ there too.
+    id.serial = {0x0A, 0x01, 0x03, 0x07, 0x00, 0x01, static_cast<std::uint8_t>(0x02 + instance), static_cast<std::uint8_t>(instance)};
     id.productString = "USB-MSO-3700-128";
     return id;
 }
