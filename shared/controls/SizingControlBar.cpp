@@ -38,12 +38,12 @@ std::vector<CSizingControlBar*>& barList() {
 }
 
 // Frames with a dock-row layout waiting to run.
-std::vector<QPointer<QMainWindow>>& pendingFrames() {
-    static std::vector<QPointer<QMainWindow>> frames;
+std::vector<QPointer<QWidget>>& pendingFrames() {
+    static std::vector<QPointer<QWidget>> frames;
     return frames;
 }
 
-bool isLayoutPending(const QMainWindow* frame) {
+bool isLayoutPending(const QWidget* frame) {
     for (const auto& pending : pendingFrames()) {
         if (pending == frame)
             return true;
@@ -206,7 +206,7 @@ bool CSizingControlBar::DestroyWindow() {
         StopEdgeTracking();
     auto& list = barList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    QMainWindow* frame = m_frame;
+    QMainWindow* frame = GetDockingFrame();
     hide();
     if (frame != nullptr)
         frame->removeDockWidget(this);
@@ -420,11 +420,11 @@ bool CSizingControlBar::IsDockedLeftRight() const {
 
 void CSizingControlBar::refreshDockState() {
     unsigned int id = 0;
-    if (m_frame != nullptr) {
+    if (QMainWindow* frame = GetDockingFrame()) {
         if (isFloating())
             id = AFX_IDW_DOCKBAR_FLOAT;
         else
-            id = idOfArea(m_frame->dockWidgetArea(this));
+            id = idOfArea(frame->dockWidgetArea(this));
     }
     if (id == dockBarId)
         return;
@@ -443,7 +443,7 @@ void CSizingControlBar::onTopLevelChanged(bool floating) {
     refreshDockState();
     if (floating) {
         m_miniFrame = std::make_unique<CSCBMiniDockFrameWnd>(this);
-        m_miniFrame->Create(m_frame, m_dwStyle);
+        m_miniFrame->Create(m_frame.data(), m_dwStyle);
         applyConstraints();
         // While the user drags the bar out, the drag decides the window's place and size.
         if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
@@ -474,7 +474,8 @@ void CSizingControlBar::EnsureFloatingOnScreen() {
 }
 
 void CSizingControlBar::DockAt(unsigned int dockBarIdToUse, CSizingControlBar* beside) {
-    if (m_frame == nullptr)
+    QMainWindow* frame = GetDockingFrame();
+    if (frame == nullptr)
         return;
     const Qt::DockWidgetArea area = areaOfId(dockBarIdToUse);
     if (area == Qt::NoDockWidgetArea)
@@ -482,10 +483,10 @@ void CSizingControlBar::DockAt(unsigned int dockBarIdToUse, CSizingControlBar* b
     const bool horizontal = isTopBottomId(dockBarIdToUse);
     if (isFloating())
         setFloating(false);
-    if (beside != nullptr && beside != this && beside->m_frame == m_frame && m_frame->dockWidgetArea(beside) == area) {
-        m_frame->splitDockWidget(beside, this, horizontal ? Qt::Horizontal : Qt::Vertical);
+    if (beside != nullptr && beside != this && beside->m_frame == m_frame && frame->dockWidgetArea(beside) == area) {
+        frame->splitDockWidget(beside, this, horizontal ? Qt::Horizontal : Qt::Vertical);
     } else {
-        m_frame->addDockWidget(area, this, horizontal ? Qt::Vertical : Qt::Horizontal);
+        frame->addDockWidget(area, this, horizontal ? Qt::Vertical : Qt::Horizontal);
     }
     refreshDockState();
     if (m_windowStyle & WS_VISIBLE)
@@ -494,9 +495,10 @@ void CSizingControlBar::DockAt(unsigned int dockBarIdToUse, CSizingControlBar* b
 }
 
 void CSizingControlBar::FloatAt(const QPoint& topLeft, bool showBar) {
-    if (m_frame == nullptr)
+    QMainWindow* frame = GetDockingFrame();
+    if (frame == nullptr)
         return;
-    if (m_frame->dockWidgetArea(this) == Qt::NoDockWidgetArea && !isFloating()) {
+    if (frame->dockWidgetArea(this) == Qt::NoDockWidgetArea && !isFloating()) {
         // Qt floats only bars its frame knows: enter it on the side its style names first.
         unsigned int side = AFX_IDW_DOCKBAR_TOP;
         if (m_dwStyle & CBRS_ALIGN_LEFT)
@@ -505,7 +507,7 @@ void CSizingControlBar::FloatAt(const QPoint& topLeft, bool showBar) {
             side = AFX_IDW_DOCKBAR_RIGHT;
         else if (m_dwStyle & CBRS_ALIGN_BOTTOM)
             side = AFX_IDW_DOCKBAR_BOTTOM;
-        m_frame->addDockWidget(areaOfId(side), this);
+        frame->addDockWidget(areaOfId(side), this);
     }
     if (!isFloating())
         setFloating(true);
@@ -515,22 +517,22 @@ void CSizingControlBar::FloatAt(const QPoint& topLeft, bool showBar) {
 }
 
 void CSizingControlBar::RecalcLayout() {
-    QMainWindow* frame = m_frame;
+    QMainWindow* frame = GetDockingFrame();
     if (frame == nullptr || isLayoutPending(frame))
         return;
-    pendingFrames().emplace_back(frame);
+    pendingFrames().emplace_back(static_cast<QWidget*>(frame));
     for (CSizingControlBar* bar : barList()) {
         if (bar->m_frame == frame)
             bar->parentSizing = true;
     }
-    QPointer<QMainWindow> guard(frame);
+    QPointer<QWidget> guard(frame);
     QTimer::singleShot(0, frame, [guard] {
         auto& frames = pendingFrames();
         frames.erase(std::remove_if(frames.begin(), frames.end(),
-                                    [&](const QPointer<QMainWindow>& f) { return f.isNull() || f == guard; }),
+                                    [&](const QPointer<QWidget>& f) { return f.isNull() || f == guard; }),
                      frames.end());
-        if (guard)
-            layoutDockRows(guard);
+        if (auto* mainWindow = qobject_cast<QMainWindow*>(guard.data()))
+            layoutDockRows(mainWindow);
     });
 }
 
@@ -633,7 +635,7 @@ std::vector<CSizingControlBar*> CSizingControlBar::CollectRowBars() const {
     std::vector<CSizingControlBar*> bars;
     if (!IsDockedTopBottom() && !IsDockedLeftRight())
         return bars;
-    for (QDockWidget* dock : rowDocks(m_frame, const_cast<CSizingControlBar*>(this))) {
+    for (QDockWidget* dock : rowDocks(GetDockingFrame(), const_cast<CSizingControlBar*>(this))) {
         if (CSizingControlBar* bar = asListedBar(dock))
             bars.push_back(bar);
     }
@@ -951,9 +953,10 @@ void CSizingControlBar::StartEdgeTracking(int hitCode) {
         trackMax = m_trackNeighbour->dockedSize() + trackStartSize - m_trackNeighbour->sizeMin;
     } else {
         m_trackWithinRow = false;
-        QSize freeArea = m_frame != nullptr ? m_frame->size() : size();
-        if (m_frame != nullptr && m_frame->centralWidget() != nullptr)
-            freeArea = m_frame->centralWidget()->size();
+        QMainWindow* frame = GetDockingFrame();
+        QSize freeArea = frame != nullptr ? frame->size() : size();
+        if (frame != nullptr && frame->centralWidget() != nullptr)
+            freeArea = frame->centralWidget()->size();
         trackMax = freeArea + trackStartSize - QSize(4, 4);
     }
     InvertTrackingLine();
@@ -1021,7 +1024,7 @@ void CSizingControlBar::InvertTrackingLine(bool erase) {
             m_trackingLine->hide();
         return;
     }
-    QWidget* site = m_frame != nullptr ? static_cast<QWidget*>(m_frame) : window();
+    QWidget* site = m_frame != nullptr ? m_frame.data() : window();
     QRect line;
     if (site == nullptr || !CalcEdgeRect(rect(), trackEdge, line))
         return;

@@ -75,7 +75,8 @@ public:
     // The sides the bar may dock on (CBRS_ALIGN_* bits; 0 forbids docking).
     void EnableDocking(unsigned int alignment);
     unsigned int GetEnabledAlignment() const { return m_enabledAlignment; }
-    QMainWindow* GetDockingFrame() const { return m_frame; }
+    // The frame the bar docks in; null once the frame is gone (or going).
+    QMainWindow* GetDockingFrame() const { return qobject_cast<QMainWindow*>(m_frame.data()); }
 
     // Minimum size in both orientations, each side at least 20.
     void SetMinSize(int cx, int cy);
@@ -222,7 +223,7 @@ private:
     unsigned int m_nID = 0;
     unsigned int m_dwStyle = 0;
     unsigned int m_enabledAlignment = 0;
-    QPointer<QMainWindow> m_frame;
+    QPointer<QWidget> m_frame; // the QMainWindow given to Create
     corvanta::SizingBarTitle* m_title = nullptr;
     corvanta::SizingBarClient* m_client = nullptr;
     QRect m_clientRect;
