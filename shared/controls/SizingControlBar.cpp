@@ -1299,6 +1299,9 @@ bool CSizingControlBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CSizingControlBar::event(QEvent* event) {
+    // Tracking ends when the window loses the mouse to another one.
+    if (isTracking && event->type() == QEvent::WindowDeactivate)
+        StopEdgeTracking();
     // A floating bar gets here after the caption buttons, the floating frame and the border resizer.
     if (isFloating() && dispatchMouse(event))
         return true;
