@@ -1,17 +1,23 @@
 # Helpers shared by every component's CMakeLists.
 
 # corvanta_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# A GoogleTest executable registered with ctest; widgets run on Qt's offscreen platform and
-# screenshots go to screens/ in the build folder.
+# A GoogleTest executable registered with ctest. Its main puts widgets on Qt's offscreen platform
+# and sends screenshots to screens/ in the build folder (a test may bring its own main instead).
+add_library(corvanta_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/CorvantaTestMain.cpp)
+target_link_libraries(corvanta_test_main PUBLIC GTest::gtest GTest::gmock)
+target_compile_definitions(corvanta_test_main PRIVATE
+    CORVANTA_TEST_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens"
+    CORVANTA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
 function(corvanta_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvanta_test_main GTest::gtest GTest::gmock Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screens)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;CORVANTA_SCREENS_DIR=${CMAKE_BINARY_DIR}/screens\\;CORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
