@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+struct AutoCalResultStatus;
+
+// What the shell's dialogs show of the device manager's devices.
+namespace corvanta::shell {
+
+struct DeviceNameRow {
+    std::string showName;   // the display name
+    std::string sketchName; // the short name ("MSO0")
+};
+
+// One entry per device of the device manager, in list order (empty without devices).
+std::vector<DeviceNameRow> CurrentDeviceNames();
+
+struct AutoCalResultEntry {
+    std::string text;
+    AutoCalResultStatus* result = nullptr;
+};
+// Every automatic-measurement result of all devices, in the device manager's order.
+std::vector<AutoCalResultEntry> CurrentAutoCalResults();
+
+// The caption of a result tied to a signal label: the label's name when the label carries its
+// own full name, else "<device short name>\<label name>"; nullopt without a label.
+std::optional<std::string> AutoCalResultCaption(const AutoCalResultStatus* result);
+
+} // namespace corvanta::shell

@@ -1,0 +1,17 @@
+#include "shell/MarkerImages.h"
+
+#include "shell/MarkerImageList.h"
+#include "shell/ViewSettings.h"
+
+namespace corvanta::shell {
+
+ImageList markerImageListFor(const CViewSettings& settings)
+{
+    ImageList list(QSize(MarkerImageList::ImageSize, MarkerImageList::ImageSize));
+    if (const MarkerImageList* markers = settings.GetMarkerImageList())
+        for (int i = 0; i < markers->count(); ++i)
+            list.add(markers->image(i));
+    return list;
+}
+
+} // namespace corvanta::shell

@@ -1,0 +1,54 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+namespace corvanta::shell {
+
+// One running copy of a program per user, found by its presence name (the window class the
+// other programs look for: "Tervalon_CorvantaWindow"). The first start listens on a local socket
+// of that name in the user's own runtime folder; a second start connects, sends "activate" and
+// ends. Either side talks only to a peer of the same user.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* CorvantaWindowClass = "Tervalon_CorvantaWindow";
+    static constexpr const char* ActivateMessage = "activate";
+
+    // serverPath: the socket's full path; empty gives presencePath(name).
+    explicit SingleInstance(const QString& name, const QString& serverPath = QString(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Where the socket of a presence name lives: $XDG_RUNTIME_DIR/<name> when that folder is set,
+    // else <temp>/<name>-<user id>.
+    static QString presencePath(const QString& name);
+
+    // True when another copy of the same user listens: it has been sent "activate". Otherwise
+    // this object listens (a socket left behind by a copy that died is taken over) and false is
+    // returned. A socket that belongs to another user is never talked to nor removed: then false,
+    // and isListening() tells that this copy could not take the name.
+    bool activateRunningInstance();
+    // Without activating: is a copy of this user listening under the name? (The tray monitor and
+    // the installer ask this.)
+    static bool isRunning(const QString& name, const QString& serverPath = QString());
+
+    bool isListening() const;
+    const QString& serverPath() const { return m_path; }
+
+Q_SIGNALS:
+    // A second start asked this copy to come to the front.
+    void activateRequested();
+
+private:
+    void acceptConnections();
+    bool listen();
+
+    QString m_name;
+    QString m_path;
+    std::unique_ptr<QLocalServer> m_server;
+};
+
+} // namespace corvanta::shell

@@ -1,0 +1,49 @@
+#include "shell/YPrintSetup.h"
+
+#include "controls/FlatButton.h"
+#include "shell/PrintRange.h"
+#include "shell/ShellStringIds.h"
+#include "shell/ShellUi.h"
+
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace corvanta::shell;
+
+CYPrintSetup::CYPrintSetup(const QString& title, QWidget* parent, int firstPage, CViewSettings& settings,
+                           PrinterOrientationAccess printer)
+    : QDialog(parent)
+{
+    setWindowTitle(title);
+    m_tabs = new QTabWidget(this);
+    m_range = new CPrintRange(settings, m_tabs);
+    m_edge = new CPrintEdge(settings, std::move(printer), m_tabs);
+    m_tabs->addTab(m_range, loadText(ids::PrintRangeTitle));
+    m_tabs->addTab(m_edge, loadText(ids::PrintEdgeTitle));
+    m_tabs->setCurrentIndex(firstPage >= 0 && firstPage < m_tabs->count() ? firstPage : 0);
+
+    auto* ok = new CFlatButton(loadText(ids::ButtonOk), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    auto* cancel = new CFlatButton(loadText(ids::ButtonCancel), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    for (CFlatButton* button : {ok, cancel})
+        button->setMinimumSize(std::max(button->sizeHint().width(), 88), 28);
+    connect(ok, &QPushButton::clicked, this, &CYPrintSetup::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addLayout(buttons);
+}
+
+void CYPrintSetup::accept()
+{
+    m_range->OnOK();
+    m_edge->OnOK();
+    QDialog::accept();
+}

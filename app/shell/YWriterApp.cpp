@@ -1,0 +1,582 @@
+#include "shell/YWriterApp.h"
+
+#include "profile/IniProfile.h"
+#include "resources/Resources.h"
+#include "shell/AppLanguage.h"
+#include "shell/DeviceNames.h"
+#include "shell/LanguageChoiceDlg.h"
+#include "shell/MainAboutDlg.h"
+#include "shell/MainFrame.h"
+#include "shell/MenuTemplates.h"
+#include "shell/NewMenu.h"
+#include "shell/ProgramPaths.h"
+#include "shell/ShellStringIds.h"
+#include "shell/ShellUi.h"
+#include "shell/SingleInstance.h"
+#include "shell/SplashDlg.h"
+#include "shell/VersionListDlg.h"
+#include "shell/ViewSettings.h"
+#include "shell/WorkSelectDlg.h"
+#include "text/Numbers.h"
+
+#if defined(CORVANTA_HAVE_KIVARO)
+#include "core/Kivaro.h"
+#endif
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+
+using namespace corvanta::shell;
+using corvanta::Profile;
+
+namespace {
+
+CY_WriterApp* g_app = nullptr;
+
+constexpr const char* HomePageKey = "HomePage";
+constexpr const char* DefaultHomePage = "https://www.tervalon.example/corvanta";
+
+bool fileStatusReadable(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(std::filesystem::status(path, ec));
+}
+
+} // namespace
+
+CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList& rest)
+{
+    CY_WriterApp::Options options;
+    rest.clear();
+    for (const QString& argument : arguments) {
+        const auto value = [&](const char* name) -> std::optional<int> {
+            const QString prefix = QLatin1String(name) + QLatin1Char('=');
+            if (!argument.startsWith(prefix))
+                return std::nullopt;
+            const auto parsed = corvanta::text::parseInt(argument.mid(prefix.size()).toStdString());
+            return parsed ? std::optional<int>(parsed.value) : std::nullopt;
+        };
+        if (argument == QLatin1String("--auto-answer")) {
+            options.autoAnswer = true;
+        } else if (auto choice = value("--work-select")) {
+            options.workSelectChoice = *choice;
+            options.autoAnswer = true;
+        } else if (argument == QLatin1String("--work-select=cancel")) {
+            options.workSelectChoice = -2;
+            options.autoAnswer = true;
+        } else if (auto splash = value("--splash-ms")) {
+            options.splashMs = std::max(*splash, 0);
+        } else if (auto quit = value("--quit-after")) {
+            options.quitAfterMs = std::max(*quit, 0);
+        } else {
+            rest << argument;
+        }
+    }
+    return options;
+}
+
+CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent)
+{
+    g_app = this;
+    languageDialog = [](int current) { return CLanguageChoiceDlg::Choose(current); };
+    openExternal = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
+}
+
+CY_WriterApp::~CY_WriterApp()
+{
+    delete mainFrame.data();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CY_WriterApp* CY_WriterApp::GetApp() { return g_app; }
+
+CMainFrame* CY_WriterApp::GetMainFrame() const { return mainFrame.data(); }
+
+CWorkSelectDlg* CY_WriterApp::GetWorkSelectDialog() const { return m_workSelect.data(); }
+
+void CY_WriterApp::InitApplication()
+{
+    startWorkRequested = 0;
+    viewSettings = nullptr;
+    unitFormatter = nullptr;
+}
+
+bool CY_WriterApp::InitInstance(const QStringList& arguments)
+{
+    QStringList rest;
+    const Options given = ParseAppOptions(arguments, rest);
+    if (given.autoAnswer)
+        m_options.autoAnswer = true;
+    if (given.workSelectChoice != -1)
+        m_options.workSelectChoice = given.workSelectChoice;
+    if (given.splashMs != Options().splashMs)
+        m_options.splashMs = given.splashMs;
+    if (given.quitAfterMs >= 0)
+        m_options.quitAfterMs = given.quitAfterMs;
+    // Nobody can answer a dialog on a platform without a screen.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        m_options.autoAnswer = true;
+    setAutoAnswer(m_options.autoAnswer);
+
+    // 1. Another copy of this user runs: it comes to the front, this one ends.
+    m_instance = std::make_unique<SingleInstance>(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
+                                                  m_options.presencePath);
+    if (m_instance->activateRunningInstance())
+        return false;
+    connect(m_instance.get(), &SingleInstance::activateRequested, this, &CY_WriterApp::BringToFront);
+
+    // 3. Registration switches end the program at once: there is nothing to register here. An
+    // automation start has no client to serve.
+    std::vector<std::string> words;
+    for (const QString& argument : rest)
+        words.push_back(argument.toStdString());
+    m_commandLine = ParseShellCommandLine(words);
+    if (m_commandLine.registration != ShellCommandLine::NoRegistration || m_commandLine.automation)
+        return false;
+
+    // 4. The profile ("Tervalon_TW/Y_MSO"), unless the caller gave one.
+    if (!Profile::current()) {
+        m_ownProfile = std::make_unique<corvanta::IniProfile>();
+        Profile::setCurrent(m_ownProfile.get());
+    }
+    recentFiles.ReadList();
+
+    // 5.
+    ShowSplash();
+
+    // 6. and 7. The language and its bundle; from here on every text is the bundle's.
+    languageIndex = LoadLanguageIndex();
+#if defined(CORVANTA_HAVE_KIVARO)
+    SetKivaroLanguageIndex(languageIndex);
+#endif
+    languageLibrary = corvanta::LanguageBundle::load(LanguageBundleName(languageIndex));
+    corvanta::resources::setCurrent(languageLibrary);
+
+    // 8.
+    CreateGlobalObjects();
+
+    // 10.
+    CNewMenu::SetMenuDrawMode(10);
+    CNewMenu::SetSelectDisableMode(1);
+    CNewMenu::SetXpBlending(1);
+    CNewMenu::SetAcceleratorsDraw(1);
+    m_initialised = true;
+
+    // 12.
+    if (m_commandLine.command == ShellCommandLine::FileNew && m_commandLine.fileName.empty()) {
+        if (!RunWorkSelect())
+            return false;
+    }
+
+    // 13. and 14.
+    if (!ProcessShellCommand())
+        return false;
+    if (m_options.quitAfterMs >= 0)
+        QTimer::singleShot(m_options.quitAfterMs, mainFrame, [this] {
+            if (mainFrame)
+                mainFrame->close();
+        });
+    return true;
+}
+
+void CY_WriterApp::ShowSplash()
+{
+    if (m_options.splashMs <= 0)
+        return;
+    CSplashDlg splash;
+    splash.show();
+    splash.raise();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // The splash paints and a second start is still answered; the user's input waits.
+    while (elapsed.elapsed() < m_options.splashMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(10);
+    }
+    splash.close();
+}
+
+void CY_WriterApp::CreateGlobalObjects()
+{
+    CViewSettings::Services services;
+    services.showInputErrorBox = [this](unsigned id, const std::string& appended) {
+        ShowInputErrorBox(id, QString::fromStdString(appended));
+    };
+    services.autoCalResultText = [](const AutoCalResultStatus* result) { return AutoCalResultCaption(result); };
+    services.setPrinterOrientation = [this](bool landscape) { SetPrinterOrientation(landscape ? 1 : 0); };
+    services.timeUnitChanged = [this] {
+        if (mainFrame)
+            mainFrame->OnTimeUnitChanged();
+    };
+    viewSettings = new CViewSettings(std::move(services));
+    viewSettings->LoadAll();
+}
+
+void CY_WriterApp::DeleteGlobalObjects()
+{
+    delete viewSettings; // writes the view settings to the profile
+    viewSettings = nullptr;
+    unitFormatter = nullptr;
+}
+
+bool CY_WriterApp::RunWorkSelect()
+{
+    CWorkSelectDlg dialog;
+    dialog.SetRecentFileList(recentFiles.Names());
+    m_workSelect = &dialog;
+    const int choiceOption = m_options.workSelectChoice;
+    const int code = runModal(dialog, [choiceOption](QDialog& d) {
+        auto& select = static_cast<CWorkSelectDlg&>(d);
+        if (choiceOption == -2) {
+            select.reject();
+            return;
+        }
+        if (choiceOption >= 0)
+            select.SelectChoice(choiceOption);
+        select.accept();
+    });
+    m_workSelect = nullptr;
+    if (code != QDialog::Accepted)
+        return false;
+    if (m_commandLine.command != ShellCommandLine::FileNew)
+        return true;
+
+    int recentIndex = -1;
+    std::string demoPath;
+    switch (dialog.GetChoice(recentIndex, demoPath)) {
+    case CWorkSelectDlg::ChoiceRecent: {
+        const std::string path = recentFiles[recentIndex];
+        if (fileStatusReadable(path)) {
+            m_commandLine.command = ShellCommandLine::FileOpen;
+            m_commandLine.fileName = path;
+        } else {
+            ShowInputErrorBox(ids::StartFileMissing, QString());
+            recentFiles.Remove(recentIndex);
+        }
+        break;
+    }
+    case CWorkSelectDlg::ChoiceStartWork:
+        startWorkRequested = 1;
+        break;
+    case CWorkSelectDlg::ChoiceDemo:
+        if (fileStatusReadable(demoPath)) {
+            m_commandLine.command = ShellCommandLine::FileOpen;
+            m_commandLine.fileName = demoPath;
+        } else {
+            ShowInputErrorBox(ids::StartFileMissing, QString());
+        }
+        break;
+    default:
+        startWorkRequested = 0;
+        break;
+    }
+    return true;
+}
+
+bool CY_WriterApp::ProcessShellCommand()
+{
+    auto* frame = new CMainFrame(this);
+    mainFrame = frame;
+    if (!frame->Create()) {
+        delete frame;
+        return false;
+    }
+    if (m_commandLine.command == ShellCommandLine::FileOpen && !OpenDocument(m_commandLine.fileName)) {
+        delete frame;
+        return false;
+    }
+    frame->UpdateTitle();
+    frame->show();
+    frame->raise();
+    frame->activateWindow();
+    return true;
+}
+
+bool CY_WriterApp::OpenDocument(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    const bool readable = info.isFile() && info.isReadable();
+    if (!readable || (documentOpener && !documentOpener(path))) {
+        ShowInputErrorBox(ids::StartFileMissing, QString::fromStdString(path));
+        return false;
+    }
+    m_documentPath = path;
+    recentFiles.Add(path);
+    if (mainFrame)
+        mainFrame->UpdateTitle();
+    return true;
+}
+
+void CY_WriterApp::BringToFront()
+{
+    QWidget* target = m_workSelect ? static_cast<QWidget*>(m_workSelect.data()) : mainFrame.data();
+    if (target) {
+        if (target->isMinimized())
+            target->showNormal();
+        target->raise();
+        target->activateWindow();
+    }
+    Q_EMIT activated();
+}
+
+int CY_WriterApp::ExitInstance()
+{
+    // 1. Nothing was registered as a server. 2. The language bundle goes.
+    corvanta::resources::setCurrent(nullptr);
+    languageLibrary.reset();
+    if (m_initialised) {
+        // 3.
+        DeleteGlobalObjects();
+        // 4. Only a language the user changed is written.
+        SaveLanguageSetting(languageIndex);
+        recentFiles.WriteList();
+    }
+    // 5. The presence name is given up.
+    m_instance.reset();
+    if (Profile* profile = Profile::current())
+        profile->flush();
+    if (m_ownProfile) {
+        Profile::setCurrent(nullptr);
+        m_ownProfile.reset();
+    }
+    m_initialised = false;
+    return 0;
+}
+
+// ---- strings and message boxes -----------------------------------------------------------------
+
+QString CY_WriterApp::LoadLanguageString(unsigned id) const
+{
+    if (languageLibrary && corvanta::resources::current() != languageLibrary) {
+        corvanta::ResourceScope scope(languageLibrary);
+        return loadText(id);
+    }
+    return loadText(id);
+}
+
+bool CY_WriterApp::LoadStringOrError(QString& text, unsigned id)
+{
+    std::string out;
+    const bool found = corvanta::resources::loadStringOrError(id, out);
+    text = QString::fromStdString(out);
+    return found;
+}
+
+QWidget* CY_WriterApp::messageParent() const
+{
+    if (mainFrame && mainFrame->isVisible())
+        return mainFrame;
+    return m_workSelect;
+}
+
+void CY_WriterApp::showBox(int icon, const QString& text) const
+{
+    MessageBoxRequest box;
+    box.icon = static_cast<QMessageBox::Icon>(icon);
+    box.caption = QStringLiteral("Corvanta");
+    box.text = text;
+    showMessageBox(messageParent(), box);
+}
+
+void CY_WriterApp::ShowInfoBox(unsigned id, const QString& appended) const
+{
+    corvanta::ResourceScope scope(languageLibrary ? languageLibrary : corvanta::resources::current());
+    QString text;
+    const bool found = findText(id, text);
+    showBox(QMessageBox::Information, found ? text + appended : QString::fromStdString(
+                                                                    corvanta::resources::errorLoadingString(id)));
+}
+
+void CY_WriterApp::ShowErrorBox(unsigned id, const QString& appended) const
+{
+    QString text;
+    const bool found = findText(id, text);
+    showBox(QMessageBox::Critical,
+            found ? text + appended : QString::fromStdString(corvanta::resources::errorLoadingString(id)));
+}
+
+void CY_WriterApp::ShowInputErrorBox(unsigned id, const QString& appended) const { ShowErrorBox(id, appended); }
+
+// ---- printer defaults --------------------------------------------------------------------------
+
+QPrinter* CY_WriterApp::GetPrinterDefaults()
+{
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageOrientation(m_printerLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+    return m_printer.get();
+}
+
+void CY_WriterApp::SetPrinterOrientation(BOOL landscape)
+{
+    m_printerLandscape = landscape != 0;
+    if (m_printer)
+        m_printer->setPageOrientation(m_printerLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+BOOL CY_WriterApp::IsPrinterLandscape() const
+{
+    if (m_printer)
+        return m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
+    return m_printerLandscape ? 1 : 0;
+}
+
+// ---- commands ----------------------------------------------------------------------------------
+
+bool CY_WriterApp::HandlesCommand(unsigned id) const
+{
+    switch (id) {
+    case cmd::FileNew:
+    case cmd::FileOpen:
+    case cmd::FilePrinterSetup:
+    case cmd::AppAbout:
+    case cmd::AppExit:
+    case cmd::VersionList:
+    case cmd::Language:
+    case cmd::VisitWebsite:
+    case cmd::HotkeyHelp:
+    case cmd::UserManual:
+        return true;
+    default:
+        return id >= cmd::FileMruFirst && id < cmd::FileMruFirst + static_cast<unsigned>(recentFiles.GetSize());
+    }
+}
+
+bool CY_WriterApp::OnCommand(unsigned id)
+{
+    if (!HandlesCommand(id))
+        return false;
+    switch (id) {
+    case cmd::FileNew:
+        OnFileNew();
+        break;
+    case cmd::FileOpen:
+        OnFileOpen();
+        break;
+    case cmd::FilePrinterSetup:
+        OnFilePrintSetup();
+        break;
+    case cmd::AppAbout:
+        OnAppAbout();
+        break;
+    case cmd::AppExit:
+        if (mainFrame)
+            mainFrame->close();
+        break;
+    case cmd::VersionList:
+        OnVersionList();
+        break;
+    case cmd::Language:
+        OnLanguage();
+        break;
+    case cmd::VisitWebsite:
+        OnVisitWebsite();
+        break;
+    case cmd::HotkeyHelp:
+        OnHotkeyHelp();
+        break;
+    case cmd::UserManual:
+        OnUserManual();
+        break;
+    default:
+        OnOpenRecentFile(static_cast<int>(id - cmd::FileMruFirst));
+        break;
+    }
+    return true;
+}
+
+void CY_WriterApp::OnFileNew()
+{
+    m_documentPath.clear();
+    if (mainFrame)
+        mainFrame->UpdateTitle();
+}
+
+void CY_WriterApp::OnFileOpen()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(mainFrame, QString(), QString(), LoadLanguageString(ids::OpenDocumentFilter));
+    if (!path.isEmpty())
+        OpenDocument(path.toStdString());
+}
+
+void CY_WriterApp::OnOpenRecentFile(int index)
+{
+    const std::string path = recentFiles[index];
+    if (path.empty())
+        return;
+    if (!fileStatusReadable(path)) {
+        ShowInputErrorBox(ids::StartFileMissing, QString::fromStdString(path));
+        recentFiles.Remove(index);
+        return;
+    }
+    OpenDocument(path);
+}
+
+void CY_WriterApp::OnFilePrintSetup()
+{
+    QPageSetupDialog dialog(GetPrinterDefaults(), mainFrame);
+    runModal(dialog, [](QDialog& d) { d.reject(); });
+    m_printerLandscape = m_printer->pageLayout().orientation() == QPageLayout::Landscape;
+}
+
+void CY_WriterApp::OnAppAbout()
+{
+    CMainAboutDlg dialog(mainFrame);
+    runModal(dialog);
+}
+
+void CY_WriterApp::OnVersionList()
+{
+    CVersionListDlg dialog(mainFrame);
+    runModal(dialog);
+}
+
+void CY_WriterApp::OnLanguage()
+{
+    const int chosen = languageDialog ? languageDialog(languageIndex) : -1;
+    if (chosen == -1 || chosen == languageIndex)
+        return;
+    // The bundle stays: the new language applies from the next start.
+    languageIndex = chosen;
+    QString text;
+    if (!findText(ids::LanguageChanged, text))
+        text = QString::fromStdString(corvanta::resources::errorLoadingString(ids::LanguageChanged));
+    showBox(QMessageBox::Information, text);
+}
+
+void CY_WriterApp::OnVisitWebsite()
+{
+    const Profile* profile = Profile::current();
+    const std::string page =
+        profile ? profile->getString(LanguageSection, HomePageKey, DefaultHomePage) : std::string(DefaultHomePage);
+    if (openExternal)
+        openExternal(QString::fromStdString(page));
+}
+
+void CY_WriterApp::OnHotkeyHelp()
+{
+    const std::string help = shareFilePath("HotkeyHelp" + HelpFileSuffix(languageIndex));
+    if (openExternal)
+        openExternal(QUrl::fromLocalFile(QString::fromStdString(help)).toString());
+}
+
+void CY_WriterApp::OnUserManual()
+{
+    const std::string manual = shareFilePath("Doc/繁體使用手冊.pdf");
+    if (openExternal)
+        openExternal(QUrl::fromLocalFile(QString::fromStdString(manual)).toString());
+}

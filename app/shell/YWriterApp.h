@@ -1,0 +1,152 @@
+#pragma once
+#include "shell/RecentFileList.h"
+#include "shell/ShellCommandLine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CMainFrame;
+class CUnitFormatter;
+class CViewSettings;
+class CWorkSelectDlg;
+class QPrinter;
+namespace corvanta {
+class LanguageBundle;
+class Profile;
+namespace shell {
+class SingleInstance;
+}
+} // namespace corvanta
+
+using BOOL = int;
+
+// The main program's application object: start-up (one copy per user, the profile, the splash,
+// the language and its bundle, the global settings, the Work Select dialog, the main frame) and
+// shut-down in a fixed order; the message boxes every window of the program uses; the language,
+// help, manual, web-site, version-list and About commands; the default printer's orientation.
+//
+// It works beside the QApplication that main() makes (it is not one), so tests can make it too.
+class CY_WriterApp : public QObject {
+    Q_OBJECT
+public:
+    // Options for runs without a user (tests, scripts): given as --auto-answer, --work-select=N,
+    // --splash-ms=N, --quit-after=MS on the command line.
+    struct Options {
+        bool autoAnswer = false;  // every modal question takes its default answer
+        int workSelectChoice = -1; // the Work Select dialog answers with this choice (0..3), -1 its default, -2 Cancel
+        int splashMs = 1500;
+        int quitAfterMs = -1; // closes the main window after this time
+        QString presencePath; // the single-instance socket; empty for the user's default
+    };
+
+    explicit CY_WriterApp(QObject* parent = nullptr);
+    ~CY_WriterApp() override;
+
+    // The one application object (null before it is made).
+    static CY_WriterApp* GetApp();
+
+    void InitApplication();
+    // The arguments after the program's name, Qt's own options already taken out. False: the
+    // program ends at once (another copy was activated, a registration switch, Cancel in Work
+    // Select, a document that could not be opened).
+    bool InitInstance(const QStringList& arguments);
+    int ExitInstance();
+
+    int GetLanguageIndex() const { return languageIndex; }
+    // A string of the language bundle (made current for the call), or "Error Loading String: %d".
+    QString LoadLanguageString(unsigned id) const;
+    void LoadLanguageString(QString& text, unsigned id) const { text = LoadLanguageString(id); }
+    // The string (language bundle) and the appended text in an information box; a missing string
+    // shows "Error Loading String: %d" alone.
+    void ShowInfoBox(unsigned id, const QString& appended) const;
+    // The string of the current bundle and the appended text in an error box (failed waits:
+    // 61447 + a place tag); a missing string shows "Error Loading String: %d" alone.
+    void ShowErrorBox(unsigned id, const QString& appended) const;
+    // The same for rejected input (61446), a missing start file (61461), a failed tool (61454).
+    void ShowInputErrorBox(unsigned id, const QString& appended) const;
+    static bool LoadStringOrError(QString& text, unsigned id);
+
+    // The application's default printer: its orientation is what the print setup sets and reads.
+    void SetPrinterOrientation(BOOL landscape);
+    BOOL IsPrinterLandscape() const;
+    QPrinter* GetPrinterDefaults();
+
+    // Commands of the application object; OnCommand runs one by id (false when not ours).
+    bool OnCommand(unsigned id);
+    bool HandlesCommand(unsigned id) const;
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFilePrintSetup();
+    bool OnUpdateFilePrint() const { return AllDevicesRunStatus == 0; }
+    void OnAppAbout();
+    void OnVersionList();
+    void OnLanguage();
+    void OnVisitWebsite();
+    void OnHotkeyHelp();
+    void OnUserManual();
+    void OnOpenRecentFile(int index);
+
+    // Opens a document; the document itself is read by the document's own code, which sets this
+    // hook. Without it the path is only taken as the frame's document.
+    std::function<bool(const std::string& path)> documentOpener;
+    // The language dialog (the language-selection library's when it is there).
+    std::function<int(int currentIndex)> languageDialog;
+    // Where the help, manual and web-site commands open things (tests watch it).
+    std::function<bool(const QString& target)> openExternal;
+
+    const Options& options() const { return m_options; }
+    void setOptions(const Options& options) { m_options = options; }
+    // Tests: the bundle folder and the share folder come from the environment of the build.
+    CMainFrame* GetMainFrame() const;
+    CWorkSelectDlg* GetWorkSelectDialog() const;
+    const corvanta::shell::ShellCommandLine& GetCommandLine() const { return m_commandLine; }
+    corvanta::shell::SingleInstance* GetSingleInstance() const { return m_instance.get(); }
+    // The document the frame shows ("" for a new one).
+    const std::string& GetDocumentPath() const { return m_documentPath; }
+
+    // Fields the other windows read.
+    BOOL startWorkRequested = 0;
+    CViewSettings* viewSettings = nullptr;
+    CUnitFormatter* unitFormatter = nullptr; // made by the units helper's code when it is there
+    int languageIndex = 1;
+    std::shared_ptr<const corvanta::LanguageBundle> languageLibrary;
+    int AllDevicesRunStatus = 0; // refreshed by the main frame every 1000 ms
+    BOOL HaveDevices = 0;
+    corvanta::shell::RecentFileList recentFiles;
+
+Q_SIGNALS:
+    // A second start asked this copy to come to the front (after it was brought there).
+    void activated();
+
+private:
+    void CreateGlobalObjects();
+    void DeleteGlobalObjects();
+    void ShowSplash();
+    bool RunWorkSelect();
+    bool ProcessShellCommand();
+    void BringToFront();
+    bool OpenDocument(const std::string& path);
+    QWidget* messageParent() const;
+    void showBox(int icon, const QString& text) const;
+
+    Options m_options;
+    corvanta::shell::ShellCommandLine m_commandLine;
+    std::unique_ptr<corvanta::shell::SingleInstance> m_instance;
+    std::unique_ptr<corvanta::Profile> m_ownProfile;
+    QPointer<CMainFrame> mainFrame;
+    QPointer<CWorkSelectDlg> m_workSelect;
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_printerLandscape = true;
+    std::string m_documentPath;
+    bool m_initialised = false;
+};
+
+// "Options" from the arguments: picks out --auto-answer, --work-select=N, --splash-ms=N,
+// --quit-after=MS and leaves the rest in `rest`.
+CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList& rest);

@@ -1,0 +1,72 @@
+#pragma once
+#include "resources/Resources.h"
+#include "shell/ShellUi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Runs the event loop until the condition holds or the time is up; the condition's last value.
+template <class Condition> bool waitUntil(Condition condition, int milliseconds = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Makes one of the main program's bundles current for a test.
+class BundleScope {
+public:
+    explicit BundleScope(const std::string& name)
+        : m_bundle(corvanta::LanguageBundle::load(name)), m_scope(m_bundle)
+    {
+        EXPECT_TRUE(m_bundle) << name << " in " << corvanta::resources::languageDirectory();
+    }
+    const std::shared_ptr<const corvanta::LanguageBundle>& bundle() const { return m_bundle; }
+
+private:
+    std::shared_ptr<const corvanta::LanguageBundle> m_bundle;
+    corvanta::ResourceScope m_scope;
+};
+
+// Records the message boxes instead of showing them, answering each with its default button.
+class BoxRecorder {
+public:
+    BoxRecorder()
+    {
+        corvanta::shell::setMessageBoxObserver([this](const corvanta::shell::MessageBoxRequest& box) {
+            boxes.push_back(box);
+            return box.defaultButton;
+        });
+    }
+    ~BoxRecorder() { corvanta::shell::setMessageBoxObserver({}); }
+    std::vector<corvanta::shell::MessageBoxRequest> boxes;
+};
+
+// Saves a screenshot of the widget to $CORVANTA_SCREENS_DIR/<name>, else to screens/ in the
+// working folder (ctest runs the tests in the build folder).
+inline QImage saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QImage image = widget.grab().toImage();
+    QString dir = QString::fromLocal8Bit(qgetenv("CORVANTA_SCREENS_DIR"));
+    if (dir.isEmpty())
+        dir = QDir::current().filePath(QStringLiteral("screens"));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << name.toStdString();
+    return image;
+}

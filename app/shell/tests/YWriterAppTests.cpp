@@ -1,0 +1,247 @@
+#include "shell/MainFrame.h"
+#include "shell/MarkerImageList.h"
+#include "shell/MenuTemplates.h"
+#include "shell/NewMenu.h"
+#include "shell/ViewSettings.h"
+#include "shell/YWriterApp.h"
+
+#include "ShellTestSupport.h"
+#include "TestProfile.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+using namespace corvanta::shell;
+
+namespace {
+
+// A start of the application object inside the test process: its own profile and presence name,
+// no splash, auto-answered dialogs.
+class AppTest : public ::testing::Test {
+protected:
+    AppTest()
+    {
+        options.autoAnswer = true;
+        options.splashMs = 0;
+        options.presencePath = dir.filePath(QStringLiteral("presence"));
+    }
+    ~AppTest() override { corvanta::resources::setCurrent(nullptr); }
+
+    bool start(CY_WriterApp& app, const QStringList& arguments = {})
+    {
+        app.setOptions(options);
+        app.InitApplication();
+        return app.InitInstance(arguments);
+    }
+
+    QTemporaryDir dir;
+    TestProfile profile;
+    CY_WriterApp::Options options;
+    BoxRecorder boxes;
+};
+
+TEST_F(AppTest, EachLanguageLoadsItsBundleAndAMissingStringSaysSo)
+{
+    const struct {
+        const char* stored;
+        int index;
+        const char* okText;
+    } cases[] = {{"Chinese_CHT", 0, "確定"}, {"English_USA", 1, "OK"}, {"Chinese_PRC", 2, "确定"}, {"Klingon", 1, "OK"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        profile->writeString("System", "Language", c.stored);
+        options.workSelectChoice = 3; // work without instruments
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app));
+        EXPECT_EQ(app.GetLanguageIndex(), c.index);
+        ASSERT_TRUE(app.languageLibrary);
+        EXPECT_EQ(app.LoadLanguageString(20210), QString::fromUtf8(c.okText));
+
+        boxes.boxes.clear();
+        app.ShowInfoBox(61457, QStringLiteral(" (MSO)"));
+        app.ShowInfoBox(12345, QStringLiteral(" dropped"));
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral(" (MSO)")));
+        EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Information);
+        EXPECT_EQ(boxes.boxes[1].text, "Error Loading String: 12345");
+        app.ShowErrorBox(54321, QStringLiteral("DoneEvent4"));
+        EXPECT_EQ(boxes.boxes.back().text, "Error Loading String: 54321");
+        EXPECT_EQ(boxes.boxes.back().icon, QMessageBox::Critical);
+        app.ExitInstance();
+        EXPECT_EQ(profile->getString("System", "Language"), c.stored); // not changed: not rewritten
+    }
+}
+
+TEST_F(AppTest, StartWorkMakesTheFrameAskForDevicesAndTheMenusAreThere)
+{
+    options.workSelectChoice = 1;
+    profile->writeString("System", "Language", "English_USA");
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    EXPECT_EQ(app.startWorkRequested, 1);
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->objectName(), "Tervalon_CorvantaWindow");
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return frame->findDevicesRequests() == 1; }));
+    ASSERT_NE(app.viewSettings, nullptr);
+    EXPECT_NE(app.viewSettings->GetMarkerImageList(), nullptr);
+    EXPECT_EQ(app.viewSettings->GetMarkerImageList()->count(), 11);
+    EXPECT_EQ(app.viewSettings->GetTimeBarCount(), 3);
+
+    const QList<QAction*> menus = frame->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 5);
+    EXPECT_EQ(menus[0]->text(), "&File");
+    EXPECT_EQ(menus[4]->text(), "&Help");
+    QAction* about = frame->FindMenuCommand(cmd::AppAbout);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), "&About Corvanta...");
+    EXPECT_EQ(about->statusTip(), "Show the program's information and version");
+
+    frame->UpdateMenuCommands();
+    EXPECT_TRUE(about->isEnabled());
+    EXPECT_FALSE(frame->FindMenuCommand(cmd::EditToolBar)->isEnabled());
+    EXPECT_FALSE(frame->FindMenuCommand(cmd::CheckUpdate)->isEnabled()); // no handler yet
+    EXPECT_TRUE(app.OnUpdateFilePrint());
+    app.AllDevicesRunStatus = 1;
+    EXPECT_FALSE(app.OnUpdateFilePrint());
+    EXPECT_EQ(frame->windowTitle(), "Untitled.ywv - Corvanta");
+
+    // Commands from the menu reach the application object (auto-answered dialogs).
+    EXPECT_TRUE(frame->OnCommand(cmd::AppAbout));
+    EXPECT_TRUE(frame->OnCommand(cmd::VersionList));
+    EXPECT_TRUE(frame->OnCommand(cmd::PrintSetupSheet));
+    EXPECT_FALSE(frame->OnCommand(cmd::RunAll));
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(AppTest, CancelInWorkSelectEndsTheProgramWithoutAWindow)
+{
+    options.workSelectChoice = -2;
+    CY_WriterApp app;
+    EXPECT_FALSE(start(app));
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+    app.ExitInstance();
+}
+
+TEST_F(AppTest, AMissingRecentFileIsReportedAndDropped)
+{
+    profile->writeString("System", "Language", "English_USA");
+    profile->writeString("Recent File List", "File1", dir.filePath(QStringLiteral("gone.ywv")).toStdString());
+    const std::string kept = dir.filePath(QStringLiteral("kept.ywv")).toStdString();
+    std::ofstream(kept) << "x";
+    profile->writeString("Recent File List", "File2", kept);
+    options.workSelectChoice = 0;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The file does not exist or cannot be opened.");
+    EXPECT_EQ(app.recentFiles.Names(), std::vector<std::string>{kept});
+    EXPECT_EQ(app.GetDocumentPath(), ""); // started with an empty document
+    EXPECT_EQ(app.startWorkRequested, 0);
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+    EXPECT_EQ(profile->getString("Recent File List", "File1"), kept);
+}
+
+TEST_F(AppTest, ADocumentOnTheCommandLineSkipsWorkSelect)
+{
+    const std::string doc = dir.filePath(QStringLiteral("bench.ywv")).toStdString();
+    std::ofstream(doc) << "x";
+    options.workSelectChoice = 1; // would ask for devices if the dialog ran
+    CY_WriterApp app;
+    std::vector<std::string> opened;
+    app.documentOpener = [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    ASSERT_TRUE(start(app, {QString::fromStdString(doc)}));
+    EXPECT_EQ(app.startWorkRequested, 0);
+    EXPECT_EQ(opened, std::vector<std::string>{doc});
+    EXPECT_EQ(app.GetMainFrame()->windowTitle(), "bench.ywv - Corvanta");
+    EXPECT_EQ(app.recentFiles[0], doc);
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+}
+
+TEST_F(AppTest, RegistrationSwitchesEndTheProgramAtOnce)
+{
+    for (const char* word : {"/RegServer", "-unregserver"}) {
+        CY_WriterApp app;
+        EXPECT_FALSE(start(app, {QString::fromLatin1(word)}));
+        EXPECT_EQ(app.GetMainFrame(), nullptr);
+        EXPECT_TRUE(boxes.boxes.empty());
+        app.ExitInstance();
+    }
+}
+
+TEST_F(AppTest, AChangedLanguageIsWrittenAtExitAndAppliesFromTheNextStart)
+{
+    profile->writeString("System", "Language", "English_USA");
+    options.workSelectChoice = 3;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    app.languageDialog = [](int current) {
+        EXPECT_EQ(current, 1);
+        return 0;
+    };
+    app.OnLanguage();
+    EXPECT_EQ(app.GetLanguageIndex(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The new language will be used the next time the program starts.");
+    EXPECT_EQ(app.LoadLanguageString(20210), "OK"); // the bundle stays until the next start
+
+    app.languageDialog = [](int) { return -1; }; // the dialog could not be shown
+    app.OnLanguage();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+    EXPECT_EQ(profile->getString("System", "Language"), "Chinese_CHT");
+}
+
+TEST_F(AppTest, ViewSettingsAreSavedAtExitAndPrinterOrientationFollowsThePrintSetup)
+{
+    options.workSelectChoice = 3;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    EXPECT_EQ(app.IsPrinterLandscape(), 1); // the print defaults set landscape
+    app.SetPrinterOrientation(0);
+    EXPECT_EQ(app.IsPrinterLandscape(), 0);
+    app.viewSettings->AddTimeBar(123456789012LL);
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+    EXPECT_EQ(profile->getInt("TimeBar", "TimeBarAmount", 0), 4);
+    EXPECT_EQ(profile->getInt("TimeBar", "TimeBar3H", 0), 28);
+}
+
+TEST_F(AppTest, HelpManualAndWebSiteOpenFilesBesideTheProgram)
+{
+    options.workSelectChoice = 3;
+    profile->writeString("System", "Language", "Chinese_PRC");
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    QStringList opened;
+    app.openExternal = [&](const QString& target) {
+        opened << target;
+        return true;
+    };
+    app.OnHotkeyHelp();
+    app.OnUserManual();
+    app.OnVisitWebsite();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_TRUE(opened[0].startsWith(QStringLiteral("file://"))) << opened[0].toStdString();
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("share/corvanta/HotkeyHelp_CHS.mht"))) << opened[0].toStdString();
+    EXPECT_TRUE(opened[1].endsWith(QStringLiteral("Doc/%E7%B9%81%E9%AB%94%E4%BD%BF%E7%94%A8%E6%89%8B%E5%86%8A.pdf")) ||
+                opened[1].endsWith(QStringLiteral("Doc/繁體使用手冊.pdf")))
+        << opened[1].toStdString();
+    EXPECT_EQ(opened[2], "https://www.tervalon.example/corvanta");
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+}
+
+} // namespace
