@@ -34,7 +34,10 @@ CVemora_MApp::CVemora_MApp(std::unique_ptr<CCablor> transport)
 
 CVemora_MApp::~CVemora_MApp() {
     // Threads, cursors, labels and the measurement record are ended and freed by the device
-    // manager's removal calls before the object is deleted; what is left here is only memory.
+    // manager's removal calls before the object is deleted; what is left here is only memory. A
+    // thread still running (a removal that skipped its calls) ends before anything it uses goes.
+    m_acquisition.stop();
+    m_runKeyWorker.stop();
     DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
     DeleteThisDeviceVoltageCursor(pTriggerCursor);
     DeleteThisDeviceVoltageCursor(pBar1Cursor);
@@ -255,60 +258,7 @@ int CVemora_MApp::CheckThisDeviceChange() {
     return status != 0 ? 1 : 0;
 }
 
-// ---- Run control (the threads come with the acquisition) --------------------------------------
-
-int CVemora_MApp::Run_Thread_Device() {
-    // Not yet built: the acquisition thread.
-    Stop_Thread_ReadExtKey();
-    bStopThread = 0;
-    return 0;
-}
-
-void CVemora_MApp::StopThisDevice() {
-    // Not yet built: while running, the Normal page's Run/Stop command stops the device.
-    if (m_status.runStatus() == 1)
-        Stop_Thread_Device(1);
-}
-
-int CVemora_MApp::GetThisDeviceRunStatus() {
-    return m_status.runStatus();
-}
-
-int CVemora_MApp::Suspend_Device() {
-    return 0;
-} // not yet built
-
-int CVemora_MApp::Resume_Device() {
-    return 0;
-} // not yet built
-
-int CVemora_MApp::Stop_Thread_Device(int restartKey) {
-    bStopThread = 1;
-    // Not yet built: waiting for the acquisition thread.
-    SetThisDeviceRunStatus(0);
-    if (restartKey)
-        Run_Thread_ReadExtKey();
-    return 1;
-}
-
-int CVemora_MApp::Run_Thread_ReadExtKey() {
-    // Not yet built: the Run-key thread.
-    bStopReadExtKey = 0;
-    return 0;
-}
-
-int CVemora_MApp::Stop_Thread_ReadExtKey() {
-    bStopReadExtKey = 1;
-    ReadExtKeyRunStatus = 0;
-    return 0;
-}
-
-void CVemora_MApp::Device_EndThread(int lost) {
-    bStopThread = 1;
-    SetThisDeviceRunStatus(0);
-    if (lost)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-}
+// ---- Acquisition start (the threads: Vemora_MAppAcquisition.cpp) ----------------------------
 
 int CVemora_MApp::Device_BeginCapture() {
     ForcedTrigger = 0;
@@ -318,13 +268,19 @@ int CVemora_MApp::Device_BeginCapture() {
             SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
         return 0;
     }
-    if (Reset_Device() && Config_Device(0) && Initial_Device()) {
-        ClearWorkStatusPipe();
-        Clear_Device_Status();
-        if (Start_Device())
-            return 1;
+    if (Reset_Device()) {
+        // Running before the set-up: the set-up then records the gain of the capture to come.
+        SetThisDeviceRunStatus(1);
+        std::lock_guard settings(m_settingsMutex);
+        if (Config_Device(0) && Initial_Device()) {
+            ClearWorkStatusPipe();
+            Clear_Device_Status();
+            if (Start_Device())
+                return 1;
+        }
     }
     SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
+    SetThisDeviceRunStatus(0); // the acquisition never ran
     CloseUSB();
     return 0;
 }

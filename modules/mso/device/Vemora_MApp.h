@@ -2,13 +2,16 @@
 #include "MsoProbeDefault.h"
 
 #include "kernel/Event.h"
+#include "kit/AcquisitionLoop.h"
 #include "kit/DeviceModuleApp.h"
 #include "kit/DeviceStatus.h"
+#include "kit/DeviceWorker.h"
 #include "kit/RegisterProtocol.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,17 +19,24 @@ class CCablor;
 class CPropSheetBar;
 class CCMSO_NORMAL;
 class MSOPROBE_Page;
+class MsoAcquisition;
+class MsoRunKeyWatch;
 
 // The mixed-signal oscilloscope's device object: one per connected or recorded instrument (one
 // analog channel, two pods of nine logic channels). It finds and opens its instrument through its
 // transport, starts from the model defaults, programs the instrument's registers, keeps the four
-// voltage cursors and converts between the instrument's codes and physical values.
+// voltage cursors and converts between the instrument's codes and physical values. Its acquisition
+// thread captures in a loop, reads each capture out, places the trigger at time 0 and writes the
+// capture into the device's store; while no acquisition runs, its Run-key thread watches the
+// instrument's Run key.
 //
-// Not built yet (they return failure or do nothing, marked "not yet built" below): the acquisition
-// and Run-key threads, the read-out and conversion of a capture, the measurements, the control bar,
-// the settings texts and the document section.
+// Not built yet: the control bar, the settings texts and the document section.
 class CVemora_MApp : public CDeviceModuleApp {
 public:
+    // Commands of the Normal page (WM_COMMAND, the identifier in wParam).
+    static constexpr unsigned CommandRunStop = 1014;
+    static constexpr unsigned CommandForceTrigger = 1027;
+
     // The product string of every identity this module makes.
     static constexpr const char* ProductString = "USB-MSO-3700-128";
     // The display-name format of an instrument: this text followed by the first seven serial
@@ -56,13 +66,14 @@ public:
     void InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) override;
     void ThisDeviceIsBeginWork() override;
 
-    int Run_Thread_Device() override; // not yet built: 0
-    void StopThisDevice() override;   // not yet built: nothing runs
+    int Run_Thread_Device() override;
+    void StopThisDevice() override;
     int GetThisDeviceRunStatus() override;
-    int Suspend_Device() override; // not yet built: 0
-    int Resume_Device() override;  // not yet built: 0
-    void Suspend_This_Device_All_Thread() override {}
-    void Resume_This_Device_All_Thread() override {}
+    int Suspend_Device() override;
+    int Resume_Device() override;
+    // A cooperative pause of both threads at their next safe point (never while holding the store).
+    void Suspend_This_Device_All_Thread() override;
+    void Resume_This_Device_All_Thread() override;
 
     void SetThisDeviceConnectStatus(int status) override;
     int GetThisDeviceConnectStatus() override;
@@ -121,6 +132,20 @@ public:
     void RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) override;
     int SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y) override;
     int UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor) override;
+
+    // ===== Measurements and spectrum input =======================================================
+
+    // Measures the analog trace (values, count, sample period in seconds) into the measurement
+    // record, with the spectrum block from the raw values. 1 when measured, 0 outside normal mode
+    // (every measurement then invalid) or without a record.
+    int OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount, const unsigned* values, std::int64_t count,
+                           double period);
+    // Fills the spectrum block (AD-relative levels, DC offset removed), Vmean and Vrms.
+    void Fouries_Process(const unsigned* raw, std::int64_t count);
+    // 10 %-90 % rise and fall times around the trigger index.
+    void CalRisingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period);
+    void CalFallingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period);
+    void InitialThisSpectrum();
 
     // ===== Discovery and identification ==========================================================
 
@@ -187,9 +212,10 @@ public:
     // correction), 2 trigger calibration (no trigger correction). FALSE as soon as a step fails.
     int Config_Device(int mode);
 
-    // The acquisition's opening step: open, reset, Config_Device(0), enable capture (control bit
-    // 1), empty the work-status pipe, clear the status byte and start. Any failure sets connect
-    // status 0 (a device that was never found stays -2), closes the device and returns FALSE.
+    // The acquisition's opening step: open, reset, run status 1, Config_Device(0), enable capture
+    // (control bit 1), empty the work-status pipe, clear the status byte and start. Any failure
+    // sets connect status 0 (a device that was never found stays -2), closes the device, takes the
+    // run status back and returns FALSE.
     int Device_BeginCapture();
 
     // ===== Capture buffers =======================================================================
@@ -199,6 +225,59 @@ public:
     int ReAlloc_Memory_Length_Form_Memory_Number();
     void FreeThisDeviceAllMallocMemory();
     std::int64_t Get_Device_RAM_Size_Set() const { return CaptureSamples; }
+
+    // ===== Read-out, trigger search and conversion ===============================================
+
+    // Reads one capture (in roll mode: drains the FIFO) and writes it into the store with the
+    // trigger at time 0; the caller holds the store's Exec token. With calibration set only the
+    // analog values are taken (pAnalogData). FALSE when a transfer failed: the store then still
+    // holds the last good capture.
+    int Read_RAM_Data(int calibration);
+    // Sample index of the trigger: 2 x CaptureTriggerPos + 1 in double mode, 4 x
+    // (CaptureTriggerPos + 1) in the 400 MHz layout (four instants a word), else
+    // CaptureTriggerPos + 1.
+    std::int64_t AnyModeGetTriggerBar() const;
+    // Time correction that puts the interpolated crossing of the trigger level (near index) at
+    // time 0; 0 when there is none in the window. Also measures the rise or fall time there.
+    std::int64_t SearchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back, int forward,
+                               std::int64_t step, double period);
+    // Tenths of a step from x0 to where the line from a to b reaches level (10 when it does not).
+    static std::int64_t InterPolation(unsigned a, std::int64_t x0, unsigned b, std::int64_t x1, unsigned level);
+    // Double mode: 0 or minus one step for a logic edge trigger that fell on the trigger word's
+    // second instant or on the next word.
+    std::int64_t SearchLATrigger(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
+                                 std::int64_t step) const;
+    // 400 MHz layout: the instants (0-3) by which a logic edge trigger on pod A lies after the
+    // trigger word's first instant.
+    int SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes) const;
+    // Number of consecutive set bits from bit 0 (0-24).
+    static int LogicEnCode16(unsigned v);
+    // x5 sin(x)/x interpolation of count values into 5 x count values.
+    static void nyquist(const unsigned* src, int count, unsigned* dst);
+    // Resets the store for a capture (and with newStream the end time and the roll ring); the
+    // store's TimeBase becomes timeBase; every source's last level becomes "not yet written".
+    void InitialFIFOReadSetData(SharedMemControlHandle* handle, int newStream, double timeBase);
+    // The store writers of each layout (1 when the whole capture fit the store, 0 when it was cut
+    // or there is no store). Samples are read from bytes bytes of buffer, 5 per sample.
+    int RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
+                                    std::int64_t start, std::int64_t step, int ground, unsigned offsetCode);
+    int RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
+                                    std::int64_t start, std::int64_t step);
+    // step may be fractional (400 MHz: 2.5 ns); instant n lies at start + round(n x step).
+    int RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
+                                    std::int64_t start, double step);
+    int RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
+                                        std::int64_t startByte, std::int64_t bytes, std::int64_t step);
+    int nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
+                                const std::uint32_t* logic, std::int64_t start, std::int64_t step);
+    // Splitting the raw buffer: analog bits 18-27 of (bytes + 4) / 5 samples; bytes / 5 copies of
+    // code; logic bits 0-17 of bytes / 5 samples.
+    static void CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std::int64_t bytes, unsigned* out);
+    static void CopyGNDDataToOSCODataArray(std::int64_t bytes, unsigned* out, unsigned code);
+    static void CopyDeviceDataToLA_DataArray(const std::uint8_t* buffer, std::int64_t bytes, std::uint32_t* out);
+    // The sample period in nanoseconds as the instrument samples (2.5 at 400 MHz, where the
+    // whole-nanosecond table value is 2).
+    double GetThisDeviceSamplePeriodNs() const;
 
     // ===== Analog scaling and timebase ===========================================================
 
@@ -297,11 +376,35 @@ public:
     void ClearWorkStatusPipe() { m_status.clearPipe(); }
     void CheckNotifyKivaroWorkStatusPipe() { m_status.checkNotifyPipe(); }
     void SetThisDeviceReadExtKeyRunStatus(int status) { ReadExtKeyRunStatus = status; }
-    // Not yet built: the threads. Stopping clears the run status; starting reports failure.
+    // Stops the acquisition thread (waiting for it while the caller's messages flow) and clears
+    // the run status; with restartKey the Run-key thread starts afterwards. FALSE when the thread
+    // did not end in time.
     int Stop_Thread_Device(int restartKey);
+    // Start and stop the Run-key thread (it runs only while no acquisition runs and the device is
+    // connected).
     int Run_Thread_ReadExtKey();
     int Stop_Thread_ReadExtKey();
+    // With lost set: connect status 0.
     void Device_EndThread(int lost);
+    void ReadExtKey_EndThread(int lost) { Device_EndThread(lost); }
+    // Waits for the event while the caller's messages flow (WaitDispatch.h).
+    int WaitForEventObject(corvanta::Event* event, int timeoutMs = -1);
+    // True while the acquisition thread (the Run-key thread) is alive.
+    bool AcquisitionThreadAlive() const { return m_acquisition.alive(); }
+    bool RunKeyThreadAlive() const { return m_runKeyWorker.alive(); }
+
+    // The lock over the capture settings that the acquisition thread reads (the fields from
+    // FrequencyIndex to the trigger conditions, the cursors' levels, MemoryNumber, RunType ...).
+    // The thread holds it while it programs the instrument and while it converts a capture; the
+    // user interface holds it while it changes such a field, then sets hReConfigEvent. Hold it
+    // only for the change itself: never across a call that starts or stops a thread.
+    std::recursive_mutex& SettingsMutex() const { return m_settingsMutex; }
+    // How long the hand-over waits for the main program (tests shorten them).
+    void SetHandOverTimeouts(const corvanta::HandOverTimeouts& timeouts) { m_timeouts = timeouts; }
+    // What the last acquisition run handed over (valid once its thread has ended).
+    corvanta::AcquisitionLoop::Counts LastRunCounts() const { return m_lastCounts; }
+    // The poll interval of the acquisition in ms: capture length x sample period in ms, / 5, >= 1.
+    int GetPollIntervalMs() const;
 
     SharedMemControlHandle* GetSharedMemCtrl() const { return pSharedMemCtrl; }
     CCablor& Transport() { return *m_USB; }
@@ -386,6 +489,13 @@ public:
     void* pAdjustBackup = nullptr;
 
 private:
+    friend class MsoAcquisition;
+    friend class MsoRunKeyWatch;
+
+    // The roll FIFO's read-out; sleepMs receives the pause to take before the next poll.
+    int readRollFifo(std::int64_t step, double rate, std::int64_t& sleepMs);
+    int readCaptureMemory(std::int64_t step, double rate, int calibration);
+    void appendRingSlot(const std::uint8_t* data);
     void deviceSleepMs(int ms);
     bool lockFree(int timeoutMs);
     void unlockFree();
@@ -395,4 +505,22 @@ private:
     std::unique_ptr<CCablor> m_USB;
     corvanta::DeviceStatus m_status;
     corvanta::RegisterProtocol m_reg;
+
+    mutable std::recursive_mutex m_settingsMutex;
+    corvanta::HandOverTimeouts m_timeouts;
+    corvanta::AcquisitionLoop::Counts m_lastCounts;
+    // Acquisition-thread state: the hardware counter's last reading (copied into the measurement
+    // record while the store is held), the stream reset still to be done under the store token,
+    // the poll interval and the polls counted towards a forced trigger.
+    double m_counterHz = 0.0;
+    int m_counterValid = 0;
+    int m_counterOverflow = 0;
+    bool m_streamResetPending = false;
+    int m_pollIntervalMs = 1;
+    int m_forcePolls = 0;
+    corvanta::DeviceWorker* m_captureWorker = nullptr; // the worker reading a capture, for its sleeps
+
+    // Last: they stop (and join) their threads before anything they use is destroyed.
+    corvanta::DeviceWorker m_acquisition;
+    corvanta::DeviceWorker m_runKeyWorker;
 };

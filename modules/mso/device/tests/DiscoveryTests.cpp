@@ -183,6 +183,10 @@ TEST_F(MsoDeviceTest, UnplugAndReplugAreSeenByTheChangeCheck) {
     // Identified, not open: the first check opens it and it is connected.
     EXPECT_TRUE(d.app->CheckThisDeviceChange());
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    // Connected, the device began its work: the Run-key watch runs. Without it (here) the
+    // change check is what notices the loss.
+    EXPECT_TRUE(d.app->RunKeyThreadAlive());
+    d.app->Stop_Thread_ReadExtKey();
 
     bus->unplug(*mso);
     EXPECT_TRUE(d.app->CheckThisDeviceChange());

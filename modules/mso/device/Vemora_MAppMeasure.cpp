@@ -1,0 +1,225 @@
+// The automatic measurements of the analog trace and the spectrum input block.
+#include "Vemora_MApp.h"
+
+#include "kit/AutoCalResultStatus.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kIndex400MHz = 27; // pod A only: no analog trace to measure
+
+void setValue(AutoCalValue& pair, double value) {
+    pair.Value = value;
+    pair.Valid = 1;
+}
+
+} // namespace
+
+void CVemora_MApp::InitialThisSpectrum() {
+    pSpectrumData.clear();
+    SpectrumLength = 0;
+    pSpectrumSignal = nullptr;
+    SpectrumShowWave = 0;
+}
+
+void CVemora_MApp::Fouries_Process(const unsigned* raw, std::int64_t count) {
+    if (!raw || count <= 0)
+        return;
+    if (pSpectrumData.size() < static_cast<std::size_t>(count))
+        pSpectrumData.resize(static_cast<std::size_t>(count));
+    double sum = 0.0;
+    double squares = 0.0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const double level = ADValueToRealADVoltage(static_cast<double>(raw[i]));
+        pSpectrumData[static_cast<std::size_t>(i)] = level;
+        sum += level;
+        squares += level * level;
+    }
+    SpectrumLength = static_cast<int>(count);
+    if (!pAutoCalResult)
+        return;
+    const double scale = GetCurrentPerDIV_RealVoltage() * 10.0;
+    setValue(pAutoCalResult->Vmean, sum / static_cast<double>(count) * scale);
+    setValue(pAutoCalResult->Vrms, std::sqrt(squares / static_cast<double>(count)) * scale);
+}
+
+int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount, const unsigned* values,
+                                     std::int64_t count, double period) {
+    if (!pAutoCalResult)
+        return 0;
+    AutoCalResultStatus& r = *pAutoCalResult;
+    if (!ThisDeviceSampleModeIsNormalMode() || FrequencyIndex == kIndex400MHz || !values || count <= 0) {
+        InvalidateAutoCalMeasurements(r);
+        return 0;
+    }
+
+    Fouries_Process(raw, rawCount);
+
+    unsigned maxCode = 0;
+    unsigned minCode = 1023;
+    for (std::int64_t i = 0; i < count; ++i) {
+        maxCode = std::max(maxCode, values[i]);
+        minCode = std::min(minCode, values[i]);
+    }
+    if (minCode > maxCode)
+        minCode = maxCode;
+    r.MaxCode = maxCode;
+    r.MinCode = minCode;
+    setValue(r.Vmax, IntToRealSignal_Voltage(maxCode));
+    setValue(r.Vmin, IntToRealSignal_Voltage(minCode));
+    setValue(r.Vpp, r.Vmax.Value - r.Vmin.Value);
+
+    // Samples above and below the middle; complete runs between the first and the last crossing
+    // (the first run and the one in progress at the end are not counted). Samples at the middle
+    // belong to no side and continue the run they are in.
+    const unsigned mid = minCode + (maxCode - minCode) / 2;
+    double highSum = 0.0, lowSum = 0.0;
+    std::int64_t highCount = 0, lowCount = 0;
+    std::int64_t highRuns = 0, lowRuns = 0, highTotal = 0, lowTotal = 0;
+    int side = 0; // 1 high, -1 low, 0 not yet known
+    bool counting = false;
+    std::int64_t runStart = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const unsigned v = values[i];
+        int now;
+        if (v > mid) {
+            highSum += v;
+            ++highCount;
+            now = 1;
+        } else if (v < mid) {
+            lowSum += v;
+            ++lowCount;
+            now = -1;
+        } else {
+            continue;
+        }
+        if (now == side)
+            continue;
+        if (counting) {
+            if (side == 1) {
+                highTotal += i - runStart;
+                ++highRuns;
+            } else {
+                lowTotal += i - runStart;
+                ++lowRuns;
+            }
+        }
+        counting = side != 0;
+        side = now;
+        runStart = i;
+    }
+
+    r.Vtop.Valid = 0;
+    r.Vbase.Valid = 0;
+    if (highSum != 0.0 && highCount != 0) {
+        r.TopCode = static_cast<unsigned>(highSum / static_cast<double>(highCount));
+        setValue(r.Vtop, IntToRealSignal_Voltage(r.TopCode));
+    }
+    if (lowSum != 0.0 && lowCount != 0) {
+        r.BaseCode = static_cast<unsigned>(lowSum / static_cast<double>(lowCount));
+        setValue(r.Vbase, IntToRealSignal_Voltage(r.BaseCode));
+    }
+    if (r.Vtop.Valid && r.Vbase.Valid) {
+        r.Vamp = r.Vtop.Value - r.Vbase.Value;
+        const unsigned adjust = (r.TopCode - r.BaseCode) / 10;
+        r.TopCode -= adjust;
+        r.BaseCode += adjust;
+        r.VampValid = 1;
+    } else {
+        r.Vamp = 0.0;
+        r.VampValid = 0;
+    }
+
+    const double meanHigh = highRuns ? static_cast<double>(highTotal) / static_cast<double>(highRuns) : 0.0;
+    const double meanLow = lowRuns ? static_cast<double>(lowTotal) / static_cast<double>(lowRuns) : 0.0;
+    r.Period.Valid = 0;
+    if (meanHigh != 0.0 && meanLow != 0.0)
+        setValue(r.Period, (meanHigh + meanLow) * period);
+    if (r.Frequency.Valid) { // the hardware counter's frequency
+        if (r.Frequency.Value > 0.0)
+            setValue(r.Period, 1.0 / r.Frequency.Value);
+        else
+            r.Period.Valid = 0;
+    } else if (r.Period.Valid && r.Period.Value != 0.0) {
+        setValue(r.Frequency, 1.0 / r.Period.Value);
+    }
+
+    setValue(r.PositiveWidth, meanHigh * period);
+    setValue(r.NegativeWidth, meanLow * period);
+    const double widths = r.PositiveWidth.Value + r.NegativeWidth.Value;
+    r.Duty.Valid = 0;
+    if (r.PositiveWidth.Value != 0.0 && r.NegativeWidth.Value != 0.0)
+        setValue(r.Duty, r.PositiveWidth.Value / widths * 100.0);
+    setValue(r.PulseCount, static_cast<double>((highRuns + lowRuns) / 2));
+
+    r.Overshoot.Valid = 0;
+    r.Preshoot.Valid = 0;
+    if (r.VampValid && r.Vamp != 0.0) {
+        if (r.Vtop.Valid)
+            setValue(r.Overshoot, (r.Vmax.Value - r.Vtop.Value) / r.Vamp * 100.0);
+        if (r.Vbase.Valid)
+            setValue(r.Preshoot, (r.Vbase.Value - r.Vmin.Value) / r.Vamp * 100.0);
+    }
+    r.RiseTime.Valid = 0;
+    r.FallTime.Valid = 0;
+    return 1;
+}
+
+void CVemora_MApp::CalRisingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
+    if (!pAutoCalResult)
+        return;
+    AutoCalValue& rise = pAutoCalResult->RiseTime;
+    rise.Valid = 0;
+    if (!values || index < 0 || index >= count)
+        return;
+    const unsigned base = pAutoCalResult->BaseCode;
+    const unsigned top = pAutoCalResult->TopCode;
+    std::int64_t i = index;
+    if (values[i] > base) {
+        while (i >= 0 && values[i] > base)
+            --i;
+        if (i < 0)
+            return;
+    } else if (values[i] < base) {
+        while (i < count && values[i] < base)
+            ++i;
+        if (i >= count)
+            return;
+    }
+    for (std::int64_t j = i; j < count; ++j) {
+        if (values[j] >= top) {
+            setValue(rise, static_cast<double>(j - i) * period);
+            return;
+        }
+    }
+}
+
+void CVemora_MApp::CalFallingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
+    if (!pAutoCalResult)
+        return;
+    AutoCalValue& fall = pAutoCalResult->FallTime;
+    fall.Valid = 0;
+    if (!values || index < 0 || index >= count)
+        return;
+    const unsigned base = pAutoCalResult->BaseCode;
+    const unsigned top = pAutoCalResult->TopCode;
+    std::int64_t i = index;
+    if (values[i] < top) {
+        while (i >= 0 && values[i] < top)
+            --i;
+        if (i < 0)
+            return;
+    } else if (values[i] > top) {
+        while (i < count && values[i] > top)
+            ++i;
+        if (i >= count)
+            return;
+    }
+    for (std::int64_t j = i; j < count; ++j) {
+        if (values[j] <= base) {
+            setValue(fall, static_cast<double>(j - i) * period);
+            return;
+        }
+    }
+}

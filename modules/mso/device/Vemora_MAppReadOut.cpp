@@ -1,0 +1,557 @@
+// Reading a capture out of the instrument, placing its trigger at time 0 and writing it into the
+// device's store as level changes.
+#include "Vemora_MApp.h"
+
+#include "kit/AutoCalResultStatus.h"
+#include "kit/DeviceWorker.h"
+#include "kit/LevelChangeWriter.h"
+#include "kit/VoltageCursorData.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/Cablor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr std::uint64_t kLogicBits = 0x3FFFF;         // sources 0-17: pods A and B
+constexpr std::uint64_t kAnalogBits = 0x3FFull << 18; // sources 18-27: the ten analog bits
+constexpr std::uint64_t kSourceBits = kLogicBits | kAnalogBits;
+constexpr std::uint64_t kPodABits = 0x1FF; // sources 0-8
+constexpr int kIndex200MHz = 26;
+constexpr int kIndex400MHz = 27;
+constexpr int kInterpolatedSamples = 2048; // the one capture length that is interpolated
+constexpr int kInterpolation = 5;
+// Records drained from the roll FIFO beyond one ring's worth before a read-out gives up for now.
+constexpr std::int64_t kFifoSlack = 4096;
+
+// The 40-bit word of sample k: five bytes, the least significant first.
+inline std::uint64_t wordAt(const std::uint8_t* buffer, std::int64_t bytes, std::int64_t k) {
+    const std::int64_t at = 5 * k;
+    std::uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (at + 8 <= bytes) {
+            std::memcpy(&w, buffer + at, 8);
+            return w & 0xFFFFFFFFFFull;
+        }
+    }
+    for (int i = 0; i < 5 && at + i < bytes; ++i)
+        w |= static_cast<std::uint64_t>(buffer[at + i]) << (8 * i);
+    return w;
+}
+
+// The FIFO's status byte says it is empty: bit 2, or bit 0 with bits 1 and 3 clear.
+bool fifoEmpty(std::uint8_t status) {
+    return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
+}
+
+} // namespace
+
+double CVemora_MApp::GetThisDeviceSamplePeriodNs() const {
+    if (FrequencyIndex == kIndex400MHz)
+        return 1e9 / SampleRateOfIndex(FrequencyIndex, ExtClockPeriodNs);
+    return static_cast<double>(GetThisDeviceTimeBase());
+}
+
+std::int64_t CVemora_MApp::AnyModeGetTriggerBar() const {
+    if (ThisDeviceSampleModeIsDoubleMode())
+        return 2 * CaptureTriggerPos + 1;
+    if (FrequencyIndex == kIndex400MHz)
+        return 4 * (CaptureTriggerPos + 1);
+    return CaptureTriggerPos + 1;
+}
+
+// ---- Splitting the raw buffer -------------------------------------------------------------------
+
+void CVemora_MApp::CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std::int64_t bytes, unsigned* out) {
+    if (!buffer || !out)
+        return;
+    const std::int64_t samples = (bytes + 4) / 5;
+    for (std::int64_t k = 0; k < samples; ++k)
+        out[k] = static_cast<unsigned>((wordAt(buffer, bytes, k) >> 18) & 0x3FF);
+}
+
+void CVemora_MApp::CopyGNDDataToOSCODataArray(std::int64_t bytes, unsigned* out, unsigned code) {
+    if (out)
+        std::fill(out, out + std::max<std::int64_t>(0, bytes / 5), code);
+}
+
+void CVemora_MApp::CopyDeviceDataToLA_DataArray(const std::uint8_t* buffer, std::int64_t bytes, std::uint32_t* out) {
+    if (!buffer || !out)
+        return;
+    const std::int64_t samples = bytes / 5;
+    for (std::int64_t k = 0; k < samples; ++k)
+        out[k] = static_cast<std::uint32_t>(wordAt(buffer, bytes, k) & kLogicBits);
+}
+
+// ---- Read-out -----------------------------------------------------------------------------------
+
+int CVemora_MApp::Read_RAM_Data(int calibration) {
+    std::int64_t pauseMs = 0;
+    int ok = 0;
+    {
+        std::lock_guard settings(m_settingsMutex);
+        if (CaptureSamples <= 0 || CaptureBytes != 5 * CaptureSamples ||
+            pCaptureBuffer.size() < static_cast<std::size_t>(CaptureBytes) ||
+            pAnalogData.size() < static_cast<std::size_t>(CaptureSamples))
+            return 0; // not programmed: nothing to read into
+        const std::int64_t step = GetThisDeviceTimeBase();
+        const double rate = GetThisDeviceSampleRate();
+        if (m_reg.IsRunIn_LowSpeedMode())
+            ok = readRollFifo(step, rate, pauseMs);
+        else
+            ok = readCaptureMemory(step, rate, calibration);
+    }
+    if (ok && pauseMs > 0) {
+        if (m_captureWorker)
+            m_captureWorker->sleepMs(pauseMs);
+        else
+            deviceSleepMs(static_cast<int>(std::min<std::int64_t>(pauseMs, 0x7FFFFFFF)));
+    }
+    return ok;
+}
+
+void CVemora_MApp::appendRingSlot(const std::uint8_t* data) {
+    // One record takes a slot of five bytes; the fifth is unused.
+    for (int i = 0; i < 5; ++i) {
+        const std::int64_t at = (static_cast<std::int64_t>(RingStart) + RingCount) % CaptureBytes;
+        pCaptureBuffer[static_cast<std::size_t>(at)] = i < 4 ? data[i] : 0;
+        if (RingCount < CaptureBytes)
+            ++RingCount;
+        else
+            RingStart = static_cast<int>((RingStart + 1) % CaptureBytes);
+    }
+}
+
+int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs) {
+    SharedMemControlHandle* h = pSharedMemCtrl;
+    if (m_streamResetPending) {
+        // A new stream: an empty store (and ring) until the first write, no measurements.
+        InitialFIFOReadSetData(h, 1, static_cast<double>(step));
+        if (pAutoCalResult)
+            InvalidateAutoCalMeasurements(*pAutoCalResult);
+        m_streamResetPending = false;
+    }
+    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
+        return 0;
+    // Each record is a status byte and four data bytes; after an empty status the four bytes are
+    // read and dropped. A stream faster than the read-out cannot keep this loop going for ever.
+    const std::int64_t maxRecords = CaptureSamples + kFifoSlack;
+    for (std::int64_t records = 0; records < maxRecords;) {
+        std::uint8_t status = 0;
+        std::uint8_t data[4] = {};
+        if (!m_USB->ReadEPPByte(&status))
+            return 0;
+        for (std::uint8_t& b : data) {
+            if (!m_USB->ReadEPPByte(&b))
+                return 0;
+        }
+        if (fifoEmpty(status))
+            break;
+        appendRingSlot(data);
+        ++records;
+    }
+    if (RingCount >= static_cast<std::int64_t>(rate / 2.0)) {
+        RealFIFODataToVCD_Format_Normal(h, pCaptureBuffer.data(), RingStart, RingCount, step);
+        pauseMs = rate > 0.0 ? static_cast<std::int64_t>(1000.0 / rate / 2.0) : 0;
+    }
+    return 1;
+}
+
+int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibration) {
+    SharedMemControlHandle* h = pSharedMemCtrl;
+    const double period = rate > 0.0 ? 1.0 / rate : 0.0;
+    const double periodNs = GetThisDeviceSamplePeriodNs();
+    const bool doubleLayout = FrequencyIndex == kIndex200MHz;
+    const bool fastLayout = FrequencyIndex == kIndex400MHz;
+    const bool normalLayout = !doubleLayout && !fastLayout;
+    const std::int64_t samples = CaptureSamples;
+    const std::int64_t bytes = CaptureBytes;
+    std::uint8_t* buffer = pCaptureBuffer.data();
+    unsigned* analog = pAnalogData.data();
+
+    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
+        return 0;
+    std::fill(buffer, buffer + bytes, 0);
+    if (!m_USB->BulkReadEPPHeader(static_cast<std::uint32_t>(bytes)) ||
+        !m_USB->BulkReadEPP(buffer, static_cast<std::uint32_t>(bytes)))
+        return 0;
+    if (calibration) {
+        CopyDeviceDataToOSCODataArray(buffer, bytes, analog);
+        return 1;
+    }
+
+    // The instrument's own measure of where the analog trigger crossed, read before anything
+    // changes so that a failed read leaves the last capture whole.
+    const bool interpolate = InterpolationOn && samples == kInterpolatedSamples && normalLayout &&
+                             ThisDeviceSampleModeIsNormalMode() &&
+                             pInterpolatedData.size() >= std::size_t(kInterpolation * kInterpolatedSamples) &&
+                             pLogicData.size() >= std::size_t(kInterpolatedSamples);
+    const bool analogTrigger = TriggerSource == 1 && DSOTriggerCondition >= 3 && DSOTriggerCondition <= 5;
+    const bool hardwareTime = analogTrigger && !interpolate && !ForcedTrigger && FrequencyIndex != 0 &&
+                              DrawLineMode == 1 && TriggerCount == 1;
+    unsigned fine = 0;
+    unsigned coarse = 0;
+    if (hardwareTime && (!m_reg.Get_DSORePriseTriggerTime(1, &fine) || !m_reg.Get_DSORePriseTriggerTime(3, &coarse)))
+        return 0;
+
+    if (h)
+        h->FirstTimeBarPos = 0;
+    if (InputMode == 0)
+        CopyGNDDataToOSCODataArray(bytes, analog, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+    else
+        CopyDeviceDataToOSCODataArray(buffer, bytes, analog);
+    if (pAutoCalResult) {
+        // The hardware counter's reading of this capture.
+        pAutoCalResult->Frequency.Valid = m_counterValid;
+        if (m_counterValid)
+            pAutoCalResult->Frequency.Value = m_counterHz;
+        pAutoCalResult->CounterOverflow = m_counterOverflow;
+    }
+
+    const std::int64_t bar = AnyModeGetTriggerBar();
+    std::int64_t start = fastLayout ? -std::llround(static_cast<double>(bar) * periodNs) : -(bar * step);
+
+    if (interpolate) {
+        unsigned* interpolated = pInterpolatedData.data();
+        const std::int64_t count = kInterpolation * samples;
+        CopyDeviceDataToLA_DataArray(buffer, bytes, pLogicData.data());
+        nyquist(analog, static_cast<int>(samples), interpolated);
+        const std::int64_t step5 = step / kInterpolation;
+        const double period5 = period * 0.2;
+        OSCO_Value_AutoCal(analog, samples, interpolated, count, period5);
+        if (analogTrigger)
+            start += SearchTrigger(interpolated, count, kInterpolation * bar, 50, 100, step5, period5);
+        nyquistDataToVCD_Format(h, interpolated, count, pLogicData.data(), start, step5);
+        return 1;
+    }
+
+    OSCO_Value_AutoCal(analog, samples, analog, samples, period);
+    if (hardwareTime) {
+        const int taps = LogicEnCode16(fine);
+        start = static_cast<std::int64_t>(std::trunc(static_cast<double>(start) - periodNs + 20.0 + taps * 0.435));
+        if (coarse)
+            start += 10 * static_cast<std::int64_t>(coarse);
+    } else if (analogTrigger && normalLayout) {
+        start += SearchTrigger(analog, samples, bar, 10, 20, step, period);
+    }
+
+    if (fastLayout) {
+        if (TriggerSource == 0 && !hardwareTime) {
+            const int late = SearchFastLATrigger(buffer, bytes);
+            start = -std::llround(static_cast<double>(bar + late) * periodNs);
+        }
+        RealDataToVCD_Format_400MHz(h, buffer, bytes, start, periodNs);
+    } else if (doubleLayout) {
+        if (TriggerSource == 0)
+            start += SearchLATrigger(h, buffer, bytes, step);
+        RealDataToVCD_Format_200MHz(h, buffer, bytes, start, step);
+    } else {
+        RealDataToVCD_Format_Normal(h, buffer, bytes, start, step, InputMode == 0,
+                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+    }
+    return 1;
+}
+
+// ---- Trigger search -----------------------------------------------------------------------------
+
+std::int64_t CVemora_MApp::InterPolation(unsigned a, std::int64_t x0, unsigned b, std::int64_t x1, unsigned level) {
+    const std::int64_t h = 10 * x0;
+    const std::int64_t e = 10 * x1;
+    std::int64_t j = h;
+    if (h < e) {
+        const float slope = (10.0f * static_cast<float>(b) - 10.0f * static_cast<float>(a)) / static_cast<float>(e - h);
+        const float target = 10.0f * static_cast<float>(level);
+        for (; j < e; ++j) {
+            if (10.0f * static_cast<float>(a) + static_cast<float>(j - h) * slope >= target)
+                break;
+        }
+    }
+    return j - h;
+}
+
+std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back,
+                                         int forward, std::int64_t step, double period) {
+    if (!values || count <= 0)
+        return 0;
+    const double levelVolts = pTriggerCursor ? pTriggerCursor->Voltage : 0.0;
+    const unsigned level = static_cast<unsigned>(std::clamp(AD_VoltageToInt(static_cast<float>(levelVolts)), 0, 1023));
+    const std::int64_t tenth = step / 10;
+
+    bool rising;
+    switch (DSOTriggerCondition) {
+    case 3:
+        rising = true;
+        break;
+    case 4:
+        rising = false;
+        break;
+    case 5:
+        if (!(m_reg.StatusReg & corvanta::RegisterProtocol::StatusTriggered))
+            return 0;
+        rising = (m_reg.StatusReg & corvanta::RegisterProtocol::StatusRisingEdge) != 0;
+        break;
+    default:
+        return 0;
+    }
+
+    auto inside = [count](std::int64_t i) { return i >= 0 && i < count; };
+    // Above the level for a rising edge (at or below it for a falling one).
+    auto beyond = [&](std::int64_t i) { return rising ? values[i] > level : values[i] <= level; };
+    std::int64_t i = index;
+    while (inside(i) && (rising ? values[i] >= level : values[i] <= level) && index - i <= back)
+        --i;
+    std::int64_t crossing = -1;
+    for (; i < index + forward; ++i) {
+        if (inside(i) && beyond(i)) {
+            crossing = i;
+            break;
+        }
+    }
+    if (crossing < 1) // no crossing, or none with a sample before it
+        return 0;
+
+    std::int64_t tenths;
+    if (rising)
+        tenths = 10 - InterPolation(values[crossing - 1], crossing - 1, values[crossing], crossing, level);
+    else
+        tenths = InterPolation(values[crossing], crossing - 1, values[crossing - 1], crossing, level);
+    const std::int64_t correction = tenths * tenth + (index - crossing) * step;
+
+    if (pAutoCalResult && period <= 1e-8 && pAutoCalResult->Vtop.Valid && pAutoCalResult->Vbase.Valid) {
+        if (rising)
+            CalRisingTime(index, values, count, period);
+        else
+            CalFallingTime(index, values, count, period);
+    }
+    return correction;
+}
+
+std::int64_t CVemora_MApp::SearchLATrigger(SharedMemControlHandle*, const std::uint8_t* buffer, std::int64_t bytes,
+                                           std::int64_t step) const {
+    const std::int64_t at = 5 * CaptureTriggerPos;
+    if (!buffer || at < 0 || at + 5 > bytes)
+        return 0;
+    const std::uint64_t word = wordAt(buffer, bytes, CaptureTriggerPos);
+    const std::uint8_t status = m_reg.StatusReg;
+    const bool statusRising = (status & 0x60) == 0x60;
+    const bool statusFalling = (status & 0x60) == 0x20;
+    for (int c = 0; c < ProbeQuantity; ++c) {
+        const int d = c < static_cast<int>(pTriggerConditions.size()) ? pTriggerConditions[std::size_t(c)] : 0;
+        const bool first = (word >> c) & 1;         // at the trigger word's first instant
+        const bool second = (word >> (18 + c)) & 1; // one step later
+        if (d == 3 || (d == 5 && statusRising)) {
+            if (first)
+                continue;
+            return second ? 0 : -step;
+        }
+        if ((d == 4 || (d == 5 && statusFalling)) && first)
+            return second ? -step : 0;
+    }
+    return 0;
+}
+
+int CVemora_MApp::SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes) const {
+    // The edge channel is the first channel with an edge condition; the layout holds pod A only.
+    int channel = -1;
+    int condition = 0;
+    for (int c = 0; c < ProbeQuantity && c < static_cast<int>(pTriggerConditions.size()); ++c) {
+        const int d = pTriggerConditions[std::size_t(c)];
+        if (d >= 3 && d <= 5) {
+            channel = c;
+            condition = d;
+            break;
+        }
+    }
+    const std::int64_t word = CaptureTriggerPos + 1;
+    if (!buffer || channel < 0 || channel >= 9 || word < 1 || 5 * (word + 1) > bytes)
+        return 0;
+    const std::uint8_t status = m_reg.StatusReg;
+    const bool rising = condition == 3 || (condition == 5 && (status & 0x60) == 0x60);
+    const bool falling = condition == 4 || (condition == 5 && (status & 0x60) == 0x20);
+    const std::uint64_t before = wordAt(buffer, bytes, word - 1);
+    const std::uint64_t now = wordAt(buffer, bytes, word);
+    bool previous = (before >> (27 + channel)) & 1; // the previous word's last instant
+    for (int r = 0; r < 4; ++r) {
+        const bool level = (now >> (9 * r + channel)) & 1;
+        if ((rising && !previous && level) || (falling && previous && !level))
+            return r;
+        previous = level;
+    }
+    return 0;
+}
+
+int CVemora_MApp::LogicEnCode16(unsigned v) {
+    int n = 0;
+    while (n < 24 && ((v >> n) & 1))
+        ++n;
+    return n;
+}
+
+void CVemora_MApp::nyquist(const unsigned* src, int count, unsigned* dst) {
+    if (!src || !dst || count <= 0)
+        return;
+    constexpr int kTaps = 10; // on each side
+    for (std::int64_t k = 0; k < std::int64_t(kInterpolation) * count; ++k) {
+        const std::int64_t n = k / kInterpolation;
+        const std::int64_t r = k % kInterpolation;
+        if (r == 0 || n < kTaps || n >= count - kTaps) {
+            dst[k] = src[n];
+            continue;
+        }
+        double sum = 0.0;
+        for (std::int64_t m = n - kTaps; m <= n + kTaps; ++m) {
+            const double x = static_cast<double>(k - kInterpolation * m) * std::numbers::pi * 0.2;
+            sum += static_cast<double>(src[m]) * std::sin(x) / x;
+        }
+        dst[k] = static_cast<unsigned>(std::clamp(sum, 0.0, 1023.0));
+    }
+}
+
+// ---- Store writers ------------------------------------------------------------------------------
+
+void CVemora_MApp::InitialFIFOReadSetData(SharedMemControlHandle* handle, int newStream, double timeBase) {
+    if (handle)
+        corvanta::beginStoreCapture(handle, timeBase, newStream != 0);
+    if (newStream) {
+        RingCount = 0;
+        RingStart = 0;
+    }
+    std::fill(std::begin(pLastLevel), std::end(pLastLevel), corvanta::LevelChangeWriter::Unknown);
+}
+
+int CVemora_MApp::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* buffer,
+                                              std::int64_t bytes, std::int64_t start, std::int64_t step, int ground,
+                                              unsigned offsetCode) {
+    if (!handle || !handle->pSharedMem || !buffer || bytes < 0)
+        return 0;
+    InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
+    const std::int64_t samples = bytes / 5;
+    const std::uint64_t groundBits = static_cast<std::uint64_t>(offsetCode & 0x3FF) << 18;
+    std::int64_t t = start;
+    bool whole = true;
+    {
+        corvanta::LevelChangeWriter writer(handle);
+        for (std::int64_t k = 0; k < samples; ++k, t += step) {
+            std::uint64_t word = wordAt(buffer, bytes, k) & kSourceBits;
+            if (ground)
+                word = (word & kLogicBits) | groundBits;
+            if (!writer.sample(t, word, kSourceBits)) {
+                whole = false;
+                break;
+            }
+        }
+        writer.lastLevels(pLastLevel, SourceCount);
+    }
+    corvanta::endStoreCapture(handle, t);
+    return whole ? 1 : 0;
+}
+
+int CVemora_MApp::RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer,
+                                              std::int64_t bytes, std::int64_t start, std::int64_t step) {
+    if (!handle || !handle->pSharedMem || !buffer || bytes < 0)
+        return 0;
+    InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
+    const std::int64_t words = bytes / 5;
+    std::int64_t t = start;
+    bool whole = true;
+    {
+        corvanta::LevelChangeWriter writer(handle);
+        for (std::int64_t k = 0; k < words; ++k, t += 2 * step) {
+            const std::uint64_t word = wordAt(buffer, bytes, k);
+            if (!writer.sample(t, word & kLogicBits, kLogicBits) ||
+                !writer.sample(t + step, (word >> 18) & kLogicBits, kLogicBits)) {
+                whole = false;
+                break;
+            }
+        }
+        writer.lastLevels(pLastLevel, SourceCount);
+    }
+    corvanta::endStoreCapture(handle, t);
+    return whole ? 1 : 0;
+}
+
+int CVemora_MApp::RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer,
+                                              std::int64_t bytes, std::int64_t start, double step) {
+    if (!handle || !handle->pSharedMem || !buffer || bytes < 0 || !(step > 0.0))
+        return 0;
+    InitialFIFOReadSetData(handle, 0, step);
+    const std::int64_t words = bytes / 5;
+    std::int64_t instant = 0;
+    auto timeOf = [start, step](std::int64_t n) { return start + std::llround(static_cast<double>(n) * step); };
+    bool whole = true;
+    {
+        corvanta::LevelChangeWriter writer(handle);
+        for (std::int64_t k = 0; k < words && whole; ++k) {
+            const std::uint64_t word = wordAt(buffer, bytes, k);
+            for (int r = 0; r < 4; ++r, ++instant) {
+                if (!writer.sample(timeOf(instant), (word >> (9 * r)) & kPodABits, kPodABits)) {
+                    whole = false;
+                    break;
+                }
+            }
+        }
+        writer.lastLevels(pLastLevel, SourceCount);
+    }
+    corvanta::endStoreCapture(handle, timeOf(instant));
+    return whole ? 1 : 0;
+}
+
+int CVemora_MApp::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
+                                                  std::int64_t startByte, std::int64_t bytes, std::int64_t step) {
+    if (!handle || !handle->pSharedMem || !ring)
+        return 0;
+    InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
+    const std::int64_t ringBytes = CaptureBytes;
+    const std::int64_t slots = ringBytes / 5;
+    std::int64_t t = 0;
+    bool whole = true;
+    if (slots > 0 && bytes > 0) {
+        const std::int64_t samples = std::min((bytes + 4) / 5, slots);
+        std::int64_t slot = (startByte / 5) % slots;
+        if (slot < 0)
+            slot = 0;
+        corvanta::LevelChangeWriter writer(handle);
+        for (std::int64_t i = 0; i < samples; ++i, t += step) {
+            if (!writer.sample(t, wordAt(ring, ringBytes, slot) & kSourceBits, kSourceBits)) {
+                whole = false;
+                break;
+            }
+            if (++slot == slots)
+                slot = 0;
+        }
+        writer.lastLevels(pLastLevel, SourceCount);
+    }
+    corvanta::endStoreCapture(handle, t);
+    return whole ? 1 : 0;
+}
+
+int CVemora_MApp::nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
+                                          const std::uint32_t* logic, std::int64_t start, std::int64_t step) {
+    if (!handle || !handle->pSharedMem || !values || count < 0)
+        return 0;
+    InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
+    std::int64_t t = start;
+    bool whole = true;
+    {
+        corvanta::LevelChangeWriter writer(handle);
+        for (std::int64_t k = 0; k < count; ++k, t += step) {
+            std::uint64_t bits = static_cast<std::uint64_t>(values[k] & 0x3FF) << 18;
+            std::uint64_t mask = kAnalogBits;
+            if (logic && k % kInterpolation == 0) { // a captured sample: its logic levels too
+                bits |= logic[k / kInterpolation] & kLogicBits;
+                mask |= kLogicBits;
+            }
+            if (!writer.sample(t, bits, mask)) {
+                whole = false;
+                break;
+            }
+        }
+        writer.lastLevels(pLastLevel, SourceCount);
+    }
+    corvanta::endStoreCapture(handle, t);
+    return whole ? 1 : 0;
+}

@@ -1,0 +1,108 @@
+#include "AcquisitionLoop.h"
+
+#include "DeviceWorker.h"
+#include "ModuleHost.h"
+#include "messages/Messages.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+
+namespace corvanta {
+
+AcquisitionLoop::AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps,
+                                 const HandOverTimeouts& timeouts)
+    : m_handle(handle), m_steps(steps), m_timeouts(timeouts) {}
+
+void AcquisitionLoop::run(DeviceWorker& worker) {
+    if (!m_steps.beginAcquisition(worker)) {
+        m_steps.endAcquisition(false);
+        return;
+    }
+    worker.markRunning();
+    m_steps.prepareAcquisition(worker);
+
+    bool singleDone = false;
+    for (;;) {
+        m_steps.startPolling();
+        const AcquisitionSteps::Poll poll = pollUntilDone(worker);
+        if (poll == AcquisitionSteps::Poll::Failed)
+            break;
+        const bool reprogram = poll == AcquisitionSteps::Poll::Reprogram;
+        if (poll == AcquisitionSteps::Poll::Ready && !worker.stopRequested() && !handOver(worker, singleDone))
+            break;
+        if (!m_steps.afterCapture() || worker.stopRequested())
+            break;
+        if (!reprogram && m_steps.streamsOn())
+            continue;
+        if (!m_steps.restartCapture(worker, reprogram) || worker.stopRequested())
+            break;
+    }
+    m_steps.endAcquisition(singleDone);
+}
+
+AcquisitionSteps::Poll AcquisitionLoop::pollUntilDone(DeviceWorker& worker) {
+    for (;;) {
+        worker.checkpoint();
+        if (worker.stopRequested())
+            return AcquisitionSteps::Poll::Waiting;
+        const AcquisitionSteps::Poll poll = m_steps.pollCapture(worker);
+        if (poll != AcquisitionSteps::Poll::Waiting)
+            return poll;
+    }
+}
+
+bool AcquisitionLoop::handOver(DeviceWorker& worker, bool& singleDone) {
+    SharedMemControlHandle* h = m_handle;
+    if (!h || !h->hExecEvent || !h->hDoneEvent || !h->pSharedMem) {
+        ++m_counts.dropped;
+        return true;
+    }
+    // Only a successful wait makes the store ours; a store held too long costs this capture.
+    if (!worker.waitFor(*h->hExecEvent, m_timeouts.takeStoreMs)) {
+        ++m_counts.dropped;
+        return true;
+    }
+    if (!m_steps.readCapture(worker)) {
+        h->hExecEvent->set(); // the store still holds the last good capture
+        return false;
+    }
+    ++m_counts.written;
+
+    bool announced = false;
+    if (!worker.stopRequested()) {
+        StoreHandOver::publish(h);
+        announced = ModuleHost::postToMainWindow(WMU_DEVICE_NEW_DATA, 1, h->DeviceIndex);
+        if (announced)
+            ++m_counts.announced;
+        else
+            h->hDoneEvent->set(); // nobody will draw it: the store is idle
+    } else {
+        h->hExecEvent->set();
+    }
+
+    const bool single = m_steps.singleCapture();
+    if (single) {
+        m_steps.singleCaptureTaken();
+        singleDone = true;
+    }
+    if (announced && waitShown(worker)) {
+        ++m_counts.shown;
+        m_steps.captureShown();
+    }
+    if (single)
+        worker.requestStop();
+    return true;
+}
+
+bool AcquisitionLoop::waitShown(DeviceWorker& worker) {
+    Event& done = *m_handle->hDoneEvent;
+    const int which = Event::waitAny({&done, &worker.stopEvent()}, m_timeouts.shownMs);
+    bool arrived = which == 0;
+    if (which == 1)
+        arrived = done.wait(m_timeouts.stopGraceMs);
+    // Done stays set: the store is idle (a snapshot copy waits for that). Exec is not touched: a
+    // reader that still holds it gives it back.
+    done.set();
+    return arrived;
+}
+
+} // namespace corvanta

@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+
+struct SharedMemControlHandle;
+
+namespace corvanta {
+
+class DeviceWorker;
+
+// The steps of one instrument's acquisition as an AcquisitionLoop drives them, all on the
+// acquisition thread. A step that fails has already set the device's connect status; the loop
+// then ends the acquisition.
+class AcquisitionSteps {
+public:
+    enum class Poll {
+        Waiting,   // nothing yet: poll again
+        Ready,     // a capture (or streamed data) is waiting to be read
+        Reprogram, // a setting changed: abandon this capture and program the instrument again
+        Failed,    // the instrument did not answer
+    };
+
+    virtual ~AcquisitionSteps() = default;
+
+    // Opens, resets, programs and starts the instrument. False ends the acquisition at once.
+    virtual bool beginAcquisition(DeviceWorker& worker) = 0;
+    // Before the first poll: the poll interval, the store reset of a streaming mode ...
+    virtual void prepareAcquisition(DeviceWorker& worker) {}
+    // At the start of each poll phase (per capture).
+    virtual void startPolling() {}
+    // One poll, with its pause before the next one (worker.sleepMs).
+    virtual Poll pollCapture(DeviceWorker& worker) = 0;
+    // Reads the capture and writes it into the store; runs while the loop holds the store's Exec
+    // token. False when the instrument failed (the store must then hold the last good capture).
+    virtual bool readCapture(DeviceWorker& worker) = 0;
+    // The main program has shown the capture.
+    virtual void captureShown() {}
+    // True when a run takes one capture only.
+    virtual bool singleCapture() const = 0;
+    // The single capture has been handed over (a sound, ...).
+    virtual void singleCaptureTaken() {}
+    // After each hand-over (the status read). False ends the acquisition.
+    virtual bool afterCapture() = 0;
+    // True when the instrument goes on streaming without a restart (and nothing is to be
+    // reprogrammed): the loop polls again at once.
+    virtual bool streamsOn() const { return false; }
+    // Starts the next capture, programming the instrument first when a setting changed (the step
+    // decides from its own events). False ends the acquisition.
+    virtual bool restartCapture(DeviceWorker& worker, bool reprogramMarked) = 0;
+    // Stops and closes the instrument. singleDone: the run ended after its single capture.
+    virtual void endAcquisition(bool singleDone) = 0;
+};
+
+// How long the hand-over waits for the main program. Every wait also ends on a stop request.
+struct HandOverTimeouts {
+    int takeStoreMs = 5000; // for the Exec token before a capture is written; then the capture is dropped
+    int shownMs = 10000;    // for Done after a capture was announced
+    int stopGraceMs = 1000; // a stop lets a Done wait under way go on this long
+};
+
+// The acquisition loop every sampled module runs on its acquisition thread: poll until a capture
+// is ready, take the store's Exec token, read the capture into the store, give the token back,
+// announce the capture to the main window (WMU_DEVICE_NEW_DATA, wParam 1, lParam the device
+// index), wait until it has been shown, restart; until a stop, a single capture or a failure.
+//
+// The hand-over keeps the store's token rules: the token is taken only by a successful wait and
+// given back on every way out, a timed-out wait never gives it out (a late reader gives it back
+// itself), and a store that cannot be had in time costs that one capture, never a deadlock. A
+// stop request ends every wait; one during the wait for the shown capture lets that wait finish
+// within stopGraceMs.
+class AcquisitionLoop {
+public:
+    struct Counts {
+        std::int64_t written = 0;   // captures written into the store
+        std::int64_t announced = 0; // ... and announced to the main window
+        std::int64_t shown = 0;     // Done arrived
+        std::int64_t dropped = 0;   // the store could not be had
+    };
+
+    AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps, const HandOverTimeouts& timeouts);
+
+    // The thread body.
+    void run(DeviceWorker& worker);
+    const Counts& counts() const { return m_counts; }
+
+private:
+    AcquisitionSteps::Poll pollUntilDone(DeviceWorker& worker);
+    // Hand-over of one capture; false when reading it failed.
+    bool handOver(DeviceWorker& worker, bool& singleDone);
+    bool waitShown(DeviceWorker& worker);
+
+    SharedMemControlHandle* m_handle;
+    AcquisitionSteps& m_steps;
+    HandOverTimeouts m_timeouts;
+    Counts m_counts;
+};
+
+} // namespace corvanta

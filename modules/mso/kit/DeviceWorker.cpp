@@ -1,0 +1,148 @@
+#include "DeviceWorker.h"
+
+#include "WaitDispatch.h"
+#include "usb/Clock.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace corvanta {
+
+DeviceWorker::DeviceWorker() = default;
+
+DeviceWorker::~DeviceWorker() {
+    requestStop();
+    if (m_thread.joinable()) {
+        if (onWorkerThread())
+            m_thread.detach(); // misuse: a body must not destroy its own worker
+        else
+            m_thread.join();
+    }
+}
+
+bool DeviceWorker::start(Body body) {
+    std::unique_lock lock(m_mutex);
+    if (m_alive)
+        return false;
+    if (m_thread.joinable()) {
+        lock.unlock();
+        m_thread.join();
+        lock.lock();
+    }
+    m_stop = false;
+    m_paused = false;
+    m_stopEvent.reset();
+    m_running = false;
+    m_alive = true;
+    try {
+        m_thread = std::thread([this, body = std::move(body)] {
+            m_threadId = std::this_thread::get_id();
+            body(*this);
+            finished();
+        });
+    } catch (const std::system_error&) {
+        m_alive = false;
+        return false;
+    }
+    m_threadId = m_thread.get_id();
+    return true;
+}
+
+void DeviceWorker::finished() {
+    std::lock_guard lock(m_mutex);
+    m_alive = false;
+    m_changed.notify_all();
+}
+
+bool DeviceWorker::alive() const {
+    std::lock_guard lock(m_mutex);
+    return m_alive;
+}
+
+void DeviceWorker::markRunning() {
+    std::lock_guard lock(m_mutex);
+    m_running = true;
+    m_changed.notify_all();
+}
+
+bool DeviceWorker::waitRunning(int timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                       [this] { return m_running || !m_alive; });
+    return m_running;
+}
+
+void DeviceWorker::requestStop() {
+    m_stop = true;
+    m_stopEvent.set();
+    std::lock_guard lock(m_mutex);
+    m_changed.notify_all(); // a paused body wakes up to end
+}
+
+bool DeviceWorker::stop(int timeoutMs) {
+    requestStop();
+    if (onWorkerThread())
+        return true;
+    const bool ended = waitDispatching(
+        [this](int slice) {
+            std::unique_lock lock(m_mutex);
+            return m_changed.wait_for(lock, std::chrono::milliseconds(slice), [this] { return !m_alive; });
+        },
+        timeoutMs);
+    if (!ended)
+        return false;
+    if (m_thread.joinable())
+        m_thread.join();
+    return true;
+}
+
+void DeviceWorker::pause() {
+    m_paused = true;
+}
+
+void DeviceWorker::resume() {
+    m_paused = false;
+    std::lock_guard lock(m_mutex);
+    m_changed.notify_all();
+}
+
+bool DeviceWorker::onWorkerThread() const {
+    return std::this_thread::get_id() == m_threadId.load();
+}
+
+void DeviceWorker::checkpoint() {
+    if (!m_paused)
+        return;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_paused || m_stop; });
+}
+
+bool DeviceWorker::sleepMs(std::int64_t ms, Event* wake) {
+    if (m_stop)
+        return false;
+    if (ms > 0) {
+        std::shared_ptr<Clock> clock = deviceClock();
+        if (clock && clock->isVirtual()) {
+            clock->sleepMs(ms);
+        } else {
+            // A poll interval can be long (a deep capture at a low rate): a stop or a new setting
+            // must not wait for it.
+            const int limit = ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
+            if (wake) {
+                if (Event::waitAny({&m_stopEvent, wake}, limit) == 1)
+                    wake->set();
+            } else {
+                m_stopEvent.wait(limit);
+            }
+        }
+    }
+    return !m_stop;
+}
+
+bool DeviceWorker::waitFor(Event& event, int timeoutMs) {
+    if (m_stop)
+        return false;
+    return Event::waitAny({&m_stopEvent, &event}, timeoutMs) == 1;
+}
+
+} // namespace corvanta

@@ -1,0 +1,69 @@
+#pragma once
+#include "StoreWriter.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace corvanta {
+
+// Writes the samples of a capture into the store as level changes, the scheme every sampled
+// module uses: per instant, each source whose level differs from the last level written for it
+// gets a value record ('1' or '0'), and the instant gets one time record before its first value.
+// A source that has not been written since the writer was made counts as changed (so a new
+// capture starts with every source at its first sample).
+//
+// Sources are bits of a 64-bit word: bit b is source firstSource + b. Only the bits of an
+// instant's mask take part at that instant (an interpolated instant carries the analog bits only).
+// Values of one instant are written in ascending source order.
+//
+// Made on the stack between beginStoreCapture and endStoreCapture, like the StoreWriter inside
+// it; the caller holds the Exec token. Once the store is full every call returns false: the
+// capture is cut (storeCaptureCut) and the caller stops.
+class LevelChangeWriter {
+public:
+    static constexpr std::uint8_t Unknown = 99; // the last-level byte of a source not yet written
+
+    explicit LevelChangeWriter(SharedMemControlHandle* handle, std::int32_t firstSource = 0)
+        : m_writer(handle), m_first(firstSource) {}
+
+    // Writes the changes of one instant; false once the store is full.
+    bool sample(std::int64_t time, std::uint64_t bits, std::uint64_t mask) {
+        std::uint64_t changed = ((bits ^ m_last) | ~m_known) & mask;
+        if (!changed)
+            return !m_cut;
+        if (m_cut || !m_writer.time(time))
+            return refuse();
+        m_known |= mask;
+        m_last = (m_last & ~mask) | (bits & mask);
+        do {
+            const int b = std::countr_zero(changed);
+            if (!m_writer.value(m_first + b, (bits >> b) & 1 ? '1' : '0'))
+                return refuse();
+            changed &= changed - 1;
+        } while (changed);
+        return true;
+    }
+
+    // The last level written per source ('0', '1', or Unknown), for count sources from firstSource.
+    void lastLevels(std::uint8_t* out, int count) const {
+        for (int b = 0; b < count && b < 64; ++b)
+            out[b] = (m_known >> b) & 1 ? ((m_last >> b) & 1 ? '1' : '0') : Unknown;
+    }
+
+    // Writes the counters into the store (also done when the writer goes).
+    void flush() { m_writer.flush(); }
+
+private:
+    bool refuse() {
+        m_cut = true;
+        return false;
+    }
+
+    StoreWriter m_writer;
+    std::int32_t m_first;
+    std::uint64_t m_last = 0;
+    std::uint64_t m_known = 0;
+    bool m_cut = false;
+};
+
+} // namespace corvanta

@@ -1,0 +1,167 @@
+// The worker thread of the device modules: start handshake, stop, cooperative pause, waits that
+// end on a stop request.
+#include "kit/DeviceWorker.h"
+#include "kit/WaitDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using corvanta::DeviceWorker;
+using corvanta::Event;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class Pred> bool eventually(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(DeviceWorker, StartsReportsRunningAndStops) {
+    DeviceWorker worker;
+    EXPECT_FALSE(worker.hasThread());
+    EXPECT_TRUE(worker.stop(100)); // nothing to stop
+    std::atomic<int> loops{0};
+    ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
+        w.markRunning();
+        while (!w.stopRequested()) {
+            ++loops;
+            w.sleepMs(1);
+        }
+    }));
+    EXPECT_TRUE(worker.waitRunning(5000));
+    EXPECT_TRUE(worker.alive());
+    EXPECT_FALSE(worker.start([](DeviceWorker&) {})); // one thread at a time
+    EXPECT_TRUE(eventually([&] { return loops.load() > 0; }));
+    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_FALSE(worker.alive());
+    EXPECT_FALSE(worker.hasThread());
+}
+
+TEST(DeviceWorker, ABodyThatEndsEarlyIsNotReportedRunningAndCanBeStartedAgain) {
+    DeviceWorker worker;
+    ASSERT_TRUE(worker.start([](DeviceWorker&) {}));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(worker.waitRunning(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s); // the end is seen, not the time-out
+    EXPECT_TRUE(worker.hasThread());                         // ended by itself, not yet joined
+
+    std::atomic<bool> second{false};
+    ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
+        second = true;
+        w.markRunning();
+    }));
+    EXPECT_TRUE(eventually([&] { return second.load(); }));
+    EXPECT_TRUE(worker.stop(5000));
+}
+
+TEST(DeviceWorker, PauseHoldsTheBodyAtItsCheckpointUntilResumedOrStopped) {
+    DeviceWorker worker;
+    std::atomic<int> loops{0};
+    ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
+        w.markRunning();
+        while (!w.stopRequested()) {
+            w.checkpoint();
+            ++loops;
+            std::this_thread::sleep_for(1ms);
+        }
+    }));
+    ASSERT_TRUE(worker.waitRunning(5000));
+    ASSERT_TRUE(eventually([&] { return loops.load() > 2; }));
+
+    worker.pause();
+    std::this_thread::sleep_for(20ms); // the loop under way reaches its checkpoint
+    const int held = loops.load();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(loops.load(), held);
+
+    worker.resume();
+    EXPECT_TRUE(eventually([&] { return loops.load() > held + 2; }));
+
+    worker.pause();
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(worker.stop(5000)); // a paused body still ends
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+}
+
+TEST(DeviceWorker, LongSleepsEndOnAStopRequestOrTheirWakeEvent) {
+    // No simulated bus: the device clock is the real one.
+    DeviceWorker worker;
+    Event wake(false, false);
+    std::atomic<int> woken{0};
+    std::atomic<bool> wakeStillSet{false};
+    ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
+        w.markRunning();
+        if (w.sleepMs(60'000, &wake)) {
+            ++woken;
+            wakeStillSet = wake.wait(0); // left set for the caller
+        }
+        w.sleepMs(60'000);
+    }));
+    ASSERT_TRUE(worker.waitRunning(5000));
+    wake.set();
+    EXPECT_TRUE(eventually([&] { return woken.load() == 1; }));
+    EXPECT_TRUE(wakeStillSet.load());
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+}
+
+TEST(DeviceWorker, WaitForConsumesTheEventAndEndsOnStop) {
+    DeviceWorker worker;
+    Event token(false, true);
+    std::atomic<int> taken{0};
+    std::atomic<bool> refused{false};
+    ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
+        w.markRunning();
+        if (w.waitFor(token, 5000))
+            ++taken;
+        refused = !w.waitFor(token, 60'000); // nobody gives it back: only the stop ends this
+    }));
+    ASSERT_TRUE(worker.waitRunning(5000));
+    EXPECT_TRUE(eventually([&] { return taken.load() == 1; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_TRUE(refused.load());
+    EXPECT_FALSE(token.wait(0)); // consumed once, never given out again
+}
+
+TEST(DeviceWorker, StopLetsTheCallersMessagesFlowAndIsBoundedWhenTheBodyHangs) {
+    std::atomic<int> dispatched{0};
+    corvanta::setWaitDispatcher([&] { ++dispatched; });
+    DeviceWorker worker;
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
+        w.markRunning();
+        while (!release) // a body that ignores the stop request for a while
+            std::this_thread::sleep_for(1ms);
+    }));
+    ASSERT_TRUE(worker.waitRunning(5000));
+    EXPECT_FALSE(worker.stop(100)); // not ended in time: reported, the thread is kept
+    EXPECT_GT(dispatched.load(), 0);
+    EXPECT_TRUE(worker.hasThread());
+    release = true;
+    EXPECT_TRUE(worker.stop(5000));
+    corvanta::setWaitDispatcher(nullptr);
+}
+
+TEST(DeviceWorker, StoppingFromTheBodyItselfDoesNotWaitForItself) {
+    DeviceWorker worker;
+    std::atomic<bool> returned{false};
+    ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
+        w.markRunning();
+        returned = w.stop(5000);
+    }));
+    EXPECT_TRUE(eventually([&] { return returned.load(); }));
+    EXPECT_TRUE(worker.stop(5000));
+}
+
+} // namespace
