@@ -4,8 +4,7 @@
 
 namespace corvanta::shell {
 
-int LanguageNameToIndex(const std::string& name)
-{
+int LanguageNameToIndex(const std::string& name) {
     if (name == "Chinese_CHT")
         return 0;
     if (name == "Chinese_PRC")
@@ -13,8 +12,7 @@ int LanguageNameToIndex(const std::string& name)
     return 1;
 }
 
-std::string LanguageIndexToName(int index)
-{
+std::string LanguageIndexToName(int index) {
     if (index == 0)
         return "Chinese_CHT";
     if (index == 2)
@@ -22,8 +20,7 @@ std::string LanguageIndexToName(int index)
     return "English_USA";
 }
 
-std::string LanguageBundleName(int index)
-{
+std::string LanguageBundleName(int index) {
     if (index == 0)
         return "YMSO_CHT";
     if (index == 2)
@@ -31,8 +28,7 @@ std::string LanguageBundleName(int index)
     return "YMSO_ENU";
 }
 
-std::string HelpFileSuffix(int index)
-{
+std::string HelpFileSuffix(int index) {
     if (index == 0)
         return "_CHT.mht";
     if (index == 2)
@@ -40,16 +36,14 @@ std::string HelpFileSuffix(int index)
     return "_ENU.mht";
 }
 
-int LoadLanguageIndex()
-{
+int LoadLanguageIndex() {
     const Profile* profile = Profile::current();
     const std::string name = profile ? profile->getString(LanguageSection, LanguageKey, DefaultLanguageName)
                                      : std::string(DefaultLanguageName);
     return LanguageNameToIndex(name);
 }
 
-bool SaveLanguageSetting(int index)
-{
+bool SaveLanguageSetting(int index) {
     Profile* profile = Profile::current();
     if (!profile)
         return false;

@@ -16,8 +16,7 @@
 using namespace corvanta::shell;
 
 CAutoCalStatusDlg::CAutoCalStatusDlg(CViewSettings& settings, QWidget* parent, std::vector<AutoCalResultEntry> results)
-    : QDialog(parent), m_settings(settings), m_entries(std::move(results))
-{
+    : QDialog(parent), m_settings(settings), m_entries(std::move(results)) {
     setObjectName(QStringLiteral("204"));
     setWindowTitle(loadText(ids::AutoCalTitle));
     setToolTip(QStringLiteral("Auto Cal Status Dialog"));
@@ -68,21 +67,18 @@ CAutoCalStatusDlg::CAutoCalStatusDlg(CViewSettings& settings, QWidget* parent, s
 
 CAutoCalStatusDlg::~CAutoCalStatusDlg() = default;
 
-void CAutoCalStatusDlg::SetSelection(AutoCalResultStatus* result, int type)
-{
+void CAutoCalStatusDlg::SetSelection(AutoCalResultStatus* result, int type) {
     m_result = result;
     m_type = type;
     fill();
 }
 
-void CAutoCalStatusDlg::GetSelection(AutoCalResultStatus*& result, int& type) const
-{
+void CAutoCalStatusDlg::GetSelection(AutoCalResultStatus*& result, int& type) const {
     result = m_result;
     type = m_type;
 }
 
-void CAutoCalStatusDlg::fill()
-{
+void CAutoCalStatusDlg::fill() {
     m_results->clear();
     int selected = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -101,14 +97,12 @@ void CAutoCalStatusDlg::fill()
     m_applyBox->setChecked(false);
 }
 
-void CAutoCalStatusDlg::showEvent(QShowEvent* event)
-{
+void CAutoCalStatusDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     m_applyBox->setChecked(false);
 }
 
-void CAutoCalStatusDlg::accept()
-{
+void CAutoCalStatusDlg::accept() {
     const int entry = m_results->currentIndex();
     if (!m_entries.empty() && entry >= 0 && entry < static_cast<int>(m_entries.size()))
         m_result = m_entries[static_cast<std::size_t>(entry)].result;

@@ -23,9 +23,9 @@ public:
     static constexpr int RemoveEntry = 1046;
 
     // results: the results to offer; by default those of all devices.
-    explicit CAutoCalStatusDlg(CViewSettings& settings, QWidget* parent = nullptr,
-                               std::vector<corvanta::shell::AutoCalResultEntry> results =
-                                   corvanta::shell::CurrentAutoCalResults());
+    explicit CAutoCalStatusDlg(
+        CViewSettings& settings, QWidget* parent = nullptr,
+        std::vector<corvanta::shell::AutoCalResultEntry> results = corvanta::shell::CurrentAutoCalResults());
     ~CAutoCalStatusDlg() override;
 
     void SetSelection(AutoCalResultStatus* result, int type);

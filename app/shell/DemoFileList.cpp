@@ -8,8 +8,7 @@
 
 namespace corvanta::shell {
 
-std::vector<DemoFileEntry> ParseDemoFileList(std::string_view bytes)
-{
+std::vector<DemoFileEntry> ParseDemoFileList(std::string_view bytes) {
     std::vector<DemoFileEntry> entries;
     std::string kept;
     bool hadContent = false;
@@ -55,10 +54,11 @@ std::vector<DemoFileEntry> ParseDemoFileList(std::string_view bytes)
     return entries;
 }
 
-std::string DefaultDemoFileListPath() { return shareFilePath("DemoFileList.txt"); }
+std::string DefaultDemoFileListPath() {
+    return shareFilePath("DemoFileList.txt");
+}
 
-bool LoadDemoFileList(const std::string& listPath, std::vector<DemoFileEntry>& entries)
-{
+bool LoadDemoFileList(const std::string& listPath, std::vector<DemoFileEntry>& entries) {
     entries.clear();
     std::ifstream file(listPath, std::ios::binary);
     if (!file)
@@ -68,8 +68,7 @@ bool LoadDemoFileList(const std::string& listPath, std::vector<DemoFileEntry>& e
     return true;
 }
 
-std::string ResolveDemoPath(const std::string& listPath, const std::string& entryPath)
-{
+std::string ResolveDemoPath(const std::string& listPath, const std::string& entryPath) {
     std::string path = entryPath;
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
         path = path.substr(1, path.size() - 2);

@@ -12,8 +12,7 @@ namespace corvanta::shell {
 
 #if defined(CORVANTA_HAVE_KIVARO)
 
-std::vector<DeviceNameRow> CurrentDeviceNames()
-{
+std::vector<DeviceNameRow> CurrentDeviceNames() {
     std::vector<DeviceNameRow> rows;
     const int count = GetTotalDeviceSize();
     for (int i = 0; i < count; ++i)
@@ -21,8 +20,7 @@ std::vector<DeviceNameRow> CurrentDeviceNames()
     return rows;
 }
 
-std::optional<std::string> AutoCalResultCaption(const AutoCalResultStatus* result)
-{
+std::optional<std::string> AutoCalResultCaption(const AutoCalResultStatus* result) {
     if (!result || !result->pSignal)
         return std::nullopt;
     const SignalLabel& label = *result->pSignal;
@@ -32,8 +30,7 @@ std::optional<std::string> AutoCalResultCaption(const AutoCalResultStatus* resul
     return (device ? device->strSketchName : std::string()) + "\\" + label.Name;
 }
 
-std::vector<AutoCalResultEntry> CurrentAutoCalResults()
-{
+std::vector<AutoCalResultEntry> CurrentAutoCalResults() {
     std::vector<AutoCalResultStatus*> results;
     GetAllDeviceAutoCalResultSPtr(results);
     std::vector<AutoCalResultEntry> entries;
@@ -47,9 +44,15 @@ std::vector<AutoCalResultEntry> CurrentAutoCalResults()
 
 #else
 
-std::vector<DeviceNameRow> CurrentDeviceNames() { return {}; }
-std::optional<std::string> AutoCalResultCaption(const AutoCalResultStatus*) { return std::nullopt; }
-std::vector<AutoCalResultEntry> CurrentAutoCalResults() { return {}; }
+std::vector<DeviceNameRow> CurrentDeviceNames() {
+    return {};
+}
+std::optional<std::string> AutoCalResultCaption(const AutoCalResultStatus*) {
+    return std::nullopt;
+}
+std::vector<AutoCalResultEntry> CurrentAutoCalResults() {
+    return {};
+}
 
 #endif
 

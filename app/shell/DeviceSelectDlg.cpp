@@ -12,8 +12,7 @@
 
 using namespace corvanta::shell;
 
-CDeviceSelectDlg::CDeviceSelectDlg(QWidget* parent, std::vector<DeviceNameRow> devices) : QDialog(parent)
-{
+CDeviceSelectDlg::CDeviceSelectDlg(QWidget* parent, std::vector<DeviceNameRow> devices) : QDialog(parent) {
     setObjectName(QStringLiteral("209"));
     setWindowTitle(loadText(ids::DeviceSelectTitle));
 
@@ -59,8 +58,7 @@ CDeviceSelectDlg::CDeviceSelectDlg(QWidget* parent, std::vector<DeviceNameRow> d
     layout->addLayout(buttons);
 }
 
-void CDeviceSelectDlg::accept()
-{
+void CDeviceSelectDlg::accept() {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     m_choice = selected.size() == 1 ? m_list->indexOfTopLevelItem(selected.front()) : -1;
     QDialog::accept();

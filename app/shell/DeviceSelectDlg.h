@@ -13,8 +13,8 @@ class CDeviceSelectDlg : public QDialog {
     Q_OBJECT
 public:
     // devices: the rows to offer; by default the device manager's devices.
-    explicit CDeviceSelectDlg(QWidget* parent = nullptr,
-                              std::vector<corvanta::shell::DeviceNameRow> devices = corvanta::shell::CurrentDeviceNames());
+    explicit CDeviceSelectDlg(QWidget* parent = nullptr, std::vector<corvanta::shell::DeviceNameRow> devices =
+                                                             corvanta::shell::CurrentDeviceNames());
 
     // After OK: the index of the one selected row, -1 when none or several were selected.
     int GetChoice() const { return m_choice; }

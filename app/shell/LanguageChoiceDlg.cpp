@@ -11,8 +11,7 @@
 
 using namespace corvanta::shell;
 
-CLanguageChoiceDlg::CLanguageChoiceDlg(int currentIndex, QWidget* parent) : QDialog(parent), m_current(currentIndex)
-{
+CLanguageChoiceDlg::CLanguageChoiceDlg(int currentIndex, QWidget* parent) : QDialog(parent), m_current(currentIndex) {
     setWindowTitle(loadText(ids::LanguageTitle));
     m_combo = new QComboBox(this);
     // Each language by its own name, in index order 0, 1, 2.
@@ -37,10 +36,11 @@ CLanguageChoiceDlg::CLanguageChoiceDlg(int currentIndex, QWidget* parent) : QDia
     layout->addLayout(buttons);
 }
 
-int CLanguageChoiceDlg::chosenIndex() const { return result() == QDialog::Accepted ? m_combo->currentIndex() : m_current; }
+int CLanguageChoiceDlg::chosenIndex() const {
+    return result() == QDialog::Accepted ? m_combo->currentIndex() : m_current;
+}
 
-int CLanguageChoiceDlg::Choose(int currentIndex, QWidget* parent)
-{
+int CLanguageChoiceDlg::Choose(int currentIndex, QWidget* parent) {
     CLanguageChoiceDlg dialog(currentIndex, parent);
     runModal(dialog, [](QDialog& d) { d.reject(); });
     return dialog.chosenIndex();

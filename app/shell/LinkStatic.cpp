@@ -8,8 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
-CLinkStatic::CLinkStatic(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
+CLinkStatic::CLinkStatic(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
     m_hoverTimer = new QTimer(this);
@@ -22,10 +21,11 @@ CLinkStatic::CLinkStatic(const QString& text, QWidget* parent) : QLabel(text, pa
     SetURL(QString());
 }
 
-CLinkStatic::~CLinkStatic() { m_hoverTimer->stop(); }
+CLinkStatic::~CLinkStatic() {
+    m_hoverTimer->stop();
+}
 
-void CLinkStatic::SetURL(const QString& url)
-{
+void CLinkStatic::SetURL(const QString& url) {
     m_url = url;
     // Each takes the other when empty.
     if (m_url.isEmpty())
@@ -36,33 +36,28 @@ void CLinkStatic::SetURL(const QString& url)
     applyLook();
 }
 
-void CLinkStatic::SetUnderline(int mode)
-{
+void CLinkStatic::SetUnderline(int mode) {
     m_underline = mode;
     applyLook();
 }
 
-void CLinkStatic::SetVisited(bool visited)
-{
+void CLinkStatic::SetVisited(bool visited) {
     m_visited = visited;
     applyLook();
 }
 
-void CLinkStatic::SetAutoSize(bool fit)
-{
+void CLinkStatic::SetAutoSize(bool fit) {
     m_fit = fit;
     applyLook();
 }
 
-QColor CLinkStatic::CurrentColor() const
-{
+QColor CLinkStatic::CurrentColor() const {
     if (m_hovering)
         return HoverColor();
     return m_visited ? VisitedColor() : LinkColor();
 }
 
-void CLinkStatic::applyLook()
-{
+void CLinkStatic::applyLook() {
     if (m_applying)
         return;
     m_applying = true;
@@ -78,23 +73,20 @@ void CLinkStatic::applyLook()
     m_applying = false;
 }
 
-void CLinkStatic::fitToText()
-{
+void CLinkStatic::fitToText() {
     QFont underlined = font();
     underlined.setUnderline(true);
     const QSize size = QFontMetrics(underlined).size(Qt::TextSingleLine, text());
     setMinimumSize(size);
 }
 
-void CLinkStatic::changeEvent(QEvent* event)
-{
+void CLinkStatic::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange && !m_applying && m_fit)
         fitToText();
 }
 
-void CLinkStatic::startHover()
-{
+void CLinkStatic::startHover() {
     if (m_hovering)
         return;
     m_hovering = true;
@@ -102,8 +94,7 @@ void CLinkStatic::startHover()
     m_hoverTimer->start();
 }
 
-void CLinkStatic::endHover()
-{
+void CLinkStatic::endHover() {
     m_hoverTimer->stop();
     if (!m_hovering)
         return;
@@ -111,26 +102,22 @@ void CLinkStatic::endHover()
     applyLook();
 }
 
-void CLinkStatic::enterEvent(QEnterEvent* event)
-{
+void CLinkStatic::enterEvent(QEnterEvent* event) {
     QLabel::enterEvent(event);
     startHover();
 }
 
-void CLinkStatic::leaveEvent(QEvent* event)
-{
+void CLinkStatic::leaveEvent(QEvent* event) {
     QLabel::leaveEvent(event);
     endHover();
 }
 
-void CLinkStatic::mouseMoveEvent(QMouseEvent* event)
-{
+void CLinkStatic::mouseMoveEvent(QMouseEvent* event) {
     QLabel::mouseMoveEvent(event);
     startHover();
 }
 
-void CLinkStatic::mouseReleaseEvent(QMouseEvent* event)
-{
+void CLinkStatic::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
@@ -150,15 +137,13 @@ void CLinkStatic::mouseReleaseEvent(QMouseEvent* event)
     Q_EMIT linkOpened(success);
 }
 
-int CLinkStatic::GotoURL(const QString& url)
-{
+int CLinkStatic::GotoURL(const QString& url) {
     if (url.isEmpty())
         return 2; // nothing to open: "not found"
     return m_opener && m_opener(url) ? 33 : 31;
 }
 
-QString CLinkStatic::ErrorText(int result)
-{
+QString CLinkStatic::ErrorText(int result) {
     switch (result) {
     case 0:
         return QStringLiteral("The operating system is out\nof memory or resources.");

@@ -14,8 +14,7 @@
 
 using namespace corvanta::shell;
 
-CMainAboutDlg::CMainAboutDlg(QWidget* parent) : QDialog(parent)
-{
+CMainAboutDlg::CMainAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("100"));
     setWindowTitle(loadText(ids::AboutTitle));
 
@@ -25,7 +24,8 @@ CMainAboutDlg::CMainAboutDlg(QWidget* parent) : QDialog(parent)
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     product->setFont(bold);
 
-    QString version = QString::fromStdString(ReadFileVersionString(QCoreApplication::applicationFilePath().toStdString()));
+    QString version =
+        QString::fromStdString(ReadFileVersionString(QCoreApplication::applicationFilePath().toStdString()));
     if (version.isEmpty())
         version = QStringLiteral(CORVANTA_VERSION);
     auto* versionLabel = new QLabel(loadText(ids::AboutVersion) + QLatin1Char(' ') + version, this);

@@ -21,16 +21,14 @@
 
 using namespace corvanta::shell;
 
-CMainFrame::CMainFrame(CY_WriterApp* app, QWidget* parent) : CNewFrameWnd(parent), m_app(app)
-{
+CMainFrame::CMainFrame(CY_WriterApp* app, QWidget* parent) : CNewFrameWnd(parent), m_app(app) {
     setObjectName(QString::fromLatin1(SingleInstance::CorvantaWindowClass));
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
 CMainFrame::~CMainFrame() = default;
 
-bool CMainFrame::Create()
-{
+bool CMainFrame::Create() {
     if (!LoadFrame(FrameMenuId))
         return false;
     GetSystemMenu()->SetMenuTitle(QStringLiteral("Corvanta"), 0x62, -1);
@@ -64,8 +62,7 @@ bool CMainFrame::Create()
     return true;
 }
 
-void CMainFrame::UpdateTitle()
-{
+void CMainFrame::UpdateTitle() {
     QString document;
     if (m_app && !m_app->GetDocumentPath().empty())
         document = QFileInfo(QString::fromStdString(m_app->GetDocumentPath())).fileName();
@@ -77,10 +74,11 @@ void CMainFrame::UpdateTitle()
 
 void CMainFrame::OnTimeUnitChanged() {}
 
-void CMainFrame::OnFindDevices() { ++m_findDevicesRequests; }
+void CMainFrame::OnFindDevices() {
+    ++m_findDevicesRequests;
+}
 
-bool CMainFrame::CanHandleCommand(unsigned id) const
-{
+bool CMainFrame::CanHandleCommand(unsigned id) const {
     switch (id) {
     case cmd::PrintSetupSheet:
     case cmd::PropertySetup:
@@ -93,8 +91,7 @@ bool CMainFrame::CanHandleCommand(unsigned id) const
     }
 }
 
-bool CMainFrame::OnCommand(unsigned id)
-{
+bool CMainFrame::OnCommand(unsigned id) {
     switch (id) {
     case cmd::PrintSetupSheet:
         OnPrintSetup();
@@ -109,8 +106,7 @@ bool CMainFrame::OnCommand(unsigned id)
     }
 }
 
-void CMainFrame::OnUpdateCommand(unsigned id, QAction* action)
-{
+void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
     if (id == cmd::EditToolBar) {
         action->setEnabled(false); // the edit toolbar cannot be shown
         return;
@@ -118,8 +114,7 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action)
     CNewFrameWnd::OnUpdateCommand(id, action);
 }
 
-void CMainFrame::OnPrintSetup()
-{
+void CMainFrame::OnPrintSetup() {
     if (!m_app || !m_app->viewSettings)
         return;
     PrinterOrientationAccess printer;
@@ -129,16 +124,14 @@ void CMainFrame::OnPrintSetup()
     runModal(sheet, [](QDialog& d) { d.reject(); });
 }
 
-void CMainFrame::OnPropertySetup()
-{
+void CMainFrame::OnPropertySetup() {
     CDeviceSelectDlg dialog(this);
     if (runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted || dialog.GetChoice() < 0)
         return;
     // The device's property sheet is opened here once the settings-text editor exists.
 }
 
-void CMainFrame::RefreshRecentFileMenu()
-{
+void CMainFrame::RefreshRecentFileMenu() {
     QAction* first = FindMenuCommand(cmd::FileMruFirst);
     if (!first || !m_app)
         return;

@@ -7,8 +7,7 @@ namespace corvanta {
 namespace {
 
 // A marker of the list's size with its white pixels transparent (the mask colour).
-QImage maskedMarker(const QImage& source)
-{
+QImage maskedMarker(const QImage& source) {
     QImage marker(MarkerImageList::ImageSize, MarkerImageList::ImageSize, QImage::Format_ARGB32);
     marker.fill(Qt::transparent);
     if (source.isNull())
@@ -26,8 +25,7 @@ QImage maskedMarker(const QImage& source)
 
 } // namespace
 
-MarkerImageList MarkerImageList::fromCurrentBundle()
-{
+MarkerImageList MarkerImageList::fromCurrentBundle() {
     std::vector<QImage> images;
     images.push_back(maskedMarker(resources::loadImage(FirstBitmap)));
     for (unsigned id = FurtherBitmaps; id < FurtherBitmaps + 10; ++id)
@@ -35,8 +33,7 @@ MarkerImageList MarkerImageList::fromCurrentBundle()
     return MarkerImageList(std::move(images));
 }
 
-QImage MarkerImageList::image(int index) const
-{
+QImage MarkerImageList::image(int index) const {
     return index >= 0 && index < count() ? m_images[static_cast<std::size_t>(index)] : QImage();
 }
 

@@ -5,8 +5,7 @@
 
 namespace corvanta::shell {
 
-ImageList markerImageListFor(const CViewSettings& settings)
-{
+ImageList markerImageListFor(const CViewSettings& settings) {
     ImageList list(QSize(MarkerImageList::ImageSize, MarkerImageList::ImageSize));
     if (const MarkerImageList* markers = settings.GetMarkerImageList())
         for (int i = 0; i < markers->count(); ++i)

@@ -6,13 +6,20 @@ namespace {
 
 using Item = MenuTemplateItem;
 
-Item popup(unsigned textId, unsigned commandId = 0) { return {Item::PopupBegin, textId, commandId}; }
-Item end() { return {Item::PopupEnd, 0, 0}; }
-Item command(unsigned textId, unsigned commandId) { return {Item::Command, textId, commandId}; }
-Item separator() { return {Item::Separator, 0, 0}; }
+Item popup(unsigned textId, unsigned commandId = 0) {
+    return {Item::PopupBegin, textId, commandId};
+}
+Item end() {
+    return {Item::PopupEnd, 0, 0};
+}
+Item command(unsigned textId, unsigned commandId) {
+    return {Item::Command, textId, commandId};
+}
+Item separator() {
+    return {Item::Separator, 0, 0};
+}
 
-const std::vector<MenuTemplateItem>& mainFrameMenu()
-{
+const std::vector<MenuTemplateItem>& mainFrameMenu() {
     static const std::vector<MenuTemplateItem> items = {
         popup(20000),
         command(20001, cmd::FileNew),
@@ -84,8 +91,7 @@ const std::vector<MenuTemplateItem>& mainFrameMenu()
 
 } // namespace
 
-const std::vector<MenuTemplateItem>* FindMenuTemplate(unsigned menuId)
-{
+const std::vector<MenuTemplateItem>* FindMenuTemplate(unsigned menuId) {
     if (menuId == MainFrameMenuId)
         return &mainFrameMenu();
     return nullptr;

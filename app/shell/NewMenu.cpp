@@ -15,14 +15,13 @@ int g_xpBlending = 0;
 int g_acceleratorsDraw = 0;
 
 // Cuts a strip into images of the given size; pixels of the transparent colour become clear.
-std::vector<QImage> cutStrip(const QImage& strip, int width, int height, corvanta::COLORREF transparent)
-{
+std::vector<QImage> cutStrip(const QImage& strip, int width, int height, corvanta::COLORREF transparent) {
     std::vector<QImage> images;
     if (strip.isNull() || width <= 0 || height <= 0)
         return images;
     const QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
-    const QRgb clear = qRgb(corvanta::GetRValue(transparent), corvanta::GetGValue(transparent),
-                            corvanta::GetBValue(transparent));
+    const QRgb clear =
+        qRgb(corvanta::GetRValue(transparent), corvanta::GetGValue(transparent), corvanta::GetBValue(transparent));
     for (int x = 0; x + width <= argb.width(); x += width) {
         QImage image = argb.copy(x, 0, width, std::min(height, argb.height()));
         for (int py = 0; py < image.height(); ++py)
@@ -39,8 +38,7 @@ CNewMenu::CNewMenu(QWidget* parent) : QMenu(parent) {}
 
 CNewMenu::CNewMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {}
 
-bool CNewMenu::AppendMenuA(unsigned flags, unsigned id, const QString& text, int imageIndex)
-{
+bool CNewMenu::AppendMenuA(unsigned flags, unsigned id, const QString& text, int imageIndex) {
     if (flags & MF_SEPARATOR) {
         addSeparator();
         return true;
@@ -57,8 +55,7 @@ bool CNewMenu::AppendMenuA(unsigned flags, unsigned id, const QString& text, int
     return true;
 }
 
-bool CNewMenu::AppendMenuA(CNewMenu* popup, const QString& text)
-{
+bool CNewMenu::AppendMenuA(CNewMenu* popup, const QString& text) {
     if (!popup)
         return false;
     popup->setParent(this, popup->windowFlags());
@@ -67,8 +64,7 @@ bool CNewMenu::AppendMenuA(CNewMenu* popup, const QString& text)
     return true;
 }
 
-bool CNewMenu::DeleteMenu(unsigned idOrPosition, unsigned flags)
-{
+bool CNewMenu::DeleteMenu(unsigned idOrPosition, unsigned flags) {
     if (flags & MF_BYPOSITION) {
         const QList<QAction*> all = actions();
         if (idOrPosition >= static_cast<unsigned>(all.size()))
@@ -101,16 +97,14 @@ bool CNewMenu::DeleteMenu(unsigned idOrPosition, unsigned flags)
     return false;
 }
 
-CNewMenu* CNewMenu::GetSubMenu(int position) const
-{
+CNewMenu* CNewMenu::GetSubMenu(int position) const {
     const QList<QAction*> all = actions();
     if (position < 0 || position >= all.size())
         return nullptr;
     return qobject_cast<CNewMenu*>(all[position]->menu());
 }
 
-bool CNewMenu::ModifyODMenu(const QString& text, unsigned id, int imageIndex)
-{
+bool CNewMenu::ModifyODMenu(const QString& text, unsigned id, int imageIndex) {
     QAction* action = FindCommand(id);
     if (!action)
         return false;
@@ -121,8 +115,7 @@ bool CNewMenu::ModifyODMenu(const QString& text, unsigned id, int imageIndex)
     return true;
 }
 
-bool CNewMenu::LoadMenuA(unsigned menuId)
-{
+bool CNewMenu::LoadMenuA(unsigned menuId) {
     const auto* items = corvanta::shell::FindMenuTemplate(menuId);
     if (!items)
         return false;
@@ -159,8 +152,7 @@ bool CNewMenu::LoadMenuA(unsigned menuId)
     return true;
 }
 
-bool CNewMenu::LoadToolBar(const ToolBarDescription& description, corvanta::COLORREF transparentColor)
-{
+bool CNewMenu::LoadToolBar(const ToolBarDescription& description, corvanta::COLORREF transparentColor) {
     const QImage strip = corvanta::resources::loadImage(description.bitmapId);
     if (strip.isNull())
         return false;
@@ -178,22 +170,19 @@ bool CNewMenu::LoadToolBar(const ToolBarDescription& description, corvanta::COLO
     return true;
 }
 
-void CNewMenu::SetMenuTitle(const QString& text, unsigned, int)
-{
+void CNewMenu::SetMenuTitle(const QString& text, unsigned, int) {
     m_menuTitle = text;
     setTitle(text);
 }
 
-QAction* CNewMenu::FindCommand(unsigned id) const
-{
+QAction* CNewMenu::FindCommand(unsigned id) const {
     for (QAction* action : CommandActions())
         if (CommandId(action) == id)
             return action;
     return nullptr;
 }
 
-std::vector<QAction*> CNewMenu::CommandActions() const
-{
+std::vector<QAction*> CNewMenu::CommandActions() const {
     std::vector<QAction*> found;
     std::vector<const QMenu*> menus = {this};
     for (std::size_t i = 0; i < menus.size(); ++i) {
@@ -207,18 +196,33 @@ std::vector<QAction*> CNewMenu::CommandActions() const
     return found;
 }
 
-unsigned CNewMenu::CommandId(const QAction* action)
-{
+unsigned CNewMenu::CommandId(const QAction* action) {
     bool ok = false;
     const unsigned id = action ? action->data().toUInt(&ok) : 0;
     return ok ? id : 0;
 }
 
-void CNewMenu::SetMenuDrawMode(int mode) { g_menuDrawMode = mode; }
-int CNewMenu::GetMenuDrawMode() { return g_menuDrawMode; }
-void CNewMenu::SetSelectDisableMode(int mode) { g_selectDisableMode = mode; }
-int CNewMenu::GetSelectDisableMode() { return g_selectDisableMode; }
-void CNewMenu::SetXpBlending(int on) { g_xpBlending = on; }
-int CNewMenu::GetXpBlending() { return g_xpBlending; }
-void CNewMenu::SetAcceleratorsDraw(int on) { g_acceleratorsDraw = on; }
-int CNewMenu::GetAcceleratorsDraw() { return g_acceleratorsDraw; }
+void CNewMenu::SetMenuDrawMode(int mode) {
+    g_menuDrawMode = mode;
+}
+int CNewMenu::GetMenuDrawMode() {
+    return g_menuDrawMode;
+}
+void CNewMenu::SetSelectDisableMode(int mode) {
+    g_selectDisableMode = mode;
+}
+int CNewMenu::GetSelectDisableMode() {
+    return g_selectDisableMode;
+}
+void CNewMenu::SetXpBlending(int on) {
+    g_xpBlending = on;
+}
+int CNewMenu::GetXpBlending() {
+    return g_xpBlending;
+}
+void CNewMenu::SetAcceleratorsDraw(int on) {
+    g_acceleratorsDraw = on;
+}
+int CNewMenu::GetAcceleratorsDraw() {
+    return g_acceleratorsDraw;
+}

@@ -6,8 +6,7 @@
 
 CNewStatusBar::CNewStatusBar(QWidget* parent) : QStatusBar(parent) {}
 
-bool CNewStatusBar::SetIndicators(const std::vector<unsigned>& ids)
-{
+bool CNewStatusBar::SetIndicators(const std::vector<unsigned>& ids) {
     for (QLabel* pane : m_panes)
         if (pane) {
             removeWidget(pane);
@@ -33,8 +32,7 @@ bool CNewStatusBar::SetIndicators(const std::vector<unsigned>& ids)
     return true;
 }
 
-bool CNewStatusBar::GetItemRect(int pane, QRect& rect) const
-{
+bool CNewStatusBar::GetItemRect(int pane, QRect& rect) const {
     rect = QRect();
     if (pane < 0 || pane >= GetPaneCount())
         return false;
@@ -53,8 +51,7 @@ bool CNewStatusBar::GetItemRect(int pane, QRect& rect) const
     return true;
 }
 
-void CNewStatusBar::SetPaneText(int pane, const QString& text)
-{
+void CNewStatusBar::SetPaneText(int pane, const QString& text) {
     if (pane < 0 || pane >= GetPaneCount())
         return;
     if (QLabel* label = m_panes[static_cast<std::size_t>(pane)])
@@ -63,8 +60,7 @@ void CNewStatusBar::SetPaneText(int pane, const QString& text)
         showMessage(text);
 }
 
-QString CNewStatusBar::GetPaneText(int pane) const
-{
+QString CNewStatusBar::GetPaneText(int pane) const {
     if (pane < 0 || pane >= GetPaneCount())
         return {};
     if (QLabel* label = m_panes[static_cast<std::size_t>(pane)])

@@ -9,8 +9,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-CNewToolBar::CNewToolBar(QWidget* parent) : QToolBar(parent)
-{
+CNewToolBar::CNewToolBar(QWidget* parent) : QToolBar(parent) {
     connect(this, &QToolBar::actionTriggered, this, [this](QAction* action) {
         if (const unsigned id = CNewMenu::CommandId(action))
             Q_EMIT commandTriggered(id);
@@ -18,8 +17,7 @@ CNewToolBar::CNewToolBar(QWidget* parent) : QToolBar(parent)
 }
 
 bool CNewToolBar::LoadToolBar(unsigned bitmapId, const std::vector<unsigned>& buttons, QSize imageSize,
-                              corvanta::COLORREF transparentColor)
-{
+                              corvanta::COLORREF transparentColor) {
     clear();
     m_buttons = buttons;
     setIconSize(imageSize);
@@ -55,22 +53,19 @@ bool CNewToolBar::LoadToolBar(unsigned bitmapId, const std::vector<unsigned>& bu
     return !strip.isNull();
 }
 
-void CNewToolBar::SetToolBarComboBoxDropLength(QComboBox* combo, int visibleItems)
-{
+void CNewToolBar::SetToolBarComboBoxDropLength(QComboBox* combo, int visibleItems) {
     if (combo)
         combo->setMaxVisibleItems(std::max(visibleItems, 1));
 }
 
-QAction* CNewToolBar::FindCommand(unsigned id) const
-{
+QAction* CNewToolBar::FindCommand(unsigned id) const {
     for (QAction* action : actions())
         if (CNewMenu::CommandId(action) == id)
             return action;
     return nullptr;
 }
 
-std::vector<QAction*> CNewToolBar::Separators() const
-{
+std::vector<QAction*> CNewToolBar::Separators() const {
     std::vector<QAction*> found;
     for (QAction* action : actions())
         if (action->isSeparator())

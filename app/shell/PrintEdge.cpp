@@ -16,16 +16,14 @@
 using namespace corvanta::shell;
 
 namespace {
-template <class W> W* made(W* widget, int id)
-{
+template <class W> W* made(W* widget, int id) {
     widget->setObjectName(QString::number(id));
     return widget;
 }
 } // namespace
 
 CPrintEdge::CPrintEdge(CViewSettings& settings, PrinterOrientationAccess printer, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_printer(std::move(printer))
-{
+    : QWidget(parent), m_settings(settings), m_printer(std::move(printer)) {
     setObjectName(QStringLiteral("102"));
 
     auto* colours = new QGroupBox(loadText(ids::PrintColours), this);
@@ -94,12 +92,17 @@ CPrintEdge::CPrintEdge(CViewSettings& settings, PrinterOrientationAccess printer
     OnInitDialog();
 }
 
-QCheckBox* CPrintEdge::check(int id) const { return findChild<QCheckBox*>(QString::number(id)); }
-QRadioButton* CPrintEdge::radio(int id) const { return findChild<QRadioButton*>(QString::number(id)); }
-QDoubleSpinBox* CPrintEdge::margin(int id) const { return findChild<QDoubleSpinBox*>(QString::number(id)); }
+QCheckBox* CPrintEdge::check(int id) const {
+    return findChild<QCheckBox*>(QString::number(id));
+}
+QRadioButton* CPrintEdge::radio(int id) const {
+    return findChild<QRadioButton*>(QString::number(id));
+}
+QDoubleSpinBox* CPrintEdge::margin(int id) const {
+    return findChild<QDoubleSpinBox*>(QString::number(id));
+}
 
-void CPrintEdge::OnInitDialog()
-{
+void CPrintEdge::OnInitDialog() {
     const PrintSettings& p = m_settings.print;
     m_white->setChecked(p.whiteBackground != 0);
     m_black->setChecked(p.blackInk != 0);
@@ -112,8 +115,7 @@ void CPrintEdge::OnInitDialog()
     (landscape ? m_landscape : m_portrait)->setChecked(true);
 }
 
-void CPrintEdge::OnOK()
-{
+void CPrintEdge::OnOK() {
     PrintSettings& p = m_settings.print;
     p.whiteBackground = m_white->isChecked() ? 1 : 0;
     p.blackInk = m_black->isChecked() ? 1 : 0;

@@ -21,14 +21,12 @@ using namespace corvanta::shell;
 
 namespace {
 
-template <class W> W* made(W* widget, int id)
-{
+template <class W> W* made(W* widget, int id) {
     widget->setObjectName(QString::number(id));
     return widget;
 }
 
-void showInputError()
-{
+void showInputError() {
     MessageBoxRequest box;
     box.icon = QMessageBox::Critical;
     box.text = loadText(ids::InputError);
@@ -37,8 +35,7 @@ void showInputError()
 
 } // namespace
 
-CPrintRange::CPrintRange(CViewSettings& settings, QWidget* parent) : QWidget(parent), m_settings(settings)
-{
+CPrintRange::CPrintRange(CViewSettings& settings, QWidget* parent) : QWidget(parent), m_settings(settings) {
     setObjectName(QStringLiteral("4016"));
     m_markers = std::make_unique<corvanta::ImageList>(markerImageListFor(settings));
 
@@ -139,11 +136,14 @@ CPrintRange::CPrintRange(CViewSettings& settings, QWidget* parent) : QWidget(par
 
 CPrintRange::~CPrintRange() = default;
 
-QRadioButton* CPrintRange::radio(int id) const { return findChild<QRadioButton*>(QString::number(id)); }
-QCheckBox* CPrintRange::check(int id) const { return findChild<QCheckBox*>(QString::number(id)); }
+QRadioButton* CPrintRange::radio(int id) const {
+    return findChild<QRadioButton*>(QString::number(id));
+}
+QCheckBox* CPrintRange::check(int id) const {
+    return findChild<QCheckBox*>(QString::number(id));
+}
 
-void CPrintRange::OnInitDialog()
-{
+void CPrintRange::OnInitDialog() {
     const PrintSettings& p = m_settings.print;
     const bool waveforms = p.subject == PrintSettings::SubjectWaveforms;
     m_waveforms->setChecked(waveforms);
@@ -183,8 +183,7 @@ void CPrintRange::OnInitDialog()
     m_footerEdit->setEnabled(p.footer != 0);
 }
 
-void CPrintRange::FillBarCombos()
-{
+void CPrintRange::FillBarCombos() {
     const int bars = m_settings.GetTimeBarCount();
     const PrintSettings& p = m_settings.print;
     for (auto [combo, stored] : {std::pair{m_firstBar, p.firstBar}, std::pair{m_secondBar, p.secondBar}}) {
@@ -205,8 +204,7 @@ void CPrintRange::FillBarCombos()
     }
 }
 
-void CPrintRange::onSubjectWaveforms()
-{
+void CPrintRange::onSubjectWaveforms() {
     m_spectrum->setChecked(false);
     m_signalNames->setEnabled(true);
     updateNameOptions();
@@ -216,8 +214,7 @@ void CPrintRange::onSubjectWaveforms()
     m_selection->setEnabled(false);
 }
 
-void CPrintRange::onSubjectSpectrum()
-{
+void CPrintRange::onSubjectSpectrum() {
     m_waveforms->setChecked(false);
     m_signalNames->setEnabled(false);
     m_namesEveryPage->setEnabled(false);
@@ -228,8 +225,7 @@ void CPrintRange::onSubjectSpectrum()
     m_secondBar->setEnabled(false);
 }
 
-void CPrintRange::onRange(int mode)
-{
+void CPrintRange::onRange(int mode) {
     m_all->setChecked(mode == PrintSettings::RangeAll);
     m_betweenBars->setChecked(mode == PrintSettings::RangeBetweenBars);
     m_pages->setChecked(mode == PrintSettings::RangePages);
@@ -239,31 +235,27 @@ void CPrintRange::onRange(int mode)
     m_pageEdit->setEnabled(mode == PrintSettings::RangePages);
 }
 
-void CPrintRange::updateNameOptions()
-{
+void CPrintRange::updateNameOptions() {
     // The radios follow the check box as it stands now, and only for the waveforms.
     const bool on = m_signalNames->isChecked() && m_waveforms->isChecked();
     m_namesEveryPage->setEnabled(on);
     m_namesFirstPage->setEnabled(on);
 }
 
-void CPrintRange::updateAlignment()
-{
+void CPrintRange::updateAlignment() {
     const bool on = m_pageNumbers->isChecked();
     for (QRadioButton* radio : {m_alignLeft, m_alignCentre, m_alignRight})
         radio->setEnabled(on);
 }
 
-bool CPrintRange::ValidatePageList()
-{
+bool CPrintRange::ValidatePageList() {
     if (corvanta::ValidatePageListText(m_pageEdit->text().toStdString()))
         return true;
     showInputError();
     return false;
 }
 
-void CPrintRange::OnOK()
-{
+void CPrintRange::OnOK() {
     PrintSettings& p = m_settings.print;
     p.subject = m_waveforms->isChecked() ? PrintSettings::SubjectWaveforms : PrintSettings::SubjectSpectrum;
     if (m_all->isChecked())

@@ -8,13 +8,16 @@ namespace corvanta {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The page list without its allowed blanks, ending in exactly one comma; empty when the text is
 // refused.
-std::string cleanPageList(std::string_view text)
-{
+std::string cleanPageList(std::string_view text) {
     std::string_view t = text;
     while (!t.empty() && (isBlank(t.back()) || t.back() == ','))
         t.remove_suffix(1);
@@ -57,8 +60,7 @@ std::string cleanPageList(std::string_view text)
     return clean;
 }
 
-bool readPage(std::string_view digits, unsigned& page)
-{
+bool readPage(std::string_view digits, unsigned& page) {
     unsigned long long value = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec != std::errc() || end != digits.data() + digits.size())
@@ -71,10 +73,11 @@ bool readPage(std::string_view digits, unsigned& page)
 
 } // namespace
 
-bool ValidatePageListText(std::string_view text) { return !cleanPageList(text).empty(); }
+bool ValidatePageListText(std::string_view text) {
+    return !cleanPageList(text).empty();
+}
 
-bool ParsePageListText(std::string_view text, std::vector<std::uint16_t>& pages)
-{
+bool ParsePageListText(std::string_view text, std::vector<std::uint16_t>& pages) {
     const std::string clean = cleanPageList(text);
     if (clean.empty())
         return false;
@@ -106,16 +109,14 @@ bool ParsePageListText(std::string_view text, std::vector<std::uint16_t>& pages)
     return true;
 }
 
-int ListedPage(const std::vector<std::uint16_t>& pages, int n)
-{
+int ListedPage(const std::vector<std::uint16_t>& pages, int n) {
     if (pages.empty() || n < 1)
         return 0;
     const std::size_t index = static_cast<std::size_t>(n) - 1;
     return index < pages.size() ? pages[index] : pages.back();
 }
 
-float ClampMargin(float millimetres)
-{
+float ClampMargin(float millimetres) {
     if (std::isnan(millimetres))
         return PrintSettings::MinMargin;
     return std::clamp(millimetres, PrintSettings::MinMargin, PrintSettings::MaxMargin);

@@ -13,17 +13,17 @@ std::mutex g_mutex;
 std::string g_shareOverride;
 } // namespace
 
-std::string programDirectory()
-{
+std::string programDirectory() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath().toStdString();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().isEmpty()
                ? std::string()
-               : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath().toStdString();
+               : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+                     .absolutePath()
+                     .toStdString();
 }
 
-std::string shareDirectory()
-{
+std::string shareDirectory() {
     {
         std::lock_guard lock(g_mutex);
         if (!g_shareOverride.empty())
@@ -33,14 +33,12 @@ std::string shareDirectory()
         .toStdString();
 }
 
-std::string shareFilePath(const std::string& name)
-{
+std::string shareFilePath(const std::string& name) {
     return QDir::cleanPath(QString::fromStdString(shareDirectory()) + QLatin1Char('/') + QString::fromStdString(name))
         .toStdString();
 }
 
-void setShareDirectory(const std::string& directory)
-{
+void setShareDirectory(const std::string& directory) {
     std::lock_guard lock(g_mutex);
     g_shareOverride = directory;
 }

@@ -8,15 +8,13 @@ namespace corvanta::shell {
 
 RecentFileList::RecentFileList(int size) : m_entries(static_cast<std::size_t>(std::max(size, 1))) {}
 
-void RecentFileList::ReadList()
-{
+void RecentFileList::ReadList() {
     const Profile* profile = Profile::current();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         m_entries[i] = profile ? profile->getString(Section, "File" + std::to_string(i + 1), "") : std::string();
 }
 
-void RecentFileList::WriteList() const
-{
+void RecentFileList::WriteList() const {
     Profile* profile = Profile::current();
     if (!profile)
         return;
@@ -24,13 +22,11 @@ void RecentFileList::WriteList() const
         profile->writeString(Section, "File" + std::to_string(i + 1), m_entries[i]);
 }
 
-std::string RecentFileList::operator[](int index) const
-{
+std::string RecentFileList::operator[](int index) const {
     return index >= 0 && index < GetSize() ? m_entries[static_cast<std::size_t>(index)] : std::string();
 }
 
-void RecentFileList::Add(const std::string& path)
-{
+void RecentFileList::Add(const std::string& path) {
     if (path.empty())
         return;
     auto found = std::find(m_entries.begin(), m_entries.end(), path);
@@ -40,16 +36,14 @@ void RecentFileList::Add(const std::string& path)
     m_entries.front() = path;
 }
 
-void RecentFileList::Remove(int index)
-{
+void RecentFileList::Remove(int index) {
     if (index < 0 || index >= GetSize())
         return;
     m_entries.erase(m_entries.begin() + index);
     m_entries.emplace_back();
 }
 
-std::vector<std::string> RecentFileList::Names() const
-{
+std::vector<std::string> RecentFileList::Names() const {
     std::vector<std::string> names;
     for (const std::string& entry : m_entries) {
         if (entry.empty())

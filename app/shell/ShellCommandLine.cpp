@@ -8,8 +8,7 @@ using ascii::equalsNoCase;
 
 namespace {
 
-bool isSwitchWord(const std::string& word)
-{
+bool isSwitchWord(const std::string& word) {
     for (const char* known : {"RegServer", "UnregServer", "Embedding", "Automation"})
         if (equalsNoCase(word, known))
             return true;
@@ -18,8 +17,7 @@ bool isSwitchWord(const std::string& word)
 
 } // namespace
 
-ShellCommandLine ParseShellCommandLine(const std::vector<std::string>& arguments)
-{
+ShellCommandLine ParseShellCommandLine(const std::vector<std::string>& arguments) {
     ShellCommandLine line;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];

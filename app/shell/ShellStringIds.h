@@ -4,16 +4,16 @@
 namespace corvanta::shell::ids {
 
 // Messages.
-inline constexpr unsigned InputError = 61446;         // rejected input
-inline constexpr unsigned WaitFailed = 61447;         // a failed or timed-out wait, followed by a place tag
+inline constexpr unsigned InputError = 61446; // rejected input
+inline constexpr unsigned WaitFailed = 61447; // a failed or timed-out wait, followed by a place tag
 inline constexpr unsigned ResumedAfterSuspend = 61453;
-inline constexpr unsigned CaptureToolFailed = 61454;  // followed by the tool's name
+inline constexpr unsigned CaptureToolFailed = 61454; // followed by the tool's name
 inline constexpr unsigned EdgeCountRange = 61455;
 inline constexpr unsigned NoDevicesFound = 61457;
-inline constexpr unsigned LanguageChanged = 61459;    // applies from the next start
+inline constexpr unsigned LanguageChanged = 61459; // applies from the next start
 inline constexpr unsigned StartFileMissing = 61461;
 inline constexpr unsigned NotATimeText = 61463;
-inline constexpr unsigned DeviceColumnName = 61475;   // device selection columns
+inline constexpr unsigned DeviceColumnName = 61475; // device selection columns
 inline constexpr unsigned DeviceColumnType = 61476;
 inline constexpr unsigned DeviceColumnShortName = 61477;
 inline constexpr unsigned UntitledDocument = 61522;
@@ -35,7 +35,7 @@ inline constexpr unsigned AboutTitle = 20230;
 inline constexpr unsigned AboutProduct = 20231;
 inline constexpr unsigned AboutVersion = 20232; // followed by the version
 inline constexpr unsigned AboutCopyright = 20233;
-inline constexpr unsigned AboutLink = 20234;    // the link control's own text: the maker's home page
+inline constexpr unsigned AboutLink = 20234; // the link control's own text: the maker's home page
 inline constexpr unsigned VersionListTitle = 20250;
 inline constexpr unsigned DeviceSelectTitle = 20260;
 inline constexpr unsigned AutoCalTitle = 20270;

@@ -15,10 +15,11 @@ int g_autoAnswerDelay = 0;
 MessageBoxObserver g_observer;
 } // namespace
 
-QString loadText(unsigned id) { return QString::fromStdString(resources::loadString(id)); }
+QString loadText(unsigned id) {
+    return QString::fromStdString(resources::loadString(id));
+}
 
-bool findText(unsigned id, QString& out)
-{
+bool findText(unsigned id, QString& out) {
     const auto bundle = resources::current();
     std::string text;
     if (!bundle || !bundle->findString(id, text))
@@ -27,16 +28,16 @@ bool findText(unsigned id, QString& out)
     return true;
 }
 
-void setAutoAnswer(bool on, int delayMs)
-{
+void setAutoAnswer(bool on, int delayMs) {
     g_autoAnswer = on;
     g_autoAnswerDelay = std::max(delayMs, 0);
 }
 
-bool autoAnswer() { return g_autoAnswer; }
+bool autoAnswer() {
+    return g_autoAnswer;
+}
 
-int runModal(QDialog& dialog, const std::function<void(QDialog&)>& answer)
-{
+int runModal(QDialog& dialog, const std::function<void(QDialog&)>& answer) {
     if (g_autoAnswer) {
         QPointer<QDialog> guard(&dialog);
         QTimer::singleShot(g_autoAnswerDelay, &dialog, [guard, answer] {
@@ -51,8 +52,7 @@ int runModal(QDialog& dialog, const std::function<void(QDialog&)>& answer)
     return dialog.exec();
 }
 
-QMessageBox::StandardButton showMessageBox(QWidget* parent, const MessageBoxRequest& request)
-{
+QMessageBox::StandardButton showMessageBox(QWidget* parent, const MessageBoxRequest& request) {
     if (g_observer)
         return g_observer(request);
     QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
@@ -69,6 +69,8 @@ QMessageBox::StandardButton showMessageBox(QWidget* parent, const MessageBoxRequ
     return clicked == QMessageBox::NoButton ? request.defaultButton : clicked;
 }
 
-void setMessageBoxObserver(MessageBoxObserver observer) { g_observer = std::move(observer); }
+void setMessageBoxObserver(MessageBoxObserver observer) {
+    g_observer = std::move(observer);
+}
 
 } // namespace corvanta::shell

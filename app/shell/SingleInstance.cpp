@@ -17,8 +17,7 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr int ReadTimeoutMs = 2000;
 
 // The user id of the process at the other end of a connected local socket; -1 when unknown.
-long peerUserId(qintptr descriptor)
-{
+long peerUserId(qintptr descriptor) {
     struct ucred credentials {};
     socklen_t length = sizeof(credentials);
     if (descriptor < 0 || getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
@@ -26,11 +25,12 @@ long peerUserId(qintptr descriptor)
     return static_cast<long>(credentials.uid);
 }
 
-bool sameUser(qintptr descriptor) { return peerUserId(descriptor) == static_cast<long>(getuid()); }
+bool sameUser(qintptr descriptor) {
+    return peerUserId(descriptor) == static_cast<long>(getuid());
+}
 
 // Connects to the socket; true only when a listener of this user answers.
-bool connectToOwnServer(QLocalSocket& socket, const QString& path)
-{
+bool connectToOwnServer(QLocalSocket& socket, const QString& path) {
     socket.connectToServer(path);
     if (!socket.waitForConnected(ConnectTimeoutMs))
         return false;
@@ -44,30 +44,25 @@ bool connectToOwnServer(QLocalSocket& socket, const QString& path)
 } // namespace
 
 SingleInstance::SingleInstance(const QString& name, const QString& serverPath, QObject* parent)
-    : QObject(parent), m_name(name), m_path(serverPath.isEmpty() ? presencePath(name) : serverPath)
-{
-}
+    : QObject(parent), m_name(name), m_path(serverPath.isEmpty() ? presencePath(name) : serverPath) {}
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::presencePath(const QString& name)
-{
+QString SingleInstance::presencePath(const QString& name) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return QDir(runtime).filePath(name);
     return QDir(QDir::tempPath()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
 }
 
-bool SingleInstance::isRunning(const QString& name, const QString& serverPath)
-{
+bool SingleInstance::isRunning(const QString& name, const QString& serverPath) {
     QLocalSocket socket;
     const bool running = connectToOwnServer(socket, serverPath.isEmpty() ? presencePath(name) : serverPath);
     socket.abort();
     return running;
 }
 
-bool SingleInstance::activateRunningInstance()
-{
+bool SingleInstance::activateRunningInstance() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         QLocalSocket socket;
         if (connectToOwnServer(socket, m_path)) {
@@ -84,8 +79,7 @@ bool SingleInstance::activateRunningInstance()
     return false;
 }
 
-bool SingleInstance::listen()
-{
+bool SingleInstance::listen() {
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_path)) {
@@ -109,10 +103,11 @@ bool SingleInstance::listen()
     return true;
 }
 
-bool SingleInstance::isListening() const { return m_server && m_server->isListening(); }
+bool SingleInstance::isListening() const {
+    return m_server && m_server->isListening();
+}
 
-void SingleInstance::acceptConnections()
-{
+void SingleInstance::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!sameUser(socket->socketDescriptor())) {
             socket->abort();

@@ -5,8 +5,7 @@
 #include <QScreen>
 
 CSplashDlg::CSplashDlg(QWidget* parent, const QString& bitmapPath)
-    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-{
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("224"));
     resize(TemplateWidth, TemplateHeight);
     if (!m_bitmap.load(bitmapPath))
@@ -19,8 +18,7 @@ CSplashDlg::CSplashDlg(QWidget* parent, const QString& bitmapPath)
     }
 }
 
-void CSplashDlg::paintEvent(QPaintEvent*)
-{
+void CSplashDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!m_bitmap.isNull())
         painter.drawPixmap(0, 0, m_bitmap);

@@ -26,8 +26,7 @@ using corvanta::WMU_PROGRESS_SETTEXT;
 namespace {
 
 // Waits up to the given time for the worker's running flag to drop.
-bool waitForWorker(const ThreadProgressContext& context, int milliseconds)
-{
+bool waitForWorker(const ThreadProgressContext& context, int milliseconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (context.running.load()) {
         if (std::chrono::steady_clock::now() >= deadline)
@@ -46,8 +45,7 @@ public:
     void reject() override { m_owner.handle(WMU_PROGRESS_CANCEL, 0, QString()); }
 
 protected:
-    void closeEvent(QCloseEvent* event) override
-    {
+    void closeEvent(QCloseEvent* event) override {
         event->ignore();
         m_owner.handle(WMU_PROGRESS_CANCEL, 0, QString());
     }
@@ -56,14 +54,12 @@ private:
     CThreadProgressDlg& m_owner;
 };
 
-void ThreadProgressSetPos(ThreadProgressContext* context, int position)
-{
+void ThreadProgressSetPos(ThreadProgressContext* context, int position) {
     if (context && context->dialog && !context->cancelRequested.load() && context->windowAlive.load())
         context->dialog->PostMessage(WMU_PROGRESS_SETPOS, static_cast<unsigned long long>(position));
 }
 
-void ThreadProgressSetText(ThreadProgressContext* context, const QString& text)
-{
+void ThreadProgressSetText(ThreadProgressContext* context, const QString& text) {
     if (context && context->dialog && !context->cancelRequested.load() && context->windowAlive.load())
         context->dialog->PostMessage(WMU_PROGRESS_SETTEXT, 0, text);
 }
@@ -72,8 +68,7 @@ CThreadProgressDlg::CThreadProgressDlg(QWidget* owner, std::shared_ptr<const cor
                                        std::function<int(ThreadProgressContext*)> work, void* userData,
                                        const QString& caption, bool allowCancel)
     : m_owner(owner), m_resource(std::move(resource)), m_work(std::move(work)), m_userData(userData),
-      m_caption(caption.left(255)), m_allowCancel(allowCancel), m_relay(std::make_unique<QObject>())
-{
+      m_caption(caption.left(255)), m_allowCancel(allowCancel), m_relay(std::make_unique<QObject>()) {
     m_starter = [](std::thread& thread, std::function<void()> body) {
         try {
             thread = std::thread(std::move(body));
@@ -84,15 +79,15 @@ CThreadProgressDlg::CThreadProgressDlg(QWidget* owner, std::shared_ptr<const cor
     };
 }
 
-CThreadProgressDlg::~CThreadProgressDlg() { finishRun(); }
+CThreadProgressDlg::~CThreadProgressDlg() {
+    finishRun();
+}
 
-void CThreadProgressDlg::setThreadStarter(std::function<bool(std::thread&, std::function<void()>)> starter)
-{
+void CThreadProgressDlg::setThreadStarter(std::function<bool(std::thread&, std::function<void()>)> starter) {
     m_starter = std::move(starter);
 }
 
-void CThreadProgressDlg::finishRun()
-{
+void CThreadProgressDlg::finishRun() {
     if (m_context) {
         m_context->cancelRequested = 1;
         if (m_context->running.load())
@@ -104,8 +99,7 @@ void CThreadProgressDlg::finishRun()
     m_context.reset();
 }
 
-int CThreadProgressDlg::Run()
-{
+int CThreadProgressDlg::Run() {
     finishRun();
     m_context = std::make_unique<ThreadProgressContext>();
     m_context->dialog = this;
@@ -155,8 +149,7 @@ int CThreadProgressDlg::Run()
     return result;
 }
 
-void CThreadProgressDlg::startWorker()
-{
+void CThreadProgressDlg::startWorker() {
     ThreadProgressContext* context = m_context.get();
     context->running = 1;
     const bool started = m_starter(m_thread, [this, context] {
@@ -177,16 +170,14 @@ void CThreadProgressDlg::startWorker()
     }
 }
 
-bool CThreadProgressDlg::PostMessage(unsigned message, unsigned long long wParam, const QString& text)
-{
+bool CThreadProgressDlg::PostMessage(unsigned message, unsigned long long wParam, const QString& text) {
     if (!m_context || !m_context->windowAlive.load())
         return false;
     return QMetaObject::invokeMethod(
         m_relay.get(), [this, message, wParam, text] { handle(message, wParam, text); }, Qt::QueuedConnection);
 }
 
-void CThreadProgressDlg::handle(unsigned message, unsigned long long wParam, const QString& text)
-{
+void CThreadProgressDlg::handle(unsigned message, unsigned long long wParam, const QString& text) {
     if (!m_window || m_ended)
         return;
     switch (message) {
@@ -215,8 +206,7 @@ void CThreadProgressDlg::handle(unsigned message, unsigned long long wParam, con
     }
 }
 
-void CThreadProgressDlg::cancel()
-{
+void CThreadProgressDlg::cancel() {
     m_context->cancelRequested = 1;
     m_status->setText(QStringLiteral("Termination Initiated.."));
     m_cancel->setEnabled(false);

@@ -12,16 +12,14 @@ namespace {
 
 // The marker that FileVersionMarker.cpp.in compiles into each deliverable. Kept reversed here so
 // that this reader's own library does not hold the marker text except where its version is.
-std::string markerKey()
-{
+std::string markerKey() {
     static const char reversed[] = ":noisreVeliFatnavroC";
     return std::string(std::rbegin(reversed) + 1, std::rend(reversed));
 }
 
 // Searches the file in blocks for the marker and returns the text that follows it up to a zero
 // byte (at most 64 bytes).
-std::string findMarkedText(const std::string& path)
-{
+std::string findMarkedText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return {};
@@ -55,16 +53,14 @@ std::string findMarkedText(const std::string& path)
     return {};
 }
 
-std::string twoDigits(unsigned value)
-{
+std::string twoDigits(unsigned value) {
     std::string text = std::to_string(value);
     return text.size() < 2 ? "0" + text : text;
 }
 
 } // namespace
 
-std::string ReadFileVersionString(const std::string& path)
-{
+std::string ReadFileVersionString(const std::string& path) {
     const std::string marked = findMarkedText(path); // "1,0,0,0"
     std::vector<unsigned> numbers;
     std::size_t start = 0;
@@ -82,8 +78,7 @@ std::string ReadFileVersionString(const std::string& path)
            twoDigits(numbers[3]);
 }
 
-std::vector<std::uint32_t> ParseVersionNumbers(const std::string& text)
-{
+std::vector<std::uint32_t> ParseVersionNumbers(const std::string& text) {
     std::string compact;
     for (char c : text)
         if (c != ' ')
@@ -103,8 +98,7 @@ std::vector<std::uint32_t> ParseVersionNumbers(const std::string& text)
     return numbers;
 }
 
-int CompareVersionStrings(const std::string& a, const std::string& b)
-{
+int CompareVersionStrings(const std::string& a, const std::string& b) {
     const std::vector<std::uint32_t> va = ParseVersionNumbers(a);
     const std::vector<std::uint32_t> vb = ParseVersionNumbers(b);
     const std::size_t shorter = std::min(va.size(), vb.size());
@@ -121,8 +115,7 @@ int CompareVersionStrings(const std::string& a, const std::string& b)
     return 0;
 }
 
-std::vector<VersionListFile> ListVersionFiles(const std::string& programFolder)
-{
+std::vector<VersionListFile> ListVersionFiles(const std::string& programFolder) {
     namespace fs = std::filesystem;
     std::vector<VersionListFile> files;
     std::error_code ec;

@@ -14,8 +14,7 @@
 
 using namespace corvanta::shell;
 
-CVersionListDlg::CVersionListDlg(QWidget* parent, const std::string& programFolder) : QDialog(parent)
-{
+CVersionListDlg::CVersionListDlg(QWidget* parent, const std::string& programFolder) : QDialog(parent) {
     setObjectName(QStringLiteral("210"));
     setWindowTitle(loadText(ids::VersionListTitle));
 
@@ -59,8 +58,7 @@ CVersionListDlg::CVersionListDlg(QWidget* parent, const std::string& programFold
     layout->addLayout(buttons);
 }
 
-void CVersionListDlg::fill(const std::string& programFolder)
-{
+void CVersionListDlg::fill(const std::string& programFolder) {
     const auto files = ListVersionFiles(programFolder);
     m_list->setRowCount(static_cast<int>(files.size()));
     const QColor text = palette().color(QPalette::WindowText);
@@ -78,12 +76,10 @@ void CVersionListDlg::fill(const std::string& programFolder)
     }
 }
 
-std::string CVersionListDlg::ReadFileVersionString(const std::string& path)
-{
+std::string CVersionListDlg::ReadFileVersionString(const std::string& path) {
     return corvanta::shell::ReadFileVersionString(path);
 }
 
-int CVersionListDlg::CompareVersionStrings(const std::string& a, const std::string& b)
-{
+int CVersionListDlg::CompareVersionStrings(const std::string& a, const std::string& b) {
     return corvanta::shell::CompareVersionStrings(a, b);
 }

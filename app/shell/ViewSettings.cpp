@@ -24,44 +24,46 @@ constexpr const char* kFind = "Find";
 constexpr const char* kTimeBar = "TimeBar";
 constexpr const char* kAutoCal = "AutoCal";
 
-std::string keyN(const char* key, int n) { return std::string(key) + std::to_string(n); }
-std::string keyNL(int n) { return "TimeBar" + std::to_string(n) + "L"; }
-std::string keyNH(int n) { return "TimeBar" + std::to_string(n) + "H"; }
+std::string keyN(const char* key, int n) {
+    return std::string(key) + std::to_string(n);
+}
+std::string keyNL(int n) {
+    return "TimeBar" + std::to_string(n) + "L";
+}
+std::string keyNH(int n) {
+    return "TimeBar" + std::to_string(n) + "H";
+}
 
-bool inRange(int value, int low, int high) { return value >= low && value <= high; }
+bool inRange(int value, int low, int high) {
+    return value >= low && value <= high;
+}
 
 // An integer of the profile, or the default when the stored value lies outside [low, high].
 int readChecked(const Profile& profile, const char* section, const std::string& key, int defaultValue, int low,
-                int high)
-{
+                int high) {
     const int value = profile.getInt(section, key, defaultValue);
     return inRange(value, low, high) ? value : defaultValue;
 }
 
-COLORREF readColour(const Profile& profile, const std::string& key, COLORREF defaultValue)
-{
+COLORREF readColour(const Profile& profile, const std::string& key, COLORREF defaultValue) {
     const int value = profile.getInt(kViewOption, key, static_cast<int>(defaultValue));
     return inRange(value, 0, 0xFFFFFF) ? static_cast<COLORREF>(value) : defaultValue;
 }
 
-std::int64_t joinPosition(std::int32_t low, std::int32_t high)
-{
+std::int64_t joinPosition(std::int32_t low, std::int32_t high) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) |
                                      static_cast<std::uint32_t>(low));
 }
-std::int32_t lowWord(std::int64_t position)
-{
+std::int32_t lowWord(std::int64_t position) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(position)));
 }
-std::int32_t highWord(std::int64_t position)
-{
+std::int32_t highWord(std::int64_t position) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(position) >> 32));
 }
 
 // Moves the windows of the places after n one record down so that every window stays at its
 // place on the screen; the window of the last place is destroyed with the removed record.
-template <class Item> void removeKeepingWindows(std::vector<std::unique_ptr<Item>>& items, int n)
-{
+template <class Item> void removeKeepingWindows(std::vector<std::unique_ptr<Item>>& items, int n) {
     const int count = static_cast<int>(items.size());
     if (n < 0 || n >= count)
         return;
@@ -75,8 +77,7 @@ template <class Item> void removeKeepingWindows(std::vector<std::unique_ptr<Item
     // windows[count - 1] goes out of scope here: the last place's button is destroyed.
 }
 
-template <class Item> void clearLastFirst(std::vector<std::unique_ptr<Item>>& items)
-{
+template <class Item> void clearLastFirst(std::vector<std::unique_ptr<Item>>& items) {
     while (!items.empty())
         items.pop_back();
 }
@@ -86,15 +87,13 @@ template <class Item> void clearLastFirst(std::vector<std::unique_ptr<Item>>& it
 // depth 2, the section's count after its own tag at depth 0.
 class SectionReader {
 public:
-    SectionReader(corvanta::ByteSource& file, std::string sectionTag) : m_file(file), m_sectionTag(std::move(sectionTag))
-    {
-    }
+    SectionReader(corvanta::ByteSource& file, std::string sectionTag)
+        : m_file(file), m_sectionTag(std::move(sectionTag)) {}
 
     // Calls onLine(tag) for each tag line at depth 2 (the handler reads the values and returns
     // false when it could not), onRecordEnd() when a record's brace closes. True when the
     // section's closing brace was reached.
-    template <class OnTag, class OnRecordEnd> bool run(OnTag onTag, OnRecordEnd onRecordEnd)
-    {
+    template <class OnTag, class OnRecordEnd> bool run(OnTag onTag, OnRecordEnd onRecordEnd) {
         std::string line;
         int depth = 0;
         char c = 0;
@@ -136,8 +135,7 @@ public:
     }
 
 private:
-    bool skipToLineEnd()
-    {
+    bool skipToLineEnd() {
         char c = 0;
         while (corvanta::ReadFileByte(m_file, c))
             if (c == '\n')
@@ -153,8 +151,7 @@ private:
 
 // ---- construction and the profile ---------------------------------------------------------------
 
-CViewSettings::CViewSettings(Services services) : m_services(std::move(services))
-{
+CViewSettings::CViewSettings(Services services) : m_services(std::move(services)) {
     BuildTimePerDivTable();
     m_deviceTabIndex = 0;
     corvanta::PatternTextToBits(m_findBusText, m_findBusBits);
@@ -178,8 +175,7 @@ CViewSettings::CViewSettings(Services services) : m_services(std::move(services)
     ResetPrintSettings();
 }
 
-CViewSettings::~CViewSettings()
-{
+CViewSettings::~CViewSettings() {
     // Only what was loaded is written back: an object that never read the profile must not
     // overwrite the user's settings with its empty lists.
     if (m_loaded) {
@@ -196,27 +192,23 @@ CViewSettings::~CViewSettings()
     m_markerImages.reset();
 }
 
-void CViewSettings::SetDeviceTabsTarget(corvanta::MessageSink* sink, corvanta::MessageTarget target)
-{
+void CViewSettings::SetDeviceTabsTarget(corvanta::MessageSink* sink, corvanta::MessageTarget target) {
     m_tabsSink = sink;
     m_tabsTarget = target;
 }
 
-std::string CViewSettings::loadString(unsigned id) const
-{
+std::string CViewSettings::loadString(unsigned id) const {
     if (m_services.loadString)
         return m_services.loadString(id);
     return corvanta::resources::loadString(id);
 }
 
-void CViewSettings::showInputError(unsigned id) const
-{
+void CViewSettings::showInputError(unsigned id) const {
     if (m_services.showInputErrorBox)
         m_services.showInputErrorBox(id, std::string());
 }
 
-void CViewSettings::LoadAll()
-{
+void CViewSettings::LoadAll() {
     LoadStrings();
     LoadViewOptions();
     LoadFindSettings();
@@ -226,8 +218,7 @@ void CViewSettings::LoadAll()
     m_loaded = true;
 }
 
-void CViewSettings::LoadStrings()
-{
+void CViewSettings::LoadStrings() {
     m_captionA = loadString(IdsCaptionA);
     m_captionB = loadString(IdsCaptionB);
     m_measurementTypeNames.clear();
@@ -238,20 +229,16 @@ void CViewSettings::LoadStrings()
         m_autoCalTypeNames.push_back(loadString(IdsFirstAutoCalType + i));
 }
 
-std::string CViewSettings::GetMeasurementTypeName(int type) const
-{
+std::string CViewSettings::GetMeasurementTypeName(int type) const {
     return inRange(type, 0, static_cast<int>(m_measurementTypeNames.size()) - 1) ? m_measurementTypeNames[type]
-                                                                                : std::string();
+                                                                                 : std::string();
 }
 
-std::string CViewSettings::GetAutoCalTypeName(int type) const
-{
-    return inRange(type, 0, static_cast<int>(m_autoCalTypeNames.size()) - 1) ? m_autoCalTypeNames[type]
-                                                                            : std::string();
+std::string CViewSettings::GetAutoCalTypeName(int type) const {
+    return inRange(type, 0, static_cast<int>(m_autoCalTypeNames.size()) - 1) ? m_autoCalTypeNames[type] : std::string();
 }
 
-void CViewSettings::LoadViewOptions()
-{
+void CViewSettings::LoadViewOptions() {
     if (const Profile* profile = Profile::current()) {
         viewBkColor = readColour(*profile, "ViewBKColor", 0x454545);
         showGrid = readChecked(*profile, kViewOption, "ShowGrid", 1, 0, 1);
@@ -264,8 +251,7 @@ void CViewSettings::LoadViewOptions()
     CreateFonts();
 }
 
-void CViewSettings::CreateFonts()
-{
+void CViewSettings::CreateFonts() {
     std::string face = "System";
     if (const Profile* profile = Profile::current())
         face = profile->getString(kViewOption, "lfFaceName", "System");
@@ -274,8 +260,7 @@ void CViewSettings::CreateFonts()
     tooltipFont = tooltipLogFont;
 }
 
-void CViewSettings::SaveViewOptions()
-{
+void CViewSettings::SaveViewOptions() {
     if (Profile* profile = Profile::current()) {
         profile->writeInt(kViewOption, "ViewBKColor", static_cast<int>(viewBkColor));
         profile->writeInt(kViewOption, "ShowGrid", showGrid);
@@ -291,8 +276,7 @@ void CViewSettings::SaveViewOptions()
     tooltipFont.reset();
 }
 
-void CViewSettings::LoadFindSettings()
-{
+void CViewSettings::LoadFindSettings() {
     if (const Profile* profile = Profile::current()) {
         m_findEdgeAmount = readChecked(*profile, kFind, "FindEdgeAmount", 1, 1, 65535);
         m_findType = readChecked(*profile, kFind, "FindType", 2, 0, FindTypeCount - 1);
@@ -311,8 +295,7 @@ void CViewSettings::LoadFindSettings()
     }
 }
 
-void CViewSettings::SaveFindSettings()
-{
+void CViewSettings::SaveFindSettings() {
     if (Profile* profile = Profile::current()) {
         profile->writeInt(kFind, "FindEdgeAmount", m_findEdgeAmount);
         profile->writeInt(kFind, "FindType", m_findType);
@@ -323,8 +306,7 @@ void CViewSettings::SaveFindSettings()
     }
 }
 
-void CViewSettings::LoadTimeBars()
-{
+void CViewSettings::LoadTimeBars() {
     drag = TimeBarDragState{};
     m_timeBars.clear();
     dragImageList.reset();
@@ -339,8 +321,7 @@ void CViewSettings::LoadTimeBars()
     }
 }
 
-void CViewSettings::SaveTimeBars()
-{
+void CViewSettings::SaveTimeBars() {
     Profile* profile = Profile::current();
     if (profile) {
         profile->writeInt(kTimeBar, "TimeBarAmount", GetTimeBarCount());
@@ -352,8 +333,7 @@ void CViewSettings::SaveTimeBars()
     m_timeBars.clear();
 }
 
-void CViewSettings::LoadMeasurements()
-{
+void CViewSettings::LoadMeasurements() {
     ClearMeasurements();
     const Profile* profile = Profile::current();
     const int amount = profile ? readChecked(*profile, kTimeBar, "TimeBarStatusAmount", 3, 0, 0x7FFFFFFF) : 3;
@@ -370,8 +350,7 @@ void CViewSettings::LoadMeasurements()
     }
 }
 
-void CViewSettings::SaveMeasurements()
-{
+void CViewSettings::SaveMeasurements() {
     Profile* profile = Profile::current();
     if (profile)
         profile->writeInt(kTimeBar, "TimeBarStatusAmount", GetMeasurementCount());
@@ -386,19 +365,18 @@ void CViewSettings::SaveMeasurements()
     }
 }
 
-void CViewSettings::LoadAutoCalList()
-{
+void CViewSettings::LoadAutoCalList() {
     ClearAutoCalList();
     const Profile* profile = Profile::current();
     const int amount = profile ? readChecked(*profile, kAutoCal, "AutoCalAmount", 3, 0, 0x7FFFFFFF) : 3;
     for (int n = 0; n < std::min(amount, MaxAutoCalItems); ++n) {
-        const int type = profile ? readChecked(*profile, kAutoCal, keyN("AutoCalType", n), n, 0, AutoCalTypeCount - 1) : n;
+        const int type =
+            profile ? readChecked(*profile, kAutoCal, keyN("AutoCalType", n), n, 0, AutoCalTypeCount - 1) : n;
         AddAutoCalItem(type);
     }
 }
 
-void CViewSettings::SaveAutoCalList()
-{
+void CViewSettings::SaveAutoCalList() {
     Profile* profile = Profile::current();
     if (profile)
         profile->writeInt(kAutoCal, "AutoCalAmount", GetAutoCalCount());
@@ -411,8 +389,7 @@ void CViewSettings::SaveAutoCalList()
 
 // ---- time unit, steps and markers ------------------------------------------------------------
 
-void CViewSettings::BuildTimePerDivTable()
-{
+void CViewSettings::BuildTimePerDivTable() {
     m_timePerDiv.clear();
     m_pixelsPerDiv.clear();
     std::int64_t decade = 1;
@@ -426,39 +403,33 @@ void CViewSettings::BuildTimePerDivTable()
     m_pixelsPerDiv.push_back(1000);
 }
 
-void CViewSettings::SetTimeUnit(std::int64_t multiplier, int prefix)
-{
+void CViewSettings::SetTimeUnit(std::int64_t multiplier, int prefix) {
     m_timeUnitMultiplier = multiplier;
     m_timeUnitPrefix = prefix;
     if (m_services.timeUnitChanged)
         m_services.timeUnitChanged();
 }
 
-void CViewSettings::GetTimeUnit(std::int64_t& multiplier, int& prefix) const
-{
+void CViewSettings::GetTimeUnit(std::int64_t& multiplier, int& prefix) const {
     multiplier = m_timeUnitMultiplier;
     prefix = m_timeUnitPrefix;
 }
 
-std::int64_t CViewSettings::GetTimePerDivEntry(int n) const
-{
+std::int64_t CViewSettings::GetTimePerDivEntry(int n) const {
     return inRange(n, 0, static_cast<int>(m_timePerDiv.size()) - 1) ? m_timePerDiv[n] : 0;
 }
 
-std::int32_t CViewSettings::GetPixelsPerDivEntry(int n) const
-{
+std::int32_t CViewSettings::GetPixelsPerDivEntry(int n) const {
     return inRange(n, 0, static_cast<int>(m_pixelsPerDiv.size()) - 1) ? m_pixelsPerDiv[n] : 0;
 }
 
-void CViewSettings::BuildMarkerImageList()
-{
+void CViewSettings::BuildMarkerImageList() {
     m_markerImages = std::make_unique<corvanta::MarkerImageList>(corvanta::MarkerImageList::fromCurrentBundle());
 }
 
 // ---- time bars --------------------------------------------------------------------------------
 
-TimeBarItem CViewSettings::TimeBarForPlace(int place)
-{
+TimeBarItem CViewSettings::TimeBarForPlace(int place) {
     static constexpr const char* names[MaxTimeBars] = {"T", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
     static constexpr COLORREF colours[MaxTimeBars] = {0x0000FF, 0xFF0000, 0x00FF00, 0xFF00FF, 0xFFFF00, 0x00FFFF,
                                                       0x008000, 0xA00000, 0x000080, 0x008080, 0x800080};
@@ -472,28 +443,23 @@ TimeBarItem CViewSettings::TimeBarForPlace(int place)
     return item;
 }
 
-std::int64_t CViewSettings::GetTimeBarTime(int n) const
-{
+std::int64_t CViewSettings::GetTimeBarTime(int n) const {
     return inRange(n, 0, GetTimeBarCount() - 1) ? m_timeBars[n]->position : 0;
 }
 
-std::string CViewSettings::GetTimeBarName(int n) const
-{
+std::string CViewSettings::GetTimeBarName(int n) const {
     return inRange(n, 0, GetTimeBarCount() - 1) ? m_timeBars[n]->name : std::string();
 }
 
-COLORREF CViewSettings::GetTimeBarColor(int n) const
-{
+COLORREF CViewSettings::GetTimeBarColor(int n) const {
     return inRange(n, 0, GetTimeBarCount() - 1) ? m_timeBars[n]->color : 0;
 }
 
-int CViewSettings::GetTimeBarImageIndex(int n) const
-{
+int CViewSettings::GetTimeBarImageIndex(int n) const {
     return inRange(n, 0, GetTimeBarCount() - 1) ? m_timeBars[n]->imageIndex : 0;
 }
 
-int CViewSettings::AddTimeBar(std::int64_t position)
-{
+int CViewSettings::AddTimeBar(std::int64_t position) {
     if (GetTimeBarCount() >= MaxTimeBars)
         return 0;
     m_timeBars.push_back(std::make_unique<TimeBarItem>(TimeBarForPlace(GetTimeBarCount())));
@@ -501,8 +467,7 @@ int CViewSettings::AddTimeBar(std::int64_t position)
     return 1;
 }
 
-void CViewSettings::SetTimeBarTime(int n, std::int64_t position)
-{
+void CViewSettings::SetTimeBarTime(int n, std::int64_t position) {
     if (!inRange(n, 0, GetTimeBarCount() - 1))
         return;
     m_timeBars[n]->position = position;
@@ -510,14 +475,12 @@ void CViewSettings::SetTimeBarTime(int n, std::int64_t position)
     drag.barListChanged = 1;
 }
 
-void CViewSettings::PutTimeBarTime(int n, std::int64_t position)
-{
+void CViewSettings::PutTimeBarTime(int n, std::int64_t position) {
     if (inRange(n, 0, GetTimeBarCount() - 1))
         m_timeBars[n]->position = position;
 }
 
-int CViewSettings::RemoveLastTimeBar()
-{
+int CViewSettings::RemoveLastTimeBar() {
     if (m_timeBars.empty())
         return 0;
     m_timeBars.pop_back();
@@ -526,30 +489,26 @@ int CViewSettings::RemoveLastTimeBar()
     return 1;
 }
 
-void CViewSettings::ClearTimeBars()
-{
+void CViewSettings::ClearTimeBars() {
     m_timeBars.clear();
     drag.currentBar = -1;
 }
 
-std::string CViewSettings::GetTimeBarTimeText(int n) const
-{
+std::string CViewSettings::GetTimeBarTimeText(int n) const {
     const std::int64_t position = GetTimeBarTime(n);
     if (m_services.formatTimeDecimals)
         return m_services.formatTimeDecimals(position, 2);
     return std::to_string(position);
 }
 
-int CViewSettings::GetCurrentTimeBar(int& index) const
-{
+int CViewSettings::GetCurrentTimeBar(int& index) const {
     index = drag.currentBar;
     return drag.dragging;
 }
 
 // ---- find settings ----------------------------------------------------------------------------
 
-int CViewSettings::SetFindWidthTime(const std::string& text)
-{
+int CViewSettings::SetFindWidthTime(const std::string& text) {
     std::int64_t value = 0;
     if (!corvanta::TimeStringToPicoseconds(text, value))
         return 0;
@@ -562,8 +521,7 @@ int CViewSettings::SetFindWidthTime(const std::string& text)
     return 1;
 }
 
-int CViewSettings::SetFindBusValue(const std::string& text)
-{
+int CViewSettings::SetFindBusValue(const std::string& text) {
     // Text and bits change together: a refused text leaves the bits that match the old text.
     std::string bits;
     if (!corvanta::PatternTextToBits(text, bits)) {
@@ -575,8 +533,7 @@ int CViewSettings::SetFindBusValue(const std::string& text)
     return 1;
 }
 
-int CViewSettings::SetFindFilePath(const std::string& path)
-{
+int CViewSettings::SetFindFilePath(const std::string& path) {
     if (path.empty())
         return 1;
     bool exists = false;
@@ -592,8 +549,7 @@ int CViewSettings::SetFindFilePath(const std::string& path)
     return 1;
 }
 
-void CViewSettings::PutComboHistory(std::vector<std::string>& entries, int& selected, const std::string& text)
-{
+void CViewSettings::PutComboHistory(std::vector<std::string>& entries, int& selected, const std::string& text) {
     // An entry equal to the text, wherever it stands, is only selected: the list never holds a
     // text twice (a prefix match such as "0x10" for "0x1" is not the same entry).
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -611,8 +567,7 @@ void CViewSettings::PutComboHistory(std::vector<std::string>& entries, int& sele
 
 // ---- device tabs ------------------------------------------------------------------------------
 
-void CViewSettings::AddDeviceTab(const std::string& firstText, const std::string& secondText)
-{
+void CViewSettings::AddDeviceTab(const std::string& firstText, const std::string& secondText) {
     if (GetDeviceTabCount() >= MaxDeviceTabs)
         return;
     auto tab = std::make_unique<DeviceTabItem>();
@@ -622,29 +577,25 @@ void CViewSettings::AddDeviceTab(const std::string& firstText, const std::string
     NotifyDeviceTabsChanged();
 }
 
-void CViewSettings::SetDeviceTab(int n, const std::string& firstText, const std::string& secondText)
-{
+void CViewSettings::SetDeviceTab(int n, const std::string& firstText, const std::string& secondText) {
     if (DeviceTabItem* tab = GetDeviceTab(n)) {
         tab->firstText = firstText;
         tab->secondText = secondText;
     }
 }
 
-DeviceTabItem* CViewSettings::GetDeviceTab(int n)
-{
+DeviceTabItem* CViewSettings::GetDeviceTab(int n) {
     return inRange(n, 0, GetDeviceTabCount() - 1) ? m_deviceTabs[n].get() : nullptr;
 }
 
-void CViewSettings::RemoveDeviceTab(int n)
-{
+void CViewSettings::RemoveDeviceTab(int n) {
     if (!inRange(n, 0, GetDeviceTabCount() - 1))
         return;
     removeKeepingWindows(m_deviceTabs, n);
     NotifyDeviceTabsChanged();
 }
 
-void CViewSettings::RemoveDeviceTabsFrom(int n, bool notify)
-{
+void CViewSettings::RemoveDeviceTabsFrom(int n, bool notify) {
     n = std::max(n, 0);
     while (GetDeviceTabCount() > n)
         m_deviceTabs.pop_back();
@@ -652,21 +603,18 @@ void CViewSettings::RemoveDeviceTabsFrom(int n, bool notify)
         NotifyDeviceTabsChanged();
 }
 
-void CViewSettings::NotifyDeviceTabsChanged()
-{
+void CViewSettings::NotifyDeviceTabsChanged() {
     if (m_tabsSink && m_tabsTarget)
         m_tabsSink->post(m_tabsTarget, corvanta::WMU_DEVICE_TABS_CHANGED, 0, 0);
 }
 
 // ---- time-bar measurements --------------------------------------------------------------------
 
-std::string CViewSettings::captionRuleFor(int type, const std::string& captionA, const std::string& captionB)
-{
+std::string CViewSettings::captionRuleFor(int type, const std::string& captionA, const std::string& captionB) {
     return (type == 0 || type == 1) ? captionA : captionB;
 }
 
-void CViewSettings::AddMeasurement(int device, int channel, int firstBar, int secondBar, int type)
-{
+void CViewSettings::AddMeasurement(int device, int channel, int firstBar, int secondBar, int type) {
     if (GetMeasurementCount() >= MaxMeasurements)
         return;
     auto item = std::make_unique<TimeBarMeasureItem>();
@@ -676,8 +624,7 @@ void CViewSettings::AddMeasurement(int device, int channel, int firstBar, int se
     SetMeasurement(GetMeasurementCount() - 1, device, channel, firstBar, secondBar, type);
 }
 
-void CViewSettings::SetMeasurement(int n, int device, int channel, int firstBar, int secondBar, int type)
-{
+void CViewSettings::SetMeasurement(int n, int device, int channel, int firstBar, int secondBar, int type) {
     TimeBarMeasureItem* item = GetMeasurement(n);
     if (!item)
         return;
@@ -690,23 +637,22 @@ void CViewSettings::SetMeasurement(int n, int device, int channel, int firstBar,
     item->type = type;
 }
 
-TimeBarMeasureItem* CViewSettings::GetMeasurement(int n)
-{
+TimeBarMeasureItem* CViewSettings::GetMeasurement(int n) {
     return inRange(n, 0, GetMeasurementCount() - 1) ? m_measurements[n].get() : nullptr;
 }
 
-void CViewSettings::RemoveMeasurement(int n)
-{
+void CViewSettings::RemoveMeasurement(int n) {
     if (inRange(n, 0, GetMeasurementCount() - 1))
         m_measurements.erase(m_measurements.begin() + n);
 }
 
-void CViewSettings::ClearMeasurements() { clearLastFirst(m_measurements); }
+void CViewSettings::ClearMeasurements() {
+    clearLastFirst(m_measurements);
+}
 
 // ---- automatic-measurement list ---------------------------------------------------------------
 
-int CViewSettings::AddAutoCalItem(int type)
-{
+int CViewSettings::AddAutoCalItem(int type) {
     if (IsAutoCalListFull())
         return 0;
     auto item = std::make_unique<AutoCalDisplayItem>();
@@ -716,8 +662,7 @@ int CViewSettings::AddAutoCalItem(int type)
     return 1;
 }
 
-void CViewSettings::SetAutoCalItem(int n, AutoCalResultStatus* result, int type)
-{
+void CViewSettings::SetAutoCalItem(int n, AutoCalResultStatus* result, int type) {
     AutoCalDisplayItem* item = GetAutoCalItem(n);
     if (!item)
         return;
@@ -725,8 +670,7 @@ void CViewSettings::SetAutoCalItem(int n, AutoCalResultStatus* result, int type)
     SetAutoCalItemResult(n, result);
 }
 
-void CViewSettings::SetAutoCalItemResult(int n, AutoCalResultStatus* result)
-{
+void CViewSettings::SetAutoCalItemResult(int n, AutoCalResultStatus* result) {
     AutoCalDisplayItem* item = GetAutoCalItem(n);
     if (!item)
         return;
@@ -737,19 +681,16 @@ void CViewSettings::SetAutoCalItemResult(int n, AutoCalResultStatus* result)
     }
 }
 
-AutoCalDisplayItem* CViewSettings::GetAutoCalItem(int n)
-{
+AutoCalDisplayItem* CViewSettings::GetAutoCalItem(int n) {
     return inRange(n, 0, GetAutoCalCount() - 1) ? m_autoCalItems[n].get() : nullptr;
 }
 
-void CViewSettings::RemoveAutoCalItem(int n)
-{
+void CViewSettings::RemoveAutoCalItem(int n) {
     if (inRange(n, 0, GetAutoCalCount() - 1))
         removeKeepingWindows(m_autoCalItems, n);
 }
 
-void CViewSettings::ReleaseAutoCalResult(const AutoCalResultStatus* result)
-{
+void CViewSettings::ReleaseAutoCalResult(const AutoCalResultStatus* result) {
     if (!result)
         return;
     for (auto& item : m_autoCalItems) {
@@ -761,12 +702,13 @@ void CViewSettings::ReleaseAutoCalResult(const AutoCalResultStatus* result)
     }
 }
 
-void CViewSettings::ClearAutoCalList() { clearLastFirst(m_autoCalItems); }
+void CViewSettings::ClearAutoCalList() {
+    clearLastFirst(m_autoCalItems);
+}
 
 // ---- document sections ------------------------------------------------------------------------
 
-bool CViewSettings::WriteTimeBarSection(corvanta::io::ByteWriter& archive) const
-{
+bool CViewSettings::WriteTimeBarSection(corvanta::io::ByteWriter& archive) const {
     archive.writeText("#TBAR\n");
     archive.writeI32(GetTimeBarCount());
     archive.writeText("{\n");
@@ -779,8 +721,7 @@ bool CViewSettings::WriteTimeBarSection(corvanta::io::ByteWriter& archive) const
     return archive.writeText("}\n");
 }
 
-bool CViewSettings::WriteMeasurementSection(corvanta::io::ByteWriter& archive) const
-{
+bool CViewSettings::WriteMeasurementSection(corvanta::io::ByteWriter& archive) const {
     archive.writeText("#TBARS\n");
     archive.writeI32(GetMeasurementCount());
     archive.writeText("{\n");
@@ -796,8 +737,7 @@ bool CViewSettings::WriteMeasurementSection(corvanta::io::ByteWriter& archive) c
     return archive.writeText("}\n");
 }
 
-bool CViewSettings::WriteAutoCalSection(corvanta::io::ByteWriter& archive) const
-{
+bool CViewSettings::WriteAutoCalSection(corvanta::io::ByteWriter& archive) const {
     archive.writeText("#ACAL\n");
     archive.writeI32(GetAutoCalCount());
     archive.writeText("{\n");
@@ -809,96 +749,96 @@ bool CViewSettings::WriteAutoCalSection(corvanta::io::ByteWriter& archive) const
     return archive.writeText("}\n");
 }
 
-CViewSettings::SectionReadReport CViewSettings::ReadTimeBarSection(corvanta::ByteSource& file)
-{
+CViewSettings::SectionReadReport CViewSettings::ReadTimeBarSection(corvanta::ByteSource& file) {
     ClearTimeBars();
     SectionReadReport report;
     std::int32_t low = 0;
     std::int32_t high = 0; // a record without "#TIME" keeps the previous record's values
-    report.complete = SectionReader(file, "#TBAR").run(
-        [&](const std::string& tag) {
-            if (tag == "#TIME")
-                return corvanta::ReadFileLong(file, low) && corvanta::ReadFileLong(file, high);
-            return true;
-        },
-        [&] {
-            if (AddTimeBar(joinPosition(low, high)))
-                ++report.records;
-            else
-                ++report.skipped;
-        });
+    report.complete = SectionReader(file, "#TBAR")
+                          .run(
+                              [&](const std::string& tag) {
+                                  if (tag == "#TIME")
+                                      return corvanta::ReadFileLong(file, low) && corvanta::ReadFileLong(file, high);
+                                  return true;
+                              },
+                              [&] {
+                                  if (AddTimeBar(joinPosition(low, high)))
+                                      ++report.records;
+                                  else
+                                      ++report.skipped;
+                              });
     return report;
 }
 
-CViewSettings::SectionReadReport CViewSettings::ReadMeasurementSection(corvanta::ByteSource& file)
-{
+CViewSettings::SectionReadReport CViewSettings::ReadMeasurementSection(corvanta::ByteSource& file) {
     ClearMeasurements();
     SectionReadReport report;
     std::int32_t type = 0;
     std::int32_t first = 0;
     std::int32_t second = 0;
-    report.complete = SectionReader(file, "#TBARS").run(
-        [&](const std::string& tag) {
-            if (tag == "#TBARSC")
-                return corvanta::ReadFileLong(file, type);
-            if (tag == "#TBARSFB")
-                return corvanta::ReadFileLong(file, first);
-            if (tag == "#TBARSSB")
-                return corvanta::ReadFileLong(file, second);
-            return true;
-        },
-        [&] {
-            const bool valid = inRange(type, 0, MeasurementTypeCount - 1) && inRange(first, 0, MaxTimeBars - 1) &&
-                               inRange(second, 0, MaxTimeBars - 1);
-            if (valid && GetMeasurementCount() < MaxMeasurements) {
-                AddMeasurement(-1, -1, first, second, type);
-                ++report.records;
-            } else {
-                ++report.skipped;
-            }
-        });
+    report.complete = SectionReader(file, "#TBARS")
+                          .run(
+                              [&](const std::string& tag) {
+                                  if (tag == "#TBARSC")
+                                      return corvanta::ReadFileLong(file, type);
+                                  if (tag == "#TBARSFB")
+                                      return corvanta::ReadFileLong(file, first);
+                                  if (tag == "#TBARSSB")
+                                      return corvanta::ReadFileLong(file, second);
+                                  return true;
+                              },
+                              [&] {
+                                  const bool valid = inRange(type, 0, MeasurementTypeCount - 1) &&
+                                                     inRange(first, 0, MaxTimeBars - 1) &&
+                                                     inRange(second, 0, MaxTimeBars - 1);
+                                  if (valid && GetMeasurementCount() < MaxMeasurements) {
+                                      AddMeasurement(-1, -1, first, second, type);
+                                      ++report.records;
+                                  } else {
+                                      ++report.skipped;
+                                  }
+                              });
     return report;
 }
 
-CViewSettings::SectionReadReport CViewSettings::ReadAutoCalSection(corvanta::ByteSource& file)
-{
+CViewSettings::SectionReadReport CViewSettings::ReadAutoCalSection(corvanta::ByteSource& file) {
     ClearAutoCalList();
     SectionReadReport report;
     std::int32_t type = 0;
-    report.complete = SectionReader(file, "#ACAL").run(
-        [&](const std::string& tag) {
-            if (tag == "#ACALT")
-                return corvanta::ReadFileLong(file, type);
-            return true;
-        },
-        [&] {
-            if (inRange(type, 0, AutoCalTypeCount - 1) && AddAutoCalItem(type))
-                ++report.records;
-            else
-                ++report.skipped;
-        });
+    report.complete = SectionReader(file, "#ACAL")
+                          .run(
+                              [&](const std::string& tag) {
+                                  if (tag == "#ACALT")
+                                      return corvanta::ReadFileLong(file, type);
+                                  return true;
+                              },
+                              [&] {
+                                  if (inRange(type, 0, AutoCalTypeCount - 1) && AddAutoCalItem(type))
+                                      ++report.records;
+                                  else
+                                      ++report.skipped;
+                              });
     return report;
 }
 
 // ---- print settings ---------------------------------------------------------------------------
 
-void CViewSettings::ResetPrintSettings()
-{
+void CViewSettings::ResetPrintSettings() {
     print = PrintSettings{};
     if (m_services.setPrinterOrientation)
         m_services.setPrinterOrientation(true);
 }
 
-int CViewSettings::GetListedPage(int n) const { return corvanta::ListedPage(print.pageList, n); }
+int CViewSettings::GetListedPage(int n) const {
+    return corvanta::ListedPage(print.pageList, n);
+}
 
-std::string CViewSettings::GetPageNumberText(int page) const
-{
+std::string CViewSettings::GetPageNumberText(int page) const {
     const int shown = print.rangeMode == PrintSettings::RangePages ? GetListedPage(page) : page;
     return "Page " + std::to_string(shown);
 }
 
-void corvanta::LogFont::setFaceName(const std::string& face)
-{
+void corvanta::LogFont::setFaceName(const std::string& face) {
     std::size_t cut = std::min(face.size(), MaxFaceNameBytes);
     // Step back over UTF-8 continuation bytes so that no character is cut in half.
     if (cut < face.size())

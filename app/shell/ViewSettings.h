@@ -242,7 +242,7 @@ public:
     std::optional<corvanta::LogFont> viewFont;
     std::optional<corvanta::LogFont> tooltipFont;
     TimeBarDragState drag;
-    corvanta::OwnedUi dragImageList;     // made by the view
+    corvanta::OwnedUi dragImageList;       // made by the view
     corvanta::OwnedUi dragLabelBackground; // made by the view
     corvanta::ItemRect dragLabelRect;
     PrintSettings print;

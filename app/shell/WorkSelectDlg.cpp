@@ -24,8 +24,7 @@ constexpr unsigned LedHints[4] = {ids::WorkSelectRecentHint, ids::WorkSelectStar
 } // namespace
 
 CWorkSelectDlg::CWorkSelectDlg(QWidget* parent, std::string demoListPath)
-    : QDialog(parent), m_demoListPath(demoListPath.empty() ? DefaultDemoFileListPath() : std::move(demoListPath))
-{
+    : QDialog(parent), m_demoListPath(demoListPath.empty() ? DefaultDemoFileListPath() : std::move(demoListPath)) {
     setObjectName(QStringLiteral("221"));
     setWindowTitle(QString::fromLatin1(Caption));
 
@@ -93,8 +92,7 @@ CWorkSelectDlg::CWorkSelectDlg(QWidget* parent, std::string demoListPath)
 
 CWorkSelectDlg::~CWorkSelectDlg() = default;
 
-void CWorkSelectDlg::SetRecentFileList(const std::vector<std::string>& names)
-{
+void CWorkSelectDlg::SetRecentFileList(const std::vector<std::string>& names) {
     m_recentNames.clear();
     for (const std::string& name : names) {
         if (name.empty())
@@ -105,8 +103,7 @@ void CWorkSelectDlg::SetRecentFileList(const std::vector<std::string>& names)
     initialise();
 }
 
-void CWorkSelectDlg::initialise()
-{
+void CWorkSelectDlg::initialise() {
     m_initialised = true;
     m_recentCombo->clear();
     const QFontMetrics metrics(m_recentCombo->font());
@@ -150,8 +147,7 @@ void CWorkSelectDlg::initialise()
         m_demoCombo->setEnabled(false);
 }
 
-void CWorkSelectDlg::SelectChoice(int choice)
-{
+void CWorkSelectDlg::SelectChoice(int choice) {
     if (choice < 0 || choice > 3 || !m_leds[choice]->isEnabled())
         return;
     m_choice = choice;
@@ -165,10 +161,11 @@ void CWorkSelectDlg::SelectChoice(int choice)
     m_demoCombo->setEnabled(choice == ChoiceDemo && m_leds[ChoiceDemo]->isEnabled());
 }
 
-CLedButton* CWorkSelectDlg::ledButton(int choice) const { return choice >= 0 && choice < 4 ? m_leds[choice] : nullptr; }
+CLedButton* CWorkSelectDlg::ledButton(int choice) const {
+    return choice >= 0 && choice < 4 ? m_leds[choice] : nullptr;
+}
 
-void CWorkSelectDlg::showEvent(QShowEvent* event)
-{
+void CWorkSelectDlg::showEvent(QShowEvent* event) {
     if (!m_initialised)
         initialise();
     QDialog::showEvent(event);
@@ -176,8 +173,7 @@ void CWorkSelectDlg::showEvent(QShowEvent* event)
     activateWindow();
 }
 
-void CWorkSelectDlg::accept()
-{
+void CWorkSelectDlg::accept() {
     if (!m_initialised)
         initialise();
     m_recentIndex = m_recentCombo->currentIndex();
@@ -188,8 +184,7 @@ void CWorkSelectDlg::accept()
     QDialog::accept();
 }
 
-int CWorkSelectDlg::GetChoice(int& recentIndex, std::string& demoPath) const
-{
+int CWorkSelectDlg::GetChoice(int& recentIndex, std::string& demoPath) const {
     recentIndex = m_recentIndex;
     demoPath = m_demoPath;
     return m_choice;

@@ -13,8 +13,7 @@ using namespace corvanta::shell;
 
 CYPrintSetup::CYPrintSetup(const QString& title, QWidget* parent, int firstPage, CViewSettings& settings,
                            PrinterOrientationAccess printer)
-    : QDialog(parent)
-{
+    : QDialog(parent) {
     setWindowTitle(title);
     m_tabs = new QTabWidget(this);
     m_range = new CPrintRange(settings, m_tabs);
@@ -41,8 +40,7 @@ CYPrintSetup::CYPrintSetup(const QString& title, QWidget* parent, int firstPage,
     layout->addLayout(buttons);
 }
 
-void CYPrintSetup::accept()
-{
+void CYPrintSetup::accept() {
     m_range->OnOK();
     m_edge->OnOK();
     QDialog::accept();

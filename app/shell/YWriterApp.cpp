@@ -46,16 +46,14 @@ CY_WriterApp* g_app = nullptr;
 constexpr const char* HomePageKey = "HomePage";
 constexpr const char* DefaultHomePage = "https://www.tervalon.example/corvanta";
 
-bool fileStatusReadable(const std::string& path)
-{
+bool fileStatusReadable(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(std::filesystem::status(path, ec));
 }
 
 } // namespace
 
-CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList& rest)
-{
+CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList& rest) {
     CY_WriterApp::Options options;
     rest.clear();
     for (const QString& argument : arguments) {
@@ -85,35 +83,37 @@ CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList&
     return options;
 }
 
-CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent)
-{
+CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
     g_app = this;
     languageDialog = [](int current) { return CLanguageChoiceDlg::Choose(current); };
     openExternal = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
 }
 
-CY_WriterApp::~CY_WriterApp()
-{
+CY_WriterApp::~CY_WriterApp() {
     delete mainFrame.data();
     if (g_app == this)
         g_app = nullptr;
 }
 
-CY_WriterApp* CY_WriterApp::GetApp() { return g_app; }
+CY_WriterApp* CY_WriterApp::GetApp() {
+    return g_app;
+}
 
-CMainFrame* CY_WriterApp::GetMainFrame() const { return mainFrame.data(); }
+CMainFrame* CY_WriterApp::GetMainFrame() const {
+    return mainFrame.data();
+}
 
-CWorkSelectDlg* CY_WriterApp::GetWorkSelectDialog() const { return m_workSelect.data(); }
+CWorkSelectDlg* CY_WriterApp::GetWorkSelectDialog() const {
+    return m_workSelect.data();
+}
 
-void CY_WriterApp::InitApplication()
-{
+void CY_WriterApp::InitApplication() {
     startWorkRequested = 0;
     viewSettings = nullptr;
     unitFormatter = nullptr;
 }
 
-bool CY_WriterApp::InitInstance(const QStringList& arguments)
-{
+bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     QStringList rest;
     const Options given = ParseAppOptions(arguments, rest);
     if (given.autoAnswer)
@@ -191,8 +191,7 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
-void CY_WriterApp::ShowSplash()
-{
+void CY_WriterApp::ShowSplash() {
     if (m_options.splashMs <= 0)
         return;
     CSplashDlg splash;
@@ -208,8 +207,7 @@ void CY_WriterApp::ShowSplash()
     splash.close();
 }
 
-void CY_WriterApp::CreateGlobalObjects()
-{
+void CY_WriterApp::CreateGlobalObjects() {
     CViewSettings::Services services;
     services.showInputErrorBox = [this](unsigned id, const std::string& appended) {
         ShowInputErrorBox(id, QString::fromStdString(appended));
@@ -224,15 +222,13 @@ void CY_WriterApp::CreateGlobalObjects()
     viewSettings->LoadAll();
 }
 
-void CY_WriterApp::DeleteGlobalObjects()
-{
+void CY_WriterApp::DeleteGlobalObjects() {
     delete viewSettings; // writes the view settings to the profile
     viewSettings = nullptr;
     unitFormatter = nullptr;
 }
 
-bool CY_WriterApp::RunWorkSelect()
-{
+bool CY_WriterApp::RunWorkSelect() {
     CWorkSelectDlg dialog;
     dialog.SetRecentFileList(recentFiles.Names());
     m_workSelect = &dialog;
@@ -285,8 +281,7 @@ bool CY_WriterApp::RunWorkSelect()
     return true;
 }
 
-bool CY_WriterApp::ProcessShellCommand()
-{
+bool CY_WriterApp::ProcessShellCommand() {
     auto* frame = new CMainFrame(this);
     mainFrame = frame;
     if (!frame->Create()) {
@@ -304,8 +299,7 @@ bool CY_WriterApp::ProcessShellCommand()
     return true;
 }
 
-bool CY_WriterApp::OpenDocument(const std::string& path)
-{
+bool CY_WriterApp::OpenDocument(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     const bool readable = info.isFile() && info.isReadable();
     if (!readable || (documentOpener && !documentOpener(path))) {
@@ -319,8 +313,7 @@ bool CY_WriterApp::OpenDocument(const std::string& path)
     return true;
 }
 
-void CY_WriterApp::BringToFront()
-{
+void CY_WriterApp::BringToFront() {
     QWidget* target = m_workSelect ? static_cast<QWidget*>(m_workSelect.data()) : mainFrame.data();
     if (target) {
         if (target->isMinimized())
@@ -331,8 +324,7 @@ void CY_WriterApp::BringToFront()
     Q_EMIT activated();
 }
 
-int CY_WriterApp::ExitInstance()
-{
+int CY_WriterApp::ExitInstance() {
     // 1. Nothing was registered as a server. 2. The language bundle goes.
     corvanta::resources::setCurrent(nullptr);
     languageLibrary.reset();
@@ -357,8 +349,7 @@ int CY_WriterApp::ExitInstance()
 
 // ---- strings and message boxes -----------------------------------------------------------------
 
-QString CY_WriterApp::LoadLanguageString(unsigned id) const
-{
+QString CY_WriterApp::LoadLanguageString(unsigned id) const {
     if (languageLibrary && corvanta::resources::current() != languageLibrary) {
         corvanta::ResourceScope scope(languageLibrary);
         return loadText(id);
@@ -366,23 +357,20 @@ QString CY_WriterApp::LoadLanguageString(unsigned id) const
     return loadText(id);
 }
 
-bool CY_WriterApp::LoadStringOrError(QString& text, unsigned id)
-{
+bool CY_WriterApp::LoadStringOrError(QString& text, unsigned id) {
     std::string out;
     const bool found = corvanta::resources::loadStringOrError(id, out);
     text = QString::fromStdString(out);
     return found;
 }
 
-QWidget* CY_WriterApp::messageParent() const
-{
+QWidget* CY_WriterApp::messageParent() const {
     if (mainFrame && mainFrame->isVisible())
         return mainFrame;
     return m_workSelect;
 }
 
-void CY_WriterApp::showBox(int icon, const QString& text) const
-{
+void CY_WriterApp::showBox(int icon, const QString& text) const {
     MessageBoxRequest box;
     box.icon = static_cast<QMessageBox::Icon>(icon);
     box.caption = QStringLiteral("Corvanta");
@@ -390,29 +378,28 @@ void CY_WriterApp::showBox(int icon, const QString& text) const
     showMessageBox(messageParent(), box);
 }
 
-void CY_WriterApp::ShowInfoBox(unsigned id, const QString& appended) const
-{
+void CY_WriterApp::ShowInfoBox(unsigned id, const QString& appended) const {
     corvanta::ResourceScope scope(languageLibrary ? languageLibrary : corvanta::resources::current());
     QString text;
     const bool found = findText(id, text);
-    showBox(QMessageBox::Information, found ? text + appended : QString::fromStdString(
-                                                                    corvanta::resources::errorLoadingString(id)));
+    showBox(QMessageBox::Information,
+            found ? text + appended : QString::fromStdString(corvanta::resources::errorLoadingString(id)));
 }
 
-void CY_WriterApp::ShowErrorBox(unsigned id, const QString& appended) const
-{
+void CY_WriterApp::ShowErrorBox(unsigned id, const QString& appended) const {
     QString text;
     const bool found = findText(id, text);
     showBox(QMessageBox::Critical,
             found ? text + appended : QString::fromStdString(corvanta::resources::errorLoadingString(id)));
 }
 
-void CY_WriterApp::ShowInputErrorBox(unsigned id, const QString& appended) const { ShowErrorBox(id, appended); }
+void CY_WriterApp::ShowInputErrorBox(unsigned id, const QString& appended) const {
+    ShowErrorBox(id, appended);
+}
 
 // ---- printer defaults --------------------------------------------------------------------------
 
-QPrinter* CY_WriterApp::GetPrinterDefaults()
-{
+QPrinter* CY_WriterApp::GetPrinterDefaults() {
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setPageOrientation(m_printerLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -420,15 +407,13 @@ QPrinter* CY_WriterApp::GetPrinterDefaults()
     return m_printer.get();
 }
 
-void CY_WriterApp::SetPrinterOrientation(BOOL landscape)
-{
+void CY_WriterApp::SetPrinterOrientation(BOOL landscape) {
     m_printerLandscape = landscape != 0;
     if (m_printer)
         m_printer->setPageOrientation(m_printerLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-BOOL CY_WriterApp::IsPrinterLandscape() const
-{
+BOOL CY_WriterApp::IsPrinterLandscape() const {
     if (m_printer)
         return m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
     return m_printerLandscape ? 1 : 0;
@@ -436,8 +421,7 @@ BOOL CY_WriterApp::IsPrinterLandscape() const
 
 // ---- commands ----------------------------------------------------------------------------------
 
-bool CY_WriterApp::HandlesCommand(unsigned id) const
-{
+bool CY_WriterApp::HandlesCommand(unsigned id) const {
     switch (id) {
     case cmd::FileNew:
     case cmd::FileOpen:
@@ -455,8 +439,7 @@ bool CY_WriterApp::HandlesCommand(unsigned id) const
     }
 }
 
-bool CY_WriterApp::OnCommand(unsigned id)
-{
+bool CY_WriterApp::OnCommand(unsigned id) {
     if (!HandlesCommand(id))
         return false;
     switch (id) {
@@ -498,23 +481,20 @@ bool CY_WriterApp::OnCommand(unsigned id)
     return true;
 }
 
-void CY_WriterApp::OnFileNew()
-{
+void CY_WriterApp::OnFileNew() {
     m_documentPath.clear();
     if (mainFrame)
         mainFrame->UpdateTitle();
 }
 
-void CY_WriterApp::OnFileOpen()
-{
+void CY_WriterApp::OnFileOpen() {
     const QString path =
         QFileDialog::getOpenFileName(mainFrame, QString(), QString(), LoadLanguageString(ids::OpenDocumentFilter));
     if (!path.isEmpty())
         OpenDocument(path.toStdString());
 }
 
-void CY_WriterApp::OnOpenRecentFile(int index)
-{
+void CY_WriterApp::OnOpenRecentFile(int index) {
     const std::string path = recentFiles[index];
     if (path.empty())
         return;
@@ -526,27 +506,23 @@ void CY_WriterApp::OnOpenRecentFile(int index)
     OpenDocument(path);
 }
 
-void CY_WriterApp::OnFilePrintSetup()
-{
+void CY_WriterApp::OnFilePrintSetup() {
     QPageSetupDialog dialog(GetPrinterDefaults(), mainFrame);
     runModal(dialog, [](QDialog& d) { d.reject(); });
     m_printerLandscape = m_printer->pageLayout().orientation() == QPageLayout::Landscape;
 }
 
-void CY_WriterApp::OnAppAbout()
-{
+void CY_WriterApp::OnAppAbout() {
     CMainAboutDlg dialog(mainFrame);
     runModal(dialog);
 }
 
-void CY_WriterApp::OnVersionList()
-{
+void CY_WriterApp::OnVersionList() {
     CVersionListDlg dialog(mainFrame);
     runModal(dialog);
 }
 
-void CY_WriterApp::OnLanguage()
-{
+void CY_WriterApp::OnLanguage() {
     const int chosen = languageDialog ? languageDialog(languageIndex) : -1;
     if (chosen == -1 || chosen == languageIndex)
         return;
@@ -558,8 +534,7 @@ void CY_WriterApp::OnLanguage()
     showBox(QMessageBox::Information, text);
 }
 
-void CY_WriterApp::OnVisitWebsite()
-{
+void CY_WriterApp::OnVisitWebsite() {
     const Profile* profile = Profile::current();
     const std::string page =
         profile ? profile->getString(LanguageSection, HomePageKey, DefaultHomePage) : std::string(DefaultHomePage);
@@ -567,15 +542,13 @@ void CY_WriterApp::OnVisitWebsite()
         openExternal(QString::fromStdString(page));
 }
 
-void CY_WriterApp::OnHotkeyHelp()
-{
+void CY_WriterApp::OnHotkeyHelp() {
     const std::string help = shareFilePath("HotkeyHelp" + HelpFileSuffix(languageIndex));
     if (openExternal)
         openExternal(QUrl::fromLocalFile(QString::fromStdString(help)).toString());
 }
 
-void CY_WriterApp::OnUserManual()
-{
+void CY_WriterApp::OnUserManual() {
     const std::string manual = shareFilePath("Doc/繁體使用手冊.pdf");
     if (openExternal)
         openExternal(QUrl::fromLocalFile(QString::fromStdString(manual)).toString());

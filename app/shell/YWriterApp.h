@@ -38,7 +38,7 @@ public:
     // Options for runs without a user (tests, scripts): given as --auto-answer, --work-select=N,
     // --splash-ms=N, --quit-after=MS on the command line.
     struct Options {
-        bool autoAnswer = false;  // every modal question takes its default answer
+        bool autoAnswer = false;   // every modal question takes its default answer
         int workSelectChoice = -1; // the Work Select dialog answers with this choice (0..3), -1 its default, -2 Cancel
         int splashMs = 1500;
         int quitAfterMs = -1; // closes the main window after this time

@@ -3,8 +3,7 @@
 
 #include <QApplication>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication application(argc, argv); // takes Qt's own options (-platform, ...) out
     QApplication::setApplicationName(QStringLiteral("Y_MSO"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvanta"));

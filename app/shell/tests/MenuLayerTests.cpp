@@ -14,8 +14,7 @@ using namespace corvanta::shell;
 
 namespace {
 
-TEST(MenuLayer, TheFrameMenuComesFromItsTemplateInTheBundlesLanguage)
-{
+TEST(MenuLayer, TheFrameMenuComesFromItsTemplateInTheBundlesLanguage) {
     BundleScope bundle("YMSO_CHT");
     CNewMenu menu;
     ASSERT_TRUE(menu.LoadMenuA(MainFrameMenuId));
@@ -45,8 +44,7 @@ TEST(MenuLayer, TheFrameMenuComesFromItsTemplateInTheBundlesLanguage)
     }
 }
 
-TEST(MenuLayer, EntriesAreAddedRemovedAndChanged)
-{
+TEST(MenuLayer, EntriesAreAddedRemovedAndChanged) {
     CNewMenu menu;
     menu.AppendMenuA(CNewMenu::MF_STRING, 151, QStringLiteral("T"));
     menu.AppendMenuA(CNewMenu::MF_SEPARATOR, 0, QString());
@@ -72,8 +70,7 @@ TEST(MenuLayer, EntriesAreAddedRemovedAndChanged)
     EXPECT_EQ(menu.GetMenuTitle(), "Corvanta");
 }
 
-TEST(MenuLayer, ToolbarButtonsTakeTheirImagesTipsAndCommands)
-{
+TEST(MenuLayer, ToolbarButtonsTakeTheirImagesTipsAndCommands) {
     BundleScope bundle("YMSO_ENU");
     CNewToolBar toolBar;
     // The LED icons stand in for a strip here: 18 pixels wide, one image each.
@@ -94,8 +91,7 @@ TEST(MenuLayer, ToolbarButtonsTakeTheirImagesTipsAndCommands)
     EXPECT_EQ(toolBar.actions().size(), 1);
 }
 
-TEST(MenuLayer, StatusBarPanesAreFoundByPlace)
-{
+TEST(MenuLayer, StatusBarPanesAreFoundByPlace) {
     BundleScope bundle("YMSO_ENU");
     CNewStatusBar bar;
     bar.SetIndicators({0, 59137, 59138, 59140, 129, 194});
@@ -111,8 +107,7 @@ TEST(MenuLayer, StatusBarPanesAreFoundByPlace)
     EXPECT_EQ(bar.GetPaneText(4), "1.00000us");
 }
 
-TEST(MenuLayer, FrameCommandsEndInOnCommandOnce)
-{
+TEST(MenuLayer, FrameCommandsEndInOnCommandOnce) {
     BundleScope bundle("YMSO_ENU");
     CNewFrameWnd frame;
     ASSERT_TRUE(frame.LoadFrame(MainFrameMenuId));

@@ -9,8 +9,7 @@ namespace {
 
 using Pages = std::vector<std::uint16_t>;
 
-TEST(PageList, TextsAreCheckedAndReadIntoSortedPages)
-{
+TEST(PageList, TextsAreCheckedAndReadIntoSortedPages) {
     struct Case {
         const char* text;
         bool valid;
@@ -22,9 +21,9 @@ TEST(PageList, TextsAreCheckedAndReadIntoSortedPages)
         {" 1 ,\t2 - 4 ,, ", true, {1, 2, 3, 4}}, // trailing commas and blanks are dropped
         {"7,7,7", true, {7}},
         {"65535", true, {65535}},
-        {"1 2", false, {}},   // a blank between two digits
-        {",1", false, {}},    // a separator first
-        {"1,,2", false, {}},  // two separators in a row
+        {"1 2", false, {}},  // a blank between two digits
+        {",1", false, {}},   // a separator first
+        {"1,,2", false, {}}, // two separators in a row
         {"1-,2", false, {}},
         {"1--2", false, {}},
         {"1-2-3", false, {}}, // a range has one hyphen
@@ -43,8 +42,7 @@ TEST(PageList, TextsAreCheckedAndReadIntoSortedPages)
     }
 }
 
-TEST(PageList, PagesBeyondSixteenBitsOrPageZeroAreRefusedNotWrapped)
-{
+TEST(PageList, PagesBeyondSixteenBitsOrPageZeroAreRefusedNotWrapped) {
     for (const char* text : {"0", "65536", "1-70000", "99999999999999999999999", "3,0-2"}) {
         SCOPED_TRACE(text);
         Pages pages = {4};
@@ -53,8 +51,7 @@ TEST(PageList, PagesBeyondSixteenBitsOrPageZeroAreRefusedNotWrapped)
     }
 }
 
-TEST(PageList, ListedPageMapsPrintedPagesToTheList)
-{
+TEST(PageList, ListedPageMapsPrintedPagesToTheList) {
     const Pages list = {2, 4};
     EXPECT_EQ(corvanta::ListedPage(list, 1), 2);
     EXPECT_EQ(corvanta::ListedPage(list, 2), 4);
@@ -63,8 +60,7 @@ TEST(PageList, ListedPageMapsPrintedPagesToTheList)
     EXPECT_EQ(corvanta::ListedPage({}, 1), 0);
 }
 
-TEST(PrintSettingsDefaults, EveryRunStartsWithTheDefaultsAndALandscapePrinter)
-{
+TEST(PrintSettingsDefaults, EveryRunStartsWithTheDefaultsAndALandscapePrinter) {
     std::vector<bool> orientations;
     CViewSettings::Services services;
     services.loadString = [](unsigned) { return std::string(); };
@@ -99,8 +95,7 @@ TEST(PrintSettingsDefaults, EveryRunStartsWithTheDefaultsAndALandscapePrinter)
     EXPECT_EQ(settings.GetPageNumberText(9), "Page 9");
 }
 
-TEST(PrintSettingsDefaults, MarginsAreLimitedToZeroToTwoHundredFifty)
-{
+TEST(PrintSettingsDefaults, MarginsAreLimitedToZeroToTwoHundredFifty) {
     EXPECT_FLOAT_EQ(corvanta::ClampMargin(251.0f), 250.0f);
     EXPECT_FLOAT_EQ(corvanta::ClampMargin(-0.5f), 0.0f);
     EXPECT_FLOAT_EQ(corvanta::ClampMargin(12.5f), 12.5f);

@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 #include "controls/ImageComboBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -18,8 +19,7 @@ namespace {
 
 class PrintSetupTest : public ::testing::Test {
 protected:
-    PrintSetupTest()
-    {
+    PrintSetupTest() {
         settings.LoadStrings();
         for (std::int64_t p : {0, 10, 20})
             settings.AddTimeBar(p);
@@ -33,8 +33,7 @@ protected:
     PrinterOrientationAccess printer;
 };
 
-TEST_F(PrintSetupTest, TheRangePageShowsTheDefaults)
-{
+TEST_F(PrintSetupTest, TheRangePageShowsTheDefaults) {
     CPrintRange page(settings);
     EXPECT_TRUE(page.radio(4012)->isChecked());
     EXPECT_TRUE(page.radio(4004)->isChecked());
@@ -55,8 +54,7 @@ TEST_F(PrintSetupTest, TheRangePageShowsTheDefaults)
     EXPECT_EQ(page.firstBarCombo()->GetItemStyle(), CImageComboBox::StyleImageAndText);
 }
 
-TEST_F(PrintSetupTest, ChoosingTheSpectrumTurnsOffTheBarRangeAndTheSignalNames)
-{
+TEST_F(PrintSetupTest, ChoosingTheSpectrumTurnsOffTheBarRangeAndTheSignalNames) {
     settings.print.rangeMode = PrintSettings::RangeBetweenBars;
     CPrintRange page(settings);
     EXPECT_TRUE(page.firstBarCombo()->isEnabled());
@@ -82,8 +80,7 @@ TEST_F(PrintSetupTest, ChoosingTheSpectrumTurnsOffTheBarRangeAndTheSignalNames)
     EXPECT_FALSE(page.radio(4016)->isEnabled());
 }
 
-TEST_F(PrintSetupTest, RangeRadiosEnableTheirControls)
-{
+TEST_F(PrintSetupTest, RangeRadiosEnableTheirControls) {
     CPrintRange page(settings);
     page.radio(4007)->click();
     EXPECT_TRUE(page.pageEdit()->isEnabled());
@@ -97,8 +94,7 @@ TEST_F(PrintSetupTest, RangeRadiosEnableTheirControls)
     EXPECT_TRUE(page.headerEdit()->isEnabled());
 }
 
-TEST_F(PrintSetupTest, ThePageListIsReadOnOkAndABadOneKeepsTheStoredList)
-{
+TEST_F(PrintSetupTest, ThePageListIsReadOnOkAndABadOneKeepsTheStoredList) {
     BoxRecorder boxes;
     CPrintRange page(settings);
     page.radio(4007)->click();
@@ -140,8 +136,7 @@ TEST_F(PrintSetupTest, ThePageListIsReadOnOkAndABadOneKeepsTheStoredList)
     EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
-TEST_F(PrintSetupTest, WithoutTimeBarsTheBarCombosAreEmptyAndTheStoredBarsStay)
-{
+TEST_F(PrintSetupTest, WithoutTimeBarsTheBarCombosAreEmptyAndTheStoredBarsStay) {
     settings.ClearTimeBars();
     settings.print.firstBar = 1;
     settings.print.secondBar = 2;
@@ -157,8 +152,7 @@ TEST_F(PrintSetupTest, WithoutTimeBarsTheBarCombosAreEmptyAndTheStoredBarsStay)
     EXPECT_EQ(page.secondBarCombo()->currentIndex(), 0);
 }
 
-TEST_F(PrintSetupTest, TheEdgePageKeepsMarginsInRangeAndSetsThePrinter)
-{
+TEST_F(PrintSetupTest, TheEdgePageKeepsMarginsInRangeAndSetsThePrinter) {
     landscape = false;
     CPrintEdge page(settings, printer);
     EXPECT_TRUE(page.radio(4041)->isChecked()); // the printer is in portrait
@@ -190,8 +184,7 @@ TEST_F(PrintSetupTest, TheEdgePageKeepsMarginsInRangeAndSetsThePrinter)
     EXPECT_TRUE(landscape);
 }
 
-TEST_F(PrintSetupTest, TheSheetWritesBothPagesOnOkOnly)
-{
+TEST_F(PrintSetupTest, TheSheetWritesBothPagesOnOkOnly) {
     CYPrintSetup sheet(QStringLiteral("Print Setup"), nullptr, 1, settings, printer);
     EXPECT_EQ(sheet.windowTitle(), "Print Setup");
     EXPECT_EQ(sheet.tabs()->count(), 2);
@@ -205,8 +198,7 @@ TEST_F(PrintSetupTest, TheSheetWritesBothPagesOnOkOnly)
     EXPECT_EQ(settings.print.pageNumbers, 0);
 }
 
-TEST_F(PrintSetupTest, PageNumbersHeadersAndFootersArePaintedOnlyWhenOn)
-{
+TEST_F(PrintSetupTest, PageNumbersHeadersAndFootersArePaintedOnlyWhenOn) {
     QImage page(600, 400, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter dc(&page);
@@ -232,6 +224,24 @@ TEST_F(PrintSetupTest, PageNumbersHeadersAndFootersArePaintedOnlyWhenOn)
         for (int y = 300; y < 300 + extent.height() && !inked; ++y)
             inked = qGray(page.pixel(x, y)) < 128;
     EXPECT_TRUE(inked);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrintSetupTest, SheetScreens) {
+    for (const char* language : {"YMSO_ENU", "YMSO_CHS"}) {
+        BundleScope scope(language);
+        for (int page = 0; page < 2; ++page) {
+            CYPrintSetup sheet(QStringLiteral("Print Setup"), nullptr, page, settings, printer);
+            sheet.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+            sheet.adjustSize();
+            QApplication::processEvents();
+            saveScreenshot(sheet, QStringLiteral("print-setup-%1-%2.png").arg(QString::fromLatin1(language)).arg(page));
+        }
+    }
 }
 
 } // namespace

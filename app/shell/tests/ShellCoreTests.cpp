@@ -17,8 +17,7 @@ using namespace corvanta::shell;
 
 namespace {
 
-TEST(Language, NamesAndIndexesMapBothWays)
-{
+TEST(Language, NamesAndIndexesMapBothWays) {
     EXPECT_EQ(LanguageNameToIndex("Chinese_CHT"), 0);
     EXPECT_EQ(LanguageNameToIndex("English_USA"), 1);
     EXPECT_EQ(LanguageNameToIndex("Chinese_PRC"), 2);
@@ -36,8 +35,7 @@ TEST(Language, NamesAndIndexesMapBothWays)
     EXPECT_EQ(HelpFileSuffix(5), "_ENU.mht");
 }
 
-TEST(Language, AnUnknownStoredNameIsOnlyRewrittenWhenTheUserChangedTheLanguage)
-{
+TEST(Language, AnUnknownStoredNameIsOnlyRewrittenWhenTheUserChangedTheLanguage) {
     TestProfile profile;
     EXPECT_EQ(LoadLanguageIndex(), 0); // empty profile: "Chinese_CHT"
 
@@ -54,8 +52,7 @@ TEST(Language, AnUnknownStoredNameIsOnlyRewrittenWhenTheUserChangedTheLanguage)
     EXPECT_EQ(profile->getString("System", "Language"), "Chinese_CHT");
 }
 
-TEST(CommandLine, DocumentsAndSwitchesAreTold)
-{
+TEST(CommandLine, DocumentsAndSwitchesAreTold) {
     struct Case {
         std::vector<std::string> args;
         ShellCommandLine::Command command;
@@ -88,8 +85,7 @@ TEST(CommandLine, DocumentsAndSwitchesAreTold)
     }
 }
 
-TEST(DemoList, LinesAreReadAsTheStartDialogShowsThem)
-{
+TEST(DemoList, LinesAreReadAsTheStartDialogShowsThem) {
     const auto entries = ParseDemoFileList("Demo one = C:\\x\\a.ywv ; note\r\n"
                                            "; a whole comment line\n"
                                            "no equals sign here\n"
@@ -108,8 +104,7 @@ TEST(DemoList, LinesAreReadAsTheStartDialogShowsThem)
     EXPECT_TRUE(ParseDemoFileList(std::string("\0\0=\xff", 4)).size() == 1);
 }
 
-TEST(DemoList, TheListIsFoundByPathAndItsRelativePathsBesideIt)
-{
+TEST(DemoList, TheListIsFoundByPathAndItsRelativePathsBesideIt) {
     QTemporaryDir dir;
     const std::string list = dir.filePath(QStringLiteral("DemoFileList.txt")).toStdString();
     std::vector<DemoFileEntry> entries = {{"stale", "x"}};
@@ -126,8 +121,7 @@ TEST(DemoList, TheListIsFoundByPathAndItsRelativePathsBesideIt)
     EXPECT_EQ(ResolveDemoPath(list, "../up.ywv"), std::filesystem::path(folder).parent_path().string() + "/up.ywv");
 }
 
-TEST(Versions, NumbersCompareAsTheUpdateCheckNeeds)
-{
+TEST(Versions, NumbersCompareAsTheUpdateCheckNeeds) {
     EXPECT_EQ(ParseVersionNumbers("2.00.00.01"), (std::vector<std::uint32_t>{2, 0, 0, 1}));
     EXPECT_EQ(ParseVersionNumbers("1..3"), (std::vector<std::uint32_t>{1, 0, 3}));
     EXPECT_EQ(ParseVersionNumbers("1.2."), (std::vector<std::uint32_t>{1, 2}));
@@ -138,9 +132,15 @@ TEST(Versions, NumbersCompareAsTheUpdateCheckNeeds)
         const char* b;
         int result;
     } cases[] = {
-        {"2.0.0.2", "2.00.00.01", 1}, {"2.0.0.2", "2.00.00.02", 0}, {"2.0", "2.0.0.0", 0},
-        {"2.0.0.1", "2.0", 1},        {"2.0", "2.0.0.1", -1},       {"", "1.0", -1},
-        {"", "", 0},                  {"10.0", "9.9", 1},           {"DriverVer=1.0", "0.1", -1},
+        {"2.0.0.2", "2.00.00.01", 1},
+        {"2.0.0.2", "2.00.00.02", 0},
+        {"2.0", "2.0.0.0", 0},
+        {"2.0.0.1", "2.0", 1},
+        {"2.0", "2.0.0.1", -1},
+        {"", "1.0", -1},
+        {"", "", 0},
+        {"10.0", "9.9", 1},
+        {"DriverVer=1.0", "0.1", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -148,8 +148,7 @@ TEST(Versions, NumbersCompareAsTheUpdateCheckNeeds)
     }
 }
 
-TEST(Versions, FileVersionsAreReadFromTheMarkerOfEachFile)
-{
+TEST(Versions, FileVersionsAreReadFromTheMarkerOfEachFile) {
     QTemporaryDir dir;
     const auto write = [&](const char* name, const std::string& bytes) {
         const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
@@ -168,8 +167,7 @@ TEST(Versions, FileVersionsAreReadFromTheMarkerOfEachFile)
     EXPECT_EQ(ReadFileVersionString(dir.filePath(QStringLiteral("missing")).toStdString()), "");
 }
 
-TEST(Versions, TheVersionListShowsProgramsAndLibrariesOnly)
-{
+TEST(Versions, TheVersionListShowsProgramsAndLibrariesOnly) {
     QTemporaryDir dir;
     namespace fs = std::filesystem;
     const fs::path bin = fs::path(dir.path().toStdString()) / "bin";
@@ -190,8 +188,7 @@ TEST(Versions, TheVersionListShowsProgramsAndLibrariesOnly)
     EXPECT_EQ(files[1].path, (lib / "libKivaro.so").string());
 }
 
-TEST(RecentFiles, NewestFirstKeptUnderTheStandardKeys)
-{
+TEST(RecentFiles, NewestFirstKeptUnderTheStandardKeys) {
     TestProfile profile;
     profile->writeString("Recent File List", "File1", "/a.ywv");
     profile->writeString("Recent File List", "File2", "/b.ywv");

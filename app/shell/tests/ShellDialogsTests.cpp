@@ -1,6 +1,7 @@
 #include "shell/AutoCalStatusDlg.h"
 #include "shell/DeviceSelectDlg.h"
 #include "shell/LinkStatic.h"
+#include "shell/MainAboutDlg.h"
 #include "shell/SplashDlg.h"
 #include "shell/ThreadProgressDlg.h"
 #include "shell/VersionListDlg.h"
@@ -10,6 +11,7 @@
 #include "controls/ImageComboBox.h"
 #include "messages/Messages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,8 +31,7 @@ using namespace corvanta::shell;
 
 namespace {
 
-TEST(DeviceSelectDialog, OneSelectedRowIsTheChoiceAndAnythingElseIsNone)
-{
+TEST(DeviceSelectDialog, OneSelectedRowIsTheChoiceAndAnythingElseIsNone) {
     BundleScope bundle("YMSO_ENU");
     std::vector<DeviceNameRow> devices = {{"Bench scope", "MSO0"}, {"", "MSO1"}, {"Recording", "File2"}};
     CDeviceSelectDlg dialog(nullptr, devices);
@@ -55,16 +56,12 @@ TEST(DeviceSelectDialog, OneSelectedRowIsTheChoiceAndAnythingElseIsNone)
 
 class AutoCalDialogTest : public ::testing::Test {
 protected:
-    AutoCalDialogTest()
-    {
-        settings.LoadStrings();
-    }
+    AutoCalDialogTest() { settings.LoadStrings(); }
     BundleScope bundle{"YMSO_ENU"};
     CViewSettings settings;
 };
 
-TEST_F(AutoCalDialogTest, WithoutResultsOkKeepsTheResultAndTakesTheType)
-{
+TEST_F(AutoCalDialogTest, WithoutResultsOkKeepsTheResultAndTakesTheType) {
     auto* current = reinterpret_cast<AutoCalResultStatus*>(0x10);
     CAutoCalStatusDlg dialog(settings, nullptr, {});
     dialog.SetSelection(current, 4);
@@ -82,8 +79,7 @@ TEST_F(AutoCalDialogTest, WithoutResultsOkKeepsTheResultAndTakesTheType)
     EXPECT_EQ(dialog.toolTip(), "Auto Cal Status Dialog");
 }
 
-TEST_F(AutoCalDialogTest, ResultsAreOfferedSelectedAndRemovable)
-{
+TEST_F(AutoCalDialogTest, ResultsAreOfferedSelectedAndRemovable) {
     auto* a = reinterpret_cast<AutoCalResultStatus*>(0x10);
     auto* b = reinterpret_cast<AutoCalResultStatus*>(0x20);
     CAutoCalStatusDlg dialog(settings, nullptr, {{"MSO0\\A0", a}, {"DSO1\\CH1", b}});
@@ -111,8 +107,7 @@ TEST_F(AutoCalDialogTest, ResultsAreOfferedSelectedAndRemovable)
 
 // ---- worker-thread progress dialog --------------------------------------------------------------
 
-TEST(ThreadProgressDialog, TheWorkResultBecomesTheEndCode)
-{
+TEST(ThreadProgressDialog, TheWorkResultBecomesTheEndCode) {
     BundleScope bundle("YMSO_ENU");
     struct Case {
         int workResult;
@@ -132,8 +127,7 @@ TEST(ThreadProgressDialog, TheWorkResultBecomesTheEndCode)
     }
 }
 
-TEST(ThreadProgressDialog, ProgressMessagesReachTheDialog)
-{
+TEST(ThreadProgressDialog, ProgressMessagesReachTheDialog) {
     BundleScope bundle("YMSO_ENU");
     std::atomic<bool> release{false};
     CThreadProgressDlg dialog(
@@ -166,8 +160,7 @@ TEST(ThreadProgressDialog, ProgressMessagesReachTheDialog)
     EXPECT_FALSE(cancelEnabled); // cancelling was not allowed
 }
 
-TEST(ThreadProgressDialog, CancellingEndsWithTheCancelCodeAndIgnoresTheWorkersEnd)
-{
+TEST(ThreadProgressDialog, CancellingEndsWithTheCancelCodeAndIgnoresTheWorkersEnd) {
     BundleScope bundle("YMSO_ENU");
     std::atomic<bool> started{false};
     CThreadProgressDlg dialog(
@@ -176,7 +169,7 @@ TEST(ThreadProgressDialog, CancellingEndsWithTheCancelCodeAndIgnoresTheWorkersEn
             started = true;
             while (!context->cancelRequested.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ThreadProgressSetPos(context, 99); // not sent after the cancel
+            ThreadProgressSetPos(context, 99);                          // not sent after the cancel
             std::this_thread::sleep_for(std::chrono::milliseconds(50)); // ends well within 500 ms
             return 1;
         },
@@ -197,8 +190,7 @@ TEST(ThreadProgressDialog, CancellingEndsWithTheCancelCodeAndIgnoresTheWorkersEn
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
 }
 
-TEST(ThreadProgressDialog, NoThreadMeansFailure)
-{
+TEST(ThreadProgressDialog, NoThreadMeansFailure) {
     BundleScope bundle("YMSO_ENU");
     bool ran = false;
     CThreadProgressDlg dialog(
@@ -211,8 +203,7 @@ TEST(ThreadProgressDialog, NoThreadMeansFailure)
 
 // ---- hyperlink -------------------------------------------------------------------------------
 
-TEST(LinkStaticControl, ClickOpensTheTargetOrWarnsWithTheReason)
-{
+TEST(LinkStaticControl, ClickOpensTheTargetOrWarnsWithTheReason) {
     BoxRecorder boxes;
     CLinkStatic link(QStringLiteral("https://www.tervalon.example/corvanta"));
     EXPECT_EQ(link.GetURL(), "https://www.tervalon.example/corvanta"); // the text is the target
@@ -246,8 +237,7 @@ TEST(LinkStaticControl, ClickOpensTheTargetOrWarnsWithTheReason)
     EXPECT_FALSE(link.font().underline());
 }
 
-TEST(LinkStaticControl, EveryResultHasItsText)
-{
+TEST(LinkStaticControl, EveryResultHasItsText) {
     EXPECT_EQ(CLinkStatic::ErrorText(2), "The specified file was not found.");
     EXPECT_EQ(CLinkStatic::ErrorText(26), "A sharing violation occurred. ");
     EXPECT_EQ(CLinkStatic::ErrorText(32), "The specified dynamic-link library was not found.");
@@ -257,8 +247,7 @@ TEST(LinkStaticControl, EveryResultHasItsText)
 
 // ---- version list and splash -------------------------------------------------------------------
 
-TEST(VersionListDialog, ListsProgramsAndLibrariesWithTheirVersions)
-{
+TEST(VersionListDialog, ListsProgramsAndLibrariesWithTheirVersions) {
     BundleScope bundle("YMSO_ENU");
     QTemporaryDir dir;
     namespace fs = std::filesystem;
@@ -281,8 +270,7 @@ TEST(VersionListDialog, ListsProgramsAndLibrariesWithTheirVersions)
     EXPECT_EQ(list->item(1, 1)->text(), "");
 }
 
-TEST(SplashDialog, TakesItsBitmapsSizeAndCaption)
-{
+TEST(SplashDialog, TakesItsBitmapsSizeAndCaption) {
     CSplashDlg splash;
     ASSERT_TRUE(splash.hasBitmap());
     EXPECT_EQ(splash.size(), QSize(splash.bitmapWidth(), splash.bitmapHeight()));
@@ -292,6 +280,37 @@ TEST(SplashDialog, TakesItsBitmapsSizeAndCaption)
     EXPECT_FALSE(missing.hasBitmap());
     EXPECT_EQ(missing.size(), QSize(CSplashDlg::TemplateWidth, CSplashDlg::TemplateHeight));
     EXPECT_EQ(missing.windowTitle(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The other dialogs as the user sees them (looked at while building; they must show every text).
+TEST(DialogScreens, AboutVersionListDeviceAndMeasurementDialogs) {
+    BundleScope bundle("YMSO_CHT");
+    const auto shoot = [](QWidget& widget, const char* name) {
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        widget.adjustSize();
+        QApplication::processEvents();
+        EXPECT_FALSE(saveScreenshot(widget, QString::fromLatin1(name)).isNull());
+    };
+    {
+        CMainAboutDlg about;
+        shoot(about, "about-cht.png");
+    }
+    {
+        CDeviceSelectDlg select(nullptr, {{"Bench scope", "MSO0"}, {"Recording", "File1"}});
+        shoot(select, "device-select-cht.png");
+    }
+    {
+        CViewSettings settings;
+        settings.LoadStrings();
+        CAutoCalStatusDlg autoCal(settings, nullptr, {{"MSO0\\A0", nullptr}});
+        autoCal.SetSelection(nullptr, 4);
+        shoot(autoCal, "auto-cal-status-cht.png");
+    }
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QImage>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -16,8 +16,7 @@
 #include <vector>
 
 // Runs the event loop until the condition holds or the time is up; the condition's last value.
-template <class Condition> bool waitUntil(Condition condition, int milliseconds = 5000)
-{
+template <class Condition> bool waitUntil(Condition condition, int milliseconds = 5000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -32,9 +31,7 @@ template <class Condition> bool waitUntil(Condition condition, int milliseconds 
 // Makes one of the main program's bundles current for a test.
 class BundleScope {
 public:
-    explicit BundleScope(const std::string& name)
-        : m_bundle(corvanta::LanguageBundle::load(name)), m_scope(m_bundle)
-    {
+    explicit BundleScope(const std::string& name) : m_bundle(corvanta::LanguageBundle::load(name)), m_scope(m_bundle) {
         EXPECT_TRUE(m_bundle) << name << " in " << corvanta::resources::languageDirectory();
     }
     const std::shared_ptr<const corvanta::LanguageBundle>& bundle() const { return m_bundle; }
@@ -47,8 +44,7 @@ private:
 // Records the message boxes instead of showing them, answering each with its default button.
 class BoxRecorder {
 public:
-    BoxRecorder()
-    {
+    BoxRecorder() {
         corvanta::shell::setMessageBoxObserver([this](const corvanta::shell::MessageBoxRequest& box) {
             boxes.push_back(box);
             return box.defaultButton;
@@ -60,8 +56,7 @@ public:
 
 // Saves a screenshot of the widget to $CORVANTA_SCREENS_DIR/<name>, else to screens/ in the
 // working folder (ctest runs the tests in the build folder).
-inline QImage saveScreenshot(QWidget& widget, const QString& name)
-{
+inline QImage saveScreenshot(QWidget& widget, const QString& name) {
     const QImage image = widget.grab().toImage();
     QString dir = QString::fromLocal8Bit(qgetenv("CORVANTA_SCREENS_DIR"));
     if (dir.isEmpty())

@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QLocalSocket>
 
 #include <unistd.h>
 
@@ -20,8 +20,7 @@ using corvanta::shell::SingleInstance;
 
 namespace {
 
-TEST(SingleInstanceHandOver, TheSecondStartActivatesTheFirst)
-{
+TEST(SingleInstanceHandOver, TheSecondStartActivatesTheFirst) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tervalon_CorvantaWindow"));
     SingleInstance first(QStringLiteral("Tervalon_CorvantaWindow"), path);
@@ -37,8 +36,7 @@ TEST(SingleInstanceHandOver, TheSecondStartActivatesTheFirst)
     EXPECT_EQ(activated.count(), 1);
 }
 
-TEST(SingleInstanceHandOver, ASocketLeftByACopyThatDiedIsTakenOver)
-{
+TEST(SingleInstanceHandOver, ASocketLeftByACopyThatDiedIsTakenOver) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("presence"));
     QFile stale(path);
@@ -50,8 +48,7 @@ TEST(SingleInstanceHandOver, ASocketLeftByACopyThatDiedIsTakenOver)
     EXPECT_TRUE(instance.isListening());
 }
 
-TEST(SingleInstanceHandOver, OnlyActivateIsUnderstood)
-{
+TEST(SingleInstanceHandOver, OnlyActivateIsUnderstood) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("presence"));
     SingleInstance first(QStringLiteral("x"), path);
@@ -66,8 +63,7 @@ TEST(SingleInstanceHandOver, OnlyActivateIsUnderstood)
     EXPECT_EQ(activated.count(), 0);
 }
 
-TEST(SingleInstanceHandOver, TheProgramHandsOverToTheCopyAlreadyRunning)
-{
+TEST(SingleInstanceHandOver, TheProgramHandsOverToTheCopyAlreadyRunning) {
     QTemporaryDir dir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
@@ -93,7 +89,8 @@ TEST(SingleInstanceHandOver, TheProgramHandsOverToTheCopyAlreadyRunning)
     // A registration switch ends a start at once, before any window.
     QProcess registration;
     registration.setProcessEnvironment(environment);
-    registration.start(program, {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("/RegServer")});
+    registration.start(program,
+                       {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("/RegServer")});
     ASSERT_TRUE(registration.waitForFinished(15000));
     EXPECT_EQ(registration.exitCode(), 0);
 
@@ -104,8 +101,7 @@ TEST(SingleInstanceHandOver, TheProgramHandsOverToTheCopyAlreadyRunning)
     }
 }
 
-TEST(SingleInstanceHandOver, ThePresencePathIsTheUsersOwn)
-{
+TEST(SingleInstanceHandOver, ThePresencePathIsTheUsersOwn) {
     const QString path = SingleInstance::presencePath(QStringLiteral("Tervalon_CorvantaWindow"));
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())

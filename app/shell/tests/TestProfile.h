@@ -17,8 +17,7 @@ public:
     std::string path() const { return m_dir.filePath(QStringLiteral("Y_MSO.ini")).toStdString(); }
 
     // Reads the file again through a fresh object, as the next start of the program would.
-    void reopen()
-    {
+    void reopen() {
         corvanta::Profile::setCurrent(nullptr);
         m_profile.reset();
         m_profile = std::make_unique<corvanta::IniProfile>(path());

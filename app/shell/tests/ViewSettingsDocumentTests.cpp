@@ -10,29 +10,25 @@
 
 namespace {
 
-std::string readFixture(const std::string& name)
-{
+std::string readFixture(const std::string& name) {
     std::ifstream file(std::string(SHELL_TEST_DATA_DIR) + "/" + name, std::ios::binary);
     EXPECT_TRUE(file.good()) << name;
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-std::string bytesOf(corvanta::io::ByteWriter& writer)
-{
+std::string bytesOf(corvanta::io::ByteWriter& writer) {
     auto bytes = writer.bytes();
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-CViewSettings::Services quietServices()
-{
+CViewSettings::Services quietServices() {
     CViewSettings::Services services;
     services.loadString = [](unsigned id) { return "S" + std::to_string(id); };
     return services;
 }
 
 // The records of the golden fixtures (written by hand from the format, not by this code).
-void fillAsInFixtures(CViewSettings& settings)
-{
+void fillAsInFixtures(CViewSettings& settings) {
     settings.ClearTimeBars();
     for (std::int64_t p : {(std::int64_t{1} << 32) + 5, std::int64_t{-2}, std::int64_t{1000}})
         settings.AddTimeBar(p);
@@ -45,8 +41,7 @@ void fillAsInFixtures(CViewSettings& settings)
         settings.AddAutoCalItem(type);
 }
 
-TEST(ViewSettingsDocument, SectionsAreWrittenByteForByteAsTheGoldenFixtures)
-{
+TEST(ViewSettingsDocument, SectionsAreWrittenByteForByteAsTheGoldenFixtures) {
     CViewSettings settings(quietServices());
     fillAsInFixtures(settings);
 
@@ -64,8 +59,7 @@ TEST(ViewSettingsDocument, SectionsAreWrittenByteForByteAsTheGoldenFixtures)
     }
 }
 
-TEST(ViewSettingsDocument, GoldenFixturesReadBackIntoTheSameRecords)
-{
+TEST(ViewSettingsDocument, GoldenFixturesReadBackIntoTheSameRecords) {
     CViewSettings settings(quietServices());
     settings.LoadStrings();
 
@@ -109,8 +103,7 @@ TEST(ViewSettingsDocument, GoldenFixturesReadBackIntoTheSameRecords)
     EXPECT_EQ(bytesOf(writer), bars + measurements + autocal);
 }
 
-TEST(ViewSettingsDocument, SectionsFollowOneAnotherInOneStream)
-{
+TEST(ViewSettingsDocument, SectionsFollowOneAnotherInOneStream) {
     const std::string all = readFixture("timebars.bin") + readFixture("measurements.bin") + readFixture("autocal.bin");
     corvanta::MemoryByteSource source(all);
     CViewSettings settings(quietServices());
@@ -122,8 +115,7 @@ TEST(ViewSettingsDocument, SectionsFollowOneAnotherInOneStream)
     EXPECT_EQ(settings.GetAutoCalCount(), 3);
 }
 
-TEST(ViewSettingsDocument, BrokenAndUnusualSectionsAreReadSafely)
-{
+TEST(ViewSettingsDocument, BrokenAndUnusualSectionsAreReadSafely) {
     CViewSettings settings(quietServices());
     settings.AddTimeBar(42);
 

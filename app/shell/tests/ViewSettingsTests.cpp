@@ -14,10 +14,11 @@
 namespace {
 
 // Strings as a bundle would give them, so captions can be told apart.
-std::string fakeString(unsigned id) { return "S" + std::to_string(id); }
+std::string fakeString(unsigned id) {
+    return "S" + std::to_string(id);
+}
 
-CViewSettings::Services testServices()
-{
+CViewSettings::Services testServices() {
     CViewSettings::Services services;
     services.loadString = fakeString;
     return services;
@@ -35,8 +36,7 @@ private:
     std::vector<int>& m_destroyed;
 };
 
-int windowId(const corvanta::OwnedUi& window)
-{
+int windowId(const corvanta::OwnedUi& window) {
     auto* tracked = dynamic_cast<TrackedWindow*>(window.get());
     return tracked ? tracked->id() : -1;
 }
@@ -46,8 +46,7 @@ protected:
     TestProfile profile;
 };
 
-TEST_F(ViewSettingsTest, FirstStartWithAnEmptyProfileGivesTheDefaults)
-{
+TEST_F(ViewSettingsTest, FirstStartWithAnEmptyProfileGivesTheDefaults) {
     CViewSettings settings(testServices());
     settings.LoadAll();
 
@@ -92,8 +91,7 @@ TEST_F(ViewSettingsTest, FirstStartWithAnEmptyProfileGivesTheDefaults)
     EXPECT_EQ(settings.GetMeasurementTypeName(-1), "");
 }
 
-TEST_F(ViewSettingsTest, EveryRecordRoundTripsThroughTheProfile)
-{
+TEST_F(ViewSettingsTest, EveryRecordRoundTripsThroughTheProfile) {
     QTemporaryDir dir;
     const std::string patternFile = dir.filePath(QStringLiteral("cond.yfd")).toStdString();
     std::ofstream(patternFile) << "x";
@@ -163,23 +161,31 @@ TEST_F(ViewSettingsTest, EveryRecordRoundTripsThroughTheProfile)
     EXPECT_EQ(settings.GetFindFilePath(), patternFile);
 }
 
-TEST_F(ViewSettingsTest, OutOfRangeProfileValuesFallBackToDefaults)
-{
+TEST_F(ViewSettingsTest, OutOfRangeProfileValuesFallBackToDefaults) {
     struct Case {
         const char* section;
         const char* key;
         int stored;
     };
     const Case cases[] = {
-        {"ViewOption", "ViewBKColor", 0x1000000},    {"ViewOption", "ViewBKColor", -1},
-        {"ViewOption", "ShowGrid", 2},               {"ViewOption", "AutoArrangedToolBar", -1},
-        {"ViewOption", "AutoDockDeviceBar", 7},      {"ViewOption", "TimeBarTextColot", 0x7FFFFFFF},
-        {"Find", "FindType", 9},                     {"Find", "FindType", -1},
-        {"Find", "FindCompare", 6},                  {"Find", "FindEdgeAmount", 0},
-        {"Find", "FindEdgeAmount", 65536},           {"TimeBar", "TimeBarAmount", -3},
-        {"TimeBar", "TimeBarStatusAmount", -1},      {"TimeBar", "TimeBarStatusCalType1", 11},
-        {"TimeBar", "TimeBarStatusFirstBar0", 11},   {"TimeBar", "TimeBarStatusSecondBar2", -1},
-        {"AutoCal", "AutoCalAmount", -20},           {"AutoCal", "AutoCalType2", 22},
+        {"ViewOption", "ViewBKColor", 0x1000000},
+        {"ViewOption", "ViewBKColor", -1},
+        {"ViewOption", "ShowGrid", 2},
+        {"ViewOption", "AutoArrangedToolBar", -1},
+        {"ViewOption", "AutoDockDeviceBar", 7},
+        {"ViewOption", "TimeBarTextColot", 0x7FFFFFFF},
+        {"Find", "FindType", 9},
+        {"Find", "FindType", -1},
+        {"Find", "FindCompare", 6},
+        {"Find", "FindEdgeAmount", 0},
+        {"Find", "FindEdgeAmount", 65536},
+        {"TimeBar", "TimeBarAmount", -3},
+        {"TimeBar", "TimeBarStatusAmount", -1},
+        {"TimeBar", "TimeBarStatusCalType1", 11},
+        {"TimeBar", "TimeBarStatusFirstBar0", 11},
+        {"TimeBar", "TimeBarStatusSecondBar2", -1},
+        {"AutoCal", "AutoCalAmount", -20},
+        {"AutoCal", "AutoCalType2", 22},
     };
     CViewSettings reference(testServices());
     reference.LoadAll();
@@ -210,8 +216,7 @@ TEST_F(ViewSettingsTest, OutOfRangeProfileValuesFallBackToDefaults)
     }
 }
 
-TEST_F(ViewSettingsTest, BadTextsInTheProfileKeepTheDefaults)
-{
+TEST_F(ViewSettingsTest, BadTextsInTheProfileKeepTheDefaults) {
     profile->writeString("Find", "FindWidthTime", "fast");
     profile->writeString("Find", "FindBusValue", "0xG1");
     profile->writeString("Find", "FindFilePath", "/no/such/folder/cond.yfd");
@@ -225,11 +230,10 @@ TEST_F(ViewSettingsTest, BadTextsInTheProfileKeepTheDefaults)
     EXPECT_EQ(settings.GetFindBusValueText(), "0x0");
     EXPECT_EQ(settings.GetFindBusValueBits(), "0000");
     EXPECT_EQ(settings.GetFindFilePath(), ""); // a condition file that has gone loads as empty
-    EXPECT_EQ(errors, 0);                       // loading shows no box
+    EXPECT_EQ(errors, 0);                      // loading shows no box
 }
 
-TEST_F(ViewSettingsTest, MoreThanElevenTimeBarsInTheProfileLoadTheFirstEleven)
-{
+TEST_F(ViewSettingsTest, MoreThanElevenTimeBarsInTheProfileLoadTheFirstEleven) {
     profile->writeInt("TimeBar", "TimeBarAmount", 25);
     CViewSettings settings(testServices());
     settings.LoadAll();
@@ -238,8 +242,7 @@ TEST_F(ViewSettingsTest, MoreThanElevenTimeBarsInTheProfileLoadTheFirstEleven)
     EXPECT_EQ(settings.GetTimeBarName(10), "J");
 }
 
-TEST_F(ViewSettingsTest, AnObjectThatNeverLoadedDoesNotOverwriteTheProfile)
-{
+TEST_F(ViewSettingsTest, AnObjectThatNeverLoadedDoesNotOverwriteTheProfile) {
     profile->writeInt("TimeBar", "TimeBarAmount", 5);
     profile->writeInt("ViewOption", "ShowGrid", 0);
     { CViewSettings settings(testServices()); }
@@ -247,8 +250,7 @@ TEST_F(ViewSettingsTest, AnObjectThatNeverLoadedDoesNotOverwriteTheProfile)
     EXPECT_EQ(profile->getInt("ViewOption", "ShowGrid", -1), 0);
 }
 
-TEST(ViewSettingsTimeBars, PlacesGiveNamesColoursAndImagesAndTheTwelfthIsRefused)
-{
+TEST(ViewSettingsTimeBars, PlacesGiveNamesColoursAndImagesAndTheTwelfthIsRefused) {
     CViewSettings settings(testServices());
     const struct {
         const char* name;
@@ -285,8 +287,7 @@ TEST(ViewSettingsTimeBars, PlacesGiveNamesColoursAndImagesAndTheTwelfthIsRefused
     EXPECT_EQ(settings.RemoveLastTimeBar(), 0);
 }
 
-TEST(ViewSettingsTimeBars, TimeTextComesFromTheUnitsHelper)
-{
+TEST(ViewSettingsTimeBars, TimeTextComesFromTheUnitsHelper) {
     CViewSettings::Services services = testServices();
     std::vector<std::pair<std::int64_t, int>> asked;
     services.formatTimeDecimals = [&](std::int64_t position, int decimals) {
@@ -300,8 +301,7 @@ TEST(ViewSettingsTimeBars, TimeTextComesFromTheUnitsHelper)
     EXPECT_EQ(asked[0], std::make_pair(std::int64_t{1500}, 2));
 }
 
-TEST(ViewSettingsSteps, TimePerDivisionTableRunsOneTwoFiveFromOneToTenToTheFifteenth)
-{
+TEST(ViewSettingsSteps, TimePerDivisionTableRunsOneTwoFiveFromOneToTenToTheFifteenth) {
     CViewSettings settings(testServices());
     ASSERT_EQ(settings.GetTimePerDivCount(), 46);
     const std::int64_t expected[] = {1, 2, 5, 10, 20, 50, 100};
@@ -329,8 +329,7 @@ TEST(ViewSettingsSteps, TimePerDivisionTableRunsOneTwoFiveFromOneToTenToTheFifte
     EXPECT_EQ(settings.GetFindWidthTimeValue(), 3);
 }
 
-TEST(ViewSettingsFind, RefusedTextsKeepTheOldValuesTogether)
-{
+TEST(ViewSettingsFind, RefusedTextsKeepTheOldValuesTogether) {
     std::vector<unsigned> errors;
     CViewSettings::Services services = testServices();
     services.showInputErrorBox = [&](unsigned id, const std::string& appended) {
@@ -352,8 +351,7 @@ TEST(ViewSettingsFind, RefusedTextsKeepTheOldValuesTogether)
     EXPECT_EQ(settings.GetFindWidthTimeValue(), 10000);
 }
 
-TEST(ViewSettingsFind, FilePathGoesThroughThePatternFinderCheck)
-{
+TEST(ViewSettingsFind, FilePathGoesThroughThePatternFinderCheck) {
     std::vector<std::string> checked;
     CViewSettings::Services services = testServices();
     services.checkFindFileActive = [&](const std::string& path) {
@@ -369,8 +367,7 @@ TEST(ViewSettingsFind, FilePathGoesThroughThePatternFinderCheck)
     EXPECT_EQ(checked, (std::vector<std::string>{"/data/a.yfd", "/data/gone.yfd"}));
 }
 
-TEST(ViewSettingsFind, ComboHistoryKeepsEachTextOnceNewestFirst)
-{
+TEST(ViewSettingsFind, ComboHistoryKeepsEachTextOnceNewestFirst) {
     std::vector<std::string> list = {"3ns", "2ns", "1ns"};
     int selected = 0;
     CViewSettings::PutComboHistory(list, selected, "3ns"); // the selected entry: nothing changes
@@ -405,8 +402,7 @@ TEST(ViewSettingsFind, ComboHistoryKeepsEachTextOnceNewestFirst)
     EXPECT_EQ(twenty.back(), "2");
 }
 
-TEST(ViewSettingsLists, DeviceTabsKeepTheirButtonsInScreenOrderAndNotifyTheBar)
-{
+TEST(ViewSettingsLists, DeviceTabsKeepTheirButtonsInScreenOrderAndNotifyTheBar) {
     std::vector<int> destroyed;
     corvanta::RecordingMessageSink sink;
     int bar = 0;
@@ -423,7 +419,7 @@ TEST(ViewSettingsLists, DeviceTabsKeepTheirButtonsInScreenOrderAndNotifyTheBar)
     EXPECT_EQ(destroyed, std::vector<int>{4}); // the fifth button goes
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(windowId(settings.GetDeviceTab(k)->window), k); // buttons of places 0..3 stay
-    EXPECT_EQ(settings.GetDeviceTab(2)->firstText, "MSO3");      // the records moved up
+    EXPECT_EQ(settings.GetDeviceTab(2)->firstText, "MSO3");       // the records moved up
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_TABS_CHANGED), 6u);
 
     for (int k = 4; k < 12; ++k)
@@ -441,8 +437,7 @@ TEST(ViewSettingsLists, DeviceTabsKeepTheirButtonsInScreenOrderAndNotifyTheBar)
     EXPECT_EQ(sink.count(), 0u);
 }
 
-TEST(ViewSettingsLists, MeasurementCaptionFollowsTheTypeAndTheListHoldsTen)
-{
+TEST(ViewSettingsLists, MeasurementCaptionFollowsTheTypeAndTheListHoldsTen) {
     CViewSettings settings(testServices());
     settings.LoadStrings();
     settings.AddMeasurement(-1, -1, 0, 1, 0);
@@ -468,8 +463,7 @@ TEST(ViewSettingsLists, MeasurementCaptionFollowsTheTypeAndTheListHoldsTen)
     EXPECT_EQ(settings.GetMeasurementCount(), 0);
 }
 
-TEST(ViewSettingsLists, AutoCalEntriesTakeAndReleaseResults)
-{
+TEST(ViewSettingsLists, AutoCalEntriesTakeAndReleaseResults) {
     auto* resultA = reinterpret_cast<AutoCalResultStatus*>(0x1000);
     auto* resultB = reinterpret_cast<AutoCalResultStatus*>(0x2000);
     CViewSettings::Services services = testServices();

@@ -14,8 +14,7 @@ namespace {
 
 class WorkSelectTest : public ::testing::Test {
 protected:
-    std::string writeDemoList(const std::string& text)
-    {
+    std::string writeDemoList(const std::string& text) {
         const std::string path = m_dir.filePath(QStringLiteral("DemoFileList.txt")).toStdString();
         std::ofstream(path) << text;
         return path;
@@ -27,8 +26,7 @@ protected:
     BundleScope m_bundle{"YMSO_ENU"};
 };
 
-TEST_F(WorkSelectTest, WithoutRecentFilesStartWorkIsChosenAndTheRecentChoiceDisabled)
-{
+TEST_F(WorkSelectTest, WithoutRecentFilesStartWorkIsChosenAndTheRecentChoiceDisabled) {
     CWorkSelectDlg dialog(nullptr, missingList());
     dialog.SetRecentFileList({});
     EXPECT_EQ(dialog.GetChoice(), CWorkSelectDlg::ChoiceStartWork);
@@ -48,8 +46,7 @@ TEST_F(WorkSelectTest, WithoutRecentFilesStartWorkIsChosenAndTheRecentChoiceDisa
     EXPECT_EQ(demo, "");
 }
 
-TEST_F(WorkSelectTest, RecentFilesAreListedUpToTheFirstEmptyOneAndChosenFirst)
-{
+TEST_F(WorkSelectTest, RecentFilesAreListedUpToTheFirstEmptyOneAndChosenFirst) {
     CWorkSelectDlg dialog(nullptr, missingList());
     dialog.SetRecentFileList({"/data/b.ywv", "/data/a.ywv", "", "/data/never.ywv"});
     ASSERT_EQ(dialog.recentCombo()->count(), 2);
@@ -63,8 +60,7 @@ TEST_F(WorkSelectTest, RecentFilesAreListedUpToTheFirstEmptyOneAndChosenFirst)
     EXPECT_EQ(recent, 1);
 }
 
-TEST_F(WorkSelectTest, ClickingALedSelectsItsChoiceAndEnablesOnlyItsCombo)
-{
+TEST_F(WorkSelectTest, ClickingALedSelectsItsChoiceAndEnablesOnlyItsCombo) {
     const std::string list = writeDemoList("Counter demo = demo/counter.ywv\nSPI bus=/abs/spi.ywv\n");
     CWorkSelectDlg dialog(nullptr, list);
     dialog.SetRecentFileList({"/data/a.ywv"});
@@ -94,8 +90,7 @@ TEST_F(WorkSelectTest, ClickingALedSelectsItsChoiceAndEnablesOnlyItsCombo)
     EXPECT_EQ(demo, folder() + "/demo/counter.ywv"); // beside the list, not in the current folder
 }
 
-void showForScreenshot(CWorkSelectDlg& dialog, const QString& name)
-{
+void showForScreenshot(CWorkSelectDlg& dialog, const QString& name) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.adjustSize();
@@ -114,8 +109,7 @@ void showForScreenshot(CWorkSelectDlg& dialog, const QString& name)
     EXPECT_FALSE(image.isNull());
 }
 
-TEST_F(WorkSelectTest, ScreenshotsInEnglishAndTraditionalChinese)
-{
+TEST_F(WorkSelectTest, ScreenshotsInEnglishAndTraditionalChinese) {
     const std::string list = writeDemoList("\"Counter demo\"=demo/counter.ywv\n\"SPI bus\"=demo/spi.ywv\n");
     {
         CWorkSelectDlg dialog(nullptr, list);

@@ -23,16 +23,14 @@ namespace {
 // no splash, auto-answered dialogs.
 class AppTest : public ::testing::Test {
 protected:
-    AppTest()
-    {
+    AppTest() {
         options.autoAnswer = true;
         options.splashMs = 0;
         options.presencePath = dir.filePath(QStringLiteral("presence"));
     }
     ~AppTest() override { corvanta::resources::setCurrent(nullptr); }
 
-    bool start(CY_WriterApp& app, const QStringList& arguments = {})
-    {
+    bool start(CY_WriterApp& app, const QStringList& arguments = {}) {
         app.setOptions(options);
         app.InitApplication();
         return app.InitInstance(arguments);
@@ -44,13 +42,13 @@ protected:
     BoxRecorder boxes;
 };
 
-TEST_F(AppTest, EachLanguageLoadsItsBundleAndAMissingStringSaysSo)
-{
+TEST_F(AppTest, EachLanguageLoadsItsBundleAndAMissingStringSaysSo) {
     const struct {
         const char* stored;
         int index;
         const char* okText;
-    } cases[] = {{"Chinese_CHT", 0, "確定"}, {"English_USA", 1, "OK"}, {"Chinese_PRC", 2, "确定"}, {"Klingon", 1, "OK"}};
+    } cases[] = {
+        {"Chinese_CHT", 0, "確定"}, {"English_USA", 1, "OK"}, {"Chinese_PRC", 2, "确定"}, {"Klingon", 1, "OK"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         profile->writeString("System", "Language", c.stored);
@@ -76,8 +74,7 @@ TEST_F(AppTest, EachLanguageLoadsItsBundleAndAMissingStringSaysSo)
     }
 }
 
-TEST_F(AppTest, StartWorkMakesTheFrameAskForDevicesAndTheMenusAreThere)
-{
+TEST_F(AppTest, StartWorkMakesTheFrameAskForDevicesAndTheMenusAreThere) {
     options.workSelectChoice = 1;
     profile->writeString("System", "Language", "English_USA");
     CY_WriterApp app;
@@ -120,8 +117,7 @@ TEST_F(AppTest, StartWorkMakesTheFrameAskForDevicesAndTheMenusAreThere)
     app.ExitInstance();
 }
 
-TEST_F(AppTest, CancelInWorkSelectEndsTheProgramWithoutAWindow)
-{
+TEST_F(AppTest, CancelInWorkSelectEndsTheProgramWithoutAWindow) {
     options.workSelectChoice = -2;
     CY_WriterApp app;
     EXPECT_FALSE(start(app));
@@ -129,8 +125,7 @@ TEST_F(AppTest, CancelInWorkSelectEndsTheProgramWithoutAWindow)
     app.ExitInstance();
 }
 
-TEST_F(AppTest, AMissingRecentFileIsReportedAndDropped)
-{
+TEST_F(AppTest, AMissingRecentFileIsReportedAndDropped) {
     profile->writeString("System", "Language", "English_USA");
     profile->writeString("Recent File List", "File1", dir.filePath(QStringLiteral("gone.ywv")).toStdString());
     const std::string kept = dir.filePath(QStringLiteral("kept.ywv")).toStdString();
@@ -149,8 +144,7 @@ TEST_F(AppTest, AMissingRecentFileIsReportedAndDropped)
     EXPECT_EQ(profile->getString("Recent File List", "File1"), kept);
 }
 
-TEST_F(AppTest, ADocumentOnTheCommandLineSkipsWorkSelect)
-{
+TEST_F(AppTest, ADocumentOnTheCommandLineSkipsWorkSelect) {
     const std::string doc = dir.filePath(QStringLiteral("bench.ywv")).toStdString();
     std::ofstream(doc) << "x";
     options.workSelectChoice = 1; // would ask for devices if the dialog ran
@@ -169,8 +163,7 @@ TEST_F(AppTest, ADocumentOnTheCommandLineSkipsWorkSelect)
     app.ExitInstance();
 }
 
-TEST_F(AppTest, RegistrationSwitchesEndTheProgramAtOnce)
-{
+TEST_F(AppTest, RegistrationSwitchesEndTheProgramAtOnce) {
     for (const char* word : {"/RegServer", "-unregserver"}) {
         CY_WriterApp app;
         EXPECT_FALSE(start(app, {QString::fromLatin1(word)}));
@@ -180,8 +173,7 @@ TEST_F(AppTest, RegistrationSwitchesEndTheProgramAtOnce)
     }
 }
 
-TEST_F(AppTest, AChangedLanguageIsWrittenAtExitAndAppliesFromTheNextStart)
-{
+TEST_F(AppTest, AChangedLanguageIsWrittenAtExitAndAppliesFromTheNextStart) {
     profile->writeString("System", "Language", "English_USA");
     options.workSelectChoice = 3;
     CY_WriterApp app;
@@ -204,8 +196,7 @@ TEST_F(AppTest, AChangedLanguageIsWrittenAtExitAndAppliesFromTheNextStart)
     EXPECT_EQ(profile->getString("System", "Language"), "Chinese_CHT");
 }
 
-TEST_F(AppTest, ViewSettingsAreSavedAtExitAndPrinterOrientationFollowsThePrintSetup)
-{
+TEST_F(AppTest, ViewSettingsAreSavedAtExitAndPrinterOrientationFollowsThePrintSetup) {
     options.workSelectChoice = 3;
     CY_WriterApp app;
     ASSERT_TRUE(start(app));
@@ -219,8 +210,7 @@ TEST_F(AppTest, ViewSettingsAreSavedAtExitAndPrinterOrientationFollowsThePrintSe
     EXPECT_EQ(profile->getInt("TimeBar", "TimeBar3H", 0), 28);
 }
 
-TEST_F(AppTest, HelpManualAndWebSiteOpenFilesBesideTheProgram)
-{
+TEST_F(AppTest, HelpManualAndWebSiteOpenFilesBesideTheProgram) {
     options.workSelectChoice = 3;
     profile->writeString("System", "Language", "Chinese_PRC");
     CY_WriterApp app;
