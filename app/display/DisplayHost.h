@@ -1,0 +1,106 @@
+#pragma once
+#include "messages/MessageSink.h"
+#include "text/ColorRef.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CInstrumentTreeCtrl;
+class CViewSettings;
+class CY_WriterView;
+struct SharedMemControlHandle;
+struct SignalLabel;
+
+namespace corvanta {
+
+// One voltage cursor of the device manager's list as the view draws it.
+struct VoltageCursorMark {
+    int index = -1;           // position in the device manager's cursor list
+    const void* signal = nullptr; // the SignalLabel the cursor belongs to
+    int show = 0;             // the cursor bar's show flag
+    COLORREF color = 0;
+    int imageIndex = 0;
+    int yOffset = 0; // the cursor's line in the pane row, view units (HIMETRIC, y up)
+};
+
+// What the waveform panes and the signal trees need of the program around them: the device list
+// and the device manager's facades, the voltage cursors, the global view settings, the units
+// helper's time text, the error box, the message route to the main frame, the pane splitter and
+// the instrument tree bar. The main frame implements it (forwarding to the device manager, its
+// splitter and its bars); tests implement it over their own devices.
+//
+// Every call is made on the user-interface thread. Render workers never call the host: what they
+// need is copied into their job.
+class DisplayHost {
+public:
+    virtual ~DisplayHost() = default;
+
+    // ---- Devices (GetDevicePtr and the device facades) ------------------------------------------
+    virtual int deviceCount() const = 0;
+    virtual SharedMemControlHandle* device(int index) const = 0; // null outside the list
+    virtual int analogChannelCount(int device) const { return 0; }         // GetDevice_DSO_Class_Size
+    virtual double softAmplifier(int device, int channel) const { return 1.0; }
+    virtual int dcOffset(int device, int channel) const { return 0; }
+    virtual unsigned lastDcOffset(int device, int channel) const { return 0; }
+    virtual int persistMode(int device) const { return 0; }
+    virtual int drawLineMode(int device) const { return 0; }
+
+    // ---- Voltage cursors ------------------------------------------------------------------------
+    // The cursors of the device manager's list in list order, with their line for the pane row.
+    virtual std::vector<VoltageCursorMark> voltageCursors(int paneRow) const { return {}; }
+    virtual void setVoltageCursorXOffset(int index, int x) {}
+    // The marker image of a cursor (the device manager's cursor image list); null when none.
+    virtual QImage voltageCursorImage(int imageIndex) const { return {}; }
+    // UpdateAllDeviceVoltageCursorY_OffsetPixel.
+    virtual void updateVoltageCursorOffsets() {}
+    // UpdateAllDeviceProbeListDlg, after the tree wrote its structure into the labels.
+    virtual void updateProbeListDialogs() {}
+
+    // ---- Settings, texts, errors ---------------------------------------------------------------
+    virtual CViewSettings& viewSettings() = 0;
+    // CUnitFormatter::FormatTime of a position ("%9.5f%cs"). Called from render workers too, so it
+    // must keep no state.
+    virtual std::string formatTime(std::int64_t position) const = 0;
+    // The error box of a failed wait: string 61447 followed by the place's tag.
+    virtual void showWaitError(const std::string& tag) {}
+    // The document's modified flag (a new capture changes the document).
+    virtual void setDocumentModified() {}
+    // A message box with a fixed text ("TreeCtrl Error!").
+    virtual void showMessage(const std::string& text) {}
+    // The tree bar's item image (27 x 11) at an index of its image list; null when none.
+    virtual QImage treeItemImage(int imageIndex) const { return {}; }
+
+    // ---- Messages -------------------------------------------------------------------------------
+    virtual MessageSink* messageSink() const = 0;
+    virtual MessageTarget mainWindow() const = 0;
+    virtual MessageTarget analysisBar() const { return {}; }
+
+    // ---- Pane splitter --------------------------------------------------------------------------
+    virtual int splitterRows() const { return 1; }
+    virtual int splitterColumns() const { return 1; }
+    // The pane at (row, column); null when the splitter has none there.
+    virtual CY_WriterView* pane(int row, int column) const = 0;
+    // The splitter's active pane; null when none.
+    virtual CY_WriterView* activePane() const { return pane(0, 0); }
+
+    // ---- Instrument tree bar --------------------------------------------------------------------
+    // The signal tree of a splitter row; null when the bar has none for it.
+    virtual CInstrumentTreeCtrl* paneTree(int row) const = 0;
+    // CInstrumentTreeBar::AddTree: a new tree for the next row, captioned "Channels"; null when
+    // the bar cannot make one.
+    virtual CInstrumentTreeCtrl* addTree() { return nullptr; }
+    // The bar's client rectangle in the coordinates of the trees' parent; empty when no bar.
+    virtual QRect treeBarClientRect() const { return {}; }
+    // The bar's tab strip: its tab count, and a rebuild with "All" and one tab per device (by
+    // sketch name) with tab 0 selected.
+    virtual int deviceTabCount() const { return 0; }
+    virtual void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) {}
+    virtual void selectDeviceTab(int index) {}
+    virtual void placeDeviceTabStrip(const QRect& rect) {}
+};
+
+} // namespace corvanta

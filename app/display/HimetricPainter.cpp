@@ -1,0 +1,165 @@
+#include "HimetricPainter.h"
+
+#include "kit/SignalLabel.h"
+#include "text/ColorRefQt.h"
+
+#include <QFontMetrics>
+
+namespace corvanta {
+
+int penPixels(int units, double dpi)
+{
+    const int p = static_cast<int>(std::floor(units * dpi / 2540.0 + 0.5));
+    return p < 1 ? 1 : p;
+}
+
+HimetricPainter::HimetricPainter(MemoryBitmap& bitmap)
+    : m_bitmap(bitmap), m_painter(&bitmap.image()), m_sx(bitmap.dpiX() / 2540.0), m_sy(bitmap.dpiY() / 2540.0)
+{
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setFont(bitmap.font);
+    m_pen = QPen(toQColor(0), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    m_pen.setCosmetic(true);
+    m_painter.setPen(m_pen);
+}
+
+void HimetricPainter::setPen(const SignalLabelPen& pen)
+{
+    if (pen.Style == SignalLabelPen::None) {
+        setNoPen();
+        return;
+    }
+    setPen(pen.Color, pen.Width);
+}
+
+void HimetricPainter::setPen(COLORREF color, int widthUnits, Qt::PenStyle style)
+{
+    setPixelPen(color, penPixels(widthUnits, m_bitmap.dpiX()), style);
+}
+
+void HimetricPainter::setPixelPen(COLORREF color, int widthPixels, Qt::PenStyle style)
+{
+    m_pen = QPen(toQColor(m_single ? m_singleColor : color), widthPixels < 1 ? 1 : widthPixels, style, Qt::FlatCap,
+                 Qt::MiterJoin);
+    m_pen.setCosmetic(true);
+    m_painter.setPen(m_pen);
+}
+
+void HimetricPainter::setNoPen()
+{
+    m_pen = QPen(Qt::NoPen);
+    m_painter.setPen(m_pen);
+}
+
+void HimetricPainter::setSingleColour(bool on, COLORREF color)
+{
+    m_single = on;
+    m_singleColor = color;
+    if (on && m_pen.style() != Qt::NoPen) {
+        m_pen.setColor(toQColor(color));
+        m_painter.setPen(m_pen);
+    }
+}
+
+void HimetricPainter::lineTo(double x, double y)
+{
+    const int nx = px(x);
+    const int ny = py(y);
+    m_painter.drawLine(m_curX, m_curY, nx, ny);
+    m_curX = nx;
+    m_curY = ny;
+}
+
+QRect HimetricPainter::deviceRect(double left, double top, double right, double bottom) const
+{
+    int l = px(left), r = px(right), t = py(top), b = py(bottom);
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+void HimetricPainter::fillRect(double left, double top, double right, double bottom, COLORREF color)
+{
+    const QRect r = deviceRect(left, top, right, bottom);
+    if (r.width() > 0 && r.height() > 0)
+        m_painter.fillRect(r, toQColor(fillColor(color)));
+}
+
+void HimetricPainter::rectangle(double left, double top, double right, double bottom, COLORREF fill)
+{
+    const QRect r = deviceRect(left, top, right, bottom);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    m_painter.fillRect(r, toQColor(fillColor(fill)));
+    if (m_pen.style() != Qt::NoPen)
+        m_painter.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void HimetricPainter::polygon(const std::vector<QPointF>& points, bool stroke, COLORREF fill)
+{
+    if (points.size() < 2)
+        return;
+    QPolygon poly;
+    poly.reserve(static_cast<int>(points.size()));
+    for (const QPointF& p : points)
+        poly << QPoint(px(p.x()), py(p.y()));
+    m_painter.save();
+    m_painter.setBrush(toQColor(fillColor(fill)));
+    if (!stroke)
+        m_painter.setPen(Qt::NoPen);
+    m_painter.drawPolygon(poly);
+    m_painter.restore();
+}
+
+void HimetricPainter::polyline(const std::vector<QPointF>& points)
+{
+    if (points.empty())
+        return;
+    QPolygon poly;
+    poly.reserve(static_cast<int>(points.size()) + 1);
+    poly << QPoint(m_curX, m_curY);
+    for (const QPointF& p : points)
+        poly << QPoint(px(p.x()), py(p.y()));
+    m_painter.drawPolyline(poly);
+    m_curX = poly.last().x();
+    m_curY = poly.last().y();
+}
+
+void HimetricPainter::setFont(const QFont& font)
+{
+    m_painter.setFont(font);
+}
+
+int HimetricPainter::textWidth(const std::string& text)
+{
+    const int pixels = m_painter.fontMetrics().horizontalAdvance(QString::fromStdString(text));
+    return unitsX(pixels);
+}
+
+void HimetricPainter::drawTextCentred(double left, double right, double bottom, double top, const std::string& text,
+                                      COLORREF color)
+{
+    const QRect r = deviceRect(left, top, right, bottom);
+    m_painter.save();
+    m_painter.setPen(toQColor(color));
+    m_painter.drawText(r.adjusted(0, 0, 1, 1), Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(text));
+    m_painter.restore();
+}
+
+void HimetricPainter::drawTextAt(double x, double y, const std::string& text, COLORREF color, COLORREF background,
+                                 bool opaque)
+{
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics fm = m_painter.fontMetrics();
+    const QRect r(px(x), py(y), fm.horizontalAdvance(s), fm.height());
+    m_painter.save();
+    if (opaque)
+        m_painter.fillRect(r, toQColor(background));
+    m_painter.setPen(toQColor(color));
+    m_painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+    m_painter.restore();
+}
+
+} // namespace corvanta

@@ -1,0 +1,875 @@
+#include "InstrumentTreeCtrl.h"
+
+#include "DisplayGate.h"
+#include "DisplayHost.h"
+#include "Himetric.h"
+#include "ScrollCode.h"
+#include "Y_WriterView.h"
+
+#include "kit/SignalLabel.h"
+#include "messages/Messages.h"
+#include "shell/ViewSettings.h"
+#include "store/SharedMemControlHandle.h"
+#include "text/ColorRefQt.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+using corvanta::TreeItem;
+
+namespace {
+
+// Context menu 147.
+constexpr int ID_SELECT_ALL = 32835;
+constexpr int ID_RENAME = 32836;
+constexpr int ID_CREATE_BUS = 32810;
+constexpr int ID_DISSOLVE_BUS = 32807;
+constexpr int ID_SORT = 32811;
+constexpr int ID_REVERSE = 32812;
+constexpr int ID_PROPERTY_SETUP = 32834;
+constexpr int ID_VIEW_DISSOLVE_BUSES = 32797;
+
+constexpr int kBox = 11;
+constexpr int kMinRowHeight = 11;
+
+QColor paletteColor(QPalette::ColorRole role)
+{
+    return QApplication::palette().color(QPalette::Active, role);
+}
+
+void draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+{
+    p.setPen(topLeft);
+    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+    p.setPen(bottomRight);
+    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+}
+
+} // namespace
+
+struct CInstrumentTreeCtrl::PaintState {
+    QPainter* p = nullptr;
+    QRect client;
+    int originX = 0;
+    int originY = 0;
+    bool plain = false;
+};
+
+CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent)
+    : QWidget(parent), m_host(host)
+{
+    m_itemFont = QFont(QStringLiteral("Times New Roman"));
+    m_itemFont.setPixelSize(11);
+    m_itemFont.setWeight(QFont::Normal);
+    m_itemFont.setStyleHint(QFont::Serif);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_hBar = new QScrollBar(Qt::Horizontal, this);
+    m_hBar->hide();
+    connect(m_hBar, &QScrollBar::actionTriggered, this, [this](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: OnHScroll(corvanta::SB_LINEUP, 0); break;
+        case QAbstractSlider::SliderSingleStepAdd: OnHScroll(corvanta::SB_LINEDOWN, 0); break;
+        case QAbstractSlider::SliderPageStepSub: OnHScroll(corvanta::SB_PAGEUP, 0); break;
+        case QAbstractSlider::SliderPageStepAdd: OnHScroll(corvanta::SB_PAGEDOWN, 0); break;
+        case QAbstractSlider::SliderMove: OnHScroll(corvanta::SB_THUMBTRACK, m_hBar->sliderPosition()); break;
+        default: break;
+        }
+    });
+    m_tree.deviceLookup = [this](int device) -> SharedMemControlHandle* {
+        return m_host ? m_host->device(device) : nullptr;
+    };
+    m_tree.setPaneRow(0);
+}
+
+CInstrumentTreeCtrl::~CInstrumentTreeCtrl() = default;
+
+int CInstrumentTreeCtrl::UpdateTreeIndex()
+{
+    int index = 0;
+    if (m_host)
+        for (int r = 0; r < 2; ++r)
+            if (m_host->paneTree(r) == this) {
+                index = r;
+                break;
+            }
+    m_tree.setPaneRow(index);
+    return index;
+}
+
+// ---- Items ----------------------------------------------------------------------------------------
+
+TreeItem* CInstrumentTreeCtrl::InsertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
+                                          int selectedImage)
+{
+    return m_tree.insertItem(parent, text, label, image, selectedImage);
+}
+
+TreeItem* CInstrumentTreeCtrl::InsertItemRaw(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
+                                             bool atFront)
+{
+    return m_tree.insertItem(parent, text, label, image, image, atFront);
+}
+
+bool CInstrumentTreeCtrl::DeleteItem(TreeItem* item)
+{
+    if (item == m_dragSource || item == m_dropTarget || item == m_resizeItem)
+        m_dragSource = m_dropTarget = m_resizeItem = nullptr;
+    return m_tree.deleteItem(item);
+}
+
+void CInstrumentTreeCtrl::DeleteAllItems()
+{
+    m_dragSource = m_dropTarget = m_resizeItem = nullptr;
+    m_tree.deleteAllItems();
+}
+
+// ---- Item properties --------------------------------------------------------------------------------
+
+int CInstrumentTreeCtrl::GetItemDevice(const TreeItem* item) const
+{
+    return item && item->label ? item->label->DeviceIndex : -1;
+}
+
+SignalLabel* CInstrumentTreeCtrl::GetItemLabelAndDevice(const TreeItem* item, int* device) const
+{
+    if (device)
+        *device = GetItemDevice(item);
+    return item ? item->label : nullptr;
+}
+
+int CInstrumentTreeCtrl::GetItemSignalKind(const TreeItem* item) const
+{
+    return item && item->label ? item->label->Class : -1;
+}
+
+int CInstrumentTreeCtrl::GetItemImage(const TreeItem* item) const
+{
+    return item && item->label ? item->label->ImageIndex : -1;
+}
+
+corvanta::COLORREF CInstrumentTreeCtrl::GetItemColor(const TreeItem* item, int index) const
+{
+    if (!item || !item->label)
+        return 0;
+    const SignalLabel& l = *item->label;
+    const corvanta::COLORREF colors[10] = {l.HighColor, l.LowColor,  l.BusColor,  l.NColor,      l.ZColor,
+                                           l.UColor,    l.TextColor, l.BackColor, l.SelectColor, l.BusFillColor};
+    return index >= 0 && index < 10 ? colors[index] : 0;
+}
+
+int CInstrumentTreeCtrl::GetItemRowHeight(const TreeItem* item) const
+{
+    return m_tree.rowHeight(item);
+}
+
+void CInstrumentTreeCtrl::SetItemRowHeight(TreeItem* item, int heightPixels)
+{
+    if (!item || !item->label)
+        return;
+    const int r = m_tree.paneRow();
+    m_tree.writeLabel(item->label, item->label->RowHeight[r], heightPixels);
+    m_tree.writeLabel(item->label, item->label->RowParam[r], corvanta::Himetric::pixelsToY(heightPixels + 1) - 200);
+}
+
+int CInstrumentTreeCtrl::GetItemNameForm(const TreeItem* item) const
+{
+    return item && item->label ? item->label->SketchName : 0;
+}
+
+std::string CInstrumentTreeCtrl::GetItemDeviceSketchName(const TreeItem* item) const
+{
+    if (!item || !item->label || !m_host)
+        return {};
+    const SharedMemControlHandle* d = m_host->device(item->label->DeviceIndex);
+    return d ? d->strSketchName : std::string();
+}
+
+bool CInstrumentTreeCtrl::GetItemRect(const TreeItem* item, QRect* rect) const
+{
+    if (!item)
+        return false;
+    if (rect)
+        *rect = QRect(QPoint(item->record.left, item->record.top), QPoint(item->record.right, item->record.bottom));
+    return true;
+}
+
+std::string CInstrumentTreeCtrl::itemText(const TreeItem* item) const
+{
+    if (item->label && item->label->SketchName == 0)
+        return GetItemDeviceSketchName(item) + "\\" + item->text;
+    return item->text;
+}
+
+// ---- Painting -----------------------------------------------------------------------------------------
+
+QRect CInstrumentTreeCtrl::clientArea() const
+{
+    QRect r = rect();
+    if (m_hBar->isVisible())
+        r.setBottom(r.bottom() - m_hBar->height());
+    return r;
+}
+
+void CInstrumentTreeCtrl::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!m_ownerHandling) {
+        p.fillRect(rect(), paletteColor(QPalette::Base));
+        return;
+    }
+    PaintTo(&p, false, clientArea());
+    // The row-height drag line and the insertion marker of an item drag.
+    if (RowResizeActive && m_resizeLineY >= 0) {
+        p.fillRect(QRect(0, m_resizeLineY - 1, width(), 3), QColor(0, 0, 255));
+        for (int x = 0; x < width(); x += 8)
+            p.fillRect(QRect(x, m_resizeLineY, 1, 1), QColor(128, 128, 128));
+    }
+    if (ItemDragActive && m_dropTarget && m_tree.contains(m_dropTarget)) {
+        const int top = m_tree.rowTop(m_dropTarget);
+        const int h = m_tree.rowHeight(m_dropTarget);
+        const int y = m_dropMode == 0 ? top - 5 : m_dropMode == 2 ? top + h - 4 : top + h / 2 - 4;
+        p.fillRect(QRect(0, y, 8, 9), paletteColor(QPalette::Highlight));
+    }
+}
+
+void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item)
+{
+    item->record.onScreen = 0;
+    if (item->label)
+        m_tree.writeLabel(item->label, item->label->OnScreen[m_tree.paneRow()], 0);
+    for (auto& child : item->children)
+        clearOnScreen(child.get());
+}
+
+int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain)
+{
+    QPainter& p = *ps.p;
+    SignalLabel* label = item->label;
+    const std::string text = itemText(item);
+    const int tab = m_tree.deviceTab();
+    if (label && (tab == 0 || label->DeviceIndex == tab - 1))
+        m_tree.writeLabel(label, label->CreatedFlag, label->Enable);
+    if (!m_tree.isShown(item)) {
+        clearOnScreen(item);
+        return y;
+    }
+    const int r = m_tree.paneRow();
+    const int h = m_tree.rowHeight(item);
+    const int top = y + ps.originY;
+    const int width = ps.client.width();
+
+    if (!plain) {
+        QLinearGradient g(0, top + 1, 0, top + h);
+        if (item->checked) {
+            g.setColorAt(0, corvanta::toQColor(label->SelectColor));
+            g.setColorAt(1, Qt::white);
+        } else {
+            g.setColorAt(0, Qt::white);
+            g.setColorAt(1, QColor(128, 128, 128));
+        }
+        p.fillRect(QRect(QPoint(1, top + 1), QPoint(width - 1, top + h - 1)), g);
+    }
+
+    item->record.left = 1;
+    item->record.top = top;
+    item->record.bottom = top + h;
+    const bool onScreen = ps.client.top() <= top && top <= ps.client.bottom();
+    item->record.onScreen = onScreen ? 1 : 0;
+    m_tree.writeGeometry(label, corvanta::RowGeometry::fromRow(h, top + h), onScreen);
+
+    item->record.boxX = ps.originX + depth * kBox + x0;
+    item->record.boxY = y + h / 2 - 5;
+    const bool parent = !item->children.empty();
+    int tx = depth * kBox + x0 + (parent ? 11 : 1);
+
+    if (parent && m_hasButtons && label->Class != 1) {
+        const QRect box(item->record.boxX, item->record.boxY + ps.originY, kBox, kBox);
+        draw3dRect(p, box.adjusted(0, 0, -1, -1), QColor(200, 200, 200), QColor(100, 100, 100));
+        p.setPen(Qt::black);
+        const int my = y + h / 2 + ps.originY;
+        p.drawLine(item->record.boxX + 2, my, item->record.boxX + 8, my);
+        if (!item->expanded)
+            p.drawLine(item->record.boxX + 5, item->record.boxY + ps.originY + 2, item->record.boxX + 5,
+                       item->record.boxY + ps.originY + 8);
+    }
+    if (m_showImages && label->ImageIndex > 0 && m_host) {
+        const QImage image = m_host->treeItemImage(label->ImageIndex);
+        if (!image.isNull())
+            p.drawImage(QPoint(ps.originX + tx + 1, item->record.boxY + ps.originY), image);
+        tx += 28;
+    }
+    const QString qtext = QString::fromStdString(text);
+    const QFontMetrics fm(m_itemFont);
+    const int textWidth = fm.horizontalAdvance(qtext);
+    const int textTop = y + h / 2 - fm.height() / 2 + ps.originY;
+    p.setPen(item->checked ? paletteColor(QPalette::HighlightedText) : paletteColor(QPalette::WindowText));
+    if (plain)
+        p.setPen(Qt::black);
+    p.drawText(QPoint(ps.originX + tx + 1, textTop + fm.ascent()), qtext);
+    item->record.right = tx + 1 + textWidth;
+    m_paintedWidth = std::max(m_paintedWidth, tx + 1 + textWidth);
+    m_paintedHeight = std::max(m_paintedHeight, textTop + fm.height());
+
+    const QRect frame(QPoint(1, top == ps.client.top() ? top + 1 : top), QPoint(width - 1, top + h));
+    if (plain) {
+        p.setPen(Qt::black);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(frame.adjusted(0, 0, -1, -1));
+    } else {
+        draw3dRect(p, frame, paletteColor(QPalette::Light), paletteColor(QPalette::Dark));
+    }
+    ++m_paintedRows;
+
+    const int next = y + h + gap;
+    if (!parent)
+        return next;
+    if (!item->expanded) {
+        for (auto& child : item->children) {
+            if (child->label)
+                m_tree.writeLabel(child->label, child->label->CreatedFlag, child->label->Enable);
+            clearOnScreen(child.get());
+        }
+        return next;
+    }
+    int cy = next;
+    for (auto& child : item->children)
+        cy = paintItem(ps, child.get(), x0, cy, gap, depth + 1, plain);
+    if (m_hasLines) {
+        p.setPen(QPen(QColor(120, 120, 120), 1));
+        const int lx = x0 + ps.originX + depth * kBox + 5;
+        int lastY = -1;
+        for (auto& child : item->children)
+            if (child->record.onScreen)
+                lastY = child->record.boxY + ps.originY + 5;
+        if (lastY >= 0) {
+            p.drawLine(lx, item->record.boxY + ps.originY + 11, lx, lastY);
+            for (auto& child : item->children)
+                if (child->record.onScreen) {
+                    const int cyLine = child->record.boxY + ps.originY + 5;
+                    p.drawLine(lx, cyLine, lx + 5, cyLine);
+                }
+        }
+    }
+    (void)r;
+    return cy;
+}
+
+void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& destination)
+{
+    std::shared_ptr<corvanta::Event> gate = corvanta::displayGate();
+    if (!gate->wait(-1)) {
+        if (m_host)
+            m_host->showWaitError("TreePaint");
+        return;
+    }
+    m_inPaint = true;
+    if (m_host)
+        m_tree.setDeviceTab(m_host->viewSettings().GetDeviceTabIndex());
+    PaintState ps;
+    ps.client = clientArea();
+    ps.originX = -m_hPos;
+    ps.originY = m_tree.originY();
+    m_picture = QImage(std::max(ps.client.width(), 1), std::max(ps.client.height(), 1), QImage::Format_RGB32);
+    QPainter p(&m_picture);
+    p.setFont(m_itemFont);
+    ps.p = &p;
+    m_paintedWidth = m_paintedHeight = m_paintedRows = 0;
+
+    const bool white = print && m_host && m_host->viewSettings().print.whiteBackground;
+    ps.plain = white;
+    if (m_tree.empty()) {
+        p.fillRect(m_picture.rect(), paletteColor(QPalette::Window));
+    } else if (white) {
+        p.fillRect(m_picture.rect(), Qt::white);
+        p.setPen(Qt::black);
+        p.drawRect(m_picture.rect().adjusted(0, 0, -1, -1));
+    } else {
+        QLinearGradient g(0, 0, 0, m_picture.height());
+        g.setColorAt(0, Qt::white);
+        g.setColorAt(1, paletteColor(QPalette::Button));
+        p.fillRect(m_picture.rect(), g);
+    }
+
+    int y = 0;
+    for (const auto& item : m_tree.topLevel())
+        y = paintItem(ps, item.get(), 5, y, 1, 0, ps.plain);
+    p.end();
+
+    if (target) {
+        if (print)
+            target->drawImage(destination, m_picture);
+        else
+            target->drawImage(ps.client.topLeft(), m_picture);
+    }
+    if (!print)
+        updateScrollBars();
+
+    if (hCursorOffsetsRequest.wait(0) && m_host)
+        m_host->updateVoltageCursorOffsets();
+    if (hLabelRewriteRequest.wait(0)) {
+        if (writeTreeToLabels)
+            writeTreeToLabels(this);
+        if (m_host)
+            m_host->updateProbeListDialogs();
+    }
+    if (!print && m_host) {
+        for (int c = 0; c < m_host->splitterColumns(); ++c) {
+            CY_WriterView* pane = m_host->pane(m_tree.paneRow(), c);
+            if (pane && pane->isVisible())
+                pane->ReShow(1);
+        }
+    }
+    m_inPaint = false;
+    hLabelLock.set();
+    gate->set();
+}
+
+void CInstrumentTreeCtrl::updateScrollBars()
+{
+    m_vLimit = m_paintedRows > 0 ? m_paintedRows : 0;
+    if (m_paintedRows == 0)
+        m_tree.setVerticalPosition(0);
+    const QRect client = clientArea();
+    if (client.width() > m_paintedWidth + 8) {
+        m_hPos = 0;
+        m_hRange = 0;
+        if (m_hBar->isVisible())
+            m_hBar->hide();
+    } else {
+        m_hRange = m_paintedWidth + 8;
+        m_hBar->setRange(0, std::max(0, m_hRange - client.width()));
+        m_hBar->setPageStep(client.width());
+        m_hBar->setValue(m_hPos);
+        if (!m_hBar->isVisible()) {
+            m_hBar->setGeometry(0, height() - m_hBar->sizeHint().height(), width(), m_hBar->sizeHint().height());
+            m_hBar->show();
+        }
+    }
+    syncPaneScrollBars();
+}
+
+void CInstrumentTreeCtrl::syncPaneScrollBars()
+{
+    if (!m_host)
+        return;
+    for (int c = 0; c < m_host->splitterColumns(); ++c) {
+        CY_WriterView* pane = m_host->pane(m_tree.paneRow(), c);
+        if (pane && pane->isVisible())
+            pane->SyncVerticalRange(m_vLimit, m_tree.verticalPosition());
+    }
+}
+
+void CInstrumentTreeCtrl::resizeEvent(QResizeEvent*)
+{
+    if (m_hBar->isVisible())
+        m_hBar->setGeometry(0, height() - m_hBar->sizeHint().height(), width(), m_hBar->sizeHint().height());
+    if (isVisible())
+        update();
+}
+
+// ---- Scrolling ----------------------------------------------------------------------------------------
+
+void CInstrumentTreeCtrl::setVerticalPosition(int position)
+{
+    m_tree.setVerticalPosition(std::clamp(position, 0, std::max(m_vLimit, 0)));
+}
+
+int CInstrumentTreeCtrl::GetPageUpPosition() const
+{
+    return m_tree.pageUpPosition(clientArea().height());
+}
+
+int CInstrumentTreeCtrl::GetPageDownPosition() const
+{
+    return m_tree.pageDownPosition(clientArea().height());
+}
+
+void CInstrumentTreeCtrl::ScrollRowToBottom(int n)
+{
+    setVerticalPosition(m_tree.positionForRowAtBottom(n, clientArea().height()));
+    update();
+}
+
+void CInstrumentTreeCtrl::ScrollItemToMiddle(TreeItem* item)
+{
+    setVerticalPosition(m_tree.positionForItemAtMiddle(item, clientArea().height()));
+    update();
+}
+
+void CInstrumentTreeCtrl::OnVScroll(int code, int position)
+{
+    int pos = m_tree.verticalPosition();
+    switch (code) {
+    case corvanta::SB_LINEUP: pos = std::max(pos - 1, 0); break;
+    case corvanta::SB_LINEDOWN: pos = std::min(pos + 1, m_vLimit); break;
+    case corvanta::SB_PAGEUP: pos = GetPageUpPosition(); break;
+    case corvanta::SB_PAGEDOWN: pos = std::min(GetPageDownPosition(), m_vLimit); break;
+    case corvanta::SB_THUMBPOSITION:
+    case corvanta::SB_THUMBTRACK: pos = position; break;
+    default: return;
+    }
+    setVerticalPosition(pos);
+    update();
+}
+
+void CInstrumentTreeCtrl::OnHScroll(int code, int position)
+{
+    const int page = clientArea().width();
+    const int limit = std::max(0, m_hRange - page);
+    int pos = m_hPos;
+    switch (code) {
+    case corvanta::SB_LINEUP: pos = pos - 1; break;
+    case corvanta::SB_LINEDOWN: pos = pos + 1; break;
+    case corvanta::SB_PAGEUP: pos = pos - page; break;
+    case corvanta::SB_PAGEDOWN: pos = pos + page; break;
+    case corvanta::SB_THUMBPOSITION:
+    case corvanta::SB_THUMBTRACK: pos = position; break;
+    default: return;
+    }
+    m_hPos = std::clamp(pos, 0, limit);
+    update();
+}
+
+CY_WriterView* CInstrumentTreeCtrl::GetRowPane() const
+{
+    if (!m_host)
+        return nullptr;
+    int column = 0;
+    if (CY_WriterView* active = m_host->activePane()) {
+        int r, c;
+        if (active->paneRowColumn(&r, &c))
+            column = c;
+    }
+    CY_WriterView* pane = m_host->pane(m_tree.paneRow(), column);
+    return pane && pane->isVisible() ? pane : nullptr;
+}
+
+void CInstrumentTreeCtrl::NotifyCheckChanged()
+{
+    if (!m_host || !m_host->messageSink())
+        return;
+    m_host->messageSink()->post(m_host->mainWindow(), corvanta::WMU_SIGNAL_TREES_REFRESH, 0, 0);
+    if (CY_WriterView* pane = GetRowPane())
+        m_host->messageSink()->post(corvanta::MessageTarget(pane), corvanta::WMU_REFRESH_MEASUREMENTS, 0, 0);
+}
+
+// ---- Mouse --------------------------------------------------------------------------------------------
+
+TreeItem* CInstrumentTreeCtrl::expanderAt(const QPoint& pt) const
+{
+    const int oy = m_tree.originY();
+    for (TreeItem* row : m_tree.rows()) {
+        if (row->children.empty() || !row->record.onScreen || !row->label || row->label->Class == 1)
+            continue;
+        const int bx = row->record.boxX;
+        const int by = row->record.boxY + oy;
+        if (pt.x() >= bx && pt.x() <= bx + row->record.boxWidth && pt.y() >= by && pt.y() <= by + row->record.boxHeight)
+            return row;
+    }
+    return nullptr;
+}
+
+void CInstrumentTreeCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_ownerHandling) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint pt = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        if (m_tree.empty())
+            return;
+        if (TreeItem* row = m_tree.hitTestRow(pt.y()); row && !row->checked) {
+            m_tree.uncheckAll();
+            m_tree.setChecked(row, true);
+            NotifyCheckChanged();
+            update();
+        }
+        openContextMenu(pt);
+        return;
+    }
+    if (event->button() != Qt::LeftButton || m_tree.empty())
+        return;
+    m_pointer = m_buttonDown = pt;
+    if (!expanderAt(pt)) {
+        corvanta::SignalTree::Hit hit;
+        TreeItem* row = m_tree.hitTest(pt.y(), &hit);
+        if (hit == corvanta::SignalTree::Hit::Inside) {
+            if (event->modifiers() & Qt::ControlModifier)
+                m_tree.setChecked(row, !row->checked);
+            else if (event->modifiers() & Qt::ShiftModifier)
+                m_tree.checkRange(row);
+            else if (!row->checked) {
+                m_tree.uncheckAll();
+                m_tree.setChecked(row, true);
+            }
+            NotifyCheckChanged();
+        } else if (hit == corvanta::SignalTree::Hit::Border) {
+            m_resizeItem = row;
+            RowResizeActive = 1;
+            m_resizeLineY = pt.y();
+            setCursor(Qt::SizeVerCursor);
+        } else {
+            m_tree.uncheckAll();
+            NotifyCheckChanged();
+        }
+        update();
+    }
+    if (!m_timer1)
+        m_timer1 = startTimer(150);
+}
+
+void CInstrumentTreeCtrl::finishRowResize(int y)
+{
+    TreeItem* item = m_resizeItem;
+    RowResizeActive = 0;
+    m_resizeItem = nullptr;
+    m_resizeLineY = -1;
+    unsetCursor();
+    if (!item || !m_tree.contains(item))
+        return;
+    const int top = m_tree.rowTop(item);
+    const int bottom = clientArea().bottom();
+    const int limited = std::clamp(y, top + kMinRowHeight, std::max(top + kMinRowHeight, bottom - kMinRowHeight));
+    SetItemRowHeight(item, std::max(limited - top, kMinRowHeight));
+    hCursorOffsetsRequest.set();
+    repaint();
+}
+
+void CInstrumentTreeCtrl::endItemDrag(bool drop)
+{
+    TreeItem* source = m_dragSource;
+    TreeItem* target = m_dropTarget;
+    ItemDragActive = 0;
+    m_dragSource = m_dropTarget = nullptr;
+    unsetCursor();
+    corvanta::displayGate()->set();
+    if (drop && source && target && m_tree.contains(source) && m_tree.contains(target))
+        Q_EMIT itemDropped(source, target, m_dropMode);
+    update();
+}
+
+void CInstrumentTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_ownerHandling) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_timer1) {
+        killTimer(m_timer1);
+        m_timer1 = 0;
+    }
+    const QPoint pt = event->position().toPoint();
+    if (RowResizeActive) {
+        finishRowResize(pt.y());
+        return;
+    }
+    if (ItemDragActive) {
+        endItemDrag(true);
+        return;
+    }
+    if (TreeItem* parent = expanderAt(pt)) {
+        parent->expanded = !parent->expanded;
+        update();
+        return;
+    }
+    if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        TreeItem* row = m_tree.hitTestRow(pt.y());
+        if (row && m_tree.countChecked() > 1) {
+            m_tree.uncheckAll();
+            m_tree.setChecked(row, true);
+            NotifyCheckChanged();
+            update();
+        }
+    }
+}
+
+void CInstrumentTreeCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_ownerHandling) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint pt = event->position().toPoint();
+    m_pointer = pt;
+    if (RowResizeActive) {
+        if (m_resizeItem) {
+            const int top = m_tree.rowTop(m_resizeItem);
+            m_resizeLineY = std::clamp(pt.y(), top + kMinRowHeight,
+                                       std::max(top + kMinRowHeight, clientArea().bottom() - kMinRowHeight));
+        }
+        update();
+        return;
+    }
+    const bool onlyLeft = event->buttons() == Qt::LeftButton && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    if (onlyLeft && !ItemDragActive) {
+        TreeItem* down = m_tree.hitTestRow(m_buttonDown.y());
+        const int half = down ? m_tree.rowHeight(down) / 2 : 0;
+        const bool oneTree = !m_host || !m_host->paneTree(1);
+        if (down && std::abs(pt.y() - m_buttonDown.y()) > half && oneTree && m_tree.firstChecked()) {
+            if (!corvanta::displayGate()->wait(-1)) {
+                if (m_host)
+                    m_host->showWaitError("ShowLogicWaveEvent0");
+                return;
+            }
+            ItemDragActive = 1;
+            m_dragSource = m_tree.firstChecked();
+            m_dropTarget = nullptr;
+            setCursor(Qt::DragMoveCursor);
+        }
+    }
+    if (ItemDragActive) {
+        corvanta::SignalTree::Hit hit;
+        TreeItem* row = m_tree.hitTest(pt.y(), &hit);
+        if (row) {
+            const int top = m_tree.rowTop(row);
+            const int h = m_tree.rowHeight(row);
+            const int q = h / 4;
+            m_dropTarget = row;
+            if (pt.y() >= top && pt.y() <= top + q)
+                m_dropMode = 0;
+            else if (pt.y() >= top + h - q && pt.y() <= top + h)
+                m_dropMode = 2;
+            else if (!row->children.empty())
+                m_dropMode = 1;
+        }
+        update();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        if (m_tree.hitTestBorder(pt.y()))
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+    }
+}
+
+void CInstrumentTreeCtrl::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer1 || !ItemDragActive)
+        return;
+    const QRect client = clientArea();
+    if (m_pointer.y() < client.top())
+        OnVScroll(corvanta::SB_LINEUP, 0);
+    else if (m_pointer.y() > client.bottom())
+        OnVScroll(corvanta::SB_LINEDOWN, 0);
+}
+
+void CInstrumentTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_ownerHandling)
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+void CInstrumentTreeCtrl::wheelEvent(QWheelEvent* event)
+{
+    if (!m_ownerHandling)
+        QWidget::wheelEvent(event);
+    else
+        event->accept();
+}
+
+void CInstrumentTreeCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_ownerHandling)
+        QWidget::keyPressEvent(event);
+}
+
+void CInstrumentTreeCtrl::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!m_ownerHandling)
+        QWidget::keyReleaseEvent(event);
+}
+
+bool CInstrumentTreeCtrl::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && m_ownerHandling) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        TreeItem* row = m_tree.hitTestRow(help->pos().y());
+        if (row && row->record.right - m_hPos > clientArea().right())
+            QToolTip::showText(help->globalPos(), QString::fromStdString(itemText(row)), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CInstrumentTreeCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_ownerHandling || event->reason() == QContextMenuEvent::Mouse)
+        return; // the right button press opened it already
+    openContextMenu(event->pos());
+}
+
+void CInstrumentTreeCtrl::openContextMenu(const QPoint& pt)
+{
+    if (m_tree.empty())
+        return;
+    if (m_host)
+        for (int r = 0; r < 2; ++r)
+            if (CInstrumentTreeCtrl* other = m_host->paneTree(r); other && other != this)
+                other->SetActiveTree(false);
+    SetActiveTree(true);
+
+    TreeItem* row = m_tree.hitTestRow(pt.y());
+    QMenu menu(this);
+    struct Entry {
+        int id;
+        const char* text;
+    };
+    const Entry entries[] = {{ID_SELECT_ALL, "Select All"}, {ID_RENAME, "Rename"},         {ID_CREATE_BUS, "Create Bus"},
+                             {ID_DISSOLVE_BUS, "Dissolve Bus"}, {ID_SORT, "Sort"},         {ID_REVERSE, "Reverse"},
+                             {ID_PROPERTY_SETUP, "Property Setup"}};
+    for (const Entry& e : entries)
+        menu.addAction(QString::fromLatin1(e.text))->setData(e.id);
+    auto enable = [&menu](int id, bool on) {
+        for (QAction* a : menu.actions())
+            if (a->data().toInt() == id)
+                a->setEnabled(on);
+    };
+    const bool analog = row && row->label && row->label->Class == 1;
+    if (!row || analog || !m_tree.checkedItemsAlike()) {
+        for (int id : {ID_DISSOLVE_BUS, ID_CREATE_BUS, ID_SORT, ID_REVERSE})
+            enable(id, false);
+        if (!row) {
+            enable(ID_PROPERTY_SETUP, false);
+            enable(ID_RENAME, false);
+        }
+    } else if (!row->children.empty()) {
+        enable(ID_CREATE_BUS, false);
+    } else {
+        for (int id : {ID_DISSOLVE_BUS, ID_SORT, ID_REVERSE})
+            enable(id, false);
+        enable(ID_CREATE_BUS, row->checked && !row->parent);
+    }
+    QAction* chosen = menu.exec(mapToGlobal(pt));
+    if (!chosen)
+        return;
+    const int id = chosen->data().toInt();
+    if (id == ID_SELECT_ALL) {
+        CheckAllShown();
+        NotifyCheckChanged();
+        update();
+    } else if (id == ID_DISSOLVE_BUS) {
+        Q_EMIT viewCommandRequested(ID_VIEW_DISSOLVE_BUSES);
+    } else {
+        Q_EMIT commandRequested(id);
+    }
+}

@@ -1,0 +1,197 @@
+#pragma once
+#include "SignalTree.h"
+
+#include "kernel/Event.h"
+#include "text/ColorRef.h"
+
+#include <QFont>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class CY_WriterView;
+class QScrollBar;
+struct SignalLabel;
+
+namespace corvanta {
+class DisplayHost;
+}
+
+// The signal tree at the left of a row of waveform panes. It lists the signals and buses of every
+// device, one row per item, and is the layout master of the panes' rows: at each paint it writes
+// each shown row's geometry, its on-screen flag and its shown flag into the row's SignalLabel, and
+// then has the panes of its row re-rendered. Checking items is the selection of every signal
+// command. All painting, scrolling and mouse handling are its own.
+//
+// The item structure and the rules that need no screen are in corvanta::SignalTree (model()).
+class CInstrumentTreeCtrl : public QWidget {
+    Q_OBJECT
+public:
+    using Item = corvanta::TreeItem;
+
+    explicit CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent = nullptr);
+    ~CInstrumentTreeCtrl() override;
+
+    // Set by a finished row-height drag and by the main frame (a device added, a tree refresh
+    // with wParam 1); the next paint has the cursors' pixel offsets recomputed.
+    corvanta::Event hCursorOffsetsRequest{false, false};
+    // Set by every change of the tree's structure or names; the next paint writes the tree into
+    // the labels (writeTreeToLabels) and refreshes the probe-list dialogs.
+    corvanta::Event hLabelRewriteRequest{false, false};
+    // Lock around writing the tree into the labels and around the view's walks over the rows.
+    corvanta::Event hLabelLock{false, true};
+    // The writer of the tree's structure into the labels (bus membership, bit order, names).
+    std::function<void(CInstrumentTreeCtrl*)> writeTreeToLabels;
+
+    corvanta::SignalTree& model() { return m_tree; }
+    const corvanta::SignalTree& model() const { return m_tree; }
+    corvanta::DisplayHost* host() const { return m_host; }
+
+    void EnableOwnerHandling(bool on) { m_ownerHandling = on; }
+    // Stores and returns this tree's index in the tree bar's list (0 when absent).
+    int UpdateTreeIndex();
+    int PaneRow() const { return m_tree.paneRow(); }
+
+    // ---- Items ----------------------------------------------------------------------------------
+    Item* InsertItem(Item* parent, const std::string& text, SignalLabel* label, int image, int selectedImage);
+    Item* InsertItemRaw(Item* parent, const std::string& text, SignalLabel* label, int image, bool atFront);
+    bool DeleteItem(Item* item);
+    void DeleteAllItems();
+
+    // ---- Painting -------------------------------------------------------------------------------
+    // Draws the rows into `target` (the screen, or a printer stretched into `destination`),
+    // writing the row geometry into the labels; see the class comment.
+    void PaintTo(QPainter* target, bool print, const QRect& destination);
+    // The last picture painted (the memory bitmap of the paint).
+    const QImage& lastPicture() const { return m_picture; }
+
+    // ---- Rows and hit tests ---------------------------------------------------------------------
+    Item* HitTestRow(int y) const { return m_tree.hitTestRow(y); }
+    Item* GetRowFrom(int y) const { return m_tree.rowFrom(y); }
+    Item* GetRowAbove(int y) const { return m_tree.rowAbove(y); }
+    int GetPageUpPosition() const;
+    int GetPageDownPosition() const;
+    void ScrollRowToBottom(int n);
+    void ScrollItemToMiddle(Item* item);
+    int CountRows() const { return m_tree.countRows(); }
+    int CountOnScreenRows() const { return m_tree.countOnScreenRows(); }
+    bool HasRow(int row, int* device) const { return m_tree.labelAtRow(row, device) != nullptr; }
+    SignalLabel* GetLabelAtRow(int row, int* device) const { return m_tree.labelAtRow(row, device); }
+    bool GetLabelRowIndex(int device, const SignalLabel* label, int* index) const
+    {
+        return m_tree.labelRowIndex(device, label, index);
+    }
+    bool GetFirstOnScreenRowIndex(int* index) const { return m_tree.firstOnScreenRowIndex(index); }
+    bool GetItemRect(const Item* item, QRect* rect) const;
+    bool IsItemOnScreen(const Item* item) const { return item && item->record.onScreen; }
+
+    // ---- Item properties (neutral values for no item) --------------------------------------------
+    SignalLabel* GetItemLabel(const Item* item) const { return item ? item->label : nullptr; }
+    int GetItemDevice(const Item* item) const;
+    SignalLabel* GetItemLabelAndDevice(const Item* item, int* device) const;
+    int GetItemSignalKind(const Item* item) const;
+    int GetItemImage(const Item* item) const;
+    corvanta::COLORREF GetItemColor(const Item* item, int index) const;
+    int GetItemRowHeight(const Item* item) const;
+    void SetItemRowHeight(Item* item, int heightPixels);
+    int GetItemNameForm(const Item* item) const;
+    std::string GetItemDeviceSketchName(const Item* item) const;
+
+    // ---- Checks ---------------------------------------------------------------------------------
+    bool IsItemChecked(const Item* item) const { return m_tree.isChecked(item); }
+    void SetItemChecked(Item* item, bool on) { m_tree.setChecked(item, on); }
+    Item* GetFirstCheckedItem() const { return m_tree.firstChecked(); }
+    Item* GetNextCheckedItem(const Item* item) const { return m_tree.nextChecked(item); }
+    int CountCheckedItems() const { return m_tree.countChecked(); }
+    bool CheckedItemsAlike() const { return m_tree.checkedItemsAlike(); }
+    Item* FindSignalItem(int device, const SignalLabel* label) const { return m_tree.findSignalItem(device, label); }
+    void CheckAllShown() { m_tree.checkAllShown(); }
+    // Tells the main frame (all trees repaint) and the tree's view pane (measurements).
+    void NotifyCheckChanged();
+    void SetActiveTree(bool on) { m_active = on; }
+    bool IsActiveTree() const { return m_active; }
+
+    // ---- Scrolling ------------------------------------------------------------------------------
+    int verticalPosition() const { return m_tree.verticalPosition(); }
+    int verticalLimit() const { return m_vLimit; }
+    void setVerticalPosition(int position);
+    int horizontalPosition() const { return m_hPos; }
+    // WM_VSCROLL and WM_HSCROLL of the tree's own handling (codes as the view's, ScrollCode).
+    void OnVScroll(int code, int position);
+    void OnHScroll(int code, int position);
+    // The view pane of this tree's row in the active pane's column, when visible.
+    CY_WriterView* GetRowPane() const;
+    // The tree's client area (without its horizontal scroll bar).
+    QRect clientArea() const;
+
+    // The widest text end and the row count of the last paint.
+    int paintedWidth() const { return m_paintedWidth; }
+    int paintedRows() const { return m_paintedRows; }
+    // The drop of an item drag: before (0), into (1) or after (2) the target.
+    int DropMode() const { return m_dropMode; }
+
+Q_SIGNALS:
+    // A context-menu command that the tree does not carry out itself (rename, bus creation,
+    // sorting, reversing, the property sheet: the signal grouping and the main frame do).
+    void commandRequested(int id);
+    // WM_COMMAND for the tree's view pane (32797: dissolve the checked buses).
+    void viewCommandRequested(int id);
+    // An item drag ended over a row.
+    void itemDropped(corvanta::TreeItem* source, corvanta::TreeItem* target, int dropMode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct PaintState;
+    int paintItem(PaintState& ps, Item* item, int x0, int y, int gap, int depth, bool plain);
+    void clearOnScreen(Item* item);
+    void updateScrollBars();
+    void syncPaneScrollBars();
+    std::string itemText(const Item* item) const;
+    Item* expanderAt(const QPoint& p) const;
+    void openContextMenu(const QPoint& p);
+    void finishRowResize(int y);
+    void endItemDrag(bool drop);
+
+    corvanta::DisplayHost* m_host;
+    corvanta::SignalTree m_tree;
+    bool m_ownerHandling = true;
+    bool m_active = false;
+    int ItemDragActive = 0;
+    int RowResizeActive = 0;
+    Item* m_dragSource = nullptr;
+    Item* m_dropTarget = nullptr;
+    Item* m_resizeItem = nullptr;
+    int m_dropMode = 0;
+    int m_resizeLineY = -1;
+    QPoint m_pointer;
+    QPoint m_buttonDown;
+    int m_timer1 = 0;
+    QFont m_itemFont;
+    bool m_hasLines = true;
+    bool m_hasButtons = true;
+    bool m_showImages = true;
+    int m_paintedWidth = 0;
+    int m_paintedHeight = 0;
+    int m_paintedRows = 0;
+    int m_vLimit = 0;
+    int m_hPos = 0;
+    int m_hRange = 0;
+    QScrollBar* m_hBar = nullptr;
+    QImage m_picture;
+    bool m_inPaint = false;
+};

@@ -1,0 +1,122 @@
+#include "RenderChain.h"
+
+#include "DisplayHost.h"
+#include "RenderJob.h"
+#include "Y_WriterView.h"
+
+#include "messages/Messages.h"
+#include "shell/ViewSettings.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+
+namespace corvanta {
+
+RenderChain::RenderChain(DisplayHost* host) : m_host(host) {}
+
+bool RenderChain::nextPane(int rows, int columns, int row, int column, int* nextRow, int* nextColumn)
+{
+    if (row == rows - 1 && column == columns - 1)
+        return false;
+    int r = row, c = column;
+    if (row == 0 && column == 0) {
+        if (columns == 2) {
+            c = 1;
+        } else if (rows == 2) {
+            r = 1;
+        } else {
+            return false;
+        }
+    } else if (row == 0 && column == 1) {
+        if (rows < 2)
+            return false;
+        r = 1;
+        c = 0;
+    } else if (row == 1 && column == 0) {
+        if (columns < 2)
+            return false;
+        c = 1;
+    } else {
+        return false;
+    }
+    *nextRow = r;
+    *nextColumn = c;
+    return true;
+}
+
+void RenderChain::endChain(SharedMemControlHandle* device)
+{
+    if (device)
+        StoreHandOver::releaseAfterRead(device);
+    m_busy.reset();
+}
+
+void RenderChain::OnDeviceNewData(int device)
+{
+    m_busy.set();
+    SharedMemControlHandle* d = m_host ? m_host->device(device) : nullptr;
+    if (!d || !d->hExecEvent || !d->hDoneEvent) {
+        m_busy.reset();
+        return;
+    }
+    m_host->viewSettings().PutTimeBarTime(0, d->FirstTimeBarPos);
+    if (!StoreHandOver::tryTakeForRead(d)) {
+        m_busy.reset(); // another reader has the store; this capture is not drawn
+        return;
+    }
+    if (d->hDoneEvent->wait(0)) {
+        // Nobody may set Done while the device waits for it.
+        m_host->showWaitError("DoneEvent4");
+        d->hExecEvent->set();
+        m_busy.reset();
+        return;
+    }
+    m_host->setDocumentModified();
+    if (MessageSink* sink = m_host->messageSink())
+        sink->post(m_host->analysisBar(), WMU_ANALYSIS_REFRESH, static_cast<WParam>(device), 0);
+    CY_WriterView* first = m_host->pane(0, 0);
+    if (!first || !first->isVisible()) {
+        endChain(d);
+        return;
+    }
+    if (MessageSink* sink = m_host->messageSink())
+        sink->post(MessageTarget(first), WMU_DEVICE_MEASURE, reinterpret_cast<WParam>(d), 0);
+    if (!first->StartRenderJob(device, 1))
+        endChain(d);
+}
+
+void RenderChain::OnRenderJobDone(RenderJobStruct* job)
+{
+    if (!job)
+        return;
+    // The worker has let go of the pane once its lock is free.
+    if (job->memoryDcLock && job->memoryDcLock->wait(-1))
+        job->memoryDcLock->set();
+    SharedMemControlHandle* d = job->device;
+    CY_WriterView* view = job->viewGuard ? job->view : nullptr;
+
+    if (m_abort.wait(0) || !view || !m_host) {
+        // A splitter row or column went away during the chain (or this job's pane did).
+        if (d)
+            StoreHandOver::releaseAfterRead(d);
+        m_busy.reset();
+        delete job;
+        return;
+    }
+    if (job->referencePass) {
+        if (!view->StartRenderJob(d ? d->DeviceIndex : -1, 0))
+            endChain(d);
+        delete job;
+        return;
+    }
+    view->ReShow(0);
+    int row = 0, column = 0, nextRow = 0, nextColumn = 0;
+    CY_WriterView* next = nullptr;
+    if (view->paneRowColumn(&row, &column) &&
+        nextPane(m_host->splitterRows(), m_host->splitterColumns(), row, column, &nextRow, &nextColumn))
+        next = m_host->pane(nextRow, nextColumn);
+    if (!(next && next->isVisible() && d && next->StartRenderJob(d->DeviceIndex, 1)))
+        endChain(d);
+    delete job;
+}
+
+} // namespace corvanta

@@ -1,0 +1,326 @@
+#include "RenderProcedure.h"
+
+#include "HimetricPainter.h"
+#include "LevelRowPainter.h"
+#include "PaintContext.h"
+#include "RenderJob.h"
+#include "RowPainter.h"
+#include "SourceTable.h"
+
+#include "kernel/Event.h"
+#include "kernel/Mutex.h"
+#include "kit/SignalLabel.h"
+#include "messages/Messages.h"
+#include "store/SharedMemControlHandle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace corvanta {
+namespace {
+
+// a - b as a double, exact whenever the difference fits 64 bits.
+double timeDiff(std::int64_t a, std::int64_t b)
+{
+    std::int64_t d;
+    if (!__builtin_sub_overflow(a, b, &d))
+        return static_cast<double>(d);
+    return static_cast<double>(a) - static_cast<double>(b);
+}
+
+std::int64_t widthOf(std::int64_t to, std::int64_t from)
+{
+    std::int64_t d;
+    if (__builtin_sub_overflow(to, from, &d))
+        return to > from ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return d;
+}
+
+// The value records of time record k, checked against the store's capacity.
+struct ValueSpan {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+ValueSpan valuesOf(const ValueChangeStore& s, std::int64_t k)
+{
+    std::int64_t first = s.FirstValueIndex[k];
+    std::int64_t last = s.FirstValueIndex[k + 1];
+    first = std::clamp<std::int64_t>(first, 0, ValueChangeStore::ValueSlots);
+    last = std::clamp<std::int64_t>(last, first, ValueChangeStore::ValueSlots);
+    return {first, last};
+}
+
+// Writes a member's level into its bus's value text at its bit place.
+inline void writeBusBit(SignalLabel& bus, int bitIndex, std::uint8_t level)
+{
+    if (bitIndex >= 0 && static_cast<std::size_t>(bitIndex) < bus.BusValueText.size())
+        bus.BusValueText[static_cast<std::size_t>(bitIndex)] = static_cast<char>(level);
+}
+
+// The state of every label as of time record k: for each source, its last change at or before k.
+// Walks backwards from k and stops once every source with labels has been found, which gives the
+// same levels, times and bus texts as replaying records 0..k in order.
+void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table)
+{
+    std::size_t remaining = table.sources().size();
+    std::unordered_map<std::int32_t, bool> found;
+    found.reserve(remaining * 2);
+    std::vector<SignalLabel*> busTimed;
+    for (std::int64_t r = k; r >= 0 && remaining > 0; --r) {
+        const ValueSpan span = valuesOf(s, r);
+        const std::int64_t t = s.ChangeTime[r];
+        for (std::int64_t v = span.last - 1; v >= span.first && remaining > 0; --v) {
+            const std::int32_t source = s.ValueSourceId[v];
+            const SourceTable::Range entries = table.find(source);
+            if (entries.empty())
+                continue;
+            bool& seen = found[source];
+            if (seen)
+                continue;
+            seen = true;
+            --remaining;
+            const std::uint8_t level = s.ValueLevel[v];
+            for (const SourceTable::Entry& e : entries) {
+                e.label->CurrentLevel = level;
+                e.label->CurrentTime = t;
+                if (e.bus) {
+                    writeBusBit(*e.bus, e.label->BitIndex, level);
+                    if (std::find(busTimed.begin(), busTimed.end(), e.bus) == busTimed.end()) {
+                        busTimed.push_back(e.bus);
+                        e.bus->CurrentTime = t;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// NextChangeTime for several labels at once: one forward scan from `index` that stops when every
+// asked source has been found. Sources not found get the capture's end.
+std::unordered_map<std::int32_t, std::int64_t> nextChangeTimes(const ValueChangeStore& s, std::int64_t index,
+                                                               std::int64_t timeCount,
+                                                               const std::vector<std::int32_t>& sources)
+{
+    std::unordered_map<std::int32_t, std::int64_t> result;
+    std::unordered_map<std::int32_t, bool> wanted;
+    for (std::int32_t src : sources)
+        wanted.emplace(src, false);
+    std::size_t remaining = wanted.size();
+    for (std::int64_t r = std::max<std::int64_t>(index, 0); r < timeCount && remaining > 0; ++r) {
+        const ValueSpan span = valuesOf(s, r);
+        for (std::int64_t v = span.first; v < span.last; ++v) {
+            const auto it = wanted.find(s.ValueSourceId[v]);
+            if (it == wanted.end() || it->second)
+                continue;
+            it->second = true;
+            result[it->first] = s.ChangeTime[r];
+            if (--remaining == 0)
+                break;
+        }
+    }
+    for (const auto& [src, seen] : wanted)
+        if (!seen)
+            result[src] = s.ChangeTime[timeCount];
+    return result;
+}
+
+void finish(RenderJobStruct* job)
+{
+    // Keep the lock alive past its set: the main frame frees the job once the lock is free.
+    std::shared_ptr<Event> lock = job->memoryDcLock;
+    if (job->postDone) {
+        const bool posted = job->sink && job->sink->post(job->mainWindow, WMU_RENDER_JOB_DONE,
+                                                         reinterpret_cast<WParam>(job), 0);
+        if (!posted)
+            delete job;
+    }
+    if (lock)
+        lock->set();
+}
+
+void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t timeCount, int row);
+
+} // namespace
+
+std::int64_t NextChangeTime(const ValueChangeStore* store, std::int64_t index, const SignalLabel* label)
+{
+    if (!store)
+        return 0;
+    const std::int64_t count = store->readableTimeCount();
+    if (!label)
+        return store->ChangeTime[count];
+    for (std::int64_t r = std::max<std::int64_t>(index, 0); r < count; ++r) {
+        const ValueSpan span = valuesOf(*store, r);
+        for (std::int64_t v = span.first; v < span.last; ++v)
+            if (store->ValueSourceId[v] == label->Source)
+                return store->ChangeTime[r];
+    }
+    return store->ChangeTime[count];
+}
+
+int RenderProcedure(RenderJobStruct* job)
+{
+    if (!job)
+        return 0;
+    const ViewScale& v = job->scale;
+    ValueChangeStore* store = job->store;
+    SharedMemControlHandle* device = job->device;
+    MemoryBitmap* bitmap = job->memoryDC.get();
+
+    // Only a bitmap that lies inside the pane's extent is drawn into.
+    const bool clipInside = bitmap && bitmap->himetricWidth() >= 1 && bitmap->himetricWidth() <= v.HimetricWidth &&
+                            bitmap->himetricHeight() >= 1 && bitmap->himetricHeight() <= v.HimetricHeight;
+    const std::int64_t timeCount = store ? store->readableTimeCount() : 0;
+    if (!clipInside || timeCount == 0 || !device || !device->hFreeMutex) {
+        finish(job);
+        return 0;
+    }
+    std::shared_ptr<Mutex> freeMutex = device->hFreeMutex;
+    if (!freeMutex->lock(-1)) {
+        finish(job);
+        return 0;
+    }
+    const ValueChangeStore& s = *store;
+    const std::int64_t v1 = v.StartPosition;
+    const int row = job->paneRow == 1 ? 1 : 0;
+
+    // The pane lies after the capture's end: nothing to draw.
+    if (v1 >= s.ChangeTime[timeCount]) {
+        store->ReadTimeIndex = timeCount - 1;
+        freeMutex->unlock();
+        finish(job);
+        return 0;
+    }
+
+    drawCapture(*job, s, timeCount, row);
+    freeMutex->unlock();
+    finish(job);
+    return 0;
+}
+
+namespace {
+
+void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t timeCount, int row)
+{
+    ValueChangeStore* store = job.store;
+    SharedMemControlHandle* device = job.device;
+    const ViewScale& v = job.scale;
+    const std::int64_t v1 = v.StartPosition;
+    const double v16 = v.UnitsPerPosition;
+    const int v9 = v.HimetricWidth;
+    const SourceTable table(device->SignalLabelArray);
+
+    // Replay to the left edge: k is the first record after which the next record's time reaches
+    // the pane's start (times never decrease); record 0 is always replayed.
+    const std::int64_t* begin = s.ChangeTime + 1;
+    const std::int64_t* end = s.ChangeTime + timeCount + 1;
+    std::int64_t k = (std::lower_bound(begin, end, v1) - begin);
+    k = std::clamp<std::int64_t>(k, 0, timeCount - 1);
+    replayTo(s, k, table);
+    store->ReadTimeIndex = k;
+
+    HimetricPainter dc(*job.memoryDC);
+    dc.setSingleColour(job.singleColour != 0, job.jobColour);
+    PaintContext ctx{dc, job, row, v9};
+
+    // Starting state of every shown row.
+    const double x0 = std::max(timeDiff(s.ChangeTime[k], v1) * v16, -static_cast<double>(v9));
+    std::vector<SignalLabel*> shown;
+    for (SignalLabel* label : device->SignalLabelArray) {
+        if (!label || !label->OnScreen[row])
+            continue;
+        shown.push_back(label);
+        label->LastX = static_cast<int>(x0);
+        label->PrevSampleX = static_cast<int>(x0);
+        RowPainter::forLabel(*label).start(ctx, *label, x0);
+    }
+
+    // Every change inside the pane, and one beyond its right edge.
+    static const LevelRowPainter levelPainter;
+    const double cap = 2.0 * v9;
+    const double limit = static_cast<double>(v9) + 80.0;
+    store->ReadTimeIndex = k + 1;
+    double x = x0;
+    std::int64_t r = k + 1;
+    bool firstRecord = true;
+    while (x <= limit) {
+        if (firstRecord) {
+            x = std::min(timeDiff(s.ChangeTime[r], v1) * v16, cap);
+            firstRecord = false;
+        } else {
+            x += std::min(timeDiff(s.ChangeTime[r], s.ChangeTime[r - 1]) * v16, cap);
+        }
+        if (r >= timeCount)
+            break;
+        const std::int64_t t = s.ChangeTime[r];
+        const ValueSpan span = valuesOf(s, r);
+        for (std::int64_t vi = span.first; vi < span.last; ++vi) {
+            const SourceTable::Range entries = table.find(s.ValueSourceId[vi]);
+            if (entries.empty())
+                continue;
+            const std::uint8_t level = s.ValueLevel[vi];
+            for (const SourceTable::Entry& e : entries) {
+                SignalLabel& label = *e.label;
+                if (label.OnScreen[row]) {
+                    TraceSegment seg;
+                    seg.x = x;
+                    seg.width = widthOf(t, label.CurrentTime);
+                    seg.level = label.CurrentLevel;
+                    levelPainter.segment(ctx, label, seg);
+                }
+                label.CurrentLevel = level;
+                label.CurrentTime = t;
+                if (e.bus) {
+                    SignalLabel& bus = *e.bus;
+                    if (bus.OnScreen[row] && bus.CurrentTime != t) {
+                        TraceSegment seg;
+                        seg.x = x;
+                        seg.first = bus.FirstSegment != 0;
+                        e.busPainter->segment(ctx, bus, seg);
+                        bus.FirstSegment = 0;
+                    }
+                    bus.CurrentTime = t;
+                    writeBusBit(bus, label.BitIndex, level);
+                }
+            }
+        }
+        ++r;
+    }
+
+    // Closing segments. The width text of a plain signal's last level needs the time of its next
+    // change; it is looked up (in one scan for all of them) only where the text can be drawn.
+    std::vector<std::int32_t> wanted;
+    for (SignalLabel* label : shown)
+        if (!label->IsBus && label->LastX != x && x - label->LastX > 100)
+            wanted.push_back(label->Source);
+    const auto nextTimes = wanted.empty() ? std::unordered_map<std::int32_t, std::int64_t>{}
+                                          : nextChangeTimes(s, r, timeCount, wanted);
+    for (SignalLabel* label : shown) {
+        if (label->IsBus) {
+            const bool analog = label->Type == 2 && label->Class == 1;
+            if (!analog && label->Type == 1 && x == label->LastX)
+                continue;
+            TraceSegment seg;
+            seg.x = x;
+            seg.final = true;
+            seg.first = analog ? false : label->FirstSegment != 0;
+            RowPainter::forLabel(*label).segment(ctx, *label, seg);
+            label->FirstSegment = 0;
+        } else if (label->LastX != x) {
+            TraceSegment seg;
+            seg.x = x;
+            seg.final = true;
+            seg.level = label->CurrentLevel;
+            const auto it = nextTimes.find(label->Source);
+            seg.width = it == nextTimes.end() ? 0 : widthOf(it->second, label->CurrentTime);
+            levelPainter.segment(ctx, *label, seg);
+        }
+    }
+}
+
+} // namespace
+
+} // namespace corvanta

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+struct RenderJobStruct;
+struct SignalLabel;
+struct ValueChangeStore;
+
+namespace corvanta {
+
+// The render procedure: draws one device's capture into one pane. Runs on a render worker (a job
+// of the render chain) or directly on the user-interface thread (inline render, printing).
+//
+// It replays the store up to the pane's left edge (the labels' levels, times and bus texts as of
+// the last change before the pane), then gives every change inside the pane, plus one beyond its
+// right edge, to the row painters, then draws each shown row's closing segment. It holds the
+// device's Free mutex while it reads the labels and the store, leaves ReadTimeIndex at the first
+// time record it draws, posts WMU_RENDER_JOB_DONE when the job asks for it, and sets the pane's
+// memory-DC lock free as its very last action. Returns 0.
+//
+// A job whose done message cannot be posted (the main window is gone) is freed here.
+int RenderProcedure(RenderJobStruct* job);
+
+// The time of the first time record at or after `index` with a value change of the label's
+// source; the capture's end (ChangeTime[TimeCount]) when there is none.
+std::int64_t NextChangeTime(const ValueChangeStore* store, std::int64_t index, const SignalLabel* label);
+
+} // namespace corvanta

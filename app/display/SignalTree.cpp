@@ -1,0 +1,463 @@
+#include "SignalTree.h"
+
+#include "Himetric.h"
+
+#include "kernel/Mutex.h"
+#include "kit/SignalLabel.h"
+#include "store/SharedMemControlHandle.h"
+
+#include <algorithm>
+
+namespace corvanta {
+
+RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels)
+{
+    const int h = Himetric::pixelsToY(heightPixels + 1);
+    const int b = Himetric::pixelsToY(bottomPixels) + 1200;
+    RowGeometry g;
+    g.top = h - b;
+    g.bottom = -b;
+    g.low = 100 - b;
+    g.low2 = g.low;
+    g.high = (h - 200) + (100 - b);
+    g.middle = (100 - b) + (h - 200) / 2;
+    g.waveHeight = h - 200;
+    return g;
+}
+
+SignalTree::SignalTree() = default;
+SignalTree::~SignalTree() = default;
+
+SignalTree::LabelWriteGuard::LabelWriteGuard(const SignalTree& tree, const SignalLabel* label)
+{
+    if (label && tree.deviceLookup) {
+        SharedMemControlHandle* d = tree.deviceLookup(label->DeviceIndex);
+        if (d && d->hFreeMutex && d->hFreeMutex->lock(-1))
+            m_device = d;
+    }
+}
+
+SignalTree::LabelWriteGuard::~LabelWriteGuard()
+{
+    if (m_device)
+        m_device->hFreeMutex->unlock();
+}
+
+void SignalTree::writeGeometry(SignalLabel* label, const RowGeometry& g, bool onScreen) const
+{
+    if (!label)
+        return;
+    const int r = m_paneRow;
+    const RowGeometry old{label->RowTop[r],  label->RowBottom[r], label->RowEdge[r],  label->RowLow2[r],
+                          label->RowHigh[r], label->RowMiddle[r], label->RowParam[r]};
+    if (old == g && label->OnScreen[r] == (onScreen ? 1 : 0))
+        return;
+    LabelWriteGuard guard(*this, label);
+    label->RowTop[r] = g.top;
+    label->RowBottom[r] = g.bottom;
+    label->RowEdge[r] = g.low;
+    label->RowLow2[r] = g.low2;
+    label->RowHigh[r] = g.high;
+    label->RowMiddle[r] = g.middle;
+    label->RowParam[r] = g.waveHeight;
+    label->OnScreen[r] = onScreen ? 1 : 0;
+}
+
+// ---- Structure ------------------------------------------------------------------------------------
+
+TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
+                                 int selectedImage, bool atFront)
+{
+    auto item = std::make_unique<TreeItem>();
+    item->text = text;
+    item->label = label;
+    item->device = label ? label->DeviceIndex : -1;
+    item->image = image;
+    item->selectedImage = selectedImage;
+    item->parent = parent;
+    item->record = TreeItemRecord{};
+    item->record.right = item->record.left;
+    TreeItem* raw = item.get();
+    auto& list = parent ? parent->children : m_items;
+    if (atFront)
+        list.insert(list.begin(), std::move(item));
+    else
+        list.push_back(std::move(item));
+    return raw;
+}
+
+bool SignalTree::deleteItem(TreeItem* item)
+{
+    if (!contains(item))
+        return false;
+    auto& list = item->parent ? item->parent->children : m_items;
+    list.erase(std::remove_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; }),
+               list.end());
+    return true;
+}
+
+void SignalTree::deleteAllItems()
+{
+    m_items.clear();
+}
+
+void SignalTree::forEach(const std::function<void(TreeItem*)>& visit) const
+{
+    for (TreeItem* it = firstItem(); it; it = nextItem(it))
+        visit(it);
+}
+
+TreeItem* SignalTree::nextItem(const TreeItem* item) const
+{
+    if (!item)
+        return nullptr;
+    if (!item->children.empty())
+        return item->children.front().get();
+    for (const TreeItem* at = item; at; at = at->parent) {
+        const auto& list = at->parent ? at->parent->children : m_items;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].get() != at)
+                continue;
+            if (i + 1 < list.size())
+                return list[i + 1].get();
+            break;
+        }
+    }
+    return nullptr;
+}
+
+TreeItem* SignalTree::findSignalItem(int device, const SignalLabel* label) const
+{
+    for (TreeItem* it = firstItem(); it; it = nextItem(it))
+        if (it->label == label && (!label || label->DeviceIndex == device))
+            return it;
+    return nullptr;
+}
+
+bool SignalTree::contains(const TreeItem* item) const
+{
+    if (!item)
+        return false;
+    for (TreeItem* it = firstItem(); it; it = nextItem(it))
+        if (it == item)
+            return true;
+    return false;
+}
+
+// ---- Rows -----------------------------------------------------------------------------------------
+
+bool SignalTree::isShown(const TreeItem* item) const
+{
+    if (!item || !item->label)
+        return false;
+    if (m_tab > 0 && item->label->DeviceIndex != m_tab - 1)
+        return false;
+    return item->label->Enable != 0;
+}
+
+void SignalTree::collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const
+{
+    if (!isShown(item))
+        return;
+    out.push_back(const_cast<TreeItem*>(item));
+    if (item->expanded)
+        for (const auto& child : item->children)
+            collectRows(child.get(), out);
+}
+
+std::vector<TreeItem*> SignalTree::rows() const
+{
+    std::vector<TreeItem*> out;
+    for (const auto& item : m_items)
+        collectRows(item.get(), out);
+    return out;
+}
+
+int SignalTree::rowHeight(const TreeItem* item) const
+{
+    return item && item->label ? item->label->RowHeight[m_paneRow] : 0;
+}
+
+int SignalTree::countOnScreenRows() const
+{
+    int n = 0;
+    forEach([&n](TreeItem* it) { n += it->record.onScreen ? 1 : 0; });
+    return n;
+}
+
+SignalLabel* SignalTree::labelAtRow(int row, int* device) const
+{
+    const auto list = rows();
+    if (row < 0 || row >= static_cast<int>(list.size()))
+        return nullptr;
+    if (device)
+        *device = list[row]->label ? list[row]->label->DeviceIndex : -1;
+    return list[row]->label;
+}
+
+bool SignalTree::labelRowIndex(int device, const SignalLabel* label, int* index) const
+{
+    const auto list = rows();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]->label == label && label && label->DeviceIndex == device) {
+            if (index)
+                *index = static_cast<int>(i);
+            return true;
+        }
+    return false;
+}
+
+bool SignalTree::firstOnScreenRowIndex(int* index) const
+{
+    const auto list = rows();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]->record.onScreen) {
+            if (index)
+                *index = static_cast<int>(i);
+            return true;
+        }
+    return false;
+}
+
+// ---- Scrolling ------------------------------------------------------------------------------------
+
+int SignalTree::originY() const
+{
+    const auto list = rows();
+    int y = 0;
+    for (int i = 0; i < m_vPos && i < static_cast<int>(list.size()); ++i)
+        y -= rowHeight(list[i]) + 1;
+    return y;
+}
+
+int SignalTree::pageUpPosition(int clientHeight) const
+{
+    const auto list = rows();
+    int sum = 0;
+    for (int i = std::min(m_vPos, static_cast<int>(list.size())) - 1; i >= 0; --i) {
+        sum += rowHeight(list[i]) + 1;
+        if (sum >= clientHeight)
+            return i;
+    }
+    return 0;
+}
+
+int SignalTree::pageDownPosition(int clientHeight) const
+{
+    const auto list = rows();
+    const int n = static_cast<int>(list.size());
+    int sum = 0;
+    for (int i = m_vPos; i < n; ++i) {
+        sum += rowHeight(list[i]) + 1;
+        if (sum >= clientHeight)
+            return std::max(i, m_vPos + 1);
+    }
+    return std::max(n - 1, 0);
+}
+
+namespace {
+
+int positionFor(const std::vector<TreeItem*>& list, const SignalTree& tree, int n, int limit)
+{
+    if (n < 0 || n >= static_cast<int>(list.size()))
+        return 0;
+    int sum = tree.rowHeight(list[n]) + 1;
+    int i = n;
+    while (sum < limit) {
+        if (--i < 0)
+            return 0;
+        sum += tree.rowHeight(list[i]) + 1;
+    }
+    return i + (sum == limit ? 0 : 1);
+}
+
+} // namespace
+
+int SignalTree::positionForRowAtBottom(int n, int clientHeight) const
+{
+    return positionFor(rows(), *this, n, clientHeight);
+}
+
+int SignalTree::positionForItemAtMiddle(const TreeItem* item, int clientHeight) const
+{
+    const auto list = rows();
+    const auto it = std::find(list.begin(), list.end(), item);
+    if (it == list.end())
+        return m_vPos;
+    return positionFor(list, *this, static_cast<int>(it - list.begin()), clientHeight / 2);
+}
+
+// ---- Hit tests ------------------------------------------------------------------------------------
+
+int SignalTree::rowTop(const TreeItem* item) const
+{
+    const auto list = rows();
+    int y = originY();
+    for (TreeItem* row : list) {
+        if (row == item)
+            return y;
+        y += rowHeight(row) + 1;
+    }
+    return y;
+}
+
+TreeItem* SignalTree::hitTest(int y, Hit* hit) const
+{
+    if (hit)
+        *hit = Hit::None;
+    const auto list = rows();
+    int top = 0;
+    for (int i = m_vPos; i < static_cast<int>(list.size()); ++i) {
+        const int h = rowHeight(list[i]);
+        if (y > top && y < top + h) {
+            if (hit)
+                *hit = Hit::Inside;
+            return list[i];
+        }
+        if (y == top + h || y == top + h + 1) {
+            if (hit)
+                *hit = Hit::Border;
+            return list[i];
+        }
+        top += h + 1;
+        if (top > y + 1)
+            break;
+    }
+    return nullptr;
+}
+
+TreeItem* SignalTree::hitTestRow(int y) const
+{
+    Hit hit;
+    TreeItem* item = hitTest(y, &hit);
+    return hit == Hit::Inside ? item : nullptr;
+}
+
+TreeItem* SignalTree::hitTestBorder(int y) const
+{
+    Hit hit;
+    TreeItem* item = hitTest(y, &hit);
+    return hit == Hit::Border ? item : nullptr;
+}
+
+TreeItem* SignalTree::rowFrom(int y) const
+{
+    const auto list = rows();
+    int top = 0;
+    for (int i = m_vPos; i < static_cast<int>(list.size()); ++i) {
+        if (top >= y)
+            return list[i];
+        top += rowHeight(list[i]) + 1;
+    }
+    return nullptr;
+}
+
+TreeItem* SignalTree::rowAbove(int y) const
+{
+    const auto list = rows();
+    int top = 0;
+    for (int i = m_vPos; i < static_cast<int>(list.size()); ++i) {
+        const int h = rowHeight(list[i]);
+        if (y >= top && y <= top + h + 1)
+            return i > m_vPos ? list[i - 1] : nullptr;
+        top += h + 1;
+    }
+    return nullptr;
+}
+
+// ---- Checks ---------------------------------------------------------------------------------------
+
+void SignalTree::setChecked(TreeItem* item, bool on)
+{
+    if (!item)
+        return;
+    item->checked = on;
+    if (item->label)
+        writeLabel(item->label, item->label->Selected, on ? 1 : 0);
+}
+
+void SignalTree::uncheckAll()
+{
+    forEach([this](TreeItem* it) { setChecked(it, false); });
+}
+
+TreeItem* SignalTree::firstChecked() const
+{
+    for (TreeItem* it = firstItem(); it; it = nextItem(it))
+        if (it->checked)
+            return it;
+    return nullptr;
+}
+
+TreeItem* SignalTree::nextChecked(const TreeItem* item) const
+{
+    for (TreeItem* it = nextItem(item); it; it = nextItem(it))
+        if (it->checked)
+            return it;
+    return nullptr;
+}
+
+int SignalTree::countChecked() const
+{
+    int n = 0;
+    forEach([&n](TreeItem* it) { n += it->checked ? 1 : 0; });
+    return n;
+}
+
+int SignalTree::levelOf(const TreeItem* item) const
+{
+    if (item->parent)
+        return 1;
+    if (!item->children.empty() || (item->label && item->label->IsBus))
+        return 0;
+    return 2;
+}
+
+bool SignalTree::checkedItemsAlike() const
+{
+    const TreeItem* first = firstChecked();
+    if (!first || !nextChecked(first))
+        return true;
+    const int cls = first->label ? first->label->Class : -1;
+    const int level = levelOf(first);
+    for (const TreeItem* it = first; it; it = nextChecked(it)) {
+        const int c = it->label ? it->label->Class : -1;
+        if (c != cls || levelOf(it) != level)
+            return false;
+    }
+    return true;
+}
+
+void SignalTree::checkAllShown()
+{
+    forEach([this](TreeItem* it) {
+        if (isShown(it))
+            setChecked(it, true);
+    });
+}
+
+void SignalTree::checkRange(TreeItem* clicked)
+{
+    TreeItem* first = firstChecked();
+    int state = 0; // 0 before the range, 1 inside it, 2 after it
+    const TreeItem* endAt = nullptr;
+    for (TreeItem* it = firstItem(); it; it = nextItem(it)) {
+        if (!isShown(it))
+            continue;
+        if (state == 0) {
+            if (it == first || it == clicked) {
+                endAt = it == clicked ? (first ? first : clicked) : clicked;
+                setChecked(it, true);
+                state = it == endAt ? 2 : 1;
+            }
+        } else if (state == 1) {
+            setChecked(it, true);
+            if (it == endAt)
+                state = 2;
+        } else {
+            setChecked(it, false);
+        }
+    }
+}
+
+} // namespace corvanta

@@ -1,0 +1,184 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SignalLabel;
+struct SharedMemControlHandle;
+
+namespace corvanta {
+
+// What the tree keeps of each item between paints: the expander box and the row rectangle of the
+// last paint (client pixels), whether the row lay on screen, and a saved check state.
+struct TreeItemRecord {
+    int boxWidth = 11;
+    int boxHeight = 11;
+    int boxX = 0; // includes the horizontal origin
+    int boxY = 0; // content coordinates, without the vertical origin
+    int left = 1;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int onScreen = 0;
+    int savedCheck = 0;
+};
+
+// One item of a signal tree: a plain signal or a bus at the top level, or a bus member below its
+// bus. The item data is its SignalLabel; the record lives with the item.
+struct TreeItem {
+    std::string text;
+    SignalLabel* label = nullptr;
+    int device = -1; // the label's device index when inserted
+    int image = 0;
+    int selectedImage = 0;
+    bool expanded = false;
+    bool checked = false;
+    TreeItem* parent = nullptr;
+    std::vector<std::unique_ptr<TreeItem>> children;
+    TreeItemRecord record;
+};
+
+// The row geometry a signal tree writes into a label for one pane row (view units: HIMETRIC,
+// y growing upwards, y = 0 at the top of the pane).
+struct RowGeometry {
+    int top = 0;
+    int bottom = 0;
+    int low = 0;
+    int low2 = 0;
+    int high = 0;
+    int middle = 0;
+    int waveHeight = 0;
+
+    // From a row of `heightPixels` whose bottom lies `bottomPixels` below the tree's client top:
+    // H = HIMETRIC of height + 1, B = HIMETRIC of the bottom + 1200 (the ruler).
+    static RowGeometry fromRow(int heightPixels, int bottomPixels);
+    bool operator==(const RowGeometry&) const = default;
+};
+
+// The item structure of a signal tree and every rule that does not need the screen: which items
+// have rows, in which order, how tall they are, the hit tests, the scroll walks and the checks.
+// Engine code; CInstrumentTreeCtrl paints it and handles the mouse.
+//
+// Rows: an item is shown when its label belongs to the device of the selected tab (0 = all) and
+// its show flag (Enable) is set; a row is a shown item reachable through shown, expanded parents.
+// Heights are the labels' row heights for this tree's pane row; each row is followed by a one-pixel
+// gap.
+class SignalTree {
+public:
+    SignalTree();
+    ~SignalTree();
+    SignalTree(const SignalTree&) = delete;
+    SignalTree& operator=(const SignalTree&) = delete;
+
+    // ---- Structure ------------------------------------------------------------------------------
+    // Inserts an item under `parent` (null: the top level), at the end or at the front; the record
+    // starts with an empty rectangle.
+    TreeItem* insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
+                         int selectedImage, bool atFront = false);
+    // Removes the item with its children; false when it is not in the tree.
+    bool deleteItem(TreeItem* item);
+    void deleteAllItems();
+    const std::vector<std::unique_ptr<TreeItem>>& topLevel() const { return m_items; }
+    bool empty() const { return m_items.empty(); }
+    // Depth first over every item (children of collapsed parents too).
+    void forEach(const std::function<void(TreeItem*)>& visit) const;
+    // The next item of a depth-first walk: first child, next sibling, the parent's next sibling.
+    TreeItem* nextItem(const TreeItem* item) const;
+    TreeItem* firstItem() const { return m_items.empty() ? nullptr : m_items.front().get(); }
+    // The item carrying the label of that device; null when none.
+    TreeItem* findSignalItem(int device, const SignalLabel* label) const;
+    bool contains(const TreeItem* item) const;
+
+    // ---- Rows -----------------------------------------------------------------------------------
+    int paneRow() const { return m_paneRow; }
+    void setPaneRow(int row) { m_paneRow = row == 1 ? 1 : 0; }
+    int deviceTab() const { return m_tab; }
+    void setDeviceTab(int tab) { m_tab = tab; }
+    bool isShown(const TreeItem* item) const;
+    // The rows in display order.
+    std::vector<TreeItem*> rows() const;
+    int rowHeight(const TreeItem* item) const; // pixels, the label's for this pane row
+    int countRows() const { return static_cast<int>(rows().size()); }
+    int countOnScreenRows() const;
+    SignalLabel* labelAtRow(int row, int* device) const;
+    bool labelRowIndex(int device, const SignalLabel* label, int* index) const;
+    bool firstOnScreenRowIndex(int* index) const;
+
+    // ---- Scrolling (position = index of the first row on screen) -------------------------------
+    int verticalPosition() const { return m_vPos; }
+    void setVerticalPosition(int position) { m_vPos = position < 0 ? 0 : position; }
+    // The y origin of the rows: minus the heights (+1) of the rows above the position.
+    int originY() const;
+    int pageUpPosition(int clientHeight) const;
+    int pageDownPosition(int clientHeight) const;
+    // The position that makes row n the last row that fits (respectively lie at half the height).
+    int positionForRowAtBottom(int n, int clientHeight) const;
+    int positionForItemAtMiddle(const TreeItem* item, int clientHeight) const;
+
+    // ---- Hit tests (client y) -------------------------------------------------------------------
+    enum class Hit { None, Inside, Border };
+    // The row whose inside (strictly between top and top + height) or border (the two pixel lines
+    // top + height and top + height + 1) holds y.
+    TreeItem* hitTest(int y, Hit* hit) const;
+    TreeItem* hitTestRow(int y) const;    // inside only
+    TreeItem* hitTestBorder(int y) const; // border only
+    TreeItem* rowFrom(int y) const;       // first row on screen whose top is at or below y
+    TreeItem* rowAbove(int y) const;      // the row above the row that contains y
+    // Top of a row in client pixels (the rows before the position lie above 0).
+    int rowTop(const TreeItem* item) const;
+
+    // ---- Checks ---------------------------------------------------------------------------------
+    // The check of an item, kept equal to its label's Selected flag. The label is written under
+    // its device's Free mutex when a device lookup is set (render workers read it).
+    bool isChecked(const TreeItem* item) const { return item && item->checked; }
+    void setChecked(TreeItem* item, bool on);
+    void uncheckAll();
+    TreeItem* firstChecked() const;
+    TreeItem* nextChecked(const TreeItem* item) const;
+    int countChecked() const;
+    // At most one checked, or all checked of the Class of the first and at its level (bus, bus
+    // member, top-level plain signal).
+    bool checkedItemsAlike() const;
+    void checkAllShown();
+    // Shift-click: keeps the items before the range, checks the range from the first checked
+    // item to `clicked` (or from `clicked` to the first checked item), unchecks every shown item
+    // after it.
+    void checkRange(TreeItem* clicked);
+
+    // The control block of a device index, for the Free mutex around label writes. Unset: labels
+    // are written without it (single-threaded tests).
+    std::function<SharedMemControlHandle*(int device)> deviceLookup;
+
+    // Writes a value into a label field under the label's device mutex, only when it changes.
+    template <typename T>
+    void writeLabel(SignalLabel* label, T& field, T value) const
+    {
+        if (field == value)
+            return;
+        LabelWriteGuard guard(*this, label);
+        field = value;
+    }
+    // Writes the row geometry and the on-screen flag of this pane row.
+    void writeGeometry(SignalLabel* label, const RowGeometry& g, bool onScreen) const;
+
+private:
+    class LabelWriteGuard {
+    public:
+        LabelWriteGuard(const SignalTree& tree, const SignalLabel* label);
+        ~LabelWriteGuard();
+
+    private:
+        SharedMemControlHandle* m_device = nullptr;
+    };
+    void collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const;
+    int levelOf(const TreeItem* item) const; // 0 bus, 1 bus member, 2 top-level plain signal
+
+    std::vector<std::unique_ptr<TreeItem>> m_items;
+    int m_paneRow = 0;
+    int m_tab = 0;
+    int m_vPos = 0;
+};
+
+} // namespace corvanta

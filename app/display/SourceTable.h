@@ -1,0 +1,66 @@
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+struct SignalLabel;
+
+namespace corvanta {
+
+class RowPainter;
+
+// The labels that receive each source's value changes, built once per render from a device's
+// label list: for a source, every label that is not a bus and carries it, in list order (what the
+// device manager's Get_Same_Refence_Source_Size / GetNextPtr_From_Same_Refence give one change at a
+// time). Each entry also names the bus the label writes its bit into (a bus member shown at the
+// tree's last paint) and the painters of both.
+class SourceTable {
+public:
+    struct Entry {
+        SignalLabel* label = nullptr;
+        SignalLabel* bus = nullptr; // set when the label is a shown bus member with a bus
+        const RowPainter* busPainter = nullptr;
+    };
+
+    explicit SourceTable(const std::vector<SignalLabel*>& labels);
+
+    // The entries of a source; an empty range for a source no label carries.
+    struct Range {
+        const Entry* first = nullptr;
+        const Entry* last = nullptr;
+        const Entry* begin() const { return first; }
+        const Entry* end() const { return last; }
+        bool empty() const { return first == last; }
+    };
+    Range find(std::int32_t source) const
+    {
+        if (m_dense) {
+            const std::int64_t i = static_cast<std::int64_t>(source) - m_minSource;
+            if (i < 0 || i >= static_cast<std::int64_t>(m_slots.size()))
+                return {};
+            const Slot s = m_slots[static_cast<std::size_t>(i)];
+            return {m_entries.data() + s.begin, m_entries.data() + s.end};
+        }
+        const auto it = m_sparse.find(source);
+        if (it == m_sparse.end())
+            return {};
+        return {m_entries.data() + it->second.begin, m_entries.data() + it->second.end};
+    }
+
+    // The distinct sources that have labels.
+    const std::vector<std::int32_t>& sources() const { return m_sources; }
+
+private:
+    struct Slot {
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+    };
+    std::vector<Entry> m_entries; // grouped by source
+    std::vector<std::int32_t> m_sources;
+    bool m_dense = true;
+    std::int64_t m_minSource = 0;
+    std::vector<Slot> m_slots;
+    std::unordered_map<std::int32_t, Slot> m_sparse;
+};
+
+} // namespace corvanta

@@ -1,0 +1,406 @@
+#include "Y_WriterView.h"
+
+#include "DisplayGate.h"
+#include "DisplayHost.h"
+#include "Himetric.h"
+#include "HimetricPainter.h"
+#include "InstrumentTreeCtrl.h"
+
+#include "kernel/Event.h"
+#include "kit/SignalLabel.h"
+#include "shell/ViewSettings.h"
+#include "store/SharedMemControlHandle.h"
+#include "text/ColorRefQt.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
+
+using namespace corvanta;
+
+namespace {
+
+// The memory DC's font from the view settings' description. Its height is in the DC's units
+// (HIMETRIC); the stock "System" face with a height too small to read stands for the system's
+// fixed raster font.
+QFont fontFromLogFont(const LogFont& lf)
+{
+    QFont font;
+    if (!lf.lfFaceName.empty() && lf.lfFaceName != "System")
+        font.setFamily(QString::fromStdString(lf.lfFaceName));
+    else
+        font.setStyleHint(QFont::SansSerif);
+    int pixels = Himetric::yToPixels(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight);
+    if (pixels < 9)
+        pixels = 12;
+    font.setPixelSize(pixels);
+    font.setWeight(lf.lfWeight >= 600 ? QFont::Bold : QFont::Normal);
+    font.setItalic(lf.lfItalic != 0);
+    return font;
+}
+
+} // namespace
+
+CY_WriterView::CY_WriterView(DisplayHost* host, QWidget* parent)
+    : QAbstractScrollArea(parent), m_host(host), m_lock(std::make_shared<Event>(false, true)), m_gate(displayGate())
+{
+    ResetViewScale();
+    m_scale.DpiX = static_cast<int>(Himetric::dpiX());
+    m_scale.DpiY = static_cast<int>(Himetric::dpiY());
+    m_gate->set();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, &CY_WriterView::onHorizontalAction);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &CY_WriterView::onVerticalAction);
+}
+
+// A render worker may still hold a share of the bitmap and of the lock; both outlive the pane.
+CY_WriterView::~CY_WriterView() = default;
+
+// ---- Memory DC ---------------------------------------------------------------------------------------
+
+bool CY_WriterView::LockMemoryDC()
+{
+    return m_lock->wait(-1);
+}
+
+void CY_WriterView::UnlockMemoryDC()
+{
+    m_lock->set();
+}
+
+void CY_WriterView::CreateMemoryDC()
+{
+    if (!LockMemoryDC())
+        return;
+    m_scale.HimetricWidth = PixelsToHimetric(m_scale.ClientWidth);
+    m_scale.HimetricHeight = Himetric::pixelsToY(m_scale.ClientHeight);
+    auto bitmap = std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(),
+                                                 Himetric::dpiY());
+    bitmap->backgroundColor = fromQColor(QApplication::palette().color(QPalette::Midlight));
+    bitmap->textColor = RGB(255, 255, 255);
+    if (m_host) {
+        const CViewSettings& settings = m_host->viewSettings();
+        bitmap->font = fontFromLogFont(settings.viewFont ? *settings.viewFont : settings.viewLogFont);
+        bitmap->image().fill(toQColor(settings.viewBkColor));
+    }
+    m_bitmap = std::move(bitmap);
+    UnlockMemoryDC();
+}
+
+// ---- Scale --------------------------------------------------------------------------------------------
+
+void CY_WriterView::SetViewScale(int index, const void* value)
+{
+    LockMemoryDC();
+    m_scale.setRaw(index, value);
+    UnlockMemoryDC();
+}
+
+void CY_WriterView::ResetViewScale()
+{
+    m_scale.reset();
+}
+
+void CY_WriterView::applyScale(const std::function<void(ViewScale&)>& change)
+{
+    LockMemoryDC();
+    change(m_scale);
+    UnlockMemoryDC();
+}
+
+// ---- Pane services ------------------------------------------------------------------------------------
+
+void CY_WriterView::SetPaneRow(int row)
+{
+    m_paneRow = row == 1 ? 1 : 0;
+}
+
+bool CY_WriterView::paneRowColumn(int* row, int* column) const
+{
+    if (!m_host)
+        return false;
+    for (int r = 0; r < m_host->splitterRows(); ++r)
+        for (int c = 0; c < m_host->splitterColumns(); ++c)
+            if (m_host->pane(r, c) == this) {
+                if (row)
+                    *row = r;
+                if (column)
+                    *column = c;
+                return true;
+            }
+    return false;
+}
+
+CInstrumentTreeCtrl* CY_WriterView::GetPaneTree() const
+{
+    return m_host ? m_host->paneTree(m_paneRow) : nullptr;
+}
+
+int CY_WriterView::HimetricToPixels(int units) const
+{
+    return Himetric::xToPixels(units);
+}
+
+int CY_WriterView::PixelsToHimetric(int pixels) const
+{
+    return Himetric::pixelsToX(pixels);
+}
+
+void CY_WriterView::ReShow(int mode)
+{
+    switch (mode) {
+    case 0: viewport()->update(); break;
+    case 1:
+    case 3: {
+        const bool print = mode == 3;
+        if (!m_bitmap)
+            break;
+        if (LockMemoryDC()) {
+            DrawBackground(print);
+            {
+                HimetricPainter dc(*m_bitmap);
+                DrawRuler(dc, m_scale.XOffset, -800, print);
+            }
+            UnlockMemoryDC();
+        } else if (m_host) {
+            m_host->showWaitError("ReShow");
+        }
+        RenderAllInline(print);
+        if (!print)
+            viewport()->update();
+        break;
+    }
+    case 2: viewport()->update(QRect(0, 0, m_scale.ClientWidth, m_rulerHeight)); break;
+    default: break;
+    }
+}
+
+void CY_WriterView::LayoutPaneTrees()
+{
+    m_rulerHeight = Himetric::yToPixels(1200);
+    if (!m_host)
+        return;
+    const QRect bar = m_host->treeBarClientRect();
+    for (int r = 0; r < m_host->splitterRows(); ++r) {
+        for (int c = 0; c < m_host->splitterColumns(); ++c) {
+            CY_WriterView* pane = m_host->pane(r, c);
+            if (!pane)
+                continue;
+            CInstrumentTreeCtrl* tree = m_host->paneTree(r);
+            if (c == 1) {
+                if (tree)
+                    tree->update();
+                continue;
+            }
+            if (!tree || !tree->isVisible() || bar.isEmpty())
+                continue;
+            const int ruler = m_rulerHeight;
+            if (r == 0) {
+                tree->setGeometry(QRect(QPoint(bar.left() + 5, bar.top() + ruler - 4),
+                                        QPoint(bar.right() - 5, bar.top() + pane->viewScale().ClientHeight)));
+                m_host->placeDeviceTabStrip(bar);
+                pane->ReShow(1);
+            } else {
+                const CY_WriterView* first = m_host->pane(0, 0);
+                const int above = first ? first->viewScale().ClientHeight : 0;
+                tree->setGeometry(bar.left() + 5, bar.top() + ruler + above + 3, bar.width() - 10,
+                                  pane->viewScale().ClientHeight - ruler);
+            }
+        }
+    }
+}
+
+void CY_WriterView::RefreshDeviceTabs()
+{
+    if (!m_host)
+        return;
+    CViewSettings& settings = m_host->viewSettings();
+    const int devices = m_host->deviceCount();
+    if (m_host->deviceTabCount() != devices + 1) {
+        settings.RemoveDeviceTabsFrom(1, true);
+        std::vector<std::string> names;
+        for (int i = 0; i < devices; ++i) {
+            const SharedMemControlHandle* d = m_host->device(i);
+            names.push_back(d ? d->strSketchName : std::string());
+            settings.AddDeviceTab(d ? d->strSketchName : std::string(), d ? d->strShowName : std::string());
+        }
+        m_host->rebuildDeviceTabs(names);
+    }
+    m_host->selectDeviceTab(0);
+    settings.SetDeviceTabIndex(0);
+}
+
+// ---- Life cycle ---------------------------------------------------------------------------------------
+
+void CY_WriterView::OnInitialUpdate(bool loadedFromFile)
+{
+    int row = 0, column = 0;
+    paneRowColumn(&row, &column);
+    m_paneRow = row;
+    m_focus = false;
+    m_mouseActive = false;
+    if (loadedFromFile) {
+        RecomputeScale();
+        UpdateScrollBar();
+    } else {
+        applyScale([](ViewScale& s) {
+            s.StartPosition = 0;
+            s.StartLine = 0;
+        });
+        SetZoomIndex(0);
+    }
+
+    if (LockMemoryDC()) {
+        m_dragging = m_rectDrawn = m_panning = false;
+        m_mouseMode = MouseNormal;
+        if (column == 0 && m_host) {
+            CInstrumentTreeCtrl* tree = GetPaneTree();
+            if (!tree)
+                tree = m_host->addTree();
+            if (tree) {
+                tree->DeleteAllItems();
+                for (int d = 0; d < m_host->deviceCount(); ++d) {
+                    SharedMemControlHandle* device = m_host->device(d);
+                    if (!device)
+                        continue;
+                    for (SignalLabel* label : device->SignalLabelArray) {
+                        if (!label || label->IsBus)
+                            continue;
+                        CInstrumentTreeCtrl::Item* parent = nullptr;
+                        if (label->IsBusMember && label->pBus) {
+                            parent = tree->FindSignalItem(d, label->pBus);
+                            if (!parent) {
+                                parent = tree->InsertItem(nullptr, label->pBus->Name, label->pBus,
+                                                          label->pBus->ImageIndex, label->pBus->ImageIndex);
+                                tree->SetItemChecked(parent, false);
+                            }
+                        }
+                        tree->SetItemChecked(tree->InsertItem(parent, label->Name, label, label->ImageIndex,
+                                                              label->ImageIndex),
+                                             false);
+                    }
+                }
+            }
+        }
+        UnlockMemoryDC();
+    } else if (m_host) {
+        m_host->showWaitError("MemoryDCFreeEvent0");
+    }
+
+    if (isVisible())
+        CreateMemoryDC();
+
+    if (!LockMemoryDC()) {
+        if (m_host)
+            m_host->showWaitError("MemoryDCFreeEvent1");
+        return;
+    }
+    UnlockMemoryDC(); // the placement re-renders the pane, which takes the lock itself
+    if (CInstrumentTreeCtrl* tree = GetPaneTree(); tree && tree->isVisible())
+        LayoutPaneTrees();
+    RefreshDeviceTabs();
+}
+
+void CY_WriterView::OnActivateView()
+{
+    if (!m_initialised) {
+        CreateMemoryDC();
+        LayoutPaneTrees();
+        m_initialised = 1;
+    }
+}
+
+void CY_WriterView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (!m_bitmap)
+        CreateMemoryDC();
+}
+
+void CY_WriterView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const QSize size = viewport()->size();
+    m_scale.ClientWidth = std::max(size.width(), 1);
+    m_scale.ClientHeight = std::max(size.height(), 1);
+    if (m_scale.ClientWidth < 2)
+        m_scale.ClientWidth = 1;
+    if (m_scale.ClientHeight < 2)
+        m_scale.ClientHeight = 1;
+    if (isVisible()) {
+        CreateMemoryDC();
+        UpdateScrollBar();
+        LayoutPaneTrees();
+    }
+}
+
+// ---- Painting the window ------------------------------------------------------------------------------
+
+bool CY_WriterView::viewportEvent(QEvent* event)
+{
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CY_WriterView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    if (!m_bitmap) {
+        if (m_host)
+            p.fillRect(event->rect(), toQColor(m_host->viewSettings().viewBkColor));
+        return;
+    }
+    if (!LockMemoryDC())
+        return;
+    const QRect clip = event->rect();
+    const QImage& image = m_bitmap->image();
+    // Only a clip box inside the bitmap is served (a paint during a size change keeps the screen).
+    const bool inside = clip.left() >= 0 && clip.left() <= image.width() && clip.top() >= 0 &&
+                        clip.top() <= image.height() && clip.right() + 1 >= 1 && clip.right() + 1 <= image.width() &&
+                        clip.bottom() + 1 >= 1 && clip.bottom() + 1 <= image.height();
+    if (inside) {
+        p.drawImage(clip.topLeft(), image, clip);
+        if (drawOverlays)
+            drawOverlays(p);
+        if (m_dragging && m_mouseMode == MouseZoomRect) {
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.setPen(QPen(Qt::white, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRect(m_pressPoint, m_currentPoint).normalized());
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+        }
+    }
+    UnlockMemoryDC();
+}
+
+void CY_WriterView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    m_focus = true;
+    UpdateScrollBar();
+    viewport()->update();
+}
+
+void CY_WriterView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_dragging = false;
+    m_focus = false;
+    m_mouseActive = false;
+    viewport()->update();
+}

@@ -1,0 +1,199 @@
+#pragma once
+#include "MemoryBitmap.h"
+#include "ScrollCode.h"
+#include "ScrollRange64.h"
+#include "ViewScale.h"
+
+#include <QAbstractScrollArea>
+#include <QPoint>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class CInstrumentTreeCtrl;
+struct RenderJobStruct;
+struct SignalLabel;
+
+namespace corvanta {
+class DisplayHost;
+class Event;
+class HimetricPainter;
+} // namespace corvanta
+
+// A waveform pane. It shows, on one time axis, every signal, bus and analog trace of every device
+// that the signal tree of its splitter row shows, one tree row per waveform row.
+//
+// A pane never paints its waveforms into the window: it owns a memory bitmap of its client size
+// that the render pipeline and the row painters draw into, on the user-interface thread (inline
+// renders after zoom, scroll and size changes) or on a render worker (the render chain after a new
+// capture). Painting the window copies the bitmap and adds the transient overlays. An auto-reset
+// event, the memory-DC lock, keeps the two sides apart: whoever draws into the bitmap or recreates
+// it holds the lock; a render job started here hands the lock to its worker, which gives it back.
+//
+// The splitter creates the panes; the main frame forwards the new-data and job-done messages to
+// its corvanta::RenderChain, which calls StartRenderJob pane after pane.
+class CY_WriterView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit CY_WriterView(corvanta::DisplayHost* host, QWidget* parent = nullptr);
+    ~CY_WriterView() override;
+
+    corvanta::DisplayHost* host() const { return m_host; }
+
+    // ---- Memory DC and its lock -------------------------------------------------------------------
+    // Waits for the memory-DC lock without a time limit; true when taken. Give it back with
+    // UnlockMemoryDC (SetEvent on the lock).
+    bool LockMemoryDC();
+    void UnlockMemoryDC();
+    const std::shared_ptr<corvanta::Event>& memoryDcLock() const { return m_lock; }
+    // (Re)creates the memory bitmap for the client size, under the lock; nothing without it.
+    void CreateMemoryDC();
+    // The bitmap; null until the first CreateMemoryDC. Draw into it only while holding the lock.
+    const std::shared_ptr<corvanta::MemoryBitmap>& memoryBitmap() const { return m_bitmap; }
+
+    // ---- Scale ----------------------------------------------------------------------------------
+    // Stores one value under the lock (64 bits for 0-4 and 14-16, 32 bits otherwise); any other
+    // index changes nothing. The lock is free again afterwards in every case.
+    void SetViewScale(int index, const void* value);
+    void ResetViewScale();
+    const ViewScale& viewScale() const { return m_scale; }
+    std::int64_t GetStartLine() const { return m_scale.StartLine; }
+    std::int64_t GetStartPosition() const { return m_scale.StartPosition; }
+    std::int64_t GetPixelLength() const { return m_scale.PixelLength; }
+    std::int64_t GetPageSpan() const { return m_scale.PageSpan; }
+    std::int64_t GetTimePerDiv() const { return m_scale.TimePerDiv; }
+    int GetUnitsPerDiv() const { return m_scale.UnitsPerDiv; }
+    int GetZoomIndex() const { return m_scale.ZoomIndex; }
+    std::int64_t GetCentrePosition() const { return m_scale.CentrePosition; }
+    std::int64_t GetHalfSpan() const { return m_scale.HalfSpan; }
+
+    // ---- Pane services ----------------------------------------------------------------------------
+    // 0: repaint from the bitmap; 1: background, ruler and every device rendered inline, then 0;
+    // 2: repaint the ruler band; 3: as 1 with the print variants and no repaint.
+    void ReShow(int mode);
+    void SetPaneRow(int row);
+    int paneRow() const { return m_paneRow; }
+    // This pane's (row, column) in the splitter; false when the splitter does not hold it.
+    bool paneRowColumn(int* row, int* column) const;
+    CInstrumentTreeCtrl* GetPaneTree() const;
+    int GetRulerHeight() const { return m_rulerHeight; }
+    int HimetricToPixels(int units) const;
+    int PixelsToHimetric(int pixels) const;
+    void LayoutPaneTrees();
+    void RefreshDeviceTabs();
+    const std::vector<int>& gridPositions() const { return m_gridPositions; }
+
+    // ---- Painting into the bitmap (the caller holds the lock) ---------------------------------------
+    void DrawBackground(bool print);
+    void DrawRowBackgrounds(int device); // the device's shown rows only (run start)
+    void DrawRuler(corvanta::HimetricPainter& dc, int x0, int y0, bool print);
+
+    // ---- Rendering ----------------------------------------------------------------------------------
+    // Starts the render of one device into this pane on a worker (first pass 1: rows prepared and
+    // a reference pass when the device has a snapshot; 0: the live pass after a reference pass).
+    // Every path that made a job ends with WMU_RENDER_JOB_DONE to the main window; false when no
+    // job was made (the gate or the lock could not be had, or no such device), and then no
+    // message follows: the caller ends its chain.
+    bool StartRenderJob(int device, int firstPass);
+    // Renders every device whose store is idle into this pane on the calling thread.
+    void RenderAllInline(bool print);
+    // Clears (or fades) the device's shown rows and prepares its labels; do = 0 does nothing.
+    // False when the pane's tree is missing or empty.
+    bool PrepareDeviceRows(corvanta::MemoryBitmap* dc, int device, int clear, int print, int doIt);
+    // Prepares the device's labels only (no drawing).
+    bool PrepareDeviceLabels(int device);
+
+    // ---- Life cycle -------------------------------------------------------------------------------
+    // The splitter's initial update: scale (the document's when `loadedFromFile`), the row's tree
+    // rebuilt from every device's labels (column 0), bitmap, tree placement, device tabs.
+    void OnInitialUpdate(bool loadedFromFile = false);
+    // First activation: bitmap and tree placement.
+    void OnActivateView();
+    // The splitter's "drop the mouse mode" before a split.
+    void CancelMouseMode() { SetMouseMode(corvanta::MouseNormal); }
+
+    // ---- Zoom and scrolling -----------------------------------------------------------------------
+    bool RecomputeScale(); // false (nothing changed) when the window is not visible
+    void SetZoomIndex(int index);
+    void SetTimePerDiv(std::int64_t t);
+    void SetTimePerDivCapped(std::int64_t t);
+    int ChooseUnitsPerDiv(std::int64_t v) const;
+    void ZoomKeepCentre(std::int64_t timePerDiv);
+    void UpdateScrollBar();
+    std::int64_t GetRecordStart() const;
+    std::int64_t GetRecordEnd() const;
+    // Commands 32774, 32775, 32781, 32779, 32795, 32786, 32856 and their enabled states.
+    void OnCommand(int id);
+    bool IsCommandEnabled(int id) const;
+    bool IsCommandChecked(int id) const;
+    void OnSetZoomIndex(int index); // WMU_SET_ZOOM_INDEX
+    void SetMouseMode(int mode);
+    int mouseMode() const { return m_mouseMode; }
+    // WM_HSCROLL and WM_VSCROLL with a request code (ScrollCode) and a thumb position.
+    void OnHScroll(int code, int thumb);
+    void OnVScroll(int code, int thumb);
+    void SetScrollRange64(bool horizontal, std::int64_t minimum, std::int64_t maximum, std::int64_t position,
+                          std::int64_t page, bool redraw);
+    std::int64_t GetScrollPos64(bool horizontal, bool tracking) const;
+    // The pane's vertical bar mirrors its tree's rows (the tree calls it after each paint).
+    void SyncVerticalRange(int maximum, int position);
+    // Whether the mouse wheel scrolls horizontally (the user last used the horizontal bar).
+    bool wheelScrollsHorizontally() const { return m_lastScrollHorizontal; }
+
+    // Transient overlays over the copied bitmap (time bars and cursor drags belong here).
+    std::function<void(QPainter&)> drawOverlays;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override {}
+
+private:
+    void onHorizontalAction(int action);
+    void onVerticalAction(int action);
+    void keepCentreAfter(const std::function<void()>& change);
+    void zoomToFit();
+    void fillJobDevice(RenderJobStruct& job, int device) const;
+    void fillJobPrint(RenderJobStruct& job, bool print) const;
+    void runInline(RenderJobStruct& job);
+    std::int64_t spanOfPixels(int pixels) const;
+    void applyScale(const std::function<void(ViewScale&)>& change);
+    void prepareAnalogRow(corvanta::MemoryBitmap& bitmap, SignalLabel& label, int device, int clear, bool white,
+                          bool black, const QRect& treeRect);
+
+    corvanta::DisplayHost* m_host;
+    int m_initialised = 0;
+    std::shared_ptr<corvanta::Event> m_lock;
+    std::shared_ptr<corvanta::Event> m_gate;
+    std::shared_ptr<corvanta::MemoryBitmap> m_bitmap;
+    std::vector<int> m_gridPositions;
+    int m_paneRow = 0;
+    int m_rulerHeight = 0;
+    ViewScale m_scale;
+    // Zoom and pan.
+    int m_mouseMode = corvanta::MouseNormal;
+    bool m_dragging = false;
+    bool m_rectDrawn = false;
+    QPoint m_pressPoint;
+    QPoint m_currentPoint;
+    std::int64_t m_panStartPosition = 0;
+    std::int64_t m_panStartLine = 0;
+    bool m_panning = false;
+    int m_panTimer = 0;
+    // Focus and mouse.
+    bool m_focus = false;
+    bool m_mouseActive = false;
+    bool m_lastScrollHorizontal = false;
+    corvanta::ScrollRange64 m_hRange;
+};

@@ -1,0 +1,219 @@
+// The pane's background painters: the whole background with its row bands, the row bands of one
+// device, and the time ruler.
+#include "Y_WriterView.h"
+
+#include "DisplayHost.h"
+#include "HimetricPainter.h"
+#include "InstrumentTreeCtrl.h"
+#include "PaintContext.h"
+#include "RenderJob.h"
+#include "RowPainter.h"
+
+#include "kernel/Event.h"
+#include "kit/SignalLabel.h"
+#include "shell/ViewSettings.h"
+#include "text/ColorRefQt.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+using namespace corvanta;
+
+namespace {
+
+// The background of a row as the full background draws it (no markers).
+RowBackground backgroundFor(const SignalLabel& label, const CViewSettings& settings, const std::vector<int>& grid,
+                            const std::vector<VoltageCursorMark>& cursors)
+{
+    RowBackground bg;
+    bg.clear = true;
+    bg.grid = settings.GetShowGrid() != 0;
+    bg.analogGrid = label.Type == 2 && label.Class == 1;
+    bg.gridPositions = &grid;
+    for (const VoltageCursorMark& c : cursors)
+        if (c.signal == &label)
+            bg.cursors.push_back(c);
+    return bg;
+}
+
+// "%-.9f" with the trailing zeros and a trailing point removed.
+std::string rulerNumber(double value)
+{
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 9);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
+        if (!s.empty() && s.back() == '.')
+            s.pop_back();
+    }
+    if (s == "-0")
+        s = "0";
+    return s;
+}
+
+} // namespace
+
+void CY_WriterView::DrawBackground(bool print)
+{
+    if (!m_bitmap || !m_host)
+        return;
+    const CViewSettings& settings = m_host->viewSettings();
+    HimetricPainter dc(*m_bitmap);
+    const int width = m_bitmap->himetricWidth();
+    const int height = m_bitmap->himetricHeight();
+    if (print && settings.print.whiteBackground) {
+        dc.setPixelPen(RGB(0, 0, 0), 1);
+        dc.rectangle(0, 0, width, -height, RGB(255, 255, 255));
+        return;
+    }
+    dc.fillRect(0, 0, m_scale.HimetricWidth, -1200, settings.timeBarBkColor);
+    dc.setPen(fromQColor(QApplication::palette().color(QPalette::Dark)), 10);
+    dc.line(0, -950, width, -950);
+
+    RenderJobStruct job;
+    PaintContext ctx{dc, job, m_paneRow, m_scale.HimetricWidth};
+    bool drewRow = false;
+    int lowest = 0;
+    CInstrumentTreeCtrl* tree = GetPaneTree();
+    if (tree && !tree->model().empty()) {
+        if (!tree->hLabelLock.wait(-1)) {
+            m_host->showWaitError("ShowTreeItemEvent1");
+        } else {
+            const std::vector<VoltageCursorMark> cursors = m_host->voltageCursors(m_paneRow);
+            tree->model().forEach([&](TreeItem* item) {
+                if (!item->label || !item->record.onScreen)
+                    return;
+                SignalLabel& label = *item->label;
+                const RowBackground bg = backgroundFor(label, settings, m_gridPositions, cursors);
+                RowPainter::forLabel(label).paintBackground(ctx, label, bg);
+                lowest = drewRow ? std::min(lowest, label.RowBottom[m_paneRow]) : label.RowBottom[m_paneRow];
+                drewRow = true;
+            });
+            tree->hLabelLock.set();
+        }
+    }
+    if (drewRow) {
+        if (lowest > -height)
+            dc.fillRect(0, lowest, m_scale.HimetricWidth, -height, settings.viewBkColor);
+    } else {
+        dc.fillRect(0, -1200, width, -height, settings.viewBkColor);
+    }
+}
+
+void CY_WriterView::DrawRowBackgrounds(int device)
+{
+    if (!m_bitmap || !m_host)
+        return;
+    CInstrumentTreeCtrl* tree = GetPaneTree();
+    if (!tree || tree->model().empty())
+        return;
+    if (!tree->hLabelLock.wait(-1)) {
+        m_host->showWaitError("ShowTreeItemEvent1");
+        return;
+    }
+    const CViewSettings& settings = m_host->viewSettings();
+    HimetricPainter dc(*m_bitmap);
+    RenderJobStruct job;
+    PaintContext ctx{dc, job, m_paneRow, m_scale.HimetricWidth};
+    const std::vector<VoltageCursorMark> cursors = m_host->voltageCursors(m_paneRow);
+    tree->model().forEach([&](TreeItem* item) {
+        if (!item->label || !item->record.onScreen || item->label->DeviceIndex != device)
+            return;
+        const RowBackground bg = backgroundFor(*item->label, settings, m_gridPositions, cursors);
+        RowPainter::forLabel(*item->label).paintBackground(ctx, *item->label, bg);
+    });
+    tree->hLabelLock.set();
+}
+
+void CY_WriterView::DrawRuler(HimetricPainter& dc, int x0, int y0, bool print)
+{
+    m_gridPositions.clear();
+    if (!m_host)
+        return;
+    const CViewSettings& settings = m_host->viewSettings();
+    const int width = m_scale.HimetricWidth;
+    COLORREF textBackground = settings.timeBarBkColor;
+    if (print && settings.print.whiteBackground) {
+        dc.setPixelPen(RGB(0, 0, 0), 1);
+        dc.rectangle(0, 0, width, -1200, RGB(255, 255, 255));
+        textBackground = RGB(255, 255, 255);
+    } else {
+        dc.fillRect(0, 0, width, -1200, settings.timeBarBkColor);
+    }
+    const bool black = print && settings.print.blackInk;
+    const COLORREF scaleColor = black ? RGB(0, 0, 0) : settings.timeBarScaleColor;
+    const COLORREF textColor = black ? RGB(0, 0, 0) : settings.timeBarTextColor;
+    dc.setPen(scaleColor, 1);
+    dc.line(x0, y0 + 50, x0 + width, y0 + 50);
+
+    // The start time and the division time in the time unit's prefix; the ruler starts at the
+    // division boundary at or before the left edge.
+    std::int64_t multiplier = 1;
+    int prefix = 1;
+    settings.GetTimeUnit(multiplier, prefix);
+    const double u = static_cast<double>(multiplier);
+    double s = u * static_cast<double>(m_scale.StartPosition);
+    double d = u * static_cast<double>(m_scale.TimePerDiv);
+    const int unitsPerDiv = m_scale.UnitsPerDiv;
+    if (d <= 0 || unitsPerDiv <= 0)
+        return;
+    const double si = std::trunc(s);
+    const double di = std::trunc(d) > 0 ? std::trunc(d) : d;
+    double back = 0; // how far the boundary lies before the left edge, in time
+    if (si >= 0) {
+        back = std::fmod(si, di);
+    } else {
+        const double r = std::fmod(-si, di);
+        back = r == 0 ? 0 : di - r;
+    }
+    s -= back;
+    double x = x0 - back / d * unitsPerDiv;
+
+    const int step = unitsPerDiv / 10;
+    if (step <= 0)
+        return;
+    int letter = prefix >= 1 && prefix <= 4 ? prefix : 0;
+    int divisionsMade = 0;
+    double labelEnd = -std::numeric_limits<double>::infinity();
+    int tick = 0;
+    while (x < width) {
+        x += step;
+        ++tick;
+        if (tick % 10 != 0) {
+            dc.line(x, y0 + 50, x, y0 - 100);
+            continue;
+        }
+        dc.line(x, y0 + 200, x, y0 - 200);
+        s += d;
+        while (std::fabs(s) >= 1000 && divisionsMade < 4) {
+            s /= 1000;
+            d /= 1000;
+            ++letter;
+            ++divisionsMade;
+        }
+        static const char letters[] = {'p', 'n', 'u', 'm', ' ', 'k'};
+        const char c = letters[std::clamp(letter, 0, 5)];
+        const std::string text = rulerNumber(std::fabs(s) < 1e-12 ? 0.0 : s) + c + "s";
+        if (x > labelEnd) {
+            dc.drawTextAt(x, -50, text, textColor, textBackground, true);
+            const int w = dc.textWidth(text);
+            labelEnd = w >= 10000 ? x : x + w;
+        }
+        m_gridPositions.push_back(static_cast<int>(x));
+    }
+    // The centre mark, inverted over the ruler.
+    QPainter& p = dc.painter();
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const int cx = dc.px(m_scale.CentreX);
+    const int cy = dc.py(y0 + 200);
+    p.fillRect(QRect(cx - 2, cy, 5, 5), Qt::white);
+    p.restore();
+}

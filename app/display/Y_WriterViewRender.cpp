@@ -1,0 +1,326 @@
+// The pane's side of the render pipeline: preparing a device's rows and labels, the render jobs
+// handed to workers, and the inline render of every idle device.
+#include "Y_WriterView.h"
+
+#include "DisplayHost.h"
+#include "HimetricPainter.h"
+#include "InstrumentTreeCtrl.h"
+#include "PaintContext.h"
+#include "PersistenceFade.h"
+#include "RenderJob.h"
+#include "RenderProcedure.h"
+#include "RowPainter.h"
+
+#include "kernel/Event.h"
+#include "kernel/Mutex.h"
+#include "kit/SignalLabel.h"
+#include "messages/Messages.h"
+#include "shell/ViewSettings.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+
+#include <thread>
+
+using namespace corvanta;
+
+namespace {
+
+bool hasSnapshot(const SharedMemControlHandle* d)
+{
+    return d->bShowSnapshot && d->bSnapshotValid && d->pSharedSaveMem;
+}
+
+int paneFlagIndex(int row, int column)
+{
+    return std::clamp(2 * column + row, 0, 3);
+}
+
+// Hands a job that ends without being run back to the main frame; a job the frame cannot get is
+// freed here.
+void postDone(RenderJobStruct* job)
+{
+    if (!job->sink || !job->sink->post(job->mainWindow, WMU_RENDER_JOB_DONE, reinterpret_cast<WParam>(job), 0))
+        delete job;
+}
+
+} // namespace
+
+void CY_WriterView::prepareAnalogRow(MemoryBitmap& bitmap, SignalLabel& label, int device, int clear, bool white,
+                                     bool black, const QRect& treeRect)
+{
+    RenderJobStruct job;
+    job.paneRow = m_paneRow;
+    HimetricPainter dc(bitmap);
+    PaintContext ctx{dc, job, m_paneRow, m_scale.HimetricWidth};
+    const int persist = m_host->persistMode(device);
+    const bool deep = bitmap.bytesPerPixel() > 1;
+
+    RowBackground bg;
+    bg.white = white;
+    bg.black = black;
+    bg.grid = m_host->viewSettings().GetShowGrid() != 0;
+    bg.analogGrid = true;
+    bg.gridPositions = &m_gridPositions;
+    for (const VoltageCursorMark& c : m_host->voltageCursors(m_paneRow))
+        if (c.signal == &label)
+            bg.cursors.push_back(c);
+
+    if (clear == 0 && label.Class == 1 && persist == 1) {
+        if (deep) {
+            const int top = m_rulerHeight + treeRect.top() - 1;
+            const int bottom = std::min(m_rulerHeight + treeRect.bottom(), bitmap.height());
+            QImage& image = bitmap.image();
+            const COLORREF back = label.Selected ? label.SelectColor : label.BackColor;
+            fadeBand(image.bits(), static_cast<int>(image.bytesPerLine()), bitmap.bytesPerPixel(), image.width(),
+                     image.height(), top, bottom + 1, back, label.BusColor);
+            bg.clear = false;
+        }
+    } else if (clear == 1 || persist == 0) {
+        bg.clear = true;
+    } else if (label.Class == 1 && deep) {
+        bg.clear = false; // the traces accumulate
+    }
+    RowPainter::forLabel(label).paintBackground(ctx, label, bg);
+    CursorMarkerAccess access;
+    access.image = [this](int index) { return m_host->voltageCursorImage(index); };
+    access.setXOffset = [this](int index, int x) { m_host->setVoltageCursorXOffset(index, x); };
+    RowPainter::forLabel(label).paintMarkers(ctx, label, bg, access);
+}
+
+bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clear, int print, int doIt)
+{
+    if (!doIt)
+        return true;
+    CInstrumentTreeCtrl* tree = GetPaneTree();
+    if (!tree || tree->model().empty() || !m_host)
+        return false;
+    if (!tree->hLabelLock.wait(-1)) {
+        m_host->showWaitError("ShowTreeItemEvent1");
+        return false;
+    }
+    SharedMemControlHandle* d = m_host->device(device);
+    const CViewSettings& settings = m_host->viewSettings();
+    const bool white = print && settings.print.whiteBackground;
+    const bool black = print && settings.print.blackInk;
+    SignalLabel* currentBus = nullptr;
+    int memberCounter = 0;
+    int bitCounter = 0;
+
+    for (TreeItem* item = tree->model().firstItem(); item; item = tree->model().nextItem(item)) {
+        SignalLabel* label = item->label;
+        if (!d || !d->hFreeMutex || !label || label->DeviceIndex != device)
+            continue;
+        MutexLocker hold(*d->hFreeMutex);
+        if (d->pSharedMem)
+            d->pSharedMem->ReadTimeIndex = 0;
+        if (item->record.onScreen && bitmap) {
+            label->DenseRun = 0;
+            label->EnvelopeX.clear();
+            label->EnvelopeUpper.clear();
+            label->EnvelopeLower.clear();
+            if (label->Type == 2) {
+                QRect rect;
+                tree->GetItemRect(item, &rect);
+                prepareAnalogRow(*bitmap, *label, device, clear, white, black, rect);
+            } else {
+                RenderJobStruct job;
+                HimetricPainter dc(*bitmap);
+                PaintContext ctx{dc, job, m_paneRow, m_scale.HimetricWidth};
+                RowBackground bg;
+                bg.white = white;
+                bg.black = black;
+                bg.grid = settings.GetShowGrid() != 0;
+                bg.gridPositions = &m_gridPositions;
+                RowPainter::forLabel(*label).paintBackground(ctx, *label, bg);
+            }
+        }
+        // A new render starts from here.
+        label->LastX = m_scale.XOffset;
+        label->CurrentTime = 0;
+        label->CurrentLevel = 255;
+        label->BusValueText.clear();
+        label->FirstSegment = 1;
+        // Bus membership and bit order as the tree has them.
+        if (!item->children.empty()) {
+            currentBus = label;
+            label->IsBusMember = 0;
+            memberCounter = 0;
+            bitCounter = 0;
+        } else if (item->parent) {
+            SignalLabel* bus = item->parent->label ? item->parent->label : currentBus;
+            label->IsBusMember = 1;
+            label->pBus = bus;
+            label->FirstBit = memberCounter++;
+            if (label->CreatedFlag && bus) {
+                label->BitIndex = bitCounter++;
+                bus->BusValueText.insert(bus->BusValueText.begin(), ' ');
+            } else {
+                label->BitIndex = -1;
+            }
+        } else {
+            label->IsBusMember = 0;
+            label->pBus = nullptr;
+            label->BitIndex = -1;
+        }
+    }
+    tree->hLabelLock.set();
+    return true;
+}
+
+bool CY_WriterView::PrepareDeviceLabels(int device)
+{
+    return PrepareDeviceRows(nullptr, device, 0, 0, 1);
+}
+
+void CY_WriterView::fillJobDevice(RenderJobStruct& job, int device) const
+{
+    const int channels = std::min(m_host->analogChannelCount(device), 2);
+    for (int i = 0; i < channels; ++i) {
+        job.softAmplifier[i] = m_host->softAmplifier(device, i);
+        job.dcOffset[i] = m_host->dcOffset(device, i);
+        job.lastDcOffset[i] = static_cast<int>(m_host->lastDcOffset(device, i));
+    }
+}
+
+void CY_WriterView::fillJobPrint(RenderJobStruct& job, bool print) const
+{
+    const CViewSettings& settings = m_host->viewSettings();
+    job.memoryDC = m_bitmap;
+    job.view = const_cast<CY_WriterView*>(this);
+    job.viewGuard = const_cast<CY_WriterView*>(this);
+    job.paneRow = m_paneRow;
+    job.scale = m_scale;
+    job.whiteBackground = print && settings.print.whiteBackground;
+    job.jobColour = print ? RGB(0, 0, 0) : RGB(150, 150, 150);
+    job.blackInk = print && settings.print.blackInk;
+    job.memoryDcLock = m_lock;
+    job.sink = m_host->messageSink();
+    job.mainWindow = m_host->mainWindow();
+    job.formatTime = [host = m_host](std::int64_t p) { return host->formatTime(p); };
+    job.gridPositions = m_gridPositions;
+    job.showGrid = settings.GetShowGrid();
+}
+
+bool CY_WriterView::StartRenderJob(int device, int firstPass)
+{
+    if (!m_gate->wait(-1)) {
+        if (m_host)
+            m_host->showWaitError("ShowLogicWaveEvent4");
+        return false;
+    }
+    if (!m_host || device < 0 || device >= m_host->deviceCount()) {
+        m_gate->set();
+        return false;
+    }
+    if (!LockMemoryDC()) {
+        m_host->showWaitError("MemoryDCFreeEvent");
+        m_gate->set();
+        return false;
+    }
+    auto* job = new RenderJobStruct;
+    fillJobPrint(*job, false);
+    job->device = m_host->device(device);
+    job->postDone = 1;
+    job->referencePass = 0;
+    job->singleColour = 0;
+    job->jobColour = RGB(150, 150, 150);
+    SharedMemControlHandle* d = job->device;
+
+    int row = 0, column = 0;
+    paneRowColumn(&row, &column);
+    const int flag = d ? d->PaneFlag[paneFlagIndex(row, column)] : 0;
+    if (!d || !m_bitmap || !PrepareDeviceRows(m_bitmap.get(), device, flag, 0, firstPass)) {
+        postDone(job);
+        UnlockMemoryDC();
+        m_gate->set();
+        return true;
+    }
+    d->PaneFlag[paneFlagIndex(row, column)] = 0;
+
+    if (firstPass == 0)
+        PrepareDeviceLabels(device);
+    if (firstPass == 1 && hasSnapshot(d)) {
+        job->singleColour = 1;
+        job->store = d->pSharedSaveMem;
+        job->referencePass = 1;
+    } else {
+        job->store = d->pSharedMem;
+        fillJobDevice(*job, device);
+    }
+    job->sampleStep = job->store ? job->store->TimeBase * m_scale.UnitsPerPosition : 0.0;
+    job->drawLineMode = m_host->drawLineMode(device);
+
+    // The lock stays taken: the worker gives it back as its last action.
+    try {
+        std::thread(RenderProcedure, job).detach();
+    } catch (...) {
+        postDone(job);
+        UnlockMemoryDC();
+    }
+    m_gate->set();
+    return true;
+}
+
+void CY_WriterView::runInline(RenderJobStruct& job)
+{
+    // The render procedure frees a chain job it cannot report; an inline job never posts.
+    job.postDone = 0;
+    RenderProcedure(&job);
+}
+
+void CY_WriterView::RenderAllInline(bool print)
+{
+    if (!m_gate->wait(-1)) {
+        if (m_host)
+            m_host->showWaitError("ShowLogicWaveEvent5");
+        return;
+    }
+    if (!m_host) {
+        m_gate->set();
+        return;
+    }
+    int row = 0, column = 0;
+    paneRowColumn(&row, &column);
+    const int flagIndex = paneFlagIndex(row, column);
+    for (int i = 0; i < m_host->deviceCount(); ++i) {
+        SharedMemControlHandle* d = m_host->device(i);
+        if (!d || !d->hExecEvent || !d->hDoneEvent)
+            continue;
+        if (!StoreHandOver::tryTakeBoth(d)) {
+            d->PaneFlag[flagIndex] = 1; // drawn by the next chain, which then clears the rows
+            continue;
+        }
+        if (!LockMemoryDC()) {
+            m_host->showWaitError("MemoryDCFreeEvent4");
+            StoreHandOver::releaseAfterRead(d);
+            continue;
+        }
+        RenderJobStruct job;
+        fillJobPrint(job, print);
+        job.device = d;
+        job.postDone = 0;
+        job.referencePass = 0;
+        if (!m_bitmap || !PrepareDeviceRows(m_bitmap.get(), i, 1, print, 1)) {
+            UnlockMemoryDC();
+            StoreHandOver::releaseAfterRead(d);
+            continue;
+        }
+        job.drawLineMode = m_host->drawLineMode(i);
+        if (hasSnapshot(d)) {
+            job.singleColour = 1;
+            job.store = d->pSharedSaveMem;
+            job.referencePass = 1;
+            job.sampleStep = job.store->TimeBase * m_scale.UnitsPerPosition;
+            runInline(job);
+            PrepareDeviceLabels(i);
+            job.referencePass = 0;
+        }
+        job.singleColour = print && m_host->viewSettings().print.blackInk;
+        job.store = d->pSharedMem;
+        fillJobDevice(job, i);
+        job.sampleStep = job.store ? job.store->TimeBase * m_scale.UnitsPerPosition : 0.0;
+        runInline(job);
+        StoreHandOver::releaseAfterRead(d);
+    }
+    m_gate->set();
+}
