@@ -1,0 +1,443 @@
+// The device object: construction, binding to its control block, signals, status and the
+// device's part of the control bar.
+#include "DSO5300App.h"
+
+#include "kernel/KernelObjects.h"
+#include "kit/AutoCalResultStatus.h"
+#include "kit/ModuleHost.h"
+#include "kit/ModuleScales.h"
+#include "kit/SignalLabel.h"
+#include "kit/SignalList.h"
+#include "kit/VoltageCursorData.h"
+#include "messages/Messages.h"
+#include "profile/Profile.h"
+#include "store/DeviceCodes.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+#include "usb/Cablor.h"
+#include "usb/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How long binding and signal creation wait for the control block's Free mutex.
+constexpr int kFreeMutexWaitMs = 100000;
+
+// The oscilloscope's channels in double mode: only CH1's bits (sources 0..7) can be shown.
+constexpr corvanta::ChannelEnableRule kDsoEnableRule{7, 0};
+
+std::string bitName(const std::string& base, int bit) {
+    return base + "_Bit" + std::to_string(bit);
+}
+
+} // namespace
+
+CDSO5300App::CDSO5300App() : CDSO5300App(corvanta::makeTransport()) {}
+
+CDSO5300App::CDSO5300App(std::unique_ptr<CCablor> transport)
+    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0; }),
+      m_reg(*m_USB, &m_status) {}
+
+CDSO5300App::~CDSO5300App() {
+    stopAllThreads();
+    for (DSO_CHn_Struct& ch : Setting.CH) {
+        DeleteThisDeviceVoltageCursor(ch.pDCOffsetCursor);
+        DeleteThisDeviceVoltageCursor(ch.pTriggerCursor);
+        DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
+        DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
+        delete ch.pAutoCalResult;
+        ch.pAutoCalResult = nullptr;
+    }
+}
+
+void CDSO5300App::deviceSleepMs(int ms) {
+    corvanta::deviceSleepMs(ms);
+}
+
+bool CDSO5300App::lockFree(int timeoutMs) {
+    if (!pSharedMemCtrl || !pSharedMemCtrl->hFreeMutex)
+        return true; // a block without its mutex: nobody else can hold it
+    return pSharedMemCtrl->hFreeMutex->lock(timeoutMs);
+}
+
+void CDSO5300App::unlockFree() {
+    if (pSharedMemCtrl && pSharedMemCtrl->hFreeMutex)
+        pSharedMemCtrl->hFreeMutex->unlock();
+}
+
+void CDSO5300App::InitialDefaultSignalStruct() {
+    DefaultSet = DSODefaultSet_Struct::read(corvanta::Profile::current());
+}
+
+// ---- Binding ----------------------------------------------------------------------------------------
+
+int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
+    pSharedMemCtrl = handle;
+    if (!handle)
+        return 0;
+
+    if (lockFree(kFreeMutexWaitMs)) {
+        std::lock_guard settings(m_settingsMutex);
+        InitialDefaultSignalStruct();
+        const DSODefaultSet_Struct& d = DefaultSet;
+        DeviceSetting_Struct& s = Setting;
+
+        for (DSO_CHn_Struct& ch : s.CH) {
+            DeleteThisDeviceVoltageCursor(ch.pDCOffsetCursor);
+            DeleteThisDeviceVoltageCursor(ch.pTriggerCursor);
+            DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
+            DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
+            ch.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0xFF0000, 0, 0.0, d.bShowDCOffserBar);
+            ch.pTriggerCursor = NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", 255, 1, 0.0, d.bShowTriggerVoltageBar);
+            ch.pBar1Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 1 ", 0xFFFF00, 2, 0.0, d.bShowVoltageBar1);
+            ch.pBar2Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 2", 0x00FF00, 3, 0.0, d.bShowVoltageBar2);
+        }
+
+        m_reg.CtrlReg = 0;
+        m_reg.StatusReg = 0;
+        nCaptureLength = nTriggerPosition = nRawLength = 0;
+        pRawBuffer.clear();
+        s.usDeviceID = 0;
+        s.usDeviceVersion = 0;
+        m_status.storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
+
+        s.bTime_FrequenceModeSel = d.bTime_FrequenceModeSel;
+        s.nTime_Per_DIV_Index = d.nTime_Per_DIV_Index;
+        s.nSampleRate = d.nSampleRate;
+        UpdateThisDevice_nFrequence();
+        s.ucOSCO_Trigger_Set = d.ucOSCO_Trigger_Set;
+        s.nDSOPersistModeShowWave = d.nDSOPersistModeShowWave;
+        s.nDSORunType = d.nDSORunType;
+        s.bDSONyquist = d.bDSONyquist;
+        s.nDSODrawLineMode = d.nDSODrawLineMode;
+        s.bDCOffsetCatenaTriggerBar = d.bDCOffsetCatenaTriggerBar;
+        s.nDSO_BW_Limit = d.nDSO_BW_Limit;
+        s.bForcedTrigger = 0;
+
+        for (int c = 0; c < 2; ++c) {
+            DSO_CHn_Struct& ch = s.CH[c];
+            ch.pSamples.clear();
+            ch.nSampleCount = 0;
+            ch.pInterpolated.clear();
+            ch.nInterpolatedCount = 0;
+            ch.pSpectrum.clear();
+            ch.nSpectrumLength = 0;
+            ch.bSpectrumShow = 0;
+            ch.pChannelLabel = nullptr;
+            ch.nDSOCHnVoltage_Per_DIV = d.CH[c].nDSOCHnVoltage_Per_DIV;
+            ch.nDSOCHnProbe_Mux = d.CH[c].nDSOCHnProbe_Mux;
+            ch.nDSOCHnInputMode = d.CH[c].nDSOCHnInputMode;
+            ch.dSoftAmplifier = 1.0;
+        }
+        InitialDSOAllVoltageCursor(0);
+
+        for (DSO_CHn_Struct& ch : s.CH) {
+            ch.nTriggerAdjust = 0;
+            ch.nPhase2Adjust = 0;
+            for (auto& row : ch.nPhase1Table)
+                std::fill(std::begin(row), std::end(row), 0);
+            for (int k = 0; k < 9; ++k)
+                ch.fOffsetPoint[k] = -0.4f + 0.1f * static_cast<float>(k);
+        }
+        s.nLaneOffset = 0;
+
+        s.nSel_Trigger_Source = d.nSel_Trigger_Source;
+        s.usMemory_Size_Number = d.usMemory_Size_Number;
+        const std::int64_t length = Convert_Memory_Number_To_Size(s.usMemory_Size_Number);
+        s.llTriggerBarPos = CalTriggerBarPosFromPercent(length, d.fTriggerBar_Percent);
+        s.bTriggerBarFlag = 0;
+        s.llTriggerDelay = length - s.llTriggerBarPos - 1;
+
+        s.nPulseWidthCompareType = d.nPulseWidthCompareType;
+        s.sPulseWidthTimeValue1 = d.sPulseWidthTimeValue1;
+        s.sPulseWidthTimeValue2 = d.sPulseWidthTimeValue2;
+        s.bEnable_TriggerOut = d.bEnable_TriggerOut;
+        s.nTriggerOutSignalSEL = d.nTriggerOutSignalSEL;
+        s.nExt_ButtonFunSEL = d.nExt_ButtonFunSEL;
+        s.ucEXT_Trigger_Set = d.ucEXT_Trigger_Set;
+        s.usTrigger_Count = d.usTrigger_Count;
+
+        m_status.storeRunStatus(0);
+        bStopThread = 0;
+        ReadExtKeyRunStatus = 0;
+        bStopReadExtKey = 0;
+        hReConfigEvent = corvanta::KernelObjects::createEvent(
+            handle->strShowName + "_ReConfig" + std::to_string(handle->DeviceIndex), false, false);
+        if (hReConfigEvent)
+            hReConfigEvent->reset();
+
+        UpdateThisDeviceSampleMode();
+        unlockFree();
+    }
+
+    if (!GetDevice())
+        return 0;
+    Close_Device();
+    CloseUSB();
+    loadCalibration();
+    return 1;
+}
+
+void CDSO5300App::loadCalibration() {
+    // The current block when the instrument holds one, else the factory block; without either the
+    // corrections stay zero.
+    for (int c = 0; c < 2; ++c) {
+        if (CheckADJBlockHaveADJData(c, 0))
+            ReadDeviceADJValueToUSB_EEPROM(c, 0);
+        else if (CheckADJBlockHaveADJData(c, 1))
+            ReadDeviceADJValueToUSB_EEPROM(c, 1);
+    }
+}
+
+// ---- Signals ----------------------------------------------------------------------------------------
+
+void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) {
+    if (!handle)
+        return;
+    pSharedMemCtrl = handle;
+    if (GetDevice()) {
+        Close_Device();
+        CloseUSB();
+    }
+    if (!lockFree(kFreeMutexWaitMs))
+        return;
+
+    SignalLabel* bus[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        const DSOChannelDefault& d = DefaultSet.CH[c];
+        bus[c] = ::AddBus(handle, 2, 1, d.nDSOCHnImageIndex, d.sDSOCHnName, DefaultSet.signalLabelDefaults(c));
+        if (!bus[c])
+            continue;
+        bus[c]->BusColor = d.rDSOCHnWave_Line_Color;
+        bus[c]->BusPenWidth = d.nDSOCHnWave_Pixel;
+        ReSetAllSignalLabelPen_Brush(bus[c]);
+        bus[c]->ClassIndex = c;
+        bus[c]->ChannelFlag = 1;
+    }
+    for (int c = 0; c < 2; ++c) {
+        DSO_CHn_Struct& ch = Setting.CH[c];
+        for (VoltageCursorData_Struct* cursor : {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
+            if (cursor)
+                cursor->pSignal = bus[c];
+        if (ch.pAutoCalResult)
+            ch.pAutoCalResult->pSignal = bus[c];
+        ch.pChannelLabel = bus[c];
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (!bus[c])
+            continue;
+        const std::string& name = DefaultSet.CH[c].sDSOCHnName;
+        for (int bit = 7; bit >= 0; --bit)
+            ::AddSignalUnderBus(handle, 1, 1, 1, bus[c], bit, bitName(name, bit), 8 * c + bit,
+                                DefaultSet.signalLabelDefaults(c));
+    }
+    corvanta::StoreHandOver::makeFree(handle);
+    for (int i = 0; i < GetThisDeviceVoltageCursorSize(); ++i)
+        UpdateThisDeviceVoltageCursorY_OffsetPixel(GetThisDeviceVoltageCursorSptr(i));
+    unlockFree();
+}
+
+void CDSO5300App::AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                            const std::string& name, int source) {
+    ::AddSignal(handle, type, defaultsClass, imageIndex, name, source, DefaultSet.signalLabelDefaults(0));
+}
+
+void CDSO5300App::AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                                    SignalLabel* bus, int bitIndex, const std::string& name, int source) {
+    const int channel = bus && bus->ClassIndex == 1 ? 1 : 0;
+    ::AddSignalUnderBus(handle, type, defaultsClass, imageIndex, bus, bitIndex, name, source,
+                        DefaultSet.signalLabelDefaults(channel));
+}
+
+SignalLabel* CDSO5300App::AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
+                                 const std::string& name) {
+    return ::AddBus(handle, type, defaultsClass, imageIndex, name, DefaultSet.signalLabelDefaults(0));
+}
+
+int CDSO5300App::CheckAllChannelEnable() {
+    UpdateThisDeviceSampleMode();
+    if (!pSharedMemCtrl || !lockFree(kFreeMutexWaitMs))
+        return 0;
+    const int changed =
+        corvanta::checkAllChannelEnable(pSharedMemCtrl, ThisDeviceSampleModeIsDoubleMode() != 0, kDsoEnableRule);
+    unlockFree();
+    if (changed)
+        corvanta::ModuleHost::postToMainWindow(corvanta::WMU_SIGNAL_TREES_REFRESH, 0, 0);
+    return changed;
+}
+
+int CDSO5300App::SetSignalEnable(SignalLabel* label, int on) {
+    return corvanta::setSignalEnable(label, on, ThisDeviceSampleModeIsDoubleMode() != 0, kDsoEnableRule);
+}
+
+int CDSO5300App::GetSignal_Can_Enable(int source) const {
+    return corvanta::signalCanEnable(source, ThisDeviceSampleModeIsDoubleMode() != 0, kDsoEnableRule);
+}
+
+void CDSO5300App::ThisDeviceIsBeginWork() {
+    if (!CheckAllChannelEnable())
+        corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
+    Run_Thread_ReadExtKey();
+}
+
+// ---- Connect status --------------------------------------------------------------------------------
+
+void CDSO5300App::SetThisDeviceConnectStatus(int status) {
+    m_status.setConnectStatus(status);
+}
+
+int CDSO5300App::GetThisDeviceConnectStatus() {
+    return m_status.connectStatus();
+}
+
+int CDSO5300App::ThisDeviceIsConnected() {
+    const int status = m_status.connectStatus();
+    return status == CONNECT_STATUS_INACTIVE || status == CONNECT_STATUS_DISCONNECT ? 0 : 1;
+}
+
+int CDSO5300App::GetThisDeviceRunStatus() {
+    return m_status.runStatus();
+}
+
+void CDSO5300App::SetNormalPageWindow(corvanta::MessageTarget page) {
+    std::lock_guard lock(m_pageMutex);
+    m_pageWindow = page;
+}
+
+corvanta::MessageTarget CDSO5300App::NormalPageWindow() const {
+    std::lock_guard lock(m_pageMutex);
+    return m_pageWindow;
+}
+
+void CDSO5300App::postToPage(unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam) {
+    corvanta::ModuleHost::postTo(NormalPageWindow(), message, wParam, lParam);
+}
+
+// ---- Control bar ------------------------------------------------------------------------------------
+
+std::string CDSO5300App::BarStateProfileName() const {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string name = BarStateKey;
+    if (!pSharedMemCtrl)
+        return name;
+    name += '_';
+    for (std::uint8_t b : pSharedMemCtrl->USB_ALL_ID.SerialNumber) {
+        name += kHex[b >> 4];
+        name += kHex[b & 15];
+    }
+    return name;
+}
+
+CSizingControlBar* CDSO5300App::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageTarget kivaroPage,
+                                                           std::vector<CSizingControlBar*>&, int, int) {
+    m_status.setKivaroPage(kivaroPage);
+    m_status.reportConnectStatus();
+    return nullptr;
+}
+
+CSizingControlBar* CDSO5300App::CloseThisDeviceBar() {
+    if (!pSharedMemCtrl)
+        return nullptr;
+    if (m_status.connectStatus() == CONNECT_STATUS_SUSPEND)
+        Resume_Device();
+    Stop_Thread_Device(0);
+    Stop_Thread_ReadExtKey();
+    stopAllThreads();
+    if (m_USB->GetUSBHandleStatus() || openUsbOnly()) {
+        Set_OSCO_All_Relay_Status(0, 0);
+        deviceSleepMs(200);
+        m_USB->Set_FPGA_Power_Off();
+        deviceSleepMs(200);
+        CloseUSB();
+    }
+    if (lockFree(kFreeMutexWaitMs)) {
+        RemoveAllSignalProbe(pSharedMemCtrl);
+        for (DSO_CHn_Struct& ch : Setting.CH) {
+            for (VoltageCursorData_Struct* cursor :
+                 {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
+                if (cursor)
+                    cursor->pSignal = nullptr;
+            if (ch.pAutoCalResult)
+                ch.pAutoCalResult->pSignal = nullptr;
+            ch.pChannelLabel = nullptr;
+        }
+        unlockFree();
+    }
+    FreeThisDeviceAllMallocMemory();
+    return nullptr;
+}
+
+// ---- Measurement records ------------------------------------------------------------------------
+
+void CDSO5300App::InitialThisDeviceAutoCalResult() {
+    for (DSO_CHn_Struct& ch : Setting.CH) {
+        if (!ch.pAutoCalResult)
+            ch.pAutoCalResult = new AutoCalResultStatus;
+        AutoCalResultStatus& r = *ch.pAutoCalResult;
+        std::vector<unsigned> ids = std::move(r.IDArray); // each call appends again
+        r = AutoCalResultStatus{};
+        r.IDArray = std::move(ids);
+        if (pSharedMemCtrl) {
+            for (std::uint8_t b : pSharedMemCtrl->USB_ALL_ID.SerialNumber)
+                r.IDArray.push_back(b);
+        } else {
+            r.IDArray.insert(r.IDArray.end(), 8, 0u);
+        }
+        r.IDArray.push_back(0);
+        r.pSignal = ch.pChannelLabel;
+    }
+}
+
+void CDSO5300App::RemoveThisDeviceAutoCalResult() {
+    // The acquisition thread writes into the records: it must be gone first.
+    stopAllThreads();
+    for (DSO_CHn_Struct& ch : Setting.CH) {
+        delete ch.pAutoCalResult;
+        ch.pAutoCalResult = nullptr;
+    }
+}
+
+AutoCalResultStatus* CDSO5300App::GetThisDeviceAutoCalResultSPtr(int channel) {
+    return channel == 0 || channel == 1 ? Setting.CH[channel].pAutoCalResult : nullptr;
+}
+
+// ---- Spectrum input -------------------------------------------------------------------------------
+
+const double* CDSO5300App::GetThisDeviceSpectrumDataPtr(int channel) {
+    if (channel != 0 && channel != 1)
+        return nullptr;
+    const DSO_CHn_Struct& ch = Setting.CH[channel];
+    return ch.pSpectrum.empty() ? nullptr : ch.pSpectrum.data();
+}
+
+int CDSO5300App::GetThisDeviceSpectrumDataLength(int channel) {
+    if (channel != 0 && channel != 1)
+        return 0;
+    const DSO_CHn_Struct& ch = Setting.CH[channel];
+    return std::min<int>(ch.nSpectrumLength, static_cast<int>(ch.pSpectrum.size()));
+}
+
+corvanta::COLORREF CDSO5300App::GetThisDeviceSpectrumWaveColor(int channel) {
+    if (channel != 0 && channel != 1)
+        return 0;
+    const SignalLabel* label = Setting.CH[channel].pChannelLabel;
+    return label ? label->BusColor : 0;
+}
+
+void CDSO5300App::SetThisDeviceSpectrumShowWave(int channel, int show) {
+    if (channel == 0 || channel == 1)
+        Setting.CH[channel].bSpectrumShow = show;
+}
+
+int CDSO5300App::GetThisDeviceSpectrumShowWave(int channel) {
+    return channel == 0 || channel == 1 ? Setting.CH[channel].bSpectrumShow : 0;
+}
+
+std::string CDSO5300App::GetThisDeviceSpectrumChannelName(int channel) {
+    if (channel != 0 && channel != 1)
+        return {};
+    const SignalLabel* label = Setting.CH[channel].pChannelLabel;
+    return label ? label->Name : std::string();
+}

@@ -1,0 +1,573 @@
+// Reading a capture out of the instrument, finding its trigger instant, the sin(x)/x
+// interpolation and the conversion into the value-change store.
+//
+// A channel enters the store as a bus of eight bit signals: CH1's bits 0..7 are the source ids
+// 0..7, CH2's the ids 8..15. A time record is written only at an instant where a bit changes, and
+// a value record only for each bit that changes.
+#include "DSO5300App.h"
+
+#include "kit/AutoCalResultStatus.h"
+#include "kit/ModuleScales.h"
+#include "kit/StoreWriter.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/Cablor.h"
+#include "usb/Clock.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::uint8_t kNoLevel = 99;
+// A FIFO that reports data for ever must not hold the acquisition thread: one drain takes at most
+// this many records (far more than the instrument's FIFO holds).
+constexpr int kMaxFifoRecordsPerDrain = 1 << 16;
+
+bool fifoStatusEmpty(std::uint8_t status) {
+    return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
+}
+
+template <class T> void sizeBuffer(std::vector<T>& buffer, std::size_t size) {
+    if (buffer.size() != size) {
+        std::vector<T> fresh(size);
+        buffer.swap(fresh);
+    }
+}
+
+// The bit changes of one or two channels, written through the store's loop writer. The last level
+// of every source id lives in the device's last-level array ('0', '1' or 99 for none yet); here it
+// is kept as a byte per channel and a mask of the bits that have a level.
+class BitChangeWriter {
+public:
+    BitChangeWriter(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel)
+        : m_writer(block), m_lastLevel(lastLevel) {
+        if (m_lastLevel.size() < CDSO5300App::SourceCount)
+            m_lastLevel.assign(CDSO5300App::SourceCount, kNoLevel);
+        for (int c = 0; c < 2; ++c)
+            for (int bit = 0; bit < 8; ++bit) {
+                const std::uint8_t level = m_lastLevel[static_cast<std::size_t>(8 * c + bit)];
+                if (level == '0' || level == '1') {
+                    m_known[c] |= static_cast<std::uint8_t>(1u << bit);
+                    if (level == '1')
+                        m_last[c] |= static_cast<std::uint8_t>(1u << bit);
+                }
+            }
+    }
+
+    ~BitChangeWriter() {
+        m_writer.flush();
+        for (int c = 0; c < 2; ++c)
+            for (int bit = 0; bit < 8; ++bit)
+                m_lastLevel[static_cast<std::size_t>(8 * c + bit)] =
+                    !(m_known[c] >> bit & 1) ? kNoLevel : (m_last[c] >> bit & 1) ? '1' : '0';
+    }
+
+    BitChangeWriter(const BitChangeWriter&) = delete;
+    BitChangeWriter& operator=(const BitChangeWriter&) = delete;
+
+    // CH1's bits at time t. False once the store is full (the capture is then cut).
+    bool one(std::int64_t t, std::uint8_t ch1) {
+        const unsigned c0 = changes(0, ch1);
+        if (!c0)
+            return true;
+        return m_writer.time(t) && emit(0, ch1, c0);
+    }
+
+    // Both channels' bits at time t, CH1's ids first.
+    bool two(std::int64_t t, std::uint8_t ch1, std::uint8_t ch2) {
+        const unsigned c0 = changes(0, ch1), c1 = changes(1, ch2);
+        if (!(c0 | c1))
+            return true;
+        return m_writer.time(t) && emit(0, ch1, c0) && emit(1, ch2, c1);
+    }
+
+private:
+    unsigned changes(int c, std::uint8_t value) const {
+        return (static_cast<unsigned>(value ^ m_last[c]) | static_cast<unsigned>(~m_known[c] & 0xFFu)) & 0xFFu;
+    }
+
+    bool emit(int c, std::uint8_t value, unsigned changed) {
+        const int base = 8 * c;
+        while (changed) {
+            const int bit = std::countr_zero(changed);
+            changed &= changed - 1;
+            if (!m_writer.value(base + bit, (value >> bit & 1) ? '1' : '0'))
+                return false;
+        }
+        m_last[c] = value;
+        m_known[c] = 0xFF;
+        return true;
+    }
+
+    corvanta::StoreWriter m_writer;
+    std::vector<std::uint8_t>& m_lastLevel;
+    std::uint8_t m_last[2] = {};
+    std::uint8_t m_known[2] = {};
+};
+
+// The sin(x)/x weights sin(a) / a with a = (5 d + r) x pi x 0.2, for the fraction r = 1..4 of a
+// sample and the distance d = -10..10 to the sample it weighs (index d + 10).
+struct SincWeights {
+    double w[5][21] = {};
+    SincWeights() {
+        for (int r = 1; r < 5; ++r)
+            for (int d = -10; d <= 10; ++d) {
+                const double a = static_cast<double>(5 * d + r) * 3.14159265358979 * 0.2;
+                w[r][d + 10] = std::sin(a) / a;
+            }
+    }
+};
+
+} // namespace
+
+// ---- Buffers ----------------------------------------------------------------------------------------
+
+int CDSO5300App::ReAlloc_Memory_Length_Form_Memory_Number() {
+    std::lock_guard settings(m_settingsMutex);
+    const std::int64_t L = Convert_Memory_Number_To_Size(Setting.usMemory_Size_Number);
+    const std::int64_t n1 = ThisDeviceMemoryIsDoubleMode() ? 2 * L : L;
+    try {
+        sizeBuffer(pRawBuffer, static_cast<std::size_t>(2 * L));
+        DSO_CHn_Struct& ch1 = Setting.CH[0];
+        DSO_CHn_Struct& ch2 = Setting.CH[1];
+        sizeBuffer(ch1.pSamples, static_cast<std::size_t>(n1));
+        sizeBuffer(ch1.pInterpolated, static_cast<std::size_t>(5 * n1));
+        sizeBuffer(ch1.pSpectrum, static_cast<std::size_t>(n1));
+        sizeBuffer(ch2.pSamples, static_cast<std::size_t>(L));
+        sizeBuffer(ch2.pInterpolated, static_cast<std::size_t>(5 * L));
+        sizeBuffer(ch2.pSpectrum, static_cast<std::size_t>(L));
+        for (DSO_CHn_Struct& ch : Setting.CH) {
+            ch.nSampleCount = std::min<int>(ch.nSampleCount, static_cast<int>(ch.pSamples.size()));
+            ch.nInterpolatedCount = std::min<int>(ch.nInterpolatedCount, static_cast<int>(ch.pInterpolated.size()));
+            ch.nSpectrumLength = std::min<int>(ch.nSpectrumLength, static_cast<int>(ch.pSpectrum.size()));
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    nCaptureLength = L;
+    nRawLength = 2 * L;
+    nTriggerPosition = static_cast<std::int32_t>(Setting.llTriggerBarPos);
+    return 1;
+}
+
+void CDSO5300App::FreeThisDeviceAllMallocMemory() {
+    std::lock_guard settings(m_settingsMutex);
+    std::vector<std::uint8_t>().swap(pRawBuffer);
+    for (DSO_CHn_Struct& ch : Setting.CH) {
+        std::vector<std::uint32_t>().swap(ch.pSamples);
+        std::vector<std::uint32_t>().swap(ch.pInterpolated);
+        std::vector<double>().swap(ch.pSpectrum);
+        ch.nSampleCount = ch.nInterpolatedCount = ch.nSpectrumLength = 0;
+    }
+    nCaptureLength = nTriggerPosition = nRawLength = 0;
+}
+
+// ---- Small helpers ------------------------------------------------------------------------------------
+
+std::int64_t CDSO5300App::AnyModeGetTriggerBar() const {
+    return ThisDeviceMemoryIsDoubleMode() ? 2 * nTriggerPosition + 1 : nTriggerPosition + 1;
+}
+
+int CDSO5300App::InterPolation(double y0, std::int64_t x0, double y1, std::int64_t x1, double level) {
+    const float a = 10.0f * static_cast<float>(y0);
+    const float b = 10.0f * static_cast<float>(y1);
+    const float target = 10.0f * static_cast<float>(level);
+    const float span = 10.0f * static_cast<float>(x1 - x0);
+    if (!(span > 0.0f))
+        return 0;
+    for (int x = 0; x <= 10; ++x)
+        if (a + static_cast<float>(x) * (b - a) / span >= target)
+            return x;
+    return 10;
+}
+
+int CDSO5300App::LogicEnCode16(std::uint32_t value) {
+    int n = 0;
+    while (n < 24 && (value >> n & 1))
+        ++n;
+    return n;
+}
+
+// ---- Sample arrays ------------------------------------------------------------------------------------
+
+void CDSO5300App::CopyDeviceDataToOSCODataArray(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
+                                                std::int64_t rawLength) {
+    if (channel != 0 && channel != 1)
+        return;
+    DSO_CHn_Struct& ch = Setting.CH[channel];
+    std::uint32_t* out = ch.pSamples.data();
+    const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
+    rawLength = std::min<std::int64_t>(rawLength, static_cast<std::int64_t>(pRawBuffer.size()));
+    if (!raw)
+        rawLength = 0;
+    std::int64_t count = 0;
+    if (doubleMode) {
+        // Both converters on CH1: the odd byte of a pair is the earlier sample.
+        count = std::min(rawLength & ~std::int64_t{1}, capacity & ~std::int64_t{1});
+        for (std::int64_t k = 0; k < count; k += 2) {
+            out[k] = raw[k + 1];
+            out[k + 1] = raw[k];
+        }
+    } else {
+        const int lane = firstBit / 8 ? 1 : 0;
+        count = std::min(rawLength / 2, capacity);
+        for (std::int64_t k = 0; k < count; ++k)
+            out[k] = raw[2 * k + lane];
+    }
+    ch.nSampleCount = static_cast<int>(count);
+}
+
+void CDSO5300App::CopyGNDDataToOSCODataArray(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
+    if (channel != 0 && channel != 1)
+        return;
+    DSO_CHn_Struct& ch = Setting.CH[channel];
+    std::int64_t count = doubleMode ? rawLength / 2 * 2 : rawLength / 2;
+    count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(ch.pSamples.size()));
+    std::fill_n(ch.pSamples.begin(), count, code);
+    ch.nSampleCount = static_cast<int>(count);
+}
+
+void CDSO5300App::CopyDSODataToDSODataArray() {
+    const int dbl = ThisDeviceMemoryIsDoubleMode();
+    for (int c = 0; c < 2; ++c) {
+        const int mode = c == 0 ? dbl : 0;
+        if (Setting.CH[c].nDSOCHnInputMode == 0)
+            CopyGNDDataToOSCODataArray(mode, c, nRawLength, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(c)));
+        else
+            CopyDeviceDataToOSCODataArray(mode, c, 8 * c, pRawBuffer.data(), nRawLength);
+    }
+}
+
+// ---- sin(x)/x -------------------------------------------------------------------------------------------
+
+void CDSO5300App::nyquist(int channel, std::int64_t) {
+    if (channel != 0 && channel != 1)
+        return;
+    static const SincWeights weights;
+    DSO_CHn_Struct& ch = Setting.CH[channel];
+    const std::int64_t n =
+        std::min<std::int64_t>(ch.nSampleCount, static_cast<std::int64_t>(ch.pInterpolated.size()) / 5);
+    const std::uint32_t* s = ch.pSamples.data();
+    std::uint32_t* out = ch.pInterpolated.data();
+    for (std::int64_t k = 0; k < n; ++k) {
+        out[5 * k] = s[k];
+        const bool edge = k < 10 || k + 10 >= n;
+        for (int r = 1; r < 5; ++r) {
+            if (edge) {
+                out[5 * k + r] = s[k];
+                continue;
+            }
+            const double* w = weights.w[r];
+            double sum = 0.0;
+            for (std::int64_t j = k - 10; j <= k + 10; ++j)
+                sum += static_cast<double>(s[j]) * w[k - j + 10];
+            out[5 * k + r] = static_cast<std::uint32_t>(std::trunc(std::clamp(sum, 0.0, 255.0)));
+        }
+    }
+    ch.nInterpolatedCount = static_cast<int>(5 * n);
+}
+
+// ---- Trigger search -----------------------------------------------------------------------------------
+
+std::int64_t CDSO5300App::SearchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
+                                        int forward, std::int64_t step, double period) {
+    if ((channel != 0 && channel != 1) || !v || count <= 1)
+        return 0;
+    if (ThisDeviceMemoryIsDoubleMode() && channel != 0)
+        return 0;
+    const int e = AD_VoltageToInt(TriggerLevel(channel));
+    const int c = Get_Trigger_SetValue();
+    const std::uint8_t status = m_reg.StatusReg;
+    const bool triggered = status & 0x20, risingEdge = status & 0x40;
+    bool rising;
+    if (c == 3 || c == 7 || c == 8 || (c == 5 && triggered && risingEdge))
+        rising = true;
+    else if (c == 4 || c == 6 || (c == 5 && triggered && !risingEdge))
+        rising = false;
+    else
+        return 0;
+
+    auto at = [&](std::int64_t i) { return static_cast<int>(v[i]); };
+    auto inside = [&](std::int64_t i) { return i >= 0 && i < count; };
+    std::int64_t i = start;
+    // Back to the last sample on the far side of the level, never before sample 0 ...
+    while (inside(i) && start - i <= back && (rising ? at(i) >= e : at(i) <= e))
+        --i;
+    // ... then forward to the first sample past it. A sample past the level counts only when the
+    // one before it is not: a window that never leaves one side holds no crossing.
+    std::int64_t found = -1;
+    for (; i < start + forward; ++i) {
+        if (i < 1 || i >= count)
+            continue;
+        if (rising ? at(i) > e && at(i - 1) <= e : at(i) <= e && at(i - 1) > e) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0)
+        return 0;
+    int tenthsBefore;
+    if (rising)
+        tenthsBefore = 10 - InterPolation(at(found - 1), found - 1, at(found), found, e);
+    else
+        tenthsBefore = InterPolation(at(found), found - 1, at(found - 1), found, e);
+    const double correction =
+        static_cast<double>(tenthsBefore) * static_cast<double>(step) * 0.1 + static_cast<double>((start - found) * step);
+    if (rising)
+        CalRisingTime(channel, start, v, count, period);
+    else
+        CalFallingTime(channel, start, v, count, period);
+    return static_cast<std::int64_t>(std::trunc(correction));
+}
+
+// ---- Store writers --------------------------------------------------------------------------------------
+
+void CDSO5300App::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase) {
+    if (block)
+        corvanta::beginStoreCapture(block, timeBase, reset != 0);
+    if (reset) {
+        nFIFORingCount = 0;
+        nFIFORingStart = 0;
+    }
+    pLastLevel.assign(SourceCount, kNoLevel);
+}
+
+void CDSO5300App::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw,
+                                              std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
+                                              unsigned ch1Code, int ch2Gnd, unsigned ch2Code) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    if (!block || !raw)
+        return;
+    std::int64_t t = t0;
+    {
+        BitChangeWriter w(block, pLastLevel);
+        const std::int64_t pairs = rawLength / 2;
+        const auto g1 = static_cast<std::uint8_t>(ch1Code), g2 = static_cast<std::uint8_t>(ch2Code);
+        if (!ch1Gnd && !ch2Gnd) {
+            for (std::int64_t k = 0; k < pairs; ++k, t += step)
+                if (!w.two(t, raw[2 * k], raw[2 * k + 1]))
+                    break;
+        } else {
+            for (std::int64_t k = 0; k < pairs; ++k, t += step)
+                if (!w.two(t, ch1Gnd ? g1 : raw[2 * k], ch2Gnd ? g2 : raw[2 * k + 1]))
+                    break;
+        }
+    }
+    corvanta::endStoreCapture(block, t);
+}
+
+void CDSO5300App::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw,
+                                              std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
+                                              unsigned ch1Code) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    if (!block || !raw)
+        return;
+    std::int64_t t = t0;
+    {
+        BitChangeWriter w(block, pLastLevel);
+        const auto g = static_cast<std::uint8_t>(ch1Code);
+        for (std::int64_t k = 0; k + 1 < rawLength; k += 2, t += 2 * step) {
+            // The odd byte of a pair is the earlier sample.
+            if (!w.one(t, ch1Gnd ? g : raw[k + 1]) || !w.one(t + step, ch1Gnd ? g : raw[k]))
+                break;
+        }
+    }
+    corvanta::endStoreCapture(block, t);
+}
+
+void CDSO5300App::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* values, int count,
+                                                std::int64_t t0, std::int64_t step) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    if (!block || !values)
+        return;
+    std::int64_t t = t0;
+    {
+        BitChangeWriter w(block, pLastLevel);
+        for (int i = 0; i < count; ++i, t += step)
+            if (!w.one(t, static_cast<std::uint8_t>(values[i])))
+                break;
+    }
+    corvanta::endStoreCapture(block, t);
+}
+
+void CDSO5300App::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* ch1,
+                                                const std::uint32_t* ch2, int count, std::int64_t t0,
+                                                std::int64_t step) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    if (!block || !ch1 || !ch2)
+        return;
+    std::int64_t t = t0;
+    {
+        BitChangeWriter w(block, pLastLevel);
+        for (int i = 0; i < count; ++i, t += step)
+            if (!w.two(t, static_cast<std::uint8_t>(ch1[i]), static_cast<std::uint8_t>(ch2[i])))
+                break;
+    }
+    corvanta::endStoreCapture(block, t);
+}
+
+void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw,
+                                                  int ringStart, int ringCount, std::int64_t t0, std::int64_t step) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
+    if (!block || !raw || length <= 0)
+        return;
+    std::int64_t t = t0;
+    {
+        BitChangeWriter w(block, pLastLevel);
+        std::int64_t at = std::clamp<std::int64_t>(ringStart, 0, length - 1);
+        const int instants = std::clamp(ringCount, 0, static_cast<int>(length)) / 2 + (ringCount % 2);
+        for (int n = 0; n < instants; ++n, t += step) {
+            const std::int64_t next = at + 1 < length ? at + 1 : 0;
+            if (!w.two(t, raw[at], raw[next]))
+                break;
+            at += 2;
+            if (at >= length)
+                at -= length;
+        }
+    }
+    corvanta::endStoreCapture(block, t);
+}
+
+// ---- Read-out -------------------------------------------------------------------------------------------
+
+int CDSO5300App::Read_RAM_Data(int rawOnly) {
+    std::unique_lock settings(m_settingsMutex);
+    if (IsRunIn_LowSpeedMode()) {
+        int sleepMs = 0;
+        const int result = readFifo(GetThisDeviceSampleRate(), GetThisDeviceTimeBase(), sleepMs);
+        settings.unlock();
+        if (sleepMs > 0)
+            deviceSleepMs(sleepMs);
+        return result;
+    }
+    return readCapture(rawOnly);
+}
+
+int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs) {
+    if (!Read_Mode_Pre_Reset())
+        return 0;
+    if (!m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
+        return 1;
+    const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
+    auto append = [&](std::uint8_t byte) {
+        if (length <= 0)
+            return;
+        std::int64_t at = nFIFORingStart + nFIFORingCount;
+        if (at >= length)
+            at -= length;
+        pRawBuffer[static_cast<std::size_t>(at)] = byte;
+        if (nFIFORingCount < length) {
+            ++nFIFORingCount;
+        } else if (++nFIFORingStart >= length) {
+            nFIFORingStart = 0;
+        }
+    };
+    for (int records = 0; records < kMaxFifoRecordsPerDrain; ++records) {
+        unsigned char status = 0, ch1 = 0, ch2 = 0;
+        if (!m_USB->ReadEPPByte(&status) || !m_USB->ReadEPPByte(&ch1) || !m_USB->ReadEPPByte(&ch2))
+            return 0;
+        if (fifoStatusEmpty(status))
+            break;
+        append(ch1);
+        append(ch2);
+    }
+    const std::int64_t enough = static_cast<std::int64_t>(std::trunc(sampleRate)) / 2;
+    if (nFIFORingCount >= enough) {
+        RealFIFODataToVCD_Format_Normal(pSharedMemCtrl, pRawBuffer.data(), nFIFORingStart, nFIFORingCount, 0,
+                                        timePerSample);
+        sleepMs = static_cast<int>(std::trunc(1.0 / sampleRate * 0.5 * 1000.0));
+    }
+    return 1;
+}
+
+int CDSO5300App::readCapture(int rawOnly) {
+    if (nRawLength <= 0 || static_cast<std::int64_t>(pRawBuffer.size()) < nRawLength)
+        return 0; // no capture was programmed
+    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
+        return 0;
+    std::fill_n(pRawBuffer.begin(), nRawLength, std::uint8_t{0});
+    const auto length = static_cast<std::uint32_t>(nRawLength);
+    if (!m_USB->BulkReadEPPHeader(length) || !m_USB->BulkReadEPP(pRawBuffer.data(), length))
+        return 0;
+    if (rawOnly) {
+        CopyDeviceDataToOSCODataArray(0, 0, 0, pRawBuffer.data(), nRawLength);
+        CopyDeviceDataToOSCODataArray(0, 1, 8, pRawBuffer.data(), nRawLength);
+        return 1;
+    }
+    return ConvertRawCapture();
+}
+
+int CDSO5300App::ConvertRawCapture() {
+    std::lock_guard settings(m_settingsMutex);
+    const std::int64_t tps = GetThisDeviceTimeBase();
+    const double sampleRate = GetThisDeviceSampleRate();
+    const double period = 1.0 / sampleRate;
+    const bool doubleMemory = ThisDeviceMemoryIsDoubleMode() != 0;
+    std::int64_t t0 = -(AnyModeGetTriggerBar() * tps);
+    if (pSharedMemCtrl)
+        pSharedMemCtrl->FirstTimeBarPos = 0;
+
+    CopyDSODataToDSODataArray();
+    DSO_CHn_Struct& ch1 = Setting.CH[0];
+    DSO_CHn_Struct& ch2 = Setting.CH[1];
+    const int triggerChannel = Setting.nSel_Trigger_Source == 1 ? 1 : 0;
+    const DSO_CHn_Struct& tc = Setting.CH[triggerChannel];
+    const int c = Get_Trigger_SetValue();
+
+    if (Setting.bDSONyquist && nCaptureLength == 2048) {
+        nyquist(0, tps);
+        nyquist(1, tps);
+        const std::int64_t step = tps / 5;
+        const double fine = period * 0.2;
+        OSCO_Value_AutoCal(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pInterpolated.data(), ch1.nInterpolatedCount,
+                           fine);
+        OSCO_Value_AutoCal(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pInterpolated.data(), ch2.nInterpolatedCount,
+                           fine);
+        t0 += SearchTrigger(triggerChannel, tc.pInterpolated.data(), tc.nInterpolatedCount, 5 * AnyModeGetTriggerBar(),
+                            50, 100, step, fine);
+        if (doubleMemory)
+            OneCH_nyquistDataToVCD_Format(pSharedMemCtrl, ch1.pInterpolated.data(), ch1.nInterpolatedCount, t0, step);
+        else
+            TwoCH_nyquistDataToVCD_Format(pSharedMemCtrl, ch1.pInterpolated.data(), ch2.pInterpolated.data(),
+                                          std::min(ch1.nInterpolatedCount, static_cast<int>(ch2.pInterpolated.size())),
+                                          t0, step);
+        return 1;
+    }
+
+    OSCO_Value_AutoCal(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period);
+    OSCO_Value_AutoCal(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period);
+    const bool software = (Setting.nSel_Trigger_Source != 2 &&
+                           (c > 5 || Setting.nDSODrawLineMode != 1 || Setting.usTrigger_Count != 1)) ||
+                          Setting.bForcedTrigger;
+    if (software) {
+        t0 += SearchTrigger(triggerChannel, tc.pSamples.data(), tc.nSampleCount, AnyModeGetTriggerBar(), 10, 20, tps,
+                            period);
+    } else {
+        // The instrument's own measure of where the trigger fell between two samples.
+        t0 -= (doubleMemory ? 10 : 4) * tps;
+        unsigned fineTime = 0, coarseTime = 0;
+        if (!m_reg.Get_DSORePriseTriggerTime(1, &fineTime))
+            return 0;
+        t0 = static_cast<std::int64_t>(
+            std::trunc(static_cast<double>(LogicEnCode16(fineTime)) * 0.435 + static_cast<double>(t0 + 15)));
+        if (!m_reg.Get_DSORePriseTriggerTime(3, &coarseTime))
+            return 0;
+        if (coarseTime != 0)
+            t0 += 10 * static_cast<std::int64_t>(coarseTime);
+    }
+
+    const int ch1Gnd = ch1.nDSOCHnInputMode == 0, ch2Gnd = ch2.nDSOCHnInputMode == 0;
+    if (sampleRate <= 100e6)
+        RealDataToVCD_Format_Normal(pSharedMemCtrl, pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
+                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)), ch2Gnd,
+                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(1)));
+    else
+        RealDataToVCD_Format_200MHz(pSharedMemCtrl, pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
+                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+    return 1;
+}

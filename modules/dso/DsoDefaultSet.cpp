@@ -1,0 +1,174 @@
+#include "DsoDefaultSet.h"
+
+#include "kit/ModuleHost.h"
+#include "kit/ProfileValues.h"
+#include "profile/Profile.h"
+#include "text/UnitText.h"
+
+#include <cmath>
+
+namespace PV = corvanta::ProfileValues;
+
+namespace {
+
+constexpr const char* S = DSODefaultSet_Struct::Section;
+
+// "nDSOCH" + "1" + "Voltage_Per_DIV" and the like.
+std::string channelKey(const char* head, int channel, const char* tail) {
+    return std::string(head) + (channel == 0 ? "1" : "2") + tail;
+}
+
+template <class T, class Ok> bool keep(T& v, const T& fallback, Ok ok) {
+    if (ok(v))
+        return true;
+    v = fallback;
+    return false;
+}
+
+auto range(int low, int high) {
+    return [low, high](int v) { return v >= low && v <= high; };
+}
+
+bool isPulseTime(const std::string& text) {
+    std::int64_t ps = 0;
+    return corvanta::IsTimeText(text) && corvanta::TimeStringToPicoseconds(text, ps);
+}
+
+} // namespace
+
+DSODefaultSet_Struct DSODefaultSet_Struct::modelDefaults() {
+    DSODefaultSet_Struct d;
+    d.CH[0].sDSOCHnName = "DSO CH1";
+    d.CH[0].rDSOCHnWave_Line_Color = 33023; // orange
+    d.CH[1].sDSOCHnName = "DSO CH2";
+    d.CH[1].rDSOCHnWave_Line_Color = 65280; // green
+    return d;
+}
+
+DSODefaultSet_Struct DSODefaultSet_Struct::read(const corvanta::Profile* p) {
+    const DSODefaultSet_Struct def = modelDefaults();
+    DSODefaultSet_Struct d = def;
+    auto colour = [&](const std::string& key, corvanta::COLORREF fallback) {
+        return static_cast<corvanta::COLORREF>(PV::readInt(p, S, key, static_cast<int>(fallback)));
+    };
+    d.Wave_BK_Color = colour("Wave_BK_Color", def.Wave_BK_Color);
+    d.Wave_SEL_Color = colour("Wave_SEL_Color", def.Wave_SEL_Color);
+    d.bProbeName_Sketch = PV::readInt(p, S, "bProbeName_Sketch", def.bProbeName_Sketch);
+    d.bExitApplytoDefault = PV::readInt(p, S, "bExitApplytoDefault", def.bExitApplytoDefault);
+    d.bDCOffsetCatenaTriggerBar = PV::readInt(p, S, "bDCOffsetCatenaTriggerBar", def.bDCOffsetCatenaTriggerBar);
+    d.bShowDCOffserBar = PV::readInt(p, S, "bShowDCOffserBar", def.bShowDCOffserBar);
+    d.bShowTriggerVoltageBar = PV::readInt(p, S, "bShowTriggerVoltageBar", def.bShowTriggerVoltageBar);
+    d.bShowVoltageBar1 = PV::readInt(p, S, "bShowVoltageBar1", def.bShowVoltageBar1);
+    d.bShowVoltageBar2 = PV::readInt(p, S, "bShowVoltageBar2", def.bShowVoltageBar2);
+    for (int c = 0; c < 2; ++c) {
+        DSOChannelDefault& ch = d.CH[c];
+        const DSOChannelDefault& f = def.CH[c];
+        ch.sDSOCHnName = PV::readText(p, S, channelKey("sDSOCH", c, "Name"), f.sDSOCHnName);
+        ch.nDSOCHnWaveTreeItemHeight =
+            PV::readInt(p, S, channelKey("nDSOCH", c, "WaveTreeItemHeight"), f.nDSOCHnWaveTreeItemHeight);
+        ch.rDSOCHnWave_Line_Color = colour(channelKey("rDSOCH", c, "Wave_Line_Color"), f.rDSOCHnWave_Line_Color);
+        ch.nDSOCHnWave_Pixel = PV::readInt(p, S, channelKey("nDSOCH", c, "Wave_Pixel"), f.nDSOCHnWave_Pixel);
+        ch.nDSOCHnImageIndex = PV::readInt(p, S, channelKey("nDSOCH", c, "ImageIndex"), f.nDSOCHnImageIndex);
+        ch.nDSOCHnInputMode = PV::readInt(p, S, channelKey("nDSOCH", c, "InputMode"), f.nDSOCHnInputMode);
+        ch.nDSOCHnProbe_Mux = PV::readInt(p, S, channelKey("nDSOCH", c, "Probe_Mux"), f.nDSOCHnProbe_Mux);
+        ch.nDSOCHnVoltage_Per_DIV =
+            PV::readInt(p, S, channelKey("nDSOCH", c, "Voltage_Per_DIV"), f.nDSOCHnVoltage_Per_DIV);
+        ch.dDSOCHn_DCOffsetCursorRealVoltage = PV::readReal(p, S, channelKey("dDSOCH", c, "_DCOffsetCursorRealVoltage"),
+                                                            f.dDSOCHn_DCOffsetCursorRealVoltage);
+        ch.dDSOCHn_TriggerCursorRealVoltage = PV::readReal(p, S, channelKey("dDSOCH", c, "_TriggerCursorRealVoltage"),
+                                                           f.dDSOCHn_TriggerCursorRealVoltage);
+        ch.dDSOCHn_VolCursor1RealVoltage =
+            PV::readReal(p, S, channelKey("dDSOCH", c, "_VolCursor1RealVoltage"), f.dDSOCHn_VolCursor1RealVoltage);
+        ch.dDSOCHn_VolCursor2RealVoltage =
+            PV::readReal(p, S, channelKey("dDSOCH", c, "_VolCursor2RealVoltage"), f.dDSOCHn_VolCursor2RealVoltage);
+    }
+    d.bTime_FrequenceModeSel = PV::readInt(p, S, "bTime_FrequenceModeSel", def.bTime_FrequenceModeSel);
+    d.usMemory_Size_Number = PV::readUInt16(p, S, "usMemory_Size_Number", def.usMemory_Size_Number);
+    d.fTriggerBar_Percent = static_cast<float>(PV::readReal(p, S, "fTriggerBar_Percent", def.fTriggerBar_Percent));
+    d.nSel_Trigger_Source = PV::readInt(p, S, "nSel_Trigger_Source", def.nSel_Trigger_Source);
+    d.ucOSCO_Trigger_Set = PV::readUInt8(p, S, "ucOSCO_Trigger_Set", def.ucOSCO_Trigger_Set);
+    d.ucEXT_Trigger_Set = PV::readUInt8(p, S, "ucEXT_Trigger_Set", def.ucEXT_Trigger_Set);
+    d.usTrigger_Count = PV::readUInt16(p, S, "usTrigger_Count", def.usTrigger_Count);
+    d.nPulseWidthCompareType = PV::readInt(p, S, "nPulseWidthCompareType", def.nPulseWidthCompareType);
+    d.sPulseWidthTimeValue1 = PV::readText(p, S, "sPulseWidthTimeValue1", def.sPulseWidthTimeValue1);
+    d.sPulseWidthTimeValue2 = PV::readText(p, S, "sPulseWidthTimeValue2", def.sPulseWidthTimeValue2);
+    d.nDSORunType = PV::readInt(p, S, "nDSORunType", def.nDSORunType);
+    d.nDSOPersistModeShowWave = PV::readInt(p, S, "nDSOPersistModeShowWave", def.nDSOPersistModeShowWave);
+    d.bDSONyquist = PV::readInt(p, S, "bDSONyquist", def.bDSONyquist);
+    d.nDSODrawLineMode = PV::readInt(p, S, "nDSODrawLineMode", def.nDSODrawLineMode);
+    d.bEnable_TriggerOut = PV::readInt(p, S, "bEnable_TriggerOut", def.bEnable_TriggerOut);
+    d.nTriggerOutSignalSEL = PV::readInt(p, S, "nTriggerOutSignalSEL", def.nTriggerOutSignalSEL);
+    d.nExt_ButtonFunSEL = PV::readInt(p, S, "nExt_ButtonFunSEL", def.nExt_ButtonFunSEL);
+    d.nTime_Per_DIV_Index = PV::readInt(p, S, "nTime_Per_DIV_Index", def.nTime_Per_DIV_Index);
+    d.nSampleRate = PV::readInt(p, S, "nSampleRate", def.nSampleRate);
+    d.nDSO_BW_Limit = PV::readInt(p, S, "nDSO_BW_Limit", def.nDSO_BW_Limit);
+    d.sanitize();
+    return d;
+}
+
+bool DSODefaultSet_Struct::sanitize() {
+    const DSODefaultSet_Struct def = modelDefaults();
+    bool ok = true;
+    auto finite = [](double v) { return std::isfinite(v); };
+    for (int c = 0; c < 2; ++c) {
+        DSOChannelDefault& ch = CH[c];
+        const DSOChannelDefault& f = def.CH[c];
+        ok &= keep(ch.nDSOCHnWaveTreeItemHeight, f.nDSOCHnWaveTreeItemHeight, [](int v) { return v >= 1; });
+        ok &= keep(ch.nDSOCHnWave_Pixel, f.nDSOCHnWave_Pixel, [](int v) { return v >= 0; });
+        ok &= keep(ch.nDSOCHnImageIndex, f.nDSOCHnImageIndex, [](int v) { return v >= 0; });
+        ok &= keep(ch.nDSOCHnInputMode, f.nDSOCHnInputMode, range(0, 2));
+        ok &= keep(ch.nDSOCHnProbe_Mux, f.nDSOCHnProbe_Mux, range(0, 3));
+        ok &= keep(ch.nDSOCHnVoltage_Per_DIV, f.nDSOCHnVoltage_Per_DIV, range(0, 10));
+        ok &= keep(ch.dDSOCHn_DCOffsetCursorRealVoltage, f.dDSOCHn_DCOffsetCursorRealVoltage, finite);
+        ok &= keep(ch.dDSOCHn_TriggerCursorRealVoltage, f.dDSOCHn_TriggerCursorRealVoltage, finite);
+        ok &= keep(ch.dDSOCHn_VolCursor1RealVoltage, f.dDSOCHn_VolCursor1RealVoltage, finite);
+        ok &= keep(ch.dDSOCHn_VolCursor2RealVoltage, f.dDSOCHn_VolCursor2RealVoltage, finite);
+    }
+    ok &= keep(nSel_Trigger_Source, def.nSel_Trigger_Source, range(0, 2));
+    ok &= keep(nDSORunType, def.nDSORunType, range(0, 2));
+    ok &= keep(nDSOPersistModeShowWave, def.nDSOPersistModeShowWave, range(0, 2));
+    ok &= keep(nDSODrawLineMode, def.nDSODrawLineMode, range(0, 1));
+    ok &= keep(nTime_Per_DIV_Index, def.nTime_Per_DIV_Index, range(0, 27));
+    ok &= keep(nSampleRate, def.nSampleRate, range(0, 25));
+    ok &= keep(usMemory_Size_Number, def.usMemory_Size_Number, [](std::uint16_t v) { return v <= 6; });
+    ok &= keep(fTriggerBar_Percent, def.fTriggerBar_Percent,
+               [](float v) { return std::isfinite(v) && v >= 0.0f && v <= 100.0f; });
+    ok &= keep(ucOSCO_Trigger_Set, def.ucOSCO_Trigger_Set, [](std::uint8_t v) { return v <= 8; });
+    ok &= keep(ucEXT_Trigger_Set, def.ucEXT_Trigger_Set, [](std::uint8_t v) { return v <= 5; });
+    ok &= keep(usTrigger_Count, def.usTrigger_Count, [](std::uint16_t v) { return v >= 1; });
+    ok &= keep(nTriggerOutSignalSEL, def.nTriggerOutSignalSEL, range(0, 1));
+    ok &= keep(nExt_ButtonFunSEL, def.nExt_ButtonFunSEL, range(0, 2));
+    ok &= keep(nDSO_BW_Limit, def.nDSO_BW_Limit, range(0, 3));
+    ok &= keep(nPulseWidthCompareType, def.nPulseWidthCompareType, range(0, 8));
+    ok &= keep(sPulseWidthTimeValue1, def.sPulseWidthTimeValue1, isPulseTime);
+    ok &= keep(sPulseWidthTimeValue2, def.sPulseWidthTimeValue2, isPulseTime);
+    return ok;
+}
+
+SignalLabelDefaults DSODefaultSet_Struct::signalLabelDefaults(int channel) const {
+    const DSOChannelDefault& ch = CH[channel == 1 ? 1 : 0];
+    SignalLabelDefaults d;
+    d.nDSOWaveTreeItemHeight = ch.nDSOCHnWaveTreeItemHeight;
+    d.nDSOWave_Pixel = ch.nDSOCHnWave_Pixel;
+    d.rDSOWave_Line_Color = ch.rDSOCHnWave_Line_Color;
+    d.nDSOImageIndex = ch.nDSOCHnImageIndex;
+    d.TreeItemHeight = ch.nDSOCHnWaveTreeItemHeight;
+    d.BusWave_Pixel = ch.nDSOCHnWave_Pixel;
+    d.BusWave_Line_Color = ch.rDSOCHnWave_Line_Color;
+    d.bProbeName_Sketch = bProbeName_Sketch;
+    d.HeightWave_Pixel = static_cast<int>(std::trunc(1.2 * corvanta::ModuleHost::desktopPixelHimetric()));
+    d.HeightWave_Line_Color = 255;
+    d.LowWave_Pixel = 1;
+    d.LowWave_Line_Color = 0xC8C8C8;
+    d.NormalWave_Pixel = 1;
+    d.NormalWave_Line_Color = 0x009600;
+    d.HiZWave_Pixel = 1;
+    d.HiZWave_Line_Color = 0xC80000;
+    d.UnknowWave_Pixel = 1;
+    d.UnknowWave_Line_Color = 200;
+    d.Wave_Text_Color = 0xFFFFFF;
+    d.Wave_BK_Color = Wave_BK_Color;
+    d.Wave_SEL_Color = Wave_SEL_Color;
+    d.BusFillPath_Color = 0xFF8080;
+    return d;
+}

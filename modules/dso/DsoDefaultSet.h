@@ -1,0 +1,84 @@
+#pragma once
+#include "kit/SignalLabel.h"
+#include "text/ColorRef.h"
+
+#include <cstdint>
+#include <string>
+
+namespace corvanta {
+class Profile;
+}
+
+// One channel's group of the oscilloscope defaults (the profile keys carry "CH1" or "CH2").
+struct DSOChannelDefault {
+    std::string sDSOCHnName;
+    int nDSOCHnWaveTreeItemHeight = 220;
+    corvanta::COLORREF rDSOCHnWave_Line_Color = 0;
+    int nDSOCHnWave_Pixel = 1;
+    int nDSOCHnImageIndex = 6;
+    int nDSOCHnInputMode = 0;       // 0 GND, 1 DC, 2 AC
+    int nDSOCHnProbe_Mux = 1;       // 0 x1 .. 3 x1000
+    int nDSOCHnVoltage_Per_DIV = 0; // 0 (5 V) .. 10 (2 mV)
+    double dDSOCHn_DCOffsetCursorRealVoltage = 0.0;
+    double dDSOCHn_TriggerCursorRealVoltage = 0.0;
+    double dDSOCHn_VolCursor1RealVoltage = 0.0;
+    double dDSOCHn_VolCursor2RealVoltage = 0.0;
+
+    bool operator==(const DSOChannelDefault&) const = default;
+};
+
+// The oscilloscope model's defaults: how its two channels look, how its voltage cursors start and
+// the acquisition, trigger and display settings a new device starts from. All oscilloscopes share
+// the one profile section; each device object holds its own copy.
+struct DSODefaultSet_Struct {
+    static constexpr const char* Section = "DSO5300PROBEDEFAULT";
+
+    corvanta::COLORREF Wave_BK_Color = 0;
+    corvanta::COLORREF Wave_SEL_Color = 3289650;
+    int bDCOffsetCatenaTriggerBar = 1;
+    int bShowDCOffserBar = 1;
+    int bShowTriggerVoltageBar = 1;
+    int bShowVoltageBar1 = 1;
+    int bShowVoltageBar2 = 1;
+    int bProbeName_Sketch = 1;
+    int bExitApplytoDefault = 1;
+    int nSel_Trigger_Source = 0; // 0 CH1, 1 CH2, 2 external input
+    DSOChannelDefault CH[2];     // CH1, CH2
+    int nDSORunType = 0;         // 0 automatic, 1 normal, 2 single shot
+    int nDSOPersistModeShowWave = 1;
+    int bDSONyquist = 0;
+    int nDSODrawLineMode = 0;
+    int bTime_FrequenceModeSel = 1;
+    int nTime_Per_DIV_Index = 27;
+    int nSampleRate = 24;
+    std::uint16_t usMemory_Size_Number = 0; // 0 (2K) .. 6 (128K)
+    float fTriggerBar_Percent = 50.0f;
+    std::uint8_t ucOSCO_Trigger_Set = 0;
+    std::uint8_t ucEXT_Trigger_Set = 3;
+    std::uint16_t usTrigger_Count = 1;
+    int bEnable_TriggerOut = 0;
+    int nTriggerOutSignalSEL = 0;
+    int nExt_ButtonFunSEL = 1;
+    int nDSO_BW_Limit = 0;
+    int nPulseWidthCompareType = 0;
+    std::string sPulseWidthTimeValue1 = "10ns";
+    std::string sPulseWidthTimeValue2 = "10ns";
+
+    // The record with every default.
+    static DSODefaultSet_Struct modelDefaults();
+
+    // InitialDefaultSignalStruct's reading: every key with its default. A value the device cannot
+    // use (an index outside its list, a percentage outside 0..100, a level that is no finite number,
+    // a row height below 1, a negative width or image index, a pulse time that is no time text) is
+    // replaced by that key's default, so every table lookup and division stays in range. A null
+    // profile gives the model defaults.
+    static DSODefaultSet_Struct read(const corvanta::Profile* profile);
+
+    // Replaces each unusable value by its default; true when none had to be.
+    bool sanitize();
+
+    // What new signal labels of a channel take from the record.
+    SignalLabelDefaults signalLabelDefaults(int channel) const;
+
+    bool operator==(const DSODefaultSet_Struct&) const = default;
+};

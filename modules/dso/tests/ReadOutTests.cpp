@@ -1,0 +1,385 @@
+// Read-out and processing: the store writers, the trigger search and sin(x)/x on known data, and
+// whole captures of known signals on the simulated instrument decoded back from the store.
+#include "DsoTestFixture.h"
+
+#include "kit/VoltageCursorData.h"
+#include "usb/sim/Signal.h"
+
+#include <algorithm>
+#include <cmath>
+
+using corvanta::usbsim::DsoInstrument;
+using corvanta::usbsim::Signal;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A device whose instrument is absent: settings, buffers and store, nothing to talk to.
+USB_DEVICE_ALL_ID absentIdentity() {
+    USB_DEVICE_ALL_ID id{};
+    id.VendorId = corvanta::usbids::kVendorId;
+    id.ProductId = corvanta::usbids::kProductDso;
+    id.SerialNumber[0] = 0x77;
+    return id;
+}
+
+} // namespace
+
+// ---- Writers on known bytes ----------------------------------------------------------------------
+
+TEST_F(DsoDeviceTest, NormalWriterStoresOnlyTheBitsThatChange) {
+    Device& d = addDevice(absentIdentity());
+    const std::uint8_t raw[] = {0x00, 0xFF, 0x01, 0xFF, 0x01, 0xFF, 0x03, 0x7F};
+    d.app->RealDataToVCD_Format_Normal(d.block.get(), raw, sizeof raw, -10, 5, 0, 0, 0, 0);
+    const ValueChangeStore& s = *d.block->pSharedMem;
+    ASSERT_EQ(s.TimeCount, 3); // the third instant changes nothing
+    EXPECT_EQ(s.ChangeTime[0], -10);
+    EXPECT_EQ(s.FirstValueIndex[1], 16); // every bit gets its first level
+    EXPECT_EQ(s.ChangeTime[1], -5);
+    EXPECT_EQ(s.FirstValueIndex[2] - s.FirstValueIndex[1], 1);
+    EXPECT_EQ(s.ValueSourceId[16], 0);
+    EXPECT_EQ(s.ValueLevel[16], '1');
+    EXPECT_EQ(s.ChangeTime[2], 5);
+    ASSERT_EQ(s.FirstValueIndex[3] - s.FirstValueIndex[2], 2); // bit 1 of CH1, then bit 7 of CH2
+    EXPECT_EQ(s.ValueSourceId[17], 1);
+    EXPECT_EQ(s.ValueSourceId[18], 15);
+    EXPECT_EQ(s.ValueLevel[18], '0');
+    EXPECT_EQ(s.EndTime, 10);
+    EXPECT_EQ(s.ChangeTime[3], 10);
+    EXPECT_DOUBLE_EQ(s.TimeBase, 5.0);
+
+    // A channel in GND coupling is a flat line at its DC code.
+    d.app->RealDataToVCD_Format_Normal(d.block.get(), raw, sizeof raw, 0, 5, 0, 0, 1, 0x80);
+    const auto decoded = decodeStore(s);
+    ASSERT_FALSE(decoded.empty());
+    for (const StoreInstant& i : decoded)
+        EXPECT_EQ(i.ch2, 0x80);
+}
+
+TEST_F(DsoDeviceTest, InterleavedWriterPutsTheSecondByteOfAPairFirst) {
+    Device& d = addDevice(absentIdentity());
+    const std::uint8_t raw[] = {0x02, 0x01, 0x04, 0x03};
+    d.app->RealDataToVCD_Format_200MHz(d.block.get(), raw, sizeof raw, 100, 5, 0, 0);
+    const auto decoded = decodeStore(*d.block->pSharedMem);
+    ASSERT_EQ(decoded.size(), 4u);
+    const int expected[] = {1, 2, 3, 4};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(decoded[i].time, 100 + 5 * static_cast<std::int64_t>(i));
+        EXPECT_EQ(decoded[i].ch1, expected[i]);
+        EXPECT_EQ(decoded[i].ch2, -1); // CH2 is not captured
+    }
+    EXPECT_EQ(d.block->pSharedMem->EndTime, 120);
+
+    // In GND coupling both lanes carry the DC code.
+    d.app->RealDataToVCD_Format_200MHz(d.block.get(), raw, sizeof raw, 0, 5, 1, 0x42);
+    const auto flat = decodeStore(*d.block->pSharedMem);
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_EQ(flat[0].ch1, 0x42);
+}
+
+TEST_F(DsoDeviceTest, FifoRewriteStartsAtTimeZeroWithTheOldestPairAndWraps) {
+    Device& d = addDevice(absentIdentity());
+    CDSO5300App& app = *d.app;
+    ASSERT_TRUE(app.ReAlloc_Memory_Length_Form_Memory_Number());
+    auto& raw = app.pRawBuffer;
+    const std::size_t n = raw.size();
+    raw[n - 2] = 0x10;
+    raw[n - 1] = 0x20;
+    raw[0] = 0x11;
+    raw[1] = 0x21;
+    app.RealFIFODataToVCD_Format_Normal(d.block.get(), raw.data(), static_cast<int>(n - 2), 4, 0, 1000);
+    const auto decoded = decodeStore(*d.block->pSharedMem);
+    ASSERT_EQ(decoded.size(), 2u);
+    EXPECT_EQ(decoded[0].time, 0);
+    EXPECT_EQ(decoded[0].ch1, 0x10);
+    EXPECT_EQ(decoded[0].ch2, 0x20);
+    EXPECT_EQ(decoded[1].time, 1000);
+    EXPECT_EQ(decoded[1].ch1, 0x11);
+    EXPECT_EQ(decoded[1].ch2, 0x21);
+}
+
+TEST_F(DsoDeviceTest, WritersStopAtTheStoreCapacityAndMarkTheCaptureCut) {
+    Device& d = addDevice(absentIdentity());
+    // Alternating bytes change every bit of both channels at every instant.
+    std::vector<std::uint8_t> raw(2 * 200000);
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = (i / 2) % 2 ? 0xFF : 0x00;
+    d.app->RealDataToVCD_Format_Normal(d.block.get(), raw.data(), static_cast<std::int64_t>(raw.size()), 0, 10, 0, 0,
+                                       0, 0);
+    const ValueChangeStore& s = *d.block->pSharedMem;
+    EXPECT_TRUE(d.block->CaptureCut);
+    EXPECT_LE(s.ValueWriteCount, ValueChangeStore::ValueSlots);
+    EXPECT_EQ(s.FirstValueIndex[s.TimeWriteCount], s.ValueWriteCount);
+    EXPECT_EQ(s.ValueWriteCount, 16 * s.TimeWriteCount); // only whole instants stay
+    EXPECT_EQ(s.EndTime, d.block->CaptureCutTime);
+}
+
+// ---- Trigger search --------------------------------------------------------------------------------
+
+TEST_F(DsoDeviceTest, TriggerSearchPlacesTheCrossingBetweenSamplesInTenths) {
+    Device& d = addDevice(absentIdentity());
+    CDSO5300App& app = *d.app;
+    app.Setting.ucOSCO_Trigger_Set = 3; // rising, level 0 V = code 128
+    const std::uint32_t rising[] = {50, 200, 200, 200};
+    // From sample 0 at 50 to sample 1 at 200 the line reaches 128 at 0.52: counted as 0.6, so the
+    // crossing lies 0.4 of a sample before sample 1. Starting at sample 1 the search never looks
+    // before sample 0.
+    EXPECT_EQ(app.SearchTrigger(0, rising, 4, 1, 10, 20, 100, 1e-7), 40);
+    // Found one sample later than the start: one more step.
+    EXPECT_EQ(app.SearchTrigger(0, rising, 4, 0, 10, 20, 100, 1e-7), 40 - 100);
+
+    app.Setting.ucOSCO_Trigger_Set = 4;
+    const std::uint32_t falling[] = {200, 50, 50, 50};
+    EXPECT_EQ(app.SearchTrigger(0, falling, 4, 1, 10, 20, 100, 1e-7), 60);
+
+    // Either edge: the direction the instrument saw.
+    app.Setting.ucOSCO_Trigger_Set = 5;
+    app.Registers().StatusReg = 0x60;
+    EXPECT_EQ(app.SearchTrigger(0, rising, 4, 1, 10, 20, 100, 1e-7), 40);
+    app.Registers().StatusReg = 0x20;
+    EXPECT_EQ(app.SearchTrigger(0, falling, 4, 1, 10, 20, 100, 1e-7), 60);
+    app.Registers().StatusReg = 0x00;
+    EXPECT_EQ(app.SearchTrigger(0, rising, 4, 1, 10, 20, 100, 1e-7), 0);
+
+    // No crossing in the window, a level condition, or CH2 of an interleaved capture: no correction.
+    app.Setting.ucOSCO_Trigger_Set = 3;
+    const std::uint32_t flat[] = {200, 200, 200, 200};
+    EXPECT_EQ(app.SearchTrigger(0, flat, 4, 2, 10, 20, 100, 1e-7), 0);
+    EXPECT_EQ(app.SearchTrigger(0, rising, 4, 40, 10, 20, 100, 1e-7), 0); // start beyond the samples
+    app.Setting.ucOSCO_Trigger_Set = 0;
+    EXPECT_EQ(app.SearchTrigger(0, rising, 4, 1, 10, 20, 100, 1e-7), 0);
+    app.Setting.ucOSCO_Trigger_Set = 3;
+    app.nMemoryMode = 3;
+    EXPECT_EQ(app.SearchTrigger(1, rising, 4, 1, 10, 20, 100, 1e-7), 0);
+}
+
+// ---- sin(x)/x ----------------------------------------------------------------------------------------
+
+TEST_F(DsoDeviceTest, InterpolationCopiesEveryFifthValueAndTheEdgesAndClampsOvershoot) {
+    Device& d = addDevice(absentIdentity());
+    CDSO5300App& app = *d.app;
+    ASSERT_TRUE(app.ReAlloc_Memory_Length_Form_Memory_Number());
+    DSO_CHn_Struct& ch = app.Setting.CH[0];
+    const int n = 60;
+    for (int k = 0; k < n; ++k)
+        ch.pSamples[static_cast<std::size_t>(k)] = (k / 4) % 2 ? 255u : 0u; // a full-scale square wave
+    ch.nSampleCount = n;
+    app.nyquist(0, 100);
+    ASSERT_EQ(ch.nInterpolatedCount, 5 * n);
+    bool clippedHigh = false, clippedLow = false;
+    for (int i = 0; i < 5 * n; ++i) {
+        const int k = i / 5;
+        const std::uint32_t v = ch.pInterpolated[static_cast<std::size_t>(i)];
+        if (i % 5 == 0 || k < 10 || k + 10 >= n) {
+            EXPECT_EQ(v, ch.pSamples[static_cast<std::size_t>(k)]) << i;
+        }
+        EXPECT_LE(v, 255u) << i; // overshoot is clamped, never wrapped
+        if (i % 5 != 0 && k >= 10 && k + 10 < n) {
+            clippedHigh |= v == 255u;
+            clippedLow |= v == 0u;
+        }
+    }
+    EXPECT_TRUE(clippedHigh);
+    EXPECT_TRUE(clippedLow);
+}
+
+// ---- Whole captures on the simulated instrument ---------------------------------------------------
+
+struct CaptureCase {
+    const char* name;
+    int rateCode;       // 21: 10 MHz, 25: 200 MHz interleaved on CH1
+    double signalHz;    // ten (or twenty) samples per period
+    bool interleaved;
+    bool sinc;          // sin(x)/x on
+    bool hardwareTime;  // the instrument's fine and coarse trigger time instead of the search
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DsoCaptureCases : public DsoDeviceTest, public ::testing::WithParamInterface<CaptureCase> {};
+
+// A 0.3 V sine on CH1 and a 0 .. 0.3 V square wave of the same frequency on CH2, both rising at the
+// same instants; 0.1 V/div at x1 makes 1 V of input the converter's span, so the sine spans codes
+// 128 +- 76.8 and the square 128 .. 204. The trigger is CH1 rising through 0 V.
+TEST_P(DsoCaptureCases, KnownSignalsDecodeToTheirLevelsAndEdgesWithTheTriggerAtTimeZero) {
+    const CaptureCase& c = GetParam();
+    auto dso = plugDso(1);
+    const double f = c.signalHz, amplitude = 0.3;
+    DsoInstrument::Inputs in;
+    in.channel[0] = Signal::sine(f, amplitude);
+    in.channel[1] = Signal::square(f, 0.0, amplitude);
+    in.external = Signal::open();
+    dso->setInputs(in);
+
+    Device& d = addDevice(identityOf(*dso));
+    CDSO5300App& app = *d.app;
+    auto& s = app.Setting;
+    s.bTime_FrequenceModeSel = 0;
+    s.nSampleRate = c.rateCode;
+    s.nDSORunType = 1;
+    s.nSel_Trigger_Source = 0;
+    s.ucOSCO_Trigger_Set = 3;
+    s.usTrigger_Count = 1;
+    s.bDSONyquist = c.sinc ? 1 : 0;
+    s.nDSODrawLineMode = c.hardwareTime ? 1 : 0;
+    for (DSO_CHn_Struct& ch : s.CH) {
+        ch.nDSOCHnInputMode = 1;
+        ch.nDSOCHnVoltage_Per_DIV = 5;
+        ch.nDSOCHnProbe_Mux = 0;
+    }
+    ASSERT_TRUE(captureOnce(app));
+
+    const ValueChangeStore& store = *d.block->pSharedMem;
+    const auto decoded = decodeStore(store);
+    ASSERT_GT(decoded.size(), 1000u);
+    const double tps = 1e9 / CDSO5300App::SampleRateOfCode(c.rateCode); // ns per sample
+    const auto step = static_cast<std::int64_t>(store.TimeBase);
+    EXPECT_EQ(step, static_cast<std::int64_t>(c.sinc ? tps / 5 : tps));
+
+    // Every stored point lies on the sine as the trigger put it: the crossing at time 0.
+    // Samples: the converter floors, and the trigger time is good to a tenth of a sample.
+    // sin(x)/x: each sample brings up to one code of flooring, the 21 weights of a point add up
+    // to less than 2.6 in magnitude, the sum is truncated (one code) and the cut-off tails of the
+    // window cost under half a code at ten samples per period: 4 codes, at a tenth of the
+    // interpolated step.
+    const double slack = c.sinc ? 4.0 : 1.0;
+    // The instrument's own trigger time is good to about a nanosecond (0.435 ns taps, whole ns).
+    const double window = c.sinc ? 0.05 * tps : c.hardwareTime ? std::max(1.5, 0.05 * tps) : 0.15 * tps;
+    auto sine = [&](double tNs) { return 128.0 + 256.0 * amplitude * std::sin(2 * kPi * f * tNs * 1e-9); };
+    int checked = 0, lowest = 255, highest = 0;
+    for (const StoreInstant& p : decoded) {
+        ASSERT_GE(p.ch1, 0);
+        const double t = static_cast<double>(p.time);
+        double lo = 1e9, hi = -1e9;
+        for (int k = -4; k <= 4; ++k) {
+            const double v = sine(t + window * k / 4.0);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        EXPECT_GE(p.ch1, std::floor(lo) - slack) << "t = " << p.time;
+        EXPECT_LE(p.ch1, std::floor(hi) + slack) << "t = " << p.time;
+        lowest = std::min(lowest, p.ch1);
+        highest = std::max(highest, p.ch1);
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000);
+    // At ten samples per period the sample nearest a peak may lie 18 degrees off it.
+    EXPECT_NEAR(highest, 204, 4);
+    EXPECT_NEAR(lowest, 51, 4);
+    // The capture holds the trigger position's instants before time 0.
+    const double first = static_cast<double>(decoded.front().time);
+    const double pre = (c.interleaved ? 2 * 1023 + 1 : 1023 + 1) * tps;
+    EXPECT_NEAR(first, -pre, 2 * tps);
+
+    if (c.interleaved) {
+        for (const StoreInstant& p : decoded)
+            EXPECT_EQ(p.ch2, -1); // CH2 is not captured while both converters sample CH1
+        return;
+    }
+    // CH2's square wave: its two levels, and rising edges one period apart with one at time 0.
+    int edges = 0, squareLow = 255, squareHigh = 0;
+    int previous = -1;
+    for (const StoreInstant& p : decoded) {
+        ASSERT_GE(p.ch2, 0);
+        squareLow = std::min(squareLow, p.ch2);
+        squareHigh = std::max(squareHigh, p.ch2);
+        if (previous >= 0 && previous < 166 && p.ch2 >= 166) {
+            const double periods = static_cast<double>(p.time) * 1e-9 * f;
+            EXPECT_NEAR(periods, std::round(periods), 1.2 * tps * 1e-9 * f) << "edge at " << p.time;
+            ++edges;
+        }
+        previous = p.ch2;
+    }
+    const double span = static_cast<double>(store.EndTime - decoded.front().time) * 1e-9;
+    EXPECT_NEAR(edges, span * f, 1.5);
+    if (c.sinc) {
+        EXPECT_LE(squareLow, 130); // ringing at the edges passes the levels
+        EXPECT_GE(squareHigh, 202);
+    } else {
+        EXPECT_EQ(squareLow, 128);
+        EXPECT_EQ(squareHigh, 204);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DsoCaptureCases,
+                         ::testing::Values(CaptureCase{"normal", 21, 1e6, false, false, false},
+                                           CaptureCase{"normal_hardware_time", 21, 1e6, false, false, true},
+                                           CaptureCase{"normal_sinx_x", 21, 1e6, false, true, false},
+                                           CaptureCase{"interleaved", 25, 10e6, true, false, false},
+                                           CaptureCase{"interleaved_hardware_time", 25, 10e6, true, false, true},
+                                           CaptureCase{"interleaved_sinx_x", 25, 10e6, true, true, false}),
+                         [](const ::testing::TestParamInfo<CaptureCase>& info) { return info.param.name; });
+
+TEST_F(DsoDeviceTest, ChannelInGroundCouplingIsAFlatLineAtItsOffset) {
+    auto dso = plugDso(1);
+    Device& d = addDevice(identityOf(*dso));
+    CDSO5300App& app = *d.app;
+    app.Setting.bTime_FrequenceModeSel = 0;
+    app.Setting.nSampleRate = 21;
+    app.Setting.nDSORunType = 1;
+    app.Setting.ucOSCO_Trigger_Set = 3;
+    app.Setting.CH[0].nDSOCHnInputMode = 1;
+    app.Setting.CH[0].nDSOCHnVoltage_Per_DIV = 5;
+    app.Setting.CH[1].nDSOCHnInputMode = 0;
+    app.Setting.CH[1].pDCOffsetCursor->Voltage = 0.25; // code 192
+    ASSERT_TRUE(captureOnce(app));
+    EXPECT_EQ(app.Setting.CH[1].nSampleCount, 2048);
+    EXPECT_TRUE(std::all_of(app.Setting.CH[1].pSamples.begin(), app.Setting.CH[1].pSamples.end(),
+                            [](std::uint32_t v) { return v == 192u; }));
+    for (const StoreInstant& p : decodeStore(*d.block->pSharedMem))
+        EXPECT_EQ(p.ch2, 192);
+}
+
+TEST_F(DsoDeviceTest, LowSpeedStreamKeepsTheNewestSamplesAndRedrawsFromTimeZero) {
+    auto dso = plugDso(1);
+    Device& d = addDevice(identityOf(*dso));
+    CDSO5300App& app = *d.app;
+    app.Setting.bTime_FrequenceModeSel = 0;
+    app.Setting.nSampleRate = 6; // 100 Hz
+    app.Setting.nDSORunType = 0;
+    app.Setting.CH[0].nDSOCHnInputMode = 1;
+    ASSERT_TRUE(app.GetDevice());
+    ASSERT_TRUE(app.Reset_Device());
+    ASSERT_TRUE(app.Config_Device(0));
+    ASSERT_TRUE(app.Initial_Device());
+    app.InitialFIFOReadSetData(d.block.get(), 1, 1e7);
+    ASSERT_TRUE(app.Start_Device());
+    ASSERT_TRUE(app.IsRunIn_LowSpeedMode());
+
+    corvanta::deviceSleepMs(600); // about 60 samples
+    ASSERT_EQ(app.Read_RAM_Data(0), 1);
+    EXPECT_GE(app.nFIFORingCount, 100); // at least half the rate in bytes: drawn
+    EXPECT_EQ(app.nFIFORingStart, 0);
+    const ValueChangeStore& s = *d.block->pSharedMem;
+    EXPECT_EQ(s.ChangeTime[0], 0);
+    EXPECT_DOUBLE_EQ(s.TimeBase, 1e7);
+    EXPECT_EQ(s.EndTime, std::int64_t{10000000} * (app.nFIFORingCount / 2));
+
+    // Past the ring's size only the newest raw-length bytes stay, oldest first.
+    for (int i = 0; i < 4; ++i) {
+        corvanta::deviceSleepMs(10000);
+        ASSERT_EQ(app.Read_RAM_Data(0), 1);
+    }
+    EXPECT_EQ(app.nFIFORingCount, app.nRawLength);
+    EXPECT_GT(app.nFIFORingStart, 0);
+    EXPECT_EQ(s.EndTime, std::int64_t{10000000} * (app.nRawLength / 2));
+}
+
+TEST_F(DsoDeviceTest, AFailedTransferLeavesTheStoreAsItWas) {
+    auto dso = plugDso(1);
+    Device& d = addDevice(identityOf(*dso));
+    CDSO5300App& app = *d.app;
+    app.Setting.CH[0].nDSOCHnInputMode = 1;
+    app.Setting.nDSORunType = 1;
+    app.Setting.ucOSCO_Trigger_Set = 0;
+    ASSERT_TRUE(captureOnce(app));
+    const std::int64_t times = d.block->pSharedMem->TimeCount, end = d.block->pSharedMem->EndTime;
+    ASSERT_GT(times, 0);
+    bus->faults().failNext(corvanta::usbsim::UsbOp::BulkRead, -1, 1);
+    EXPECT_FALSE(captureOnce(app));
+    EXPECT_EQ(d.block->pSharedMem->TimeCount, times);
+    EXPECT_EQ(d.block->pSharedMem->EndTime, end);
+}

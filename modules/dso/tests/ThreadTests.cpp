@@ -1,0 +1,259 @@
+// The acquisition and Run-key threads against the simulated instrument, with the test playing the
+// main frame: it takes the store token on each new-data message, reads, and gives it back.
+#include "DsoTestFixture.h"
+
+#include "kit/VoltageCursorData.h"
+#include "messages/Messages.h"
+#include "store/StoreHandOver.h"
+#include "usb/sim/Signal.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using corvanta::usbsim::DsoInstrument;
+using corvanta::usbsim::Signal;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+} // namespace
+
+class DsoThreadTest : public DsoDeviceTest {
+protected:
+    // A device with its signals, showing a 1 MHz sine on CH1 at 10 MHz, triggering on it (or never,
+    // with the level above the signal), and its control page known.
+    Device& runningSetUp(int runType, bool triggers = true) {
+        dso = plugDso(1);
+        DsoInstrument::Inputs in;
+        in.channel[0] = Signal::sine(1e6, 0.3);
+        in.channel[1] = Signal::square(1e6, 0.0, 0.3);
+        dso->setInputs(in);
+        Device& d = addDevice(identityOf(*dso));
+        finishAdding(d, cursors);
+        CDSO5300App& app = *d.app;
+        app.SetNormalPageWindow(kNormalPage);
+        auto& s = app.Setting;
+        s.bTime_FrequenceModeSel = 0;
+        s.nSampleRate = 21;
+        s.nDSORunType = runType;
+        s.ucOSCO_Trigger_Set = 3;
+        for (DSO_CHn_Struct& ch : s.CH) {
+            ch.nDSOCHnInputMode = 1;
+            ch.nDSOCHnVoltage_Per_DIV = 5;
+            ch.nDSOCHnProbe_Mux = 0;
+        }
+        s.CH[0].pTriggerCursor->Voltage = triggers ? 0.0 : 0.38;
+        app.UpdateThisDeviceSampleMode();
+        return d;
+    }
+
+    // What the main frame does with one new-data message: read the store under the token.
+    static std::vector<StoreInstant> drawOnce(Device& d) {
+        std::vector<StoreInstant> seen;
+        EXPECT_TRUE(waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(d.block.get()); }));
+        seen = decodeStore(*d.block->pSharedMem);
+        corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+        return seen;
+    }
+
+    std::shared_ptr<DsoInstrument> dso;
+    std::vector<VoltageCursorData_Struct*> cursors;
+};
+
+TEST_F(DsoThreadTest, AcquisitionDeliversCaptureAfterCaptureThroughTheStoreToken) {
+    Device& d = runningSetUp(1);
+    CDSO5300App& app = *d.app;
+    sink.clear();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    EXPECT_EQ(app.GetThisDeviceRunStatus(), 1);
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_RUN_STARTED), 1u);
+    for (std::size_t n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        const auto seen = drawOnce(d);
+        ASSERT_GT(seen.size(), 100u);
+        EXPECT_LT(seen.front().time, 0); // the trigger at 0 lies inside the capture
+        EXPECT_GT(d.block->pSharedMem->EndTime, 0);
+    }
+    EXPECT_EQ(sink.messages(corvanta::WMU_DEVICE_NEW_DATA).front().wParam, 1u);
+    EXPECT_EQ(app.Run_Thread_Device(), 1); // already running
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+    EXPECT_EQ(app.GetThisDeviceRunStatus(), 0);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 0); // nothing runs
+    // The token is free again for the frame.
+    EXPECT_TRUE(waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(d.block.get()); }));
+    corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+}
+
+TEST_F(DsoThreadTest, StoppingNeverWaitsForAFrameThatIsNotDrawn) {
+    Device& d = runningSetUp(1);
+    CDSO5300App& app = *d.app;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    // Nobody draws: the thread waits for Done, and a stop still ends it.
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+    EXPECT_EQ(app.GetThisDeviceRunStatus(), 0);
+}
+
+TEST_F(DsoThreadTest, SingleShotDeliversExactlyOneCaptureAndTellsThePage) {
+    Device& d = runningSetUp(2);
+    CDSO5300App& app = *d.app;
+    sink.clear();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    drawOnce(d);
+    ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
+    EXPECT_EQ(sink.messages(corvanta::WMU_SINGLE_CAPTURE_DONE).front().target, kNormalPage);
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 1u);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 0); // it ended by itself
+}
+
+TEST_F(DsoThreadTest, AutomaticModeForcesATriggerWhenNoneComes) {
+    Device& d = runningSetUp(0, false);
+    CDSO5300App& app = *d.app;
+    sink.clear();
+    d.usb->clearWrites();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    const auto forced = d.usb->writesOf(142);
+    EXPECT_NE(std::find(forced.begin(), forced.end(), 1), forced.end());
+    drawOnce(d);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
+TEST_F(DsoThreadTest, NormalModeWaitsForTheTrigger) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    sink.clear();
+    d.usb->clearWrites();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    // Plenty of polls go by, and no trigger is forced.
+    ASSERT_TRUE(waitUntil([&] { return dso->log().size() > 300; }));
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 0u);
+    const auto forced = d.usb->writesOf(142);
+    EXPECT_EQ(std::find(forced.begin(), forced.end(), 1), forced.end());
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
+TEST_F(DsoThreadTest, ASettingChangedDuringACaptureReprogramsBeforeTheNext) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    sink.clear();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(waitUntil([&] { return dso->log().size() > 100; }));
+    d.usb->clearWrites();
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting.CH[0].nDSOCHnVoltage_Per_DIV = 8;
+        app.Setting.CH[0].pTriggerCursor->Voltage = 0.0; // now it triggers
+    }
+    app.hReConfigEvent->set();
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    const auto gains = d.usb->writesOf(20);
+    ASSERT_FALSE(gains.empty());
+    EXPECT_EQ(gains.front(), 0x98); // index 8 reached the amplifier before the capture was read
+    drawOnce(d);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
+TEST_F(DsoThreadTest, UnplugMidCaptureLeavesTheDeviceDisconnectedAndARePlugFindsItAgain) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    std::vector<CSizingControlBar*> bars;
+    app.CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(waitUntil([&] { return dso->log().size() > 100; })); // waiting for a trigger
+    bus->unplug(*dso);
+    ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 0);
+    EXPECT_EQ(app.Run_Thread_Device(), 0); // nothing to run on
+    EXPECT_EQ(app.CheckThisDeviceChange(), 0);
+
+    bus->plug(dso);
+    EXPECT_EQ(app.CheckThisDeviceChange(), 1);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    EXPECT_EQ(app.GetThisDeviceReadExtKeyRunStatus(), 1);
+
+    // And it captures again.
+    app.Setting.CH[0].pTriggerCursor->Voltage = 0.0;
+    sink.clear();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    EXPECT_EQ(app.GetThisDeviceReadExtKeyRunStatus(), 0); // the key watch gave way
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    drawOnce(d);
+    EXPECT_EQ(app.Stop_Thread_Device(1), 1);
+    EXPECT_EQ(app.GetThisDeviceReadExtKeyRunStatus(), 1);
+}
+
+TEST_F(DsoThreadTest, RunKeyGoesToThePageWhileIdleAndWhileAcquiring) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    app.Setting.nExt_ButtonFunSEL = 1;
+    ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
+    sink.clear();
+    dso->pressRunKey();
+    ASSERT_TRUE(sink.waitFor(CDSO5300App::WM_COMMAND, 1, 10s));
+    auto command = sink.messages(CDSO5300App::WM_COMMAND).front();
+    EXPECT_EQ(command.target, kNormalPage);
+    EXPECT_EQ(command.wParam, static_cast<corvanta::WParam>(CDSO5300App::IdRunStop));
+    ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceReadExtKeyRunStatus() == 0; }));
+
+    // While acquiring, function 2 forces a trigger through the page.
+    app.Setting.nExt_ButtonFunSEL = 2;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    sink.clear();
+    dso->pressRunKey();
+    ASSERT_TRUE(sink.waitFor(CDSO5300App::WM_COMMAND, 1, 10s));
+    command = sink.messages(CDSO5300App::WM_COMMAND).front();
+    EXPECT_EQ(command.wParam, static_cast<corvanta::WParam>(CDSO5300App::IdForceTrigger));
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
+TEST_F(DsoThreadTest, PausedThreadsLeaveTheInstrumentAloneUntilResumedOrStopped) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(waitUntil([&] { return dso->log().size() > 50; }));
+    app.Suspend_This_Device_All_Thread();
+    std::this_thread::sleep_for(20ms); // a poll under way finishes
+    const std::size_t before = dso->log().size();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(dso->log().size(), before);
+    app.Resume_This_Device_All_Thread();
+    ASSERT_TRUE(waitUntil([&] { return dso->log().size() > before + 20; }));
+    app.Suspend_This_Device_All_Thread();
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1); // a stop ends a paused thread too
+    app.Resume_This_Device_All_Thread();
+}
+
+TEST_F(DsoThreadTest, SuspendStopsTheWorkAndResumeStartsTheSameThreadAgain) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_EQ(app.Suspend_Device(), 1);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_SUSPEND);
+    EXPECT_EQ(app.GetThisDeviceRunStatus(), 1); // kept as the note to start again
+    EXPECT_TRUE(dso->isSuspended());
+    EXPECT_EQ(app.CheckThisDeviceChange(), 0); // left alone while suspended
+    ASSERT_EQ(app.Resume_Device(), 1);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    EXPECT_EQ(app.GetThisDeviceRunStatus(), 1);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+    // Closing the bar of an idle device switches the instrument off.
+    app.CloseThisDeviceBar();
+    EXPECT_FALSE(dso->fpgaPowered());
+    EXPECT_TRUE(d.block->SignalLabelArray.empty());
+}
