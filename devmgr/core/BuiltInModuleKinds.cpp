@@ -10,6 +10,9 @@
 #if defined(CORVANTA_HAVE_YFILE)
 #include "file/YFileApp.h"
 #endif
+#if defined(CORVANTA_HAVE_DSO5300)
+#include "dso/DSO5300App.h"
+#endif
 
 // The kinds of the modules this build links. A module that is not built is simply not here: its
 // devices are not searched for, and a document's device of its type is not re-created.
@@ -29,6 +32,23 @@ void addBuiltInModuleKinds(ModuleKindTable& table) {
         mso.productId = corvanta::usbids::kProductMso;
         mso.create = [] { return std::make_unique<CVemora_MApp>(); };
         table.registerKind(std::move(mso));
+    }
+#endif
+#if defined(CORVANTA_HAVE_DSO5300)
+    {
+        DeviceModuleKind dso;
+        dso.type = DEVICE_TYPE_DSO;
+        dso.instrument = true;
+        dso.scope = true;
+        dso.sketchWord = "DSO";
+        dso.showNameFormat = std::string(CDSO5300App::ShowNameWord) + "%X%X%X%X%X%X%X";
+        dso.prefixWord = corvanta::DeviceNames::DsoPrefix;
+        dso.bundleBase = "DSO5300"; // the module carries its own texts, the same in every language
+        dso.bundlePerLanguage = false;
+        dso.vendorId = corvanta::usbids::kVendorId;
+        dso.productId = corvanta::usbids::kProductDso;
+        dso.create = [] { return std::make_unique<CDSO5300App>(); };
+        table.registerKind(std::move(dso));
     }
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
