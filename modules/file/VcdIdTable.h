@@ -11,13 +11,17 @@ namespace corvanta {
 
 // Identifier code -> variable index. One-byte codes index an array; codes of up to seven bytes
 // (nearly all the others) are packed into one integer and kept in a flat open-addressing table;
-// longer ones go to a string map.
+// longer ones go to a string map. Its lookups are not exported, so the reader calls them directly
+// (an exported inline member would be called through the symbol table).
 class VcdIdTable {
 public:
     VcdIdTable() : m_slots(64) { m_single.fill(-1); }
 
+    // The variable of a one-byte code, -1 when it was never added.
+    int findOne(char code) const { return m_single[static_cast<unsigned char>(code)]; }
+
     // -1 when the code was never added.
-    int find(std::string_view code) const {
+    [[gnu::visibility("hidden")]] int find(std::string_view code) const {
         if (code.size() == 1)
             return m_single[static_cast<unsigned char>(code[0])];
         if (code.size() <= 7) {
@@ -36,7 +40,7 @@ public:
     }
 
     // Adds the code unless it is there already (the first one stays). True when added.
-    bool add(std::string_view code, int value) {
+    [[gnu::visibility("hidden")]] bool add(std::string_view code, int value) {
         if (find(code) >= 0)
             return false;
         if (code.size() == 1) {

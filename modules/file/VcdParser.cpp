@@ -4,6 +4,7 @@
 #include "VcdTokenizer.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace corvanta {
@@ -68,6 +69,61 @@ bool parseDecimal(std::string_view s, std::int64_t& out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// What the first byte of a token in the changes makes of it, for the direct scanning.
+enum Lead : std::uint8_t {
+    LeadSeparator, // no token: blank, tab, carriage return, line feed
+    LeadLevel,     // a scalar change ("1!", or "1" with the code as the next token)
+    LeadTime,      // '#': a time stamp when digits follow
+    LeadVector,    // 'b', 'B'
+    LeadOther,     // '$' (keywords), 'r', 'R' (reals): read token by token
+};
+
+constexpr std::array<std::uint8_t, 256> makeLeadTable() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = vcd_detail::kSeparator[c] ? LeadSeparator : LeadLevel;
+    t['#'] = LeadTime;
+    t['b'] = t['B'] = LeadVector;
+    t['$'] = t['r'] = t['R'] = LeadOther;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kLead = makeLeadTable();
+
+constexpr std::array<char, 256> makeLevelTable() {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = GetValueFromChar(static_cast<char>(c));
+    return t;
+}
+constexpr std::array<char, 256> kLevel = makeLevelTable();
+
+inline char levelOf(char c) {
+    return kLevel[static_cast<unsigned char>(c)];
+}
+inline bool isSeparator(char c) {
+    return VcdTokenizer::isSeparator(c);
+}
+
+// Bit 7 of each byte of the result is set where the byte of x is not zero.
+inline std::uint64_t nonZeroBytes(std::uint64_t x) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return (((x & low7) + low7) | x) & ~low7;
+}
+
+// What a sink without a run of its own writes a run through: the sink itself.
+template <class Sink> struct SinkRun {
+    Sink& sink;
+    bool time(std::int64_t ns) { return sink.time(ns); }
+    bool value(std::int32_t sourceId, char level) { return sink.value(sourceId, level); }
+};
+
+template <class Sink> auto runOf(Sink& sink) {
+    if constexpr (requires { sink.run(); })
+        return sink.run();
+    else
+        return SinkRun<Sink>{sink};
+}
+
 const char* sectionName(int code) {
     for (const Word& w : kKeywords)
         if (w.code == code)
@@ -100,14 +156,14 @@ int VcdParserBase::tokenCode(std::string_view token) {
     return Plain;
 }
 
-template <class Sink> bool BasicVcdParser<Sink>::ensureTime() {
+template <class Sink> template <class Out> inline bool BasicVcdParser<Sink>::ensureTime(Out& out) {
     // Changes before the first time stamp are the values at time 0.
     if (m_haveTime)
         return true;
     m_haveTime = true;
     m_lastTicks = 0;
     m_lastNs = 0;
-    if (!m_sink.time(0)) {
+    if (!out.time(0)) {
         m_report.stop = VcdReport::Stop::StoreFull;
         return false;
     }
@@ -115,10 +171,12 @@ template <class Sink> bool BasicVcdParser<Sink>::ensureTime() {
     return true;
 }
 
-template <class Sink> inline bool BasicVcdParser<Sink>::write(std::int32_t sourceId, char level) {
-    if (!m_haveTime && !ensureTime())
+template <class Sink>
+template <class Out>
+inline bool BasicVcdParser<Sink>::write(Out& out, std::int32_t sourceId, char level) {
+    if (!m_haveTime && !ensureTime(out))
         return false;
-    if (!m_sink.value(sourceId, level)) {
+    if (!out.value(sourceId, level)) {
         m_report.stop = VcdReport::Stop::StoreFull;
         return false;
     }
@@ -127,16 +185,23 @@ template <class Sink> inline bool BasicVcdParser<Sink>::write(std::int32_t sourc
     return true;
 }
 
-template <class Sink> inline bool BasicVcdParser<Sink>::applyScalar(const Variable& v, char level) {
-    if (v.width == 1)
-        return write(v.firstSource, GetValueFromChar(level));
-    return applyVector(v, std::string_view(&level, 1));
+template <class Sink> void BasicVcdParser<Sink>::parse(VcdSource& source) {
+    parse(source, VcdTokenizer::DefaultBufferSize);
 }
 
-template <class Sink> void BasicVcdParser<Sink>::parse(VcdSource& source) {
-    VcdTokenizer tokenizer(source);
+template <class Sink> void BasicVcdParser<Sink>::parse(VcdSource& source, std::size_t bufferSize) {
+    VcdTokenizer tokenizer(source, bufferSize);
     std::string_view token;
-    while (tokenizer.next(token)) {
+    for (;;) {
+        // The changes are scanned straight from the buffer; whatever that scan leaves (a piece
+        // boundary, a keyword, anything unusual) is read token by token.
+        if (m_pending == Pending::None) {
+            const int context = top();
+            if ((context == TimeStamp || context == KwDumpvars || context == KwDumpon) && !scanData(tokenizer))
+                break;
+        }
+        if (!tokenizer.next(token))
+            break;
         if (tokenizer.tokenCut()) {
             // Longer than any sensible token: not a name, a code or a value of this file.
             if (top() == TimeStamp || top() == KwDumpvars || top() == KwDumpon)
@@ -161,6 +226,127 @@ template <class Sink> void BasicVcdParser<Sink>::parse(VcdSource& source) {
         }
     }
     m_pending = Pending::None;
+}
+
+// Reads the changes of the section on top ("#n", "$dumpvars", "$dumpon") straight from the
+// tokenizer's buffer: time stamps, scalar changes whose code is joined to the level and vector
+// changes with their code, all for declared variables that have signals. It does exactly what
+// handleToken does with the same tokens, and leaves every other token, and any token that may go
+// on past the bytes at hand, to it. The loops stop at the end of the data on the bytes "$$ " the
+// tokenizer keeps after it.
+template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenizer) {
+    const char* p = tokenizer.cursor();
+    const char* const end = tokenizer.limit();
+    std::int64_t line = tokenizer.currentLine();
+    std::int64_t lastTokenLine = 0;
+    auto out = runOf(m_sink);             // everything written here goes through it
+    char* const levels = m_levels.data(); // no variable is declared meanwhile
+    bool go = true;
+    m_pendingDiscarded = false;
+    for (;;) {
+        while (isSeparator(*p)) {
+            line += *p == '\n';
+            ++p;
+        }
+        if (p >= end) {
+            p = end;
+            break;
+        }
+        const char* q = p + 1;
+        const std::uint8_t lead = kLead[static_cast<unsigned char>(*p)];
+        if (lead == LeadLevel) {
+            // Mostly a run of lines that each hold one scalar change with a one-byte code of a
+            // one-bit variable (a separator is no code, so the table tells both). p[2] is data or
+            // the tokenizer's "$$": no check for the end is needed.
+            std::int32_t source;
+            if (m_haveTime && p[2] == '\n' && (source = m_oneBitSource[static_cast<unsigned char>(p[1])]) >= 0) {
+                const char* const run = p;
+                do {
+                    const char level = levelOf(*p);
+                    p += 3;
+                    if (!out.value(source, level)) {
+                        m_report.stop = VcdReport::Stop::StoreFull;
+                        go = false;
+                        break;
+                    }
+                    levels[source] = level;
+                } while (kLead[static_cast<unsigned char>(*p)] == LeadLevel && p[2] == '\n' &&
+                         (source = m_oneBitSource[static_cast<unsigned char>(p[1])]) >= 0);
+                const std::int64_t changes = (p - run) / 3;
+                m_report.valueRecords += go ? changes : changes - 1;
+                line += changes;
+                lastTokenLine = line - 1;
+                if (!go)
+                    break;
+                continue;
+            }
+            while (!isSeparator(*q))
+                ++q;
+            if (q >= end || q == p + 1)
+                break; // may go on in the next piece, or a lone level whose code follows
+            const int variable = m_ids.find(std::string_view(p + 1, static_cast<std::size_t>(q - p - 1)));
+            if (variable < 0)
+                break;
+            const Variable& v = m_variables[static_cast<std::size_t>(variable)];
+            if (v.firstSource < 0)
+                break;
+            lastTokenLine = line;
+            const char* const token = p;
+            p = q;
+            go = v.width == 1 ? write(out, v.firstSource, levelOf(*token))
+                              : applyVector(out, v, std::string_view(token, 1));
+        } else if (lead == LeadTime) {
+            // At most 18 digits always fit 64 bits; longer ones are left to the exact check.
+            std::uint64_t ticks = 0;
+            while (static_cast<unsigned char>(*q - '0') < 10) {
+                ticks = ticks * 10 + static_cast<unsigned char>(*q - '0');
+                ++q;
+            }
+            if (q >= end || q == p + 1 || q - p > 19 || !isSeparator(*q))
+                break;
+            lastTokenLine = line;
+            p = q;
+            m_depth = 0;
+            push(TimeStamp);
+            go = timeTicks(out, static_cast<std::int64_t>(ticks), line);
+        } else if (lead == LeadVector) {
+            while (!isSeparator(*q))
+                ++q;
+            if (q >= end || q == p + 1)
+                break; // may go on, or no bits
+            // The code is the next token.
+            const char* c = q;
+            std::int64_t codeLine = line;
+            while (isSeparator(*c)) {
+                codeLine += *c == '\n';
+                ++c;
+            }
+            if (c >= end)
+                break;
+            const char* e = c + 1;
+            while (!isSeparator(*e))
+                ++e;
+            if (e >= end)
+                break;
+            const int variable =
+                e == c + 1 ? m_ids.findOne(*c) : m_ids.find(std::string_view(c, static_cast<std::size_t>(e - c)));
+            if (variable < 0)
+                break;
+            const Variable& v = m_variables[static_cast<std::size_t>(variable)];
+            if (v.firstSource < 0)
+                break;
+            line = lastTokenLine = codeLine;
+            const std::string_view bits(p + 1, static_cast<std::size_t>(q - p - 1));
+            p = e;
+            go = applyVector(out, v, bits);
+        } else {
+            break;
+        }
+        if (!go)
+            break;
+    }
+    tokenizer.advanceTo(p, line, lastTokenLine);
+    return go;
 }
 
 template <class Sink> bool BasicVcdParser<Sink>::handleToken(std::string_view token, std::int64_t line) {
@@ -361,13 +547,16 @@ template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
         for (std::int32_t bit = 0; bit < v.width; ++bit)
             m_sink.signal(name, m_signalCount + bit);
         m_signalCount += v.width;
-        m_levels.resize(static_cast<std::size_t>(m_signalCount), 0);
+        m_levels.resize(static_cast<std::size_t>(m_signalCount) + 8, 0);
         ++m_report.variables;
         m_report.signals = m_signalCount;
     }
     // A second declaration of a code shares the first one's changes (the first one stays).
-    if (m_ids.add(m_varCode, static_cast<int>(m_variables.size())))
+    if (m_ids.add(m_varCode, static_cast<int>(m_variables.size()))) {
         m_variables.push_back(v);
+        if (m_varCode.size() == 1 && v.width == 1 && v.firstSource >= 0)
+            m_oneBitSource[static_cast<unsigned char>(m_varCode[0])] = v.firstSource;
+    }
 }
 
 template <class Sink> bool BasicVcdParser<Sink>::timeStamp(std::string_view token, std::int64_t line) {
@@ -379,11 +568,21 @@ template <class Sink> bool BasicVcdParser<Sink>::timeStamp(std::string_view toke
         m_report.stopLine = line;
         return false;
     }
-    // Exact: ns = ticks * mul / div, truncated (div is 1 for units of a nanosecond and more).
+    return timeTicks(m_sink, ticks, line);
+}
+
+// A time stamp of `ticks` (the section stack already reset to it).
+template <class Sink>
+template <class Out>
+inline bool BasicVcdParser<Sink>::timeTicks(Out& out, std::int64_t ticks, std::int64_t line) {
+    // Exact: ns = ticks * mul / div, truncated (div is 1 for units of a nanosecond and more,
+    // else 1000 or 1000000: divisions by a constant when the product fits 64 bits).
     std::int64_t ns = 0;
     bool fits = true;
     if (m_div == 1) {
         fits = !__builtin_mul_overflow(ticks, m_mul, &ns);
+    } else if (std::int64_t product; !__builtin_mul_overflow(ticks, m_mul, &product)) {
+        ns = m_div == 1000 ? product / 1000 : product / 1000000;
     } else {
         const __int128 scaled = static_cast<__int128>(ticks) * m_mul / m_div;
         fits = scaled <= std::numeric_limits<std::int64_t>::max();
@@ -407,7 +606,7 @@ template <class Sink> bool BasicVcdParser<Sink>::timeStamp(std::string_view toke
     m_haveTime = true;
     m_lastTicks = ticks;
     m_lastNs = ns;
-    if (!m_sink.time(ns)) {
+    if (!out.time(ns)) {
         m_report.stop = VcdReport::Stop::StoreFull;
         m_report.stopLine = line;
         return false;
@@ -457,16 +656,21 @@ template <class Sink> bool BasicVcdParser<Sink>::applyPending(int variable) {
         ++m_report.malformedValues;
         return true;
     }
-    if (pending == Pending::Scalar)
-        return applyScalar(v, m_pendingLevel);
+    if (pending == Pending::Scalar) {
+        if (v.width == 1)
+            return write(m_sink, v.firstSource, GetValueFromChar(m_pendingLevel));
+        return applyVector(m_sink, v, std::string_view(&m_pendingLevel, 1));
+    }
     if (m_pendingBits.empty()) {
         ++m_report.malformedValues;
         return true;
     }
-    return applyVector(v, m_pendingBits);
+    return applyVector(m_sink, v, m_pendingBits);
 }
 
-template <class Sink> bool BasicVcdParser<Sink>::applyVector(const Variable& v, std::string_view bits) {
+template <class Sink>
+template <class Out>
+inline bool BasicVcdParser<Sink>::applyVector(Out& out, const Variable& v, std::string_view bits) {
     // Right-aligned: a shorter value is extended on the left with 0 when it starts with 0 or 1,
     // else with its first level (x or z); a longer one keeps its rightmost bits. The signal with
     // the lowest source id is the leftmost bit.
@@ -477,15 +681,55 @@ template <class Sink> bool BasicVcdParser<Sink>::applyVector(const Variable& v, 
         bits.remove_prefix(bits.size() - width);
     } else {
         pad = width - bits.size();
-        fill = GetValueFromChar(bits[0]);
+        fill = levelOf(bits[0]);
         if (fill == '1')
             fill = '0';
     }
-    for (std::size_t k = 0; k < width; ++k) {
-        const char level = k < pad ? fill : GetValueFromChar(bits[k - pad]);
-        const std::int32_t source = v.firstSource + static_cast<std::int32_t>(k);
-        if (m_levels[static_cast<std::size_t>(source)] != level && !write(source, level))
+    // Eight bits at a time, their levels packed in a word (byte j: bit base + j): only the ones
+    // whose level differs from the last one written are written, in order. The last levels are
+    // read and put back a word at a time (m_levels has eight spare bytes past any variable); the
+    // bytes past the variable are put back as they were.
+    char* const last = m_levels.data() + v.firstSource;
+    for (std::size_t base = 0; base < width; base += 8) {
+        const std::size_t count = width - base < 8 ? width - base : 8;
+        std::uint64_t next = 0;
+        bool packed = false;
+        if (base >= pad && count == 8) {
+            std::uint64_t raw;
+            std::memcpy(&raw, bits.data() + (base - pad), 8);
+            // All '0' and '1': the bytes are their own levels.
+            if ((raw | 0x0101010101010101ull) == 0x3131313131313131ull) {
+                next = raw;
+                packed = true;
+            }
+        }
+        if (!packed) {
+            for (std::size_t j = 0; j < count; ++j) {
+                const std::size_t k = base + j;
+                const char level = k < pad ? fill : levelOf(bits[k - pad]);
+                next |= static_cast<std::uint64_t>(static_cast<unsigned char>(level)) << (8 * j);
+            }
+        }
+        const std::uint64_t keep = count == 8 ? 0 : ~std::uint64_t(0) << (8 * count);
+        std::uint64_t old;
+        std::memcpy(&old, last + base, 8);
+        std::uint64_t differ = nonZeroBytes((next ^ old) & ~keep);
+        if (differ == 0)
+            continue;
+        if (!m_haveTime && !ensureTime(out))
             return false;
+        do {
+            const unsigned j = static_cast<unsigned>(__builtin_ctzll(differ)) >> 3;
+            const auto level = static_cast<char>(next >> (8 * j));
+            if (!out.value(v.firstSource + static_cast<std::int32_t>(base + j), level)) {
+                m_report.stop = VcdReport::Stop::StoreFull;
+                return false; // nothing more is read: the last levels are not needed
+            }
+            ++m_report.valueRecords;
+            differ &= differ - 1;
+        } while (differ != 0);
+        const std::uint64_t merged = (next & ~keep) | (old & keep);
+        std::memcpy(last + base, &merged, 8);
     }
     return true;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Level byte of a level character: '0', '1', 'z' for z and Z, 'x' for every other character.
-inline char GetValueFromChar(char c) {
+constexpr char GetValueFromChar(char c) {
     switch (c) {
     case '0':
         return '0';
@@ -26,6 +26,8 @@ inline char GetValueFromChar(char c) {
 }
 
 namespace corvanta {
+
+class VcdTokenizer;
 
 // Keyword codes and limits of the VCD reader, shared by every instance of it.
 class VcdParserBase {
@@ -70,13 +72,18 @@ public:
 // differs from its last level) and real changes ("r1.5 !", skipped). "$dumpvars" and "$dumpon"
 // carry changes; the bodies of "$dumpall", "$dumpoff", "$comment" and the other sections are
 // not read.
-// Sink: VcdSink, or a class with the same three members that the reader calls directly.
+// Sink: VcdSink, or a class with the same three members that the reader calls directly. A sink
+// may also offer run(): an object with the same time and value members through which a stretch
+// of changes read straight from the buffer is written; it is made when such a stretch starts and
+// let go when it ends, and the sink itself is not called meanwhile.
 template <class Sink> class BasicVcdParser : public VcdParserBase {
 public:
-    explicit BasicVcdParser(Sink& sink) : m_sink(sink) {}
+    explicit BasicVcdParser(Sink& sink) : m_sink(sink) { m_oneBitSource.fill(-1); }
 
     // Reads the whole source (once). The report tells how it ended.
     void parse(VcdSource& source);
+    // The same through a buffer of the given size (pieces of the file are read into it).
+    void parse(VcdSource& source, std::size_t bufferSize);
     const VcdReport& report() const { return m_report; }
 
 private:
@@ -89,6 +96,7 @@ private:
     static constexpr int Bottom = -2; // top of an empty stack
 
     bool handleToken(std::string_view token, std::int64_t line); // false: stop reading
+    bool scanData(VcdTokenizer& tokenizer);                      // false: stop reading
     int top() const { return m_depth == 0 ? Bottom : m_stack[m_depth - 1]; }
     void push(int code);
     void closeSection();
@@ -99,10 +107,11 @@ private:
     bool timeStamp(std::string_view token, std::int64_t line);
     bool valueToken(std::string_view token);
     bool applyPending(int variable);
-    [[gnu::always_inline]] bool applyScalar(const Variable& v, char level);
-    bool applyVector(const Variable& v, std::string_view bits);
-    [[gnu::always_inline]] bool write(std::int32_t sourceId, char level);
-    bool ensureTime();
+    // The writing steps, through the sink or a run of it (Out).
+    template <class Out> bool timeTicks(Out& out, std::int64_t ticks, std::int64_t line);
+    template <class Out> bool applyVector(Out& out, const Variable& v, std::string_view bits);
+    template <class Out> bool write(Out& out, std::int32_t sourceId, char level);
+    template <class Out> bool ensureTime(Out& out);
 
     Sink& m_sink;
     VcdReport m_report;
@@ -126,8 +135,10 @@ private:
 
     std::vector<Variable> m_variables;
     VcdIdTable m_ids;
+    // One-byte codes of one-bit variables with a signal: their source id, else -1.
+    std::array<std::int32_t, 256> m_oneBitSource;
     std::int32_t m_signalCount = 0;
-    std::vector<char> m_levels; // last level written per source id, 0 before the first
+    std::vector<char> m_levels; // last level written per source id, 0 before the first (8 spare at the end)
 
     Pending m_pending = Pending::None;
     bool m_pendingDiscarded = false; // the pending change stands in a section whose changes are not kept

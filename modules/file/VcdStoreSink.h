@@ -10,16 +10,33 @@ struct SharedMemControlHandle;
 namespace corvanta {
 
 // Where a VCD import goes: one label per signal through the file device's adder (kind 1, class 0,
-// image 1), records through the module kit's store writers, which refuse what does not fit the
-// store. Called directly by the reader (no virtual call per change).
+// image 1), records through the module kit's writers, which refuse what does not fit the store.
+// Called directly by the reader (no virtual call per change).
 class VcdStoreSink final {
 public:
+    // A stretch of records in one go, through the kit's loop writer: it starts where the store
+    // stands and writes the store's counters back when it goes. Nothing else writes to the store
+    // while it lives.
+    class Run {
+    public:
+        explicit Run(SharedMemControlHandle* handle) : m_writer(handle) {}
+        bool time(std::int64_t ns) { return m_writer.time(ns) != 0; }
+        bool value(std::int32_t sourceId, char level) {
+            return m_writer.value(sourceId, static_cast<std::uint8_t>(level)) != 0;
+        }
+
+    private:
+        StoreWriter m_writer;
+    };
+
     VcdStoreSink(CYFileApp& app, SharedMemControlHandle* handle) : m_app(app), m_handle(handle) {}
     void signal(const std::string& fullName, std::int32_t sourceId);
+    // Single records, each leaving the store complete.
     bool time(std::int64_t ns) { return AddValueChangTime(m_handle, ns) != 0; }
     bool value(std::int32_t sourceId, char level) {
         return AddWaveChangeValue(m_handle, sourceId, static_cast<std::uint8_t>(level)) != 0;
     }
+    Run run() { return Run(m_handle); }
 
 private:
     CYFileApp& m_app;

@@ -6,18 +6,27 @@
 namespace corvanta {
 
 VcdTokenizer::VcdTokenizer(VcdSource& source, std::size_t bufferSize)
-    : m_source(source), m_buf(std::max<std::size_t>(bufferSize, 16)) {}
+    : m_source(source), m_capacity(std::max<std::size_t>(bufferSize, 16)), m_buf(m_capacity + 3) {
+    setEnd(0);
+}
+
+void VcdTokenizer::setEnd(std::size_t end) {
+    m_end = end;
+    m_buf[end] = '$';
+    m_buf[end + 1] = '$';
+    m_buf[end + 2] = ' ';
+}
 
 bool VcdTokenizer::readMore() {
-    if (m_eof || m_end >= m_buf.size())
+    if (m_eof || m_end >= m_capacity)
         return false;
-    const std::ptrdiff_t got = m_source.read(m_buf.data() + m_end, m_buf.size() - m_end);
+    const std::ptrdiff_t got = m_source.read(m_buf.data() + m_end, m_capacity - m_end);
     if (got <= 0) {
         m_eof = true;
         m_readFailed = got < 0;
         return false;
     }
-    m_end += static_cast<std::size_t>(got);
+    setEnd(m_end + static_cast<std::size_t>(got));
     return true;
 }
 
@@ -33,7 +42,8 @@ bool VcdTokenizer::skipSeparators() {
                 ++m_line;
             ++m_pos;
         }
-        m_pos = m_end = 0;
+        m_pos = 0;
+        setEnd(0);
         if (!readMore())
             return false;
     }
@@ -48,7 +58,8 @@ bool VcdTokenizer::nextSlow(std::string_view& token) {
                 ++m_pos;
             if (m_pos < m_end)
                 break;
-            m_pos = m_end = 0;
+            m_pos = 0;
+            setEnd(0);
             if (!readMore())
                 break;
         }
@@ -70,10 +81,10 @@ bool VcdTokenizer::nextSlow(std::string_view& token) {
         if (start > 0) {
             std::memmove(m_buf.data(), m_buf.data() + start, m_end - start);
             i -= start;
-            m_end -= start;
+            setEnd(m_end - start);
             start = 0;
         }
-        if (m_end == m_buf.size()) {
+        if (m_end == m_capacity) {
             m_tokenCut = true;
             m_skipRestOfToken = true;
             break;

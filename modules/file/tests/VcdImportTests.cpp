@@ -1,5 +1,8 @@
 #include "FileDeviceFixture.h"
+#include "RecordingSink.h"
 #include "StoreDump.h"
+
+#include "file/VcdParser.h"
 
 #include "io/ByteReader.h"
 #include "resources/Resources.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using namespace corvanta;
 
@@ -239,4 +243,110 @@ TEST(VcdImport, TokenAndTimeBaseHelpersKeepTheirCodes) {
     EXPECT_DOUBLE_EQ(CYFileApp::GetAdjTimeBase(4), 1e9);
     EXPECT_DOUBLE_EQ(CYFileApp::GetAdjTimeBase(0), 1e-3);
     EXPECT_DOUBLE_EQ(CYFileApp::GetAdjTimeBase(5), 1e-6);
+}
+
+namespace {
+
+// Hands out at most `chunk` bytes per read.
+class PieceSource : public VcdSource {
+public:
+    PieceSource(const std::string& text, std::size_t chunk) : m_text(text), m_chunk(chunk) {}
+    std::ptrdiff_t read(char* dst, std::size_t n) override {
+        const std::size_t count = std::min({n, m_chunk, m_text.size() - m_pos});
+        m_text.copy(dst, count, m_pos);
+        m_pos += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+
+private:
+    const std::string& m_text;
+    std::size_t m_chunk;
+    std::size_t m_pos = 0;
+};
+
+// The first `records` time records of the store in RecordingSink::text's form.
+std::string storeText(const ValueChangeStore& s, std::int64_t records) {
+    std::string out;
+    for (std::int64_t t = 0; t < records; ++t) {
+        out += std::to_string(s.ChangeTime[t]) + ":";
+        for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v) {
+            if (v > s.FirstValueIndex[t])
+                out += ",";
+            out += std::to_string(s.ValueSourceId[v]) + "=" + char(s.ValueLevel[v]);
+        }
+        out += ";";
+    }
+    return out;
+}
+
+// Many changes with one-byte codes, as most dump writers give them, and a few vectors: about
+// `values` changes (a vector's bits count as changes whether they change or not).
+std::string manyChanges(std::int64_t values) {
+    std::mt19937 rng(7);
+    std::string out = "$timescale 1 ns $end\n";
+    for (int i = 0; i < 64; ++i)
+        out += "$var wire 1 " + std::string(1, char('!' + i)) + " s" + std::to_string(i) + " $end\n";
+    out += "$var reg 8 a bus [7:0] $end\n$var reg 12 b wide [11:0] $end\n$enddefinitions $end\n";
+    for (std::int64_t t = 0, n = 0; n < values; t += 1 + rng() % 5) {
+        out += "#" + std::to_string(t) + "\n";
+        for (int c = 0; c < 16; ++c, ++n)
+            out += std::string(1, "01"[rng() & 1]) + char('!' + rng() % 64) + "\n";
+        out += "b";
+        for (int k = 0; k < 8; ++k)
+            out += "01"[rng() & 1];
+        out += rng() % 16 == 0 ? " b\n" : " a\n";
+        n += 8;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(VcdImport, StoreHoldsExactlyWhatTheReaderHandsOutWhateverTheReadSizes) {
+    const std::string text = manyChanges(200000);
+    RecordingSink sink;
+    VcdParser parser(sink);
+    VcdMemorySource memory(text);
+    parser.parse(memory);
+    ASSERT_GT(sink.records.size(), 8000u);
+    for (std::size_t chunk : {std::size_t(1) << 30, std::size_t(4093), std::size_t(7)}) {
+        FileDevice device;
+        PieceSource source(text, chunk);
+        device.app.importVcd(&device.block, source);
+        const ValueChangeStore& s = device.store();
+        EXPECT_FALSE(device.app.lastImportReport().cut());
+        ASSERT_EQ(s.TimeWriteCount, static_cast<std::int64_t>(sink.records.size())) << chunk;
+        EXPECT_EQ(storeText(s, s.TimeWriteCount), sink.text()) << chunk;
+        EXPECT_EQ(s.ValueWriteCount, sink.valueCount);
+        EXPECT_EQ(s.FirstValueIndex[s.TimeWriteCount], s.ValueWriteCount);
+    }
+}
+
+TEST(VcdImport, StoreFillingUpInsideARunOfChangesKeepsEveryCompleteRecord) {
+    const std::string text = manyChanges(ValueChangeStore::ValueSlots * 13 / 10);
+    RecordingSink sink;
+    sink.valueRoom = ValueChangeStore::ValueSlots;
+    VcdParser parser(sink);
+    VcdMemorySource memory(text);
+    parser.parse(memory);
+    ASSERT_TRUE(parser.report().cut());
+    // The store leaves out the record it could not complete.
+    const RecordingSink::Record partial = sink.records.back();
+    sink.records.pop_back();
+
+    FileDevice device;
+    NoticeCatcher catcher;
+    PieceSource source(text, 65521);
+    device.app.importVcd(&device.block, source);
+    const ValueChangeStore& s = device.store();
+    EXPECT_TRUE(device.app.lastImportReport().cut());
+    ASSERT_EQ(s.TimeCount, static_cast<std::int64_t>(sink.records.size()));
+    EXPECT_EQ(s.TimeWriteCount, s.TimeCount);
+    EXPECT_EQ(storeText(s, s.TimeCount), sink.text());
+    EXPECT_EQ(s.ValueWriteCount, sink.valueCount - static_cast<std::int64_t>(partial.values.size()));
+    EXPECT_EQ(s.ValueCount, s.ValueWriteCount);
+    EXPECT_EQ(s.FirstValueIndex[s.TimeWriteCount], s.ValueWriteCount);
+    EXPECT_EQ(s.EndTime, partial.time);
+    EXPECT_EQ(s.ChangeTime[s.TimeCount], s.EndTime);
+    EXPECT_EQ(catcher.notices.size(), 1u);
 }

@@ -1,8 +1,13 @@
 #include "file/VcdParser.h"
+#include "file/VcdTokenizer.h"
 
 #include "RecordingSink.h"
+#include "VcdGenerator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 using namespace corvanta;
 
@@ -331,4 +336,164 @@ TEST(VcdParser, TokenCodesFollowTheKeywordTable) {
     EXPECT_EQ(VcdParser::tokenCode("#123"), 200);
     EXPECT_EQ(VcdParser::tokenCode("#"), -1);
     EXPECT_EQ(VcdParser::tokenCode("#1a"), -1);
+}
+
+namespace {
+
+// Hands out at most `chunk` bytes per read.
+class PieceSource : public VcdSource {
+public:
+    PieceSource(const std::string& text, std::size_t chunk) : m_text(text), m_chunk(chunk) {}
+    std::ptrdiff_t read(char* dst, std::size_t n) override {
+        const std::size_t count = std::min({n, m_chunk, m_text.size() - m_pos});
+        m_text.copy(dst, count, m_pos);
+        m_pos += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+
+private:
+    const std::string& m_text;
+    std::size_t m_chunk;
+    std::size_t m_pos = 0;
+};
+
+// Everything a reading hands out and reports, as text.
+std::string readAll(const std::string& text, std::size_t bufferSize, std::size_t chunk, std::int64_t valueRoom) {
+    RecordingSink sink;
+    sink.valueRoom = valueRoom;
+    VcdParser parser(sink);
+    PieceSource source(text, chunk);
+    parser.parse(source, bufferSize);
+    const VcdReport& r = parser.report();
+    std::string out;
+    for (const auto& s : sink.signals)
+        out += s.name + "=" + std::to_string(s.source) + ";";
+    out += "\n" + sink.text() + "\nstop " + std::to_string(static_cast<int>(r.stop)) + " line " +
+           std::to_string(r.stopLine) + " times " + std::to_string(r.timeRecords) + " values " +
+           std::to_string(r.valueRecords) + " undeclared " + std::to_string(r.undeclaredValues) + " real " +
+           std::to_string(r.realValues) + " malformed " + std::to_string(r.malformedValues) + " open '" +
+           r.openSection + "' line " + std::to_string(r.openSectionLine);
+    return out;
+}
+
+// Dense changes as dump writers write them: one-byte and two-byte codes, scalar changes joined
+// and split, vectors of many widths, blank lines, carriage returns, and an error at the end.
+std::string denseDump(unsigned seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+    std::string out = "$timescale 10 ps $end\n$scope module top $end\n";
+    std::vector<std::pair<std::string, int>> vars; // code, width
+    for (int i = 0; i < 120; ++i) {
+        std::string code(1, char('!' + i % 94));
+        if (i >= 94)
+            code += char('a' + i % 7);
+        const int width = i % 9 == 0 ? 1 + pick(70) : 1;
+        vars.push_back({code, width});
+        out += "$var wire " + std::to_string(width) + " " + code + " s" + std::to_string(i) + " $end\n";
+    }
+    out += "$upscope $end\n$enddefinitions $end\n$dumpvars\n";
+    for (const auto& [code, width] : vars)
+        out += (width == 1 ? "x" : "bx ") + code + "\n";
+    out += "$end\n";
+    std::uint64_t t = 0;
+    for (int step = 0; step < 400; ++step) {
+        t += pick(3) == 0 ? 0 : 1 + pick(1000);
+        out += "#" + std::to_string(t) + (pick(10) == 0 ? "\r\n" : "\n");
+        for (int c = 0, n = static_cast<int>(pick(20)); c < n; ++c) {
+            const auto& [code, width] = vars[pick(static_cast<unsigned>(vars.size()))];
+            if (width == 1 && pick(8) != 0) {
+                out += "01xz"[pick(4) == 0 ? 2 + pick(2) : pick(2)];
+                out += (pick(12) == 0 ? " " : "") + code;
+            } else {
+                out += "b";
+                for (int k = 0, len = 1 + static_cast<int>(pick(width + 2)); k < len; ++k)
+                    out += "01xz"[pick(8) == 0 ? 2 + pick(2) : pick(2)];
+                out += (pick(6) == 0 ? "\n" : " ") + code;
+            }
+            out += pick(15) == 0 ? "\r\n" : pick(15) == 0 ? "\n\n" : "\n";
+        }
+    }
+    out += "#" + std::to_string(t / 2) + "\n0!\n"; // backwards: stops with its line
+    return out;
+}
+
+} // namespace
+
+TEST(VcdParser, ResultsDoNotDependOnTheBufferOrTheReadSizes) {
+    std::vector<std::string> texts;
+    VcdGenerator generator(4242);
+    for (int i = 0; i < 40; ++i)
+        texts.push_back(generator.make());
+    for (unsigned seed = 1; seed <= 4; ++seed)
+        texts.push_back(denseDump(seed));
+    for (const std::string& text : texts) {
+        std::size_t longest = 0;
+        std::size_t run = 0;
+        for (char c : text) {
+            run = (c == ' ' || c == '\t' || c == '\r' || c == '\n') ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        for (std::int64_t valueRoom : {std::int64_t(1) << 40, std::int64_t(700)}) {
+            const std::string expected =
+                readAll(text, VcdTokenizer::DefaultBufferSize, std::size_t(1) << 30, valueRoom);
+            for (std::size_t buffer : {16, 17, 23, 32, 61, 64, 100, 4096}) {
+                if (buffer <= longest) // a token longer than the buffer is cut: another reading
+                    continue;
+                for (std::size_t chunk : {std::size_t(1), std::size_t(5), std::size_t(1) << 30})
+                    ASSERT_EQ(readAll(text, buffer, chunk, valueRoom), expected)
+                        << "buffer " << buffer << " read " << chunk << " room " << valueRoom << "\n"
+                        << text;
+            }
+        }
+    }
+}
+
+TEST(VcdParser, ChangesAtTheEndOfTheFileWithoutLineBreakAreRead) {
+    for (const char* tail : {"1!", "b1 !", "b1\n!", "1\"", "#7", "#7\n1!"}) {
+        const std::string text = kOneBitHeader + "#5\n0!\n" + tail;
+        const std::string expected = readAll(text, 4096, 1000, std::int64_t(1) << 40);
+        EXPECT_EQ(readAll(text + "\n", 4096, 1000, std::int64_t(1) << 40), expected) << tail;
+        for (std::size_t chunk : {1, 2, 3})
+            EXPECT_EQ(readAll(text, 16, chunk, std::int64_t(1) << 40), expected) << tail;
+    }
+    const auto p = parse(kOneBitHeader + "#5\n0!\n1!");
+    EXPECT_EQ(p.sink.text(), "5:0=0,0=1;");
+}
+
+namespace {
+
+// Gives its text, then fails.
+class FailingAfter : public VcdSource {
+public:
+    explicit FailingAfter(std::string text) : m_text(std::move(text)) {}
+    std::ptrdiff_t read(char* dst, std::size_t n) override {
+        if (m_done)
+            return -1;
+        m_done = true;
+        const std::size_t count = std::min(n, m_text.size());
+        m_text.copy(dst, count);
+        return static_cast<std::ptrdiff_t>(count);
+    }
+
+private:
+    std::string m_text;
+    bool m_done = false;
+};
+
+} // namespace
+
+TEST(VcdParser, LineOfTheLastTokenIsReportedAfterARunOfChanges) {
+    // kOneBitHeader has six lines.
+    const auto open = parse(kOneBitHeader + "$dumpvars\n0!\n1\"\n\n\n");
+    EXPECT_EQ(open.report.openSection, "$dumpvars");
+    EXPECT_EQ(open.report.openSectionLine, 9);
+    EXPECT_EQ(open.sink.text(), "0:0=0,1=1;");
+
+    RecordingSink sink;
+    VcdParser parser(sink);
+    FailingAfter source(kOneBitHeader + "#3\n1!\n0\"\n1!\n\n");
+    parser.parse(source);
+    EXPECT_EQ(parser.report().stop, VcdReport::Stop::ReadError);
+    EXPECT_EQ(parser.report().stopLine, 10);
+    EXPECT_EQ(sink.text(), "3:0=1,1=0,0=1;");
 }
