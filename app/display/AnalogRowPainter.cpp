@@ -1,5 +1,7 @@
 #include "AnalogRowPainter.h"
 
+#include "FastMath.h"
+
 #include "kit/SignalLabel.h"
 
 #include <algorithm>
@@ -10,7 +12,7 @@ namespace {
 
 int truncX(double x)
 {
-    return static_cast<int>(std::trunc(x));
+    return truncToInt(x);
 }
 
 // x where the line from (x1, y1) to (x2, y2) crosses the height yb.
@@ -40,11 +42,12 @@ void clearEnvelope(SignalLabel& label)
 
 std::int64_t AnalogRowPainter::codeOf(const std::string& text)
 {
-    std::int64_t code = 0;
-    const std::size_t from = text.size() > 63 ? text.size() - 63 : 0;
-    for (std::size_t i = from; i < text.size(); ++i)
-        code = (code << 1) | (text[i] == '1' ? 1 : 0);
-    return code;
+    std::uint64_t code = 0;
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    for (std::size_t i = n > 63 ? n - 63 : 0; i < n; ++i)
+        code = (code << 1) | static_cast<std::uint64_t>(p[i] == '1');
+    return static_cast<std::int64_t>(code);
 }
 
 std::int64_t AnalogRowPainter::maximumOf(const std::string& text)
@@ -65,15 +68,24 @@ AnalogRowPainter::Channel AnalogRowPainter::channelOf(const PaintContext& ctx, c
     return c;
 }
 
-int AnalogRowPainter::valueY(const PaintContext& ctx, const SignalLabel& label, std::int64_t code)
+int AnalogRowPainter::valueY(PaintContext& ctx, const SignalLabel& label, std::int64_t code)
 {
-    const Channel ch = channelOf(ctx, label);
-    const double k = label.RowParam[ctx.row] * 1.25 / static_cast<double>(label.AnalogMaxCode);
-    const std::int64_t l = ch.lastDcOffset;
-    double d = code >= l ? k * static_cast<double>(code - l) : k * static_cast<double>(l - code);
-    if (ch.amplifier != 1.0)
-        d *= ch.amplifier;
-    const int t = static_cast<int>(std::clamp(std::trunc(d), -1e9, 1e9));
+    PaintContext::AnalogScale& a = ctx.analogScale;
+    const int h = label.RowParam[ctx.row];
+    if (a.label != &label || a.maximum != label.AnalogMaxCode || a.waveHeight != h) {
+        const Channel ch = channelOf(ctx, label);
+        a.label = &label;
+        a.maximum = label.AnalogMaxCode;
+        a.waveHeight = h;
+        a.unitsPerCode = h * 1.25 / static_cast<double>(label.AnalogMaxCode);
+        a.lastDcOffset = ch.lastDcOffset;
+        a.amplifier = ch.amplifier;
+    }
+    const std::int64_t l = a.lastDcOffset;
+    double d = code >= l ? a.unitsPerCode * static_cast<double>(code - l) : a.unitsPerCode * static_cast<double>(l - code);
+    if (a.amplifier != 1.0)
+        d *= a.amplifier;
+    const int t = truncToInt(std::clamp(d, -1e9, 1e9));
     return code >= l ? label.AnalogCentre + t : label.AnalogCentre - t;
 }
 
@@ -162,8 +174,6 @@ void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trac
         return p - s;
     };
 
-    dc.setPen(label.BusPen);
-
     if (label.DenseRun) {
         if (!out && p - lastX < EnvelopeLimit && !seg.final) {
             if (p - static_cast<int>(label.EnvelopeX.back()) > EnvelopeLimit - 1) {
@@ -180,6 +190,7 @@ void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trac
             return;
         }
         // The envelope ends: its hold, the way out of the row or the new point, then one shape.
+        dc.setPen(label.BusPen);
         double holdEnd = lastX;
         if (lastX < p - s) {
             addColumn(label, truncX(lastX), static_cast<int>(lastY));
@@ -210,6 +221,7 @@ void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trac
         label.PrevSampleX = x;
         return;
     } else if (!prevOut && !out) {
+        dc.setPen(label.BusPen);
         const double holdEnd = hold(false);
         if (mode == 0) {
             if (holdEnd == lastX)
@@ -220,11 +232,14 @@ void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trac
         }
         drewBothIn = true;
     } else if (!prevOut && out) {
+        dc.setPen(label.BusPen);
         const double holdEnd = hold(true);
         dc.line(truncX(holdEnd), lastY, truncX(crossingX(holdEnd, lastY, p, y, boundNew)), boundNew);
     } else if (prevOut && !out) {
+        dc.setPen(label.BusPen);
         dc.line(truncX(crossingX(p - s, lastY, p, y, boundPrev)), boundPrev, p, y);
     } else if (outTop != prevTop) {
+        dc.setPen(label.BusPen);
         dc.line(truncX(crossingX(p - s, lastY, p, y, boundPrev)), boundPrev,
                 truncX(crossingX(p - s, lastY, p, y, boundNew)), boundNew);
     }
@@ -235,6 +250,7 @@ void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trac
     label.ClippedTop = outTop;
 
     if (seg.final && drewBothIn && x - p > s) {
+        dc.setPen(label.BusPen);
         if (mode == 0)
             dc.line(p, y, truncX(x - s), y);
         else if (p + s <= x - s)

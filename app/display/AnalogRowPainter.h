@@ -37,7 +37,7 @@ private:
     };
     static Channel channelOf(const PaintContext& ctx, const SignalLabel& label);
     // y of a code relative to the low line (without clamping).
-    static int valueY(const PaintContext& ctx, const SignalLabel& label, std::int64_t code);
+    static int valueY(PaintContext& ctx, const SignalLabel& label, std::int64_t code);
 };
 
 } // namespace corvanta

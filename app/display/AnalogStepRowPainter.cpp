@@ -1,6 +1,7 @@
 #include "AnalogStepRowPainter.h"
 
 #include "AnalogRowPainter.h"
+#include "FastMath.h"
 
 #include "kit/SignalLabel.h"
 
@@ -37,10 +38,10 @@ void AnalogStepRowPainter::segment(PaintContext& ctx, SignalLabel& label, const 
     if (maximum <= 0)
         return;
     const int r = ctx.row;
-    const int x = static_cast<int>(std::trunc(seg.x));
+    const int x = truncToInt(seg.x);
     const double scaled = label.RowParam[r] / static_cast<double>(maximum) *
                           static_cast<double>(AnalogRowPainter::codeOf(label.BusValueText));
-    const int y = label.RowEdge[r] + static_cast<int>(std::clamp(std::trunc(scaled), -1e9, 1e9));
+    const int y = label.RowEdge[r] + truncToInt(std::clamp(scaled, -1e9, 1e9));
     HimetricPainter& dc = ctx.dc;
     dc.setPen(label.BusPen);
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "RowPainter.h"
 
+#include "kit/SignalLabel.h"
+
 #include <string>
 
 namespace corvanta {
@@ -17,6 +19,18 @@ public:
     // DrawBusSegment of a logic bus: the bus's value text (its value before the change at seg.x)
     // from the label's last x to seg.x.
     void segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const override;
+    // An empty value, or a cell inside a dense run.
+    bool quietStep(SignalLabel& label, double x) const override { return quiet(label, x); }
+    static bool quiet(SignalLabel& label, double x)
+    {
+        if (label.BusValueText.empty())
+            return true;
+        if (label.DenseRun && x - label.DenseStartX < DenseLimit) {
+            label.DenseStartX = x;
+            return true;
+        }
+        return false;
+    }
 
     // The edge width of a cell: 20 units below 80, 40 below 160, else 80.
     static int edgeWidth(double cellWidth);

@@ -9,7 +9,7 @@ namespace corvanta {
 
 int penPixels(int units, double dpi)
 {
-    const int p = static_cast<int>(std::floor(units * dpi / 2540.0 + 0.5));
+    const int p = floorToInt(units * dpi / 2540.0 + 0.5);
     return p < 1 ? 1 : p;
 }
 
@@ -21,6 +21,7 @@ HimetricPainter::HimetricPainter(MemoryBitmap& bitmap)
     m_pen = QPen(toQColor(0), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     m_pen.setCosmetic(true);
     m_painter.setPen(m_pen);
+    m_penValid = true;
 }
 
 void HimetricPainter::setPen(const SignalLabelPen& pen)
@@ -39,16 +40,25 @@ void HimetricPainter::setPen(COLORREF color, int widthUnits, Qt::PenStyle style)
 
 void HimetricPainter::setPixelPen(COLORREF color, int widthPixels, Qt::PenStyle style)
 {
-    m_pen = QPen(toQColor(m_single ? m_singleColor : color), widthPixels < 1 ? 1 : widthPixels, style, Qt::FlatCap,
-                 Qt::MiterJoin);
+    const COLORREF c = m_single ? m_singleColor : color;
+    const int w = widthPixels < 1 ? 1 : widthPixels;
+    // The painters select a pen for every segment; most are the pen already selected.
+    if (m_penValid && m_penColor == c && m_penWidth == w && m_penStyle == style)
+        return;
+    m_pen = QPen(toQColor(c), w, style, Qt::FlatCap, Qt::MiterJoin);
     m_pen.setCosmetic(true);
     m_painter.setPen(m_pen);
+    m_penValid = true;
+    m_penColor = c;
+    m_penWidth = w;
+    m_penStyle = style;
 }
 
 void HimetricPainter::setNoPen()
 {
     m_pen = QPen(Qt::NoPen);
     m_painter.setPen(m_pen);
+    m_penValid = false;
 }
 
 void HimetricPainter::setSingleColour(bool on, COLORREF color)
@@ -58,6 +68,7 @@ void HimetricPainter::setSingleColour(bool on, COLORREF color)
     if (on && m_pen.style() != Qt::NoPen) {
         m_pen.setColor(toQColor(color));
         m_painter.setPen(m_pen);
+        m_penColor = color;
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "FastMath.h"
 #include "MemoryBitmap.h"
 
 #include "text/ColorRef.h"
@@ -31,11 +32,11 @@ public:
     MemoryBitmap& bitmap() { return m_bitmap; }
     QPainter& painter() { return m_painter; }
 
-    int px(double x) const { return static_cast<int>(std::floor(x * m_sx + 0.5)); }
-    int py(double y) const { return static_cast<int>(std::floor(-y * m_sy + 0.5)); }
+    int px(double x) const { return floorToInt(x * m_sx + 0.5); }
+    int py(double y) const { return floorToInt(-y * m_sy + 0.5); }
     // Pixels to units.
-    int unitsX(int pixels) const { return static_cast<int>(std::floor(pixels / m_sx + 0.5)); }
-    int unitsY(int pixels) const { return static_cast<int>(std::floor(pixels / m_sy + 0.5)); }
+    int unitsX(int pixels) const { return floorToInt(pixels / m_sx + 0.5); }
+    int unitsY(int pixels) const { return floorToInt(pixels / m_sy + 0.5); }
 
     // ---- Pens -----------------------------------------------------------------------------------
     void setPen(const SignalLabelPen& pen);
@@ -90,6 +91,10 @@ private:
     bool m_single = false;
     COLORREF m_singleColor = 0;
     QPen m_pen;
+    bool m_penValid = false;
+    COLORREF m_penColor = 0;
+    int m_penWidth = 0;
+    Qt::PenStyle m_penStyle = Qt::SolidLine;
 };
 
 // The pixel width of a pen of `units` HIMETRIC units: at least 1.

@@ -1,5 +1,6 @@
 #include "RenderProcedure.h"
 
+#include "BusRowPainter.h"
 #include "HimetricPainter.h"
 #include "LevelRowPainter.h"
 #include "PaintContext.h"
@@ -211,7 +212,7 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
     const std::int64_t v1 = v.StartPosition;
     const double v16 = v.UnitsPerPosition;
     const int v9 = v.HimetricWidth;
-    const SourceTable table(device->SignalLabelArray);
+    const SourceTable table(device->SignalLabelArray, row);
 
     // Replay to the left edge: k is the first record after which the next record's time reaches
     // the pane's start (times never decrease); record 0 is always replayed.
@@ -246,25 +247,45 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
     double x = x0;
     std::int64_t r = k + 1;
     bool firstRecord = true;
+    // The table and the store as local arrays: the loop stores level bytes, and the compiler would
+    // otherwise reload everything reached through a pointer after each of them.
+    const bool dense = table.dense();
+    const SourceTable::Slot* const slots = table.slots();
+    const std::uint64_t slotCount = table.slotCount();
+    const std::int64_t minSource = table.minSource();
+    const SourceTable::Entry* const entryBase = table.entries();
+    const std::int32_t* const sourceIds = s.ValueSourceId;
+    const std::uint8_t* const levels = s.ValueLevel;
+    const std::int64_t* const times = s.ChangeTime;
     while (x <= limit) {
         if (firstRecord) {
-            x = std::min(timeDiff(s.ChangeTime[r], v1) * v16, cap);
+            x = std::min(timeDiff(times[r], v1) * v16, cap);
             firstRecord = false;
         } else {
-            x += std::min(timeDiff(s.ChangeTime[r], s.ChangeTime[r - 1]) * v16, cap);
+            x += std::min(timeDiff(times[r], times[r - 1]) * v16, cap);
         }
         if (r >= timeCount)
             break;
-        const std::int64_t t = s.ChangeTime[r];
+        const std::int64_t t = times[r];
         const ValueSpan span = valuesOf(s, r);
         for (std::int64_t vi = span.first; vi < span.last; ++vi) {
-            const SourceTable::Range entries = table.find(s.ValueSourceId[vi]);
-            if (entries.empty())
-                continue;
-            const std::uint8_t level = s.ValueLevel[vi];
-            for (const SourceTable::Entry& e : entries) {
-                SignalLabel& label = *e.label;
-                if (label.OnScreen[row]) {
+            const SourceTable::Entry* first;
+            const SourceTable::Entry* last;
+            if (dense) {
+                const std::uint64_t i = static_cast<std::uint64_t>(static_cast<std::int64_t>(sourceIds[vi]) - minSource);
+                if (i >= slotCount)
+                    continue;
+                first = entryBase + slots[i].begin;
+                last = entryBase + slots[i].end;
+            } else {
+                const SourceTable::Range range = table.find(sourceIds[vi]);
+                first = range.first;
+                last = range.last;
+            }
+            const std::uint8_t level = levels[vi];
+            for (const SourceTable::Entry* e = first; e != last; ++e) {
+                SignalLabel& label = *e->label;
+                if (e->onScreen && !LevelRowPainter::denseStep(label, row, x, label.CurrentLevel)) {
                     TraceSegment seg;
                     seg.x = x;
                     seg.width = widthOf(t, label.CurrentTime);
@@ -273,17 +294,20 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
                 }
                 label.CurrentLevel = level;
                 label.CurrentTime = t;
-                if (e.bus) {
-                    SignalLabel& bus = *e.bus;
-                    if (bus.OnScreen[row] && bus.CurrentTime != t) {
-                        TraceSegment seg;
-                        seg.x = x;
-                        seg.first = bus.FirstSegment != 0;
-                        e.busPainter->segment(ctx, bus, seg);
+                if (e->bus) {
+                    SignalLabel& bus = *e->bus;
+                    if (e->busOnScreen && bus.CurrentTime != t) {
+                        if (bus.FirstSegment || !(e->logicBus && BusRowPainter::quiet(bus, x))) {
+                            TraceSegment seg;
+                            seg.x = x;
+                            seg.first = bus.FirstSegment != 0;
+                            e->busPainter->segment(ctx, bus, seg);
+                        }
                         bus.FirstSegment = 0;
                     }
                     bus.CurrentTime = t;
-                    writeBusBit(bus, label.BitIndex, level);
+                    if (e->busBit)
+                        *e->busBit = static_cast<char>(level);
                 }
             }
         }

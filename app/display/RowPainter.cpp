@@ -55,17 +55,6 @@ const RowPainter& RowPainter::forLabel(const SignalLabel& label)
     return bus;
 }
 
-bool RowPainter::levelY(const SignalLabel& label, int row, std::uint8_t level, int& y)
-{
-    switch (level) {
-    case '0': y = label.RowLow2[row]; return true;
-    case '1': y = label.RowHigh[row]; return true;
-    case 'x':
-    case 'z': y = label.RowMiddle[row]; return true;
-    default: return false;
-    }
-}
-
 void RowPainter::clearRow(PaintContext& ctx, const SignalLabel& label, bool white)
 {
     const int top = label.RowTop[ctx.row];

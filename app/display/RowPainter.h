@@ -2,6 +2,8 @@
 #include "DisplayHost.h"
 #include "PaintContext.h"
 
+#include "kit/SignalLabel.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,6 +59,9 @@ public:
     virtual void start(PaintContext& ctx, SignalLabel& label, double x0) const = 0;
     // Layer 2: one segment up to seg.x.
     virtual void segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const = 0;
+    // The part of a (not final) bus segment that draws nothing, done without building the
+    // segment: true when it is done, false when segment() is needed.
+    virtual bool quietStep(SignalLabel& label, double x) const { return false; }
     // Layer 3: markers over the trace (voltage-cursor markers of analog rows).
     virtual void paintMarkers(PaintContext& ctx, SignalLabel& label, const RowBackground& bg,
                               const CursorMarkerAccess& access) const
@@ -65,7 +70,16 @@ public:
 
     // The y of a level in a row: '0' the second low line, '1' the high line, 'x' and 'z' the
     // middle line. False for any other character.
-    static bool levelY(const SignalLabel& label, int row, std::uint8_t level, int& y);
+    static bool levelY(const SignalLabel& label, int row, std::uint8_t level, int& y)
+    {
+        switch (level) {
+        case '0': y = label.RowLow2[row]; return true;
+        case '1': y = label.RowHigh[row]; return true;
+        case 'x':
+        case 'z': y = label.RowMiddle[row]; return true;
+        default: return false;
+        }
+    }
     // Clearing a row: white from 1 pixel to the width minus 2 pixels when printing white, else
     // the row colour (SelectColor for a checked row, BackColor otherwise) across the width.
     static void clearRow(PaintContext& ctx, const SignalLabel& label, bool white);

@@ -9,7 +9,7 @@
 
 namespace corvanta {
 
-SourceTable::SourceTable(const std::vector<SignalLabel*>& labels)
+SourceTable::SourceTable(const std::vector<SignalLabel*>& labels, int row)
 {
     std::map<std::int32_t, std::vector<SignalLabel*>> bySource;
     for (SignalLabel* label : labels)
@@ -21,9 +21,16 @@ SourceTable::SourceTable(const std::vector<SignalLabel*>& labels)
         for (SignalLabel* label : list) {
             Entry e;
             e.label = label;
+            e.onScreen = label->OnScreen[row] != 0;
             if (label->IsBusMember && label->CreatedFlag && label->pBus && label->pBus != label) {
                 e.bus = label->pBus;
                 e.busPainter = &RowPainter::forLabel(*label->pBus);
+                e.busOnScreen = label->pBus->OnScreen[row] != 0;
+                e.logicBus = label->pBus->Type != 2;
+                std::string& text = label->pBus->BusValueText;
+                // A member without a place (-1) or beyond the text writes nothing.
+                if (label->BitIndex >= 0 && static_cast<std::size_t>(label->BitIndex) < text.size())
+                    e.busBit = &text[static_cast<std::size_t>(label->BitIndex)];
             }
             m_entries.push_back(e);
         }

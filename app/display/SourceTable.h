@@ -20,9 +20,20 @@ public:
         SignalLabel* label = nullptr;
         SignalLabel* bus = nullptr; // set when the label is a shown bus member with a bus
         const RowPainter* busPainter = nullptr;
+        bool onScreen = false;    // the label's row is on screen in the pane row
+        bool busOnScreen = false; // the bus's row is
+        char* busBit = nullptr;   // the label's place in the bus's value text; null when it has none
+        bool logicBus = false;    // the bus is a logic bus (its quiet steps are BusRowPainter::quietStep)
+    };
+    struct Slot {
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
     };
 
-    explicit SourceTable(const std::vector<SignalLabel*>& labels);
+    // For the labels' rows in pane row `row` (their on-screen flags do not change while the
+    // device's Free mutex is held, as during a render). The bus texts must have their final length
+    // (the labels are prepared): the entries point into them.
+    SourceTable(const std::vector<SignalLabel*>& labels, int row);
 
     // The entries of a source; an empty range for a source no label carries.
     struct Range {
@@ -50,11 +61,15 @@ public:
     // The distinct sources that have labels.
     const std::vector<std::int32_t>& sources() const { return m_sources; }
 
+    // The table as arrays, for a scan over many value records: when dense(), the entries of a
+    // source are entries()[slots()[source - minSource()]] for a source inside the slots.
+    bool dense() const { return m_dense; }
+    const Slot* slots() const { return m_slots.data(); }
+    std::size_t slotCount() const { return m_slots.size(); }
+    std::int64_t minSource() const { return m_minSource; }
+    const Entry* entries() const { return m_entries.data(); }
+
 private:
-    struct Slot {
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
-    };
     std::vector<Entry> m_entries; // grouped by source
     std::vector<std::int32_t> m_sources;
     bool m_dense = true;

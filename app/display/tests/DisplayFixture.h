@@ -164,6 +164,56 @@ public:
         endStoreCapture(&h, s.timeOf(s.samples));
     }
 
+    // Fills the store to the last value slot (2,621,440 value records) with a busy capture: a
+    // counter on pod A (bit 0 a clock), random data on pod B and a noisy sine on the analog
+    // channel, one sample every `step` ns. The last instant gets only the changes that still fit.
+    void writeFull(std::int64_t step = 10)
+    {
+        beginStoreCapture(&h, static_cast<double>(step), true);
+        StoreWriter w(&h);
+        int last[28];
+        std::fill(std::begin(last), std::end(last), 99);
+        std::uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        std::int64_t values = 0, times = 0, t = 0;
+        for (int i = 0;; ++i) {
+            t = static_cast<std::int64_t>(i) * step;
+            int changes[28];
+            int n = 0;
+            int level[28];
+            level[0] = i & 1;
+            for (int b = 1; b < 9; ++b)
+                level[b] = (i >> b) & 1;
+            for (int b = 0; b < 9; ++b)
+                level[9 + b] = (next() % 10) < 8 ? 1 - (last[9 + b] == 1) : (last[9 + b] == 1);
+            const int code = std::clamp(
+                static_cast<int>(512 + 400 * std::sin(i / 900.0) + static_cast<int>(next() % 9) - 4), 0, 1023);
+            for (int b = 0; b < 10; ++b)
+                level[18 + b] = (code >> b) & 1;
+            for (int src = 0; src < 28; ++src)
+                if (level[src] != last[src])
+                    changes[n++] = src;
+            if (n == 0)
+                continue;
+            if (times >= ValueChangeStore::MaxTimeRecords)
+                break;
+            const std::int64_t room = ValueChangeStore::ValueSlots - values;
+            if (room <= 0)
+                break;
+            w.time(t);
+            ++times;
+            for (int c = 0; c < n && c < room; ++c) {
+                w.value(changes[c], static_cast<std::uint8_t>('0' + level[changes[c]]));
+                last[changes[c]] = level[changes[c]];
+                ++values;
+            }
+        }
+        endStoreCapture(&h, t);
+    }
+
     SharedMemControlHandle h;
     SignalLabel* analog = nullptr;
 };

@@ -1,0 +1,237 @@
+// The render procedure against a plain reading of its algorithm: replay every record from the
+// first, find each change's labels by searching the label list, scan for a signal's next change.
+// The fast procedure (source table, binary search for the left edge, backward replay, one scan for
+// the next changes) must leave the same pixels and the same label states.
+#include "DisplayFixture.h"
+
+#include "display/HimetricPainter.h"
+#include "display/LevelRowPainter.h"
+#include "display/PaintContext.h"
+#include "display/RenderProcedure.h"
+#include "display/RowPainter.h"
+
+#include "kernel/Event.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+// The algorithm as written: steps 5 to 8 with linear searches.
+void referenceRender(RenderJobStruct& job)
+{
+    const ValueChangeStore& s = *job.store;
+    ValueChangeStore& store = *job.store;
+    SharedMemControlHandle& d = *job.device;
+    const ViewScale& v = job.scale;
+    const int row = job.paneRow;
+    const std::int64_t count = s.TimeCount;
+    if (count == 0)
+        return;
+    if (v.StartPosition >= s.ChangeTime[count]) {
+        store.ReadTimeIndex = count - 1;
+        return;
+    }
+    auto forEachLabel = [&](std::int32_t source, auto&& f) {
+        for (SignalLabel* l : d.SignalLabelArray)
+            if (!l->IsBus && l->Source == source)
+                f(*l);
+    };
+    auto writeBit = [](SignalLabel& bus, int bit, std::uint8_t level) {
+        if (bit >= 0 && static_cast<std::size_t>(bit) < bus.BusValueText.size())
+            bus.BusValueText[static_cast<std::size_t>(bit)] = static_cast<char>(level);
+    };
+    std::int64_t k = 0;
+    for (;; ++k) {
+        for (std::int64_t vi = s.FirstValueIndex[k]; vi < s.FirstValueIndex[k + 1]; ++vi)
+            forEachLabel(s.ValueSourceId[vi], [&](SignalLabel& l) {
+                l.CurrentLevel = s.ValueLevel[vi];
+                l.CurrentTime = s.ChangeTime[k];
+                if (l.IsBusMember && l.CreatedFlag && l.pBus) {
+                    writeBit(*l.pBus, l.BitIndex, s.ValueLevel[vi]);
+                    l.pBus->CurrentTime = s.ChangeTime[k];
+                }
+            });
+        if (v.StartPosition <= s.ChangeTime[k + 1] || k + 1 >= count)
+            break;
+    }
+    store.ReadTimeIndex = k;
+
+    HimetricPainter dc(*job.memoryDC);
+    dc.setSingleColour(job.singleColour != 0, job.jobColour);
+    PaintContext ctx{dc, job, row, v.HimetricWidth};
+    const double x0 = std::max(static_cast<double>(s.ChangeTime[k] - v.StartPosition) * v.UnitsPerPosition,
+                               -static_cast<double>(v.HimetricWidth));
+    for (SignalLabel* l : d.SignalLabelArray)
+        if (l->OnScreen[row]) {
+            l->LastX = l->PrevSampleX = static_cast<int>(x0);
+            RowPainter::forLabel(*l).start(ctx, *l, x0);
+        }
+    store.ReadTimeIndex = k + 1;
+    const LevelRowPainter level;
+    double x = x0;
+    ++k;
+    bool first = true;
+    while (x <= v.HimetricWidth + 80) {
+        const double step = first ? static_cast<double>(s.ChangeTime[k] - v.StartPosition) * v.UnitsPerPosition
+                                  : static_cast<double>(s.ChangeTime[k] - s.ChangeTime[k - 1]) * v.UnitsPerPosition;
+        x = first ? std::min(step, 2.0 * v.HimetricWidth) : x + std::min(step, 2.0 * v.HimetricWidth);
+        first = false;
+        if (k == count)
+            break;
+        const std::int64_t t = s.ChangeTime[k];
+        for (std::int64_t vi = s.FirstValueIndex[k]; vi < s.FirstValueIndex[k + 1]; ++vi)
+            forEachLabel(s.ValueSourceId[vi], [&](SignalLabel& l) {
+                if (l.OnScreen[row]) {
+                    TraceSegment seg;
+                    seg.x = x;
+                    seg.width = t - l.CurrentTime;
+                    seg.level = l.CurrentLevel;
+                    level.segment(ctx, l, seg);
+                }
+                l.CurrentLevel = s.ValueLevel[vi];
+                l.CurrentTime = t;
+                if (l.IsBusMember && l.CreatedFlag && l.pBus) {
+                    SignalLabel& b = *l.pBus;
+                    if (b.OnScreen[row] && b.CurrentTime != t) {
+                        TraceSegment seg;
+                        seg.x = x;
+                        seg.first = b.FirstSegment != 0;
+                        RowPainter::forLabel(b).segment(ctx, b, seg);
+                        b.FirstSegment = 0;
+                    }
+                    b.CurrentTime = t;
+                    writeBit(b, l.BitIndex, s.ValueLevel[vi]);
+                }
+            });
+        ++k;
+    }
+    for (SignalLabel* l : d.SignalLabelArray) {
+        if (!l->OnScreen[row])
+            continue;
+        if (l->IsBus) {
+            const bool analog = l->Type == 2 && l->Class == 1;
+            if (!analog && l->Type == 1 && x == l->LastX)
+                continue;
+            TraceSegment seg;
+            seg.x = x;
+            seg.final = true;
+            seg.first = analog ? false : l->FirstSegment != 0;
+            RowPainter::forLabel(*l).segment(ctx, *l, seg);
+            l->FirstSegment = 0;
+        } else if (l->LastX != x) {
+            TraceSegment seg;
+            seg.x = x;
+            seg.final = true;
+            seg.level = l->CurrentLevel;
+            seg.width = NextChangeTime(&s, k, l) - l->CurrentTime;
+            level.segment(ctx, *l, seg);
+        }
+    }
+}
+
+struct LabelState {
+    std::uint8_t level;
+    std::int64_t time;
+    std::string text;
+    int lastX, lastY, first;
+    bool operator==(const LabelState&) const = default;
+};
+
+std::vector<LabelState> statesOf(const SharedMemControlHandle& d)
+{
+    std::vector<LabelState> out;
+    for (const SignalLabel* l : d.SignalLabelArray)
+        out.push_back({l->CurrentLevel, l->CurrentTime, l->BusValueText, l->LastX, l->LastY, l->FirstSegment});
+    return out;
+}
+
+struct Case {
+    const char* name;
+    int zoomIndex; // -1: zoom to fit
+    int startSample;
+    std::int64_t startOffset;
+    int drawLineMode;
+};
+
+class RenderOracle : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithm)
+{
+    const Case c = GetParam();
+    Stage stage(1, 1, QSize(900, 600));
+    TestDevice& d = stage.addDevice();
+    MsoSignals sig;
+    sig.samples = 4096;
+    sig.clockHalf = 3; // dense pulses at the wider zooms
+    d.write(sig);
+    // A second label on the clock's source, and a hidden bus member (its bit has no place).
+    SignalLabel* copy = AddSignal(&d.h, 1, 0, 1, "CLK2", 0, SignalLabelDefaults{});
+    copy->RowHeight[0] = 27;
+    d.label("LA_B3")->Enable = 0;
+    stage.host.drawLine = c.drawLineMode;
+    stage.show({"LAPOD A"});
+    CY_WriterView& pane = stage.pane();
+    if (c.zoomIndex < 0) {
+        pane.OnCommand(ID_ZOOM_TO_FIT);
+    } else {
+        pane.OnSetZoomIndex(c.zoomIndex);
+        const std::int64_t start = sig.timeOf(c.startSample) + c.startOffset;
+        pane.SetViewScale(1, &start);
+        pane.RecomputeScale();
+    }
+    Stage::settle();
+
+    auto render = [&](bool reference) {
+        pane.LockMemoryDC();
+        pane.DrawBackground(false);
+        pane.PrepareDeviceRows(pane.memoryBitmap().get(), 0, 1, 0, 1);
+        RenderJobStruct job;
+        job.memoryDC = pane.memoryBitmap();
+        job.scale = pane.viewScale();
+        job.device = &d.h;
+        job.store = d.h.pSharedMem;
+        job.lastDcOffset[0] = stage.host.lastDcOffsetValue;
+        job.dcOffset[0] = stage.host.dcOffsetValue;
+        job.sampleStep = d.h.pSharedMem->TimeBase * job.scale.UnitsPerPosition;
+        job.drawLineMode = c.drawLineMode;
+        job.formatTime = formatTimeNs;
+        job.memoryDcLock = pane.memoryDcLock();
+        if (reference) {
+            referenceRender(job);
+            pane.UnlockMemoryDC();
+        } else {
+            RenderProcedure(&job); // gives the lock back
+        }
+        return std::make_pair(stage.bitmap(), statesOf(d.h));
+    };
+    const auto [fastImage, fastStates] = render(false);
+    const std::int64_t fastIndex = d.h.pSharedMem->ReadTimeIndex;
+    const auto [plainImage, plainStates] = render(true);
+    EXPECT_EQ(d.h.pSharedMem->ReadTimeIndex, fastIndex);
+    EXPECT_TRUE(fastImage == plainImage) << c.name;
+    ASSERT_EQ(fastStates.size(), plainStates.size());
+    for (std::size_t i = 0; i < fastStates.size(); ++i)
+        EXPECT_TRUE(fastStates[i] == plainStates[i]) << c.name << ": label " << d.h.SignalLabelArray[i]->Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, RenderOracle,
+                         ::testing::Values(Case{"one us per division mid capture", 9, 900, 0, 0},
+                                           Case{"100 ns per division between samples", 6, 2500, 37, 0},
+                                           Case{"dashes at 100 ns per division", 6, 1200, 0, 1},
+                                           Case{"20 us per division before the capture", 14, 0, -50000, 0},
+                                           Case{"near the end", 12, 4090, 0, 0},
+                                           Case{"after the end", 3, 4200, 0, 0},
+                                           Case{"zoomed to fit", -1, 0, 0, 0},
+                                           Case{"zoomed to fit with dashes", -1, 0, 0, 1}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+} // namespace
