@@ -90,7 +90,8 @@ int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
             DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
             DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
             ch.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0xFF0000, 0, 0.0, d.bShowDCOffserBar);
-            ch.pTriggerCursor = NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", 255, 1, 0.0, d.bShowTriggerVoltageBar);
+            ch.pTriggerCursor =
+                NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", 255, 1, 0.0, d.bShowTriggerVoltageBar);
             ch.pBar1Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 1 ", 0xFFFF00, 2, 0.0, d.bShowVoltageBar1);
             ch.pBar2Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 2", 0x00FF00, 3, 0.0, d.bShowVoltageBar2);
         }

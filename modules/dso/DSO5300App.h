@@ -42,10 +42,10 @@ struct DSO_CHn_Struct {
     std::vector<std::uint32_t> pInterpolated;
     int nInterpolatedCount = 0;
 
-    int nTriggerAdjust = 0;        // trigger-DAC correction
-    float fOffsetPoint[9] = {};    // DC-offset levels -0.4 .. +0.4 V at the converter
-    int nPhase1Table[11][9] = {};  // DC-offset corrections: volts/div row x offset point
-    int nPhase2Adjust = 0;         // fine DC-offset correction
+    int nTriggerAdjust = 0;       // trigger-DAC correction
+    float fOffsetPoint[9] = {};   // DC-offset levels -0.4 .. +0.4 V at the converter
+    int nPhase1Table[11][9] = {}; // DC-offset corrections: volts/div row x offset point
+    int nPhase2Adjust = 0;        // fine DC-offset correction
 
     AutoCalResultStatus* pAutoCalResult = nullptr;
 

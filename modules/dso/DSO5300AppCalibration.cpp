@@ -32,8 +32,8 @@ int CDSO5300App::CheckADJBlockHaveADJData(int channel, int factory) {
     if ((channel != 0 && channel != 1) || !pSharedMemCtrl || !GetDevice())
         return 0;
     std::uint8_t page[kPageBytes] = {};
-    const int ok = m_USB->Read_USB_EEPROM_Data(pSharedMemCtrl->USB_ALL_ID.EepromIndex, blockNumber(channel, factory), 0,
-                                               page);
+    const int ok =
+        m_USB->Read_USB_EEPROM_Data(pSharedMemCtrl->USB_ALL_ID.EepromIndex, blockNumber(channel, factory), 0, page);
     if (!ok)
         return 0; // the device stays open, as the instrument's library leaves it
     Close_Device();

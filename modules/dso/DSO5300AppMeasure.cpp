@@ -121,8 +121,8 @@ void CDSO5300App::Clear_All_AutoCal_Value() {
         if (AutoCalResultStatus* r = Setting.CH[c].pAutoCalResult) {
             setValue(r->TriggerLevel, 0.0, 0);
             for (AutoCalValue* v : {&r->Vpp, &r->Vmax, &r->Vmin, &r->Vmean, &r->Vrms, &r->Vtop, &r->Vbase,
-                                    &r->Overshoot, &r->Preshoot, &r->RiseTime, &r->FallTime, &r->Period,
-                                    &r->Frequency, &r->PositiveWidth, &r->NegativeWidth, &r->Duty, &r->PulseCount})
+                                    &r->Overshoot, &r->Preshoot, &r->RiseTime, &r->FallTime, &r->Period, &r->Frequency,
+                                    &r->PositiveWidth, &r->NegativeWidth, &r->Duty, &r->PulseCount})
                 setValue(*v, 0.0, 0);
             r->Vamp = 0.0;
             r->VampValid = 0;
@@ -136,26 +136,33 @@ int CDSO5300App::Fouries_Process(int channel, const std::uint32_t* v, int n) {
         return 0;
     DSO_CHn_Struct& ch = Setting.CH[channel];
     n = std::clamp(n, 0, static_cast<int>(ch.pSpectrum.size()));
-    const double dc = DCOffsetLevel(channel);
-    double sum = 0.0, squares = 0.0;
+    // Each value is code / 256 - (0.5 + DC level); the sums are taken over the codes in integers and
+    // turned into the sums of the values afterwards.
+    const double k = 0.5 + DCOffsetLevel(channel);
     double* out = ch.pSpectrum.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<double>(static_cast<std::int32_t>(v[i])) * (1.0 / 256.0) - k;
+    std::uint64_t codes = 0, squares = 0;
     for (int i = 0; i < n; ++i) {
-        const double x = static_cast<double>(v[i]) * (1.0 / 256.0) - 0.5 - dc;
-        out[i] = x;
-        sum += x;
-        squares += x * x;
+        const std::uint64_t c = v[i];
+        codes += c;
+        squares += c * c;
     }
     ch.nSpectrumLength = n;
     if (AutoCalResultStatus* r = ch.pAutoCalResult) {
         const double span = GetPerDIV_RealVoltage(channel) * 10.0;
-        setValue(r->Vmean, n > 0 ? span * (sum / n) : 0.0, 1);
-        setValue(r->Vrms, n > 0 ? span * std::sqrt(squares / n) : 0.0, 1);
+        const double count = n;
+        const double sum = static_cast<double>(codes) / 256.0 - count * k;
+        const double sumSquares =
+            static_cast<double>(squares) / 65536.0 - 2.0 * k * static_cast<double>(codes) / 256.0 + count * k * k;
+        setValue(r->Vmean, n > 0 ? span * (sum / count) : 0.0, 1);
+        setValue(r->Vrms, n > 0 ? span * std::sqrt(std::max(0.0, sumSquares) / count) : 0.0, 1);
     }
     return 1;
 }
 
-int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, int count,
-                                    const std::uint32_t* values, int valueCount, double period) {
+int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values,
+                                    int valueCount, double period) {
     if (channel != 0 && channel != 1)
         return 0;
     AutoCalResultStatus* r = Setting.CH[channel].pAutoCalResult;
@@ -164,8 +171,8 @@ int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, i
     if (!DSOAutoCalIsActive(channel) || !samples || !values) {
         setValue(r->TriggerLevel, 0.0, 0);
         for (AutoCalValue* v : {&r->Vpp, &r->Vmax, &r->Vmin, &r->Vmean, &r->Vrms, &r->Vtop, &r->Vbase, &r->Overshoot,
-                                &r->Preshoot, &r->RiseTime, &r->FallTime, &r->Period, &r->Frequency,
-                                &r->PositiveWidth, &r->NegativeWidth, &r->Duty, &r->PulseCount})
+                                &r->Preshoot, &r->RiseTime, &r->FallTime, &r->Period, &r->Frequency, &r->PositiveWidth,
+                                &r->NegativeWidth, &r->Duty, &r->PulseCount})
             setValue(*v, 0.0, 0);
         r->Vamp = 0.0;
         r->VampValid = 0;
@@ -174,11 +181,26 @@ int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, i
     }
     Fouries_Process(channel, samples, count);
 
-    // Extremes.
+    // The values are 8-bit codes: one pass counts them, and the extremes and the sums above and
+    // below the middle follow from the counts.
+    std::uint32_t histogram[4][256] = {};
+    int i = 0;
+    for (; i + 4 <= valueCount; i += 4) {
+        ++histogram[0][std::min(values[i], 255u)];
+        ++histogram[1][std::min(values[i + 1], 255u)];
+        ++histogram[2][std::min(values[i + 2], 255u)];
+        ++histogram[3][std::min(values[i + 3], 255u)];
+    }
+    for (; i < valueCount; ++i)
+        ++histogram[0][std::min(values[i], 255u)];
+    std::uint64_t counts[256];
     unsigned maxCode = 0, minCode = 255;
-    for (int i = 0; i < valueCount; ++i) {
-        maxCode = std::max(maxCode, values[i]);
-        minCode = std::min(minCode, values[i]);
+    for (unsigned code = 0; code < 256; ++code) {
+        counts[code] = std::uint64_t{histogram[0][code]} + histogram[1][code] + histogram[2][code] + histogram[3][code];
+        if (counts[code]) {
+            maxCode = std::max(maxCode, code);
+            minCode = std::min(minCode, code);
+        }
     }
     r->MaxCode = maxCode;
     r->MinCode = minCode;
@@ -188,24 +210,46 @@ int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, i
     setValue(r->Vmin, vmin, 1);
     setValue(r->Vpp, vmax - vmin, 1);
 
-    // Levels and runs around the middle code. Only runs that begin and end with a transition count.
+    // Levels around the middle code: the sums and counts of the values above and below it.
     const unsigned mid = minCode + (maxCode - minCode) / 2;
     std::uint64_t highSum = 0, lowSum = 0, highCount = 0, lowCount = 0;
-    std::int64_t highRuns = 0, lowRuns = 0, highLength = 0, lowLength = 0;
-    int level = 0;               // 1 high, -1 low, 0 none yet
-    std::int64_t runStart = -1;  // index of the transition that began the current run; -1 for the first run
-    for (int i = 0; i < valueCount; ++i) {
-        const unsigned x = values[i];
-        int now = 0;
-        if (x > mid) {
-            highSum += x;
-            ++highCount;
-            now = 1;
-        } else if (x < mid) {
-            lowSum += x;
-            ++lowCount;
-            now = -1;
+    for (unsigned code = 0; code < 256; ++code) {
+        if (code > mid) {
+            highSum += code * counts[code];
+            highCount += counts[code];
+        } else if (code < mid) {
+            lowSum += code * counts[code];
+            lowCount += counts[code];
         }
+    }
+    // Runs: a value above the middle is high, below it low, on it neither. Only runs that begin
+    // and end with a transition count (the capture's first and last runs do not).
+    std::int64_t highRuns = 0, lowRuns = 0, highLength = 0, lowLength = 0;
+    int level = 0;              // 1 high, -1 low, 0 none yet
+    std::int64_t runStart = -1; // index of the transition that began the current run; -1 for the first run
+    for (i = 0; i < valueCount; ++i) {
+        // Inside a run only a value on the other side of the middle matters: skip eight at a time.
+        if (level > 0) {
+            while (i + 8 <= valueCount) {
+                const std::uint32_t* x = values + i;
+                if ((x[0] < mid) | (x[1] < mid) | (x[2] < mid) | (x[3] < mid) | (x[4] < mid) | (x[5] < mid) |
+                    (x[6] < mid) | (x[7] < mid))
+                    break;
+                i += 8;
+            }
+        } else if (level < 0) {
+            while (i + 8 <= valueCount) {
+                const std::uint32_t* x = values + i;
+                if ((x[0] > mid) | (x[1] > mid) | (x[2] > mid) | (x[3] > mid) | (x[4] > mid) | (x[5] > mid) |
+                    (x[6] > mid) | (x[7] > mid))
+                    break;
+                i += 8;
+            }
+        }
+        if (i >= valueCount)
+            break;
+        const unsigned x = values[i];
+        const int now = static_cast<int>(x > mid) - static_cast<int>(x < mid);
         if (now == 0 || now == level)
             continue;
         if (level != 0) {

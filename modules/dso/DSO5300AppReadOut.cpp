@@ -8,7 +8,6 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleScales.h"
-#include "kit/StoreWriter.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
@@ -38,76 +37,168 @@ template <class T> void sizeBuffer(std::vector<T>& buffer, std::size_t size) {
     }
 }
 
-// The bit changes of one or two channels, written through the store's loop writer. The last level
-// of every source id lives in the device's last-level array ('0', '1' or 99 for none yet); here it
-// is kept as a byte per channel and a mask of the bits that have a level.
-class BitChangeWriter {
-public:
-    BitChangeWriter(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel)
-        : m_writer(block), m_lastLevel(lastLevel) {
-        if (m_lastLevel.size() < CDSO5300App::SourceCount)
-            m_lastLevel.assign(CDSO5300App::SourceCount, kNoLevel);
-        for (int c = 0; c < 2; ++c)
-            for (int bit = 0; bit < 8; ++bit) {
-                const std::uint8_t level = m_lastLevel[static_cast<std::size_t>(8 * c + bit)];
-                if (level == '0' || level == '1') {
-                    m_known[c] |= static_cast<std::uint8_t>(1u << bit);
-                    if (level == '1')
-                        m_last[c] |= static_cast<std::uint8_t>(1u << bit);
-                }
-            }
-    }
-
-    ~BitChangeWriter() {
-        m_writer.flush();
-        for (int c = 0; c < 2; ++c)
+// Which bits a change mask holds, for writing a channel's changes without a loop per bit: the
+// source ids of the set bits in ascending order (eight slots; those past the count are never
+// read), their count, and the compression of a byte's bits under a mask, nibble by nibble.
+struct ChangeTables {
+    std::int32_t ids[2][256][8] = {}; // CH1: the bit number, CH2: 8 + the bit number
+    std::uint8_t count[256] = {};
+    std::uint8_t compress4[16][16] = {}; // [mask][bits]: the masked bits packed from bit 0
+    std::uint8_t pop4[16] = {};
+    ChangeTables() {
+        for (int m = 0; m < 256; ++m) {
+            int n = 0;
             for (int bit = 0; bit < 8; ++bit)
-                m_lastLevel[static_cast<std::size_t>(8 * c + bit)] =
-                    !(m_known[c] >> bit & 1) ? kNoLevel : (m_last[c] >> bit & 1) ? '1' : '0';
-    }
-
-    BitChangeWriter(const BitChangeWriter&) = delete;
-    BitChangeWriter& operator=(const BitChangeWriter&) = delete;
-
-    // CH1's bits at time t. False once the store is full (the capture is then cut).
-    bool one(std::int64_t t, std::uint8_t ch1) {
-        const unsigned c0 = changes(0, ch1);
-        if (!c0)
-            return true;
-        return m_writer.time(t) && emit(0, ch1, c0);
-    }
-
-    // Both channels' bits at time t, CH1's ids first.
-    bool two(std::int64_t t, std::uint8_t ch1, std::uint8_t ch2) {
-        const unsigned c0 = changes(0, ch1), c1 = changes(1, ch2);
-        if (!(c0 | c1))
-            return true;
-        return m_writer.time(t) && emit(0, ch1, c0) && emit(1, ch2, c1);
-    }
-
-private:
-    unsigned changes(int c, std::uint8_t value) const {
-        return (static_cast<unsigned>(value ^ m_last[c]) | static_cast<unsigned>(~m_known[c] & 0xFFu)) & 0xFFu;
-    }
-
-    bool emit(int c, std::uint8_t value, unsigned changed) {
-        const int base = 8 * c;
-        while (changed) {
-            const int bit = std::countr_zero(changed);
-            changed &= changed - 1;
-            if (!m_writer.value(base + bit, (value >> bit & 1) ? '1' : '0'))
-                return false;
+                if (m >> bit & 1) {
+                    ids[0][m][n] = bit;
+                    ids[1][m][n] = 8 + bit;
+                    ++n;
+                }
+            count[m] = static_cast<std::uint8_t>(n);
         }
-        m_last[c] = value;
-        m_known[c] = 0xFF;
-        return true;
+        for (int m = 0; m < 16; ++m) {
+            pop4[m] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(m)));
+            for (int b = 0; b < 16; ++b) {
+                int packed = 0, n = 0;
+                for (int bit = 0; bit < 4; ++bit)
+                    if (m >> bit & 1)
+                        packed |= (b >> bit & 1) << n++;
+                compress4[m][b] = static_cast<std::uint8_t>(packed);
+            }
+        }
     }
-
-    corvanta::StoreWriter m_writer;
-    std::vector<std::uint8_t>& m_lastLevel;
-    std::uint8_t m_last[2] = {};
-    std::uint8_t m_known[2] = {};
 };
+
+const ChangeTables& changeTables() {
+    static const ChangeTables tables;
+    return tables;
+}
+
+// Writes the bit changes of `count` instants, instant i at t0 + i x step, and returns the time
+// after the last instant. source(i, ch1, ch2) gives the instant's bytes (ch2 only when Both).
+//
+// Each instant with a change becomes one time record and one value record per changed bit, CH1's
+// bits first, each channel's in ascending order, with the level bytes '0' and '1'. The counters
+// stay in local variables and go back into the store (with the closing index) at the end; until
+// then the store is not to be read, which the Exec token guarantees. Close to the store's end the
+// checked appends take over, so a full store ends the capture with whole instants and the cut
+// marked, as every writer does.
+//
+// The last level of every source id lives in the device's last-level array ('0', '1' or 99 for
+// none yet); here it is a byte per channel and a mask of the bits that have a level.
+//
+// skip(i), given an instant i whose bytes equal those of instant i - 1, may move on to a later
+// instant up to which nothing changes; it lets a quiet capture pass without a test per instant.
+template <bool Both, class Source, class Skip>
+std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel, std::int64_t count,
+                             std::int64_t t0, std::int64_t step, Source&& source, Skip&& skip) {
+    if (lastLevel.size() < CDSO5300App::SourceCount)
+        lastLevel.assign(CDSO5300App::SourceCount, kNoLevel);
+    unsigned last[2] = {0, 0}, known[2] = {0, 0};
+    for (int c = 0; c < 2; ++c)
+        for (int bit = 0; bit < 8; ++bit) {
+            const std::uint8_t level = lastLevel[static_cast<std::size_t>(8 * c + bit)];
+            if (level == '0' || level == '1') {
+                known[c] |= 1u << bit;
+                if (level == '1')
+                    last[c] |= 1u << bit;
+            }
+        }
+
+    const ChangeTables& tables = changeTables();
+    ValueChangeStore* store = block && !block->CaptureCut ? block->pSharedMem : nullptr;
+    if (store && (store->TimeWriteCount < 0 || store->TimeWriteCount > ValueChangeStore::MaxTimeRecords ||
+                  store->ValueWriteCount < 0 || store->ValueWriteCount > ValueChangeStore::ValueSlots))
+        store = nullptr;
+    std::int64_t records = store ? store->TimeWriteCount : 0;
+    std::int64_t values = store ? store->ValueWriteCount : 0;
+    auto sync = [&] {
+        store->FirstValueIndex[records] = values;
+        store->TimeWriteCount = records;
+        store->TimeCount = records;
+        store->ValueWriteCount = values;
+        store->ValueCount = values;
+    };
+    // All eight id and level slots are written; the count moves past the changed ones only.
+    std::int32_t* ids = store ? store->ValueSourceId : nullptr;
+    std::uint8_t* levels = store ? store->ValueLevel : nullptr;
+    std::int64_t* times = store ? store->ChangeTime : nullptr;
+    std::int64_t* firsts = store ? store->FirstValueIndex : nullptr;
+    auto emit = [&tables, ids, levels](std::int64_t at, int c, unsigned value, unsigned mask) {
+        std::memcpy(ids + at, tables.ids[c][mask], sizeof tables.ids[c][mask]);
+        const unsigned low = mask & 15u, high = mask >> 4;
+        const std::uint64_t packed = tables.compress4[low][value & 15u] |
+                                     static_cast<unsigned>(tables.compress4[high][value >> 4] << tables.pop4[low]);
+        // Bit j of packed to byte j, then '0' or '1'.
+        const std::uint64_t spread =
+            ((((packed * 0x0101010101010101ull) & 0x8040201008040201ull) + 0x7F7F7F7F7F7F7F7Full) >> 7) &
+            0x0101010101010101ull;
+        const std::uint64_t text = spread + 0x3030303030303030ull;
+        std::memcpy(levels + at, &text, sizeof text);
+        return at + tables.count[mask];
+    };
+    // Near the store's end: the checked appends, which cut the capture cleanly when it is full.
+    auto checked = [&](std::int64_t t, const unsigned(&value)[2], const unsigned(&mask)[2]) {
+        sync();
+        bool ok = corvanta::storeAppendTime(block, t) != 0;
+        for (int c = 0; c < 2 && ok; ++c)
+            for (unsigned m = mask[c]; m && ok; m &= m - 1) {
+                const int bit = std::countr_zero(m);
+                ok = corvanta::storeAppendValue(block, 8 * c + bit, (value[c] >> bit & 1) ? '1' : '0') != 0;
+            }
+        records = store->TimeWriteCount;
+        values = store->ValueWriteCount;
+        return ok;
+    };
+
+    std::int64_t t = t0;
+    std::int64_t i = 0;
+    if (store) {
+        for (; i < count; ++i) {
+            unsigned b[2] = {0, 0};
+            source(i, b[0], b[1]);
+            const unsigned change[2] = {((b[0] ^ last[0]) | ~known[0]) & 0xFFu,
+                                        Both ? ((b[1] ^ last[1]) | ~known[1]) & 0xFFu : 0u};
+            if (!(change[0] | change[1])) {
+                i = skip(i + 1) - 1;
+                continue;
+            }
+            t = t0 + i * step;
+            if (records < ValueChangeStore::MaxTimeRecords && values + 16 <= ValueChangeStore::ValueSlots) {
+                times[records] = t;
+                firsts[records] = values; // also closes the record before
+                ++records;
+                values = emit(values, 0, b[0], change[0]);
+                if (Both)
+                    values = emit(values, 1, b[1], change[1]);
+            } else if (!checked(t, b, change)) {
+                store = nullptr; // the store marked the capture cut and holds only whole instants
+                break;
+            }
+            last[0] = b[0];
+            known[0] = 0xFF;
+            if (Both) {
+                last[1] = b[1];
+                known[1] = 0xFF;
+            }
+        }
+        if (store)
+            sync();
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int bit = 0; bit < 8; ++bit)
+            lastLevel[static_cast<std::size_t>(8 * c + bit)] = !(known[c] >> bit & 1) ? kNoLevel
+                                                               : (last[c] >> bit & 1) ? '1'
+                                                                                      : '0';
+    return store || !block || !block->pSharedMem ? t0 + count * step : t;
+}
+
+template <bool Both, class Source>
+std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel, std::int64_t count,
+                             std::int64_t t0, std::int64_t step, Source&& source) {
+    return writeBitChanges<Both>(block, lastLevel, count, t0, step, std::forward<Source>(source),
+                                 [](std::int64_t i) { return i; });
+}
 
 // The sin(x)/x weights sin(a) / a with a = (5 d + r) x pi x 0.2, for the fraction r = 1..4 of a
 // sample and the distance d = -10..10 to the sample it weighs (index d + 10).
@@ -315,8 +406,8 @@ std::int64_t CDSO5300App::SearchTrigger(int channel, const std::uint32_t* v, int
         tenthsBefore = 10 - InterPolation(at(found - 1), found - 1, at(found), found, e);
     else
         tenthsBefore = InterPolation(at(found), found - 1, at(found - 1), found, e);
-    const double correction =
-        static_cast<double>(tenthsBefore) * static_cast<double>(step) * 0.1 + static_cast<double>((start - found) * step);
+    const double correction = static_cast<double>(tenthsBefore) * static_cast<double>(step) * 0.1 +
+                              static_cast<double>((start - found) * step);
     if (rising)
         CalRisingTime(channel, start, v, count, period);
     else
@@ -342,21 +433,33 @@ void CDSO5300App::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, con
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !raw)
         return;
-    std::int64_t t = t0;
-    {
-        BitChangeWriter w(block, pLastLevel);
-        const std::int64_t pairs = rawLength / 2;
-        const auto g1 = static_cast<std::uint8_t>(ch1Code), g2 = static_cast<std::uint8_t>(ch2Code);
-        if (!ch1Gnd && !ch2Gnd) {
-            for (std::int64_t k = 0; k < pairs; ++k, t += step)
-                if (!w.two(t, raw[2 * k], raw[2 * k + 1]))
-                    break;
-        } else {
-            for (std::int64_t k = 0; k < pairs; ++k, t += step)
-                if (!w.two(t, ch1Gnd ? g1 : raw[2 * k], ch2Gnd ? g2 : raw[2 * k + 1]))
-                    break;
-        }
-    }
+    const std::int64_t pairs = rawLength / 2;
+    const unsigned g1 = ch1Code & 0xFFu, g2 = ch2Code & 0xFFu;
+    std::int64_t t;
+    if (!ch1Gnd && !ch2Gnd)
+        t = writeBitChanges<true>(
+            block, pLastLevel, pairs, t0, step,
+            [&](std::int64_t k, unsigned& a, unsigned& b) {
+                a = raw[2 * k];
+                b = raw[2 * k + 1];
+            },
+            [&](std::int64_t k) {
+                // Four instants at a time, each equal to the one before it.
+                while (k + 4 <= pairs) {
+                    std::uint64_t before, now;
+                    std::memcpy(&before, raw + 2 * k - 2, sizeof before);
+                    std::memcpy(&now, raw + 2 * k, sizeof now);
+                    if (before != now)
+                        break;
+                    k += 4;
+                }
+                return k;
+            });
+    else
+        t = writeBitChanges<true>(block, pLastLevel, pairs, t0, step, [&](std::int64_t k, unsigned& a, unsigned& b) {
+            a = ch1Gnd ? g1 : raw[2 * k];
+            b = ch2Gnd ? g2 : raw[2 * k + 1];
+        });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -366,16 +469,11 @@ void CDSO5300App::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, con
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !raw)
         return;
-    std::int64_t t = t0;
-    {
-        BitChangeWriter w(block, pLastLevel);
-        const auto g = static_cast<std::uint8_t>(ch1Code);
-        for (std::int64_t k = 0; k + 1 < rawLength; k += 2, t += 2 * step) {
-            // The odd byte of a pair is the earlier sample.
-            if (!w.one(t, ch1Gnd ? g : raw[k + 1]) || !w.one(t + step, ch1Gnd ? g : raw[k]))
-                break;
-        }
-    }
+    const unsigned g = ch1Code & 0xFFu;
+    // Two instants per byte pair; the odd byte of a pair is the earlier sample.
+    const std::int64_t t =
+        writeBitChanges<false>(block, pLastLevel, rawLength / 2 * 2, t0, step,
+                               [&](std::int64_t i, unsigned& a, unsigned&) { a = ch1Gnd ? g : raw[i ^ 1]; });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -384,13 +482,9 @@ void CDSO5300App::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, c
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !values)
         return;
-    std::int64_t t = t0;
-    {
-        BitChangeWriter w(block, pLastLevel);
-        for (int i = 0; i < count; ++i, t += step)
-            if (!w.one(t, static_cast<std::uint8_t>(values[i])))
-                break;
-    }
+    const std::int64_t t =
+        writeBitChanges<false>(block, pLastLevel, std::max(count, 0), t0, step,
+                               [&](std::int64_t i, unsigned& a, unsigned&) { a = values[i] & 0xFFu; });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -400,36 +494,30 @@ void CDSO5300App::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, c
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !ch1 || !ch2)
         return;
-    std::int64_t t = t0;
-    {
-        BitChangeWriter w(block, pLastLevel);
-        for (int i = 0; i < count; ++i, t += step)
-            if (!w.two(t, static_cast<std::uint8_t>(ch1[i]), static_cast<std::uint8_t>(ch2[i])))
-                break;
-    }
+    const std::int64_t t = writeBitChanges<true>(block, pLastLevel, std::max(count, 0), t0, step,
+                                                 [&](std::int64_t i, unsigned& a, unsigned& b) {
+                                                     a = ch1[i] & 0xFFu;
+                                                     b = ch2[i] & 0xFFu;
+                                                 });
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw,
-                                                  int ringStart, int ringCount, std::int64_t t0, std::int64_t step) {
+void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
+                                                  int ringCount, std::int64_t t0, std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
     if (!block || !raw || length <= 0)
         return;
-    std::int64_t t = t0;
-    {
-        BitChangeWriter w(block, pLastLevel);
-        std::int64_t at = std::clamp<std::int64_t>(ringStart, 0, length - 1);
-        const int instants = std::clamp(ringCount, 0, static_cast<int>(length)) / 2 + (ringCount % 2);
-        for (int n = 0; n < instants; ++n, t += step) {
-            const std::int64_t next = at + 1 < length ? at + 1 : 0;
-            if (!w.two(t, raw[at], raw[next]))
-                break;
-            at += 2;
-            if (at >= length)
-                at -= length;
-        }
-    }
+    std::int64_t at = std::clamp<std::int64_t>(ringStart, 0, length - 1);
+    const int bytes = std::clamp(ringCount, 0, static_cast<int>(length));
+    const std::int64_t t = writeBitChanges<true>(block, pLastLevel, (bytes + 1) / 2, t0, step,
+                                                 [&](std::int64_t, unsigned& a, unsigned& b) {
+                                                     a = raw[at];
+                                                     b = raw[at + 1 < length ? at + 1 : 0];
+                                                     at += 2;
+                                                     if (at >= length)
+                                                         at -= length;
+                                                 });
     corvanta::endStoreCapture(block, t);
 }
 

@@ -21,8 +21,8 @@ struct FrontEndRow {
 // Per volts/div index 0 (5 V) .. 10 (2 mV): the attenuator relays of each channel and the
 // amplifier, chosen so that ten divisions are the converter's 1 V span.
 constexpr FrontEndRow kFrontEnd[11] = {
-    {0x0C, 0x30, 0x21, 2.0},  {0x08, 0x10, 0x08, 0.5},  {0x08, 0x10, 0x10, 1.0}, {0x08, 0x10, 0x21, 2.0},
-    {0x04, 0x20, 0x08, 0.5},  {0x04, 0x20, 0x10, 1.0},  {0x04, 0x20, 0x21, 2.0}, {0x04, 0x20, 0x43, 5.0},
+    {0x0C, 0x30, 0x21, 2.0},  {0x08, 0x10, 0x08, 0.5},  {0x08, 0x10, 0x10, 1.0},  {0x08, 0x10, 0x21, 2.0},
+    {0x04, 0x20, 0x08, 0.5},  {0x04, 0x20, 0x10, 1.0},  {0x04, 0x20, 0x21, 2.0},  {0x04, 0x20, 0x43, 5.0},
     {0x04, 0x20, 0x98, 10.0}, {0x04, 0x20, 0xB0, 20.0}, {0x04, 0x20, 0xFF, 50.0},
 };
 
@@ -38,9 +38,8 @@ constexpr std::int64_t kTimePerSampleNs[CDSO5300App::SampleRateCodeCount] = {
 };
 
 constexpr double kSampleRateHz[CDSO5300App::SampleRateCodeCount] = {
-    1.0,     2.5,     5.0,     10.0,    25.0,    50.0,    100.0,    250.0,    500.0,
-    1e3,     2.5e3,   5e3,     10e3,    25e3,    50e3,    100e3,    250e3,    500e3,
-    1e6,     2.5e6,   5e6,     10e6,    25e6,    50e6,    100e6,    200e6,
+    1.0,  2.5,  5.0,   10.0,  25.0,  50.0, 100.0, 250.0, 500.0, 1e3,  2.5e3, 5e3,   10e3,
+    25e3, 50e3, 100e3, 250e3, 500e3, 1e6,  2.5e6, 5e6,   10e6,  25e6, 50e6,  100e6, 200e6,
 };
 
 int clampCode(int code) {

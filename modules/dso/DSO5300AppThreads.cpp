@@ -65,9 +65,7 @@ bool CDSO5300App::waitThreadStarted(const std::function<bool()>& started, const 
 }
 
 void CDSO5300App::wakeThreads() {
-    {
-        std::lock_guard lock(m_threadMutex);
-    }
+    { std::lock_guard lock(m_threadMutex); }
     m_threadChanged.notify_all();
 }
 

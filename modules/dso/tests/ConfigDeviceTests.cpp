@@ -91,23 +91,32 @@ INSTANTIATE_TEST_SUITE_P(
                    -1,
                    0x34},
         // In time mode the fastest time/div still samples at 100 MHz.
-        ConfigCase{"time mode never doubles", [](CDSO5300App& a) { a.Setting.nTime_Per_DIV_Index = 27; },
-                   {{52, 0x80}, {55, 0}}, -1, 0x20},
+        ConfigCase{"time mode never doubles",
+                   [](CDSO5300App& a) { a.Setting.nTime_Per_DIV_Index = 27; },
+                   {{52, 0x80}, {55, 0}},
+                   -1,
+                   0x20},
         ConfigCase{"slowest rate",
                    [](CDSO5300App& a) {
                        a.Setting.bTime_FrequenceModeSel = 0;
                        a.Setting.nSampleRate = 0;
                    },
-                   {{52, 0x88}, {55, 0}}, -1, -1},
+                   {{52, 0x88}, {55, 0}},
+                   -1,
+                   -1},
         ConfigCase{"2.5 Hz",
                    [](CDSO5300App& a) {
                        a.Setting.bTime_FrequenceModeSel = 0;
                        a.Setting.nSampleRate = 1;
                    },
-                   {{52, 0xF2}}, -1, -1},
+                   {{52, 0xF2}},
+                   -1,
+                   -1},
         ConfigCase{"2.5 MHz from time/div 18 plus one step",
                    [](CDSO5300App& a) { a.Setting.nTime_Per_DIV_Index = 14; }, // code 19
-                   {{52, 0x92}}, -1, -1},
+                   {{52, 0x92}},
+                   -1,
+                   -1},
         // DC closes the attenuator of the volts/div row, AC adds the coupling relay; GND opens all.
         ConfigCase{"couplings",
                    [](CDSO5300App& a) {
@@ -116,20 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
                        a.Setting.CH[1].nDSOCHnInputMode = 2;
                        a.Setting.CH[1].nDSOCHnVoltage_Per_DIV = 1;
                    },
-                   {{20, 0x10}, {21, 0x08}}, 0x04 | 0x10 | 0x40, -1},
+                   {{20, 0x10}, {21, 0x08}},
+                   0x04 | 0x10 | 0x40,
+                   -1},
         ConfigCase{"GND whatever the volts/div",
                    [](CDSO5300App& a) {
                        a.Setting.CH[0].nDSOCHnVoltage_Per_DIV = 9;
                        a.Setting.CH[1].nDSOCHnVoltage_Per_DIV = 9;
                    },
-                   {{20, 0xB0}}, 0x00, -1},
+                   {{20, 0xB0}},
+                   0x00,
+                   -1},
         ConfigCase{"trigger output on CH2",
                    [](CDSO5300App& a) {
                        a.Setting.bEnable_TriggerOut = 1;
                        a.Setting.nTriggerOutSignalSEL = 1;
                        a.Setting.nSel_Trigger_Source = 1;
                    },
-                   {{143, 0x01 | 0x02 | 0x04}}, 0x01, -1},
+                   {{143, 0x01 | 0x02 | 0x04}},
+                   0x01,
+                   -1},
         // With the external input as source the trigger output stays off in both places.
         ConfigCase{"external source",
                    [](CDSO5300App& a) {
@@ -137,9 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                        a.Setting.nSel_Trigger_Source = 2;
                        a.Setting.ucEXT_Trigger_Set = 4;
                    },
-                   {{143, 0x08}, {137, 2}}, 0x00, -1},
-        ConfigCase{"bandwidth limits",
-                   [](CDSO5300App& a) { a.Setting.nDSO_BW_Limit = 3; }, {}, -1, 0x23},
+                   {{143, 0x08}, {137, 2}},
+                   0x00,
+                   -1},
+        ConfigCase{"bandwidth limits", [](CDSO5300App& a) { a.Setting.nDSO_BW_Limit = 3; }, {}, -1, 0x23},
         // Automatic mode always writes the count 1; normal mode writes the user's count and an
         // edge condition then takes bit 2.
         ConfigCase{"automatic count",
@@ -147,14 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
                        a.Setting.usTrigger_Count = 300;
                        a.Setting.ucOSCO_Trigger_Set = 3;
                    },
-                   {{140, 1}, {141, 0}, {137, 1 + 4}}, -1, -1},
+                   {{140, 1}, {141, 0}, {137, 1 + 4}},
+                   -1,
+                   -1},
         ConfigCase{"normal count",
                    [](CDSO5300App& a) {
                        a.Setting.nDSORunType = 1;
                        a.Setting.usTrigger_Count = 300;
                        a.Setting.ucOSCO_Trigger_Set = 5;
                    },
-                   {{140, 300 & 0xFF}, {141, 1}, {137, 3 + 4}}, -1, -1},
+                   {{140, 300 & 0xFF}, {141, 1}, {137, 3 + 4}},
+                   -1,
+                   -1},
         ConfigCase{"positive pulse shorter than",
                    [](CDSO5300App& a) {
                        a.Setting.ucOSCO_Trigger_Set = 6;
@@ -162,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                        a.Setting.sPulseWidthTimeValue1 = "2.5us";
                        a.Setting.sPulseWidthTimeValue2 = "1ms";
                    },
-                   {{137, 0x2A}, {128, 250}, {129, 0}, {131, 250}, {132, 0}}, -1, -1},
+                   {{137, 0x2A}, {128, 250}, {129, 0}, {131, 250}, {132, 0}},
+                   -1,
+                   -1},
         ConfigCase{"negative pulse inside a range",
                    [](CDSO5300App& a) {
                        a.Setting.ucOSCO_Trigger_Set = 7;
@@ -170,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                        a.Setting.sPulseWidthTimeValue1 = "1ms";
                        a.Setting.sPulseWidthTimeValue2 = "100ns";
                    },
-                   {{137, 0x39}, {128, 10}, {131, 0xA0}, {132, 0x86}, {133, 0x01}}, -1, -1},
+                   {{137, 0x39}, {128, 10}, {131, 0xA0}, {132, 0x86}, {133, 0x01}},
+                   -1,
+                   -1},
         ConfigCase{"either pulse outside a range",
                    [](CDSO5300App& a) {
                        a.Setting.ucOSCO_Trigger_Set = 8;
@@ -178,14 +202,18 @@ INSTANTIATE_TEST_SUITE_P(
                        a.Setting.sPulseWidthTimeValue1 = "100ns";
                        a.Setting.sPulseWidthTimeValue2 = "1ms";
                    },
-                   {{137, 0xF9}, {128, 0xA0}, {129, 0x86}, {130, 0x01}, {131, 10}}, -1, -1},
+                   {{137, 0xF9}, {128, 0xA0}, {129, 0x86}, {130, 0x01}, {131, 10}},
+                   -1,
+                   -1},
         // A position at the end of the capture leaves no samples after the trigger.
         ConfigCase{"trigger at the end",
                    [](CDSO5300App& a) {
                        a.Setting.usMemory_Size_Number = 1;
                        a.Setting.llTriggerBarPos = 4095;
                    },
-                   {{53, 1}, {99, 0xFF}, {100, 0x0F}, {96, 0}, {97, 0}}, -1, -1}),
+                   {{53, 1}, {99, 0xFF}, {100, 0x0F}, {96, 0}, {97, 0}},
+                   -1,
+                   -1}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -45,9 +45,8 @@ TEST_F(DsoDeviceTest, FindListsEachNewOscilloscopeOnceAndNeverAnotherProductBehi
     // New instruments had their clock locked and were switched off again.
     EXPECT_FALSE(a->fpgaPowered());
     const auto foreignLog = foreign->log();
-    EXPECT_TRUE(std::none_of(foreignLog.begin(), foreignLog.end(), [](const auto& e) {
-        return e.op == UsbOp::FpgaPowerOn || e.op == UsbOp::WriteRegister;
-    }));
+    EXPECT_TRUE(std::none_of(foreignLog.begin(), foreignLog.end(),
+                             [](const auto& e) { return e.op == UsbOp::FpgaPowerOn || e.op == UsbOp::WriteRegister; }));
 
     // Known instruments are not listed again; nothing left gives 0.
     std::vector<const USB_DEVICE_ALL_ID*> known = {&found[0]};
@@ -200,7 +199,9 @@ TEST_F(DsoDeviceTest, CalibrationComesFromTheCurrentBlockElseTheFactoryBlock) {
     auto block = [](int trigger, int phase1, int phase2, int lane) {
         std::vector<std::uint8_t> b(256, 0xFF);
         std::memcpy(b.data(), "ADJ001", 6);
-        auto put = [&](int at, int v) { Int_to_TwoByte(v, b[static_cast<std::size_t>(at)], b[static_cast<std::size_t>(at + 1)]); };
+        auto put = [&](int at, int v) {
+            Int_to_TwoByte(v, b[static_cast<std::size_t>(at)], b[static_cast<std::size_t>(at + 1)]);
+        };
         put(6, trigger);
         for (int i = 0; i < 99; ++i)
             put(8 + 2 * i, phase1);
@@ -209,10 +210,10 @@ TEST_F(DsoDeviceTest, CalibrationComesFromTheCurrentBlockElseTheFactoryBlock) {
         return b;
     };
     auto dso = plugDso(1);
-    ASSERT_TRUE(dso->setEepromBlock(1, block(11, 1, 2, 3)));  // CH1 factory
+    ASSERT_TRUE(dso->setEepromBlock(1, block(11, 1, 2, 3)));   // CH1 factory
     ASSERT_TRUE(dso->setEepromBlock(3, block(-5, 300, 4, 6))); // CH1 current
     ASSERT_TRUE(dso->setEepromBlock(2, block(21, -7, 8, 9)));  // CH2 factory only
-    EXPECT_EQ(dso->eepromBlock(3)[8], 0x01); // 300 = 0x01, 0x2C
+    EXPECT_EQ(dso->eepromBlock(3)[8], 0x01);                   // 300 = 0x01, 0x2C
     EXPECT_EQ(dso->eepromBlock(3)[9], 0x2C);
     EXPECT_EQ(dso->eepromBlock(3)[6], 0x80); // -5 = 0x80, 0x05
     EXPECT_EQ(dso->eepromBlock(3)[7], 0x05);

@@ -105,8 +105,8 @@ TEST_F(DsoDeviceTest, WritersStopAtTheStoreCapacityAndMarkTheCaptureCut) {
     std::vector<std::uint8_t> raw(2 * 200000);
     for (std::size_t i = 0; i < raw.size(); ++i)
         raw[i] = (i / 2) % 2 ? 0xFF : 0x00;
-    d.app->RealDataToVCD_Format_Normal(d.block.get(), raw.data(), static_cast<std::int64_t>(raw.size()), 0, 10, 0, 0,
-                                       0, 0);
+    d.app->RealDataToVCD_Format_Normal(d.block.get(), raw.data(), static_cast<std::int64_t>(raw.size()), 0, 10, 0, 0, 0,
+                                       0);
     const ValueChangeStore& s = *d.block->pSharedMem;
     EXPECT_TRUE(d.block->CaptureCut);
     EXPECT_LE(s.ValueWriteCount, ValueChangeStore::ValueSlots);
@@ -188,11 +188,11 @@ TEST_F(DsoDeviceTest, InterpolationCopiesEveryFifthValueAndTheEdgesAndClampsOver
 
 struct CaptureCase {
     const char* name;
-    int rateCode;       // 21: 10 MHz, 25: 200 MHz interleaved on CH1
-    double signalHz;    // ten (or twenty) samples per period
+    int rateCode;    // 21: 10 MHz, 25: 200 MHz interleaved on CH1
+    double signalHz; // ten (or twenty) samples per period
     bool interleaved;
-    bool sinc;          // sin(x)/x on
-    bool hardwareTime;  // the instrument's fine and coarse trigger time instead of the search
+    bool sinc;         // sin(x)/x on
+    bool hardwareTime; // the instrument's fine and coarse trigger time instead of the search
 };
 
 void PrintTo(const CaptureCase& c, std::ostream* os) {

@@ -1,0 +1,142 @@
+// The oscilloscope's conversion of one capture of the largest memory depth (128K samples per
+// channel) into sample arrays, measurements, trigger time and the value-change store, beside a
+// plain copy of the same raw capture.
+#include "dso/DSO5300App.h"
+
+#include "kit/SignalList.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/Cablor.h"
+#include "usb/Clock.h"
+#include "usb/sim/DsoInstrument.h"
+#include "usb/sim/SimBus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One capture taken from the simulated oscilloscope (its demonstration signals: a 1 kHz sine on
+// CH1, a 5 kHz square wave on CH2) at 10 MHz with sin(x)/x on; with the converter noise of the
+// model, which flips the low bits at nearly every sample, or without it.
+class BenchDsoCapture {
+public:
+    explicit BenchDsoCapture(bool noisy) {
+        m_bus = corvanta::usbsim::SimBus::makeVirtual();
+        corvanta::usbsim::SimBus::setCurrent(m_bus);
+        auto dso = corvanta::usbsim::DsoInstrument::create(*m_bus);
+        if (!noisy)
+            dso->setNoise(0.0);
+        m_bus->plug(dso);
+
+        m_block = std::make_unique<SharedMemControlHandle>();
+        USB_DEVICE_ALL_ID id = dso->usbId();
+        std::strncpy(id.ProductString, CDSO5300App::ProductString, sizeof id.ProductString - 1);
+        InitialSharedMemCtrlHandle(m_block.get(), noisy ? "BenchDSO0_" : "BenchDSO1_",
+                                   CDSO5300App::MakeShowName(id.SerialNumber), "DSO0", 0);
+        Set_USB_ALL_ID(m_block.get(), &id);
+        CreateDeviceFileMapping(m_block.get());
+        m_app = std::make_unique<CDSO5300App>(corvanta::makeTransport());
+        m_block->pDeviceApp = m_app.get();
+        m_app->Initial_Device_Data(m_block.get());
+        m_app->InitialThisDeviceAutoCalResult();
+
+        auto& s = m_app->Setting;
+        s.bTime_FrequenceModeSel = 0;
+        s.nSampleRate = 21;
+        s.usMemory_Size_Number = 6;
+        s.llTriggerBarPos = 65535;
+        s.nDSORunType = 1;
+        s.ucOSCO_Trigger_Set = 3;
+        s.bDSONyquist = 1;
+        s.CH[0].nDSOCHnInputMode = 1;
+        s.CH[0].nDSOCHnVoltage_Per_DIV = 4; // 0.2 V/div: the 1 V sine fills the screen
+        s.CH[1].nDSOCHnInputMode = 1;
+        s.CH[1].nDSOCHnVoltage_Per_DIV = 3;
+
+        CDSO5300App& app = *m_app;
+        m_ok =
+            app.GetDevice() && app.Reset_Device() && app.Config_Device(0) && app.Initial_Device() && app.Start_Device();
+        bool complete = false;
+        for (int poll = 0; m_ok && poll < 100000 && !complete; ++poll) {
+            m_ok = app.Get_Device_Status(0) != 0;
+            complete = !app.Registers().Check_Device_Busy_Status();
+            if (!complete)
+                corvanta::deviceSleepMs(1);
+        }
+        m_ok = m_ok && complete && app.Read_RAM_Data(0) == 1;
+    }
+
+    ~BenchDsoCapture() {
+        m_app.reset();
+        RemoveAllSignalProbe(m_block.get());
+        CloseSharedMemCtrlHandle(m_block.get());
+        corvanta::usbsim::SimBus::setCurrent(nullptr);
+    }
+
+    bool ok() const { return m_ok; }
+    CDSO5300App& app() { return *m_app; }
+    const ValueChangeStore& store() const { return *m_block->pSharedMem; }
+
+    static BenchDsoCapture& noisy() {
+        static BenchDsoCapture capture(true);
+        return capture;
+    }
+    static BenchDsoCapture& quiet() {
+        static BenchDsoCapture capture(false);
+        return capture;
+    }
+
+private:
+    std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
+    std::unique_ptr<SharedMemControlHandle> m_block;
+    std::unique_ptr<CDSO5300App> m_app;
+    bool m_ok = false;
+};
+
+void convert(benchmark::State& state, BenchDsoCapture& capture) {
+    if (!capture.ok()) {
+        state.SkipWithError("the simulated capture could not be taken");
+        return;
+    }
+    CDSO5300App& app = capture.app();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(app.ConvertRawCapture());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * app.nRawLength);
+    state.counters["time_records"] = static_cast<double>(capture.store().TimeCount);
+    state.counters["value_records"] = static_cast<double>(capture.store().ValueCount);
+}
+
+void BM_DsoConvert(benchmark::State& state) {
+    convert(state, BenchDsoCapture::noisy());
+}
+BENCHMARK(BM_DsoConvert)->Unit(benchmark::kMicrosecond);
+
+// The same signals without converter noise: far fewer level changes reach the store.
+void BM_DsoConvertQuiet(benchmark::State& state) {
+    convert(state, BenchDsoCapture::quiet());
+}
+BENCHMARK(BM_DsoConvertQuiet)->Unit(benchmark::kMicrosecond);
+
+void BM_DsoConvertBaseline(benchmark::State& state) {
+    BenchDsoCapture& capture = BenchDsoCapture::noisy();
+    if (!capture.ok()) {
+        state.SkipWithError("the simulated capture could not be taken");
+        return;
+    }
+    const std::vector<std::uint8_t>& raw = capture.app().pRawBuffer;
+    std::vector<std::uint8_t> copy(raw.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), raw.data(), raw.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(raw.size()));
+}
+BENCHMARK(BM_DsoConvertBaseline)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,232 @@
+// The automatic measurements of a channel, checked against a plain second reading of the same
+// rules and on the cases that decide what is valid.
+#include "DsoTestFixture.h"
+
+#include "kit/AutoCalResultStatus.h"
+#include "kit/VoltageCursorData.h"
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+USB_DEVICE_ALL_ID absentIdentity() {
+    USB_DEVICE_ALL_ID id{};
+    id.VendorId = corvanta::usbids::kVendorId;
+    id.ProductId = corvanta::usbids::kProductDso;
+    id.SerialNumber[0] = 0x55;
+    return id;
+}
+
+// The rules read plainly: one loop per quantity, nothing shared.
+struct Oracle {
+    unsigned maxCode = 0, minCode = 255;
+    bool highValid = false, lowValid = false;
+    unsigned highCode = 0, lowCode = 0;
+    double h = 0, l = 0;
+    long runs = 0;
+    double mean = 0, rms = 0; // in converter volts minus the DC level
+
+    Oracle(const std::vector<std::uint32_t>& v, double dc) {
+        for (unsigned x : v) {
+            maxCode = std::max(maxCode, x);
+            minCode = std::min(minCode, x);
+        }
+        const unsigned mid = minCode + (maxCode - minCode) / 2;
+        double hs = 0, hc = 0, ls = 0, lc = 0;
+        for (unsigned x : v) {
+            if (x > mid) {
+                hs += x;
+                hc += 1;
+            } else if (x < mid) {
+                ls += x;
+                lc += 1;
+            }
+        }
+        highValid = hs != 0 && hc != 0;
+        lowValid = ls != 0 && lc != 0;
+        highCode = highValid ? static_cast<unsigned>(hs / hc) : 0;
+        lowCode = lowValid ? static_cast<unsigned>(ls / lc) : 0;
+        // Classes without the values on the middle, then the runs between transitions.
+        std::vector<std::pair<int, std::size_t>> changes; // (class, index where it began)
+        int level = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const int c = v[i] > mid ? 1 : v[i] < mid ? -1 : 0;
+            if (c != 0 && c != level) {
+                changes.push_back({c, i});
+                level = c;
+            }
+        }
+        double highLen = 0, lowLen = 0;
+        long highRuns = 0, lowRuns = 0;
+        for (std::size_t k = 1; k + 1 < changes.size(); ++k) { // the first run and the last one do not count
+            const double len = static_cast<double>(changes[k + 1].second - changes[k].second);
+            if (changes[k].first > 0) {
+                highLen += len;
+                ++highRuns;
+            } else {
+                lowLen += len;
+                ++lowRuns;
+            }
+        }
+        h = highRuns ? highLen / highRuns : 0;
+        l = lowRuns ? lowLen / lowRuns : 0;
+        runs = (highRuns + lowRuns) / 2;
+        double s = 0, q = 0;
+        for (unsigned x : v) {
+            const double y = x / 256.0 - 0.5 - dc;
+            s += y;
+            q += y * y;
+        }
+        mean = s / static_cast<double>(v.size());
+        rms = std::sqrt(q / static_cast<double>(v.size()));
+    }
+};
+
+class DsoMeasureTest : public DsoDeviceTest {
+protected:
+    void SetUp() override {
+        DsoDeviceTest::SetUp();
+        Device& d = addDevice(absentIdentity());
+        app = d.app.get();
+        app->InitialThisDeviceAutoCalResult();
+        app->Setting.CH[0].nDSOCHnVoltage_Per_DIV = 5; // 0.1 V/div
+        app->Setting.CH[0].nDSOCHnProbe_Mux = 0;
+        app->Setting.CH[0].pDCOffsetCursor->Voltage = 0.0;
+        ASSERT_TRUE(app->ReAlloc_Memory_Length_Form_Memory_Number());
+    }
+
+    const AutoCalResultStatus& measure(const std::vector<std::uint32_t>& v, double period = 1e-6) {
+        EXPECT_EQ(app->OSCO_Value_AutoCal(0, v.data(), static_cast<int>(v.size()), v.data(), static_cast<int>(v.size()),
+                                          period),
+                  1);
+        return *app->GetThisDeviceAutoCalResultSPtr(0);
+    }
+
+    // Input volts of a code at 0.1 V/div and no DC offset: 1 V is the converter's span.
+    static double volts(unsigned code) { return code / 256.0 - 0.5; }
+
+    CDSO5300App* app = nullptr;
+};
+
+} // namespace
+
+TEST_F(DsoMeasureTest, RecordAgreesWithAPlainReadingOfTheRules) {
+    std::mt19937 rng(7);
+    std::vector<std::vector<std::uint32_t>> signals;
+    // A noisy sine, a square wave with ragged edges, random codes, a slow ramp.
+    std::vector<std::uint32_t> sine(2048), square(2048), noise(2048), ramp(2048);
+    std::normal_distribution<double> jitter(0.0, 1.5);
+    for (int i = 0; i < 2048; ++i) {
+        sine[static_cast<std::size_t>(i)] =
+            static_cast<std::uint32_t>(std::clamp(128 + 90 * std::sin(i * 0.037) + jitter(rng), 0.0, 255.0));
+        square[static_cast<std::size_t>(i)] = (i / 150) % 2 ? 200u + rng() % 3 : 40u + rng() % 3;
+        noise[static_cast<std::size_t>(i)] = rng() % 256;
+        ramp[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i / 9);
+    }
+    signals = {sine, square, noise, ramp};
+    for (std::size_t n = 0; n < signals.size(); ++n) {
+        const auto& v = signals[n];
+        const Oracle o(v, 0.0);
+        const AutoCalResultStatus& r = measure(v);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(r.MaxCode, o.maxCode);
+        EXPECT_EQ(r.MinCode, o.minCode);
+        EXPECT_NEAR(r.Vpp.Value, volts(o.maxCode) - volts(o.minCode), 1e-12);
+        EXPECT_EQ(r.Vtop.Valid, o.highValid);
+        EXPECT_NEAR(r.Vtop.Value, o.highValid ? volts(o.highCode) : 0.0, 1e-12);
+        EXPECT_EQ(r.Vbase.Valid, o.lowValid);
+        EXPECT_NEAR(r.Vbase.Value, o.lowValid ? volts(o.lowCode) : 0.0, 1e-12);
+        EXPECT_NEAR(r.PositiveWidth.Value, o.h * 1e-6, 1e-15);
+        EXPECT_NEAR(r.NegativeWidth.Value, o.l * 1e-6, 1e-15);
+        EXPECT_EQ(r.PulseCount.Value, o.runs);
+        EXPECT_NEAR(r.Vmean.Value, o.mean, 1e-12);
+        EXPECT_NEAR(r.Vrms.Value, o.rms, 1e-12);
+        if (o.highValid && o.lowValid) {
+            const int d = (static_cast<int>(o.highCode) - static_cast<int>(o.lowCode)) / 10;
+            EXPECT_EQ(r.TopCode, o.highCode - d); // the thresholds move inwards by a tenth
+            EXPECT_EQ(r.BaseCode, o.lowCode + d);
+        }
+        // The spectrum input is the same block in converter volts without the DC level.
+        ASSERT_EQ(app->GetThisDeviceSpectrumDataLength(0), 2048);
+        EXPECT_NEAR(app->GetThisDeviceSpectrumDataPtr(0)[100], volts(v[100]), 1e-12);
+    }
+}
+
+TEST_F(DsoMeasureTest, SquareWaveCountsOnlyItsCompleteRuns) {
+    // Three complete periods of 100 samples (50 high, 50 low) between a partial run at each end.
+    std::vector<std::uint32_t> v;
+    v.insert(v.end(), 20, 60u);
+    for (int p = 0; p < 3; ++p) {
+        v.insert(v.end(), 50, 200u);
+        v.insert(v.end(), 50, 60u);
+    }
+    v.insert(v.end(), 30, 200u);
+    const AutoCalResultStatus& r = measure(v, 1e-6);
+    ASSERT_TRUE(r.Period.Valid);
+    EXPECT_NEAR(r.Period.Value, 100e-6, 1e-12);
+    EXPECT_NEAR(r.Frequency.Value, 1e4, 1e-6);
+    EXPECT_NEAR(r.PositiveWidth.Value, 50e-6, 1e-12);
+    EXPECT_NEAR(r.Duty.Value, 50.0, 1e-9);
+    EXPECT_EQ(r.PulseCount.Value, 3.0); // three high and three low runs
+    EXPECT_NEAR(r.Vamp, volts(200) - volts(60), 1e-12);
+    EXPECT_NEAR(r.Overshoot.Value, 0.0, 1e-12);
+}
+
+TEST_F(DsoMeasureTest, ConstantSignalLeavesTheShapeMeasurementsInvalid) {
+    const AutoCalResultStatus& r = measure(std::vector<std::uint32_t>(500, 140u));
+    EXPECT_EQ(r.MaxCode, 140u);
+    EXPECT_FALSE(r.VampValid);
+    EXPECT_FALSE(r.Overshoot.Valid);
+    EXPECT_FALSE(r.Preshoot.Valid);
+    EXPECT_FALSE(r.Period.Valid);
+    EXPECT_FALSE(r.Duty.Valid);
+    EXPECT_TRUE(r.PulseCount.Valid);
+    EXPECT_EQ(r.PulseCount.Value, 0.0);
+    EXPECT_TRUE(r.PositiveWidth.Valid);
+    EXPECT_EQ(r.PositiveWidth.Value, 0.0);
+    EXPECT_FALSE(r.RiseTime.Valid);
+}
+
+TEST_F(DsoMeasureTest, ALowLevelOfCodeZeroIsNotALevel) {
+    std::vector<std::uint32_t> v;
+    for (int p = 0; p < 4; ++p) {
+        v.insert(v.end(), 10, 0u);
+        v.insert(v.end(), 10, 100u);
+    }
+    const AutoCalResultStatus& r = measure(v);
+    EXPECT_TRUE(r.Vtop.Valid);
+    EXPECT_FALSE(r.Vbase.Valid);
+    EXPECT_FALSE(r.VampValid);
+}
+
+TEST_F(DsoMeasureTest, LowSpeedLeavesBothChannelsUnmeasuredAndDoubleModeOnlyCH2) {
+    const std::vector<std::uint32_t> v(100, 100u);
+    app->nSampleMode = 2;
+    EXPECT_EQ(app->OSCO_Value_AutoCal(0, v.data(), 100, v.data(), 100, 1e-6), 0);
+    EXPECT_FALSE(app->GetThisDeviceAutoCalResultSPtr(0)->Vmax.Valid);
+    app->nSampleMode = 3;
+    EXPECT_EQ(app->OSCO_Value_AutoCal(0, v.data(), 100, v.data(), 100, 1e-6), 1);
+    EXPECT_EQ(app->OSCO_Value_AutoCal(1, v.data(), 100, v.data(), 100, 1e-6), 0);
+}
+
+TEST_F(DsoMeasureTest, RiseTimeNeedsAFastRateAndAFoundEdge) {
+    std::vector<std::uint32_t> v;
+    v.insert(v.end(), 30, 40u);
+    for (unsigned c = 40; c <= 200; c += 20)
+        v.push_back(c); // 40, 60 .. 200: nine samples up
+    v.insert(v.end(), 30, 200u);
+    measure(v, 1e-8);
+    const AutoCalResultStatus& r = *app->GetThisDeviceAutoCalResultSPtr(0);
+    // Levels 43 and 196 make the thresholds 58 and 181: from the last sample at or below 58 (index
+    // 30) to the first at 181 or above (index 38).
+    ASSERT_EQ(r.BaseCode, 58u);
+    ASSERT_EQ(r.TopCode, 181u);
+    app->CalRisingTime(0, 34, v.data(), static_cast<int>(v.size()), 1e-8);
+    ASSERT_TRUE(r.RiseTime.Valid);
+    EXPECT_NEAR(r.RiseTime.Value, 8 * 1e-8, 1e-15);
+    // Slower than 100 MHz: not measured.
+    measure(v, 1e-7);
+    app->CalRisingTime(0, 34, v.data(), static_cast<int>(v.size()), 1e-7);
+    EXPECT_FALSE(app->GetThisDeviceAutoCalResultSPtr(0)->RiseTime.Valid);
+}
