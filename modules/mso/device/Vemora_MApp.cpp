@@ -2,6 +2,7 @@
 
 #include "kernel/KernelObjects.h"
 #include "kit/AutoCalResultStatus.h"
+#include "kit/ControlBarFactory.h"
 #include "kit/MixedSignalSet.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
@@ -287,19 +288,35 @@ int CVemora_MApp::Device_BeginCapture() {
 
 // ---- Control bar --------------------------------------------------------------------------------
 
-CSizingControlBar* CVemora_MApp::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageTarget kivaroPage,
-                                                            std::vector<CSizingControlBar*>&, int, int) {
-    // Not yet built: the bar and its pages. The device's part of it: where its reports go.
+namespace {
+
+corvanta::ControlBarFactory* barFactory() {
+    return corvanta::controlBarFactory(DEVICE_TYPE_MSO);
+}
+
+} // namespace
+
+CSizingControlBar* CVemora_MApp::CreateThisDeviceCtrlDialog(QMainWindow* frame, corvanta::MessageTarget kivaroPage,
+                                                            std::vector<CSizingControlBar*>& bars, int n, int mode) {
+    CSizingControlBar* bar = nullptr;
+    if (corvanta::ControlBarFactory* factory = barFactory())
+        bar = factory->createBar(*this, frame, bars, n, mode);
+    // The device's part: where its reports go (also without a bar, so the status stays visible).
     m_status.setKivaroPage(kivaroPage);
     m_status.reportConnectStatus();
-    return nullptr;
+    return bar;
 }
 
 CSizingControlBar* CVemora_MApp::CloseThisDeviceBar() {
-    // The bar itself comes with the docking bars. What closing it does to the device: resume a
-    // suspended device, stop both threads, switch the hardware off and free labels and buffers.
+    // The bar and its pages go first, so the threads stopped below post nothing to a page.
+    CSizingControlBar* former = nullptr;
+    if (pCtrlBar)
+        if (corvanta::ControlBarFactory* factory = barFactory())
+            former = factory->closeBar(*this);
+    // What closing does to the device: resume a suspended device, stop both threads, switch the
+    // hardware off and free labels and buffers.
     if (!pSharedMemCtrl)
-        return nullptr;
+        return former;
     if (m_status.connectStatus() == CONNECT_STATUS_SUSPEND)
         Resume_Device();
     Stop_Thread_Device(0);
@@ -323,7 +340,52 @@ CSizingControlBar* CVemora_MApp::CloseThisDeviceBar() {
         unlockFree();
     }
     FreeThisDeviceAllMallocMemory();
-    return nullptr;
+    return former;
+}
+
+int CVemora_MApp::ThisDeviceCtrlBarIsWindow() {
+    corvanta::ControlBarFactory* factory = barFactory();
+    return pCtrlBar && factory ? factory->barIsWindow(*this) : 0;
+}
+
+int CVemora_MApp::ThisDeviceCtrlBarIsVisible() {
+    corvanta::ControlBarFactory* factory = barFactory();
+    return pCtrlBar && factory ? factory->barIsVisible(*this) : 0;
+}
+
+void CVemora_MApp::ThisDeviceCtrlBarShowBar() {
+    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
+        factory->showBar(*this);
+}
+
+void CVemora_MApp::GetDeviceCtrlBarRect(QRect* rect) {
+    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
+        factory->barRect(*this, rect);
+}
+
+void CVemora_MApp::DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) {
+    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
+        factory->dockBarOnRect(*this, frame, dockBarId, rect, flag);
+}
+
+void CVemora_MApp::DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) {
+    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
+        factory->dockBarLeftOf(*this, frame, otherBar);
+}
+
+void CVemora_MApp::UpdateWindowText() {
+    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
+        factory->updateWindowText(*this);
+}
+
+void CVemora_MApp::UpdateProbeList() {
+    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
+        factory->updateProbeList(*this);
+}
+
+void CVemora_MApp::UpdateNormalPage() {
+    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
+        factory->updateNormalPage(*this);
 }
 
 // ---- Signals ----------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ class MsoRunKeyWatch;
 // capture into the device's store; while no acquisition runs, its Run-key thread watches the
 // instrument's Run key.
 //
-// Not built yet: the control bar, the settings texts and the document section.
+// Not built yet: the settings texts and the document section.
 class CVemora_MApp : public CDeviceModuleApp {
 public:
     // Commands of the Normal page (WM_COMMAND, the identifier in wParam).
@@ -79,16 +79,27 @@ public:
     int GetThisDeviceConnectStatus() override;
     int ThisDeviceIsConnected() override; // 1 for a status above 0
 
-    // The control bar comes with the docking bars; until then there is none. Creating it does the
-    // device's part: the status page becomes the receiver of the status reports and hears the
-    // current connect status; the result is null (no bar). CloseThisDeviceBar
-    // does its engine part (threads, hardware off, labels and buffers freed) when the device was
-    // set up, and returns null as there is no bar.
+    // The control bar and its pages are widgets: they are built by the control-bar factory that
+    // the module's pages library registers for this device type (kit/ControlBarFactory.h).
+    // Without one (the engine on its own) there is no bar and the calls below do only the
+    // device's part. Creating the bar also makes the status page the receiver of the status
+    // reports and sends it the current connect status. CloseThisDeviceBar takes the bar down,
+    // then (when the device was set up) resumes a suspended device, stops both threads, switches
+    // the hardware off and frees the labels and buffers; the result is the former bar, null when
+    // there was none.
     CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, corvanta::MessageTarget kivaroPage,
                                                   std::vector<CSizingControlBar*>& bars, int n, int mode) override;
     CSizingControlBar* CloseThisDeviceBar() override;
-    void UpdateWindowText() override {}
-    void UpdateProbeList() override {}
+    int ThisDeviceCtrlBarIsWindow() override;
+    int ThisDeviceCtrlBarIsVisible() override;
+    void ThisDeviceCtrlBarShowBar() override;
+    void GetDeviceCtrlBarRect(QRect* rect) override;
+    void DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) override;
+    void DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) override;
+    void UpdateWindowText() override;
+    void UpdateProbeList() override;
+    // Reloads the Normal page's controls while it is a visible window.
+    void UpdateNormalPage();
 
     void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex, const std::string& name,
                    int source) override;
