@@ -14,6 +14,8 @@ function(corvanta_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvanta_test_main GTest::gtest GTest::gmock Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # For test programs that bring their own main (one QApplication for all their widget tests).
+    target_compile_definitions(${name} PRIVATE CORVANTA_TEST_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens")
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screens)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

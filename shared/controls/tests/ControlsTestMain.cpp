@@ -1,8 +1,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Widget tests need one QApplication for the whole run (offscreen platform, set by ctest).
+#include <cstdlib>
+
+// Widget tests need one QApplication for the whole run, on Qt's offscreen platform (also when the
+// program is started by hand or listed by ctest); screenshots go to the build folder's screens/.
 int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("CORVANTA_SCREENS_DIR", CORVANTA_TEST_SCREENS_DIR, 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
