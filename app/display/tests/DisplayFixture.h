@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QMetaObject>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -237,6 +238,10 @@ public:
             if (closed)
                 return false;
             posted.push_back({target.handle(), message, w, l});
+            if (message == WMU_RENDER_JOB_DONE) {
+                const auto* job = reinterpret_cast<const RenderJobStruct*>(w);
+                jobs.push_back({job->view, job->referencePass != 0});
+            }
         }
         QMetaObject::invokeMethod(
             &app(),
@@ -261,9 +266,21 @@ public:
         return n;
     }
 
+    // The pane and pass of every job reported done, in order.
+    struct Job {
+        const CY_WriterView* view;
+        bool reference;
+    };
+    std::vector<Job> jobsDone() const
+    {
+        std::lock_guard lock(m_mutex);
+        return jobs;
+    }
+
     RenderChain* chain = nullptr;
     bool closed = false;
     std::vector<Posted> posted;
+    std::vector<Job> jobs;
 
 private:
     mutable std::mutex m_mutex;
@@ -388,6 +405,30 @@ public:
     }
 
     CY_WriterView& pane(int r = 0, int c = 0) { return *host.panes[r][c]; }
+
+    // Hands a capture to the store as the acquisition thread does (token, write, publish) and
+    // announces it to the render chain.
+    void publishCapture(TestDevice& d, const MsoSignals& s)
+    {
+        StoreHandOver::takeForWrite(&d.h, 1000);
+        d.write(s);
+        StoreHandOver::publish(&d.h);
+        chain->OnDeviceNewData(d.h.DeviceIndex);
+    }
+    // Runs the event loop until the device's store has been given back (Done and Exec set), at
+    // most two seconds. True when it was.
+    static bool waitStoreBack(TestDevice& d)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            QCoreApplication::processEvents();
+            if (StoreHandOver::tryTakeBoth(&d.h)) {
+                StoreHandOver::releaseAfterRead(&d.h);
+                return true;
+            }
+            QThread::msleep(1);
+        }
+        return false;
+    }
     CInstrumentTreeCtrl& tree(int r = 0) { return *host.trees[r]; }
 
     // The pane's memory bitmap (a copy taken under its lock).

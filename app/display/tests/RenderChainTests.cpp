@@ -1,0 +1,196 @@
+// The render chain: a new capture is drawn into the visible panes one after another on workers,
+// and the store goes back to the device (Done, then Exec) after the last pane, on an abort, or when
+// a pane went away.
+#include "DisplayFixture.h"
+
+#include "kernel/Mutex.h"
+#include "text/ColorRefQt.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+TEST(ChainOrder, PanesFollowRowsThenColumnsAsFarAsTheyExist)
+{
+    struct Row {
+        int rows, columns;
+        std::vector<std::pair<int, int>> order;
+    };
+    for (const Row& r : {Row{1, 1, {{0, 0}}}, Row{1, 2, {{0, 0}, {0, 1}}}, Row{2, 1, {{0, 0}, {1, 0}}},
+                         Row{2, 2, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}}}) {
+        std::vector<std::pair<int, int>> got{{0, 0}};
+        int row = 0, column = 0, nr, nc;
+        while (RenderChain::nextPane(r.rows, r.columns, row, column, &nr, &nc)) {
+            got.emplace_back(nr, nc);
+            row = nr;
+            column = nc;
+            ASSERT_LE(got.size(), 4u);
+        }
+        EXPECT_EQ(got, r.order) << r.rows << "x" << r.columns;
+    }
+}
+
+// Whether a pane's bitmap shows the logic clock's high level anywhere.
+bool showsClock(Stage& stage, int r, int c)
+{
+    const SignalLabel& clock = *stage.host.devices[0]->label("LA_A0");
+    const QImage img = stage.bitmap(r, c);
+    const QRgb high = toQColor(clock.HighColor).rgb();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == high)
+                return true;
+    return false;
+}
+
+class Chain : public ::testing::Test {
+protected:
+    Chain() : stage(2, 2, QSize(400, 360))
+    {
+        TestDevice& d = stage.addDevice();
+        d.write(sig);
+        stage.show();
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                stage.pane(r, c).OnSetZoomIndex(9);
+                const std::int64_t start = sig.timeOf(1000);
+                stage.pane(r, c).SetViewScale(1, &start);
+                stage.pane(r, c).RecomputeScale();
+            }
+        stage.settle();
+    }
+    TestDevice& device() { return *stage.host.devices[0]; }
+    void clearPanes()
+    {
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                stage.pane(r, c).LockMemoryDC();
+                stage.pane(r, c).memoryBitmap()->image().fill(Qt::black);
+                stage.pane(r, c).UnlockMemoryDC();
+            }
+    }
+
+    Stage stage;
+    MsoSignals sig;
+};
+
+TEST_F(Chain, DrawsEveryPaneInOrderThenGivesTheStoreBack)
+{
+    clearPanes();
+    stage.host.sink.jobs.clear();
+    stage.publishCapture(device(), sig);
+    ASSERT_TRUE(Stage::waitStoreBack(device()));
+    const auto jobs = stage.host.sink.jobsDone();
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[0].view, &stage.pane(0, 0));
+    EXPECT_EQ(jobs[1].view, &stage.pane(0, 1));
+    EXPECT_EQ(jobs[2].view, &stage.pane(1, 0));
+    EXPECT_EQ(jobs[3].view, &stage.pane(1, 1));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE(showsClock(stage, r, c)) << r << "," << c;
+    EXPECT_FALSE(stage.chain->busyEvent().wait(0));
+    EXPECT_EQ(stage.host.sink.count(WMU_ANALYSIS_REFRESH), 1);
+    EXPECT_EQ(stage.host.sink.count(WMU_DEVICE_MEASURE), 1);
+    EXPECT_EQ(stage.host.modified, 1);
+    EXPECT_TRUE(stage.host.errors.empty());
+}
+
+TEST_F(Chain, AHiddenFirstPaneGivesTheStoreBackAtOnce)
+{
+    stage.pane(0, 0).hide();
+    stage.host.sink.jobs.clear();
+    stage.publishCapture(device(), sig);
+    EXPECT_TRUE(StoreHandOver::tryTakeBoth(&device().h)); // no event loop needed
+    StoreHandOver::releaseAfterRead(&device().h);
+    EXPECT_TRUE(stage.host.sink.jobsDone().empty());
+}
+
+TEST_F(Chain, AnAbortStopsAfterThePaneBeingDrawn)
+{
+    stage.host.sink.jobs.clear();
+    stage.publishCapture(device(), sig);
+    stage.chain->abortEvent().set(); // as the splitter does when it deletes a row during a chain
+    ASSERT_TRUE(Stage::waitStoreBack(device()));
+    EXPECT_EQ(stage.host.sink.jobsDone().size(), 1u);
+    EXPECT_FALSE(stage.chain->abortEvent().wait(0)); // consumed
+}
+
+TEST_F(Chain, ACaptureWhoseStoreIsBusyIsNotDrawn)
+{
+    ASSERT_TRUE(StoreHandOver::tryTakeForRead(&device().h)); // another reader holds the token
+    stage.host.sink.jobs.clear();
+    stage.chain->OnDeviceNewData(0);
+    stage.settle();
+    EXPECT_TRUE(stage.host.sink.jobsDone().empty());
+    EXPECT_FALSE(stage.chain->busyEvent().wait(0));
+    device().h.hExecEvent->set();
+}
+
+TEST_F(Chain, DoneFoundSetWhenACaptureIsAnnouncedIsReported)
+{
+    device().h.hDoneEvent->set(); // nobody may set it while the device waits
+    stage.host.sink.jobs.clear();
+    stage.chain->OnDeviceNewData(0);
+    ASSERT_EQ(stage.host.errors.size(), 1u);
+    EXPECT_EQ(stage.host.errors[0], "DoneEvent4");
+    EXPECT_TRUE(device().h.hExecEvent->wait(0)); // given back
+    device().h.hExecEvent->set();
+    device().h.hDoneEvent->set();
+}
+
+TEST_F(Chain, AJobWhosePaneWasDeletedEndsTheChainAndGivesTheStoreBack)
+{
+    stage.host.sink.jobs.clear();
+    // Hold the device's mutex so that the first job waits on its worker, then delete its pane.
+    device().h.hFreeMutex->lock(-1);
+    stage.publishCapture(device(), sig);
+    CY_WriterView* first = stage.host.panes[0][0];
+    stage.host.panes[0][0] = nullptr;
+    delete first;
+    device().h.hFreeMutex->unlock();
+    ASSERT_TRUE(Stage::waitStoreBack(device()));
+    EXPECT_EQ(stage.host.sink.jobsDone().size(), 1u);
+    EXPECT_FALSE(stage.chain->busyEvent().wait(0));
+}
+
+TEST_F(Chain, ASnapshotIsDrawnInGreyUnderTheLiveCapture)
+{
+    // The snapshot: the same signals shifted by half a clock period.
+    auto snapshot = std::make_unique<ValueChangeStore>();
+    ValueChangeStore* live = device().h.pSharedMem;
+    device().h.pSharedMem = snapshot.get();
+    MsoSignals other = sig;
+    other.clockHalf = 5;
+    device().write(other);
+    device().h.pSharedMem = live;
+    device().h.pSharedSaveMem = snapshot.get();
+    device().h.bShowSnapshot = 1;
+    device().h.bSnapshotValid = 1;
+
+    clearPanes();
+    stage.host.sink.jobs.clear();
+    stage.publishCapture(device(), sig);
+    ASSERT_TRUE(Stage::waitStoreBack(device()));
+    const auto jobs = stage.host.sink.jobsDone();
+    ASSERT_EQ(jobs.size(), 8u);
+    for (std::size_t i = 0; i < jobs.size(); i += 2) {
+        EXPECT_TRUE(jobs[i].reference);
+        EXPECT_FALSE(jobs[i + 1].reference);
+        EXPECT_EQ(jobs[i].view, jobs[i + 1].view);
+    }
+    const QImage img = stage.bitmap(0, 0);
+    int grey = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            grey += img.pixel(x, y) == qRgb(150, 150, 150) ? 1 : 0;
+    EXPECT_GT(grey, 50);
+    EXPECT_TRUE(showsClock(stage, 0, 0));
+    device().h.pSharedSaveMem = nullptr;
+    device().h.bShowSnapshot = device().h.bSnapshotValid = 0;
+}
+
+} // namespace
