@@ -345,7 +345,7 @@ CSizingControlBar* CDSO5300App::CloseThisDeviceBar() {
         Resume_Device();
     Stop_Thread_Device(0);
     Stop_Thread_ReadExtKey();
-    stopAllThreads();
+    stopAllThreads(); // whatever the statuses say, no worker outlives the bar
     if (m_USB->GetUSBHandleStatus() || openUsbOnly()) {
         Set_OSCO_All_Relay_Status(0, 0);
         deviceSleepMs(200);

@@ -4,17 +4,14 @@
 #include "kernel/Event.h"
 #include "kit/DeviceModuleApp.h"
 #include "kit/DeviceStatus.h"
+#include "kit/DeviceWorker.h"
 #include "kit/RegisterProtocol.h"
 
-#include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CCablor;
@@ -79,8 +76,7 @@ public:
     static constexpr int BarId = 59452;
     static constexpr int SourceCount = 16; // CH1 bits 0..7, CH2 bits 0..7
     static constexpr int SampleRateCodeCount = 26;
-    // Control ids of the control page that the threads post WM_COMMAND with.
-    static constexpr unsigned int WM_COMMAND = 0x0111;
+    // Commands of the control page that the threads post (kit/PageCommand.h).
     static constexpr int IdRunStop = 1014;
     static constexpr int IdForceTrigger = 1027;
 
@@ -145,8 +141,8 @@ public:
     int GetThisDeviceRunStatus() override;
     int Suspend_Device() override;
     int Resume_Device() override;
-    // Threads cannot be frozen from outside here: both workers pause at their next poll until
-    // resumed (or stopped).
+    // Threads cannot be frozen from outside here: both workers pause at their next checkpoint
+    // until resumed (or stopped).
     void Suspend_This_Device_All_Thread() override;
     void Resume_This_Device_All_Thread() override;
 
@@ -428,24 +424,16 @@ public:
     std::atomic<int> bStopReadExtKey{0};
 
 private:
+    friend class DsoAcquisition;
+    friend class DsoRunKeyWatch;
+
     void deviceSleepMs(int ms);
     bool lockFree(int timeoutMs);
     void unlockFree();
     int openUsbOnly();
     void loadCalibration();
-    void DeviceThreadProc();
-    void ReadExtKeyThreadProc();
-    // Joins a worker that has ended on its own (a worker still running is left alone).
-    void reapThreads();
     // Stops and joins both workers whatever their state (removal, destruction).
     void stopAllThreads();
-    bool waitThreadStarted(const std::function<bool()>& started, const std::atomic<int>& ended);
-    // Wakes workers blocked in the pause gate (after a stop flag or the pause changed).
-    void wakeThreads();
-    // Sleeps on the device clock in short steps; false when the stop flag rose meanwhile.
-    bool sleepUnless(int ms, const std::atomic<int>& stop);
-    // Blocks while the workers are paused; false when the stop flag rose.
-    bool pauseGate(const std::atomic<int>& stop);
     int lowSpeedAutomatic();
     std::int64_t pollIntervalMs();
     int readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs);
@@ -457,14 +445,10 @@ private:
     corvanta::RegisterProtocol m_reg;
     std::recursive_mutex m_settingsMutex;
 
-    std::thread m_deviceThread;
-    std::thread m_keyThread;
-    std::atomic<int> m_deviceThreadEnded{1};
-    std::atomic<int> m_keyThreadEnded{1};
-    std::atomic<int> m_abortWaits{0}; // a stop asks every wait of the acquisition thread to give up
-    std::mutex m_threadMutex;
-    std::condition_variable m_threadChanged;
-    bool m_paused = false;
+    corvanta::DeviceWorker m_acquisition;
+    corvanta::DeviceWorker m_runKeyWorker;
+    // The pause a stream's redraw asks for; the acquisition takes it after giving the store back.
+    std::atomic<int> m_streamPauseMs{0};
 
     mutable std::mutex m_pageMutex;
     corvanta::MessageTarget m_pageWindow;

@@ -162,7 +162,6 @@ int CDSO5300App::CheckThisDeviceChange() {
         return 0;
     if (status == CONNECT_STATUS_CONNECTED && (m_status.runStatus() || ReadExtKeyRunStatus))
         return 0;
-    reapThreads();
 
     if (!GetDevice()) {
         if (status < 0)

@@ -529,7 +529,10 @@ int CDSO5300App::Read_RAM_Data(int rawOnly) {
         int sleepMs = 0;
         const int result = readFifo(GetThisDeviceSampleRate(), GetThisDeviceTimeBase(), sleepMs);
         settings.unlock();
-        if (sleepMs > 0)
+        // The acquisition pauses after it has given the store back; any other caller pauses here.
+        if (m_acquisition.onWorkerThread())
+            m_streamPauseMs = sleepMs;
+        else if (sleepMs > 0)
             deviceSleepMs(sleepMs);
         return result;
     }

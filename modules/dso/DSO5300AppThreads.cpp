@@ -1,101 +1,305 @@
-// The two workers of a device, the acquisition thread and the Run-key thread, their start and
-// stop, the hand-over of each capture to the display, and suspend and resume.
+// The two workers of a device, the acquisition thread and the Run-key thread, on the module
+// kit's worker, acquisition loop and Run-key watch; and suspend and resume.
 #include "DSO5300App.h"
 
+#include "kit/AcquisitionLoop.h"
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleHost.h"
+#include "kit/PageCommand.h"
+#include "kit/RunKeyWatch.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
-#include "store/StoreHandOver.h"
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
 
-#include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace {
 
-// A worker that does not report running within this time did not start.
-constexpr auto kStartTimeout = std::chrono::milliseconds(2000);
-// Waits on the store events are taken in slices so that a stop is noticed.
-constexpr int kEventSliceMs = 100;
-// Device-clock sleeps are cut into steps of at most this many ms for the same reason.
-constexpr int kSleepStepMs = 20;
+// How long a worker may take to report that it runs, and to end when it is stopped.
+constexpr int kStartWaitMs = 2000;
+constexpr int kStopWaitMs = 30000;
 // Automatic mode forces a trigger on this poll after the pre-trigger memory is full.
 constexpr int kForcePoll = 6;
+// The pause between two looks at an empty FIFO stream.
+constexpr int kFifoPollMs = 1;
 
 } // namespace
 
-// ---- Helpers --------------------------------------------------------------------------------------
+// The oscilloscope's steps of the acquisition loop.
+class DsoAcquisition final : public corvanta::AcquisitionSteps {
+public:
+    explicit DsoAcquisition(CDSO5300App& app) : m(app) {}
 
-bool CDSO5300App::sleepUnless(int ms, const std::atomic<int>& stop) {
-    while (ms > 0) {
-        if (stop.load())
+    bool beginAcquisition(corvanta::DeviceWorker&) override {
+        m.Setting.bForcedTrigger = 0;
+        if (!m.GetDevice() || !m.Reset_Device())
+            return lost();
+        m.SetThisDeviceRunStatus(1);
+        if (!m.Config_Device(0) || !m.Initial_Device())
+            return lost();
+        m.ClearWorkStatusPipe();
+        m.Clear_Device_Status();
+        return m.Start_Device() ? true : lost();
+    }
+
+    void prepareAcquisition(corvanta::DeviceWorker&) override {
+        m_pollMs = m.pollIntervalMs();
+        // A stream begins with an empty store, which waits for the store token.
+        m_streamResetPending = streaming();
+    }
+
+    void startPolling() override { m_forcePolls = 0; }
+
+    Poll pollCapture(corvanta::DeviceWorker& worker) override {
+        corvanta::Event* reconfig = m.hReConfigEvent.get();
+        if (streaming()) {
+            if (reconfigSignalled(reconfig))
+                return Poll::Reprogram;
+            unsigned data = 0;
+            if (!m.Registers().Get_Device_FIFODataLength(&data))
+                return fail();
+            if (data)
+                return Poll::Ready;
+            worker.sleepMs(kFifoPollMs, reconfig);
+            return Poll::Waiting;
+        }
+
+        if (!m.Get_Device_Status(1))
+            return fail();
+        answerRunKey(true);
+        readCounter();
+        if (!m.Registers().Check_Device_Busy_Status())
+            return Poll::Ready;
+        if (reconfigSignalled(reconfig))
+            return Poll::Reprogram;
+        worker.sleepMs(m_pollMs, reconfig);
+        if (runType() == 0 && m.Registers().Check_Device_OverRAMSize() && !m.Setting.bForcedTrigger &&
+            ++m_forcePolls >= kForcePoll) {
+            m.Setting.bForcedTrigger = 1;
+            if (!m.Set_Force_Trigger(1))
+                return fail();
+            const int source = triggerSource();
+            if (source == 0 || source == 1)
+                if (AutoCalResultStatus* r = m.Setting.CH[source].pAutoCalResult)
+                    r->Frequency.Valid = 0;
+        }
+        return Poll::Waiting;
+    }
+
+    bool readCapture(corvanta::DeviceWorker&) override {
+        if (m_streamResetPending) {
+            std::lock_guard settings(m.SettingsMutex());
+            m.InitialFIFOReadSetData(m.pSharedMemCtrl, 1, static_cast<double>(m.GetThisDeviceTimeBase()));
+            m.Clear_All_AutoCal_Value();
+            m_streamResetPending = false;
+        }
+        return m.Read_RAM_Data(0) ? true : lost();
+    }
+
+    void captureShown() override { m.NotifyKivaroThisDeviceWorkStatusChange(WORK_STATUS_SHOW_WAVE_OK); }
+
+    bool singleCapture() const override { return runType() == 2; }
+
+    void singleCaptureTaken() override { corvanta::systemBeep(); }
+
+    bool afterCapture() override {
+        // A stream's redraw asks for a pause, taken here with the store given back.
+        if (const int pause = m.m_streamPauseMs.exchange(0); pause > 0 && m_worker)
+            m_worker->sleepMs(pause);
+        if (!m.Get_Device_Status(1))
+            return lost();
+        answerRunKey(false);
+        m.Setting.bForcedTrigger = 0;
+        return true;
+    }
+
+    bool streamsOn() const override { return streaming(); }
+
+    bool restartCapture(corvanta::DeviceWorker&, bool) override {
+        if (!m.Reset_Device())
+            return lost();
+        corvanta::Event* reconfig = m.hReConfigEvent.get();
+        if (reconfig && reconfig->wait(0)) {
+            if (!m.Config_Device(0))
+                return lost();
+            m_pollMs = m.pollIntervalMs();
+            m_streamResetPending = streamingMode();
+            m.ClearWorkStatusPipe();
+            m.Clear_Device_Status();
+        }
+        return m.Initial_Device() && m.Start_Device() ? true : lost();
+    }
+
+    void endAcquisition(bool singleDone) override {
+        m.Stop_Device();
+        m.Close_Device();
+        m.CloseUSB();
+        m.Device_EndThread(0);
+        if (singleDone)
+            m.postToPage(corvanta::WMU_SINGLE_CAPTURE_DONE, 0, 0);
+    }
+
+    void setWorker(corvanta::DeviceWorker* worker) { m_worker = worker; }
+
+private:
+    // The instrument streams through its FIFO (started with bit 6).
+    bool streaming() const { return m.IsRunIn_LowSpeedMode() != 0; }
+    // The settings ask for a stream: low speed with the automatic run type.
+    bool streamingMode() const {
+        std::lock_guard settings(m.SettingsMutex());
+        return m.lowSpeedAutomatic() != 0;
+    }
+    int runType() const {
+        std::lock_guard settings(m.SettingsMutex());
+        return m.Setting.nDSORunType;
+    }
+    int triggerSource() const {
+        std::lock_guard settings(m.SettingsMutex());
+        return m.Setting.nSel_Trigger_Source;
+    }
+
+    static bool reconfigSignalled(corvanta::Event* reconfig) {
+        if (!reconfig || !reconfig->wait(0))
             return false;
-        const int step = ms < kSleepStepMs ? ms : kSleepStepMs;
-        deviceSleepMs(step);
-        ms -= step;
+        reconfig->set(); // kept for the reprogramming before the next start
+        return true;
     }
-    return !stop.load();
-}
 
-bool CDSO5300App::pauseGate(const std::atomic<int>& stop) {
-    std::unique_lock lock(m_threadMutex);
-    m_threadChanged.wait(lock, [&] { return !m_paused || stop.load(); });
-    return !stop.load();
-}
-
-void CDSO5300App::Suspend_This_Device_All_Thread() {
-    std::lock_guard lock(m_threadMutex);
-    m_paused = true;
-}
-
-void CDSO5300App::Resume_This_Device_All_Thread() {
-    {
-        std::lock_guard lock(m_threadMutex);
-        m_paused = false;
+    // The frequency counter follows the trigger source's channel; the other channel has none.
+    void readCounter() {
+        const int source = triggerSource();
+        for (int c = 0; c < 2; ++c)
+            if (AutoCalResultStatus* r = m.Setting.CH[c].pAutoCalResult; r && c != source)
+                r->Frequency.Valid = 0;
+        if (source != 0 && source != 1)
+            return;
+        AutoCalResultStatus* r = m.Setting.CH[source].pAutoCalResult;
+        unsigned count = 0;
+        int overflow = r ? r->CounterOverflow : 0;
+        const int got = m.Registers().Get_Frequence_CounterValue(&count, &overflow);
+        if (r) {
+            r->CounterOverflow = overflow;
+            if (got) {
+                r->Frequency.Value = static_cast<double>(count);
+                r->Frequency.Valid = 1;
+            }
+        }
     }
-    wakeThreads();
-}
 
-bool CDSO5300App::waitThreadStarted(const std::function<bool()>& started, const std::atomic<int>& ended) {
-    std::unique_lock lock(m_threadMutex);
-    m_threadChanged.wait_for(lock, kStartTimeout, [&] { return started() || ended.load() == 1; });
-    return started();
-}
+    // The hardware key while running: run/stop, and while waiting for a trigger also force
+    // trigger, through the control page.
+    void answerRunKey(bool polling) {
+        if (!m.Registers().Check_Device_RunKey_Status() || m.GetThisDeviceRunStatus() != 1)
+            return;
+        int function;
+        {
+            std::lock_guard settings(m.SettingsMutex());
+            function = m.Setting.nExt_ButtonFunSEL;
+        }
+        if (function == 1)
+            corvanta::postPageCommand(m.NormalPageWindow(), CDSO5300App::IdRunStop);
+        else if (function == 2 && polling)
+            corvanta::postPageCommand(m.NormalPageWindow(), CDSO5300App::IdForceTrigger);
+    }
 
-void CDSO5300App::wakeThreads() {
-    { std::lock_guard lock(m_threadMutex); }
-    m_threadChanged.notify_all();
-}
+    // The instrument did not answer: the acquisition ends with connect status 0.
+    bool lost() {
+        m.Device_EndThread(1);
+        return false;
+    }
+    Poll fail() {
+        lost();
+        return Poll::Failed;
+    }
 
-void CDSO5300App::reapThreads() {
-    if (m_deviceThreadEnded.load() && m_deviceThread.joinable())
-        m_deviceThread.join();
-    if (m_keyThreadEnded.load() && m_keyThread.joinable())
-        m_keyThread.join();
+    CDSO5300App& m;
+    corvanta::DeviceWorker* m_worker = nullptr;
+    std::int64_t m_pollMs = 1;
+    int m_forcePolls = 0;
+    bool m_streamResetPending = false;
+};
+
+// The oscilloscope's steps of the Run-key watch: one reset when the watch opens the instrument,
+// then the key is read.
+class DsoRunKeyWatch final : public corvanta::RunKeySteps {
+public:
+    explicit DsoRunKeyWatch(CDSO5300App& app) : m(app) {}
+
+    bool openForWatch() override {
+        if (!m.GetDevice() || !m.Reset_Device()) {
+            m.ReadExtKey_EndThread(1);
+            return false;
+        }
+        m.Clear_Device_Status();
+        m.ReadExtKeyRunStatus = 1;
+        return true;
+    }
+
+    bool settleRound() override { return true; }
+
+    int readRunKey() override {
+        if (!m.Get_Device_Status(0))
+            return -1;
+        return m.Registers().Check_Device_RunKey_Status();
+    }
+
+    bool keyStartsRun() override {
+        std::lock_guard settings(m.SettingsMutex());
+        return m.NormalPageWindow() && m.Setting.nExt_ButtonFunSEL == 1;
+    }
+
+    void runKeyPressed() override {
+        m.CloseUSB();
+        m.ReadExtKey_EndThread(0);
+        if (m.GetThisDeviceRunStatus() == 0)
+            corvanta::postPageCommand(m.NormalPageWindow(), CDSO5300App::IdRunStop);
+    }
+
+    void watchFailed() override { m.ReadExtKey_EndThread(1); }
+
+    void closeWatch() override {
+        m.CloseUSB();
+        m.ReadExtKey_EndThread(0);
+    }
+
+private:
+    CDSO5300App& m;
+};
+
+// ---- Helpers ------------------------------------------------------------------------------------
+
+std::int64_t CDSO5300App::pollIntervalMs() {
+    std::lock_guard settings(m_settingsMutex);
+    const double rate = GetThisDeviceSampleRate();
+    const double ms = std::trunc(static_cast<double>(Get_Device_RAM_Size_Set()) * (1.0 / rate) * 1000.0);
+    const double interval = std::floor(ms / 5.0);
+    if (!(interval >= 1.0))
+        return 1;
+    return interval > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                      : static_cast<std::int64_t>(interval);
 }
 
 void CDSO5300App::stopAllThreads() {
     bStopThread = 1;
     bStopReadExtKey = 1;
-    m_abortWaits = 1;
-    wakeThreads();
-    if (m_deviceThread.joinable())
-        m_deviceThread.join();
-    if (m_keyThread.joinable())
-        m_keyThread.join();
-    m_abortWaits = 0;
+    m_acquisition.stop(kStopWaitMs);
+    m_runKeyWorker.stop(kStopWaitMs);
 }
 
-std::int64_t CDSO5300App::pollIntervalMs() {
-    std::lock_guard settings(m_settingsMutex);
-    const double rate = GetThisDeviceSampleRate();
-    const auto ms = static_cast<std::int64_t>(static_cast<double>(Get_Device_RAM_Size_Set()) * (1.0 / rate) * 1000.0);
-    return ms / 5 < 1 ? 1 : ms / 5;
+void CDSO5300App::Suspend_This_Device_All_Thread() {
+    m_acquisition.pause();
+    m_runKeyWorker.pause();
 }
 
-// ---- Run-key thread -------------------------------------------------------------------------------
+void CDSO5300App::Resume_This_Device_All_Thread() {
+    m_acquisition.resume();
+    m_runKeyWorker.resume();
+}
+
+// ---- Run-key thread -----------------------------------------------------------------------------
 
 void CDSO5300App::ReadExtKey_EndThread(int lost) {
     bStopReadExtKey = 1;
@@ -106,84 +310,27 @@ void CDSO5300App::ReadExtKey_EndThread(int lost) {
 
 int CDSO5300App::Run_Thread_ReadExtKey() {
     bStopReadExtKey = 0;
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED || m_status.runStatus() != 0)
+    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED || m_status.runStatus() != 0 || m_acquisition.alive())
         return 0;
-    if (ReadExtKeyRunStatus == 1)
+    if (m_runKeyWorker.alive())
         return 1;
-    reapThreads();
-    if (m_keyThread.joinable())
-        return 0; // the last one is still on its way out
-    m_keyThreadEnded = 0;
-    try {
-        m_keyThread = std::thread([this] { ReadExtKeyThreadProc(); });
-    } catch (const std::system_error&) {
-        m_keyThreadEnded = 1;
-        return 0;
-    }
-    return waitThreadStarted([this] { return ReadExtKeyRunStatus.load() == 1; }, m_keyThreadEnded) ? 1 : 0;
-}
-
-void CDSO5300App::ReadExtKeyThreadProc() {
-    auto finish = [this] {
-        {
-            std::lock_guard lock(m_threadMutex);
-            m_keyThreadEnded = 1;
-        }
-        m_threadChanged.notify_all();
-    };
-    if (!GetDevice() || !Reset_Device()) {
-        ReadExtKey_EndThread(1);
-        finish();
-        return;
-    }
-    {
-        std::lock_guard lock(m_threadMutex);
-        ReadExtKeyRunStatus = 1;
-    }
-    m_threadChanged.notify_all();
-    while (!bStopReadExtKey) {
-        if (!pauseGate(bStopReadExtKey))
-            break;
-        if (!Get_Device_Status(0)) {
-            ReadExtKey_EndThread(1);
-            CloseUSB();
-            finish();
-            return;
-        }
-        int function;
-        {
-            std::lock_guard settings(m_settingsMutex);
-            function = Setting.nExt_ButtonFunSEL;
-        }
-        if (m_reg.Check_Device_RunKey_Status() && NormalPageWindow() && function == 1) {
-            CloseUSB();
-            ReadExtKey_EndThread(0);
-            if (m_status.runStatus() == 0)
-                postToPage(WM_COMMAND, IdRunStop, 0);
-            finish();
-            return;
-        }
-        sleepUnless(200, bStopReadExtKey);
-    }
-    CloseUSB();
-    ReadExtKey_EndThread(0);
-    finish();
+    const bool started = m_runKeyWorker.start([this](corvanta::DeviceWorker& worker) {
+        DsoRunKeyWatch steps(*this);
+        corvanta::RunKeyWatch(steps).run(worker);
+    });
+    return started && m_runKeyWorker.waitRunning(kStartWaitMs) ? 1 : 0;
 }
 
 int CDSO5300App::Stop_Thread_ReadExtKey() {
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED || ReadExtKeyRunStatus != 1) {
-        reapThreads();
-        return 0;
-    }
     bStopReadExtKey = 1;
-    wakeThreads();
-    if (m_keyThread.joinable())
-        m_keyThread.join();
+    const bool running = m_status.connectStatus() == CONNECT_STATUS_CONNECTED && ReadExtKeyRunStatus == 1;
+    if (!m_runKeyWorker.hasThread() || !m_runKeyWorker.stop(kStopWaitMs))
+        return 0;
     ReadExtKeyRunStatus = 0;
-    return 1;
+    return running ? 1 : 0;
 }
 
-// ---- Acquisition thread ---------------------------------------------------------------------------
+// ---- Acquisition thread -----------------------------------------------------------------------
 
 void CDSO5300App::Device_EndThread(int lost) {
     bStopThread = 1;
@@ -197,41 +344,30 @@ int CDSO5300App::Run_Thread_Device() {
     bStopThread = 0;
     if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED)
         return 0;
-    if (m_status.runStatus() == 1)
+    if (m_status.runStatus() == 1 && m_acquisition.alive())
         return 1;
-    reapThreads();
-    if (m_deviceThread.joinable())
-        return 0;
-    const int index = pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0;
-    corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_RUN_STARTED, 0, index);
-    if (pSharedMemCtrl && pSharedMemCtrl->hDoneEvent)
-        pSharedMemCtrl->hDoneEvent->reset();
+    corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_RUN_STARTED, 0,
+                                           pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0);
     if (hReConfigEvent)
         hReConfigEvent->reset();
-    // The store token is not set here: it is free unless a reader holds it, and a reader gives it
-    // back itself. Handing it out again would let the thread write while the reader reads.
-    m_deviceThreadEnded = 0;
-    m_abortWaits = 0;
-    try {
-        m_deviceThread = std::thread([this] { DeviceThreadProc(); });
-    } catch (const std::system_error&) {
-        m_deviceThreadEnded = 1;
-        return 0;
-    }
-    return waitThreadStarted([this] { return m_status.runStatus() == 1; }, m_deviceThreadEnded) ? 1 : 0;
+    // The store token is left as it is: it is free unless a reader holds it, and a reader gives it
+    // back itself. Handing it out here as well would let the thread write while the reader reads.
+    const bool started = m_acquisition.start([this](corvanta::DeviceWorker& worker) {
+        DsoAcquisition steps(*this);
+        steps.setWorker(&worker);
+        corvanta::AcquisitionLoop loop(pSharedMemCtrl, steps, corvanta::HandOverTimeouts{});
+        loop.run(worker);
+    });
+    return started && m_acquisition.waitRunning(kStartWaitMs) ? 1 : 0;
 }
 
 int CDSO5300App::Stop_Thread_Device(int restartKey) {
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED || m_status.runStatus() != 1) {
-        reapThreads();
-        return 0;
-    }
     bStopThread = 1;
-    m_abortWaits = 1;
-    wakeThreads();
-    if (m_deviceThread.joinable())
-        m_deviceThread.join();
-    m_abortWaits = 0;
+    const bool running = m_status.connectStatus() == CONNECT_STATUS_CONNECTED && m_status.runStatus() == 1;
+    if (!m_acquisition.hasThread() || !m_acquisition.stop(kStopWaitMs))
+        return 0;
+    if (!running)
+        return 0;
     SetThisDeviceRunStatus(0);
     if (restartKey)
         Run_Thread_ReadExtKey();
@@ -241,227 +377,9 @@ int CDSO5300App::Stop_Thread_Device(int restartKey) {
 void CDSO5300App::StopThisDevice() {
     if (m_status.runStatus() != 1)
         return;
-    if (NormalPageWindow())
-        postToPage(WM_COMMAND, IdRunStop, 0); // the page stops the run and restarts the key watch
-    else
+    // The page's Run/Stop command stops the device and updates the page; without a page, stop here.
+    if (!corvanta::sendPageCommand(NormalPageWindow(), IdRunStop))
         Stop_Thread_Device(1);
-}
-
-void CDSO5300App::DeviceThreadProc() {
-    SharedMemControlHandle* block = pSharedMemCtrl;
-    bool singleDone = false;
-    auto finish = [this] {
-        {
-            std::lock_guard lock(m_threadMutex);
-            m_deviceThreadEnded = 1;
-        }
-        m_threadChanged.notify_all();
-    };
-    auto end = [&] {
-        Stop_Device();
-        Close_Device();
-        CloseUSB();
-        Device_EndThread(0);
-        if (singleDone)
-            postToPage(corvanta::WMU_SINGLE_CAPTURE_DONE, 0, 0);
-        finish();
-    };
-    auto fail = [&] {
-        Device_EndThread(1);
-        end();
-    };
-    auto reconfigureAsked = [this] { return hReConfigEvent && hReConfigEvent->wait(0); };
-    auto keepReconfigure = [this] {
-        if (hReConfigEvent)
-            hReConfigEvent->set();
-    };
-    auto runType = [this] {
-        std::lock_guard settings(m_settingsMutex);
-        return Setting.nDSORunType;
-    };
-    auto keyFunction = [this] {
-        std::lock_guard settings(m_settingsMutex);
-        return Setting.nExt_ButtonFunSEL;
-    };
-    auto prepareStream = [&] {
-        std::lock_guard settings(m_settingsMutex);
-        InitialFIFOReadSetData(block, 1, static_cast<double>(GetThisDeviceTimeBase()));
-        Clear_All_AutoCal_Value();
-    };
-
-    Setting.bForcedTrigger = 0;
-    if (!GetDevice() || !Reset_Device()) {
-        Device_EndThread(1);
-        finish();
-        return;
-    }
-    {
-        std::lock_guard lock(m_threadMutex);
-        m_status.setRunStatus(1);
-    }
-    m_threadChanged.notify_all();
-    if (!Config_Device(0) || !Initial_Device())
-        return fail();
-    ClearWorkStatusPipe();
-    Clear_Device_Status();
-    if (!Start_Device())
-        return fail();
-
-    std::int64_t pollMs = pollIntervalMs();
-    bool lowSpeed = IsRunIn_LowSpeedMode() != 0;
-    if (lowSpeed)
-        prepareStream();
-    bool reconfigurePending = false;
-
-    while (!bStopThread) {
-        // 1. Wait for the capture (or for data in the FIFO stream).
-        int forcePolls = 0;
-        while (!bStopThread) {
-            if (!pauseGate(bStopThread))
-                break;
-            if (lowSpeed) {
-                if (reconfigureAsked()) {
-                    keepReconfigure();
-                    reconfigurePending = true;
-                    break;
-                }
-                unsigned data = 0;
-                if (!m_reg.Get_Device_FIFODataLength(&data))
-                    return fail();
-                if (data)
-                    break;
-                sleepUnless(1, bStopThread); // nothing streamed yet: give the bus a moment
-                continue;
-            }
-            if (!Get_Device_Status(1))
-                return fail();
-            if (m_reg.Check_Device_RunKey_Status() && m_status.runStatus() == 1) {
-                const int function = keyFunction();
-                if (function == 1)
-                    postToPage(WM_COMMAND, IdRunStop, 0);
-                else if (function == 2)
-                    postToPage(WM_COMMAND, IdForceTrigger, 0);
-            }
-            int source;
-            {
-                std::lock_guard settings(m_settingsMutex);
-                source = Setting.nSel_Trigger_Source;
-                for (int c = 0; c < 2; ++c) {
-                    AutoCalResultStatus* r = Setting.CH[c].pAutoCalResult;
-                    if (r && c != source)
-                        r->Frequency.Valid = 0;
-                }
-            }
-            if (source == 0 || source == 1) {
-                unsigned count = 0;
-                AutoCalResultStatus* r = Setting.CH[source].pAutoCalResult;
-                int overflow = r ? r->CounterOverflow : 0;
-                const int got = m_reg.Get_Frequence_CounterValue(&count, &overflow);
-                if (r) {
-                    r->CounterOverflow = overflow;
-                    if (got) {
-                        r->Frequency.Value = static_cast<double>(count);
-                        r->Frequency.Valid = 1;
-                    }
-                }
-            }
-            if (!m_reg.Check_Device_Busy_Status())
-                break;
-            if (reconfigureAsked()) {
-                keepReconfigure();
-                reconfigurePending = true;
-                break;
-            }
-            sleepUnless(static_cast<int>(pollMs), bStopThread);
-            if (runType() == 0 && m_reg.Check_Device_OverRAMSize() && !Setting.bForcedTrigger) {
-                if (++forcePolls >= kForcePoll) {
-                    Setting.bForcedTrigger = 1;
-                    if (!Set_Force_Trigger(1))
-                        return fail();
-                    if (source == 0 || source == 1)
-                        if (AutoCalResultStatus* r = Setting.CH[source].pAutoCalResult)
-                            r->Frequency.Valid = 0;
-                }
-            }
-        }
-
-        // 2. Hand the capture to the display.
-        if (!bStopThread && !reconfigurePending) {
-            bool haveToken = false;
-            while (!bStopThread && !m_abortWaits) {
-                if (corvanta::StoreHandOver::takeForWrite(block, kEventSliceMs)) {
-                    haveToken = true;
-                    break;
-                }
-            }
-            if (haveToken) {
-                if (!Read_RAM_Data(0)) {
-                    // Nothing was written: the store still holds the last capture.
-                    if (block && block->hExecEvent)
-                        block->hExecEvent->set();
-                    return fail();
-                }
-                bool posted = false;
-                if (!bStopThread) {
-                    corvanta::StoreHandOver::publish(block);
-                    posted = corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_NEW_DATA, 1,
-                                                                    block ? block->DeviceIndex : 0);
-                } else if (block && block->hExecEvent) {
-                    block->hExecEvent->set();
-                }
-                if (runType() == 2) {
-                    bStopThread = 1;
-                    singleDone = true;
-                }
-                if (posted && block && block->hDoneEvent) {
-                    bool drawn = false;
-                    while (!m_abortWaits) {
-                        if (block->hDoneEvent->wait(kEventSliceMs)) {
-                            drawn = true;
-                            break;
-                        }
-                    }
-                    block->hDoneEvent->set();
-                    if (drawn)
-                        NotifyKivaroThisDeviceWorkStatusChange(WORK_STATUS_SHOW_WAVE_OK);
-                }
-            }
-        }
-
-        // 3. Next capture.
-        if (!Get_Device_Status(1))
-            return fail();
-        if (m_reg.Check_Device_RunKey_Status() && keyFunction() == 1 && m_status.runStatus() == 1)
-            postToPage(WM_COMMAND, IdRunStop, 0);
-        Setting.bForcedTrigger = 0;
-        {
-            std::lock_guard settings(m_settingsMutex);
-            lowSpeed = nSampleMode == 2 && Setting.nDSORunType == 0;
-        }
-        if (lowSpeed && !reconfigurePending)
-            continue;
-        if (bStopThread)
-            break;
-        if (!Reset_Device())
-            return fail();
-        if (reconfigureAsked()) {
-            if (!Config_Device(0))
-                return fail();
-            pollMs = pollIntervalMs();
-            {
-                std::lock_guard settings(m_settingsMutex);
-                lowSpeed = nSampleMode == 2 && Setting.nDSORunType == 0;
-            }
-            if (lowSpeed)
-                prepareStream();
-            reconfigurePending = false;
-            ClearWorkStatusPipe();
-            Clear_Device_Status();
-        }
-        if (!Initial_Device() || !Start_Device())
-            return fail();
-    }
-    end();
 }
 
 // ---- Suspend and resume ---------------------------------------------------------------------------
@@ -491,19 +409,20 @@ int CDSO5300App::Resume_Device() {
     deviceSleepMs(1000);
     SetThisDeviceConnectStatus(m_USB->USBDeviceResume() ? CONNECT_STATUS_CONNECTED : CONNECT_STATUS_SUSPEND);
     deviceSleepMs(1000);
-    if (m_status.runStatus() == 1) {
+    auto powerOn = [this] {
         const bool powered = m_USB->Set_FPGA_Power_On() != 0;
         deviceSleepMs(200);
-        Reset_PLL();
+        return powered && Reset_PLL();
+    };
+    if (m_status.runStatus() == 1) {
+        const bool powered = powerOn();
         m_status.storeRunStatus(0);
         CloseUSB();
         const int started = Run_Thread_Device();
         return powered && started ? 1 : 0;
     }
     if (ReadExtKeyRunStatus == 1) {
-        const bool powered = m_USB->Set_FPGA_Power_On() != 0;
-        deviceSleepMs(200);
-        Reset_PLL();
+        const bool powered = powerOn();
         ReadExtKeyRunStatus = 0;
         CloseUSB();
         const int started = Run_Thread_ReadExtKey();

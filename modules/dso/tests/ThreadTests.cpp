@@ -2,11 +2,14 @@
 // main frame: it takes the store token on each new-data message, reads, and gives it back.
 #include "DsoTestFixture.h"
 
+#include "kit/PageCommand.h"
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
 #include "store/StoreHandOver.h"
 #include "usb/sim/Signal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -108,6 +111,8 @@ TEST_F(DsoThreadTest, StoppingNeverWaitsForAFrameThatIsNotDrawn) {
 TEST_F(DsoThreadTest, SingleShotDeliversExactlyOneCaptureAndTellsThePage) {
     Device& d = runningSetUp(2);
     CDSO5300App& app = *d.app;
+    std::atomic<int> beeps{0};
+    corvanta::setSystemBeep([&] { ++beeps; });
     sink.clear();
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
@@ -116,8 +121,40 @@ TEST_F(DsoThreadTest, SingleShotDeliversExactlyOneCaptureAndTellsThePage) {
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
     EXPECT_EQ(sink.messages(corvanta::WMU_SINGLE_CAPTURE_DONE).front().target, kNormalPage);
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 1u);
+    EXPECT_EQ(beeps.load(), 1);
     EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
     EXPECT_EQ(app.Stop_Thread_Device(0), 0); // it ended by itself
+    corvanta::setSystemBeep({});
+}
+
+TEST_F(DsoThreadTest, LowSpeedAutomaticModeStartsTheStreamOnceAndRedrawsIt) {
+    Device& d = runningSetUp(0);
+    CDSO5300App& app = *d.app;
+    app.Setting.nSampleRate = 6; // 100 Hz
+    app.UpdateThisDeviceSampleMode();
+    sink.clear();
+    d.usb->clearWrites();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    // Every drain is announced; the store is redrawn once the ring holds half a second.
+    int redrawn = 0;
+    for (std::size_t n = 1; n <= 2000 && redrawn < 3; ++n) {
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        const auto seen = drawOnce(d);
+        if (seen.empty())
+            continue;
+        ++redrawn;
+        EXPECT_EQ(seen.front().time, 0); // the oldest sample of the ring at time 0
+        EXPECT_DOUBLE_EQ(d.block->pSharedMem->TimeBase, 1e7);
+    }
+    EXPECT_EQ(redrawn, 3);
+    // Reset once and started once (0x02, then 0x42); afterwards only the read pulses (0x52, 0x42).
+    const auto control = d.usb->writesOf(32);
+    EXPECT_EQ(std::count(control.begin(), control.end(), 0x01), 1);
+    int starts = 0;
+    for (std::size_t i = 1; i < control.size(); ++i)
+        starts += control[i - 1] == 0x02 && control[i] == 0x42;
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
 }
 
 TEST_F(DsoThreadTest, AutomaticModeForcesATriggerWhenNoneComes) {
@@ -205,8 +242,8 @@ TEST_F(DsoThreadTest, RunKeyGoesToThePageWhileIdleAndWhileAcquiring) {
     ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
     sink.clear();
     dso->pressRunKey();
-    ASSERT_TRUE(sink.waitFor(CDSO5300App::WM_COMMAND, 1, 10s));
-    auto command = sink.messages(CDSO5300App::WM_COMMAND).front();
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    auto command = sink.messages(corvanta::WM_COMMAND).front();
     EXPECT_EQ(command.target, kNormalPage);
     EXPECT_EQ(command.wParam, static_cast<corvanta::WParam>(CDSO5300App::IdRunStop));
     ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceReadExtKeyRunStatus() == 0; }));
@@ -216,8 +253,8 @@ TEST_F(DsoThreadTest, RunKeyGoesToThePageWhileIdleAndWhileAcquiring) {
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     sink.clear();
     dso->pressRunKey();
-    ASSERT_TRUE(sink.waitFor(CDSO5300App::WM_COMMAND, 1, 10s));
-    command = sink.messages(CDSO5300App::WM_COMMAND).front();
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    command = sink.messages(corvanta::WM_COMMAND).front();
     EXPECT_EQ(command.wParam, static_cast<corvanta::WParam>(CDSO5300App::IdForceTrigger));
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
 }
