@@ -203,3 +203,44 @@ TEST_F(MsoPane, AnalogRowFollowsTheSine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FourPanes, EachPaneShowsTheCaptureAtItsOwnZoom)
+{
+    Stage stage(2, 2, QSize(640, 360));
+    TestDevice& d = stage.addDevice();
+    MsoSignals s;
+    s.samples = 4096;
+    d.write(s);
+    stage.show({"LAPOD A"});
+    const struct {
+        int row, column, zoomIndex, startSample;
+    } views[] = {{0, 0, -1, 0}, {0, 1, 12, 1500}, {1, 0, 9, 1900}, {1, 1, 6, 2040}};
+    for (const auto& v : views) {
+        CY_WriterView& pane = stage.pane(v.row, v.column);
+        if (v.zoomIndex < 0) {
+            pane.OnCommand(ID_ZOOM_TO_FIT);
+        } else {
+            setView(pane, v.zoomIndex, s.timeOf(v.startSample));
+        }
+    }
+    stage.repaintTrees();
+    EXPECT_EQ(stage.pane(0, 1).GetTimePerDiv(), 10000);
+    EXPECT_EQ(stage.pane(1, 0).GetTimePerDiv(), 1000);
+    EXPECT_EQ(stage.pane(1, 1).GetTimePerDiv(), 100);
+    EXPECT_EQ(stage.pane(0, 0).GetStartPosition(), s.timeOf(0));
+    // Every pane shows the clock (its high level) in its row.
+    for (const auto& v : views) {
+        const SignalLabel& clock = *d.label("LA_A0");
+        const QImage img = stage.bitmap(v.row, v.column);
+        const int y = py(clock.RowHigh[v.row]);
+        bool high = false;
+        for (int x = 0; x < img.width() && !high; ++x)
+            high = columnHas(img, x, y - 1, y + 1, clock.HighColor);
+        EXPECT_TRUE(high) << v.row << "," << v.column;
+    }
+    saveScreen(stage.grabWindow(), "waveform-four-panes.png");
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The instrument tree as a widget: checking rows with the mouse, expanding a bus, dragging a row's
+// height, and the row geometry it writes into the labels at each paint.
+#include "DisplayFixture.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+class TreeWidget : public ::testing::Test {
+protected:
+    TreeWidget() : stage(1, 1, QSize(600, 400))
+    {
+        stage.addDevice().write(MsoSignals{});
+        stage.show({});
+    }
+    CInstrumentTreeCtrl& tree() { return stage.tree(); }
+    TreeItem* item(const std::string& name)
+    {
+        TreeItem* found = nullptr;
+        tree().model().forEach([&](TreeItem* it) {
+            if (it->label && it->label->Name == name)
+                found = it;
+        });
+        return found;
+    }
+    QPoint inside(TreeItem* it) { return QPoint(60, tree().model().rowTop(it) + 5); }
+    void click(TreeItem* it, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::mouseClick(&tree(), Qt::LeftButton, mods, inside(it));
+        Stage::settle();
+    }
+
+    Stage stage;
+};
+
+TEST_F(TreeWidget, ClicksCheckRowsAndTheLabelsFollow)
+{
+    TreeItem* podA = item("LAPOD A");
+    TreeItem* podB = item("LAPOD B");
+    TreeItem* analog = item("DSO");
+    ASSERT_TRUE(podA && podB && analog);
+    const int before = stage.host.sink.count(WMU_SIGNAL_TREES_REFRESH);
+    click(podB);
+    EXPECT_TRUE(podB->checked);
+    EXPECT_EQ(podB->label->Selected, 1);
+    EXPECT_FALSE(podA->checked);
+    click(analog, Qt::ControlModifier);
+    EXPECT_TRUE(podB->checked && analog->checked);
+    click(podB, Qt::ControlModifier);
+    EXPECT_FALSE(podB->checked);
+    EXPECT_EQ(podB->label->Selected, 0);
+    click(podA, Qt::ShiftModifier); // from the click to the first checked row
+    EXPECT_TRUE(podA->checked && podB->checked && analog->checked);
+    click(podB); // a plain click on one of several checked rows keeps only it
+    EXPECT_TRUE(podB->checked);
+    EXPECT_FALSE(podA->checked || analog->checked);
+    EXPECT_GT(stage.host.sink.count(WMU_SIGNAL_TREES_REFRESH), before);
+}
+
+TEST_F(TreeWidget, TheExpanderOpensABusWithoutTouchingTheChecks)
+{
+    TreeItem* podA = item("LAPOD A");
+    click(item("DSO"));
+    ASSERT_FALSE(podA->expanded);
+    const int rowsBefore = tree().CountRows();
+    const QPoint box(podA->record.boxX + 5, podA->record.boxY + tree().model().originY() + 5);
+    QTest::mouseClick(&tree(), Qt::LeftButton, Qt::NoModifier, box);
+    Stage::settle();
+    EXPECT_TRUE(podA->expanded);
+    EXPECT_EQ(tree().CountRows(), rowsBefore + 9);
+    EXPECT_TRUE(item("DSO")->checked);
+    EXPECT_FALSE(podA->checked);
+    // The analog bus has no expander.
+    TreeItem* analog = item("DSO");
+    const QPoint analogBox(analog->record.boxX + 5, analog->record.boxY + tree().model().originY() + 5);
+    QTest::mouseClick(&tree(), Qt::LeftButton, Qt::NoModifier, analogBox);
+    EXPECT_FALSE(analog->expanded);
+}
+
+TEST_F(TreeWidget, ARowHeightDragStopsElevenPixelsFromTheEnds)
+{
+    TreeItem* podB = item("LAPOD B");
+    const int top = tree().model().rowTop(podB);
+    const int border = top + tree().model().rowHeight(podB);
+    QTest::mousePress(&tree(), Qt::LeftButton, Qt::NoModifier, QPoint(60, border));
+    QTest::mouseRelease(&tree(), Qt::LeftButton, Qt::NoModifier, QPoint(60, top + 3));
+    Stage::settle();
+    EXPECT_EQ(podB->label->RowHeight[0], 11);
+    EXPECT_EQ(podB->label->RowParam[0], Himetric::pixelsToY(12) - 200);
+    const int newBorder = tree().model().rowTop(podB) + 11;
+    QTest::mousePress(&tree(), Qt::LeftButton, Qt::NoModifier, QPoint(60, newBorder));
+    QTest::mouseRelease(&tree(), Qt::LeftButton, Qt::NoModifier, QPoint(60, tree().height() + 50));
+    Stage::settle();
+    EXPECT_EQ(podB->label->RowHeight[0], tree().clientArea().bottom() - 11 - tree().model().rowTop(podB));
+}
+
+TEST_F(TreeWidget, RowsBelowTheClientAreaKeepTheirGeometryButAreNotOnScreen)
+{
+    item("LAPOD A")->expanded = true;
+    item("LAPOD B")->expanded = true;
+    stage.repaintTrees();
+    const SignalLabel& analog = *stage.host.devices[0]->analog;
+    const int top = tree().model().rowTop(item("DSO"));
+    ASSERT_GT(top, tree().clientArea().bottom());
+    EXPECT_EQ(analog.OnScreen[0], 0);
+    const RowGeometry g = RowGeometry::fromRow(analog.RowHeight[0], top + analog.RowHeight[0]);
+    EXPECT_EQ(analog.RowTop[0], g.top);
+    EXPECT_EQ(analog.RowParam[0], g.waveHeight);
+    // A collapsed bus's members have no rows on screen.
+    item("LAPOD A")->expanded = false;
+    stage.repaintTrees();
+    EXPECT_EQ(stage.host.devices[0]->label("LA_A3")->OnScreen[0], 0);
+    EXPECT_EQ(stage.host.devices[0]->label("LA_A3")->CreatedFlag, 1);
+}
+
+TEST(TreeRows, TwoTreesWriteTheirOwnRowGeometry)
+{
+    Stage stage(2, 1, QSize(500, 300));
+    TestDevice& d = stage.addDevice();
+    d.write(MsoSignals{});
+    for (SignalLabel* l : d.h.SignalLabelArray)
+        l->RowHeight[1] = 40;
+    stage.show({});
+    const SignalLabel& podB = *d.label("LAPOD B");
+    EXPECT_EQ(podB.OnScreen[0], 1);
+    EXPECT_EQ(podB.OnScreen[1], 1);
+    EXPECT_EQ(podB.RowParam[0], Himetric::pixelsToY(28) - 200);
+    EXPECT_EQ(podB.RowParam[1], Himetric::pixelsToY(41) - 200);
+    EXPECT_NE(podB.RowTop[0], podB.RowTop[1]);
+}
+
+TEST(TreeRows, ADeviceTabShowsOnlyThatDevice)
+{
+    Stage stage(1, 1, QSize(500, 400));
+    stage.addDevice().write(MsoSignals{});
+    stage.addDevice().write(MsoSignals{});
+    stage.show({});
+    EXPECT_EQ(stage.tree().CountRows(), 6);
+    stage.host.settings.SetDeviceTabIndex(2);
+    stage.repaintTrees();
+    EXPECT_EQ(stage.tree().CountRows(), 3);
+    int device = -1;
+    stage.tree().GetLabelAtRow(0, &device);
+    EXPECT_EQ(device, 1);
+    EXPECT_EQ(stage.host.devices[0]->label("LAPOD B")->OnScreen[0], 0);
+}
+
+TEST(TreeRows, AnEmptyTreePaintsAndIgnoresTheMouse)
+{
+    Stage stage(1, 1, QSize(300, 200));
+    stage.show({});
+    EXPECT_EQ(stage.tree().CountRows(), 0);
+    QTest::mouseClick(&stage.tree(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseClick(&stage.tree(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    Stage::settle();
+    EXPECT_FALSE(stage.tree().lastPicture().isNull());
+}
+
+} // namespace
