@@ -328,6 +328,13 @@ void CY_WriterView::showEvent(QShowEvent* event)
         CreateMemoryDC();
 }
 
+void CY_WriterView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        ReShow(1);
+}
+
 void CY_WriterView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);

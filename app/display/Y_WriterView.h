@@ -90,6 +90,8 @@ public:
     void DrawBackground(bool print);
     void DrawRowBackgrounds(int device); // the device's shown rows only (run start)
     void DrawRuler(corvanta::HimetricPainter& dc, int x0, int y0, bool print);
+    // The voltage-cursor markers of an analog row (the markers layer of its painter).
+    void DrawCursorMarkers(corvanta::MemoryBitmap& dc, SignalLabel& label);
 
     // ---- Rendering ----------------------------------------------------------------------------------
     // Starts the render of one device into this pane on a worker (first pass 1: rows prepared and
@@ -157,6 +159,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override {}
 
 private:

@@ -81,6 +81,21 @@ void CY_WriterView::prepareAnalogRow(MemoryBitmap& bitmap, SignalLabel& label, i
         bg.clear = false; // the traces accumulate
     }
     RowPainter::forLabel(label).paintBackground(ctx, label, bg);
+    dc.painter().end();
+    DrawCursorMarkers(bitmap, label);
+}
+
+void CY_WriterView::DrawCursorMarkers(MemoryBitmap& bitmap, SignalLabel& label)
+{
+    if (!m_host)
+        return;
+    RenderJobStruct job;
+    HimetricPainter dc(bitmap);
+    PaintContext ctx{dc, job, m_paneRow, m_scale.HimetricWidth};
+    RowBackground bg;
+    for (const VoltageCursorMark& c : m_host->voltageCursors(m_paneRow))
+        if (c.signal == &label)
+            bg.cursors.push_back(c);
     CursorMarkerAccess access;
     access.image = [this](int index) { return m_host->voltageCursorImage(index); };
     access.setXOffset = [this](int index, int x) { m_host->setVoltageCursorXOffset(index, x); };
