@@ -11,8 +11,7 @@ using namespace corvanta;
 using namespace corvanta::test;
 
 struct RenderSetup {
-    RenderSetup() : stage(1, 1, QSize(1920, 600))
-    {
+    RenderSetup() : stage(1, 1, QSize(1920, 600)) {
         TestDevice& d = stage.addDevice();
         d.writeFull();
         stage.show({"LAPOD A"});
@@ -22,14 +21,12 @@ struct RenderSetup {
     Stage stage;
 };
 
-RenderSetup& setup()
-{
+RenderSetup& setup() {
     static RenderSetup s;
     return s;
 }
 
-void BM_RenderPane(benchmark::State& state)
-{
+void BM_RenderPane(benchmark::State& state) {
     RenderSetup& s = setup();
     CY_WriterView& pane = s.stage.pane();
     const ValueChangeStore& store = *s.stage.host.devices[0]->h.pSharedMem;
@@ -45,8 +42,7 @@ BENCHMARK(BM_RenderPane)->Unit(benchmark::kMillisecond);
 
 // One pass over the store that reads every time record (its time and first value) and every value
 // record (source and level) once, then fills an image of the pane's size.
-void BM_RenderPaneBaseline(benchmark::State& state)
-{
+void BM_RenderPaneBaseline(benchmark::State& state) {
     RenderSetup& s = setup();
     const ValueChangeStore& store = *s.stage.host.devices[0]->h.pSharedMem;
     QImage image(1920, 600, QImage::Format_RGB32);

@@ -10,28 +10,24 @@
 namespace corvanta {
 namespace {
 
-int truncX(double x)
-{
+int truncX(double x) {
     return truncToInt(x);
 }
 
 // x where the line from (x1, y1) to (x2, y2) crosses the height yb.
-double crossingX(double x1, double y1, double x2, double y2, double yb)
-{
+double crossingX(double x1, double y1, double x2, double y2, double yb) {
     if (y2 == y1)
         return x2;
     return x1 + (yb - y1) * (x2 - x1) / (y2 - y1);
 }
 
-void addColumn(SignalLabel& label, int x, int y)
-{
+void addColumn(SignalLabel& label, int x, int y) {
     label.EnvelopeX.push_back(static_cast<std::uint32_t>(x));
     label.EnvelopeUpper.push_back(static_cast<std::uint32_t>(y));
     label.EnvelopeLower.push_back(static_cast<std::uint32_t>(y));
 }
 
-void clearEnvelope(SignalLabel& label)
-{
+void clearEnvelope(SignalLabel& label) {
     label.EnvelopeX.clear();
     label.EnvelopeUpper.clear();
     label.EnvelopeLower.clear();
@@ -40,8 +36,7 @@ void clearEnvelope(SignalLabel& label)
 
 } // namespace
 
-std::int64_t AnalogRowPainter::codeOf(const std::string& text)
-{
+std::int64_t AnalogRowPainter::codeOf(const std::string& text) {
     std::uint64_t code = 0;
     const char* p = text.data();
     const std::size_t n = text.size();
@@ -50,14 +45,12 @@ std::int64_t AnalogRowPainter::codeOf(const std::string& text)
     return static_cast<std::int64_t>(code);
 }
 
-std::int64_t AnalogRowPainter::maximumOf(const std::string& text)
-{
+std::int64_t AnalogRowPainter::maximumOf(const std::string& text) {
     const std::size_t n = std::min<std::size_t>(text.size(), 62);
     return (std::int64_t{1} << n) - 1;
 }
 
-AnalogRowPainter::Channel AnalogRowPainter::channelOf(const PaintContext& ctx, const SignalLabel& label)
-{
+AnalogRowPainter::Channel AnalogRowPainter::channelOf(const PaintContext& ctx, const SignalLabel& label) {
     Channel c;
     const int ch = label.ClassIndex;
     if (ch >= 0 && ch < 2) {
@@ -68,8 +61,7 @@ AnalogRowPainter::Channel AnalogRowPainter::channelOf(const PaintContext& ctx, c
     return c;
 }
 
-int AnalogRowPainter::valueY(PaintContext& ctx, const SignalLabel& label, std::int64_t code)
-{
+int AnalogRowPainter::valueY(PaintContext& ctx, const SignalLabel& label, std::int64_t code) {
     PaintContext::AnalogScale& a = ctx.analogScale;
     const int h = label.RowParam[ctx.row];
     if (a.label != &label || a.maximum != label.AnalogMaxCode || a.waveHeight != h) {
@@ -82,15 +74,15 @@ int AnalogRowPainter::valueY(PaintContext& ctx, const SignalLabel& label, std::i
         a.amplifier = ch.amplifier;
     }
     const std::int64_t l = a.lastDcOffset;
-    double d = code >= l ? a.unitsPerCode * static_cast<double>(code - l) : a.unitsPerCode * static_cast<double>(l - code);
+    double d =
+        code >= l ? a.unitsPerCode * static_cast<double>(code - l) : a.unitsPerCode * static_cast<double>(l - code);
     if (a.amplifier != 1.0)
         d *= a.amplifier;
     const int t = truncToInt(std::clamp(d, -1e9, 1e9));
     return code >= l ? label.AnalogCentre + t : label.AnalogCentre - t;
 }
 
-void AnalogRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) const
-{
+void AnalogRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) const {
     const int r = ctx.row;
     const int h = label.RowParam[r];
     label.AnalogMaxCode = maximumOf(label.BusValueText);
@@ -114,8 +106,7 @@ void AnalogRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) c
     label.LastY = label.RowEdge[r] + y;
 }
 
-void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const
-{
+void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const {
     const int x = truncX(seg.x);
     if (label.AnalogMaxCode <= 0) {
         label.PrevSampleX = x;
@@ -260,8 +251,7 @@ void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trac
 }
 
 void AnalogRowPainter::paintMarkers(PaintContext& ctx, SignalLabel& label, const RowBackground& bg,
-                                    const CursorMarkerAccess& access) const
-{
+                                    const CursorMarkerAccess& access) const {
     std::vector<int> drawnAt; // pixel rows of this label's markers so far
     for (const VoltageCursorMark& c : bg.cursors) {
         if (c.signal != &label)

@@ -11,8 +11,7 @@
 namespace corvanta {
 namespace {
 
-void addColumn(SignalLabel& label, int x, int y)
-{
+void addColumn(SignalLabel& label, int x, int y) {
     label.EnvelopeX.push_back(static_cast<std::uint32_t>(x));
     label.EnvelopeUpper.push_back(static_cast<std::uint32_t>(y));
     label.EnvelopeLower.push_back(static_cast<std::uint32_t>(y));
@@ -20,8 +19,7 @@ void addColumn(SignalLabel& label, int x, int y)
 
 } // namespace
 
-void AnalogStepRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) const
-{
+void AnalogStepRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) const {
     label.AnalogMaxCode = AnalogRowPainter::maximumOf(label.BusValueText);
     const int ch = label.ClassIndex;
     const int lastOffset = ch >= 0 && ch < 2 ? ctx.job.lastDcOffset[ch] : 0;
@@ -32,8 +30,7 @@ void AnalogStepRowPainter::start(PaintContext& ctx, SignalLabel& label, double x
     label.EnvelopeLower.clear();
 }
 
-void AnalogStepRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const
-{
+void AnalogStepRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const {
     const std::int64_t maximum = label.AnalogMaxCode;
     if (maximum <= 0)
         return;

@@ -5,8 +5,7 @@
 
 namespace corvanta {
 
-int BusRowPainter::edgeWidth(double cellWidth)
-{
+int BusRowPainter::edgeWidth(double cellWidth) {
     if (cellWidth < 80)
         return 20;
     if (cellWidth < 160)
@@ -14,8 +13,7 @@ int BusRowPainter::edgeWidth(double cellWidth)
     return 80;
 }
 
-std::string BusRowPainter::cellKind(const std::string& text)
-{
+std::string BusRowPainter::cellKind(const std::string& text) {
     if (text.empty())
         return {};
     if (text.find_first_not_of(text[0]) == std::string::npos) {
@@ -23,8 +21,10 @@ std::string BusRowPainter::cellKind(const std::string& text)
         case '0':
         case '1':
         case 'x':
-        case 'z': return std::string(1, text[0]) + "u";
-        default: break;
+        case 'z':
+            return std::string(1, text[0]) + "u";
+        default:
+            break;
         }
     }
     if (text.find('z') != std::string::npos)
@@ -36,13 +36,11 @@ std::string BusRowPainter::cellKind(const std::string& text)
     return {};
 }
 
-void BusRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) const
-{
+void BusRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) const {
     label.LastY = label.RowEdge[ctx.row];
 }
 
-void BusRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const
-{
+void BusRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const {
     const std::string& text = label.BusValueText;
     if (text.empty())
         return;
@@ -91,12 +89,15 @@ void BusRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSe
             ctx.dc.setPen(label.BusPen);
         std::vector<QPointF> outline;
         if (seg.first)
-            outline = {{lastX, double(low)}, {x - e, double(low)}, {x, double(mid)}, {x - e, double(high)},
+            outline = {{lastX, double(low)},
+                       {x - e, double(low)},
+                       {x, double(mid)},
+                       {x - e, double(high)},
                        {lastX, double(high)}};
         else
-            outline = {{lastX, double(label.LastY)}, {lastX + e, double(high)}, {x - e, double(high)},
-                       {x, double(mid)},           {x - e, double(low)},         {lastX + e, double(low)},
-                       {lastX, double(label.LastY)}};
+            outline = {
+                {lastX, double(label.LastY)}, {lastX + e, double(high)}, {x - e, double(high)},       {x, double(mid)},
+                {x - e, double(low)},         {lastX + e, double(low)},  {lastX, double(label.LastY)}};
         if (label.Fill) {
             filled = true;
             ctx.dc.polygon(outline, false, label.BusFillColor);

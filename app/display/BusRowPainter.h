@@ -21,8 +21,7 @@ public:
     void segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const override;
     // An empty value, or a cell inside a dense run.
     bool quietStep(SignalLabel& label, double x) const override { return quiet(label, x); }
-    static bool quiet(SignalLabel& label, double x)
-    {
+    static bool quiet(SignalLabel& label, double x) {
         if (label.BusValueText.empty())
             return true;
         if (label.DenseRun && x - label.DenseStartX < DenseLimit) {

@@ -4,8 +4,7 @@
 
 namespace corvanta {
 
-std::shared_ptr<Event> displayGate()
-{
+std::shared_ptr<Event> displayGate() {
     // Held for the whole process, so the name stays known between panes.
     static const std::shared_ptr<Event> gate = [] {
         std::shared_ptr<Event> e = KernelObjects::createEvent("ShowLogicWaveEvent", true, false);

@@ -19,9 +19,9 @@ namespace corvanta {
 
 // One voltage cursor of the device manager's list as the view draws it.
 struct VoltageCursorMark {
-    int index = -1;           // position in the device manager's cursor list
+    int index = -1;               // position in the device manager's cursor list
     const void* signal = nullptr; // the SignalLabel the cursor belongs to
-    int show = 0;             // the cursor bar's show flag
+    int show = 0;                 // the cursor bar's show flag
     COLORREF color = 0;
     int imageIndex = 0;
     int yOffset = 0; // the cursor's line in the pane row, view units (HIMETRIC, y up)
@@ -41,8 +41,8 @@ public:
 
     // ---- Devices (GetDevicePtr and the device facades) ------------------------------------------
     virtual int deviceCount() const = 0;
-    virtual SharedMemControlHandle* device(int index) const = 0; // null outside the list
-    virtual int analogChannelCount(int device) const { return 0; }         // GetDevice_DSO_Class_Size
+    virtual SharedMemControlHandle* device(int index) const = 0;   // null outside the list
+    virtual int analogChannelCount(int device) const { return 0; } // GetDevice_DSO_Class_Size
     virtual double softAmplifier(int device, int channel) const { return 1.0; }
     virtual int dcOffset(int device, int channel) const { return 0; }
     virtual unsigned lastDcOffset(int device, int channel) const { return 0; }

@@ -5,8 +5,7 @@ namespace corvanta {
 // Truncation and flooring of doubles to int for the painters' inner loops: plain conversions
 // instead of the library's trunc and floor (calls on the baseline instruction set). Values beyond
 // the int range are cut to it first; NaN gives 0.
-inline int truncToInt(double v)
-{
+inline int truncToInt(double v) {
     if (!(v > -2147483648.0))
         return v != v ? 0 : -2147483647 - 1;
     if (!(v < 2147483647.0))
@@ -14,8 +13,7 @@ inline int truncToInt(double v)
     return static_cast<int>(v);
 }
 
-inline int floorToInt(double v)
-{
+inline int floorToInt(double v) {
     const int i = truncToInt(v);
     return static_cast<double>(i) > v ? i - 1 : i;
 }

@@ -12,8 +12,7 @@ namespace {
 std::atomic<double> g_dpiX{0.0};
 std::atomic<double> g_dpiY{0.0};
 
-double screenDpi(bool horizontal)
-{
+double screenDpi(bool horizontal) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const double dpi = horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY();
@@ -24,48 +23,40 @@ double screenDpi(bool horizontal)
     return 96.0;
 }
 
-int roundToInt(double v)
-{
+int roundToInt(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
 } // namespace
 
-double dpiX()
-{
+double dpiX() {
     const double set = g_dpiX.load();
     return set > 0 ? set : screenDpi(true);
 }
 
-double dpiY()
-{
+double dpiY() {
     const double set = g_dpiY.load();
     return set > 0 ? set : screenDpi(false);
 }
 
-void setDpi(double x, double y)
-{
+void setDpi(double x, double y) {
     g_dpiX.store(x > 0 ? x : 0.0);
     g_dpiY.store(y > 0 ? y : 0.0);
 }
 
-int pixelsToX(int pixels)
-{
+int pixelsToX(int pixels) {
     return roundToInt(pixels * 2540.0 / dpiX());
 }
 
-int pixelsToY(int pixels)
-{
+int pixelsToY(int pixels) {
     return roundToInt(pixels * 2540.0 / dpiY());
 }
 
-int xToPixels(int units)
-{
+int xToPixels(int units) {
     return roundToInt(units * dpiX() / 2540.0);
 }
 
-int yToPixels(int units)
-{
+int yToPixels(int units) {
     return roundToInt(units * dpiY() / 2540.0);
 }
 

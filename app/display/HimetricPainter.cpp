@@ -7,15 +7,13 @@
 
 namespace corvanta {
 
-int penPixels(int units, double dpi)
-{
+int penPixels(int units, double dpi) {
     const int p = floorToInt(units * dpi / 2540.0 + 0.5);
     return p < 1 ? 1 : p;
 }
 
 HimetricPainter::HimetricPainter(MemoryBitmap& bitmap)
-    : m_bitmap(bitmap), m_painter(&bitmap.image()), m_sx(bitmap.dpiX() / 2540.0), m_sy(bitmap.dpiY() / 2540.0)
-{
+    : m_bitmap(bitmap), m_painter(&bitmap.image()), m_sx(bitmap.dpiX() / 2540.0), m_sy(bitmap.dpiY() / 2540.0) {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setFont(bitmap.font);
     m_pen = QPen(toQColor(0), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -24,8 +22,7 @@ HimetricPainter::HimetricPainter(MemoryBitmap& bitmap)
     m_penValid = true;
 }
 
-void HimetricPainter::setPen(const SignalLabelPen& pen)
-{
+void HimetricPainter::setPen(const SignalLabelPen& pen) {
     if (pen.Style == SignalLabelPen::None) {
         setNoPen();
         return;
@@ -33,13 +30,11 @@ void HimetricPainter::setPen(const SignalLabelPen& pen)
     setPen(pen.Color, pen.Width);
 }
 
-void HimetricPainter::setPen(COLORREF color, int widthUnits, Qt::PenStyle style)
-{
+void HimetricPainter::setPen(COLORREF color, int widthUnits, Qt::PenStyle style) {
     setPixelPen(color, penPixels(widthUnits, m_bitmap.dpiX()), style);
 }
 
-void HimetricPainter::setPixelPen(COLORREF color, int widthPixels, Qt::PenStyle style)
-{
+void HimetricPainter::setPixelPen(COLORREF color, int widthPixels, Qt::PenStyle style) {
     const COLORREF c = m_single ? m_singleColor : color;
     const int w = widthPixels < 1 ? 1 : widthPixels;
     // The painters select a pen for every segment; most are the pen already selected.
@@ -54,15 +49,13 @@ void HimetricPainter::setPixelPen(COLORREF color, int widthPixels, Qt::PenStyle 
     m_penStyle = style;
 }
 
-void HimetricPainter::setNoPen()
-{
+void HimetricPainter::setNoPen() {
     m_pen = QPen(Qt::NoPen);
     m_painter.setPen(m_pen);
     m_penValid = false;
 }
 
-void HimetricPainter::setSingleColour(bool on, COLORREF color)
-{
+void HimetricPainter::setSingleColour(bool on, COLORREF color) {
     m_single = on;
     m_singleColor = color;
     if (on && m_pen.style() != Qt::NoPen) {
@@ -72,8 +65,7 @@ void HimetricPainter::setSingleColour(bool on, COLORREF color)
     }
 }
 
-void HimetricPainter::lineTo(double x, double y)
-{
+void HimetricPainter::lineTo(double x, double y) {
     const int nx = px(x);
     const int ny = py(y);
     m_painter.drawLine(m_curX, m_curY, nx, ny);
@@ -81,8 +73,7 @@ void HimetricPainter::lineTo(double x, double y)
     m_curY = ny;
 }
 
-QRect HimetricPainter::deviceRect(double left, double top, double right, double bottom) const
-{
+QRect HimetricPainter::deviceRect(double left, double top, double right, double bottom) const {
     int l = px(left), r = px(right), t = py(top), b = py(bottom);
     if (l > r)
         std::swap(l, r);
@@ -91,15 +82,13 @@ QRect HimetricPainter::deviceRect(double left, double top, double right, double 
     return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
 }
 
-void HimetricPainter::fillRect(double left, double top, double right, double bottom, COLORREF color)
-{
+void HimetricPainter::fillRect(double left, double top, double right, double bottom, COLORREF color) {
     const QRect r = deviceRect(left, top, right, bottom);
     if (r.width() > 0 && r.height() > 0)
         m_painter.fillRect(r, toQColor(fillColor(color)));
 }
 
-void HimetricPainter::rectangle(double left, double top, double right, double bottom, COLORREF fill)
-{
+void HimetricPainter::rectangle(double left, double top, double right, double bottom, COLORREF fill) {
     const QRect r = deviceRect(left, top, right, bottom);
     if (r.width() <= 0 || r.height() <= 0)
         return;
@@ -108,8 +97,7 @@ void HimetricPainter::rectangle(double left, double top, double right, double bo
         m_painter.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
-void HimetricPainter::polygon(const std::vector<QPointF>& points, bool stroke, COLORREF fill)
-{
+void HimetricPainter::polygon(const std::vector<QPointF>& points, bool stroke, COLORREF fill) {
     if (points.size() < 2)
         return;
     QPolygon poly;
@@ -124,8 +112,7 @@ void HimetricPainter::polygon(const std::vector<QPointF>& points, bool stroke, C
     m_painter.restore();
 }
 
-void HimetricPainter::polyline(const std::vector<QPointF>& points)
-{
+void HimetricPainter::polyline(const std::vector<QPointF>& points) {
     if (points.empty())
         return;
     QPolygon poly;
@@ -138,20 +125,17 @@ void HimetricPainter::polyline(const std::vector<QPointF>& points)
     m_curY = poly.last().y();
 }
 
-void HimetricPainter::setFont(const QFont& font)
-{
+void HimetricPainter::setFont(const QFont& font) {
     m_painter.setFont(font);
 }
 
-int HimetricPainter::textWidth(const std::string& text)
-{
+int HimetricPainter::textWidth(const std::string& text) {
     const int pixels = m_painter.fontMetrics().horizontalAdvance(QString::fromStdString(text));
     return unitsX(pixels);
 }
 
 void HimetricPainter::drawTextCentred(double left, double right, double bottom, double top, const std::string& text,
-                                      COLORREF color)
-{
+                                      COLORREF color) {
     const QRect r = deviceRect(left, top, right, bottom);
     m_painter.save();
     m_painter.setPen(toQColor(color));
@@ -160,8 +144,7 @@ void HimetricPainter::drawTextCentred(double left, double right, double bottom, 
 }
 
 void HimetricPainter::drawTextAt(double x, double y, const std::string& text, COLORREF color, COLORREF background,
-                                 bool opaque)
-{
+                                 bool opaque) {
     const QString s = QString::fromStdString(text);
     const QFontMetrics fm = m_painter.fontMetrics();
     const QRect r(px(x), py(y), fm.horizontalAdvance(s), fm.height());

@@ -50,10 +50,12 @@ public:
     COLORREF fillColor(COLORREF color) const { return m_single ? m_singleColor : color; }
 
     // ---- Lines and shapes -----------------------------------------------------------------------
-    void moveTo(double x, double y) { m_curX = px(x); m_curY = py(y); }
+    void moveTo(double x, double y) {
+        m_curX = px(x);
+        m_curY = py(y);
+    }
     void lineTo(double x, double y);
-    void line(double x1, double y1, double x2, double y2)
-    {
+    void line(double x1, double y1, double x2, double y2) {
         moveTo(x1, y1);
         lineTo(x2, y2);
     }
@@ -73,11 +75,9 @@ public:
     int textWidth(const std::string& text);
     // A text on one line centred in the rectangle [left, right] x [bottom, top] (units), on a
     // transparent background.
-    void drawTextCentred(double left, double right, double bottom, double top, const std::string& text,
-                         COLORREF color);
+    void drawTextCentred(double left, double right, double bottom, double top, const std::string& text, COLORREF color);
     // A text with its top-left corner at (x, y), on the bitmap's text background.
-    void drawTextAt(double x, double y, const std::string& text, COLORREF color, COLORREF background,
-                    bool opaque);
+    void drawTextAt(double x, double y, const std::string& text, COLORREF color, COLORREF background, bool opaque);
 
 private:
     QRect deviceRect(double left, double top, double right, double bottom) const;

@@ -42,13 +42,11 @@ constexpr int ID_VIEW_DISSOLVE_BUSES = 32797;
 constexpr int kBox = 11;
 constexpr int kMinRowHeight = 11;
 
-QColor paletteColor(QPalette::ColorRole role)
-{
+QColor paletteColor(QPalette::ColorRole role) {
     return QApplication::palette().color(QPalette::Active, role);
 }
 
-void draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
+void draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
     p.setPen(topLeft);
     p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
     p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
@@ -67,9 +65,7 @@ struct CInstrumentTreeCtrl::PaintState {
     bool plain = false;
 };
 
-CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent)
-    : QWidget(parent), m_host(host)
-{
+CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
     m_itemFont = QFont(QStringLiteral("Times New Roman"));
     m_itemFont.setPixelSize(11);
     m_itemFont.setWeight(QFont::Normal);
@@ -81,12 +77,23 @@ CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* p
     m_hBar->hide();
     connect(m_hBar, &QScrollBar::actionTriggered, this, [this](int action) {
         switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: OnHScroll(corvanta::SB_LINEUP, 0); break;
-        case QAbstractSlider::SliderSingleStepAdd: OnHScroll(corvanta::SB_LINEDOWN, 0); break;
-        case QAbstractSlider::SliderPageStepSub: OnHScroll(corvanta::SB_PAGEUP, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: OnHScroll(corvanta::SB_PAGEDOWN, 0); break;
-        case QAbstractSlider::SliderMove: OnHScroll(corvanta::SB_THUMBTRACK, m_hBar->sliderPosition()); break;
-        default: break;
+        case QAbstractSlider::SliderSingleStepSub:
+            OnHScroll(corvanta::SB_LINEUP, 0);
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            OnHScroll(corvanta::SB_LINEDOWN, 0);
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            OnHScroll(corvanta::SB_PAGEUP, 0);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            OnHScroll(corvanta::SB_PAGEDOWN, 0);
+            break;
+        case QAbstractSlider::SliderMove:
+            OnHScroll(corvanta::SB_THUMBTRACK, m_hBar->sliderPosition());
+            break;
+        default:
+            break;
         }
     });
     m_tree.deviceLookup = [this](int device) -> SharedMemControlHandle* {
@@ -97,8 +104,7 @@ CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* p
 
 CInstrumentTreeCtrl::~CInstrumentTreeCtrl() = default;
 
-int CInstrumentTreeCtrl::UpdateTreeIndex()
-{
+int CInstrumentTreeCtrl::UpdateTreeIndex() {
     int index = 0;
     if (m_host)
         for (int r = 0; r < 2; ++r)
@@ -113,56 +119,47 @@ int CInstrumentTreeCtrl::UpdateTreeIndex()
 // ---- Items ----------------------------------------------------------------------------------------
 
 TreeItem* CInstrumentTreeCtrl::InsertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
-                                          int selectedImage)
-{
+                                          int selectedImage) {
     return m_tree.insertItem(parent, text, label, image, selectedImage);
 }
 
 TreeItem* CInstrumentTreeCtrl::InsertItemRaw(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
-                                             bool atFront)
-{
+                                             bool atFront) {
     return m_tree.insertItem(parent, text, label, image, image, atFront);
 }
 
-bool CInstrumentTreeCtrl::DeleteItem(TreeItem* item)
-{
+bool CInstrumentTreeCtrl::DeleteItem(TreeItem* item) {
     if (item == m_dragSource || item == m_dropTarget || item == m_resizeItem)
         m_dragSource = m_dropTarget = m_resizeItem = nullptr;
     return m_tree.deleteItem(item);
 }
 
-void CInstrumentTreeCtrl::DeleteAllItems()
-{
+void CInstrumentTreeCtrl::DeleteAllItems() {
     m_dragSource = m_dropTarget = m_resizeItem = nullptr;
     m_tree.deleteAllItems();
 }
 
 // ---- Item properties --------------------------------------------------------------------------------
 
-int CInstrumentTreeCtrl::GetItemDevice(const TreeItem* item) const
-{
+int CInstrumentTreeCtrl::GetItemDevice(const TreeItem* item) const {
     return item && item->label ? item->label->DeviceIndex : -1;
 }
 
-SignalLabel* CInstrumentTreeCtrl::GetItemLabelAndDevice(const TreeItem* item, int* device) const
-{
+SignalLabel* CInstrumentTreeCtrl::GetItemLabelAndDevice(const TreeItem* item, int* device) const {
     if (device)
         *device = GetItemDevice(item);
     return item ? item->label : nullptr;
 }
 
-int CInstrumentTreeCtrl::GetItemSignalKind(const TreeItem* item) const
-{
+int CInstrumentTreeCtrl::GetItemSignalKind(const TreeItem* item) const {
     return item && item->label ? item->label->Class : -1;
 }
 
-int CInstrumentTreeCtrl::GetItemImage(const TreeItem* item) const
-{
+int CInstrumentTreeCtrl::GetItemImage(const TreeItem* item) const {
     return item && item->label ? item->label->ImageIndex : -1;
 }
 
-corvanta::COLORREF CInstrumentTreeCtrl::GetItemColor(const TreeItem* item, int index) const
-{
+corvanta::COLORREF CInstrumentTreeCtrl::GetItemColor(const TreeItem* item, int index) const {
     if (!item || !item->label)
         return 0;
     const SignalLabel& l = *item->label;
@@ -171,13 +168,11 @@ corvanta::COLORREF CInstrumentTreeCtrl::GetItemColor(const TreeItem* item, int i
     return index >= 0 && index < 10 ? colors[index] : 0;
 }
 
-int CInstrumentTreeCtrl::GetItemRowHeight(const TreeItem* item) const
-{
+int CInstrumentTreeCtrl::GetItemRowHeight(const TreeItem* item) const {
     return m_tree.rowHeight(item);
 }
 
-void CInstrumentTreeCtrl::SetItemRowHeight(TreeItem* item, int heightPixels)
-{
+void CInstrumentTreeCtrl::SetItemRowHeight(TreeItem* item, int heightPixels) {
     if (!item || !item->label)
         return;
     const int r = m_tree.paneRow();
@@ -185,21 +180,18 @@ void CInstrumentTreeCtrl::SetItemRowHeight(TreeItem* item, int heightPixels)
     m_tree.writeLabel(item->label, item->label->RowParam[r], corvanta::Himetric::pixelsToY(heightPixels + 1) - 200);
 }
 
-int CInstrumentTreeCtrl::GetItemNameForm(const TreeItem* item) const
-{
+int CInstrumentTreeCtrl::GetItemNameForm(const TreeItem* item) const {
     return item && item->label ? item->label->SketchName : 0;
 }
 
-std::string CInstrumentTreeCtrl::GetItemDeviceSketchName(const TreeItem* item) const
-{
+std::string CInstrumentTreeCtrl::GetItemDeviceSketchName(const TreeItem* item) const {
     if (!item || !item->label || !m_host)
         return {};
     const SharedMemControlHandle* d = m_host->device(item->label->DeviceIndex);
     return d ? d->strSketchName : std::string();
 }
 
-bool CInstrumentTreeCtrl::GetItemRect(const TreeItem* item, QRect* rect) const
-{
+bool CInstrumentTreeCtrl::GetItemRect(const TreeItem* item, QRect* rect) const {
     if (!item)
         return false;
     if (rect)
@@ -207,8 +199,7 @@ bool CInstrumentTreeCtrl::GetItemRect(const TreeItem* item, QRect* rect) const
     return true;
 }
 
-std::string CInstrumentTreeCtrl::itemText(const TreeItem* item) const
-{
+std::string CInstrumentTreeCtrl::itemText(const TreeItem* item) const {
     if (item->label && item->label->SketchName == 0)
         return GetItemDeviceSketchName(item) + "\\" + item->text;
     return item->text;
@@ -216,16 +207,14 @@ std::string CInstrumentTreeCtrl::itemText(const TreeItem* item) const
 
 // ---- Painting -----------------------------------------------------------------------------------------
 
-QRect CInstrumentTreeCtrl::clientArea() const
-{
+QRect CInstrumentTreeCtrl::clientArea() const {
     QRect r = rect();
     if (m_hBar->isVisible())
         r.setBottom(r.bottom() - m_hBar->height());
     return r;
 }
 
-void CInstrumentTreeCtrl::paintEvent(QPaintEvent*)
-{
+void CInstrumentTreeCtrl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!m_ownerHandling) {
         p.fillRect(rect(), paletteColor(QPalette::Base));
@@ -246,8 +235,7 @@ void CInstrumentTreeCtrl::paintEvent(QPaintEvent*)
     }
 }
 
-void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item)
-{
+void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
     item->record.onScreen = 0;
     if (item->label)
         m_tree.writeLabel(item->label, item->label->OnScreen[m_tree.paneRow()], 0);
@@ -255,8 +243,7 @@ void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item)
         clearOnScreen(child.get());
 }
 
-int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain)
-{
+int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain) {
     QPainter& p = *ps.p;
     SignalLabel* label = item->label;
     const std::string text = itemText(item);
@@ -368,8 +355,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     return cy;
 }
 
-void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& destination)
-{
+void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& destination) {
     std::shared_ptr<corvanta::Event> gate = corvanta::displayGate();
     if (!gate->wait(-1)) {
         if (m_host)
@@ -438,8 +424,7 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     gate->set();
 }
 
-void CInstrumentTreeCtrl::updateScrollBars()
-{
+void CInstrumentTreeCtrl::updateScrollBars() {
     m_vLimit = m_paintedRows > 0 ? m_paintedRows : 0;
     if (m_paintedRows == 0)
         m_tree.setVerticalPosition(0);
@@ -462,8 +447,7 @@ void CInstrumentTreeCtrl::updateScrollBars()
     syncPaneScrollBars();
 }
 
-void CInstrumentTreeCtrl::syncPaneScrollBars()
-{
+void CInstrumentTreeCtrl::syncPaneScrollBars() {
     if (!m_host)
         return;
     for (int c = 0; c < m_host->splitterColumns(); ++c) {
@@ -473,8 +457,7 @@ void CInstrumentTreeCtrl::syncPaneScrollBars()
     }
 }
 
-void CInstrumentTreeCtrl::resizeEvent(QResizeEvent*)
-{
+void CInstrumentTreeCtrl::resizeEvent(QResizeEvent*) {
     if (m_hBar->isVisible())
         m_hBar->setGeometry(0, height() - m_hBar->sizeHint().height(), width(), m_hBar->sizeHint().height());
     if (isVisible())
@@ -483,69 +466,83 @@ void CInstrumentTreeCtrl::resizeEvent(QResizeEvent*)
 
 // ---- Scrolling ----------------------------------------------------------------------------------------
 
-void CInstrumentTreeCtrl::setVerticalPosition(int position)
-{
+void CInstrumentTreeCtrl::setVerticalPosition(int position) {
     m_tree.setVerticalPosition(std::clamp(position, 0, std::max(m_vLimit, 0)));
 }
 
-int CInstrumentTreeCtrl::GetPageUpPosition() const
-{
+int CInstrumentTreeCtrl::GetPageUpPosition() const {
     return m_tree.pageUpPosition(clientArea().height());
 }
 
-int CInstrumentTreeCtrl::GetPageDownPosition() const
-{
+int CInstrumentTreeCtrl::GetPageDownPosition() const {
     return m_tree.pageDownPosition(clientArea().height());
 }
 
-void CInstrumentTreeCtrl::ScrollRowToBottom(int n)
-{
+void CInstrumentTreeCtrl::ScrollRowToBottom(int n) {
     setVerticalPosition(m_tree.positionForRowAtBottom(n, clientArea().height()));
     update();
 }
 
-void CInstrumentTreeCtrl::ScrollItemToMiddle(TreeItem* item)
-{
+void CInstrumentTreeCtrl::ScrollItemToMiddle(TreeItem* item) {
     setVerticalPosition(m_tree.positionForItemAtMiddle(item, clientArea().height()));
     update();
 }
 
-void CInstrumentTreeCtrl::OnVScroll(int code, int position)
-{
+void CInstrumentTreeCtrl::OnVScroll(int code, int position) {
     int pos = m_tree.verticalPosition();
     switch (code) {
-    case corvanta::SB_LINEUP: pos = std::max(pos - 1, 0); break;
-    case corvanta::SB_LINEDOWN: pos = std::min(pos + 1, m_vLimit); break;
-    case corvanta::SB_PAGEUP: pos = GetPageUpPosition(); break;
-    case corvanta::SB_PAGEDOWN: pos = std::min(GetPageDownPosition(), m_vLimit); break;
+    case corvanta::SB_LINEUP:
+        pos = std::max(pos - 1, 0);
+        break;
+    case corvanta::SB_LINEDOWN:
+        pos = std::min(pos + 1, m_vLimit);
+        break;
+    case corvanta::SB_PAGEUP:
+        pos = GetPageUpPosition();
+        break;
+    case corvanta::SB_PAGEDOWN:
+        pos = std::min(GetPageDownPosition(), m_vLimit);
+        break;
     case corvanta::SB_THUMBPOSITION:
-    case corvanta::SB_THUMBTRACK: pos = position; break;
-    default: return;
+    case corvanta::SB_THUMBTRACK:
+        pos = position;
+        break;
+    default:
+        return;
     }
     setVerticalPosition(pos);
     update();
 }
 
-void CInstrumentTreeCtrl::OnHScroll(int code, int position)
-{
+void CInstrumentTreeCtrl::OnHScroll(int code, int position) {
     const int page = clientArea().width();
     const int limit = std::max(0, m_hRange - page);
     int pos = m_hPos;
     switch (code) {
-    case corvanta::SB_LINEUP: pos = pos - 1; break;
-    case corvanta::SB_LINEDOWN: pos = pos + 1; break;
-    case corvanta::SB_PAGEUP: pos = pos - page; break;
-    case corvanta::SB_PAGEDOWN: pos = pos + page; break;
+    case corvanta::SB_LINEUP:
+        pos = pos - 1;
+        break;
+    case corvanta::SB_LINEDOWN:
+        pos = pos + 1;
+        break;
+    case corvanta::SB_PAGEUP:
+        pos = pos - page;
+        break;
+    case corvanta::SB_PAGEDOWN:
+        pos = pos + page;
+        break;
     case corvanta::SB_THUMBPOSITION:
-    case corvanta::SB_THUMBTRACK: pos = position; break;
-    default: return;
+    case corvanta::SB_THUMBTRACK:
+        pos = position;
+        break;
+    default:
+        return;
     }
     m_hPos = std::clamp(pos, 0, limit);
     update();
 }
 
-CY_WriterView* CInstrumentTreeCtrl::GetRowPane() const
-{
+CY_WriterView* CInstrumentTreeCtrl::GetRowPane() const {
     if (!m_host)
         return nullptr;
     int column = 0;
@@ -558,8 +555,7 @@ CY_WriterView* CInstrumentTreeCtrl::GetRowPane() const
     return pane && pane->isVisible() ? pane : nullptr;
 }
 
-void CInstrumentTreeCtrl::NotifyCheckChanged()
-{
+void CInstrumentTreeCtrl::NotifyCheckChanged() {
     if (!m_host || !m_host->messageSink())
         return;
     m_host->messageSink()->post(m_host->mainWindow(), corvanta::WMU_SIGNAL_TREES_REFRESH, 0, 0);
@@ -569,8 +565,7 @@ void CInstrumentTreeCtrl::NotifyCheckChanged()
 
 // ---- Mouse --------------------------------------------------------------------------------------------
 
-TreeItem* CInstrumentTreeCtrl::expanderAt(const QPoint& pt) const
-{
+TreeItem* CInstrumentTreeCtrl::expanderAt(const QPoint& pt) const {
     const int oy = m_tree.originY();
     for (TreeItem* row : m_tree.rows()) {
         if (row->children.empty() || !row->record.onScreen || !row->label || row->label->Class == 1)
@@ -583,8 +578,7 @@ TreeItem* CInstrumentTreeCtrl::expanderAt(const QPoint& pt) const
     return nullptr;
 }
 
-void CInstrumentTreeCtrl::mousePressEvent(QMouseEvent* event)
-{
+void CInstrumentTreeCtrl::mousePressEvent(QMouseEvent* event) {
     if (!m_ownerHandling) {
         QWidget::mousePressEvent(event);
         return;
@@ -633,8 +627,7 @@ void CInstrumentTreeCtrl::mousePressEvent(QMouseEvent* event)
         m_timer1 = startTimer(150);
 }
 
-void CInstrumentTreeCtrl::finishRowResize(int y)
-{
+void CInstrumentTreeCtrl::finishRowResize(int y) {
     TreeItem* item = m_resizeItem;
     RowResizeActive = 0;
     m_resizeItem = nullptr;
@@ -650,8 +643,7 @@ void CInstrumentTreeCtrl::finishRowResize(int y)
     repaint();
 }
 
-void CInstrumentTreeCtrl::endItemDrag(bool drop)
-{
+void CInstrumentTreeCtrl::endItemDrag(bool drop) {
     TreeItem* source = m_dragSource;
     TreeItem* target = m_dropTarget;
     ItemDragActive = 0;
@@ -663,8 +655,7 @@ void CInstrumentTreeCtrl::endItemDrag(bool drop)
     update();
 }
 
-void CInstrumentTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
-{
+void CInstrumentTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_ownerHandling) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -700,8 +691,7 @@ void CInstrumentTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void CInstrumentTreeCtrl::mouseMoveEvent(QMouseEvent* event)
-{
+void CInstrumentTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
     if (!m_ownerHandling) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -717,7 +707,8 @@ void CInstrumentTreeCtrl::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     }
-    const bool onlyLeft = event->buttons() == Qt::LeftButton && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    const bool onlyLeft =
+        event->buttons() == Qt::LeftButton && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
     if (onlyLeft && !ItemDragActive) {
         TreeItem* down = m_tree.hitTestRow(m_buttonDown.y());
         const int half = down ? m_tree.rowHeight(down) / 2 : 0;
@@ -760,8 +751,7 @@ void CInstrumentTreeCtrl::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void CInstrumentTreeCtrl::timerEvent(QTimerEvent* event)
-{
+void CInstrumentTreeCtrl::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_timer1 || !ItemDragActive)
         return;
     const QRect client = clientArea();
@@ -771,34 +761,29 @@ void CInstrumentTreeCtrl::timerEvent(QTimerEvent* event)
         OnVScroll(corvanta::SB_LINEDOWN, 0);
 }
 
-void CInstrumentTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void CInstrumentTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!m_ownerHandling)
         QWidget::mouseDoubleClickEvent(event);
 }
 
-void CInstrumentTreeCtrl::wheelEvent(QWheelEvent* event)
-{
+void CInstrumentTreeCtrl::wheelEvent(QWheelEvent* event) {
     if (!m_ownerHandling)
         QWidget::wheelEvent(event);
     else
         event->accept();
 }
 
-void CInstrumentTreeCtrl::keyPressEvent(QKeyEvent* event)
-{
+void CInstrumentTreeCtrl::keyPressEvent(QKeyEvent* event) {
     if (!m_ownerHandling)
         QWidget::keyPressEvent(event);
 }
 
-void CInstrumentTreeCtrl::keyReleaseEvent(QKeyEvent* event)
-{
+void CInstrumentTreeCtrl::keyReleaseEvent(QKeyEvent* event) {
     if (!m_ownerHandling)
         QWidget::keyReleaseEvent(event);
 }
 
-bool CInstrumentTreeCtrl::event(QEvent* event)
-{
+bool CInstrumentTreeCtrl::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && m_ownerHandling) {
         auto* help = static_cast<QHelpEvent*>(event);
         TreeItem* row = m_tree.hitTestRow(help->pos().y());
@@ -811,15 +796,13 @@ bool CInstrumentTreeCtrl::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void CInstrumentTreeCtrl::contextMenuEvent(QContextMenuEvent* event)
-{
+void CInstrumentTreeCtrl::contextMenuEvent(QContextMenuEvent* event) {
     if (!m_ownerHandling || event->reason() == QContextMenuEvent::Mouse)
         return; // the right button press opened it already
     openContextMenu(event->pos());
 }
 
-void CInstrumentTreeCtrl::openContextMenu(const QPoint& pt)
-{
+void CInstrumentTreeCtrl::openContextMenu(const QPoint& pt) {
     if (m_tree.empty())
         return;
     if (m_host)
@@ -834,8 +817,8 @@ void CInstrumentTreeCtrl::openContextMenu(const QPoint& pt)
         int id;
         const char* text;
     };
-    const Entry entries[] = {{ID_SELECT_ALL, "Select All"}, {ID_RENAME, "Rename"},         {ID_CREATE_BUS, "Create Bus"},
-                             {ID_DISSOLVE_BUS, "Dissolve Bus"}, {ID_SORT, "Sort"},         {ID_REVERSE, "Reverse"},
+    const Entry entries[] = {{ID_SELECT_ALL, "Select All"},        {ID_RENAME, "Rename"}, {ID_CREATE_BUS, "Create Bus"},
+                             {ID_DISSOLVE_BUS, "Dissolve Bus"},    {ID_SORT, "Sort"},     {ID_REVERSE, "Reverse"},
                              {ID_PROPERTY_SETUP, "Property Setup"}};
     for (const Entry& e : entries)
         menu.addAction(QString::fromLatin1(e.text))->setData(e.id);

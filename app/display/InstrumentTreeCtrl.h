@@ -79,8 +79,7 @@ public:
     int CountOnScreenRows() const { return m_tree.countOnScreenRows(); }
     bool HasRow(int row, int* device) const { return m_tree.labelAtRow(row, device) != nullptr; }
     SignalLabel* GetLabelAtRow(int row, int* device) const { return m_tree.labelAtRow(row, device); }
-    bool GetLabelRowIndex(int device, const SignalLabel* label, int* index) const
-    {
+    bool GetLabelRowIndex(int device, const SignalLabel* label, int* index) const {
         return m_tree.labelRowIndex(device, label, index);
     }
     bool GetFirstOnScreenRowIndex(int* index) const { return m_tree.firstOnScreenRowIndex(index); }

@@ -13,27 +13,28 @@ constexpr int kSecondLevel = 1;
 constexpr int kToggled = 2;
 constexpr std::uint8_t kNoLevel = 'c';
 
-const SignalLabelPen& levelPen(const SignalLabel& label, std::uint8_t level)
-{
+const SignalLabelPen& levelPen(const SignalLabel& label, std::uint8_t level) {
     switch (level) {
-    case '1': return label.HighPen;
-    case '0': return label.LowPen;
-    case 'x': return label.UPen;
-    default: return label.ZPen;
+    case '1':
+        return label.HighPen;
+    case '0':
+        return label.LowPen;
+    case 'x':
+        return label.UPen;
+    default:
+        return label.ZPen;
     }
 }
 
 } // namespace
 
-void LevelRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) const
-{
+void LevelRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) const {
     int y;
     if (levelY(label, ctx.row, label.CurrentLevel, y))
         label.LastY = y;
 }
 
-void LevelRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const
-{
+void LevelRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const {
     const std::uint8_t level = seg.level;
     if (level == 255)
         return;
@@ -83,8 +84,7 @@ void LevelRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trace
     drawNormal(ctx, label, seg);
 }
 
-void LevelRowPainter::drawNormal(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const
-{
+void LevelRowPainter::drawNormal(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const {
     int y;
     if (!levelY(label, ctx.row, seg.level, y))
         return;

@@ -18,8 +18,7 @@ public:
 
     // The common step inside a dense run, where nothing is drawn: true when the (not final)
     // segment up to x of the level was taken care of, false when segment() has to draw it.
-    static bool denseStep(SignalLabel& label, int row, double x, std::uint8_t level)
-    {
+    static bool denseStep(SignalLabel& label, int row, double x, std::uint8_t level) {
         if (level == 255)
             return true;
         if (!label.DenseRun || x - label.DenseStartX >= DenseLimit)

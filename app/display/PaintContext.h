@@ -11,8 +11,8 @@ namespace corvanta {
 struct PaintContext {
     HimetricPainter& dc;
     const RenderJobStruct& job;
-    int row = 0;        // pane row: selects the label's per-row geometry
-    int paneWidth = 0;  // ViewScale value 9
+    int row = 0;       // pane row: selects the label's per-row geometry
+    int paneWidth = 0; // ViewScale value 9
 
     // The analog painter's scale of the row it drew last (one division and the channel's values
     // per render instead of per sample).
@@ -31,8 +31,7 @@ struct PaintContext {
     COLORREF textColor(const SignalLabel& label, bool filledCell) const;
     // Draws a segment text when the segment [lastX, x] is wider than 100 units and the text fits
     // between max(lastX, 0) and min(x, pane width), centred on the row's wave band.
-    void drawSegmentText(const SignalLabel& label, double lastX, double x, const std::string& text,
-                         bool filledCell);
+    void drawSegmentText(const SignalLabel& label, double lastX, double x, const std::string& text, bool filledCell);
 };
 
 } // namespace corvanta

@@ -6,16 +6,14 @@
 namespace corvanta {
 namespace {
 
-int stepOf(int b, int f)
-{
+int stepOf(int b, int f) {
     if (b == f)
         return 0;
     const int s = std::abs((b - f) / 10);
     return s == 0 ? 1 : s;
 }
 
-int towards(int c, int b, int step)
-{
+int towards(int c, int b, int step) {
     if (c < b)
         return std::min(c + step, b);
     if (c > b)
@@ -26,8 +24,7 @@ int towards(int c, int b, int step)
 } // namespace
 
 void fadeBand(std::uint8_t* bits, int bytesPerLine, int bytesPerPixel, int width, int height, int y0, int y1,
-              COLORREF background, COLORREF trace)
-{
+              COLORREF background, COLORREF trace) {
     if (!bits || width <= 0 || height <= 0 || bytesPerPixel < 2 || bytesPerPixel > 4)
         return;
     y0 = std::max(y0, 0);

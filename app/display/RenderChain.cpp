@@ -13,8 +13,7 @@ namespace corvanta {
 
 RenderChain::RenderChain(DisplayHost* host) : m_host(host) {}
 
-bool RenderChain::nextPane(int rows, int columns, int row, int column, int* nextRow, int* nextColumn)
-{
+bool RenderChain::nextPane(int rows, int columns, int row, int column, int* nextRow, int* nextColumn) {
     if (row == rows - 1 && column == columns - 1)
         return false;
     int r = row, c = column;
@@ -43,15 +42,13 @@ bool RenderChain::nextPane(int rows, int columns, int row, int column, int* next
     return true;
 }
 
-void RenderChain::endChain(SharedMemControlHandle* device)
-{
+void RenderChain::endChain(SharedMemControlHandle* device) {
     if (device)
         StoreHandOver::releaseAfterRead(device);
     m_busy.reset();
 }
 
-void RenderChain::OnDeviceNewData(int device)
-{
+void RenderChain::OnDeviceNewData(int device) {
     m_busy.set();
     SharedMemControlHandle* d = m_host ? m_host->device(device) : nullptr;
     if (!d || !d->hExecEvent || !d->hDoneEvent) {
@@ -84,8 +81,7 @@ void RenderChain::OnDeviceNewData(int device)
         endChain(d);
 }
 
-void RenderChain::OnRenderJobDone(RenderJobStruct* job)
-{
+void RenderChain::OnRenderJobDone(RenderJobStruct* job) {
     if (!job)
         return;
     // The worker has let go of the pane once its lock is free.

@@ -47,7 +47,7 @@ struct RenderJobStruct {
     int drawLineMode = 0;    // 1: analog samples as short dashes; 0 connected
 
     std::shared_ptr<corvanta::Event> memoryDcLock; // given back (set) by the render procedure
-    corvanta::MessageSink* sink = nullptr;          // where WMU_RENDER_JOB_DONE goes
+    corvanta::MessageSink* sink = nullptr;         // where WMU_RENDER_JOB_DONE goes
     corvanta::MessageTarget mainWindow;
     std::function<std::string(std::int64_t)> formatTime; // CUnitFormatter::FormatTime, stateless
     std::vector<int> gridPositions;                      // the ruler's division lines (x, units)

@@ -23,16 +23,14 @@ namespace corvanta {
 namespace {
 
 // a - b as a double, exact whenever the difference fits 64 bits.
-double timeDiff(std::int64_t a, std::int64_t b)
-{
+double timeDiff(std::int64_t a, std::int64_t b) {
     std::int64_t d;
     if (!__builtin_sub_overflow(a, b, &d))
         return static_cast<double>(d);
     return static_cast<double>(a) - static_cast<double>(b);
 }
 
-std::int64_t widthOf(std::int64_t to, std::int64_t from)
-{
+std::int64_t widthOf(std::int64_t to, std::int64_t from) {
     std::int64_t d;
     if (__builtin_sub_overflow(to, from, &d))
         return to > from ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
@@ -45,8 +43,7 @@ struct ValueSpan {
     std::int64_t last;
 };
 
-ValueSpan valuesOf(const ValueChangeStore& s, std::int64_t k)
-{
+ValueSpan valuesOf(const ValueChangeStore& s, std::int64_t k) {
     std::int64_t first = s.FirstValueIndex[k];
     std::int64_t last = s.FirstValueIndex[k + 1];
     first = std::clamp<std::int64_t>(first, 0, ValueChangeStore::ValueSlots);
@@ -55,8 +52,7 @@ ValueSpan valuesOf(const ValueChangeStore& s, std::int64_t k)
 }
 
 // Writes a member's level into its bus's value text at its bit place.
-inline void writeBusBit(SignalLabel& bus, int bitIndex, std::uint8_t level)
-{
+inline void writeBusBit(SignalLabel& bus, int bitIndex, std::uint8_t level) {
     if (bitIndex >= 0 && static_cast<std::size_t>(bitIndex) < bus.BusValueText.size())
         bus.BusValueText[static_cast<std::size_t>(bitIndex)] = static_cast<char>(level);
 }
@@ -64,8 +60,7 @@ inline void writeBusBit(SignalLabel& bus, int bitIndex, std::uint8_t level)
 // The state of every label as of time record k: for each source, its last change at or before k.
 // Walks backwards from k and stops once every source with labels has been found, which gives the
 // same levels, times and bus texts as replaying records 0..k in order.
-void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table)
-{
+void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table) {
     std::size_t remaining = table.sources().size();
     std::unordered_map<std::int32_t, bool> found;
     found.reserve(remaining * 2);
@@ -103,8 +98,7 @@ void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& tabl
 // asked source has been found. Sources not found get the capture's end.
 std::unordered_map<std::int32_t, std::int64_t> nextChangeTimes(const ValueChangeStore& s, std::int64_t index,
                                                                std::int64_t timeCount,
-                                                               const std::vector<std::int32_t>& sources)
-{
+                                                               const std::vector<std::int32_t>& sources) {
     std::unordered_map<std::int32_t, std::int64_t> result;
     std::unordered_map<std::int32_t, bool> wanted;
     for (std::int32_t src : sources)
@@ -128,13 +122,12 @@ std::unordered_map<std::int32_t, std::int64_t> nextChangeTimes(const ValueChange
     return result;
 }
 
-void finish(RenderJobStruct* job)
-{
+void finish(RenderJobStruct* job) {
     // Keep the lock alive past its set: the main frame frees the job once the lock is free.
     std::shared_ptr<Event> lock = job->memoryDcLock;
     if (job->postDone) {
-        const bool posted = job->sink && job->sink->post(job->mainWindow, WMU_RENDER_JOB_DONE,
-                                                         reinterpret_cast<WParam>(job), 0);
+        const bool posted =
+            job->sink && job->sink->post(job->mainWindow, WMU_RENDER_JOB_DONE, reinterpret_cast<WParam>(job), 0);
         if (!posted)
             delete job;
     }
@@ -146,8 +139,7 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
 
 } // namespace
 
-std::int64_t NextChangeTime(const ValueChangeStore* store, std::int64_t index, const SignalLabel* label)
-{
+std::int64_t NextChangeTime(const ValueChangeStore* store, std::int64_t index, const SignalLabel* label) {
     if (!store)
         return 0;
     const std::int64_t count = store->readableTimeCount();
@@ -162,8 +154,7 @@ std::int64_t NextChangeTime(const ValueChangeStore* store, std::int64_t index, c
     return store->ChangeTime[count];
 }
 
-int RenderProcedure(RenderJobStruct* job)
-{
+int RenderProcedure(RenderJobStruct* job) {
     if (!job)
         return 0;
     const ViewScale& v = job->scale;
@@ -204,8 +195,7 @@ int RenderProcedure(RenderJobStruct* job)
 
 namespace {
 
-void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t timeCount, int row)
-{
+void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t timeCount, int row) {
     ValueChangeStore* store = job.store;
     SharedMemControlHandle* device = job.device;
     const ViewScale& v = job.scale;
@@ -272,7 +262,8 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
             const SourceTable::Entry* first;
             const SourceTable::Entry* last;
             if (dense) {
-                const std::uint64_t i = static_cast<std::uint64_t>(static_cast<std::int64_t>(sourceIds[vi]) - minSource);
+                const std::uint64_t i =
+                    static_cast<std::uint64_t>(static_cast<std::int64_t>(sourceIds[vi]) - minSource);
                 if (i >= slotCount)
                     continue;
                 first = entryBase + slots[i].begin;
@@ -320,8 +311,8 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
     for (SignalLabel* label : shown)
         if (!label->IsBus && label->LastX != x && x - label->LastX > 100)
             wanted.push_back(label->Source);
-    const auto nextTimes = wanted.empty() ? std::unordered_map<std::int32_t, std::int64_t>{}
-                                          : nextChangeTimes(s, r, timeCount, wanted);
+    const auto nextTimes =
+        wanted.empty() ? std::unordered_map<std::int32_t, std::int64_t>{} : nextChangeTimes(s, r, timeCount, wanted);
     for (SignalLabel* label : shown) {
         if (label->IsBus) {
             const bool analog = label->Type == 2 && label->Class == 1;

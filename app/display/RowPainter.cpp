@@ -16,8 +16,7 @@ constexpr COLORREF kGridGrey = RGB(150, 150, 150);
 
 } // namespace
 
-COLORREF PaintContext::textColor(const SignalLabel& label, bool filledCell) const
-{
+COLORREF PaintContext::textColor(const SignalLabel& label, bool filledCell) const {
     if (job.whiteBackground)
         return job.singleColour ? job.jobColour : RGB(0, 0, 0);
     if (job.singleColour)
@@ -28,8 +27,7 @@ COLORREF PaintContext::textColor(const SignalLabel& label, bool filledCell) cons
 }
 
 void PaintContext::drawSegmentText(const SignalLabel& label, double lastX, double x, const std::string& text,
-                                   bool filledCell)
-{
+                                   bool filledCell) {
     if (x - lastX <= 100 || text.empty())
         return;
     const double left = std::max(lastX, 0.0);
@@ -42,8 +40,7 @@ void PaintContext::drawSegmentText(const SignalLabel& label, double lastX, doubl
     dc.drawTextCentred(left, right, low, low + label.RowParam[row], text, textColor(label, filledCell));
 }
 
-const RowPainter& RowPainter::forLabel(const SignalLabel& label)
-{
+const RowPainter& RowPainter::forLabel(const SignalLabel& label) {
     static const LevelRowPainter level;
     static const BusRowPainter bus;
     static const AnalogRowPainter analog;
@@ -55,8 +52,7 @@ const RowPainter& RowPainter::forLabel(const SignalLabel& label)
     return bus;
 }
 
-void RowPainter::clearRow(PaintContext& ctx, const SignalLabel& label, bool white)
-{
+void RowPainter::clearRow(PaintContext& ctx, const SignalLabel& label, bool white) {
     const int top = label.RowTop[ctx.row];
     const int bottom = label.RowBottom[ctx.row];
     if (white) {
@@ -74,8 +70,7 @@ void RowPainter::clearRow(PaintContext& ctx, const SignalLabel& label, bool whit
     ctx.dc.setSingleColour(single, ctx.job.jobColour);
 }
 
-void RowPainter::paintDivisionLines(PaintContext& ctx, const SignalLabel& label, const std::vector<int>& grid)
-{
+void RowPainter::paintDivisionLines(PaintContext& ctx, const SignalLabel& label, const std::vector<int>& grid) {
     if (grid.empty())
         return;
     ctx.dc.setPixelPen(kGridGrey, 1, Qt::DotLine);
@@ -85,8 +80,7 @@ void RowPainter::paintDivisionLines(PaintContext& ctx, const SignalLabel& label,
         ctx.dc.line(x, top, x, bottom);
 }
 
-void RowPainter::paintAnalogGrid(PaintContext& ctx, const SignalLabel& label, const RowBackground& bg)
-{
+void RowPainter::paintAnalogGrid(PaintContext& ctx, const SignalLabel& label, const RowBackground& bg) {
     const int low = label.RowEdge[ctx.row];
     const int h = label.RowParam[ctx.row];
     if (bg.grid) {
@@ -113,8 +107,7 @@ void RowPainter::paintAnalogGrid(PaintContext& ctx, const SignalLabel& label, co
     }
 }
 
-void RowPainter::paintBackground(PaintContext& ctx, const SignalLabel& label, const RowBackground& bg) const
-{
+void RowPainter::paintBackground(PaintContext& ctx, const SignalLabel& label, const RowBackground& bg) const {
     if (bg.clear)
         clearRow(ctx, label, bg.white);
     if (bg.analogGrid)

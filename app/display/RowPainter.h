@@ -15,19 +15,19 @@ namespace corvanta {
 
 // One step of a row's trace: the row's state up to x is drawn.
 struct TraceSegment {
-    double x = 0.0;          // where the next state begins (units)
-    bool final = false;      // the closing segment of the render
-    bool first = false;      // bus painters: the row's first segment of this render
-    std::int64_t width = 0;  // level painter: length of the state in positions (its width text)
+    double x = 0.0;           // where the next state begins (units)
+    bool final = false;       // the closing segment of the render
+    bool first = false;       // bus painters: the row's first segment of this render
+    std::int64_t width = 0;   // level painter: length of the state in positions (its width text)
     std::uint8_t level = 255; // level painter: the level character drawn
 };
 
 // How a row's background layer is drawn.
 struct RowBackground {
-    bool clear = true;      // fill the row band first (else the band keeps its pixels: fade, persistence)
-    bool white = false;     // printing on a white page
-    bool black = false;     // printing in black ink
-    bool grid = false;      // the view's grid option
+    bool clear = true;       // fill the row band first (else the band keeps its pixels: fade, persistence)
+    bool white = false;      // printing on a white page
+    bool black = false;      // printing in black ink
+    bool grid = false;       // the view's grid option
     bool analogGrid = false; // the analog grid and voltage-cursor lines instead of plain division lines
     bool cursorLines = true; // draw the voltage-cursor lines of an analog grid
     const std::vector<int>* gridPositions = nullptr; // the ruler's division lines
@@ -64,20 +64,24 @@ public:
     virtual bool quietStep(SignalLabel& label, double x) const { return false; }
     // Layer 3: markers over the trace (voltage-cursor markers of analog rows).
     virtual void paintMarkers(PaintContext& ctx, SignalLabel& label, const RowBackground& bg,
-                              const CursorMarkerAccess& access) const
-    {
-    }
+                              const CursorMarkerAccess& access) const {}
 
     // The y of a level in a row: '0' the second low line, '1' the high line, 'x' and 'z' the
     // middle line. False for any other character.
-    static bool levelY(const SignalLabel& label, int row, std::uint8_t level, int& y)
-    {
+    static bool levelY(const SignalLabel& label, int row, std::uint8_t level, int& y) {
         switch (level) {
-        case '0': y = label.RowLow2[row]; return true;
-        case '1': y = label.RowHigh[row]; return true;
+        case '0':
+            y = label.RowLow2[row];
+            return true;
+        case '1':
+            y = label.RowHigh[row];
+            return true;
         case 'x':
-        case 'z': y = label.RowMiddle[row]; return true;
-        default: return false;
+        case 'z':
+            y = label.RowMiddle[row];
+            return true;
+        default:
+            return false;
         }
     }
     // Clearing a row: white from 1 pixel to the width minus 2 pixels when printing white, else

@@ -9,20 +9,18 @@ namespace {
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
 
-bool fitsInt(std::int64_t v)
-{
+bool fitsInt(std::int64_t v) {
     return v >= kIntMin && v <= kIntMax;
 }
 
-int clampInt(std::int64_t v)
-{
+int clampInt(std::int64_t v) {
     return static_cast<int>(std::clamp(v, kIntMin, kIntMax));
 }
 
 } // namespace
 
-ScrollRange64 ScrollRange64::make(std::int64_t minimum, std::int64_t maximum, std::int64_t position, std::int64_t page)
-{
+ScrollRange64 ScrollRange64::make(std::int64_t minimum, std::int64_t maximum, std::int64_t position,
+                                  std::int64_t page) {
     ScrollRange64 r;
     if (fitsInt(maximum) && fitsInt(minimum)) {
         r.minimum = static_cast<int>(minimum);
@@ -44,11 +42,10 @@ ScrollRange64 ScrollRange64::make(std::int64_t minimum, std::int64_t maximum, st
     return r;
 }
 
-std::int64_t ScrollRange64::positionOf(int thumb) const
-{
+std::int64_t ScrollRange64::positionOf(int thumb) const {
     const __int128 p = static_cast<__int128>(thumb) * divisor;
-    return static_cast<std::int64_t>(std::clamp<__int128>(p, std::numeric_limits<std::int64_t>::min(),
-                                                          std::numeric_limits<std::int64_t>::max()));
+    return static_cast<std::int64_t>(
+        std::clamp<__int128>(p, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()));
 }
 
 } // namespace corvanta

@@ -10,8 +10,7 @@
 
 namespace corvanta {
 
-RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels)
-{
+RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels) {
     const int h = Himetric::pixelsToY(heightPixels + 1);
     const int b = Himetric::pixelsToY(bottomPixels) + 1200;
     RowGeometry g;
@@ -28,8 +27,7 @@ RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels)
 SignalTree::SignalTree() = default;
 SignalTree::~SignalTree() = default;
 
-SignalTree::LabelWriteGuard::LabelWriteGuard(const SignalTree& tree, const SignalLabel* label)
-{
+SignalTree::LabelWriteGuard::LabelWriteGuard(const SignalTree& tree, const SignalLabel* label) {
     if (label && tree.deviceLookup) {
         SharedMemControlHandle* d = tree.deviceLookup(label->DeviceIndex);
         if (d && d->hFreeMutex && d->hFreeMutex->lock(-1))
@@ -37,18 +35,16 @@ SignalTree::LabelWriteGuard::LabelWriteGuard(const SignalTree& tree, const Signa
     }
 }
 
-SignalTree::LabelWriteGuard::~LabelWriteGuard()
-{
+SignalTree::LabelWriteGuard::~LabelWriteGuard() {
     if (m_device)
         m_device->hFreeMutex->unlock();
 }
 
-void SignalTree::writeGeometry(SignalLabel* label, const RowGeometry& g, bool onScreen) const
-{
+void SignalTree::writeGeometry(SignalLabel* label, const RowGeometry& g, bool onScreen) const {
     if (!label)
         return;
     const int r = m_paneRow;
-    const RowGeometry old{label->RowTop[r],  label->RowBottom[r], label->RowEdge[r],  label->RowLow2[r],
+    const RowGeometry old{label->RowTop[r],  label->RowBottom[r], label->RowEdge[r], label->RowLow2[r],
                           label->RowHigh[r], label->RowMiddle[r], label->RowParam[r]};
     if (old == g && label->OnScreen[r] == (onScreen ? 1 : 0))
         return;
@@ -66,8 +62,7 @@ void SignalTree::writeGeometry(SignalLabel* label, const RowGeometry& g, bool on
 // ---- Structure ------------------------------------------------------------------------------------
 
 TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
-                                 int selectedImage, bool atFront)
-{
+                                 int selectedImage, bool atFront) {
     auto item = std::make_unique<TreeItem>();
     item->text = text;
     item->label = label;
@@ -86,29 +81,24 @@ TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, Sign
     return raw;
 }
 
-bool SignalTree::deleteItem(TreeItem* item)
-{
+bool SignalTree::deleteItem(TreeItem* item) {
     if (!contains(item))
         return false;
     auto& list = item->parent ? item->parent->children : m_items;
-    list.erase(std::remove_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; }), list.end());
     return true;
 }
 
-void SignalTree::deleteAllItems()
-{
+void SignalTree::deleteAllItems() {
     m_items.clear();
 }
 
-void SignalTree::forEach(const std::function<void(TreeItem*)>& visit) const
-{
+void SignalTree::forEach(const std::function<void(TreeItem*)>& visit) const {
     for (TreeItem* it = firstItem(); it; it = nextItem(it))
         visit(it);
 }
 
-TreeItem* SignalTree::nextItem(const TreeItem* item) const
-{
+TreeItem* SignalTree::nextItem(const TreeItem* item) const {
     if (!item)
         return nullptr;
     if (!item->children.empty())
@@ -126,16 +116,14 @@ TreeItem* SignalTree::nextItem(const TreeItem* item) const
     return nullptr;
 }
 
-TreeItem* SignalTree::findSignalItem(int device, const SignalLabel* label) const
-{
+TreeItem* SignalTree::findSignalItem(int device, const SignalLabel* label) const {
     for (TreeItem* it = firstItem(); it; it = nextItem(it))
         if (it->label == label && (!label || label->DeviceIndex == device))
             return it;
     return nullptr;
 }
 
-bool SignalTree::contains(const TreeItem* item) const
-{
+bool SignalTree::contains(const TreeItem* item) const {
     if (!item)
         return false;
     for (TreeItem* it = firstItem(); it; it = nextItem(it))
@@ -146,8 +134,7 @@ bool SignalTree::contains(const TreeItem* item) const
 
 // ---- Rows -----------------------------------------------------------------------------------------
 
-bool SignalTree::isShown(const TreeItem* item) const
-{
+bool SignalTree::isShown(const TreeItem* item) const {
     if (!item || !item->label)
         return false;
     if (m_tab > 0 && item->label->DeviceIndex != m_tab - 1)
@@ -155,8 +142,7 @@ bool SignalTree::isShown(const TreeItem* item) const
     return item->label->Enable != 0;
 }
 
-void SignalTree::collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const
-{
+void SignalTree::collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const {
     if (!isShown(item))
         return;
     out.push_back(const_cast<TreeItem*>(item));
@@ -165,28 +151,24 @@ void SignalTree::collectRows(const TreeItem* item, std::vector<TreeItem*>& out) 
             collectRows(child.get(), out);
 }
 
-std::vector<TreeItem*> SignalTree::rows() const
-{
+std::vector<TreeItem*> SignalTree::rows() const {
     std::vector<TreeItem*> out;
     for (const auto& item : m_items)
         collectRows(item.get(), out);
     return out;
 }
 
-int SignalTree::rowHeight(const TreeItem* item) const
-{
+int SignalTree::rowHeight(const TreeItem* item) const {
     return item && item->label ? item->label->RowHeight[m_paneRow] : 0;
 }
 
-int SignalTree::countOnScreenRows() const
-{
+int SignalTree::countOnScreenRows() const {
     int n = 0;
     forEach([&n](TreeItem* it) { n += it->record.onScreen ? 1 : 0; });
     return n;
 }
 
-SignalLabel* SignalTree::labelAtRow(int row, int* device) const
-{
+SignalLabel* SignalTree::labelAtRow(int row, int* device) const {
     const auto list = rows();
     if (row < 0 || row >= static_cast<int>(list.size()))
         return nullptr;
@@ -195,8 +177,7 @@ SignalLabel* SignalTree::labelAtRow(int row, int* device) const
     return list[row]->label;
 }
 
-bool SignalTree::labelRowIndex(int device, const SignalLabel* label, int* index) const
-{
+bool SignalTree::labelRowIndex(int device, const SignalLabel* label, int* index) const {
     const auto list = rows();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i]->label == label && label && label->DeviceIndex == device) {
@@ -207,8 +188,7 @@ bool SignalTree::labelRowIndex(int device, const SignalLabel* label, int* index)
     return false;
 }
 
-bool SignalTree::firstOnScreenRowIndex(int* index) const
-{
+bool SignalTree::firstOnScreenRowIndex(int* index) const {
     const auto list = rows();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i]->record.onScreen) {
@@ -221,8 +201,7 @@ bool SignalTree::firstOnScreenRowIndex(int* index) const
 
 // ---- Scrolling ------------------------------------------------------------------------------------
 
-int SignalTree::originY() const
-{
+int SignalTree::originY() const {
     const auto list = rows();
     int y = 0;
     for (int i = 0; i < m_vPos && i < static_cast<int>(list.size()); ++i)
@@ -230,8 +209,7 @@ int SignalTree::originY() const
     return y;
 }
 
-int SignalTree::pageUpPosition(int clientHeight) const
-{
+int SignalTree::pageUpPosition(int clientHeight) const {
     const auto list = rows();
     int sum = 0;
     for (int i = std::min(m_vPos, static_cast<int>(list.size())) - 1; i >= 0; --i) {
@@ -242,8 +220,7 @@ int SignalTree::pageUpPosition(int clientHeight) const
     return 0;
 }
 
-int SignalTree::pageDownPosition(int clientHeight) const
-{
+int SignalTree::pageDownPosition(int clientHeight) const {
     const auto list = rows();
     const int n = static_cast<int>(list.size());
     int sum = 0;
@@ -257,8 +234,7 @@ int SignalTree::pageDownPosition(int clientHeight) const
 
 namespace {
 
-int positionFor(const std::vector<TreeItem*>& list, const SignalTree& tree, int n, int limit)
-{
+int positionFor(const std::vector<TreeItem*>& list, const SignalTree& tree, int n, int limit) {
     if (n < 0 || n >= static_cast<int>(list.size()))
         return 0;
     int sum = tree.rowHeight(list[n]) + 1;
@@ -273,13 +249,11 @@ int positionFor(const std::vector<TreeItem*>& list, const SignalTree& tree, int 
 
 } // namespace
 
-int SignalTree::positionForRowAtBottom(int n, int clientHeight) const
-{
+int SignalTree::positionForRowAtBottom(int n, int clientHeight) const {
     return positionFor(rows(), *this, n, clientHeight);
 }
 
-int SignalTree::positionForItemAtMiddle(const TreeItem* item, int clientHeight) const
-{
+int SignalTree::positionForItemAtMiddle(const TreeItem* item, int clientHeight) const {
     const auto list = rows();
     const auto it = std::find(list.begin(), list.end(), item);
     if (it == list.end())
@@ -289,8 +263,7 @@ int SignalTree::positionForItemAtMiddle(const TreeItem* item, int clientHeight) 
 
 // ---- Hit tests ------------------------------------------------------------------------------------
 
-int SignalTree::rowTop(const TreeItem* item) const
-{
+int SignalTree::rowTop(const TreeItem* item) const {
     const auto list = rows();
     int y = originY();
     for (TreeItem* row : list) {
@@ -301,8 +274,7 @@ int SignalTree::rowTop(const TreeItem* item) const
     return y;
 }
 
-TreeItem* SignalTree::hitTest(int y, Hit* hit) const
-{
+TreeItem* SignalTree::hitTest(int y, Hit* hit) const {
     if (hit)
         *hit = Hit::None;
     const auto list = rows();
@@ -326,22 +298,19 @@ TreeItem* SignalTree::hitTest(int y, Hit* hit) const
     return nullptr;
 }
 
-TreeItem* SignalTree::hitTestRow(int y) const
-{
+TreeItem* SignalTree::hitTestRow(int y) const {
     Hit hit;
     TreeItem* item = hitTest(y, &hit);
     return hit == Hit::Inside ? item : nullptr;
 }
 
-TreeItem* SignalTree::hitTestBorder(int y) const
-{
+TreeItem* SignalTree::hitTestBorder(int y) const {
     Hit hit;
     TreeItem* item = hitTest(y, &hit);
     return hit == Hit::Border ? item : nullptr;
 }
 
-TreeItem* SignalTree::rowFrom(int y) const
-{
+TreeItem* SignalTree::rowFrom(int y) const {
     const auto list = rows();
     int top = 0;
     for (int i = m_vPos; i < static_cast<int>(list.size()); ++i) {
@@ -352,8 +321,7 @@ TreeItem* SignalTree::rowFrom(int y) const
     return nullptr;
 }
 
-TreeItem* SignalTree::rowAbove(int y) const
-{
+TreeItem* SignalTree::rowAbove(int y) const {
     const auto list = rows();
     int top = 0;
     for (int i = m_vPos; i < static_cast<int>(list.size()); ++i) {
@@ -367,8 +335,7 @@ TreeItem* SignalTree::rowAbove(int y) const
 
 // ---- Checks ---------------------------------------------------------------------------------------
 
-void SignalTree::setChecked(TreeItem* item, bool on)
-{
+void SignalTree::setChecked(TreeItem* item, bool on) {
     if (!item)
         return;
     item->checked = on;
@@ -376,36 +343,31 @@ void SignalTree::setChecked(TreeItem* item, bool on)
         writeLabel(item->label, item->label->Selected, on ? 1 : 0);
 }
 
-void SignalTree::uncheckAll()
-{
+void SignalTree::uncheckAll() {
     forEach([this](TreeItem* it) { setChecked(it, false); });
 }
 
-TreeItem* SignalTree::firstChecked() const
-{
+TreeItem* SignalTree::firstChecked() const {
     for (TreeItem* it = firstItem(); it; it = nextItem(it))
         if (it->checked)
             return it;
     return nullptr;
 }
 
-TreeItem* SignalTree::nextChecked(const TreeItem* item) const
-{
+TreeItem* SignalTree::nextChecked(const TreeItem* item) const {
     for (TreeItem* it = nextItem(item); it; it = nextItem(it))
         if (it->checked)
             return it;
     return nullptr;
 }
 
-int SignalTree::countChecked() const
-{
+int SignalTree::countChecked() const {
     int n = 0;
     forEach([&n](TreeItem* it) { n += it->checked ? 1 : 0; });
     return n;
 }
 
-int SignalTree::levelOf(const TreeItem* item) const
-{
+int SignalTree::levelOf(const TreeItem* item) const {
     if (item->parent)
         return 1;
     if (!item->children.empty() || (item->label && item->label->IsBus))
@@ -413,8 +375,7 @@ int SignalTree::levelOf(const TreeItem* item) const
     return 2;
 }
 
-bool SignalTree::checkedItemsAlike() const
-{
+bool SignalTree::checkedItemsAlike() const {
     const TreeItem* first = firstChecked();
     if (!first || !nextChecked(first))
         return true;
@@ -428,16 +389,14 @@ bool SignalTree::checkedItemsAlike() const
     return true;
 }
 
-void SignalTree::checkAllShown()
-{
+void SignalTree::checkAllShown() {
     forEach([this](TreeItem* it) {
         if (isShown(it))
             setChecked(it, true);
     });
 }
 
-void SignalTree::checkRange(TreeItem* clicked)
-{
+void SignalTree::checkRange(TreeItem* clicked) {
     TreeItem* first = firstChecked();
     int state = 0; // 0 before the range, 1 inside it, 2 after it
     const TreeItem* endAt = nullptr;

@@ -75,8 +75,8 @@ public:
     // ---- Structure ------------------------------------------------------------------------------
     // Inserts an item under `parent` (null: the top level), at the end or at the front; the record
     // starts with an empty rectangle.
-    TreeItem* insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
-                         int selectedImage, bool atFront = false);
+    TreeItem* insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image, int selectedImage,
+                         bool atFront = false);
     // Removes the item with its children; false when it is not in the tree.
     bool deleteItem(TreeItem* item);
     void deleteAllItems();
@@ -152,9 +152,7 @@ public:
     std::function<SharedMemControlHandle*(int device)> deviceLookup;
 
     // Writes a value into a label field under the label's device mutex, only when it changes.
-    template <typename T>
-    void writeLabel(SignalLabel* label, T& field, T value) const
-    {
+    template <typename T> void writeLabel(SignalLabel* label, T& field, T value) const {
         if (field == value)
             return;
         LabelWriteGuard guard(*this, label);

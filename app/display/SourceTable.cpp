@@ -9,8 +9,7 @@
 
 namespace corvanta {
 
-SourceTable::SourceTable(const std::vector<SignalLabel*>& labels, int row)
-{
+SourceTable::SourceTable(const std::vector<SignalLabel*>& labels, int row) {
     std::map<std::int32_t, std::vector<SignalLabel*>> bySource;
     for (SignalLabel* label : labels)
         if (label && !label->IsBus)

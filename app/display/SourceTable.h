@@ -43,8 +43,7 @@ public:
         const Entry* end() const { return last; }
         bool empty() const { return first == last; }
     };
-    Range find(std::int32_t source) const
-    {
+    Range find(std::int32_t source) const {
         if (m_dense) {
             const std::int64_t i = static_cast<std::int64_t>(source) - m_minSource;
             if (i < 0 || i >= static_cast<std::int64_t>(m_slots.size()))

@@ -12,8 +12,7 @@ namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
-std::int64_t saturate(__int128 v)
-{
+std::int64_t saturate(__int128 v) {
     if (v > kMax)
         return kMax;
     if (v < kMin)
@@ -23,18 +22,15 @@ std::int64_t saturate(__int128 v)
 
 } // namespace
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
-{
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return saturate(static_cast<__int128>(a) + b);
 }
 
-std::int64_t saturatingSub(std::int64_t a, std::int64_t b)
-{
+std::int64_t saturatingSub(std::int64_t a, std::int64_t b) {
     return saturate(static_cast<__int128>(a) - b);
 }
 
-std::int64_t mulDiv(std::int64_t a, std::int64_t b, std::int64_t c, bool roundUp)
-{
+std::int64_t mulDiv(std::int64_t a, std::int64_t b, std::int64_t c, bool roundUp) {
     if (c == 0)
         return 0;
     const __int128 p = static_cast<__int128>(a) * b;
@@ -44,8 +40,7 @@ std::int64_t mulDiv(std::int64_t a, std::int64_t b, std::int64_t c, bool roundUp
     return saturate(q);
 }
 
-std::int64_t clampToInt64(double v)
-{
+std::int64_t clampToInt64(double v) {
     if (std::isnan(v))
         return 0;
     if (v >= 9.2233720368547758e18)
@@ -60,48 +55,64 @@ std::int64_t clampToInt64(double v)
 using corvanta::clampToInt64;
 using corvanta::saturatingAdd;
 
-void ViewScale::reset()
-{
+void ViewScale::reset() {
     *this = ViewScale{}; // the member defaults are the reset values
 }
 
-bool ViewScale::isWide(int index)
-{
+bool ViewScale::isWide(int index) {
     return (index >= 0 && index <= 4) || (index >= 14 && index <= 16);
 }
 
 namespace {
 
-void* slot(ViewScale& s, int index)
-{
+void* slot(ViewScale& s, int index) {
     switch (index) {
-    case 0: return &s.StartLine;
-    case 1: return &s.StartPosition;
-    case 2: return &s.PixelLength;
-    case 3: return &s.PageSpan;
-    case 4: return &s.TimePerDiv;
-    case 5: return &s.UnitsPerDiv;
-    case 6: return &s.ZoomIndex;
-    case 7: return &s.ClientWidth;
-    case 8: return &s.ClientHeight;
-    case 9: return &s.HimetricWidth;
-    case 10: return &s.HimetricHeight;
-    case 11: return &s.CentreX;
-    case 12: return &s.XOffset;
-    case 13: return &s.RulerLine;
-    case 14: return &s.CentrePosition;
-    case 15: return &s.HalfSpan;
-    case 16: return &s.UnitsPerPosition;
-    case 17: return &s.DpiX;
-    case 18: return &s.DpiY;
-    default: return nullptr;
+    case 0:
+        return &s.StartLine;
+    case 1:
+        return &s.StartPosition;
+    case 2:
+        return &s.PixelLength;
+    case 3:
+        return &s.PageSpan;
+    case 4:
+        return &s.TimePerDiv;
+    case 5:
+        return &s.UnitsPerDiv;
+    case 6:
+        return &s.ZoomIndex;
+    case 7:
+        return &s.ClientWidth;
+    case 8:
+        return &s.ClientHeight;
+    case 9:
+        return &s.HimetricWidth;
+    case 10:
+        return &s.HimetricHeight;
+    case 11:
+        return &s.CentreX;
+    case 12:
+        return &s.XOffset;
+    case 13:
+        return &s.RulerLine;
+    case 14:
+        return &s.CentrePosition;
+    case 15:
+        return &s.HalfSpan;
+    case 16:
+        return &s.UnitsPerPosition;
+    case 17:
+        return &s.DpiX;
+    case 18:
+        return &s.DpiY;
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
-bool ViewScale::setRaw(int index, const void* value)
-{
+bool ViewScale::setRaw(int index, const void* value) {
     void* target = slot(*this, index);
     if (!target || !value)
         return false;
@@ -109,8 +120,7 @@ bool ViewScale::setRaw(int index, const void* value)
     return true;
 }
 
-bool ViewScale::getRaw(int index, void* value) const
-{
+bool ViewScale::getRaw(int index, void* value) const {
     const void* source = slot(const_cast<ViewScale&>(*this), index);
     if (!source || !value)
         return false;
@@ -118,8 +128,7 @@ bool ViewScale::getRaw(int index, void* value) const
     return true;
 }
 
-std::int64_t ViewScale::spanOfUnits(std::int64_t x) const
-{
+std::int64_t ViewScale::spanOfUnits(std::int64_t x) const {
     if (UnitsPerDiv <= 0)
         return 0;
     const __int128 d = static_cast<__int128>(x) - XOffset;
@@ -138,8 +147,7 @@ std::int64_t ViewScale::spanOfUnits(std::int64_t x) const
     return static_cast<std::int64_t>(p / UnitsPerDiv);
 }
 
-std::int32_t ViewScale::positionToX(std::int64_t position) const
-{
+std::int32_t ViewScale::positionToX(std::int64_t position) const {
     if (TimePerDiv <= 0)
         return XOffset;
     const double diff = static_cast<double>(static_cast<__int128>(position) - StartPosition);
@@ -151,8 +159,7 @@ std::int32_t ViewScale::positionToX(std::int64_t position) const
     return static_cast<std::int32_t>(x);
 }
 
-void ViewScale::recompute()
-{
+void ViewScale::recompute() {
     const std::int64_t tpd = TimePerDiv < 1 ? 1 : TimePerDiv;
     UnitsPerPosition = static_cast<double>(UnitsPerDiv) / static_cast<double>(tpd);
     PageSpan = UnitsPerPosition > 0 ? clampToInt64(std::trunc(HimetricWidth / UnitsPerPosition)) : 1;
@@ -162,8 +169,7 @@ void ViewScale::recompute()
     recomputeCentre();
 }
 
-void ViewScale::recomputeCentre()
-{
+void ViewScale::recomputeCentre() {
     XOffset = 0;
     CentreX = UnitsPerDiv > 0 ? (HimetricWidth / 2 / UnitsPerDiv) * UnitsPerDiv : 0;
     HalfSpan = spanOfUnits(CentreX);
@@ -171,8 +177,7 @@ void ViewScale::recomputeCentre()
     RulerLine = -1200;
 }
 
-bool ViewScale::setZoomIndex(const CViewSettings& table, int index)
-{
+bool ViewScale::setZoomIndex(const CViewSettings& table, int index) {
     if (index < 0 || index >= table.GetTimePerDivCount())
         return false;
     ZoomIndex = index;
@@ -183,8 +188,7 @@ bool ViewScale::setZoomIndex(const CViewSettings& table, int index)
 
 namespace {
 
-void applyTimePerDiv(ViewScale& s, const CViewSettings& table, std::int64_t t, bool skipEqual)
-{
+void applyTimePerDiv(ViewScale& s, const CViewSettings& table, std::int64_t t, bool skipEqual) {
     if (t < 1)
         t = 1;
     s.TimePerDiv = t;
@@ -207,18 +211,15 @@ void applyTimePerDiv(ViewScale& s, const CViewSettings& table, std::int64_t t, b
 
 } // namespace
 
-void ViewScale::setTimePerDiv(const CViewSettings& table, std::int64_t t)
-{
+void ViewScale::setTimePerDiv(const CViewSettings& table, std::int64_t t) {
     applyTimePerDiv(*this, table, t, true);
 }
 
-void ViewScale::setTimePerDivCapped(const CViewSettings& table, std::int64_t t)
-{
+void ViewScale::setTimePerDivCapped(const CViewSettings& table, std::int64_t t) {
     applyTimePerDiv(*this, table, t, false);
 }
 
-int ViewScale::chooseUnitsPerDiv(const CViewSettings& table, std::int64_t v) const
-{
+int ViewScale::chooseUnitsPerDiv(const CViewSettings& table, std::int64_t v) const {
     const int count = table.GetTimePerDivCount();
     const std::int64_t multiplier = table.GetTimeUnitValue();
     for (int n = 0; n < count; ++n) {

@@ -29,8 +29,7 @@ namespace {
 // The memory DC's font from the view settings' description. Its height is in the DC's units
 // (HIMETRIC); the stock "System" face with a height too small to read stands for the system's
 // fixed raster font.
-QFont fontFromLogFont(const LogFont& lf)
-{
+QFont fontFromLogFont(const LogFont& lf) {
     QFont font;
     if (!lf.lfFaceName.empty() && lf.lfFaceName != "System")
         font.setFamily(QString::fromStdString(lf.lfFaceName));
@@ -48,8 +47,7 @@ QFont fontFromLogFont(const LogFont& lf)
 } // namespace
 
 CY_WriterView::CY_WriterView(DisplayHost* host, QWidget* parent)
-    : QAbstractScrollArea(parent), m_host(host), m_lock(std::make_shared<Event>(false, true)), m_gate(displayGate())
-{
+    : QAbstractScrollArea(parent), m_host(host), m_lock(std::make_shared<Event>(false, true)), m_gate(displayGate()) {
     ResetViewScale();
     m_scale.DpiX = static_cast<int>(Himetric::dpiX());
     m_scale.DpiY = static_cast<int>(Himetric::dpiY());
@@ -69,24 +67,21 @@ CY_WriterView::~CY_WriterView() = default;
 
 // ---- Memory DC ---------------------------------------------------------------------------------------
 
-bool CY_WriterView::LockMemoryDC()
-{
+bool CY_WriterView::LockMemoryDC() {
     return m_lock->wait(-1);
 }
 
-void CY_WriterView::UnlockMemoryDC()
-{
+void CY_WriterView::UnlockMemoryDC() {
     m_lock->set();
 }
 
-void CY_WriterView::CreateMemoryDC()
-{
+void CY_WriterView::CreateMemoryDC() {
     if (!LockMemoryDC())
         return;
     m_scale.HimetricWidth = PixelsToHimetric(m_scale.ClientWidth);
     m_scale.HimetricHeight = Himetric::pixelsToY(m_scale.ClientHeight);
-    auto bitmap = std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(),
-                                                 Himetric::dpiY());
+    auto bitmap =
+        std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(), Himetric::dpiY());
     bitmap->backgroundColor = fromQColor(QApplication::palette().color(QPalette::Midlight));
     bitmap->textColor = RGB(255, 255, 255);
     if (m_host) {
@@ -100,20 +95,17 @@ void CY_WriterView::CreateMemoryDC()
 
 // ---- Scale --------------------------------------------------------------------------------------------
 
-void CY_WriterView::SetViewScale(int index, const void* value)
-{
+void CY_WriterView::SetViewScale(int index, const void* value) {
     LockMemoryDC();
     m_scale.setRaw(index, value);
     UnlockMemoryDC();
 }
 
-void CY_WriterView::ResetViewScale()
-{
+void CY_WriterView::ResetViewScale() {
     m_scale.reset();
 }
 
-void CY_WriterView::applyScale(const std::function<void(ViewScale&)>& change)
-{
+void CY_WriterView::applyScale(const std::function<void(ViewScale&)>& change) {
     LockMemoryDC();
     change(m_scale);
     UnlockMemoryDC();
@@ -121,13 +113,11 @@ void CY_WriterView::applyScale(const std::function<void(ViewScale&)>& change)
 
 // ---- Pane services ------------------------------------------------------------------------------------
 
-void CY_WriterView::SetPaneRow(int row)
-{
+void CY_WriterView::SetPaneRow(int row) {
     m_paneRow = row == 1 ? 1 : 0;
 }
 
-bool CY_WriterView::paneRowColumn(int* row, int* column) const
-{
+bool CY_WriterView::paneRowColumn(int* row, int* column) const {
     if (!m_host)
         return false;
     for (int r = 0; r < m_host->splitterRows(); ++r)
@@ -142,25 +132,23 @@ bool CY_WriterView::paneRowColumn(int* row, int* column) const
     return false;
 }
 
-CInstrumentTreeCtrl* CY_WriterView::GetPaneTree() const
-{
+CInstrumentTreeCtrl* CY_WriterView::GetPaneTree() const {
     return m_host ? m_host->paneTree(m_paneRow) : nullptr;
 }
 
-int CY_WriterView::HimetricToPixels(int units) const
-{
+int CY_WriterView::HimetricToPixels(int units) const {
     return Himetric::xToPixels(units);
 }
 
-int CY_WriterView::PixelsToHimetric(int pixels) const
-{
+int CY_WriterView::PixelsToHimetric(int pixels) const {
     return Himetric::pixelsToX(pixels);
 }
 
-void CY_WriterView::ReShow(int mode)
-{
+void CY_WriterView::ReShow(int mode) {
     switch (mode) {
-    case 0: viewport()->update(); break;
+    case 0:
+        viewport()->update();
+        break;
     case 1:
     case 3: {
         const bool print = mode == 3;
@@ -181,13 +169,15 @@ void CY_WriterView::ReShow(int mode)
             viewport()->update();
         break;
     }
-    case 2: viewport()->update(QRect(0, 0, m_scale.ClientWidth, m_rulerHeight)); break;
-    default: break;
+    case 2:
+        viewport()->update(QRect(0, 0, m_scale.ClientWidth, m_rulerHeight));
+        break;
+    default:
+        break;
     }
 }
 
-void CY_WriterView::LayoutPaneTrees()
-{
+void CY_WriterView::LayoutPaneTrees() {
     m_rulerHeight = Himetric::yToPixels(1200);
     if (!m_host)
         return;
@@ -221,8 +211,7 @@ void CY_WriterView::LayoutPaneTrees()
     }
 }
 
-void CY_WriterView::RefreshDeviceTabs()
-{
+void CY_WriterView::RefreshDeviceTabs() {
     if (!m_host)
         return;
     CViewSettings& settings = m_host->viewSettings();
@@ -243,8 +232,7 @@ void CY_WriterView::RefreshDeviceTabs()
 
 // ---- Life cycle ---------------------------------------------------------------------------------------
 
-void CY_WriterView::OnInitialUpdate(bool loadedFromFile)
-{
+void CY_WriterView::OnInitialUpdate(bool loadedFromFile) {
     int row = 0, column = 0;
     paneRowColumn(&row, &column);
     m_paneRow = row;
@@ -286,9 +274,8 @@ void CY_WriterView::OnInitialUpdate(bool loadedFromFile)
                                 tree->SetItemChecked(parent, false);
                             }
                         }
-                        tree->SetItemChecked(tree->InsertItem(parent, label->Name, label, label->ImageIndex,
-                                                              label->ImageIndex),
-                                             false);
+                        tree->SetItemChecked(
+                            tree->InsertItem(parent, label->Name, label, label->ImageIndex, label->ImageIndex), false);
                     }
                 }
             }
@@ -312,8 +299,7 @@ void CY_WriterView::OnInitialUpdate(bool loadedFromFile)
     RefreshDeviceTabs();
 }
 
-void CY_WriterView::OnActivateView()
-{
+void CY_WriterView::OnActivateView() {
     if (!m_initialised) {
         CreateMemoryDC();
         LayoutPaneTrees();
@@ -321,22 +307,19 @@ void CY_WriterView::OnActivateView()
     }
 }
 
-void CY_WriterView::showEvent(QShowEvent* event)
-{
+void CY_WriterView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     if (!m_bitmap)
         CreateMemoryDC();
 }
 
-void CY_WriterView::changeEvent(QEvent* event)
-{
+void CY_WriterView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::StyleChange)
         ReShow(1);
 }
 
-void CY_WriterView::resizeEvent(QResizeEvent* event)
-{
+void CY_WriterView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const QSize size = viewport()->size();
     m_scale.ClientWidth = std::max(size.width(), 1);
@@ -354,13 +337,11 @@ void CY_WriterView::resizeEvent(QResizeEvent* event)
 
 // ---- Painting the window ------------------------------------------------------------------------------
 
-bool CY_WriterView::viewportEvent(QEvent* event)
-{
+bool CY_WriterView::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void CY_WriterView::paintEvent(QPaintEvent* event)
-{
+void CY_WriterView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     if (!m_bitmap) {
         if (m_host)
@@ -395,16 +376,14 @@ void CY_WriterView::paintEvent(QPaintEvent* event)
     UnlockMemoryDC();
 }
 
-void CY_WriterView::focusInEvent(QFocusEvent* event)
-{
+void CY_WriterView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     m_focus = true;
     UpdateScrollBar();
     viewport()->update();
 }
 
-void CY_WriterView::focusOutEvent(QFocusEvent* event)
-{
+void CY_WriterView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     m_dragging = false;
     m_focus = false;

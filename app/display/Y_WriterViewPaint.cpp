@@ -28,8 +28,7 @@ namespace {
 
 // The background of a row as the full background draws it (no markers).
 RowBackground backgroundFor(const SignalLabel& label, const CViewSettings& settings, const std::vector<int>& grid,
-                            const std::vector<VoltageCursorMark>& cursors)
-{
+                            const std::vector<VoltageCursorMark>& cursors) {
     RowBackground bg;
     bg.clear = true;
     bg.grid = settings.GetShowGrid() != 0;
@@ -42,8 +41,7 @@ RowBackground backgroundFor(const SignalLabel& label, const CViewSettings& setti
 }
 
 // "%-.9f" with the trailing zeros and a trailing point removed.
-std::string rulerNumber(double value)
-{
+std::string rulerNumber(double value) {
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 9);
     std::string s(buf, ec == std::errc() ? end : buf);
@@ -60,8 +58,7 @@ std::string rulerNumber(double value)
 
 } // namespace
 
-void CY_WriterView::DrawBackground(bool print)
-{
+void CY_WriterView::DrawBackground(bool print) {
     if (!m_bitmap || !m_host)
         return;
     const CViewSettings& settings = m_host->viewSettings();
@@ -107,8 +104,7 @@ void CY_WriterView::DrawBackground(bool print)
     }
 }
 
-void CY_WriterView::DrawRowBackgrounds(int device)
-{
+void CY_WriterView::DrawRowBackgrounds(int device) {
     if (!m_bitmap || !m_host)
         return;
     CInstrumentTreeCtrl* tree = GetPaneTree();
@@ -132,8 +128,7 @@ void CY_WriterView::DrawRowBackgrounds(int device)
     tree->hLabelLock.set();
 }
 
-void CY_WriterView::DrawRuler(HimetricPainter& dc, int x0, int y0, bool print)
-{
+void CY_WriterView::DrawRuler(HimetricPainter& dc, int x0, int y0, bool print) {
     m_gridPositions.clear();
     if (!m_host)
         return;

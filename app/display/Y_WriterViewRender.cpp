@@ -25,20 +25,17 @@ using namespace corvanta;
 
 namespace {
 
-bool hasSnapshot(const SharedMemControlHandle* d)
-{
+bool hasSnapshot(const SharedMemControlHandle* d) {
     return d->bShowSnapshot && d->bSnapshotValid && d->pSharedSaveMem;
 }
 
-int paneFlagIndex(int row, int column)
-{
+int paneFlagIndex(int row, int column) {
     return std::clamp(2 * column + row, 0, 3);
 }
 
 // Hands a job that ends without being run back to the main frame; a job the frame cannot get is
 // freed here.
-void postDone(RenderJobStruct* job)
-{
+void postDone(RenderJobStruct* job) {
     if (!job->sink || !job->sink->post(job->mainWindow, WMU_RENDER_JOB_DONE, reinterpret_cast<WParam>(job), 0))
         delete job;
 }
@@ -46,8 +43,7 @@ void postDone(RenderJobStruct* job)
 } // namespace
 
 void CY_WriterView::prepareAnalogRow(MemoryBitmap& bitmap, SignalLabel& label, int device, int clear, bool white,
-                                     bool black, const QRect& treeRect)
-{
+                                     bool black, const QRect& treeRect) {
     RenderJobStruct job;
     job.paneRow = m_paneRow;
     HimetricPainter dc(bitmap);
@@ -85,8 +81,7 @@ void CY_WriterView::prepareAnalogRow(MemoryBitmap& bitmap, SignalLabel& label, i
     DrawCursorMarkers(bitmap, label);
 }
 
-void CY_WriterView::DrawCursorMarkers(MemoryBitmap& bitmap, SignalLabel& label)
-{
+void CY_WriterView::DrawCursorMarkers(MemoryBitmap& bitmap, SignalLabel& label) {
     if (!m_host)
         return;
     RenderJobStruct job;
@@ -102,8 +97,7 @@ void CY_WriterView::DrawCursorMarkers(MemoryBitmap& bitmap, SignalLabel& label)
     RowPainter::forLabel(label).paintMarkers(ctx, label, bg, access);
 }
 
-bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clear, int print, int doIt)
-{
+bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clear, int print, int doIt) {
     if (!doIt)
         return true;
     CInstrumentTreeCtrl* tree = GetPaneTree();
@@ -182,13 +176,11 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
     return true;
 }
 
-bool CY_WriterView::PrepareDeviceLabels(int device)
-{
+bool CY_WriterView::PrepareDeviceLabels(int device) {
     return PrepareDeviceRows(nullptr, device, 0, 0, 1);
 }
 
-void CY_WriterView::fillJobDevice(RenderJobStruct& job, int device) const
-{
+void CY_WriterView::fillJobDevice(RenderJobStruct& job, int device) const {
     const int channels = std::min(m_host->analogChannelCount(device), 2);
     for (int i = 0; i < channels; ++i) {
         job.softAmplifier[i] = m_host->softAmplifier(device, i);
@@ -197,8 +189,7 @@ void CY_WriterView::fillJobDevice(RenderJobStruct& job, int device) const
     }
 }
 
-void CY_WriterView::fillJobPrint(RenderJobStruct& job, bool print) const
-{
+void CY_WriterView::fillJobPrint(RenderJobStruct& job, bool print) const {
     const CViewSettings& settings = m_host->viewSettings();
     job.memoryDC = m_bitmap;
     job.view = const_cast<CY_WriterView*>(this);
@@ -216,8 +207,7 @@ void CY_WriterView::fillJobPrint(RenderJobStruct& job, bool print) const
     job.showGrid = settings.GetShowGrid();
 }
 
-bool CY_WriterView::StartRenderJob(int device, int firstPass)
-{
+bool CY_WriterView::StartRenderJob(int device, int firstPass) {
     if (!m_gate->wait(-1)) {
         if (m_host)
             m_host->showWaitError("ShowLogicWaveEvent4");
@@ -276,15 +266,13 @@ bool CY_WriterView::StartRenderJob(int device, int firstPass)
     return true;
 }
 
-void CY_WriterView::runInline(RenderJobStruct& job)
-{
+void CY_WriterView::runInline(RenderJobStruct& job) {
     // The render procedure frees a chain job it cannot report; an inline job never posts.
     job.postDone = 0;
     RenderProcedure(&job);
 }
 
-void CY_WriterView::RenderAllInline(bool print)
-{
+void CY_WriterView::RenderAllInline(bool print) {
     if (!m_gate->wait(-1)) {
         if (m_host)
             m_host->showWaitError("ShowLogicWaveEvent5");

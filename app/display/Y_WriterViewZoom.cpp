@@ -24,8 +24,7 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 // A store value that an acquisition thread may be writing: read whole, without waiting for the
 // store's token (the render chain may hold it).
-std::int64_t readWhole(const std::int64_t& value)
-{
+std::int64_t readWhole(const std::int64_t& value) {
     return std::atomic_ref<std::int64_t>(const_cast<std::int64_t&>(value)).load(std::memory_order_relaxed);
 }
 
@@ -34,8 +33,7 @@ struct Bounds {
     std::int64_t end = kMin;
 };
 
-Bounds deviceBounds(const SharedMemControlHandle* d)
-{
+Bounds deviceBounds(const SharedMemControlHandle* d) {
     Bounds b;
     if (!d || !d->pSharedMem)
         return b;
@@ -50,45 +48,38 @@ Bounds deviceBounds(const SharedMemControlHandle* d)
 
 // ---- Scale ----------------------------------------------------------------------------------------
 
-bool CY_WriterView::RecomputeScale()
-{
+bool CY_WriterView::RecomputeScale() {
     if (!isVisible())
         return false;
     applyScale([](ViewScale& s) { s.recompute(); });
     return true;
 }
 
-void CY_WriterView::SetZoomIndex(int index)
-{
+void CY_WriterView::SetZoomIndex(int index) {
     if (!m_host)
         return;
     applyScale([&](ViewScale& s) { s.setZoomIndex(m_host->viewSettings(), index); });
 }
 
-void CY_WriterView::SetTimePerDiv(std::int64_t t)
-{
+void CY_WriterView::SetTimePerDiv(std::int64_t t) {
     if (m_host)
         applyScale([&](ViewScale& s) { s.setTimePerDiv(m_host->viewSettings(), t); });
 }
 
-void CY_WriterView::SetTimePerDivCapped(std::int64_t t)
-{
+void CY_WriterView::SetTimePerDivCapped(std::int64_t t) {
     if (m_host)
         applyScale([&](ViewScale& s) { s.setTimePerDivCapped(m_host->viewSettings(), t); });
 }
 
-int CY_WriterView::ChooseUnitsPerDiv(std::int64_t v) const
-{
+int CY_WriterView::ChooseUnitsPerDiv(std::int64_t v) const {
     return m_host ? m_scale.chooseUnitsPerDiv(m_host->viewSettings(), v) : 0;
 }
 
-std::int64_t CY_WriterView::spanOfPixels(int pixels) const
-{
+std::int64_t CY_WriterView::spanOfPixels(int pixels) const {
     return m_scale.spanOfUnits(PixelsToHimetric(pixels));
 }
 
-std::int64_t CY_WriterView::GetRecordStart() const
-{
+std::int64_t CY_WriterView::GetRecordStart() const {
     if (!m_host)
         return kMax;
     const int tab = m_host->viewSettings().GetDeviceTabIndex();
@@ -101,8 +92,7 @@ std::int64_t CY_WriterView::GetRecordStart() const
     return start;
 }
 
-std::int64_t CY_WriterView::GetRecordEnd() const
-{
+std::int64_t CY_WriterView::GetRecordEnd() const {
     if (!m_host)
         return kMin;
     const int tab = m_host->viewSettings().GetDeviceTabIndex();
@@ -114,8 +104,7 @@ std::int64_t CY_WriterView::GetRecordEnd() const
     return end;
 }
 
-void CY_WriterView::keepCentreAfter(const std::function<void()>& change)
-{
+void CY_WriterView::keepCentreAfter(const std::function<void()>& change) {
     const std::int64_t centre = m_scale.CentrePosition;
     change();
     RecomputeScale();
@@ -124,20 +113,17 @@ void CY_WriterView::keepCentreAfter(const std::function<void()>& change)
     ReShow(1);
 }
 
-void CY_WriterView::ZoomKeepCentre(std::int64_t timePerDiv)
-{
+void CY_WriterView::ZoomKeepCentre(std::int64_t timePerDiv) {
     keepCentreAfter([&] { SetTimePerDiv(timePerDiv); });
 }
 
-void CY_WriterView::OnSetZoomIndex(int index)
-{
+void CY_WriterView::OnSetZoomIndex(int index) {
     if (!m_host || index < 0 || index >= m_host->viewSettings().GetTimePerDivCount())
         return;
     keepCentreAfter([&] { SetZoomIndex(index); });
 }
 
-void CY_WriterView::zoomToFit()
-{
+void CY_WriterView::zoomToFit() {
     const std::int64_t start = GetRecordStart();
     const std::int64_t end = GetRecordEnd();
     if (end <= start)
@@ -155,29 +141,34 @@ void CY_WriterView::zoomToFit()
 
 // ---- Commands -------------------------------------------------------------------------------------
 
-bool CY_WriterView::IsCommandEnabled(int id) const
-{
+bool CY_WriterView::IsCommandEnabled(int id) const {
     const int count = m_host ? m_host->viewSettings().GetTimePerDivCount() : 0;
     switch (id) {
-    case ID_ZOOM_IN: return m_scale.ZoomIndex > 0;
-    case ID_ZOOM_OUT: return m_scale.ZoomIndex + 1 < count;
-    default: return true;
+    case ID_ZOOM_IN:
+        return m_scale.ZoomIndex > 0;
+    case ID_ZOOM_OUT:
+        return m_scale.ZoomIndex + 1 < count;
+    default:
+        return true;
     }
 }
 
-bool CY_WriterView::IsCommandChecked(int id) const
-{
+bool CY_WriterView::IsCommandChecked(int id) const {
     switch (id) {
-    case ID_MODE_ZOOM_RECT: return m_mouseMode == MouseZoomRect;
-    case ID_MODE_ZOOM_CLICK: return m_mouseMode == MouseZoomClick;
-    case ID_MODE_PAN: return m_mouseMode == MousePan;
-    case ID_MODE_NORMAL: return m_mouseMode == MouseNormal;
-    default: return false;
+    case ID_MODE_ZOOM_RECT:
+        return m_mouseMode == MouseZoomRect;
+    case ID_MODE_ZOOM_CLICK:
+        return m_mouseMode == MouseZoomClick;
+    case ID_MODE_PAN:
+        return m_mouseMode == MousePan;
+    case ID_MODE_NORMAL:
+        return m_mouseMode == MouseNormal;
+    default:
+        return false;
     }
 }
 
-void CY_WriterView::OnCommand(int id)
-{
+void CY_WriterView::OnCommand(int id) {
     switch (id) {
     case ID_ZOOM_IN:
         if (IsCommandEnabled(id))
@@ -187,33 +178,50 @@ void CY_WriterView::OnCommand(int id)
         if (IsCommandEnabled(id))
             keepCentreAfter([this] { SetZoomIndex(m_scale.ZoomIndex + 1); });
         break;
-    case ID_ZOOM_TO_FIT: zoomToFit(); break;
-    case ID_MODE_ZOOM_RECT: SetMouseMode(m_mouseMode == MouseZoomRect ? MouseNormal : MouseZoomRect); break;
-    case ID_MODE_ZOOM_CLICK: SetMouseMode(m_mouseMode == MouseZoomClick ? MouseNormal : MouseZoomClick); break;
-    case ID_MODE_PAN: SetMouseMode(m_mouseMode == MousePan ? MouseNormal : MousePan); break;
-    case ID_MODE_NORMAL: SetMouseMode(MouseNormal); break;
-    default: break;
+    case ID_ZOOM_TO_FIT:
+        zoomToFit();
+        break;
+    case ID_MODE_ZOOM_RECT:
+        SetMouseMode(m_mouseMode == MouseZoomRect ? MouseNormal : MouseZoomRect);
+        break;
+    case ID_MODE_ZOOM_CLICK:
+        SetMouseMode(m_mouseMode == MouseZoomClick ? MouseNormal : MouseZoomClick);
+        break;
+    case ID_MODE_PAN:
+        SetMouseMode(m_mouseMode == MousePan ? MouseNormal : MousePan);
+        break;
+    case ID_MODE_NORMAL:
+        SetMouseMode(MouseNormal);
+        break;
+    default:
+        break;
     }
 }
 
-void CY_WriterView::SetMouseMode(int mode)
-{
+void CY_WriterView::SetMouseMode(int mode) {
     m_mouseMode = mode;
     m_dragging = false;
     m_panning = false;
     switch (mode) {
-    case MouseZoomRect: viewport()->setCursor(Qt::CrossCursor); break;
-    case MouseZoomClick: viewport()->setCursor(Qt::PointingHandCursor); break;
-    case MousePan: viewport()->setCursor(Qt::OpenHandCursor); break;
-    default: viewport()->setCursor(Qt::ArrowCursor); break;
+    case MouseZoomRect:
+        viewport()->setCursor(Qt::CrossCursor);
+        break;
+    case MouseZoomClick:
+        viewport()->setCursor(Qt::PointingHandCursor);
+        break;
+    case MousePan:
+        viewport()->setCursor(Qt::OpenHandCursor);
+        break;
+    default:
+        viewport()->setCursor(Qt::ArrowCursor);
+        break;
     }
     viewport()->update();
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------------
 
-void CY_WriterView::mousePressEvent(QMouseEvent* event)
-{
+void CY_WriterView::mousePressEvent(QMouseEvent* event) {
     const QPoint pt = event->position().toPoint();
     if (!m_mouseActive)
         return; // the click that activates a pane does nothing else
@@ -253,12 +261,12 @@ void CY_WriterView::mousePressEvent(QMouseEvent* event)
         m_panning = true;
         viewport()->setCursor(Qt::ClosedHandCursor);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-void CY_WriterView::mouseMoveEvent(QMouseEvent* event)
-{
+void CY_WriterView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pt = event->position().toPoint();
     if (!(event->buttons() & Qt::LeftButton) || !m_mouseActive)
         return;
@@ -276,8 +284,7 @@ void CY_WriterView::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void CY_WriterView::mouseReleaseEvent(QMouseEvent* event)
-{
+void CY_WriterView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint pt = event->position().toPoint();
     if (!m_mouseActive) {
         m_mouseActive = m_focus || hasFocus();
@@ -311,8 +318,7 @@ void CY_WriterView::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void CY_WriterView::wheelEvent(QWheelEvent* event)
-{
+void CY_WriterView::wheelEvent(QWheelEvent* event) {
     const int code = event->angleDelta().y() > 0 ? SB_LINEUP : SB_LINEDOWN;
     if (m_lastScrollHorizontal)
         OnHScroll(code, 0);
@@ -323,8 +329,7 @@ void CY_WriterView::wheelEvent(QWheelEvent* event)
 
 // ---- Scroll bars ----------------------------------------------------------------------------------
 
-void CY_WriterView::UpdateScrollBar()
-{
+void CY_WriterView::UpdateScrollBar() {
     applyScale([](ViewScale& s) { s.recomputeCentre(); });
     const std::int64_t start = GetRecordStart();
     const std::int64_t end = GetRecordEnd();
@@ -332,9 +337,8 @@ void CY_WriterView::UpdateScrollBar()
         SetScrollRange64(true, start, end, m_scale.StartPosition, m_scale.PageSpan, true);
 }
 
-void CY_WriterView::SetScrollRange64(bool horizontal, std::int64_t minimum, std::int64_t maximum,
-                                     std::int64_t position, std::int64_t page, bool redraw)
-{
+void CY_WriterView::SetScrollRange64(bool horizontal, std::int64_t minimum, std::int64_t maximum, std::int64_t position,
+                                     std::int64_t page, bool redraw) {
     if (!m_host)
         return;
     const int rows = m_host->splitterRows();
@@ -362,15 +366,13 @@ void CY_WriterView::SetScrollRange64(bool horizontal, std::int64_t minimum, std:
     (void)redraw;
 }
 
-std::int64_t CY_WriterView::GetScrollPos64(bool horizontal, bool tracking) const
-{
+std::int64_t CY_WriterView::GetScrollPos64(bool horizontal, bool tracking) const {
     const QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
     const int thumb = tracking ? bar->sliderPosition() : bar->value();
     return horizontal ? m_hRange.positionOf(thumb) : thumb;
 }
 
-void CY_WriterView::SyncVerticalRange(int maximum, int position)
-{
+void CY_WriterView::SyncVerticalRange(int maximum, int position) {
     QScrollBar* bar = verticalScrollBar();
     if (bar->maximum() != maximum || bar->value() != position) {
         SetScrollRange64(false, 0, maximum, position, 1, false);
@@ -379,34 +381,54 @@ void CY_WriterView::SyncVerticalRange(int maximum, int position)
     UpdateScrollBar();
 }
 
-void CY_WriterView::onHorizontalAction(int action)
-{
+void CY_WriterView::onHorizontalAction(int action) {
     QScrollBar* bar = horizontalScrollBar();
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: OnHScroll(SB_LINEUP, 0); break;
-    case QAbstractSlider::SliderSingleStepAdd: OnHScroll(SB_LINEDOWN, 0); break;
-    case QAbstractSlider::SliderPageStepSub: OnHScroll(SB_PAGEUP, 0); break;
-    case QAbstractSlider::SliderPageStepAdd: OnHScroll(SB_PAGEDOWN, 0); break;
-    case QAbstractSlider::SliderMove: OnHScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-    default: OnHScroll(SB_ENDSCROLL, 0); break;
+    case QAbstractSlider::SliderSingleStepSub:
+        OnHScroll(SB_LINEUP, 0);
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        OnHScroll(SB_LINEDOWN, 0);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        OnHScroll(SB_PAGEUP, 0);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        OnHScroll(SB_PAGEDOWN, 0);
+        break;
+    case QAbstractSlider::SliderMove:
+        OnHScroll(SB_THUMBTRACK, bar->sliderPosition());
+        break;
+    default:
+        OnHScroll(SB_ENDSCROLL, 0);
+        break;
     }
 }
 
-void CY_WriterView::onVerticalAction(int action)
-{
+void CY_WriterView::onVerticalAction(int action) {
     QScrollBar* bar = verticalScrollBar();
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: OnVScroll(SB_LINEUP, 0); break;
-    case QAbstractSlider::SliderSingleStepAdd: OnVScroll(SB_LINEDOWN, 0); break;
-    case QAbstractSlider::SliderPageStepSub: OnVScroll(SB_PAGEUP, 0); break;
-    case QAbstractSlider::SliderPageStepAdd: OnVScroll(SB_PAGEDOWN, 0); break;
-    case QAbstractSlider::SliderMove: OnVScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-    default: break;
+    case QAbstractSlider::SliderSingleStepSub:
+        OnVScroll(SB_LINEUP, 0);
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        OnVScroll(SB_LINEDOWN, 0);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        OnVScroll(SB_PAGEUP, 0);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        OnVScroll(SB_PAGEDOWN, 0);
+        break;
+    case QAbstractSlider::SliderMove:
+        OnVScroll(SB_THUMBTRACK, bar->sliderPosition());
+        break;
+    default:
+        break;
     }
 }
 
-void CY_WriterView::OnHScroll(int code, int thumb)
-{
+void CY_WriterView::OnHScroll(int code, int thumb) {
     const std::int64_t start = GetRecordStart();
     const std::int64_t end = GetRecordEnd();
     if (end <= start)
@@ -414,21 +436,31 @@ void CY_WriterView::OnHScroll(int code, int thumb)
     m_lastScrollHorizontal = true;
     std::int64_t pos = m_scale.StartPosition;
     switch (code) {
-    case SB_LINEUP: pos = saturatingSub(pos, m_scale.TimePerDiv); break;
-    case SB_LINEDOWN: pos = saturatingAdd(pos, m_scale.TimePerDiv); break;
-    case SB_PAGEUP: pos = saturatingSub(pos, m_scale.PageSpan); break;
-    case SB_PAGEDOWN: pos = saturatingAdd(pos, m_scale.PageSpan); break;
+    case SB_LINEUP:
+        pos = saturatingSub(pos, m_scale.TimePerDiv);
+        break;
+    case SB_LINEDOWN:
+        pos = saturatingAdd(pos, m_scale.TimePerDiv);
+        break;
+    case SB_PAGEUP:
+        pos = saturatingSub(pos, m_scale.PageSpan);
+        break;
+    case SB_PAGEDOWN:
+        pos = saturatingAdd(pos, m_scale.PageSpan);
+        break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: pos = m_hRange.positionOf(thumb); break;
-    default: break;
+    case SB_THUMBTRACK:
+        pos = m_hRange.positionOf(thumb);
+        break;
+    default:
+        break;
     }
     applyScale([pos](ViewScale& s) { s.StartPosition = pos; });
     UpdateScrollBar();
     ReShow(1);
 }
 
-void CY_WriterView::OnVScroll(int code, int thumb)
-{
+void CY_WriterView::OnVScroll(int code, int thumb) {
     CInstrumentTreeCtrl* tree = GetPaneTree();
     if (!tree) {
         if (m_host)
@@ -439,12 +471,23 @@ void CY_WriterView::OnVScroll(int code, int thumb)
     const int limit = tree->verticalLimit();
     int pos = tree->verticalPosition();
     switch (code) {
-    case SB_LINEUP: pos = std::max(pos - 1, 0); break;
-    case SB_LINEDOWN: pos = std::min(pos + 1, limit); break;
-    case SB_PAGEUP: pos = std::max(tree->GetPageUpPosition(), 0); break;
-    case SB_PAGEDOWN: pos = std::min(tree->GetPageDownPosition(), limit); break;
-    case SB_ENDSCROLL: return;
-    default: pos = std::min(thumb, limit); break;
+    case SB_LINEUP:
+        pos = std::max(pos - 1, 0);
+        break;
+    case SB_LINEDOWN:
+        pos = std::min(pos + 1, limit);
+        break;
+    case SB_PAGEUP:
+        pos = std::max(tree->GetPageUpPosition(), 0);
+        break;
+    case SB_PAGEDOWN:
+        pos = std::min(tree->GetPageDownPosition(), limit);
+        break;
+    case SB_ENDSCROLL:
+        return;
+    default:
+        pos = std::min(thumb, limit);
+        break;
     }
     tree->setVerticalPosition(pos);
     tree->hCursorOffsetsRequest.set();

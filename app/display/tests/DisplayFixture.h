@@ -37,8 +37,7 @@
 
 namespace corvanta::test {
 
-inline QApplication& app()
-{
+inline QApplication& app() {
     static int argc = 1;
     static char name[] = "display_tests";
     static char* argv[] = {name, nullptr};
@@ -53,8 +52,7 @@ inline QApplication& app()
 }
 
 // The units helper's "%9.5f%cs" for the 1 ns time unit.
-inline std::string formatTimeNs(std::int64_t position)
-{
+inline std::string formatTimeNs(std::int64_t position) {
     double t = static_cast<double>(position);
     int prefix = 1;
     double a = std::fabs(t);
@@ -85,14 +83,12 @@ struct MsoSignals {
     std::int64_t timeOf(int i) const { return (static_cast<std::int64_t>(i) - samples / 2) * step; }
     int clock(int i) const { return (i / clockHalf) % 2; }
     int count(int i) const { return (i / countEvery) & 0x1FF; }
-    int code(int i) const
-    {
+    int code(int i) const {
         const double v = centre + amplitude * std::sin(2 * M_PI * i / sinePeriod);
         return std::clamp(static_cast<int>(std::lround(v)), 0, 1023);
     }
     // The level of a source (0-27) at sample i.
-    int level(int source, int i) const
-    {
+    int level(int source, int i) const {
         if (source == 0)
             return clock(i);
         if (source < 9)
@@ -107,8 +103,7 @@ struct MsoSignals {
 // (pods A and B with nine bits each and the ten-bit analog bus: 31 labels).
 class TestDevice {
 public:
-    explicit TestDevice(int index, const std::string& sketch = "MSO")
-    {
+    explicit TestDevice(int index, const std::string& sketch = "MSO") {
         static std::atomic<int> serial{0};
         const std::string prefix = "DisplayTest" + std::to_string(serial++) + "_";
         InitialSharedMemCtrlHandle(&h, prefix, "Mixed Signal " + std::to_string(index), sketch + std::to_string(index),
@@ -124,16 +119,14 @@ public:
         }
         StoreHandOver::makeFree(&h);
     }
-    ~TestDevice()
-    {
+    ~TestDevice() {
         RemoveAllSignalProbe(&h);
         CloseSharedMemCtrlHandle(&h);
     }
     TestDevice(const TestDevice&) = delete;
     TestDevice& operator=(const TestDevice&) = delete;
 
-    SignalLabel* label(const std::string& name) const
-    {
+    SignalLabel* label(const std::string& name) const {
         for (SignalLabel* l : h.SignalLabelArray)
             if (l->Name == name)
                 return l;
@@ -142,8 +135,7 @@ public:
 
     // Writes a capture as the mixed-signal module converts one: per sample, each source whose
     // level changed is written (the time record once, at the first change of the instant).
-    void write(const MsoSignals& s)
-    {
+    void write(const MsoSignals& s) {
         beginStoreCapture(&h, static_cast<double>(s.step), true);
         StoreWriter w(&h);
         int last[28];
@@ -168,8 +160,7 @@ public:
     // Fills the store to the last value slot (2,621,440 value records) with a busy capture: a
     // counter on pod A (bit 0 a clock), random data on pod B and a noisy sine on the analog
     // channel, one sample every `step` ns. The last instant gets only the changes that still fit.
-    void writeFull(std::int64_t step = 10)
-    {
+    void writeFull(std::int64_t step = 10) {
         beginStoreCapture(&h, static_cast<double>(step), true);
         StoreWriter w(&h);
         int last[28];
@@ -231,8 +222,7 @@ public:
         WParam w;
         LParam l;
     };
-    bool post(MessageTarget target, unsigned int message, WParam w, LParam l) override
-    {
+    bool post(MessageTarget target, unsigned int message, WParam w, LParam l) override {
         {
             std::lock_guard lock(m_mutex);
             if (closed)
@@ -257,8 +247,7 @@ public:
         return true;
     }
     std::intptr_t send(MessageTarget, unsigned int, WParam, LParam) override { return 0; }
-    int count(unsigned message) const
-    {
+    int count(unsigned message) const {
         std::lock_guard lock(m_mutex);
         int n = 0;
         for (const Posted& p : posted)
@@ -271,8 +260,7 @@ public:
         const CY_WriterView* view;
         bool reference;
     };
-    std::vector<Job> jobsDone() const
-    {
+    std::vector<Job> jobsDone() const {
         std::lock_guard lock(m_mutex);
         return jobs;
     }
@@ -291,8 +279,7 @@ public:
     TestHost() { app(); }
 
     int deviceCount() const override { return static_cast<int>(devices.size()); }
-    SharedMemControlHandle* device(int i) const override
-    {
+    SharedMemControlHandle* device(int i) const override {
         return i >= 0 && i < deviceCount() ? &devices[static_cast<std::size_t>(i)]->h : nullptr;
     }
     int analogChannelCount(int) const override { return 1; }
@@ -310,8 +297,7 @@ public:
     MessageTarget mainWindow() const override { return MessageTarget(this); }
     int splitterRows() const override { return rows; }
     int splitterColumns() const override { return columns; }
-    CY_WriterView* pane(int r, int c) const override
-    {
+    CY_WriterView* pane(int r, int c) const override {
         return r >= 0 && r < rows && c >= 0 && c < columns ? panes[r][c] : nullptr;
     }
     CInstrumentTreeCtrl* paneTree(int r) const override { return r >= 0 && r < 2 ? trees[r] : nullptr; }
@@ -338,8 +324,7 @@ public:
 // starts one ruler height below the top of its panes, so its rows lie beside the pane rows.
 class Stage {
 public:
-    Stage(int rows, int columns, QSize paneSize, int treeWidth = 180)
-    {
+    Stage(int rows, int columns, QSize paneSize, int treeWidth = 180) {
         host.rows = rows;
         host.columns = columns;
         window = std::make_unique<QWidget>();
@@ -361,24 +346,21 @@ public:
         chain = std::make_unique<RenderChain>(&host);
         host.sink.chain = chain.get();
     }
-    ~Stage()
-    {
+    ~Stage() {
         settle();
         host.sink.chain = nullptr;
         window.reset();
         settle();
     }
 
-    TestDevice& addDevice()
-    {
+    TestDevice& addDevice() {
         host.devices.push_back(std::make_unique<TestDevice>(host.deviceCount()));
         return *host.devices.back();
     }
 
     // Shows the window, runs every pane's initial update, expands the named buses and lets the
     // trees paint (which lays out the rows and re-renders the panes).
-    void show(const std::vector<std::string>& expand = {"LAPOD A"})
-    {
+    void show(const std::vector<std::string>& expand = {"LAPOD A"}) {
         window->show();
         settle();
         for (int r = 0; r < host.rows; ++r)
@@ -391,15 +373,13 @@ public:
         repaintTrees();
     }
 
-    void repaintTrees()
-    {
+    void repaintTrees() {
         for (int r = 0; r < host.rows; ++r)
             host.trees[r]->repaint();
         settle();
     }
 
-    static void settle()
-    {
+    static void settle() {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
@@ -408,8 +388,7 @@ public:
 
     // Hands a capture to the store as the acquisition thread does (token, write, publish) and
     // announces it to the render chain.
-    void publishCapture(TestDevice& d, const MsoSignals& s)
-    {
+    void publishCapture(TestDevice& d, const MsoSignals& s) {
         StoreHandOver::takeForWrite(&d.h, 1000);
         d.write(s);
         StoreHandOver::publish(&d.h);
@@ -417,8 +396,7 @@ public:
     }
     // Runs the event loop until the device's store has been given back (Done and Exec set), at
     // most two seconds. True when it was.
-    static bool waitStoreBack(TestDevice& d)
-    {
+    static bool waitStoreBack(TestDevice& d) {
         for (int i = 0; i < 2000; ++i) {
             QCoreApplication::processEvents();
             if (StoreHandOver::tryTakeBoth(&d.h)) {
@@ -432,8 +410,7 @@ public:
     CInstrumentTreeCtrl& tree(int r = 0) { return *host.trees[r]; }
 
     // The pane's memory bitmap (a copy taken under its lock).
-    QImage bitmap(int r = 0, int c = 0)
-    {
+    QImage bitmap(int r = 0, int c = 0) {
         CY_WriterView& p = pane(r, c);
         p.LockMemoryDC();
         QImage copy = p.memoryBitmap() ? p.memoryBitmap()->image().copy() : QImage();
@@ -441,8 +418,7 @@ public:
         return copy;
     }
 
-    QImage grabWindow()
-    {
+    QImage grabWindow() {
         settle();
         return window->grab().toImage();
     }

@@ -24,8 +24,7 @@ constexpr COLORREF kBack = RGB(0, 0, 0);
 
 // A row from y = -100 to -1100 units (pixels 10 to 110): low line -1000 (pixel 100), high line
 // -200 (pixel 20), middle -600 (pixel 60), wave height 800.
-void placeRow(SignalLabel& l)
-{
+void placeRow(SignalLabel& l) {
     l.RowTop[0] = -100;
     l.RowBottom[0] = -1100;
     l.RowEdge[0] = l.RowLow2[0] = -1000;
@@ -35,8 +34,7 @@ void placeRow(SignalLabel& l)
     l.OnScreen[0] = 1;
 }
 
-SignalLabel makeLabel()
-{
+SignalLabel makeLabel() {
     test::app();
     SignalLabel l;
     SignalLabelDefaults d;
@@ -51,8 +49,7 @@ SignalLabel makeLabel()
 
 class Painters : public ::testing::Test {
 protected:
-    Painters() : bitmap(std::make_shared<MemoryBitmap>(800, 120, 254, 254))
-    {
+    Painters() : bitmap(std::make_shared<MemoryBitmap>(800, 120, 254, 254)) {
         bitmap->image().fill(toQColor(kBack));
         job.memoryDC = bitmap;
         job.formatTime = test::formatTimeNs;
@@ -61,15 +58,13 @@ protected:
     }
     QImage& img() { return bitmap->image(); }
     bool has(int x, int y, COLORREF c) { return img().pixel(x, y) == toQColor(c).rgb(); }
-    int countColumns(int y, COLORREF c)
-    {
+    int countColumns(int y, COLORREF c) {
         int n = 0;
         for (int x = 0; x < img().width(); ++x)
             n += has(x, y, c) ? 1 : 0;
         return n;
     }
-    void level(PaintContext& ctx, SignalLabel& l, double x, char lv, bool final = false)
-    {
+    void level(PaintContext& ctx, SignalLabel& l, double x, char lv, bool final = false) {
         TraceSegment seg;
         seg.x = x;
         seg.level = static_cast<std::uint8_t>(lv);
@@ -82,8 +77,7 @@ protected:
     RenderJobStruct job;
 };
 
-TEST_F(Painters, DensePulsesBecomeOneBlockBetweenTheTwoLevels)
-{
+TEST_F(Painters, DensePulsesBecomeOneBlockBetweenTheTwoLevels) {
     SignalLabel l = makeLabel();
     {
         HimetricPainter dc(*bitmap);
@@ -105,8 +99,7 @@ TEST_F(Painters, DensePulsesBecomeOneBlockBetweenTheTwoLevels)
     EXPECT_TRUE(has(50, 100, l.LowColor));
 }
 
-TEST_F(Painters, AThirdLevelEndsTheBlockAndIsDrawnNormally)
-{
+TEST_F(Painters, AThirdLevelEndsTheBlockAndIsDrawnNormally) {
     SignalLabel l = makeLabel();
     {
         HimetricPainter dc(*bitmap);
@@ -123,8 +116,7 @@ TEST_F(Painters, AThirdLevelEndsTheBlockAndIsDrawnNormally)
     EXPECT_EQ(l.DenseRun, 0);
 }
 
-TEST(BusCells, EdgeWidthsFollowTheCellWidth)
-{
+TEST(BusCells, EdgeWidthsFollowTheCellWidth) {
     struct Row {
         double width;
         int edge;
@@ -133,8 +125,7 @@ TEST(BusCells, EdgeWidthsFollowTheCellWidth)
         EXPECT_EQ(BusRowPainter::edgeWidth(r.width), r.edge) << r.width;
 }
 
-TEST(BusCells, TheValueChoosesPenAndShape)
-{
+TEST(BusCells, TheValueChoosesPenAndShape) {
     struct Row {
         const char* text;
         const char* kind;
@@ -144,8 +135,7 @@ TEST(BusCells, TheValueChoosesPenAndShape)
         EXPECT_EQ(BusRowPainter::cellKind(r.text), r.kind) << r.text;
 }
 
-TEST_F(Painters, AnAllZBusIsAFlatMiddleLineWithoutFill)
-{
+TEST_F(Painters, AnAllZBusIsAFlatMiddleLineWithoutFill) {
     SignalLabel bus = makeLabel();
     bus.IsBus = 1;
     bus.Fill = 1;
@@ -166,8 +156,7 @@ TEST_F(Painters, AnAllZBusIsAFlatMiddleLineWithoutFill)
     EXPECT_FALSE(has(20, 30, bus.ZColor));
 }
 
-TEST_F(Painters, ACellGetsItsTextOnlyWhenWiderThan100Units)
-{
+TEST_F(Painters, ACellGetsItsTextOnlyWhenWiderThan100Units) {
     SignalLabel bus = makeLabel();
     bus.IsBus = 1;
     bus.Fill = 0;
@@ -188,8 +177,7 @@ TEST_F(Painters, ACellGetsItsTextOnlyWhenWiderThan100Units)
     EXPECT_GT(textPixels(200), 0);
 }
 
-TEST_F(Painters, AnalogCodeAboveTheRowIsCutAtTheHighLine)
-{
+TEST_F(Painters, AnalogCodeAboveTheRowIsCutAtTheHighLine) {
     SignalLabel a = makeLabel();
     a.IsBus = 1;
     a.Type = 2;
@@ -229,8 +217,7 @@ TEST_F(Painters, AnalogCodeAboveTheRowIsCutAtTheHighLine)
     EXPECT_GT(inside, 20);
 }
 
-TEST_F(Painters, AnAnalogBusWithoutBitsDrawsNothing)
-{
+TEST_F(Painters, AnAnalogBusWithoutBitsDrawsNothing) {
     SignalLabel a = makeLabel();
     a.IsBus = 1;
     a.Type = 2;
@@ -251,8 +238,7 @@ TEST_F(Painters, AnAnalogBusWithoutBitsDrawsNothing)
     EXPECT_EQ(countColumns(60, a.BusColor), 0);
 }
 
-TEST_F(Painters, DashesWithoutASampleStepEndAtOnce)
-{
+TEST_F(Painters, DashesWithoutASampleStepEndAtOnce) {
     SignalLabel a = makeLabel();
     a.IsBus = 1;
     a.Type = 2;
@@ -282,8 +268,7 @@ TEST_F(Painters, DashesWithoutASampleStepEndAtOnce)
     }
 }
 
-TEST_F(Painters, HeldValuesShowOneDashInsideTheRowAndOneAtEveryStepBeforeLeavingIt)
-{
+TEST_F(Painters, HeldValuesShowOneDashInsideTheRowAndOneAtEveryStepBeforeLeavingIt) {
     // Samples every 100 units; the value at x = 0 is held until x = 1000.
     auto dashes = [&](const char* next) {
         img().fill(toQColor(kBack));
@@ -326,8 +311,7 @@ TEST_F(Painters, HeldValuesShowOneDashInsideTheRowAndOneAtEveryStepBeforeLeaving
     EXPECT_GE(leaving, 8);
 }
 
-TEST_F(Painters, AnalogStartIsClampedToTheRowAndTheAmplifierOfOneIsNotApplied)
-{
+TEST_F(Painters, AnalogStartIsClampedToTheRowAndTheAmplifierOfOneIsNotApplied) {
     SignalLabel a = makeLabel();
     a.IsBus = 1;
     a.Type = 2;
@@ -342,8 +326,7 @@ TEST_F(Painters, AnalogStartIsClampedToTheRowAndTheAmplifierOfOneIsNotApplied)
     EXPECT_EQ(a.LastY, a.RowEdge[0]);
 }
 
-TEST_F(Painters, CursorMarkersCloseTogetherStepRight)
-{
+TEST_F(Painters, CursorMarkersCloseTogetherStepRight) {
     SignalLabel a = makeLabel();
     RowBackground bg;
     bg.cursors = {VoltageCursorMark{0, &a, 1, 0xFF, 0, -500}, VoltageCursorMark{1, &a, 1, 0xFF, 0, -550},
@@ -360,8 +343,7 @@ TEST_F(Painters, CursorMarkersCloseTogetherStepRight)
     EXPECT_EQ(offsets[2].second, 40);
 }
 
-TEST(Fade, PixelsStepTowardsTheBackgroundAndNeverPassIt)
-{
+TEST(Fade, PixelsStepTowardsTheBackgroundAndNeverPassIt) {
     const COLORREF back = RGB(10, 200, 100);
     const COLORREF trace = RGB(250, 0, 100);
     std::uint8_t px[3][4] = {{100, 0, 250, 0}, {100, 200, 10, 7}, {100, 198, 12, 0}}; // B, G, R, X
@@ -370,7 +352,7 @@ TEST(Fade, PixelsStepTowardsTheBackgroundAndNeverPassIt)
     EXPECT_EQ(px[0][2], 250 - 24);
     EXPECT_EQ(px[0][1], 20);
     EXPECT_EQ(px[0][0], 100);
-    EXPECT_EQ(px[1][3], 7); // the background stays, its fourth byte too
+    EXPECT_EQ(px[1][3], 7);   // the background stays, its fourth byte too
     EXPECT_EQ(px[2][2], 10);  // 12 - 24 stops at 10
     EXPECT_EQ(px[2][1], 200); // 198 + 20 stops at 200
     for (int i = 0; i < 10; ++i)
@@ -379,8 +361,7 @@ TEST(Fade, PixelsStepTowardsTheBackgroundAndNeverPassIt)
     EXPECT_EQ(px[0][1], 200);
 }
 
-TEST(Fade, SixteenBitPixelsFadeInTheirOwnWidths)
-{
+TEST(Fade, SixteenBitPixelsFadeInTheirOwnWidths) {
     const COLORREF back = RGB(0, 0, 0);
     const COLORREF trace = RGB(255, 255, 255);
     std::uint16_t px[2] = {0xFFFF, 0x0000};

@@ -13,8 +13,7 @@ using namespace corvanta::test;
 
 namespace {
 
-TEST(ChainOrder, PanesFollowRowsThenColumnsAsFarAsTheyExist)
-{
+TEST(ChainOrder, PanesFollowRowsThenColumnsAsFarAsTheyExist) {
     struct Row {
         int rows, columns;
         std::vector<std::pair<int, int>> order;
@@ -34,8 +33,7 @@ TEST(ChainOrder, PanesFollowRowsThenColumnsAsFarAsTheyExist)
 }
 
 // Whether a pane's bitmap shows the logic clock's high level anywhere.
-bool showsClock(Stage& stage, int r, int c)
-{
+bool showsClock(Stage& stage, int r, int c) {
     const SignalLabel& clock = *stage.host.devices[0]->label("LA_A0");
     const QImage img = stage.bitmap(r, c);
     const QRgb high = toQColor(clock.HighColor).rgb();
@@ -48,8 +46,7 @@ bool showsClock(Stage& stage, int r, int c)
 
 class Chain : public ::testing::Test {
 protected:
-    Chain() : stage(2, 2, QSize(400, 360))
-    {
+    Chain() : stage(2, 2, QSize(400, 360)) {
         TestDevice& d = stage.addDevice();
         d.write(sig);
         stage.show();
@@ -63,8 +60,7 @@ protected:
         stage.settle();
     }
     TestDevice& device() { return *stage.host.devices[0]; }
-    void clearPanes()
-    {
+    void clearPanes() {
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c) {
                 stage.pane(r, c).LockMemoryDC();
@@ -77,8 +73,7 @@ protected:
     MsoSignals sig;
 };
 
-TEST_F(Chain, DrawsEveryPaneInOrderThenGivesTheStoreBack)
-{
+TEST_F(Chain, DrawsEveryPaneInOrderThenGivesTheStoreBack) {
     clearPanes();
     stage.host.sink.jobs.clear();
     stage.publishCapture(device(), sig);
@@ -99,8 +94,7 @@ TEST_F(Chain, DrawsEveryPaneInOrderThenGivesTheStoreBack)
     EXPECT_TRUE(stage.host.errors.empty());
 }
 
-TEST_F(Chain, AHiddenFirstPaneGivesTheStoreBackAtOnce)
-{
+TEST_F(Chain, AHiddenFirstPaneGivesTheStoreBackAtOnce) {
     stage.pane(0, 0).hide();
     stage.host.sink.jobs.clear();
     stage.publishCapture(device(), sig);
@@ -109,8 +103,7 @@ TEST_F(Chain, AHiddenFirstPaneGivesTheStoreBackAtOnce)
     EXPECT_TRUE(stage.host.sink.jobsDone().empty());
 }
 
-TEST_F(Chain, AnAbortStopsAfterThePaneBeingDrawn)
-{
+TEST_F(Chain, AnAbortStopsAfterThePaneBeingDrawn) {
     stage.host.sink.jobs.clear();
     stage.publishCapture(device(), sig);
     stage.chain->abortEvent().set(); // as the splitter does when it deletes a row during a chain
@@ -119,8 +112,7 @@ TEST_F(Chain, AnAbortStopsAfterThePaneBeingDrawn)
     EXPECT_FALSE(stage.chain->abortEvent().wait(0)); // consumed
 }
 
-TEST_F(Chain, ACaptureWhoseStoreIsBusyIsNotDrawn)
-{
+TEST_F(Chain, ACaptureWhoseStoreIsBusyIsNotDrawn) {
     ASSERT_TRUE(StoreHandOver::tryTakeForRead(&device().h)); // another reader holds the token
     stage.host.sink.jobs.clear();
     stage.chain->OnDeviceNewData(0);
@@ -130,8 +122,7 @@ TEST_F(Chain, ACaptureWhoseStoreIsBusyIsNotDrawn)
     device().h.hExecEvent->set();
 }
 
-TEST_F(Chain, DoneFoundSetWhenACaptureIsAnnouncedIsReported)
-{
+TEST_F(Chain, DoneFoundSetWhenACaptureIsAnnouncedIsReported) {
     device().h.hDoneEvent->set(); // nobody may set it while the device waits
     stage.host.sink.jobs.clear();
     stage.chain->OnDeviceNewData(0);
@@ -142,8 +133,7 @@ TEST_F(Chain, DoneFoundSetWhenACaptureIsAnnouncedIsReported)
     device().h.hDoneEvent->set();
 }
 
-TEST_F(Chain, AJobWhosePaneWasDeletedEndsTheChainAndGivesTheStoreBack)
-{
+TEST_F(Chain, AJobWhosePaneWasDeletedEndsTheChainAndGivesTheStoreBack) {
     stage.host.sink.jobs.clear();
     // Hold the device's mutex so that the first job waits on its worker, then delete its pane.
     device().h.hFreeMutex->lock(-1);
@@ -157,8 +147,7 @@ TEST_F(Chain, AJobWhosePaneWasDeletedEndsTheChainAndGivesTheStoreBack)
     EXPECT_FALSE(stage.chain->busyEvent().wait(0));
 }
 
-TEST_F(Chain, ASnapshotIsDrawnInGreyUnderTheLiveCapture)
-{
+TEST_F(Chain, ASnapshotIsDrawnInGreyUnderTheLiveCapture) {
     // The snapshot: the same signals shifted by half a clock period.
     auto snapshot = std::make_unique<ValueChangeStore>();
     ValueChangeStore* live = device().h.pSharedMem;

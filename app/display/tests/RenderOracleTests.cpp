@@ -20,8 +20,7 @@ using namespace corvanta::test;
 namespace {
 
 // The algorithm as written: steps 5 to 8 with linear searches.
-void referenceRender(RenderJobStruct& job)
-{
+void referenceRender(RenderJobStruct& job) {
     const ValueChangeStore& s = *job.store;
     ValueChangeStore& store = *job.store;
     SharedMemControlHandle& d = *job.device;
@@ -140,8 +139,7 @@ struct LabelState {
     bool operator==(const LabelState&) const = default;
 };
 
-std::vector<LabelState> statesOf(const SharedMemControlHandle& d)
-{
+std::vector<LabelState> statesOf(const SharedMemControlHandle& d) {
     std::vector<LabelState> out;
     for (const SignalLabel* l : d.SignalLabelArray)
         out.push_back({l->CurrentLevel, l->CurrentTime, l->BusValueText, l->LastX, l->LastY, l->FirstSegment});
@@ -158,8 +156,7 @@ struct Case {
 
 class RenderOracle : public ::testing::TestWithParam<Case> {};
 
-TEST_P(RenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithm)
-{
+TEST_P(RenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithm) {
     const Case c = GetParam();
     Stage stage(1, 1, QSize(900, 600));
     TestDevice& d = stage.addDevice();
@@ -222,8 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Views, RenderOracle,
                                            Case{"100 ns per division between samples", 6, 2500, 37, 0},
                                            Case{"dashes at 100 ns per division", 6, 1200, 0, 1},
                                            Case{"20 us per division before the capture", 14, 0, -50000, 0},
-                                           Case{"near the end", 12, 4090, 0, 0},
-                                           Case{"after the end", 3, 4200, 0, 0},
+                                           Case{"near the end", 12, 4090, 0, 0}, Case{"after the end", 3, 4200, 0, 0},
                                            Case{"zoomed to fit", -1, 0, 0, 0},
                                            Case{"zoomed to fit with dashes", -1, 0, 0, 1}),
                          [](const ::testing::TestParamInfo<Case>& info) {

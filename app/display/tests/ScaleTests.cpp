@@ -16,8 +16,7 @@ namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-TEST(ViewScaleValues, IndexAccessCopiesEightBytesForTheWideValuesAndFourForTheOthers)
-{
+TEST(ViewScaleValues, IndexAccessCopiesEightBytesForTheWideValuesAndFourForTheOthers) {
     ViewScale s;
     const std::int64_t start = 0x123456789ALL;
     ASSERT_TRUE(s.setRaw(1, &start));
@@ -38,8 +37,7 @@ TEST(ViewScaleValues, IndexAccessCopiesEightBytesForTheWideValuesAndFourForTheOt
     EXPECT_EQ(0, std::memcmp(&before, &s, sizeof s));
 }
 
-TEST(ViewScaleValues, ResetLeavesOnlyTheClientSizesAtOne)
-{
+TEST(ViewScaleValues, ResetLeavesOnlyTheClientSizesAtOne) {
     ViewScale s;
     s.StartPosition = 5;
     s.TimePerDiv = 7;
@@ -58,15 +56,13 @@ class Zoom : public ::testing::Test {
 protected:
     CViewSettings settings;
     ViewScale s;
-    Zoom()
-    {
+    Zoom() {
         s.HimetricWidth = 25400; // 10 inches
         s.UnitsPerDiv = 1000;
     }
 };
 
-TEST_F(Zoom, RecomputeDerivesSpanCentreAndRuler)
-{
+TEST_F(Zoom, RecomputeDerivesSpanCentreAndRuler) {
     s.TimePerDiv = 500;
     s.StartPosition = -1000;
     s.recompute();
@@ -80,8 +76,7 @@ TEST_F(Zoom, RecomputeDerivesSpanCentreAndRuler)
     EXPECT_EQ(s.RulerLine, -1200);
 }
 
-TEST_F(Zoom, TimePerDivisionPicksTheFirstStepNotBelowIt)
-{
+TEST_F(Zoom, TimePerDivisionPicksTheFirstStepNotBelowIt) {
     struct Row {
         std::int64_t t;
         int index;
@@ -96,8 +91,7 @@ TEST_F(Zoom, TimePerDivisionPicksTheFirstStepNotBelowIt)
     }
 }
 
-TEST_F(Zoom, AZoomIndexOutsideTheTableChangesNothing)
-{
+TEST_F(Zoom, AZoomIndexOutsideTheTableChangesNothing) {
     ASSERT_TRUE(s.setZoomIndex(settings, 9));
     EXPECT_EQ(s.TimePerDiv, 1000);
     EXPECT_FALSE(s.setZoomIndex(settings, 46));
@@ -107,8 +101,7 @@ TEST_F(Zoom, AZoomIndexOutsideTheTableChangesNothing)
     EXPECT_EQ(s.UnitsPerDiv, 1000);
 }
 
-TEST_F(Zoom, SpansAtTheLargestStepsSaturateInsteadOfWrapping)
-{
+TEST_F(Zoom, SpansAtTheLargestStepsSaturateInsteadOfWrapping) {
     ASSERT_TRUE(s.setZoomIndex(settings, 45)); // 10^15 per division
     s.recompute();
     EXPECT_EQ(s.PageSpan, 25400LL * 1000000000000LL);
@@ -121,15 +114,13 @@ TEST_F(Zoom, SpansAtTheLargestStepsSaturateInsteadOfWrapping)
     EXPECT_EQ(s.spanOfUnits(-(1LL << 40)), std::numeric_limits<std::int64_t>::min());
 }
 
-TEST_F(Zoom, LeftOfTheOffsetTheSpanIsAMultipleOfTimePerUnit)
-{
+TEST_F(Zoom, LeftOfTheOffsetTheSpanIsAMultipleOfTimePerUnit) {
     s.TimePerDiv = 1500;
     EXPECT_EQ(s.spanOfUnits(-7), -7); // (1500 / 1000) x -7, the division first
     EXPECT_EQ(s.spanOfUnits(7), 10);  // 1500 x 7 / 1000
 }
 
-TEST_F(Zoom, WithoutUnitsPerDivisionNothingDividesByZero)
-{
+TEST_F(Zoom, WithoutUnitsPerDivisionNothingDividesByZero) {
     s.UnitsPerDiv = 0;
     s.TimePerDiv = 0;
     EXPECT_EQ(s.spanOfUnits(500), 0);
@@ -138,8 +129,7 @@ TEST_F(Zoom, WithoutUnitsPerDivisionNothingDividesByZero)
     EXPECT_EQ(s.positionToX(12345), 0);
 }
 
-TEST(ScrollRange, ARangeBeyond32BitsUsesAbout0xFFFFStepsAndMapsBack)
-{
+TEST(ScrollRange, ARangeBeyond32BitsUsesAbout0xFFFFStepsAndMapsBack) {
     const std::int64_t end = 1LL << 40;
     const std::int64_t start = (1LL << 39) + 12345;
     const ScrollRange64 r = ScrollRange64::make(0, end, start, 1LL << 30);
@@ -149,8 +139,7 @@ TEST(ScrollRange, ARangeBeyond32BitsUsesAbout0xFFFFStepsAndMapsBack)
     EXPECT_LE(std::llabs(r.positionOf(r.position) - start), r.divisor);
 }
 
-TEST(ScrollRange, ANarrowRangeFarFromZeroStillFitsTheBar)
-{
+TEST(ScrollRange, ANarrowRangeFarFromZeroStillFitsTheBar) {
     const std::int64_t base = 1LL << 40;
     const ScrollRange64 r = ScrollRange64::make(base, base + 100, base + 50, 10);
     EXPECT_GE(r.divisor, 1);
@@ -158,8 +147,7 @@ TEST(ScrollRange, ANarrowRangeFarFromZeroStillFitsTheBar)
     EXPECT_LE(std::llabs(r.positionOf(r.position) - (base + 50)), r.divisor);
 }
 
-TEST(ScrollRange, ASmallRangeIsTakenAsItIsWithThePageCapped)
-{
+TEST(ScrollRange, ASmallRangeIsTakenAsItIsWithThePageCapped) {
     const ScrollRange64 r = ScrollRange64::make(-100, 1000000, 500, 100000);
     EXPECT_EQ(r.divisor, 1);
     EXPECT_EQ(r.minimum, -100);

@@ -18,8 +18,7 @@ class Tree : public ::testing::Test {
 protected:
     Tree() { Himetric::setDpi(96, 96); }
 
-    SignalLabel* label(int device, int height, int cls = 0)
-    {
+    SignalLabel* label(int device, int height, int cls = 0) {
         labels.push_back(std::make_unique<SignalLabel>());
         SignalLabel* l = labels.back().get();
         l->DeviceIndex = device;
@@ -28,8 +27,7 @@ protected:
         l->Class = cls;
         return l;
     }
-    TreeItem* add(TreeItem* parent, int device, int height = 20, int cls = 0)
-    {
+    TreeItem* add(TreeItem* parent, int device, int height = 20, int cls = 0) {
         return tree.insertItem(parent, "item", label(device, height, cls), 0, 0);
     }
 
@@ -37,8 +35,7 @@ protected:
     SignalTree tree;
 };
 
-TEST(RowGeometryRule, FollowsTheRowsHeightAndBottomBelowTheRuler)
-{
+TEST(RowGeometryRule, FollowsTheRowsHeightAndBottomBelowTheRuler) {
     Himetric::setDpi(254, 254); // 10 units per pixel
     const RowGeometry g = RowGeometry::fromRow(27, 50);
     EXPECT_EQ(g.waveHeight, 280 - 200);
@@ -51,8 +48,7 @@ TEST(RowGeometryRule, FollowsTheRowsHeightAndBottomBelowTheRuler)
     Himetric::setDpi(96, 96);
 }
 
-TEST_F(Tree, RowsAreShownItemsReachedThroughExpandedParents)
-{
+TEST_F(Tree, RowsAreShownItemsReachedThroughExpandedParents) {
     TreeItem* a = add(nullptr, 0);
     TreeItem* bus = add(nullptr, 0);
     TreeItem* m1 = add(bus, 0);
@@ -74,8 +70,7 @@ TEST_F(Tree, RowsAreShownItemsReachedThroughExpandedParents)
     EXPECT_EQ(tree.labelAtRow(3, nullptr), nullptr);
 }
 
-TEST_F(Tree, HitTestsSeparateTheInsideFromTheTwoBorderLines)
-{
+TEST_F(Tree, HitTestsSeparateTheInsideFromTheTwoBorderLines) {
     TreeItem* first = add(nullptr, 0, 20);
     TreeItem* second = add(nullptr, 0, 30);
     SignalTree::Hit hit;
@@ -100,8 +95,7 @@ TEST_F(Tree, HitTestsSeparateTheInsideFromTheTwoBorderLines)
     EXPECT_EQ(tree.rowTop(first), -21);
 }
 
-TEST_F(Tree, PagingWalksRowHeights)
-{
+TEST_F(Tree, PagingWalksRowHeights) {
     for (int i = 0; i < 10; ++i)
         add(nullptr, 0, 19); // 20 pixels with the gap
     tree.setVerticalPosition(0);
@@ -116,8 +110,7 @@ TEST_F(Tree, PagingWalksRowHeights)
     EXPECT_EQ(tree.positionForRowAtBottom(1, 500), 0);
 }
 
-TEST_F(Tree, ShiftChecksTheRangeAndUnchecksTheShownItemsAfterIt)
-{
+TEST_F(Tree, ShiftChecksTheRangeAndUnchecksTheShownItemsAfterIt) {
     std::vector<TreeItem*> items;
     for (int i = 0; i < 6; ++i)
         items.push_back(add(nullptr, 0));
@@ -137,8 +130,7 @@ TEST_F(Tree, ShiftChecksTheRangeAndUnchecksTheShownItemsAfterIt)
     EXPECT_FALSE(items[1]->checked || items[5]->checked);
 }
 
-TEST_F(Tree, CheckedItemsAreAlikeWhenTheyShareClassAndLevel)
-{
+TEST_F(Tree, CheckedItemsAreAlikeWhenTheyShareClassAndLevel) {
     TreeItem* a = add(nullptr, 0);
     TreeItem* b = add(nullptr, 0);
     TreeItem* bus = add(nullptr, 0);
@@ -158,8 +150,7 @@ TEST_F(Tree, CheckedItemsAreAlikeWhenTheyShareClassAndLevel)
     EXPECT_EQ(tree.nextChecked(b), analog);
 }
 
-TEST_F(Tree, GeometryIsWrittenPerPaneRowAndOnlyWhenItChanges)
-{
+TEST_F(Tree, GeometryIsWrittenPerPaneRowAndOnlyWhenItChanges) {
     SignalLabel* l = label(0, 20);
     tree.setPaneRow(1);
     const RowGeometry g = RowGeometry::fromRow(40, 100);

@@ -13,14 +13,12 @@ namespace {
 
 class TreeWidget : public ::testing::Test {
 protected:
-    TreeWidget() : stage(1, 1, QSize(600, 400))
-    {
+    TreeWidget() : stage(1, 1, QSize(600, 400)) {
         stage.addDevice().write(MsoSignals{});
         stage.show({});
     }
     CInstrumentTreeCtrl& tree() { return stage.tree(); }
-    TreeItem* item(const std::string& name)
-    {
+    TreeItem* item(const std::string& name) {
         TreeItem* found = nullptr;
         tree().model().forEach([&](TreeItem* it) {
             if (it->label && it->label->Name == name)
@@ -29,8 +27,7 @@ protected:
         return found;
     }
     QPoint inside(TreeItem* it) { return QPoint(60, tree().model().rowTop(it) + 5); }
-    void click(TreeItem* it, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
+    void click(TreeItem* it, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::mouseClick(&tree(), Qt::LeftButton, mods, inside(it));
         Stage::settle();
     }
@@ -38,8 +35,7 @@ protected:
     Stage stage;
 };
 
-TEST_F(TreeWidget, ClicksCheckRowsAndTheLabelsFollow)
-{
+TEST_F(TreeWidget, ClicksCheckRowsAndTheLabelsFollow) {
     TreeItem* podA = item("LAPOD A");
     TreeItem* podB = item("LAPOD B");
     TreeItem* analog = item("DSO");
@@ -62,8 +58,7 @@ TEST_F(TreeWidget, ClicksCheckRowsAndTheLabelsFollow)
     EXPECT_GT(stage.host.sink.count(WMU_SIGNAL_TREES_REFRESH), before);
 }
 
-TEST_F(TreeWidget, TheExpanderOpensABusWithoutTouchingTheChecks)
-{
+TEST_F(TreeWidget, TheExpanderOpensABusWithoutTouchingTheChecks) {
     TreeItem* podA = item("LAPOD A");
     click(item("DSO"));
     ASSERT_FALSE(podA->expanded);
@@ -82,8 +77,7 @@ TEST_F(TreeWidget, TheExpanderOpensABusWithoutTouchingTheChecks)
     EXPECT_FALSE(analog->expanded);
 }
 
-TEST_F(TreeWidget, ARowHeightDragStopsElevenPixelsFromTheEnds)
-{
+TEST_F(TreeWidget, ARowHeightDragStopsElevenPixelsFromTheEnds) {
     TreeItem* podB = item("LAPOD B");
     const int top = tree().model().rowTop(podB);
     const int border = top + tree().model().rowHeight(podB);
@@ -99,8 +93,7 @@ TEST_F(TreeWidget, ARowHeightDragStopsElevenPixelsFromTheEnds)
     EXPECT_EQ(podB->label->RowHeight[0], tree().clientArea().bottom() - 11 - tree().model().rowTop(podB));
 }
 
-TEST_F(TreeWidget, RowsBelowTheClientAreaKeepTheirGeometryButAreNotOnScreen)
-{
+TEST_F(TreeWidget, RowsBelowTheClientAreaKeepTheirGeometryButAreNotOnScreen) {
     item("LAPOD A")->expanded = true;
     item("LAPOD B")->expanded = true;
     stage.repaintTrees();
@@ -118,8 +111,7 @@ TEST_F(TreeWidget, RowsBelowTheClientAreaKeepTheirGeometryButAreNotOnScreen)
     EXPECT_EQ(stage.host.devices[0]->label("LA_A3")->CreatedFlag, 1);
 }
 
-TEST(TreeRows, TwoTreesWriteTheirOwnRowGeometry)
-{
+TEST(TreeRows, TwoTreesWriteTheirOwnRowGeometry) {
     Stage stage(2, 1, QSize(500, 300));
     TestDevice& d = stage.addDevice();
     d.write(MsoSignals{});
@@ -134,8 +126,7 @@ TEST(TreeRows, TwoTreesWriteTheirOwnRowGeometry)
     EXPECT_NE(podB.RowTop[0], podB.RowTop[1]);
 }
 
-TEST(TreeRows, ADeviceTabShowsOnlyThatDevice)
-{
+TEST(TreeRows, ADeviceTabShowsOnlyThatDevice) {
     Stage stage(1, 1, QSize(500, 400));
     stage.addDevice().write(MsoSignals{});
     stage.addDevice().write(MsoSignals{});
@@ -150,8 +141,7 @@ TEST(TreeRows, ADeviceTabShowsOnlyThatDevice)
     EXPECT_EQ(stage.host.devices[0]->label("LAPOD B")->OnScreen[0], 0);
 }
 
-TEST(TreeRows, AnEmptyTreePaintsAndIgnoresTheMouse)
-{
+TEST(TreeRows, AnEmptyTreePaintsAndIgnoresTheMouse) {
     Stage stage(1, 1, QSize(300, 200));
     stage.show({});
     EXPECT_EQ(stage.tree().CountRows(), 0);

@@ -18,8 +18,7 @@ namespace {
 
 class Pane : public ::testing::Test {
 protected:
-    Pane() : stage(1, 1, QSize(800, 500))
-    {
+    Pane() : stage(1, 1, QSize(800, 500)) {
         TestDevice& d = stage.addDevice();
         d.write(sig);
         stage.show();
@@ -32,8 +31,7 @@ protected:
     MsoSignals sig;
 };
 
-TEST_F(Pane, ZoomToFitUsesTheExactSpanPerDivisionRoundedUp)
-{
+TEST_F(Pane, ZoomToFitUsesTheExactSpanPerDivisionRoundedUp) {
     pane().OnCommand(ID_ZOOM_TO_FIT);
     const std::int64_t start = sig.timeOf(0);
     const std::int64_t end = sig.timeOf(sig.samples);
@@ -46,8 +44,7 @@ TEST_F(Pane, ZoomToFitUsesTheExactSpanPerDivisionRoundedUp)
     EXPECT_LT(table.GetTimePerDivEntry(scale().ZoomIndex - 1), t);
 }
 
-TEST_F(Pane, ZoomingStopsAtTheEndsOfTheTable)
-{
+TEST_F(Pane, ZoomingStopsAtTheEndsOfTheTable) {
     pane().OnSetZoomIndex(0);
     EXPECT_FALSE(pane().IsCommandEnabled(ID_ZOOM_IN));
     pane().OnCommand(ID_ZOOM_IN);
@@ -61,8 +58,7 @@ TEST_F(Pane, ZoomingStopsAtTheEndsOfTheTable)
     EXPECT_EQ(scale().TimePerDiv, 1000000000000000LL);
 }
 
-TEST_F(Pane, ZoomingKeepsTheCentre)
-{
+TEST_F(Pane, ZoomingKeepsTheCentre) {
     pane().OnSetZoomIndex(9);
     setStart(sig.timeOf(700));
     pane().RecomputeScale();
@@ -79,8 +75,7 @@ TEST_F(Pane, ZoomingKeepsTheCentre)
     EXPECT_LE(std::llabs(scale().CentrePosition - centre), 4);
 }
 
-TEST_F(Pane, ScaleWritesBeyondTheTableChangeNothingAndLeaveTheLockFree)
-{
+TEST_F(Pane, ScaleWritesBeyondTheTableChangeNothingAndLeaveTheLockFree) {
     const ViewScale before = scale();
     const std::int64_t value = 77;
     pane().SetViewScale(19, &value);
@@ -89,8 +84,7 @@ TEST_F(Pane, ScaleWritesBeyondTheTableChangeNothingAndLeaveTheLockFree)
     pane().UnlockMemoryDC();
 }
 
-TEST_F(Pane, AnEmptyClientGivesAOnePixelBitmap)
-{
+TEST_F(Pane, AnEmptyClientGivesAOnePixelBitmap) {
     pane().resize(0, 0);
     Stage::settle();
     EXPECT_EQ(scale().ClientWidth, 1);
@@ -100,8 +94,7 @@ TEST_F(Pane, AnEmptyClientGivesAOnePixelBitmap)
     EXPECT_EQ(pane().memoryBitmap()->height(), 1);
 }
 
-TEST_F(Pane, LineAndPageScrollingMoveByADivisionAndAPageBeyondTheRecord)
-{
+TEST_F(Pane, LineAndPageScrollingMoveByADivisionAndAPageBeyondTheRecord) {
     pane().OnSetZoomIndex(12);
     setStart(sig.timeOf(0));
     pane().RecomputeScale();
@@ -115,8 +108,7 @@ TEST_F(Pane, LineAndPageScrollingMoveByADivisionAndAPageBeyondTheRecord)
     EXPECT_EQ(scale().StartPosition, start + scale().TimePerDiv - scale().PageSpan);
 }
 
-TEST_F(Pane, TheWheelScrollsTheDirectionOfTheBarUsedLast)
-{
+TEST_F(Pane, TheWheelScrollsTheDirectionOfTheBarUsedLast) {
     pane().OnSetZoomIndex(9);
     pane().RecomputeScale();
     EXPECT_FALSE(pane().wheelScrollsHorizontally());
@@ -134,8 +126,7 @@ TEST_F(Pane, TheWheelScrollsTheDirectionOfTheBarUsedLast)
     EXPECT_EQ(scale().StartPosition, start + scale().TimePerDiv);
 }
 
-TEST_F(Pane, VerticalScrollingWithoutATreeIsReported)
-{
+TEST_F(Pane, VerticalScrollingWithoutATreeIsReported) {
     stage.host.trees[0] = nullptr;
     pane().OnVScroll(SB_LINEDOWN, 0);
     ASSERT_FALSE(stage.host.errors.empty());
@@ -143,8 +134,7 @@ TEST_F(Pane, VerticalScrollingWithoutATreeIsReported)
     stage.host.trees[0] = &stage.tree();
 }
 
-TEST_F(Pane, TheFirstClickIntoAPaneOnlyActivatesIt)
-{
+TEST_F(Pane, TheFirstClickIntoAPaneOnlyActivatesIt) {
     pane().OnSetZoomIndex(10);
     pane().RecomputeScale();
     pane().OnCommand(ID_MODE_ZOOM_CLICK);
@@ -162,8 +152,7 @@ TEST_F(Pane, TheFirstClickIntoAPaneOnlyActivatesIt)
     EXPECT_EQ(pane().mouseMode(), MouseNormal);
 }
 
-TEST_F(Pane, ARightClickInZoomModeZoomsOutAroundThePointer)
-{
+TEST_F(Pane, ARightClickInZoomModeZoomsOutAroundThePointer) {
     pane().OnSetZoomIndex(10);
     pane().RecomputeScale();
     pane().OnCommand(ID_MODE_ZOOM_RECT);
@@ -175,8 +164,7 @@ TEST_F(Pane, ARightClickInZoomModeZoomsOutAroundThePointer)
     EXPECT_LE(std::llabs(after - under), 10);
 }
 
-TEST_F(Pane, AZoomRectangleShowsItsSpanCentred)
-{
+TEST_F(Pane, AZoomRectangleShowsItsSpanCentred) {
     pane().OnSetZoomIndex(12);
     pane().RecomputeScale();
     pane().OnCommand(ID_MODE_ZOOM_RECT);
@@ -196,8 +184,7 @@ TEST_F(Pane, AZoomRectangleShowsItsSpanCentred)
     EXPECT_LE(std::llabs(centre - (rectStart + rectSpan / 2)), scale().TimePerDiv);
 }
 
-TEST(PaneRange, ARecordBeyond32BitsScrollsThroughTheDividedBar)
-{
+TEST(PaneRange, ARecordBeyond32BitsScrollsThroughTheDividedBar) {
     Stage stage(1, 1, QSize(800, 400));
     TestDevice& d = stage.addDevice();
     MsoSignals far;
@@ -223,8 +210,7 @@ TEST(PaneRange, ARecordBeyond32BitsScrollsThroughTheDividedBar)
     EXPECT_LE(std::llabs(pane.viewScale().StartPosition - target), divisor);
 }
 
-TEST(PaneRange, InATwoByTwoSplitOnlyTheActivePaneSetsItsBar)
-{
+TEST(PaneRange, InATwoByTwoSplitOnlyTheActivePaneSetsItsBar) {
     Stage stage(2, 2, QSize(300, 300));
     stage.addDevice().write(MsoSignals{});
     stage.show();

@@ -18,8 +18,7 @@ using namespace corvanta::test;
 
 namespace {
 
-void saveScreen(const QImage& image, const char* name)
-{
+void saveScreen(const QImage& image, const char* name) {
     const QByteArray dir = qgetenv("CORVANTA_SCREENS_DIR");
     if (dir.isEmpty())
         return;
@@ -27,19 +26,16 @@ void saveScreen(const QImage& image, const char* name)
     image.save(QString::fromUtf8(dir) + "/" + name);
 }
 
-int px(double x)
-{
+int px(double x) {
     return static_cast<int>(std::floor(x * Himetric::dpiX() / 2540.0 + 0.5));
 }
 
-int py(double y)
-{
+int py(double y) {
     return static_cast<int>(std::floor(-y * Himetric::dpiY() / 2540.0 + 0.5));
 }
 
 // Sets a pane to a table zoom step and a start position and re-renders it.
-void setView(CY_WriterView& pane, int zoomIndex, std::int64_t start)
-{
+void setView(CY_WriterView& pane, int zoomIndex, std::int64_t start) {
     pane.OnSetZoomIndex(zoomIndex);
     pane.SetViewScale(1, &start);
     pane.RecomputeScale();
@@ -47,16 +43,14 @@ void setView(CY_WriterView& pane, int zoomIndex, std::int64_t start)
     Stage::settle();
 }
 
-bool near(QRgb a, COLORREF c, int tolerance = 0)
-{
+bool near(QRgb a, COLORREF c, int tolerance = 0) {
     const QColor q = toQColor(c);
     return std::abs(qRed(a) - q.red()) <= tolerance && std::abs(qGreen(a) - q.green()) <= tolerance &&
            std::abs(qBlue(a) - q.blue()) <= tolerance;
 }
 
 // Whether a column holds the colour anywhere between two pixel rows.
-bool columnHas(const QImage& img, int x, int y0, int y1, COLORREF c)
-{
+bool columnHas(const QImage& img, int x, int y0, int y1, COLORREF c) {
     if (x < 0 || x >= img.width())
         return false;
     for (int y = std::max(0, std::min(y0, y1)); y <= std::min(img.height() - 1, std::max(y0, y1)); ++y)
@@ -67,8 +61,7 @@ bool columnHas(const QImage& img, int x, int y0, int y1, COLORREF c)
 
 class MsoPane : public ::testing::Test {
 protected:
-    MsoPane() : stage(1, 1, QSize(1000, 560))
-    {
+    MsoPane() : stage(1, 1, QSize(1000, 560)) {
         TestDevice& d = stage.addDevice();
         d.write(signals_);
         stage.show();
@@ -79,8 +72,7 @@ protected:
     MsoSignals signals_;
 };
 
-TEST_F(MsoPane, LogicRowShowsItsEdgesWhereTheTimeScaleHasThem)
-{
+TEST_F(MsoPane, LogicRowShowsItsEdgesWhereTheTimeScaleHasThem) {
     const SignalLabel& clock = *stage.host.devices[0]->label("LA_A0");
     ASSERT_TRUE(clock.OnScreen[0]);
     const QImage img = stage.bitmap();
@@ -108,8 +100,7 @@ TEST_F(MsoPane, LogicRowShowsItsEdgesWhereTheTimeScaleHasThem)
     EXPECT_GT(edges, 20);
 }
 
-TEST_F(MsoPane, BusRowShowsItsValueTexts)
-{
+TEST_F(MsoPane, BusRowShowsItsValueTexts) {
     const SignalLabel& bus = *stage.host.devices[0]->label("LAPOD B");
     ASSERT_TRUE(bus.OnScreen[0]);
     const QImage img = stage.bitmap();
@@ -132,7 +123,8 @@ TEST_F(MsoPane, BusRowShowsItsValueTexts)
         const QRgb cellRgb = toQColor(cellColor).rgb();
         auto ink = [cellRgb](QRgb p) {
             return std::abs(qRed(p) - qRed(cellRgb)) + std::abs(qGreen(p) - qGreen(cellRgb)) +
-                       std::abs(qBlue(p) - qBlue(cellRgb)) > 150;
+                       std::abs(qBlue(p) - qBlue(cellRgb)) >
+                   150;
         };
         // How well a text, drawn alone centred in the cell, covers the ink in the pane (the best of
         // the one-pixel offsets: the cell's ends may round to the neighbouring pixel).
@@ -179,14 +171,14 @@ TEST_F(MsoPane, BusRowShowsItsValueTexts)
     EXPECT_GE(checked, 2);
 }
 
-TEST_F(MsoPane, AnalogRowFollowsTheSine)
-{
+TEST_F(MsoPane, AnalogRowFollowsTheSine) {
     const SignalLabel& analog = *stage.host.devices[0]->analog;
     ASSERT_TRUE(analog.OnScreen[0]);
     const QImage img = stage.bitmap();
     const ViewScale& scale = stage.pane().viewScale();
     const double h = analog.RowParam[0];
-    const int centre = static_cast<int>(std::trunc(h * 1.25 / 1023 * 512)) - static_cast<int>(std::trunc(h * 0.25 * 0.5));
+    const int centre =
+        static_cast<int>(std::trunc(h * 1.25 / 1023 * 512)) - static_cast<int>(std::trunc(h * 0.25 * 0.5));
     int checked = 0;
     for (int i = 0; i < signals_.samples; i += 7) {
         const int x = px(scale.positionToX(signals_.timeOf(i)));
@@ -206,8 +198,7 @@ TEST_F(MsoPane, AnalogRowFollowsTheSine)
 
 namespace {
 
-TEST(FourPanes, EachPaneShowsTheCaptureAtItsOwnZoom)
-{
+TEST(FourPanes, EachPaneShowsTheCaptureAtItsOwnZoom) {
     Stage stage(2, 2, QSize(640, 360));
     TestDevice& d = stage.addDevice();
     MsoSignals s;
