@@ -62,13 +62,21 @@ protected:
     }
 
     // What the main frame does with one new-data message: read the store under the token.
-    static std::vector<StoreInstant> drawOnce(Device& d) {
-        std::vector<StoreInstant> seen;
+    struct Frame {
+        std::vector<StoreInstant> instants;
+        std::int64_t endTime = 0;
+        double timeBase = 0.0;
+    };
+    static Frame drawFrame(Device& d) {
+        Frame frame;
         EXPECT_TRUE(waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(d.block.get()); }));
-        seen = decodeStore(*d.block->pSharedMem);
+        frame.instants = decodeStore(*d.block->pSharedMem);
+        frame.endTime = d.block->pSharedMem->EndTime;
+        frame.timeBase = d.block->pSharedMem->TimeBase;
         corvanta::StoreHandOver::releaseAfterRead(d.block.get());
-        return seen;
+        return frame;
     }
+    static std::vector<StoreInstant> drawOnce(Device& d) { return drawFrame(d).instants; }
 
     std::shared_ptr<DsoInstrument> dso;
     std::vector<VoltageCursorData_Struct*> cursors;
@@ -83,10 +91,10 @@ TEST_F(DsoThreadTest, AcquisitionDeliversCaptureAfterCaptureThroughTheStoreToken
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_RUN_STARTED), 1u);
     for (std::size_t n = 1; n <= 3; ++n) {
         ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
-        const auto seen = drawOnce(d);
-        ASSERT_GT(seen.size(), 100u);
-        EXPECT_LT(seen.front().time, 0); // the trigger at 0 lies inside the capture
-        EXPECT_GT(d.block->pSharedMem->EndTime, 0);
+        const Frame frame = drawFrame(d);
+        ASSERT_GT(frame.instants.size(), 100u);
+        EXPECT_LT(frame.instants.front().time, 0); // the trigger at 0 lies inside the capture
+        EXPECT_GT(frame.endTime, 0);
     }
     EXPECT_EQ(sink.messages(corvanta::WMU_DEVICE_NEW_DATA).front().wParam, 1u);
     EXPECT_EQ(app.Run_Thread_Device(), 1); // already running
@@ -139,12 +147,12 @@ TEST_F(DsoThreadTest, LowSpeedAutomaticModeStartsTheStreamOnceAndRedrawsIt) {
     int redrawn = 0;
     for (std::size_t n = 1; n <= 2000 && redrawn < 3; ++n) {
         ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
-        const auto seen = drawOnce(d);
-        if (seen.empty())
+        const Frame frame = drawFrame(d);
+        if (frame.instants.empty())
             continue;
         ++redrawn;
-        EXPECT_EQ(seen.front().time, 0); // the oldest sample of the ring at time 0
-        EXPECT_DOUBLE_EQ(d.block->pSharedMem->TimeBase, 1e7);
+        EXPECT_EQ(frame.instants.front().time, 0); // the oldest sample of the ring at time 0
+        EXPECT_DOUBLE_EQ(frame.timeBase, 1e7);
     }
     EXPECT_EQ(redrawn, 3);
     // Reset once and started once (0x02, then 0x42); afterwards only the read pulses (0x52, 0x42).
