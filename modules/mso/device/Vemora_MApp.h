@@ -286,9 +286,20 @@ public:
     static void CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std::int64_t bytes, unsigned* out);
     static void CopyGNDDataToOSCODataArray(std::int64_t bytes, unsigned* out, unsigned code);
     static void CopyDeviceDataToLA_DataArray(const std::uint8_t* buffer, std::int64_t bytes, std::uint32_t* out);
-    // The sample period in nanoseconds as the instrument samples (2.5 at 400 MHz, where the
-    // whole-nanosecond table value is 2).
+    // The sample period in nanoseconds of the capture as the instrument was programmed (2.5 at
+    // 400 MHz, where the whole-nanosecond table value is 2).
     double GetThisDeviceSamplePeriodNs() const;
+
+    // What the instrument was last programmed with (Config_Device): a capture is read out and
+    // converted by these, not by settings the user has changed since (the change takes effect
+    // when the instrument is programmed again).
+    struct ProgrammedSetup {
+        int FrequencyIndex = 25;
+        int SampleMode = 0;
+        std::int64_t ExtClockPeriodNs = 0;
+        int InputMode = 0;
+    };
+    const ProgrammedSetup& Programmed() const { return m_programmed; }
 
     // ===== Analog scaling and timebase ===========================================================
 
@@ -530,6 +541,7 @@ private:
     int m_pollIntervalMs = 1;
     int m_forcePolls = 0;
     corvanta::DeviceWorker* m_captureWorker = nullptr; // the worker reading a capture, for its sleeps
+    ProgrammedSetup m_programmed;
 
     // Last: they stop (and join) their threads before anything they use is destroyed.
     corvanta::DeviceWorker m_acquisition;

@@ -49,7 +49,8 @@ int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount,
     if (!pAutoCalResult)
         return 0;
     AutoCalResultStatus& r = *pAutoCalResult;
-    if (!ThisDeviceSampleModeIsNormalMode() || FrequencyIndex == kIndex400MHz || !values || count <= 0) {
+    const ProgrammedSetup& setup = Programmed();
+    if (setup.SampleMode != 0 || setup.FrequencyIndex == kIndex400MHz || !values || count <= 0) {
         InvalidateAutoCalMeasurements(r);
         return 0;
     }

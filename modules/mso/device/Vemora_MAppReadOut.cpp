@@ -51,15 +51,16 @@ bool fifoEmpty(std::uint8_t status) {
 } // namespace
 
 double CVemora_MApp::GetThisDeviceSamplePeriodNs() const {
-    if (FrequencyIndex == kIndex400MHz)
-        return 1e9 / SampleRateOfIndex(FrequencyIndex, ExtClockPeriodNs);
-    return static_cast<double>(GetThisDeviceTimeBase());
+    const ProgrammedSetup& p = m_programmed;
+    if (p.FrequencyIndex == kIndex400MHz)
+        return 1e9 / SampleRateOfIndex(p.FrequencyIndex, p.ExtClockPeriodNs);
+    return static_cast<double>(TimeBaseOfIndex(p.FrequencyIndex, p.ExtClockPeriodNs));
 }
 
 std::int64_t CVemora_MApp::AnyModeGetTriggerBar() const {
-    if (ThisDeviceSampleModeIsDoubleMode())
+    if (m_programmed.SampleMode == 3)
         return 2 * CaptureTriggerPos + 1;
-    if (FrequencyIndex == kIndex400MHz)
+    if (m_programmed.FrequencyIndex == kIndex400MHz)
         return 4 * (CaptureTriggerPos + 1);
     return CaptureTriggerPos + 1;
 }
@@ -98,8 +99,9 @@ int CVemora_MApp::Read_RAM_Data(int calibration) {
             pCaptureBuffer.size() < static_cast<std::size_t>(CaptureBytes) ||
             pAnalogData.size() < static_cast<std::size_t>(CaptureSamples))
             return 0; // not programmed: nothing to read into
-        const std::int64_t step = GetThisDeviceTimeBase();
-        const double rate = GetThisDeviceSampleRate();
+        // The capture as it was programmed, whatever the settings say by now.
+        const std::int64_t step = TimeBaseOfIndex(m_programmed.FrequencyIndex, m_programmed.ExtClockPeriodNs);
+        const double rate = SampleRateOfIndex(m_programmed.FrequencyIndex, m_programmed.ExtClockPeriodNs);
         if (m_reg.IsRunIn_LowSpeedMode())
             ok = readRollFifo(step, rate, pauseMs);
         else
@@ -165,8 +167,9 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
     SharedMemControlHandle* h = pSharedMemCtrl;
     const double period = rate > 0.0 ? 1.0 / rate : 0.0;
     const double periodNs = GetThisDeviceSamplePeriodNs();
-    const bool doubleLayout = FrequencyIndex == kIndex200MHz;
-    const bool fastLayout = FrequencyIndex == kIndex400MHz;
+    const ProgrammedSetup& setup = m_programmed;
+    const bool doubleLayout = setup.FrequencyIndex == kIndex200MHz;
+    const bool fastLayout = setup.FrequencyIndex == kIndex400MHz;
     const bool normalLayout = !doubleLayout && !fastLayout;
     const std::int64_t samples = CaptureSamples;
     const std::int64_t bytes = CaptureBytes;
@@ -187,11 +190,11 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
     // The instrument's own measure of where the analog trigger crossed, read before anything
     // changes so that a failed read leaves the last capture whole.
     const bool interpolate = InterpolationOn && samples == kInterpolatedSamples && normalLayout &&
-                             ThisDeviceSampleModeIsNormalMode() &&
+                             setup.SampleMode == 0 &&
                              pInterpolatedData.size() >= std::size_t(kInterpolation * kInterpolatedSamples) &&
                              pLogicData.size() >= std::size_t(kInterpolatedSamples);
     const bool analogTrigger = TriggerSource == 1 && DSOTriggerCondition >= 3 && DSOTriggerCondition <= 5;
-    const bool hardwareTime = analogTrigger && !interpolate && !ForcedTrigger && FrequencyIndex != 0 &&
+    const bool hardwareTime = analogTrigger && !interpolate && !ForcedTrigger && setup.FrequencyIndex != 0 &&
                               DrawLineMode == 1 && TriggerCount == 1;
     unsigned fine = 0;
     unsigned coarse = 0;
@@ -200,7 +203,8 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
 
     if (h)
         h->FirstTimeBarPos = 0;
-    if (InputMode == 0)
+    const bool ground = setup.InputMode == 0;
+    if (ground)
         CopyGNDDataToOSCODataArray(bytes, analog, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
     else
         CopyDeviceDataToOSCODataArray(buffer, bytes, analog);
@@ -250,7 +254,7 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
             start += SearchLATrigger(h, buffer, bytes, step);
         RealDataToVCD_Format_200MHz(h, buffer, bytes, start, step);
     } else {
-        RealDataToVCD_Format_Normal(h, buffer, bytes, start, step, InputMode == 0,
+        RealDataToVCD_Format_Normal(h, buffer, bytes, start, step, ground,
                                     static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
     }
     return 1;

@@ -62,7 +62,8 @@ std::uint8_t CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(int memoryNum
 }
 
 int CVemora_MApp::Start_Device() {
-    return m_reg.Start_Device(ThisDeviceSampleModeIsLowSpeedMode() && RunType == 0);
+    // Roll (the FIFO run) only when the instrument was programmed for a roll rate.
+    return m_reg.Start_Device(m_programmed.SampleMode == 2 && RunType == 0);
 }
 
 int CVemora_MApp::Set_Device_Frequency() {
@@ -237,5 +238,6 @@ int CVemora_MApp::Config_Device(int mode) {
 
     // 8. The held capture's gain follows the new setting.
     UpdateThisDeviceSoftAmplifier();
+    m_programmed = {FrequencyIndex, SampleMode, ExtClockPeriodNs, InputMode};
     return 1;
 }

@@ -95,9 +95,8 @@ bool AcquisitionLoop::handOver(DeviceWorker& worker, bool& singleDone) {
 
 bool AcquisitionLoop::waitShown(DeviceWorker& worker) {
     Event& done = *m_handle->hDoneEvent;
-    const int which = Event::waitAny({&done, &worker.stopEvent()}, m_timeouts.shownMs);
-    bool arrived = which == 0;
-    if (which == 1)
+    bool arrived = worker.waitFor(done, m_timeouts.shownMs);
+    if (!arrived && worker.stopRequested())
         arrived = done.wait(m_timeouts.stopGraceMs);
     // Done stays set: the store is idle (a snapshot copy waits for that). Exec is not touched: a
     // reader that still holds it gives it back.

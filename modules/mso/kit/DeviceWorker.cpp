@@ -3,6 +3,7 @@
 #include "WaitDispatch.h"
 #include "usb/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -31,7 +32,6 @@ bool DeviceWorker::start(Body body) {
     }
     m_stop = false;
     m_paused = false;
-    m_stopEvent.reset();
     m_running = false;
     m_alive = true;
     try {
@@ -73,10 +73,9 @@ bool DeviceWorker::waitRunning(int timeoutMs) {
 }
 
 void DeviceWorker::requestStop() {
-    m_stop = true;
-    m_stopEvent.set();
     std::lock_guard lock(m_mutex);
-    m_changed.notify_all(); // a paused body wakes up to end
+    m_stop = true;
+    m_changed.notify_all(); // a sleeping or paused body wakes up to end
 }
 
 bool DeviceWorker::stop(int timeoutMs) {
@@ -117,32 +116,57 @@ void DeviceWorker::checkpoint() {
     m_changed.wait(lock, [this] { return !m_paused || m_stop; });
 }
 
+bool DeviceWorker::waitStop(int ms) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+}
+
 bool DeviceWorker::sleepMs(std::int64_t ms, Event* wake) {
     if (m_stop)
         return false;
-    if (ms > 0) {
-        std::shared_ptr<Clock> clock = deviceClock();
-        if (clock && clock->isVirtual()) {
-            clock->sleepMs(ms);
-        } else {
-            // A poll interval can be long (a deep capture at a low rate): a stop or a new setting
-            // must not wait for it.
-            const int limit = ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
-            if (wake) {
-                if (Event::waitAny({&m_stopEvent, wake}, limit) == 1)
-                    wake->set();
-            } else {
-                m_stopEvent.wait(limit);
-            }
+    if (ms <= 0)
+        return true;
+    std::shared_ptr<Clock> clock = deviceClock();
+    if (clock && clock->isVirtual()) {
+        clock->sleepMs(ms);
+        return !m_stop;
+    }
+    // A poll interval can be long (a deep capture at a low rate): a stop or a new setting must
+    // not wait for it.
+    using Steady = std::chrono::steady_clock;
+    const auto end = Steady::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
+        if (left <= 0)
+            break;
+        const int slice = wake ? static_cast<int>(std::min<std::int64_t>(left, SliceMs))
+                               : static_cast<int>(std::min<std::int64_t>(left, 0x7FFFFFFF));
+        if (waitStop(slice))
+            return false;
+        if (wake && wake->wait(0)) {
+            wake->set(); // left set: the caller acts on it
+            break;
         }
     }
     return !m_stop;
 }
 
 bool DeviceWorker::waitFor(Event& event, int timeoutMs) {
-    if (m_stop)
-        return false;
-    return Event::waitAny({&m_stopEvent, &event}, timeoutMs) == 1;
+    using Steady = std::chrono::steady_clock;
+    const auto end = Steady::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+        if (m_stop)
+            return false;
+        int slice = SliceMs;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
+            if (left <= 0)
+                return false;
+            slice = static_cast<int>(std::min<std::int64_t>(left, SliceMs));
+        }
+        if (event.wait(slice))
+            return true;
+    }
 }
 
 } // namespace corvanta

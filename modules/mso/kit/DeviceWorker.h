@@ -55,8 +55,6 @@ public:
     // ---- worker side ----
 
     bool stopRequested() const { return m_stop.load(); }
-    // Manual-reset event, set once a stop is requested: for waits on several events at once.
-    Event& stopEvent() { return m_stopEvent; }
     void markRunning();
     // Waits here while paused, until resumed or a stop is requested.
     void checkpoint();
@@ -68,14 +66,18 @@ public:
     // request (the event is then not consumed).
     bool waitFor(Event& event, int timeoutMs);
 
+    // How often the waits on an event look at the stop request.
+    static constexpr int SliceMs = 5;
+
 private:
     void finished();
+    // Waits on the worker's own condition up to ms for a stop request; true when one came.
+    bool waitStop(int ms);
 
     std::thread m_thread;
     std::atomic<std::thread::id> m_threadId{};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_paused{false};
-    Event m_stopEvent{true, false};
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_alive = false;

@@ -1,0 +1,244 @@
+// Whole captures of the simulated instrument on the virtual clock: what the store holds after
+// each capture layout and the roll stream, with the trigger at time 0.
+#include "CaptureFixture.h"
+
+using capture::Change;
+using capture::changesOf;
+using capture::storedChanges;
+using corvanta::usbsim::Signal;
+using corvanta::usbsim::UsbOp;
+
+namespace {
+
+// The square waves put on the inputs: edges never fall on a sample instant (the phase is not a
+// whole number of nanoseconds), so each half period holds a fixed number of samples.
+Signal square(double hz) {
+    return Signal::square(hz, 0.0, 3.3, 0.5, 0.0123456);
+}
+
+// Every change of a square wave's source lies half a period after the one before, alternating.
+void expectSquare(const std::vector<Change>& all, int source, double hz, std::int64_t firstTime) {
+    const auto changes = changesOf(all, source);
+    ASSERT_GT(changes.size(), 3u) << "source " << source;
+    EXPECT_EQ(changes.front().first, firstTime) << "source " << source;
+    const auto half = std::llround(0.5e9 / hz);
+    for (std::size_t i = 2; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i].first - changes[i - 1].first, half) << "source " << source << " change " << i;
+        EXPECT_NE(changes[i].second, changes[i - 1].second) << "source " << source;
+    }
+}
+
+struct Layout {
+    const char* name;
+    int frequencyIndex;
+    bool fast400;
+    double timeBase;  // the store's TimeBase
+    double triggerHz; // on pod A channel 2, rising edge triggers
+    double podBHz;    // on pod B channel 1 (source 10); 0: not captured in this layout
+    int instantsPerWord;
+};
+
+constexpr Layout kLayouts[] = {
+    {"normal 100 MHz", 25, false, 10.0, 1e6, 2.5e6, 1},
+    {"double 200 MHz", 26, false, 5.0, 10e6, 4e6, 2},
+    {"400 MHz", 27, true, 2.5, 10e6, 0.0, 4},
+};
+
+// The raw capture read plainly in the layout's word format, instant times from the store's first.
+std::vector<Change> plainReadingOf(const CVemora_MApp& app, const Layout& layout, std::int64_t start) {
+    const std::int64_t words = app.CaptureSamples;
+    auto timeOf = [&](std::int64_t n) { return start + std::llround(double(n) * layout.timeBase); };
+    switch (layout.instantsPerWord) {
+    case 1:
+        return capture::plainReading(
+            app.pCaptureBuffer, words, 1,
+            [](std::uint64_t w, int) {
+                return capture::InstantBits{w & 0xFFFFFFF, 28};
+            },
+            timeOf);
+    case 2:
+        return capture::plainReading(
+            app.pCaptureBuffer, words, 2,
+            [](std::uint64_t w, int r) {
+                return capture::InstantBits{(w >> (18 * r)) & 0x3FFFF, 18};
+            },
+            timeOf);
+    default:
+        return capture::plainReading(
+            app.pCaptureBuffer, words, 4,
+            [](std::uint64_t w, int r) {
+                return capture::InstantBits{(w >> (9 * r)) & 0x1FF, 9};
+            },
+            timeOf);
+    }
+}
+
+TEST_F(MsoCaptureTest, EachLayoutStoresTheEdgesPutInWithTheTriggerAtTimeZero) {
+    makeDevice();
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        mso->setFastClockIs400MHz(layout.fast400);
+        mso->setLogicInput(2, square(layout.triggerHz));
+        mso->setLogicInput(10, layout.podBHz > 0 ? square(layout.podBHz) : Signal::open());
+        acquisition(layout.frequencyIndex, 0, 2);
+        logicTrigger(2);
+        const int before = ui.shown.load();
+        ASSERT_TRUE(singleCapture());
+        EXPECT_EQ(ui.shown.load(), before + 1);
+
+        const ValueChangeStore& s = *block->pSharedMem;
+        EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+        EXPECT_FALSE(corvanta::storeCaptureCut(block));
+        EXPECT_DOUBLE_EQ(s.TimeBase, layout.timeBase);
+        const auto all = storedChanges(s);
+        ASSERT_FALSE(all.empty());
+        const std::int64_t start = s.ChangeTime[0];
+        // The whole capture, as a plain reading of the raw words gives it.
+        EXPECT_EQ(all, plainReadingOf(*app, layout, start));
+        const std::int64_t instants = app->CaptureSamples * layout.instantsPerWord;
+        EXPECT_EQ(s.EndTime, start + std::llround(double(instants) * layout.timeBase));
+
+        // The trigger edge at 0; the square waves as they were put in.
+        const auto trigger = changesOf(all, 2);
+        auto atZero = std::find_if(trigger.begin(), trigger.end(), [](auto& c) { return c.first == 0; });
+        ASSERT_NE(atZero, trigger.end()) << "no change of the trigger channel at time 0";
+        EXPECT_EQ(atZero->second, '1');
+        expectSquare(all, 2, layout.triggerHz, start);
+        if (layout.podBHz > 0)
+            expectSquare(all, 10, layout.podBHz, start);
+        // The trigger sits where the position puts it: half the capture before it.
+        EXPECT_NEAR(double(-start), double(instants) / 2 * layout.timeBase, layout.timeBase * 4);
+    }
+}
+
+TEST_F(MsoCaptureTest, RollModeStreamsTheFifoIntoTheStoreFromTimeZero) {
+    makeDevice();
+    mso->setLogicInput(2, square(5.0));   // 10 samples high, 10 low at 100 Hz
+    mso->setLogicInput(12, square(12.5)); // 4 and 4
+    acquisition(7, 0, 0);                 // 100 Hz: roll
+    ASSERT_TRUE(app->Run_Thread_Device());
+    ASSERT_TRUE(ui.waitShown(80));
+    ASSERT_TRUE(app->Stop_Thread_Device(0));
+
+    // The store holds the ring as the last read left it: the oldest sample at time 0.
+    const ValueChangeStore& s = *block->pSharedMem;
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+    EXPECT_DOUBLE_EQ(s.TimeBase, 1e7);
+    ASSERT_GE(app->RingCount, 5 * 60);
+    const std::int64_t samples = (app->RingCount + 4) / 5;
+    const std::int64_t slot0 = app->RingStart / 5;
+    std::vector<std::uint8_t> ordered;
+    for (std::int64_t i = 0; i < samples; ++i) {
+        const std::int64_t at = 5 * ((slot0 + i) % (app->CaptureBytes / 5));
+        ordered.insert(ordered.end(), app->pCaptureBuffer.begin() + at, app->pCaptureBuffer.begin() + at + 5);
+    }
+    const auto all = storedChanges(s);
+    EXPECT_EQ(all, capture::plainReading(
+                       ordered, samples, 1,
+                       [](std::uint64_t w, int) {
+                           return capture::InstantBits{w & 0xFFFFFFF, 28};
+                       },
+                       [](std::int64_t n) { return n * 10'000'000; }));
+    EXPECT_EQ(s.ChangeTime[0], 0);
+    EXPECT_EQ(s.EndTime, samples * 10'000'000);
+    // No record of the stream is lost: the square waves keep their rhythm across the reads.
+    const auto ch2 = changesOf(all, 2);
+    const auto ch12 = changesOf(all, 12);
+    ASSERT_GT(ch2.size(), 4u);
+    for (std::size_t i = 2; i < ch2.size(); ++i)
+        EXPECT_EQ(ch2[i].first - ch2[i - 1].first, 100'000'000);
+    for (std::size_t i = 2; i < ch12.size(); ++i)
+        EXPECT_EQ(ch12[i].first - ch12[i - 1].first, 40'000'000);
+}
+
+TEST_F(MsoCaptureTest, TheDeepestCaptureFitsWhenItsChangesDoAndIsCutAndMarkedWhenNot) {
+    makeDevice();
+    mso->setLogicInput(2, square(10e3)); // 400 edges in 2M samples at 100 MHz
+    acquisition(25, 10, 2);
+    logicTrigger(2);
+    settings([](CVemora_MApp& a) { a.InputMode = 0; }); // grounded: the analog bits stay put
+    ASSERT_TRUE(singleCapture());
+    ASSERT_EQ(app->CaptureSamples, 2'097'152);
+    {
+        const ValueChangeStore& s = *block->pSharedMem;
+        EXPECT_FALSE(corvanta::storeCaptureCut(block));
+        EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+        const auto all = storedChanges(s);
+        expectSquare(all, 2, 10e3, s.ChangeTime[0]);
+        EXPECT_EQ(s.EndTime, s.ChangeTime[0] + 10 * app->CaptureSamples);
+        EXPECT_EQ(capture::levelAt(all, 2, 0), '1');
+    }
+
+    // A noisy analog trace changes at nearly every sample: far more than the store holds.
+    mso->setAnalogInput(Signal::sine(1e5, 1.0));
+    mso->setNoise(3.0);
+    settings([](CVemora_MApp& a) { a.InputMode = 1; });
+    ASSERT_TRUE(singleCapture());
+    const ValueChangeStore& s = *block->pSharedMem;
+    EXPECT_TRUE(corvanta::storeCaptureCut(block));
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+    EXPECT_LE(s.TimeWriteCount, ValueChangeStore::MaxTimeRecords);
+    EXPECT_LE(s.ValueWriteCount, ValueChangeStore::ValueSlots);
+    EXPECT_EQ(s.EndTime, block->CaptureCutTime); // nothing is shown past the cut
+    EXPECT_GT(s.EndTime, s.ChangeTime[0]);
+}
+
+TEST_F(MsoCaptureTest, AConstantGroundedCaptureIsOneInstantOfEverySource) {
+    makeDevice();
+    mso->setLogicInput(3, Signal::dc(3.3));
+    acquisition(25, 0, 2);
+    settings([](CVemora_MApp& a) {
+        a.InputMode = 0;
+        a.TriggerSource = 1;
+        a.DSOTriggerCondition = 0; // any level: triggers at once
+        a.SetThisDeviceVoltageCursorVoltage(0, 0.1, 0, 0);
+    });
+    ASSERT_TRUE(singleCapture());
+    const ValueChangeStore& s = *block->pSharedMem;
+    ASSERT_EQ(s.TimeWriteCount, 1);
+    ASSERT_EQ(s.ValueWriteCount, 28);
+    EXPECT_EQ(s.EndTime, s.ChangeTime[0] + 10 * 2048);
+    EXPECT_EQ(s.ChangeTime[1], s.EndTime);
+    // Grounded: the analog bits show the DC-offset code.
+    const unsigned code = static_cast<unsigned>(app->GetThisDeviceDCOffsetIntValue(0));
+    for (int v = 0; v < 28; ++v) {
+        EXPECT_EQ(s.ValueSourceId[v], v);
+        const bool high = v < 18 ? v == 3 : ((code >> (v - 18)) & 1) != 0;
+        EXPECT_EQ(s.ValueLevel[v], high ? '1' : '0') << "source " << v;
+    }
+    EXPECT_EQ(std::count(app->pAnalogData.begin(), app->pAnalogData.end(), code), 2048);
+}
+
+TEST_F(MsoCaptureTest, InterpolatedCapturesStoreFiveInstantsPerSampleWithTheLogicOnTheSamples) {
+    makeDevice();
+    mso->setAnalogInput(Signal::sine(2e6, 1.5));
+    mso->setNoise(0.0);
+    mso->setLogicInput(2, square(1e6));
+    acquisition(25, 0, 2);
+    logicTrigger(2);
+    settings([](CVemora_MApp& a) {
+        a.InterpolationOn = 1;
+        a.VoltPerDivIndex = 3;
+    });
+    ASSERT_TRUE(singleCapture());
+    const ValueChangeStore& s = *block->pSharedMem;
+    EXPECT_DOUBLE_EQ(s.TimeBase, 2.0);
+    const auto all = storedChanges(s);
+    const std::int64_t start = s.ChangeTime[0];
+    EXPECT_EQ(start, -10 * 1024);
+    EXPECT_EQ(s.EndTime, start + 2 * 10240);
+    // At each captured sample the analog value is the sample's own; logic changes only there.
+    for (std::int64_t n = 0; n < 2048; n += 97) {
+        unsigned value = 0;
+        for (int b = 0; b < 10; ++b)
+            value |= (capture::levelAt(all, 18 + b, start + 10 * n) == '1' ? 1u : 0u) << b;
+        EXPECT_EQ(value, app->pAnalogData[std::size_t(n)]) << "sample " << n;
+    }
+    for (const auto& [t, source, level] : all)
+        if (source < 18)
+            EXPECT_EQ((t - start) % 10, 0) << "logic change between samples at " << t;
+    // Between the samples the interpolated values move: more analog changes than samples.
+    EXPECT_GT(std::count_if(all.begin(), all.end(), [](const Change& c) { return std::get<1>(c) >= 18; }), 2048);
+}
+
+} // namespace
