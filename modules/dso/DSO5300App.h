@@ -335,6 +335,10 @@ public:
                                        const std::uint32_t* ch2, int count, std::int64_t t0, std::int64_t step);
     void RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
                                          int ringCount, std::int64_t t0, std::int64_t step);
+    // Rebuilds a channel's samples from the store (a capture read back from a document): the bits
+    // of the sources firstSource .. firstSource + 7, one value per step of time. 0 for a channel
+    // other than 0 or 1 or a step that is not positive.
+    int CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step);
     int ReAlloc_Memory_Length_Form_Memory_Number();
     void FreeThisDeviceAllMallocMemory();
 

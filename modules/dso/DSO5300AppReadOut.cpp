@@ -521,6 +521,55 @@ void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block,
     corvanta::endStoreCapture(block, t);
 }
 
+// ---- Back from the store ------------------------------------------------------------------------------
+
+// A value holds from its record's time to the next record that changes the channel, so the value
+// before a record fills the time up to that record, and the changes apply from there on.
+int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step) {
+    if ((channel != 0 && channel != 1) || step <= 0 || !pSharedMemCtrl || !pSharedMemCtrl->pSharedMem)
+        return 0;
+    std::lock_guard settings(m_settingsMutex);
+    const ValueChangeStore& s = *pSharedMemCtrl->pSharedMem;
+    DSO_CHn_Struct& ch = Setting.CH[channel];
+    const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
+    const std::int64_t records = s.readableTimeCount();
+    const bool whole = Setting.bDSONyquist != 0; // interpolated captures keep to whole steps
+    std::int64_t count = 0;
+    unsigned v = 0;
+    std::int64_t written = records > 0 ? s.ChangeTime[0] : 0;
+    auto fill = [&](std::int64_t until) {
+        const std::int64_t gap = until - written;
+        if (gap <= 0 || (whole && gap % step != 0))
+            return;
+        const std::int64_t n = std::min(gap / step, capacity - count);
+        std::fill_n(ch.pSamples.begin() + count, n, v);
+        count += n;
+        written = until;
+    };
+    for (std::int64_t m = 0; m < records && count < capacity; ++m) {
+        const std::int64_t first = std::max<std::int64_t>(0, s.FirstValueIndex[m]);
+        const std::int64_t last = std::min(s.FirstValueIndex[m + 1], s.ValueWriteCount);
+        bool touched = false;
+        for (std::int64_t k = first; k < last && k < ValueChangeStore::ValueSlots; ++k) {
+            const int bit = s.ValueSourceId[k] - firstSource;
+            if (bit < 0 || bit > 7)
+                continue;
+            if (!touched) {
+                fill(s.ChangeTime[m]);
+                touched = true;
+            }
+            if (s.ValueLevel[k] == '1')
+                v |= 1u << bit;
+            else
+                v &= ~(1u << bit);
+        }
+    }
+    if (records > 0)
+        fill(s.ChangeTime[records]); // the end of the recording
+    ch.nSampleCount = static_cast<int>(count);
+    return 1;
+}
+
 // ---- Read-out -------------------------------------------------------------------------------------------
 
 int CDSO5300App::Read_RAM_Data(int rawOnly) {

@@ -383,3 +383,36 @@ TEST_F(DsoDeviceTest, AFailedTransferLeavesTheStoreAsItWas) {
     EXPECT_EQ(d.block->pSharedMem->TimeCount, times);
     EXPECT_EQ(d.block->pSharedMem->EndTime, end);
 }
+
+TEST_F(DsoDeviceTest, SamplesComeBackFromTheStoreAsTheyWent) {
+    Device& d = addDevice(absentIdentity());
+    CDSO5300App& app = *d.app;
+    ASSERT_TRUE(app.ReAlloc_Memory_Length_Form_Memory_Number());
+    // CH1 changes at the first and third instant only, CH2 at every one: CH1's value must hold
+    // through the instant where only CH2 changed.
+    const std::uint8_t raw[] = {5, 1, 5, 2, 6, 3, 6, 3};
+    app.RealDataToVCD_Format_Normal(d.block.get(), raw, sizeof raw, -20, 10, 0, 0, 0, 0);
+    ASSERT_EQ(app.CopyDeviceVCDDataToOSCODataArray(0, 0, 10), 1);
+    ASSERT_EQ(app.CopyDeviceVCDDataToOSCODataArray(1, 8, 10), 1);
+    const DSO_CHn_Struct& ch1 = app.Setting.CH[0];
+    const DSO_CHn_Struct& ch2 = app.Setting.CH[1];
+    ASSERT_EQ(ch1.nSampleCount, 4);
+    ASSERT_EQ(ch2.nSampleCount, 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(ch1.pSamples[static_cast<std::size_t>(k)], raw[2 * k]) << k;
+        EXPECT_EQ(ch2.pSamples[static_cast<std::size_t>(k)], raw[2 * k + 1]) << k;
+    }
+
+    // A whole capture of noise goes there and back unchanged, and never past the buffer.
+    std::vector<std::uint8_t> noisy(app.pRawBuffer.size());
+    std::uint32_t seed = 12345;
+    for (auto& b : noisy)
+        b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    app.RealDataToVCD_Format_Normal(d.block.get(), noisy.data(), static_cast<std::int64_t>(noisy.size()), 0, 5, 0, 0, 0,
+                                    0);
+    ASSERT_EQ(app.CopyDeviceVCDDataToOSCODataArray(1, 8, 5), 1);
+    ASSERT_EQ(ch2.nSampleCount, 2048);
+    for (std::size_t k = 0; k < 2048; ++k)
+        ASSERT_EQ(ch2.pSamples[k], noisy[2 * k + 1]) << k;
+    EXPECT_EQ(app.CopyDeviceVCDDataToOSCODataArray(1, 8, 0), 0);
+}
