@@ -315,7 +315,9 @@ std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t co
             break;
         }
     }
-    if (crossing < 1) // no crossing, or none with a sample before it
+    // A crossing has its sample before on the other side of the level; a trace that stays on one
+    // side all through the window has none.
+    if (crossing < 1 || (rising ? values[crossing - 1] > level : values[crossing - 1] <= level))
         return 0;
 
     std::int64_t tenths;

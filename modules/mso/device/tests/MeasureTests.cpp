@@ -1,0 +1,203 @@
+// Automatic measurements and the spectrum input of captures of known analog signals, and the
+// trigger placement on an analog edge.
+#include "CaptureFixture.h"
+
+#include "kit/AutoCalResultStatus.h"
+#include "kit/VoltageCursorData.h"
+
+using corvanta::usbsim::MsoInstrument;
+using corvanta::usbsim::Signal;
+
+namespace {
+
+class MsoMeasureTest : public MsoCaptureTest {
+protected:
+    // An ideal instrument (no offsets, no noise) at 0.5 V per division with a x1 probe (10 divisions:
+    // +-2.5 V),
+    // DC coupled, triggered on a rising analog edge at the trigger cursor.
+    void makeMeasuringDevice(int frequencyIndex, double triggerVolts) {
+        makeDevice();
+        mso->setErrors(MsoInstrument::Errors{0, 0, 0, 0, 0, 0});
+        mso->setNoise(0.0);
+        acquisition(frequencyIndex, 0, 2);
+        settings([&](CVemora_MApp& a) {
+            a.VoltPerDivIndex = 3;
+            a.ProbeIndex = 0; // x1: the volts at the input
+            a.TriggerSource = 1;
+            a.DSOTriggerCondition = 3;
+            a.GetThisDeviceVoltageCursorSptr(1)->Voltage = a.RealDifVoltageToAD_DifVoltage(triggerVolts);
+        });
+    }
+    const AutoCalResultStatus& result() { return *app->GetThisDeviceAutoCalResultSPtr(0); }
+
+    // Volts of one converter code at this setting.
+    static constexpr double kCode = 5.0 / 1024.0;
+};
+
+void expectValid(const AutoCalValue& v, double expected, double tolerance, const char* name) {
+    EXPECT_TRUE(v.Valid) << name;
+    EXPECT_NEAR(v.Value, expected, tolerance) << name;
+}
+
+TEST_F(MsoMeasureTest, ASineIsMeasuredWithinTheCapturesResolution) {
+    makeMeasuringDevice(17, 0.0); // 250 kS/s: 4 us a sample, 2048 samples = 8.2 periods of 1 kHz
+    mso->setAnalogInput(Signal::sine(1000.0, 1.5));
+    ASSERT_TRUE(singleCapture());
+    const AutoCalResultStatus& r = result();
+    const double amplitude = 1.5;
+    expectValid(r.Vmax, amplitude, 2 * kCode, "Vmax");
+    expectValid(r.Vmin, -amplitude, 2 * kCode, "Vmin");
+    expectValid(r.Vpp, 2 * amplitude, 3 * kCode, "Vpp");
+    expectValid(r.Vmean, 0.0, 0.02, "Vmean"); // 8.2 periods: the partial one leaves a little
+    expectValid(r.Vrms, amplitude / std::sqrt(2.0), 0.02, "Vrms");
+    // The mean of each half wave: 2 A / pi, give or take the part period the capture ends with.
+    expectValid(r.Vtop, 2 * amplitude / std::numbers::pi, 0.02, "Vtop");
+    expectValid(r.Vbase, -2 * amplitude / std::numbers::pi, 0.02, "Vbase");
+    EXPECT_TRUE(r.VampValid);
+    EXPECT_NEAR(r.Vamp, 4 * amplitude / std::numbers::pi, 0.04);
+    const double sample = 4e-6;
+    expectValid(r.Period, 1e-3, 2 * sample, "Period");
+    expectValid(r.Frequency, 1000.0, 10.0, "Frequency"); // the counter's 0.1 s gate: 10 Hz
+    expectValid(r.PositiveWidth, 0.5e-3, 2 * sample, "PositiveWidth");
+    expectValid(r.NegativeWidth, 0.5e-3, 2 * sample, "NegativeWidth");
+    expectValid(r.Duty, 50.0, 1.0, "Duty");
+    // 16.4 half periods around the trigger: 16 complete runs between the first and last crossing
+    // (one fewer when a crossing falls right at an end).
+    expectValid(r.PulseCount, 8.0, 1.0, "PulseCount");
+    EXPECT_FALSE(r.RiseTime.Valid); // below 100 MS/s
+    // The spectrum input: AD-relative levels without the offset, one per sample.
+    ASSERT_EQ(app->GetThisDeviceSpectrumDataLength(0), 2048);
+    const double* spectrum = app->GetThisDeviceSpectrumDataPtr(0);
+    const double scale = 0.5 * 10;
+    for (int i = 0; i < 2048; i += 101)
+        EXPECT_NEAR(spectrum[i] * scale, r.Vmin.Value + double(app->pAnalogData[i] - r.MinCode) * kCode, 1e-9);
+}
+
+TEST_F(MsoMeasureTest, ASquareWaveGivesItsLevelsWidthsAndDuty) {
+    makeMeasuringDevice(17, 1.0);
+    mso->setAnalogInput(Signal::square(1000.0, 0.0, 2.0, 0.3, 0.0123));
+    ASSERT_TRUE(singleCapture());
+    const AutoCalResultStatus& r = result();
+    const double sample = 4e-6;
+    expectValid(r.Vtop, 2.0, 2 * kCode, "Vtop");
+    expectValid(r.Vbase, 0.0, 2 * kCode, "Vbase");
+    EXPECT_NEAR(r.Vamp, 2.0, 3 * kCode);
+    expectValid(r.Vpp, 2.0, 3 * kCode, "Vpp");
+    expectValid(r.Overshoot, 0.0, 0.5, "Overshoot");
+    expectValid(r.Preshoot, 0.0, 0.5, "Preshoot");
+    expectValid(r.PositiveWidth, 0.3e-3, 2 * sample, "PositiveWidth");
+    expectValid(r.NegativeWidth, 0.7e-3, 2 * sample, "NegativeWidth");
+    expectValid(r.Duty, 30.0, 1.0, "Duty");
+    expectValid(r.Period, 1e-3, 2 * sample, "Period");
+    expectValid(r.Frequency, 1000.0, 10.0, "Frequency");
+    expectValid(r.Vmean, 0.6, 0.02, "Vmean");
+}
+
+TEST_F(MsoMeasureTest, RiseAndFallTimesAreMeasuredAtFullSpeedOnly) {
+    makeMeasuringDevice(25, 1.0); // 100 MS/s
+    // 100 kHz trapezoid: 200 ns rising and falling edges between 0 and 2 V.
+    mso->setAnalogInput(Signal::custom(
+        [](double t) {
+            const double phase = std::fmod(t * 1e5 + 0.0123, 1.0) * 1e4; // ns into the period
+            if (phase < 200.0)
+                return 2.0 * phase / 200.0;
+            if (phase < 5000.0)
+                return 2.0;
+            if (phase < 5200.0)
+                return 2.0 * (1.0 - (phase - 5000.0) / 200.0);
+            return 0.0;
+        },
+        1e5));
+    ASSERT_TRUE(singleCapture());
+    const AutoCalResultStatus& r = result();
+    // 10 % to 90 % of a 200 ns edge: 160 ns, within a sample.
+    expectValid(r.RiseTime, 160e-9, 20e-9, "RiseTime");
+
+    settings([](CVemora_MApp& a) { a.DSOTriggerCondition = 4; });
+    ASSERT_TRUE(singleCapture());
+    expectValid(result().FallTime, 160e-9, 20e-9, "FallTime");
+}
+
+TEST_F(MsoMeasureTest, AConstantTraceHasNoLevelsAndNoPulses) {
+    makeMeasuringDevice(17, 0.0);
+    mso->setAnalogInput(Signal::dc(0.7));
+    settings([](CVemora_MApp& a) { a.DSOTriggerCondition = 0; }); // any level
+    ASSERT_TRUE(singleCapture());
+    const AutoCalResultStatus& r = result();
+    expectValid(r.Vpp, 0.0, 1e-12, "Vpp");
+    EXPECT_FALSE(r.Vtop.Valid);
+    EXPECT_FALSE(r.Vbase.Valid);
+    EXPECT_FALSE(r.VampValid);
+    EXPECT_FALSE(r.Period.Valid);
+    expectValid(r.PulseCount, 0.0, 0.0, "PulseCount");
+}
+
+TEST_F(MsoMeasureTest, OutsideNormalModeEveryMeasurementIsInvalid) {
+    makeMeasuringDevice(17, 0.0);
+    mso->setAnalogInput(Signal::sine(1000.0, 1.5));
+    ASSERT_TRUE(singleCapture());
+    ASSERT_TRUE(result().Vpp.Valid);
+    struct Case {
+        const char* name;
+        int frequencyIndex;
+        bool fast400;
+    };
+    for (const Case& c : {Case{"double", 26, false}, Case{"400 MHz", 27, true}, Case{"roll", 7, false}}) {
+        SCOPED_TRACE(c.name);
+        mso->setFastClockIs400MHz(c.fast400);
+        acquisition(c.frequencyIndex, 0, c.frequencyIndex == 7 ? 0 : 2);
+        settings([](CVemora_MApp& a) {
+            a.TriggerSource = 0; // a logic pattern of "any": triggers at once
+            a.pTriggerConditions.assign(a.pTriggerConditions.size(), 0);
+        });
+        if (c.frequencyIndex == 7) {
+            ASSERT_TRUE(app->Run_Thread_Device());
+            const int shown = ui.shown.load();
+            ASSERT_TRUE(ui.waitShown(shown + 2));
+            ASSERT_TRUE(app->Stop_Thread_Device(0));
+        } else {
+            ASSERT_TRUE(singleCapture());
+        }
+        const AutoCalResultStatus& r = result();
+        for (int type = AUTOCAL_VPP; type < AUTOCAL_MEASURE_COUNT; ++type) {
+            int valid = 1;
+            ASSERT_TRUE(GetAutoCalValue(r, type, nullptr, &valid));
+            EXPECT_FALSE(valid) << "measurement " << type;
+        }
+    }
+}
+
+// The sample of the analog trace just before a rising crossing of code level, and where the
+// straight line through it and the next one crosses, in samples.
+double risingCrossing(const std::vector<unsigned>& v, std::size_t from, double level) {
+    for (std::size_t i = from; i + 1 < v.size(); ++i)
+        if (v[i] <= level && v[i + 1] > level)
+            return double(i) + (level - double(v[i])) / (double(v[i + 1]) - double(v[i]));
+    return -1;
+}
+
+TEST_F(MsoMeasureTest, AnAnalogEdgeIsPlacedAtTimeZeroBetweenTheSamples) {
+    for (int drawLine : {0, 1}) { // 1: by the instrument's fine trigger time; 0: by the samples
+        SCOPED_TRACE(drawLine ? "instrument's trigger time" : "interpolated samples");
+        // 50 MS/s: the instrument's trigger time is counted from 20 ns minus a sample period
+        // before the trigger sample, so the sample period must be at least 20 ns.
+        makeMeasuringDevice(24, 0.4);
+        mso->setAnalogInput(Signal::sine(1e6, 1.5, 0.0, 0.0123));
+        settings([&](CVemora_MApp& a) { a.DrawLineMode = drawLine; });
+        for (int capture = 0; capture < 3; ++capture) {
+            ASSERT_TRUE(singleCapture());
+            const std::int64_t start = block->pSharedMem->ChangeTime[0];
+            const double level = 512.0 + 1024.0 * app->GetThisDeviceVoltageCursorSptr(1)->Voltage;
+            const double x = risingCrossing(app->pAnalogData, 1000, level);
+            ASSERT_GT(x, 0);
+            const double crossingTime = double(start) + x * 20.0;
+            EXPECT_LE(std::abs(crossingTime), 3.0) << "crossing at " << crossingTime << " ns";
+            EXPECT_NEAR(double(start), -20.0 * 1024, 20.0);
+        }
+        app->Stop_Thread_ReadExtKey();
+        ui.stopFrame();
+        bus->unplug(*mso);
+    }
+}
+
+} // namespace
