@@ -1,45 +1,251 @@
 #pragma once
+#include "controls/SizingControlBar.h"
+#include "display/DisplayHost.h"
+#include "display/RenderChain.h"
 #include "shell/NewFrameWnd.h"
+#include "shell/UnitFormatter.h"
 
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CActivityProgressCtrl;
+class CDeviceButtonBar;
+class CInstrumentTreeBar;
+class CNewMenu;
 class CNewStatusBar;
+class CNewToolBar;
+class COutputBar;
+class CWaveSplitterWnd;
 class CY_WriterApp;
+class KivaroDeviceWatch;
+struct RenderJobStruct;
 
-// The main program's frame window, as far as start-up needs it: the menu bar of menu 128, the
-// status bar, an empty central area, the time-bar markers, and the commands of the print setup
-// and device selection. Its object name is the presence window class "Tervalon_CorvantaWindow".
-// The toolbars, docking bars, timers and device handling are added on top of this.
-class CMainFrame : public CNewFrameWnd {
+// The main program's frame window: the pane splitter with the waveform views, the status bar with
+// the activity indicator, six toolbars, four docking bars of its own (analysis, instrument tree,
+// output, device buttons), the device manager's bar and every device's control bar.
+//
+// It receives the suite's messages for the main window (windowMessage, through the program's
+// message route): it runs the render chain over the panes when a device announces a capture,
+// finds, adds, runs, stops and removes devices through the device manager, keeps the device tabs
+// and signal trees in step with the device list, keeps the bar layout in the profile and polls the
+// run state every second. Its object name is the presence window class "Tervalon_CorvantaWindow".
+//
+// It is the panes' and trees' DisplayHost: their view of the device list, the settings, the
+// splitter and the tree bar.
+class CMainFrame : public CNewFrameWnd, public corvanta::DisplayHost {
     Q_OBJECT
 public:
     static constexpr unsigned FrameMenuId = 128;
+    static constexpr const char* BarLayoutName = "Tervalon_YMSO_All_ToolBar_State";
+    static constexpr const char* AnalysisBarState = "Tervalon_YMSO_OutMessageBarState1";
+    static constexpr const char* TreeBarState = "Tervalon_YMSO_SelectFuncBarState1";
+    static constexpr const char* OutputBarState = "Tervalon_YMSO_WaveStatusBarState1";
+    static constexpr const char* DeviceButtonBarState = "Tervalon_YMSO_DeviceListCtrlBarState1";
+    static constexpr int RunStatePollMs = 1000; // timer 0
+    static constexpr int ActivityStepMs = 500;  // timer 1
+    static constexpr unsigned StatusBarId = 0xE801;
+    static constexpr unsigned AnalysisBarId = 0xE821;
+    static constexpr unsigned TreeBarId = 0xE822;
+    static constexpr unsigned OutputBarId = 0xE827;
+    static constexpr unsigned DeviceButtonBarId = 0xE82A;
+
+    // The six toolbars, in creation order.
+    enum ToolBarIndex { StandardToolBar, EditToolBar, ZoomToolBar, TimeBarToolBar, FindToolBar, DeviceToolBar };
+    struct ToolBarDescription {
+        unsigned id;
+        unsigned smallBitmap;
+        unsigned largeBitmap;
+        unsigned titleId;
+        std::vector<unsigned> buttons; // 0: a separator (where a combo box goes)
+        bool shown;
+    };
+    static const std::array<ToolBarDescription, 6>& ToolBarDescriptions();
 
     explicit CMainFrame(CY_WriterApp* app, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // OnCreate: false when the frame cannot be made (the program ends).
     bool Create();
+    // The panes' initial update, once the frame is shown.
+    void InitialUpdateFrame();
     // "<document> - Corvanta", the untitled name for a new document.
     void UpdateTitle();
     // The time unit changed: the toolbars with time-per-division texts are refilled.
     virtual void OnTimeUnitChanged();
-    // The find-devices request that the frame posts itself after Work Select's start choice.
-    virtual void OnFindDevices();
-    // How many find-devices requests arrived (tests).
-    int findDevicesRequests() const { return m_findDevicesRequests; }
+    // Saves the bar layout, removes every device with its control bar, closes the device manager's
+    // bar and saves the docking bars' sizes. Runs once, when the frame closes.
+    bool DestroyWindow();
 
+    // ---- Messages ------------------------------------------------------------------------------
+    // The frame as a message target of the program's route.
+    corvanta::MessageTarget target() const;
+    // Every message addressed to the main window; 0 for every message.
+    Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
+    // How many find-devices requests were handled (tests).
+    int findDevicesRequests() const { return m_findDevicesRequests; }
+    // How many captures were announced to the frame (tests).
+    int newDataMessages() const { return m_newDataMessages; }
+
+    // ---- Devices -------------------------------------------------------------------------------
+    // WMU_DEVICE_NEW_DATA: the render chain over the panes takes the device's store and hands it
+    // back after the last pane.
+    void OnDeviceNewData(int device);
+    // WMU_FIND_DEVICES: finds and adds every connected instrument, makes their control bars, loads
+    // their places and refreshes the tabs and trees. No instrument: information box 61457.
+    virtual void OnFindDevices();
+    // After a document was opened: the device-bar steps of OnFindDevices without a search.
+    void CreateDeviceBars();
+    // The document was emptied or opened: tab "All" alone, every tree empty.
+    void ResetDeviceTabs();
+    // Adds the tabs (and, with fill, the tree items) of the devices that have none yet; selects
+    // tab 0.
+    void RefreshDeviceTabsAndTrees(bool fill);
+    // WMU_REMOVE_DEVICE.
+    void OnRemoveDevice(int index);
+    void OnRunAllDevices();
+    void OnStopAllDevices();
+    // WMU_DEVICE_RUN_STARTED: the device's rows of every visible pane are cleared.
+    void OnDeviceRunStarted(int device);
+    void OnDeviceSettingChanged(int mode);
+    void OnSignalTreesRefresh(int mode);
+    void OnZoomAllToFit();
+    void OnSetTimePerDiv(std::int64_t timePerDiv);
+    // Every visible pane renders again fully.
+    void RedrawAllPanes();
+    // The splitter is about to delete a row: every visible pane takes its splitter row (mode -1)
+    // or row 0 (any other mode).
+    void UpdatePaneRows(int mode);
+    // Timer 0: the run state of all devices and whether there are any; timer 1: the activity
+    // indicator.
+    void OnRunStateTimer();
+    void OnActivityTimer();
+
+    // ---- Bar layout ----------------------------------------------------------------------------
+    void SaveBarLayout(const std::string& name);
+    void LoadBarLayout(const std::string& name);
+    // After devices were added, so that their bars take their saved places.
+    void ReloadBarLayout() { LoadBarLayout(BarLayoutName); }
+    // The docked toolbars of the top edge in reading order, one after another in one row
+    // (sameRow) or wrapping at the frame's width.
+    void ArrangeToolBars(bool sameRow);
+    // Command 32871: every toolbar between small (24 x 23, 16 x 16 images) and large (45 x 45,
+    // 32 x 32 images) buttons.
+    void ToggleLargeButtons();
+    // With the view option "AutoArrangedToolBar" on, the toolbars are arranged (once a row, then
+    // wrapping) before the frame lays itself out.
+    void RecalcLayout();
+
+    // ---- Commands ------------------------------------------------------------------------------
     bool OnCommand(unsigned id) override;
     void OnUpdateCommand(unsigned id, QAction* action) override;
     bool CanHandleCommand(unsigned id) const override;
-
+    // Asks OnUpdateCommand for every toolbar button (after the run-state poll).
+    void UpdateToolBarCommands();
     void OnPrintSetup();    // 32772: the "Print Setup" sheet
     void OnPropertySetup(); // 32778: device selection, then the device's property sheet
+    void OnCaptureTool();   // 32784
     void RefreshRecentFileMenu();
+    // WM_INITMENU: the entry 32858 lists the time bars (commands 151 ..) or is greyed without any.
+    void RefreshTimeBarMenu();
 
+    // ---- Parts -----------------------------------------------------------------------------------
     CNewStatusBar* GetStatusBar() const { return m_statusBar; }
     CY_WriterApp* GetApp() const { return m_app; }
+    CWaveSplitterWnd* GetSplitter() const { return m_splitter; }
+    CInstrumentTreeBar* GetTreeBar() const { return m_treeBar; }
+    COutputBar* GetOutputBar() const { return m_outputBar; }
+    CDeviceButtonBar* GetDeviceButtonBar() const { return m_deviceButtonBar; }
+    CSizingControlBar* GetAnalysisBar() const { return m_analysisBar; }
+    CSizingControlBar* GetKivaroBarPointer() const { return m_kivaroBar; }
+    CActivityProgressCtrl* GetActivityIndicator() const { return m_activity; }
+    CNewToolBar* GetToolBar(int index) const;
+    CNewMenu* GetTimeBarMenu() const { return m_timeBarMenu; }
+    corvanta::RenderChain& renderChain() { return m_renderChain; }
+    const CUnitFormatter& unitFormatter() const;
+
+    // ---- DisplayHost ---------------------------------------------------------------------------
+    int deviceCount() const override;
+    SharedMemControlHandle* device(int index) const override;
+    int analogChannelCount(int device) const override;
+    double softAmplifier(int device, int channel) const override;
+    int dcOffset(int device, int channel) const override;
+    unsigned lastDcOffset(int device, int channel) const override;
+    int persistMode(int device) const override;
+    int drawLineMode(int device) const override;
+    CViewSettings& viewSettings() override;
+    std::string formatTime(std::int64_t position) const override;
+    void showWaitError(const std::string& tag) override;
+    void setDocumentModified() override;
+    void showMessage(const std::string& text) override;
+    QImage treeItemImage(int imageIndex) const override;
+    void updateProbeListDialogs() override;
+    corvanta::MessageSink* messageSink() const override;
+    corvanta::MessageTarget mainWindow() const override { return target(); }
+    int splitterRows() const override;
+    int splitterColumns() const override;
+    CY_WriterView* pane(int row, int column) const override;
+    CY_WriterView* activePane() const override;
+    CInstrumentTreeCtrl* paneTree(int row) const override;
+    CInstrumentTreeCtrl* addTree() override;
+    QRect treeBarClientRect() const override;
+    int deviceTabCount() const override;
+    void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) override;
+    void selectDeviceTab(int index) override;
+    void placeDeviceTabStrip(const QRect& rect) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class PowerWatch;
+
+    bool createToolBars();
+    bool createDockingBars();
+    bool createKivaroBarFloating();
+    bool onCreateClient();
+    void placeActivityIndicator();
+    void onRenderJobDone(RenderJobStruct* job);
+    // Waits until no render worker draws into a pane (each pane's memory-DC lock taken and given
+    // back), so that no worker reads a store that is about to go.
+    void quiesceRenderWorkers();
+    bool waitGate(const char* tag);
+    void forEachVisiblePane(const std::function<void(CY_WriterView*)>& call) const;
+    void toggleToolBar(int index);
+    void toggleAnalysisBar();
+    void postToSelf(unsigned message, corvanta::WParam wParam = 0, corvanta::LParam lParam = 0);
+
     CY_WriterApp* m_app;
+    CWaveSplitterWnd* m_splitter = nullptr;
     CNewStatusBar* m_statusBar = nullptr;
+    std::array<CNewToolBar*, 6> m_toolBars{};
+    CActivityProgressCtrl* m_activity = nullptr;
+    corvanta::RenderChain m_renderChain;
+    CSizingControlBar* m_analysisBar = nullptr;
+    CInstrumentTreeBar* m_treeBar = nullptr;
+    COutputBar* m_outputBar = nullptr;
+    CDeviceButtonBar* m_deviceButtonBar = nullptr;
+    QPointer<CSizingControlBar> m_kivaroBar;
+    CNewMenu* m_timeBarMenu = nullptr;
+    CUnitFormatter m_ownUnits; // used while the application has no units object
+    QTimer m_runStateTimer;
+    QTimer m_activityTimer;
+    std::unique_ptr<KivaroDeviceWatch> m_deviceWatch;
+    std::unique_ptr<PowerWatch> m_powerWatch;
     int m_findDevicesRequests = 0;
+    int m_newDataMessages = 0;
+    int m_staleNewData = 0;
+    bool m_created = false;
+    bool m_destroyed = false;
+    bool m_arranging = false;
+    bool m_largeButtons = false;
 };

@@ -17,6 +17,12 @@ inline constexpr unsigned DeviceColumnName = 61475; // device selection columns
 inline constexpr unsigned DeviceColumnType = 61476;
 inline constexpr unsigned DeviceColumnShortName = 61477;
 inline constexpr unsigned UntitledDocument = 61522;
+inline constexpr unsigned NoChannel = 61523; // the first entry of a channel list
+
+// Titles of the main frame's bars.
+inline constexpr unsigned AnalysisBarTitle = 61530;
+inline constexpr unsigned OutputBarTitle = 61531;
+inline constexpr unsigned DeviceButtonBarTitle = 61540;
 
 // Dialog texts (our own ids; the dialog layouts are built in code).
 inline constexpr unsigned WorkSelectPrompt = 20200;
@@ -87,5 +93,10 @@ inline constexpr unsigned LanguageNameCht = 20382;
 inline constexpr unsigned LanguageNameEnu = 20383;
 inline constexpr unsigned LanguageNameChs = 20384;
 inline constexpr unsigned OpenDocumentFilter = 20390;
+inline constexpr unsigned BarStatusTitle = 20400;
+inline constexpr unsigned BarStatusChannel = 20401;
+inline constexpr unsigned BarStatusFirstBar = 20402;
+inline constexpr unsigned BarStatusSecondBar = 20403;
+inline constexpr unsigned BarStatusType = 20404;
 
 } // namespace corvanta::shell::ids

@@ -14,10 +14,13 @@
 #include "shell/ShellUi.h"
 #include "shell/SingleInstance.h"
 #include "shell/SplashDlg.h"
+#include "shell/UnitFormatter.h"
 #include "shell/VersionListDlg.h"
 #include "shell/ViewSettings.h"
 #include "shell/WorkSelectDlg.h"
 #include "text/Numbers.h"
+#include "usb/sim/SimBus.h"
+#include "usb/sim/SimSetup.h"
 
 #if defined(CORVANTA_HAVE_KIVARO)
 #include "core/Kivaro.h"
@@ -167,6 +170,14 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     // 8.
     CreateGlobalObjects();
 
+    // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
+    // each model when it is not set, none for "none").
+    std::vector<std::string> unknown;
+    m_bus = corvanta::usbsim::installProcessBusFromEnvironment(&unknown);
+    for (const std::string& name : unknown)
+        qWarning("%s: no simulated instrument is called \"%s\"", corvanta::usbsim::kInstrumentsEnvironment,
+                 name.c_str());
+
     // 10.
     CNewMenu::SetMenuDrawMode(10);
     CNewMenu::SetSelectDisableMode(1);
@@ -218,14 +229,19 @@ void CY_WriterApp::CreateGlobalObjects() {
         if (mainFrame)
             mainFrame->OnTimeUnitChanged();
     };
+    services.formatTimeDecimals = [this](std::int64_t position, int decimals) {
+        return unitFormatter ? unitFormatter->FormatTimeDecimals(position, decimals) : std::string();
+    };
     viewSettings = new CViewSettings(std::move(services));
     viewSettings->LoadAll();
+    unitFormatter = new CUnitFormatter(viewSettings);
 }
 
 void CY_WriterApp::DeleteGlobalObjects() {
+    delete unitFormatter;
+    unitFormatter = nullptr;
     delete viewSettings; // writes the view settings to the profile
     viewSettings = nullptr;
-    unitFormatter = nullptr;
 }
 
 bool CY_WriterApp::RunWorkSelect() {
@@ -296,6 +312,7 @@ bool CY_WriterApp::ProcessShellCommand() {
     frame->show();
     frame->raise();
     frame->activateWindow();
+    frame->InitialUpdateFrame();
     return true;
 }
 
@@ -324,7 +341,23 @@ void CY_WriterApp::BringToFront() {
     Q_EMIT activated();
 }
 
+void CY_WriterApp::ResetToUntitledDocument() {
+    m_documentPath.clear();
+    documentModified = 0;
+    if (mainFrame)
+        mainFrame->UpdateTitle();
+}
+
 int CY_WriterApp::ExitInstance() {
+    // The frame goes first: it removes the devices, which stop using the bus, the profile and the
+    // settings.
+    if (mainFrame) {
+        mainFrame->DestroyWindow();
+        delete mainFrame.data();
+    }
+    if (m_bus && corvanta::usbsim::SimBus::current() == m_bus)
+        corvanta::usbsim::SimBus::setCurrent(nullptr);
+    m_bus.reset();
     // 1. Nothing was registered as a server. 2. The language bundle goes.
     corvanta::resources::setCurrent(nullptr);
     languageLibrary.reset();

@@ -22,6 +22,9 @@ class Profile;
 namespace shell {
 class SingleInstance;
 }
+namespace usbsim {
+class SimBus;
+}
 } // namespace corvanta
 
 using BOOL = int;
@@ -109,15 +112,21 @@ public:
     corvanta::shell::SingleInstance* GetSingleInstance() const { return m_instance.get(); }
     // The document the frame shows ("" for a new one).
     const std::string& GetDocumentPath() const { return m_documentPath; }
+    // The last device was removed: the document is a new, unmodified one again (not entered in
+    // the recent files).
+    void ResetToUntitledDocument();
+    // The simulated instrument bus the program started with (CORVANTA_SIM_INSTRUMENTS).
+    const std::shared_ptr<corvanta::usbsim::SimBus>& GetInstrumentBus() const { return m_bus; }
 
     // Fields the other windows read.
     BOOL startWorkRequested = 0;
     CViewSettings* viewSettings = nullptr;
-    CUnitFormatter* unitFormatter = nullptr; // made by the units helper's code when it is there
+    CUnitFormatter* unitFormatter = nullptr; // made right after the view settings
     int languageIndex = 1;
     std::shared_ptr<const corvanta::LanguageBundle> languageLibrary;
     int AllDevicesRunStatus = 0; // refreshed by the main frame every 1000 ms
     BOOL HaveDevices = 0;
+    BOOL documentModified = 0; // a capture arrived or the document was changed since it was saved
     corvanta::shell::RecentFileList recentFiles;
 
 Q_SIGNALS:
@@ -139,6 +148,7 @@ private:
     corvanta::shell::ShellCommandLine m_commandLine;
     std::unique_ptr<corvanta::shell::SingleInstance> m_instance;
     std::unique_ptr<corvanta::Profile> m_ownProfile;
+    std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
     QPointer<CMainFrame> mainFrame;
     QPointer<CWorkSelectDlg> m_workSelect;
     std::unique_ptr<QPrinter> m_printer;

@@ -27,8 +27,12 @@ protected:
         options.autoAnswer = true;
         options.splashMs = 0;
         options.presencePath = dir.filePath(QStringLiteral("presence"));
+        qputenv("CORVANTA_SIM_INSTRUMENTS", "none"); // no instruments to find
     }
-    ~AppTest() override { corvanta::resources::setCurrent(nullptr); }
+    ~AppTest() override {
+        corvanta::resources::setCurrent(nullptr);
+        qunsetenv("CORVANTA_SIM_INSTRUMENTS");
+    }
 
     bool start(CY_WriterApp& app, const QStringList& arguments = {}) {
         app.setOptions(options);
@@ -112,7 +116,7 @@ TEST_F(AppTest, StartWorkMakesTheFrameAskForDevicesAndTheMenusAreThere) {
     EXPECT_TRUE(frame->OnCommand(cmd::AppAbout));
     EXPECT_TRUE(frame->OnCommand(cmd::VersionList));
     EXPECT_TRUE(frame->OnCommand(cmd::PrintSetupSheet));
-    EXPECT_FALSE(frame->OnCommand(cmd::RunAll));
+    EXPECT_FALSE(frame->CanHandleCommand(cmd::RunAll)); // no devices
     frame->close();
     app.ExitInstance();
 }

@@ -1,0 +1,44 @@
+#pragma once
+#include "text/ColorRef.h"
+
+#include <QTabBar>
+
+#include <functional>
+
+class CViewSettings;
+struct SharedMemControlHandle;
+
+// The tab strip above the signal trees: tab 0 "All" shows every device, each further tab picks one
+// device (its sketch name as text, its control block as item data). The selected index is kept in
+// the view settings; the trees and the panes read it when they paint. Each tab's tip reads its text,
+// "=" and the device's display name.
+class CDeviceTabCtrl : public QTabBar {
+    Q_OBJECT
+public:
+    static constexpr int ControlId = 114;
+    static constexpr corvanta::COLORREF TabColour = 0x78C878;
+    static constexpr corvanta::COLORREF SelectedTabColour = 0x7878C8;
+    static constexpr int MaxTipLength = 99;
+
+    CDeviceTabCtrl(CViewSettings* settings, QWidget* parent = nullptr);
+
+    // Appends a tab; a device's tab gets its tip from the device's display name.
+    int AddTab(const QString& text, SharedMemControlHandle* device);
+    void DeleteAllItems();
+    SharedMemControlHandle* GetItemData(int index) const;
+    // The tip of a tab as the pointer over it shows it.
+    QString TipText(int index) const;
+
+    // Called after the selection changed and was stored (the trees repaint).
+    std::function<void()> selectionChanged;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
+
+private:
+    void onCurrentChanged(int index);
+
+    CViewSettings* m_settings;
+};

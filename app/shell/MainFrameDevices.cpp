@@ -1,0 +1,379 @@
+// The main frame's messages: devices found, run, stopped and removed, captures rendered, tabs and
+// trees kept in step with the device list.
+#include "shell/MainFrame.h"
+
+#include "shell/DeviceButtonBar.h"
+#include "shell/DeviceTabCtrl.h"
+#include "shell/InstrumentTreeBar.h"
+#include "shell/ShellStringIds.h"
+#include "shell/ViewSettings.h"
+#include "shell/WaveSplitterWnd.h"
+#include "shell/YWriterApp.h"
+
+#include "controls/SCBMiniDockFrameWnd.h"
+#include "core/DeviceFacades.h"
+#include "core/Kivaro.h"
+#include "display/DisplayGate.h"
+#include "display/InstrumentTreeCtrl.h"
+#include "display/RenderJob.h"
+#include "display/Y_WriterView.h"
+#include "kernel/Event.h"
+#include "kit/SignalLabel.h"
+#include "messages/Messages.h"
+#include "store/SharedMemControlHandle.h"
+#include "ui/KivaroBarExports.h"
+
+#include <QApplication>
+#include <QCursor>
+
+using namespace corvanta;
+
+namespace {
+
+// The wait cursor for the scope.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+bool isListedDevice(const SharedMemControlHandle* handle) {
+    const int count = GetTotalDeviceSize();
+    for (int i = 0; i < count; ++i)
+        if (GetDevicePtr(i) == handle)
+            return true;
+    return false;
+}
+
+} // namespace
+
+qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong lParam) {
+    if (m_destroyed)
+        return 0;
+    switch (message) {
+    case WMU_DEVICE_NEW_DATA:
+        ++m_newDataMessages;
+        OnDeviceNewData(static_cast<int>(lParam));
+        break;
+    case WMU_RENDER_JOB_DONE:
+        onRenderJobDone(reinterpret_cast<RenderJobStruct*>(static_cast<std::uintptr_t>(wParam)));
+        break;
+    case WMU_DEVICE_RUN_STARTED:
+        OnDeviceRunStarted(static_cast<int>(lParam));
+        break;
+    case WMU_DEVICE_SETTING_CHANGED:
+        OnDeviceSettingChanged(static_cast<int>(wParam));
+        break;
+    case WMU_FIND_DEVICES:
+        OnFindDevices();
+        break;
+    case WMU_REMOVE_DEVICE:
+        OnRemoveDevice(static_cast<int>(wParam));
+        break;
+    case WMU_RUN_ALL_DEVICES:
+        OnRunAllDevices();
+        break;
+    case WMU_STOP_ALL_DEVICES:
+        OnStopAllDevices();
+        break;
+    case WMU_DEVICE_TREE_SELCHANGED:
+        if (m_analysisBar)
+            m_analysisBar->update();
+        break;
+    case WMU_SHOW_DEVICE_BAR:
+        DeviceCtrlBarShowBar(static_cast<int>(static_cast<std::intptr_t>(wParam)));
+        break;
+    case WMU_SHOW_KIVARO_BAR:
+        KivaroBarShowBar();
+        break;
+    case WMU_DEVICE_NAME_CHANGED:
+        if (m_deviceButtonBar)
+            messageSink()->post(MessageTarget(static_cast<const QObject*>(m_deviceButtonBar)), WMU_DEVICE_NAME_CHANGED,
+                                0, 0);
+        break;
+    case WMU_SIGNAL_TREES_REFRESH:
+        OnSignalTreesRefresh(static_cast<int>(wParam));
+        break;
+    case WMU_ZOOM_ALL_TO_FIT:
+        OnZoomAllToFit();
+        break;
+    case WMU_SET_TIME_PER_DIV:
+        OnSetTimePerDiv(
+            static_cast<std::int64_t>(joinWords64(static_cast<WParam>(wParam), static_cast<LParam>(lParam))));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CMainFrame::OnDeviceNewData(int device) {
+    // An announcement that comes after the device stopped waiting for it (a stop that waited for
+    // the device's thread on this thread, or a wait that timed out) finds the store idle, Done
+    // already set: there is nothing to hand back, and nothing went wrong.
+    if (SharedMemControlHandle* d = GetDevicePtr(device); d && d->hDoneEvent && d->hDoneEvent->wait(0)) {
+        d->hDoneEvent->set();
+        ++m_staleNewData;
+        return;
+    }
+    m_renderChain.OnDeviceNewData(device);
+}
+
+void CMainFrame::onRenderJobDone(RenderJobStruct* job) {
+    if (!job)
+        return;
+    // A job of a device removed meanwhile: its store is gone, the chain ends here.
+    if (job->device && !isListedDevice(job->device)) {
+        if (job->memoryDcLock && job->memoryDcLock->wait(-1))
+            job->memoryDcLock->set();
+        delete job;
+        m_renderChain.busyEvent().reset();
+        return;
+    }
+    m_renderChain.OnRenderJobDone(job);
+}
+
+void CMainFrame::quiesceRenderWorkers() {
+    if (!m_splitter)
+        return;
+    for (int r = 0; r < m_splitter->GetRowCount(); ++r)
+        for (int c = 0; c < m_splitter->GetColumnCount(); ++c)
+            if (CY_WriterView* view = m_splitter->GetPane(r, c); view && view->LockMemoryDC())
+                view->UnlockMemoryDC();
+}
+
+bool CMainFrame::waitGate(const char* tag) {
+    if (displayGate()->wait(-1))
+        return true;
+    showWaitError(tag);
+    return false;
+}
+
+void CMainFrame::forEachVisiblePane(const std::function<void(CY_WriterView*)>& call) const {
+    if (!m_splitter)
+        return;
+    for (int r = 0; r < m_splitter->GetRowCount(); ++r)
+        for (int c = 0; c < m_splitter->GetColumnCount(); ++c)
+            if (CY_WriterView* view = m_splitter->GetPane(r, c); view && view->isVisible())
+                call(view);
+}
+
+// ---- Finding, adding and removing devices ------------------------------------------------------------
+
+void CMainFrame::OnFindDevices() {
+    ++m_findDevicesRequests;
+    WaitCursor wait;
+    std::vector<SharedMemControlHandle*> found;
+    if (!FindAllDevice(found)) {
+        if (m_app)
+            m_app->ShowInfoBox(shell::ids::NoDevicesFound, QString());
+        return;
+    }
+    if (!waitGate("ShowLogicWaveEvent15"))
+        return;
+    std::vector<CSizingControlBar*> bars;
+    CSizingControlBar::CopyBarList(bars);
+    for (int i = 0; i < GetTotalDeviceSize(); ++i)
+        if (CSizingControlBar* bar = CreateDeviceCtrlDialog(i, this, bars, 2))
+            CSizingControlBar::AddToBarList(bar);
+    ReloadBarLayout();
+    if (m_app && m_app->viewSettings && m_app->viewSettings->GetAutoDockDeviceBar())
+        AutoDockDeviceBar(this, 1);
+    RefreshDeviceTabsAndTrees(true);
+    displayGate()->set();
+    if (m_app)
+        m_app->HaveDevices = GetTotalDeviceSize() > 0 ? 1 : 0;
+}
+
+void CMainFrame::CreateDeviceBars() {
+    if (!waitGate("ShowLogicWaveEvent15"))
+        return;
+    for (int i = 0; i < GetTotalDeviceSize(); ++i) {
+        std::vector<CSizingControlBar*> bars;
+        CSizingControlBar::CopyBarList(bars);
+        if (CSizingControlBar* bar = CreateDeviceCtrlDialog(i, this, bars, 2))
+            CSizingControlBar::AddToBarList(bar);
+    }
+    ReloadBarLayout();
+    if (m_app && m_app->viewSettings && m_app->viewSettings->GetAutoDockDeviceBar())
+        AutoDockDeviceBar(this, 1);
+    RefreshDeviceTabsAndTrees(true);
+    displayGate()->set();
+}
+
+void CMainFrame::ResetDeviceTabs() {
+    if (m_treeBar && m_treeBar->GetTabCtrl())
+        m_treeBar->GetTabCtrl()->DeleteAllItems();
+    if (m_app && m_app->viewSettings)
+        m_app->viewSettings->RemoveDeviceTabsFrom(1, true);
+    if (m_treeBar) {
+        m_treeBar->AddDeviceTab(QStringLiteral("All"), nullptr);
+        for (int i = 0; i < m_treeBar->GetTreeCount(); ++i)
+            m_treeBar->GetTree(i)->DeleteAllItems();
+    }
+}
+
+void CMainFrame::RefreshDeviceTabsAndTrees(bool fill) {
+    CDeviceTabCtrl* tabs = m_treeBar ? m_treeBar->GetTabCtrl() : nullptr;
+    if (!tabs)
+        return;
+    CViewSettings* settings = m_app ? m_app->viewSettings : nullptr;
+    const int devices = GetTotalDeviceSize();
+    if (tabs->count() != devices + 1) {
+        const int start = tabs->count() >= 2 ? tabs->count() - 1 : 0;
+        for (int d = start; d < devices; ++d) {
+            SharedMemControlHandle* device = GetDevicePtr(d);
+            if (!device)
+                continue;
+            m_treeBar->AddDeviceTab(QString::fromStdString(device->strSketchName), device);
+            if (settings)
+                settings->AddDeviceTab(device->strSketchName, device->strShowName);
+            if (!fill)
+                continue;
+            for (int t = 0; t < m_treeBar->GetTreeCount(); ++t) {
+                CInstrumentTreeCtrl* tree = m_treeBar->GetTree(t);
+                for (SignalLabel* label : device->SignalLabelArray) {
+                    if (!label || label->IsBus)
+                        continue; // a bus enters the tree as the parent of its members
+                    TreeItem* parent = nullptr;
+                    if (label->IsBusMember && label->pBus) {
+                        parent = tree->FindSignalItem(d, label->pBus);
+                        if (!parent)
+                            parent = m_treeBar->InsertSignalItem(tree, nullptr, label->pBus->Name,
+                                                                 label->pBus->ImageIndex, label->pBus);
+                    }
+                    m_treeBar->InsertSignalItem(tree, parent, label->Name, label->ImageIndex, label);
+                }
+                tree->hCursorOffsetsRequest.set();
+                tree->update();
+            }
+        }
+    }
+    tabs->setCurrentIndex(0);
+    if (settings)
+        settings->SetDeviceTabIndex(0);
+}
+
+void CMainFrame::OnRemoveDevice(int index) {
+    if (index < 0 || index >= GetTotalDeviceSize())
+        return;
+    if (!waitGate("ShowLogicWaveEvent16"))
+        return;
+    CViewSettings* settings = m_app ? m_app->viewSettings : nullptr;
+    // The device's tab and its items in every tree.
+    if (m_treeBar) {
+        if (CDeviceTabCtrl* tabs = m_treeBar->GetTabCtrl(); tabs && index + 1 < tabs->count())
+            tabs->removeTab(index + 1);
+        for (int t = 0; t < m_treeBar->GetTreeCount(); ++t) {
+            CInstrumentTreeCtrl* tree = m_treeBar->GetTree(t);
+            std::vector<TreeItem*> doomed;
+            for (const auto& item : tree->model().topLevel())
+                if (item->device == index || (item->label && item->label->DeviceIndex == index))
+                    doomed.push_back(item.get());
+            for (TreeItem* item : doomed)
+                tree->DeleteItem(item);
+        }
+    }
+    if (settings)
+        settings->RemoveDeviceTab(index + 1);
+    // Results of the device shown in the automatic-measurement list.
+    for (int i = 0; i < GetDeviceAutoCalResultSize(index); ++i)
+        if (settings)
+            settings->ReleaseAutoCalResult(GetDeviceAutoCalResultSPtr(index, i));
+    if (m_analysisBar)
+        m_analysisBar->update();
+
+    // No render worker may still read the device's store.
+    quiesceRenderWorkers();
+    if (CSizingControlBar* bar = RemoveDevice(index); bar && m_treeBar)
+        m_treeBar->RemoveFromBarList({bar});
+    // Later devices moved down one place: so do their tree items.
+    if (m_treeBar)
+        for (int t = 0; t < m_treeBar->GetTreeCount(); ++t)
+            m_treeBar->GetTree(t)->model().forEach([](TreeItem* item) {
+                if (item->label)
+                    item->device = item->label->DeviceIndex;
+            });
+    DeviceCtrlBarShowBar(-1);
+    RedrawAllPanes();
+    if (GetTotalDeviceSize() == 0 && m_app)
+        m_app->ResetToUntitledDocument();
+    if (m_app)
+        m_app->HaveDevices = GetTotalDeviceSize() > 0 ? 1 : 0;
+    displayGate()->set();
+}
+
+void CMainFrame::OnRunAllDevices() {
+    Run_All_Device();
+    if (m_app)
+        m_app->AllDevicesRunStatus = Get_All_Device_Run_Status();
+}
+
+void CMainFrame::OnStopAllDevices() {
+    Stop_All_Device();
+    if (m_app)
+        m_app->AllDevicesRunStatus = Get_All_Device_Run_Status();
+}
+
+// ---- Panes ---------------------------------------------------------------------------------------------
+
+void CMainFrame::OnDeviceRunStarted(int device) {
+    forEachVisiblePane([this, device](CY_WriterView* view) {
+        if (!view->LockMemoryDC()) {
+            showWaitError("MemortDCFreeEvent5");
+            return;
+        }
+        if (view->memoryBitmap())
+            view->DrawRowBackgrounds(device);
+        view->UnlockMemoryDC();
+        view->ReShow(0);
+    });
+}
+
+void CMainFrame::OnDeviceSettingChanged(int mode) {
+    forEachVisiblePane([mode](CY_WriterView* view) { view->ReShow(mode); });
+    if (MessageSink* sink = messageSink())
+        sink->post(analysisBar(), WMU_ANALYSIS_REFRESH, static_cast<WParam>(GetDeviceTreeSelectItemDeviceIndex()), 0);
+}
+
+void CMainFrame::OnSignalTreesRefresh(int mode) {
+    if (!m_treeBar)
+        return;
+    for (int t = 0; t < m_treeBar->GetTreeCount(); ++t) {
+        CInstrumentTreeCtrl* tree = m_treeBar->GetTree(t);
+        if (mode == 1)
+            tree->hCursorOffsetsRequest.set();
+        tree->update();
+    }
+}
+
+void CMainFrame::OnZoomAllToFit() {
+    if (!waitGate("ShowLogicWaveEvent17"))
+        return;
+    forEachVisiblePane([](CY_WriterView* view) { view->OnCommand(32781); });
+    displayGate()->set();
+}
+
+void CMainFrame::OnSetTimePerDiv(std::int64_t timePerDiv) {
+    if (!waitGate("ShowLogicWaveEvent17"))
+        return;
+    forEachVisiblePane([timePerDiv](CY_WriterView* view) { view->ZoomKeepCentre(timePerDiv); });
+    displayGate()->set();
+}
+
+void CMainFrame::RedrawAllPanes() {
+    forEachVisiblePane([](CY_WriterView* view) { view->ReShow(1); });
+}
+
+void CMainFrame::UpdatePaneRows(int mode) {
+    if (!waitGate("ShowLogicWaveEvent16"))
+        return;
+    if (m_splitter)
+        for (int r = 0; r < m_splitter->GetRowCount(); ++r)
+            for (int c = 0; c < m_splitter->GetColumnCount(); ++c)
+                if (CY_WriterView* view = m_splitter->GetPane(r, c); view && view->isVisible())
+                    view->SetPaneRow(mode == -1 ? r : 0);
+    displayGate()->set();
+}

@@ -1,0 +1,337 @@
+// The main program started in the test process over simulated instruments: the main frame finds
+// them, lists them in the device manager's status page, runs, stops and removes them, and keeps its
+// bar layout from one start to the next.
+#include "FrameTestSupport.h"
+#include "TestProfile.h"
+
+#include "shell/ActivityProgressCtrl.h"
+#include "shell/DeviceButtonBar.h"
+#include "shell/DeviceTabCtrl.h"
+#include "shell/InstrumentTreeBar.h"
+#include "shell/MainFrame.h"
+#include "shell/MenuTemplates.h"
+#include "shell/NewMenu.h"
+#include "shell/NewStatusBar.h"
+#include "shell/NewToolBar.h"
+#include "shell/OutputBar.h"
+#include "shell/OwnedWidget.h"
+#include "shell/RoundInfoButton.h"
+#include "shell/WindowMessageSink.h"
+#include "shell/YWriterApp.h"
+
+#include "core/Kivaro.h"
+#include "display/InstrumentTreeCtrl.h"
+#include "messages/Messages.h"
+#include "resources/Resources.h"
+#include "store/SharedMemControlHandle.h"
+#include "ui/KivaroBarExports.h"
+#include "ui/KivaroStatus.h"
+
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+using corvanta::shell::WindowMessageSink;
+using frametest::settle;
+namespace cmd = corvanta::shell::cmd;
+
+namespace {
+
+// The status texts of the device manager's page.
+constexpr const char* kConnected = "Connected";
+constexpr const char* kRunning = "Running";
+constexpr const char* kStopped = "Stop";
+
+// A start of the program with simulated instruments: its own profile, presence name and language
+// folder (the shipped bundles, and a stand-in for the mixed-signal module's bundle when the build
+// has none), no splash, every dialog answered by itself.
+class MainFrameTest : public ::testing::Test {
+protected:
+    MainFrameTest() {
+        EXPECT_TRUE(dir.isValid());
+        const QString lang = dir.filePath(QStringLiteral("lang"));
+        QDir().mkpath(lang);
+        const QDir shipped(QString::fromStdString(corvanta::resources::defaultLanguageDirectory()));
+        for (const QFileInfo& entry : shipped.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry.isDir()) {
+                QDir().mkpath(QDir(lang).filePath(entry.fileName()));
+                for (const QFileInfo& image : QDir(entry.filePath()).entryInfoList(QDir::Files))
+                    QFile::copy(image.filePath(), QDir(lang).filePath(entry.fileName() + "/" + image.fileName()));
+            } else {
+                QFile::copy(entry.filePath(), QDir(lang).filePath(entry.fileName()));
+            }
+        }
+        for (const char* suffix : {"ENU", "CHT", "CHS"}) {
+            QFile module(QDir(lang).filePath(QStringLiteral("MSO37128_%1.txt").arg(QLatin1String(suffix))));
+            if (!module.exists() && module.open(QIODevice::WriteOnly))
+                module.write("1\tMixed-signal oscilloscope\n");
+        }
+        corvanta::resources::setLanguageDirectory(lang.toStdString());
+        profile->writeString("System", "Language", "English_USA");
+        options.autoAnswer = true;
+        options.splashMs = 0;
+        options.workSelectChoice = 1; // start working with the connected instruments
+        options.presencePath = dir.filePath(QStringLiteral("presence"));
+    }
+    ~MainFrameTest() override {
+        corvanta::resources::setCurrent(nullptr);
+        corvanta::resources::setLanguageDirectory(std::string());
+        qunsetenv("CORVANTA_SIM_INSTRUMENTS");
+    }
+
+    bool start(CY_WriterApp& app, const char* instruments) {
+        qputenv("CORVANTA_SIM_INSTRUMENTS", instruments);
+        app.setOptions(options);
+        app.InitApplication();
+        return app.InitInstance({});
+    }
+
+    static CKivaroStatus* page() { return GetKivaroStatusPage(); }
+    static bool pageShows(int item, int column, const char* text) {
+        return page() && page()->itemCount() > item && page()->itemText(item, column) == QLatin1String(text);
+    }
+    static int listedNewData(CMainFrame* frame) { return frame ? frame->newDataMessages() : 0; }
+
+    QTemporaryDir dir;
+    TestProfile profile;
+    CY_WriterApp::Options options;
+    BoxRecorder boxes;
+};
+
+TEST_F(MainFrameTest, TwoInstrumentsAreFoundListedRunStoppedAndOneRemoved) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "mso,mso"));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1280, 800);
+
+    // Found after Work Select's start choice, listed as connected.
+    ASSERT_TRUE(waitUntil([&] { return GetTotalDeviceSize() == 2; }, 15000)) << boxes.boxes.size();
+    EXPECT_EQ(frame->findDevicesRequests(), 1);
+    ASSERT_NE(page(), nullptr);
+    ASSERT_TRUE(waitUntil([] { return pageShows(0, 2, kConnected) && pageShows(1, 2, kConnected); }));
+    EXPECT_EQ(page()->itemText(0, 1), "MSO0");
+    EXPECT_EQ(page()->itemText(1, 1), "MSO1");
+    EXPECT_NE(page()->itemText(0, 0), page()->itemText(1, 0));
+
+    // One tab per device in the tree bar and in the device buttons, every signal in the trees.
+    CDeviceTabCtrl* tabs = frame->GetTreeBar()->GetTabCtrl();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(1), "MSO0");
+    EXPECT_EQ(tabs->GetItemData(2), GetDevicePtr(1));
+    ASSERT_EQ(app.viewSettings->GetDeviceTabCount(), 3);
+    EXPECT_EQ(app.viewSettings->GetDeviceTab(2)->firstText, "MSO1");
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    ASSERT_NE(tree, nullptr);
+    int device0 = 0, device1 = 0;
+    for (const auto& item : tree->model().topLevel())
+        (item->device == 0 ? device0 : device1) += 1;
+    EXPECT_GT(device0, 0);
+    EXPECT_EQ(device0, device1);
+    ASSERT_TRUE(waitUntil([&] {
+        frame->GetDeviceButtonBar()->LayoutButtons();
+        return OwnedWidget::of<CRoundInfoButton>(app.viewSettings->GetDeviceTab(2)->window) != nullptr;
+    }));
+
+    // Run all: both run, the captures arrive and are drawn, the activity indicator steps.
+    frame->OnRunStateTimer();
+    ASSERT_TRUE(frame->CanHandleCommand(cmd::RunAll));
+    ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
+    ASSERT_TRUE(waitUntil([] { return pageShows(0, 3, kRunning) && pageShows(1, 3, kRunning); }));
+    ASSERT_TRUE(waitUntil([&] { return listedNewData(frame) >= 4; }, 20000)) << listedNewData(frame);
+    ASSERT_TRUE(waitUntil([&] { return frame->GetActivityIndicator()->GetPos() > 0; }, 3000));
+    EXPECT_EQ(app.AllDevicesRunStatus, 1);
+    EXPECT_EQ(app.documentModified, 1);
+    waitUntil([] { return false; }, 600); // another capture or two for the picture
+    frame->resize(1280, 800);
+    settle();
+    saveScreenshot(*frame, QStringLiteral("main-window.png"));
+
+    // Stop all: stopped, and the indicator falls back to 0 within a second of the poll.
+    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
+    ASSERT_TRUE(waitUntil([] { return pageShows(0, 3, kStopped) && pageShows(1, 3, kStopped); }));
+    ASSERT_TRUE(waitUntil([&] { return app.AllDevicesRunStatus == 0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return frame->GetActivityIndicator()->GetPos() == 0; }, 1000));
+
+    // Remove the first device from the status page: the second takes its place everywhere.
+    SharedMemControlHandle* second = GetDevicePtr(1);
+    page()->SelectDeviceListItem(0);
+    page()->OnRemoveDevice();
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }));
+    EXPECT_EQ(GetDevicePtr(0), second);
+    EXPECT_EQ(page()->itemCount(), 1);
+    EXPECT_EQ(page()->itemText(0, 1), "MSO1");
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->GetItemData(1), second);
+    EXPECT_EQ(app.viewSettings->GetDeviceTabCount(), 2);
+    EXPECT_EQ(app.viewSettings->GetDeviceTab(1)->firstText, "MSO1");
+    for (const auto& item : tree->model().topLevel()) {
+        EXPECT_EQ(item->device, 0);
+        EXPECT_EQ(item->label->DeviceIndex, 0);
+    }
+    EXPECT_EQ(device1, static_cast<int>(tree->model().topLevel().size()));
+
+    frame->close();
+    app.ExitInstance();
+    EXPECT_EQ(GetTotalDeviceSize(), 0);
+    EXPECT_EQ(GetKivaroStatusPage(), nullptr);
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+TEST_F(MainFrameTest, TheBarLayoutSavedAtExitIsRestoredAtTheNextStart) {
+    {
+        CY_WriterApp app;
+        options.workSelectChoice = 3; // no instruments needed
+        ASSERT_TRUE(start(app, "none"));
+        CMainFrame* frame = app.GetMainFrame();
+        settle();
+        EXPECT_EQ(frame->dockWidgetArea(frame->GetTreeBar()), Qt::LeftDockWidgetArea);
+        frame->addDockWidget(Qt::RightDockWidgetArea, frame->GetTreeBar());
+        frame->OnCommand(cmd::ZoomToolBar); // hidden
+        EXPECT_FALSE(frame->GetToolBar(CMainFrame::ZoomToolBar)->isVisible());
+        settle();
+        frame->close();
+        app.ExitInstance();
+    }
+    EXPECT_GT(profile->getInt("Tervalon_YMSO_All_ToolBar_State-Summary", "Bars", 0), 10);
+    EXPECT_GT(profile->getInt("Tervalon_YMSO_All_ToolBar_State-Summary", "ScreenCX", 0), 0);
+    std::vector<std::uint8_t> state;
+    EXPECT_TRUE(profile->getBinary("Tervalon_YMSO_All_ToolBar_State", "State", state));
+    EXPECT_GT(profile->getInt("Tervalon_YMSO_SelectFuncBarState1-59426", "sizeVertCX", -1), 0);
+
+    profile.reopen();
+    CY_WriterApp app;
+    options.workSelectChoice = 3;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    settle();
+    EXPECT_EQ(frame->dockWidgetArea(frame->GetTreeBar()), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(frame->GetToolBar(CMainFrame::ZoomToolBar)->isVisible());
+    EXPECT_TRUE(frame->GetToolBar(CMainFrame::DeviceToolBar)->isVisible());
+    EXPECT_FALSE(frame->GetToolBar(CMainFrame::EditToolBar)->isVisible());
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(MainFrameTest, AFloatingBarSavedOffTheScreenComesBackInsideIt) {
+    {
+        CY_WriterApp app;
+        options.workSelectChoice = 3;
+        ASSERT_TRUE(start(app, "none"));
+        CMainFrame* frame = app.GetMainFrame();
+        settle();
+        frame->GetOutputBar()->setFloating(true);
+        frame->GetOutputBar()->move(-5000, 30000);
+        settle();
+        frame->close();
+        app.ExitInstance();
+    }
+    profile.reopen();
+    CY_WriterApp app;
+    options.workSelectChoice = 3;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    settle();
+    ASSERT_TRUE(frame->GetOutputBar()->isFloating());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(frame->GetOutputBar()->pos()))
+        << frame->GetOutputBar()->pos().x() << "," << frame->GetOutputBar()->pos().y();
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(MainFrameTest, WithoutInstrumentsTheSearchSaysSoAndDeviceCommandsStayDisabled) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(waitUntil([&] { return frame->findDevicesRequests() == 1; }));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "No instrument was found. Check that it is connected and switched on.");
+    frame->OnRunStateTimer();
+    EXPECT_EQ(app.HaveDevices, 0);
+    EXPECT_FALSE(frame->CanHandleCommand(cmd::RunAll));
+    EXPECT_FALSE(frame->CanHandleCommand(cmd::RemoveDevice));
+    EXPECT_TRUE(frame->CanHandleCommand(cmd::FindDevices));
+    EXPECT_FALSE(frame->CanHandleCommand(cmd::Unsplit));
+    // The device toolbar's buttons follow the poll.
+    QAction* run = frame->GetToolBar(CMainFrame::DeviceToolBar)->FindCommand(cmd::RunAll);
+    ASSERT_NE(run, nullptr);
+    EXPECT_FALSE(run->isEnabled());
+
+    // Minimising does nothing while the device manager's bar is shown.
+    frame->OnCommand(cmd::DeviceManagerBar);
+    ASSERT_TRUE(KivaroBarIsVisible());
+    frame->setWindowState(Qt::WindowMinimized);
+    settle();
+    EXPECT_FALSE(frame->isMinimized());
+    frame->OnCommand(cmd::DeviceManagerBar);
+    EXPECT_FALSE(KivaroBarIsVisible());
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(MainFrameTest, TheFramesToolbarsBarsAndStatusPanesAreMade) {
+    CY_WriterApp app;
+    options.workSelectChoice = 3;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    settle();
+    const auto& toolBars = CMainFrame::ToolBarDescriptions();
+    for (int i = 0; i < 6; ++i) {
+        CNewToolBar* bar = frame->GetToolBar(i);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->Buttons(), toolBars[static_cast<std::size_t>(i)].buttons);
+        EXPECT_EQ(frame->toolBarArea(bar), Qt::TopToolBarArea);
+        EXPECT_EQ(bar->isVisible(), toolBars[static_cast<std::size_t>(i)].shown);
+    }
+    EXPECT_EQ(frame->GetToolBar(CMainFrame::FindToolBar)->windowTitle(), "Find");
+    EXPECT_EQ(frame->dockWidgetArea(frame->GetAnalysisBar()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(frame->GetOutputBar()), Qt::TopDockWidgetArea);
+    EXPECT_EQ(frame->dockWidgetArea(frame->GetDeviceButtonBar()), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(frame->GetTreeBar()->windowTitle(), "BUS_Signal Bar");
+    ASSERT_NE(frame->GetKivaroBarPointer(), nullptr);
+    EXPECT_TRUE(frame->GetKivaroBarPointer()->isFloating());
+    EXPECT_FALSE(frame->GetKivaroBarPointer()->isVisible());
+    // The device manager's tab of the device buttons.
+    ASSERT_EQ(app.viewSettings->GetDeviceTabCount(), 1);
+    EXPECT_EQ(app.viewSettings->GetDeviceTab(0)->secondText, frame->GetKivaroBarPointer()->windowTitle().toStdString());
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneCount(), 6);
+    EXPECT_EQ(app.viewSettings->GetTimeBarTimeText(0).empty(), false); // the units helper formats them
+
+    // Showing and hiding toolbars and bars from the View menu.
+    frame->OnCommand(cmd::FindToolBar);
+    EXPECT_FALSE(frame->GetToolBar(CMainFrame::FindToolBar)->isVisible());
+    frame->OnCommand(cmd::FindToolBar);
+    EXPECT_TRUE(frame->GetToolBar(CMainFrame::FindToolBar)->isVisible());
+    frame->OnCommand(cmd::OutputBar);
+    EXPECT_FALSE(frame->GetOutputBar()->isVisible());
+    frame->OnCommand(cmd::OutputBar);
+    EXPECT_TRUE(frame->GetOutputBar()->isVisible());
+    frame->OnCommand(cmd::EditToolBar);
+    EXPECT_FALSE(frame->GetToolBar(CMainFrame::EditToolBar)->isVisible());
+    frame->OnCommand(cmd::LargeButtons);
+    EXPECT_EQ(frame->GetToolBar(CMainFrame::ZoomToolBar)->iconSize(), QSize(32, 32));
+    frame->OnCommand(cmd::LargeButtons);
+    EXPECT_EQ(frame->GetToolBar(CMainFrame::ZoomToolBar)->iconSize(), QSize(16, 16));
+
+    // The time-bar list of the View menu.
+    frame->RefreshTimeBarMenu();
+    ASSERT_NE(frame->GetTimeBarMenu(), nullptr);
+    EXPECT_EQ(frame->GetTimeBarMenu()->actions().size(), app.viewSettings->GetTimeBarCount());
+    EXPECT_EQ(frame->GetTimeBarMenu()->actions()[0]->text(), "Go to Time Bar T");
+    app.viewSettings->ClearTimeBars();
+    frame->RefreshTimeBarMenu();
+    EXPECT_EQ(frame->GetTimeBarMenu(), nullptr);
+    EXPECT_FALSE(frame->FindMenuCommand(cmd::TimeBarMenu)->isEnabled());
+    frame->close();
+    app.ExitInstance();
+}
+
+} // namespace
