@@ -128,6 +128,8 @@ public:
     void InitialThisDeviceAutoCalResult() override;
     void RemoveThisDeviceAutoCalResult() override;
     int GetThisDeviceAutoCalResultSize() override { return 1; }
+    // The measurements are written with each capture while the acquisition thread holds the
+    // store's Exec token: read them (and the spectrum block below) while holding it too.
     AutoCalResultStatus* GetThisDeviceAutoCalResultSPtr(int channel) override;
 
     int GetThisDeviceSpectrumSize() override { return 1; }
