@@ -97,6 +97,15 @@ constexpr std::array<char, 256> makeLevelTable() {
 }
 constexpr std::array<char, 256> kLevel = makeLevelTable();
 
+// The level of a token's first byte when it makes a scalar change (LeadLevel), else 0.
+constexpr std::array<char, 256> makeScalarLevelTable() {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = kLead[c] == LeadLevel ? kLevel[c] : 0;
+    return t;
+}
+constexpr std::array<char, 256> kScalarLevel = makeScalarLevelTable();
+
 inline char levelOf(char c) {
     return kLevel[static_cast<unsigned char>(c)];
 }
@@ -108,6 +117,35 @@ inline bool isSeparator(char c) {
 inline std::uint64_t nonZeroBytes(std::uint64_t x) {
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
     return (((x & low7) + low7) | x) & ~low7;
+}
+
+// The number of decimal digits at the start of the eight bytes at p (8: all of them).
+inline std::size_t leadingDigits(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    // Per byte, without carries between bytes: high nibble not 3, or low nibble above 9.
+    const std::uint64_t other =
+        nonZeroBytes(((x & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                     (((x & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0x1010101010101010ull));
+    return other == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(other) >> 3);
+}
+
+// The value of the n (1 to 8) decimal digits at p: the digits are moved to the top of a word,
+// below them zeros count as leading zeros, and pairs, fours and eights are added up.
+inline std::uint64_t digitsValue(const char* p, std::size_t n) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    x = (x & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n));
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    return (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+}
+
+constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The number of bytes marked in a nonZeroBytes result (a multiply adds up the marks).
+inline int markedBytes(std::uint64_t marks) {
+    return static_cast<int>(((marks >> 7) * 0x0101010101010101ull) >> 56);
 }
 
 // What a sink without a run of its own writes a run through: the sink itself.
@@ -261,8 +299,8 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
             std::int32_t source;
             if (m_haveTime && p[2] == '\n' && (source = m_oneBitSource[static_cast<unsigned char>(p[1])]) >= 0) {
                 const char* const run = p;
+                char level = levelOf(*p);
                 do {
-                    const char level = levelOf(*p);
                     p += 3;
                     if (!out.value(source, level)) {
                         m_report.stop = VcdReport::Stop::StoreFull;
@@ -270,7 +308,7 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
                         break;
                     }
                     levels[source] = level;
-                } while (kLead[static_cast<unsigned char>(*p)] == LeadLevel && p[2] == '\n' &&
+                } while ((level = kScalarLevel[static_cast<unsigned char>(*p)]) != 0 && p[2] == '\n' &&
                          (source = m_oneBitSource[static_cast<unsigned char>(p[1])]) >= 0);
                 const std::int64_t changes = (p - run) / 3;
                 m_report.valueRecords += go ? changes : changes - 1;
@@ -296,13 +334,25 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
             go = v.width == 1 ? write(out, v.firstSource, levelOf(*token))
                               : applyVector(out, v, std::string_view(token, 1));
         } else if (lead == LeadTime) {
-            // At most 18 digits always fit 64 bits; longer ones are left to the exact check.
+            // Up to 16 digits eight at a time (they always fit 64 bits); longer numbers are left to
+            // the exact check.
             std::uint64_t ticks = 0;
-            while (static_cast<unsigned char>(*q - '0') < 10) {
-                ticks = ticks * 10 + static_cast<unsigned char>(*q - '0');
-                ++q;
+            std::size_t digits = leadingDigits(q);
+            if (digits == 0)
+                break;
+            if (digits < 8) {
+                ticks = digitsValue(q, digits);
+            } else {
+                const std::size_t more = leadingDigits(q + 8);
+                if (more == 8)
+                    break;
+                ticks = digitsValue(q, 8);
+                if (more > 0)
+                    ticks = ticks * kPowersOfTen[more] + digitsValue(q + 8, more);
+                digits += more;
             }
-            if (q >= end || q == p + 1 || q - p > 19 || !isSeparator(*q))
+            q += digits;
+            if (!isSeparator(*q)) // a separator lies before the end of the data
                 break;
             lastTokenLine = line;
             p = q;
@@ -310,35 +360,63 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
             push(TimeStamp);
             go = timeTicks(out, static_cast<std::int64_t>(ticks), line);
         } else if (lead == LeadVector) {
-            while (!isSeparator(*q))
-                ++q;
+            // The bits: eight at a time while they are all '0' or '1', the rest byte by byte.
+            bool binary = true;
+            for (;;) {
+                std::uint64_t raw;
+                std::memcpy(&raw, q, 8);
+                const std::uint64_t other = nonZeroBytes((raw | 0x0101010101010101ull) ^ 0x3131313131313131ull);
+                if (other == 0) {
+                    q += 8;
+                    continue;
+                }
+                q += __builtin_ctzll(other) >> 3;
+                break;
+            }
+            if (!isSeparator(*q)) {
+                binary = false;
+                while (!isSeparator(*q))
+                    ++q;
+            }
             if (q >= end || q == p + 1)
                 break; // may go on, or no bits
-            // The code is the next token.
+            // The code is the next token: mostly one byte after a blank, ending its line (q[2] is
+            // data or the tokenizer's "$$").
             const char* c = q;
+            const char* e;
             std::int64_t codeLine = line;
-            while (isSeparator(*c)) {
-                codeLine += *c == '\n';
-                ++c;
+            int variable;
+            if (q[0] == ' ' && q[2] == '\n' && !isSeparator(q[1])) {
+                c = q + 1;
+                e = q + 2;
+                variable = m_ids.findOne(*c);
+            } else {
+                while (isSeparator(*c)) {
+                    codeLine += *c == '\n';
+                    ++c;
+                }
+                if (c >= end)
+                    break;
+                e = c + 1;
+                while (!isSeparator(*e))
+                    ++e;
+                if (e >= end)
+                    break;
+                variable =
+                    e == c + 1 ? m_ids.findOne(*c) : m_ids.find(std::string_view(c, static_cast<std::size_t>(e - c)));
             }
-            if (c >= end)
-                break;
-            const char* e = c + 1;
-            while (!isSeparator(*e))
-                ++e;
-            if (e >= end)
-                break;
-            const int variable =
-                e == c + 1 ? m_ids.findOne(*c) : m_ids.find(std::string_view(c, static_cast<std::size_t>(e - c)));
             if (variable < 0)
                 break;
             const Variable& v = m_variables[static_cast<std::size_t>(variable)];
             if (v.firstSource < 0)
                 break;
             line = lastTokenLine = codeLine;
-            const std::string_view bits(p + 1, static_cast<std::size_t>(q - p - 1));
+            const char* const bits = p + 1;
+            const auto count = static_cast<std::size_t>(q - bits);
             p = e;
-            go = applyVector(out, v, bits);
+            go = binary && count == static_cast<std::size_t>(v.width)
+                     ? applyBinary(out, v, bits)
+                     : applyVector(out, v, std::string_view(bits, count));
         } else {
             break;
         }
@@ -685,11 +763,6 @@ inline bool BasicVcdParser<Sink>::applyVector(Out& out, const Variable& v, std::
         if (fill == '1')
             fill = '0';
     }
-    // Eight bits at a time, their levels packed in a word (byte j: bit base + j): only the ones
-    // whose level differs from the last one written are written, in order. The last levels are
-    // read and put back a word at a time (m_levels has eight spare bytes past any variable); the
-    // bytes past the variable are put back as they were.
-    char* const last = m_levels.data() + v.firstSource;
     for (std::size_t base = 0; base < width; base += 8) {
         const std::size_t count = width - base < 8 ? width - base : 8;
         std::uint64_t next = 0;
@@ -710,27 +783,58 @@ inline bool BasicVcdParser<Sink>::applyVector(Out& out, const Variable& v, std::
                 next |= static_cast<std::uint64_t>(static_cast<unsigned char>(level)) << (8 * j);
             }
         }
-        const std::uint64_t keep = count == 8 ? 0 : ~std::uint64_t(0) << (8 * count);
-        std::uint64_t old;
-        std::memcpy(&old, last + base, 8);
-        std::uint64_t differ = nonZeroBytes((next ^ old) & ~keep);
-        if (differ == 0)
-            continue;
-        if (!m_haveTime && !ensureTime(out))
+        if (!writeLevels(out, v, base, count, next))
             return false;
-        do {
-            const unsigned j = static_cast<unsigned>(__builtin_ctzll(differ)) >> 3;
-            const auto level = static_cast<char>(next >> (8 * j));
-            if (!out.value(v.firstSource + static_cast<std::int32_t>(base + j), level)) {
-                m_report.stop = VcdReport::Stop::StoreFull;
-                return false; // nothing more is read: the last levels are not needed
-            }
-            ++m_report.valueRecords;
-            differ &= differ - 1;
-        } while (differ != 0);
-        const std::uint64_t merged = (next & ~keep) | (old & keep);
-        std::memcpy(last + base, &merged, 8);
     }
+    return true;
+}
+
+template <class Sink>
+template <class Out>
+inline bool BasicVcdParser<Sink>::applyBinary(Out& out, const Variable& v, const char* bits) {
+    // As many bits as the variable has, all '0' or '1': the bytes are their own levels. The bytes
+    // after the last chunk's bits are read but not used.
+    const auto width = static_cast<std::size_t>(v.width);
+    for (std::size_t base = 0; base < width; base += 8) {
+        std::uint64_t next;
+        std::memcpy(&next, bits + base, 8);
+        if (!writeLevels(out, v, base, width - base < 8 ? width - base : 8, next))
+            return false;
+    }
+    return true;
+}
+
+// Bits base .. base + count - 1 of a variable take the levels packed in next (byte j: bit
+// base + j): only the ones whose level differs from the last one written are written, in order.
+// The last levels are read and put back a word at a time (m_levels has eight spare bytes past any
+// variable); the bytes past the variable are put back as they were.
+template <class Sink>
+template <class Out>
+inline bool BasicVcdParser<Sink>::writeLevels(Out& out, const Variable& v, std::size_t base, std::size_t count,
+                                              std::uint64_t next) {
+    char* const last = m_levels.data() + v.firstSource + base;
+    const std::uint64_t keep = count == 8 ? 0 : ~std::uint64_t(0) << (8 * count);
+    std::uint64_t old;
+    std::memcpy(&old, last, 8);
+    std::uint64_t differ = nonZeroBytes((next ^ old) & ~keep);
+    if (differ == 0)
+        return true;
+    if (!m_haveTime && !ensureTime(out))
+        return false;
+    const std::int32_t first = v.firstSource + static_cast<std::int32_t>(base);
+    const int changes = markedBytes(differ);
+    do {
+        const unsigned j = static_cast<unsigned>(__builtin_ctzll(differ)) >> 3;
+        if (!out.value(first + static_cast<std::int32_t>(j), static_cast<char>(next >> (8 * j)))) {
+            m_report.stop = VcdReport::Stop::StoreFull;
+            m_report.valueRecords += changes - markedBytes(differ);
+            return false; // nothing more is read: the last levels are not needed
+        }
+        differ &= differ - 1;
+    } while (differ != 0);
+    m_report.valueRecords += changes;
+    const std::uint64_t merged = (next & ~keep) | (old & keep);
+    std::memcpy(last, &merged, 8);
     return true;
 }
 

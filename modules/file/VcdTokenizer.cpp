@@ -6,7 +6,7 @@
 namespace corvanta {
 
 VcdTokenizer::VcdTokenizer(VcdSource& source, std::size_t bufferSize)
-    : m_source(source), m_capacity(std::max<std::size_t>(bufferSize, 16)), m_buf(m_capacity + 3) {
+    : m_source(source), m_capacity(std::max<std::size_t>(bufferSize, 16)), m_buf(m_capacity + 3 + SpareBytes) {
     setEnd(0);
 }
 

@@ -26,10 +26,13 @@ inline constexpr std::array<bool, 256> kSeparator = makeSeparatorTable();
 //
 // The three bytes after the data in the buffer are always "$$ ": a loop that skips separators
 // stops at the end of the data, one that runs over a token stops two bytes after it, without
-// testing for the end at every byte; and no scalar change ("0!") or time stamp starts there.
+// testing for the end at every byte; and no scalar change ("0!") or time stamp starts there. The
+// buffer has room for SpareBytes more after those, so eight bytes may be loaded at once from any
+// byte up to the end of the data.
 class VcdTokenizer {
 public:
     static constexpr std::size_t DefaultBufferSize = 256 * 1024;
+    static constexpr std::size_t SpareBytes = 16;
 
     explicit VcdTokenizer(VcdSource& source, std::size_t bufferSize = DefaultBufferSize);
 
@@ -99,7 +102,7 @@ private:
 
     VcdSource& m_source;
     std::size_t m_capacity;  // bytes of data the buffer holds
-    std::vector<char> m_buf; // m_capacity bytes and the three after the data
+    std::vector<char> m_buf; // m_capacity bytes, the three after the data and SpareBytes
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     std::int64_t m_line = 1;

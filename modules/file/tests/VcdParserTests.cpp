@@ -497,3 +497,28 @@ TEST(VcdParser, LineOfTheLastTokenIsReportedAfterARunOfChanges) {
     EXPECT_EQ(parser.report().stopLine, 10);
     EXPECT_EQ(sink.text(), "3:0=1,1=0,0=1;");
 }
+
+TEST(VcdParser, TimeStampsOfEveryLengthAreReadExactly) {
+    const std::string digits = "9223372036854775807";
+    for (std::size_t n = 1; n <= digits.size(); ++n) {
+        for (const std::string& number :
+             {digits.substr(0, n), std::string(n, '0') + "7", "1" + std::string(n - 1, '0')}) {
+            SCOPED_TRACE(number);
+            const auto p = parse("$timescale 1 ns $end $var wire 1 ! a $end\n#" + number + "\n1!\n");
+            ASSERT_EQ(p.sink.records.size(), 1u);
+            EXPECT_EQ(p.sink.records[0].time, std::stoll(number));
+            // Femtoseconds: the exact quotient.
+            const auto f = parse("$timescale 1 fs $end $var wire 1 ! a $end #" + number + " 1!");
+            ASSERT_EQ(f.sink.records.size(), 1u);
+            EXPECT_EQ(f.sink.records[0].time, std::stoll(number) / 1000000);
+        }
+    }
+    // One past the largest: out of range, with its line.
+    const auto big = parse("$var wire 1 ! a $end\n#0 1!\n#9223372036854775808\n0!\n");
+    EXPECT_EQ(big.report.stop, VcdReport::Stop::TimeOutOfRange);
+    EXPECT_EQ(big.report.stopLine, 3);
+    // Digits with something joined to them are no time stamp (but a change of an undeclared code).
+    const auto joined = parse("$timescale 1 ns $end $var wire 1 ! a $end\n#5 1!\n#12345678x\n#123456789012a 0!\n");
+    EXPECT_EQ(joined.sink.text(), "5:0=1,0=0;");
+    EXPECT_EQ(joined.report.undeclaredValues, 2);
+}
