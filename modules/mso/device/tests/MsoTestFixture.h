@@ -102,6 +102,10 @@ protected:
     }
 
     static void release(Device& d) {
+        if (d.app) { // its threads first: they use the block and the store
+            d.app->Stop_Thread_Device(0);
+            d.app->Stop_Thread_ReadExtKey();
+        }
         if (d.block) {
             RemoveAllSignalProbe(d.block.get());
             CloseSharedMemCtrlHandle(d.block.get());
