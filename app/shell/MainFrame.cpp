@@ -24,6 +24,7 @@
 #include "core/KivaroApp.h"
 #include "core/KivaroDeviceWatch.h"
 #include "display/DisplayGate.h"
+#include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
 #include "display/Y_WriterView.h"
 #include "kernel/Event.h"
@@ -672,6 +673,10 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
         action->setChecked(on);
     };
     action->setEnabled(CanHandleCommand(id));
+    if (bool enabled = false; SignalCommandState(id, &enabled)) {
+        action->setEnabled(enabled);
+        return;
+    }
     switch (id) {
     case cmd::DeviceManagerBar:
         check(KivaroBarIsVisible() != 0);
@@ -703,6 +708,35 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
             check(view->IsCommandChecked(static_cast<int>(id)));
         break;
     }
+}
+
+bool CMainFrame::SignalCommandState(unsigned id, bool* enabled) const {
+    constexpr unsigned kDissolveBus = 32797, kBusA = 32815, kBusB = 32813, kSignal = 32801, kChecked1 = 32832,
+                       kChecked2 = 32837;
+    if (id != kDissolveBus && id != kBusA && id != kBusB && id != kSignal && id != kChecked1 && id != kChecked2)
+        return false;
+    const CInstrumentTreeCtrl* tree = m_treeBar ? m_treeBar->GetTree(0) : nullptr;
+    if (!tree || tree->model().empty())
+        return false;
+    const TreeItem* item = tree->GetFirstCheckedItem();
+    if (!item || tree->GetItemSignalKind(item) == 1 || !tree->CheckedItemsAlike()) {
+        if (id == kChecked1 || id == kChecked2) {
+            if (item)
+                return false;
+            *enabled = false;
+            return true;
+        }
+        *enabled = false;
+        return true;
+    }
+    if (id == kChecked1 || id == kChecked2)
+        return false;
+    if (!item->children.empty()) {
+        *enabled = id != kSignal;
+        return true;
+    }
+    *enabled = id == kSignal && !item->parent && tree->IsItemChecked(item);
+    return true;
 }
 
 void CMainFrame::UpdateToolBarCommands() {

@@ -145,6 +145,10 @@ public:
     bool OnCommand(unsigned id) override;
     void OnUpdateCommand(unsigned id, QAction* action) override;
     bool CanHandleCommand(unsigned id) const override;
+    // The signal-tree commands of the view (32797, 32815, 32813, 32801, 32832, 32837) follow the
+    // first tree's checked items: false when the first tree is empty (or the rules leave the
+    // command alone), else `enabled` says whether it may run.
+    bool SignalCommandState(unsigned id, bool* enabled) const;
     // Asks OnUpdateCommand for every toolbar button (after the run-state poll).
     void UpdateToolBarCommands();
     void OnPrintSetup();    // 32772: the "Print Setup" sheet

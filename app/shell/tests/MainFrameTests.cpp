@@ -21,11 +21,13 @@
 
 #include "core/Kivaro.h"
 #include "display/InstrumentTreeCtrl.h"
+#include "kit/SignalLabel.h"
 #include "messages/Messages.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
 #include "ui/KivaroBarExports.h"
 #include "ui/KivaroStatus.h"
+#include "usb/DeviceNotifications.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -36,6 +38,7 @@
 
 #include <filesystem>
 
+using corvanta::TreeItem;
 using corvanta::shell::WindowMessageSink;
 using frametest::settle;
 namespace cmd = corvanta::shell::cmd;
@@ -134,6 +137,39 @@ TEST_F(MainFrameTest, TwoInstrumentsAreFoundListedRunStoppedAndOneRemoved) {
         (item->device == 0 ? device0 : device1) += 1;
     EXPECT_GT(device0, 0);
     EXPECT_EQ(device0, device1);
+    // The view's signal commands follow the checked items of the first tree.
+    TreeItem* bus = nullptr;
+    TreeItem* analog = nullptr;
+    for (const auto& item : tree->model().topLevel()) {
+        if (!bus && !item->children.empty())
+            bus = item.get();
+        if (!analog && item->label && item->label->Class == 1)
+            analog = item.get();
+    }
+    ASSERT_NE(bus, nullptr);
+    ASSERT_NE(analog, nullptr);
+    const auto state = [&](unsigned id) {
+        bool on = true;
+        return frame->SignalCommandState(id, &on) ? (on ? 1 : 0) : -1;
+    };
+    EXPECT_EQ(state(32797), 0); // nothing checked
+    EXPECT_EQ(state(32832), 0);
+    EXPECT_EQ(state(cmd::RunAll), -1); // not a signal command
+    tree->SetItemChecked(bus, true);
+    EXPECT_EQ(state(32797), 1);
+    EXPECT_EQ(state(32815), 1);
+    EXPECT_EQ(state(32801), 0);
+    EXPECT_EQ(state(32832), -1);
+    tree->SetItemChecked(bus, false);
+    tree->SetItemChecked(bus->children.front().get(), true);
+    EXPECT_EQ(state(32797), 0);
+    EXPECT_EQ(state(32801), 0); // a bus member has a parent
+    tree->SetItemChecked(bus->children.front().get(), false);
+    tree->SetItemChecked(analog, true);
+    EXPECT_EQ(state(32801), 0); // analog rows take no signal command
+    EXPECT_EQ(state(32813), 0);
+    tree->SetItemChecked(analog, false);
+
     ASSERT_TRUE(waitUntil([&] {
         frame->GetDeviceButtonBar()->LayoutButtons();
         return OwnedWidget::of<CRoundInfoButton>(app.viewSettings->GetDeviceTab(2)->window) != nullptr;
@@ -195,6 +231,10 @@ TEST_F(MainFrameTest, TheBarLayoutSavedAtExitIsRestoredAtTheNextStart) {
         EXPECT_EQ(frame->dockWidgetArea(frame->GetTreeBar()), Qt::LeftDockWidgetArea);
         frame->addDockWidget(Qt::RightDockWidgetArea, frame->GetTreeBar());
         frame->OnCommand(cmd::ZoomToolBar); // hidden
+        // A bar that will not exist at the next start (a removed device's control bar).
+        auto* gone = new QDockWidget(QStringLiteral("MSO0"), frame);
+        gone->setObjectName(QStringLiteral("CSizingControlBar-59500"));
+        frame->addDockWidget(Qt::BottomDockWidgetArea, gone);
         EXPECT_FALSE(frame->GetToolBar(CMainFrame::ZoomToolBar)->isVisible());
         settle();
         frame->close();
@@ -273,6 +313,12 @@ TEST_F(MainFrameTest, WithoutInstrumentsTheSearchSaysSoAndDeviceCommandsStayDisa
     EXPECT_FALSE(frame->isMinimized());
     frame->OnCommand(cmd::DeviceManagerBar);
     EXPECT_FALSE(KivaroBarIsVisible());
+
+    // After the session resumes the user is told before the devices resume.
+    corvanta::deviceNotifications().publishSystemSuspend();
+    corvanta::deviceNotifications().publishSystemResume();
+    ASSERT_TRUE(waitUntil([&] { return boxes.boxes.size() == 2; }));
+    EXPECT_EQ(boxes.boxes[1].text, "The computer has resumed from sleep. The instruments will now be resumed.");
     frame->close();
     app.ExitInstance();
 }
@@ -320,6 +366,20 @@ TEST_F(MainFrameTest, TheFramesToolbarsBarsAndStatusPanesAreMade) {
     EXPECT_EQ(frame->GetToolBar(CMainFrame::ZoomToolBar)->iconSize(), QSize(32, 32));
     frame->OnCommand(cmd::LargeButtons);
     EXPECT_EQ(frame->GetToolBar(CMainFrame::ZoomToolBar)->iconSize(), QSize(16, 16));
+
+    // Arranging: one row on a wide frame, wrapped rows on a narrow one.
+    frame->resize(1400, 700);
+    settle();
+    frame->ArrangeToolBars(false);
+    settle();
+    CNewToolBar* standard = frame->GetToolBar(CMainFrame::StandardToolBar);
+    CNewToolBar* devices = frame->GetToolBar(CMainFrame::DeviceToolBar);
+    EXPECT_EQ(standard->geometry().top(), devices->geometry().top());
+    frame->resize(420, 700);
+    settle();
+    frame->ArrangeToolBars(false);
+    settle();
+    EXPECT_GT(devices->geometry().top(), standard->geometry().top());
 
     // The time-bar list of the View menu.
     frame->RefreshTimeBarMenu();
