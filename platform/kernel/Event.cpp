@@ -15,18 +15,16 @@ Event::Event(bool manualReset, bool initiallySet) : m_manualReset(manualReset), 
 
 void Event::set()
 {
-    std::vector<Waiter*> waiters;
-    {
-        std::lock_guard lock(m_mutex);
-        m_set = true;
-        waiters = m_waiters;
-    }
+    // Waiters are poked while the event's lock is held: a waitAny that has returned has removed
+    // its waiter under this lock, so a waiter is never touched after it is gone.
+    std::lock_guard lock(m_mutex);
+    m_set = true;
     if (m_manualReset)
         m_cv.notify_all();
     else
         m_cv.notify_one();
-    for (Waiter* w : waiters) {
-        std::lock_guard lock(w->mutex);
+    for (Waiter* w : m_waiters) {
+        std::lock_guard waiterLock(w->mutex);
         w->poked = true;
         w->cv.notify_all();
     }

@@ -68,6 +68,23 @@ TEST(Event, WaitAnyReturnsTheSignalledOneAndConsumesOnlyIt)
     EXPECT_EQ(Event::waitAny({&stop, &reconfig}, 5), -1);
 }
 
+TEST(Event, SetRacingAReturningWaitAnyNeverTouchesTheGoneWaiter)
+{
+    // A waitAny keeps its waiter on its stack; set() from another thread must be done with it
+    // before waitAny returns (a sanitizer build shows the use after return otherwise).
+    Event a(false, false), b(true, false);
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        while (!done.load())
+            a.set();
+    });
+    for (int i = 0; i < 20000; ++i)
+        Event::waitAny({&b, &a}, 1);
+    done = true;
+    setter.join();
+    SUCCEED();
+}
+
 TEST(Mutex, RecursiveAndTimed)
 {
     Mutex m;
