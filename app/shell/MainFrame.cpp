@@ -168,7 +168,12 @@ void CMainFrame::postToSelf(unsigned message, WParam wParam, LParam lParam) {
 
 bool CMainFrame::onCreateClient() {
     CWaveSplitterWnd::Hooks hooks;
-    hooks.createView = [this](QWidget* parent) { return new CY_WriterView(this, parent); };
+    hooks.createView = [this](QWidget* parent) {
+        // A pane receives its own messages (measurements) through the program's route.
+        auto* view = new CY_WriterView(this, parent);
+        WindowMessageSink::instance().addWindow(view);
+        return view;
+    };
     hooks.viewCreated = [](CY_WriterView* view) {
         view->show();
         view->OnInitialUpdate();

@@ -86,10 +86,14 @@ MessageTarget WindowMessageSink::addWindow(QObject* window, Handler handler) {
 }
 
 MessageTarget WindowMessageSink::addWindow(QObject* window) {
+    if (!window)
+        return {};
+    // A window without the method takes its messages and does nothing with them.
+    const bool invokable = window->metaObject()->indexOfMethod("windowMessage(uint,qulonglong,qlonglong)") >= 0;
     QPointer<QObject> guard(window);
-    return addWindow(window, [guard](unsigned int message, WParam wParam, LParam lParam) -> std::intptr_t {
+    return addWindow(window, [guard, invokable](unsigned int message, WParam wParam, LParam lParam) -> std::intptr_t {
         qlonglong result = 0;
-        if (guard)
+        if (guard && invokable)
             QMetaObject::invokeMethod(guard.data(), "windowMessage", Qt::DirectConnection,
                                       Q_RETURN_ARG(qlonglong, result), Q_ARG(uint, message),
                                       Q_ARG(qulonglong, static_cast<qulonglong>(wParam)),

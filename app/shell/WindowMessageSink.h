@@ -41,7 +41,8 @@ public:
     // window as a QObject). Registering a window again replaces its handler. User-interface thread.
     MessageTarget addWindow(QObject* window, Handler handler);
     // Registers a window whose handler is its invokable method
-    // "qlonglong windowMessage(uint, qulonglong, qlonglong)".
+    // "qlonglong windowMessage(uint, qulonglong, qlonglong)"; a window without one takes its
+    // messages and ignores them.
     MessageTarget addWindow(QObject* window);
     void removeWindow(const QObject* window);
     static MessageTarget targetOf(const QObject* window) { return MessageTarget(window); }

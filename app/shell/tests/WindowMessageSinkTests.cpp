@@ -74,6 +74,13 @@ TEST(WindowMessageSink, SendIsDirectOnTheUserInterfaceThreadAndNeverBlocksAWorke
     ASSERT_TRUE(waitUntil([&] { return window.received.size() == 2; }));
     EXPECT_EQ(window.received[1].message, 0x484u);
     EXPECT_EQ(sink.send(MessageTarget(reinterpret_cast<const void*>(0x10)), 0x484, 1, 1), 0);
+
+    // A window without the handler method takes messages and ignores them.
+    QObject plain;
+    const MessageTarget quiet = sink.addWindow(&plain);
+    EXPECT_TRUE(sink.isRegistered(quiet));
+    EXPECT_EQ(sink.send(quiet, 0x475, 1, 0), 0);
+    EXPECT_TRUE(sink.post(quiet, 0x475, 1, 0));
 }
 
 TEST(WindowMessageSink, AWindowThatGoesAwayLosesItsMessagesToTheUndeliveredHandler) {
