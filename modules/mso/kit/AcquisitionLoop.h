@@ -54,7 +54,9 @@ public:
 struct HandOverTimeouts {
     int takeStoreMs = 5000; // for the Exec token before a capture is written; then the capture is dropped
     int shownMs = 10000;    // for Done after a capture was announced
-    int stopGraceMs = 1000; // a stop lets a Done wait under way go on this long
+    // A stop lets a Done wait under way go on this long: enough for a pane render to finish, short
+    // enough that stopping every device one after another stays prompt.
+    int stopGraceMs = 250;
 };
 
 // The acquisition loop every sampled module runs on its acquisition thread: poll until a capture
