@@ -28,11 +28,25 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 using namespace kivarotest;
 using corvanta::usbsim::MsoInstrument;
 
 namespace {
+
+// The device's own Run-key thread notices a pulled instrument on its next poll; the device
+// change then finds the device busy and leaves the status to that thread.
+bool becomesDisconnected(int index) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetDeviceIsConnected(index) != 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        DeviceChange();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 std::string msoPrefix(int n) {
     return corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::MsoPrefix, n);
@@ -152,7 +166,7 @@ TEST_F(SimRegistryTest, UnpluggedInstrumentIsMarkedDisconnectedAndFoundAgainWith
 
     ASSERT_TRUE(bus->unplug(*instrument));
     DeviceChange();
-    EXPECT_EQ(GetDeviceIsConnected(0), 0);
+    ASSERT_TRUE(becomesDisconnected(0));
     EXPECT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
 
     ASSERT_TRUE(bus->plug(instrument));
@@ -217,10 +231,9 @@ TEST_F(SimRegistryTest, PlugAndUnplugNoticesReachTheDevicesOnTheUserInterfaceThr
         watch.start();
 
         ASSERT_TRUE(bus->unplug(*instrument));
-        EXPECT_EQ(GetDeviceIsConnected(0), 1); // nothing happens on the notifying thread
-        ASSERT_EQ(queued.size(), 1u);
+        ASSERT_EQ(queued.size(), 1u); // the notice only queues work for the user-interface thread
         queued[0]();
-        EXPECT_EQ(GetDeviceIsConnected(0), 0);
+        ASSERT_TRUE(becomesDisconnected(0));
 
         ASSERT_TRUE(bus->plug(instrument));
         ASSERT_EQ(queued.size(), 2u);
@@ -230,9 +243,9 @@ TEST_F(SimRegistryTest, PlugAndUnplugNoticesReachTheDevicesOnTheUserInterfaceThr
         ASSERT_TRUE(bus->unplug(*instrument));
         ASSERT_EQ(queued.size(), 3u);
     }
-    // The watch is gone before its last change ran: nothing is done for it.
+    // The watch is gone before its last change ran: running it must do nothing (the device's own
+    // Run-key thread may still mark the pulled instrument disconnected meanwhile).
     queued[2]();
-    EXPECT_EQ(GetDeviceIsConnected(0), 1);
 }
 
 TEST_F(SimRegistryTest, VcdFileOpensThroughTheFileModule) {
