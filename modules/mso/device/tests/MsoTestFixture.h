@@ -1,59 +1,22 @@
 #pragma once
-#include "RecordingCablor.h"
+#include "kit/testing/ModuleDeviceTest.h"
 
 #include "device/Vemora_MApp.h"
-#include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
-#include "kit/SignalList.h"
 #include "kit/VoltageCursorData.h"
-#include "messages/RecordingMessageSink.h"
-#include "profile/IniProfile.h"
 #include "store/DeviceCodes.h"
-#include "store/SharedMemControlHandle.h"
 #include "usb/sim/MsoInstrument.h"
-#include "usb/sim/SimBus.h"
 
-#include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
-#include <cstring>
-#include <deque>
+#include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-// A simulated bus on a virtual clock, a profile in a temporary folder and a recording message
-// sink, all made the process's own for one test; and devices set up as the device manager sets
-// them up (control block, kernel objects, store, module object).
-class MsoDeviceTest : public ::testing::Test {
+// The module kit's device-test set-up for the mixed-signal module: devices named "MSO<n>", of
+// type code 1, each with a fixed detail value; at the end of a test a device's threads stop
+// before its block goes.
+class MsoDeviceTest : public ModuleDeviceTest<CVemora_MApp> {
 protected:
-    static inline const corvanta::MessageTarget kMainWindow{reinterpret_cast<const void*>(0x1000)};
-    static inline const corvanta::MessageTarget kKivaroPage{reinterpret_cast<const void*>(0x2000)};
-
-    struct Device {
-        std::unique_ptr<SharedMemControlHandle> block;
-        std::unique_ptr<CVemora_MApp> app;
-        RecordingCablor* usb = nullptr; // owned by app
-    };
-
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        bus = corvanta::usbsim::SimBus::makeVirtual();
-        corvanta::usbsim::SimBus::setCurrent(bus);
-        profile = std::make_unique<corvanta::IniProfile>((m_dir.path() + "/Y_MSO.ini").toStdString());
-        corvanta::Profile::setCurrent(profile.get());
-        corvanta::ModuleHost::setMessageSink(&sink, kMainWindow);
-    }
-
-    void TearDown() override {
-        for (Device& d : m_devices)
-            release(d);
-        m_devices.clear();
-        corvanta::ModuleHost::setMessageSink(nullptr, corvanta::MessageTarget{});
-        corvanta::Profile::setCurrent(nullptr);
-        corvanta::usbsim::SimBus::setCurrent(nullptr);
-    }
+    MsoDeviceTest() : ModuleDeviceTest("MSO", 1) {}
 
     // A new instrument of the model (instance n gives its own serial), plugged in. A fresh
     // instrument: both calibration blocks erased unless calibrated is set.
@@ -71,54 +34,15 @@ protected:
         return mso;
     }
 
-    static USB_DEVICE_ALL_ID identityOf(const corvanta::usbsim::Instrument& instrument) {
-        USB_DEVICE_ALL_ID id = instrument.usbId();
-        std::strncpy(id.ProductString, CVemora_MApp::ProductString, sizeof id.ProductString - 1);
-        return id;
+    void prepare(CVemora_MApp& app) override {
+        app.Registers().setDetailValueSource([] { return std::uint16_t{0xBEEF}; });
     }
 
-    // What the device manager does to add a device, up to and including Initial_Device_Data.
-    // result receives Initial_Device_Data's answer.
-    Device& addDevice(const USB_DEVICE_ALL_ID& id, int* result = nullptr) {
-        Device d;
-        d.block = std::make_unique<SharedMemControlHandle>();
-        const int index = static_cast<int>(m_devices.size());
-        const std::string name = CVemora_MApp::MakeShowName(id.SerialNumber);
-        EXPECT_TRUE(InitialSharedMemCtrlHandle(d.block.get(), "TestMSO" + std::to_string(index) + "_", name,
-                                               "MSO" + std::to_string(index), index));
-        Set_USB_ALL_ID(d.block.get(), &id);
-        auto usb = std::make_unique<RecordingCablor>(corvanta::makeTransport());
-        d.usb = usb.get();
-        d.app = std::make_unique<CVemora_MApp>(std::move(usb));
-        d.app->Registers().setDetailValueSource([] { return std::uint16_t{0xBEEF}; });
-        d.block->pDeviceApp = d.app.get();
-        d.block->DeviceTypeCode = 1;
-        EXPECT_TRUE(CreateDeviceFileMapping(d.block.get()));
-        const int r = d.app->Initial_Device_Data(d.block.get());
-        if (result)
-            *result = r;
-        m_devices.push_back(std::move(d));
-        return m_devices.back();
-    }
-
-    static void release(Device& d) {
+    void release(Device& d) override {
         if (d.app) { // its threads first: they use the block and the store
             d.app->Stop_Thread_Device(0);
             d.app->Stop_Thread_ReadExtKey();
         }
-        if (d.block) {
-            RemoveAllSignalProbe(d.block.get());
-            CloseSharedMemCtrlHandle(d.block.get());
-        }
-        d.app.reset();
-        d.block.reset();
+        ModuleDeviceTest::release(d);
     }
-
-    std::shared_ptr<corvanta::usbsim::SimBus> bus;
-    std::unique_ptr<corvanta::IniProfile> profile;
-    corvanta::RecordingMessageSink sink;
-
-private:
-    QTemporaryDir m_dir;
-    std::deque<Device> m_devices; // stable references
 };

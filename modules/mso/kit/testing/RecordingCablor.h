@@ -8,7 +8,8 @@
 #include <vector>
 
 // A transport that passes every call to another one and writes down each call that changes the
-// instrument (register, relay and converter writes) as one text line, in order.
+// instrument (register, relay and converter writes) as one text line, in order. The register
+// logs of the device modules' tests are these lines.
 class RecordingCablor : public CCablor {
 public:
     explicit RecordingCablor(std::unique_ptr<CCablor> inner) : m_inner(std::move(inner)) {}
@@ -20,6 +21,16 @@ public:
     void clearWrites() {
         std::lock_guard lock(m_mutex);
         m_writes.clear();
+    }
+    // The writes of one register, in order.
+    std::vector<int> writesOf(int reg) const {
+        std::vector<int> values;
+        for (const std::string& line : writes()) {
+            unsigned r = 0, v = 0;
+            if (std::sscanf(line.c_str(), "write %u 0x%x", &r, &v) == 2 && static_cast<int>(r) == reg)
+                values.push_back(static_cast<int>(v));
+        }
+        return values;
     }
 
     void* CreateFindUSBDevice(int* n) override { return m_inner->CreateFindUSBDevice(n); }
@@ -51,6 +62,8 @@ public:
         return m_inner->BulkReadEPP(b, n, t);
     }
     int ReadBulkEP6Length(unsigned char* a, unsigned char* b) override { return m_inner->ReadBulkEP6Length(a, b); }
+    // The mixed-signal instrument sets its relays with one byte, the oscilloscope with a chain of
+    // three: each form has its own line.
     int Set_OSCO_Relay(unsigned char relays) override {
         char line[32];
         std::snprintf(line, sizeof line, "relay 0x%02x", relays);
@@ -58,6 +71,9 @@ public:
         return m_inner->Set_OSCO_Relay(relays);
     }
     int Set_OSCO_Relay(unsigned char a, unsigned char b, unsigned char c) override {
+        char line[48];
+        std::snprintf(line, sizeof line, "relay 0x%02x 0x%02x 0x%02x", a, b, c);
+        record(line);
         return m_inner->Set_OSCO_Relay(a, b, c);
     }
     int Get_OSCO_Relay(unsigned char* relays) override { return m_inner->Get_OSCO_Relay(relays); }
