@@ -3,22 +3,13 @@
 #include "DsoTestFixture.h"
 
 #include "kit/VoltageCursorData.h"
-
-#include <fstream>
+#include "kit/testing/GoldenFile.h"
 
 namespace {
 
-// The lines of a golden file, without "//" comment lines and blank lines.
+// The lines of one of the module's golden files.
 std::vector<std::string> readGolden(const std::string& name) {
-    std::ifstream in(std::string(DSO5300_TEST_DATA) + "/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line.rfind("//", 0) == 0)
-            continue;
-        lines.push_back(line);
-    }
-    return lines;
+    return readGoldenLines(DSO5300_TEST_DATA, name);
 }
 
 } // namespace

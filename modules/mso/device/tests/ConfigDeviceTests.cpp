@@ -3,25 +3,16 @@
 
 #include "kit/ModuleScales.h"
 #include "kit/VoltageCursorData.h"
-
-#include <fstream>
+#include "kit/testing/GoldenFile.h"
 
 using corvanta::usbsim::MsoInstrument;
 using corvanta::usbsim::UsbOp;
 
 namespace {
 
-// The lines of a golden file, without "//" comment lines and blank lines.
+// The lines of one of the module's golden files.
 std::vector<std::string> readGolden(const std::string& name) {
-    std::ifstream in(std::string(VEMORA_M_TEST_DATA) + "/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line.rfind("//", 0) == 0)
-            continue;
-        lines.push_back(line);
-    }
-    return lines;
+    return readGoldenLines(VEMORA_M_TEST_DATA, name);
 }
 
 TEST_F(MsoDeviceTest, FirstConfigurationOfAFreshDeviceWritesTheGoldenSequence) {
