@@ -2,8 +2,8 @@
 // device's part of the control bar.
 #include "DSO5300App.h"
 
-#include "kernel/KernelObjects.h"
 #include "kit/AutoCalResultStatus.h"
+#include "kit/DeviceBlock.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
 #include "kit/SignalLabel.h"
@@ -57,14 +57,11 @@ void CDSO5300App::deviceSleepMs(int ms) {
 }
 
 bool CDSO5300App::lockFree(int timeoutMs) {
-    if (!pSharedMemCtrl || !pSharedMemCtrl->hFreeMutex)
-        return true; // a block without its mutex: nobody else can hold it
-    return pSharedMemCtrl->hFreeMutex->lock(timeoutMs);
+    return corvanta::lockFree(pSharedMemCtrl, timeoutMs);
 }
 
 void CDSO5300App::unlockFree() {
-    if (pSharedMemCtrl && pSharedMemCtrl->hFreeMutex)
-        pSharedMemCtrl->hFreeMutex->unlock();
+    corvanta::unlockFree(pSharedMemCtrl);
 }
 
 void CDSO5300App::InitialDefaultSignalStruct() {
@@ -164,10 +161,7 @@ int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
         bStopThread = 0;
         ReadExtKeyRunStatus = 0;
         bStopReadExtKey = 0;
-        hReConfigEvent = corvanta::KernelObjects::createEvent(
-            handle->strShowName + "_ReConfig" + std::to_string(handle->DeviceIndex), false, false);
-        if (hReConfigEvent)
-            hReConfigEvent->reset();
+        hReConfigEvent = corvanta::makeReConfigEvent(*handle);
 
         UpdateThisDeviceSampleMode();
         unlockFree();
@@ -259,14 +253,8 @@ SignalLabel* CDSO5300App::AddBus(SharedMemControlHandle* handle, int type, int d
 
 int CDSO5300App::CheckAllChannelEnable() {
     UpdateThisDeviceSampleMode();
-    if (!pSharedMemCtrl || !lockFree(kFreeMutexWaitMs))
-        return 0;
-    const int changed =
-        corvanta::checkAllChannelEnable(pSharedMemCtrl, ThisDeviceSampleModeIsDoubleMode() != 0, kDsoEnableRule);
-    unlockFree();
-    if (changed)
-        corvanta::ModuleHost::postToMainWindow(corvanta::WMU_SIGNAL_TREES_REFRESH, 0, 0);
-    return changed;
+    return corvanta::checkAllChannelEnableAndAnnounce(pSharedMemCtrl, ThisDeviceSampleModeIsDoubleMode() != 0,
+                                                      kDsoEnableRule, kFreeMutexWaitMs);
 }
 
 int CDSO5300App::SetSignalEnable(SignalLabel* label, int on) {

@@ -13,24 +13,7 @@ namespace Discovery = corvanta::DeviceDiscovery;
 
 namespace {
 
-// Ends an enumeration when it goes out of scope.
-class Enumeration {
-public:
-    explicit Enumeration(CCablor& usb) : m_usb(usb) { m_handle = usb.CreateFindUSBDevice(&m_count); }
-    ~Enumeration() {
-        if (m_handle)
-            m_usb.CloseFindUSBDevice(m_handle);
-    }
-    Enumeration(const Enumeration&) = delete;
-    Enumeration& operator=(const Enumeration&) = delete;
-    void* handle() const { return m_handle; }
-    int count() const { return m_count < 0 ? 0 : m_count; }
-
-private:
-    CCablor& m_usb;
-    void* m_handle = nullptr;
-    int m_count = 0;
-};
+using Discovery::Enumeration;
 
 bool isOscilloscope(const USB_DEVICE_ALL_ID& id) {
     const std::size_t n = sizeof id.ProductString;
@@ -38,22 +21,10 @@ bool isOscilloscope(const USB_DEVICE_ALL_ID& id) {
            std::memchr(id.ProductString, 0, n) != nullptr;
 }
 
-void setProductString(USB_DEVICE_ALL_ID& id, const char* text) {
-    std::memset(id.ProductString, 0, sizeof id.ProductString);
-    std::strncpy(id.ProductString, text, sizeof id.ProductString - 1);
-}
-
 } // namespace
 
 std::string CDSO5300App::MakeShowName(const std::uint8_t (&serial)[8]) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string name = ShowNameWord;
-    for (std::uint8_t b : serial) {
-        if (b >= 16)
-            name += kHex[b >> 4];
-        name += kHex[b & 15];
-    }
-    return name;
+    return Discovery::MakeShowName(ShowNameWord, serial, 8);
 }
 
 int CDSO5300App::Find_This_Device(std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
@@ -84,7 +55,7 @@ int CDSO5300App::Find_This_Device(std::uint16_t vendorId, std::uint16_t productI
         record.EepromIndex = eepromIndex;
         std::memcpy(record.SerialNumber, id.SerialNumber, sizeof record.SerialNumber);
         record.SerialValid = 1;
-        setProductString(record, ProductString);
+        Discovery::SetProductString(record, ProductString);
         if (Discovery::CompareAllID(record, known))
             continue;
         // A new instrument gets its sample clock locked once, then goes back to sleep.
@@ -144,11 +115,7 @@ int CDSO5300App::GetDevice() {
         }
         CloseUSB();
     }
-    const int status = m_status.connectStatus();
-    if (status >= 0)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-    else if (status != CONNECT_STATUS_NOT_FOUND)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
+    m_status.setOpenFailed();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 namespace PV = corvanta::ProfileValues;
+using PV::keep;
 
 namespace {
 
@@ -16,13 +17,6 @@ constexpr const char* S = DSODefaultSet_Struct::Section;
 // "nDSOCH" + "1" + "Voltage_Per_DIV" and the like.
 std::string channelKey(const char* head, int channel, const char* tail) {
     return std::string(head) + (channel == 0 ? "1" : "2") + tail;
-}
-
-template <class T, class Ok> bool keep(T& v, const T& fallback, Ok ok) {
-    if (ok(v))
-        return true;
-    v = fallback;
-    return false;
 }
 
 auto range(int low, int high) {
@@ -48,11 +42,8 @@ DSODefaultSet_Struct DSODefaultSet_Struct::modelDefaults() {
 DSODefaultSet_Struct DSODefaultSet_Struct::read(const corvanta::Profile* p) {
     const DSODefaultSet_Struct def = modelDefaults();
     DSODefaultSet_Struct d = def;
-    auto colour = [&](const std::string& key, corvanta::COLORREF fallback) {
-        return static_cast<corvanta::COLORREF>(PV::readInt(p, S, key, static_cast<int>(fallback)));
-    };
-    d.Wave_BK_Color = colour("Wave_BK_Color", def.Wave_BK_Color);
-    d.Wave_SEL_Color = colour("Wave_SEL_Color", def.Wave_SEL_Color);
+    d.Wave_BK_Color = PV::readColor(p, S, "Wave_BK_Color", def.Wave_BK_Color);
+    d.Wave_SEL_Color = PV::readColor(p, S, "Wave_SEL_Color", def.Wave_SEL_Color);
     d.bProbeName_Sketch = PV::readInt(p, S, "bProbeName_Sketch", def.bProbeName_Sketch);
     d.bExitApplytoDefault = PV::readInt(p, S, "bExitApplytoDefault", def.bExitApplytoDefault);
     d.bDCOffsetCatenaTriggerBar = PV::readInt(p, S, "bDCOffsetCatenaTriggerBar", def.bDCOffsetCatenaTriggerBar);
@@ -66,7 +57,7 @@ DSODefaultSet_Struct DSODefaultSet_Struct::read(const corvanta::Profile* p) {
         ch.sDSOCHnName = PV::readText(p, S, channelKey("sDSOCH", c, "Name"), f.sDSOCHnName);
         ch.nDSOCHnWaveTreeItemHeight =
             PV::readInt(p, S, channelKey("nDSOCH", c, "WaveTreeItemHeight"), f.nDSOCHnWaveTreeItemHeight);
-        ch.rDSOCHnWave_Line_Color = colour(channelKey("rDSOCH", c, "Wave_Line_Color"), f.rDSOCHnWave_Line_Color);
+        ch.rDSOCHnWave_Line_Color = PV::readColor(p, S, channelKey("rDSOCH", c, "Wave_Line_Color"), f.rDSOCHnWave_Line_Color);
         ch.nDSOCHnWave_Pixel = PV::readInt(p, S, channelKey("nDSOCH", c, "Wave_Pixel"), f.nDSOCHnWave_Pixel);
         ch.nDSOCHnImageIndex = PV::readInt(p, S, channelKey("nDSOCH", c, "ImageIndex"), f.nDSOCHnImageIndex);
         ch.nDSOCHnInputMode = PV::readInt(p, S, channelKey("nDSOCH", c, "InputMode"), f.nDSOCHnInputMode);

@@ -9,6 +9,7 @@
 
 using corvanta::Profile;
 namespace PV = corvanta::ProfileValues;
+using PV::keep;
 
 namespace {
 
@@ -30,14 +31,6 @@ bool validClockPeriod(const std::string& text) {
     return ps >= 5000 && ps <= 1000000000000LL;
 }
 
-// Replaces v by its default when it fails the test; false when it did.
-template <class T, class Ok> bool keep(T& v, const T& fallback, Ok ok) {
-    if (ok(v))
-        return true;
-    v = fallback;
-    return false;
-}
-
 } // namespace
 
 MsoProbeDefault MsoProbeDefault::modelDefaults() {
@@ -49,9 +42,6 @@ MsoProbeDefault MsoProbeDefault::modelDefaults() {
 MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     const MsoProbeDefault def = modelDefaults();
     MsoProbeDefault d = def;
-    auto colour = [&](const char* key, corvanta::COLORREF fallback) {
-        return static_cast<corvanta::COLORREF>(PV::readInt(p, S, key, static_cast<int>(fallback)));
-    };
     d.bFillPath = PV::readInt(p, S, "bFillPath", def.bFillPath);
     d.TreeItemHeight = PV::readInt(p, S, "TreeItemHeight", def.TreeItemHeight);
     d.HeightWave_Pixel = PV::readInt(p, S, "HeightWave_Pixel", def.HeightWave_Pixel);
@@ -60,16 +50,16 @@ MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     d.NormalWave_Pixel = PV::readInt(p, S, "NormalWave_Pixel", def.NormalWave_Pixel);
     d.HiZWave_Pixel = PV::readInt(p, S, "HiZWave_Pixel", def.HiZWave_Pixel);
     d.UnknowWave_Pixel = PV::readInt(p, S, "UnknowWave_Pixel", def.UnknowWave_Pixel);
-    d.HeightWave_Line_Color = colour("HeightWave_Line_Color", def.HeightWave_Line_Color);
-    d.LowWave_Line_Color = colour("LowWave_Line_Color", def.LowWave_Line_Color);
-    d.BusWave_Line_Color = colour("BusWave_Line_Color", def.BusWave_Line_Color);
-    d.NormalWave_Line_Color = colour("NormalWave_Line_Color", def.NormalWave_Line_Color);
-    d.HiZWave_Line_Color = colour("HiZWave_Line_Color", def.HiZWave_Line_Color);
-    d.UnknowWave_Line_Color = colour("UnknowWave_Line_Color", def.UnknowWave_Line_Color);
-    d.Wave_Text_Color = colour("Wave_Text_Color", def.Wave_Text_Color);
-    d.Wave_BK_Color = colour("Wave_BK_Color", def.Wave_BK_Color);
-    d.Wave_SEL_Color = colour("Wave_SEL_Color", def.Wave_SEL_Color);
-    d.BusFillPath_Color = colour("BusFillPath_Color", def.BusFillPath_Color);
+    d.HeightWave_Line_Color = PV::readColor(p, S, "HeightWave_Line_Color", def.HeightWave_Line_Color);
+    d.LowWave_Line_Color = PV::readColor(p, S, "LowWave_Line_Color", def.LowWave_Line_Color);
+    d.BusWave_Line_Color = PV::readColor(p, S, "BusWave_Line_Color", def.BusWave_Line_Color);
+    d.NormalWave_Line_Color = PV::readColor(p, S, "NormalWave_Line_Color", def.NormalWave_Line_Color);
+    d.HiZWave_Line_Color = PV::readColor(p, S, "HiZWave_Line_Color", def.HiZWave_Line_Color);
+    d.UnknowWave_Line_Color = PV::readColor(p, S, "UnknowWave_Line_Color", def.UnknowWave_Line_Color);
+    d.Wave_Text_Color = PV::readColor(p, S, "Wave_Text_Color", def.Wave_Text_Color);
+    d.Wave_BK_Color = PV::readColor(p, S, "Wave_BK_Color", def.Wave_BK_Color);
+    d.Wave_SEL_Color = PV::readColor(p, S, "Wave_SEL_Color", def.Wave_SEL_Color);
+    d.BusFillPath_Color = PV::readColor(p, S, "BusFillPath_Color", def.BusFillPath_Color);
     d.nShowValueMode = PV::readInt(p, S, "nShowValueMode", def.nShowValueMode);
     d.bShowValueAndTimeWidth = PV::readInt(p, S, "bShowValueAndTimeWidth", def.bShowValueAndTimeWidth);
     d.nLABusImageIndex = PV::readInt(p, S, "nLABusImageIndex", def.nLABusImageIndex);
@@ -83,7 +73,7 @@ MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     d.bShowVoltageBar1 = PV::readInt(p, S, "bShowVoltageBar1", def.bShowVoltageBar1);
     d.bShowVoltageBar2 = PV::readInt(p, S, "bShowVoltageBar2", def.bShowVoltageBar2);
     d.nDSOWaveTreeItemHeight = PV::readInt(p, S, "nDSOWaveTreeItemHeight", def.nDSOWaveTreeItemHeight);
-    d.rDSOWave_Line_Color = colour("rDSOWave_Line_Color", def.rDSOWave_Line_Color);
+    d.rDSOWave_Line_Color = PV::readColor(p, S, "rDSOWave_Line_Color", def.rDSOWave_Line_Color);
     d.nDSOWave_Pixel = PV::readInt(p, S, "nDSOWave_Pixel", def.nDSOWave_Pixel);
     d.nDSOImageIndex = PV::readInt(p, S, "nDSOImageIndex", def.nDSOImageIndex);
     d.sDSOName = PV::readText(p, S, "sDSOName", def.sDSOName);

@@ -1,8 +1,8 @@
 #include "Vemora_MApp.h"
 
-#include "kernel/KernelObjects.h"
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ControlBarFactory.h"
+#include "kit/DeviceBlock.h"
 #include "kit/MixedSignalSet.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
@@ -51,14 +51,11 @@ void CVemora_MApp::deviceSleepMs(int ms) {
 }
 
 bool CVemora_MApp::lockFree(int timeoutMs) {
-    if (!pSharedMemCtrl || !pSharedMemCtrl->hFreeMutex)
-        return true; // a block without its mutex: nobody else can hold it
-    return pSharedMemCtrl->hFreeMutex->lock(timeoutMs);
+    return corvanta::lockFree(pSharedMemCtrl, timeoutMs);
 }
 
 void CVemora_MApp::unlockFree() {
-    if (pSharedMemCtrl && pSharedMemCtrl->hFreeMutex)
-        pSharedMemCtrl->hFreeMutex->unlock();
+    corvanta::unlockFree(pSharedMemCtrl);
 }
 
 // ---- Binding and start ---------------------------------------------------------------------
@@ -153,10 +150,7 @@ int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
         bStopThread = 0;
         ReadExtKeyRunStatus = 0;
         bStopReadExtKey = 0;
-        hReConfigEvent = corvanta::KernelObjects::createEvent(
-            handle->strShowName + "_ReConfig" + std::to_string(handle->DeviceIndex), false, false);
-        if (hReConfigEvent)
-            hReConfigEvent->reset();
+        hReConfigEvent = corvanta::makeReConfigEvent(*handle);
 
         pTriggerConditions.assign(ProbeQuantity, 0);
         TriggerConditionCount = ProbeQuantity;
@@ -413,16 +407,8 @@ constexpr corvanta::ChannelEnableRule kMsoEnableRule{17, 9};
 
 int CVemora_MApp::CheckAllChannelEnable() {
     UpdateThisDeviceSampleMode();
-    if (!pSharedMemCtrl)
-        return 0;
-    if (!lockFree(kFreeMutexWaitMs))
-        return 0;
-    const int changed =
-        corvanta::checkAllChannelEnable(pSharedMemCtrl, ThisDeviceSampleModeIsDoubleMode() != 0, kMsoEnableRule);
-    unlockFree();
-    if (changed)
-        corvanta::ModuleHost::postToMainWindow(corvanta::WMU_SIGNAL_TREES_REFRESH, 0, 0);
-    return changed;
+    return corvanta::checkAllChannelEnableAndAnnounce(pSharedMemCtrl, ThisDeviceSampleModeIsDoubleMode() != 0,
+                                                      kMsoEnableRule, kFreeMutexWaitMs);
 }
 
 int CVemora_MApp::SetSignalEnable(SignalLabel* label, int on) {

@@ -30,11 +30,7 @@ int CVemora_MApp::GetDevice() {
             SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
         return 1;
     }
-    const int status = m_status.connectStatus();
-    if (status >= 0)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-    else if (status != CONNECT_STATUS_NOT_FOUND)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
+    m_status.setOpenFailed();
     return 0;
 }
 

@@ -14,32 +14,22 @@ bool sameSerial(const USB_DEVICE_ALL_ID& a, const USB_DEVICE_ALL_ID& b) {
     return std::memcmp(a.SerialNumber, b.SerialNumber, sizeof a.SerialNumber) == 0;
 }
 
-// Ends an enumeration when it goes out of scope.
-class Enumeration {
-public:
-    explicit Enumeration(CCablor& usb) : m_usb(usb) { m_handle = usb.CreateFindUSBDevice(&m_count); }
-    ~Enumeration() {
-        if (m_handle)
-            m_usb.CloseFindUSBDevice(m_handle);
-    }
-    Enumeration(const Enumeration&) = delete;
-    Enumeration& operator=(const Enumeration&) = delete;
-    void* handle() const { return m_handle; }
-    int count() const { return m_count < 0 ? 0 : m_count; }
+} // namespace
 
-private:
-    CCablor& m_usb;
-    void* m_handle = nullptr;
-    int m_count = 0;
-};
+Enumeration::Enumeration(CCablor& usb) : m_usb(usb) {
+    m_handle = usb.CreateFindUSBDevice(&m_count);
+}
 
-void setProductString(USB_DEVICE_ALL_ID& id, const char* productString) {
+Enumeration::~Enumeration() {
+    if (m_handle)
+        m_usb.CloseFindUSBDevice(m_handle);
+}
+
+void SetProductString(USB_DEVICE_ALL_ID& id, const char* productString) {
     std::memset(id.ProductString, 0, sizeof id.ProductString);
     if (productString)
         std::strncpy(id.ProductString, productString, sizeof id.ProductString - 1);
 }
-
-} // namespace
 
 int CheckSerialNumberIsEmpty(const USB_DEVICE_ALL_ID& id) {
     for (std::uint8_t b : id.SerialNumber) {
@@ -62,9 +52,13 @@ int CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE
 }
 
 std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8]) {
+    return MakeShowName(word, serial, 7);
+}
+
+std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8], int count) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string name = word;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < count && i < 8; ++i) {
         const std::uint8_t b = serial[i];
         if (b >= 16)
             name += kHex[b >> 4];
@@ -92,7 +86,7 @@ int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, i
         record.ProductId = id.ProductId;
         record.IdentityWord = id.IdentityWord;
         record.EepromIndex = eepromIndex;
-        setProductString(record, productString);
+        SetProductString(record, productString);
         if (id.SerialValid) {
             if (!usb.GetFindUSBDeviceSerialNumber(e.handle(), &id)) {
                 found.clear();

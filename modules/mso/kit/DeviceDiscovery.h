@@ -10,6 +10,27 @@ struct USB_DEVICE_ALL_ID;
 // does the same way with its own product string and name word.
 namespace corvanta::DeviceDiscovery {
 
+// An enumeration of the transport's devices, ended when it goes out of scope. handle() is null
+// when the enumeration could not be begun; count() is never negative.
+class Enumeration {
+public:
+    explicit Enumeration(CCablor& usb);
+    ~Enumeration();
+    Enumeration(const Enumeration&) = delete;
+    Enumeration& operator=(const Enumeration&) = delete;
+    void* handle() const { return m_handle; }
+    int count() const { return m_count < 0 ? 0 : m_count; }
+
+private:
+    CCablor& m_usb;
+    void* m_handle = nullptr;
+    int m_count = 0;
+};
+
+// Writes productString into the identity's product string: zero-filled, cut to leave room for
+// the terminator; a null text leaves it empty.
+void SetProductString(USB_DEVICE_ALL_ID& id, const char* productString);
+
 // TRUE for an identity whose eight serial bytes are all 0.
 int CheckSerialNumberIsEmpty(const USB_DEVICE_ALL_ID& id);
 
@@ -21,6 +42,8 @@ int CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE
 // zeros (the eighth byte is not shown): "MSO-3700-SN:" and 0x0A, 0x01, 0, ... give
 // "MSO-3700-SN:A100000".
 std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8]);
+// The same with the first `count` serial bytes (0 to 8).
+std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8], int count);
 
 // Find_This_Device: empties found, then enumerates the devices and adds a record for each one
 // with the ids (16 bits each) that is not among known: index, ids, serial, productString and

@@ -2,6 +2,7 @@
 
 #include "ModuleHost.h"
 #include "messages/Messages.h"
+#include "store/DeviceCodes.h"
 
 namespace corvanta {
 
@@ -36,6 +37,14 @@ int DeviceStatus::setConnectStatus(int status) {
     }
     report(WMU_DEVICE_CONNECT_STATUS, status);
     return previous;
+}
+
+void DeviceStatus::setOpenFailed() {
+    const int status = connectStatus();
+    if (status >= 0)
+        setConnectStatus(CONNECT_STATUS_DISCONNECT);
+    else if (status != CONNECT_STATUS_NOT_FOUND)
+        setConnectStatus(CONNECT_STATUS_INACTIVE);
 }
 
 void DeviceStatus::storeConnectStatus(int status) {

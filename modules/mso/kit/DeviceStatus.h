@@ -28,6 +28,9 @@ public:
     // SetThisDeviceConnectStatus: a changed status is stored and reported to the page (when one
     // is set). The same status again reports nothing. Returns the previous status.
     int setConnectStatus(int status);
+    // After the instrument could not be opened: a status of 0 or above becomes 0 (disconnected),
+    // -2 (not found) stays, any other becomes -1 (inactive); set as setConnectStatus sets it.
+    void setOpenFailed();
     // Stores the status without a report (construction, a document's section).
     void storeConnectStatus(int status);
     // Reports the current status to the page again (a page that has just been made known).

@@ -33,6 +33,10 @@ bool writeInt(Profile* profile, const std::string& section, const std::string& k
     return profile && profile->writeInt(section, key, value);
 }
 
+COLORREF readColor(const Profile* profile, const std::string& section, const std::string& key, COLORREF defaultValue) {
+    return static_cast<COLORREF>(readInt(profile, section, key, static_cast<int>(defaultValue)));
+}
+
 std::string readText(const Profile* profile, const std::string& section, const std::string& key,
                      const std::string& defaultValue) {
     return profile ? profile->getString(section, key, defaultValue) : defaultValue;

@@ -1,4 +1,6 @@
 #pragma once
+#include "text/ColorRef.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,9 +25,21 @@ std::uint16_t readUInt16(const Profile* profile, const std::string& section, con
                          std::uint16_t defaultValue);
 bool writeInt(Profile* profile, const std::string& section, const std::string& key, int value);
 
+// A colour kept as its profile integer.
+COLORREF readColor(const Profile* profile, const std::string& section, const std::string& key, COLORREF defaultValue);
+
 std::string readText(const Profile* profile, const std::string& section, const std::string& key,
                      const std::string& defaultValue);
 bool writeText(Profile* profile, const std::string& section, const std::string& key, const std::string& value);
+
+// What the model defaults do with a value read that the device cannot use: value is replaced by
+// fallback when ok(value) is false. False when it was replaced.
+template <class T, class Ok> bool keep(T& value, const T& fallback, Ok ok) {
+    if (ok(value))
+        return true;
+    value = fallback;
+    return false;
+}
 
 } // namespace ProfileValues
 } // namespace corvanta
