@@ -161,13 +161,6 @@ private:
         return m.Setting.nSel_Trigger_Source;
     }
 
-    static bool reconfigSignalled(corvanta::Event* reconfig) {
-        if (!reconfig || !reconfig->wait(0))
-            return false;
-        reconfig->set(); // kept for the reprogramming before the next start
-        return true;
-    }
-
     // The frequency counter follows the trigger source's channel; the other channel has none.
     void readCounter() {
         const int source = triggerSource();

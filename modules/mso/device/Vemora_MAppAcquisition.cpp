@@ -167,13 +167,6 @@ private:
     // The instrument runs its roll (FIFO) mode: the read-out and the polls go by the same test.
     bool rollRun() const { return m.m_reg.IsRunIn_LowSpeedMode() != 0; }
 
-    static bool reconfigSignalled(corvanta::Event* reconfig) {
-        if (!reconfig || !reconfig->wait(0))
-            return false;
-        reconfig->set(); // it stays set: the restart reprograms by it
-        return true;
-    }
-
     // The instrument did not answer: the acquisition ends with connect status 0.
     bool lost() {
         m.SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);

@@ -2,11 +2,19 @@
 
 #include "DeviceWorker.h"
 #include "ModuleHost.h"
+#include "kernel/Event.h"
 #include "messages/Messages.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
 namespace corvanta {
+
+bool AcquisitionSteps::reconfigSignalled(Event* reconfig) {
+    if (!reconfig || !reconfig->wait(0))
+        return false;
+    reconfig->set();
+    return true;
+}
 
 AcquisitionLoop::AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps,
                                  const HandOverTimeouts& timeouts)

@@ -6,6 +6,7 @@ struct SharedMemControlHandle;
 namespace corvanta {
 
 class DeviceWorker;
+class Event;
 
 // The steps of one instrument's acquisition as an AcquisitionLoop drives them, all on the
 // acquisition thread. A step that fails has already set the device's connect status; the loop
@@ -48,6 +49,11 @@ public:
     virtual bool restartCapture(DeviceWorker& worker, bool reprogramMarked) = 0;
     // Stops and closes the instrument. singleDone: the run ended after its single capture.
     virtual void endAcquisition(bool singleDone) = 0;
+
+protected:
+    // True when the device's reconfigure event is set (a setting changed); the event stays set,
+    // so that the restart reprograms the instrument by it. False without an event.
+    static bool reconfigSignalled(Event* reconfig);
 };
 
 // How long the hand-over waits for the main program. Every wait also ends on a stop request.
