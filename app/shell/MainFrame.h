@@ -223,6 +223,9 @@ private:
     // back), so that no worker reads a store that is about to go.
     void quiesceRenderWorkers();
     bool waitGate(const char* tag);
+    // Builds device index's control bar (floating, hidden), enters it in the bar list and its
+    // message-taking windows in the program's route; null when the device gets no bar.
+    CSizingControlBar* createDeviceBar(int index, std::vector<CSizingControlBar*>& bars);
     void forEachVisiblePane(const std::function<void(CY_WriterView*)>& call) const;
     void toggleToolBar(int index);
     void toggleAnalysisBar();

@@ -8,6 +8,7 @@
 #include "shell/ShellStringIds.h"
 #include "shell/ViewSettings.h"
 #include "shell/WaveSplitterWnd.h"
+#include "shell/WindowMessageSink.h"
 #include "shell/YWriterApp.h"
 
 #include "controls/SCBMiniDockFrameWnd.h"
@@ -176,8 +177,7 @@ void CMainFrame::OnFindDevices() {
     std::vector<CSizingControlBar*> bars;
     CSizingControlBar::CopyBarList(bars);
     for (int i = 0; i < GetTotalDeviceSize(); ++i)
-        if (CSizingControlBar* bar = CreateDeviceCtrlDialog(i, this, bars, 2))
-            CSizingControlBar::AddToBarList(bar);
+        createDeviceBar(i, bars);
     ReloadBarLayout();
     if (m_app && m_app->viewSettings && m_app->viewSettings->GetAutoDockDeviceBar())
         AutoDockDeviceBar(this, 1);
@@ -187,14 +187,28 @@ void CMainFrame::OnFindDevices() {
         m_app->HaveDevices = GetTotalDeviceSize() > 0 ? 1 : 0;
 }
 
+CSizingControlBar* CMainFrame::createDeviceBar(int index, std::vector<CSizingControlBar*>& bars) {
+    CSizingControlBar* bar = CreateDeviceCtrlDialog(index, this, bars, 2);
+    if (!bar)
+        return nullptr;
+    CSizingControlBar::AddToBarList(bar);
+    // The device's threads reach its pages only through the program's route (run/stop, force
+    // trigger, a finished single capture, moved cursors): every window of the bar that takes
+    // messages is entered there. A window leaves the route when it is destroyed.
+    shell::WindowMessageSink& sink = shell::WindowMessageSink::instance();
+    for (QObject* child : bar->findChildren<QObject*>())
+        if (child->metaObject()->indexOfMethod("windowMessage(uint,qulonglong,qlonglong)") >= 0)
+            sink.addWindow(child);
+    return bar;
+}
+
 void CMainFrame::CreateDeviceBars() {
     if (!waitGate("ShowLogicWaveEvent15"))
         return;
     for (int i = 0; i < GetTotalDeviceSize(); ++i) {
         std::vector<CSizingControlBar*> bars;
         CSizingControlBar::CopyBarList(bars);
-        if (CSizingControlBar* bar = CreateDeviceCtrlDialog(i, this, bars, 2))
-            CSizingControlBar::AddToBarList(bar);
+        createDeviceBar(i, bars);
     }
     ReloadBarLayout();
     if (m_app && m_app->viewSettings && m_app->viewSettings->GetAutoDockDeviceBar())

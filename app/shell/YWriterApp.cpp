@@ -25,6 +25,9 @@
 #if defined(CORVANTA_HAVE_KIVARO)
 #include "core/Kivaro.h"
 #endif
+#if defined(CORVANTA_HAVE_MSO_PAGES)
+#include "pages/VemoraControlBarFactory.h"
+#endif
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -169,6 +172,11 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
 
     // 8.
     CreateGlobalObjects();
+
+    // The device modules' control bars: each device found from here on gets its bar and pages.
+#if defined(CORVANTA_HAVE_MSO_PAGES)
+    VemoraControlBarFactory::install();
+#endif
 
     // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
     // each model when it is not set, none for "none").

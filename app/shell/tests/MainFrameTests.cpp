@@ -20,9 +20,12 @@
 #include "shell/YWriterApp.h"
 
 #include "core/Kivaro.h"
+#include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "kit/SignalLabel.h"
 #include "messages/Messages.h"
+#include "pages/PropSheetBar.h"
+#include "pages/VemoraControlBarFactory.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
 #include "ui/KivaroBarExports.h"
@@ -36,7 +39,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 using corvanta::TreeItem;
 using corvanta::shell::WindowMessageSink;
@@ -49,6 +54,15 @@ namespace {
 constexpr const char* kConnected = "Connected";
 constexpr const char* kRunning = "Running";
 constexpr const char* kStopped = "Stop";
+// What the page shows of a capture under way (work codes 2 to 5).
+constexpr const char* kCaptureStates[] = {"Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"};
+
+std::string joined(const std::set<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts)
+        out += (out.empty() ? "" : ", ") + t;
+    return out;
+}
 
 // A start of the program with simulated instruments: its own profile, presence name and language
 // folder (the shipped bundles, and a stand-in for the mixed-signal module's bundle when the build
@@ -175,11 +189,38 @@ TEST_F(MainFrameTest, TwoInstrumentsAreFoundListedRunStoppedAndOneRemoved) {
         return OwnedWidget::of<CRoundInfoButton>(app.viewSettings->GetDeviceTab(2)->window) != nullptr;
     }));
 
+    // Each device has its control bar, whose pages take their messages through the program's route.
+    for (int d = 0; d < 2; ++d) {
+        auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(d)->pDeviceApp);
+        ASSERT_NE(mso->pCtrlBar, nullptr);
+        EXPECT_EQ(mso->pCtrlBar->windowTitle(), VemoraControlBarFactory::BarTitle);
+        ASSERT_NE(mso->pNormalPage, nullptr);
+        EXPECT_TRUE(WindowMessageSink::instance().isRegistered(mso->NormalPageWindow));
+        // At the default rate a capture takes far less than the page's 100 ms status tick, and a
+        // tick that finds several states shows "Running": at 10 kHz (2048 samples, about 200 ms a
+        // capture) each state of a capture has ticks of its own.
+        std::lock_guard lock(mso->SettingsMutex());
+        mso->TimePerDivIndex = 7;
+        mso->UpdateThisDeviceSampleMode();
+    }
+
     // Run all: both run, the captures arrive and are drawn, the activity indicator steps.
     frame->OnRunStateTimer();
     ASSERT_TRUE(frame->CanHandleCommand(cmd::RunAll));
     ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
     ASSERT_TRUE(waitUntil([] { return pageShows(0, 3, kRunning) && pageShows(1, 3, kRunning); }));
+    // The control pages pass each device's capture states on to the status page.
+    std::set<std::string> seen[2];
+    const auto captureStateSeen = [&] {
+        for (int item = 0; item < 2; ++item)
+            seen[item].insert(page()->itemText(item, 3).toStdString());
+        const auto capturing = [&](int item) {
+            return std::any_of(std::begin(kCaptureStates), std::end(kCaptureStates),
+                               [&](const char* state) { return seen[item].count(state) > 0; });
+        };
+        return capturing(0) && capturing(1);
+    };
+    EXPECT_TRUE(waitUntil(captureStateSeen, 20000)) << joined(seen[0]) << " / " << joined(seen[1]);
     ASSERT_TRUE(waitUntil([&] { return listedNewData(frame) >= 4; }, 20000)) << listedNewData(frame);
     ASSERT_TRUE(waitUntil([&] { return frame->GetActivityIndicator()->GetPos() > 0; }, 3000));
     EXPECT_EQ(app.AllDevicesRunStatus, 1);
