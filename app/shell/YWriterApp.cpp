@@ -15,9 +15,11 @@
 #include "shell/SingleInstance.h"
 #include "shell/SplashDlg.h"
 #include "shell/UnitFormatter.h"
+#include "shell/VcdFileDevice.h"
 #include "shell/VersionListDlg.h"
 #include "shell/ViewSettings.h"
 #include "shell/WorkSelectDlg.h"
+#include "io/ByteReader.h"
 #include "text/Numbers.h"
 #include "usb/sim/SimBus.h"
 #include "usb/sim/SimSetup.h"
@@ -28,7 +30,11 @@
 #if defined(CORVANTA_HAVE_MSO_PAGES)
 #include "pages/VemoraControlBarFactory.h"
 #endif
+#if defined(CORVANTA_HAVE_YFILE)
+#include "file/YFileApp.h"
+#endif
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -93,6 +99,9 @@ CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
     g_app = this;
     languageDialog = [](int current) { return CLanguageChoiceDlg::Choose(current); };
     openExternal = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
+    chooseFileToOpen = [this] {
+        return QFileDialog::getOpenFileName(mainFrame, QString(), QString(), LoadLanguageString(ids::OpenDocumentFilter));
+    };
 }
 
 CY_WriterApp::~CY_WriterApp() {
@@ -176,6 +185,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     // The device modules' control bars: each device found from here on gets its bar and pages.
 #if defined(CORVANTA_HAVE_MSO_PAGES)
     VemoraControlBarFactory::install();
+#endif
+#if defined(CORVANTA_HAVE_YFILE)
+    CYFileApp::setNoticeHandler([this](const std::string& text) { ShowFileDeviceNotice(QString::fromStdString(text)); });
 #endif
 
     // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
@@ -326,6 +338,8 @@ bool CY_WriterApp::ProcessShellCommand() {
 
 bool CY_WriterApp::OpenDocument(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
+    if (const std::string name = info.fileName().toStdString(); IsVcdFileName(name))
+        return OpenVcdDocument(path, name);
     const bool readable = info.isFile() && info.isReadable();
     if (!readable || (documentOpener && !documentOpener(path))) {
         ShowInputErrorBox(ids::StartFileMissing, QString::fromStdString(path));
@@ -336,6 +350,45 @@ bool CY_WriterApp::OpenDocument(const std::string& path) {
     if (mainFrame)
         mainFrame->UpdateTitle();
     return true;
+}
+
+bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& name) {
+    corvanta::io::ByteReader file = corvanta::io::ByteReader::openFile(path);
+    if (!file.isOpen()) {
+        ShowInputErrorBox(ids::StartFileMissing, QString::fromStdString(path));
+        return false;
+    }
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const BOOL added = OpenVcdAsFileDevice(name, file);
+        QApplication::restoreOverrideCursor();
+        if (!added)
+            return false; // the device manager has told the user why
+    }
+    HaveDevices = 1;
+    // The new device's (absent) control bar, its tab and its signals in the trees; the panes show
+    // it. An opened file starts unmodified.
+    if (mainFrame) {
+        mainFrame->CreateDeviceBars();
+        mainFrame->RedrawAllPanes();
+        if (CSizingControlBar* analysis = mainFrame->GetAnalysisBar())
+            analysis->update();
+    }
+    documentModified = 0;
+    m_documentPath = path;
+    recentFiles.Add(path);
+    if (mainFrame)
+        mainFrame->UpdateTitle();
+    return true;
+}
+
+void CY_WriterApp::ShowFileDeviceNotice(const QString& text) {
+    // The file device reads on this thread; a notice from elsewhere waits for it.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, text] { ShowFileDeviceNotice(text); }, Qt::QueuedConnection);
+        return;
+    }
+    showBox(QMessageBox::Warning, text);
 }
 
 void CY_WriterApp::BringToFront() {
@@ -363,6 +416,9 @@ int CY_WriterApp::ExitInstance() {
         mainFrame->DestroyWindow();
         delete mainFrame.data();
     }
+#if defined(CORVANTA_HAVE_YFILE)
+    CYFileApp::setNoticeHandler(nullptr);
+#endif
     if (m_bus && corvanta::usbsim::SimBus::current() == m_bus)
         corvanta::usbsim::SimBus::setCurrent(nullptr);
     m_bus.reset();
@@ -529,8 +585,7 @@ void CY_WriterApp::OnFileNew() {
 }
 
 void CY_WriterApp::OnFileOpen() {
-    const QString path =
-        QFileDialog::getOpenFileName(mainFrame, QString(), QString(), LoadLanguageString(ids::OpenDocumentFilter));
+    const QString path = chooseFileToOpen ? chooseFileToOpen() : QString();
     if (!path.isEmpty())
         OpenDocument(path.toStdString());
 }

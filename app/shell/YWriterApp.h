@@ -102,6 +102,8 @@ public:
     std::function<int(int currentIndex)> languageDialog;
     // Where the help, manual and web-site commands open things (tests watch it).
     std::function<bool(const QString& target)> openExternal;
+    // Where File > Open asks for the file to open (tests answer it); an empty answer opens nothing.
+    std::function<QString()> chooseFileToOpen;
 
     const Options& options() const { return m_options; }
     void setOptions(const Options& options) { m_options = options; }
@@ -141,6 +143,10 @@ private:
     bool ProcessShellCommand();
     void BringToFront();
     bool OpenDocument(const std::string& path);
+    // A VCD file opens as a file device beside the devices already listed.
+    bool OpenVcdDocument(const std::string& path, const std::string& name);
+    // What the file device tells the user (a recording cut to the store, dropped changes, ...).
+    void ShowFileDeviceNotice(const QString& text);
     QWidget* messageParent() const;
     void showBox(int icon, const QString& text) const;
 

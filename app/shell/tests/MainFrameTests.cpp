@@ -1,8 +1,7 @@
 // The main program started in the test process over simulated instruments: the main frame finds
 // them, lists them in the device manager's status page, runs, stops and removes them, and keeps its
 // bar layout from one start to the next.
-#include "FrameTestSupport.h"
-#include "TestProfile.h"
+#include "ProgramTestSupport.h"
 
 #include "shell/ActivityProgressCtrl.h"
 #include "shell/DeviceButtonBar.h"
@@ -64,61 +63,7 @@ std::string joined(const std::set<std::string>& texts) {
     return out;
 }
 
-// A start of the program with simulated instruments: its own profile, presence name and language
-// folder (the shipped bundles, and a stand-in for the mixed-signal module's bundle when the build
-// has none), no splash, every dialog answered by itself.
-class MainFrameTest : public ::testing::Test {
-protected:
-    MainFrameTest() {
-        EXPECT_TRUE(dir.isValid());
-        const QString lang = dir.filePath(QStringLiteral("lang"));
-        QDir().mkpath(lang);
-        const QDir shipped(QString::fromStdString(corvanta::resources::defaultLanguageDirectory()));
-        for (const QFileInfo& entry : shipped.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (entry.isDir()) {
-                QDir().mkpath(QDir(lang).filePath(entry.fileName()));
-                for (const QFileInfo& image : QDir(entry.filePath()).entryInfoList(QDir::Files))
-                    QFile::copy(image.filePath(), QDir(lang).filePath(entry.fileName() + "/" + image.fileName()));
-            } else {
-                QFile::copy(entry.filePath(), QDir(lang).filePath(entry.fileName()));
-            }
-        }
-        for (const char* suffix : {"ENU", "CHT", "CHS"}) {
-            QFile module(QDir(lang).filePath(QStringLiteral("MSO37128_%1.txt").arg(QLatin1String(suffix))));
-            if (!module.exists() && module.open(QIODevice::WriteOnly))
-                module.write("1\tMixed-signal oscilloscope\n");
-        }
-        corvanta::resources::setLanguageDirectory(lang.toStdString());
-        profile->writeString("System", "Language", "English_USA");
-        options.autoAnswer = true;
-        options.splashMs = 0;
-        options.workSelectChoice = 1; // start working with the connected instruments
-        options.presencePath = dir.filePath(QStringLiteral("presence"));
-    }
-    ~MainFrameTest() override {
-        corvanta::resources::setCurrent(nullptr);
-        corvanta::resources::setLanguageDirectory(std::string());
-        qunsetenv("CORVANTA_SIM_INSTRUMENTS");
-    }
-
-    bool start(CY_WriterApp& app, const char* instruments) {
-        qputenv("CORVANTA_SIM_INSTRUMENTS", instruments);
-        app.setOptions(options);
-        app.InitApplication();
-        return app.InitInstance({});
-    }
-
-    static CKivaroStatus* page() { return GetKivaroStatusPage(); }
-    static bool pageShows(int item, int column, const char* text) {
-        return page() && page()->itemCount() > item && page()->itemText(item, column) == QLatin1String(text);
-    }
-    static int listedNewData(CMainFrame* frame) { return frame ? frame->newDataMessages() : 0; }
-
-    QTemporaryDir dir;
-    TestProfile profile;
-    CY_WriterApp::Options options;
-    BoxRecorder boxes;
-};
+class MainFrameTest : public ProgramTest {};
 
 TEST_F(MainFrameTest, TwoInstrumentsAreFoundListedRunStoppedAndOneRemoved) {
     CY_WriterApp app;

@@ -1,0 +1,120 @@
+#pragma once
+// The main program started in the test process: its own profile, presence name and language
+// folder, no splash, every dialog answered by itself; and what the tests read off its panes.
+#include "FrameTestSupport.h"
+#include "TestProfile.h"
+
+#include "shell/MainFrame.h"
+#include "shell/YWriterApp.h"
+
+#include "display/Himetric.h"
+#include "display/Y_WriterView.h"
+#include "resources/Resources.h"
+#include "text/ColorRefQt.h"
+#include "ui/KivaroBarExports.h"
+#include "ui/KivaroStatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <string>
+
+// A start of the program with simulated instruments: the shipped language bundles copied to a
+// folder of the test's own (with a stand-in for the mixed-signal module's bundle when the build has
+// none).
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramTest() {
+        EXPECT_TRUE(dir.isValid());
+        const QString lang = dir.filePath(QStringLiteral("lang"));
+        QDir().mkpath(lang);
+        const QDir shipped(QString::fromStdString(corvanta::resources::defaultLanguageDirectory()));
+        for (const QFileInfo& entry : shipped.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry.isDir()) {
+                QDir().mkpath(QDir(lang).filePath(entry.fileName()));
+                for (const QFileInfo& image : QDir(entry.filePath()).entryInfoList(QDir::Files))
+                    QFile::copy(image.filePath(), QDir(lang).filePath(entry.fileName() + "/" + image.fileName()));
+            } else {
+                QFile::copy(entry.filePath(), QDir(lang).filePath(entry.fileName()));
+            }
+        }
+        for (const char* suffix : {"ENU", "CHT", "CHS"}) {
+            QFile module(QDir(lang).filePath(QStringLiteral("MSO37128_%1.txt").arg(QLatin1String(suffix))));
+            if (!module.exists() && module.open(QIODevice::WriteOnly))
+                module.write("1\tMixed-signal oscilloscope\n");
+        }
+        corvanta::resources::setLanguageDirectory(lang.toStdString());
+        profile->writeString("System", "Language", "English_USA");
+        options.autoAnswer = true;
+        options.splashMs = 0;
+        options.workSelectChoice = 1; // start working with the connected instruments
+        options.presencePath = dir.filePath(QStringLiteral("presence"));
+    }
+    ~ProgramTest() override {
+        corvanta::resources::setCurrent(nullptr);
+        corvanta::resources::setLanguageDirectory(std::string());
+        qunsetenv("CORVANTA_SIM_INSTRUMENTS");
+    }
+
+    // Starts the program with the simulated instruments named (as CORVANTA_SIM_INSTRUMENTS) and
+    // the command-line arguments.
+    bool start(CY_WriterApp& app, const char* instruments, const QStringList& arguments = {}) {
+        qputenv("CORVANTA_SIM_INSTRUMENTS", instruments);
+        app.setOptions(options);
+        app.InitApplication();
+        return app.InitInstance(arguments);
+    }
+
+    static CKivaroStatus* page() { return GetKivaroStatusPage(); }
+    static bool pageShows(int item, int column, const char* text) {
+        return page() && page()->itemCount() > item && page()->itemText(item, column) == QLatin1String(text);
+    }
+    static int listedNewData(CMainFrame* frame) { return frame ? frame->newDataMessages() : 0; }
+
+    QTemporaryDir dir;
+    TestProfile profile;
+    CY_WriterApp::Options options;
+    BoxRecorder boxes;
+};
+
+namespace paneread {
+
+// Himetric (0.01 mm) to pixels, as the panes round them: x to the right, y upwards (negative).
+inline int px(double x) {
+    return static_cast<int>(std::floor(x * corvanta::Himetric::dpiX() / 2540.0 + 0.5));
+}
+inline int py(double y) {
+    return static_cast<int>(std::floor(-y * corvanta::Himetric::dpiY() / 2540.0 + 0.5));
+}
+
+// A copy of the pane's memory bitmap, taken under its lock.
+inline QImage bitmap(CY_WriterView& pane) {
+    QImage copy;
+    if (pane.LockMemoryDC()) {
+        if (pane.memoryBitmap())
+            copy = pane.memoryBitmap()->image().copy();
+        pane.UnlockMemoryDC();
+    }
+    return copy;
+}
+
+inline bool near(QRgb a, corvanta::COLORREF c, int tolerance = 0) {
+    const QColor q = corvanta::toQColor(c);
+    return std::abs(qRed(a) - q.red()) <= tolerance && std::abs(qGreen(a) - q.green()) <= tolerance &&
+           std::abs(qBlue(a) - q.blue()) <= tolerance;
+}
+
+// Whether the column holds the colour anywhere between two pixel rows.
+inline bool columnHas(const QImage& img, int x, int y0, int y1, corvanta::COLORREF c, int tolerance = 0) {
+    if (x < 0 || x >= img.width())
+        return false;
+    for (int y = std::max(0, std::min(y0, y1)); y <= std::min(img.height() - 1, std::max(y0, y1)); ++y)
+        if (near(img.pixel(x, y), c, tolerance))
+            return true;
+    return false;
+}
+
+} // namespace paneread
