@@ -15,6 +15,7 @@ BOOL OpenVcdAsFileDevice(const std::string& name, corvanta::io::ByteReader& file
     if (!IsVcdFileName(name))
         return 0;
     const std::string sketch = NominateDeviceSketch("FILE");
-    const std::string prefix = corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::VcdPrefix, GetTotalDeviceSize());
+    const std::string prefix =
+        corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::VcdPrefix, GetTotalDeviceSize());
     return AddVCDFile(prefix, name, sketch, file) ? 1 : 0;
 }

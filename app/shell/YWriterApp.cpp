@@ -1,5 +1,6 @@
 #include "shell/YWriterApp.h"
 
+#include "io/ByteReader.h"
 #include "profile/IniProfile.h"
 #include "resources/Resources.h"
 #include "shell/AppLanguage.h"
@@ -19,7 +20,6 @@
 #include "shell/VersionListDlg.h"
 #include "shell/ViewSettings.h"
 #include "shell/WorkSelectDlg.h"
-#include "io/ByteReader.h"
 #include "text/Numbers.h"
 #include "usb/sim/SimBus.h"
 #include "usb/sim/SimSetup.h"
@@ -100,7 +100,8 @@ CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
     languageDialog = [](int current) { return CLanguageChoiceDlg::Choose(current); };
     openExternal = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
     chooseFileToOpen = [this] {
-        return QFileDialog::getOpenFileName(mainFrame, QString(), QString(), LoadLanguageString(ids::OpenDocumentFilter));
+        return QFileDialog::getOpenFileName(mainFrame, QString(), QString(),
+                                            LoadLanguageString(ids::OpenDocumentFilter));
     };
 }
 
@@ -187,7 +188,8 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     VemoraControlBarFactory::install();
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
-    CYFileApp::setNoticeHandler([this](const std::string& text) { ShowFileDeviceNotice(QString::fromStdString(text)); });
+    CYFileApp::setNoticeHandler(
+        [this](const std::string& text) { ShowFileDeviceNotice(QString::fromStdString(text)); });
 #endif
 
     // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
@@ -385,7 +387,8 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
 void CY_WriterApp::ShowFileDeviceNotice(const QString& text) {
     // The file device reads on this thread; a notice from elsewhere waits for it.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, text] { ShowFileDeviceNotice(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { ShowFileDeviceNotice(text); }, Qt::QueuedConnection);
         return;
     }
     showBox(QMessageBox::Warning, text);

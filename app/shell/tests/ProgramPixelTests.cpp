@@ -1,19 +1,23 @@
-// The main program over one simulated mixed-signal instrument whose inputs are known (a 1 MHz clock
-// on pod A's first input, a counter stepping every microsecond on pod B, a 100 kHz sine on the
-// analog input): the instrument is found, run and stopped, and the pane's pixels show the clock's
-// edges where the time scale puts them, the counter's values in the bus row and the sine in the
-// analog row.
+// The main program over simulated instruments whose inputs are known. A mixed-signal instrument
+// (a 1 MHz clock on pod A's first input, a counter stepping every microsecond on pod B, a 100 kHz
+// sine on the analog input) is found, run and stopped, and the pane's pixels show the clock's edges
+// where the time scale puts them, the counter's values in the bus row and the sine in the analog
+// row. An oscilloscope beside it runs with Run All, and its channels are drawn on the same time
+// axis.
 #include "ProgramTestSupport.h"
 
+#include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 
 #include "core/Kivaro.h"
 #include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
+#include "dso/DSO5300App.h"
 #include "kit/SignalLabel.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/PatternText.h"
+#include "usb/sim/DsoInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
 
@@ -25,10 +29,11 @@
 using frametest::settle;
 using namespace paneread;
 namespace cmd = corvanta::shell::cmd;
-using corvanta::usbsim::MsoInstrument;
-using corvanta::usbsim::Signal;
 using corvanta::BitsToPatternText;
 using corvanta::toQColor;
+using corvanta::usbsim::DsoInstrument;
+using corvanta::usbsim::MsoInstrument;
+using corvanta::usbsim::Signal;
 
 namespace {
 
@@ -36,6 +41,7 @@ constexpr double kClockHz = 1e6;
 constexpr double kCounterStep = 1e-6;
 constexpr double kSineHz = 100e3;
 constexpr double kSineVolts = 2.0; // at 1 V per division: 2 of the 10 divisions the converter spans
+constexpr double kSquareHz = 250e3;
 constexpr int kSourceClock = 0;
 constexpr int kFirstPodB = 9;
 constexpr int kFirstAnalog = 18;
@@ -80,6 +86,86 @@ struct Capture {
     }
 };
 
+// The pixel rows of an analog label's wave area and, along it, the height of its trace: the mean
+// row of the trace's pixels in every third column, with the time at that column.
+struct TracePoints {
+    int top = 0;
+    int bottom = 0;
+    std::vector<std::array<double, 2>> points; // time, y
+};
+
+template <class TimeAt> TracePoints tracePoints(const QImage& img, const SignalLabel& label, TimeAt timeAt) {
+    TracePoints trace;
+    trace.top = py(label.RowEdge[0] + label.RowParam[0]);
+    trace.bottom = py(label.RowEdge[0]);
+    for (int x = 2; x < img.width() - 2; x += 3) {
+        double sum = 0;
+        int n = 0;
+        for (int y = std::max(trace.top, 0); y <= std::min(trace.bottom, img.height() - 1); ++y)
+            if (near(img.pixel(x, y), label.BusColor)) {
+                sum += y;
+                ++n;
+            }
+        if (n == 0 || n > 6)
+            continue; // no trace here, or a steep stretch
+        trace.points.push_back({timeAt(x), sum / n});
+    }
+    return trace;
+}
+
+// The least-squares fit of y = offset + b sin(w t) + c cos(w t) for a known period; the
+// amplitude is hypot(b, c), the residual the fit's root mean square error (pixels).
+struct SineFit {
+    double offset = 0;
+    double amplitude = 0;
+    double residual = 1e9;
+};
+
+inline SineFit fitSine(const std::vector<std::array<double, 2>>& points, double period) {
+    double s[3][3] = {}, r[3] = {};
+    const auto terms = [period](double t, double f[3]) {
+        f[0] = 1.0;
+        f[1] = std::sin(2 * M_PI * t / period);
+        f[2] = std::cos(2 * M_PI * t / period);
+    };
+    for (const auto& [t, y] : points) {
+        double f[3];
+        terms(t, f);
+        for (int i = 0; i < 3; ++i) {
+            r[i] += f[i] * y;
+            for (int j = 0; j < 3; ++j)
+                s[i][j] += f[i] * f[j];
+        }
+    }
+    const auto det = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    SineFit fit;
+    const double d = det(s);
+    if (std::abs(d) < 1e-9)
+        return fit;
+    double c[3];
+    for (int k = 0; k < 3; ++k) { // Cramer's rule
+        double m[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m[i][j] = j == k ? r[i] : s[i][j];
+        c[k] = det(m) / d;
+    }
+    double squares = 0;
+    for (const auto& [t, y] : points) {
+        double f[3];
+        terms(t, f);
+        const double e = y - (c[0] * f[0] + c[1] * f[1] + c[2] * f[2]);
+        squares += e * e;
+    }
+    fit.offset = c[0];
+    fit.amplitude = std::hypot(c[1], c[2]);
+    fit.residual = std::sqrt(squares / static_cast<double>(points.size()));
+    return fit;
+}
+
 class ProgramPixels : public ProgramTest {
 protected:
     static SignalLabel* labelOf(const SharedMemControlHandle* device, const std::string& name) {
@@ -88,6 +174,54 @@ protected:
                 return label;
         return nullptr;
     }
+    template <class Model> static std::shared_ptr<Model> instrument(CY_WriterApp& app, const std::string& model) {
+        for (const auto& plugged : app.GetInstrumentBus()->instruments())
+            if (plugged->modelName() == model)
+                return std::dynamic_pointer_cast<Model>(plugged);
+        return nullptr;
+    }
+
+    // Run All, a few captures of every device, Stop All: each store keeps its last capture. Then
+    // every pane is zoomed to show all of it and the first pane's picture is read.
+    void captureAndShow(CMainFrame* frame, int captures) {
+        const int before = listedNewData(frame);
+        ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (int d = 0; d < GetTotalDeviceSize() && d < 2; ++d)
+                    seenRunning[d] |= pageShows(d, 3, "Running");
+                return listedNewData(frame) >= before + captures;
+            },
+            15000))
+            << listedNewData(frame) - before;
+        EXPECT_EQ(Get_All_Device_Run_Status(), 1);
+        ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
+        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
+        settle(10);
+        frame->OnZoomAllToFit();
+        settle(20);
+        pane = frame->pane(0, 0);
+        ASSERT_NE(pane, nullptr);
+        img = bitmap(*pane);
+        ASSERT_FALSE(img.isNull());
+    }
+    // The pixel column of a time.
+    int xOf(std::int64_t t) const { return px(pane->viewScale().positionToX(t)); }
+    // The time at a pixel column (the scale is linear).
+    double timeAt(int x) const {
+        const auto exact = [&](std::int64_t t) {
+            return pane->viewScale().positionToX(t) * corvanta::Himetric::dpiX() / 2540.0;
+        };
+        const double x0 = exact(-10000), x1 = exact(10000);
+        return -10000.0 + (x - x0) * 20000.0 / (x1 - x0);
+    }
+    TracePoints traceOf(const SignalLabel& label) const {
+        return tracePoints(img, label, [this](int x) { return timeAt(x); });
+    }
+
+    CY_WriterView* pane = nullptr;
+    QImage img;
+    bool seenRunning[2] = {}; // the status page showed the device running during captureAndShow
 };
 
 TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
@@ -99,7 +233,7 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
     SharedMemControlHandle* device = GetDevicePtr(0);
 
     // The instrument's inputs.
-    auto instrument = std::dynamic_pointer_cast<MsoInstrument>(app.GetInstrumentBus()->instruments().at(0));
+    const auto instrument = this->instrument<MsoInstrument>(app, "mso");
     ASSERT_NE(instrument, nullptr);
     MsoInstrument::Inputs inputs;
     inputs.analog = Signal::sine(kSineHz, kSineVolts);
@@ -126,27 +260,7 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
     tree->FindSignalItem(0, podA)->expanded = true;
     tree->repaint();
 
-    // A few captures, then stopped: the store keeps the last one, and the panes show all of it.
-    const int before = listedNewData(frame);
-    ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-    ASSERT_TRUE(waitUntil([&] { return listedNewData(frame) >= before + 3; }, 15000));
-    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-    ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
-    settle(10);
-    frame->OnZoomAllToFit();
-    settle(20);
-    CY_WriterView* pane = frame->pane(0, 0);
-    ASSERT_NE(pane, nullptr);
-    const QImage img = bitmap(*pane);
-    ASSERT_FALSE(img.isNull());
-    const ViewScale& scale = pane->viewScale();
-    const auto xOf = [&](std::int64_t t) { return px(scale.positionToX(t)); };
-    // The time at the middle of a pixel column (the scale is linear).
-    const auto exactX = [&](std::int64_t t) { return scale.positionToX(t) * corvanta::Himetric::dpiX() / 2540.0; };
-    const auto timeAt = [&](int x) {
-        const double x0 = exactX(-10000), x1 = exactX(10000);
-        return -10000.0 + (x - x0) * 20000.0 / (x1 - x0);
-    };
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 3));
     ASSERT_NE(device->pSharedMem, nullptr);
     const Capture capture(*device->pSharedMem);
     const double samplePeriod = device->pSharedMem->TimeBase;
@@ -173,7 +287,8 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
             const int x = xOf(t);
             if (x < 2 || x > std::min(img.width(), xOf(end)) - 12)
                 continue;
-            EXPECT_TRUE(columnHas(img, x, yMid, yMid, clock->NColor) || columnHas(img, x + 1, yMid, yMid, clock->NColor))
+            EXPECT_TRUE(columnHas(img, x, yMid, yMid, clock->NColor) ||
+                        columnHas(img, x + 1, yMid, yMid, clock->NColor))
                 << "edge at " << t << " ns, x " << x;
             EXPECT_FALSE(columnHas(img, x + 8, yMid, yMid, clock->NColor)) << "after the edge at " << t << " ns";
             const int levelY = level ? yHigh : yLow;
@@ -266,66 +381,118 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
         SCOPED_TRACE("analog");
         ASSERT_TRUE(analog->OnScreen[0]);
         ASSERT_GT(capture.analogCodes.size(), 50u);
-        const int top = py(analog->RowEdge[0] + analog->RowParam[0]);
-        const int bottom = py(analog->RowEdge[0]);
-        const double period = 1e9 / kSineHz;
-        // Least squares of y = a + b sin(w t) + c cos(w t) over the trace's pixel columns.
-        double s[3][3] = {}, r[3] = {};
-        std::vector<std::array<double, 2>> points; // t, y
-        for (int x = 2; x < img.width() - 2; x += 3) {
-            double sum = 0;
-            int n = 0;
-            for (int y = top; y <= bottom; ++y)
-                if (near(img.pixel(x, y), analog->BusColor)) {
-                    sum += y;
-                    ++n;
-                }
-            if (n == 0 || n > 6)
-                continue; // no trace here, or a steep stretch
-            const double t = timeAt(x);
-            points.push_back({t, sum / n});
-        }
-        ASSERT_GT(points.size(), 100u);
-        for (const auto& [t, y] : points) {
-            const double f[3] = {1.0, std::sin(2 * M_PI * t / period), std::cos(2 * M_PI * t / period)};
-            for (int i = 0; i < 3; ++i) {
-                r[i] += f[i] * y;
-                for (int j = 0; j < 3; ++j)
-                    s[i][j] += f[i] * f[j];
-            }
-        }
-        // Solve the 3 x 3 normal equations (Cramer).
-        const auto det = [](const double m[3][3]) {
-            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        };
-        const double d = det(s);
-        ASSERT_GT(std::abs(d), 1e-9);
-        double coefficient[3];
-        for (int k = 0; k < 3; ++k) {
-            double m[3][3];
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    m[i][j] = j == k ? r[i] : s[i][j];
-            coefficient[k] = det(m) / d;
-        }
-        double residual = 0;
-        for (const auto& [t, y] : points) {
-            const double e = y - (coefficient[0] + coefficient[1] * std::sin(2 * M_PI * t / period) +
-                                  coefficient[2] * std::cos(2 * M_PI * t / period));
-            residual += e * e;
-        }
-        residual = std::sqrt(residual / static_cast<double>(points.size()));
-        const double amplitude = std::hypot(coefficient[1], coefficient[2]);
+        const TracePoints trace = traceOf(*analog);
+        ASSERT_GT(trace.points.size(), 100u);
+        const SineFit fit = fitSine(trace.points, 1e9 / kSineHz);
         // Full scale (ten divisions) is 1.25 of the wave height, centred on the row's middle.
-        const double height = bottom - top;
+        const double height = trace.bottom - trace.top;
         const double expected = kSineVolts / 10.0 * height * 1.25;
-        EXPECT_NEAR(amplitude, expected, 0.1 * expected) << "height " << height;
-        EXPECT_LT(residual, 1.5) << "amplitude " << amplitude;
-        EXPECT_NEAR(coefficient[0], top + height / 2.0, 0.1 * height);
+        EXPECT_NEAR(fit.amplitude, expected, 0.1 * expected) << "height " << height;
+        EXPECT_LT(fit.residual, 1.5) << "amplitude " << fit.amplitude;
+        EXPECT_NEAR(fit.offset, trace.top + height / 2.0, 0.1 * height);
     }
     saveScreenshot(*frame, QStringLiteral("program-mso.png"));
 
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAllOnTheSameTimeAxis) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "mso,dso"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 1180);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+
+    // Found beside the mixed-signal instrument, listed and given its tab.
+    SharedMemControlHandle* msoDevice = GetDevicePtr(0);
+    SharedMemControlHandle* dsoDevice = GetDevicePtr(1);
+    EXPECT_EQ(msoDevice->strSketchName, "MSO0");
+    EXPECT_EQ(dsoDevice->strSketchName, "DSO0");
+    ASSERT_TRUE(waitUntil([] { return pageShows(1, 1, "DSO0") && pageShows(1, 2, "Connected"); }));
+    EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->tabText(2), "DSO0");
+
+    // Known inputs: the same sine on the mixed-signal instrument's analog input and on CH1, a
+    // square wave on CH2; every analog input coupled straight through at 1 V per division.
+    const auto mso = instrument<MsoInstrument>(app, "mso");
+    const auto dso = instrument<DsoInstrument>(app, "dso");
+    ASSERT_TRUE(mso && dso);
+    mso->setAnalogInput(Signal::sine(kSineHz, kSineVolts));
+    dso->setChannelInput(0, Signal::sine(kSineHz, kSineVolts));
+    dso->setChannelInput(1, Signal::square(kSquareHz, -1.0, 1.0));
+    {
+        auto* m = static_cast<CVemora_MApp*>(msoDevice->pDeviceApp);
+        std::lock_guard lock(m->SettingsMutex());
+        m->InputMode = 1;
+        m->VoltPerDivIndex = 2;
+        m->ProbeIndex = 0;
+    }
+    {
+        auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);
+        std::lock_guard lock(d->SettingsMutex());
+        for (DSO_CHn_Struct& channel : d->Setting.CH) {
+            channel.nDSOCHnInputMode = 1;
+            channel.nDSOCHnVoltage_Per_DIV = 2;
+            channel.nDSOCHnProbe_Mux = 0;
+        }
+    }
+    SignalLabel* msoAnalog = labelOf(msoDevice, "DSO ");
+    SignalLabel* ch1 = labelOf(dsoDevice, "DSO CH1");
+    SignalLabel* ch2 = labelOf(dsoDevice, "DSO CH2");
+    ASSERT_TRUE(msoAnalog && ch1 && ch2);
+
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 6));
+    ASSERT_TRUE(msoAnalog->OnScreen[0] && ch1->OnScreen[0] && ch2->OnScreen[0]);
+    EXPECT_TRUE(seenRunning[0] && seenRunning[1]);
+
+    // One time axis: each trace runs from the x of its capture's first sample to the x of its end.
+    const ValueChangeStore& msoStore = *msoDevice->pSharedMem;
+    const ValueChangeStore& dsoStore = *dsoDevice->pSharedMem;
+    ASSERT_GT(dsoStore.TimeCount, 100);
+    const TracePoints msoTrace = traceOf(*msoAnalog);
+    const TracePoints ch1Trace = traceOf(*ch1);
+    const TracePoints ch2Trace = traceOf(*ch2);
+    const std::pair<const TracePoints*, const ValueChangeStore*> traces[] = {
+        {&msoTrace, &msoStore}, {&ch1Trace, &dsoStore}, {&ch2Trace, &dsoStore}};
+    for (const auto& [trace, store] : traces) {
+        ASSERT_GT(trace->points.size(), 100u);
+        EXPECT_NEAR(xOf(static_cast<std::int64_t>(trace->points.front()[0])), xOf(store->ChangeTime[0]), 4);
+        EXPECT_NEAR(xOf(static_cast<std::int64_t>(trace->points.back()[0])), xOf(store->EndTime), 4);
+    }
+
+    // CH1 and the mixed-signal instrument's input show the same sine at the same size.
+    const double height = ch1Trace.bottom - ch1Trace.top;
+    const double expected = kSineVolts / 10.0 * height * 1.25;
+    for (const TracePoints* trace : {&msoTrace, &ch1Trace}) {
+        const SineFit fit = fitSine(trace->points, 1e9 / kSineHz);
+        EXPECT_NEAR(fit.amplitude, expected, 0.1 * expected);
+        EXPECT_LT(fit.residual, 1.5) << "amplitude " << fit.amplitude;
+        EXPECT_NEAR(fit.offset, trace->top + (trace->bottom - trace->top) / 2.0, 0.1 * height);
+    }
+
+    // CH2: the square wave's two levels, two volts apart, changing every half period.
+    {
+        double low = 1e9, high = -1e9;
+        for (const auto& [t, y] : ch2Trace.points) {
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+        EXPECT_NEAR(high - low, 2 * expected / kSineVolts, 0.15 * 2 * expected / kSineVolts);
+        const double middle = (low + high) / 2;
+        std::vector<double> changes;
+        for (std::size_t k = 1; k < ch2Trace.points.size(); ++k) {
+            const auto& [t0, y0] = ch2Trace.points[k - 1];
+            const auto& [t1, y1] = ch2Trace.points[k];
+            if ((y0 < middle) != (y1 < middle))
+                changes.push_back((t0 + t1) / 2);
+        }
+        ASSERT_GE(changes.size(), 8u);
+        for (std::size_t k = 1; k < changes.size(); ++k)
+            EXPECT_NEAR(changes[k] - changes[k - 1], 0.5e9 / kSquareHz, 150) << "change " << k;
+    }
+    saveScreenshot(*frame, QStringLiteral("dso-capture.png"));
     frame->close();
     app.ExitInstance();
     for (const auto& box : boxes.boxes)

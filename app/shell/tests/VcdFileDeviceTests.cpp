@@ -194,9 +194,9 @@ TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
 }
 
 TEST_F(VcdFileDevice, WhatTheFileDeviceTellsAppearsInAMessageBox) {
-    const QString backwards = writeFile(QStringLiteral("backwards.vcd"),
-                                        "$timescale 1 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n"
-                                        "#0\n1!\n#10\n0!\n#5\n1!\n");
+    const QString backwards =
+        writeFile(QStringLiteral("backwards.vcd"), "$timescale 1 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n"
+                                                   "#0\n1!\n#10\n0!\n#5\n1!\n");
     const QString empty = writeFile(QStringLiteral("empty.vcd"), "");
     CY_WriterApp app;
     options.workSelectChoice = 3;
