@@ -823,6 +823,18 @@ inline bool BasicVcdParser<Sink>::writeLevels(Out& out, const Variable& v, std::
         return false;
     const std::int32_t first = v.firstSource + static_cast<std::int32_t>(base);
     const int changes = markedBytes(differ);
+    if constexpr (requires { out.values(first, next, differ); }) {
+        // All of the chunk's changes in one go, without a branch per changed bit.
+        const int written = out.values(first, next, differ);
+        m_report.valueRecords += written;
+        if (written != changes) {
+            m_report.stop = VcdReport::Stop::StoreFull;
+            return false; // nothing more is read: the last levels are not needed
+        }
+        const std::uint64_t merged = (next & ~keep) | (old & keep);
+        std::memcpy(last, &merged, 8);
+        return true;
+    }
     do {
         const unsigned j = static_cast<unsigned>(__builtin_ctzll(differ)) >> 3;
         if (!out.value(first + static_cast<std::int32_t>(j), static_cast<char>(next >> (8 * j)))) {

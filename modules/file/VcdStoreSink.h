@@ -24,6 +24,12 @@ public:
         bool value(std::int32_t sourceId, char level) {
             return m_writer.value(sourceId, static_cast<std::uint8_t>(level)) != 0;
         }
+        // The changes of up to eight neighbouring signals: sourceId + j where byte j of marks has
+        // its top bit set, at level byte j of levels. The number written; fewer when the store
+        // is full.
+        int values(std::int32_t sourceId, std::uint64_t levels, std::uint64_t marks) {
+            return m_writer.values(sourceId, levels, marks);
+        }
 
     private:
         StoreWriter m_writer;

@@ -41,10 +41,11 @@ namespace corvanta {
 
 // The same two appends for a converter's inner loop, with the same capacity rules and cut
 // marking. The per-call writers read the counters back from the store and write all four of
-// them at every call; this writer keeps them in its own variables and writes the value counters
-// (ValueWriteCount, ValueCount and the closing index) only at the next time record and when it
-// is flushed or destroyed. Until then the store is not to be read: keep the writer inside the
-// span in which the capture is written under the Exec token.
+// them at every call; this writer keeps them in its own variables. The time counters
+// (TimeWriteCount, TimeCount) are written at every time record; the value counters
+// (ValueWriteCount, ValueCount) and the closing index only when it is flushed or destroyed.
+// Until then the store is not to be read: keep the writer inside the span in which the capture
+// is written under the Exec token.
 //
 // Make it on the stack after beginStoreCapture (it starts where the store stands), append to the
 // same store by no other means while it lives, and let it go (or flush it) before endStoreCapture:
@@ -78,9 +79,6 @@ public:
             ValueChangeStore& s = *m_store;
             s.ChangeTime[m_time] = t;
             s.FirstValueIndex[m_time] = m_value; // also closes the record before
-            s.FirstValueIndex[m_time + 1] = m_value;
-            s.ValueWriteCount = m_value;
-            s.ValueCount = m_value;
             ++m_time;
             s.TimeWriteCount = m_time;
             s.TimeCount = m_time;
@@ -108,6 +106,43 @@ public:
         m_handle->CaptureCutTime = m_store->dropLastTimeRecord();
         m_store = nullptr;
         return 0;
+    }
+
+    // As value() for each of up to eight sources first + j (j = 0 .. 7, in that order) whose
+    // byte j of `marks` has its top bit set, with level byte j of `levels`. Returns the number
+    // written: all of the marked ones, or those before the first one refused, at which the
+    // capture is cut as value() cuts it.
+    //
+    // With room for nine more, all eight are stored without a test per source: each goes to the
+    // next free slot, which moves on only past a marked one; the slot after the last marked one
+    // gets back what it held, so the store is the same as after the single appends.
+    int values(std::int32_t first, std::uint64_t levels, std::uint64_t marks) {
+        if (m_store && m_valid && m_value <= ValueChangeStore::ValueSlots - 9) {
+            std::int32_t* const sources = m_store->ValueSourceId + m_value;
+            std::uint8_t* const bytes = m_store->ValueLevel + m_value;
+            const int n = __builtin_popcountll(marks & 0x8080808080808080ull);
+            const std::int32_t keptSource = sources[n];
+            const std::uint8_t keptLevel = bytes[n];
+            int k = 0;
+            for (int j = 0; j < 8; ++j) {
+                sources[k] = first + j;
+                bytes[k] = static_cast<std::uint8_t>(levels >> (8 * j));
+                k += static_cast<int>((marks >> (8 * j + 7)) & 1);
+            }
+            sources[n] = keptSource;
+            bytes[n] = keptLevel;
+            m_value += n;
+            return n;
+        }
+        int written = 0;
+        for (int j = 0; j < 8; ++j) {
+            if (!((marks >> (8 * j + 7)) & 1))
+                continue;
+            if (!value(first + j, static_cast<std::uint8_t>(levels >> (8 * j))))
+                break;
+            ++written;
+        }
+        return written;
     }
 
     // Writes the value counters and the closing index: the store is then complete.

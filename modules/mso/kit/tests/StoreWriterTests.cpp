@@ -246,3 +246,135 @@ TEST_F(TwoStores, LoopWriterOnACutOrUnmappedStoreWritesNothing) {
     corvanta::StoreWriter null(nullptr);
     EXPECT_EQ(null.value(1, '1'), 0);
 }
+
+namespace {
+
+// A chunk append: the sources first .. first + 7 whose bit in `mask` is set, at the level bytes
+// of `levels`; or a time record when isTime.
+struct ChunkOp {
+    bool isTime;
+    std::int64_t time;
+    std::int32_t first;
+    std::uint64_t levels;
+    std::uint8_t mask;
+};
+
+std::uint64_t marksOf(std::uint8_t mask) {
+    std::uint64_t marks = 0;
+    for (int j = 0; j < 8; ++j)
+        if ((mask >> j) & 1)
+            marks |= std::uint64_t(0x80) << (8 * j);
+    return marks;
+}
+
+// The value slots hold something other than zeros, so a slot written and not given back shows.
+void fillValueSlots(ValueChangeStore& s) {
+    for (std::int64_t v = 0; v < ValueChangeStore::ValueSlots; ++v) {
+        s.ValueSourceId[v] = std::int32_t(1000 + v % 13);
+        s.ValueLevel[v] = std::uint8_t('a' + v % 7);
+    }
+}
+
+struct ChunkStores : TwoStores {
+    void SetUp() override {
+        TwoStores::SetUp();
+        fillValueSlots(*a.pSharedMem);
+        fillValueSlots(*b.pSharedMem);
+    }
+    // `prefix` single values first (one time record), then the script; a through the per-call
+    // writers one source at a time, b through StoreWriter::values.
+    void runChunks(std::int64_t prefix, const std::vector<ChunkOp>& script, std::int64_t endTime) {
+        corvanta::beginStoreCapture(&a, 2.0, true);
+        int resultsA = AddValueChangTime(&a, -5);
+        for (std::int64_t i = 0; i < prefix; ++i)
+            resultsA += AddWaveChangeValue(&a, std::int32_t(i % 50), '1');
+        for (const ChunkOp& op : script) {
+            if (op.isTime) {
+                resultsA += AddValueChangTime(&a, op.time);
+                continue;
+            }
+            for (int j = 0; j < 8; ++j) {
+                if (!((op.mask >> j) & 1))
+                    continue;
+                const int r = AddWaveChangeValue(&a, op.first + j, std::uint8_t(op.levels >> (8 * j)));
+                resultsA += r;
+                if (!r)
+                    break; // as values() stops at the first one refused
+            }
+        }
+        corvanta::endStoreCapture(&a, endTime);
+
+        corvanta::beginStoreCapture(&b, 2.0, true);
+        int resultsB = 0;
+        {
+            corvanta::StoreWriter writer(&b);
+            resultsB += writer.time(-5);
+            for (std::int64_t i = 0; i < prefix; ++i)
+                resultsB += writer.value(std::int32_t(i % 50), '1');
+            for (const ChunkOp& op : script)
+                resultsB += op.isTime ? writer.time(op.time) : writer.values(op.first, op.levels, marksOf(op.mask));
+        }
+        corvanta::endStoreCapture(&b, endTime);
+        EXPECT_EQ(resultsA, resultsB);
+        EXPECT_TRUE(sameCapture(a, b));
+        // The slots past the last value are as they were.
+        const ValueChangeStore& x = *a.pSharedMem;
+        const ValueChangeStore& y = *b.pSharedMem;
+        for (std::int64_t v = x.ValueWriteCount;
+             v < std::min<std::int64_t>(x.ValueWriteCount + 16, ValueChangeStore::ValueSlots); ++v)
+            EXPECT_TRUE(x.ValueSourceId[v] == y.ValueSourceId[v] && x.ValueLevel[v] == y.ValueLevel[v]) << "slot " << v;
+        EXPECT_TRUE(storeInvariantsHold(y));
+        EXPECT_TRUE(guardedA.guardIntact());
+        EXPECT_TRUE(guardedB.guardIntact());
+    }
+};
+
+std::vector<ChunkOp> chunkScript(std::int64_t instants, std::uint32_t seed) {
+    std::vector<ChunkOp> ops;
+    std::uint32_t x = seed;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+    std::int64_t t = 0;
+    for (std::int64_t i = 0; i < instants; ++i) {
+        t += 1 + next() % 7;
+        ops.push_back({true, t, 0, 0, 0});
+        const int n = int(next() % 4);
+        for (int k = 0; k < n; ++k) {
+            std::uint64_t levels = 0;
+            for (int j = 0; j < 8; ++j)
+                levels |= std::uint64_t("01xz"[next() % 4]) << (8 * j);
+            // Every mask turns up, the empty and the full one included.
+            ops.push_back({false, 0, std::int32_t(next() % 40), levels, std::uint8_t(next() >> 13)});
+        }
+    }
+    return ops;
+}
+
+} // namespace
+
+TEST_F(ChunkStores, ChunkAppendMatchesThePerCallWriters) {
+    runChunks(0, chunkScript(5000, 7), 1'000'000);
+    EXPECT_FALSE(corvanta::storeCaptureCut(&b));
+    EXPECT_GT(b.pSharedMem->ValueWriteCount, 10'000);
+}
+
+TEST_F(ChunkStores, ChunkAppendCutsAtTheValueCapacityAlike) {
+    // Each distance from the end within two chunks: the capacity is reached inside a chunk, at
+    // its end, or just after it.
+    for (std::int64_t room = 0; room <= 17; ++room) {
+        SCOPED_TRACE(room);
+        std::vector<ChunkOp> ops = {{true, 100, 0, 0, 0},
+                                    {false, 0, 3, 0x7A317A3130317A30ull, 0xFF},
+                                    {false, 0, 11, 0x3031303130313031ull, 0x5B},
+                                    {true, 200, 0, 0, 0},
+                                    {false, 0, 1, 0x3131313131313131ull, 0xFF}};
+        runChunks(ValueChangeStore::ValueSlots - room, ops, 1'000);
+        EXPECT_TRUE(corvanta::storeCaptureCut(&b));
+    }
+}
+
+TEST_F(ChunkStores, ChunkAppendOnACutStoreWritesNothing) {
+    b.CaptureCut = 1;
+    corvanta::StoreWriter refused(&b);
+    EXPECT_EQ(refused.values(0, 0x3131313131313131ull, marksOf(0xFF)), 0);
+    EXPECT_EQ(b.pSharedMem->ValueWriteCount, 0);
+}
