@@ -188,8 +188,10 @@ protected:
         ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
         ASSERT_TRUE(waitUntil(
             [&] {
+                // A running device shows "Running" or, between its page's ticks, a capture state.
                 for (int d = 0; d < GetTotalDeviceSize() && d < 2; ++d)
-                    seenRunning[d] |= pageShows(d, 3, "Running");
+                    for (const char* state : {"Running", "Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"})
+                        seenRunning[d] |= pageShows(d, 3, state);
                 return listedNewData(frame) >= before + captures;
             },
             15000))
