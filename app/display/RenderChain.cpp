@@ -99,7 +99,7 @@ void RenderChain::OnRenderJobDone(RenderJobStruct* job) {
         return;
     }
     if (job->referencePass) {
-        if (!view->StartRenderJob(d ? d->DeviceIndex : -1, 0))
+        if (!view->StartRenderJob(d ? d->DeviceIndex.load() : -1, 0))
             endChain(d);
         delete job;
         return;

@@ -6,6 +6,7 @@
 #include "kernel/Mutex.h"
 #include "kernel/SharedMapping.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,7 +55,8 @@ struct SharedMemControlHandle {
     // releases this block's share.
     std::shared_ptr<const corvanta::LanguageBundle> hinstHardWareLibrary;
 
-    int DeviceIndex = 0;                    // position in the device list
+    // Position in the device list; atomic because device threads read it while the list renumbers.
+    std::atomic<int> DeviceIndex{0};
     CDeviceModuleApp* pDeviceApp = nullptr; // the module object, owned by the device manager
     int DeviceTypeCode = 0;                 // a DeviceType code (DeviceCodes.h)
     USB_DEVICE_ALL_ID USB_ALL_ID{};         // all zero for file devices

@@ -37,7 +37,7 @@ std::string bitName(const std::string& base, int bit) {
 CDSO5300App::CDSO5300App() : CDSO5300App(corvanta::makeTransport()) {}
 
 CDSO5300App::CDSO5300App(std::unique_ptr<CCablor> transport)
-    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0; }),
+    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0; }),
       m_reg(*m_USB, &m_status) {}
 
 CDSO5300App::~CDSO5300App() {

@@ -340,7 +340,7 @@ int CDSO5300App::Run_Thread_Device() {
     if (m_status.runStatus() == 1 && m_acquisition.alive())
         return 1;
     corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_RUN_STARTED, 0,
-                                           pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0);
+                                           pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0);
     if (hReConfigEvent)
         hReConfigEvent->reset();
     // The store token is left as it is: it is free unless a reader holds it, and a reader gives it

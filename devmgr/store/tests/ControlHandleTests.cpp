@@ -111,7 +111,13 @@ TEST(ControlHandle, ClosingReleasesTheSnapshotAndTheBundle) {
     SharedMemControlHandle h;
     {
         Device d("TervalonAppSpecificDSO4");
-        h = d.h;
+        // A second owner of every handle the device holds (a block is never copied whole).
+        h.hExecEvent = d.h.hExecEvent;
+        h.hDoneEvent = d.h.hDoneEvent;
+        h.hFreeMutex = d.h.hFreeMutex;
+        h.hSharedMem = d.h.hSharedMem;
+        h.pSharedMem = d.h.pSharedMem;
+        h.hinstHardWareLibrary = d.h.hinstHardWareLibrary;
         d.h.hSharedSaveMem =
             KernelObjects::createMapping("TervalonAppSpecificDSO4SharedSaveMem", ValueChangeStore::Bytes);
         CloseSharedMemCtrlHandle(&h); // h's copy of the handles

@@ -30,7 +30,7 @@ constexpr int kFreeMutexWaitMs = 100000;
 CVemora_MApp::CVemora_MApp() : CVemora_MApp(corvanta::makeTransport()) {}
 
 CVemora_MApp::CVemora_MApp(std::unique_ptr<CCablor> transport)
-    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0; }),
+    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0; }),
       m_reg(*m_USB, &m_status) {}
 
 CVemora_MApp::~CVemora_MApp() {

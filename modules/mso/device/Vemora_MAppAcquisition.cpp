@@ -270,7 +270,7 @@ int CVemora_MApp::Run_Thread_Device() {
         return 1;
     CloseUSB();
     corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_RUN_STARTED, 0,
-                                           pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex : 0);
+                                           pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0);
     if (hReConfigEvent)
         hReConfigEvent->reset();
     // The store token is left as it is: its owner gives it back (a late reader of the last run
