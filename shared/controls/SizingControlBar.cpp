@@ -648,8 +648,9 @@ QWidget* CSizingControlBar::clientArea() const {
     return m_client;
 }
 
-QRect CSizingControlBar::CalcNonClientRect(const QRect& windowRect, unsigned int dockBarIdToUse) {
-    QRect r = windowRect.adjusted(NonClientInset, NonClientInset, -NonClientInset, -NonClientInset);
+// The gripper on the leading side and the sizing edge on the side that faces the frame's centre;
+// the edge flags then name that sizing edge alone.
+void CSizingControlBar::applyDockSideInsets(QRect& r) {
     edgeFlags &= ~0xFu;
     switch (dockBarId) {
     case AFX_IDW_DOCKBAR_TOP:
@@ -675,6 +676,11 @@ QRect CSizingControlBar::CalcNonClientRect(const QRect& windowRect, unsigned int
     default:
         break;
     }
+}
+
+QRect CSizingControlBar::CalcNonClientRect(const QRect& windowRect, unsigned int dockBarIdToUse) {
+    QRect r = windowRect.adjusted(NonClientInset, NonClientInset, -NonClientInset, -NonClientInset);
+    applyDockSideInsets(r);
     if (dockBarIdToUse != AFX_IDW_DOCKBAR_FLOAT)
         r.adjust(2, 0, -2, -2);
     if (edgeFlags & ShowEdges) {
@@ -700,31 +706,7 @@ void CSizingControlBar::recalcNonClient() {
             m_miniFrame->GetCaptionButtons()->SetCaptionRect(m_title->geometry());
     } else {
         r = rect().adjusted(NonClientInset, NonClientInset, -NonClientInset, -NonClientInset);
-        edgeFlags &= ~0xFu;
-        switch (dockBarId) {
-        case AFX_IDW_DOCKBAR_TOP:
-            r.setLeft(r.left() + gripperSize);
-            r.setBottom(r.bottom() - SizingEdgeSpace);
-            edgeFlags |= 8;
-            break;
-        case AFX_IDW_DOCKBAR_BOTTOM:
-            r.setLeft(r.left() + gripperSize);
-            r.setTop(r.top() + SizingEdgeSpace);
-            edgeFlags |= 4;
-            break;
-        case AFX_IDW_DOCKBAR_LEFT:
-            r.setTop(r.top() + gripperSize);
-            r.setRight(r.right() - SizingEdgeSpace);
-            edgeFlags |= 2;
-            break;
-        case AFX_IDW_DOCKBAR_RIGHT:
-            r.setTop(r.top() + gripperSize);
-            r.setLeft(r.left() + SizingEdgeSpace);
-            edgeFlags |= 1;
-            break;
-        default:
-            break;
-        }
+        applyDockSideInsets(r);
         // Edges towards the neighbours in the row.
         const std::vector<CSizingControlBar*> row = CollectRowBars();
         const auto it = std::find(row.begin(), row.end(), this);

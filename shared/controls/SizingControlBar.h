@@ -210,6 +210,7 @@ private:
     void ncDoubleClick(QMouseEvent* event);
     void refreshDockState();
     void recalcNonClient();
+    void applyDockSideInsets(QRect& r);
     void applyConstraints();
     void onTopLevelChanged(bool floating);
     QSize dockedSize() const;
