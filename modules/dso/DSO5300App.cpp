@@ -122,6 +122,7 @@ int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
             ch.nInterpolatedCount = 0;
             ch.pSpectrum.clear();
             ch.nSpectrumLength = 0;
+            ch.bSpectrumPending = false;
             ch.bSpectrumShow = 0;
             ch.pChannelLabel = nullptr;
             ch.nDSOCHnVoltage_Per_DIV = d.CH[c].nDSOCHnVoltage_Per_DIV;
@@ -397,7 +398,11 @@ AutoCalResultStatus* CDSO5300App::GetThisDeviceAutoCalResultSPtr(int channel) {
 const double* CDSO5300App::GetThisDeviceSpectrumDataPtr(int channel) {
     if (channel != 0 && channel != 1)
         return nullptr;
-    const DSO_CHn_Struct& ch = Setting.CH[channel];
+    std::lock_guard settings(m_settingsMutex);
+    DSO_CHn_Struct& ch = Setting.CH[channel];
+    if (ch.bSpectrumPending)
+        fillSpectrumBlock(ch, ch.pSamples.data(),
+                          std::min(ch.nSpectrumLength, static_cast<int>(ch.pSamples.size())));
     return ch.pSpectrum.empty() ? nullptr : ch.pSpectrum.data();
 }
 

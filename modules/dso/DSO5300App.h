@@ -1,5 +1,6 @@
 #pragma once
 #include "DsoDefaultSet.h"
+#include "SamplePasses.h"
 
 #include "kernel/Event.h"
 #include "kit/DeviceModuleApp.h"
@@ -7,6 +8,7 @@
 #include "kit/DeviceWorker.h"
 #include "kit/RegisterProtocol.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -48,6 +50,10 @@ struct DSO_CHn_Struct {
 
     std::vector<double> pSpectrum; // time-domain block for the main program's spectrum
     int nSpectrumLength = 0;
+    // The block is worked out from pSamples when it is asked for, not with every capture: most
+    // captures are never looked at in the spectrum. Pending until then, with the DC level to take off.
+    bool bSpectrumPending = false;
+    double dSpectrumLevel = 0.0;
     SignalLabel* pChannelLabel = nullptr;
     int bSpectrumShow = 0;
 };
@@ -443,11 +449,28 @@ private:
     int readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs);
     int readCapture(int rawOnly);
     void postToPage(unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam);
+    // The copies behind CopyDSODataToDSODataArray, CopyDeviceDataToOSCODataArray and
+    // CopyGNDDataToOSCODataArray: each returns the statistics of the codes it put into the channel's
+    // samples, so that the measurements need not read them again.
+    std::array<corvanta::dsopasses::SampleStats, 2> copySamples();
+    corvanta::dsopasses::SampleStats copyChannel(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
+                                                 std::int64_t rawLength);
+    corvanta::dsopasses::SampleStats fillGround(int doubleMode, int channel, std::int64_t rawLength, unsigned code);
+    // OSCO_Value_AutoCal with the statistics of `samples` when they are known already (nullptr
+    // otherwise).
+    int measure(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values, int valueCount,
+                double period, const corvanta::dsopasses::SampleStats* known);
+    // The spectrum input's sums (codes and their squares over n values) turned into Vmean and Vrms,
+    // and the block itself, now or when it is asked for (see bSpectrumPending).
+    void spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes, std::uint64_t squares);
+    static void fillSpectrumBlock(DSO_CHn_Struct& ch, const std::uint32_t* v, int n);
 
     std::unique_ptr<CCablor> m_USB;
     corvanta::DeviceStatus m_status;
     corvanta::RegisterProtocol m_reg;
     std::recursive_mutex m_settingsMutex;
+    // The store writers' room for a capture's bytes, one plane per channel; kept between captures.
+    std::vector<std::uint8_t> m_writerPlanes;
 
     corvanta::DeviceWorker m_acquisition;
     corvanta::DeviceWorker m_runKeyWorker;

@@ -1,5 +1,6 @@
 // Voltage scales, the soft amplifier, the automatic measurements and the spectrum input.
 #include "DSO5300App.h"
+#include "SamplePasses.h"
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleScales.h"
@@ -16,6 +17,8 @@ void setValue(AutoCalValue& v, double value, int valid) {
 }
 
 } // namespace
+
+namespace passes = corvanta::dsopasses;
 
 // ---- Scales -----------------------------------------------------------------------------------------
 
@@ -134,21 +137,25 @@ void CDSO5300App::Clear_All_AutoCal_Value() {
 int CDSO5300App::Fouries_Process(int channel, const std::uint32_t* v, int n) {
     if (channel != 0 && channel != 1)
         return 0;
+    n = v ? std::clamp(n, 0, static_cast<int>(Setting.CH[channel].pSpectrum.size())) : 0;
+    const passes::CodeSums sums = passes::codeSums(v, n);
+    spectrumInput(channel, v, n, sums.codes, sums.squares);
+    return 1;
+}
+
+// Each value of the block is code / 256 - (0.5 + DC level); Vmean and Vrms follow from the sums of
+// the codes, so they never wait for the block.
+void CDSO5300App::spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes,
+                                std::uint64_t squares) {
     DSO_CHn_Struct& ch = Setting.CH[channel];
-    n = std::clamp(n, 0, static_cast<int>(ch.pSpectrum.size()));
-    // Each value is code / 256 - (0.5 + DC level); the sums are taken over the codes in integers and
-    // turned into the sums of the values afterwards.
     const double k = 0.5 + DCOffsetLevel(channel);
-    double* out = ch.pSpectrum.data();
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<double>(static_cast<std::int32_t>(v[i])) * (1.0 / 256.0) - k;
-    std::uint64_t codes = 0, squares = 0;
-    for (int i = 0; i < n; ++i) {
-        const std::uint64_t c = v[i];
-        codes += c;
-        squares += c * c;
-    }
+    ch.dSpectrumLevel = k;
     ch.nSpectrumLength = n;
+    if (v && v == ch.pSamples.data()) {
+        ch.bSpectrumPending = true;
+    } else {
+        fillSpectrumBlock(ch, v, n);
+    }
     if (AutoCalResultStatus* r = ch.pAutoCalResult) {
         const double span = GetPerDIV_RealVoltage(channel) * 10.0;
         const double count = n;
@@ -158,11 +165,25 @@ int CDSO5300App::Fouries_Process(int channel, const std::uint32_t* v, int n) {
         setValue(r->Vmean, n > 0 ? span * (sum / count) : 0.0, 1);
         setValue(r->Vrms, n > 0 ? span * std::sqrt(std::max(0.0, sumSquares) / count) : 0.0, 1);
     }
-    return 1;
+}
+
+void CDSO5300App::fillSpectrumBlock(DSO_CHn_Struct& ch, const std::uint32_t* v, int n) {
+    n = v ? std::clamp(n, 0, static_cast<int>(ch.pSpectrum.size())) : 0;
+    const double k = ch.dSpectrumLevel;
+    double* out = ch.pSpectrum.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<double>(static_cast<std::int32_t>(v[i])) * (1.0 / 256.0) - k;
+    ch.nSpectrumLength = n;
+    ch.bSpectrumPending = false;
 }
 
 int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values,
                                     int valueCount, double period) {
+    return measure(channel, samples, count, values, valueCount, period, nullptr);
+}
+
+int CDSO5300App::measure(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values,
+                         int valueCount, double period, const passes::SampleStats* known) {
     if (channel != 0 && channel != 1)
         return 0;
     AutoCalResultStatus* r = Setting.CH[channel].pAutoCalResult;
@@ -179,29 +200,24 @@ int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, i
         r->TopCode = r->BaseCode = r->MaxCode = r->MinCode = 0;
         return 0;
     }
-    Fouries_Process(channel, samples, count);
-
-    // The values are 8-bit codes: one pass counts them, and the extremes and the sums above and
-    // below the middle follow from the counts.
-    std::uint32_t histogram[4][256] = {};
-    int i = 0;
-    for (; i + 4 <= valueCount; i += 4) {
-        ++histogram[0][std::min(values[i], 255u)];
-        ++histogram[1][std::min(values[i + 1], 255u)];
-        ++histogram[2][std::min(values[i + 2], 255u)];
-        ++histogram[3][std::min(values[i + 3], 255u)];
+    // The statistics of the values: known from the copy when the values are the samples, else one
+    // pass for the extremes and sums, then one each for the sides of the middle code and the runs.
+    const bool same = samples == values && count == valueCount;
+    passes::SampleStats stats;
+    if (same && known) {
+        stats = *known;
+    } else {
+        stats.sums = passes::codeSums(values, valueCount);
+        stats.sides = passes::sideSums(values, valueCount, passes::middleCode(stats.sums));
+        stats.runs = passes::runs(values, valueCount, passes::middleCode(stats.sums));
     }
-    for (; i < valueCount; ++i)
-        ++histogram[0][std::min(values[i], 255u)];
-    std::uint64_t counts[256];
-    unsigned maxCode = 0, minCode = 255;
-    for (unsigned code = 0; code < 256; ++code) {
-        counts[code] = std::uint64_t{histogram[0][code]} + histogram[1][code] + histogram[2][code] + histogram[3][code];
-        if (counts[code]) {
-            maxCode = std::max(maxCode, code);
-            minCode = std::min(minCode, code);
-        }
+    if (count >= 0 && count <= static_cast<int>(Setting.CH[channel].pSpectrum.size()) && (same || known)) {
+        const passes::CodeSums& s = same ? stats.sums : known->sums;
+        spectrumInput(channel, samples, count, s.codes, s.squares);
+    } else {
+        Fouries_Process(channel, samples, count);
     }
+    const unsigned maxCode = stats.sums.maxCode, minCode = stats.sums.minCode;
     r->MaxCode = maxCode;
     r->MinCode = minCode;
     const double vmax = IntToRealSignal_Voltage(channel, maxCode);
@@ -211,61 +227,12 @@ int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, i
     setValue(r->Vpp, vmax - vmin, 1);
 
     // Levels around the middle code: the sums and counts of the values above and below it.
-    const unsigned mid = minCode + (maxCode - minCode) / 2;
-    std::uint64_t highSum = 0, lowSum = 0, highCount = 0, lowCount = 0;
-    for (unsigned code = 0; code < 256; ++code) {
-        if (code > mid) {
-            highSum += code * counts[code];
-            highCount += counts[code];
-        } else if (code < mid) {
-            lowSum += code * counts[code];
-            lowCount += counts[code];
-        }
-    }
-    // Runs: a value above the middle is high, below it low, on it neither. Only runs that begin
-    // and end with a transition count (the capture's first and last runs do not).
-    std::int64_t highRuns = 0, lowRuns = 0, highLength = 0, lowLength = 0;
-    int level = 0;              // 1 high, -1 low, 0 none yet
-    std::int64_t runStart = -1; // index of the transition that began the current run; -1 for the first run
-    for (i = 0; i < valueCount; ++i) {
-        // Inside a run only a value on the other side of the middle matters: skip eight at a time.
-        if (level > 0) {
-            while (i + 8 <= valueCount) {
-                const std::uint32_t* x = values + i;
-                if ((x[0] < mid) | (x[1] < mid) | (x[2] < mid) | (x[3] < mid) | (x[4] < mid) | (x[5] < mid) |
-                    (x[6] < mid) | (x[7] < mid))
-                    break;
-                i += 8;
-            }
-        } else if (level < 0) {
-            while (i + 8 <= valueCount) {
-                const std::uint32_t* x = values + i;
-                if ((x[0] > mid) | (x[1] > mid) | (x[2] > mid) | (x[3] > mid) | (x[4] > mid) | (x[5] > mid) |
-                    (x[6] > mid) | (x[7] > mid))
-                    break;
-                i += 8;
-            }
-        }
-        if (i >= valueCount)
-            break;
-        const unsigned x = values[i];
-        const int now = static_cast<int>(x > mid) - static_cast<int>(x < mid);
-        if (now == 0 || now == level)
-            continue;
-        if (level != 0) {
-            if (runStart >= 0) {
-                if (level > 0) {
-                    ++highRuns;
-                    highLength += i - runStart;
-                } else {
-                    ++lowRuns;
-                    lowLength += i - runStart;
-                }
-            }
-            runStart = i;
-        }
-        level = now;
-    }
+    const passes::SideSums& sides = stats.sides;
+    const std::uint64_t highSum = sides.highSum, highCount = sides.highCount;
+    const std::uint64_t lowSum = sides.lowSum, lowCount = sides.lowCount;
+    const passes::Runs& runs = stats.runs;
+    const std::int64_t highRuns = runs.highRuns, lowRuns = runs.lowRuns;
+    const std::int64_t highLength = runs.highLength, lowLength = runs.lowLength;
 
     const bool highValid = highSum != 0 && highCount != 0;
     const bool lowValid = lowSum != 0 && lowCount != 0;

@@ -5,6 +5,7 @@
 // 0..7, CH2's the ids 8..15. A time record is written only at an instant where a bit changes, and
 // a value record only for each bit that changes.
 #include "DSO5300App.h"
+#include "SamplePasses.h"
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleScales.h"
@@ -18,6 +19,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
+
+namespace passes = corvanta::dsopasses;
 
 namespace {
 
@@ -75,7 +79,8 @@ const ChangeTables& changeTables() {
 }
 
 // Writes the bit changes of `count` instants, instant i at t0 + i x step, and returns the time
-// after the last instant. source(i, ch1, ch2) gives the instant's bytes (ch2 only when Both).
+// after the last instant. gather(n, ch1, ch2) puts the bytes of the n instants into ch1[0 .. n - 1]
+// and (when Both) ch2[0 .. n - 1]; `planes` is the room for them, kept from capture to capture.
 //
 // Each instant with a change becomes one time record and one value record per changed bit, CH1's
 // bits first, each channel's in ascending order, with the level bytes '0' and '1'. The counters
@@ -85,13 +90,17 @@ const ChangeTables& changeTables() {
 // marked, as every writer does.
 //
 // The last level of every source id lives in the device's last-level array ('0', '1' or 99 for
-// none yet); here it is a byte per channel and a mask of the bits that have a level.
+// none yet); here it is a byte per channel and a mask of the bits that have a level. Only the
+// first instant can meet bits without a level; after it every bit has one.
 //
-// skip(i), given an instant i whose bytes equal those of instant i - 1, may move on to a later
-// instant up to which nothing changes; it lets a quiet capture pass without a test per instant.
-template <bool Both, class Source, class Skip>
-std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel, std::int64_t count,
-                             std::int64_t t0, std::int64_t step, Source&& source, Skip&& skip) {
+// The bytes are gathered first, one plane per channel; then, block by block, the instants that
+// differ from the one before are flagged in one pass and only the flagged ones are visited. A quiet
+// capture costs little more than the gathering, and a busy one no test per instant that can go
+// wrong.
+template <bool Both, class Gather>
+std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel,
+                             std::vector<std::uint8_t>& planes, std::int64_t count, std::int64_t t0, std::int64_t step,
+                             Gather&& gather) {
     if (lastLevel.size() < CDSO5300App::SourceCount)
         lastLevel.assign(CDSO5300App::SourceCount, kNoLevel);
     unsigned last[2] = {0, 0}, known[2] = {0, 0};
@@ -137,8 +146,21 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
         std::memcpy(levels + at, &text, sizeof text);
         return at + tables.count[mask];
     };
-    // Near the store's end: the checked appends, which cut the capture cleanly when it is full.
-    auto checked = [&](std::int64_t t, const unsigned(&value)[2], const unsigned(&mask)[2]) {
+    // One instant with a change; false when the store is full (it then marked the capture cut and
+    // holds only whole instants). Near the store's end the checked appends do the writing.
+    // WithCh1 / WithCh2 false: that channel's mask is known to be 0, and its records are skipped.
+    auto write = [&](auto withCh1, auto withCh2, std::int64_t t, const unsigned(&value)[2],
+                     const unsigned(&mask)[2]) {
+        if (records < ValueChangeStore::MaxTimeRecords && values + 16 <= ValueChangeStore::ValueSlots) {
+            times[records] = t;
+            firsts[records] = values; // also closes the record before
+            ++records;
+            if constexpr (decltype(withCh1)::value)
+                values = emit(values, 0, value[0], mask[0]);
+            if constexpr (Both && decltype(withCh2)::value)
+                values = emit(values, 1, value[1], mask[1]);
+            return true;
+        }
         sync();
         bool ok = corvanta::storeAppendTime(block, t) != 0;
         for (int c = 0; c < 2 && ok; ++c)
@@ -151,53 +173,109 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
         return ok;
     };
 
+    constexpr int kBlock = 64;
     std::int64_t t = t0;
     std::int64_t i = 0;
-    if (store) {
-        for (; i < count; ++i) {
-            unsigned b[2] = {0, 0};
-            source(i, b[0], b[1]);
-            const unsigned change[2] = {((b[0] ^ last[0]) | ~known[0]) & 0xFFu,
-                                        Both ? ((b[1] ^ last[1]) | ~known[1]) & 0xFFu : 0u};
-            if (!(change[0] | change[1])) {
-                i = skip(i + 1) - 1;
-                continue;
-            }
-            t = t0 + i * step;
-            if (records < ValueChangeStore::MaxTimeRecords && values + 16 <= ValueChangeStore::ValueSlots) {
-                times[records] = t;
-                firsts[records] = values; // also closes the record before
-                ++records;
-                values = emit(values, 0, b[0], change[0]);
-                if (Both)
-                    values = emit(values, 1, b[1], change[1]);
-            } else if (!checked(t, b, change)) {
-                store = nullptr; // the store marked the capture cut and holds only whole instants
-                break;
-            }
+    bool full = false;
+    // Slot 0 of a plane holds the level before the capture, slot k + 1 instant k, and kBlock slots
+    // after the last instant repeat it, so that every block reads whole.
+    std::uint8_t* p1 = nullptr;
+    std::uint8_t* p2 = nullptr;
+    if (store && count > 0) {
+        const std::size_t stride = static_cast<std::size_t>(count) + 1 + kBlock;
+        try {
+            if (planes.size() < 2 * stride)
+                planes.resize(2 * stride);
+        } catch (const std::bad_alloc&) {
+            store = nullptr;
+        }
+    }
+    if (store && count > 0) {
+        const std::size_t stride = static_cast<std::size_t>(count) + 1 + kBlock;
+        p1 = planes.data();
+        p2 = p1 + stride;
+        p1[0] = static_cast<std::uint8_t>(last[0]);
+        p2[0] = static_cast<std::uint8_t>(last[1]);
+        std::fill_n(p2 + 1, count, std::uint8_t{0});
+        gather(count, p1 + 1, p2 + 1);
+        std::fill_n(p1 + count + 1, kBlock, p1[count]);
+        std::fill_n(p2 + count + 1, kBlock, p2[count]);
+    }
+    if (store && count > 0 && (known[0] != 0xFFu || (Both && known[1] != 0xFFu))) {
+        // The first instant gives every bit without a level its first one.
+        const unsigned b[2] = {p1[1], Both ? p2[1] : 0u};
+        const unsigned mask[2] = {((b[0] ^ last[0]) | ~known[0]) & 0xFFu,
+                                  Both ? ((b[1] ^ last[1]) | ~known[1]) & 0xFFu : 0u};
+        full = (mask[0] | mask[1]) && !write(std::true_type{}, std::true_type{}, t0, b, mask);
+        if (!full) {
             last[0] = b[0];
-            known[0] = 0xFF;
+            known[0] = 0xFFu;
             if (Both) {
                 last[1] = b[1];
-                known[1] = 0xFF;
+                known[1] = 0xFFu;
             }
+            i = 1;
+        } else {
+            t = t0;
         }
-        if (store)
-            sync();
     }
+    while (store && !full && i < count) {
+        const int n = static_cast<int>(std::min<std::int64_t>(kBlock, count - i));
+        // a[0] and b[0] hold the instant before the block.
+        const std::uint8_t* a = p1 + i;
+        const std::uint8_t* b = p2 + i;
+        std::uint8_t changed[kBlock];
+        unsigned ch1Changes = 0, ch2Changes = 0;
+        for (int j = 0; j < kBlock; ++j) {
+            const unsigned x = a[j + 1] != a[j], y = Both && b[j + 1] != b[j];
+            changed[j] = static_cast<std::uint8_t>(x | y);
+            ch1Changes |= x;
+            ch2Changes |= y;
+        }
+        // Visits the flagged instants; a block in which a channel never changes leaves out its
+        // records (a quiet channel beside a busy one costs nothing).
+        auto visit = [&](auto withCh1, auto withCh2) {
+            // A flag is the byte 1, so clearing the lowest set bit of a word clears one flag.
+            for (int w = 0; w < kBlock; w += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, changed + w, sizeof word);
+                for (; word; word &= word - 1) {
+                    const int j = w + (std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                                                    : std::countl_zero(word)) /
+                                          8;
+                    const unsigned value[2] = {a[j + 1], b[j + 1]};
+                    const unsigned mask[2] = {value[0] ^ a[j], Both ? value[1] ^ b[j] : 0u};
+                    if (!write(withCh1, withCh2, t0 + (i + j) * step, value, mask)) {
+                        full = true;
+                        t = t0 + (i + j) * step;
+                        last[0] = a[j];
+                        last[1] = b[j];
+                        return;
+                    }
+                }
+            }
+        };
+        if (ch1Changes && ch2Changes)
+            visit(std::true_type{}, std::true_type{});
+        else if (ch1Changes)
+            visit(std::true_type{}, std::false_type{});
+        else if (ch2Changes)
+            visit(std::false_type{}, std::true_type{});
+        if (!full) {
+            last[0] = a[n];
+            last[1] = b[n];
+            i += n;
+        }
+    }
+    if (store && !full)
+        sync();
     for (int c = 0; c < 2; ++c)
         for (int bit = 0; bit < 8; ++bit)
             lastLevel[static_cast<std::size_t>(8 * c + bit)] = !(known[c] >> bit & 1) ? kNoLevel
                                                                : (last[c] >> bit & 1) ? '1'
                                                                                       : '0';
-    return store || !block || !block->pSharedMem ? t0 + count * step : t;
-}
-
-template <bool Both, class Source>
-std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel, std::int64_t count,
-                             std::int64_t t0, std::int64_t step, Source&& source) {
-    return writeBitChanges<Both>(block, lastLevel, count, t0, step, std::forward<Source>(source),
-                                 [](std::int64_t i) { return i; });
+    // A store that was cut before this capture took none of it: the capture ends where it began.
+    return full || (!store && block && block->pSharedMem) ? t : t0 + count * step;
 }
 
 // The sin(x)/x weights sin(a) / a with a = (5 d + r) x pi x 0.2, for the fraction r = 1..4 of a
@@ -248,6 +326,7 @@ int CDSO5300App::ReAlloc_Memory_Length_Form_Memory_Number() {
 void CDSO5300App::FreeThisDeviceAllMallocMemory() {
     std::lock_guard settings(m_settingsMutex);
     std::vector<std::uint8_t>().swap(pRawBuffer);
+    std::vector<std::uint8_t>().swap(m_writerPlanes);
     for (DSO_CHn_Struct& ch : Setting.CH) {
         std::vector<std::uint32_t>().swap(ch.pSamples);
         std::vector<std::uint32_t>().swap(ch.pInterpolated);
@@ -287,8 +366,13 @@ int CDSO5300App::LogicEnCode16(std::uint32_t value) {
 
 void CDSO5300App::CopyDeviceDataToOSCODataArray(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
                                                 std::int64_t rawLength) {
+    copyChannel(doubleMode, channel, firstBit, raw, rawLength);
+}
+
+passes::SampleStats CDSO5300App::copyChannel(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
+                                          std::int64_t rawLength) {
     if (channel != 0 && channel != 1)
-        return;
+        return {};
     DSO_CHn_Struct& ch = Setting.CH[channel];
     std::uint32_t* out = ch.pSamples.data();
     const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
@@ -296,41 +380,49 @@ void CDSO5300App::CopyDeviceDataToOSCODataArray(int doubleMode, int channel, int
     if (!raw)
         rawLength = 0;
     std::int64_t count = 0;
+    passes::SampleStats stats;
     if (doubleMode) {
         // Both converters on CH1: the odd byte of a pair is the earlier sample.
         count = std::min(rawLength & ~std::int64_t{1}, capacity & ~std::int64_t{1});
-        for (std::int64_t k = 0; k < count; k += 2) {
-            out[k] = raw[k + 1];
-            out[k + 1] = raw[k];
-        }
+        stats = passes::copySwappedPairs(raw, count, out);
     } else {
-        const int lane = firstBit / 8 ? 1 : 0;
         count = std::min(rawLength / 2, capacity);
-        for (std::int64_t k = 0; k < count; ++k)
-            out[k] = raw[2 * k + lane];
+        stats = passes::copyLane(raw, count, firstBit / 8 ? 1 : 0, out);
     }
     ch.nSampleCount = static_cast<int>(count);
+    return stats;
 }
 
 void CDSO5300App::CopyGNDDataToOSCODataArray(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
+    fillGround(doubleMode, channel, rawLength, code);
+}
+
+passes::SampleStats CDSO5300App::fillGround(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
     if (channel != 0 && channel != 1)
-        return;
+        return {};
     DSO_CHn_Struct& ch = Setting.CH[channel];
     std::int64_t count = doubleMode ? rawLength / 2 * 2 : rawLength / 2;
     count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(ch.pSamples.size()));
     std::fill_n(ch.pSamples.begin(), count, code);
     ch.nSampleCount = static_cast<int>(count);
+    return passes::repeatedCode(code, count);
 }
 
 void CDSO5300App::CopyDSODataToDSODataArray() {
+    copySamples();
+}
+
+std::array<passes::SampleStats, 2> CDSO5300App::copySamples() {
+    std::array<passes::SampleStats, 2> stats;
     const int dbl = ThisDeviceMemoryIsDoubleMode();
     for (int c = 0; c < 2; ++c) {
         const int mode = c == 0 ? dbl : 0;
         if (Setting.CH[c].nDSOCHnInputMode == 0)
-            CopyGNDDataToOSCODataArray(mode, c, nRawLength, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(c)));
+            stats[c] = fillGround(mode, c, nRawLength, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(c)));
         else
-            CopyDeviceDataToOSCODataArray(mode, c, 8 * c, pRawBuffer.data(), nRawLength);
+            stats[c] = copyChannel(mode, c, 8 * c, pRawBuffer.data(), nRawLength);
     }
+    return stats;
 }
 
 // ---- sin(x)/x -------------------------------------------------------------------------------------------
@@ -433,32 +525,21 @@ void CDSO5300App::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, con
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !raw)
         return;
-    const std::int64_t pairs = rawLength / 2;
-    const unsigned g1 = ch1Code & 0xFFu, g2 = ch2Code & 0xFFu;
-    std::int64_t t;
-    if (!ch1Gnd && !ch2Gnd)
-        t = writeBitChanges<true>(
-            block, pLastLevel, pairs, t0, step,
-            [&](std::int64_t k, unsigned& a, unsigned& b) {
-                a = raw[2 * k];
-                b = raw[2 * k + 1];
-            },
-            [&](std::int64_t k) {
-                // Four instants at a time, each equal to the one before it.
-                while (k + 4 <= pairs) {
-                    std::uint64_t before, now;
-                    std::memcpy(&before, raw + 2 * k - 2, sizeof before);
-                    std::memcpy(&now, raw + 2 * k, sizeof now);
-                    if (before != now)
-                        break;
-                    k += 4;
-                }
-                return k;
-            });
-    else
-        t = writeBitChanges<true>(block, pLastLevel, pairs, t0, step, [&](std::int64_t k, unsigned& a, unsigned& b) {
-            a = ch1Gnd ? g1 : raw[2 * k];
-            b = ch2Gnd ? g2 : raw[2 * k + 1];
+    const std::uint8_t g1 = static_cast<std::uint8_t>(ch1Code), g2 = static_cast<std::uint8_t>(ch2Code);
+    const std::int64_t t = writeBitChanges<true>(
+        block, pLastLevel, m_writerPlanes, rawLength / 2, t0, step,
+        [raw, ch1Gnd, ch2Gnd, g1, g2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+            const std::uint8_t* __restrict in = raw;
+            std::uint8_t* __restrict ch1 = a;
+            std::uint8_t* __restrict ch2 = b;
+            for (std::int64_t j = 0; j < n; ++j) {
+                ch1[j] = in[2 * j];
+                ch2[j] = in[2 * j + 1];
+            }
+            if (ch1Gnd)
+                std::fill_n(ch1, n, g1);
+            if (ch2Gnd)
+                std::fill_n(ch2, n, g2);
         });
     corvanta::endStoreCapture(block, t);
 }
@@ -469,11 +550,19 @@ void CDSO5300App::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, con
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !raw)
         return;
-    const unsigned g = ch1Code & 0xFFu;
+    const std::uint8_t g = static_cast<std::uint8_t>(ch1Code);
     // Two instants per byte pair; the odd byte of a pair is the earlier sample.
-    const std::int64_t t =
-        writeBitChanges<false>(block, pLastLevel, rawLength / 2 * 2, t0, step,
-                               [&](std::int64_t i, unsigned& a, unsigned&) { a = ch1Gnd ? g : raw[i ^ 1]; });
+    const std::int64_t t = writeBitChanges<false>(
+        block, pLastLevel, m_writerPlanes, rawLength / 2 * 2, t0, step,
+        [raw, ch1Gnd, g](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
+            std::uint8_t* __restrict ch1 = a;
+            if (ch1Gnd) {
+                std::fill_n(ch1, n, g);
+                return;
+            }
+            for (std::int64_t j = 0; j < n; ++j)
+                ch1[j] = raw[j ^ 1];
+        });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -482,9 +571,12 @@ void CDSO5300App::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, c
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !values)
         return;
-    const std::int64_t t =
-        writeBitChanges<false>(block, pLastLevel, std::max(count, 0), t0, step,
-                               [&](std::int64_t i, unsigned& a, unsigned&) { a = values[i] & 0xFFu; });
+    const std::int64_t t = writeBitChanges<false>(
+        block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
+        [values](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
+            for (std::int64_t j = 0; j < n; ++j)
+                a[j] = static_cast<std::uint8_t>(values[j]);
+        });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -494,11 +586,14 @@ void CDSO5300App::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, c
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !ch1 || !ch2)
         return;
-    const std::int64_t t = writeBitChanges<true>(block, pLastLevel, std::max(count, 0), t0, step,
-                                                 [&](std::int64_t i, unsigned& a, unsigned& b) {
-                                                     a = ch1[i] & 0xFFu;
-                                                     b = ch2[i] & 0xFFu;
-                                                 });
+    const std::int64_t t = writeBitChanges<true>(
+        block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
+        [ch1, ch2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+            for (std::int64_t j = 0; j < n; ++j) {
+                a[j] = static_cast<std::uint8_t>(ch1[j]);
+                b[j] = static_cast<std::uint8_t>(ch2[j]);
+            }
+        });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -510,13 +605,16 @@ void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block,
         return;
     std::int64_t at = std::clamp<std::int64_t>(ringStart, 0, length - 1);
     const int bytes = std::clamp(ringCount, 0, static_cast<int>(length));
-    const std::int64_t t = writeBitChanges<true>(block, pLastLevel, (bytes + 1) / 2, t0, step,
-                                                 [&](std::int64_t, unsigned& a, unsigned& b) {
-                                                     a = raw[at];
-                                                     b = raw[at + 1 < length ? at + 1 : 0];
-                                                     at += 2;
-                                                     if (at >= length)
-                                                         at -= length;
+    // The pairs in ring order from the oldest; the ring's end wraps to its start.
+    const std::int64_t t = writeBitChanges<true>(block, pLastLevel, m_writerPlanes, (bytes + 1) / 2, t0, step,
+                                                 [&](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                                     for (std::int64_t j = 0; j < n; ++j) {
+                                                         a[j] = raw[at];
+                                                         b[j] = raw[at + 1 < length ? at + 1 : 0];
+                                                         at += 2;
+                                                         if (at >= length)
+                                                             at -= length;
+                                                     }
                                                  });
     corvanta::endStoreCapture(block, t);
 }
@@ -652,7 +750,7 @@ int CDSO5300App::ConvertRawCapture() {
     if (pSharedMemCtrl)
         pSharedMemCtrl->FirstTimeBarPos = 0;
 
-    CopyDSODataToDSODataArray();
+    const std::array<passes::SampleStats, 2> stats = copySamples();
     DSO_CHn_Struct& ch1 = Setting.CH[0];
     DSO_CHn_Struct& ch2 = Setting.CH[1];
     const int triggerChannel = Setting.nSel_Trigger_Source == 1 ? 1 : 0;
@@ -664,10 +762,10 @@ int CDSO5300App::ConvertRawCapture() {
         nyquist(1, tps);
         const std::int64_t step = tps / 5;
         const double fine = period * 0.2;
-        OSCO_Value_AutoCal(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pInterpolated.data(), ch1.nInterpolatedCount,
-                           fine);
-        OSCO_Value_AutoCal(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pInterpolated.data(), ch2.nInterpolatedCount,
-                           fine);
+        measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pInterpolated.data(), ch1.nInterpolatedCount, fine,
+                &stats[0]);
+        measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pInterpolated.data(), ch2.nInterpolatedCount, fine,
+                &stats[1]);
         t0 += SearchTrigger(triggerChannel, tc.pInterpolated.data(), tc.nInterpolatedCount, 5 * AnyModeGetTriggerBar(),
                             50, 100, step, fine);
         if (doubleMemory)
@@ -679,8 +777,8 @@ int CDSO5300App::ConvertRawCapture() {
         return 1;
     }
 
-    OSCO_Value_AutoCal(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period);
-    OSCO_Value_AutoCal(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period);
+    measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period, &stats[0]);
+    measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period, &stats[1]);
     const bool software = (Setting.nSel_Trigger_Source != 2 &&
                            (c > 5 || Setting.nDSODrawLineMode != 1 || Setting.usTrigger_Count != 1)) ||
                           Setting.bForcedTrigger;

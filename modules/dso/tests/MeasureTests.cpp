@@ -230,3 +230,70 @@ TEST_F(DsoMeasureTest, RiseTimeNeedsAFastRateAndAFoundEdge) {
     app->CalRisingTime(0, 34, v.data(), static_cast<int>(v.size()), 1e-7);
     EXPECT_FALSE(app->GetThisDeviceAutoCalResultSPtr(0)->RiseTime.Valid);
 }
+
+TEST_F(DsoMeasureTest, ACaptureIsMeasuredAsItsSamplesAloneWouldBe) {
+    // Known capture bytes: a sine with a little noise on CH1, a square wave on CH2.
+    std::uint32_t seed = 3;
+    const std::int64_t pairs = app->nRawLength / 2;
+    for (std::int64_t k = 0; k < pairs; ++k) {
+        const double s = 128 + 90 * std::sin(2 * 3.14159265358979 * static_cast<double>(k) / 300.0);
+        seed = seed * 1103515245u + 12345u;
+        app->pRawBuffer[static_cast<std::size_t>(2 * k)] = static_cast<std::uint8_t>(std::lround(s) + (seed >> 30) - 1);
+        app->pRawBuffer[static_cast<std::size_t>(2 * k + 1)] = (k / 100) % 2 ? 200 : 40;
+    }
+    for (DSO_CHn_Struct& ch : app->Setting.CH)
+        ch.nDSOCHnInputMode = 1;
+    app->Setting.bDSONyquist = 0;
+    app->Setting.bForcedTrigger = 1; // the software trigger search: nothing to ask the instrument
+    app->Clear_All_AutoCal_Value();
+    ASSERT_EQ(app->ConvertRawCapture(), 1);
+    const AutoCalResultStatus fused[2] = {*app->GetThisDeviceAutoCalResultSPtr(0),
+                                          *app->GetThisDeviceAutoCalResultSPtr(1)};
+
+    const double period = 1.0 / app->GetThisDeviceSampleRate();
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const DSO_CHn_Struct& ch = app->Setting.CH[c];
+        ASSERT_EQ(ch.nSampleCount, pairs);
+        const std::vector<std::uint32_t> samples(ch.pSamples.begin(), ch.pSamples.begin() + ch.nSampleCount);
+
+        // The spectrum's block is worked out when asked for, from the capture's samples.
+        ASSERT_EQ(app->GetThisDeviceSpectrumDataLength(c), ch.nSampleCount);
+        const double* block = app->GetThisDeviceSpectrumDataPtr(c);
+        ASSERT_NE(block, nullptr);
+        for (std::size_t k = 0; k < samples.size(); ++k)
+            ASSERT_NEAR(block[k], samples[k] / 256.0 - 0.5 - app->DCOffsetLevel(c), 1e-12) << k;
+
+        app->Clear_All_AutoCal_Value();
+        ASSERT_EQ(app->OSCO_Value_AutoCal(c, samples.data(), static_cast<int>(samples.size()), samples.data(),
+                                          static_cast<int>(samples.size()), period),
+                  1);
+        const AutoCalResultStatus& alone = *app->GetThisDeviceAutoCalResultSPtr(c);
+        const AutoCalResultStatus& f = fused[c];
+        const std::pair<const AutoCalValue*, const AutoCalValue*> values[] = {
+            {&f.Vpp, &alone.Vpp},
+            {&f.Vmax, &alone.Vmax},
+            {&f.Vmin, &alone.Vmin},
+            {&f.Vmean, &alone.Vmean},
+            {&f.Vrms, &alone.Vrms},
+            {&f.Vtop, &alone.Vtop},
+            {&f.Vbase, &alone.Vbase},
+            {&f.Overshoot, &alone.Overshoot},
+            {&f.Preshoot, &alone.Preshoot},
+            {&f.Period, &alone.Period},
+            {&f.Frequency, &alone.Frequency},
+            {&f.PositiveWidth, &alone.PositiveWidth},
+            {&f.NegativeWidth, &alone.NegativeWidth},
+            {&f.Duty, &alone.Duty},
+            {&f.PulseCount, &alone.PulseCount}};
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            EXPECT_EQ(values[i].first->Valid, values[i].second->Valid) << i;
+            EXPECT_DOUBLE_EQ(values[i].first->Value, values[i].second->Value) << i;
+        }
+        EXPECT_TRUE(f.Period.Valid); // the shapes have whole runs to measure
+        EXPECT_EQ(f.TopCode, alone.TopCode);
+        EXPECT_EQ(f.BaseCode, alone.BaseCode);
+        EXPECT_EQ(f.MaxCode, alone.MaxCode);
+        EXPECT_EQ(f.MinCode, alone.MinCode);
+    }
+}

@@ -6,7 +6,9 @@
 #include "usb/sim/Signal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 using corvanta::usbsim::DsoInstrument;
 using corvanta::usbsim::Signal;
@@ -113,6 +115,133 @@ TEST_F(DsoDeviceTest, WritersStopAtTheStoreCapacityAndMarkTheCaptureCut) {
     EXPECT_EQ(s.FirstValueIndex[s.TimeWriteCount], s.ValueWriteCount);
     EXPECT_EQ(s.ValueWriteCount, 16 * s.TimeWriteCount); // only whole instants stay
     EXPECT_EQ(s.EndTime, d.block->CaptureCutTime);
+}
+
+// The store every writer must leave, worked out plainly: a record at each instant where any bit
+// changes (every bit is new at the first instant), holding CH1's changed bits and then CH2's, each
+// in ascending order.
+struct PlainStore {
+    std::vector<std::int64_t> times, firsts;
+    std::vector<std::int32_t> ids;
+    std::string levels;
+};
+
+PlainStore plainChanges(const std::vector<std::array<int, 2>>& instants, int channels, std::int64_t t0,
+                        std::int64_t step) {
+    PlainStore p;
+    std::array<int, 2> last = {-1, -1};
+    for (std::size_t i = 0; i < instants.size(); ++i) {
+        bool record = false;
+        for (int c = 0; c < channels; ++c)
+            for (int bit = 0; bit < 8; ++bit) {
+                const int now = instants[i][static_cast<std::size_t>(c)] >> bit & 1;
+                if (last[static_cast<std::size_t>(c)] >= 0 && (last[static_cast<std::size_t>(c)] >> bit & 1) == now)
+                    continue;
+                if (!record) {
+                    p.times.push_back(t0 + static_cast<std::int64_t>(i) * step);
+                    p.firsts.push_back(static_cast<std::int64_t>(p.ids.size()));
+                    record = true;
+                }
+                p.ids.push_back(8 * c + bit);
+                p.levels.push_back(now ? '1' : '0');
+            }
+        for (int c = 0; c < channels; ++c)
+            last[static_cast<std::size_t>(c)] = instants[i][static_cast<std::size_t>(c)];
+    }
+    return p;
+}
+
+void expectStoreHolds(const ValueChangeStore& s, const PlainStore& p, std::int64_t end) {
+    ASSERT_EQ(s.TimeCount, static_cast<std::int64_t>(p.times.size()));
+    ASSERT_EQ(s.ValueCount, static_cast<std::int64_t>(p.ids.size()));
+    for (std::size_t m = 0; m < p.times.size(); ++m) {
+        ASSERT_EQ(s.ChangeTime[m], p.times[m]) << m;
+        ASSERT_EQ(s.FirstValueIndex[m], p.firsts[m]) << m;
+    }
+    EXPECT_EQ(s.FirstValueIndex[p.times.size()], static_cast<std::int64_t>(p.ids.size()));
+    for (std::size_t v = 0; v < p.ids.size(); ++v) {
+        ASSERT_EQ(s.ValueSourceId[v], p.ids[v]) << v;
+        ASSERT_EQ(s.ValueLevel[v], p.levels[v]) << v;
+    }
+    EXPECT_EQ(s.EndTime, end);
+}
+
+TEST_F(DsoDeviceTest, WritersLeaveExactlyThePlainChangesOfEveryInstant) {
+    Device& d = addDevice(absentIdentity());
+    CDSO5300App& app = *d.app;
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return static_cast<int>((seed = seed * 1103515245u + 12345u) >> 24); };
+
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 2>> instants;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"EveryInstantChanges", {}};
+        for (int i = 0; i < 1001; ++i)
+            c.instants.push_back({next(), next()});
+        cases.push_back(c);
+    }
+    {
+        // Long quiet stretches with changes on both sides of the 64-instant blocks the writers
+        // work in, and at the very end.
+        Case c{"QuietWithChangesAtBlockEdges", std::vector<std::array<int, 2>>(300, {0x5A, 0xA5})};
+        for (int at : {1, 63, 64, 65, 127, 128, 191, 299})
+            for (std::size_t i = static_cast<std::size_t>(at); i < c.instants.size(); ++i)
+                c.instants[i][at % 2] ^= 1 << (at % 8);
+        cases.push_back(c);
+    }
+    {
+        Case c{"OnlyCH2Moves", {}};
+        for (int i = 0; i < 500; ++i)
+            c.instants.push_back({0x33, (i / 7) & 0xFF});
+        cases.push_back(c);
+    }
+    cases.push_back({"OneInstant", {{0x81, 0x18}}});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> raw;
+        for (const auto& i : c.instants) {
+            raw.push_back(static_cast<std::uint8_t>(i[0]));
+            raw.push_back(static_cast<std::uint8_t>(i[1]));
+        }
+        const auto n = static_cast<std::int64_t>(c.instants.size());
+        app.RealDataToVCD_Format_Normal(d.block.get(), raw.data(), static_cast<std::int64_t>(raw.size()), -40, 8, 0, 0,
+                                        0, 0);
+        expectStoreHolds(*d.block->pSharedMem, plainChanges(c.instants, 2, -40, 8), -40 + 8 * n);
+
+        // The same bytes as one interleaved channel: the odd byte of a pair is the earlier sample.
+        std::vector<std::array<int, 2>> single;
+        for (std::size_t k = 0; k < raw.size(); ++k)
+            single.push_back({raw[k ^ 1], 0});
+        app.RealDataToVCD_Format_200MHz(d.block.get(), raw.data(), static_cast<std::int64_t>(raw.size()), 0, 2, 0, 0);
+        expectStoreHolds(*d.block->pSharedMem, plainChanges(single, 1, 0, 2), 2 * 2 * n);
+
+        // Both channels from sample arrays, as after sin(x)/x.
+        std::vector<std::uint32_t> ch1, ch2;
+        for (const auto& i : c.instants) {
+            ch1.push_back(static_cast<std::uint32_t>(i[0]));
+            ch2.push_back(static_cast<std::uint32_t>(i[1]));
+        }
+        app.TwoCH_nyquistDataToVCD_Format(d.block.get(), ch1.data(), ch2.data(), static_cast<int>(n), 100, 1);
+        expectStoreHolds(*d.block->pSharedMem, plainChanges(c.instants, 2, 100, 1), 100 + n);
+    }
+
+    // The low-speed stream from its ring, wrapping past the ring's end over several blocks.
+    ASSERT_TRUE(app.ReAlloc_Memory_Length_Form_Memory_Number());
+    auto& ring = app.pRawBuffer;
+    for (auto& b : ring)
+        b = static_cast<std::uint8_t>(next() & 0x0F); // few bits change: quiet and busy instants mixed
+    const int start = static_cast<int>(ring.size()) - 60, bytes = 400;
+    std::vector<std::array<int, 2>> streamed;
+    for (int k = 0; k < bytes; k += 2) {
+        const std::size_t at = static_cast<std::size_t>(start + k) % ring.size();
+        streamed.push_back({ring[at], ring[(at + 1) % ring.size()]});
+    }
+    app.RealFIFODataToVCD_Format_Normal(d.block.get(), ring.data(), start, bytes, 0, 1000);
+    expectStoreHolds(*d.block->pSharedMem, plainChanges(streamed, 2, 0, 1000), 1000 * (bytes / 2));
 }
 
 // ---- Trigger search --------------------------------------------------------------------------------
