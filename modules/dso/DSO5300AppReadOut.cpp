@@ -18,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -178,28 +179,34 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
     std::int64_t i = 0;
     bool full = false;
     // Slot 0 of a plane holds the level before the capture, slot k + 1 instant k, and kBlock slots
-    // after the last instant repeat it, so that every block reads whole.
+    // after the last instant repeat it. The third plane holds the change flags of the instants
+    // (bit 0 CH1, bit 1 CH2 changed since the instant before), with kBlock zeros after the last,
+    // so that every block reads whole.
     std::uint8_t* p1 = nullptr;
     std::uint8_t* p2 = nullptr;
+    std::uint8_t* flags = nullptr;
+    const std::size_t stride = static_cast<std::size_t>(std::max<std::int64_t>(count, 0)) + 1 + kBlock;
     if (store && count > 0) {
-        const std::size_t stride = static_cast<std::size_t>(count) + 1 + kBlock;
         try {
-            if (planes.size() < 2 * stride)
-                planes.resize(2 * stride);
+            if (planes.size() < 3 * stride)
+                planes.resize(3 * stride);
         } catch (const std::bad_alloc&) {
             store = nullptr;
         }
     }
     if (store && count > 0) {
-        const std::size_t stride = static_cast<std::size_t>(count) + 1 + kBlock;
         p1 = planes.data();
         p2 = p1 + stride;
+        flags = p2 + stride;
         p1[0] = static_cast<std::uint8_t>(last[0]);
         p2[0] = static_cast<std::uint8_t>(last[1]);
-        std::fill_n(p2 + 1, count, std::uint8_t{0});
+        if (!Both)
+            std::fill_n(p2 + 1, count, p2[0]);
         gather(count, p1 + 1, p2 + 1);
         std::fill_n(p1 + count + 1, kBlock, p1[count]);
         std::fill_n(p2 + count + 1, kBlock, p2[count]);
+        passes::changeFlags(p1, Both ? p2 : nullptr, count, flags);
+        std::fill_n(flags + count, kBlock, std::uint8_t{0});
     }
     if (store && count > 0 && (known[0] != 0xFFu || (Both && known[1] != 0xFFu))) {
         // The first instant gives every bit without a level its first one.
@@ -224,25 +231,22 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
         // a[0] and b[0] hold the instant before the block.
         const std::uint8_t* a = p1 + i;
         const std::uint8_t* b = p2 + i;
-        std::uint8_t changed[kBlock];
-        unsigned ch1Changes = 0, ch2Changes = 0;
-        for (int j = 0; j < kBlock; ++j) {
-            const unsigned x = a[j + 1] != a[j], y = Both && b[j + 1] != b[j];
-            changed[j] = static_cast<std::uint8_t>(x | y);
-            ch1Changes |= x;
-            ch2Changes |= y;
-        }
+        std::uint64_t words[kBlock / 8];
+        std::memcpy(words, flags + i, sizeof words);
+        std::uint64_t any = 0;
+        for (std::uint64_t w : words)
+            any |= w;
+        const bool ch1Changes = any & 0x0101010101010101ull, ch2Changes = any & 0x0202020202020202ull;
         // Visits the flagged instants; a block in which a channel never changes leaves out its
         // records (a quiet channel beside a busy one costs nothing).
         auto visit = [&](auto withCh1, auto withCh2) {
-            // A flag is the byte 1, so clearing the lowest set bit of a word clears one flag.
-            for (int w = 0; w < kBlock; w += 8) {
-                std::uint64_t word;
-                std::memcpy(&word, changed + w, sizeof word);
+            for (int w = 0; w < kBlock / 8; ++w) {
+                // One bit per instant with a change, so that clearing the lowest bit clears one.
+                std::uint64_t word = (words[w] | words[w] >> 1) & 0x0101010101010101ull;
                 for (; word; word &= word - 1) {
-                    const int j = w + (std::endian::native == std::endian::little ? std::countr_zero(word)
-                                                                                    : std::countl_zero(word)) /
-                                          8;
+                    const int j = 8 * w + (std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                                                        : std::countl_zero(word)) /
+                                              8;
                     const unsigned value[2] = {a[j + 1], b[j + 1]};
                     const unsigned mask[2] = {value[0] ^ a[j], Both ? value[1] ^ b[j] : 0u};
                     if (!write(withCh1, withCh2, t0 + (i + j) * step, value, mask)) {
@@ -415,6 +419,19 @@ void CDSO5300App::CopyDSODataToDSODataArray() {
 std::array<passes::SampleStats, 2> CDSO5300App::copySamples() {
     std::array<passes::SampleStats, 2> stats;
     const int dbl = ThisDeviceMemoryIsDoubleMode();
+    DSO_CHn_Struct& ch1 = Setting.CH[0];
+    DSO_CHn_Struct& ch2 = Setting.CH[1];
+    if (!dbl && ch1.nDSOCHnInputMode != 0 && ch2.nDSOCHnInputMode != 0) {
+        // Both channels of the byte pairs in one pass.
+        const std::int64_t rawLength = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
+        const std::int64_t count = std::clamp<std::int64_t>(
+            std::min({rawLength / 2, static_cast<std::int64_t>(ch1.pSamples.size()),
+                      static_cast<std::int64_t>(ch2.pSamples.size())}),
+            0, std::numeric_limits<int>::max());
+        stats = passes::copyPairs(pRawBuffer.data(), count, ch1.pSamples.data(), ch2.pSamples.data());
+        ch1.nSampleCount = ch2.nSampleCount = static_cast<int>(count);
+        return stats;
+    }
     for (int c = 0; c < 2; ++c) {
         const int mode = c == 0 ? dbl : 0;
         if (Setting.CH[c].nDSOCHnInputMode == 0)
@@ -529,17 +546,11 @@ void CDSO5300App::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, con
     const std::int64_t t = writeBitChanges<true>(
         block, pLastLevel, m_writerPlanes, rawLength / 2, t0, step,
         [raw, ch1Gnd, ch2Gnd, g1, g2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
-            const std::uint8_t* __restrict in = raw;
-            std::uint8_t* __restrict ch1 = a;
-            std::uint8_t* __restrict ch2 = b;
-            for (std::int64_t j = 0; j < n; ++j) {
-                ch1[j] = in[2 * j];
-                ch2[j] = in[2 * j + 1];
-            }
+            passes::splitPairs(raw, n, a, b);
             if (ch1Gnd)
-                std::fill_n(ch1, n, g1);
+                std::fill_n(a, n, g1);
             if (ch2Gnd)
-                std::fill_n(ch2, n, g2);
+                std::fill_n(b, n, g2);
         });
     corvanta::endStoreCapture(block, t);
 }

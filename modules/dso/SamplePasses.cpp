@@ -4,6 +4,11 @@
 #include <limits>
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define DSO_HAVE_AVX2_PAIRS 1
+#include <immintrin.h>
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define DSO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define DSO_VECTOR_CLONES
@@ -177,6 +182,220 @@ SampleStats copySwappedPairs(const std::uint8_t* raw, std::int64_t count, std::u
     return copyWithStats(count & ~std::int64_t{1}, out, [in](std::int64_t k) { return in[k ^ 1]; });
 }
 
+std::array<SampleStats, 2> copyPairsPortable(const std::uint8_t* raw, std::int64_t count, std::uint32_t* ch1,
+                                             std::uint32_t* ch2) {
+    return {copyLane(raw, count, 0, ch1), copyLane(raw, count, 1, ch2)};
+}
+
+#ifdef DSO_HAVE_AVX2_PAIRS
+namespace {
+
+// copyPairs sixteen instants at a time. A load of 32 bytes holds sixteen pairs; as sixteen 16-bit
+// words, a channel's codes are the low bytes (CH1) or the high bytes (CH2). The sums run in 16-bit
+// lanes for up to 256 loads (255 x 256 < 2^16), then move into 32-bit lanes; the squares go into
+// 32-bit lanes by pairs (vpmaddwd) and move into 64-bit sums as often. The few instants after the
+// last whole load take the plain path.
+__attribute__((target("avx2"))) std::array<SampleStats, 2>
+copyPairsAvx2(const std::uint8_t* raw, std::int64_t count, std::uint32_t* ch1, std::uint32_t* ch2) {
+    std::array<SampleStats, 2> st;
+    if (count <= 0)
+        return st;
+    const std::int64_t whole = count / 16 * 16;
+    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+
+    // The extremes: the even bytes are CH1's, the odd ones CH2's.
+    __m256i lo = _mm256_set1_epi8(static_cast<char>(0xFF)), hi = _mm256_setzero_si256();
+    for (std::int64_t k = 0; k < whole; k += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + 2 * k));
+        lo = _mm256_min_epu8(lo, v);
+        hi = _mm256_max_epu8(hi, v);
+    }
+    alignas(32) std::uint8_t los[32], his[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(los), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(his), hi);
+    unsigned minCode[2] = {255, 255}, maxCode[2] = {0, 0};
+    for (int j = 0; j < 32; ++j) {
+        minCode[j & 1] = std::min<unsigned>(minCode[j & 1], los[j]);
+        maxCode[j & 1] = std::max<unsigned>(maxCode[j & 1], his[j]);
+    }
+    for (std::int64_t k = whole; k < count; ++k)
+        for (int c = 0; c < 2; ++c) {
+            minCode[c] = std::min<unsigned>(minCode[c], raw[2 * k + c]);
+            maxCode[c] = std::max<unsigned>(maxCode[c], raw[2 * k + c]);
+        }
+    unsigned mid[2];
+    for (int c = 0; c < 2; ++c) {
+        st[static_cast<std::size_t>(c)].sums.minCode = minCode[c];
+        st[static_cast<std::size_t>(c)].sums.maxCode = maxCode[c];
+        mid[c] = middleCode(st[static_cast<std::size_t>(c)].sums);
+    }
+
+    // The copy with the sums. Per channel: codes, high sum, high count, low sum, low count in 16-bit
+    // lanes (narrow) and 32-bit lanes (wide); squares in 32-bit lanes and 64-bit sums.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i middle[2] = {_mm256_set1_epi16(static_cast<short>(mid[0])),
+                               _mm256_set1_epi16(static_cast<short>(mid[1]))};
+    __m256i wide[2][5], squares64[2];
+    for (int c = 0; c < 2; ++c) {
+        for (__m256i& w : wide[c])
+            w = zero;
+        squares64[c] = zero;
+    }
+    std::uint32_t* out[2] = {ch1, ch2};
+    for (std::int64_t start = 0; start < whole;) {
+        const std::int64_t end = std::min(whole, start + 16 * 256);
+        __m256i narrow[2][5], squares[2];
+        for (int c = 0; c < 2; ++c) {
+            for (__m256i& n : narrow[c])
+                n = zero;
+            squares[c] = zero;
+        }
+        for (std::int64_t k = start; k < end; k += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + 2 * k));
+            const __m256i w[2] = {_mm256_and_si256(v, lowBytes), _mm256_srli_epi16(v, 8)};
+            for (int c = 0; c < 2; ++c) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c] + k),
+                                    _mm256_cvtepu16_epi32(_mm256_castsi256_si128(w[c])));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c] + k + 8),
+                                    _mm256_cvtepu16_epi32(_mm256_extracti128_si256(w[c], 1)));
+                squares[c] = _mm256_add_epi32(squares[c], _mm256_madd_epi16(w[c], w[c]));
+                const __m256i high = _mm256_cmpgt_epi16(w[c], middle[c]);
+                const __m256i low = _mm256_cmpgt_epi16(middle[c], w[c]);
+                narrow[c][0] = _mm256_add_epi16(narrow[c][0], w[c]);
+                narrow[c][1] = _mm256_add_epi16(narrow[c][1], _mm256_and_si256(w[c], high));
+                narrow[c][2] = _mm256_sub_epi16(narrow[c][2], high);
+                narrow[c][3] = _mm256_add_epi16(narrow[c][3], _mm256_and_si256(w[c], low));
+                narrow[c][4] = _mm256_sub_epi16(narrow[c][4], low);
+            }
+        }
+        for (int c = 0; c < 2; ++c) {
+            for (int a = 0; a < 5; ++a)
+                wide[c][a] = _mm256_add_epi32(
+                    wide[c][a], _mm256_add_epi32(_mm256_unpacklo_epi16(narrow[c][a], zero),
+                                                 _mm256_unpackhi_epi16(narrow[c][a], zero)));
+            squares64[c] = _mm256_add_epi64(squares64[c],
+                                            _mm256_add_epi64(_mm256_unpacklo_epi32(squares[c], zero),
+                                                             _mm256_unpackhi_epi32(squares[c], zero)));
+        }
+        start = end;
+    }
+    for (int c = 0; c < 2; ++c) {
+        alignas(32) std::uint32_t lanes[8];
+        std::uint64_t total[5];
+        for (int a = 0; a < 5; ++a) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), wide[c][a]);
+            total[a] = 0;
+            for (std::uint32_t x : lanes)
+                total[a] += x;
+        }
+        alignas(32) std::uint64_t squareLanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(squareLanes), squares64[c]);
+        std::uint64_t squareTotal = squareLanes[0] + squareLanes[1] + squareLanes[2] + squareLanes[3];
+        // The instants after the last whole load.
+        for (std::int64_t k = whole; k < count; ++k) {
+            const unsigned x = raw[2 * k + c];
+            out[c][k] = x;
+            total[0] += x;
+            squareTotal += x * x;
+            if (x > mid[c]) {
+                total[1] += x;
+                ++total[2];
+            } else if (x < mid[c]) {
+                total[3] += x;
+                ++total[4];
+            }
+        }
+        SampleStats& s = st[static_cast<std::size_t>(c)];
+        s.sums.codes = total[0];
+        s.sums.squares = squareTotal;
+        s.sides = {total[1], total[2], total[3], total[4]};
+    }
+    return st;
+}
+
+// One channel's codes of sixteen byte pairs from raw + 2 k as 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i laneCodes(const std::uint8_t* raw, std::int64_t k,
+                                                                       int lane) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + 2 * k));
+    return lane ? _mm256_srli_epi16(v, 8) : _mm256_and_si256(v, _mm256_set1_epi16(0x00FF));
+}
+
+// The least of sixteen 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline unsigned leastLane(__m256i v) {
+    const __m128i m = _mm_min_epu16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF);
+}
+
+// The least and the greatest code of one channel over the 64 instants from i.
+__attribute__((target("avx2"), always_inline)) inline unsigned leastCode(const std::uint8_t* raw, std::int64_t i,
+                                                                        int lane) {
+    return leastLane(_mm256_min_epu16(_mm256_min_epu16(laneCodes(raw, i, lane), laneCodes(raw, i + 16, lane)),
+                                      _mm256_min_epu16(laneCodes(raw, i + 32, lane), laneCodes(raw, i + 48, lane))));
+}
+
+__attribute__((target("avx2"), always_inline)) inline unsigned greatestCode(const std::uint8_t* raw, std::int64_t i,
+                                                                           int lane) {
+    const __m256i m = _mm256_max_epu16(_mm256_max_epu16(laneCodes(raw, i, lane), laneCodes(raw, i + 16, lane)),
+                                       _mm256_max_epu16(laneCodes(raw, i + 32, lane), laneCodes(raw, i + 48, lane)));
+    return 0xFFFFu - leastLane(_mm256_xor_si256(m, _mm256_set1_epi16(-1)));
+}
+
+// The runs of one channel of the byte pairs (see runs()): inside a run, 64 instants at a time are
+// passed over when none of them is on the other side of the middle.
+__attribute__((target("avx2"))) Runs runsOfLaneAvx2(const std::uint8_t* raw, std::int64_t count, int lane,
+                                                    unsigned mid) {
+    Runs r;
+    int level = 0;
+    std::int64_t runStart = -1;
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (level > 0) {
+            while (i + 64 <= count && leastCode(raw, i, lane) >= mid)
+                i += 64;
+        } else if (level < 0) {
+            while (i + 64 <= count && greatestCode(raw, i, lane) <= mid)
+                i += 64;
+        }
+        if (i >= count)
+            break;
+        const unsigned x = raw[2 * i + lane];
+        const int now = static_cast<int>(x > mid) - static_cast<int>(x < mid);
+        if (now == 0 || now == level)
+            continue;
+        if (level != 0) {
+            if (runStart >= 0) {
+                if (level > 0) {
+                    ++r.highRuns;
+                    r.highLength += i - runStart;
+                } else {
+                    ++r.lowRuns;
+                    r.lowLength += i - runStart;
+                }
+            }
+            runStart = i;
+        }
+        level = now;
+    }
+    return r;
+}
+
+} // namespace
+#endif
+
+std::array<SampleStats, 2> copyPairs(const std::uint8_t* raw, std::int64_t count, std::uint32_t* ch1,
+                                     std::uint32_t* ch2) {
+#ifdef DSO_HAVE_AVX2_PAIRS
+    if (__builtin_cpu_supports("avx2")) {
+        std::array<SampleStats, 2> st = copyPairsAvx2(raw, count, ch1, ch2);
+        for (int c = 0; c < 2; ++c) {
+            SampleStats& s = st[static_cast<std::size_t>(c)];
+            s.runs = runsOfLaneAvx2(raw, count, c, middleCode(s.sums));
+        }
+        return st;
+    }
+#endif
+    return copyPairsPortable(raw, count, ch1, ch2);
+}
+
 SampleStats repeatedCode(std::uint32_t word, std::int64_t count) {
     SampleStats s; // every code is the middle one: nothing on either side
     if (count <= 0)
@@ -186,6 +405,31 @@ SampleStats repeatedCode(std::uint32_t word, std::int64_t count) {
     s.sums.codes = x * static_cast<std::uint64_t>(count);
     s.sums.squares = x * x * static_cast<std::uint64_t>(count);
     return s;
+}
+
+DSO_VECTOR_CLONES
+void splitPairs(const std::uint8_t* raw, std::int64_t count, std::uint8_t* ch1, std::uint8_t* ch2) {
+    const std::uint8_t* __restrict in = raw;
+    std::uint8_t* __restrict a = ch1;
+    std::uint8_t* __restrict b = ch2;
+    for (std::int64_t k = 0; k < count; ++k) {
+        a[k] = in[2 * k];
+        b[k] = in[2 * k + 1];
+    }
+}
+
+DSO_VECTOR_CLONES
+void changeFlags(const std::uint8_t* ch1, const std::uint8_t* ch2, std::int64_t count, std::uint8_t* flags) {
+    const std::uint8_t* __restrict a = ch1;
+    std::uint8_t* __restrict f = flags;
+    if (!ch2) {
+        for (std::int64_t k = 0; k < count; ++k)
+            f[k] = a[k + 1] != a[k];
+        return;
+    }
+    const std::uint8_t* __restrict b = ch2;
+    for (std::int64_t k = 0; k < count; ++k)
+        f[k] = static_cast<std::uint8_t>((a[k + 1] != a[k]) | (b[k + 1] != b[k]) << 1);
 }
 
 } // namespace corvanta::dsopasses

@@ -3,6 +3,7 @@
 // 32-bit word; a word above 255 counts as 255, the converter's highest code. Each pass is a plain
 // loop that the compiler vectorises; on x86-64 each is built twice, for the baseline and for AVX2,
 // and the loader picks the one the processor runs.
+#include <array>
 #include <cstdint>
 
 namespace corvanta::dsopasses {
@@ -52,7 +53,24 @@ SampleStats copyLane(const std::uint8_t* raw, std::int64_t count, int lane, std:
 // pair is the earlier sample. Returns the statistics of the codes copied.
 SampleStats copySwappedPairs(const std::uint8_t* raw, std::int64_t count, std::uint32_t* out);
 
+// Both channels of a normal capture at once: copyLane for lane 0 into ch1 and lane 1 into ch2, in
+// one pass over the bytes (on x86-64 processors with AVX2, sixteen instants at a time).
+std::array<SampleStats, 2> copyPairs(const std::uint8_t* raw, std::int64_t count, std::uint32_t* ch1,
+                                     std::uint32_t* ch2);
+
+// copyPairs without the processor's vector unit: the reference the fast path is held to.
+std::array<SampleStats, 2> copyPairsPortable(const std::uint8_t* raw, std::int64_t count, std::uint32_t* ch1,
+                                             std::uint32_t* ch2);
+
 // The statistics of `count` words that all hold `word`.
 SampleStats repeatedCode(std::uint32_t word, std::int64_t count);
+
+// ch1[k] = raw[2 k], ch2[k] = raw[2 k + 1] for k < count: the capture's byte pairs apart.
+void splitPairs(const std::uint8_t* raw, std::int64_t count, std::uint8_t* ch1, std::uint8_t* ch2);
+
+// The change flags of `count` instants whose bytes are ch1[1 ..] and ch2[1 ..], with the instant
+// before the first at index 0: flags[k] bit 0 is set when ch1[k + 1] != ch1[k], bit 1 when
+// ch2[k + 1] != ch2[k] (never when ch2 is null).
+void changeFlags(const std::uint8_t* ch1, const std::uint8_t* ch2, std::int64_t count, std::uint8_t* flags);
 
 } // namespace corvanta::dsopasses

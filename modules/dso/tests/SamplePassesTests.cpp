@@ -90,6 +90,43 @@ TEST(DsoSamplePasses, CopiesTakeTheSameStatisticsAsTheSeparatePasses) {
     }
 }
 
+TEST(DsoSamplePasses, BothChannelsAtOnceTakeWhatEachChannelAloneTakes) {
+    for (const BytesCase& c : byteCases()) {
+        SCOPED_TRACE(c.name);
+        // Every length up to a few whole loads past the start, and the whole case.
+        std::vector<std::int64_t> lengths;
+        for (std::int64_t n = 0; n <= 40; ++n)
+            lengths.push_back(n);
+        lengths.push_back(static_cast<std::int64_t>(c.raw.size() / 2));
+        for (std::int64_t n : lengths) {
+            if (2 * n > static_cast<std::int64_t>(c.raw.size()))
+                continue;
+            SCOPED_TRACE(n);
+            std::vector<std::uint32_t> fast1(static_cast<std::size_t>(n)), fast2(fast1), slow1(fast1), slow2(fast1);
+            const auto fast = passes::copyPairs(c.raw.data(), n, fast1.data(), fast2.data());
+            const auto slow = passes::copyPairsPortable(c.raw.data(), n, slow1.data(), slow2.data());
+            ASSERT_EQ(fast1, slow1);
+            ASSERT_EQ(fast2, slow2);
+            for (int ch = 0; ch < 2; ++ch) {
+                const passes::SampleStats& f = fast[static_cast<std::size_t>(ch)];
+                const passes::SampleStats& s = slow[static_cast<std::size_t>(ch)];
+                ASSERT_EQ(f.sums.minCode, s.sums.minCode) << ch;
+                ASSERT_EQ(f.sums.maxCode, s.sums.maxCode) << ch;
+                ASSERT_EQ(f.sums.codes, s.sums.codes) << ch;
+                ASSERT_EQ(f.sums.squares, s.sums.squares) << ch;
+                ASSERT_EQ(f.sides.highSum, s.sides.highSum) << ch;
+                ASSERT_EQ(f.sides.highCount, s.sides.highCount) << ch;
+                ASSERT_EQ(f.sides.lowSum, s.sides.lowSum) << ch;
+                ASSERT_EQ(f.sides.lowCount, s.sides.lowCount) << ch;
+                ASSERT_EQ(f.runs.highRuns, s.runs.highRuns) << ch;
+                ASSERT_EQ(f.runs.lowRuns, s.runs.lowRuns) << ch;
+                ASSERT_EQ(f.runs.highLength, s.runs.highLength) << ch;
+                ASSERT_EQ(f.runs.lowLength, s.runs.lowLength) << ch;
+            }
+        }
+    }
+}
+
 TEST(DsoSamplePasses, AGroundedChannelIsOneRepeatedCode) {
     for (std::uint32_t word : {0u, 0x80u, 255u, 300u}) {
         SCOPED_TRACE(word);
