@@ -1,6 +1,6 @@
 // The oscilloscope's conversion of one capture of the largest memory depth (128K samples per
-// channel) into sample arrays, measurements, trigger time and the value-change store, beside a
-// plain copy of the same raw capture.
+// channel, sin(x)/x on) into sample arrays, measurements, trigger time and the value-change store,
+// beside a plain copy of the same raw capture.
 #include "dso/DSO5300App.h"
 
 #include "kit/SignalList.h"
@@ -111,19 +111,14 @@ void convert(benchmark::State& state, BenchDsoCapture& capture) {
     state.counters["value_records"] = static_cast<double>(capture.store().ValueCount);
 }
 
+// The demonstration signals as a converter without noise delivers them.
 void BM_DsoConvert(benchmark::State& state) {
-    convert(state, BenchDsoCapture::noisy());
+    convert(state, BenchDsoCapture::quiet());
 }
 BENCHMARK(BM_DsoConvert)->Unit(benchmark::kMicrosecond);
 
-// The same signals without converter noise: far fewer level changes reach the store.
-void BM_DsoConvertQuiet(benchmark::State& state) {
-    convert(state, BenchDsoCapture::quiet());
-}
-BENCHMARK(BM_DsoConvertQuiet)->Unit(benchmark::kMicrosecond);
-
 void BM_DsoConvertBaseline(benchmark::State& state) {
-    BenchDsoCapture& capture = BenchDsoCapture::noisy();
+    BenchDsoCapture& capture = BenchDsoCapture::quiet();
     if (!capture.ok()) {
         state.SkipWithError("the simulated capture could not be taken");
         return;
@@ -138,5 +133,35 @@ void BM_DsoConvertBaseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(raw.size()));
 }
 BENCHMARK(BM_DsoConvertBaseline)->Unit(benchmark::kMicrosecond);
+
+// The same signals with the model's converter noise (0.7 codes rms): a low bit of each channel
+// changes at nearly every instant, and the store receives about thirteen times the capture's
+// bytes. Beside the copy of the raw capture above, this one runs beside a copy of as many bytes as
+// it writes into the store.
+void BM_DsoConvertNoisy(benchmark::State& state) {
+    convert(state, BenchDsoCapture::noisy());
+}
+BENCHMARK(BM_DsoConvertNoisy)->Unit(benchmark::kMicrosecond);
+
+void BM_DsoConvertNoisyOutputBaseline(benchmark::State& state) {
+    BenchDsoCapture& capture = BenchDsoCapture::noisy();
+    if (!capture.ok()) {
+        state.SkipWithError("the simulated capture could not be taken");
+        return;
+    }
+    capture.app().ConvertRawCapture();
+    const ValueChangeStore& s = capture.store();
+    // A time record is its time and its first value's index, a value record its source id and level.
+    const auto bytes = static_cast<std::size_t>(s.TimeCount) * (sizeof s.ChangeTime[0] + sizeof s.FirstValueIndex[0]) +
+                       static_cast<std::size_t>(s.ValueCount) * (sizeof s.ValueSourceId[0] + sizeof s.ValueLevel[0]);
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_DsoConvertNoisyOutputBaseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define DSO_HAVE_AVX2_PAIRS 1
-#include <immintrin.h>
-#endif
-
+// On x86-64 the plain passes are built twice (baseline and AVX2) and copyPairs has a kernel written
+// for AVX2, taken when the processor has it.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define DSO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define DSO_HAVE_AVX2_PAIRS 1
+#include <immintrin.h>
 #else
 #define DSO_VECTOR_CLONES
 #endif
@@ -28,14 +27,38 @@ inline std::uint32_t codeOf(std::uint32_t word) {
     return std::min(word, 255u);
 }
 
+// Follows the runs (see runs()) value by value; the passes call it only where a run may end.
+struct RunTracker {
+    Runs runs;
+    int level = 0;              // 1 high, -1 low, 0 none yet
+    std::int64_t runStart = -1; // the change that began the current run; -1 for the first run
+
+    void take(std::int64_t i, unsigned x, unsigned mid) {
+        const int now = static_cast<int>(x > mid) - static_cast<int>(x < mid);
+        if (now == 0 || now == level)
+            return;
+        if (level != 0) {
+            if (runStart >= 0) {
+                if (level > 0) {
+                    ++runs.highRuns;
+                    runs.highLength += i - runStart;
+                } else {
+                    ++runs.lowRuns;
+                    runs.lowLength += i - runStart;
+                }
+            }
+            runStart = i;
+        }
+        level = now;
+    }
+};
+
 // The runs of n values at(k) of type T (see runs()).
 template <class T, class At>
 inline Runs runsOf(std::int64_t n, unsigned mid, At at) {
-    Runs r;
-    int level = 0;              // 1 high, -1 low, 0 none yet
-    std::int64_t runStart = -1; // the change that began the current run; -1 for the first run
+    RunTracker runs;
     for (std::int64_t i = 0; i < n; ++i) {
-        if (level > 0) {
+        if (runs.level > 0) {
             for (; i + kRunBlock <= n; i += kRunBlock) {
                 T lowest = std::numeric_limits<T>::max();
                 for (int j = 0; j < kRunBlock; ++j)
@@ -43,7 +66,7 @@ inline Runs runsOf(std::int64_t n, unsigned mid, At at) {
                 if (lowest < mid)
                     break;
             }
-        } else if (level < 0) {
+        } else if (runs.level < 0) {
             for (; i + kRunBlock <= n; i += kRunBlock) {
                 T highest = 0;
                 for (int j = 0; j < kRunBlock; ++j)
@@ -54,25 +77,9 @@ inline Runs runsOf(std::int64_t n, unsigned mid, At at) {
         }
         if (i >= n)
             break;
-        const unsigned x = at(i);
-        const int now = static_cast<int>(x > mid) - static_cast<int>(x < mid);
-        if (now == 0 || now == level)
-            continue;
-        if (level != 0) {
-            if (runStart >= 0) {
-                if (level > 0) {
-                    ++r.highRuns;
-                    r.highLength += i - runStart;
-                } else {
-                    ++r.lowRuns;
-                    r.lowLength += i - runStart;
-                }
-            }
-            runStart = i;
-        }
-        level = now;
+        runs.take(i, at(i), mid);
     }
-    return r;
+    return runs.runs;
 }
 
 // Copies `count` bytes code(k) into out as words and takes their statistics: one pass over the
@@ -344,38 +351,20 @@ __attribute__((target("avx2"), always_inline)) inline unsigned greatestCode(cons
 // passed over when none of them is on the other side of the middle.
 __attribute__((target("avx2"))) Runs runsOfLaneAvx2(const std::uint8_t* raw, std::int64_t count, int lane,
                                                     unsigned mid) {
-    Runs r;
-    int level = 0;
-    std::int64_t runStart = -1;
+    RunTracker runs;
     for (std::int64_t i = 0; i < count; ++i) {
-        if (level > 0) {
+        if (runs.level > 0) {
             while (i + 64 <= count && leastCode(raw, i, lane) >= mid)
                 i += 64;
-        } else if (level < 0) {
+        } else if (runs.level < 0) {
             while (i + 64 <= count && greatestCode(raw, i, lane) <= mid)
                 i += 64;
         }
         if (i >= count)
             break;
-        const unsigned x = raw[2 * i + lane];
-        const int now = static_cast<int>(x > mid) - static_cast<int>(x < mid);
-        if (now == 0 || now == level)
-            continue;
-        if (level != 0) {
-            if (runStart >= 0) {
-                if (level > 0) {
-                    ++r.highRuns;
-                    r.highLength += i - runStart;
-                } else {
-                    ++r.lowRuns;
-                    r.lowLength += i - runStart;
-                }
-            }
-            runStart = i;
-        }
-        level = now;
+        runs.take(i, raw[2 * i + lane], mid);
     }
-    return r;
+    return runs.runs;
 }
 
 } // namespace

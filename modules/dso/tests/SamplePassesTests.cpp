@@ -44,24 +44,30 @@ std::vector<BytesCase> byteCases() {
     return cases;
 }
 
+void expectSameStats(const passes::SampleStats& got, const passes::SampleStats& want) {
+    EXPECT_EQ(got.sums.minCode, want.sums.minCode);
+    EXPECT_EQ(got.sums.maxCode, want.sums.maxCode);
+    EXPECT_EQ(got.sums.codes, want.sums.codes);
+    EXPECT_EQ(got.sums.squares, want.sums.squares);
+    EXPECT_EQ(got.sides.highSum, want.sides.highSum);
+    EXPECT_EQ(got.sides.highCount, want.sides.highCount);
+    EXPECT_EQ(got.sides.lowSum, want.sides.lowSum);
+    EXPECT_EQ(got.sides.lowCount, want.sides.lowCount);
+    EXPECT_EQ(got.runs.highRuns, want.runs.highRuns);
+    EXPECT_EQ(got.runs.lowRuns, want.runs.lowRuns);
+    EXPECT_EQ(got.runs.highLength, want.runs.highLength);
+    EXPECT_EQ(got.runs.lowLength, want.runs.lowLength);
+}
+
+// The statistics the separate passes find in the words.
 void expectStatsOfWords(const passes::SampleStats& got, const std::vector<std::uint32_t>& words) {
     const int n = static_cast<int>(words.size());
-    const passes::CodeSums sums = passes::codeSums(words.data(), n);
-    EXPECT_EQ(got.sums.minCode, sums.minCode);
-    EXPECT_EQ(got.sums.maxCode, sums.maxCode);
-    EXPECT_EQ(got.sums.codes, sums.codes);
-    EXPECT_EQ(got.sums.squares, sums.squares);
-    const unsigned mid = passes::middleCode(sums);
-    const passes::SideSums sides = passes::sideSums(words.data(), n, mid);
-    EXPECT_EQ(got.sides.highSum, sides.highSum);
-    EXPECT_EQ(got.sides.highCount, sides.highCount);
-    EXPECT_EQ(got.sides.lowSum, sides.lowSum);
-    EXPECT_EQ(got.sides.lowCount, sides.lowCount);
-    const passes::Runs runs = passes::runs(words.data(), n, mid);
-    EXPECT_EQ(got.runs.highRuns, runs.highRuns);
-    EXPECT_EQ(got.runs.lowRuns, runs.lowRuns);
-    EXPECT_EQ(got.runs.highLength, runs.highLength);
-    EXPECT_EQ(got.runs.lowLength, runs.lowLength);
+    passes::SampleStats want;
+    want.sums = passes::codeSums(words.data(), n);
+    const unsigned mid = passes::middleCode(want.sums);
+    want.sides = passes::sideSums(words.data(), n, mid);
+    want.runs = passes::runs(words.data(), n, mid);
+    expectSameStats(got, want);
 }
 
 } // namespace
@@ -107,21 +113,9 @@ TEST(DsoSamplePasses, BothChannelsAtOnceTakeWhatEachChannelAloneTakes) {
             const auto slow = passes::copyPairsPortable(c.raw.data(), n, slow1.data(), slow2.data());
             ASSERT_EQ(fast1, slow1);
             ASSERT_EQ(fast2, slow2);
-            for (int ch = 0; ch < 2; ++ch) {
-                const passes::SampleStats& f = fast[static_cast<std::size_t>(ch)];
-                const passes::SampleStats& s = slow[static_cast<std::size_t>(ch)];
-                ASSERT_EQ(f.sums.minCode, s.sums.minCode) << ch;
-                ASSERT_EQ(f.sums.maxCode, s.sums.maxCode) << ch;
-                ASSERT_EQ(f.sums.codes, s.sums.codes) << ch;
-                ASSERT_EQ(f.sums.squares, s.sums.squares) << ch;
-                ASSERT_EQ(f.sides.highSum, s.sides.highSum) << ch;
-                ASSERT_EQ(f.sides.highCount, s.sides.highCount) << ch;
-                ASSERT_EQ(f.sides.lowSum, s.sides.lowSum) << ch;
-                ASSERT_EQ(f.sides.lowCount, s.sides.lowCount) << ch;
-                ASSERT_EQ(f.runs.highRuns, s.runs.highRuns) << ch;
-                ASSERT_EQ(f.runs.lowRuns, s.runs.lowRuns) << ch;
-                ASSERT_EQ(f.runs.highLength, s.runs.highLength) << ch;
-                ASSERT_EQ(f.runs.lowLength, s.runs.lowLength) << ch;
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                SCOPED_TRACE(ch);
+                expectSameStats(fast[ch], slow[ch]);
             }
         }
     }
