@@ -13,7 +13,6 @@ namespace corvanta::usbsim {
 namespace {
 
 constexpr std::int64_t kCounterGateNs = 100'000'000;
-constexpr double kNoiseBound = 3.5;
 constexpr std::int64_t kLongestPulse = std::int64_t(1) << 24; // instants looked back for a pulse's start
 
 std::uint8_t reversed(std::uint8_t b) {
@@ -99,13 +98,13 @@ struct DsoInstrument::Setup {
         const Channel& k = ch[static_cast<std::size_t>(c)];
         double lane = doubleMode && c == 0 ? std::min(0.0, laneOffset) : 0.0;
         return k.offset + k.inputGain * (inputs.channel[static_cast<std::size_t>(c)].minimum() - k.acShift) -
-               kNoiseBound * noise + lane;
+               kUnitNoiseBound * noise + lane;
     }
     double highest(int c) const {
         const Channel& k = ch[static_cast<std::size_t>(c)];
         double lane = doubleMode && c == 0 ? std::max(0.0, laneOffset) : 0.0;
         return k.offset + k.inputGain * (inputs.channel[static_cast<std::size_t>(c)].maximum() - k.acShift) +
-               kNoiseBound * noise + lane;
+               kUnitNoiseBound * noise + lane;
     }
 };
 

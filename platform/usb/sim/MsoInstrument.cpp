@@ -14,7 +14,6 @@ namespace corvanta::usbsim {
 namespace {
 
 constexpr std::int64_t kCounterGateNs = 100'000'000; // 0.1 s
-constexpr double kNoiseBound = 3.5;                  // unitNoise never goes beyond this
 
 int converterIndex(int mask) {
     switch (mask) {
@@ -120,12 +119,12 @@ struct MsoInstrument::Setup {
     double lowestAd() const {
         if (!analogPowered)
             return -0.5;
-        return offsetAd + gain * (inputs.analog.minimum() - acShift) - kNoiseBound * noiseAd;
+        return offsetAd + gain * (inputs.analog.minimum() - acShift) - kUnitNoiseBound * noiseAd;
     }
     double highestAd() const {
         if (!analogPowered)
             return -0.5;
-        return offsetAd + gain * (inputs.analog.maximum() - acShift) + kNoiseBound * noiseAd;
+        return offsetAd + gain * (inputs.analog.maximum() - acShift) + kUnitNoiseBound * noiseAd;
     }
 };
 

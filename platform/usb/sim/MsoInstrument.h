@@ -129,12 +129,6 @@ private:
     bool m_triggerTimeLatched = false;
     std::uint32_t m_fineCode = 0;
     std::uint32_t m_coarseCount = 0;
-    // Trigger scanner state: the instant after the last one examined and what was seen there.
-    std::int64_t m_scanNext = -1;
-    double m_prevAnalog = 0.0;
-    std::uint32_t m_prevLogic = 0;
-    bool m_prevExternal = false;
-    bool m_prevCondition = false;
 
     // Roll FIFO.
     bool m_streaming = false;

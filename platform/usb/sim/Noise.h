@@ -20,4 +20,8 @@ inline double unitNoise(std::uint64_t seed, std::uint64_t index) {
     return (s / 65536.0 - 2.0) * 1.7320508075688772;
 }
 
+// A bound unitNoise never goes beyond, with a margin: the trigger uses it to rule out levels
+// a noisy signal cannot reach.
+inline constexpr double kUnitNoiseBound = 3.5;
+
 } // namespace corvanta::usbsim
