@@ -326,6 +326,8 @@ TEST_F(DsoTest, UnplugMidCaptureFailsTheNextCallAndIsReported) {
 TEST_F(DsoTest, BadRequestsFailAndChangeNothing) {
     unsigned char v = 0;
     EXPECT_FALSE(usb->ReadEPPByte(16, &v)) << "no id register on this model";
+    EXPECT_FALSE(usb->ReadEPPByte(34, &v)) << "no tap count register on this model";
+    EXPECT_FALSE(usb->ReadEPPByte(38, &v));
     EXPECT_FALSE(usb->WriteEPPByte(138, 0)) << "no trigger mode register on this model";
     EXPECT_FALSE(usb->Set_OSCO_Relay(0x22)) << "three relay bytes";
     ASSERT_TRUE(usb->WriteEPPByte(53, 6));
@@ -338,6 +340,22 @@ TEST_F(DsoTest, BadRequestsFailAndChangeNothing) {
     ASSERT_TRUE(usb->Set_FPGA_Power_Off());
     EXPECT_FALSE(usb->Set_OSCO_Relay(0, 0, 0)) << "the front end hangs on the FPGA supply";
     EXPECT_FALSE(usb->ReadEPPByte(33, &v));
+}
+
+// The front end hangs on the FPGA's supply: switching it on again clears the registers, the
+// relays, the converters and the latched gains alike.
+TEST_F(DsoTest, TheFpgaSupplyClearsTheWholeFrontEnd) {
+    ASSERT_TRUE(usb->WriteEPPByte(52, 0x90));
+    ASSERT_TRUE(usb->Set_OSCO_Relay(0, 0x04, 0x20));
+    ASSERT_TRUE(usb->Set_DA_I2C_Data(2, 0, 0, 1, 3000));
+    ASSERT_TRUE(usb->WriteEPPByte(20, 0xB0) && usb->WriteEPPByte(19, 1));
+    ASSERT_EQ(dso->converterOutput(2), 3000);
+    ASSERT_DOUBLE_EQ(dso->channelGain(0), 20.0);
+    ASSERT_TRUE(usb->Set_FPGA_Power_Off() && usb->Set_FPGA_Power_On());
+    EXPECT_EQ(dso->registerValue(52), 0);
+    EXPECT_EQ(dso->relayInputByte(), 0);
+    EXPECT_EQ(dso->converterOutput(2), 0);
+    EXPECT_DOUBLE_EQ(dso->channelGain(0), 1.0);
 }
 
 TEST_F(DsoTest, VgaGainIsLatchedByTheLatchRegister) {

@@ -270,6 +270,56 @@ TEST_F(MsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero) {
     }
 }
 
+// Beside the registers both oscilloscopes share, this model answers its id (16), the tap count
+// of the fine trigger time (34: the taps of the thermometer code in 35-37) and a spare byte (38).
+TEST_F(MsoTest, ItsOwnRegistersReadBesideTheSharedOnes) {
+    unsigned char v = 0;
+    ASSERT_TRUE(usb->ReadEPPByte(16, &v));
+    EXPECT_EQ(v, MsoInstrument::kDeviceId);
+    EXPECT_FALSE(usb->WriteEPPByte(34, 1)) << "read-only";
+
+    mso->setErrors(MsoInstrument::Errors{0, 0, 0, 0, 0, 0});
+    mso->setNoise(0);
+    // A period of no whole number of samples: the crossing, and the taps with it, moves from
+    // capture to capture.
+    mso->setAnalogInput(Signal::triangle(7.3e3, -0.45, 0.45));
+    Settings s;
+    s.rateIndex = 20; // 400 ns
+    s.vdiv = 10;
+    bool sawTaps = false;
+    for (int round = 0; round < 5; ++round) {
+        capture(s, 2048);
+        unsigned char r[3], count = 0xFF, spare = 0xFF;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(usb->ReadEPPByte(static_cast<unsigned char>(35 + i), &r[i]));
+        ASSERT_TRUE(usb->ReadEPPByte(34, &count));
+        ASSERT_TRUE(usb->ReadEPPByte(38, &spare));
+        std::uint32_t fine = r[0] | r[1] << 8 | r[2] << 16;
+        int taps = 0;
+        while (taps < 24 && (fine >> taps & 1))
+            ++taps;
+        EXPECT_EQ(count, taps) << "round " << round;
+        EXPECT_EQ(spare, 0) << "round " << round;
+        sawTaps = sawTaps || taps > 0;
+    }
+    EXPECT_TRUE(sawTaps) << "no capture gave a fine time to count";
+}
+
+// The registers hang on the FPGA's supply, the relays and converters on the analog supply:
+// switching one on again clears only what hangs on it.
+TEST_F(MsoTest, EachSupplyClearsWhatHangsOnIt) {
+    ASSERT_TRUE(usb->WriteEPPByte(52, 0x90));
+    ASSERT_TRUE(usb->Set_OSCO_Relay(0x22));
+    ASSERT_TRUE(usb->Set_DA_I2C_Data(4, 0, 0, 1, 1000));
+    ASSERT_TRUE(usb->Set_FPGA_Power_Off() && usb->Set_FPGA_Power_On());
+    EXPECT_EQ(mso->registerValue(52), 0);
+    EXPECT_EQ(mso->relays(), 0x22);
+    EXPECT_EQ(mso->converterOutput(4), 1000);
+    ASSERT_TRUE(usb->Set_Analog_Power_Off() && usb->Set_Analog_Power_On());
+    EXPECT_EQ(mso->relays(), 0);
+    EXPECT_EQ(mso->converterOutput(4), 0);
+}
+
 TEST_F(MsoTest, RollFifoStreamsRecordsAtTheSampleRate) {
     Settings s;
     s.rateIndex = 7; // 100 Hz
