@@ -12,7 +12,6 @@ namespace corvanta::usbsim {
 
 namespace {
 
-constexpr std::int64_t kCounterGateNs = 100'000'000;
 constexpr std::int64_t kLongestPulse = std::int64_t(1) << 24; // instants looked back for a pulse's start
 
 std::uint8_t reversed(std::uint8_t b) {
@@ -21,19 +20,6 @@ std::uint8_t reversed(std::uint8_t b) {
         if (b >> i & 1)
             r |= static_cast<std::uint8_t>(0x80 >> i);
     return r;
-}
-
-int converterIndex(int mask) {
-    switch (mask) {
-    case 1:
-        return 0; // CH1 trigger level
-    case 2:
-        return 1; // CH1 DC offset
-    case 4:
-        return 2; // CH2 DC offset
-    default:
-        return 3; // CH2 trigger level
-    }
 }
 
 // The amplifier's gain for a gain code; between the codes of the table the gain follows a
@@ -59,7 +45,7 @@ int converterCode(double volts) {
 
 } // namespace
 
-struct DsoInstrument::Setup {
+struct DsoInstrument::Setup : ScopeSetup {
     struct Channel {
         double inputGain = 0.0; // converter volts per input volt; 0 in GND coupling
         double acShift = 0.0;
@@ -71,12 +57,9 @@ struct DsoInstrument::Setup {
     double noise = 0.0;
     double laneOffset = 0.0;
     bool doubleMode = false;
-    double periodNs = 0.0;
-    std::int64_t depthWords = 2048;
     std::uint8_t type = 0;
     int source = 0;
     std::uint32_t t1 = 0, t2 = 0; // pulse-width times, 10 ns units
-    std::uint64_t seed = 0;
 
     // Converter volts of a channel at an instant; in double mode the even instants come from
     // the second converter.
@@ -130,12 +113,15 @@ std::shared_ptr<DsoInstrument> DsoInstrument::create(SimBus& bus) {
     return std::make_shared<DsoInstrument>(defaultIdentity(bus.nextInstanceNumber()));
 }
 
-DsoInstrument::DsoInstrument(Identity identity) : Instrument(std::move(identity), 4), m_inputs(demoInputs()) {
-    std::uint64_t seed = 0x44534F;
-    for (std::uint8_t b : this->identity().serial)
-        seed = mix64(seed ^ b);
-    m_seed = seed;
-}
+DsoInstrument::DsoInstrument(Identity identity)
+    : ScopeInstrument(std::move(identity), Traits{.eepromBlocks = 4,
+                                                  .smallestMemoryWords = 2048,
+                                                  .largestMemoryCode = 6,
+                                                  .bytesPerWord = 2, // CH1 and CH2, or two instants of CH1
+                                                  .bytesPerRecord = 2,
+                                                  .noiseCodes = 0.7,
+                                                  .seedBase = 0x44534F}),
+      m_inputs(demoInputs()) {}
 
 DsoInstrument::~DsoInstrument() = default;
 
@@ -162,11 +148,6 @@ void DsoInstrument::setExternalInput(const Signal& signal) {
     m_inputs.external = signal;
 }
 
-void DsoInstrument::setNoise(double codesRms) {
-    std::lock_guard lock(m_mutex);
-    m_noiseCodes = std::max(0.0, codesRms);
-}
-
 void DsoInstrument::setErrors(const Errors& errors) {
     std::lock_guard lock(m_mutex);
     m_errors = errors;
@@ -175,11 +156,6 @@ void DsoInstrument::setErrors(const Errors& errors) {
 DsoInstrument::Errors DsoInstrument::errors() const {
     std::lock_guard lock(m_mutex);
     return m_errors;
-}
-
-std::uint8_t DsoInstrument::registerValue(std::uint8_t reg) const {
-    std::lock_guard lock(m_mutex);
-    return reg == 32 ? m_control : m_regs[reg];
 }
 
 std::uint8_t DsoInstrument::relayModeByte() const {
@@ -192,41 +168,25 @@ std::uint8_t DsoInstrument::relayInputByte() const {
     return reversed(m_relayChain[2]);
 }
 
-int DsoInstrument::converterOutput(int mask) const {
-    std::lock_guard lock(m_mutex);
-    const Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
-    return c.asleep ? 0 : c.output;
-}
-
 double DsoInstrument::channelGain(int channel) const {
     std::lock_guard lock(m_mutex);
     return gainOfCode(m_gainCode[static_cast<std::size_t>(channel & 1)]);
 }
 
+// A converter's output in volts: mask 1 is CH1's trigger level, 2 CH1's DC offset, 4 CH2's DC
+// offset, 8 CH2's trigger level.
 double DsoInstrument::dacVolts(int mask) const {
-    const Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
-    return (c.asleep ? 0 : c.output) / 4096.0 * 2.5 - 1.25;
+    return converterWord(mask) / 4096.0 * 2.5 - 1.25;
 }
 
-// --- Supplies, relays and converters ---------------------------------------------------------
+// --- Supply and relays -----------------------------------------------------------------------
 
-void DsoInstrument::onFpgaPower(bool) {
+void DsoInstrument::onFpgaPower(bool on) {
     // The front end hangs on the FPGA's supply: everything starts again from nothing.
-    m_regs.fill(0);
-    m_control = 0;
+    ScopeInstrument::onFpgaPower(on);
     m_relayChain = {};
-    m_dac = {};
+    resetConverters();
     m_gainCode = {0x10, 0x10};
-    m_capture = Acquisition();
-    m_setup.reset();
-    m_triggerTimeLatched = false;
-    m_fineCode = m_coarseCount = 0;
-    m_streaming = false;
-    m_streamSetup.reset();
-    m_overflow = false;
-    m_groupByte = 0;
-    std::fill(std::begin(m_counter), std::end(m_counter), 0);
-    m_powerOnNs = nowNs();
 }
 
 bool DsoInstrument::setRelays(const std::uint8_t* bytes, int count) {
@@ -241,164 +201,29 @@ bool DsoInstrument::getRelay(std::uint8_t& value) {
     return true;
 }
 
-bool DsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, int value) {
-    Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
-    if (reset) {
-        c = Converter();
-        return true;
-    }
-    if (sleep) {
-        c.asleep = true;
-        return true;
-    }
-    c.input = value;
-    if (load)
-        for (Converter& each : m_dac) {
-            each.output = each.input;
-            each.asleep = false;
-        }
-    return true;
-}
-
 // --- Registers -------------------------------------------------------------------------------
 
-namespace {
-
-bool isWritable(std::uint8_t reg) {
+bool DsoInstrument::isWritable(std::uint8_t reg) const {
     return (reg >= 19 && reg <= 21) || reg == 25 || reg == 32 || reg == 52 || reg == 53 || reg == 55 ||
            (reg >= 96 && reg <= 101) || (reg >= 128 && reg <= 133) || reg == 137 || (reg >= 140 && reg <= 143);
 }
 
-bool isReadOnly(std::uint8_t reg) {
+bool DsoInstrument::isReadOnly(std::uint8_t reg) const {
     return reg == 33 || (reg >= 35 && reg <= 37) || (reg >= 39 && reg <= 41) || (reg >= 48 && reg <= 50) ||
            reg == 170 || reg == 171;
 }
 
-} // namespace
-
-bool DsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value) {
-    if (!isWritable(reg))
-        return false;
-    if (reg == 32) {
-        writeControl(value);
-        return true;
-    }
-    m_regs[reg] = value;
+// Writing 19 latches the gain codes of 20 (bit 0) and 21 (bit 1).
+void DsoInstrument::onRegisterWritten(std::uint8_t reg, std::uint8_t value) {
     if (reg == 19) {
         if (value & 1)
-            m_gainCode[0] = m_regs[20];
+            m_gainCode[0] = written(20);
         if (value & 2)
-            m_gainCode[1] = m_regs[21];
+            m_gainCode[1] = written(21);
     }
-    if (reg == 142 && (value & 1) && m_capture.waitingForTrigger()) {
-        update();
-        m_capture.force();
-        update();
-    }
-    return true;
 }
 
-bool DsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value) {
-    if (reg == 33) {
-        update();
-        std::uint8_t status = 0;
-        if (m_capture.started()) {
-            if (m_capture.waitingForTrigger())
-                status |= 0x04;
-            if (m_capture.pretriggerFull())
-                status |= 0x10;
-            if (m_capture.triggered())
-                status |= 0x20;
-            if (m_capture.triggered() && m_capture.risingEdge())
-                status |= 0x40;
-            if (m_capture.done())
-                status |= 0x01;
-        }
-        if (takeRunKey())
-            status |= 0x80;
-        value = status;
-        return true;
-    }
-    switch (reg) {
-    case 35:
-    case 36:
-    case 37:
-        update();
-        value = static_cast<std::uint8_t>(m_fineCode >> (8 * (reg - 35)));
-        return true;
-    case 39:
-    case 40:
-    case 41:
-        update();
-        value = static_cast<std::uint8_t>(m_coarseCount >> (8 * (reg - 39)));
-        return true;
-    case 48:
-        measureFrequency();
-        value = m_counter[0];
-        return true;
-    case 49:
-        value = m_counter[1];
-        return true;
-    case 50:
-        value = m_counter[2];
-        return true;
-    case 170:
-        return readStreamByte(reg, value);
-    case 171:
-        value = fifoStatus(false);
-        return true;
-    default:
-        break;
-    }
-    if (!isWritable(reg))
-        return false;
-    value = reg == 32 ? m_control : m_regs[reg];
-    return true;
-}
-
-bool DsoInstrument::canSelect(std::uint8_t reg) const {
-    return reg == 160 || isWritable(reg) || isReadOnly(reg);
-}
-
-// --- Control register ------------------------------------------------------------------------
-
-void DsoInstrument::writeControl(std::uint8_t value) {
-    std::uint8_t old = m_control;
-    m_control = value;
-    if (value & 0x01) {
-        resetPulse();
-        return;
-    }
-    // Bit 7 re-locks the sample clock's PLL; the simulated clock is always locked.
-    if ((value & ~old) & 0x10)
-        resetReadPointer();
-    bool runBefore = (old & 0x06) == 0x06, runNow = (value & 0x06) == 0x06;
-    bool streamBefore = (old & 0x42) == 0x42, streamNow = (value & 0x42) == 0x42;
-    if (runBefore && !runNow && m_capture.active()) {
-        update();
-        m_capture.abort();
-    }
-    if (!streamNow)
-        m_streaming = false;
-    if (runNow && !runBefore)
-        startCapture();
-    if (streamNow && !streamBefore)
-        startStream();
-}
-
-void DsoInstrument::resetPulse() {
-    update();
-    m_capture.reset();
-    m_regs[142] = 0;
-    m_streaming = false;
-    m_overflow = false;
-    m_groupByte = 0;
-    resetReadPointer();
-}
-
-std::int64_t DsoInstrument::memoryWords() const {
-    return std::int64_t(2048) << std::min<int>(m_regs[53], 6);
-}
+// --- Capture and stream set-up ---------------------------------------------------------------
 
 std::shared_ptr<DsoInstrument::Setup> DsoInstrument::makeSetup() const {
     auto s = std::make_shared<Setup>();
@@ -423,83 +248,44 @@ std::shared_ptr<DsoInstrument::Setup> DsoInstrument::makeSetup() const {
                    m_errors.offsetAfterAmplifier[i];
         k.trigger = dacVolts(c == 0 ? 1 : 8) + m_errors.triggerComparatorOffset[i];
     }
-    s->noise = m_noiseCodes / 256.0;
+    s->noise = noiseCodes() / 256.0;
     s->laneOffset = m_errors.laneOffset;
     s->depthWords = memoryWords();
-    s->type = m_regs[137];
-    s->source = (m_regs[143] >> 2) & 3;
-    s->t1 = le24(m_regs[128], m_regs[129], m_regs[130]);
-    s->t2 = le24(m_regs[131], m_regs[132], m_regs[133]);
+    s->type = written(137);
+    s->source = (written(143) >> 2) & 3;
+    s->t1 = le24(written(128), written(129), written(130));
+    s->t2 = le24(written(131), written(132), written(133));
     return s;
 }
 
 void DsoInstrument::startCapture() {
     auto s = makeSetup();
-    s->seed = mix64(m_seed + ++m_captureNumber);
-    s->doubleMode = m_regs[55] == 1;
-    s->periodNs = clockCodePeriodNs(m_regs[52]) / (s->doubleMode ? 2.0 : 1.0);
+    s->doubleMode = written(55) == 1;
+    s->periodNs = clockCodePeriodNs(written(52)) / (s->doubleMode ? 2.0 : 1.0);
 
     AcquisitionPlan plan;
     plan.startNs = nowNs();
     plan.periodNs = s->periodNs;
-    std::int64_t position = le24(m_regs[99], m_regs[100], m_regs[101] & 0x7F);
-    position = std::min(position, s->depthWords - 1);
-    std::int64_t delay = le24(m_regs[96], m_regs[97], m_regs[98]);
+    const std::int64_t position = planFromRegisters(plan, s->depthWords);
     plan.instantsPerWord = s->doubleMode ? 2 : 1;
     plan.armedInstants = s->doubleMode ? 2 * position + 1 : position + 1;
-    plan.recordedWords = std::min(position + 1 + delay, s->depthWords);
     bool edge = (s->type & 0xF8) == 0 && (s->type & 3) != 0;
-    plan.triggerCount = edge && (s->type & 0x04) ? std::max(1, m_regs[140] | m_regs[141] << 8) : 1;
-    plan.forceAtArm = (m_regs[142] & 1) != 0;
-
-    m_setup = s;
-    m_capture.start(plan);
-    m_triggerTimeLatched = false;
-    m_fineCode = m_coarseCount = 0;
-    update();
+    plan.triggerCount = edge && (s->type & 0x04) ? triggerCountRegisters() : 1;
+    beginCapture(std::move(s), plan);
 }
 
 void DsoInstrument::startStream() {
     auto s = makeSetup();
-    s->seed = mix64(m_seed + ++m_captureNumber);
-    s->periodNs = clockCodePeriodNs(m_regs[52]);
-    m_streamSetup = s;
-    m_streamStartNs = nowNs();
-    m_nextRecord = 0;
-    m_overflow = false;
-    m_groupByte = 0;
-    m_streaming = true;
-}
-
-void DsoInstrument::onReadPointerReset() {
-    m_groupByte = 0;
-}
-
-void DsoInstrument::onSuspend() {
-    update();
-    m_capture.reset();
-    m_streaming = false;
-}
-
-void DsoInstrument::onUnplugged() {
-    m_capture.reset();
-    m_streaming = false;
+    s->periodNs = clockCodePeriodNs(written(52));
+    beginStream(std::move(s));
 }
 
 // --- Capture and trigger ---------------------------------------------------------------------
 
-void DsoInstrument::update() {
-    if (!m_setup || !m_capture.active())
-        return;
-    m_capture.update(nowNs(),
-                     [this](std::int64_t from, std::int64_t to, bool& rising) { return scan(from, to, rising); });
-    if (m_capture.triggered() && !m_triggerTimeLatched)
-        latchTriggerTime();
-}
-
 std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& rising) {
-    const Setup& s = *m_setup;
-    const std::int64_t armed = m_capture.plan().armedInstants;
+    const Setup& s = *captureSetup<Setup>();
+    const Acquisition& capture = this->capture();
+    const std::int64_t armed = capture.plan().armedInstants;
     if (s.source == 3)
         return -1;
     from = std::max(from, armed);
@@ -509,7 +295,7 @@ std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
         return from == armed ? armed : -1; // any level: at once
 
     auto high = [&](std::int64_t n) {
-        double t = m_capture.instantTimeNs(n);
+        double t = capture.instantTimeNs(n);
         if (s.source == 2)
             return s.externalHigh(t * 1e-9);
         return s.conv(s.source, t, n) > s.ch[static_cast<std::size_t>(s.source)].trigger;
@@ -583,17 +369,17 @@ std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
 // The trigger's place in time as the host reads it back: with the instant at the trigger
 // position at -k x period + 15 + 0.435 x taps + 10 x periods (k = 4, or 10 in double mode),
 // the crossing lies at time 0.
-void DsoInstrument::latchTriggerTime() {
-    m_triggerTimeLatched = true;
-    const Setup& s = *m_setup;
-    const std::int64_t j = m_capture.triggerInstant();
+double DsoInstrument::triggerTimeNs() const {
+    const Setup& s = *captureSetup<Setup>();
+    const Acquisition& capture = this->capture();
+    const std::int64_t j = capture.triggerInstant();
     const double period = s.periodNs;
-    const double reference = m_capture.instantTimeNs(m_capture.referenceInstant());
-    double late = reference - m_capture.instantTimeNs(j);
-    if (!m_capture.forced() && j >= 1 && period > 0.0 && s.type != 0) {
-        const double t1 = m_capture.instantTimeNs(j - 1), t2 = m_capture.instantTimeNs(j);
+    const double reference = capture.instantTimeNs(capture.referenceInstant());
+    double late = reference - capture.instantTimeNs(j);
+    if (!capture.forced() && j >= 1 && period > 0.0 && s.type != 0) {
+        const double t1 = capture.instantTimeNs(j - 1), t2 = capture.instantTimeNs(j);
         if (s.source == 2) {
-            double tc = s.inputs.external.nextCrossing(t1 * 1e-9, kExternalThreshold, m_capture.risingEdge()) * 1e9;
+            double tc = s.inputs.external.nextCrossing(t1 * 1e-9, kExternalThreshold, capture.risingEdge()) * 1e9;
             if (tc > t1 && tc <= t2)
                 late = reference - tc;
         } else if (s.source < 2) {
@@ -603,39 +389,26 @@ void DsoInstrument::latchTriggerTime() {
                 late = reference - t2 + (1.0 - std::clamp((level - a) / (b - a), 0.0, 1.0)) * period;
         }
     }
-    double rest = late + (s.doubleMode ? 10.0 : 4.0) * period - 15.0;
-    if (rest <= 0.0) {
-        m_fineCode = m_coarseCount = 0;
-        return;
-    }
-    double periods = std::floor(rest / 10.0);
-    m_coarseCount = static_cast<std::uint32_t>(std::min(periods, 16777215.0));
-    rest -= 10.0 * m_coarseCount;
-    int taps = static_cast<int>(std::clamp(std::lround(rest / 0.435), 0L, 24L));
-    m_fineCode = taps == 0 ? 0 : (1u << taps) - 1;
+    return late + (s.doubleMode ? 10.0 : 4.0) * period - 15.0;
 }
 
 // --- Capture memory --------------------------------------------------------------------------
 
-std::uint64_t DsoInstrument::bulkBytes(std::uint8_t reg) {
-    if (reg != 160)
-        return 0;
-    return static_cast<std::uint64_t>(m_setup ? m_setup->depthWords : memoryWords()) * 2;
-}
-
 // Byte 2k and byte 2k + 1 of the memory, as the low and the high byte.
 std::uint16_t DsoInstrument::pairAt(std::int64_t k) const {
-    if (!m_setup || k >= m_capture.wordsWritten())
+    const Setup* setup = captureSetup<Setup>();
+    const Acquisition& capture = this->capture();
+    if (!setup || k >= capture.wordsWritten())
         return 0;
-    const Setup& s = *m_setup;
-    const std::int64_t n = m_capture.firstInstant() + k * m_capture.plan().instantsPerWord;
+    const Setup& s = *setup;
+    const std::int64_t n = capture.firstInstant() + k * capture.plan().instantsPerWord;
     if (s.doubleMode) {
         // both converters on CH1: the later instant in the even byte, the earlier in the odd one
-        int earlier = converterCode(s.conv(0, m_capture.instantTimeNs(n), n));
-        int later = converterCode(s.conv(0, m_capture.instantTimeNs(n + 1), n + 1));
+        int earlier = converterCode(s.conv(0, capture.instantTimeNs(n), n));
+        int later = converterCode(s.conv(0, capture.instantTimeNs(n + 1), n + 1));
         return static_cast<std::uint16_t>(later | earlier << 8);
     }
-    double t = m_capture.instantTimeNs(n);
+    double t = capture.instantTimeNs(n);
     return static_cast<std::uint16_t>(converterCode(s.conv(0, t, n)) | converterCode(s.conv(1, t, n)) << 8);
 }
 
@@ -648,60 +421,17 @@ void DsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* b
     }
 }
 
-// --- FIFO stream -----------------------------------------------------------------------------
+// --- FIFO stream and frequency counter -------------------------------------------------------
 
-std::uint16_t DsoInstrument::recordAt(const Setup& s, std::int64_t n) const {
-    double t = static_cast<double>(m_streamStartNs) + n * s.periodNs;
-    return static_cast<std::uint16_t>(converterCode(s.conv(0, t, n)) | converterCode(s.conv(1, t, n)) << 8);
+// A record holds the CH1 and the CH2 byte.
+std::uint32_t DsoInstrument::streamRecord(std::int64_t n) const {
+    const Setup& s = streamSetup<Setup>();
+    double t = static_cast<double>(streamStartNs()) + n * s.periodNs;
+    return static_cast<std::uint32_t>(converterCode(s.conv(0, t, n)) | converterCode(s.conv(1, t, n)) << 8);
 }
 
-std::uint8_t DsoInstrument::fifoStatus(bool clearOverflow) {
-    std::int64_t level = 0;
-    if (m_streaming && m_streamSetup) {
-        std::int64_t now = nowNs();
-        std::int64_t produced = 0;
-        if (now >= m_streamStartNs)
-            produced = static_cast<std::int64_t>(std::floor((now - m_streamStartNs) / m_streamSetup->periodNs)) + 1;
-        if (produced - m_nextRecord > kFifoRecords) {
-            m_nextRecord = produced - kFifoRecords;
-            m_overflow = true;
-        }
-        level = produced - m_nextRecord;
-    }
-    std::uint8_t status = level <= 0 ? 0x04 : 0x00;
-    if (level >= kFifoRecords / 2)
-        status |= 0x02;
-    if (m_overflow)
-        status |= 0x08;
-    if (clearOverflow)
-        m_overflow = false;
-    return status;
-}
-
-bool DsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value) {
-    if (reg != 170)
-        return readRegister(reg, value);
-    if (m_groupByte == 0) {
-        std::uint8_t status = fifoStatus(true);
-        m_groupRecord = fifoStatusEmpty(status) ? 0 : recordAt(*m_streamSetup, m_nextRecord++);
-        value = status;
-        m_groupByte = 1;
-        return true;
-    }
-    value = static_cast<std::uint8_t>(m_groupRecord >> (8 * (m_groupByte - 1)));
-    m_groupByte = (m_groupByte + 1) % 3;
-    return true;
-}
-
-// --- Frequency counter -----------------------------------------------------------------------
-
-void DsoInstrument::measureFrequency() {
-    std::fill(std::begin(m_counter), std::end(m_counter), 0);
-    std::int64_t gates = (nowNs() - m_powerOnNs) / kCounterGateNs;
-    if (gates < 1)
-        return;
-    double g0 = static_cast<double>(m_powerOnNs + (gates - 1) * kCounterGateNs) * 1e-9;
-    double g1 = g0 + kCounterGateNs * 1e-9;
+// The counter counts the trigger source: a channel's comparator or the external input.
+std::optional<std::int64_t> DsoInstrument::gateCrossings(double g0, double g1) const {
     auto s = makeSetup();
     std::int64_t count = 0;
     if (s->source == 2) {
@@ -712,7 +442,7 @@ void DsoInstrument::measureFrequency() {
             count = s->inputs.channel[static_cast<std::size_t>(s->source)].risingCrossings(
                 g0, g1, (k.trigger - k.offset) / k.inputGain + k.acShift);
     }
-    encodeFrequency(static_cast<double>(count) * 1e9 / kCounterGateNs, m_counter);
+    return count;
 }
 
 } // namespace corvanta::usbsim

@@ -1,6 +1,5 @@
 #pragma once
-#include "usb/sim/Acquisition.h"
-#include "usb/sim/Instrument.h"
+#include "usb/sim/ScopeInstrument.h"
 #include "usb/sim/Signal.h"
 
 #include <array>
@@ -15,11 +14,8 @@ class SimBus;
 // converters interleave; an external trigger input; edge, pulse-width and count triggers;
 // a FIFO stream at low rates; a frequency counter; four EEPROM calibration blocks; a Run key.
 // Register map and behaviour: BEHAVIOUR.md.
-class DsoInstrument final : public Instrument {
+class DsoInstrument final : public ScopeInstrument {
 public:
-    static constexpr double kExternalThreshold = 1.4;
-    static constexpr int kFifoRecords = 4096;
-
     struct Inputs {
         std::array<Signal, 2> channel;
         Signal external;
@@ -48,84 +44,42 @@ public:
     Inputs inputs() const;
     void setChannelInput(int channel, const Signal& signal);
     void setExternalInput(const Signal& signal);
-    // Converter noise in codes (standard deviation).
-    void setNoise(double codesRms);
     void setErrors(const Errors& errors);
     Errors errors() const;
 
     // Inspection for tests.
-    std::uint8_t registerValue(std::uint8_t reg) const;
     // The relay bytes as the instrument decodes them (bit order restored).
     std::uint8_t relayModeByte() const;
     std::uint8_t relayInputByte() const;
-    int converterOutput(int mask) const;
     double channelGain(int channel) const;
 
 protected:
+    // Its front end hangs on the FPGA's supply.
     void onFpgaPower(bool on) override;
-    bool writeRegister(std::uint8_t reg, std::uint8_t value) override;
-    bool readRegister(std::uint8_t reg, std::uint8_t& value) override;
-    bool canSelect(std::uint8_t reg) const override;
-    bool readStreamByte(std::uint8_t reg, std::uint8_t& value) override;
-    std::uint64_t bulkBytes(std::uint8_t reg) override;
+    bool isWritable(std::uint8_t reg) const override;
+    bool isReadOnly(std::uint8_t reg) const override;
+    void onRegisterWritten(std::uint8_t reg, std::uint8_t value) override;
+    void startCapture() override;
+    void startStream() override;
+    std::int64_t scan(std::int64_t from, std::int64_t to, bool& rising) override;
+    double triggerTimeNs() const override;
+    std::uint32_t streamRecord(std::int64_t n) const override;
+    std::optional<std::int64_t> gateCrossings(double g0, double g1) const override;
     void readBulk(std::uint8_t reg, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length) override;
     bool setRelays(const std::uint8_t* bytes, int count) override;
     bool getRelay(std::uint8_t& value) override;
-    bool setConverter(int mask, bool sleep, bool reset, bool load, int value) override;
-    void onReadPointerReset() override;
-    void onSuspend() override;
-    void onUnplugged() override;
 
 private:
     struct Setup;
-    struct Converter {
-        int input = 0;
-        int output = 0;
-        bool asleep = false;
-    };
 
     std::shared_ptr<Setup> makeSetup() const;
-    void writeControl(std::uint8_t value);
-    void resetPulse();
-    void startCapture();
-    void startStream();
-    void update();
-    std::int64_t scan(std::int64_t from, std::int64_t to, bool& rising);
-    void latchTriggerTime();
     std::uint16_t pairAt(std::int64_t k) const;
-    std::uint16_t recordAt(const Setup& s, std::int64_t n) const;
-    std::uint8_t fifoStatus(bool clearOverflow);
-    void measureFrequency();
-    std::int64_t memoryWords() const;
     double dacVolts(int mask) const;
 
-    std::array<std::uint8_t, 256> m_regs{};
-    std::uint8_t m_control = 0;
     std::array<std::uint8_t, 3> m_relayChain{};
-    std::array<Converter, 4> m_dac{};
     std::array<std::uint8_t, 2> m_gainCode{0x10, 0x10}; // latched amplifier gain codes
     Inputs m_inputs;
     Errors m_errors;
-    double m_noiseCodes = 0.7;
-    std::uint64_t m_seed = 0;
-    std::uint64_t m_captureNumber = 0;
-    std::int64_t m_powerOnNs = 0;
-
-    Acquisition m_capture;
-    std::shared_ptr<Setup> m_setup;
-    bool m_triggerTimeLatched = false;
-    std::uint32_t m_fineCode = 0;
-    std::uint32_t m_coarseCount = 0;
-
-    bool m_streaming = false;
-    std::shared_ptr<Setup> m_streamSetup;
-    std::int64_t m_streamStartNs = 0;
-    std::int64_t m_nextRecord = 0;
-    bool m_overflow = false;
-    int m_groupByte = 0; // position within [status, CH1, CH2]
-    std::uint16_t m_groupRecord = 0;
-
-    std::uint8_t m_counter[3] = {};
 };
 
 } // namespace corvanta::usbsim

@@ -13,21 +13,6 @@ namespace corvanta::usbsim {
 
 namespace {
 
-constexpr std::int64_t kCounterGateNs = 100'000'000; // 0.1 s
-
-int converterIndex(int mask) {
-    switch (mask) {
-    case 1:
-        return 0; // trigger level
-    case 2:
-        return 1; // DC offset
-    case 4:
-        return 2; // threshold of pod A
-    default:
-        return 3; // threshold of pod B
-    }
-}
-
 // The amplifier's gain from its relays (bits 1, 2, 3 and 7 of the relay byte).
 double amplifierGain(std::uint8_t relays) {
     switch (relays & 0x8E) {
@@ -70,7 +55,7 @@ int adcCode(double ad) {
 } // namespace
 
 // Everything a capture (or the FIFO stream) needs, taken when it starts.
-struct MsoInstrument::Setup {
+struct MsoInstrument::Setup : ScopeSetup {
     Inputs inputs;
     bool analogPowered = false;
     double gain = 0.0;     // AD-relative units per input volt; 0 with the input grounded
@@ -81,12 +66,9 @@ struct MsoInstrument::Setup {
     double thresholdA = 0.0;
     double thresholdB = 0.0;
     Layout layout = Layout::Normal;
-    double periodNs = 0.0;
-    std::int64_t depthWords = 8192;
     std::array<std::uint8_t, 5> pattern{};
     std::uint8_t edge = 0;
     std::uint8_t mode = 0;
-    std::uint64_t seed = 0;
 
     double analogAt(double tNs, std::int64_t n) const {
         if (!analogPowered)
@@ -154,12 +136,15 @@ std::shared_ptr<MsoInstrument> MsoInstrument::create(SimBus& bus) {
     return std::make_shared<MsoInstrument>(defaultIdentity(bus.nextInstanceNumber()));
 }
 
-MsoInstrument::MsoInstrument(Identity identity) : Instrument(std::move(identity), 2), m_inputs(demoInputs()) {
-    std::uint64_t seed = 0x4D534F;
-    for (std::uint8_t b : this->identity().serial)
-        seed = mix64(seed ^ b);
-    m_seed = seed;
-}
+MsoInstrument::MsoInstrument(Identity identity)
+    : ScopeInstrument(std::move(identity), Traits{.eepromBlocks = 2,
+                                                  .smallestMemoryWords = 8192,
+                                                  .largestMemoryCode = 8,
+                                                  .bytesPerWord = 5, // 40 bits: pods and analog value
+                                                  .bytesPerRecord = 4,
+                                                  .noiseCodes = 1.5,
+                                                  .seedBase = 0x4D534F}),
+      m_inputs(demoInputs()) {}
 
 MsoInstrument::~MsoInstrument() = default;
 
@@ -191,11 +176,6 @@ void MsoInstrument::setExternalInput(const Signal& signal) {
     m_inputs.external = signal;
 }
 
-void MsoInstrument::setNoise(double codesRms) {
-    std::lock_guard lock(m_mutex);
-    m_noiseCodes = std::max(0.0, codesRms);
-}
-
 void MsoInstrument::setErrors(const Errors& errors) {
     std::lock_guard lock(m_mutex);
     m_errors = errors;
@@ -211,50 +191,23 @@ void MsoInstrument::setFastClockIs400MHz(bool on) {
     m_fast400 = on;
 }
 
-std::uint8_t MsoInstrument::registerValue(std::uint8_t reg) const {
-    std::lock_guard lock(m_mutex);
-    return reg == 32 ? m_control : m_regs[reg];
-}
-
 std::uint8_t MsoInstrument::relays() const {
     std::lock_guard lock(m_mutex);
     return m_relays;
 }
 
-int MsoInstrument::converterOutput(int mask) const {
-    std::lock_guard lock(m_mutex);
-    const Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
-    return c.asleep ? 0 : c.output;
-}
-
-// --- Supplies --------------------------------------------------------------------------------
-
-void MsoInstrument::onFpgaPower(bool on) {
-    // The FPGA forgets its configuration with its supply.
-    m_regs.fill(0);
-    m_control = 0;
-    m_capture = Acquisition();
-    m_setup.reset();
-    m_triggerTimeLatched = false;
-    m_fineCode = m_coarseCount = 0;
-    m_streaming = false;
-    m_streamSetup.reset();
-    m_overflow = false;
-    m_groupByte = 0;
-    std::fill(std::begin(m_counter), std::end(m_counter), 0);
-    m_powerOnNs = nowNs();
-}
+// --- Analog supply ---------------------------------------------------------------------------
 
 void MsoInstrument::onAnalogPower(bool) {
     m_relays = 0;
-    m_dac = {};
+    resetConverters();
 }
 
 bool MsoInstrument::frontEndPowered() const {
     return analogPowered();
 }
 
-// --- Relays and converters -------------------------------------------------------------------
+// --- Relays ----------------------------------------------------------------------------------
 
 bool MsoInstrument::setRelays(const std::uint8_t* bytes, int count) {
     if (count != 1)
@@ -268,181 +221,42 @@ bool MsoInstrument::getRelay(std::uint8_t& value) {
     return true;
 }
 
-bool MsoInstrument::setConverter(int mask, bool sleep, bool reset, bool load, int value) {
-    Converter& c = m_dac[static_cast<std::size_t>(converterIndex(mask))];
-    if (reset) {
-        c = Converter();
-        return true;
-    }
-    if (sleep) {
-        c.asleep = true;
-        return true;
-    }
-    c.input = value;
-    if (load)
-        for (Converter& each : m_dac) {
-            each.output = each.input;
-            each.asleep = false;
-        }
-    return true;
-}
-
 // --- Registers -------------------------------------------------------------------------------
 
-namespace {
-
-bool isWritable(std::uint8_t reg) {
+bool MsoInstrument::isWritable(std::uint8_t reg) const {
     return reg == 32 || reg == 52 || reg == 53 || reg == 55 || (reg >= 96 && reg <= 103) ||
            (reg >= 128 && reg <= 132) || reg == 137 || reg == 138 || (reg >= 140 && reg <= 143);
 }
 
-bool isReadOnly(std::uint8_t reg) {
+bool MsoInstrument::isReadOnly(std::uint8_t reg) const {
     return reg == 16 || (reg >= 33 && reg <= 41) || (reg >= 48 && reg <= 50) || reg == 170 || reg == 171;
 }
 
-} // namespace
-
-bool MsoInstrument::writeRegister(std::uint8_t reg, std::uint8_t value) {
-    if (!isWritable(reg))
-        return false;
-    if (reg == 32) {
-        writeControl(value);
-        return true;
-    }
-    m_regs[reg] = value;
-    if (reg == 142 && (value & 1) && m_capture.waitingForTrigger()) {
-        update();
-        m_capture.force();
-        update();
-    }
-    return true;
-}
-
-bool MsoInstrument::readRegister(std::uint8_t reg, std::uint8_t& value) {
-    if (reg == 33) {
-        update();
-        std::uint8_t status = 0;
-        if (m_capture.started()) {
-            if (m_capture.waitingForTrigger())
-                status |= 0x04;
-            if (m_capture.pretriggerFull())
-                status |= 0x10;
-            if (m_capture.triggered())
-                status |= 0x20;
-            if (m_capture.triggered() && m_capture.risingEdge())
-                status |= 0x40;
-            if (m_capture.done())
-                status |= 0x01;
-        }
-        if (takeRunKey())
-            status |= 0x80;
-        value = status;
-        return true;
-    }
-    if (reg >= 34 && reg <= 41) {
-        update();
-        int n = 0;
-        while (n < 24 && (m_fineCode >> n & 1))
-            ++n;
-        switch (reg) {
-        case 34:
-            value = static_cast<std::uint8_t>(n & 0x7F);
-            break;
-        case 35:
-            value = static_cast<std::uint8_t>(m_fineCode);
-            break;
-        case 36:
-            value = static_cast<std::uint8_t>(m_fineCode >> 8);
-            break;
-        case 37:
-            value = static_cast<std::uint8_t>(m_fineCode >> 16);
-            break;
-        case 38:
-            value = 0;
-            break;
-        case 39:
-            value = static_cast<std::uint8_t>(m_coarseCount);
-            break;
-        case 40:
-            value = static_cast<std::uint8_t>(m_coarseCount >> 8);
-            break;
-        default:
-            value = static_cast<std::uint8_t>(m_coarseCount >> 16);
-            break;
-        }
-        return true;
-    }
+// The device id, and beside the trigger time the tap count (34) and an unused byte (38).
+bool MsoInstrument::readModelRegister(std::uint8_t reg, std::uint8_t& value) {
     switch (reg) {
     case 16:
         value = kDeviceId;
         return true;
-    case 48:
-        measureFrequency();
-        value = m_counter[0];
+    case 34: {
+        update();
+        const std::uint32_t fine = triggerTimeFineCode();
+        int n = 0;
+        while (n < 24 && (fine >> n & 1))
+            ++n;
+        value = static_cast<std::uint8_t>(n & 0x7F);
         return true;
-    case 49:
-        value = m_counter[1];
-        return true;
-    case 50:
-        value = m_counter[2];
-        return true;
-    case 170:
-        return readStreamByte(reg, value);
-    case 171:
-        value = fifoStatus(false);
+    }
+    case 38:
+        update();
+        value = 0;
         return true;
     default:
-        break;
-    }
-    if (!isWritable(reg) || isReadOnly(reg))
         return false;
-    value = reg == 32 ? m_control : m_regs[reg];
-    return true;
-}
-
-bool MsoInstrument::canSelect(std::uint8_t reg) const {
-    return reg == 160 || isWritable(reg) || isReadOnly(reg);
-}
-
-// --- Control register ------------------------------------------------------------------------
-
-void MsoInstrument::writeControl(std::uint8_t value) {
-    std::uint8_t old = m_control;
-    m_control = value;
-    if (value & 0x01) {
-        resetPulse();
-        return;
     }
-    if ((value & ~old) & 0x10)
-        resetReadPointer();
-
-    bool runBefore = (old & 0x06) == 0x06, runNow = (value & 0x06) == 0x06;
-    bool rollBefore = (old & 0x42) == 0x42, rollNow = (value & 0x42) == 0x42;
-    if (runBefore && !runNow && m_capture.active()) {
-        update();
-        m_capture.abort();
-    }
-    if (!rollNow)
-        m_streaming = false;
-    if (runNow && !runBefore)
-        startCapture();
-    if (rollNow && !rollBefore)
-        startStream();
 }
 
-void MsoInstrument::resetPulse() {
-    update();
-    m_capture.reset();
-    m_regs[142] = 0;
-    m_streaming = false;
-    m_overflow = false;
-    m_groupByte = 0;
-    resetReadPointer();
-}
-
-std::int64_t MsoInstrument::memoryWords() const {
-    return std::int64_t(8192) << std::min<int>(m_regs[53], 8);
-}
+// --- Capture and stream set-up ---------------------------------------------------------------
 
 std::shared_ptr<MsoInstrument::Setup> MsoInstrument::makeSetup() const {
     auto s = std::make_shared<Setup>();
@@ -452,34 +266,32 @@ std::shared_ptr<MsoInstrument::Setup> MsoInstrument::makeSetup() const {
     double amplifier = amplifierGain(m_relays);
     s->gain = divider > 0.0 ? amplifier / divider : 0.0;
     s->acShift = (divider > 0.0 && (m_relays & 0x40)) ? m_inputs.analog.mean() : 0.0;
-    auto level10 = [this](int index) {
-        const Converter& c = m_dac[static_cast<std::size_t>(index)];
-        return (c.asleep ? 0 : c.output) >> 2;
-    };
-    double offsetVolts = level10(1) / 409.6 - 1.25;
+    // The converters are 10-bit: bits 2-11 of the word. Mask 1 is the trigger level, 2 the DC
+    // offset, 4 and 8 the thresholds of pods A and B.
+    auto level10 = [this](int mask) { return converterWord(mask) >> 2; };
+    double offsetVolts = level10(2) / 409.6 - 1.25;
     s->offsetAd = offsetVolts * (1.0 + m_errors.offsetConverterGain) + m_errors.offsetAfterAmplifier +
                   m_errors.offsetBeforeAmplifier * amplifier;
-    s->noiseAd = m_noiseCodes / 1024.0;
-    s->triggerAd = level10(0) / 409.6 - 1.25 + m_errors.triggerComparatorOffset;
-    double dacA = level10(2) / 1024.0 * 18.75 - 9.375;
-    double dacB = level10(3) / 1024.0 * 18.75 - 9.375;
+    s->noiseAd = noiseCodes() / 1024.0;
+    s->triggerAd = level10(1) / 409.6 - 1.25 + m_errors.triggerComparatorOffset;
+    double dacA = level10(4) / 1024.0 * 18.75 - 9.375;
+    double dacB = level10(8) / 1024.0 * 18.75 - 9.375;
     // Pod A's comparators see 0.5 V less the converter's voltage; pod B's reference has a
     // gain of 1 / 0.7.
     s->thresholdA = kOpenLevelPodA + m_errors.thresholdA - dacA;
     s->thresholdB = m_errors.thresholdB - dacB / 0.7;
     s->depthWords = memoryWords();
     for (int i = 0; i < 5; ++i)
-        s->pattern[static_cast<std::size_t>(i)] = m_regs[static_cast<std::size_t>(128 + i)];
-    s->edge = m_regs[137];
-    s->mode = m_regs[138];
+        s->pattern[static_cast<std::size_t>(i)] = written(static_cast<std::uint8_t>(128 + i));
+    s->edge = written(137);
+    s->mode = written(138);
     return s;
 }
 
 void MsoInstrument::startCapture() {
     auto s = makeSetup();
-    s->seed = mix64(m_seed + ++m_captureNumber);
     const std::int64_t now = nowNs();
-    const std::uint8_t code = m_regs[52];
+    const std::uint8_t code = written(52);
 
     AcquisitionPlan plan;
     plan.startNs = now;
@@ -490,7 +302,7 @@ void MsoInstrument::startCapture() {
             plan.startNs = static_cast<std::int64_t>(std::ceil(first * 1e9));
             s->periodNs = 1e9 / clock.frequencyHz();
         }
-    } else if (m_regs[55] == 1) {
+    } else if (written(55) == 1) {
         s->layout = Layout::Double;
         s->periodNs = clockCodePeriodNs(code) / 2.0;
     } else if (m_fast400 && code == 0x80) {
@@ -501,9 +313,7 @@ void MsoInstrument::startCapture() {
     }
     plan.periodNs = s->periodNs;
 
-    std::int64_t position = le24(m_regs[99], m_regs[100], m_regs[101] & 0x7F);
-    position = std::min(position, s->depthWords - 1);
-    std::int64_t delay = le24(m_regs[96], m_regs[97], m_regs[98]);
+    const std::int64_t position = planFromRegisters(plan, s->depthWords);
     switch (s->layout) {
     case Layout::Normal:
         plan.instantsPerWord = 1;
@@ -518,58 +328,23 @@ void MsoInstrument::startCapture() {
         plan.armedInstants = 4 * (position + 1);
         break;
     }
-    plan.recordedWords = std::min(position + 1 + delay, s->depthWords);
-    plan.triggerCount = (m_regs[138] & 0x40) ? std::max(1, m_regs[140] | m_regs[141] << 8) : 1;
-    plan.forceAtArm = (m_regs[142] & 1) != 0;
-
-    m_setup = s;
-    m_capture.start(plan);
-    m_triggerTimeLatched = false;
-    m_fineCode = m_coarseCount = 0;
-    update();
+    plan.triggerCount = (written(138) & 0x40) ? triggerCountRegisters() : 1;
+    beginCapture(std::move(s), plan);
 }
 
 void MsoInstrument::startStream() {
     auto s = makeSetup();
-    s->seed = mix64(m_seed + ++m_captureNumber);
-    s->periodNs = (m_regs[52] == 8 || m_regs[52] == 9) ? 0.0 : clockCodePeriodNs(m_regs[52]);
-    m_streamSetup = s;
-    m_streamStartNs = nowNs();
-    m_nextRecord = 0;
-    m_overflow = false;
-    m_groupByte = 0;
-    m_streaming = s->periodNs > 0.0;
-}
-
-void MsoInstrument::onReadPointerReset() {
-    m_groupByte = 0;
-}
-
-void MsoInstrument::onSuspend() {
-    update();
-    m_capture.reset();
-    m_streaming = false;
-}
-
-void MsoInstrument::onUnplugged() {
-    m_capture.reset();
-    m_streaming = false;
+    // An external clock gives the stream no sample period: it stays empty.
+    s->periodNs = (written(52) == 8 || written(52) == 9) ? 0.0 : clockCodePeriodNs(written(52));
+    beginStream(std::move(s));
 }
 
 // --- Capture and trigger ---------------------------------------------------------------------
 
-void MsoInstrument::update() {
-    if (!m_setup || !m_capture.active())
-        return;
-    m_capture.update(nowNs(),
-                     [this](std::int64_t from, std::int64_t to, bool& rising) { return scan(from, to, rising); });
-    if (m_capture.triggered() && !m_triggerTimeLatched)
-        latchTriggerTime();
-}
-
 std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& rising) {
-    const Setup& s = *m_setup;
-    const AcquisitionPlan& plan = m_capture.plan();
+    const Setup& s = *captureSetup<Setup>();
+    const Acquisition& capture = this->capture();
+    const AcquisitionPlan& plan = capture.plan();
     const std::int64_t armed = plan.armedInstants;
     const int source = (s.mode >> 4) & 3;
     if (source == 3)
@@ -577,7 +352,7 @@ std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
     from = std::max(from, armed); // no trigger looks back beyond one instant
     if (from >= to)
         return -1;
-    auto timeNs = [&](std::int64_t n) { return m_capture.instantTimeNs(n); };
+    auto timeNs = [&](std::int64_t n) { return capture.instantTimeNs(n); };
 
     // Level and edge triggers on one input, as a function giving its state at an instant.
     auto oneInput = [&](auto high, int edgeKind, int levelCode) -> std::int64_t {
@@ -699,20 +474,20 @@ std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
 // The trigger's place in time, in the form the host reads back: a thermometer code of 0.435 ns
 // taps and a count of 10 ns periods such that, with the instant at the trigger position at
 // -period + 20 + 0.435 x taps + 10 x periods, the crossing lies at time 0.
-void MsoInstrument::latchTriggerTime() {
-    m_triggerTimeLatched = true;
-    const Setup& s = *m_setup;
-    const std::int64_t j = m_capture.triggerInstant();
+double MsoInstrument::triggerTimeNs() const {
+    const Setup& s = *captureSetup<Setup>();
+    const Acquisition& capture = this->capture();
+    const std::int64_t j = capture.triggerInstant();
     const double period = s.periodNs;
     // The host takes the instant at the trigger position for the trigger instant; in double
     // mode the edge may lie one instant later.
-    const double reference = m_capture.instantTimeNs(m_capture.referenceInstant());
-    double late = reference - m_capture.instantTimeNs(j); // from the crossing to the reference
-    if (!m_capture.forced() && j >= 1 && period > 0.0) {
-        const double t1 = m_capture.instantTimeNs(j - 1), t2 = m_capture.instantTimeNs(j);
+    const double reference = capture.instantTimeNs(capture.referenceInstant());
+    double late = reference - capture.instantTimeNs(j); // from the crossing to the reference
+    if (!capture.forced() && j >= 1 && period > 0.0) {
+        const double t1 = capture.instantTimeNs(j - 1), t2 = capture.instantTimeNs(j);
         const int source = (s.mode >> 4) & 3;
         auto crossing = [&](const Signal& sig, double level) {
-            double tc = sig.nextCrossing(t1 * 1e-9, level, m_capture.risingEdge()) * 1e9;
+            double tc = sig.nextCrossing(t1 * 1e-9, level, capture.risingEdge()) * 1e9;
             if (tc > t1 && tc <= t2)
                 late = reference - tc;
         };
@@ -727,38 +502,25 @@ void MsoInstrument::latchTriggerTime() {
             crossing(s.inputs.logic[static_cast<std::size_t>(ch)], s.threshold(ch));
         }
     }
-    double rest = late + period - 20.0;
-    if (rest <= 0.0) {
-        m_fineCode = m_coarseCount = 0;
-        return;
-    }
-    double periods = std::floor(rest / 10.0);
-    m_coarseCount = static_cast<std::uint32_t>(std::min(periods, 16777215.0));
-    rest -= 10.0 * m_coarseCount;
-    int taps = static_cast<int>(std::clamp(std::lround(rest / 0.435), 0L, 24L));
-    m_fineCode = taps == 0 ? 0 : (1u << taps) - 1;
+    return late + period - 20.0;
 }
 
 // --- Capture memory --------------------------------------------------------------------------
 
-std::uint64_t MsoInstrument::bulkBytes(std::uint8_t reg) {
-    if (reg != 160)
-        return 0;
-    return static_cast<std::uint64_t>(m_setup ? m_setup->depthWords : memoryWords()) * 5;
-}
-
 void MsoInstrument::fillWords(std::int64_t first, std::int64_t count, std::uint64_t* out) const {
     std::fill(out, out + count, 0);
-    if (!m_setup)
+    const Setup* setup = captureSetup<Setup>();
+    const Acquisition& capture = this->capture();
+    if (!setup)
         return;
-    count = std::min(count, m_capture.wordsWritten() - first);
+    count = std::min(count, capture.wordsWritten() - first);
     if (count <= 0)
         return;
-    const Setup& s = *m_setup;
-    const int perWord = m_capture.plan().instantsPerWord;
-    const std::int64_t n0 = m_capture.firstInstant() + first * perWord;
+    const Setup& s = *setup;
+    const int perWord = capture.plan().instantsPerWord;
+    const std::int64_t n0 = capture.firstInstant() + first * perWord;
     const std::size_t instants = static_cast<std::size_t>(count * perWord);
-    const double start = static_cast<double>(m_capture.plan().startNs);
+    const double start = static_cast<double>(capture.plan().startNs);
     std::vector<double> volts(instants);
 
     // Logic channels: the bit of instant i goes to word i / perWord at the lane's place.
@@ -812,61 +574,21 @@ void MsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* b
     }
 }
 
-// --- Roll FIFO -------------------------------------------------------------------------------
+// --- Roll FIFO and frequency counter ---------------------------------------------------------
 
-std::uint32_t MsoInstrument::recordAt(const Setup& s, std::int64_t n) const {
-    double tNs = static_cast<double>(m_streamStartNs) + n * s.periodNs;
+// A record is bits 0-31 of the normal word: the pods and the analog value.
+std::uint32_t MsoInstrument::streamRecord(std::int64_t n) const {
+    const Setup& s = streamSetup<Setup>();
+    double tNs = static_cast<double>(streamStartNs()) + n * s.periodNs;
     return s.pod(0, tNs * 1e-9) | s.pod(9, tNs * 1e-9) << 9 |
            static_cast<std::uint32_t>(adcCode(s.analogAt(tNs, n))) << 18;
 }
 
-std::uint8_t MsoInstrument::fifoStatus(bool clearOverflow) {
-    std::int64_t level = 0;
-    if (m_streaming && m_streamSetup) {
-        std::int64_t now = nowNs();
-        std::int64_t produced = 0;
-        if (now >= m_streamStartNs)
-            produced = static_cast<std::int64_t>(std::floor((now - m_streamStartNs) / m_streamSetup->periodNs)) + 1;
-        if (produced - m_nextRecord > kFifoRecords) {
-            m_nextRecord = produced - kFifoRecords; // the oldest records are lost
-            m_overflow = true;
-        }
-        level = produced - m_nextRecord;
-    }
-    std::uint8_t status = level <= 0 ? 0x04 : 0x00;
-    if (level >= kFifoRecords / 2)
-        status |= 0x02;
-    if (m_overflow)
-        status |= 0x08;
-    if (clearOverflow)
-        m_overflow = false;
-    return status;
-}
-
-bool MsoInstrument::readStreamByte(std::uint8_t reg, std::uint8_t& value) {
-    if (reg != 170)
-        return readRegister(reg, value);
-    if (m_groupByte == 0) {
-        std::uint8_t status = fifoStatus(true);
-        m_groupRecord = fifoStatusEmpty(status) ? 0 : recordAt(*m_streamSetup, m_nextRecord++);
-        value = status;
-        m_groupByte = 1;
-        return true;
-    }
-    value = static_cast<std::uint8_t>(m_groupRecord >> (8 * (m_groupByte - 1)));
-    m_groupByte = (m_groupByte + 1) % 5;
-    return true;
-}
-
-// --- Frequency counter -----------------------------------------------------------------------
-
-void MsoInstrument::measureFrequency() {
-    std::fill(std::begin(m_counter), std::end(m_counter), 0);
-    std::int64_t gates = (nowNs() - m_powerOnNs) / kCounterGateNs;
-    if (gates < 1 || !analogPowered())
-        return;
-    double g0 = static_cast<double>(m_powerOnNs + (gates - 1) * kCounterGateNs) * 1e-9;
-    double g1 = g0 + kCounterGateNs * 1e-9;
+// The counter counts the analog comparator, the external input, or with the logic source the
+// edge channel (channel 0 without one). Its inputs hang on the analog supply.
+std::optional<std::int64_t> MsoInstrument::gateCrossings(double g0, double g1) const {
+    if (!analogPowered())
+        return std::nullopt;
     auto s = makeSetup();
     std::int64_t count = 0;
     switch ((s->mode >> 4) & 3) {
@@ -887,7 +609,7 @@ void MsoInstrument::measureFrequency() {
     default:
         break;
     }
-    encodeFrequency(static_cast<double>(count) * 1e9 / kCounterGateNs, m_counter);
+    return count;
 }
 
 } // namespace corvanta::usbsim
