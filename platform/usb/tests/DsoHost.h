@@ -2,6 +2,8 @@
 // The host side of the oscilloscope, as small as the tests need it: opening, control bits, the
 // complete set-up in its fixed order, the status poll and the read-out, with the register
 // sequences of the oscilloscope module.
+#include "ScopeHost.h"
+
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
 #include "usb/UsbDeviceId.h"
@@ -81,9 +83,9 @@ inline std::uint8_t reversed(std::uint8_t b) {
     return r;
 }
 
-class Host {
+class Host : public scopehost::Host {
 public:
-    explicit Host(CCablor& usb) : m_usb(usb) {}
+    explicit Host(CCablor& usb) : scopehost::Host(usb, 2) {} // a word: one byte of each converter
 
     bool open(const USB_DEVICE_ALL_ID& id) {
         if (!m_usb.GetUSBDevice(&id) || !m_usb.Set_FPGA_Power_On())
@@ -91,27 +93,8 @@ public:
         corvanta::deviceSleepMs(200);
         return control(0x80) && control(0x00); // PLL reset
     }
-    bool control(std::uint8_t value) {
-        ctrl = value;
-        return m_usb.WriteEPPByte(32, ctrl);
-    }
-    bool reset() { return control(0x01) && control(0x00); }
-    bool enable() { return control(ctrl | 0x02); }
-    bool start(bool stream = false) {
-        ctrl &= static_cast<std::uint8_t>(~0x44);
-        ctrl |= stream ? 0x40 : 0x04;
-        return m_usb.WriteEPPByte(32, ctrl);
-    }
-    bool stop() { return control(ctrl & ~0x04) && control(ctrl & ~0x02); }
-    bool write(int reg, std::int64_t value) {
-        return m_usb.WriteEPPByte(static_cast<unsigned char>(reg), static_cast<unsigned char>(value & 0xFF));
-    }
     bool write24(int reg, std::int64_t value) {
         return write(reg, value) && write(reg + 1, value >> 8) && write(reg + 2, value >> 16);
-    }
-    int status() {
-        unsigned char v = 0;
-        return m_usb.ReadEPPByte(33, &v) ? v : -1;
     }
 
     bool config(const Settings& s, int phase = 0) {
@@ -183,31 +166,6 @@ public:
     }
 
     bool arm(const Settings& s, int phase = 0) { return reset() && config(s, phase) && enable() && start(); }
-
-    int waitDone(int intervalMs = 1, int maxPolls = 100000) {
-        for (int i = 0; i < maxPolls; ++i) {
-            int st = status();
-            if (st < 0)
-                return -1;
-            if (st & 0x01)
-                return st;
-            corvanta::deviceSleepMs(intervalMs);
-        }
-        return -1;
-    }
-
-    bool readOut(std::vector<std::uint8_t>& bytes, std::int64_t samplesPerChannel) {
-        if (!control(ctrl | 0x10) || !control(ctrl & ~0x10) || !m_usb.WriteEPPAddress(160))
-            return false;
-        bytes.assign(static_cast<std::size_t>(2 * samplesPerChannel), 0);
-        auto n = static_cast<std::uint32_t>(bytes.size());
-        return m_usb.BulkReadEPPHeader(n) && m_usb.BulkReadEPP(bytes.data(), n);
-    }
-
-    std::uint8_t ctrl = 0;
-
-private:
-    CCablor& m_usb;
 };
 
 } // namespace dsohost

@@ -1,5 +1,6 @@
 // The two-channel oscilloscope driven through the host's register sequences.
 #include "DsoHost.h"
+#include "ScopeTestFixture.h"
 
 #include "usb/DeviceNotifications.h"
 #include "usb/UsbDeviceId.h"
@@ -16,46 +17,22 @@ using dsohost::Settings;
 
 namespace {
 
-class DsoTest : public ::testing::Test {
+class DsoTest : public ScopeTestFixture<DsoInstrument, dsohost::Host> {
 protected:
-    void SetUp() override {
-        bus = SimBus::makeVirtual();
-        SimBus::setCurrent(bus);
-        dso = DsoInstrument::create(*bus);
-        bus->plug(dso);
-        usb = makeTransport();
-        host = std::make_unique<dsohost::Host>(*usb);
-        ASSERT_TRUE(host->open(dso->usbId()));
-    }
-    void TearDown() override { SimBus::setCurrent(nullptr); }
-
+    // One capture of the whole memory.
     std::vector<std::uint8_t> capture(const Settings& s) {
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(host->arm(s));
-        EXPECT_GT(host->waitDone(), 0) << "the capture did not finish";
-        EXPECT_TRUE(host->readOut(bytes, dsohost::samples(s.memoryNumber)));
-        return bytes;
+        return ScopeTestFixture::capture(s, dsohost::samples(s.memoryNumber));
     }
 
     // Reads the hardware trigger time and gives the time of instant `reference` under the
     // host's formula.
     double referenceTime(double step, double instantsBefore) {
-        unsigned char r[6];
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(usb->ReadEPPByte(static_cast<unsigned char>(35 + i), &r[i]));
-            EXPECT_TRUE(usb->ReadEPPByte(static_cast<unsigned char>(39 + i), &r[3 + i]));
-        }
-        std::uint32_t fine = r[0] | r[1] << 8 | r[2] << 16, coarse = r[3] | r[4] << 8 | r[5] << 16;
-        int taps = 0;
-        while (taps < 24 && (fine >> taps & 1))
-            ++taps;
-        return std::trunc(taps * 0.435 - instantsBefore * step + 15) + (coarse ? 10.0 * coarse : 0.0);
+        TriggerTime t;
+        readTriggerTime(t);
+        return std::trunc(t.taps * 0.435 - instantsBefore * step + 15) + (t.coarse ? 10.0 * t.coarse : 0.0);
     }
 
-    std::shared_ptr<SimBus> bus;
-    std::shared_ptr<DsoInstrument> dso;
-    std::unique_ptr<CCablor> usb;
-    std::unique_ptr<dsohost::Host> host;
+    std::shared_ptr<DsoInstrument>& dso = instrument; // the instrument under test, by its model's name
 };
 
 struct SquareCase {
@@ -200,15 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Comparisons, DsoPulseTest,
                                            PulseCase{6, 5, 1000, 0, 20}));  // other than 1 us
 
 TEST_F(DsoTest, EdgeCountTakesTheNthEdge) {
-    const double step = 100e-9;
-    const double burst = static_cast<double>(bus->clock().nowNs()) * 1e-9 + 0.05;
-    dso->setChannelInput(0, Signal::custom([=](double t) {
-                             double x = (t - burst) / step;
-                             for (int i = 0; i < 5; ++i)
-                                 if (x >= 100.0 * i + 0.5 && x < 100.0 * i + 0.5 + 10.0 * (i + 1))
-                                     return 1.0;
-                             return -1.0;
-                         }));
+    dso->setChannelInput(0, pulseBurst(100e-9));
     Settings s;
     s.triggerCount = 3;
     auto bytes = capture(s);

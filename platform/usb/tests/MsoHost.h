@@ -2,6 +2,8 @@
 // The host side of the mixed-signal instrument, as small as the tests need it: opening, the
 // control bits, the complete set-up in its fixed order, the status poll and the read-out, each
 // with the register sequence the device module uses.
+#include "ScopeHost.h"
+
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
 #include "usb/UsbDeviceId.h"
@@ -78,9 +80,9 @@ inline std::uint8_t relayByte(int vdiv, int inputMode) {
     return b;
 }
 
-class Host {
+class Host : public scopehost::Host {
 public:
-    explicit Host(CCablor& usb) : m_usb(usb) {}
+    explicit Host(CCablor& usb) : scopehost::Host(usb, 5) {} // a 40-bit word: the pods and the analog value
 
     bool open(const USB_DEVICE_ALL_ID& id) {
         if (!m_usb.GetUSBDevice(&id) || !m_usb.Set_FPGA_Power_On())
@@ -91,26 +93,6 @@ public:
         corvanta::deviceSleepMs(200);
         return true;
     }
-    bool control(std::uint8_t value) {
-        ctrl = value;
-        return m_usb.WriteEPPByte(32, ctrl);
-    }
-    bool reset() { return control(0x01) && control(0x00); }
-    bool enable() { return control(ctrl | 0x02); }
-    bool start(bool roll = false) {
-        ctrl &= static_cast<std::uint8_t>(~0x44);
-        ctrl |= roll ? 0x40 : 0x04;
-        return m_usb.WriteEPPByte(32, ctrl);
-    }
-    bool stop() { return control(ctrl & ~0x04) && control(ctrl & ~0x02); }
-    bool write(int reg, int value) {
-        return m_usb.WriteEPPByte(static_cast<unsigned char>(reg), static_cast<unsigned char>(value));
-    }
-    int status() {
-        unsigned char v = 0;
-        return m_usb.ReadEPPByte(33, &v) ? v : -1;
-    }
-
     bool config(const Settings& s, int mode = 0) {
         const std::int64_t L = samples(s.memoryNumber);
         const std::int64_t P = positionOf(s);
@@ -172,34 +154,6 @@ public:
 
     // Reset, set up, enable and start.
     bool arm(const Settings& s, int mode = 0) { return reset() && config(s, mode) && enable() && start(); }
-
-    // Polls every intervalMs until the capture is finished; -1 on a failed read or when
-    // maxPolls pass first.
-    int waitDone(int intervalMs = 1, int maxPolls = 100000) {
-        for (int i = 0; i < maxPolls; ++i) {
-            int st = status();
-            if (st < 0)
-                return -1;
-            if (st & 0x01)
-                return st;
-            corvanta::deviceSleepMs(intervalMs);
-        }
-        return -1;
-    }
-
-    // The read-out: read-pointer pulse, select 160, one bulk read of the capture.
-    bool readOut(std::vector<std::uint8_t>& bytes, std::int64_t words) {
-        if (!control(ctrl | 0x10) || !control(ctrl & ~0x10) || !m_usb.WriteEPPAddress(160))
-            return false;
-        bytes.assign(static_cast<std::size_t>(words * 5), 0);
-        auto n = static_cast<std::uint32_t>(bytes.size());
-        return m_usb.BulkReadEPPHeader(n) && m_usb.BulkReadEPP(bytes.data(), n);
-    }
-
-    std::uint8_t ctrl = 0;
-
-private:
-    CCablor& m_usb;
 };
 
 inline std::uint64_t word(const std::vector<std::uint8_t>& bytes, std::int64_t k) {

@@ -1,5 +1,6 @@
 // The mixed-signal oscilloscope driven through the host's register sequences.
 #include "MsoHost.h"
+#include "ScopeTestFixture.h"
 
 #include "usb/DeviceNotifications.h"
 #include "usb/UsbDeviceId.h"
@@ -16,32 +17,9 @@ using msohost::Settings;
 
 namespace {
 
-class MsoTest : public ::testing::Test {
+class MsoTest : public ScopeTestFixture<MsoInstrument, msohost::Host> {
 protected:
-    void SetUp() override {
-        bus = SimBus::makeVirtual();
-        SimBus::setCurrent(bus);
-        mso = MsoInstrument::create(*bus);
-        bus->plug(mso);
-        usb = makeTransport();
-        host = std::make_unique<msohost::Host>(*usb);
-        ASSERT_TRUE(host->open(mso->usbId()));
-    }
-    void TearDown() override { SimBus::setCurrent(nullptr); }
-
-    // One capture of the whole memory.
-    std::vector<std::uint8_t> capture(const Settings& s, std::int64_t words) {
-        std::vector<std::uint8_t> bytes;
-        EXPECT_TRUE(host->arm(s));
-        EXPECT_GT(host->waitDone(), 0) << "the capture did not finish";
-        EXPECT_TRUE(host->readOut(bytes, words));
-        return bytes;
-    }
-
-    std::shared_ptr<SimBus> bus;
-    std::shared_ptr<MsoInstrument> mso;
-    std::unique_ptr<CCablor> usb;
-    std::unique_ptr<msohost::Host> host;
+    std::shared_ptr<MsoInstrument>& mso = instrument; // the instrument under test, by its model's name
 };
 
 struct SquareCase {
@@ -157,15 +135,7 @@ TEST_F(MsoTest, PatternTriggerStopsTheCounterOnItsValue) {
 // 30, 40 and 50 samples wide (one at a time, 100 samples apart) shows the 30-sample pulse at
 // the trigger position.
 TEST_F(MsoTest, TriggerCountTakesTheNthEdge) {
-    const double step = 100e-9;
-    const double burst = static_cast<double>(bus->clock().nowNs()) * 1e-9 + 0.05; // well after arming
-    mso->setAnalogInput(Signal::custom([=](double t) {
-        double x = (t - burst) / step;
-        for (int i = 0; i < 5; ++i)
-            if (x >= 100.0 * i + 0.5 && x < 100.0 * i + 0.5 + 10.0 * (i + 1))
-                return 1.0;
-        return -1.0;
-    }));
+    mso->setAnalogInput(pulseBurst(100e-9));
     Settings s;
     s.rateIndex = 22;
     s.vdiv = 2;
@@ -250,17 +220,10 @@ TEST_F(MsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero) {
     s.vdiv = 10;      // steep: a few hundred codes per sample at the crossing
     for (int round = 0; round < 5; ++round) {
         auto bytes = capture(s, 2048);
-        unsigned char r[6];
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(usb->ReadEPPByte(static_cast<unsigned char>(35 + i), &r[i]));
-            ASSERT_TRUE(usb->ReadEPPByte(static_cast<unsigned char>(39 + i), &r[3 + i]));
-        }
-        std::uint32_t fine = r[0] | r[1] << 8 | r[2] << 16, coarse = r[3] | r[4] << 8 | r[5] << 16;
-        int taps = 0;
-        while (taps < 24 && (fine >> taps & 1))
-            ++taps;
+        TriggerTime t;
+        ASSERT_NO_FATAL_FAILURE(readTriggerTime(t));
         const double step = 400.0;
-        double sampleTime = -step + 20 + 0.435 * taps + 10.0 * coarse;
+        double sampleTime = -step + 20 + 0.435 * t.taps + 10.0 * t.coarse;
         double a = msohost::analogCode(msohost::word(bytes, 1023)) + 0.5;
         double b = msohost::analogCode(msohost::word(bytes, 1024)) + 0.5;
         ASSERT_LT(a, 512);
@@ -289,18 +252,14 @@ TEST_F(MsoTest, ItsOwnRegistersReadBesideTheSharedOnes) {
     bool sawTaps = false;
     for (int round = 0; round < 5; ++round) {
         capture(s, 2048);
-        unsigned char r[3], count = 0xFF, spare = 0xFF;
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(usb->ReadEPPByte(static_cast<unsigned char>(35 + i), &r[i]));
+        TriggerTime t;
+        ASSERT_NO_FATAL_FAILURE(readTriggerTime(t));
+        unsigned char count = 0xFF, spare = 0xFF;
         ASSERT_TRUE(usb->ReadEPPByte(34, &count));
         ASSERT_TRUE(usb->ReadEPPByte(38, &spare));
-        std::uint32_t fine = r[0] | r[1] << 8 | r[2] << 16;
-        int taps = 0;
-        while (taps < 24 && (fine >> taps & 1))
-            ++taps;
-        EXPECT_EQ(count, taps) << "round " << round;
+        EXPECT_EQ(count, t.taps) << "round " << round;
         EXPECT_EQ(spare, 0) << "round " << round;
-        sawTaps = sawTaps || taps > 0;
+        sawTaps = sawTaps || t.taps > 0;
     }
     EXPECT_TRUE(sawTaps) << "no capture gave a fine time to count";
 }
