@@ -52,7 +52,7 @@ protected:
     ScopeInstrument(Identity identity, const Traits& traits);
     ~ScopeInstrument() override;
 
-    // --- The model's part ------------------------------------------------------------------
+    // --- What each model supplies ----------------------------------------------------------
     // The register map: registers that take a value and read it back, and those that can only
     // be read. Anything else fails.
     virtual bool isWritable(std::uint8_t reg) const = 0;
