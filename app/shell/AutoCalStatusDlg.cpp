@@ -4,6 +4,7 @@
 #include "controls/ImageComboBox.h"
 #include "controls/ImageList.h"
 #include "shell/MarkerImages.h"
+#include "shell/DialogButtons.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/ViewSettings.h"
@@ -44,21 +45,10 @@ CAutoCalStatusDlg::CAutoCalStatusDlg(CViewSettings& settings, QWidget* parent, s
 
     auto* remove = new CFlatButton(loadText(ids::ButtonRemove), this);
     remove->setObjectName(QStringLiteral("1046"));
-    auto* ok = new CFlatButton(loadText(ids::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new CFlatButton(loadText(ids::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    for (CFlatButton* button : {remove, ok, cancel})
-        button->setMinimumSize(std::max(button->sizeHint().width(), 88), 28);
+    sizeDialogButton(*remove);
     connect(remove, &QPushButton::clicked, this, [this] { done(RemoveEntry); });
-    connect(ok, &QPushButton::clicked, this, &CAutoCalStatusDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(remove);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = makeDialogButtons(*this).row;
+    buttons->insertWidget(0, remove);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

@@ -1,6 +1,6 @@
 #include "shell/DeviceSelectDlg.h"
 
-#include "controls/FlatButton.h"
+#include "shell/DialogButtons.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "text/UnitText.h"
@@ -40,22 +40,9 @@ CDeviceSelectDlg::CDeviceSelectDlg(QWidget* parent, std::vector<DeviceNameRow> d
     }
     m_list->setMinimumWidth(std::max(width + 8, 320));
 
-    auto* ok = new CFlatButton(loadText(ids::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new CFlatButton(loadText(ids::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    for (CFlatButton* button : {ok, cancel})
-        button->setMinimumSize(std::max(button->sizeHint().width(), 88), 28);
-    connect(ok, &QPushButton::clicked, this, &CDeviceSelectDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
-    layout->addLayout(buttons);
+    layout->addLayout(makeDialogButtons(*this).row);
 }
 
 void CDeviceSelectDlg::accept() {

@@ -1,6 +1,6 @@
 #include "shell/LanguageChoiceDlg.h"
 
-#include "controls/FlatButton.h"
+#include "shell/DialogButtons.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 
@@ -19,21 +19,10 @@ CLanguageChoiceDlg::CLanguageChoiceDlg(int currentIndex, QWidget* parent) : QDia
         m_combo->addItem(loadText(id));
     m_combo->setCurrentIndex(currentIndex >= 0 && currentIndex <= 2 ? currentIndex : 1);
 
-    auto* ok = new CFlatButton(loadText(ids::ButtonOk), this);
-    ok->setDefault(true);
-    auto* cancel = new CFlatButton(loadText(ids::ButtonCancel), this);
-    for (CFlatButton* button : {ok, cancel})
-        button->setMinimumSize(std::max(button->sizeHint().width(), 88), 28);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(loadText(ids::LanguagePrompt), this));
     layout->addWidget(m_combo);
-    layout->addLayout(buttons);
+    layout->addLayout(makeDialogButtons(*this).row);
 }
 
 int CLanguageChoiceDlg::chosenIndex() const {

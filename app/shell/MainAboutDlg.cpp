@@ -1,8 +1,8 @@
 #include "shell/MainAboutDlg.h"
 
-#include "controls/FlatButton.h"
 #include "shell/LinkStatic.h"
 #include "shell/ProgramPaths.h"
+#include "shell/DialogButtons.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/VersionInfo.h"
@@ -33,23 +33,14 @@ CMainAboutDlg::CMainAboutDlg(QWidget* parent) : QDialog(parent) {
     m_link = new CLinkStatic(loadText(ids::AboutLink), this);
     m_link->setObjectName(QStringLiteral("1064"));
 
-    auto* ok = new CFlatButton(loadText(ids::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    ok->setMinimumSize(std::max(ok->sizeHint().width(), 88), 28);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-
     auto* text = new QVBoxLayout;
     text->addWidget(product);
     text->addWidget(versionLabel);
     text->addWidget(copyright);
     text->addWidget(m_link);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->addLayout(text);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(makeDialogButtons(*this, false).row);
 }

@@ -1,7 +1,7 @@
 #include "shell/VersionListDlg.h"
 
-#include "controls/FlatButton.h"
 #include "shell/ProgramPaths.h"
+#include "shell/DialogButtons.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/VersionInfo.h"
@@ -41,21 +41,9 @@ CVersionListDlg::CVersionListDlg(QWidget* parent, const std::string& programFold
     m_list->setMinimumSize(totalWidth + 24, 260);
     fill(programFolder.empty() ? programDirectory() : programFolder);
 
-    auto* ok = new CFlatButton(loadText(ids::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("1"));
-    auto* cancel = new CFlatButton(loadText(ids::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    for (CFlatButton* button : {ok, cancel})
-        button->setMinimumSize(std::max(button->sizeHint().width(), 88), 28);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
-    layout->addLayout(buttons);
+    layout->addLayout(makeDialogButtons(*this).row);
 }
 
 void CVersionListDlg::fill(const std::string& programFolder) {

@@ -1,7 +1,7 @@
 #include "shell/WorkSelectDlg.h"
 
-#include "controls/FlatButton.h"
 #include "controls/LedButton.h"
+#include "shell/DialogButtons.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 
@@ -63,20 +63,9 @@ CWorkSelectDlg::CWorkSelectDlg(QWidget* parent, std::string demoListPath)
     grid->addWidget(m_demoCombo, 2, 1);
     grid->setColumnStretch(1, 1);
 
-    m_ok = new CFlatButton(loadText(ids::ButtonOk), this);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_ok->setDefault(true);
-    m_cancel = new CFlatButton(loadText(ids::ButtonCancel), this);
-    m_cancel->setObjectName(QStringLiteral("2"));
-    for (CFlatButton* button : {m_ok, m_cancel})
-        button->setMinimumSize(std::max(button->sizeHint().width(), 88), 28);
-    connect(m_ok, &QPushButton::clicked, this, &CWorkSelectDlg::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &CWorkSelectDlg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    const DialogButtons buttons = makeDialogButtons(*this);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
@@ -86,7 +75,7 @@ CWorkSelectDlg::CWorkSelectDlg(QWidget* parent, std::string demoListPath)
     layout->addSpacing(4);
     layout->addLayout(grid);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     setSizeGripEnabled(false);
 }
 

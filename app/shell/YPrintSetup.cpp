@@ -1,7 +1,7 @@
 #include "shell/YPrintSetup.h"
 
-#include "controls/FlatButton.h"
 #include "shell/PrintRange.h"
+#include "shell/DialogButtons.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 
@@ -22,22 +22,9 @@ CYPrintSetup::CYPrintSetup(const QString& title, QWidget* parent, int firstPage,
     m_tabs->addTab(m_edge, loadText(ids::PrintEdgeTitle));
     m_tabs->setCurrentIndex(firstPage >= 0 && firstPage < m_tabs->count() ? firstPage : 0);
 
-    auto* ok = new CFlatButton(loadText(ids::ButtonOk), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new CFlatButton(loadText(ids::ButtonCancel), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    for (CFlatButton* button : {ok, cancel})
-        button->setMinimumSize(std::max(button->sizeHint().width(), 88), 28);
-    connect(ok, &QPushButton::clicked, this, &CYPrintSetup::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
-    layout->addLayout(buttons);
+    layout->addLayout(makeDialogButtons(*this).row);
 }
 
 void CYPrintSetup::accept() {

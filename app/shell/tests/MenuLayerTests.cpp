@@ -38,8 +38,9 @@ TEST(MenuLayer, TheFrameMenuComesFromItsTemplateInTheBundlesLanguage) {
             if (item.kind == MenuTemplateItem::Separator || item.kind == MenuTemplateItem::PopupEnd)
                 continue;
             EXPECT_TRUE(b->hasString(item.textId)) << name << " " << item.textId;
-            if (item.kind == MenuTemplateItem::Command && item.commandId != cmd::FileMruFirst)
+            if (item.kind == MenuTemplateItem::Command && item.commandId != cmd::FileMruFirst) {
                 EXPECT_TRUE(b->hasString(item.commandId)) << name << " " << item.commandId;
+            }
         }
     }
 }

@@ -151,10 +151,12 @@ TEST_F(MsoCaptureTest, AReconfigurationTakesEffectInTheNextCapture) {
         const bool old = seen[i].timeBase == 10.0 && seen[i].span == 10 * 2048;
         const bool now = seen[i].timeBase == 20.0 && seen[i].span == 20 * 4096;
         EXPECT_TRUE(old || now) << "capture " << i;
-        if (i < asked)
+        if (i < asked) {
             EXPECT_TRUE(old) << "capture " << i;
-        if (i > asked) // the one under way when the setting changed may still be the old one
+        }
+        if (i > asked) { // the one under way when the setting changed may still be the old one
             EXPECT_TRUE(now) << "capture " << i;
+        }
     }
 }
 

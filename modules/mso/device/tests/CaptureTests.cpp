@@ -234,9 +234,11 @@ TEST_F(MsoCaptureTest, InterpolatedCapturesStoreFiveInstantsPerSampleWithTheLogi
             value |= (capture::levelAt(all, 18 + b, start + 10 * n) == '1' ? 1u : 0u) << b;
         EXPECT_EQ(value, app->pAnalogData[std::size_t(n)]) << "sample " << n;
     }
-    for (const auto& [t, source, level] : all)
-        if (source < 18)
+    for (const auto& [t, source, level] : all) {
+        if (source < 18) {
             EXPECT_EQ((t - start) % 10, 0) << "logic change between samples at " << t;
+        }
+    }
     // Between the samples the interpolated values move: more analog changes than samples.
     EXPECT_GT(std::count_if(all.begin(), all.end(), [](const Change& c) { return std::get<1>(c) >= 18; }), 2048);
 }
