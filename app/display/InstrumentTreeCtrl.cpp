@@ -8,7 +8,7 @@
 
 #include "kit/SignalLabel.h"
 #include "messages/Messages.h"
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/ColorRefQt.h"
 

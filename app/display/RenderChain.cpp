@@ -5,7 +5,7 @@
 #include "Y_WriterView.h"
 
 #include "messages/Messages.h"
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 

@@ -1,6 +1,6 @@
 #include "ViewScale.h"
 
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 
 #include <cmath>
 #include <cstring>

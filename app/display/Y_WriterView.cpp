@@ -8,7 +8,7 @@
 
 #include "kernel/Event.h"
 #include "kit/SignalLabel.h"
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/ColorRefQt.h"
 

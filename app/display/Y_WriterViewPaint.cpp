@@ -11,7 +11,7 @@
 
 #include "kernel/Event.h"
 #include "kit/SignalLabel.h"
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "text/ColorRefQt.h"
 
 #include <QApplication>

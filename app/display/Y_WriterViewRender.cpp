@@ -15,7 +15,7 @@
 #include "kernel/Mutex.h"
 #include "kit/SignalLabel.h"
 #include "messages/Messages.h"
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 

@@ -5,7 +5,7 @@
 #include "Himetric.h"
 #include "InstrumentTreeCtrl.h"
 
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 
 #include <QMouseEvent>

@@ -3,11 +3,11 @@
 #include "controls/FlatButton.h"
 #include "controls/ImageComboBox.h"
 #include "controls/ImageList.h"
-#include "shell/MarkerImages.h"
+#include "settings/ViewSettings.h"
 #include "shell/DialogButtons.h"
+#include "shell/MarkerImages.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/ViewSettings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

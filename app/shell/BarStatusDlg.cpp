@@ -4,9 +4,9 @@
 #include "controls/ImageComboBox.h"
 #include "display/DisplayHost.h"
 #include "kit/SignalLabel.h"
-#include "shell/MarkerImageList.h"
+#include "settings/MarkerImageList.h"
+#include "settings/ViewSettings.h"
 #include "shell/ShellUi.h"
-#include "shell/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 
 #include <QGridLayout>

@@ -2,9 +2,9 @@
 
 #include "display/DisplayHost.h"
 #include "messages/Messages.h"
+#include "settings/ViewSettings.h"
 #include "shell/OwnedWidget.h"
 #include "shell/RoundInfoButton.h"
-#include "shell/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 
 #include <QFontMetrics>

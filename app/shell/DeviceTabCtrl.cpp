@@ -1,7 +1,7 @@
 #include "shell/DeviceTabCtrl.h"
 
 #include "controls/SystemColors.h"
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/ColorRefQt.h"
 

@@ -5,8 +5,8 @@
 #include "display/InstrumentTreeCtrl.h"
 #include "kernel/Event.h"
 #include "resources/Resources.h"
+#include "settings/ViewSettings.h"
 #include "shell/DeviceTabCtrl.h"
-#include "shell/ViewSettings.h"
 
 #include "controls/SystemColors.h"
 #include "text/ColorRefQt.h"

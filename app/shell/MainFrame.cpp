@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include "settings/ViewSettings.h"
 #include "shell/ActivityProgressCtrl.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceSelectDlg.h"
@@ -12,7 +13,6 @@
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/SingleInstance.h"
-#include "shell/ViewSettings.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
 #include "shell/YPrintSetup.h"

@@ -2,11 +2,11 @@
 // trees kept in step with the device list.
 #include "shell/MainFrame.h"
 
+#include "settings/ViewSettings.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/ShellStringIds.h"
-#include "shell/ViewSettings.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
 #include "shell/YWriterApp.h"

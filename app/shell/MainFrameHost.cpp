@@ -2,11 +2,11 @@
 // splitter and the instrument tree bar.
 #include "shell/MainFrame.h"
 
+#include "settings/ViewSettings.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/ViewSettings.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/YWriterApp.h"
 

@@ -2,8 +2,8 @@
 // toolbars and docking bars), toolbars arranged in reading order, large and small buttons.
 #include "shell/MainFrame.h"
 
+#include "settings/ViewSettings.h"
 #include "shell/NewToolBar.h"
-#include "shell/ViewSettings.h"
 #include "shell/YWriterApp.h"
 
 #include "controls/SizingControlBar.h"

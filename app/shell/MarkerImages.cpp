@@ -1,7 +1,7 @@
 #include "shell/MarkerImages.h"
 
-#include "shell/MarkerImageList.h"
-#include "shell/ViewSettings.h"
+#include "settings/MarkerImageList.h"
+#include "settings/ViewSettings.h"
 
 namespace corvanta::shell {
 

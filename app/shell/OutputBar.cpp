@@ -3,12 +3,12 @@
 #include "controls/BarStyles.h"
 #include "display/DisplayHost.h"
 #include "messages/Messages.h"
+#include "settings/MarkerImageList.h"
+#include "settings/ViewSettings.h"
 #include "shell/BarStatusDlg.h"
-#include "shell/MarkerImageList.h"
 #include "shell/OwnedWidget.h"
 #include "shell/RoundImageButton.h"
 #include "shell/ShellUi.h"
-#include "shell/ViewSettings.h"
 
 #include <QFontMetrics>
 #include <QMainWindow>

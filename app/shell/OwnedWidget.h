@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/ViewSettingsItems.h"
+#include "settings/ViewSettingsItems.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "shell/PrintEdge.h"
 
+#include "settings/ViewSettings.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/ViewSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 
 #include "controls/ImageComboBox.h"
 #include "controls/ImageList.h"
+#include "settings/ViewSettings.h"
 #include "shell/MarkerImages.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/ViewSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

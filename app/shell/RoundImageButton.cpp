@@ -1,7 +1,7 @@
 #include "shell/RoundImageButton.h"
 
 #include "controls/SystemColors.h"
-#include "shell/MarkerImageList.h"
+#include "settings/MarkerImageList.h"
 #include "text/ColorRefQt.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "shell/UnitFormatter.h"
 
 #include "display/ViewScale.h"
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "text/Numbers.h"
 #include "text/UnitText.h"
 

@@ -14,7 +14,7 @@
 #include "kit/SignalList.h"
 #include "kit/StoreWriter.h"
 #include "messages/Messages.h"
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 

@@ -3,7 +3,7 @@
 #include "display/ScrollRange64.h"
 #include "display/ViewScale.h"
 
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "display/Y_WriterView.h"
 #include "kit/SignalLabel.h"
 #include "messages/RecordingMessageSink.h"
+#include "settings/ViewSettings.h"
 #include "shell/InstrumentTreeBar.h"
-#include "shell/ViewSettings.h"
 #include "shell/WaveSplitterWnd.h"
 #include "store/SharedMemControlHandle.h"
 

@@ -1,6 +1,6 @@
+#include "settings/ViewSettings.h"
 #include "shell/PrintEdge.h"
 #include "shell/PrintRange.h"
-#include "shell/ViewSettings.h"
 #include "shell/YPrintSetup.h"
 
 #include "ShellTestSupport.h"

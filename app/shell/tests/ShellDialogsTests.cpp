@@ -1,3 +1,4 @@
+#include "settings/ViewSettings.h"
 #include "shell/AutoCalStatusDlg.h"
 #include "shell/DeviceSelectDlg.h"
 #include "shell/LinkStatic.h"
@@ -5,7 +6,6 @@
 #include "shell/SplashDlg.h"
 #include "shell/ThreadProgressDlg.h"
 #include "shell/VersionListDlg.h"
-#include "shell/ViewSettings.h"
 
 #include "ShellTestSupport.h"
 #include "controls/ImageComboBox.h"

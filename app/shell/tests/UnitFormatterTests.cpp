@@ -1,6 +1,6 @@
 #include "display/ViewScale.h"
+#include "settings/ViewSettings.h"
 #include "shell/UnitFormatter.h"
-#include "shell/ViewSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "settings/MarkerImageList.h"
+#include "settings/ViewSettings.h"
 #include "shell/MainFrame.h"
-#include "shell/MarkerImageList.h"
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
-#include "shell/ViewSettings.h"
 #include "shell/YWriterApp.h"
 
 #include "ShellTestSupport.h"

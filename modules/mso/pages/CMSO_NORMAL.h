@@ -1,6 +1,6 @@
 #pragma once
+#include "kit/pages/PropertyPage.h"
 #include "messages/MessageSink.h"
-#include "pages/PropertyPage.h"
 
 #include <QSize>
 

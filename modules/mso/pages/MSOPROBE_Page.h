@@ -1,5 +1,5 @@
 #pragma once
-#include "pages/PropertyPage.h"
+#include "kit/pages/PropertyPage.h"
 
 #include <QString>
 

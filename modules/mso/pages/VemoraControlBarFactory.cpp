@@ -1,9 +1,9 @@
 #include "pages/VemoraControlBarFactory.h"
 
+#include "kit/pages/PropSheetBar.h"
+#include "kit/pages/WindowPlacement.h"
 #include "pages/CMSO_NORMAL.h"
 #include "pages/MSOPROBE_Page.h"
-#include "pages/PropSheetBar.h"
-#include "pages/WindowPlacement.h"
 
 #include "device/Vemora_MApp.h"
 #include "store/DeviceCodes.h"

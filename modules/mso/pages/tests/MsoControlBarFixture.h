@@ -3,10 +3,10 @@
 #include "TestSupport.h"
 
 #include "controls/SizingControlBar.h"
+#include "kit/pages/PropSheetBar.h"
 #include "messages/Messages.h"
 #include "pages/CMSO_NORMAL.h"
 #include "pages/MSOPROBE_Page.h"
-#include "pages/PropSheetBar.h"
 #include "resources/LanguageBundle.h"
 
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "controls/BarStyles.h"
 #include "kit/ControlBarFactory.h"
-#include "pages/ColorTabCtrl.h"
+#include "kit/pages/ColorTabCtrl.h"
+#include "kit/pages/WindowPlacement.h"
 #include "pages/VemoraControlBarFactory.h"
-#include "pages/WindowPlacement.h"
 
 #include <QPainter>
 #include <QTreeWidget>

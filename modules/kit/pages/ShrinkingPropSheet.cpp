@@ -1,8 +1,8 @@
-#include "pages/ShrinkingPropSheet.h"
+#include "kit/pages/ShrinkingPropSheet.h"
 
 #include "controls/SystemColors.h"
-#include "pages/ColorTabCtrl.h"
-#include "pages/PropertyPage.h"
+#include "kit/pages/ColorTabCtrl.h"
+#include "kit/pages/PropertyPage.h"
 
 #include <QResizeEvent>
 #include <QSignalBlocker>

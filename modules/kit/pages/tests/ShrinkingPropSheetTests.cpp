@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "pages/ColorTabCtrl.h"
-#include "pages/PropertyPage.h"
-#include "pages/ShrinkingPropSheet.h"
+#include "kit/pages/ColorTabCtrl.h"
+#include "kit/pages/PropertyPage.h"
+#include "kit/pages/ShrinkingPropSheet.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

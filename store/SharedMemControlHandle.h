@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-struct SignalLabel;     // the module kit's signal record (modules/mso/kit/SignalLabel.h)
+struct SignalLabel;     // the module kit's signal record (modules/kit/SignalLabel.h)
 class CDeviceModuleApp; // the device-module interface every module object implements
 namespace corvanta {
 class LanguageBundle; // a language bundle (platform/resources), only held here

@@ -1,6 +1,6 @@
-#include "pages/PropertyPage.h"
+#include "kit/pages/PropertyPage.h"
 
-#include "pages/ShrinkingPropSheet.h"
+#include "kit/pages/ShrinkingPropSheet.h"
 
 namespace corvanta {
 

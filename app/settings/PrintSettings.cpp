@@ -1,4 +1,4 @@
-#include "shell/PrintSettings.h"
+#include "settings/PrintSettings.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
-#include "shell/PrintSettings.h"
-#include "shell/ViewSettings.h"
+#include "settings/PrintSettings.h"
+#include "settings/ViewSettings.h"
 
 #include <gtest/gtest.h>
 

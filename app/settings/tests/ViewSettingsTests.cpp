@@ -1,4 +1,4 @@
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 
 #include "TestProfile.h"
 #include "messages/Messages.h"

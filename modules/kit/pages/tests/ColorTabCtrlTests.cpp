@@ -1,5 +1,5 @@
 #include "controls/SystemColors.h"
-#include "pages/ColorTabCtrl.h"
+#include "kit/pages/ColorTabCtrl.h"
 #include "text/ColorRefQt.h"
 
 #include <QFontMetrics>

@@ -1,5 +1,5 @@
 // The painting helpers of the printouts: page numbers, headers and footers.
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "pages/ColorTabCtrl.h"
-#include "pages/PropSheetBar.h"
-#include "pages/PropertyPage.h"
+#include "kit/pages/ColorTabCtrl.h"
+#include "kit/pages/PropSheetBar.h"
+#include "kit/pages/PropertyPage.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 
 #include "io/ByteWriter.h"
 #include "text/ByteSource.h"
@@ -11,7 +11,7 @@
 namespace {
 
 std::string readFixture(const std::string& name) {
-    std::ifstream file(std::string(SHELL_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ifstream file(std::string(SETTINGS_TEST_DATA_DIR) + "/" + name, std::ios::binary);
     EXPECT_TRUE(file.good()) << name;
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }

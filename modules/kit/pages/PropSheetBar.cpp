@@ -1,7 +1,7 @@
-#include "pages/PropSheetBar.h"
+#include "kit/pages/PropSheetBar.h"
 
-#include "pages/ColorTabCtrl.h"
-#include "pages/PropertyPage.h"
+#include "kit/pages/ColorTabCtrl.h"
+#include "kit/pages/PropertyPage.h"
 
 #include <QApplication>
 #include <QMainWindow>

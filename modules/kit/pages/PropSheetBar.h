@@ -1,6 +1,6 @@
 #pragma once
 #include "controls/SizingControlBar.h"
-#include "pages/ShrinkingPropSheet.h"
+#include "kit/pages/ShrinkingPropSheet.h"
 
 #include <vector>
 

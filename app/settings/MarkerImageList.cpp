@@ -1,4 +1,4 @@
-#include "shell/MarkerImageList.h"
+#include "settings/MarkerImageList.h"
 
 #include "resources/Resources.h"
 

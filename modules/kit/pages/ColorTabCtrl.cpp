@@ -1,4 +1,4 @@
-#include "pages/ColorTabCtrl.h"
+#include "kit/pages/ColorTabCtrl.h"
 
 #include "controls/SCBButtons.h"
 #include "controls/SystemColors.h"

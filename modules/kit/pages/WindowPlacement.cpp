@@ -1,4 +1,4 @@
-#include "pages/WindowPlacement.h"
+#include "kit/pages/WindowPlacement.h"
 
 #include <QWidget>
 

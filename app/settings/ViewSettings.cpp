@@ -1,10 +1,10 @@
-#include "shell/ViewSettings.h"
+#include "settings/ViewSettings.h"
 
 #include "io/ByteWriter.h"
 #include "messages/Messages.h"
 #include "profile/Profile.h"
 #include "resources/Resources.h"
-#include "shell/MarkerImageList.h"
+#include "settings/MarkerImageList.h"
 #include "text/ByteSource.h"
 #include "text/FileFieldReaders.h"
 #include "text/PatternText.h"

@@ -3,9 +3,9 @@
 #include "controls/FlatButton.h"
 #include "controls/ImageComboBox.h"
 #include "controls/SCBMiniDockFrameWnd.h"
-#include "pages/ColorTabCtrl.h"
-#include "pages/PropSheetBar.h"
-#include "pages/PropertyPage.h"
+#include "kit/pages/ColorTabCtrl.h"
+#include "kit/pages/PropSheetBar.h"
+#include "kit/pages/PropertyPage.h"
 
 #include <QGridLayout>
 #include <QLabel>

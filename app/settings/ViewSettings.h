@@ -1,7 +1,7 @@
 #pragma once
 #include "messages/MessageSink.h"
-#include "shell/PrintSettings.h"
-#include "shell/ViewSettingsItems.h"
+#include "settings/PrintSettings.h"
+#include "settings/ViewSettingsItems.h"
 #include "text/ColorRef.h"
 
 #include <array>
