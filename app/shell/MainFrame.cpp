@@ -11,7 +11,7 @@
 #include "shell/OutputBar.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/SingleInstance.h"
+#include "presence/SingleInstance.h"
 #include "shell/ViewSettings.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"

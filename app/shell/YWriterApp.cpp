@@ -13,7 +13,7 @@
 #include "shell/ProgramPaths.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/SingleInstance.h"
+#include "presence/SingleInstance.h"
 #include "shell/SplashDlg.h"
 #include "shell/UnitFormatter.h"
 #include "shell/VcdFileDevice.h"
@@ -50,6 +50,7 @@
 
 using namespace corvanta::shell;
 using corvanta::Profile;
+using corvanta::SingleInstance;
 
 namespace {
 
@@ -152,6 +153,7 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     if (m_instance->activateRunningInstance())
         return false;
     connect(m_instance.get(), &SingleInstance::activateRequested, this, &CY_WriterApp::BringToFront);
+    connect(m_instance.get(), &SingleInstance::closeRequested, this, &CY_WriterApp::CloseOnRequest);
 
     // 3. Registration switches end the program at once: there is nothing to register here. An
     // automation start has no client to serve.
@@ -403,6 +405,14 @@ void CY_WriterApp::BringToFront() {
         target->activateWindow();
     }
     Q_EMIT activated();
+}
+
+void CY_WriterApp::CloseOnRequest() {
+    // As if the user closed the window in front: Work Select ends the program, the frame closes.
+    if (m_workSelect)
+        m_workSelect->reject();
+    else if (mainFrame)
+        mainFrame->close();
 }
 
 void CY_WriterApp::ResetToUntitledDocument() {
