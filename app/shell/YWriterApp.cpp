@@ -1,11 +1,12 @@
 #include "shell/YWriterApp.h"
 
+#include "ParlanzaApp.h"
 #include "io/ByteReader.h"
+#include "presence/SingleInstance.h"
 #include "profile/IniProfile.h"
 #include "resources/Resources.h"
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
-#include "shell/LanguageChoiceDlg.h"
 #include "shell/MainAboutDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
@@ -13,7 +14,6 @@
 #include "shell/ProgramPaths.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "presence/SingleInstance.h"
 #include "shell/SplashDlg.h"
 #include "shell/UnitFormatter.h"
 #include "shell/VcdFileDevice.h"
@@ -98,7 +98,13 @@ CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList&
 
 CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
     g_app = this;
-    languageDialog = [](int current) { return CLanguageChoiceDlg::Choose(current); };
+    // The language library's dialog runs as the program's own dialogs do (answered by itself in
+    // runs without a user).
+    CParlanzaApp::setModalRunner([](QDialog& dialog) { return runModal(dialog, [](QDialog& d) { d.reject(); }); });
+    languageDialog = [](int current) {
+        CParlanzaApp parlanza;
+        return parlanza.DoParlanzaDlg(current);
+    };
     openExternal = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
     chooseFileToOpen = [this] {
         return QFileDialog::getOpenFileName(mainFrame, QString(), QString(),
