@@ -4,6 +4,7 @@
 #include "resources/Resources.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QIcon>
 
 int CCaptureApp::InitInstance() {
@@ -12,6 +13,14 @@ int CCaptureApp::InitInstance() {
     corvanta::ResourceScope scope(corvanta::LanguageBundle::load("Snaptor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/snaptor/128.png")));
     CCaptureDlg dialog;
-    dialog.exec();
+    RunWindow(dialog);
     return 0;
+}
+
+int CCaptureApp::RunWindow(QDialog& dialog) {
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
+    return dialog.result();
 }

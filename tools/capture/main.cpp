@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snaptor"));
+    // The window hides while a new picture is taken: only Leave ends the tool.
+    QApplication::setQuitOnLastWindowClosed(false);
     CCaptureApp app;
     return app.InitInstance();
 }

@@ -3,6 +3,8 @@
 #include "LanguageDlg.h"
 #include "resources/Resources.h"
 
+#include <QApplication>
+
 namespace {
 
 // The library's own texts and flags: one bundle for every language.
@@ -24,7 +26,8 @@ int CParlanzaApp::DoParlanzaDlg(int currentLanguageIndex) {
     if (!bundle)
         return -1;
     corvanta::ResourceScope scope(bundle);
-    CLanguageDlg dialog(currentLanguageIndex);
+    // Owned by the caller's window in front, as a dialog of the program that asked.
+    CLanguageDlg dialog(currentLanguageIndex, QApplication::activeWindow());
     const int code = modalRunner() ? modalRunner()(dialog) : dialog.exec();
     if (code == QDialog::Accepted && dialog.changed())
         return dialog.selectedPosition();

@@ -1,3 +1,4 @@
+#include "CaptureApp.h"
 #include "CaptureDlg.h"
 #include "ScreenSnapshot.h"
 
@@ -215,6 +216,40 @@ TEST_F(CaptureToolTest, WhereTheDesktopRefusesAScreenGrabTheUserIsToldAndNothing
     ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }));
     EXPECT_FALSE(tool->inSelectionMode());
     EXPECT_TRUE(clipboardUntouched());
+}
+
+TEST_F(CaptureToolTest, TheWindowRunsUntilLeaveThroughNewPicturesAndSelections) {
+    // As the program runs it: hiding for a new picture and changing the frame for the selection
+    // must not end the run; only Leave does.
+    CCaptureDlg tool;
+    tool.setRepaintDelayMs(0);
+    tool.newPictureBox()->setChecked(true);
+    int step = 0;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        if (step == 0 && tool.isVisible()) {
+            tool.startButton()->click();
+            step = 1;
+        } else if (step == 1 && tool.inSelectionMode()) {
+            drag(&tool, QPoint(30, 40), QPoint(90, 70));
+            step = 2;
+        } else if (step == 2 && !tool.inSelectionMode() && tool.isVisible()) {
+            tool.startButton()->click(); // a second round, new picture again
+            step = 3;
+        } else if (step == 3 && tool.inSelectionMode()) {
+            mouse(&tool, QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton, Qt::RightButton);
+            step = 4;
+        } else if (step == 4 && !tool.inSelectionMode()) {
+            tool.leaveButton()->click();
+            step = 5;
+        }
+    });
+    script.start(5);
+    QTimer::singleShot(10000, &tool, [&] { tool.done(-1); }); // a run that hangs fails, not blocks
+    EXPECT_EQ(CCaptureApp::RunWindow(tool), QDialog::Rejected);
+    EXPECT_EQ(step, 5);
+    EXPECT_EQ(taken, 3); // at the start and at each start with "抓取新圖"
+    EXPECT_EQ(clipboardImage(), nextPicture.copy(30, 40, 60, 30));
 }
 
 } // namespace
