@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include "presence/SingleInstance.h"
 #include "settings/ViewSettings.h"
 #include "shell/ActivityProgressCtrl.h"
 #include "shell/DeviceButtonBar.h"
@@ -10,9 +11,9 @@
 #include "shell/NewStatusBar.h"
 #include "shell/NewToolBar.h"
 #include "shell/OutputBar.h"
+#include "shell/ProgramPaths.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/SingleInstance.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
 #include "shell/YPrintSetup.h"
@@ -790,8 +791,10 @@ void CMainFrame::OnPropertySetup() {
 
 void CMainFrame::OnCaptureTool() {
     repaint();
-    // By bare name: the system's program search finds the tool.
-    if (!QProcess::startDetached(QStringLiteral("Snaptor"), {}) && m_app)
+    // From the program's own folder: a program of that name elsewhere on the search path is never
+    // started in its place. The tool answers only through the clipboard; nobody waits for it.
+    const QString tool = QString::fromStdString(siblingProgramPath("Snaptor"));
+    if (!QProcess::startDetached(tool, {}) && m_app)
         m_app->ShowInputErrorBox(ids::CaptureToolFailed, QStringLiteral("Snaptor"));
 }
 

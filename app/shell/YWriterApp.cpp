@@ -1,12 +1,13 @@
 #include "shell/YWriterApp.h"
 
+#include "ParlanzaApp.h"
 #include "io/ByteReader.h"
+#include "presence/SingleInstance.h"
 #include "profile/IniProfile.h"
 #include "resources/Resources.h"
 #include "settings/ViewSettings.h"
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
-#include "shell/LanguageChoiceDlg.h"
 #include "shell/MainAboutDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
@@ -14,7 +15,6 @@
 #include "shell/ProgramPaths.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/SingleInstance.h"
 #include "shell/SplashDlg.h"
 #include "shell/UnitFormatter.h"
 #include "shell/VcdFileDevice.h"
@@ -50,6 +50,7 @@
 
 using namespace corvanta::shell;
 using corvanta::Profile;
+using corvanta::SingleInstance;
 
 namespace {
 
@@ -97,7 +98,13 @@ CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList&
 
 CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
     g_app = this;
-    languageDialog = [](int current) { return CLanguageChoiceDlg::Choose(current); };
+    // The language library's dialog runs as the program's own dialogs do (answered by itself in
+    // runs without a user).
+    CParlanzaApp::setModalRunner([](QDialog& dialog) { return runModal(dialog, [](QDialog& d) { d.reject(); }); });
+    languageDialog = [](int current) {
+        CParlanzaApp parlanza;
+        return parlanza.DoParlanzaDlg(current);
+    };
     openExternal = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
     chooseFileToOpen = [this] {
         return QFileDialog::getOpenFileName(mainFrame, QString(), QString(),
@@ -152,6 +159,7 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     if (m_instance->activateRunningInstance())
         return false;
     connect(m_instance.get(), &SingleInstance::activateRequested, this, &CY_WriterApp::BringToFront);
+    connect(m_instance.get(), &SingleInstance::closeRequested, this, &CY_WriterApp::CloseOnRequest);
 
     // 3. Registration switches end the program at once: there is nothing to register here. An
     // automation start has no client to serve.
@@ -403,6 +411,14 @@ void CY_WriterApp::BringToFront() {
         target->activateWindow();
     }
     Q_EMIT activated();
+}
+
+void CY_WriterApp::CloseOnRequest() {
+    // As if the user closed the window in front: Work Select ends the program, the frame closes.
+    if (m_workSelect)
+        m_workSelect->reject();
+    else if (mainFrame)
+        mainFrame->close();
 }
 
 void CY_WriterApp::ResetToUntitledDocument() {

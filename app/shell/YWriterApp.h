@@ -19,9 +19,7 @@ class QPrinter;
 namespace corvanta {
 class LanguageBundle;
 class Profile;
-namespace shell {
 class SingleInstance;
-}
 namespace usbsim {
 class SimBus;
 }
@@ -111,7 +109,7 @@ public:
     CMainFrame* GetMainFrame() const;
     CWorkSelectDlg* GetWorkSelectDialog() const;
     const corvanta::shell::ShellCommandLine& GetCommandLine() const { return m_commandLine; }
-    corvanta::shell::SingleInstance* GetSingleInstance() const { return m_instance.get(); }
+    corvanta::SingleInstance* GetSingleInstance() const { return m_instance.get(); }
     // The document the frame shows ("" for a new one).
     const std::string& GetDocumentPath() const { return m_documentPath; }
     // The last device was removed: the document is a new, unmodified one again (not entered in
@@ -142,6 +140,8 @@ private:
     bool RunWorkSelect();
     bool ProcessShellCommand();
     void BringToFront();
+    // Another program of the suite (the installer) asked this copy to end.
+    void CloseOnRequest();
     bool OpenDocument(const std::string& path);
     // A VCD file opens as a file device beside the devices already listed.
     bool OpenVcdDocument(const std::string& path, const std::string& name);
@@ -152,7 +152,7 @@ private:
 
     Options m_options;
     corvanta::shell::ShellCommandLine m_commandLine;
-    std::unique_ptr<corvanta::shell::SingleInstance> m_instance;
+    std::unique_ptr<corvanta::SingleInstance> m_instance;
     std::unique_ptr<corvanta::Profile> m_ownProfile;
     std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
     QPointer<CMainFrame> mainFrame;

@@ -3,12 +3,16 @@
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
+#include "shell/ProgramPaths.h"
 #include "shell/YWriterApp.h"
 
 #include "ShellTestSupport.h"
 #include "TestProfile.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +239,55 @@ TEST_F(AppTest, HelpManualAndWebSiteOpenFilesBesideTheProgram) {
         << opened[1].toStdString();
     EXPECT_EQ(opened[2], "https://www.tervalon.example/corvanta");
     app.GetMainFrame()->close();
+    app.ExitInstance();
+}
+
+// Writes an executable shell script that records its start (with its number of arguments) in a
+// file beside it.
+QString writeStandIn(const QString& folder, const QString& name) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\necho \"$#\" > \"$0.started\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST_F(AppTest, TheCaptureCommandStartsTheToolBesideTheProgramNeverFromTheSearchPath) {
+    options.workSelectChoice = 3;
+    profile->writeString("System", "Language", "English_USA");
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    CMainFrame* frame = app.GetMainFrame();
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    setProgramDirectory(bin.toStdString());
+    // A tool of that name on the search path is not the suite's.
+    const QString elsewhere = writeStandIn(dir.filePath(QStringLiteral("path")), QStringLiteral("Snaptor"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFileInfo(elsewhere).absolutePath().toLocal8Bit() + ":" + path);
+
+    EXPECT_TRUE(frame->OnCommand(cmd::CaptureTool));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The program could not be started: Snaptor");
+    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
+
+    const QString tool = writeStandIn(bin, QStringLiteral("Snaptor"));
+    EXPECT_TRUE(frame->OnCommand(cmd::CaptureTool));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(tool + ".started"); }));
+    QFile started(tool + ".started");
+    ASSERT_TRUE(waitUntil([&] { return started.size() > 0; }));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll().trimmed(), "0"); // no arguments
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_FALSE(QFile::exists(elsewhere + ".started"));
+
+    qputenv("PATH", path);
+    setProgramDirectory(std::string());
+    frame->close();
     app.ExitInstance();
 }
 

@@ -1,4 +1,4 @@
-#include "shell/SingleInstance.h"
+#include "presence/SingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace corvanta::shell {
+namespace corvanta {
 
 namespace {
 
@@ -62,16 +62,21 @@ bool SingleInstance::isRunning(const QString& name, const QString& serverPath) {
     return running;
 }
 
+bool SingleInstance::send(const QString& name, const char* message, const QString& serverPath) {
+    QLocalSocket socket;
+    if (!connectToOwnServer(socket, serverPath.isEmpty() ? presencePath(name) : serverPath))
+        return false;
+    socket.write(message);
+    socket.write("\n");
+    socket.waitForBytesWritten(ConnectTimeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
 bool SingleInstance::activateRunningInstance() {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        QLocalSocket socket;
-        if (connectToOwnServer(socket, m_path)) {
-            socket.write(ActivateMessage);
-            socket.write("\n");
-            socket.waitForBytesWritten(ConnectTimeoutMs);
-            socket.disconnectFromServer();
+        if (send(m_name, ActivateMessage, m_path))
             return true;
-        }
         if (listen())
             return false;
         // Another start may have taken the name between the two steps: ask it once more.
@@ -120,6 +125,8 @@ void SingleInstance::acceptConnections() {
                 const QByteArray line = socket->readLine(64).trimmed();
                 if (line == ActivateMessage)
                     Q_EMIT activateRequested();
+                else if (line == CloseMessage)
+                    Q_EMIT closeRequested();
             }
             if (socket->bytesAvailable() > 64) // nothing we expect is that long
                 socket->abort();
@@ -127,4 +134,4 @@ void SingleInstance::acceptConnections() {
     }
 }
 
-} // namespace corvanta::shell
+} // namespace corvanta

@@ -6,17 +6,22 @@
 
 class QLocalServer;
 
-namespace corvanta::shell {
+namespace corvanta {
 
 // One running copy of a program per user, found by its presence name (the window class the
-// other programs look for: "Tervalon_CorvantaWindow"). The first start listens on a local socket
-// of that name in the user's own runtime folder; a second start connects, sends "activate" and
-// ends. Either side talks only to a peer of the same user.
+// other programs look for: "Tervalon_CorvantaWindow", "Tervalon_YMSODMWindow"). The first start
+// listens on a local socket of that name in the user's own runtime folder; a second start
+// connects, sends "activate" and ends. Another program of the suite may also send "activate" (the
+// tray monitor brings the main program forward) or "close" (the installer ends the programs it
+// replaces). Either side talks only to a peer of the same user.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* CorvantaWindowClass = "Tervalon_CorvantaWindow";
+    static constexpr const char* TrayMonitorWindowClass = "Tervalon_YMSODMWindow";
+    static constexpr const char* SetupWindowClass = "Tervalon_CorvantaSetupWindow";
     static constexpr const char* ActivateMessage = "activate";
+    static constexpr const char* CloseMessage = "close";
 
     // serverPath: the socket's full path; empty gives presencePath(name).
     explicit SingleInstance(const QString& name, const QString& serverPath = QString(), QObject* parent = nullptr);
@@ -34,6 +39,9 @@ public:
     // Without activating: is a copy of this user listening under the name? (The tray monitor and
     // the installer ask this.)
     static bool isRunning(const QString& name, const QString& serverPath = QString());
+    // Sends a message (ActivateMessage or CloseMessage) to the copy of this user listening under
+    // the name; false when none listens.
+    static bool send(const QString& name, const char* message, const QString& serverPath = QString());
 
     bool isListening() const;
     const QString& serverPath() const { return m_path; }
@@ -41,6 +49,8 @@ public:
 Q_SIGNALS:
     // A second start asked this copy to come to the front.
     void activateRequested();
+    // Another program of the suite asked this copy to end.
+    void closeRequested();
 
 private:
     void acceptConnections();
@@ -51,4 +61,4 @@ private:
     std::unique_ptr<QLocalServer> m_server;
 };
 
-} // namespace corvanta::shell
+} // namespace corvanta
