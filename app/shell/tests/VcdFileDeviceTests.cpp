@@ -62,6 +62,12 @@ std::string simulatorDump() {
     return text;
 }
 
+// Whether the row's edge colour crosses its middle at x (or one pixel right of it: rounding).
+bool edgeAt(const QImage& img, int x, const SignalLabel& row) {
+    const int middle = (py(row.RowHigh[0]) + py(row.RowLow2[0])) / 2;
+    return columnHas(img, x, middle, middle, row.NColor) || columnHas(img, x + 1, middle, middle, row.NColor);
+}
+
 class VcdFileDevice : public ProgramTest {
 protected:
     QString writeFile(const QString& name, const std::string& text) {
@@ -204,16 +210,12 @@ TEST_F(VcdFileDevice, AliasesDrawTheSameEdgesAndABusShowsItsValuesAndFoldsOpen) 
         EXPECT_EQ(clk->Source, clocks[0]->Source);
     }
     const SignalLabel& first = *clocks[0];
-    const int yHigh = py(first.RowHigh[0]);
-    const int yLow = py(first.RowLow2[0]);
-    const int yMid = (yHigh + yLow) / 2;
     int edges = 0;
     for (int i = 1; i < 32; ++i) {
         const int x = px(scale.positionToX(i * 500));
         if (x < 5 || x > img.width() - 12)
             continue;
-        EXPECT_TRUE(columnHas(img, x, yMid, yMid, first.NColor) || columnHas(img, x + 1, yMid, yMid, first.NColor))
-            << "edge at " << i * 500 << " ns";
+        EXPECT_TRUE(edgeAt(img, x, first)) << "edge at " << i * 500 << " ns";
         ++edges;
     }
     EXPECT_GE(edges, 25);
@@ -269,14 +271,12 @@ TEST_F(VcdFileDevice, AliasesDrawTheSameEdgesAndABusShowsItsValuesAndFoldsOpen) 
     ASSERT_TRUE(low.OnScreen[0]);
     EXPECT_EQ(low.Source, 12); // after the clock (0) and the counter's bits (1 to 8)
     img = bitmap(*pane);
-    const int lowMid = (py(low.RowHigh[0]) + py(low.RowLow2[0])) / 2;
     int lowEdges = 0;
     for (int value = 1; value < 16; ++value) {
         const int x = px(scale.positionToX(value * 1000));
         if (x < 5 || x > img.width() - 12)
             continue;
-        EXPECT_TRUE(columnHas(img, x, lowMid, lowMid, low.NColor) || columnHas(img, x + 1, lowMid, lowMid, low.NColor))
-            << "op[3] edge at " << value * 1000 << " ns";
+        EXPECT_TRUE(edgeAt(img, x, low)) << "op[3] edge at " << value * 1000 << " ns";
         ++lowEdges;
     }
     EXPECT_GE(lowEdges, 12);

@@ -174,12 +174,15 @@ TEST(FileSection, SavedAndReadBackGivesTheSameLabelsStoreAndParents) {
 }
 
 TEST(FileSection, ImportedVcdSurvivesASaveAndRead) {
-    for (const char* name : {"scopes", "vectors", "dumps", "reals"}) {
+    // Buses with their members and places, and aliases on the same sources, included.
+    for (const char* name : {"scopes", "vectors", "dumps", "reals", "buses/alias_three_scopes", "buses/vector_ranges",
+                             "buses/value_widths"}) {
         SCOPED_TRACE(name);
         FileDevice d;
         d.importText(readFile(dataPath(std::string(name) + ".vcd")));
         FileDevice back;
         EXPECT_EQ(load(back, save(d, 0)), 1);
+        EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 0);
         EXPECT_EQ(dumpDevice(back.block, false), dumpDevice(d.block, false));
         EXPECT_EQ(back.store().EndTime, d.store().EndTime);
     }

@@ -8,9 +8,6 @@
 #include "file/VcdBitNames.h"
 #include "file/VcdParser.h"
 
-#include "io/ByteReader.h"
-#include "io/ByteWriter.h"
-
 #include <gtest/gtest.h>
 
 using namespace corvanta;
@@ -273,29 +270,5 @@ TEST(VcdBitNames, NamesFollowTheDeclaredRangeWhenItFitsTheWidth) {
         for (std::int32_t place = 0; place < c.width; ++place)
             got.push_back(names.name(place));
         EXPECT_EQ(got, c.names);
-    }
-}
-
-TEST(VcdBuses, BusesAndAliasesComeBackFromADocumentAsSaved) {
-    for (const char* fixture : {"alias_three_scopes", "vector_ranges", "value_widths"}) {
-        SCOPED_TRACE(fixture);
-        FileDevice device;
-        device.importText(readFile(dataPath("buses/" + std::string(fixture) + ".vcd")));
-        io::ByteWriter w = io::ByteWriter::toMemory();
-        ASSERT_EQ(device.app.SaveThisDeviceToFile(w, &device.block, 0), 1);
-        const auto bytes = w.bytes();
-        io::ByteReader r = io::ByteReader::fromMemory(bytes.data(), bytes.size());
-        FileDevice back;
-        EXPECT_EQ(back.app.ReadThisDeviceFromFile(r, &back.block), 1);
-        EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 0);
-        EXPECT_EQ(dumpDevice(back.block, false), dumpDevice(device.block, false));
-        const auto& a = device.block.SignalLabelArray;
-        const auto& b = back.block.SignalLabelArray;
-        ASSERT_EQ(b.size(), a.size());
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            EXPECT_EQ(b[i]->FirstBit, a[i]->FirstBit) << i;
-            EXPECT_EQ(b[i]->ImageIndex, a[i]->ImageIndex) << i;
-            EXPECT_EQ(b[i]->TextMode, a[i]->TextMode) << i;
-        }
     }
 }
