@@ -62,6 +62,17 @@ bool SingleInstance::isRunning(const QString& name, const QString& serverPath) {
     return running;
 }
 
+bool SingleInstance::sendMessage(const QString& name, const char* message, const QString& serverPath) {
+    QLocalSocket socket;
+    if (!connectToOwnServer(socket, serverPath.isEmpty() ? presencePath(name) : serverPath))
+        return false;
+    socket.write(message);
+    socket.write("\n");
+    const bool sent = socket.waitForBytesWritten(ConnectTimeoutMs);
+    socket.disconnectFromServer();
+    return sent;
+}
+
 bool SingleInstance::activateRunningInstance() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         QLocalSocket socket;
@@ -120,6 +131,8 @@ void SingleInstance::acceptConnections() {
                 const QByteArray line = socket->readLine(64).trimmed();
                 if (line == ActivateMessage)
                     Q_EMIT activateRequested();
+                else if (line == CloseMessage)
+                    Q_EMIT closeRequested();
             }
             if (socket->bytesAvailable() > 64) // nothing we expect is that long
                 socket->abort();

@@ -17,6 +17,8 @@ class SingleInstance : public QObject {
 public:
     static constexpr const char* CorvantaWindowClass = "Tervalon_CorvantaWindow";
     static constexpr const char* ActivateMessage = "activate";
+    // The installer asks a running copy to end before it changes the program's files.
+    static constexpr const char* CloseMessage = "close";
 
     // serverPath: the socket's full path; empty gives presencePath(name).
     explicit SingleInstance(const QString& name, const QString& serverPath = QString(), QObject* parent = nullptr);
@@ -34,6 +36,9 @@ public:
     // Without activating: is a copy of this user listening under the name? (The tray monitor and
     // the installer ask this.)
     static bool isRunning(const QString& name, const QString& serverPath = QString());
+    // Sends one message line to the copy of this user listening under the name; false when none
+    // listens.
+    static bool sendMessage(const QString& name, const char* message, const QString& serverPath = QString());
 
     bool isListening() const;
     const QString& serverPath() const { return m_path; }
@@ -41,6 +46,8 @@ public:
 Q_SIGNALS:
     // A second start asked this copy to come to the front.
     void activateRequested();
+    // The installer asked this copy to end.
+    void closeRequested();
 
 private:
     void acceptConnections();

@@ -158,6 +158,13 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     if (m_instance->activateRunningInstance())
         return false;
     connect(m_instance.get(), &SingleInstance::activateRequested, this, &CY_WriterApp::BringToFront);
+    // The installer closes the program before it changes its files, as a user closing the window.
+    connect(m_instance.get(), &SingleInstance::closeRequested, this, [this] {
+        if (m_workSelect)
+            m_workSelect->reject();
+        else if (mainFrame)
+            mainFrame->close();
+    });
 
     // 3. Registration switches end the program at once: there is nothing to register here. An
     // automation start has no client to serve.

@@ -193,10 +193,15 @@ bool InstallJournal::removeEmptyFolder(const std::string& path) {
         entries.push_back(entry.path().filename().string());
     if (ec)
         return fail("cannot list " + path + ": " + ec.message());
-    const bool onlyBackups =
-        entries.size() == 1 && entries[0] == BackupFolderName && fs::path(path).lexically_normal() == m_installation;
-    if (onlyBackups) {
-        m_deferredFolders.push_back(path);
+    // What waits for the commit (the backups, folders that hold only them) counts as gone.
+    const fs::path folder = fs::path(path).lexically_normal();
+    const bool waiting = !entries.empty() && std::all_of(entries.begin(), entries.end(), [&](const std::string& name) {
+        const std::string entry = (folder / name).string();
+        return (name == BackupFolderName && folder == m_installation) ||
+               std::find(m_deferredFolders.begin(), m_deferredFolders.end(), entry) != m_deferredFolders.end();
+    });
+    if (waiting) {
+        m_deferredFolders.push_back(folder.string());
         return true;
     }
     if (!entries.empty())
