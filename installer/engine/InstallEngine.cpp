@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -37,14 +36,6 @@ std::string joinPath(const std::string& folder, const std::string& relative) {
     return (fs::path(folder) / relative).lexically_normal().string();
 }
 
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 bool exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -66,7 +57,7 @@ CInstallEngine::~CInstallEngine() = default;
 InstallRecord CInstallEngine::ReadRecord(const SetupLocations& locations) {
     InstallRecord record;
     std::string text;
-    if (readWhole(locations.recordFile(), text))
+    if (InstallJournal::readFile(locations.recordFile(), text))
         InstallRecord::fromText(text, record);
     return record;
 }

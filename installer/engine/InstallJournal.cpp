@@ -49,6 +49,10 @@ bool setPermissions(const fs::path& path, unsigned bits) {
 
 } // namespace
 
+bool InstallJournal::readFile(const std::string& path, std::string& out) {
+    return readWhole(path, out);
+}
+
 InstallJournal::InstallJournal(std::string installationFolder, FaultHook fault)
     : m_installation(fs::path(installationFolder).lexically_normal()), m_fault(std::move(fault)) {}
 

@@ -57,6 +57,8 @@ public:
     const std::string& lastError() const { return m_error; }
     // The folder the backups go to (inside the installation folder).
     std::string backupFolder() const;
+    // A whole file's bytes; false when it cannot be read.
+    static bool readFile(const std::string& path, std::string& out);
 
 private:
     enum class Kind { CreatedFolder, CreatedFile, ReplacedFile, RemovedFile, RemovedFolder, Snapshot };
