@@ -63,9 +63,9 @@ CKivaroApp::CKivaroApp() : m_ui(&silentUi()) {
     addBuiltInModuleKinds(m_kinds);
 }
 
-CKivaroApp::~CKivaroApp() {
-    releaseHeldDevices(0);
-}
+// A device still held at the end stays: the kernel-object registry it would go back to may be gone
+// by now, and the process's end frees its memory anyway.
+CKivaroApp::~CKivaroApp() = default;
 
 CKivaroApp& CKivaroApp::instance() {
     static CKivaroApp app;
@@ -366,6 +366,7 @@ CSizingControlBar* CKivaroApp::removeDevice(int index) {
 }
 
 void CKivaroApp::removeAllDevice(std::vector<CSizingControlBar*>& bars) {
+    releaseHeldDevices(0);
     bars.clear();
     m_ui->removeListAllItems();
     for (int i = deviceCount() - 1; i >= 0; --i)
