@@ -3,6 +3,7 @@
 #include "io/ByteReader.h"
 #include "profile/IniProfile.h"
 #include "resources/Resources.h"
+#include "shell/AnalysisBar.h"
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
 #include "shell/LanguageChoiceDlg.h"
@@ -373,8 +374,8 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
     if (mainFrame) {
         mainFrame->CreateDeviceBars();
         mainFrame->RedrawAllPanes();
-        if (CSizingControlBar* analysis = mainFrame->GetAnalysisBar())
-            analysis->update();
+        if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
+            analysis->OnAnalysisRefresh(-1);
     }
     documentModified = 0;
     m_documentPath = path;
