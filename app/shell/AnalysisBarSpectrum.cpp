@@ -217,8 +217,12 @@ void CAnalysisBar::drawAxes(QPainter& dc, const SpectrumMapping& m, int device, 
 void CAnalysisBar::paintSpectrumPage(QPainter& dc) {
     if (m_plotDirty) {
         m_plotDirty = false;
+        bool drawn = false;
         for (int d = 0; d < m_host->deviceCount(); ++d)
-            DrawDeviceSpectra(d);
+            drawn |= DrawDeviceSpectra(d);
+        // No channel shown (any more): an empty plot, not the last one drawn.
+        if (!drawn)
+            recreatePlotBitmap();
     }
     if (!lockPlot("FFTMemoryDCFreeEvent1"))
         return;
@@ -481,8 +485,10 @@ void CAnalysisBar::OpenChannelChooser() {
         }
         top->setExpanded(true);
     }
+    // Below the button, twice its width and five of its heights; wider when the names need it.
     const QRect button = m_chooserButton->geometry();
-    tree->setGeometry(button.left(), button.bottom() + 1, 2 * button.width(), 5 * button.height());
+    const int names = static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0) + 2 * tree->frameWidth() + 4;
+    tree->setGeometry(button.left(), button.bottom() + 1, std::max(2 * button.width(), names), 5 * button.height());
     connect(tree, &CSingleCheckTreeCtrl::ownerMessage, this, [this](QWidget*, unsigned message, quintptr, qintptr) {
         if (message == WMU_INPLACE_EDIT_END)
             OnChooserEnd();

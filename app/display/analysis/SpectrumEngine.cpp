@@ -64,6 +64,10 @@ int SpectrumEngine::TransformLength(int n) {
 
 void SpectrumEngine::PrepareSpectrumBuffers(int n, int windowChoice) {
     n = std::max(n, 0);
+    // Any other selection is Hanning (also "none", which would otherwise pass for the -1 that
+    // marks a window not built yet).
+    if (windowChoice < 0 || windowChoice >= SpectrumWindowCount)
+        windowChoice = WindowHanning;
     if (n != m_n) {
         m_n = n;
         m_half = n / 2;

@@ -37,7 +37,8 @@ public:
     static int TransformLength(int n);
 
     // When n differs from the stored length: store n and n/2, reallocate the arrays and forget
-    // the window in use. Then rebuild the window when the choice differs from the one in use.
+    // the window in use. Then rebuild the window when the choice differs from the one in use (a
+    // choice outside the list is Hanning).
     void PrepareSpectrumBuffers(int n, int windowChoice);
 
     // One channel, steps 3 and 4: the block (TransformLength(n) of its samples) windowed into the

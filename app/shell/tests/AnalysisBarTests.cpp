@@ -349,7 +349,9 @@ TEST_F(AnalysisBarTest, TheChooserSetsTheShownChannelsUnlessItEndsWithEscape) {
     EXPECT_EQ(tree->topLevelItem(1)->text(0), "DSO0");
     ASSERT_EQ(tree->topLevelItem(1)->childCount(), 2);
     const QRect button = bar->client()->findChild<QWidget*>(QStringLiteral("212"))->geometry();
-    EXPECT_EQ(tree->geometry(), QRect(button.left(), button.bottom() + 1, 2 * button.width(), 5 * button.height()));
+    EXPECT_EQ(tree->geometry().topLeft(), QPoint(button.left(), button.bottom() + 1));
+    EXPECT_GE(tree->width(), 2 * button.width());
+    EXPECT_EQ(tree->height(), 5 * button.height());
 
     tree->ToggleLeaf(tree->topLevelItem(1)->child(1));
     QTest::keyClick(tree, Qt::Key_Escape);
@@ -374,6 +376,20 @@ TEST_F(AnalysisBarTest, TheChooserSetsTheShownChannelsUnlessItEndsWithEscape) {
                 break;
             }
     EXPECT_NEAR(column, 60 + 60, 1);
+
+    // Unchecked again: the plot is empty, not the last picture.
+    bar->OpenChannelChooser();
+    tree = bar->channelChooser();
+    tree->ToggleLeaf(tree->topLevelItem(1)->child(1));
+    QTest::keyClick(tree, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return bar->channelChooser() == nullptr; }));
+    bar->client()->repaint();
+    const QImage& empty = bar->plotBitmap();
+    bool trace = false;
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            trace |= empty.pixel(x, y) == toQColor(0x00FF00).rgb();
+    EXPECT_FALSE(trace);
 }
 
 TEST_F(AnalysisBarTest, PrintingPutsThePlotIntoThePageSetupsAreaInPaperColours) {

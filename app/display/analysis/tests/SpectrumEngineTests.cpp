@@ -127,6 +127,11 @@ TEST(SpectrumEngine, TheWindowIsRebuiltOnlyWhenTheLengthOrTheChoiceChanges) {
     engine.ComputeChannel(data.data(), 4096, WindowBlackman, UnitRms, toVolts);
     EXPECT_EQ(engine.windowBuilds(), 3);
     EXPECT_EQ(engine.half(), 2048);
+    // No selection (an edited list text) is Hanning, built like any other choice.
+    engine.ComputeChannel(data.data(), 1024, -1, UnitRms, toVolts);
+    EXPECT_EQ(engine.windowInUse(), WindowHanning);
+    EXPECT_NEAR(engine.window()[512], 0.5 * (1.0 - std::cos(2.0 * M_PI * 512 / 1023)), 1e-15);
+    engine.ComputeChannel(data.data(), 4096, WindowBlackman, UnitRms, toVolts);
     std::vector<double> blackman(4096);
     BuildSpectrumWindow(WindowBlackman, 4096, blackman.data());
     EXPECT_TRUE(std::equal(blackman.begin(), blackman.end(), engine.window()));
