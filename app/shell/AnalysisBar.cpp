@@ -93,10 +93,6 @@ QWidget* CAnalysisBar::client() const {
     return m_client;
 }
 
-QWidget* CAnalysisBar::clientWidget() const {
-    return m_client;
-}
-
 void CAnalysisBar::ShowOrCreate(QMainWindow* frame) {
     if (IsWindow()) {
         if (isHidden() && IsFloating())

@@ -198,7 +198,6 @@ private:
     void scaleScrollRange(double factor);
     void updateZoomButtons();
     void updateEntryButtonsEnabled();
-    QWidget* clientWidget() const;
 
     corvanta::AnalysisHost* m_host;
     QWidget* m_client = nullptr; // a Client
@@ -238,8 +237,6 @@ private:
     corvanta::ScrollRange64 m_hRange;
     corvanta::ScrollRange64 m_vRange;
     double m_sampleRate = 0.0;
-    int m_lastDevice = -1;
-    int m_lastChannel = -1;
     bool m_crosshair = false;
     QPoint m_crosshairPoint;
     QString m_frequencyText;

@@ -125,8 +125,6 @@ void CAnalysisBar::drawChannelSpectrum(QPainter& dc, int device, int channel, in
     if (!computed)
         return;
     m_sampleRate = m_host->deviceSampleRate(device);
-    m_lastDevice = device;
-    m_lastChannel = channel;
 
     // The frequency bar covers the bins; a new length keeps the position within them.
     const std::int64_t half = m_engine.half();

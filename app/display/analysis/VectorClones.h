@@ -1,10 +1,14 @@
 #pragma once
-// What the spectrum's hot loops share: a second copy of a loop compiled for AVX2, chosen at load
-// time on processors that have it (the build itself targets the plain x86-64 baseline), and a
-// four-lane vector of doubles for the loops the compiler does not vectorise by itself.
+// What the spectrum's hot loops share: further copies of a loop compiled for AVX-512 and AVX2, the
+// widest one the processor has chosen at load time (the build itself targets the plain x86-64
+// baseline), and a four-lane vector of doubles for the loops the compiler does not vectorise by
+// itself.
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define CORVANTA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// Sanitizer builds get one plain copy: the loader runs the copy-choosing resolvers before a
+// sanitizer's run time is up, and an instrumented resolver crashes it.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) &&               \
+    !defined(__SANITIZE_ADDRESS__)
+#define CORVANTA_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define CORVANTA_VECTOR_CLONES
 #endif
