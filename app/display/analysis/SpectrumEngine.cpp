@@ -12,13 +12,13 @@ namespace {
 
 using simd::Vec4;
 
-// re[k] = |(re[k], im[k])| / divisor, and the extremes over the results (the maximum never below
+// re[k] = |(re[k], im[k])| x scale, and the extremes over the results (the maximum never below
 // `maximum`, the minimum never above `minimum`). Four lanes run side by side; a trailing block
 // shorter than four goes one by one.
 CORVANTA_VECTOR_CLONES
-void magnitudesAndExtremes(double* re, const double* im, int n, double divisor, double& maximum, double& minimum) {
+void magnitudesAndExtremes(double* re, const double* im, int n, double scale, double& maximum, double& minimum) {
     for (int k = 0; k < n; ++k)
-        re[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]) / divisor;
+        re[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]) * scale;
     Vec4 top = {maximum, maximum, maximum, maximum};
     Vec4 bottom = {minimum, minimum, minimum, minimum};
     int k = 0;
@@ -97,10 +97,12 @@ SpectrumExtremes SpectrumEngine::ComputeSpectrum(int unit, const ToVolts& toVolt
     SpectrumExtremes e;
     double* re = m_re.data();
     const double* im = m_im.data();
-    const double root2 = std::sqrt(2.0);
+    // The division by sqrt 2 as a product with its reciprocal: at most one unit in the last place
+    // apart, and a division per bin would cost as much as the square root.
+    const double halfRoot2 = std::sqrt(2.0) / 2.0;
     const double half = m_half > 0 ? static_cast<double>(m_half) : 1.0;
     // The square roots and extremes run as vector loops; dBV then converts bin by bin.
-    magnitudesAndExtremes(re, im, m_n, unit == UnitVpp ? 1.0 : root2, e.maximum, e.minimum);
+    magnitudesAndExtremes(re, im, m_n, unit == UnitVpp ? 1.0 : halfRoot2, e.maximum, e.minimum);
     if (unit == UnitDbvRms) {
         e = SpectrumExtremes{};
         for (int k = 0; k < m_n; ++k) {

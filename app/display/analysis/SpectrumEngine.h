@@ -41,9 +41,9 @@ public:
     // choice outside the list is Hanning).
     void PrepareSpectrumBuffers(int n, int windowChoice);
 
-    // One channel, steps 3 and 4: the block (TransformLength(n) of its samples) windowed into the
-    // real array with the imaginary array cleared, transformed, and every one of the N results
-    // replaced by its magnitude in the unit:
+    // One channel: the block (TransformLength(n) of its samples) windowed into the real array
+    // with the imaginary array cleared, transformed, and every one of the N results replaced by its
+    // magnitude in the unit:
     //   m = |X[k]|; RMS: m / sqrt 2; dBV: 20 log10(toVolts(m / sqrt 2 / (N/2))); Vp-p: m.
     // Returns the extremes over all N results; nothing is computed (and the extremes keep their
     // start values) without data or for n < 1.

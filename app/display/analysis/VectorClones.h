@@ -6,7 +6,7 @@
 
 // Sanitizer builds get one plain copy: the loader runs the copy-choosing resolvers before a
 // sanitizer's run time is up, and an instrumented resolver crashes it.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) &&               \
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) &&                \
     !defined(__SANITIZE_ADDRESS__)
 #define CORVANTA_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
