@@ -3,6 +3,7 @@
 #include "presence/SingleInstance.h"
 #include "settings/ViewSettings.h"
 #include "shell/ActivityProgressCtrl.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceSelectDlg.h"
 #include "shell/InstrumentTreeBar.h"
@@ -359,8 +360,8 @@ bool CMainFrame::createDockingBars() {
             first->LayoutPaneTrees();
     };
 
-    // The analysis bar: its pages (measurements and spectrum) live in the display's analysis code.
-    m_analysisBar = new CSizingControlBar(this);
+    // The analysis bar: the measurement and spectrum pages; it takes its messages through the route.
+    m_analysisBar = new CAnalysisBar(this, this);
     if (!m_analysisBar->Create(loadText(ids::AnalysisBarTitle), this, QSize(180, 180), true, true, AnalysisBarId,
                                kBarWindowStyle))
         return false;
@@ -370,6 +371,7 @@ bool CMainFrame::createDockingBars() {
     m_analysisBar->EnableDocking(CBRS_ALIGN_ANY);
     m_analysisBar->LoadState(AnalysisBarState);
     m_analysisBar->DockAt(AFX_IDW_DOCKBAR_RIGHT);
+    WindowMessageSink::instance().addWindow(m_analysisBar);
     return true;
 }
 
@@ -480,6 +482,8 @@ bool CMainFrame::DestroyWindow() {
         sink.removeWindow(m_deviceButtonBar);
     if (m_outputBar)
         sink.removeWindow(m_outputBar);
+    if (m_analysisBar)
+        sink.removeWindow(m_analysisBar);
     if (CKivaroApp::instance().mainWindow() == target())
         CKivaroApp::instance().setMessageSink(nullptr, {}, {});
     if (ModuleHost::mainWindow() == target())
@@ -604,7 +608,8 @@ bool CMainFrame::OnCommand(unsigned id) {
         KivaroBarShowBar();
         return true;
     case cmd::AnalysisBar:
-        toggleAnalysisBar();
+        if (m_analysisBar)
+            m_analysisBar->ShowOrCreate(this);
         return true;
     case cmd::OutputBar:
         if (m_outputBar)
@@ -761,15 +766,6 @@ void CMainFrame::toggleToolBar(int index) {
         return;
     bar->setVisible(!bar->isVisible());
     RecalcLayout();
-}
-
-void CMainFrame::toggleAnalysisBar() {
-    if (!m_analysisBar || !m_analysisBar->IsWindow())
-        return;
-    if (m_analysisBar->isHidden() && m_analysisBar->IsFloating())
-        m_analysisBar->EnsureFloatingOnScreen();
-    m_analysisBar->setVisible(m_analysisBar->isHidden());
-    m_analysisBar->RecalcLayout();
 }
 
 void CMainFrame::OnPrintSetup() {

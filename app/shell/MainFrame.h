@@ -2,6 +2,7 @@
 #include "controls/SizingControlBar.h"
 #include "display/DisplayHost.h"
 #include "display/RenderChain.h"
+#include "shell/AnalysisHost.h"
 #include "shell/NewFrameWnd.h"
 #include "shell/UnitFormatter.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class CActivityProgressCtrl;
+class CAnalysisBar;
 class CDeviceButtonBar;
 class CInstrumentTreeBar;
 class CNewMenu;
@@ -37,8 +39,9 @@ struct RenderJobStruct;
 // run state every second. Its object name is the presence window class "Tervalon_CorvantaWindow".
 //
 // It is the panes' and trees' DisplayHost: their view of the device list, the settings, the
-// splitter and the tree bar.
-class CMainFrame : public CNewFrameWnd, public corvanta::DisplayHost {
+// splitter and the tree bar; and the analysis bar's AnalysisHost: the devices' spectrum inputs and
+// measurement records, read while the device cannot rewrite them.
+class CMainFrame : public CNewFrameWnd, public corvanta::DisplayHost, public corvanta::AnalysisHost {
     Q_OBJECT
 public:
     static constexpr unsigned FrameMenuId = 128;
@@ -165,7 +168,7 @@ public:
     CInstrumentTreeBar* GetTreeBar() const { return m_treeBar; }
     COutputBar* GetOutputBar() const { return m_outputBar; }
     CDeviceButtonBar* GetDeviceButtonBar() const { return m_deviceButtonBar; }
-    CSizingControlBar* GetAnalysisBar() const { return m_analysisBar; }
+    CAnalysisBar* GetAnalysisBar() const { return m_analysisBar; }
     CSizingControlBar* GetKivaroBarPointer() const { return m_kivaroBar; }
     CActivityProgressCtrl* GetActivityIndicator() const { return m_activity; }
     CNewToolBar* GetToolBar(int index) const;
@@ -191,6 +194,7 @@ public:
     void updateProbeListDialogs() override;
     corvanta::MessageSink* messageSink() const override;
     corvanta::MessageTarget mainWindow() const override { return target(); }
+    corvanta::MessageTarget analysisBar() const override;
     int splitterRows() const override;
     int splitterColumns() const override;
     CY_WriterView* pane(int row, int column) const override;
@@ -202,6 +206,21 @@ public:
     void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) override;
     void selectDeviceTab(int index) override;
     void placeDeviceTabStrip(const QRect& rect) override;
+
+    // ---- AnalysisHost --------------------------------------------------------------------------
+    std::string deviceSketchName(int device) const override;
+    double deviceSampleRate(int device) const override;
+    int spectrumChannelCount(int device) const override;
+    int spectrumShown(int device, int channel) const override;
+    void setSpectrumShown(int device, int channel, int show) override;
+    corvanta::COLORREF spectrumColor(int device, int channel) const override;
+    std::string spectrumChannelName(int device, int channel) const override;
+    double levelToVolts(int device, int channel, double level) const override;
+    double differenceToVolts(int device, int channel, double level) const override;
+    bool readSpectrumInput(int device, int channel,
+                           const std::function<void(const double* block, int length)>& read) override;
+    bool readMeasurement(const AutoCalResultStatus* record, const std::function<void()>& read) override;
+    int runAnalysisDialog(QDialog& dialog) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -228,7 +247,9 @@ private:
     CSizingControlBar* createDeviceBar(int index, std::vector<CSizingControlBar*>& bars);
     void forEachVisiblePane(const std::function<void(CY_WriterView*)>& call) const;
     void toggleToolBar(int index);
-    void toggleAnalysisBar();
+    // Runs read() while the device's capture results cannot change: while the render chain holds
+    // its store, or with the store's token taken for the moment. False when the device is writing.
+    bool readCaptureResults(int device, const std::function<void()>& read);
     void postToSelf(unsigned message, corvanta::WParam wParam = 0, corvanta::LParam lParam = 0);
 
     CY_WriterApp* m_app;
@@ -237,7 +258,7 @@ private:
     std::array<CNewToolBar*, 6> m_toolBars{};
     CActivityProgressCtrl* m_activity = nullptr;
     corvanta::RenderChain m_renderChain;
-    CSizingControlBar* m_analysisBar = nullptr;
+    CAnalysisBar* m_analysisBar = nullptr;
     CInstrumentTreeBar* m_treeBar = nullptr;
     COutputBar* m_outputBar = nullptr;
     CDeviceButtonBar* m_deviceButtonBar = nullptr;

@@ -3,6 +3,7 @@
 #include "shell/MainFrame.h"
 
 #include "settings/ViewSettings.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
@@ -81,7 +82,7 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
         break;
     case WMU_DEVICE_TREE_SELCHANGED:
         if (m_analysisBar)
-            m_analysisBar->update();
+            m_analysisBar->OnAnalysisRefresh(-1);
         break;
     case WMU_SHOW_DEVICE_BAR:
         DeviceCtrlBarShowBar(static_cast<int>(static_cast<std::intptr_t>(wParam)));
@@ -297,7 +298,7 @@ void CMainFrame::OnRemoveDevice(int index) {
         if (settings)
             settings->ReleaseAutoCalResult(GetDeviceAutoCalResultSPtr(index, i));
     if (m_analysisBar)
-        m_analysisBar->update();
+        m_analysisBar->OnAnalysisRefresh(-1);
 
     // No render worker may still read the device's store.
     quiesceRenderWorkers();

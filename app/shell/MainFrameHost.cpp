@@ -3,17 +3,21 @@
 #include "shell/MainFrame.h"
 
 #include "settings/ViewSettings.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/WaveSplitterWnd.h"
+#include "shell/WindowMessageSink.h"
 #include "shell/YWriterApp.h"
 
 #include "core/DeviceFacades.h"
 #include "core/Kivaro.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/Y_WriterView.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
 
 #include <stdexcept>
 
@@ -156,4 +160,82 @@ void CMainFrame::placeDeviceTabStrip(const QRect& rect) {
     const int height = std::min(30, std::max(rect.top() + tabs->sizeHint().height(), tabs->sizeHint().height()));
     tabs->setGeometry(parent.left(), std::max(rect.top(), 0), parent.width(), height);
     tabs->raise();
+}
+
+// ---- The analysis bar's host ---------------------------------------------------------------------
+
+MessageTarget CMainFrame::analysisBar() const {
+    return m_analysisBar ? shell::WindowMessageSink::targetOf(m_analysisBar) : MessageTarget{};
+}
+
+std::string CMainFrame::deviceSketchName(int device) const {
+    return GetDeviceSketchName(device);
+}
+
+double CMainFrame::deviceSampleRate(int device) const {
+    return GetDeviceSampleRate(device);
+}
+
+int CMainFrame::spectrumChannelCount(int device) const {
+    return GetDeviceSpectrumSize(device);
+}
+
+int CMainFrame::spectrumShown(int device, int channel) const {
+    return GetDeviceSpectrumShowWave(device, channel);
+}
+
+void CMainFrame::setSpectrumShown(int device, int channel, int show) {
+    SetDeviceSpectrumShowWave(device, channel, show);
+}
+
+COLORREF CMainFrame::spectrumColor(int device, int channel) const {
+    return GetDeviceSpectrumWaveColor(device, channel);
+}
+
+std::string CMainFrame::spectrumChannelName(int device, int channel) const {
+    return GetDeviceSpectrumChannelName(device, channel);
+}
+
+double CMainFrame::levelToVolts(int device, int channel, double level) const {
+    return DeviceADRealVoltageToRealVoltage(device, channel, level);
+}
+
+double CMainFrame::differenceToVolts(int device, int channel, double level) const {
+    return DeviceAD_DifVoltageToRealDifVoltage(device, channel, level);
+}
+
+bool CMainFrame::readCaptureResults(int device, const std::function<void()>& read) {
+    SharedMemControlHandle* d = GetDevicePtr(device);
+    if (!d)
+        return false;
+    // The render chain holds the store from the capture's announcement to its last pane: the
+    // device waits for it and writes nothing meanwhile.
+    if (m_renderChain.storeHolder() == d) {
+        read();
+        return true;
+    }
+    if (!StoreHandOver::tryTakeForRead(d))
+        return false; // the device is writing (or another reader has the store)
+    read();
+    d->hExecEvent->set(); // the token back; Done stays as it was
+    return true;
+}
+
+bool CMainFrame::readSpectrumInput(int device, int channel,
+                                   const std::function<void(const double* block, int length)>& read) {
+    return readCaptureResults(
+        device, [&] { read(GetDeviceSpectrumDataPtr(device, channel), GetDeviceSpectrumDataLength(device, channel)); });
+}
+
+bool CMainFrame::readMeasurement(const AutoCalResultStatus* record, const std::function<void()>& read) {
+    // Only a record that a listed device still owns is read.
+    for (int d = 0; d < GetTotalDeviceSize(); ++d)
+        for (int i = 0; i < GetDeviceAutoCalResultSize(d); ++i)
+            if (GetDeviceAutoCalResultSPtr(d, i) == record)
+                return readCaptureResults(d, read);
+    return false;
+}
+
+int CMainFrame::runAnalysisDialog(QDialog& dialog) {
+    return shell::runModal(dialog, [](QDialog& d) { d.reject(); });
 }

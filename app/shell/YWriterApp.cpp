@@ -6,6 +6,7 @@
 #include "profile/IniProfile.h"
 #include "resources/Resources.h"
 #include "settings/ViewSettings.h"
+#include "shell/AnalysisBar.h"
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
 #include "shell/KeyringPasswordStore.h"
@@ -387,8 +388,8 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
     if (mainFrame) {
         mainFrame->CreateDeviceBars();
         mainFrame->RedrawAllPanes();
-        if (CSizingControlBar* analysis = mainFrame->GetAnalysisBar())
-            analysis->update();
+        if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
+            analysis->OnAnalysisRefresh(-1);
     }
     documentModified = 0;
     m_documentPath = path;
