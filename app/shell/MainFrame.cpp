@@ -89,9 +89,16 @@ namespace {
 
 // The docking bars' window style: a visible child aligned at the top with its bottom border.
 constexpr unsigned kBarWindowStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP;
-// The commands the active pane carries out itself (zoom and mouse modes).
+// The commands the active pane carries out itself (zoom, mouse modes, time bars and their
+// measurements).
 bool isPaneCommand(unsigned id) {
+    if (id >= 140 && id <= 161) // place bar n (140 + n), go to bar n (151 + n)
+        return true;
     switch (id) {
+    case 32780: // add time bar
+    case 32814: // remove time bar
+    case 32848: // add measurement
+    case 32849: // remove measurement
     case 32774: // zoom in
     case 32775: // zoom out
     case 32781: // zoom to fit

@@ -184,6 +184,16 @@ public:
     int drawLineMode(int device) const override;
     CViewSettings& viewSettings() override;
     std::string formatTime(std::int64_t position) const override;
+    std::string formatTimeValue(double positions) const override;
+    std::string formatFrequency(double period) const override;
+    std::string loadString(unsigned id) const override;
+    bool askMeasurement(int& device, int& channel, int& firstBar, int& secondBar, int& type) override;
+    std::vector<corvanta::VoltageCursorMark> voltageCursors(int paneRow) const override;
+    void setVoltageCursorXOffset(int index, int x) override;
+    QImage voltageCursorImage(int imageIndex) const override;
+    void updateVoltageCursorOffsets() override;
+    bool setVoltageCursorPixel(int paneRow, int index, int y) override;
+    void publishVoltageCursorDrag(int hover, int dragging, int index) override;
     void showWaitError(const std::string& tag) override;
     void setDocumentModified() override;
     void showMessage(const std::string& text) override;

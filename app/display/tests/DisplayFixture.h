@@ -99,6 +99,22 @@ struct MsoSignals {
     }
 };
 
+// The units helper's "%9.5f%cHz" of the inverse of a period in nanoseconds.
+inline std::string formatFrequencyNs(double period) {
+    if (period == 0)
+        return "Hz";
+    double f = 1e9 / period;
+    int prefix = 0;
+    while (prefix < 4 && f >= 1000) {
+        f *= 0.001;
+        ++prefix;
+    }
+    const char letters[] = {' ', 'K', 'M', 'G', 'T'};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%9.5f%cHz", f, letters[prefix]);
+    return buf;
+}
+
 // A mixed-signal device: control block, kernel objects, store and the mixed-signal signal set
 // (pods A and B with nine bits each and the ten-bit analog bus: 31 labels).
 class TestDevice {
@@ -290,6 +306,7 @@ public:
     int drawLineMode(int) const override { return drawLine; }
     CViewSettings& viewSettings() override { return settings; }
     std::string formatTime(std::int64_t p) const override { return formatTimeNs(p); }
+    std::string formatFrequency(double period) const override { return formatFrequencyNs(period); }
     void showWaitError(const std::string& tag) override { errors.push_back(tag); }
     void showMessage(const std::string& text) override { errors.push_back(text); }
     void setDocumentModified() override { ++modified; }

@@ -11,6 +11,7 @@
 #include "shell/MenuTemplates.h"
 
 #include "core/Kivaro.h"
+#include "core/VoltageCursorRegistry.h"
 #include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "dso/DSO5300App.h"
@@ -94,15 +95,29 @@ struct TracePoints {
     std::vector<std::array<double, 2>> points; // time, y
 };
 
+// The pixel rows of the voltage cursors' lines of a label (a line may share the trace's colour).
+std::vector<int> cursorRows(const SignalLabel& label) {
+    std::vector<int> rows;
+    for (int i = 0; i < GetVoltageCursorBarArraySize(); ++i)
+        if (GetVoltageCursorSignalSPtr(i) == &label)
+            rows.push_back(py(GetVoltageCursorY_OffsetPixel(0, i, 1)));
+    return rows;
+}
+
 template <class TimeAt> TracePoints tracePoints(const QImage& img, const SignalLabel& label, TimeAt timeAt) {
     TracePoints trace;
     trace.top = py(label.RowEdge[0] + label.RowParam[0]);
     trace.bottom = py(label.RowEdge[0]);
+    const std::vector<int> skip = cursorRows(label);
+    // A cursor's line, or its 9 x 9 marker at the left edge.
+    const auto onCursor = [&skip](int x, int y) {
+        return std::any_of(skip.begin(), skip.end(), [x, y](int row) { return std::abs(row - y) <= (x < 14 ? 5 : 1); });
+    };
     for (int x = 2; x < img.width() - 2; x += 3) {
         double sum = 0;
         int n = 0;
         for (int y = std::max(trace.top, 0); y <= std::min(trace.bottom, img.height() - 1); ++y)
-            if (near(img.pixel(x, y), label.BusColor)) {
+            if (!onCursor(x, y) && near(img.pixel(x, y), label.BusColor)) {
                 sum += y;
                 ++n;
             }
