@@ -33,6 +33,7 @@ bool MeasureChannel(const ValueChangeStore& s, const SignalLabel& label, std::in
     std::int64_t lastFall = level == '0' ? start : 0;
     std::int64_t rises = 0, falls = 0;
     double highTime = 0.0, lowTime = 0.0;
+    bool closedAtEnd = false; // an edge of the signal lies exactly at the end
     for (; r < n && s.ChangeTime[r] <= end; ++r) {
         const std::int64_t t = s.ChangeTime[r];
         const ValueSpan span = valuesOf(s, r);
@@ -44,10 +45,12 @@ bool MeasureChannel(const ValueChangeStore& s, const SignalLabel& label, std::in
                 lowTime += static_cast<double>(t - lastFall);
                 lastRise = t;
                 rises += t < end ? 1 : 0;
+                closedAtEnd = t == end;
             } else if (level == '1' && next == '0') {
                 highTime += static_cast<double>(t - lastRise);
                 lastFall = t;
                 falls += t < end ? 1 : 0;
+                closedAtEnd = t == end;
             }
             level = next;
         }
@@ -55,9 +58,11 @@ bool MeasureChannel(const ValueChangeStore& s, const SignalLabel& label, std::in
             break; // an edge exactly at the end is walked and ends the walk
     }
     // The record where the walk stopped; the last record when it ran off the end of the store.
+    // When the store goes on to the end or past it, the signal's last stretch counts up to the end,
+    // unless its own edge at the end has closed it already. (A record of another signal lying
+    // exactly at the end must not make the stretch vanish.)
     const std::int64_t stop = std::min(r, n - 1);
-    if (end < s.ChangeTime[stop]) {
-        // The signal goes on past the end: its last stretch counts up to the end.
+    if (end <= s.ChangeTime[stop] && !closedAtEnd) {
         if (level == '0' && falls > 0)
             lowTime += static_cast<double>(end - lastFall);
         if (level == '1' && rises > 0)

@@ -23,7 +23,8 @@ enum MeasureKind : int {
 // units. The level before the earlier position is the signal's last change before it (unknown
 // when it has none); every change of the signal up to and including the later position is walked,
 // an edge at exactly the later position changing the sums but not the counts; a signal that goes on
-// past the later position gets its last high or low stretch cut there.
+// to the later position or past it gets its last high or low stretch counted up to there (after at
+// least one edge of that kind).
 //
 // False when nothing of the store lies at or after the earlier position, for a bus label, for a
 // kind outside 0..8, and where the formula would divide by zero (no edge for a period, no rise for

@@ -88,6 +88,8 @@ public:
     void LayoutPaneTrees();
     void RefreshDeviceTabs();
     const std::vector<int>& gridPositions() const { return m_gridPositions; }
+    // The ruler's labels of the last DrawRuler: left and right end of each (view units).
+    const std::vector<std::pair<int, int>>& rulerLabels() const { return m_rulerLabels; }
 
     // ---- Painting into the bitmap (the caller holds the lock) ---------------------------------------
     void DrawBackground(bool print);
@@ -269,6 +271,7 @@ private:
     std::shared_ptr<corvanta::Event> m_gate;
     std::shared_ptr<corvanta::MemoryBitmap> m_bitmap;
     std::vector<int> m_gridPositions;
+    std::vector<std::pair<int, int>> m_rulerLabels;
     int m_paneRow = 0;
     int m_rulerHeight = 0;
     ViewScale m_scale;

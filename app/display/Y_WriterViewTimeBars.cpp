@@ -328,7 +328,8 @@ void CY_WriterView::startBarDrag(int bar) {
     settings.drag.edgeHighlightDrawn = 0;
     m_barDragPoint = QPoint(toPixelX(m_scale.positionToX(settings.GetTimeBarTime(bar))), 0);
     m_dragPointer = m_barDragPoint;
-    viewport()->grabMouse();
+    if (settings.drag.pickedFromMenu)
+        viewport()->grabMouse(); // no button holds the pointer for the pane
     if (!m_dragTimer)
         m_dragTimer = startTimer(kDragTimerMs);
     updatePointerShape();
@@ -343,7 +344,8 @@ void CY_WriterView::startCursorDrag(int index) {
         if (c.index == index)
             m_cursorDragPoint = QPoint(0, c.y);
     m_dragPointer = m_cursorDragPoint;
-    viewport()->grabMouse();
+    if (m_cursorDrag.picked)
+        viewport()->grabMouse();
     if (!m_dragTimer)
         m_dragTimer = startTimer(kDragTimerMs);
     updatePointerShape();
@@ -373,6 +375,8 @@ void CY_WriterView::moveCursorDrag(const QPoint& pointer) {
 
 void CY_WriterView::endBarDrag() {
     CViewSettings& settings = m_host->viewSettings();
+    if (settings.drag.pickedFromMenu)
+        viewport()->releaseMouse();
     settings.drag.dragging = 0;
     settings.drag.pickedFromMenu = 0;
     settings.drag.labelDrawn = 0;
@@ -381,10 +385,11 @@ void CY_WriterView::endBarDrag() {
         killTimer(m_dragTimer);
         m_dragTimer = 0;
     }
-    viewport()->releaseMouse();
 }
 
 void CY_WriterView::endCursorDrag() {
+    if (m_cursorDrag.picked)
+        viewport()->releaseMouse();
     m_cursorDrag.dragging = 0;
     m_cursorDrag.picked = 0;
     m_cursorDrag.lineDrawn = 0;
@@ -392,7 +397,6 @@ void CY_WriterView::endCursorDrag() {
         killTimer(m_dragTimer);
         m_dragTimer = 0;
     }
-    viewport()->releaseMouse();
     publishCursorDrag();
 }
 

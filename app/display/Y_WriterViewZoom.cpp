@@ -131,7 +131,9 @@ void CY_WriterView::zoomToFit() {
     const std::int64_t span = saturatingSub(end, start);
     const int units = ChooseUnitsPerDiv(end);
     const std::int64_t divisions = units > 0 ? m_scale.HimetricWidth / units : 0;
-    const std::int64_t t = divisions ? mulDiv(span, 1, divisions, true) : span;
+    // A pane narrower than one division shows the recording across its own width.
+    const std::int64_t t =
+        divisions ? mulDiv(span, 1, divisions, true) : mulDiv(span, std::max(units, 1), m_scale.HimetricWidth, true);
     SetTimePerDivCapped(t);
     RecomputeScale();
     applyScale([start](ViewScale& s) { s.StartPosition = start; });

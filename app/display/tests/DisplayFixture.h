@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,21 @@ public:
     }
     CInstrumentTreeCtrl* paneTree(int r) const override { return r >= 0 && r < 2 ? trees[r] : nullptr; }
     std::vector<VoltageCursorMark> voltageCursors(int) const override { return cursors; }
+    bool setVoltageCursorPixel(int row, int index, int y) override {
+        cursorDrops.push_back({row, index, y});
+        return true;
+    }
+    std::string loadString(unsigned id) const override { return "entry " + std::to_string(id); }
+    bool askMeasurement(int& device, int& channel, int& first, int& second, int& type) override {
+        if (!measurementAnswer)
+            return false;
+        device = measurementAnswer->device;
+        channel = measurementAnswer->channel;
+        first = measurementAnswer->firstBar;
+        second = measurementAnswer->secondBar;
+        type = measurementAnswer->type;
+        return true;
+    }
 
     std::vector<std::unique_ptr<TestDevice>> devices;
     CViewSettings settings;
@@ -334,6 +350,15 @@ public:
     int persist = 0;
     int modified = 0;
     std::vector<VoltageCursorMark> cursors;
+    struct CursorDrop {
+        int row, index, y;
+    };
+    std::vector<CursorDrop> cursorDrops;
+    // The Bar Status dialog's answer to the add-measurement command (none: cancelled).
+    struct MeasurementAnswer {
+        int device, channel, firstBar, secondBar, type;
+    };
+    std::optional<MeasurementAnswer> measurementAnswer;
     std::vector<std::string> errors;
 };
 
