@@ -49,6 +49,7 @@ public:
     static constexpr const char* DeviceButtonBarState = "Tervalon_YMSO_DeviceListCtrlBarState1";
     static constexpr int RunStatePollMs = 1000; // timer 0
     static constexpr int ActivityStepMs = 500;  // timer 1
+    static constexpr int IdleUpdateMs = 200;    // the toolbars' combo boxes follow the panes
     static constexpr unsigned StatusBarId = 0xE801;
     static constexpr unsigned AnalysisBarId = 0xE821;
     static constexpr unsigned TreeBarId = 0xE822;
@@ -78,6 +79,9 @@ public:
     void UpdateTitle();
     // The time unit changed: the toolbars with time-per-division texts are refilled.
     virtual void OnTimeUnitChanged();
+    // The idle update of the toolbars' combo boxes: the time-bar list and the active pane's time
+    // per division.
+    void UpdateToolBarCombos();
     // Saves the bar layout, removes every device with its control bar, closes the device manager's
     // bar and saves the docking bars' sizes. Runs once, when the frame closes.
     bool DestroyWindow();
@@ -256,6 +260,7 @@ private:
     CUnitFormatter m_ownUnits; // used while the application has no units object
     QTimer m_runStateTimer;
     QTimer m_activityTimer;
+    QTimer m_idleTimer;
     std::unique_ptr<KivaroDeviceWatch> m_deviceWatch;
     std::unique_ptr<PowerWatch> m_powerWatch;
     int m_findDevicesRequests = 0;
