@@ -58,6 +58,9 @@ void CZoomToolBar::onFocusLost() {
     CY_WriterView* view = m_host ? m_host->activePane() : nullptr;
     if (index < 0 || !view || !view->isVisible())
         return;
+    // The pane's own step (the text the combo shows while nothing was chosen) changes nothing.
+    if (index == view->GetZoomIndex() && view->GetTimePerDiv() == m_host->viewSettings().GetTimePerDivEntry(index))
+        return;
     if (MessageSink* sink = m_host->messageSink())
         sink->post(MessageTarget(view), WMU_SET_ZOOM_INDEX, static_cast<WParam>(index), 0);
 }

@@ -181,49 +181,8 @@ inline SineFit fitSine(const std::vector<std::array<double, 2>>& points, double 
     return fit;
 }
 
-class ProgramPixels : public ProgramTest {
+class ProgramPixels : public CapturingProgramTest {
 protected:
-    static SignalLabel* labelOf(const SharedMemControlHandle* device, const std::string& name) {
-        for (SignalLabel* label : device->SignalLabelArray)
-            if (label && label->Name == name)
-                return label;
-        return nullptr;
-    }
-    template <class Model> static std::shared_ptr<Model> instrument(CY_WriterApp& app, const std::string& model) {
-        for (const auto& plugged : app.GetInstrumentBus()->instruments())
-            if (plugged->modelName() == model)
-                return std::dynamic_pointer_cast<Model>(plugged);
-        return nullptr;
-    }
-
-    // Run All, a few captures of every device, Stop All: each store keeps its last capture. Then
-    // every pane is zoomed to show all of it and the first pane's picture is read.
-    void captureAndShow(CMainFrame* frame, int captures) {
-        const int before = listedNewData(frame);
-        ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                // A running device shows "Running" or, between its page's ticks, a capture state.
-                for (int d = 0; d < GetTotalDeviceSize() && d < 2; ++d)
-                    for (const char* state : {"Running", "Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"})
-                        seenRunning[d] |= pageShows(d, 3, state);
-                return listedNewData(frame) >= before + captures;
-            },
-            15000))
-            << listedNewData(frame) - before;
-        EXPECT_EQ(Get_All_Device_Run_Status(), 1);
-        ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
-        settle(10);
-        frame->OnZoomAllToFit();
-        settle(20);
-        pane = frame->pane(0, 0);
-        ASSERT_NE(pane, nullptr);
-        img = bitmap(*pane);
-        ASSERT_FALSE(img.isNull());
-    }
-    // The pixel column of a time.
-    int xOf(std::int64_t t) const { return px(pane->viewScale().positionToX(t)); }
     // The time at a pixel column (the scale is linear).
     double timeAt(int x) const {
         const auto exact = [&](std::int64_t t) {
@@ -235,10 +194,6 @@ protected:
     TracePoints traceOf(const SignalLabel& label) const {
         return tracePoints(img, label, [this](int x) { return timeAt(x); });
     }
-
-    CY_WriterView* pane = nullptr;
-    QImage img;
-    bool seenRunning[2] = {}; // the status page showed the device running during captureAndShow
 };
 
 TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
