@@ -261,6 +261,8 @@ private:
     bool onTimeBarCommand(int id);
     bool timeBarCommandEnabled(int id, bool* enabled) const;
     void publishCursorDrag();
+    // The pane tree's first checked signal and its device (-1 and null when nothing is checked).
+    const SignalLabel* firstCheckedSignal(int* device) const;
 
     void prepareAnalogRow(corvanta::MemoryBitmap& bitmap, SignalLabel& label, int device, int clear, bool white,
                           bool black, const QRect& treeRect);

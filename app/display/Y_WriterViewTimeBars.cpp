@@ -704,6 +704,16 @@ MeasurementTexts textsOf(const DisplayHost* host) {
 
 } // namespace
 
+const SignalLabel* CY_WriterView::firstCheckedSignal(int* device) const {
+    *device = -1;
+    const CInstrumentTreeCtrl* tree = GetPaneTree();
+    const TreeItem* item = tree ? tree->GetFirstCheckedItem() : nullptr;
+    if (!item)
+        return nullptr;
+    *device = tree->GetItemDevice(item);
+    return item->label;
+}
+
 void CY_WriterView::RefreshMeasurements() {
     if (!m_host)
         return;
@@ -714,13 +724,8 @@ void CY_WriterView::RefreshMeasurements() {
     CViewSettings& settings = m_host->viewSettings();
     const MeasurementTexts texts = textsOf(m_host);
     UpdateMeasurementTimes(settings, texts);
-    const SignalLabel* checked = nullptr;
     int checkedDevice = -1;
-    if (CInstrumentTreeCtrl* tree = GetPaneTree())
-        if (const TreeItem* item = tree->GetFirstCheckedItem()) {
-            checked = item->label;
-            checkedDevice = tree->GetItemDevice(item);
-        }
+    const SignalLabel* checked = firstCheckedSignal(&checkedDevice);
     for (int i = 0; i < m_host->deviceCount(); ++i) {
         SharedMemControlHandle* d = m_host->device(i);
         if (!d || !d->hExecEvent || !d->hDoneEvent || !StoreHandOver::tryTakeBoth(d))
@@ -745,13 +750,8 @@ void CY_WriterView::MeasureDevice(SharedMemControlHandle* device) {
     CViewSettings& settings = m_host->viewSettings();
     const MeasurementTexts texts = textsOf(m_host);
     UpdateMeasurementTimes(settings, texts);
-    const SignalLabel* checked = nullptr;
     int checkedDevice = -1;
-    if (CInstrumentTreeCtrl* tree = GetPaneTree())
-        if (const TreeItem* item = tree->GetFirstCheckedItem()) {
-            checked = item->label;
-            checkedDevice = tree->GetItemDevice(item);
-        }
+    const SignalLabel* checked = firstCheckedSignal(&checkedDevice);
     UpdateMeasurementValues(settings, index, *device, checked, checkedDevice, texts);
     if (MessageSink* sink = m_host->messageSink())
         sink->post(m_host->mainWindow(), WMU_OUTPUT_BAR_REFRESH, 0, 0);

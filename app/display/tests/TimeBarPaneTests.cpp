@@ -6,6 +6,7 @@
 // The capture (MsoSignals): sample i at (i - 1024) x 100 ns; the clock LA_A0 is (i / 8) % 2, so it
 // rises at samples 16m + 8 and falls at 16m; pod B counts up every 64 samples.
 #include "DisplayFixture.h"
+#include "PaneMouse.h"
 
 #include "display/HimetricPainter.h"
 #include "display/ScrollCode.h"
@@ -71,23 +72,8 @@ protected:
         return static_cast<int>(std::find(labels.begin(), labels.end(), device().label(name)) - labels.begin());
     }
 
-    // Mouse events as the window system delivers them to the pane.
-    void move(QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent e(QEvent::MouseMove, at, viewport()->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &e);
-    }
-    // Hovers over `from`, presses, moves through the points and releases at the last one.
-    void drag(QPoint from, std::initializer_list<QPoint> path) {
-        move(from, Qt::NoButton);
-        QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, from);
-        QPoint last = from;
-        for (QPoint p : path) {
-            move(p, Qt::LeftButton);
-            last = p;
-        }
-        QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, last);
-        Stage::settle();
-    }
+    void move(QPoint at, Qt::MouseButtons buttons) { paneMove(pane(), at, buttons); }
+    void drag(QPoint from, std::initializer_list<QPoint> path) { paneDrag(pane(), from, path); }
 
     Stage stage;
     MsoSignals sig;

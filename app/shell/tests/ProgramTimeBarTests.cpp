@@ -2,6 +2,7 @@
 // onto the edges of a simulated mixed-signal instrument's clock show the time between them and the
 // clock's rising edges in the output bar; a voltage cursor dragged on the analog row moves the
 // instrument's trigger level, which its next capture programs into the trigger converter.
+#include "PaneMouse.h"
 #include "ProgramTestSupport.h"
 
 #include "shell/InstrumentTreeBar.h"
@@ -14,7 +15,6 @@
 #include "display/ScrollCode.h"
 #include "usb/sim/MsoInstrument.h"
 
-#include <QMouseEvent>
 #include <QTest>
 
 using frametest::settle;
@@ -27,24 +27,8 @@ namespace {
 
 class ProgramMeasuring : public CapturingProgramTest {
 protected:
-    // Mouse events as the window system delivers them to the pane.
-    void move(QPoint at, Qt::MouseButtons buttons) {
-        QWidget* viewport = pane->viewport();
-        QMouseEvent e(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &e);
-    }
-    // Hovers over `from`, presses and releases there or, for a drag, at the end of the path.
-    void drag(QPoint from, std::initializer_list<QPoint> path) {
-        move(from, Qt::NoButton);
-        QTest::mousePress(pane->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-        QPoint last = from;
-        for (QPoint p : path) {
-            move(p, Qt::LeftButton);
-            last = p;
-        }
-        QTest::mouseRelease(pane->viewport(), Qt::LeftButton, Qt::NoModifier, last);
-        settle();
-    }
+    void move(QPoint at, Qt::MouseButtons buttons) { corvanta::test::paneMove(*pane, at, buttons); }
+    void drag(QPoint from, std::initializer_list<QPoint> path) { corvanta::test::paneDrag(*pane, from, path); }
     COutputBar* outputBar(CMainFrame* frame) {
         frame->GetOutputBar()->LayoutButtons();
         return frame->GetOutputBar();
