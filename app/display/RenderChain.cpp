@@ -77,8 +77,9 @@ void RenderChain::OnDeviceNewData(int device) {
         endChain(d);
         return;
     }
-    if (MessageSink* sink = m_host->messageSink())
-        sink->post(MessageTarget(first), WMU_DEVICE_MEASURE, reinterpret_cast<WParam>(d), 0);
+    // The first pane's time-bar measurements of this device, now, while the chain holds its store
+    // (a posted request could arrive after the chain gave the store back to the device).
+    first->MeasureDevice(d);
     if (!first->StartRenderJob(device, 1))
         endChain(d);
 }

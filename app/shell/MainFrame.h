@@ -52,6 +52,7 @@ public:
     static constexpr const char* DeviceButtonBarState = "Tervalon_YMSO_DeviceListCtrlBarState1";
     static constexpr int RunStatePollMs = 1000; // timer 0
     static constexpr int ActivityStepMs = 500;  // timer 1
+    static constexpr int IdleUpdateMs = 200;    // the toolbars' combo boxes follow the panes
     static constexpr unsigned StatusBarId = 0xE801;
     static constexpr unsigned AnalysisBarId = 0xE821;
     static constexpr unsigned TreeBarId = 0xE822;
@@ -81,6 +82,9 @@ public:
     void UpdateTitle();
     // The time unit changed: the toolbars with time-per-division texts are refilled.
     virtual void OnTimeUnitChanged();
+    // The idle update of the toolbars' combo boxes: the time-bar list and the active pane's time
+    // per division.
+    void UpdateToolBarCombos();
     // Saves the bar layout, removes every device with its control bar, closes the device manager's
     // bar and saves the docking bars' sizes. Runs once, when the frame closes.
     bool DestroyWindow();
@@ -187,6 +191,16 @@ public:
     int drawLineMode(int device) const override;
     CViewSettings& viewSettings() override;
     std::string formatTime(std::int64_t position) const override;
+    std::string formatTimeValue(double positions) const override;
+    std::string formatFrequency(double period) const override;
+    std::string loadString(unsigned id) const override;
+    bool askMeasurement(int& device, int& channel, int& firstBar, int& secondBar, int& type) override;
+    std::vector<corvanta::VoltageCursorMark> voltageCursors(int paneRow) const override;
+    void setVoltageCursorXOffset(int index, int x) override;
+    QImage voltageCursorImage(int imageIndex) const override;
+    void updateVoltageCursorOffsets() override;
+    bool setVoltageCursorPixel(int paneRow, int index, int y) override;
+    void publishVoltageCursorDrag(int hover, int dragging, int index) override;
     void showWaitError(const std::string& tag) override;
     void setDocumentModified() override;
     void showMessage(const std::string& text) override;
@@ -267,6 +281,7 @@ private:
     CUnitFormatter m_ownUnits; // used while the application has no units object
     QTimer m_runStateTimer;
     QTimer m_activityTimer;
+    QTimer m_idleTimer;
     std::unique_ptr<KivaroDeviceWatch> m_deviceWatch;
     std::unique_ptr<PowerWatch> m_powerWatch;
     int m_findDevicesRequests = 0;

@@ -7,6 +7,7 @@
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
+#include "shell/OutputBar.h"
 #include "shell/ShellStringIds.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
@@ -100,6 +101,10 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
         break;
     case WMU_ZOOM_ALL_TO_FIT:
         OnZoomAllToFit();
+        break;
+    case WMU_OUTPUT_BAR_REFRESH:
+        if (m_outputBar)
+            m_outputBar->windowMessage(message, 0, 0);
         break;
     case WMU_SET_TIME_PER_DIV:
         OnSetTimePerDiv(

@@ -4,6 +4,7 @@
 
 #include "settings/ViewSettings.h"
 #include "shell/AnalysisBar.h"
+#include "shell/BarStatusDlg.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/ShellStringIds.h"
@@ -14,6 +15,8 @@
 
 #include "core/DeviceFacades.h"
 #include "core/Kivaro.h"
+#include "core/VoltageCursorImageList.h"
+#include "core/VoltageCursorRegistry.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/Y_WriterView.h"
 #include "store/SharedMemControlHandle.h"
@@ -65,6 +68,74 @@ CViewSettings& CMainFrame::viewSettings() {
 
 std::string CMainFrame::formatTime(std::int64_t position) const {
     return unitFormatter().FormatTimeText(position);
+}
+
+std::string CMainFrame::formatTimeValue(double positions) const {
+    return unitFormatter().FormatTimeValue(positions);
+}
+
+std::string CMainFrame::formatFrequency(double period) const {
+    return unitFormatter().FormatFrequencyOfPeriod(period);
+}
+
+std::string CMainFrame::loadString(unsigned id) const {
+    return shell::loadText(id).toStdString();
+}
+
+bool CMainFrame::askMeasurement(int& device, int& channel, int& firstBar, int& secondBar, int& type) {
+    CBarStatusDlg dialog(this, this);
+    dialog.SetValues(device, channel, firstBar, secondBar, type);
+    if (shell::runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted)
+        return false;
+    dialog.GetResult(device, channel, firstBar, secondBar, type);
+    return true;
+}
+
+// ---- Voltage cursors: the device manager's registry ------------------------------------------------
+
+std::vector<VoltageCursorMark> CMainFrame::voltageCursors(int paneRow) const {
+    std::vector<VoltageCursorMark> marks;
+    const int count = GetVoltageCursorBarArraySize();
+    for (int i = 0; i < count; ++i) {
+        VoltageCursorMark m;
+        m.index = i;
+        m.signal = GetVoltageCursorSignalSPtr(i);
+        if (!m.signal)
+            continue;
+        m.show = GetVoltageCursorBarShowFlag(i);
+        m.color = GetVoltageCursorColor(i);
+        m.imageIndex = GetVoltageCursorImageIndex(i);
+        m.yOffset = GetVoltageCursorY_OffsetPixel(paneRow, i, 1);
+        m.markerX = GetVoltageCursorX_OffsetPixel(i);
+        m.name = GetVoltageCursorName(i);
+        marks.push_back(std::move(m));
+    }
+    return marks;
+}
+
+void CMainFrame::setVoltageCursorXOffset(int index, int x) {
+    SetVoltageCursorX_OffsetPixel(index, x);
+}
+
+QImage CMainFrame::voltageCursorImage(int imageIndex) const {
+    const VoltageCursorImageList* list = GetDeviceVolCurImageListPtr();
+    return list ? list->image(imageIndex) : QImage();
+}
+
+void CMainFrame::updateVoltageCursorOffsets() {
+    UpdateAllDeviceVoltageCursorY_OffsetPixel();
+}
+
+bool CMainFrame::setVoltageCursorPixel(int paneRow, int index, int y) {
+    return SetVoltageCursorBarPixelToVoltage(paneRow, index, y) != 0;
+}
+
+void CMainFrame::publishVoltageCursorDrag(int hover, int dragging, int index) {
+    if (VoltageCursorStruct* bar = GetVoltageCursorBarArraySPtr()) {
+        bar->HoverFlag = hover;
+        bar->DragFlag = dragging;
+        bar->DragIndex = dragging ? index : -1;
+    }
 }
 
 void CMainFrame::showWaitError(const std::string& tag) {

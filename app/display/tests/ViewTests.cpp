@@ -127,11 +127,12 @@ TEST_F(Pane, TheWheelScrollsTheDirectionOfTheBarUsedLast) {
 }
 
 TEST_F(Pane, VerticalScrollingWithoutATreeIsReported) {
+    CInstrumentTreeCtrl* tree = stage.host.trees[0];
     stage.host.trees[0] = nullptr;
     pane().OnVScroll(SB_LINEDOWN, 0);
+    stage.host.trees[0] = tree;
     ASSERT_FALSE(stage.host.errors.empty());
     EXPECT_EQ(stage.host.errors.back(), "TreeCtrl Error!");
-    stage.host.trees[0] = &stage.tree();
 }
 
 TEST_F(Pane, TheFirstClickIntoAPaneOnlyActivatesIt) {
