@@ -51,7 +51,8 @@ bool inRange(std::int64_t v, std::int64_t low, std::int64_t high) {
 } // namespace
 
 void WriteDocumentHeader(io::ByteWriter& f) {
-    for (const char* line : {"//Title:", "//Project Name:", "//User Name:", "//Descript:", "//Memo:", "//Version V1.0"}) {
+    for (const char* line :
+         {"//Title:", "//Project Name:", "//User Name:", "//Descript:", "//Memo:", "//Version V1.0"}) {
         f.writeText(line);
         f.writeText("\r\n");
     }
