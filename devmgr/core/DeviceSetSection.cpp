@@ -217,18 +217,19 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
         }
         if (!h) {
             outcome.status = DeviceLoadOutcome::NotCreated;
-        } else if (report.truncated || (!shape.started && result != 1)) {
-            outcome.status = DeviceLoadOutcome::Missing;
         } else if (result == 1) {
             outcome.status = DeviceLoadOutcome::Loaded;
+        } else if (report.truncated || !shape.started) {
+            outcome.status = DeviceLoadOutcome::Missing;
         } else if (!deviceSectionFitsType(shape, h->DeviceTypeCode)) {
             outcome.status = DeviceLoadOutcome::OtherType;
-        } else if (!shape.complete) {
+        } else if (moved) {
             outcome.status = DeviceLoadOutcome::Partial;
+        } else if (!shape.complete) {
+            outcome.status = DeviceLoadOutcome::Missing;
         } else {
-            outcome.status = moved ? DeviceLoadOutcome::Partial : DeviceLoadOutcome::NothingRead;
-            if (!moved && shape.blocks == 0)
-                outcome.status = DeviceLoadOutcome::Loaded; // an empty section: nothing to load
+            // Read by nobody: an empty section has nothing to load.
+            outcome.status = shape.blocks == 0 ? DeviceLoadOutcome::Loaded : DeviceLoadOutcome::NothingRead;
         }
         if (h && !moved) {
             // The module read nothing: the device starts as a new one, with its default signals.
