@@ -36,23 +36,23 @@ struct DocumentReport {
 
 // String ids of the document's texts in the main program's language bundles.
 namespace docids {
-inline constexpr unsigned OpenFailed = 20400; // followed by the path
-inline constexpr unsigned CannotOpen = 20401; // followed by the system's reason
-inline constexpr unsigned NotProject = 20402;
-inline constexpr unsigned Damaged = 20403; // %s: the block's name
-inline constexpr unsigned NothingChanged = 20404;
-inline constexpr unsigned OpenedWithProblems = 20405; // followed by the path
-inline constexpr unsigned SaveFailed = 20406;         // followed by the path
-inline constexpr unsigned FileKept = 20407;
-inline constexpr unsigned SaveChanges = 20408; // %s: the document's title
-inline constexpr unsigned FileFilter = 20409;
-inline constexpr unsigned BlockDisplay = 20410;    // the blocks' names, in Block order
-inline constexpr unsigned DeviceOtherType = 20420; // %s: the device's name
-inline constexpr unsigned DevicePartial = 20421;
-inline constexpr unsigned DeviceNotCreated = 20422;
-inline constexpr unsigned DeviceMissing = 20423;
-inline constexpr unsigned DeviceNothingRead = 20424;
-inline constexpr unsigned ValuesRejected = 20425; // %d: how many
+inline constexpr unsigned OpenFailed = 20700; // followed by the path
+inline constexpr unsigned CannotOpen = 20701; // followed by the system's reason
+inline constexpr unsigned NotProject = 20702;
+inline constexpr unsigned Damaged = 20703; // %s: the block's name
+inline constexpr unsigned NothingChanged = 20704;
+inline constexpr unsigned OpenedWithProblems = 20705; // followed by the path
+inline constexpr unsigned SaveFailed = 20706;         // followed by the path
+inline constexpr unsigned FileKept = 20707;
+inline constexpr unsigned SaveChanges = 20708; // %s: the document's title
+inline constexpr unsigned FileFilter = 20709;
+inline constexpr unsigned BlockDisplay = 20710;    // the blocks' names, in Block order
+inline constexpr unsigned DeviceOtherType = 20720; // %s: the device's name
+inline constexpr unsigned DevicePartial = 20721;
+inline constexpr unsigned DeviceNotCreated = 20722;
+inline constexpr unsigned DeviceMissing = 20723;
+inline constexpr unsigned DeviceNothingRead = 20724;
+inline constexpr unsigned ValuesRejected = 20725; // %d: how many
 } // namespace docids
 
 // The message for the user: for a failure which file and why, and that nothing was changed; for

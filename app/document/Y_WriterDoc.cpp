@@ -54,6 +54,11 @@ CY_WriterDoc::CY_WriterDoc(CViewSettings& settings, corvanta::DocumentHost& host
     m_settings.SetTimeUnit(1, 1);
 }
 
+void CY_WriterDoc::SetPathName(const std::string& path) {
+    m_path = path;
+    m_title = path.empty() ? std::string() : fileNameOf(path);
+}
+
 // ---- New, open, save ---------------------------------------------------------------------------------
 
 BOOL CY_WriterDoc::OnNewDocument() {

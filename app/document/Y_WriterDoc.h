@@ -44,6 +44,8 @@ public:
     // The name shown in the frame's caption: the file's name; empty for a new document.
     const std::string& GetTitle() const { return m_title; }
     void SetTitle(const std::string& title) { m_title = title; }
+    // The document's file (and its name as the title); empty makes it a document without a file.
+    void SetPathName(const std::string& path);
     // 1 when a view block was applied from a file, 0 for a new document.
     int ViewBlockApplied() const { return m_viewBlockApplied; }
 
