@@ -254,8 +254,9 @@ TEST_P(ProgramTest, WhatThePageSetIsWhatTheInstrumentIsProgrammedWith) {
         EXPECT_EQ(mso->registerValue(static_cast<std::uint8_t>(reg)), value) << "register " << reg;
     for (const auto& [mask, code] : c.converters)
         EXPECT_EQ(mso->converterOutput(mask), code << 2) << "converter " << mask;
-    if (c.relays >= 0)
+    if (c.relays >= 0) {
         EXPECT_EQ(mso->relays(), c.relays);
+    }
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 }
 
@@ -279,14 +280,17 @@ const ProgramCase kProgramCases[] = {
          for (int i = 0; i < 10; ++i)
              t.click(CCMSO_NORMAL::IDC_TIME_BACK); // 5 ns/div back to 10 us/div
      },
-     {{52, 0x82}, {55, 0}}}, // 25 MHz
+     {{52, 0x82}, {55, 0}},
+     -1,
+     {}}, // 25 MHz
     {"volts_per_division_chosen_with_the_keys_and_input_dc",
      [](NormalControlsTest& t) {
          t.choose(CCMSO_NORMAL::IDC_VOLT_PER_DIV, 5); // probe x10: "1 V"
          t.click(CCMSO_NORMAL::IDC_INPUT_MODE);       // ground to DC
      },
      {},
-     0x20},
+     0x20,
+     {}},
     {"analog_rising_edge_with_the_level_raised",
      [](NormalControlsTest& t) {
          t.click(CCMSO_NORMAL::IDC_ANALOG_KIND_NEXT);            // any level to rising
@@ -306,13 +310,17 @@ const ProgramCase kProgramCases[] = {
          t.choose(CCMSO_NORMAL::IDC_MEMORY, 1);                       // "16K"
          t.keys(CCMSO_NORMAL::IDC_TRIGGER_POSITION, Qt::Key_Home, 1); // position 0
      },
-     {{53, 1}, {99, 0}, {100, 0}, {101, 0}, {96, 0x00}, {97, 0x40}, {98, 0}}}, // delay 16384
+     {{53, 1}, {99, 0}, {100, 0}, {101, 0}, {96, 0x00}, {97, 0x40}, {98, 0}},
+     -1,
+     {}}, // delay 16384
     {"normal_run_with_a_count_of_three_hundred",
      [](NormalControlsTest& t) {
          t.click(CCMSO_NORMAL::IDC_RUN_TYPE); // auto to normal
          t.type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("300"));
      },
-     {{140, 300 & 0xFF}, {141, 300 >> 8}, {138, 0x54}}},
+     {{140, 300 & 0xFF}, {141, 300 >> 8}, {138, 0x54}},
+     -1,
+     {}},
     {"pod_thresholds_by_family_and_typed",
      [](NormalControlsTest& t) {
          t.choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 1); // CMOS(5V): 2.5 V
@@ -329,13 +337,17 @@ const ProgramCase kProgramCases[] = {
          t.choose(CCMSO_NORMAL::IDC_CLOCK_EDGE, 0); // picture 4: code 3
          t.type(CCMSO_NORMAL::IDC_CLOCK_PERIOD, QStringLiteral("20ns"));
      },
-     {{52, 9}}},
+     {{52, 9}},
+     -1,
+     {}},
     {"trigger_output_with_its_second_signal",
      [](NormalControlsTest& t) {
          t.click(CCMSO_NORMAL::IDC_TRIGGER_OUT);
          t.choose(CCMSO_NORMAL::IDC_TRIGGER_OUT_SIGNAL, 1);
      },
-     {{143, 3}}},
+     {{143, 3}},
+     -1,
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(NormalPage, ProgramTest, ::testing::ValuesIn(kProgramCases),

@@ -301,9 +301,11 @@ TEST_F(ProbePageTest, TheAnalogChannelSwitchedOffByItsTriggerCell) {
     SignalLabel* bus = list->GetRowSignal(analog);
     ASSERT_NE(bus, nullptr);
     EXPECT_EQ(bus->Enable, 0);
-    for (SignalLabel* l : dev->block->SignalLabelArray)
-        if (l->IsBusMember && l->pBus == bus)
+    for (SignalLabel* l : dev->block->SignalLabelArray) {
+        if (l->IsBusMember && l->pBus == bus) {
             EXPECT_EQ(l->Enable, 0) << l->Name;
+        }
+    }
     probe->ReloadProbeList();
     EXPECT_EQ(cell(sourceRow(CChannelListCtrl::SourceAnalog), 2), QStringLiteral("0"));
     // And on again with a rising edge.
