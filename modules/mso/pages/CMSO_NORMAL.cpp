@@ -212,11 +212,15 @@ void CCMSO_NORMAL::buildControls() {
     for (const char* memory : {"2K", "16K", "32K", "64K", "128K", "256K", "512K", "1M", "2M"})
         m_memory->addItem(QString::fromLatin1(memory));
     connect(m_timePerDiv, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onTimePerDivSelected);
-    connect(timeBack, &QPushButton::clicked, this, [this] { stepTimePerDiv(-1); });
-    connect(timeForward, &QPushButton::clicked, this, [this] { stepTimePerDiv(+1); });
+    connect(timeBack, &QPushButton::clicked, this,
+            [this] { stepCombo(m_timePerDiv, -1, &CCMSO_NORMAL::onTimePerDivSelected); });
+    connect(timeForward, &QPushButton::clicked, this,
+            [this] { stepCombo(m_timePerDiv, +1, &CCMSO_NORMAL::onTimePerDivSelected); });
     connect(m_sampleRate, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onSampleRateSelected);
-    connect(rateForward, &QPushButton::clicked, this, [this] { stepSampleRate(+1); });
-    connect(rateBack, &QPushButton::clicked, this, [this] { stepSampleRate(-1); });
+    connect(rateForward, &QPushButton::clicked, this,
+            [this] { stepCombo(m_sampleRate, +1, &CCMSO_NORMAL::onSampleRateSelected); });
+    connect(rateBack, &QPushButton::clicked, this,
+            [this] { stepCombo(m_sampleRate, -1, &CCMSO_NORMAL::onSampleRateSelected); });
     connect(mode, &QPushButton::clicked, this, &CCMSO_NORMAL::onTimeRateMode);
     connect(m_memory, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onMemorySelected);
     connect(spinUp, &QToolButton::clicked, this, [this] { onMemorySpin(+1); });
@@ -245,8 +249,10 @@ void CCMSO_NORMAL::buildControls() {
     m_offsetEdit = add<CColorEdit>(IDC_OFFSET_EDIT, analog, {110, 134, 92, 24});
     styleTextCombo(m_voltPerDiv);
     connect(m_voltPerDiv, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onVoltPerDivSelected);
-    connect(voltBack, &QPushButton::clicked, this, [this] { stepVoltPerDiv(-1); });
-    connect(voltForward, &QPushButton::clicked, this, [this] { stepVoltPerDiv(+1); });
+    connect(voltBack, &QPushButton::clicked, this,
+            [this] { stepCombo(m_voltPerDiv, -1, &CCMSO_NORMAL::onVoltPerDivSelected); });
+    connect(voltForward, &QPushButton::clicked, this,
+            [this] { stepCombo(m_voltPerDiv, +1, &CCMSO_NORMAL::onVoltPerDivSelected); });
     connect(probe, &QPushButton::clicked, this, &CCMSO_NORMAL::onProbe);
     connect(input, &QPushButton::clicked, this, &CCMSO_NORMAL::onInputMode);
 
@@ -649,9 +655,7 @@ void CCMSO_NORMAL::SetMemoryNumber(int restore, int number) {
 
 bool CCMSO_NORMAL::SetTriggerSource(int index) {
     m_dev.set(MsoPageDevice::TriggerSource, index);
-    m_filling = true;
-    m_triggerSource->setCurrentIndex(index);
-    m_filling = false;
+    setQuietly(m_triggerSource, index);
     GetDlgItem(IDC_TRIGGER_SOURCE_NEXT)
         ->setProperty("text", m_triggerSource->itemText(index) + text(ids::IdsTriggerWord));
     const bool analogKind = index == 1 || index == 3 || index == 4 || index == 5;
@@ -753,9 +757,7 @@ void CCMSO_NORMAL::refreshTriggerLevelControls() {
 void CCMSO_NORMAL::refreshPod(int pod) {
     const float level = m_dev.threshold(pod);
     const int family = MsoPageDevice::thresholdFamily(level);
-    m_filling = true;
-    m_podFamily[pod]->setCurrentIndex(family);
-    m_filling = false;
+    setQuietly(m_podFamily[pod], family);
     m_podEdit[pod]->setText(threshold(level));
     m_podEdit[pod]->setEnabled(family == UserDefinedFamily);
     m_podKnob[pod]->SetPos(1023 - MsoPageDevice::thresholdToCode(level));
@@ -767,9 +769,7 @@ void CCMSO_NORMAL::refreshTriggerOutput() {
     const bool on = m_dev.get(MsoPageDevice::TriggerOutEnable) != 0;
     m_triggerOut->SetChecked(on);
     m_triggerOut->setEnabled(!external);
-    m_filling = true;
-    m_triggerOutSignal->setCurrentIndex(m_dev.get(MsoPageDevice::TriggerOutSignal));
-    m_filling = false;
+    setQuietly(m_triggerOutSignal, m_dev.get(MsoPageDevice::TriggerOutSignal));
     m_triggerOutSignal->setEnabled(on && !external);
 }
 
@@ -786,9 +786,7 @@ void CCMSO_NORMAL::refreshExternal() {
 
 void CCMSO_NORMAL::refreshClock() {
     const bool external = m_dev.extClockMode();
-    m_filling = true;
-    m_clockEdge->setCurrentIndex(m_clockEdge->findText(QString::number(m_dev.get(MsoPageDevice::ExtClockEdgeSet) + 1)));
-    m_filling = false;
+    setQuietly(m_clockEdge, m_clockEdge->findText(QString::number(m_dev.get(MsoPageDevice::ExtClockEdgeSet) + 1)));
     m_clockEdge->setEnabled(external);
     m_clockPeriod->setText(QString::fromStdString(m_dev.clockPeriodText()));
     m_clockPeriod->setEnabled(external);
@@ -817,9 +815,7 @@ void CCMSO_NORMAL::UpdateAllControls(int flag) {
     refreshTriggerCount();
     refreshTriggerOutput();
     refreshClock();
-    m_filling = true;
-    m_keyFunction->setCurrentIndex(m_dev.get(MsoPageDevice::KeyFunction));
-    m_filling = false;
+    setQuietly(m_keyFunction, m_dev.get(MsoPageDevice::KeyFunction));
     OnStatusTimer();
 }
 
@@ -834,14 +830,18 @@ void CCMSO_NORMAL::onTimePerDivSelected(int index) {
     m_dev.reprogram();
 }
 
-void CCMSO_NORMAL::stepTimePerDiv(int delta) {
-    const int index = m_timePerDiv->currentIndex() + delta;
-    if (index < 0 || index >= m_timePerDiv->count())
-        return;
+void CCMSO_NORMAL::setQuietly(QComboBox* combo, int index) {
     m_filling = true;
-    m_timePerDiv->setCurrentIndex(index);
+    combo->setCurrentIndex(index);
     m_filling = false;
-    onTimePerDivSelected(index);
+}
+
+void CCMSO_NORMAL::stepCombo(QComboBox* combo, int delta, void (CCMSO_NORMAL::*selected)(int)) {
+    const int index = combo->currentIndex() + delta;
+    if (index < 0 || index >= combo->count())
+        return; // the ends of the list
+    setQuietly(combo, index);
+    (this->*selected)(index);
 }
 
 void CCMSO_NORMAL::onSampleRateSelected(int index) {
@@ -851,16 +851,6 @@ void CCMSO_NORMAL::onSampleRateSelected(int index) {
     m_dev.checkAllChannelEnable();
     refreshClock();
     m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::stepSampleRate(int delta) {
-    const int index = m_sampleRate->currentIndex() + delta;
-    if (index < 0 || index >= m_sampleRate->count())
-        return;
-    m_filling = true;
-    m_sampleRate->setCurrentIndex(index);
-    m_filling = false;
-    onSampleRateSelected(index);
 }
 
 void CCMSO_NORMAL::onTimeRateMode() {
@@ -919,16 +909,6 @@ void CCMSO_NORMAL::onVoltPerDivSelected(int index) {
     refreshTriggerLevelControls();
     m_dev.updateBarVoltages();
     m_dev.apply();
-}
-
-void CCMSO_NORMAL::stepVoltPerDiv(int delta) {
-    const int index = m_voltPerDiv->currentIndex() + delta;
-    if (index < 0 || index >= m_voltPerDiv->count())
-        return;
-    m_filling = true;
-    m_voltPerDiv->setCurrentIndex(index);
-    m_filling = false;
-    onVoltPerDivSelected(index);
 }
 
 void CCMSO_NORMAL::onProbe() {
@@ -997,9 +977,7 @@ void CCMSO_NORMAL::onKnobReleased(int id) {
         const auto level = static_cast<float>(MsoPageDevice::codeToThreshold(1023 - m_podKnob[pod]->GetPos()));
         m_dev.setThreshold(pod, level);
         const int family = MsoPageDevice::thresholdFamily(level);
-        m_filling = true;
-        m_podFamily[pod]->setCurrentIndex(family);
-        m_filling = false;
+        setQuietly(m_podFamily[pod], family);
         m_podEdit[pod]->setText(threshold(level));
         if (family == UserDefinedFamily)
             m_dev.setUserThreshold(pod, level);
@@ -1077,9 +1055,7 @@ void CCMSO_NORMAL::onAnalogKindSelected(int index) {
 
 void CCMSO_NORMAL::onAnalogKindNext() {
     const int next = (m_analogKind->currentIndex() + 1) % std::max(1, m_analogKind->count());
-    m_filling = true;
-    m_analogKind->setCurrentIndex(next);
-    m_filling = false;
+    setQuietly(m_analogKind, next);
     m_dev.set(MsoPageDevice::AnalogTriggerSet, leadingInt(m_analogKind->itemText(next)) - 1);
     GetDlgItem(IDC_ANALOG_KIND_NEXT)->setProperty("text", m_analogKind->itemText(next));
     m_dev.reprogram();

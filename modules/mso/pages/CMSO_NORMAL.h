@@ -20,6 +20,7 @@ class CKnobCtrl;
 class CRoundGroupBox;
 class CTransparentStatic;
 class CVemora_MApp;
+class QComboBox;
 class QScrollArea;
 class QTimer;
 class QToolButton;
@@ -213,17 +214,18 @@ private:
     void refreshTriggerCount();
 
     // Handlers.
+    // A combo set from the settings (its handler is not the user's) or stepped by an arrow
+    // button (the ends of the list ignored) and then handled as the user's choice.
+    void setQuietly(QComboBox* combo, int index);
+    void stepCombo(QComboBox* combo, int delta, void (CCMSO_NORMAL::*selected)(int));
     void onTimePerDivSelected(int index);
-    void stepTimePerDiv(int delta);
     void onSampleRateSelected(int index);
-    void stepSampleRate(int delta);
     void onTimeRateMode();
     void onMemorySelected(int index);
     void onMemorySpin(int delta);
     void onTriggerPositionReleased();
     void onInterpolation();
     void onVoltPerDivSelected(int index);
-    void stepVoltPerDiv(int delta);
     void onProbe();
     void onInputMode();
     void onKnobScrolled(int id, int code, int position);

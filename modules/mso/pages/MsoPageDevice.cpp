@@ -13,127 +13,75 @@
 #include "text/UnitText.h"
 
 #include <mutex>
+#include <type_traits>
 
 using corvanta::ModuleHost::postTo;
 using corvanta::ModuleHost::postToMainWindow;
 
+namespace {
+
+// Calls visit with the device's field of a setting.
+template <class Visit> void visitSetting(CVemora_MApp& a, MsoPageDevice::Setting which, Visit&& visit) {
+    switch (which) {
+    case MsoPageDevice::TimeFrequencyMode:
+        return visit(a.TimeBaseMode);
+    case MsoPageDevice::TimePerDivIndex:
+        return visit(a.TimePerDivIndex);
+    case MsoPageDevice::SampleRateIndex:
+        return visit(a.LASampleRateIndex);
+    case MsoPageDevice::MemorySizeNumber:
+        return visit(a.MemoryNumber);
+    case MsoPageDevice::VoltagePerDiv:
+        return visit(a.VoltPerDivIndex);
+    case MsoPageDevice::ProbeMux:
+        return visit(a.ProbeIndex);
+    case MsoPageDevice::InputMode:
+        return visit(a.InputMode);
+    case MsoPageDevice::RunType:
+        return visit(a.RunType);
+    case MsoPageDevice::PersistMode:
+        return visit(a.PersistMode);
+    case MsoPageDevice::Nyquist:
+        return visit(a.InterpolationOn);
+    case MsoPageDevice::DrawLineMode:
+        return visit(a.DrawLineMode);
+    case MsoPageDevice::TriggerSource:
+        return visit(a.TriggerSource);
+    case MsoPageDevice::AnalogTriggerSet:
+        return visit(a.DSOTriggerCondition);
+    case MsoPageDevice::ExtTriggerSet:
+        return visit(a.ExtTriggerCondition);
+    case MsoPageDevice::TriggerCount:
+        return visit(a.TriggerCount);
+    case MsoPageDevice::TriggerOutEnable:
+        return visit(a.TriggerOutEnable);
+    case MsoPageDevice::TriggerOutSignal:
+        return visit(a.TriggerOutSignal);
+    case MsoPageDevice::KeyFunction:
+        return visit(a.ExtButtonFunction);
+    case MsoPageDevice::ExtClockEdgeSet:
+        return visit(a.ExtClockEdge);
+    case MsoPageDevice::OffsetDragsTrigger:
+        return visit(a.OffsetMovesTrigger);
+    }
+}
+
+} // namespace
+
 int MsoPageDevice::get(Setting which) const {
     if (!m_app)
         return 0;
-    const CVemora_MApp& a = *m_app;
-    std::lock_guard lock(a.SettingsMutex());
-    switch (which) {
-    case TimeFrequencyMode:
-        return a.TimeBaseMode;
-    case TimePerDivIndex:
-        return a.TimePerDivIndex;
-    case SampleRateIndex:
-        return a.LASampleRateIndex;
-    case MemorySizeNumber:
-        return a.MemoryNumber;
-    case VoltagePerDiv:
-        return a.VoltPerDivIndex;
-    case ProbeMux:
-        return a.ProbeIndex;
-    case InputMode:
-        return a.InputMode;
-    case RunType:
-        return a.RunType;
-    case PersistMode:
-        return a.PersistMode;
-    case Nyquist:
-        return a.InterpolationOn;
-    case DrawLineMode:
-        return a.DrawLineMode;
-    case TriggerSource:
-        return a.TriggerSource;
-    case AnalogTriggerSet:
-        return a.DSOTriggerCondition;
-    case ExtTriggerSet:
-        return a.ExtTriggerCondition;
-    case TriggerCount:
-        return a.TriggerCount;
-    case TriggerOutEnable:
-        return a.TriggerOutEnable;
-    case TriggerOutSignal:
-        return a.TriggerOutSignal;
-    case KeyFunction:
-        return a.ExtButtonFunction;
-    case ExtClockEdgeSet:
-        return a.ExtClockEdge;
-    case OffsetDragsTrigger:
-        return a.OffsetMovesTrigger;
-    }
-    return 0;
+    std::lock_guard lock(m_app->SettingsMutex());
+    int value = 0;
+    visitSetting(*m_app, which, [&value](const auto& field) { value = static_cast<int>(field); });
+    return value;
 }
 
 void MsoPageDevice::set(Setting which, int value) {
     if (!m_app)
         return;
-    CVemora_MApp& a = *m_app;
-    std::lock_guard lock(a.SettingsMutex());
-    switch (which) {
-    case TimeFrequencyMode:
-        a.TimeBaseMode = value;
-        break;
-    case TimePerDivIndex:
-        a.TimePerDivIndex = value;
-        break;
-    case SampleRateIndex:
-        a.LASampleRateIndex = value;
-        break;
-    case MemorySizeNumber:
-        a.MemoryNumber = static_cast<std::uint16_t>(value);
-        break;
-    case VoltagePerDiv:
-        a.VoltPerDivIndex = value;
-        break;
-    case ProbeMux:
-        a.ProbeIndex = value;
-        break;
-    case InputMode:
-        a.InputMode = value;
-        break;
-    case RunType:
-        a.RunType = value;
-        break;
-    case PersistMode:
-        a.PersistMode = value;
-        break;
-    case Nyquist:
-        a.InterpolationOn = value;
-        break;
-    case DrawLineMode:
-        a.DrawLineMode = value;
-        break;
-    case TriggerSource:
-        a.TriggerSource = value;
-        break;
-    case AnalogTriggerSet:
-        a.DSOTriggerCondition = static_cast<std::uint8_t>(value);
-        break;
-    case ExtTriggerSet:
-        a.ExtTriggerCondition = static_cast<std::uint8_t>(value);
-        break;
-    case TriggerCount:
-        a.TriggerCount = static_cast<std::uint16_t>(value);
-        break;
-    case TriggerOutEnable:
-        a.TriggerOutEnable = value;
-        break;
-    case TriggerOutSignal:
-        a.TriggerOutSignal = value;
-        break;
-    case KeyFunction:
-        a.ExtButtonFunction = value;
-        break;
-    case ExtClockEdgeSet:
-        a.ExtClockEdge = static_cast<std::uint8_t>(value);
-        break;
-    case OffsetDragsTrigger:
-        a.OffsetMovesTrigger = value;
-        break;
-    }
+    std::lock_guard lock(m_app->SettingsMutex());
+    visitSetting(*m_app, which, [value](auto& field) { field = static_cast<std::decay_t<decltype(field)>>(value); });
 }
 
 std::int64_t MsoPageDevice::triggerPosition() const {
