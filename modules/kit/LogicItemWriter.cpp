@@ -37,7 +37,9 @@ void CLogicItemWriter::item(std::string& out, std::string_view name, std::string
     st::AddColumn4(out, 0, 0, st::kWhite, st::KindName);
     st::AddColumn4(out, 1, text1, st::kWhite, kind1);
     st::AddColumn4(out, 2, text2, background2, kind2);
-    WriteComboBoxStringDataToStr(out, list);
+    // No writer of the format leaves an empty line: an item without choices has no list line.
+    if (!list.empty())
+        WriteComboBoxStringDataToStr(out, list);
     st::EndItem(out);
 }
 

@@ -9,10 +9,10 @@
 
 // The item writers of the logic-analyzer family's settings texts, which the logic analyzer, the
 // generator and the file device build their texts with. Each appends one whole item:
-//     #Item / 3 / { / #ItemName / name,value,spacer / three #Column lines / #ComboBoxData / list / }
+//     #Item / 3 / { / #ItemName / name,value,spacer / three #Column lines / [#ComboBoxData / list] / }
 // The column lines hold four fields (column, text colour, background, kind): column 0 is always
-// 0,0,16777215,0 and column 1 has a white background. The list line is always written, empty
-// where the item has no choices. Choice words are the device's strings (SettingsTextIds.h).
+// 0,0,16777215,0 and column 1 has a white background. An item without choices has no list line
+// (the format never has an empty line). Choice words are the device's strings (SettingsTextIds.h).
 class CLogicItemWriter {
 public:
     explicit CLogicItemWriter(corvanta::SettingsStrings strings);

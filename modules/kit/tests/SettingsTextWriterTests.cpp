@@ -82,11 +82,11 @@ TEST_F(SettingsItemWriters, LogicFamilyItemsAsWrittenByHand) {
                        kWidths +
                        "\n}\n"
                        "#Item\n3\n{\n#ItemName\nText, ,    \n#Column\n0,0,16777215,0\n#Column\n1,0,16777215,-1\n"
-                       "#Column\n2,0,16777215,4\n#ComboBoxData\n\n}\n"
+                       "#Column\n2,0,16777215,4\n}\n"
                        "#Item\n3\n{\n#ItemName\nIcon,1, \n#Column\n0,0,16777215,0\n#Column\n1,255,16777215,6\n"
-                       "#Column\n2,255,16777215,-1\n#ComboBoxData\n\n}\n"
+                       "#Column\n2,255,16777215,-1\n}\n"
                        "#Item\n3\n{\n#ItemName\nHeight,27,    \n#Column\n0,0,16777215,0\n#Column\n1,0,16777215,1\n"
-                       "#Column\n2,0,16777215,-1\n#ComboBoxData\n\n}\n");
+                       "#Column\n2,0,16777215,-1\n}\n");
 }
 
 // The value a choice item shows, read from its name line.
