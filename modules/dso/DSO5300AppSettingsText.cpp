@@ -4,6 +4,7 @@
 #include "DSO5300App.h"
 #include "DsoSettingsText.h"
 
+#include "kit/DefaultItemCall.h"
 #include "kit/DeviceBlock.h"
 #include "kit/ModuleScales.h"
 #include "kit/SettingsStringsBundle.h"
@@ -213,20 +214,22 @@ int CDSO5300App::SetSelectedItemDataFromStringArray(int pane, const corvanta::Se
 }
 
 int CDSO5300App::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, const std::string& text) {
-    const corvanta::CellText cell = corvanta::ReadCellText(text, "#DEFAULT");
     int changed = 0;
     if (!defaultsFlag)
-        return applySelected(*this, pane, cell.items, &changed);
+        return applySelected(*this, pane, corvanta::ReadCellText(text, "#DEFAULT").items, &changed);
     // The items work on a copy: a text refused part-way leaves the block, the profile and the
     // device as they were.
     const corvanta::SettingsStrings strings = SettingsTextStrings();
     DSODefaultSet_Struct edited = DefaultSet;
-    for (const corvanta::SettingsItem& item : cell.items) {
-        const int result =
-            dsosettings::applyDefaultItem(dsosettings::Apply, item, edited, &changed, nullptr, nullptr, strings);
-        if (result != 0)
-            return result;
-    }
+    const int result = corvanta::ApplyDefaultSetText(
+        text,
+        [&](int mode, const corvanta::SettingsItem& item, int* changedFlag, std::string* out,
+            const std::vector<std::string>* context) {
+            return dsosettings::applyDefaultItem(mode, item, edited, changedFlag, out, context, strings);
+        },
+        &changed);
+    if (result != 0)
+        return result;
     if (changed) {
         DefaultSet = edited;
         WriteDefaultSetToProfile();
@@ -237,20 +240,13 @@ int CDSO5300App::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, con
 
 int CDSO5300App::CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) {
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    const corvanta::CellText cell = corvanta::ReadCellText(text, "#CHECK");
-    std::vector<std::string> context;
     DSODefaultSet_Struct block = DefaultSet; // a check never changes the block
-    int changed = 0;
-    for (std::size_t i = 0; i < cell.items.size(); ++i) {
-        const bool last = static_cast<long long>(i) + 1 == cell.checkCount;
-        const int mode = last ? dsosettings::Check : dsosettings::Context;
-        const int result = dsosettings::applyDefaultItem(mode, cell.items[i], block, &changed, &out, &context, strings);
-        if (result != 0)
-            return result;
-        if (!last)
-            context.push_back(out);
-    }
-    return 0;
+    return corvanta::CheckDefaultSetText(text, out,
+                                         [&](int mode, const corvanta::SettingsItem& item, int* changed,
+                                             std::string* answer, const std::vector<std::string>* context) {
+                                             return dsosettings::applyDefaultItem(mode, item, block, changed, answer,
+                                                                                  context, strings);
+                                         });
 }
 
 double CDSO5300App::Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivIndex, int probe, double volts,

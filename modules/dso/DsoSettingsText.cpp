@@ -1,5 +1,6 @@
 #include "DsoSettingsText.h"
 
+#include "kit/DefaultItemCall.h"
 #include "kit/DefaultItemWriter.h"
 #include "kit/SettingsTextChecks.h"
 #include "kit/SettingsTextIds.h"
@@ -29,9 +30,6 @@ constexpr int kMemoryDepths = 7;
 // The analog trigger conditions 0..8 and the external ones 0..5, shown as pictures 1..9 and 1..6.
 constexpr int kAnalogConditions = 9;
 constexpr int kExternalConditions = 6;
-constexpr int kMaxRowHeight = 10000;
-constexpr int kMaxPenWidth = 10000;
-constexpr int kMaxImage = 1000;
 
 CDefaultItemWriter::Choices writerChoices() {
     CDefaultItemWriter::Choices c;
@@ -171,29 +169,14 @@ void writeMemoryUpdate(int enabled, const SettingsStrings& s, std::string& out) 
 
 const std::vector<corvanta::LabelItemName>& selectedItems() {
     using corvanta::LabelItem;
-    static const std::vector<corvanta::LabelItemName> names = {
-        {ids::HighPen, LabelItem::HighPen},
-        {ids::LowPen, LabelItem::LowPen},
-        {ids::BusPen, LabelItem::BusPen},
-        {ids::NormalPen, LabelItem::NPen},
-        {ids::HiZPen, LabelItem::ZPen},
-        {ids::UnknownPen, LabelItem::UPen},
-        {ids::TextColor, LabelItem::TextColor},
-        {ids::BackColor, LabelItem::BackColor},
-        {ids::SelectColor, LabelItem::SelectColor},
-        {ids::BusFillColor, LabelItem::BusFillColor},
-        {ids::BusFill, LabelItem::Fill},
-        {ids::RowHeight, LabelItem::RowHeight},
-        {ids::ShowValueMode, LabelItem::ShowValueMode},
-        {ids::ImageIndex, LabelItem::ImageIndex},
-        {ids::SignalKind, LabelItem::SignalKind},
+    static const std::vector<corvanta::LabelItemName> names = corvanta::labelItemsAnd({
         {SketchName, LabelItem::SketchName},
         {ShowOffsetBar, LabelItem::Device, 0},
         {ShowTriggerBar, LabelItem::Device, 1},
         {ShowBar1, LabelItem::Device, 2},
         {ShowBar2, LabelItem::Device, 3},
         {OffsetMovesTrigger, LabelItem::Device, 4},
-    };
+    });
     return names;
 }
 
@@ -226,237 +209,108 @@ Found itemOf(const std::string& name, const SettingsStrings& s) {
     return {};
 }
 
-template <class T> void choose(T& field, const std::string& value, const std::vector<std::string>& words) {
-    const int at = corvanta::GetStringToIndex(value, words);
-    if (at >= 0)
-        field = static_cast<T>(at);
-}
-
-std::string contextAt(const std::vector<std::string>* context, std::size_t i) {
-    return context && i < context->size() ? (*context)[i] : std::string();
-}
-
-// One of a channel's items.
-int applyChannelItem(int mode, const SettingsItem& item, DSOChannelDefault& c, int channel, unsigned int id,
-                     std::string* out, const std::vector<std::string>* context, const SettingsStrings& s) {
-    const ChannelIds& ch = kChannels[channel];
-    const bool apply = mode == Apply;
-    const std::string& v = item.value();
-    const int number = corvanta::text::leadingInt(v);
-    auto answer = [&](const std::string& text) {
-        if (out)
-            *out = text;
-    };
-    if (id == ch.pen) {
-        if (apply) {
-            if (!corvanta::Check_INTStringValue_InRange(s, v, 0, kMaxPenWidth))
-                return item.refusal();
-            c.nDSOCHnWave_Pixel = number;
-            c.rDSOCHnWave_Line_Color = item.color();
-        }
-    } else if (id == ch.height) {
-        if (apply) {
-            if (!corvanta::Check_INTStringValue_InRange(s, v, 1, kMaxRowHeight))
-                return item.refusal();
-            c.nDSOCHnWaveTreeItemHeight = number;
-        }
-    } else if (id == ch.image) {
-        if (apply) {
-            if (!corvanta::Check_INTStringValue_InRange(s, v, 0, kMaxImage))
-                return item.refusal();
-            c.nDSOCHnImageIndex = number;
-        }
-    } else if (id == ch.name) {
-        if (apply)
-            c.sDSOCHnName = v;
-    } else if (id == ch.input) {
-        if (apply)
-            choose(c.nDSOCHnInputMode, v, {s(ids::InputGround), s(ids::InputDC), s(ids::InputAC)});
-    } else if (id == ch.probe) {
-        const int probe = corvanta::GetStringToIndex(v, tables::probeTexts());
-        if (apply) {
-            if (probe >= 0)
-                c.nDSOCHnProbe_Mux = probe;
-        } else if (mode == Check) {
-            std::string update;
-            writeVoltsPerDivUpdate(channel == 0 ? 1 : 2, probe, c.nDSOCHnVoltage_Per_DIV, s, update);
-            answer(update);
-        } else {
-            answer(std::to_string(probe));
-        }
-    } else if (id == ch.voltsPerDiv) {
-        const int at = corvanta::GetStringToIndex(v, tables::voltsPerDivChoices(c.nDSOCHnProbe_Mux));
-        if (apply) {
-            if (at >= 0)
-                c.nDSOCHnVoltage_Per_DIV = at;
-        } else if (mode == Context) {
-            answer(std::to_string(at));
-        }
-    } else {
-        // A cursor level in volts, checked against four divisions of the channel's setting.
-        int k = 0;
-        while (k < 4 && ch.cursor[k] != id)
-            ++k;
-        if (mode == Context) {
-            answer(v);
-            return 0;
-        }
-        const bool relative = k != 0;
-        int probe = c.nDSOCHnProbe_Mux;
-        int voltPerDiv = c.nDSOCHnVoltage_Per_DIV;
-        double offset = c.dDSOCHn_DCOffsetCursorRealVoltage;
-        if (mode == Check) {
-            probe = corvanta::text::leadingInt(contextAt(context, 0));
-            voltPerDiv = corvanta::text::leadingInt(contextAt(context, 1));
-            offset = corvanta::text::leadingDouble(contextAt(context, 2));
-        }
-        if (!corvanta::CheckCursorVoltage(s, relative, voltPerDiv, probe, v, relative ? offset : 0.0))
-            return item.refusal();
-        if (apply) {
-            double* levels[4] = {&c.dDSOCHn_DCOffsetCursorRealVoltage, &c.dDSOCHn_TriggerCursorRealVoltage,
-                                 &c.dDSOCHn_VolCursor1RealVoltage, &c.dDSOCHn_VolCursor2RealVoltage};
-            *levels[k] = corvanta::text::leadingDouble(v);
-        }
-    }
-    return 0;
-}
-
 } // namespace
 
 int applyDefaultItem(int mode, const SettingsItem& item, DSODefaultSet_Struct& d, int* changed, std::string* out,
                      const std::vector<std::string>* context, const SettingsStrings& s) {
-    if (item.empty())
-        return -1;
-    if (item.anyChanged()) {
-        if (changed)
-            *changed = 1;
-    } else if (mode == Apply) {
-        return 0;
-    }
-    if (mode != Apply && out)
-        out->clear();
+    if (const std::optional<int> done = corvanta::StartDefaultItem(mode, item, changed, out))
+        return *done;
     const Found found = itemOf(item.name(), s);
     if (found.id == 0)
         return -1;
-    if (found.channel >= 0)
-        return applyChannelItem(mode, item, d.CH[found.channel], found.channel, found.id, out, context, s);
-
-    const bool apply = mode == Apply;
-    const std::string& v = item.value();
-    const int number = corvanta::text::leadingInt(v);
-    auto whole = [&](int low, int high) { return corvanta::Check_INTStringValue_InRange(s, v, low, high); };
-    const bool yes = corvanta::GetArrayStringAndCompareYES_NO(item, 10, s);
-    const bool on = corvanta::GetArrayStringAndCompareON_OFF(item, 10, s);
+    const corvanta::DefaultItemCall c(mode, item, out, context, s);
+    if (found.channel >= 0) {
+        DSOChannelDefault& ch = d.CH[found.channel];
+        const ChannelIds& id = kChannels[found.channel];
+        if (found.id == id.pen)
+            return c.pen(ch.nDSOCHnWave_Pixel, ch.rDSOCHnWave_Line_Color);
+        if (found.id == id.height)
+            return c.rowHeight(ch.nDSOCHnWaveTreeItemHeight);
+        if (found.id == id.image)
+            return c.image(ch.nDSOCHnImageIndex);
+        if (found.id == id.name)
+            return c.text(ch.sDSOCHnName);
+        if (found.id == id.input)
+            return c.choice(ch.nDSOCHnInputMode, {s(ids::InputGround), s(ids::InputDC), s(ids::InputAC)});
+        if (found.id == id.probe)
+            return c.probe(ch.nDSOCHnProbe_Mux, [&](int probe) {
+                std::string update;
+                writeVoltsPerDivUpdate(found.channel == 0 ? 1 : 2, probe, ch.nDSOCHnVoltage_Per_DIV, s, update);
+                return update;
+            });
+        if (found.id == id.voltsPerDiv)
+            return c.voltsPerDiv(ch.nDSOCHnVoltage_Per_DIV, ch.nDSOCHnProbe_Mux);
+        double* levels[4] = {&ch.dDSOCHn_DCOffsetCursorRealVoltage, &ch.dDSOCHn_TriggerCursorRealVoltage,
+                             &ch.dDSOCHn_VolCursor1RealVoltage, &ch.dDSOCHn_VolCursor2RealVoltage};
+        for (int k = 0; k < 4; ++k)
+            if (found.id == id.cursor[k])
+                return c.cursor(*levels[k], k != 0, ch.nDSOCHnProbe_Mux, ch.nDSOCHnVoltage_Per_DIV,
+                                ch.dDSOCHn_DCOffsetCursorRealVoltage);
+        return -1;
+    }
 
     switch (found.id) {
     case ExitApplyToDefault:
+        return c.yesNo(d.bExitApplytoDefault);
     case SketchName:
+        return c.yesNo(d.bProbeName_Sketch);
     case OffsetMovesTrigger:
+        return c.yesNo(d.bDCOffsetCatenaTriggerBar);
     case ShowOffsetBar:
+        return c.yesNo(d.bShowDCOffserBar);
     case ShowTriggerBar:
+        return c.yesNo(d.bShowTriggerVoltageBar);
     case ShowBar1:
+        return c.yesNo(d.bShowVoltageBar1);
     case ShowBar2:
+        return c.yesNo(d.bShowVoltageBar2);
     case TimeMode:
-        if (apply) {
-            int& field = found.id == ExitApplyToDefault   ? d.bExitApplytoDefault
-                         : found.id == SketchName         ? d.bProbeName_Sketch
-                         : found.id == OffsetMovesTrigger ? d.bDCOffsetCatenaTriggerBar
-                         : found.id == ShowOffsetBar      ? d.bShowDCOffserBar
-                         : found.id == ShowTriggerBar     ? d.bShowTriggerVoltageBar
-                         : found.id == ShowBar1           ? d.bShowVoltageBar1
-                         : found.id == ShowBar2           ? d.bShowVoltageBar2
-                                                          : d.bTime_FrequenceModeSel;
-            field = yes ? 1 : 0;
-        }
-        return 0;
+        return c.yesNo(d.bTime_FrequenceModeSel);
     case BackColor:
-        if (apply)
-            d.Wave_BK_Color = item.color();
-        return 0;
+        return c.color(d.Wave_BK_Color);
     case SelectColor:
-        if (apply)
-            d.Wave_SEL_Color = item.color();
-        return 0;
-    case MemoryDepth:
-        if (apply) {
-            const std::vector<std::string> depths(tables::memoryDepthTexts().begin(),
-                                                  tables::memoryDepthTexts().begin() + kMemoryDepths);
-            choose(d.usMemory_Size_Number, v, depths);
-        }
-        return 0;
+        return c.color(d.Wave_SEL_Color);
+    case MemoryDepth: {
+        // The depths the instrument has: a value beyond them is no choice.
+        const std::vector<std::string> depths(tables::memoryDepthTexts().begin(),
+                                              tables::memoryDepthTexts().begin() + kMemoryDepths);
+        return c.choice(d.usMemory_Size_Number, depths);
+    }
     case TriggerPercent:
-        if (!corvanta::Check_FLOATStringValue_InRange(s, v, 0.0, 100.0))
-            return item.refusal();
-        if (apply)
-            d.fTriggerBar_Percent = static_cast<float>(corvanta::text::leadingDouble(v));
-        return 0;
+        return c.percent(d.fTriggerBar_Percent);
     case TriggerSource:
-        if (apply)
-            choose(d.nSel_Trigger_Source, v, {s(ids::TriggerSource0), s(ids::TriggerSource1), s(ids::TriggerSource2)});
-        return 0;
+        return c.choice(d.nSel_Trigger_Source,
+                        {s(ids::TriggerSource0), s(ids::TriggerSource1), s(ids::TriggerSource2)});
     case AnalogTrigger:
+        return c.condition(d.ucOSCO_Trigger_Set, 1, kAnalogConditions);
     case ExtTrigger:
-        if (apply) {
-            const int conditions = found.id == AnalogTrigger ? kAnalogConditions : kExternalConditions;
-            if (!whole(1, conditions))
-                return item.refusal();
-            (found.id == AnalogTrigger ? d.ucOSCO_Trigger_Set : d.ucEXT_Trigger_Set) =
-                static_cast<std::uint8_t>(number - 1);
-        }
-        return 0;
+        return c.condition(d.ucEXT_Trigger_Set, 1, kExternalConditions);
     case TriggerCount:
-        if (apply) {
-            if (!whole(1, 65535))
-                return item.refusal();
-            d.usTrigger_Count = static_cast<std::uint16_t>(number);
-        }
-        return 0;
+        return c.wholeNumber(d.usTrigger_Count, 1, 65535);
     case RunType:
-        if (apply)
-            choose(d.nDSORunType, v, {s(ids::RunAuto), s(ids::RunNormal), s(ids::RunSingle)});
-        return 0;
+        return c.choice(d.nDSORunType, {s(ids::RunAuto), s(ids::RunNormal), s(ids::RunSingle)});
     case PersistMode:
-        if (apply)
-            choose(d.nDSOPersistModeShowWave, v, {s(ids::Off), s(ids::On), s(ids::Infinite)});
-        return 0;
+        return c.choice(d.nDSOPersistModeShowWave, {s(ids::Off), s(ids::On), s(ids::Infinite)});
     case Interpolation:
-        if (apply) {
-            d.bDSONyquist = on ? 1 : 0;
-        } else if (out) {
-            // sin(x)/x works on the shortest memory only: the depth can be chosen while it is off.
+        return c.interpolation(d.bDSONyquist, true, [&](int enabled) {
             std::string update;
-            writeMemoryUpdate(v == s(ids::Off) ? 1 : 0, s, update);
-            *out = update;
-        }
-        return 0;
+            writeMemoryUpdate(enabled, s, update);
+            return update;
+        });
     case DrawLineMode:
-        if (apply)
-            choose(d.nDSODrawLineMode, v, {s(ids::DrawLines), s(ids::DrawDots)});
-        return 0;
+        return c.choice(d.nDSODrawLineMode, {s(ids::DrawLines), s(ids::DrawDots)});
     case TriggerOut:
-        if (apply)
-            d.bEnable_TriggerOut = on ? 1 : 0;
-        return 0;
+        return c.onOff(d.bEnable_TriggerOut);
     case TriggerOutSignal:
-        if (apply)
-            choose(d.nTriggerOutSignalSEL, v, {s(ids::TriggerOutTrigger), s(ids::TriggerOut1kHz)});
-        return 0;
+        return c.choice(d.nTriggerOutSignalSEL, {s(ids::TriggerOutTrigger), s(ids::TriggerOut1kHz)});
     case KeyFunction:
-        if (apply)
-            choose(d.nExt_ButtonFunSEL, v, {s(ids::KeyNone), s(ids::KeyRunStop), s(ids::KeyForceTrigger)});
-        return 0;
+        return c.choice(d.nExt_ButtonFunSEL, {s(ids::KeyNone), s(ids::KeyRunStop), s(ids::KeyForceTrigger)});
     case TimePerDiv:
-        if (apply)
-            choose(d.nTime_Per_DIV_Index, v, tables::timePerDivChoices());
-        return 0;
+        return c.choice(d.nTime_Per_DIV_Index, tables::timePerDivChoices());
     case SampleRate:
-        if (apply)
-            choose(d.nSampleRate, v, sampleRateChoices());
-        return 0;
+        return c.choice(d.nSampleRate, sampleRateChoices());
     case BandwidthLimit:
-        if (apply)
-            choose(d.nDSO_BW_Limit, v, {s(LimitNone), s(LimitCH1), s(LimitCH2), s(LimitBoth)});
-        return 0;
+        return c.choice(d.nDSO_BW_Limit, {s(LimitNone), s(LimitCH1), s(LimitCH2), s(LimitBoth)});
     default:
         return -1;
     }

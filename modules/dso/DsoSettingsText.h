@@ -58,13 +58,6 @@ struct ChannelIds {
 };
 const ChannelIds& channelIds(int channel);
 
-// Handler modes of a default-set item.
-enum Mode : int {
-    Context = 0,
-    Check = 1,
-    Apply = 2,
-};
-
 // Appends the default-set text: "#DEFAULT", 10, "{", the 48 items of the block, "}".
 void writeDefaultSet(const DSODefaultSet_Struct& d, const corvanta::SettingsStrings& s, std::string& out);
 
@@ -78,7 +71,7 @@ void writeSelectedSignals(const SharedMemControlHandle* handle, int pane, const 
 void writeVoltsPerDivUpdate(int channel, int probe, int index, const corvanta::SettingsStrings& s, std::string& out);
 void writeMemoryUpdate(int enabled, const corvanta::SettingsStrings& s, std::string& out);
 
-// One default-set item (SetDefaultSetItemDataFromStringArray), as msosettings::applyDefaultItem:
+// One default-set item (SetDefaultSetItemDataFromStringArray; modes: kit/DefaultItemCall.h):
 // 0 handled; -1 for an empty item or an unknown name; row + 1 for a refused value.
 int applyDefaultItem(int mode, const corvanta::SettingsItem& item, DSODefaultSet_Struct& d, int* changed,
                      std::string* out, const std::vector<std::string>* context, const corvanta::SettingsStrings& s);

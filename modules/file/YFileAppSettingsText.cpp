@@ -12,31 +12,8 @@
 #include "store/SharedMemControlHandle.h"
 
 namespace ids = corvanta::settingsids;
-using corvanta::LabelItem;
 
 namespace {
-
-// The fifteen items of a label, in the order they are written.
-const std::vector<corvanta::LabelItemName>& fileItems() {
-    static const std::vector<corvanta::LabelItemName> names = {
-        {ids::HighPen, LabelItem::HighPen},
-        {ids::LowPen, LabelItem::LowPen},
-        {ids::BusPen, LabelItem::BusPen},
-        {ids::NormalPen, LabelItem::NPen},
-        {ids::HiZPen, LabelItem::ZPen},
-        {ids::UnknownPen, LabelItem::UPen},
-        {ids::TextColor, LabelItem::TextColor},
-        {ids::BackColor, LabelItem::BackColor},
-        {ids::SelectColor, LabelItem::SelectColor},
-        {ids::BusFillColor, LabelItem::BusFillColor},
-        {ids::BusFill, LabelItem::Fill},
-        {ids::RowHeight, LabelItem::RowHeight},
-        {ids::ShowValueMode, LabelItem::ShowValueMode},
-        {ids::ImageIndex, LabelItem::ImageIndex},
-        {ids::SignalKind, LabelItem::SignalKind},
-    };
-    return names;
-}
 
 void writeLabel(const CLogicItemWriter& w, const corvanta::SettingsStrings& s, const SignalLabel& l, int pane,
                 std::string& out) {
@@ -76,7 +53,7 @@ int CYFileApp::SetThisDeviceDefaultCustomerSet(int pane, int checkFlag, const st
     const corvanta::CellText cell = corvanta::ReadCellText(text, "#DEFAULT");
     if (checkFlag || !m_handle)
         return 0;
-    return corvanta::applySelectedLabelItems(m_handle, pane, cell.items, fileItems(),
+    return corvanta::applySelectedLabelItems(m_handle, pane, cell.items, corvanta::labelItems(),
                                              corvanta::settingsStringsOf(m_handle->hinstHardWareLibrary), nullptr,
                                              nullptr);
 }
@@ -84,7 +61,7 @@ int CYFileApp::SetThisDeviceDefaultCustomerSet(int pane, int checkFlag, const st
 int CYFileApp::SetSelectedItemDataFromStringArray(int pane, const corvanta::SettingsItem& item) {
     if (!m_handle)
         return 0;
-    return corvanta::applySelectedLabelItems(m_handle, pane, {item}, fileItems(),
+    return corvanta::applySelectedLabelItems(m_handle, pane, {item}, corvanta::labelItems(),
                                              corvanta::settingsStringsOf(m_handle->hinstHardWareLibrary), nullptr,
                                              nullptr);
 }

@@ -107,6 +107,34 @@ void apply(const Action& a, int pane, SignalLabel& label, const SettingsStrings&
 
 } // namespace
 
+const std::vector<LabelItemName>& labelItems() {
+    namespace ids = settingsids;
+    static const std::vector<LabelItemName> names = {
+        {ids::HighPen, LabelItem::HighPen},
+        {ids::LowPen, LabelItem::LowPen},
+        {ids::BusPen, LabelItem::BusPen},
+        {ids::NormalPen, LabelItem::NPen},
+        {ids::HiZPen, LabelItem::ZPen},
+        {ids::UnknownPen, LabelItem::UPen},
+        {ids::TextColor, LabelItem::TextColor},
+        {ids::BackColor, LabelItem::BackColor},
+        {ids::SelectColor, LabelItem::SelectColor},
+        {ids::BusFillColor, LabelItem::BusFillColor},
+        {ids::BusFill, LabelItem::Fill},
+        {ids::RowHeight, LabelItem::RowHeight},
+        {ids::ShowValueMode, LabelItem::ShowValueMode},
+        {ids::ImageIndex, LabelItem::ImageIndex},
+        {ids::SignalKind, LabelItem::SignalKind},
+    };
+    return names;
+}
+
+std::vector<LabelItemName> labelItemsAnd(const std::vector<LabelItemName>& own) {
+    std::vector<LabelItemName> names = labelItems();
+    names.insert(names.end(), own.begin(), own.end());
+    return names;
+}
+
 const LabelItemName* findLabelItem(const std::string& name, const std::vector<LabelItemName>& names,
                                    const SettingsStrings& strings) {
     for (const LabelItemName& n : names) {

@@ -39,6 +39,12 @@ struct LabelItemName {
     int code = 0;
 };
 
+// The fifteen items every device's selected-signal text has (the lines, colours, fill, row height,
+// value mode, picture and kind of a label), named by the shared ids of SettingsTextIds.h.
+const std::vector<LabelItemName>& labelItems();
+// labelItems() followed by a module's own.
+std::vector<LabelItemName> labelItemsAnd(const std::vector<LabelItemName>& own);
+
 // A module's own item (code) applied to one selected label (held under the device mutex).
 using DeviceLabelItem = std::function<void(int code, SignalLabel& label, const SettingsItem& item)>;
 

@@ -7,6 +7,7 @@
 #include "kit/SettingsTextChecks.h"
 #include "kit/VoltageCursorData.h"
 #include "kit/testing/SettingsTextMutator.h"
+#include "kit/testing/SettingsTextRows.h"
 #include "messages/Messages.h"
 #include "resources/LanguageBundle.h"
 #include "store/StoreHandOver.h"
@@ -28,15 +29,6 @@ std::string readData(const std::string& name) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
-}
-
-std::string row(int index, const std::string& name, const std::string& value, int changed = 1) {
-    return "#Item\n" + std::to_string(index) + ",3\n{\n#SubItem\n0,0," + name + ",16777215,0,0\n#SubItem\n1,5," +
-           value + ",16777215," + std::to_string(changed) + ",0\n#SubItem\n2,-1,    ,16777215,0,0\n}\n";
-}
-
-std::string cellText(const std::string& head, int count, const std::string& rows) {
-    return head + "\n" + std::to_string(count) + "\n{\n" + rows + "}\n";
 }
 
 class DsoSettingsTextTest : public DsoDeviceTest {
@@ -126,13 +118,13 @@ TEST_F(DsoSettingsTextTest, ARefusedTextChangesNothing) {
         int result;
     };
     const Case cases[] = {
-        {"a trigger count of 0", withLast + row(37, "觸發次數", "0") + "}\n", 38},
-        {"a trigger position of 120", withLast + row(33, "觸發位置的百分比", "120") + "}\n", 34},
+        {"a trigger count of 0", withLast + settingsRow(37, "觸發次數", "0") + "}\n", 38},
+        {"a trigger position of 120", withLast + settingsRow(33, "觸發位置的百分比", "120") + "}\n", 34},
         // At x1 and 1 V/div (set earlier in the text) with the DC offset at 0 V: +-4 V.
-        {"a trigger level beyond four divisions", withLast + row(17, "示波器通道CH1觸發準位電壓值", "-4.5") + "}\n",
-         18},
-        {"an analog trigger picture beyond the list", withLast + row(35, "示波器觸發輸入", "11") + "}\n", 36},
-        {"an unknown name", withLast + row(47, "Moon", "full") + "}\n", -1},
+        {"a trigger level beyond four divisions",
+         withLast + settingsRow(17, "示波器通道CH1觸發準位電壓值", "-4.5") + "}\n", 18},
+        {"an analog trigger picture beyond the list", withLast + settingsRow(35, "示波器觸發輸入", "11") + "}\n", 36},
+        {"an unknown name", withLast + settingsRow(47, "Moon", "full") + "}\n", -1},
     };
     for (const Case& c : cases) {
         app->hReConfigEvent->reset();
@@ -157,8 +149,8 @@ TEST_F(DsoSettingsTextTest, CheckAnswersAndChannelCursorLimits) {
                                   "#Column\n0,0,16777215,0,1\n#Column\n1,0,16777215,5,1\n#Column\n2,0,16777215,-1,1\n"
                                   "#ComboBoxData\n2K,4K,8K,16K,32K,64K,128K\n}\n}\n";
     // CH1 at x1 and 1 V/div (the companions' answers), DC offset at 1 V: limits -5 V and 3 V.
-    const std::string companions =
-        row(0, "CH1 探棒比例", "x1") + row(1, "CH1 電壓/格", "10 V") + row(2, "示波器通道CH1直流準位電壓值", "1");
+    const std::string companions = settingsRow(0, "CH1 探棒比例", "x1") + settingsRow(1, "CH1 電壓/格", "10 V") +
+                                   settingsRow(2, "示波器通道CH1直流準位電壓值", "1");
     struct Case {
         const char* what;
         std::string rows;
@@ -168,18 +160,20 @@ TEST_F(DsoSettingsTextTest, CheckAnswersAndChannelCursorLimits) {
         const char* message;
     };
     const Case cases[] = {
-        {"a CH2 probe change", row(25, "CH2 探棒比例", "x1"), 1, 0, ch2x1, nullptr},
-        {"sin(x)/x off", row(40, "示波器Sin(x)/X模式", "關閉"), 1, 0, memoryOff, nullptr},
-        {"a trigger level inside", companions + row(17, "示波器通道CH1觸發準位電壓值", "2.5"), 4, 0, "", nullptr},
-        {"a trigger level below", companions + row(17, "示波器通道CH1觸發準位電壓值", "-5.5"), 4, 18, "",
+        {"a CH2 probe change", settingsRow(25, "CH2 探棒比例", "x1"), 1, 0, ch2x1, nullptr},
+        {"sin(x)/x off", settingsRow(40, "示波器Sin(x)/X模式", "關閉"), 1, 0, memoryOff, nullptr},
+        {"a trigger level inside", companions + settingsRow(17, "示波器通道CH1觸發準位電壓值", "2.5"), 4, 0, "",
+         nullptr},
+        {"a trigger level below", companions + settingsRow(17, "示波器通道CH1觸發準位電壓值", "-5.5"), 4, 18, "",
          "請輸入數字,輸入的範圍為-5.000000~3.000000"},
-        {"a trigger position of 120", row(33, "觸發位置的百分比", "120"), 1, 34, "", nullptr},
-        {"a trigger position of 0", row(33, "觸發位置的百分比", "0"), 1, 0, "", nullptr},
+        {"a trigger position of 120", settingsRow(33, "觸發位置的百分比", "120"), 1, 34, "", nullptr},
+        {"a trigger position of 0", settingsRow(33, "觸發位置的百分比", "0"), 1, 0, "", nullptr},
     };
     for (const Case& c : cases) {
         messages.clear();
         std::string out = "stale";
-        EXPECT_EQ(app->CheckThisDeviceDefaultCustomerSet(cellText("#CHECK", c.count, c.rows), out), c.result) << c.what;
+        EXPECT_EQ(app->CheckThisDeviceDefaultCustomerSet(settingsCellText("#CHECK", c.count, c.rows), out), c.result)
+            << c.what;
         if (c.result == 0) {
             EXPECT_EQ(out, c.answer) << c.what;
         }
@@ -202,7 +196,8 @@ TEST_F(DsoSettingsTextTest, BothChannelsSelectedGetTheTwentyOneItemsEachAndAnEdi
         ++items;
     EXPECT_EQ(items, 42u);
 
-    const std::string edits = cellText("#DEFAULT", 2, row(0, "波形高度", "99") + row(1, "顯示示波器電壓標示線1", "否"));
+    const std::string edits = settingsCellText(
+        "#DEFAULT", 2, settingsRow(0, "波形高度", "99") + settingsRow(1, "顯示示波器電壓標示線1", "否"));
     ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(1, 0, edits), 0);
     EXPECT_EQ(ch1->RowHeight[1], 99);
     EXPECT_EQ(ch2->RowHeight[1], 99);
@@ -290,8 +285,10 @@ TEST_F(DsoSettingsTextTest, AnAppliedDefaultSetShowsInTheNextCapturesTimeBaseTri
 TEST_F(DsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
     const std::string base = readData("apply_defaults.txt");
     SettingsTextMutator mutator(7111);
+    // The profile keeps what is written in memory for the run: no file is synced per text.
+    profile->beginBatch();
     int refused = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const std::string text = mutator.mutate(base);
         const DSODefaultSet_Struct before = app->DefaultSet;
         const DSODefaultSet_Struct stored = DSODefaultSet_Struct::read(profile.get());
@@ -312,5 +309,5 @@ TEST_F(DsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
         ASSERT_EQ(setting(), device) << "mutation " << i;
         ASSERT_FALSE(app->hReConfigEvent->wait(0)) << "mutation " << i;
     }
-    EXPECT_GT(refused, 10);
+    EXPECT_GT(refused, 30);
 }

@@ -2,6 +2,7 @@
 
 #include "Vemora_MApp.h"
 
+#include "kit/DefaultItemCall.h"
 #include "kit/DefaultItemWriter.h"
 #include "kit/SettingsTextChecks.h"
 #include "kit/SettingsTextIds.h"
@@ -41,11 +42,6 @@ std::vector<std::string> cursorNeeds(const SettingsStrings& s, int cursor) {
         names.push_back(s(OffsetCursor));
     return names;
 }
-
-// Limits of the values the record can hold that a typed item could break.
-constexpr int kMaxRowHeight = 10000;
-constexpr int kMaxPenWidth = 10000;
-constexpr int kMaxImage = 1000;
 
 } // namespace
 
@@ -171,29 +167,14 @@ void writeMemoryUpdate(int enabled, const SettingsStrings& s, std::string& out) 
 
 const std::vector<corvanta::LabelItemName>& selectedItems() {
     using corvanta::LabelItem;
-    static const std::vector<corvanta::LabelItemName> names = {
-        {PenHigh, LabelItem::HighPen},
-        {PenLow, LabelItem::LowPen},
-        {PenBusOrAnalog, LabelItem::BusPen},
-        {PenNormal, LabelItem::NPen},
-        {PenHiZ, LabelItem::ZPen},
-        {PenUnknown, LabelItem::UPen},
-        {TextColor, LabelItem::TextColor},
-        {BackColor, LabelItem::BackColor},
-        {SelectColor, LabelItem::SelectColor},
-        {BusFillColor, LabelItem::BusFillColor},
-        {FillPath, LabelItem::Fill},
-        {RowHeight, LabelItem::RowHeight},
-        {ShowValueMode, LabelItem::ShowValueMode},
-        {ImageIndex, LabelItem::ImageIndex},
-        {SignalKind, LabelItem::SignalKind},
+    static const std::vector<corvanta::LabelItemName> names = corvanta::labelItemsAnd({
         {ShowOffsetBar, LabelItem::Device, 0},
         {ShowTriggerBar, LabelItem::Device, 1},
         {ShowBar1, LabelItem::Device, 2},
         {ShowBar2, LabelItem::Device, 3},
         {OffsetMovesTrigger, LabelItem::Device, 4},
         {SketchName, LabelItem::SketchName},
-    };
+    });
     return names;
 }
 
@@ -268,303 +249,149 @@ unsigned int defaultItemOf(const std::string& name, const SettingsStrings& s) {
     return 0;
 }
 
-// The position of the value among the words, or the field left as it is.
-template <class T> void choose(T& field, const std::string& value, const std::vector<std::string>& words) {
-    const int at = corvanta::GetStringToIndex(value, words);
-    if (at >= 0)
-        field = static_cast<T>(at);
-}
-
-std::string contextAt(const std::vector<std::string>* context, std::size_t i) {
-    return context && i < context->size() ? (*context)[i] : std::string();
-}
-
 } // namespace
 
 int applyDefaultItem(int mode, const SettingsItem& item, MsoProbeDefault& d, int* changed, std::string* out,
                      const std::vector<std::string>* context, const SettingsStrings& s) {
-    if (item.empty())
-        return -1;
-    if (item.anyChanged()) {
-        if (changed)
-            *changed = 1;
-    } else if (mode == Apply) {
-        return 0;
-    }
-    if (mode != Apply && out)
-        out->clear();
-    const unsigned int id = defaultItemOf(item.name(), s);
-    if (id == 0)
-        return -1;
-
-    const bool apply = mode == Apply;
-    const std::string& v = item.value();
-    const corvanta::COLORREF color = item.color();
-    const int number = corvanta::text::leadingInt(v);
-    auto refuse = [&] { return item.refusal(); };
-    // A typed whole number the record can hold (checked when applied).
-    auto whole = [&](int low, int high) { return corvanta::Check_INTStringValue_InRange(s, v, low, high); };
-    auto answer = [&](const std::string& text) {
-        if (out)
-            *out = text;
-    };
-
-    switch (id) {
+    if (const std::optional<int> done = corvanta::StartDefaultItem(mode, item, changed, out))
+        return *done;
+    const corvanta::DefaultItemCall c(mode, item, out, context, s);
+    switch (defaultItemOf(item.name(), s)) {
     case PenHigh:
+        return c.pen(d.HeightWave_Pixel, d.HeightWave_Line_Color);
     case PenLow:
+        return c.pen(d.LowWave_Pixel, d.LowWave_Line_Color);
     case PenBus:
+        return c.pen(d.BusWave_Pixel, d.BusWave_Line_Color);
     case PenNormal:
+        return c.pen(d.NormalWave_Pixel, d.NormalWave_Line_Color);
     case PenHiZ:
+        return c.pen(d.HiZWave_Pixel, d.HiZWave_Line_Color);
     case PenUnknown:
-    case PenAnalog: {
-        if (!apply)
-            return 0;
-        if (!whole(0, kMaxPenWidth))
-            return refuse();
-        struct Pen {
-            unsigned int id;
-            int MsoProbeDefault::*width;
-            corvanta::COLORREF MsoProbeDefault::*color;
-        };
-        static constexpr Pen pens[] = {
-            {PenHigh, &MsoProbeDefault::HeightWave_Pixel, &MsoProbeDefault::HeightWave_Line_Color},
-            {PenLow, &MsoProbeDefault::LowWave_Pixel, &MsoProbeDefault::LowWave_Line_Color},
-            {PenBus, &MsoProbeDefault::BusWave_Pixel, &MsoProbeDefault::BusWave_Line_Color},
-            {PenNormal, &MsoProbeDefault::NormalWave_Pixel, &MsoProbeDefault::NormalWave_Line_Color},
-            {PenHiZ, &MsoProbeDefault::HiZWave_Pixel, &MsoProbeDefault::HiZWave_Line_Color},
-            {PenUnknown, &MsoProbeDefault::UnknowWave_Pixel, &MsoProbeDefault::UnknowWave_Line_Color},
-            {PenAnalog, &MsoProbeDefault::nDSOWave_Pixel, &MsoProbeDefault::rDSOWave_Line_Color},
-        };
-        for (const Pen& p : pens)
-            if (p.id == id) {
-                d.*p.width = number;
-                d.*p.color = color;
-            }
-        return 0;
-    }
+        return c.pen(d.UnknowWave_Pixel, d.UnknowWave_Line_Color);
+    case PenAnalog:
+        return c.pen(d.nDSOWave_Pixel, d.rDSOWave_Line_Color);
     case TextColor:
+        return c.color(d.Wave_Text_Color);
     case BackColor:
+        return c.color(d.Wave_BK_Color);
     case SelectColor:
+        return c.color(d.Wave_SEL_Color);
     case BusFillColor:
-        if (apply) {
-            corvanta::COLORREF& field = id == TextColor     ? d.Wave_Text_Color
-                                        : id == BackColor   ? d.Wave_BK_Color
-                                        : id == SelectColor ? d.Wave_SEL_Color
-                                                            : d.BusFillPath_Color;
-            field = color;
-        }
-        return 0;
+        return c.color(d.BusFillPath_Color);
     case FillPath:
+        return c.yesNo(d.bFillPath);
     case ShowValueAndTime:
+        return c.yesNo(d.bShowValueAndTimeWidth);
     case SketchName:
+        return c.yesNo(d.bProbeName_Sketch);
     case ExitApplyToDefault:
+        return c.yesNo(d.bExitApplytoDefault);
     case OffsetMovesTrigger:
+        return c.yesNo(d.bDCOffsetCatenaTriggerBar);
     case ShowOffsetBar:
+        return c.yesNo(d.bShowDCOffserBar);
     case ShowTriggerBar:
+        return c.yesNo(d.bShowTriggerVoltageBar);
     case ShowBar1:
+        return c.yesNo(d.bShowVoltageBar1);
     case ShowBar2:
+        return c.yesNo(d.bShowVoltageBar2);
     case TimeMode:
-        if (apply) {
-            int& field = id == FillPath             ? d.bFillPath
-                         : id == ShowValueAndTime   ? d.bShowValueAndTimeWidth
-                         : id == SketchName         ? d.bProbeName_Sketch
-                         : id == ExitApplyToDefault ? d.bExitApplytoDefault
-                         : id == OffsetMovesTrigger ? d.bDCOffsetCatenaTriggerBar
-                         : id == ShowOffsetBar      ? d.bShowDCOffserBar
-                         : id == ShowTriggerBar     ? d.bShowTriggerVoltageBar
-                         : id == ShowBar1           ? d.bShowVoltageBar1
-                         : id == ShowBar2           ? d.bShowVoltageBar2
-                                                    : d.bTime_FrequenceModeSel;
-            field = corvanta::GetArrayStringAndCompareYES_NO(item, 10, s) ? 1 : 0;
-        }
-        return 0;
+        return c.yesNo(d.bTime_FrequenceModeSel);
     case LogicRowHeight:
+        return c.rowHeight(d.TreeItemHeight);
     case AnalogRowHeight:
-        if (apply) {
-            if (!whole(1, kMaxRowHeight))
-                return refuse();
-            (id == LogicRowHeight ? d.TreeItemHeight : d.nDSOWaveTreeItemHeight) = number;
-        }
-        return 0;
+        return c.rowHeight(d.nDSOWaveTreeItemHeight);
     case LogicBusImage:
+        return c.image(d.nLABusImageIndex);
     case LogicChannelImage:
+        return c.image(d.nLAChannelImageIndex);
     case AnalogImage:
-        if (apply) {
-            if (!whole(0, kMaxImage))
-                return refuse();
-            (id == LogicBusImage       ? d.nLABusImageIndex
-             : id == LogicChannelImage ? d.nLAChannelImageIndex
-                                       : d.nDSOImageIndex) = number;
-        }
-        return 0;
+        return c.image(d.nDSOImageIndex);
     case LogicName:
+        return c.text(d.sLAName);
     case AnalogName:
-        if (apply)
-            (id == LogicName ? d.sLAName : d.sDSOName) = v;
-        return 0;
+        return c.text(d.sDSOName);
     case ShowValueMode:
-        if (apply)
-            choose(d.nShowValueMode, v, {s(ids::Binary), s(ids::Hexadecimal), s(ids::Decimal), s(ids::Ascii)});
-        return 0;
+        return c.choice(d.nShowValueMode, {s(ids::Binary), s(ids::Hexadecimal), s(ids::Decimal), s(ids::Ascii)});
     case MemoryDepth:
-        if (apply)
-            choose(d.usMemory_Size_Number, v, tables::memoryDepthTexts());
-        return 0;
+        return c.choice(d.usMemory_Size_Number, tables::memoryDepthTexts());
     case TriggerPercent:
-        if (!corvanta::Check_FLOATStringValue_InRange(s, v, 0.0, 100.0))
-            return refuse();
-        if (apply)
-            d.fTriggerBar_Percent = static_cast<float>(corvanta::text::leadingDouble(v));
-        return 0;
+        return c.percent(d.fTriggerBar_Percent);
     case TriggerSource:
-        if (apply)
-            choose(d.nSel_Trigger_Source, v, {s(ids::TriggerSource0), s(ids::TriggerSource1), s(ids::TriggerSource2)});
-        return 0;
+        return c.choice(d.nSel_Trigger_Source,
+                        {s(ids::TriggerSource0), s(ids::TriggerSource1), s(ids::TriggerSource2)});
+    // The pictures 1..6 stand for the conditions 0..5; 0 switches the trigger off.
     case AnalogTrigger:
+        return c.condition(d.ucOSCO_Trigger_Set, 0, 6);
     case ExtTrigger:
-        if (apply) {
-            // The pictures 1..6 stand for the conditions 0..5; 0 switches the trigger off (0xFF).
-            if (!whole(0, 6))
-                return refuse();
-            (id == AnalogTrigger ? d.ucOSCO_Trigger_Set : d.ucEXT_Trigger_Set) = static_cast<std::uint8_t>(number - 1);
-        }
-        return 0;
+        return c.condition(d.ucEXT_Trigger_Set, 0, 6);
     case TriggerCount:
-        if (apply) {
-            if (!whole(1, 65535))
-                return refuse();
-            d.usTrigger_Count = static_cast<std::uint16_t>(number);
-        }
-        return 0;
+        return c.wholeNumber(d.usTrigger_Count, 1, 65535);
     case InputMode:
-        if (apply)
-            choose(d.nDSOInputMode, v, {s(ids::InputGround), s(ids::InputDC), s(ids::InputAC)});
-        return 0;
+        return c.choice(d.nDSOInputMode, {s(ids::InputGround), s(ids::InputDC), s(ids::InputAC)});
     case RunType:
-        if (apply)
-            choose(d.nDSORunType, v, {s(ids::RunAuto), s(ids::RunNormal), s(ids::RunSingle)});
-        return 0;
-    case Probe: {
-        const int probe = corvanta::GetStringToIndex(v, tables::probeTexts());
-        if (apply) {
-            if (probe >= 0)
-                d.nDSOProbe_Mux = probe;
-        } else if (mode == Check) {
+        return c.choice(d.nDSORunType, {s(ids::RunAuto), s(ids::RunNormal), s(ids::RunSingle)});
+    case Probe:
+        return c.probe(d.nDSOProbe_Mux, [&](int probe) {
             std::string update;
             writeVoltsPerDivUpdate(probe, d.nVoltage_Per_DIV, s, update);
-            answer(update);
-        } else {
-            answer(std::to_string(probe));
-        }
-        return 0;
-    }
+            return update;
+        });
     case PersistMode:
-        if (apply)
-            choose(d.nDSOPersistModeShowWave, v, {s(ids::Off), s(ids::On), s(ids::Infinite)});
-        return 0;
+        return c.choice(d.nDSOPersistModeShowWave, {s(ids::Off), s(ids::On), s(ids::Infinite)});
     case Interpolation:
-        if (apply) {
-            d.bDSONyquist = corvanta::GetArrayStringAndCompareON_OFF(item, 10, s) ? 1 : 0;
-        } else {
-            // Interpolation works on the shortest memory only: the depth follows it.
+        return c.interpolation(d.bDSONyquist, false, [&](int enabled) {
             std::string update;
-            writeMemoryUpdate(corvanta::GetArrayStringAndCompareON_OFF(item, 10, s) ? 0 : 1, s, update);
-            answer(update);
-        }
-        return 0;
+            writeMemoryUpdate(enabled, s, update);
+            return update;
+        });
     case DrawLineMode:
-        if (apply)
-            choose(d.nDSODrawLineMode, v, {s(ids::DrawLines), s(ids::DrawDots)});
-        return 0;
+        return c.choice(d.nDSODrawLineMode, {s(ids::DrawLines), s(ids::DrawDots)});
     case OffsetCursor:
+        return c.cursor(d.dDSOCH1_DCOffsetCursorRealVoltage, false, d.nDSOProbe_Mux, d.nVoltage_Per_DIV, 0.0);
     case TriggerCursor:
+        return c.cursor(d.dDSOCH1_TriggerCursorRealVoltage, true, d.nDSOProbe_Mux, d.nVoltage_Per_DIV,
+                        d.dDSOCH1_DCOffsetCursorRealVoltage);
     case Bar1Cursor:
-    case Bar2Cursor: {
-        if (mode == Context) {
-            answer(v);
-            return 0;
-        }
-        const bool relative = id != OffsetCursor;
-        int voltPerDiv = d.nVoltage_Per_DIV;
-        int probe = d.nDSOProbe_Mux;
-        double offset = d.dDSOCH1_DCOffsetCursorRealVoltage;
-        if (mode == Check) {
-            probe = corvanta::text::leadingInt(contextAt(context, 0));
-            voltPerDiv = corvanta::text::leadingInt(contextAt(context, 1));
-            offset = corvanta::text::leadingDouble(contextAt(context, 2));
-        }
-        if (!corvanta::CheckCursorVoltage(s, relative, voltPerDiv, probe, v, relative ? offset : 0.0))
-            return refuse();
-        if (apply) {
-            double& field = id == OffsetCursor    ? d.dDSOCH1_DCOffsetCursorRealVoltage
-                            : id == TriggerCursor ? d.dDSOCH1_TriggerCursorRealVoltage
-                            : id == Bar1Cursor    ? d.dDSOCH1_VolCursor1RealVoltage
-                                                  : d.dDSOCH1_VolCursor2RealVoltage;
-            field = corvanta::text::leadingDouble(v);
-        }
-        return 0;
-    }
+        return c.cursor(d.dDSOCH1_VolCursor1RealVoltage, true, d.nDSOProbe_Mux, d.nVoltage_Per_DIV,
+                        d.dDSOCH1_DCOffsetCursorRealVoltage);
+    case Bar2Cursor:
+        return c.cursor(d.dDSOCH1_VolCursor2RealVoltage, true, d.nDSOProbe_Mux, d.nVoltage_Per_DIV,
+                        d.dDSOCH1_DCOffsetCursorRealVoltage);
     case TriggerOut:
-        if (apply)
-            d.bEnable_TriggerOut = corvanta::GetArrayStringAndCompareON_OFF(item, 10, s) ? 1 : 0;
-        return 0;
+        return c.onOff(d.bEnable_TriggerOut);
     case TriggerOutSignal:
-        if (apply)
-            choose(d.nTriggerOutSignalSEL, v, {s(ids::TriggerOutTrigger), s(ids::TriggerOut1kHz)});
-        return 0;
+        return c.choice(d.nTriggerOutSignalSEL, {s(ids::TriggerOutTrigger), s(ids::TriggerOut1kHz)});
     case KeyFunction:
-        if (apply)
-            choose(d.nExt_ButtonFunSEL, v, {s(ids::KeyNone), s(ids::KeyRunStop), s(ids::KeyForceTrigger)});
-        return 0;
+        return c.choice(d.nExt_ButtonFunSEL, {s(ids::KeyNone), s(ids::KeyRunStop), s(ids::KeyForceTrigger)});
     case ClockEdge:
-        if (apply)
-            d.ucEXT_ClockEdge_Set = static_cast<std::uint8_t>(number - 1);
-        return 0;
+        return c.edge(d.ucEXT_ClockEdge_Set);
     case ClockPeriod:
-        if (!corvanta::CheckIsTimeString(s, v, "5ns", "1s"))
-            return refuse();
-        if (apply)
-            d.sEXT_ClockPeriod = v;
-        return 0;
+        return c.time(d.sEXT_ClockPeriod, "5ns", "1s");
     case TimePerDiv:
-        if (apply)
-            choose(d.nTime_Per_DIV_Index, v, tables::timePerDivChoices());
-        return 0;
+        return c.choice(d.nTime_Per_DIV_Index, tables::timePerDivChoices());
     case SampleRate:
-        if (apply)
-            choose(d.nLASampleRate, v, tables::logicSampleRateChoices());
-        return 0;
-    case VoltsPerDiv: {
-        const int probe = d.nDSOProbe_Mux;
-        const int at = probe >= 0 && probe <= 3 ? corvanta::GetStringToIndex(v, tables::voltsPerDivChoices(probe)) : -1;
-        if (apply) {
-            if (at >= 0)
-                d.nVoltage_Per_DIV = at;
-        } else if (mode == Context) {
-            answer(std::to_string(at));
-        }
-        return 0;
-    }
+        return c.choice(d.nLASampleRate, tables::logicSampleRateChoices());
+    case VoltsPerDiv:
+        return c.voltsPerDiv(d.nVoltage_Per_DIV, d.nDSOProbe_Mux);
     case ThresholdA:
     case ThresholdB:
-        if (apply) {
-            const int family = corvanta::GetStringToIndex(v, familyNames());
-            if (family >= 0) {
-                const bool a = id == ThresholdA;
-                const float user = a ? d.fUserDefineVoltage_PODA : d.fUserDefineVoltage_PODB;
+        if (c.applying()) {
+            // "User Define" takes the user voltage held at this moment.
+            const bool a = item.name() == s(ThresholdA);
+            const int family = corvanta::GetStringToIndex(c.value(), familyNames());
+            if (family >= 0)
                 (a ? d.fLATrigger_Voltage_Level_PODA : d.fLATrigger_Voltage_Level_PODB) =
-                    static_cast<float>(CVemora_MApp::LA_TriggerVoltage_CurSel_IntToVoltage(family, user));
-            }
+                    static_cast<float>(CVemora_MApp::LA_TriggerVoltage_CurSel_IntToVoltage(
+                        family, a ? d.fUserDefineVoltage_PODA : d.fUserDefineVoltage_PODB));
         }
         return 0;
     case UserThresholdA:
+        return c.real(d.fUserDefineVoltage_PODA, -6.0, 6.0);
     case UserThresholdB:
-        if (!corvanta::Check_FLOATStringValue_InRange(s, v, -6.0, 6.0))
-            return refuse();
-        if (apply)
-            (id == UserThresholdA ? d.fUserDefineVoltage_PODA : d.fUserDefineVoltage_PODB) =
-                static_cast<float>(corvanta::text::leadingDouble(v));
-        return 0;
+        return c.real(d.fUserDefineVoltage_PODB, -6.0, 6.0);
     default:
         return -1;
     }

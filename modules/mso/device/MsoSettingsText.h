@@ -81,13 +81,6 @@ enum : unsigned int {
     Bar2Cursor = 1227,
 };
 
-// Handler modes of a default-set item.
-enum Mode : int {
-    Context = 0, // an item the checked one depends on: its answer goes into the context
-    Check = 1,   // the item the user edited
-    Apply = 2,
-};
-
 // Appends the default-set text: "#DEFAULT", 10, "{", the 57 items of the record, "}".
 void writeDefaultSet(const MsoProbeDefault& d, const corvanta::SettingsStrings& s, std::string& out);
 
@@ -102,12 +95,12 @@ void writeSelectedSignals(const SharedMemControlHandle* handle, int view, const 
 void writeVoltsPerDivUpdate(int probe, int index, const corvanta::SettingsStrings& s, std::string& out);
 void writeMemoryUpdate(int enabled, const corvanta::SettingsStrings& s, std::string& out);
 
-// One default-set item (SetDefaultSetItemDataFromStringArray): in Apply mode it changes the record
-// when one of its cells was changed (and sets *changed); in Check and Context modes it changes
-// nothing and leaves its answer in out (emptied first; the "#UPDATE" text of the probe and
-// interpolation items, the value of the items a cursor check needs), checking a cursor against
-// the context the items before it left. 0 when handled; -1 for an empty item or a name the module
-// does not know; the item's row + 1 when its value is refused (the user was told the range).
+// One default-set item (SetDefaultSetItemDataFromStringArray; modes: kit/DefaultItemCall.h): in apply mode it changes
+// the record when one of its cells was changed (and sets *changed); in Check and Context modes it changes nothing and
+// leaves its answer in out (emptied first; the "#UPDATE" text of the probe and interpolation items, the value of the
+// items a cursor check needs), checking a cursor against the context the items before it left. 0 when handled; -1 for
+// an empty item or a name the module does not know; the item's row + 1 when its value is refused (the user was told the
+// range).
 int applyDefaultItem(int mode, const corvanta::SettingsItem& item, MsoProbeDefault& d, int* changed, std::string* out,
                      const std::vector<std::string>* context, const corvanta::SettingsStrings& s);
 

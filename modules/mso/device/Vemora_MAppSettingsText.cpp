@@ -3,6 +3,7 @@
 #include "MsoSettingsText.h"
 #include "Vemora_MApp.h"
 
+#include "kit/DefaultItemCall.h"
 #include "kit/SettingsStringsBundle.h"
 #include "kit/SettingsTextChecks.h"
 #include "kit/SettingsTextReader.h"
@@ -71,20 +72,22 @@ int CVemora_MApp::SetSelectedItemDataFromStringArray(int view, const corvanta::S
 }
 
 int CVemora_MApp::SetThisDeviceDefaultCustomerSet(int view, int defaultsFlag, const std::string& text) {
-    const corvanta::CellText cell = corvanta::ReadCellText(text, "#DEFAULT");
     int changed = 0;
     if (!defaultsFlag)
-        return applySelected(*this, view, cell.items, &changed);
+        return applySelected(*this, view, corvanta::ReadCellText(text, "#DEFAULT").items, &changed);
     // The items work on a copy: a text refused part-way leaves the defaults, the profile and the
     // device as they were.
     const corvanta::SettingsStrings strings = SettingsTextStrings();
     MsoProbeDefault edited = ProbeDefault;
-    for (const corvanta::SettingsItem& item : cell.items) {
-        const int result =
-            msosettings::applyDefaultItem(msosettings::Apply, item, edited, &changed, nullptr, nullptr, strings);
-        if (result != 0)
-            return result;
-    }
+    const int result = corvanta::ApplyDefaultSetText(
+        text,
+        [&](int mode, const corvanta::SettingsItem& item, int* changedFlag, std::string* out,
+            const std::vector<std::string>* context) {
+            return msosettings::applyDefaultItem(mode, item, edited, changedFlag, out, context, strings);
+        },
+        &changed);
+    if (result != 0)
+        return result;
     if (changed) {
         ProbeDefault = edited;
         WriteDefaultSetToProfile();
@@ -95,22 +98,13 @@ int CVemora_MApp::SetThisDeviceDefaultCustomerSet(int view, int defaultsFlag, co
 
 int CVemora_MApp::CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) {
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    const corvanta::CellText cell = corvanta::ReadCellText(text, "#CHECK");
-    std::vector<std::string> context;
-    // The check never changes the defaults: it works on a copy.
-    MsoProbeDefault record = ProbeDefault;
-    int changed = 0;
-    for (std::size_t i = 0; i < cell.items.size(); ++i) {
-        const bool last = static_cast<long long>(i) + 1 == cell.checkCount;
-        const int mode = last ? msosettings::Check : msosettings::Context;
-        const int result =
-            msosettings::applyDefaultItem(mode, cell.items[i], record, &changed, &out, &context, strings);
-        if (result != 0)
-            return result;
-        if (!last)
-            context.push_back(out);
-    }
-    return 0;
+    MsoProbeDefault record = ProbeDefault; // a check never changes the defaults
+    return corvanta::CheckDefaultSetText(text, out,
+                                         [&](int mode, const corvanta::SettingsItem& item, int* changed,
+                                             std::string* answer, const std::vector<std::string>* context) {
+                                             return msosettings::applyDefaultItem(mode, item, record, changed, answer,
+                                                                                  context, strings);
+                                         });
 }
 
 int CVemora_MApp::DefaultSetTo_Device_Set() {

@@ -6,6 +6,7 @@
 #include "kit/ModuleHost.h"
 #include "kit/SettingsTextChecks.h"
 #include "kit/testing/SettingsTextMutator.h"
+#include "kit/testing/SettingsTextRows.h"
 #include "resources/LanguageBundle.h"
 #include "store/SharedMemControlHandle.h"
 
@@ -21,16 +22,6 @@ std::string readData(const std::string& name) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
-}
-
-// One row of a cell text: the name, the value in column 1 and its changed flag.
-std::string row(int index, const std::string& name, const std::string& value, int changed = 1) {
-    return "#Item\n" + std::to_string(index) + ",3\n{\n#SubItem\n0,0," + name + ",16777215,0,0\n#SubItem\n1,5," +
-           value + ",16777215," + std::to_string(changed) + ",0\n#SubItem\n2,-1,    ,16777215,0,0\n}\n";
-}
-
-std::string cellText(const std::string& head, int count, const std::string& rows) {
-    return head + "\n" + std::to_string(count) + "\n{\n" + rows + "}\n";
 }
 
 // The settings the device programs a capture with.
@@ -143,17 +134,20 @@ TEST_F(MsoSettingsTextTest, ARefusedOrEmptyTextChangesNothingAnywhere) {
     const std::string closing = "}\n";
     const std::string withLast = good.substr(0, good.rfind(closing));
     const Case cases[] = {
-        {"a trigger count of 0 at the end", withLast + row(34, "Trigger count", "0") + closing, 35, true},
-        {"a trigger count of 70000", withLast + row(34, "Trigger count", "70000") + closing, 35, true},
-        {"a clock period of 2 ns", withLast + row(50, "External clock period", "2ns") + closing, 51, true},
-        {"a trigger position of 120", withLast + row(30, "Trigger position (%)", "120") + closing, 31, true},
-        {"a trigger level beyond four divisions", withLast + row(43, "Trigger level (V)", "4.5") + closing, 44, true},
-        {"a row height of 0", withLast + row(11, "Logic row height", "0") + closing, 12, true},
+        {"a trigger count of 0 at the end", withLast + settingsRow(34, "Trigger count", "0") + closing, 35, true},
+        {"a trigger count of 70000", withLast + settingsRow(34, "Trigger count", "70000") + closing, 35, true},
+        {"a clock period of 2 ns", withLast + settingsRow(50, "External clock period", "2ns") + closing, 51, true},
+        {"a trigger position of 120", withLast + settingsRow(30, "Trigger position (%)", "120") + closing, 31, true},
+        {"a trigger level beyond four divisions", withLast + settingsRow(43, "Trigger level (V)", "4.5") + closing, 44,
+         true},
+        {"a row height of 0", withLast + settingsRow(11, "Logic row height", "0") + closing, 12, true},
         {"an unknown name in the middle",
-         cellText("#DEFAULT", 3, row(0, "Probe", "x100") + row(1, "Moon", "1") + row(2, "Run mode", "Single")), -1,
-         false},
-        {"no cell changed", cellText("#DEFAULT", 1, row(0, "Probe", "x100", 0)), 0, false},
-        {"no brace", "#DEFAULT\n1\n" + row(0, "Probe", "x100"), 0, false},
+         settingsCellText("#DEFAULT", 3,
+                          settingsRow(0, "Probe", "x100") + settingsRow(1, "Moon", "1") +
+                              settingsRow(2, "Run mode", "Single")),
+         -1, false},
+        {"no cell changed", settingsCellText("#DEFAULT", 1, settingsRow(0, "Probe", "x100", 0)), 0, false},
+        {"no brace", "#DEFAULT\n1\n" + settingsRow(0, "Probe", "x100"), 0, false},
         {"no item", "#DEFAULT\n0\n{\n}\n", 0, false},
     };
     for (const Case& c : cases) {
@@ -168,7 +162,8 @@ TEST_F(MsoSettingsTextTest, ARefusedOrEmptyTextChangesNothingAnywhere) {
         EXPECT_FALSE(profile->hasKey(MsoProbeDefault::Section, "bFillPath")) << c.what;
         EXPECT_EQ(messages.size(), c.told ? 1u : 0u) << c.what;
     }
-    ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, withLast + row(34, "Trigger count", "0") + closing), 35);
+    ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, withLast + settingsRow(34, "Trigger count", "0") + closing),
+              35);
     EXPECT_EQ(messages.back(), "Please enter a number in the range: 1~65535");
 }
 
@@ -190,25 +185,26 @@ TEST_F(MsoSettingsTextTest, CheckAnswersWithTheRowsThatMustFollow) {
         std::string answer;
     };
     const std::string trigger = "Trigger level (V)";
-    const std::string companions =
-        row(0, "Probe", "x1") + row(1, "Volts per division", "50 V") + row(2, "DC offset level (V)", "0.5");
+    const std::string companions = settingsRow(0, "Probe", "x1") + settingsRow(1, "Volts per division", "50 V") +
+                                   settingsRow(2, "DC offset level (V)", "0.5");
     const Case cases[] = {
-        {"a probe change", row(37, "Probe", "x100"), 1, 0, voltsX100},
-        {"interpolation on", row(40, "Sin(x)/x interpolation", "On"), 1, 0, memory(0)},
-        {"interpolation off", row(40, "Sin(x)/x interpolation", "Off"), 1, 0, memory(1)},
+        {"a probe change", settingsRow(37, "Probe", "x100"), 1, 0, voltsX100},
+        {"interpolation on", settingsRow(40, "Sin(x)/x interpolation", "On"), 1, 0, memory(0)},
+        {"interpolation off", settingsRow(40, "Sin(x)/x interpolation", "Off"), 1, 0, memory(1)},
         // The context: probe 0 and volts-per-division index 0 (looked up among the stored probe's
         // choices), so 5 V/div: the limits are +-20 V, moved by minus the DC offset of 0.5 V.
-        {"a trigger level within the shifted range", companions + row(43, trigger, "-20.3"), 4, 0, ""},
-        {"a trigger level beyond the shifted range", companions + row(43, trigger, "19.8"), 4, 44, ""},
-        {"a clock period of 2 ns", row(50, "External clock period", "2ns"), 1, 51, ""},
-        {"a clock period of 1 s", row(50, "External clock period", "1s"), 1, 0, ""},
-        {"a trigger count is checked only when applied", row(34, "Trigger count", "0"), 1, 0, ""},
-        {"an item without a check", row(41, "Draw mode", "Dots"), 1, 0, ""},
-        {"an unknown name", row(1, "Moon", "full"), 1, -1, ""},
+        {"a trigger level within the shifted range", companions + settingsRow(43, trigger, "-20.3"), 4, 0, ""},
+        {"a trigger level beyond the shifted range", companions + settingsRow(43, trigger, "19.8"), 4, 44, ""},
+        {"a clock period of 2 ns", settingsRow(50, "External clock period", "2ns"), 1, 51, ""},
+        {"a clock period of 1 s", settingsRow(50, "External clock period", "1s"), 1, 0, ""},
+        {"a trigger count is checked only when applied", settingsRow(34, "Trigger count", "0"), 1, 0, ""},
+        {"an item without a check", settingsRow(41, "Draw mode", "Dots"), 1, 0, ""},
+        {"an unknown name", settingsRow(1, "Moon", "full"), 1, -1, ""},
     };
     for (const Case& c : cases) {
         std::string out = "stale";
-        EXPECT_EQ(app->CheckThisDeviceDefaultCustomerSet(cellText("#CHECK", c.count, c.rows), out), c.result) << c.what;
+        EXPECT_EQ(app->CheckThisDeviceDefaultCustomerSet(settingsCellText("#CHECK", c.count, c.rows), out), c.result)
+            << c.what;
         if (c.result == 0) {
             EXPECT_EQ(out, c.answer) << c.what;
         }
@@ -291,10 +287,10 @@ TEST_F(MsoSettingsTextTest, SelectedLabelsWriteTheItemsOfTheirKind) {
 TEST_F(MsoSettingsTextTest, SelectedItemsReachTheCursorsAndTheOffsetLinkOnlyThroughTheAnalogTrace) {
     SignalLabel* analog = app->pSpectrumSignal;
     ASSERT_NE(analog, nullptr);
-    const std::string edits =
-        cellText("#DEFAULT", 3,
-                 row(0, "Show voltage bar 2", "No") + row(1, "Trigger level follows the DC offset?", "No") +
-                     row(2, "row HEIGHT", "64"));
+    const std::string edits = settingsCellText("#DEFAULT", 3,
+                                               settingsRow(0, "Show voltage bar 2", "No") +
+                                                   settingsRow(1, "Trigger level follows the DC offset?", "No") +
+                                                   settingsRow(2, "row HEIGHT", "64"));
     // A logic channel alone: its row height only.
     SignalLabel* channel = block->SignalLabelArray.front();
     channel->Selected = 1;
@@ -316,11 +312,14 @@ TEST_F(MsoSettingsTextTest, SelectedItemsReachTheCursorsAndTheOffsetLinkOnlyThro
 
 TEST_F(MsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
     const std::string base = readData("apply_defaults.txt");
-    const std::string selected =
-        cellText("#DEFAULT", 3, row(0, "Row height", "50") + row(1, "Icon", "3") + row(2, "Show voltage bar 1", "No"));
+    const std::string selected = settingsCellText("#DEFAULT", 3,
+                                                  settingsRow(0, "Row height", "50") + settingsRow(1, "Icon", "3") +
+                                                      settingsRow(2, "Show voltage bar 1", "No"));
     for (SignalLabel* l : block->SignalLabelArray)
         l->Selected = 1;
     SettingsTextMutator mutator(3113);
+    // The profile keeps what is written in memory for the run: no file is synced per text.
+    profile->beginBatch();
     int refused = 0, applied = 0;
     for (int i = 0; i < 1500; ++i) {
         const bool defaults = i % 2 == 0;
