@@ -3,7 +3,8 @@
 // sine on the analog input) is found, run and stopped, and the pane's pixels show the clock's edges
 // where the time scale puts them, the counter's values in the bus row and the sine in the analog
 // row. An oscilloscope beside it runs with Run All, and its channels are drawn on the same time
-// axis.
+// axis. And the instruments a first start attaches, left with their own signals and settings, show
+// moving traces on every row.
 #include "ProgramTestSupport.h"
 
 #include "shell/DeviceTabCtrl.h"
@@ -11,15 +12,18 @@
 #include "shell/MenuTemplates.h"
 
 #include "core/Kivaro.h"
+#include "core/VoltageCursorRegistry.h"
 #include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "dso/DSO5300App.h"
 #include "kit/SignalLabel.h"
+#include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/PatternText.h"
 #include "usb/sim/DsoInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
+#include "usb/sim/SimSetup.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -94,15 +98,29 @@ struct TracePoints {
     std::vector<std::array<double, 2>> points; // time, y
 };
 
+// The pixel rows of the voltage cursors' lines of a label (a line may share the trace's colour).
+std::vector<int> cursorRows(const SignalLabel& label) {
+    std::vector<int> rows;
+    for (int i = 0; i < GetVoltageCursorBarArraySize(); ++i)
+        if (GetVoltageCursorSignalSPtr(i) == &label)
+            rows.push_back(py(GetVoltageCursorY_OffsetPixel(0, i, 1)));
+    return rows;
+}
+
 template <class TimeAt> TracePoints tracePoints(const QImage& img, const SignalLabel& label, TimeAt timeAt) {
     TracePoints trace;
     trace.top = py(label.RowEdge[0] + label.RowParam[0]);
     trace.bottom = py(label.RowEdge[0]);
+    const std::vector<int> skip = cursorRows(label);
+    // A cursor's line, or its 9 x 9 marker at the left edge.
+    const auto onCursor = [&skip](int x, int y) {
+        return std::any_of(skip.begin(), skip.end(), [x, y](int row) { return std::abs(row - y) <= (x < 14 ? 5 : 1); });
+    };
     for (int x = 2; x < img.width() - 2; x += 3) {
         double sum = 0;
         int n = 0;
         for (int y = std::max(trace.top, 0); y <= std::min(trace.bottom, img.height() - 1); ++y)
-            if (near(img.pixel(x, y), label.BusColor)) {
+            if (!onCursor(x, y) && near(img.pixel(x, y), label.BusColor)) {
                 sum += y;
                 ++n;
             }
@@ -166,49 +184,8 @@ inline SineFit fitSine(const std::vector<std::array<double, 2>>& points, double 
     return fit;
 }
 
-class ProgramPixels : public ProgramTest {
+class ProgramPixels : public CapturingProgramTest {
 protected:
-    static SignalLabel* labelOf(const SharedMemControlHandle* device, const std::string& name) {
-        for (SignalLabel* label : device->SignalLabelArray)
-            if (label && label->Name == name)
-                return label;
-        return nullptr;
-    }
-    template <class Model> static std::shared_ptr<Model> instrument(CY_WriterApp& app, const std::string& model) {
-        for (const auto& plugged : app.GetInstrumentBus()->instruments())
-            if (plugged->modelName() == model)
-                return std::dynamic_pointer_cast<Model>(plugged);
-        return nullptr;
-    }
-
-    // Run All, a few captures of every device, Stop All: each store keeps its last capture. Then
-    // every pane is zoomed to show all of it and the first pane's picture is read.
-    void captureAndShow(CMainFrame* frame, int captures) {
-        const int before = listedNewData(frame);
-        ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                // A running device shows "Running" or, between its page's ticks, a capture state.
-                for (int d = 0; d < GetTotalDeviceSize() && d < 2; ++d)
-                    for (const char* state : {"Running", "Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"})
-                        seenRunning[d] |= pageShows(d, 3, state);
-                return listedNewData(frame) >= before + captures;
-            },
-            15000))
-            << listedNewData(frame) - before;
-        EXPECT_EQ(Get_All_Device_Run_Status(), 1);
-        ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
-        settle(10);
-        frame->OnZoomAllToFit();
-        settle(20);
-        pane = frame->pane(0, 0);
-        ASSERT_NE(pane, nullptr);
-        img = bitmap(*pane);
-        ASSERT_FALSE(img.isNull());
-    }
-    // The pixel column of a time.
-    int xOf(std::int64_t t) const { return px(pane->viewScale().positionToX(t)); }
     // The time at a pixel column (the scale is linear).
     double timeAt(int x) const {
         const auto exact = [&](std::int64_t t) {
@@ -220,10 +197,6 @@ protected:
     TracePoints traceOf(const SignalLabel& label) const {
         return tracePoints(img, label, [this](int x) { return timeAt(x); });
     }
-
-    CY_WriterView* pane = nullptr;
-    QImage img;
-    bool seenRunning[2] = {}; // the status page showed the device running during captureAndShow
 };
 
 TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
@@ -495,6 +468,97 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
             EXPECT_NEAR(changes[k] - changes[k - 1], 0.5e9 / kSquareHz, 150) << "change " << k;
     }
     saveScreenshot(*frame, QStringLiteral("dso-capture.png"));
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
+    // The instruments a first start attaches, with the signals they come with.
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, corvanta::usbsim::kDefaultInstruments));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 1500);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+    SharedMemControlHandle* msoDevice = GetDevicePtr(0);
+    SharedMemControlHandle* dsoDevice = GetDevicePtr(1);
+    ASSERT_EQ(msoDevice->DeviceTypeCode, DEVICE_TYPE_MSO);
+    ASSERT_EQ(dsoDevice->DeviceTypeCode, DEVICE_TYPE_DSO);
+
+    // Every setting stays at its default but the analog coupling: the models start with their inputs
+    // grounded, which draws a flat line whatever the input carries.
+    {
+        auto* m = static_cast<CVemora_MApp*>(msoDevice->pDeviceApp);
+        std::lock_guard lock(m->SettingsMutex());
+        EXPECT_EQ(m->InputMode, 0);
+        m->InputMode = 1;
+    }
+    {
+        auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);
+        std::lock_guard lock(d->SettingsMutex());
+        for (DSO_CHn_Struct& channel : d->Setting.CH) {
+            EXPECT_EQ(channel.nDSOCHnInputMode, 0);
+            channel.nDSOCHnInputMode = 1;
+        }
+    }
+    // Each logic input in a row of its own.
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    for (const char* pod : {"Logic AnalyzerPOD A", "Logic AnalyzerPOD B"}) {
+        SignalLabel* bus = labelOf(msoDevice, pod);
+        ASSERT_NE(bus, nullptr) << pod;
+        ASSERT_NE(tree->FindSignalItem(0, bus), nullptr) << pod;
+        tree->FindSignalItem(0, bus)->expanded = true;
+    }
+    tree->repaint();
+
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 6));
+    saveScreenshot(*frame, QStringLiteral("demo-default-run.png"));
+
+    // Every analog row (an analog channel is the bus of its converter's bits): several periods,
+    // each crossing the row's middle twice.
+    int analogRows = 0;
+    for (SharedMemControlHandle* device : {msoDevice, dsoDevice})
+        for (const SignalLabel* label : device->SignalLabelArray) {
+            if (label->Class != 1 || !label->IsBus || !label->OnScreen[0])
+                continue;
+            SCOPED_TRACE(label->Name);
+            const TracePoints trace = traceOf(*label);
+            ASSERT_GT(trace.points.size(), 100u);
+            // A crossing leads from clearly above the middle to clearly below it or back, so that the
+            // noise of a flat line on the middle counts for nothing.
+            const double middle = (trace.top + trace.bottom) / 2.0;
+            const double band = (trace.bottom - trace.top) / 40.0;
+            int crossings = 0;
+            int side = 0;
+            for (const auto& point : trace.points) {
+                const int now = point[1] < middle - band ? -1 : point[1] > middle + band ? 1 : 0;
+                if (now != 0 && side != 0 && now != side)
+                    ++crossings;
+                if (now != 0)
+                    side = now;
+            }
+            EXPECT_GE(crossings, 4);
+            ++analogRows;
+        }
+    EXPECT_EQ(analogRows, 3);
+
+    // Every logic row: its edge colour crosses the row's middle somewhere along the capture.
+    int logicRows = 0;
+    for (const SignalLabel* label : msoDevice->SignalLabelArray) {
+        if (label->Class != 0 || label->IsBus || !label->OnScreen[0])
+            continue;
+        SCOPED_TRACE(label->Name);
+        const int yMid = (py(label->RowHigh[0]) + py(label->RowLow2[0])) / 2;
+        int edges = 0;
+        for (int x = std::max(xOf(msoDevice->pSharedMem->ChangeTime[0]), 0);
+             x < std::min(xOf(msoDevice->pSharedMem->EndTime), img.width()); ++x)
+            edges += columnHas(img, x, yMid, yMid, label->NColor) ? 1 : 0;
+        EXPECT_GE(edges, 1);
+        ++logicRows;
+    }
+    EXPECT_EQ(logicRows, MsoInstrument::kLogicChannels);
+
     frame->close();
     app.ExitInstance();
     for (const auto& box : boxes.boxes)

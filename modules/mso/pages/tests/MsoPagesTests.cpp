@@ -402,11 +402,11 @@ TEST_F(NormalControlsTest, TypedValuesOutsideTheirRangeAreRefusedAndTheOldValueK
         const char* message;
     };
     const Case cases[] = {
-        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "0", "Please enter a value within 1~65535"},
-        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "65536", "Please enter a value within 1~65535"},
-        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "-5", "Please enter a value within 1~65535"},
-        {CCMSO_NORMAL::IDC_POD_A_EDIT, "6.5", "Please enter a value within -6.000000~6.000000"},
-        {CCMSO_NORMAL::IDC_POD_A_EDIT, "1e3", "Please enter a value within -6.000000~6.000000"},
+        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "0", "Please enter a number in the range: 1~65535"},
+        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "65536", "Please enter a number in the range: 1~65535"},
+        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "-5", "Please enter a number in the range: 1~65535"},
+        {CCMSO_NORMAL::IDC_POD_A_EDIT, "6.5", "Please enter a number in the range: -6.000000~6.000000"},
+        {CCMSO_NORMAL::IDC_POD_A_EDIT, "1e3", "Please enter a number in the range: -6.000000~6.000000"},
         {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "4ns", "Please enter a time within 5nS~1S"},
         {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "2s", "Please enter a time within 5nS~1S"},
         {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "fast", "Please enter a time within 5nS~1S"},
@@ -471,7 +471,7 @@ TEST_F(NormalControlsTest, ButtonsStepTheirSettingsAndCaptions) {
         {CCMSO_NORMAL::IDC_INPUT_MODE, {"DC", "AC", "GND", "DC"}},
         {CCMSO_NORMAL::IDC_RUN_TYPE, {"Normal", "Single", "Auto", "Normal"}},
         {CCMSO_NORMAL::IDC_PERSISTENCE, {"Persist Infinite", "Persist Off", "Persist On", "Persist Infinite"}},
-        {CCMSO_NORMAL::IDC_LINE_MODE, {"Lines", "Dots", "Lines", "Dots"}},
+        {CCMSO_NORMAL::IDC_LINE_MODE, {"Dots", "Lines", "Dots", "Lines"}},
         {CCMSO_NORMAL::IDC_TIME_RATE_MODE, {"By Sample Rate", "By Time/Div", "By Sample Rate", "By Time/Div"}},
     };
     for (const Case& c : cases)

@@ -318,12 +318,12 @@ TEST_F(ProbePageTest, TheAnalogChannelSwitchedOffByItsTriggerCell) {
 
 TEST_F(ProbePageTest, TheTriggerSourceAloneIsAChangeToApply) {
     auto* source = static_cast<QPushButton*>(probe->GetDlgItem(MSOPROBE_Page::IDC_TRIGGER_SOURCE));
-    EXPECT_EQ(source->text(), QStringLiteral("Analog Trigger"));
+    EXPECT_EQ(source->text(), QStringLiteral("DSO trigger"));
     press(MSOPROBE_Page::IDC_TRIGGER_SOURCE);
-    EXPECT_EQ(source->text(), QStringLiteral("External Trigger"));
+    EXPECT_EQ(source->text(), QStringLiteral("EXT trigger"));
     EXPECT_TRUE(list->IsExternalTriggerActive());
     press(MSOPROBE_Page::IDC_TRIGGER_SOURCE);
-    EXPECT_EQ(source->text(), QStringLiteral("Logic Trigger"));
+    EXPECT_EQ(source->text(), QStringLiteral("LA trigger"));
     EXPECT_TRUE(list->IsLogicTriggerActive());
     EXPECT_EQ(dev->app->TriggerSource, 1) << "not before Apply";
     sink.clear();
