@@ -39,6 +39,7 @@
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
 #include "file/YFileApp.h"
+#include "kit/SettingsTextChecks.h"
 #endif
 
 #include <QApplication>
@@ -207,6 +208,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(
         [this](const std::string& text) { ShowFileDeviceNotice(QString::fromStdString(text)); });
+    // A value refused in a device's settings text: the allowed range (on this thread).
+    corvanta::setSettingsInformationHandler(
+        [this](const std::string& text) { showBox(QMessageBox::Information, QString::fromStdString(text)); });
 #endif
 
     // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
@@ -494,6 +498,7 @@ int CY_WriterApp::ExitInstance() {
     }
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(nullptr);
+    corvanta::setSettingsInformationHandler(nullptr);
 #endif
     if (m_bus && corvanta::usbsim::SimBus::current() == m_bus)
         corvanta::usbsim::SimBus::setCurrent(nullptr);
