@@ -4,6 +4,7 @@
 #include "DocumentTestSupport.h"
 
 #include "io/ByteReader.h"
+#include "store/tests/StoreChecks.h"
 
 #include <algorithm>
 #include <random>
@@ -25,19 +26,8 @@ std::string deviceViolation(const SharedMemControlHandle& h) {
         if (l->TextMode < 0 || l->TextMode > 3)
             return "value-text mode out of range: " + l->Name;
     }
-    const ValueChangeStore& s = *h.pSharedMem;
-    if (s.TimeWriteCount < 0 || s.TimeWriteCount > ValueChangeStore::MaxTimeRecords || s.TimeCount != s.TimeWriteCount)
-        return "time records out of range";
-    if (s.ValueWriteCount < 0 || s.ValueWriteCount > ValueChangeStore::ValueSlots || s.ValueCount != s.ValueWriteCount)
-        return "value records out of range";
-    if (s.FirstValueIndex[s.TimeWriteCount] != s.ValueWriteCount)
-        return "last record not closed";
-    for (std::int64_t t = 0; t < s.TimeWriteCount; ++t) {
-        if (s.FirstValueIndex[t] < 0 || s.FirstValueIndex[t] > s.FirstValueIndex[t + 1])
-            return "first value indexes out of order at " + std::to_string(t);
-        if (t > 0 && s.ChangeTime[t] < s.ChangeTime[t - 1])
-            return "time goes backwards at " + std::to_string(t);
-    }
+    if (const ::testing::AssertionResult store = corvanta::testing::storeInvariantsHold(*h.pSharedMem); !store)
+        return store.message();
     return {};
 }
 
