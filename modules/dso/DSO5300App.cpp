@@ -159,9 +159,7 @@ int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
         s.usTrigger_Count = d.usTrigger_Count;
 
         m_status.storeRunStatus(0);
-        bStopThread = 0;
-        ReadExtKeyRunStatus = 0;
-        bStopReadExtKey = 0;
+        m_threads.resetFlags();
         hReConfigEvent = corvanta::makeReConfigEvent(*handle);
 
         UpdateThisDeviceSampleMode();
@@ -401,8 +399,7 @@ const double* CDSO5300App::GetThisDeviceSpectrumDataPtr(int channel) {
     std::lock_guard settings(m_settingsMutex);
     DSO_CHn_Struct& ch = Setting.CH[channel];
     if (ch.bSpectrumPending)
-        fillSpectrumBlock(ch, ch.pSamples.data(),
-                          std::min(ch.nSpectrumLength, static_cast<int>(ch.pSamples.size())));
+        fillSpectrumBlock(ch, ch.pSamples.data(), std::min(ch.nSpectrumLength, static_cast<int>(ch.pSamples.size())));
     return ch.pSpectrum.empty() ? nullptr : ch.pSpectrum.data();
 }
 

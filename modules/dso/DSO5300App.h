@@ -5,7 +5,7 @@
 #include "kernel/Event.h"
 #include "kit/DeviceModuleApp.h"
 #include "kit/DeviceStatus.h"
-#include "kit/DeviceWorker.h"
+#include "kit/DeviceThreads.h"
 #include "kit/RegisterProtocol.h"
 
 #include <array>
@@ -73,7 +73,7 @@ struct DSO_CHn_Struct {
 // Not built here (they keep the interface's neutral answers): the control bar and its page, the
 // self-calibration, the automatic set-up, the settings texts, the document section and writing
 // the current settings back to the profile.
-class CDSO5300App : public CDeviceModuleApp {
+class CDSO5300App : public CDeviceModuleApp, private corvanta::DeviceThreadHost {
 public:
     static constexpr const char* ProductString = "USB-DSO-5300-128";
     static constexpr const char* ShowNameWord = "DSO-5300-SN:";
@@ -398,7 +398,7 @@ public:
     void ReadExtKey_EndThread(int lost);
     int Stop_Thread_Device(int restartKey);
     void Device_EndThread(int lost);
-    int GetThisDeviceReadExtKeyRunStatus() const { return ReadExtKeyRunStatus.load(); }
+    int GetThisDeviceReadExtKeyRunStatus() const { return m_threads.runKeyStatus(); }
     void UpdateNormalPage() {}
 
     // The settings the acquisition thread reads while it programs and converts a capture. Whoever
@@ -429,9 +429,6 @@ public:
     std::int64_t nRawLength = 0;
     SharedMemControlHandle* pSharedMemCtrl = nullptr;
     std::shared_ptr<corvanta::Event> hReConfigEvent;
-    std::atomic<int> bStopThread{0};
-    std::atomic<int> ReadExtKeyRunStatus{0};
-    std::atomic<int> bStopReadExtKey{0};
 
 private:
     friend class DsoAcquisition;
@@ -449,6 +446,16 @@ private:
     int readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs);
     int readCapture(int rawOnly);
     void postToPage(unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam);
+
+    // What the kit's thread lifecycle asks of this instrument.
+    std::unique_ptr<corvanta::AcquisitionSteps> makeAcquisitionSteps(corvanta::DeviceWorker& worker) override;
+    std::unique_ptr<corvanta::RunKeySteps> makeRunKeySteps() override;
+    SharedMemControlHandle* threadControlBlock() override;
+    corvanta::Event* threadReconfigEvent() override;
+    bool openForSuspend() override;
+    bool openForResume() override;
+    void switchRelaysOff() override;
+    bool powerOnAfterResume() override;
     // The copies behind CopyDSODataToDSODataArray, CopyDeviceDataToOSCODataArray and
     // CopyGNDDataToOSCODataArray: each returns the statistics of the codes it put into the channel's
     // samples, so that the measurements need not read them again.
@@ -472,11 +479,16 @@ private:
     // The store writers' room for a capture's bytes, one plane per channel; kept between captures.
     std::vector<std::uint8_t> m_writerPlanes;
 
-    corvanta::DeviceWorker m_acquisition;
-    corvanta::DeviceWorker m_runKeyWorker;
     // The pause a stream's redraw asks for; the acquisition takes it after giving the store back.
     std::atomic<int> m_streamPauseMs{0};
 
     mutable std::mutex m_pageMutex;
     corvanta::MessageTarget m_pageWindow;
+
+    // Last: it stops (and joins) the threads before anything they use is destroyed.
+    corvanta::DeviceThreads m_threads{
+        *this,
+        m_status,
+        *m_USB,
+        {.startWaitMs = 2000, .stopAnswersOnlyARun = true, .reportRestartNote = false, .resumeSettleMs = 1000}};
 };

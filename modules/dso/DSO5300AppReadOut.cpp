@@ -9,6 +9,9 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleScales.h"
+#include "kit/SinXInterpolation.h"
+#include "kit/StoreWriter.h"
+#include "kit/TriggerSearch.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
@@ -30,10 +33,6 @@ constexpr std::uint8_t kNoLevel = 99;
 // A FIFO that reports data for ever must not hold the acquisition thread: one drain takes at most
 // this many records (far more than the instrument's FIFO holds).
 constexpr int kMaxFifoRecordsPerDrain = 1 << 16;
-
-bool fifoStatusEmpty(std::uint8_t status) {
-    return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
-}
 
 template <class T> void sizeBuffer(std::vector<T>& buffer, std::size_t size) {
     if (buffer.size() != size) {
@@ -84,11 +83,9 @@ const ChangeTables& changeTables() {
 // and (when Both) ch2[0 .. n - 1]; `planes` is the room for them, kept from capture to capture.
 //
 // Each instant with a change becomes one time record and one value record per changed bit, CH1's
-// bits first, each channel's in ascending order, with the level bytes '0' and '1'. The counters
-// stay in local variables and go back into the store (with the closing index) at the end; until
-// then the store is not to be read, which the Exec token guarantees. Close to the store's end the
-// checked appends take over, so a full store ends the capture with whole instants and the cut
-// marked, as every writer does.
+// bits first, each channel's in ascending order, with the level bytes '0' and '1'. The appends go
+// through the kit's StoreWriter (its instant() append), so the capacity and the cut of a full store
+// are the same as every other writer's.
 //
 // The last level of every source id lives in the device's last-level array ('0', '1' or 99 for
 // none yet); here it is a byte per channel and a mask of the bits that have a level. Only the
@@ -116,26 +113,12 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
         }
 
     const ChangeTables& tables = changeTables();
-    ValueChangeStore* store = block && !block->CaptureCut ? block->pSharedMem : nullptr;
-    if (store && (store->TimeWriteCount < 0 || store->TimeWriteCount > ValueChangeStore::MaxTimeRecords ||
-                  store->ValueWriteCount < 0 || store->ValueWriteCount > ValueChangeStore::ValueSlots))
-        store = nullptr;
-    std::int64_t records = store ? store->TimeWriteCount : 0;
-    std::int64_t values = store ? store->ValueWriteCount : 0;
-    auto sync = [&] {
-        store->FirstValueIndex[records] = values;
-        store->TimeWriteCount = records;
-        store->TimeCount = records;
-        store->ValueWriteCount = values;
-        store->ValueCount = values;
-    };
-    // All eight id and level slots are written; the count moves past the changed ones only.
-    std::int32_t* ids = store ? store->ValueSourceId : nullptr;
-    std::uint8_t* levels = store ? store->ValueLevel : nullptr;
-    std::int64_t* times = store ? store->ChangeTime : nullptr;
-    std::int64_t* firsts = store ? store->FirstValueIndex : nullptr;
-    auto emit = [&tables, ids, levels](std::int64_t at, int c, unsigned value, unsigned mask) {
-        std::memcpy(ids + at, tables.ids[c][mask], sizeof tables.ids[c][mask]);
+    corvanta::StoreWriter writer(block);
+    bool writing = writer.writing();
+    // All eight id and level slots of a channel are written; the count moves past the changed ones
+    // only.
+    auto emit = [&tables](std::int32_t* ids, std::uint8_t* levels, int c, unsigned value, unsigned mask) {
+        std::memcpy(ids, tables.ids[c][mask], sizeof tables.ids[c][mask]);
         const unsigned low = mask & 15u, high = mask >> 4;
         const std::uint64_t packed = tables.compress4[low][value & 15u] |
                                      static_cast<unsigned>(tables.compress4[high][value >> 4] << tables.pop4[low]);
@@ -144,34 +127,21 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
             ((((packed * 0x0101010101010101ull) & 0x8040201008040201ull) + 0x7F7F7F7F7F7F7F7Full) >> 7) &
             0x0101010101010101ull;
         const std::uint64_t text = spread + 0x3030303030303030ull;
-        std::memcpy(levels + at, &text, sizeof text);
-        return at + tables.count[mask];
+        std::memcpy(levels, &text, sizeof text);
+        return static_cast<int>(tables.count[mask]);
     };
-    // One instant with a change; false when the store is full (it then marked the capture cut and
-    // holds only whole instants). Near the store's end the checked appends do the writing.
-    // WithCh1 / WithCh2 false: that channel's mask is known to be 0, and its records are skipped.
-    auto write = [&](auto withCh1, auto withCh2, std::int64_t t, const unsigned(&value)[2],
-                     const unsigned(&mask)[2]) {
-        if (records < ValueChangeStore::MaxTimeRecords && values + 16 <= ValueChangeStore::ValueSlots) {
-            times[records] = t;
-            firsts[records] = values; // also closes the record before
-            ++records;
+    // One instant with a change; false when the store is full (the writer then marked the capture
+    // cut, and the store holds only whole instants). WithCh1 / WithCh2 false: that channel's mask is
+    // known to be 0, and its records are skipped.
+    auto write = [&](auto withCh1, auto withCh2, std::int64_t t, const unsigned(&value)[2], const unsigned(&mask)[2]) {
+        return writer.instant(t, 16, [&](std::int32_t* ids, std::uint8_t* levels) {
+            int n = 0;
             if constexpr (decltype(withCh1)::value)
-                values = emit(values, 0, value[0], mask[0]);
+                n = emit(ids, levels, 0, value[0], mask[0]);
             if constexpr (Both && decltype(withCh2)::value)
-                values = emit(values, 1, value[1], mask[1]);
-            return true;
-        }
-        sync();
-        bool ok = corvanta::storeAppendTime(block, t) != 0;
-        for (int c = 0; c < 2 && ok; ++c)
-            for (unsigned m = mask[c]; m && ok; m &= m - 1) {
-                const int bit = std::countr_zero(m);
-                ok = corvanta::storeAppendValue(block, 8 * c + bit, (value[c] >> bit & 1) ? '1' : '0') != 0;
-            }
-        records = store->TimeWriteCount;
-        values = store->ValueWriteCount;
-        return ok;
+                n += emit(ids + n, levels + n, 1, value[1], mask[1]);
+            return n;
+        }) != 0;
     };
 
     constexpr int kBlock = 64;
@@ -186,15 +156,15 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
     std::uint8_t* p2 = nullptr;
     std::uint8_t* flags = nullptr;
     const std::size_t stride = static_cast<std::size_t>(std::max<std::int64_t>(count, 0)) + 1 + kBlock;
-    if (store && count > 0) {
+    if (writing && count > 0) {
         try {
             if (planes.size() < 3 * stride)
                 planes.resize(3 * stride);
         } catch (const std::bad_alloc&) {
-            store = nullptr;
+            writing = false;
         }
     }
-    if (store && count > 0) {
+    if (writing && count > 0) {
         p1 = planes.data();
         p2 = p1 + stride;
         flags = p2 + stride;
@@ -208,7 +178,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
         passes::changeFlags(p1, Both ? p2 : nullptr, count, flags);
         std::fill_n(flags + count, kBlock, std::uint8_t{0});
     }
-    if (store && count > 0 && (known[0] != 0xFFu || (Both && known[1] != 0xFFu))) {
+    if (writing && count > 0 && (known[0] != 0xFFu || (Both && known[1] != 0xFFu))) {
         // The first instant gives every bit without a level its first one.
         const unsigned b[2] = {p1[1], Both ? p2[1] : 0u};
         const unsigned mask[2] = {((b[0] ^ last[0]) | ~known[0]) & 0xFFu,
@@ -226,7 +196,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
             t = t0;
         }
     }
-    while (store && !full && i < count) {
+    while (writing && !full && i < count) {
         const int n = static_cast<int>(std::min<std::int64_t>(kBlock, count - i));
         // a[0] and b[0] hold the instant before the block.
         const std::uint8_t* a = p1 + i;
@@ -245,7 +215,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
                 std::uint64_t word = (words[w] | words[w] >> 1) & 0x0101010101010101ull;
                 for (; word; word &= word - 1) {
                     const int j = 8 * w + (std::endian::native == std::endian::little ? std::countr_zero(word)
-                                                                                        : std::countl_zero(word)) /
+                                                                                      : std::countl_zero(word)) /
                                               8;
                     const unsigned value[2] = {a[j + 1], b[j + 1]};
                     const unsigned mask[2] = {value[0] ^ a[j], Both ? value[1] ^ b[j] : 0u};
@@ -271,29 +241,15 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
             i += n;
         }
     }
-    if (store && !full)
-        sync();
+    writer.flush();
     for (int c = 0; c < 2; ++c)
         for (int bit = 0; bit < 8; ++bit)
             lastLevel[static_cast<std::size_t>(8 * c + bit)] = !(known[c] >> bit & 1) ? kNoLevel
                                                                : (last[c] >> bit & 1) ? '1'
                                                                                       : '0';
     // A store that was cut before this capture took none of it: the capture ends where it began.
-    return full || (!store && block && block->pSharedMem) ? t : t0 + count * step;
+    return full || (!writing && block && block->pSharedMem) ? t : t0 + count * step;
 }
-
-// The sin(x)/x weights sin(a) / a with a = (5 d + r) x pi x 0.2, for the fraction r = 1..4 of a
-// sample and the distance d = -10..10 to the sample it weighs (index d + 10).
-struct SincWeights {
-    double w[5][21] = {};
-    SincWeights() {
-        for (int r = 1; r < 5; ++r)
-            for (int d = -10; d <= 10; ++d) {
-                const double a = static_cast<double>(5 * d + r) * 3.14159265358979 * 0.2;
-                w[r][d + 10] = std::sin(a) / a;
-            }
-    }
-};
 
 } // namespace
 
@@ -347,23 +303,11 @@ std::int64_t CDSO5300App::AnyModeGetTriggerBar() const {
 }
 
 int CDSO5300App::InterPolation(double y0, std::int64_t x0, double y1, std::int64_t x1, double level) {
-    const float a = 10.0f * static_cast<float>(y0);
-    const float b = 10.0f * static_cast<float>(y1);
-    const float target = 10.0f * static_cast<float>(level);
-    const float span = 10.0f * static_cast<float>(x1 - x0);
-    if (!(span > 0.0f))
-        return 0;
-    for (int x = 0; x <= 10; ++x)
-        if (a + static_cast<float>(x) * (b - a) / span >= target)
-            return x;
-    return 10;
+    return static_cast<int>(corvanta::trigger::InterPolation(y0, x0, y1, x1, level));
 }
 
 int CDSO5300App::LogicEnCode16(std::uint32_t value) {
-    int n = 0;
-    while (n < 24 && (value >> n & 1))
-        ++n;
-    return n;
+    return corvanta::trigger::LogicEnCode16(value);
 }
 
 // ---- Sample arrays ------------------------------------------------------------------------------------
@@ -374,7 +318,7 @@ void CDSO5300App::CopyDeviceDataToOSCODataArray(int doubleMode, int channel, int
 }
 
 passes::SampleStats CDSO5300App::copyChannel(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
-                                          std::int64_t rawLength) {
+                                             std::int64_t rawLength) {
     if (channel != 0 && channel != 1)
         return {};
     DSO_CHn_Struct& ch = Setting.CH[channel];
@@ -424,10 +368,10 @@ std::array<passes::SampleStats, 2> CDSO5300App::copySamples() {
     if (!dbl && ch1.nDSOCHnInputMode != 0 && ch2.nDSOCHnInputMode != 0) {
         // Both channels of the byte pairs in one pass.
         const std::int64_t rawLength = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
-        const std::int64_t count = std::clamp<std::int64_t>(
-            std::min({rawLength / 2, static_cast<std::int64_t>(ch1.pSamples.size()),
-                      static_cast<std::int64_t>(ch2.pSamples.size())}),
-            0, std::numeric_limits<int>::max());
+        const std::int64_t count =
+            std::clamp<std::int64_t>(std::min({rawLength / 2, static_cast<std::int64_t>(ch1.pSamples.size()),
+                                               static_cast<std::int64_t>(ch2.pSamples.size())}),
+                                     0, std::numeric_limits<int>::max());
         stats = passes::copyPairs(pRawBuffer.data(), count, ch1.pSamples.data(), ch2.pSamples.data());
         ch1.nSampleCount = ch2.nSampleCount = static_cast<int>(count);
         return stats;
@@ -447,27 +391,10 @@ std::array<passes::SampleStats, 2> CDSO5300App::copySamples() {
 void CDSO5300App::nyquist(int channel, std::int64_t) {
     if (channel != 0 && channel != 1)
         return;
-    static const SincWeights weights;
     DSO_CHn_Struct& ch = Setting.CH[channel];
     const std::int64_t n =
         std::min<std::int64_t>(ch.nSampleCount, static_cast<std::int64_t>(ch.pInterpolated.size()) / 5);
-    const std::uint32_t* s = ch.pSamples.data();
-    std::uint32_t* out = ch.pInterpolated.data();
-    for (std::int64_t k = 0; k < n; ++k) {
-        out[5 * k] = s[k];
-        const bool edge = k < 10 || k + 10 >= n;
-        for (int r = 1; r < 5; ++r) {
-            if (edge) {
-                out[5 * k + r] = s[k];
-                continue;
-            }
-            const double* w = weights.w[r];
-            double sum = 0.0;
-            for (std::int64_t j = k - 10; j <= k + 10; ++j)
-                sum += static_cast<double>(s[j]) * w[k - j + 10];
-            out[5 * k + r] = static_cast<std::uint32_t>(std::trunc(std::clamp(sum, 0.0, 255.0)));
-        }
-    }
+    corvanta::sinXInterpolate(ch.pSamples.data(), n, ch.pInterpolated.data(), 255);
     ch.nInterpolatedCount = static_cast<int>(5 * n);
 }
 
@@ -491,32 +418,11 @@ std::int64_t CDSO5300App::SearchTrigger(int channel, const std::uint32_t* v, int
     else
         return 0;
 
-    auto at = [&](std::int64_t i) { return static_cast<int>(v[i]); };
-    auto inside = [&](std::int64_t i) { return i >= 0 && i < count; };
-    std::int64_t i = start;
-    // Back to the last sample on the far side of the level, never before sample 0 ...
-    while (inside(i) && start - i <= back && (rising ? at(i) >= e : at(i) <= e))
-        --i;
-    // ... then forward to the first sample past it. A sample past the level counts only when the
-    // one before it is not: a window that never leaves one side holds no crossing.
-    std::int64_t found = -1;
-    for (; i < start + forward; ++i) {
-        if (i < 1 || i >= count)
-            continue;
-        if (rising ? at(i) > e && at(i - 1) <= e : at(i) <= e && at(i - 1) > e) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0)
+    const auto crossing = corvanta::trigger::findCrossing(v, count, start, back, forward, e, rising);
+    if (!crossing)
         return 0;
-    int tenthsBefore;
-    if (rising)
-        tenthsBefore = 10 - InterPolation(at(found - 1), found - 1, at(found), found, e);
-    else
-        tenthsBefore = InterPolation(at(found), found - 1, at(found - 1), found, e);
-    const double correction = static_cast<double>(tenthsBefore) * static_cast<double>(step) * 0.1 +
-                              static_cast<double>((start - found) * step);
+    const double correction = static_cast<double>(crossing->tenthsBefore) * static_cast<double>(step) * 0.1 +
+                              static_cast<double>((start - crossing->sample) * step);
     if (rising)
         CalRisingTime(channel, start, v, count, period);
     else
@@ -543,15 +449,15 @@ void CDSO5300App::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, con
     if (!block || !raw)
         return;
     const std::uint8_t g1 = static_cast<std::uint8_t>(ch1Code), g2 = static_cast<std::uint8_t>(ch2Code);
-    const std::int64_t t = writeBitChanges<true>(
-        block, pLastLevel, m_writerPlanes, rawLength / 2, t0, step,
-        [raw, ch1Gnd, ch2Gnd, g1, g2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
-            passes::splitPairs(raw, n, a, b);
-            if (ch1Gnd)
-                std::fill_n(a, n, g1);
-            if (ch2Gnd)
-                std::fill_n(b, n, g2);
-        });
+    const std::int64_t t =
+        writeBitChanges<true>(block, pLastLevel, m_writerPlanes, rawLength / 2, t0, step,
+                              [raw, ch1Gnd, ch2Gnd, g1, g2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                  passes::splitPairs(raw, n, a, b);
+                                  if (ch1Gnd)
+                                      std::fill_n(a, n, g1);
+                                  if (ch2Gnd)
+                                      std::fill_n(b, n, g2);
+                              });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -563,17 +469,16 @@ void CDSO5300App::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, con
         return;
     const std::uint8_t g = static_cast<std::uint8_t>(ch1Code);
     // Two instants per byte pair; the odd byte of a pair is the earlier sample.
-    const std::int64_t t = writeBitChanges<false>(
-        block, pLastLevel, m_writerPlanes, rawLength / 2 * 2, t0, step,
-        [raw, ch1Gnd, g](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
-            std::uint8_t* __restrict ch1 = a;
-            if (ch1Gnd) {
-                std::fill_n(ch1, n, g);
-                return;
-            }
-            for (std::int64_t j = 0; j < n; ++j)
-                ch1[j] = raw[j ^ 1];
-        });
+    const std::int64_t t = writeBitChanges<false>(block, pLastLevel, m_writerPlanes, rawLength / 2 * 2, t0, step,
+                                                  [raw, ch1Gnd, g](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
+                                                      std::uint8_t* __restrict ch1 = a;
+                                                      if (ch1Gnd) {
+                                                          std::fill_n(ch1, n, g);
+                                                          return;
+                                                      }
+                                                      for (std::int64_t j = 0; j < n; ++j)
+                                                          ch1[j] = raw[j ^ 1];
+                                                  });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -582,12 +487,11 @@ void CDSO5300App::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, c
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !values)
         return;
-    const std::int64_t t = writeBitChanges<false>(
-        block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
-        [values](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
-            for (std::int64_t j = 0; j < n; ++j)
-                a[j] = static_cast<std::uint8_t>(values[j]);
-        });
+    const std::int64_t t = writeBitChanges<false>(block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
+                                                  [values](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
+                                                      for (std::int64_t j = 0; j < n; ++j)
+                                                          a[j] = static_cast<std::uint8_t>(values[j]);
+                                                  });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -597,14 +501,13 @@ void CDSO5300App::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, c
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !ch1 || !ch2)
         return;
-    const std::int64_t t = writeBitChanges<true>(
-        block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
-        [ch1, ch2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
-            for (std::int64_t j = 0; j < n; ++j) {
-                a[j] = static_cast<std::uint8_t>(ch1[j]);
-                b[j] = static_cast<std::uint8_t>(ch2[j]);
-            }
-        });
+    const std::int64_t t = writeBitChanges<true>(block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
+                                                 [ch1, ch2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                                     for (std::int64_t j = 0; j < n; ++j) {
+                                                         a[j] = static_cast<std::uint8_t>(ch1[j]);
+                                                         b[j] = static_cast<std::uint8_t>(ch2[j]);
+                                                     }
+                                                 });
     corvanta::endStoreCapture(block, t);
 }
 
@@ -688,7 +591,7 @@ int CDSO5300App::Read_RAM_Data(int rawOnly) {
         const int result = readFifo(GetThisDeviceSampleRate(), GetThisDeviceTimeBase(), sleepMs);
         settings.unlock();
         // The acquisition pauses after it has given the store back; any other caller pauses here.
-        if (m_acquisition.onWorkerThread())
+        if (m_threads.onAcquisitionThread())
             m_streamPauseMs = sleepMs;
         else if (sleepMs > 0)
             deviceSleepMs(sleepMs);
@@ -720,7 +623,7 @@ int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sl
         unsigned char status = 0, ch1 = 0, ch2 = 0;
         if (!m_USB->ReadEPPByte(&status) || !m_USB->ReadEPPByte(&ch1) || !m_USB->ReadEPPByte(&ch2))
             return 0;
-        if (fifoStatusEmpty(status))
+        if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
         append(ch1);
         append(ch2);

@@ -6,7 +6,6 @@
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleHost.h"
 #include "kit/PageCommand.h"
-#include "kit/RunKeyWatch.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
@@ -18,9 +17,6 @@
 
 namespace {
 
-// How long a worker may take to report that it runs, and to end when it is stopped.
-constexpr int kStartWaitMs = 2000;
-constexpr int kStopWaitMs = 30000;
 // Automatic mode forces a trigger on this poll after the pre-trigger memory is full.
 constexpr int kForcePoll = 6;
 // The pause between two looks at an empty FIFO stream.
@@ -227,7 +223,7 @@ public:
             return false;
         }
         m.Clear_Device_Status();
-        m.ReadExtKeyRunStatus = 1;
+        m.m_threads.setRunKeyStatus(1);
         return true;
     }
 
@@ -266,160 +262,97 @@ private:
 
 std::int64_t CDSO5300App::pollIntervalMs() {
     std::lock_guard settings(m_settingsMutex);
-    const double rate = GetThisDeviceSampleRate();
-    const double ms = std::trunc(static_cast<double>(Get_Device_RAM_Size_Set()) * (1.0 / rate) * 1000.0);
-    const double interval = std::floor(ms / 5.0);
-    if (!(interval >= 1.0))
-        return 1;
-    return interval > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                      : static_cast<std::int64_t>(interval);
+    return corvanta::acquisitionPollIntervalMs(Get_Device_RAM_Size_Set(), GetThisDeviceSampleRate());
+}
+
+// ---- The threads' lifecycle (the kit's DeviceThreads) ------------------------------------------
+
+std::unique_ptr<corvanta::AcquisitionSteps> CDSO5300App::makeAcquisitionSteps(corvanta::DeviceWorker& worker) {
+    auto steps = std::make_unique<DsoAcquisition>(*this);
+    steps->setWorker(&worker);
+    return steps;
+}
+
+std::unique_ptr<corvanta::RunKeySteps> CDSO5300App::makeRunKeySteps() {
+    return std::make_unique<DsoRunKeyWatch>(*this);
+}
+
+SharedMemControlHandle* CDSO5300App::threadControlBlock() {
+    return pSharedMemCtrl;
+}
+
+corvanta::Event* CDSO5300App::threadReconfigEvent() {
+    return hReConfigEvent.get();
+}
+
+bool CDSO5300App::openForSuspend() {
+    return openUsbOnly() != 0;
+}
+
+bool CDSO5300App::openForResume() {
+    return openUsbOnly() != 0;
+}
+
+void CDSO5300App::switchRelaysOff() {
+    Set_OSCO_All_Relay_Status(0, 0);
+}
+
+bool CDSO5300App::powerOnAfterResume() {
+    const bool powered = m_USB->Set_FPGA_Power_On() != 0;
+    deviceSleepMs(200);
+    return powered && Reset_PLL();
 }
 
 void CDSO5300App::stopAllThreads() {
-    bStopThread = 1;
-    bStopReadExtKey = 1;
-    m_acquisition.stop(kStopWaitMs);
-    m_runKeyWorker.stop(kStopWaitMs);
+    m_threads.stopAll();
 }
 
 void CDSO5300App::Suspend_This_Device_All_Thread() {
-    m_acquisition.pause();
-    m_runKeyWorker.pause();
+    m_threads.pauseAll();
 }
 
 void CDSO5300App::Resume_This_Device_All_Thread() {
-    m_acquisition.resume();
-    m_runKeyWorker.resume();
+    m_threads.resumeAll();
 }
 
-// ---- Run-key thread -----------------------------------------------------------------------------
-
 void CDSO5300App::ReadExtKey_EndThread(int lost) {
-    bStopReadExtKey = 1;
-    ReadExtKeyRunStatus = 0;
+    m_threads.requestRunKeyStop();
+    m_threads.setRunKeyStatus(0);
     if (lost)
         SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
 }
 
 int CDSO5300App::Run_Thread_ReadExtKey() {
-    bStopReadExtKey = 0;
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED || m_status.runStatus() != 0 || m_acquisition.alive())
-        return 0;
-    if (m_runKeyWorker.alive())
-        return 1;
-    const bool started = m_runKeyWorker.start([this](corvanta::DeviceWorker& worker) {
-        DsoRunKeyWatch steps(*this);
-        corvanta::RunKeyWatch(steps).run(worker);
-    });
-    return started && m_runKeyWorker.waitRunning(kStartWaitMs) ? 1 : 0;
+    return m_threads.startRunKeyWatch();
 }
 
 int CDSO5300App::Stop_Thread_ReadExtKey() {
-    bStopReadExtKey = 1;
-    const bool running = m_status.connectStatus() == CONNECT_STATUS_CONNECTED && ReadExtKeyRunStatus == 1;
-    if (!m_runKeyWorker.hasThread() || !m_runKeyWorker.stop(kStopWaitMs))
-        return 0;
-    ReadExtKeyRunStatus = 0;
-    return running ? 1 : 0;
+    return m_threads.stopRunKeyWatch();
 }
 
-// ---- Acquisition thread -----------------------------------------------------------------------
-
 void CDSO5300App::Device_EndThread(int lost) {
-    bStopThread = 1;
+    m_threads.requestAcquisitionStop();
     SetThisDeviceRunStatus(0);
     if (lost)
         SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
 }
 
 int CDSO5300App::Run_Thread_Device() {
-    Stop_Thread_ReadExtKey();
-    bStopThread = 0;
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED)
-        return 0;
-    if (m_status.runStatus() == 1 && m_acquisition.alive())
-        return 1;
-    corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_RUN_STARTED, 0,
-                                           pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0);
-    if (hReConfigEvent)
-        hReConfigEvent->reset();
-    // The store token is left as it is: it is free unless a reader holds it, and a reader gives it
-    // back itself. Handing it out here as well would let the thread write while the reader reads.
-    const bool started = m_acquisition.start([this](corvanta::DeviceWorker& worker) {
-        DsoAcquisition steps(*this);
-        steps.setWorker(&worker);
-        corvanta::AcquisitionLoop loop(pSharedMemCtrl, steps, corvanta::HandOverTimeouts{});
-        loop.run(worker);
-    });
-    return started && m_acquisition.waitRunning(kStartWaitMs) ? 1 : 0;
+    return m_threads.startAcquisition();
 }
 
 int CDSO5300App::Stop_Thread_Device(int restartKey) {
-    bStopThread = 1;
-    const bool running = m_status.connectStatus() == CONNECT_STATUS_CONNECTED && m_status.runStatus() == 1;
-    if (!m_acquisition.hasThread() || !m_acquisition.stop(kStopWaitMs))
-        return 0;
-    if (!running)
-        return 0;
-    SetThisDeviceRunStatus(0);
-    if (restartKey)
-        Run_Thread_ReadExtKey();
-    return 1;
+    return m_threads.stopAcquisition(restartKey);
 }
 
 void CDSO5300App::StopThisDevice() {
-    if (m_status.runStatus() != 1)
-        return;
-    // The page's Run/Stop command stops the device and updates the page; without a page, stop here.
-    if (!corvanta::sendPageCommand(NormalPageWindow(), IdRunStop))
-        Stop_Thread_Device(1);
+    m_threads.stopThroughPage(NormalPageWindow(), IdRunStop);
 }
 
-// ---- Suspend and resume ---------------------------------------------------------------------------
-
 int CDSO5300App::Suspend_Device() {
-    if (m_status.runStatus() == 1) {
-        Stop_Thread_Device(0);
-        m_status.storeRunStatus(1); // the thread to start again on resume
-    } else if (ReadExtKeyRunStatus == 1) {
-        Stop_Thread_ReadExtKey();
-        ReadExtKeyRunStatus = 1;
-    }
-    if (!m_USB->GetUSBHandleStatus() && !openUsbOnly())
-        return 0;
-    if (m_status.connectStatus() == CONNECT_STATUS_CONNECTED) {
-        Set_OSCO_All_Relay_Status(0, 0);
-        SetThisDeviceConnectStatus(m_USB->USBDeviceSuspend() ? CONNECT_STATUS_SUSPEND : CONNECT_STATUS_CONNECTED);
-    }
-    return m_status.connectStatus() == CONNECT_STATUS_SUSPEND ? 1 : 0;
+    return m_threads.suspendDevice();
 }
 
 int CDSO5300App::Resume_Device() {
-    if (m_status.connectStatus() != CONNECT_STATUS_SUSPEND)
-        return 0;
-    if (!m_USB->GetUSBHandleStatus() && !openUsbOnly())
-        return 0;
-    deviceSleepMs(1000);
-    SetThisDeviceConnectStatus(m_USB->USBDeviceResume() ? CONNECT_STATUS_CONNECTED : CONNECT_STATUS_SUSPEND);
-    deviceSleepMs(1000);
-    auto powerOn = [this] {
-        const bool powered = m_USB->Set_FPGA_Power_On() != 0;
-        deviceSleepMs(200);
-        return powered && Reset_PLL();
-    };
-    if (m_status.runStatus() == 1) {
-        const bool powered = powerOn();
-        m_status.storeRunStatus(0);
-        CloseUSB();
-        const int started = Run_Thread_Device();
-        return powered && started ? 1 : 0;
-    }
-    if (ReadExtKeyRunStatus == 1) {
-        const bool powered = powerOn();
-        ReadExtKeyRunStatus = 0;
-        CloseUSB();
-        const int started = Run_Thread_ReadExtKey();
-        return powered && started ? 1 : 0;
-    }
-    return 1;
+    return m_threads.resumeDevice();
 }

@@ -7,7 +7,19 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include <cmath>
+#include <limits>
+
 namespace corvanta {
+
+int acquisitionPollIntervalMs(std::int64_t samples, double sampleRateHz) {
+    const double periodSec = sampleRateHz > 0.0 ? 1.0 / sampleRateHz : 0.0;
+    const double ms = std::trunc(static_cast<double>(samples) * periodSec * 1000.0);
+    const double interval = std::floor(ms / 5.0);
+    if (!(interval >= 1.0))
+        return 1;
+    return interval > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(interval);
+}
 
 bool AcquisitionSteps::reconfigSignalled(Event* reconfig) {
     if (!reconfig || !reconfig->wait(0))

@@ -56,6 +56,11 @@ protected:
     static bool reconfigSignalled(Event* reconfig);
 };
 
+// How long an acquisition waits between two polls of a capture under way, in ms: a fifth of the
+// capture's duration (samples at sampleRateHz, in whole ms, then divided by 5), at least 1; 1 without
+// a sample rate.
+int acquisitionPollIntervalMs(std::int64_t samples, double sampleRateHz);
+
 // How long the hand-over waits for the main program. Every wait also ends on a stop request.
 struct HandOverTimeouts {
     int takeStoreMs = 5000; // for the Exec token before a capture is written; then the capture is dropped

@@ -37,8 +37,7 @@ CVemora_MApp::~CVemora_MApp() {
     // Threads, cursors, labels and the measurement record are ended and freed by the device
     // manager's removal calls before the object is deleted; what is left here is only memory. A
     // thread still running (a removal that skipped its calls) ends before anything it uses goes.
-    m_acquisition.stop();
-    m_runKeyWorker.stop();
+    m_threads.stopAll();
     DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
     DeleteThisDeviceVoltageCursor(pTriggerCursor);
     DeleteThisDeviceVoltageCursor(pBar1Cursor);
@@ -147,9 +146,7 @@ int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
         InitialDSOAllVoltageCursor(0);
 
         m_status.storeRunStatus(0);
-        bStopThread = 0;
-        ReadExtKeyRunStatus = 0;
-        bStopReadExtKey = 0;
+        m_threads.resetFlags();
         hReConfigEvent = corvanta::makeReConfigEvent(*handle);
 
         pTriggerConditions.assign(ProbeQuantity, 0);
@@ -223,7 +220,7 @@ int CVemora_MApp::CheckThisDeviceChange() {
     const int status = m_status.connectStatus();
     if (m_USB->GetUSBHandleStatus())
         return 0;
-    if (status == CONNECT_STATUS_CONNECTED && (m_status.runStatus() || ReadExtKeyRunStatus))
+    if (status == CONNECT_STATUS_CONNECTED && (m_status.runStatus() || m_threads.runKeyStatus()))
         return 0;
     if (status == CONNECT_STATUS_SUSPEND)
         return 0;

@@ -5,7 +5,7 @@
 #include "kit/AcquisitionLoop.h"
 #include "kit/DeviceModuleApp.h"
 #include "kit/DeviceStatus.h"
-#include "kit/DeviceWorker.h"
+#include "kit/DeviceThreads.h"
 #include "kit/RegisterProtocol.h"
 
 #include <atomic>
@@ -31,7 +31,7 @@ class MsoRunKeyWatch;
 // instrument's Run key.
 //
 // Not built yet: the settings texts and the document section.
-class CVemora_MApp : public CDeviceModuleApp {
+class CVemora_MApp : public CDeviceModuleApp, private corvanta::DeviceThreadHost {
 public:
     // Commands of the Normal page (WM_COMMAND, the identifier in wParam).
     static constexpr unsigned CommandRunStop = 1014;
@@ -399,7 +399,8 @@ public:
     void NotifyKivaroThisDeviceWorkStatusChange(int code) { m_status.notifyWorkStatus(code); }
     void ClearWorkStatusPipe() { m_status.clearPipe(); }
     void CheckNotifyKivaroWorkStatusPipe() { m_status.checkNotifyPipe(); }
-    void SetThisDeviceReadExtKeyRunStatus(int status) { ReadExtKeyRunStatus = status; }
+    void SetThisDeviceReadExtKeyRunStatus(int status) { m_threads.setRunKeyStatus(status); }
+    int GetThisDeviceReadExtKeyRunStatus() const { return m_threads.runKeyStatus(); }
     // Stops the acquisition thread (waiting for it while the caller's messages flow) and clears
     // the run status; with restartKey the Run-key thread starts afterwards. FALSE when the thread
     // did not end in time.
@@ -414,8 +415,8 @@ public:
     // Waits for the event while the caller's messages flow (WaitDispatch.h).
     int WaitForEventObject(corvanta::Event* event, int timeoutMs = -1);
     // True while the acquisition thread (the Run-key thread) is alive.
-    bool AcquisitionThreadAlive() const { return m_acquisition.alive(); }
-    bool RunKeyThreadAlive() const { return m_runKeyWorker.alive(); }
+    bool AcquisitionThreadAlive() const { return m_threads.acquisitionAlive(); }
+    bool RunKeyThreadAlive() const { return m_threads.runKeyWatchAlive(); }
 
     // The lock over the capture settings that the acquisition thread reads (the fields from
     // FrequencyIndex to the trigger conditions, the cursors' levels, MemoryNumber, RunType ...).
@@ -424,9 +425,9 @@ public:
     // only for the change itself: never across a call that starts or stops a thread.
     std::recursive_mutex& SettingsMutex() const { return m_settingsMutex; }
     // How long the hand-over waits for the main program (tests shorten them).
-    void SetHandOverTimeouts(const corvanta::HandOverTimeouts& timeouts) { m_timeouts = timeouts; }
+    void SetHandOverTimeouts(const corvanta::HandOverTimeouts& timeouts) { m_threads.setHandOverTimeouts(timeouts); }
     // What the last acquisition run handed over (valid once its thread has ended).
-    corvanta::AcquisitionLoop::Counts LastRunCounts() const { return m_lastCounts; }
+    corvanta::AcquisitionLoop::Counts LastRunCounts() const { return m_threads.lastRunCounts(); }
     // The poll interval of the acquisition in ms: capture length x sample period in ms, / 5, >= 1.
     int GetPollIntervalMs() const;
 
@@ -497,10 +498,7 @@ public:
     int LASampleRateIndex = 0;
     float LAThresholdAdjust[2] = {};
     SharedMemControlHandle* pSharedMemCtrl = nullptr;
-    std::atomic<int> bStopThread{0};
     std::shared_ptr<corvanta::Event> hReConfigEvent;
-    std::atomic<int> ReadExtKeyRunStatus{0};
-    std::atomic<int> bStopReadExtKey{0};
     MsoProbeDefault ProbeDefault; // the model defaults record
     int SampleMode = 0;           // 0 normal, 1 external clock, 2 roll, 3 double
     std::vector<std::uint8_t> pCaptureBuffer;
@@ -526,13 +524,21 @@ private:
     int readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block);
     void applyAcquisitionDefaults();
 
+    // What the kit's thread lifecycle asks of this instrument.
+    std::unique_ptr<corvanta::AcquisitionSteps> makeAcquisitionSteps(corvanta::DeviceWorker& worker) override;
+    std::unique_ptr<corvanta::RunKeySteps> makeRunKeySteps() override;
+    SharedMemControlHandle* threadControlBlock() override;
+    corvanta::Event* threadReconfigEvent() override;
+    bool openForSuspend() override;
+    bool openForResume() override;
+    void switchRelaysOff() override;
+    bool powerOnAfterResume() override;
+
     std::unique_ptr<CCablor> m_USB;
     corvanta::DeviceStatus m_status;
     corvanta::RegisterProtocol m_reg;
 
     mutable std::recursive_mutex m_settingsMutex;
-    corvanta::HandOverTimeouts m_timeouts;
-    corvanta::AcquisitionLoop::Counts m_lastCounts;
     // Acquisition-thread state: the hardware counter's last reading (copied into the measurement
     // record while the store is held), the stream reset still to be done under the store token,
     // the poll interval and the polls counted towards a forced trigger.
@@ -545,7 +551,6 @@ private:
     corvanta::DeviceWorker* m_captureWorker = nullptr; // the worker reading a capture, for its sleeps
     ProgrammedSetup m_programmed;
 
-    // Last: they stop (and join) their threads before anything they use is destroyed.
-    corvanta::DeviceWorker m_acquisition;
-    corvanta::DeviceWorker m_runKeyWorker;
+    // Last: it stops (and joins) the threads before anything they use is destroyed.
+    corvanta::DeviceThreads m_threads{*this, m_status, *m_USB, {.startWaitMs = 10000}};
 };

@@ -6,7 +6,6 @@
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
 #include "kit/PageCommand.h"
-#include "kit/RunKeyWatch.h"
 #include "kit/WaitDispatch.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
@@ -18,9 +17,6 @@
 
 namespace {
 
-// How long a thread may take to report that it runs, and to end when it is stopped.
-constexpr int kStartWaitMs = 10000;
-constexpr int kStopWaitMs = 30000;
 // Polls of a full pre-trigger memory without a trigger before auto mode forces one.
 constexpr int kPollsBeforeForce = 6;
 // The pause between two looks at an empty roll FIFO.
@@ -210,7 +206,7 @@ public:
             return false;
         }
         m.Clear_Device_Status();
-        m.ReadExtKeyRunStatus = 1;
+        m.m_threads.setRunKeyStatus(1);
         return true;
     }
 
@@ -250,64 +246,61 @@ private:
 
 int CVemora_MApp::GetPollIntervalMs() const {
     const std::int64_t samples = CaptureSamples > 0 ? CaptureSamples : Convert_Memory_Number_To_Size(MemoryNumber);
-    const double rate = SampleRateOfIndex(FrequencyIndex, ExtClockPeriodNs);
-    const double periodSec = rate > 0.0 ? 1.0 / rate : 0.0;
-    const double ms = std::trunc(static_cast<double>(samples) * periodSec * 1000.0);
-    const double interval = std::floor(ms / 5.0);
-    if (!(interval >= 1.0))
-        return 1;
-    return interval > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(interval);
+    return corvanta::acquisitionPollIntervalMs(samples, SampleRateOfIndex(FrequencyIndex, ExtClockPeriodNs));
 }
 
-// ---- Acquisition thread -----------------------------------------------------------------------
+// ---- The threads' lifecycle (the kit's DeviceThreads) ------------------------------------------
+
+std::unique_ptr<corvanta::AcquisitionSteps> CVemora_MApp::makeAcquisitionSteps(corvanta::DeviceWorker&) {
+    return std::make_unique<MsoAcquisition>(*this);
+}
+
+std::unique_ptr<corvanta::RunKeySteps> CVemora_MApp::makeRunKeySteps() {
+    return std::make_unique<MsoRunKeyWatch>(*this);
+}
+
+SharedMemControlHandle* CVemora_MApp::threadControlBlock() {
+    return pSharedMemCtrl;
+}
+
+corvanta::Event* CVemora_MApp::threadReconfigEvent() {
+    return hReConfigEvent.get();
+}
+
+bool CVemora_MApp::openForSuspend() {
+    return GetDevice() != 0;
+}
+
+bool CVemora_MApp::openForResume() {
+    return pSharedMemCtrl && m_USB->GetUSBDevice(&pSharedMemCtrl->USB_ALL_ID);
+}
+
+void CVemora_MApp::switchRelaysOff() {
+    Set_OSCO_All_Relay_Status(0);
+}
+
+bool CVemora_MApp::powerOnAfterResume() {
+    const bool fpga = m_USB->Set_FPGA_Power_On() != 0;
+    deviceSleepMs(200);
+    const bool analog = fpga && m_USB->Set_Analog_Power_On() != 0;
+    return fpga && analog;
+}
 
 int CVemora_MApp::Run_Thread_Device() {
-    Stop_Thread_ReadExtKey();
-    bStopThread = 0;
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED)
-        return 0;
-    if (m_acquisition.alive())
-        return 1;
-    CloseUSB();
-    corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_RUN_STARTED, 0,
-                                           pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0);
-    if (hReConfigEvent)
-        hReConfigEvent->reset();
-    // The store token is left as it is: its owner gives it back (a late reader of the last run
-    // may still hold it).
-    const corvanta::HandOverTimeouts timeouts = m_timeouts;
-    const bool started = m_acquisition.start([this, timeouts](corvanta::DeviceWorker& worker) {
-        MsoAcquisition steps(*this);
-        corvanta::AcquisitionLoop loop(pSharedMemCtrl, steps, timeouts);
-        loop.run(worker);
-        m_lastCounts = loop.counts();
-    });
-    if (!started)
-        return 0;
-    return m_acquisition.waitRunning(kStartWaitMs) ? 1 : 0;
+    return m_threads.startAcquisition();
 }
 
 int CVemora_MApp::Stop_Thread_Device(int restartKey) {
-    bStopThread = 1;
-    if (m_acquisition.hasThread() && !m_acquisition.stop(kStopWaitMs))
-        return 0;
-    SetThisDeviceRunStatus(0);
-    if (restartKey)
-        Run_Thread_ReadExtKey();
-    return 1;
+    return m_threads.stopAcquisition(restartKey);
 }
 
 void CVemora_MApp::StopThisDevice() {
-    if (m_status.runStatus() != 1)
-        return;
     corvanta::MessageTarget page;
     {
         std::lock_guard settings(m_settingsMutex);
         page = NormalPageWindow;
     }
-    // The page's Run/Stop command stops the device and updates the page; without a page, stop here.
-    if (!corvanta::sendPageCommand(page, CommandRunStop))
-        Stop_Thread_Device(1);
+    m_threads.stopThroughPage(page, CommandRunStop);
 }
 
 int CVemora_MApp::GetThisDeviceRunStatus() {
@@ -323,88 +316,26 @@ int CVemora_MApp::WaitForEventObject(corvanta::Event* event, int timeoutMs) {
     return corvanta::WaitForEventObject(event, timeoutMs);
 }
 
-// ---- Run-key thread ---------------------------------------------------------------------------
-
 int CVemora_MApp::Run_Thread_ReadExtKey() {
-    bStopReadExtKey = 0;
-    // A running acquisition uses the instrument: its handle stays open.
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED || m_acquisition.alive() || m_status.runStatus())
-        return 0;
-    if (m_runKeyWorker.alive())
-        return 1;
-    CloseUSB();
-    const bool started = m_runKeyWorker.start([this](corvanta::DeviceWorker& worker) {
-        MsoRunKeyWatch steps(*this);
-        corvanta::RunKeyWatch(steps).run(worker);
-    });
-    if (!started)
-        return 0;
-    return m_runKeyWorker.waitRunning(kStartWaitMs) ? 1 : 0;
+    return m_threads.startRunKeyWatch();
 }
 
 int CVemora_MApp::Stop_Thread_ReadExtKey() {
-    bStopReadExtKey = 1;
-    if (!m_runKeyWorker.hasThread()) {
-        ReadExtKeyRunStatus = 0;
-        return 0;
-    }
-    if (!m_runKeyWorker.stop(kStopWaitMs))
-        return 0;
-    ReadExtKeyRunStatus = 0;
-    return 1;
+    return m_threads.stopRunKeyWatch();
 }
 
-// ---- Pause, suspend and resume ----------------------------------------------------------------
-
 void CVemora_MApp::Suspend_This_Device_All_Thread() {
-    m_acquisition.pause();
-    m_runKeyWorker.pause();
+    m_threads.pauseAll();
 }
 
 void CVemora_MApp::Resume_This_Device_All_Thread() {
-    m_acquisition.resume();
-    m_runKeyWorker.resume();
+    m_threads.resumeAll();
 }
 
 int CVemora_MApp::Suspend_Device() {
-    if (m_acquisition.alive() || m_status.runStatus()) {
-        Stop_Thread_Device(0);
-        SetThisDeviceRunStatus(1); // restart the acquisition on resume
-    } else if (m_runKeyWorker.alive()) {
-        Stop_Thread_ReadExtKey();
-        ReadExtKeyRunStatus = 1; // restart the Run-key watch on resume
-    }
-    if (!m_USB->GetUSBHandleStatus() && !GetDevice())
-        return 0;
-    if (m_status.connectStatus() == CONNECT_STATUS_CONNECTED) {
-        Set_OSCO_All_Relay_Status(0);
-        SetThisDeviceConnectStatus(m_USB->USBDeviceSuspend() ? CONNECT_STATUS_SUSPEND : CONNECT_STATUS_CONNECTED);
-    }
-    return m_status.connectStatus() == CONNECT_STATUS_SUSPEND ? 1 : 0;
+    return m_threads.suspendDevice();
 }
 
 int CVemora_MApp::Resume_Device() {
-    if (m_status.connectStatus() != CONNECT_STATUS_SUSPEND || !m_USB->GetUSBHandleStatus())
-        return 0;
-    deviceSleepMs(1000);
-    SetThisDeviceConnectStatus(m_USB->USBDeviceResume() ? CONNECT_STATUS_CONNECTED : CONNECT_STATUS_SUSPEND);
-    auto powerOn = [this] {
-        const bool fpga = m_USB->Set_FPGA_Power_On() != 0;
-        deviceSleepMs(200);
-        const bool analog = fpga && m_USB->Set_Analog_Power_On() != 0;
-        return fpga && analog;
-    };
-    if (m_status.runStatus()) {
-        const bool powered = powerOn();
-        SetThisDeviceRunStatus(0);
-        CloseUSB();
-        return Run_Thread_Device() && powered ? 1 : 0;
-    }
-    if (ReadExtKeyRunStatus) {
-        const bool powered = powerOn();
-        ReadExtKeyRunStatus = 0;
-        CloseUSB();
-        return Run_Thread_ReadExtKey() && powered ? 1 : 0;
-    }
-    return 1;
+    return m_threads.resumeDevice();
 }

@@ -8,16 +8,23 @@
 
 namespace Discovery = corvanta::DeviceDiscovery;
 
+namespace {
+
+// Every device behind the instrument's ids is one; a re-found device keeps its serial.
+const Discovery::ModelRules kMsoModel{CVemora_MApp::ProductString};
+
+} // namespace
+
 int CVemora_MApp::Find_This_Device(std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
                                    std::vector<USB_DEVICE_ALL_ID>& found,
                                    const std::vector<const USB_DEVICE_ALL_ID*>& known) {
-    return Discovery::FindDevices(*m_USB, vendorId, productId, eepromIndex, ProductString, found, known);
+    return Discovery::FindDevices(*m_USB, vendorId, productId, eepromIndex, kMsoModel, found, known);
 }
 
 int CVemora_MApp::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) {
     if (!pSharedMemCtrl || m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
         return 0;
-    if (!Discovery::ReFindDevice(*m_USB, pSharedMemCtrl->USB_ALL_ID, known))
+    if (!Discovery::ReFindDevice(*m_USB, pSharedMemCtrl->USB_ALL_ID, known, kMsoModel))
         return 0;
     pSharedMemCtrl->strShowName = MakeShowName(pSharedMemCtrl->USB_ALL_ID.SerialNumber);
     SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);

@@ -5,6 +5,8 @@
 #include "kit/AutoCalResultStatus.h"
 #include "kit/DeviceWorker.h"
 #include "kit/LevelChangeWriter.h"
+#include "kit/SinXInterpolation.h"
+#include "kit/TriggerSearch.h"
 #include "kit/VoltageCursorData.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
@@ -41,11 +43,6 @@ inline std::uint64_t wordAt(const std::uint8_t* buffer, std::int64_t bytes, std:
     for (int i = 0; i < 5 && at + i < bytes; ++i)
         w |= static_cast<std::uint64_t>(buffer[at + i]) << (8 * i);
     return w;
-}
-
-// The FIFO's status byte says it is empty: bit 2, or bit 0 with bits 1 and 3 clear.
-bool fifoEmpty(std::uint8_t status) {
-    return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
 }
 
 } // namespace
@@ -151,7 +148,7 @@ int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pau
             if (!m_USB->ReadEPPByte(&b))
                 return 0;
         }
-        if (fifoEmpty(status))
+        if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
         appendRingSlot(data);
         ++records;
@@ -263,18 +260,7 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
 // ---- Trigger search -----------------------------------------------------------------------------
 
 std::int64_t CVemora_MApp::InterPolation(unsigned a, std::int64_t x0, unsigned b, std::int64_t x1, unsigned level) {
-    const std::int64_t h = 10 * x0;
-    const std::int64_t e = 10 * x1;
-    std::int64_t j = h;
-    if (h < e) {
-        const float slope = (10.0f * static_cast<float>(b) - 10.0f * static_cast<float>(a)) / static_cast<float>(e - h);
-        const float target = 10.0f * static_cast<float>(level);
-        for (; j < e; ++j) {
-            if (10.0f * static_cast<float>(a) + static_cast<float>(j - h) * slope >= target)
-                break;
-        }
-    }
-    return j - h;
+    return corvanta::trigger::InterPolation(a, x0, b, x1, level);
 }
 
 std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back,
@@ -283,7 +269,6 @@ std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t co
         return 0;
     const double levelVolts = pTriggerCursor ? pTriggerCursor->Voltage : 0.0;
     const unsigned level = static_cast<unsigned>(std::clamp(AD_VoltageToInt(static_cast<float>(levelVolts)), 0, 1023));
-    const std::int64_t tenth = step / 10;
 
     bool rising;
     switch (DSOTriggerCondition) {
@@ -302,30 +287,11 @@ std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t co
         return 0;
     }
 
-    auto inside = [count](std::int64_t i) { return i >= 0 && i < count; };
-    // Above the level for a rising edge (at or below it for a falling one).
-    auto beyond = [&](std::int64_t i) { return rising ? values[i] > level : values[i] <= level; };
-    std::int64_t i = index;
-    while (inside(i) && (rising ? values[i] >= level : values[i] <= level) && index - i <= back)
-        --i;
-    std::int64_t crossing = -1;
-    for (; i < index + forward; ++i) {
-        if (inside(i) && beyond(i)) {
-            crossing = i;
-            break;
-        }
-    }
-    // A crossing has its sample before on the other side of the level; a trace that stays on one
-    // side all through the window has none.
-    if (crossing < 1 || (rising ? values[crossing - 1] > level : values[crossing - 1] <= level))
+    const auto crossing = corvanta::trigger::findCrossing(values, count, index, back, forward, level, rising);
+    if (!crossing)
         return 0;
-
-    std::int64_t tenths;
-    if (rising)
-        tenths = 10 - InterPolation(values[crossing - 1], crossing - 1, values[crossing], crossing, level);
-    else
-        tenths = InterPolation(values[crossing], crossing - 1, values[crossing - 1], crossing, level);
-    const std::int64_t correction = tenths * tenth + (index - crossing) * step;
+    // Whole tenths of the step: the correction is counted in the store's whole time units.
+    const std::int64_t correction = crossing->tenthsBefore * (step / 10) + (index - crossing->sample) * step;
 
     if (pAutoCalResult && period <= 1e-8 && pAutoCalResult->Vtop.Valid && pAutoCalResult->Vbase.Valid) {
         if (rising)
@@ -391,30 +357,11 @@ int CVemora_MApp::SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t b
 }
 
 int CVemora_MApp::LogicEnCode16(unsigned v) {
-    int n = 0;
-    while (n < 24 && ((v >> n) & 1))
-        ++n;
-    return n;
+    return corvanta::trigger::LogicEnCode16(v);
 }
 
 void CVemora_MApp::nyquist(const unsigned* src, int count, unsigned* dst) {
-    if (!src || !dst || count <= 0)
-        return;
-    constexpr int kTaps = 10; // on each side
-    for (std::int64_t k = 0; k < std::int64_t(kInterpolation) * count; ++k) {
-        const std::int64_t n = k / kInterpolation;
-        const std::int64_t r = k % kInterpolation;
-        if (r == 0 || n < kTaps || n >= count - kTaps) {
-            dst[k] = src[n];
-            continue;
-        }
-        double sum = 0.0;
-        for (std::int64_t m = n - kTaps; m <= n + kTaps; ++m) {
-            const double x = static_cast<double>(k - kInterpolation * m) * std::numbers::pi * 0.2;
-            sum += static_cast<double>(src[m]) * std::sin(x) / x;
-        }
-        dst[k] = static_cast<unsigned>(std::clamp(sum, 0.0, 1023.0));
-    }
+    corvanta::sinXInterpolate(src, count, dst, 1023);
 }
 
 // ---- Store writers ------------------------------------------------------------------------------
