@@ -37,8 +37,10 @@ std::string bitName(const std::string& base, int bit) {
 CDSO5300App::CDSO5300App() : CDSO5300App(corvanta::makeTransport()) {}
 
 CDSO5300App::CDSO5300App(std::unique_ptr<CCablor> transport)
-    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0; }),
-      m_reg(*m_USB, &m_status) {}
+    : InstrumentModule(
+          std::move(transport),
+          {.startWaitMs = 2000, .stopAnswersOnlyARun = true, .reportRestartNote = false, .resumeSettleMs = 1000},
+          IdRunStop) {}
 
 CDSO5300App::~CDSO5300App() {
     stopAllThreads();
@@ -52,18 +54,6 @@ CDSO5300App::~CDSO5300App() {
     }
 }
 
-void CDSO5300App::deviceSleepMs(int ms) {
-    corvanta::deviceSleepMs(ms);
-}
-
-bool CDSO5300App::lockFree(int timeoutMs) {
-    return corvanta::lockFree(pSharedMemCtrl, timeoutMs);
-}
-
-void CDSO5300App::unlockFree() {
-    corvanta::unlockFree(pSharedMemCtrl);
-}
-
 void CDSO5300App::InitialDefaultSignalStruct() {
     DefaultSet = DSODefaultSet_Struct::read(corvanta::Profile::current());
 }
@@ -71,12 +61,12 @@ void CDSO5300App::InitialDefaultSignalStruct() {
 // ---- Binding ----------------------------------------------------------------------------------------
 
 int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
-    pSharedMemCtrl = handle;
+    BindControlBlock(handle);
     if (!handle)
         return 0;
 
     if (lockFree(kFreeMutexWaitMs)) {
-        std::lock_guard settings(m_settingsMutex);
+        std::lock_guard settings(SettingsMutex());
         InitialDefaultSignalStruct();
         const DSODefaultSet_Struct& d = DefaultSet;
         DeviceSetting_Struct& s = Setting;
@@ -93,13 +83,13 @@ int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
             ch.pBar2Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 2", 0x00FF00, 3, 0.0, d.bShowVoltageBar2);
         }
 
-        m_reg.CtrlReg = 0;
-        m_reg.StatusReg = 0;
+        Registers().CtrlReg = 0;
+        Registers().StatusReg = 0;
         nCaptureLength = nTriggerPosition = nRawLength = 0;
         pRawBuffer.clear();
         s.usDeviceID = 0;
         s.usDeviceVersion = 0;
-        m_status.storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
+        Status().storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
 
         s.bTime_FrequenceModeSel = d.bTime_FrequenceModeSel;
         s.nTime_Per_DIV_Index = d.nTime_Per_DIV_Index;
@@ -158,9 +148,8 @@ int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
         s.ucEXT_Trigger_Set = d.ucEXT_Trigger_Set;
         s.usTrigger_Count = d.usTrigger_Count;
 
-        m_status.storeRunStatus(0);
-        m_threads.resetFlags();
-        hReConfigEvent = corvanta::makeReConfigEvent(*handle);
+        Status().storeRunStatus(0);
+        ResetThreadsAndReConfigEvent();
 
         UpdateThisDeviceSampleMode();
         unlockFree();
@@ -188,14 +177,7 @@ void CDSO5300App::loadCalibration() {
 // ---- Signals ----------------------------------------------------------------------------------------
 
 void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) {
-    if (!handle)
-        return;
-    pSharedMemCtrl = handle;
-    if (GetDevice()) {
-        Close_Device();
-        CloseUSB();
-    }
-    if (!lockFree(kFreeMutexWaitMs))
+    if (!BeginSignalSetUp(handle, kFreeMutexWaitMs))
         return;
 
     SignalLabel* bus[2] = {};
@@ -252,7 +234,7 @@ SignalLabel* CDSO5300App::AddBus(SharedMemControlHandle* handle, int type, int d
 
 int CDSO5300App::CheckAllChannelEnable() {
     UpdateThisDeviceSampleMode();
-    return corvanta::checkAllChannelEnableAndAnnounce(pSharedMemCtrl, ThisDeviceSampleModeIsDoubleMode() != 0,
+    return corvanta::checkAllChannelEnableAndAnnounce(GetSharedMemCtrl(), ThisDeviceSampleModeIsDoubleMode() != 0,
                                                       kDsoEnableRule, kFreeMutexWaitMs);
 }
 
@@ -264,39 +246,11 @@ int CDSO5300App::GetSignal_Can_Enable(int source) const {
     return corvanta::signalCanEnable(source, ThisDeviceSampleModeIsDoubleMode() != 0, kDsoEnableRule);
 }
 
-void CDSO5300App::ThisDeviceIsBeginWork() {
-    if (!CheckAllChannelEnable())
-        corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
-    Run_Thread_ReadExtKey();
-}
-
 // ---- Connect status --------------------------------------------------------------------------------
 
-void CDSO5300App::SetThisDeviceConnectStatus(int status) {
-    m_status.setConnectStatus(status);
-}
-
-int CDSO5300App::GetThisDeviceConnectStatus() {
-    return m_status.connectStatus();
-}
-
 int CDSO5300App::ThisDeviceIsConnected() {
-    const int status = m_status.connectStatus();
+    const int status = Status().connectStatus();
     return status == CONNECT_STATUS_INACTIVE || status == CONNECT_STATUS_DISCONNECT ? 0 : 1;
-}
-
-int CDSO5300App::GetThisDeviceRunStatus() {
-    return m_status.runStatus();
-}
-
-void CDSO5300App::SetNormalPageWindow(corvanta::MessageTarget page) {
-    std::lock_guard lock(m_pageMutex);
-    m_pageWindow = page;
-}
-
-corvanta::MessageTarget CDSO5300App::NormalPageWindow() const {
-    std::lock_guard lock(m_pageMutex);
-    return m_pageWindow;
 }
 
 void CDSO5300App::postToPage(unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam) {
@@ -308,10 +262,10 @@ void CDSO5300App::postToPage(unsigned int message, corvanta::WParam wParam, corv
 std::string CDSO5300App::BarStateProfileName() const {
     static const char kHex[] = "0123456789ABCDEF";
     std::string name = BarStateKey;
-    if (!pSharedMemCtrl)
+    if (!GetSharedMemCtrl())
         return name;
     name += '_';
-    for (std::uint8_t b : pSharedMemCtrl->USB_ALL_ID.SerialNumber) {
+    for (std::uint8_t b : GetSharedMemCtrl()->USB_ALL_ID.SerialNumber) {
         name += kHex[b >> 4];
         name += kHex[b & 15];
     }
@@ -320,28 +274,28 @@ std::string CDSO5300App::BarStateProfileName() const {
 
 CSizingControlBar* CDSO5300App::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageTarget kivaroPage,
                                                            std::vector<CSizingControlBar*>&, int, int) {
-    m_status.setKivaroPage(kivaroPage);
-    m_status.reportConnectStatus();
+    Status().setKivaroPage(kivaroPage);
+    Status().reportConnectStatus();
     return nullptr;
 }
 
 CSizingControlBar* CDSO5300App::CloseThisDeviceBar() {
-    if (!pSharedMemCtrl)
+    if (!GetSharedMemCtrl())
         return nullptr;
-    if (m_status.connectStatus() == CONNECT_STATUS_SUSPEND)
+    if (Status().connectStatus() == CONNECT_STATUS_SUSPEND)
         Resume_Device();
     Stop_Thread_Device(0);
     Stop_Thread_ReadExtKey();
     stopAllThreads(); // whatever the statuses say, no worker outlives the bar
-    if (m_USB->GetUSBHandleStatus() || openUsbOnly()) {
+    if (Transport().GetUSBHandleStatus() || openUsbOnly()) {
         Set_OSCO_All_Relay_Status(0, 0);
         deviceSleepMs(200);
-        m_USB->Set_FPGA_Power_Off();
+        Transport().Set_FPGA_Power_Off();
         deviceSleepMs(200);
         CloseUSB();
     }
     if (lockFree(kFreeMutexWaitMs)) {
-        RemoveAllSignalProbe(pSharedMemCtrl);
+        RemoveAllSignalProbe(GetSharedMemCtrl());
         for (DSO_CHn_Struct& ch : Setting.CH) {
             for (VoltageCursorData_Struct* cursor :
                  {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
@@ -367,8 +321,8 @@ void CDSO5300App::InitialThisDeviceAutoCalResult() {
         std::vector<unsigned> ids = std::move(r.IDArray); // each call appends again
         r = AutoCalResultStatus{};
         r.IDArray = std::move(ids);
-        if (pSharedMemCtrl) {
-            for (std::uint8_t b : pSharedMemCtrl->USB_ALL_ID.SerialNumber)
+        if (GetSharedMemCtrl()) {
+            for (std::uint8_t b : GetSharedMemCtrl()->USB_ALL_ID.SerialNumber)
                 r.IDArray.push_back(b);
         } else {
             r.IDArray.insert(r.IDArray.end(), 8, 0u);
@@ -396,7 +350,7 @@ AutoCalResultStatus* CDSO5300App::GetThisDeviceAutoCalResultSPtr(int channel) {
 const double* CDSO5300App::GetThisDeviceSpectrumDataPtr(int channel) {
     if (channel != 0 && channel != 1)
         return nullptr;
-    std::lock_guard settings(m_settingsMutex);
+    std::lock_guard settings(SettingsMutex());
     DSO_CHn_Struct& ch = Setting.CH[channel];
     if (ch.bSpectrumPending)
         fillSpectrumBlock(ch, ch.pSamples.data(), std::min(ch.nSpectrumLength, static_cast<int>(ch.pSamples.size())));

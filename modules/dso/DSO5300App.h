@@ -3,10 +3,7 @@
 #include "SamplePasses.h"
 
 #include "kernel/Event.h"
-#include "kit/DeviceModuleApp.h"
-#include "kit/DeviceStatus.h"
-#include "kit/DeviceThreads.h"
-#include "kit/RegisterProtocol.h"
+#include "kit/InstrumentModule.h"
 
 #include <array>
 #include <atomic>
@@ -73,7 +70,7 @@ struct DSO_CHn_Struct {
 // Not built here (they keep the interface's neutral answers): the control bar and its page, the
 // self-calibration, the automatic set-up, the settings texts, the document section and writing
 // the current settings back to the profile.
-class CDSO5300App : public CDeviceModuleApp, private corvanta::DeviceThreadHost {
+class CDSO5300App : public corvanta::InstrumentModule {
 public:
     static constexpr const char* ProductString = "USB-DSO-5300-128";
     static constexpr const char* ShowNameWord = "DSO-5300-SN:";
@@ -140,20 +137,7 @@ public:
 
     int Initial_Device_Data(SharedMemControlHandle* handle) override;
     void InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) override;
-    void ThisDeviceIsBeginWork() override;
 
-    int Run_Thread_Device() override;
-    void StopThisDevice() override;
-    int GetThisDeviceRunStatus() override;
-    int Suspend_Device() override;
-    int Resume_Device() override;
-    // Threads cannot be frozen from outside here: both workers pause at their next checkpoint
-    // until resumed (or stopped).
-    void Suspend_This_Device_All_Thread() override;
-    void Resume_This_Device_All_Thread() override;
-
-    void SetThisDeviceConnectStatus(int status) override;
-    int GetThisDeviceConnectStatus() override;
     // 0 for the statuses -1 and 0, else 1 (also for -2 and 2).
     int ThisDeviceIsConnected() override;
 
@@ -207,8 +191,7 @@ public:
     // 200 ms and pulses the PLL reset; connect status 1. On failure a status of 0 or above becomes
     // 0, -2 stays, any other negative one becomes -1. An identity without a serial is never opened:
     // it would reach whichever instrument of those ids comes first.
-    int GetDevice();
-    int CloseUSB();
+    int GetDevice() override;
     // ShowNameWord followed by all eight serial bytes in upper-case hexadecimal without leading
     // zeros.
     static std::string MakeShowName(const std::uint8_t (&serial)[8]);
@@ -218,22 +201,14 @@ public:
 
     // ===== Register protocol =====================================================================
 
-    corvanta::RegisterProtocol& Registers() { return m_reg; }
-
-    int Reset_Device() { return m_reg.Reset_Device(); }
+    // The shared register operations (reset, enable, stop, status, force trigger ...) are the
+    // kit's (InstrumentModule).
     int Reset_PLL();
-    int Initial_Device() { return m_reg.Initial_Device(); }
-    int Close_Device() { return m_reg.Close_Device(); }
-    int Pull_Pause_Device() { return m_reg.Initial_Device(); }
-    int Push_Pause_Device() { return m_reg.Close_Device(); }
+    int Pull_Pause_Device() { return Initial_Device(); }
+    int Push_Pause_Device() { return Close_Device(); }
     // Bit 6 in low-speed automatic mode, else bit 2.
     int Start_Device();
-    int Stop_Device() { return m_reg.Stop_Device(); }
-    int Read_Mode_Pre_Reset() { return m_reg.Read_Mode_Pre_Reset(); }
-    int Get_Device_Status(int report) { return m_reg.Get_Device_Status(report); }
-    void Clear_Device_Status() { m_reg.Clear_Device_Status(); }
-    int Set_Force_Trigger(int force) { return m_reg.Set_Force_Trigger(force); }
-    int IsRunIn_LowSpeedMode() const { return m_reg.IsRunIn_LowSpeedMode(); }
+    int IsRunIn_LowSpeedMode() const { return Registers().IsRunIn_LowSpeedMode(); }
 
     int Set_DSO_CH1_VGA();
     int Set_DSO_CH2_VGA();
@@ -355,7 +330,7 @@ public:
 
     // ===== Signals and voltage cursors ===========================================================
 
-    int CheckAllChannelEnable();
+    int CheckAllChannelEnable() override;
     int SetSignalEnable(SignalLabel* label, int on);
     int GetSignal_Can_Enable(int source) const;
     static int GetThisDeviceVoltageCursorSize() { return 8; }
@@ -388,29 +363,11 @@ public:
 
     // ===== Status and threads ====================================================================
 
-    corvanta::DeviceStatus& Status() { return m_status; }
-    void SetThisDeviceRunStatus(int status) { m_status.setRunStatus(status); }
-    void NotifyKivaroThisDeviceWorkStatusChange(int code) { m_status.notifyWorkStatus(code); }
-    void ClearWorkStatusPipe() { m_status.clearPipe(); }
-    void CheckNotifyKivaroWorkStatusPipe() { m_status.checkNotifyPipe(); }
-    int Run_Thread_ReadExtKey();
-    int Stop_Thread_ReadExtKey();
+    // The threads' start, stop, suspend and resume, the status reports, the settings lock and the
+    // page window are the kit's (InstrumentModule).
     void ReadExtKey_EndThread(int lost);
-    int Stop_Thread_Device(int restartKey);
     void Device_EndThread(int lost);
-    int GetThisDeviceReadExtKeyRunStatus() const { return m_threads.runKeyStatus(); }
     void UpdateNormalPage() {}
-
-    // The settings the acquisition thread reads while it programs and converts a capture. Whoever
-    // changes them from another thread holds this first, then sets the reconfigure event.
-    std::recursive_mutex& SettingsMutex() { return m_settingsMutex; }
-    // Where the page's commands (WM_COMMAND 1014, 1027, WMU_SINGLE_CAPTURE_DONE) go; none until
-    // the control page exists.
-    void SetNormalPageWindow(corvanta::MessageTarget page);
-    corvanta::MessageTarget NormalPageWindow() const;
-
-    SharedMemControlHandle* GetSharedMemCtrl() const { return pSharedMemCtrl; }
-    CCablor& Transport() { return *m_USB; }
 
     // ===== Fields ================================================================================
 
@@ -427,20 +384,13 @@ public:
     std::int64_t nCaptureLength = 0;
     std::int64_t nTriggerPosition = 0;
     std::int64_t nRawLength = 0;
-    SharedMemControlHandle* pSharedMemCtrl = nullptr;
-    std::shared_ptr<corvanta::Event> hReConfigEvent;
 
 private:
     friend class DsoAcquisition;
     friend class DsoRunKeyWatch;
 
-    void deviceSleepMs(int ms);
-    bool lockFree(int timeoutMs);
-    void unlockFree();
     int openUsbOnly();
     void loadCalibration();
-    // Stops and joins both workers whatever their state (removal, destruction).
-    void stopAllThreads();
     int lowSpeedAutomatic();
     std::int64_t pollIntervalMs();
     int readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs);
@@ -450,8 +400,6 @@ private:
     // What the kit's thread lifecycle asks of this instrument.
     std::unique_ptr<corvanta::AcquisitionSteps> makeAcquisitionSteps(corvanta::DeviceWorker& worker) override;
     std::unique_ptr<corvanta::RunKeySteps> makeRunKeySteps() override;
-    SharedMemControlHandle* threadControlBlock() override;
-    corvanta::Event* threadReconfigEvent() override;
     bool openForSuspend() override;
     bool openForResume() override;
     void switchRelaysOff() override;
@@ -472,23 +420,9 @@ private:
     void spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes, std::uint64_t squares);
     static void fillSpectrumBlock(DSO_CHn_Struct& ch, const std::uint32_t* v, int n);
 
-    std::unique_ptr<CCablor> m_USB;
-    corvanta::DeviceStatus m_status;
-    corvanta::RegisterProtocol m_reg;
-    std::recursive_mutex m_settingsMutex;
     // The store writers' room for a capture's bytes, one plane per channel; kept between captures.
     std::vector<std::uint8_t> m_writerPlanes;
 
     // The pause a stream's redraw asks for; the acquisition takes it after giving the store back.
     std::atomic<int> m_streamPauseMs{0};
-
-    mutable std::mutex m_pageMutex;
-    corvanta::MessageTarget m_pageWindow;
-
-    // Last: it stops (and joins) the threads before anything they use is destroyed.
-    corvanta::DeviceThreads m_threads{
-        *this,
-        m_status,
-        *m_USB,
-        {.startWaitMs = 2000, .stopAnswersOnlyARun = true, .reportRestartNote = false, .resumeSettleMs = 1000}};
 };

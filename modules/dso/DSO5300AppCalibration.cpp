@@ -29,11 +29,11 @@ int twoBytes(const std::uint8_t* block, int at) {
 } // namespace
 
 int CDSO5300App::CheckADJBlockHaveADJData(int channel, int factory) {
-    if ((channel != 0 && channel != 1) || !pSharedMemCtrl || !GetDevice())
+    if ((channel != 0 && channel != 1) || !GetSharedMemCtrl() || !GetDevice())
         return 0;
     std::uint8_t page[kPageBytes] = {};
-    const int ok =
-        m_USB->Read_USB_EEPROM_Data(pSharedMemCtrl->USB_ALL_ID.EepromIndex, blockNumber(channel, factory), 0, page);
+    const int ok = Transport().Read_USB_EEPROM_Data(GetSharedMemCtrl()->USB_ALL_ID.EepromIndex,
+                                                    blockNumber(channel, factory), 0, page);
     if (!ok)
         return 0; // the device stays open, as the instrument's library leaves it
     Close_Device();
@@ -42,12 +42,12 @@ int CDSO5300App::CheckADJBlockHaveADJData(int channel, int factory) {
 }
 
 int CDSO5300App::ReadDeviceADJValueToUSB_EEPROM(int channel, int factory) {
-    if ((channel != 0 && channel != 1) || !pSharedMemCtrl || !GetDevice())
+    if ((channel != 0 && channel != 1) || !GetSharedMemCtrl() || !GetDevice())
         return 0;
     std::uint8_t block[kBlockBytes] = {};
     for (int address = 0; address < kBlockBytes; address += kPageBytes)
-        m_USB->Read_USB_EEPROM_Data(pSharedMemCtrl->USB_ALL_ID.EepromIndex, blockNumber(channel, factory), address,
-                                    block + address);
+        Transport().Read_USB_EEPROM_Data(GetSharedMemCtrl()->USB_ALL_ID.EepromIndex, blockNumber(channel, factory),
+                                         address, block + address);
     DecodeADJBlock(channel, block, sizeof block);
     Close_Device();
     CloseUSB();
@@ -57,7 +57,7 @@ int CDSO5300App::ReadDeviceADJValueToUSB_EEPROM(int channel, int factory) {
 bool CDSO5300App::DecodeADJBlock(int channel, const std::uint8_t* block, std::size_t size) {
     if ((channel != 0 && channel != 1) || !block || size < 210 || std::memcmp(block, AdjMagic, 6) != 0)
         return false;
-    std::lock_guard settings(m_settingsMutex);
+    std::lock_guard settings(SettingsMutex());
     DSO_CHn_Struct& ch = Setting.CH[channel];
     ch.nTriggerAdjust = twoBytes(block, 6);
     for (int r = 0; r < 11; ++r)

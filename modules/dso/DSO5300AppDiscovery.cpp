@@ -28,38 +28,38 @@ int CDSO5300App::Find_This_Device(std::uint16_t vendorId, std::uint16_t productI
                                   std::vector<USB_DEVICE_ALL_ID>& found,
                                   const std::vector<const USB_DEVICE_ALL_ID*>& known) {
     // A new instrument gets its sample clock locked once, then goes back to sleep.
-    return Discovery::FindDevices(*m_USB, vendorId, productId, eepromIndex, kDsoModel, found, known,
+    return Discovery::FindDevices(Transport(), vendorId, productId, eepromIndex, kDsoModel, found, known,
                                   [this](const USB_DEVICE_ALL_ID&) {
-                                      m_USB->Set_FPGA_Power_On();
+                                      Transport().Set_FPGA_Power_On();
                                       deviceSleepMs(200);
                                       Reset_PLL();
-                                      m_USB->Set_FPGA_Power_Off();
+                                      Transport().Set_FPGA_Power_Off();
                                       deviceSleepMs(200);
                                   });
 }
 
 int CDSO5300App::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) {
-    if (!pSharedMemCtrl || m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
+    if (!GetSharedMemCtrl() || Status().connectStatus() != CONNECT_STATUS_NOT_FOUND)
         return 0;
-    if (!Discovery::ReFindDevice(*m_USB, pSharedMemCtrl->USB_ALL_ID, known, kDsoModel))
+    if (!Discovery::ReFindDevice(Transport(), GetSharedMemCtrl()->USB_ALL_ID, known, kDsoModel))
         return 0;
-    m_USB->Set_FPGA_Power_On();
+    Transport().Set_FPGA_Power_On();
     deviceSleepMs(200);
-    pSharedMemCtrl->strShowName = MakeShowName(pSharedMemCtrl->USB_ALL_ID.SerialNumber);
+    GetSharedMemCtrl()->strShowName = MakeShowName(GetSharedMemCtrl()->USB_ALL_ID.SerialNumber);
     SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
     return 1;
 }
 
 int CDSO5300App::openUsbOnly() {
-    if (!pSharedMemCtrl || Discovery::CheckSerialNumberIsEmpty(pSharedMemCtrl->USB_ALL_ID))
+    if (!GetSharedMemCtrl() || Discovery::CheckSerialNumberIsEmpty(GetSharedMemCtrl()->USB_ALL_ID))
         return 0;
-    return m_USB->GetUSBDevice(&pSharedMemCtrl->USB_ALL_ID) ? 1 : 0;
+    return Transport().GetUSBDevice(&GetSharedMemCtrl()->USB_ALL_ID) ? 1 : 0;
 }
 
 int CDSO5300App::GetDevice() {
     if (openUsbOnly()) {
         // Power and clock are part of opening: an instrument that takes neither is not usable.
-        const bool powered = m_USB->Set_FPGA_Power_On() != 0;
+        const bool powered = Transport().Set_FPGA_Power_On() != 0;
         deviceSleepMs(200);
         if (powered && Reset_PLL()) {
             SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
@@ -67,27 +67,23 @@ int CDSO5300App::GetDevice() {
         }
         CloseUSB();
     }
-    m_status.setOpenFailed();
+    Status().setOpenFailed();
     return 0;
 }
 
-int CDSO5300App::CloseUSB() {
-    return m_USB->CloseUSBDevice() ? 1 : 0;
-}
-
 int CDSO5300App::CheckThisDeviceChange() {
-    const int status = m_status.connectStatus();
+    const int status = Status().connectStatus();
     if (status == CONNECT_STATUS_SUSPEND)
         return 0;
-    if (status == CONNECT_STATUS_CONNECTED && (m_status.runStatus() || m_threads.runKeyStatus()))
+    if (status == CONNECT_STATUS_CONNECTED && (Status().runStatus() || Threads().runKeyStatus()))
         return 0;
 
     if (!GetDevice()) {
         if (status < 0)
             return 0;
         SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-        m_status.setRunStatus(0);
-        m_threads.setRunKeyStatus(0);
+        Status().setRunStatus(0);
+        Threads().setRunKeyStatus(0);
         return status != CONNECT_STATUS_DISCONNECT ? 1 : 0;
     }
     CloseUSB();

@@ -95,7 +95,7 @@ double CDSO5300App::RealDifVoltageToAD_DifVoltage(int channel, double value) {
 }
 
 void CDSO5300App::UpdateThisDeviceSoftAmplifier() {
-    const bool running = m_status.runStatus() == 1;
+    const bool running = Status().runStatus() == 1;
     for (int c = 0; c < 2; ++c) {
         DSO_CHn_Struct& ch = Setting.CH[c];
         const double now = GetPerDIV_RealVoltage(c);

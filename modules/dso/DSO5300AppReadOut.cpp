@@ -256,7 +256,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
 // ---- Buffers ----------------------------------------------------------------------------------------
 
 int CDSO5300App::ReAlloc_Memory_Length_Form_Memory_Number() {
-    std::lock_guard settings(m_settingsMutex);
+    std::lock_guard settings(SettingsMutex());
     const std::int64_t L = Convert_Memory_Number_To_Size(Setting.usMemory_Size_Number);
     const std::int64_t n1 = ThisDeviceMemoryIsDoubleMode() ? 2 * L : L;
     try {
@@ -284,7 +284,7 @@ int CDSO5300App::ReAlloc_Memory_Length_Form_Memory_Number() {
 }
 
 void CDSO5300App::FreeThisDeviceAllMallocMemory() {
-    std::lock_guard settings(m_settingsMutex);
+    std::lock_guard settings(SettingsMutex());
     std::vector<std::uint8_t>().swap(pRawBuffer);
     std::vector<std::uint8_t>().swap(m_writerPlanes);
     for (DSO_CHn_Struct& ch : Setting.CH) {
@@ -408,7 +408,7 @@ std::int64_t CDSO5300App::SearchTrigger(int channel, const std::uint32_t* v, int
         return 0;
     const int e = AD_VoltageToInt(TriggerLevel(channel));
     const int c = Get_Trigger_SetValue();
-    const std::uint8_t status = m_reg.StatusReg;
+    const std::uint8_t status = Registers().StatusReg;
     const bool triggered = status & 0x20, risingEdge = status & 0x40;
     bool rising;
     if (c == 3 || c == 7 || c == 8 || (c == 5 && triggered && risingEdge))
@@ -538,10 +538,10 @@ void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block,
 // A value holds from its record's time to the next record that changes the channel, so the value
 // before a record fills the time up to that record, and the changes apply from there on.
 int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step) {
-    if ((channel != 0 && channel != 1) || step <= 0 || !pSharedMemCtrl || !pSharedMemCtrl->pSharedMem)
+    if ((channel != 0 && channel != 1) || step <= 0 || !GetSharedMemCtrl() || !GetSharedMemCtrl()->pSharedMem)
         return 0;
-    std::lock_guard settings(m_settingsMutex);
-    const ValueChangeStore& s = *pSharedMemCtrl->pSharedMem;
+    std::lock_guard settings(SettingsMutex());
+    const ValueChangeStore& s = *GetSharedMemCtrl()->pSharedMem;
     DSO_CHn_Struct& ch = Setting.CH[channel];
     const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
     const std::int64_t records = s.readableTimeCount();
@@ -585,13 +585,13 @@ int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, 
 // ---- Read-out -------------------------------------------------------------------------------------------
 
 int CDSO5300App::Read_RAM_Data(int rawOnly) {
-    std::unique_lock settings(m_settingsMutex);
+    std::unique_lock settings(SettingsMutex());
     if (IsRunIn_LowSpeedMode()) {
         int sleepMs = 0;
         const int result = readFifo(GetThisDeviceSampleRate(), GetThisDeviceTimeBase(), sleepMs);
         settings.unlock();
         // The acquisition pauses after it has given the store back; any other caller pauses here.
-        if (m_threads.onAcquisitionThread())
+        if (Threads().onAcquisitionThread())
             m_streamPauseMs = sleepMs;
         else if (sleepMs > 0)
             deviceSleepMs(sleepMs);
@@ -603,7 +603,7 @@ int CDSO5300App::Read_RAM_Data(int rawOnly) {
 int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs) {
     if (!Read_Mode_Pre_Reset())
         return 0;
-    if (!m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
+    if (!Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 1;
     const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
     auto append = [&](std::uint8_t byte) {
@@ -621,7 +621,7 @@ int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sl
     };
     for (int records = 0; records < kMaxFifoRecordsPerDrain; ++records) {
         unsigned char status = 0, ch1 = 0, ch2 = 0;
-        if (!m_USB->ReadEPPByte(&status) || !m_USB->ReadEPPByte(&ch1) || !m_USB->ReadEPPByte(&ch2))
+        if (!Transport().ReadEPPByte(&status) || !Transport().ReadEPPByte(&ch1) || !Transport().ReadEPPByte(&ch2))
             return 0;
         if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
@@ -630,7 +630,7 @@ int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sl
     }
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(sampleRate)) / 2;
     if (nFIFORingCount >= enough) {
-        RealFIFODataToVCD_Format_Normal(pSharedMemCtrl, pRawBuffer.data(), nFIFORingStart, nFIFORingCount, 0,
+        RealFIFODataToVCD_Format_Normal(GetSharedMemCtrl(), pRawBuffer.data(), nFIFORingStart, nFIFORingCount, 0,
                                         timePerSample);
         sleepMs = static_cast<int>(std::trunc(1.0 / sampleRate * 0.5 * 1000.0));
     }
@@ -640,11 +640,11 @@ int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sl
 int CDSO5300App::readCapture(int rawOnly) {
     if (nRawLength <= 0 || static_cast<std::int64_t>(pRawBuffer.size()) < nRawLength)
         return 0; // no capture was programmed
-    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
+    if (!Read_Mode_Pre_Reset() || !Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
         return 0;
     std::fill_n(pRawBuffer.begin(), nRawLength, std::uint8_t{0});
     const auto length = static_cast<std::uint32_t>(nRawLength);
-    if (!m_USB->BulkReadEPPHeader(length) || !m_USB->BulkReadEPP(pRawBuffer.data(), length))
+    if (!Transport().BulkReadEPPHeader(length) || !Transport().BulkReadEPP(pRawBuffer.data(), length))
         return 0;
     if (rawOnly) {
         CopyDeviceDataToOSCODataArray(0, 0, 0, pRawBuffer.data(), nRawLength);
@@ -655,14 +655,14 @@ int CDSO5300App::readCapture(int rawOnly) {
 }
 
 int CDSO5300App::ConvertRawCapture() {
-    std::lock_guard settings(m_settingsMutex);
+    std::lock_guard settings(SettingsMutex());
     const std::int64_t tps = GetThisDeviceTimeBase();
     const double sampleRate = GetThisDeviceSampleRate();
     const double period = 1.0 / sampleRate;
     const bool doubleMemory = ThisDeviceMemoryIsDoubleMode() != 0;
     std::int64_t t0 = -(AnyModeGetTriggerBar() * tps);
-    if (pSharedMemCtrl)
-        pSharedMemCtrl->FirstTimeBarPos = 0;
+    if (GetSharedMemCtrl())
+        GetSharedMemCtrl()->FirstTimeBarPos = 0;
 
     const std::array<passes::SampleStats, 2> stats = copySamples();
     DSO_CHn_Struct& ch1 = Setting.CH[0];
@@ -683,9 +683,10 @@ int CDSO5300App::ConvertRawCapture() {
         t0 += SearchTrigger(triggerChannel, tc.pInterpolated.data(), tc.nInterpolatedCount, 5 * AnyModeGetTriggerBar(),
                             50, 100, step, fine);
         if (doubleMemory)
-            OneCH_nyquistDataToVCD_Format(pSharedMemCtrl, ch1.pInterpolated.data(), ch1.nInterpolatedCount, t0, step);
+            OneCH_nyquistDataToVCD_Format(GetSharedMemCtrl(), ch1.pInterpolated.data(), ch1.nInterpolatedCount, t0,
+                                          step);
         else
-            TwoCH_nyquistDataToVCD_Format(pSharedMemCtrl, ch1.pInterpolated.data(), ch2.pInterpolated.data(),
+            TwoCH_nyquistDataToVCD_Format(GetSharedMemCtrl(), ch1.pInterpolated.data(), ch2.pInterpolated.data(),
                                           std::min(ch1.nInterpolatedCount, static_cast<int>(ch2.pInterpolated.size())),
                                           t0, step);
         return 1;
@@ -703,11 +704,11 @@ int CDSO5300App::ConvertRawCapture() {
         // The instrument's own measure of where the trigger fell between two samples.
         t0 -= (doubleMemory ? 10 : 4) * tps;
         unsigned fineTime = 0, coarseTime = 0;
-        if (!m_reg.Get_DSORePriseTriggerTime(1, &fineTime))
+        if (!Registers().Get_DSORePriseTriggerTime(1, &fineTime))
             return 0;
         t0 = static_cast<std::int64_t>(
             std::trunc(static_cast<double>(LogicEnCode16(fineTime)) * 0.435 + static_cast<double>(t0 + 15)));
-        if (!m_reg.Get_DSORePriseTriggerTime(3, &coarseTime))
+        if (!Registers().Get_DSORePriseTriggerTime(3, &coarseTime))
             return 0;
         if (coarseTime != 0)
             t0 += 10 * static_cast<std::int64_t>(coarseTime);
@@ -715,11 +716,11 @@ int CDSO5300App::ConvertRawCapture() {
 
     const int ch1Gnd = ch1.nDSOCHnInputMode == 0, ch2Gnd = ch2.nDSOCHnInputMode == 0;
     if (sampleRate <= 100e6)
-        RealDataToVCD_Format_Normal(pSharedMemCtrl, pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
+        RealDataToVCD_Format_Normal(GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
                                     static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)), ch2Gnd,
                                     static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(1)));
     else
-        RealDataToVCD_Format_200MHz(pSharedMemCtrl, pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
+        RealDataToVCD_Format_200MHz(GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
                                     static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
     return 1;
 }

@@ -137,13 +137,13 @@ std::int64_t CDSO5300App::GetThisDeviceTimeBase() {
 // ---- Control register ---------------------------------------------------------------------------------
 
 int CDSO5300App::Reset_PLL() {
-    m_reg.CtrlReg = 0x80;
-    if (!m_reg.writeRegister(corvanta::RegisterProtocol::RegControl, m_reg.CtrlReg)) {
-        m_reg.CtrlReg = 0;
+    Registers().CtrlReg = 0x80;
+    if (!Registers().writeRegister(corvanta::RegisterProtocol::RegControl, Registers().CtrlReg)) {
+        Registers().CtrlReg = 0;
         return 0;
     }
-    m_reg.CtrlReg = 0;
-    return m_reg.writeRegister(corvanta::RegisterProtocol::RegControl, m_reg.CtrlReg);
+    Registers().CtrlReg = 0;
+    return Registers().writeRegister(corvanta::RegisterProtocol::RegControl, Registers().CtrlReg);
 }
 
 int CDSO5300App::lowSpeedAutomatic() {
@@ -151,21 +151,21 @@ int CDSO5300App::lowSpeedAutomatic() {
 }
 
 int CDSO5300App::Start_Device() {
-    return m_reg.Start_Device(lowSpeedAutomatic() != 0);
+    return Registers().Start_Device(lowSpeedAutomatic() != 0);
 }
 
 // ---- Front end ----------------------------------------------------------------------------------------
 
 int CDSO5300App::Set_DSO_CH1_VGA() {
-    return m_reg.writeRegister(20, GetDSO_CHn_DIVTo_VGA_Ctrl(Setting.CH[0].nDSOCHnVoltage_Per_DIV)) &&
-                   m_reg.writeRegister(19, 1)
+    return Registers().writeRegister(20, GetDSO_CHn_DIVTo_VGA_Ctrl(Setting.CH[0].nDSOCHnVoltage_Per_DIV)) &&
+                   Registers().writeRegister(19, 1)
                ? 1
                : 0;
 }
 
 int CDSO5300App::Set_DSO_CH2_VGA() {
-    return m_reg.writeRegister(21, GetDSO_CHn_DIVTo_VGA_Ctrl(Setting.CH[1].nDSOCHnVoltage_Per_DIV)) &&
-                   m_reg.writeRegister(19, 2)
+    return Registers().writeRegister(21, GetDSO_CHn_DIVTo_VGA_Ctrl(Setting.CH[1].nDSOCHnVoltage_Per_DIV)) &&
+                   Registers().writeRegister(19, 2)
                ? 1
                : 0;
 }
@@ -199,7 +199,7 @@ std::uint8_t CDSO5300App::RelayModeByte() const {
 }
 
 int CDSO5300App::Set_OSCO_All_Relay_Status(std::uint8_t inputByte, std::uint8_t modeByte) {
-    return m_USB->Set_OSCO_Relay(0, reversedBits(modeByte), reversedBits(inputByte)) ? 1 : 0;
+    return Transport().Set_OSCO_Relay(0, reversedBits(modeByte), reversedBits(inputByte)) ? 1 : 0;
 }
 
 int CDSO5300App::PerDIVToRelayCtrl() {
@@ -214,7 +214,7 @@ int CDSO5300App::PerDIVToRelayCtrl() {
 int CDSO5300App::Set_OSCO_ALL_DA_Data(int ch1Trigger, int ch1Offset, int ch2Offset, int ch2Trigger) {
     const int values[4] = {ch1Trigger, ch1Offset, ch2Offset, ch2Trigger};
     for (int i = 0; i < 4; ++i)
-        if (!m_USB->Set_DA_I2C_Data(static_cast<unsigned char>(1 << i), 0, 0, 1, values[i]))
+        if (!Transport().Set_DA_I2C_Data(static_cast<unsigned char>(1 << i), 0, 0, 1, values[i]))
             return 0;
     return 1;
 }
@@ -222,28 +222,28 @@ int CDSO5300App::Set_OSCO_ALL_DA_Data(int ch1Trigger, int ch1Offset, int ch2Offs
 int CDSO5300App::Set_OSCO_DA_Data(int n, int value) {
     if (n < 0 || n > 3)
         return 0;
-    return m_USB->Set_DA_I2C_Data(static_cast<unsigned char>(1 << n), 0, 0, 0, value) ? 1 : 0;
+    return Transport().Set_DA_I2C_Data(static_cast<unsigned char>(1 << n), 0, 0, 0, value) ? 1 : 0;
 }
 
 int CDSO5300App::SetDSOClockDelayLine(std::uint8_t value) {
-    return m_reg.writeRegister(25, value);
+    return Registers().writeRegister(25, value);
 }
 
 // ---- Sampling and memory ------------------------------------------------------------------------------
 
 int CDSO5300App::Set_Device_Frequency() {
     UpdateThisDevice_nFrequence();
-    return m_reg.Set_Device_Frequency(NumberToFrequency_SetData(Setting.nFrequence));
+    return Registers().Set_Device_Frequency(NumberToFrequency_SetData(Setting.nFrequence));
 }
 
 int CDSO5300App::Set_Device_SampleMode() {
     // The mode follows the sample-rate code just written, whoever changed the rate.
     UpdateThisDeviceSampleMode();
-    return m_reg.Set_Device_SampleMode(nSampleMode == 3);
+    return Registers().Set_Device_SampleMode(nSampleMode == 3);
 }
 
 int CDSO5300App::Set_Device_RAM_Size() {
-    if (!m_reg.Set_Device_RAM_Size(Convert_Memory_Number_To_ThisDevice_Set(Setting.usMemory_Size_Number)))
+    if (!Registers().Set_Device_RAM_Size(Convert_Memory_Number_To_ThisDevice_Set(Setting.usMemory_Size_Number)))
         return 0;
     return ReAlloc_Memory_Length_Form_Memory_Number();
 }
@@ -257,7 +257,7 @@ int CDSO5300App::Set_Trigger_Ctrl() {
     if (Setting.nTriggerOutSignalSEL != 0)
         value |= 0x02;
     value |= static_cast<std::uint8_t>((Setting.nSel_Trigger_Source & 0x03) << 2);
-    return m_reg.writeRegister(corvanta::RegisterProtocol::RegTriggerOut, value);
+    return Registers().writeRegister(corvanta::RegisterProtocol::RegTriggerOut, value);
 }
 
 int CDSO5300App::Get_Trigger_SetValue() const {
@@ -317,16 +317,17 @@ int CDSO5300App::Set_Trigger_Parameter() {
         const auto v = static_cast<std::uint64_t>(t[n]);
         const unsigned char reg = static_cast<unsigned char>(128 + 3 * n);
         for (int b = 0; b < 3; ++b)
-            if (!m_reg.writeRegister(static_cast<unsigned char>(reg + b), static_cast<unsigned char>(v >> (8 * b))))
+            if (!Registers().writeRegister(static_cast<unsigned char>(reg + b),
+                                           static_cast<unsigned char>(v >> (8 * b))))
                 return 0;
     }
-    return m_reg.writeRegister(corvanta::RegisterProtocol::RegEdgeChannel, GetDSO_Trigger_SetValue());
+    return Registers().writeRegister(corvanta::RegisterProtocol::RegEdgeChannel, GetDSO_Trigger_SetValue());
 }
 
 // ---- One capture ----------------------------------------------------------------------------------------
 
 int CDSO5300App::Config_Device(int phase) {
-    std::lock_guard settings(m_settingsMutex);
+    std::lock_guard settings(SettingsMutex());
     // The relays, the clock and the buffers all follow the sample mode of the rate now chosen.
     UpdateThisDeviceSampleMode();
     if (!PerDIVToRelayCtrl())
@@ -344,16 +345,16 @@ int CDSO5300App::Config_Device(int phase) {
 
     if (!Set_Device_Frequency() || !Set_Device_SampleMode() || !Set_Device_RAM_Size())
         return 0;
-    if (!m_reg.Set_Trigger_Bar(static_cast<std::int32_t>(nTriggerPosition), Setting.bTriggerBarFlag))
+    if (!Registers().Set_Trigger_Bar(static_cast<std::int32_t>(nTriggerPosition), Setting.bTriggerBarFlag))
         return 0;
     if (nCaptureLength > nTriggerPosition) {
         Setting.llTriggerDelay = nCaptureLength - nTriggerPosition - 1;
-        if (!m_reg.Set_Trigger_Delay(Setting.llTriggerDelay))
+        if (!Registers().Set_Trigger_Delay(Setting.llTriggerDelay))
             return 0;
     }
     if (!Set_Force_Trigger(0))
         return 0;
-    if (!m_reg.Set_Trigger_Counter(Setting.nDSORunType == 0 ? std::uint16_t{1} : Setting.usTrigger_Count))
+    if (!Registers().Set_Trigger_Counter(Setting.nDSORunType == 0 ? std::uint16_t{1} : Setting.usTrigger_Count))
         return 0;
     if (!Set_Trigger_Ctrl() || !Set_Trigger_Parameter())
         return 0;

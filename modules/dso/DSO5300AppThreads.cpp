@@ -19,8 +19,6 @@ namespace {
 
 // Automatic mode forces a trigger on this poll after the pre-trigger memory is full.
 constexpr int kForcePoll = 6;
-// The pause between two looks at an empty FIFO stream.
-constexpr int kFifoPollMs = 1;
 
 } // namespace
 
@@ -50,17 +48,10 @@ public:
     void startPolling() override { m_forcePolls = 0; }
 
     Poll pollCapture(corvanta::DeviceWorker& worker) override {
-        corvanta::Event* reconfig = m.hReConfigEvent.get();
+        corvanta::Event* reconfig = m.ReConfigEvent();
         if (streaming()) {
-            if (reconfigSignalled(reconfig))
-                return Poll::Reprogram;
-            unsigned data = 0;
-            if (!m.Registers().Get_Device_FIFODataLength(&data))
-                return fail();
-            if (data)
-                return Poll::Ready;
-            worker.sleepMs(kFifoPollMs, reconfig);
-            return Poll::Waiting;
+            const Poll poll = pollFifoStream(worker, m.Registers(), reconfig);
+            return poll == Poll::Failed ? fail() : poll;
         }
 
         if (!m.Get_Device_Status(1))
@@ -88,7 +79,7 @@ public:
     bool readCapture(corvanta::DeviceWorker&) override {
         if (m_streamResetPending) {
             std::lock_guard settings(m.SettingsMutex());
-            m.InitialFIFOReadSetData(m.pSharedMemCtrl, 1, static_cast<double>(m.GetThisDeviceTimeBase()));
+            m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
             m.Clear_All_AutoCal_Value();
             m_streamResetPending = false;
         }
@@ -117,7 +108,7 @@ public:
     bool restartCapture(corvanta::DeviceWorker&, bool) override {
         if (!m.Reset_Device())
             return lost();
-        corvanta::Event* reconfig = m.hReConfigEvent.get();
+        corvanta::Event* reconfig = m.ReConfigEvent();
         if (reconfig && reconfig->wait(0)) {
             if (!m.Config_Device(0))
                 return lost();
@@ -223,7 +214,7 @@ public:
             return false;
         }
         m.Clear_Device_Status();
-        m.m_threads.setRunKeyStatus(1);
+        m.SetThisDeviceReadExtKeyRunStatus(1);
         return true;
     }
 
@@ -261,7 +252,7 @@ private:
 // ---- Helpers ------------------------------------------------------------------------------------
 
 std::int64_t CDSO5300App::pollIntervalMs() {
-    std::lock_guard settings(m_settingsMutex);
+    std::lock_guard settings(SettingsMutex());
     return corvanta::acquisitionPollIntervalMs(Get_Device_RAM_Size_Set(), GetThisDeviceSampleRate());
 }
 
@@ -277,14 +268,6 @@ std::unique_ptr<corvanta::RunKeySteps> CDSO5300App::makeRunKeySteps() {
     return std::make_unique<DsoRunKeyWatch>(*this);
 }
 
-SharedMemControlHandle* CDSO5300App::threadControlBlock() {
-    return pSharedMemCtrl;
-}
-
-corvanta::Event* CDSO5300App::threadReconfigEvent() {
-    return hReConfigEvent.get();
-}
-
 bool CDSO5300App::openForSuspend() {
     return openUsbOnly() != 0;
 }
@@ -298,61 +281,23 @@ void CDSO5300App::switchRelaysOff() {
 }
 
 bool CDSO5300App::powerOnAfterResume() {
-    const bool powered = m_USB->Set_FPGA_Power_On() != 0;
+    const bool powered = Transport().Set_FPGA_Power_On() != 0;
     deviceSleepMs(200);
     return powered && Reset_PLL();
 }
 
-void CDSO5300App::stopAllThreads() {
-    m_threads.stopAll();
-}
-
-void CDSO5300App::Suspend_This_Device_All_Thread() {
-    m_threads.pauseAll();
-}
-
-void CDSO5300App::Resume_This_Device_All_Thread() {
-    m_threads.resumeAll();
-}
-
 void CDSO5300App::ReadExtKey_EndThread(int lost) {
-    m_threads.requestRunKeyStop();
-    m_threads.setRunKeyStatus(0);
+    Threads().requestRunKeyStop();
+    Threads().setRunKeyStatus(0);
     if (lost)
         SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-}
-
-int CDSO5300App::Run_Thread_ReadExtKey() {
-    return m_threads.startRunKeyWatch();
-}
-
-int CDSO5300App::Stop_Thread_ReadExtKey() {
-    return m_threads.stopRunKeyWatch();
 }
 
 void CDSO5300App::Device_EndThread(int lost) {
-    m_threads.requestAcquisitionStop();
-    SetThisDeviceRunStatus(0);
+    Threads().requestAcquisitionStop();
+    // A lost instrument is disconnected before the run ends, so that whoever sees the run end
+    // sees why.
     if (lost)
         SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-}
-
-int CDSO5300App::Run_Thread_Device() {
-    return m_threads.startAcquisition();
-}
-
-int CDSO5300App::Stop_Thread_Device(int restartKey) {
-    return m_threads.stopAcquisition(restartKey);
-}
-
-void CDSO5300App::StopThisDevice() {
-    m_threads.stopThroughPage(NormalPageWindow(), IdRunStop);
-}
-
-int CDSO5300App::Suspend_Device() {
-    return m_threads.suspendDevice();
-}
-
-int CDSO5300App::Resume_Device() {
-    return m_threads.resumeDevice();
+    SetThisDeviceRunStatus(0);
 }

@@ -2,6 +2,7 @@
 
 #include "DeviceWorker.h"
 #include "ModuleHost.h"
+#include "RegisterProtocol.h"
 #include "kernel/Event.h"
 #include "messages/Messages.h"
 #include "store/SharedMemControlHandle.h"
@@ -26,6 +27,19 @@ bool AcquisitionSteps::reconfigSignalled(Event* reconfig) {
         return false;
     reconfig->set();
     return true;
+}
+
+AcquisitionSteps::Poll AcquisitionSteps::pollFifoStream(DeviceWorker& worker, RegisterProtocol& registers,
+                                                        Event* reconfig) {
+    if (reconfigSignalled(reconfig))
+        return Poll::Reprogram;
+    unsigned data = 0;
+    if (!registers.Get_Device_FIFODataLength(&data))
+        return Poll::Failed;
+    if (data)
+        return Poll::Ready;
+    worker.sleepMs(FifoPollMs, reconfig);
+    return Poll::Waiting;
 }
 
 AcquisitionLoop::AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps,

@@ -7,6 +7,7 @@ namespace corvanta {
 
 class DeviceWorker;
 class Event;
+class RegisterProtocol;
 
 // The steps of one instrument's acquisition as an AcquisitionLoop drives them, all on the
 // acquisition thread. A step that fails has already set the device's connect status; the loop
@@ -54,6 +55,12 @@ protected:
     // True when the device's reconfigure event is set (a setting changed); the event stays set,
     // so that the restart reprograms the instrument by it. False without an event.
     static bool reconfigSignalled(Event* reconfig);
+    // One poll of a streaming capture (the FIFO run): Reprogram when a setting changed, Ready when
+    // the FIFO holds data, else Waiting after a short pause; Failed when the FIFO state could not
+    // be read (the step then sets the connect status).
+    static Poll pollFifoStream(DeviceWorker& worker, RegisterProtocol& registers, Event* reconfig);
+    // The pause between two looks at an empty FIFO.
+    static constexpr int FifoPollMs = 1;
 };
 
 // How long an acquisition waits between two polls of a capture under way, in ms: a fifth of the

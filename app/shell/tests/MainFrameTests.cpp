@@ -140,7 +140,7 @@ TEST_F(MainFrameTest, TwoInstrumentsAreFoundListedRunStoppedAndOneRemoved) {
         ASSERT_NE(mso->pCtrlBar, nullptr);
         EXPECT_EQ(mso->pCtrlBar->windowTitle(), VemoraControlBarFactory::BarTitle);
         ASSERT_NE(mso->pNormalPage, nullptr);
-        EXPECT_TRUE(WindowMessageSink::instance().isRegistered(mso->NormalPageWindow));
+        EXPECT_TRUE(WindowMessageSink::instance().isRegistered(mso->NormalPageWindow()));
         // At the default rate a capture takes far less than the page's 100 ms status tick, and a
         // tick that finds several states shows "Running": at 10 kHz (2048 samples, about 200 ms a
         // capture) each state of a capture has ticks of its own.

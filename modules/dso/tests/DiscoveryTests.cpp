@@ -168,8 +168,8 @@ TEST_F(DsoDeviceTest, BindingStartsFromTheProfileDefaultsAndOpensTheInstrument) 
         EXPECT_FLOAT_EQ(ch.fOffsetPoint[8], 0.4f);
         EXPECT_EQ(ch.nTriggerAdjust, 0);
     }
-    ASSERT_TRUE(app.hReConfigEvent);
-    EXPECT_FALSE(app.hReConfigEvent->wait(0));
+    ASSERT_TRUE(app.ReConfigEvent());
+    EXPECT_FALSE(app.ReConfigEvent()->wait(0));
 
     // The rest of adding: eight cursors in index order, both buses and their sixteen bits.
     std::vector<VoltageCursorData_Struct*> cursors;

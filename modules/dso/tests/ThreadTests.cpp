@@ -204,7 +204,7 @@ TEST_F(DsoThreadTest, ASettingChangedDuringACaptureReprogramsBeforeTheNext) {
         app.Setting.CH[0].nDSOCHnVoltage_Per_DIV = 8;
         app.Setting.CH[0].pTriggerCursor->Voltage = 0.0; // now it triggers
     }
-    app.hReConfigEvent->set();
+    app.ReConfigEvent()->set();
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
     const auto gains = d.usb->writesOf(20);
     ASSERT_FALSE(gains.empty());

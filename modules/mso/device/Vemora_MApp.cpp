@@ -30,31 +30,18 @@ constexpr int kFreeMutexWaitMs = 100000;
 CVemora_MApp::CVemora_MApp() : CVemora_MApp(corvanta::makeTransport()) {}
 
 CVemora_MApp::CVemora_MApp(std::unique_ptr<CCablor> transport)
-    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0; }),
-      m_reg(*m_USB, &m_status) {}
+    : InstrumentModule(std::move(transport), {.startWaitMs = 10000}, CommandRunStop) {}
 
 CVemora_MApp::~CVemora_MApp() {
     // Threads, cursors, labels and the measurement record are ended and freed by the device
     // manager's removal calls before the object is deleted; what is left here is only memory. A
     // thread still running (a removal that skipped its calls) ends before anything it uses goes.
-    m_threads.stopAll();
+    stopAllThreads();
     DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
     DeleteThisDeviceVoltageCursor(pTriggerCursor);
     DeleteThisDeviceVoltageCursor(pBar1Cursor);
     DeleteThisDeviceVoltageCursor(pBar2Cursor);
     delete pAutoCalResult;
-}
-
-void CVemora_MApp::deviceSleepMs(int ms) {
-    corvanta::deviceSleepMs(ms);
-}
-
-bool CVemora_MApp::lockFree(int timeoutMs) {
-    return corvanta::lockFree(pSharedMemCtrl, timeoutMs);
-}
-
-void CVemora_MApp::unlockFree() {
-    corvanta::unlockFree(pSharedMemCtrl);
 }
 
 // ---- Binding and start ---------------------------------------------------------------------
@@ -101,7 +88,7 @@ void CVemora_MApp::applyAcquisitionDefaults() {
 }
 
 int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
-    pSharedMemCtrl = handle;
+    BindControlBlock(handle);
     if (!handle)
         return 0;
 
@@ -122,8 +109,8 @@ int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
         pBar2Cursor =
             NewThisDeviceVoltageCursor(nullptr, "Bar 2", corvanta::RGB(0, 255, 0), 3, 0.0, d.bShowVoltageBar2);
 
-        m_reg.CtrlReg = 0;
-        m_reg.StatusReg = 0;
+        Registers().CtrlReg = 0;
+        Registers().StatusReg = 0;
         FreeThisDeviceAllMallocMemory();
         RelayReg = 0;
         DeviceID = 0;
@@ -132,7 +119,7 @@ int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
         SpectrumLength = 0;
         pSpectrumSignal = nullptr;
         SpectrumShowWave = 0;
-        m_status.storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
+        Status().storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
 
         applyAcquisitionDefaults();
 
@@ -145,9 +132,8 @@ int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
         LAThresholdAdjust[0] = LAThresholdAdjust[1] = 0.0f;
         InitialDSOAllVoltageCursor(0);
 
-        m_status.storeRunStatus(0);
-        m_threads.resetFlags();
-        hReConfigEvent = corvanta::makeReConfigEvent(*handle);
+        Status().storeRunStatus(0);
+        ResetThreadsAndReConfigEvent();
 
         pTriggerConditions.assign(ProbeQuantity, 0);
         TriggerConditionCount = ProbeQuantity;
@@ -171,14 +157,7 @@ int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
 }
 
 void CVemora_MApp::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) {
-    if (!handle)
-        return;
-    pSharedMemCtrl = handle;
-    if (GetDevice()) {
-        Close_Device();
-        CloseUSB();
-    }
-    if (!lockFree(kFreeMutexWaitMs))
+    if (!BeginSignalSetUp(handle, kFreeMutexWaitMs))
         return;
     SignalLabel* analog = corvanta::addMixedSignalSet(handle, ProbeDefault.signalLabelDefaults(), ProbeDefault.sLAName,
                                                       ProbeDefault.sDSOName);
@@ -196,36 +175,22 @@ void CVemora_MApp::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle
     unlockFree();
 }
 
-void CVemora_MApp::ThisDeviceIsBeginWork() {
-    if (!CheckAllChannelEnable())
-        corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
-    Run_Thread_ReadExtKey();
-}
-
 // ---- Connect status --------------------------------------------------------------------------
 
-void CVemora_MApp::SetThisDeviceConnectStatus(int status) {
-    m_status.setConnectStatus(status);
-}
-
-int CVemora_MApp::GetThisDeviceConnectStatus() {
-    return m_status.connectStatus();
-}
-
 int CVemora_MApp::ThisDeviceIsConnected() {
-    return m_status.connectStatus() > 0 ? 1 : 0;
+    return Status().connectStatus() > 0 ? 1 : 0;
 }
 
 int CVemora_MApp::CheckThisDeviceChange() {
-    const int status = m_status.connectStatus();
-    if (m_USB->GetUSBHandleStatus())
+    const int status = Status().connectStatus();
+    if (Transport().GetUSBHandleStatus())
         return 0;
-    if (status == CONNECT_STATUS_CONNECTED && (m_status.runStatus() || m_threads.runKeyStatus()))
+    if (status == CONNECT_STATUS_CONNECTED && (Status().runStatus() || Threads().runKeyStatus()))
         return 0;
     if (status == CONNECT_STATUS_SUSPEND)
         return 0;
 
-    if (m_USB->GetUSBDevice(pSharedMemCtrl ? &pSharedMemCtrl->USB_ALL_ID : nullptr)) {
+    if (Transport().GetUSBDevice(GetSharedMemCtrl() ? &GetSharedMemCtrl()->USB_ALL_ID : nullptr)) {
         CloseUSB();
         if (status == CONNECT_STATUS_DISCONNECT) {
             SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
@@ -235,7 +200,7 @@ int CVemora_MApp::CheckThisDeviceChange() {
                 ReadDeviceADJValueToUSB_EEPROM(0);
             else if (CheckADJBlockHaveADJData(1))
                 ReadDeviceADJValueToUSB_EEPROM(1);
-            if (m_status.connectStatus() == CONNECT_STATUS_INACTIVE && GetDevice())
+            if (Status().connectStatus() == CONNECT_STATUS_INACTIVE && GetDevice())
                 CloseUSB();
         } else {
             return 0;
@@ -257,14 +222,14 @@ int CVemora_MApp::Device_BeginCapture() {
     ForcedTrigger = 0;
     if (!GetDevice()) {
         // A device that was never found keeps that status, so that it is still searched for.
-        if (m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
+        if (Status().connectStatus() != CONNECT_STATUS_NOT_FOUND)
             SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
         return 0;
     }
     if (Reset_Device()) {
         // Running before the set-up: the set-up then records the gain of the capture to come.
         SetThisDeviceRunStatus(1);
-        std::lock_guard settings(m_settingsMutex);
+        std::lock_guard settings(SettingsMutex());
         if (Config_Device(0) && Initial_Device()) {
             ClearWorkStatusPipe();
             Clear_Device_Status();
@@ -294,8 +259,8 @@ CSizingControlBar* CVemora_MApp::CreateThisDeviceCtrlDialog(QMainWindow* frame, 
     if (corvanta::ControlBarFactory* factory = barFactory())
         bar = factory->createBar(*this, frame, bars, n, mode);
     // The device's part: where its reports go (also without a bar, so the status stays visible).
-    m_status.setKivaroPage(kivaroPage);
-    m_status.reportConnectStatus();
+    Status().setKivaroPage(kivaroPage);
+    Status().reportConnectStatus();
     return bar;
 }
 
@@ -307,21 +272,21 @@ CSizingControlBar* CVemora_MApp::CloseThisDeviceBar() {
             former = factory->closeBar(*this);
     // What closing does to the device: resume a suspended device, stop both threads, switch the
     // hardware off and free labels and buffers.
-    if (!pSharedMemCtrl)
+    if (!GetSharedMemCtrl())
         return former;
-    if (m_status.connectStatus() == CONNECT_STATUS_SUSPEND)
+    if (Status().connectStatus() == CONNECT_STATUS_SUSPEND)
         Resume_Device();
     Stop_Thread_Device(0);
     Stop_Thread_ReadExtKey();
-    if (m_USB->GetUSBHandleStatus() || GetDevice()) {
+    if (Transport().GetUSBHandleStatus() || GetDevice()) {
         Set_OSCO_All_Relay_Status(0);
-        m_USB->Set_FPGA_Power_Off();
+        Transport().Set_FPGA_Power_Off();
         deviceSleepMs(200);
-        m_USB->Set_Analog_Power_Off();
+        Transport().Set_Analog_Power_Off();
         CloseUSB();
     }
     if (lockFree(kFreeMutexWaitMs)) {
-        RemoveAllSignalProbe(pSharedMemCtrl);
+        RemoveAllSignalProbe(GetSharedMemCtrl());
         for (VoltageCursorData_Struct* cursor : {pDCOffsetCursor, pTriggerCursor, pBar1Cursor, pBar2Cursor}) {
             if (cursor)
                 cursor->pSignal = nullptr;
@@ -404,7 +369,7 @@ constexpr corvanta::ChannelEnableRule kMsoEnableRule{17, 9};
 
 int CVemora_MApp::CheckAllChannelEnable() {
     UpdateThisDeviceSampleMode();
-    return corvanta::checkAllChannelEnableAndAnnounce(pSharedMemCtrl, ThisDeviceSampleModeIsDoubleMode() != 0,
+    return corvanta::checkAllChannelEnableAndAnnounce(GetSharedMemCtrl(), ThisDeviceSampleModeIsDoubleMode() != 0,
                                                       kMsoEnableRule, kFreeMutexWaitMs);
 }
 
@@ -428,8 +393,8 @@ void CVemora_MApp::InitialThisDeviceAutoCalResult() {
     AutoCalResultStatus& r = *pAutoCalResult;
     r = AutoCalResultStatus{};
     r.pSignal = pSpectrumSignal;
-    if (pSharedMemCtrl) {
-        for (std::uint8_t b : pSharedMemCtrl->USB_ALL_ID.SerialNumber)
+    if (GetSharedMemCtrl()) {
+        for (std::uint8_t b : GetSharedMemCtrl()->USB_ALL_ID.SerialNumber)
             r.IDArray.push_back(b);
     } else {
         r.IDArray.assign(8, 0);

@@ -3,10 +3,7 @@
 
 #include "kernel/Event.h"
 #include "kit/AcquisitionLoop.h"
-#include "kit/DeviceModuleApp.h"
-#include "kit/DeviceStatus.h"
-#include "kit/DeviceThreads.h"
-#include "kit/RegisterProtocol.h"
+#include "kit/InstrumentModule.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,7 +28,7 @@ class MsoRunKeyWatch;
 // instrument's Run key.
 //
 // Not built yet: the settings texts and the document section.
-class CVemora_MApp : public CDeviceModuleApp, private corvanta::DeviceThreadHost {
+class CVemora_MApp : public corvanta::InstrumentModule {
 public:
     // Commands of the Normal page (WM_COMMAND, the identifier in wParam).
     static constexpr unsigned CommandRunStop = 1014;
@@ -64,19 +61,7 @@ public:
 
     int Initial_Device_Data(SharedMemControlHandle* handle) override;
     void InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) override;
-    void ThisDeviceIsBeginWork() override;
 
-    int Run_Thread_Device() override;
-    void StopThisDevice() override;
-    int GetThisDeviceRunStatus() override;
-    int Suspend_Device() override;
-    int Resume_Device() override;
-    // A cooperative pause of both threads at their next safe point (never while holding the store).
-    void Suspend_This_Device_All_Thread() override;
-    void Resume_This_Device_All_Thread() override;
-
-    void SetThisDeviceConnectStatus(int status) override;
-    int GetThisDeviceConnectStatus() override;
     int ThisDeviceIsConnected() override; // 1 for a status above 0
 
     // The control bar and its pages are widgets: they are built by the control-bar factory that
@@ -165,8 +150,7 @@ public:
     // Opens the instrument of the control block's identity and powers it (FPGA, 200 ms, analog,
     // 200 ms); connect status 1 unless it is -2. On failure: a status of 0 or above becomes 0, a
     // negative one other than -2 becomes -1. TRUE when open.
-    int GetDevice();
-    int CloseUSB();
+    int GetDevice() override;
     // TRUE when an entry of the list has the identity's vendor and product id and its non-empty
     // serial.
     static int CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE_ALL_ID*>& list);
@@ -180,19 +164,9 @@ public:
 
     // ===== Register protocol =====================================================================
 
-    // The shared register operations (control and status shadows, trigger registers, ...).
-    corvanta::RegisterProtocol& Registers() { return m_reg; }
-
-    int Reset_Device() { return m_reg.Reset_Device(); }
-    int Initial_Device() { return m_reg.Initial_Device(); }
-    int Close_Device() { return m_reg.Close_Device(); }
-    // Run bit, or the roll bit in roll mode with run type auto.
+    // The shared register operations (reset, enable, stop, status, force trigger ...) are the
+    // kit's (InstrumentModule). Run bit, or the roll bit in roll mode with run type auto:
     int Start_Device();
-    int Stop_Device() { return m_reg.Stop_Device(); }
-    int Read_Mode_Pre_Reset() { return m_reg.Read_Mode_Pre_Reset(); }
-    int Get_Device_Status(int report) { return m_reg.Get_Device_Status(report); }
-    void Clear_Device_Status() { m_reg.Clear_Device_Status(); }
-    int Set_Force_Trigger(int force) { return m_reg.Set_Force_Trigger(force); }
 
     // Register 52 from the frequency index, register 55 from the sample mode, register 53 from
     // the memory number with the capture buffers sized for it.
@@ -387,59 +361,30 @@ public:
 
     // Makes the signal enables consistent with the sample mode; TRUE when any changed (and then
     // WMU_SIGNAL_TREES_REFRESH went to the main window).
-    int CheckAllChannelEnable();
+    int CheckAllChannelEnable() override;
     int SetSignalEnable(SignalLabel* label, int on);
     int GetSignal_Can_Enable(const SignalLabel* label) const;
     int GetSignal_Can_Enable(int source) const;
 
     // ===== Status and threads ====================================================================
 
-    corvanta::DeviceStatus& Status() { return m_status; }
-    void SetThisDeviceRunStatus(int status) { m_status.setRunStatus(status); }
-    void NotifyKivaroThisDeviceWorkStatusChange(int code) { m_status.notifyWorkStatus(code); }
-    void ClearWorkStatusPipe() { m_status.clearPipe(); }
-    void CheckNotifyKivaroWorkStatusPipe() { m_status.checkNotifyPipe(); }
-    void SetThisDeviceReadExtKeyRunStatus(int status) { m_threads.setRunKeyStatus(status); }
-    int GetThisDeviceReadExtKeyRunStatus() const { return m_threads.runKeyStatus(); }
-    // Stops the acquisition thread (waiting for it while the caller's messages flow) and clears
-    // the run status; with restartKey the Run-key thread starts afterwards. FALSE when the thread
-    // did not end in time.
-    int Stop_Thread_Device(int restartKey);
-    // Start and stop the Run-key thread (it runs only while no acquisition runs and the device is
-    // connected).
-    int Run_Thread_ReadExtKey();
-    int Stop_Thread_ReadExtKey();
-    // With lost set: connect status 0.
+    // The threads' start, stop, suspend and resume and the status reports are the kit's
+    // (InstrumentModule, DeviceThreads). With lost set: connect status 0.
     void Device_EndThread(int lost);
     void ReadExtKey_EndThread(int lost) { Device_EndThread(lost); }
     // Waits for the event while the caller's messages flow (WaitDispatch.h).
     int WaitForEventObject(corvanta::Event* event, int timeoutMs = -1);
-    // True while the acquisition thread (the Run-key thread) is alive.
-    bool AcquisitionThreadAlive() const { return m_threads.acquisitionAlive(); }
-    bool RunKeyThreadAlive() const { return m_threads.runKeyWatchAlive(); }
-
-    // The lock over the capture settings that the acquisition thread reads (the fields from
-    // FrequencyIndex to the trigger conditions, the cursors' levels, MemoryNumber, RunType ...).
-    // The thread holds it while it programs the instrument and while it converts a capture; the
-    // user interface holds it while it changes such a field, then sets hReConfigEvent. Hold it
-    // only for the change itself: never across a call that starts or stops a thread.
-    std::recursive_mutex& SettingsMutex() const { return m_settingsMutex; }
-    // How long the hand-over waits for the main program (tests shorten them).
-    void SetHandOverTimeouts(const corvanta::HandOverTimeouts& timeouts) { m_threads.setHandOverTimeouts(timeouts); }
-    // What the last acquisition run handed over (valid once its thread has ended).
-    corvanta::AcquisitionLoop::Counts LastRunCounts() const { return m_threads.lastRunCounts(); }
+    // The capture settings that the acquisition thread reads (the fields from FrequencyIndex to
+    // the trigger conditions, the cursors' levels, MemoryNumber, RunType ...) are changed under
+    // SettingsMutex(), then the reconfigure event is set.
     // The poll interval of the acquisition in ms: capture length x sample period in ms, / 5, >= 1.
     int GetPollIntervalMs() const;
-
-    SharedMemControlHandle* GetSharedMemCtrl() const { return pSharedMemCtrl; }
-    CCablor& Transport() { return *m_USB; }
 
     // ===== Fields ================================================================================
 
     CPropSheetBar* pCtrlBar = nullptr;
     MSOPROBE_Page* pProbePage = nullptr;
     CCMSO_NORMAL* pNormalPage = nullptr;
-    corvanta::MessageTarget NormalPageWindow; // where the page's messages go; none until the bar exists
     std::uint8_t pLastLevel[SourceCount] = {};
 
     int TimeBaseMode = 1;
@@ -497,8 +442,6 @@ public:
     std::vector<std::uint32_t> pLogicData;
     int LASampleRateIndex = 0;
     float LAThresholdAdjust[2] = {};
-    SharedMemControlHandle* pSharedMemCtrl = nullptr;
-    std::shared_ptr<corvanta::Event> hReConfigEvent;
     MsoProbeDefault ProbeDefault; // the model defaults record
     int SampleMode = 0;           // 0 normal, 1 external clock, 2 roll, 3 double
     std::vector<std::uint8_t> pCaptureBuffer;
@@ -518,27 +461,17 @@ private:
     int readRollFifo(std::int64_t step, double rate, std::int64_t& sleepMs);
     int readCaptureMemory(std::int64_t step, double rate, int calibration);
     void appendRingSlot(const std::uint8_t* data);
-    void deviceSleepMs(int ms);
-    bool lockFree(int timeoutMs);
-    void unlockFree();
     int readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block);
     void applyAcquisitionDefaults();
 
     // What the kit's thread lifecycle asks of this instrument.
     std::unique_ptr<corvanta::AcquisitionSteps> makeAcquisitionSteps(corvanta::DeviceWorker& worker) override;
     std::unique_ptr<corvanta::RunKeySteps> makeRunKeySteps() override;
-    SharedMemControlHandle* threadControlBlock() override;
-    corvanta::Event* threadReconfigEvent() override;
     bool openForSuspend() override;
     bool openForResume() override;
     void switchRelaysOff() override;
     bool powerOnAfterResume() override;
 
-    std::unique_ptr<CCablor> m_USB;
-    corvanta::DeviceStatus m_status;
-    corvanta::RegisterProtocol m_reg;
-
-    mutable std::recursive_mutex m_settingsMutex;
     // Acquisition-thread state: the hardware counter's last reading (copied into the measurement
     // record while the store is held), the stream reset still to be done under the store token,
     // the poll interval and the polls counted towards a forced trigger.
@@ -550,7 +483,4 @@ private:
     int m_forcePolls = 0;
     corvanta::DeviceWorker* m_captureWorker = nullptr; // the worker reading a capture, for its sleeps
     ProgrammedSetup m_programmed;
-
-    // Last: it stops (and joins) the threads before anything they use is destroyed.
-    corvanta::DeviceThreads m_threads{*this, m_status, *m_USB, {.startWaitMs = 10000}};
 };

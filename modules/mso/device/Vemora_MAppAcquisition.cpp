@@ -19,8 +19,6 @@ namespace {
 
 // Polls of a full pre-trigger memory without a trigger before auto mode forces one.
 constexpr int kPollsBeforeForce = 6;
-// The pause between two looks at an empty roll FIFO.
-constexpr int kFifoPollMs = 1;
 
 } // namespace
 
@@ -34,7 +32,7 @@ public:
     void prepareAcquisition(corvanta::DeviceWorker&) override {
         m.m_counterValid = 0;
         m.m_counterOverflow = 0;
-        std::lock_guard settings(m.m_settingsMutex);
+        std::lock_guard settings(m.SettingsMutex());
         m.m_pollIntervalMs = m.GetPollIntervalMs();
         // The stream's store reset and the cleared measurements wait for the store token.
         m.m_streamResetPending = rollRun();
@@ -43,17 +41,10 @@ public:
     void startPolling() override { m.m_forcePolls = 0; }
 
     Poll pollCapture(corvanta::DeviceWorker& worker) override {
-        corvanta::Event* reconfig = m.hReConfigEvent.get();
+        corvanta::Event* reconfig = m.ReConfigEvent();
         if (rollRun()) {
-            if (reconfigSignalled(reconfig))
-                return Poll::Reprogram;
-            unsigned data = 0;
-            if (!m.m_reg.Get_Device_FIFODataLength(&data))
-                return fail();
-            if (data)
-                return Poll::Ready;
-            worker.sleepMs(kFifoPollMs, reconfig);
-            return Poll::Waiting;
+            const Poll poll = pollFifoStream(worker, m.Registers(), reconfig);
+            return poll == Poll::Failed ? fail() : poll;
         }
 
         if (!m.Get_Device_Status(1))
@@ -61,12 +52,12 @@ public:
         answerRunKey(true);
         unsigned count = 0;
         int overflow = 0;
-        if (m.m_reg.Get_Frequence_CounterValue(&count, &overflow)) {
+        if (m.Registers().Get_Frequence_CounterValue(&count, &overflow)) {
             m.m_counterHz = count;
             m.m_counterValid = 1;
         }
         m.m_counterOverflow = overflow;
-        if (!m.m_reg.Check_Device_Busy_Status())
+        if (!m.Registers().Check_Device_Busy_Status())
             return Poll::Ready;
         if (reconfigSignalled(reconfig))
             return Poll::Reprogram;
@@ -74,10 +65,10 @@ public:
         worker.sleepMs(m.m_pollIntervalMs, reconfig);
         int runType;
         {
-            std::lock_guard settings(m.m_settingsMutex);
+            std::lock_guard settings(m.SettingsMutex());
             runType = m.RunType;
         }
-        if (runType == 0 && m.m_reg.Check_Device_OverRAMSize() && !m.ForcedTrigger &&
+        if (runType == 0 && m.Registers().Check_Device_OverRAMSize() && !m.ForcedTrigger &&
             ++m.m_forcePolls >= kPollsBeforeForce) {
             m.ForcedTrigger = 1;
             m.m_counterValid = 0;
@@ -99,7 +90,7 @@ public:
     void captureShown() override { m.NotifyKivaroThisDeviceWorkStatusChange(WORK_STATUS_SHOW_WAVE_OK); }
 
     bool singleCapture() const override {
-        std::lock_guard settings(m.m_settingsMutex);
+        std::lock_guard settings(m.SettingsMutex());
         return m.RunType == 2;
     }
 
@@ -114,24 +105,24 @@ public:
     }
 
     bool streamsOn() const override {
-        std::lock_guard settings(m.m_settingsMutex);
+        std::lock_guard settings(m.SettingsMutex());
         return rollRun() && m.RunType == 0;
     }
 
     bool restartCapture(corvanta::DeviceWorker&, bool reprogramMarked) override {
         if (!m.Reset_Device())
             return lost();
-        corvanta::Event* reconfig = m.hReConfigEvent.get();
+        corvanta::Event* reconfig = m.ReConfigEvent();
         const bool signalled = reconfig && reconfig->wait(0);
         const bool reprogram = reprogramMarked || signalled;
-        std::lock_guard settings(m.m_settingsMutex);
+        std::lock_guard settings(m.SettingsMutex());
         if (reprogram) {
             if (!m.Config_Device(0))
                 return lost();
             m.m_pollIntervalMs = m.GetPollIntervalMs();
             m.ClearWorkStatusPipe();
             m.Clear_Device_Status();
-        } else if (!m.m_reg.Set_DetailTrigger_Bar()) {
+        } else if (!m.Registers().Set_DetailTrigger_Bar()) {
             return lost();
         }
         if (!m.Initial_Device() || !m.Start_Device())
@@ -142,7 +133,7 @@ public:
     }
 
     void endAcquisition(bool singleDone) override {
-        if (m.m_USB->GetUSBHandleStatus()) {
+        if (m.Transport().GetUSBHandleStatus()) {
             m.Stop_Device();
             m.Close_Device();
             m.CloseUSB();
@@ -152,8 +143,8 @@ public:
         // The page ends the run (Stop_Thread_Device(1)); without a page the run is over here.
         corvanta::MessageTarget page;
         {
-            std::lock_guard settings(m.m_settingsMutex);
-            page = m.NormalPageWindow;
+            std::lock_guard settings(m.SettingsMutex());
+            page = m.NormalPageWindow();
         }
         if (!corvanta::ModuleHost::postTo(page, corvanta::WMU_SINGLE_CAPTURE_DONE, 0, 0))
             m.SetThisDeviceRunStatus(0);
@@ -161,7 +152,7 @@ public:
 
 private:
     // The instrument runs its roll (FIFO) mode: the read-out and the polls go by the same test.
-    bool rollRun() const { return m.m_reg.IsRunIn_LowSpeedMode() != 0; }
+    bool rollRun() const { return m.Registers().IsRunIn_LowSpeedMode() != 0; }
 
     // The instrument did not answer: the acquisition ends with connect status 0.
     bool lost() {
@@ -176,13 +167,13 @@ private:
     // The hardware Run key pressed while running: run/stop (and, while polling, force trigger)
     // through the Normal page.
     void answerRunKey(bool polling) {
-        if (!m.m_reg.Check_Device_RunKey_Status() || m.GetThisDeviceRunStatus() != 1)
+        if (!m.Registers().Check_Device_RunKey_Status() || m.GetThisDeviceRunStatus() != 1)
             return;
         corvanta::MessageTarget page;
         int function;
         {
-            std::lock_guard settings(m.m_settingsMutex);
-            page = m.NormalPageWindow;
+            std::lock_guard settings(m.SettingsMutex());
+            page = m.NormalPageWindow();
             function = m.ExtButtonFunction;
         }
         if (function == 1)
@@ -206,7 +197,7 @@ public:
             return false;
         }
         m.Clear_Device_Status();
-        m.m_threads.setRunKeyStatus(1);
+        m.SetThisDeviceReadExtKeyRunStatus(1);
         return true;
     }
 
@@ -215,12 +206,12 @@ public:
     int readRunKey() override {
         if (!m.Get_Device_Status(0))
             return -1;
-        return m.m_reg.Check_Device_RunKey_Status();
+        return m.Registers().Check_Device_RunKey_Status();
     }
 
     bool keyStartsRun() override {
-        std::lock_guard settings(m.m_settingsMutex);
-        return m.NormalPageWindow && m.ExtButtonFunction == 1;
+        std::lock_guard settings(m.SettingsMutex());
+        return m.NormalPageWindow() && m.ExtButtonFunction == 1;
     }
 
     void runKeyPressed() override {
@@ -229,8 +220,8 @@ public:
             return;
         corvanta::MessageTarget page;
         {
-            std::lock_guard settings(m.m_settingsMutex);
-            page = m.NormalPageWindow;
+            std::lock_guard settings(m.SettingsMutex());
+            page = m.NormalPageWindow();
         }
         corvanta::postPageCommand(page, CVemora_MApp::CommandRunStop);
     }
@@ -259,20 +250,12 @@ std::unique_ptr<corvanta::RunKeySteps> CVemora_MApp::makeRunKeySteps() {
     return std::make_unique<MsoRunKeyWatch>(*this);
 }
 
-SharedMemControlHandle* CVemora_MApp::threadControlBlock() {
-    return pSharedMemCtrl;
-}
-
-corvanta::Event* CVemora_MApp::threadReconfigEvent() {
-    return hReConfigEvent.get();
-}
-
 bool CVemora_MApp::openForSuspend() {
     return GetDevice() != 0;
 }
 
 bool CVemora_MApp::openForResume() {
-    return pSharedMemCtrl && m_USB->GetUSBDevice(&pSharedMemCtrl->USB_ALL_ID);
+    return GetSharedMemCtrl() && Transport().GetUSBDevice(&GetSharedMemCtrl()->USB_ALL_ID);
 }
 
 void CVemora_MApp::switchRelaysOff() {
@@ -280,31 +263,10 @@ void CVemora_MApp::switchRelaysOff() {
 }
 
 bool CVemora_MApp::powerOnAfterResume() {
-    const bool fpga = m_USB->Set_FPGA_Power_On() != 0;
+    const bool fpga = Transport().Set_FPGA_Power_On() != 0;
     deviceSleepMs(200);
-    const bool analog = fpga && m_USB->Set_Analog_Power_On() != 0;
+    const bool analog = fpga && Transport().Set_Analog_Power_On() != 0;
     return fpga && analog;
-}
-
-int CVemora_MApp::Run_Thread_Device() {
-    return m_threads.startAcquisition();
-}
-
-int CVemora_MApp::Stop_Thread_Device(int restartKey) {
-    return m_threads.stopAcquisition(restartKey);
-}
-
-void CVemora_MApp::StopThisDevice() {
-    corvanta::MessageTarget page;
-    {
-        std::lock_guard settings(m_settingsMutex);
-        page = NormalPageWindow;
-    }
-    m_threads.stopThroughPage(page, CommandRunStop);
-}
-
-int CVemora_MApp::GetThisDeviceRunStatus() {
-    return m_status.runStatus();
 }
 
 void CVemora_MApp::Device_EndThread(int lost) {
@@ -314,28 +276,4 @@ void CVemora_MApp::Device_EndThread(int lost) {
 
 int CVemora_MApp::WaitForEventObject(corvanta::Event* event, int timeoutMs) {
     return corvanta::WaitForEventObject(event, timeoutMs);
-}
-
-int CVemora_MApp::Run_Thread_ReadExtKey() {
-    return m_threads.startRunKeyWatch();
-}
-
-int CVemora_MApp::Stop_Thread_ReadExtKey() {
-    return m_threads.stopRunKeyWatch();
-}
-
-void CVemora_MApp::Suspend_This_Device_All_Thread() {
-    m_threads.pauseAll();
-}
-
-void CVemora_MApp::Resume_This_Device_All_Thread() {
-    m_threads.resumeAll();
-}
-
-int CVemora_MApp::Suspend_Device() {
-    return m_threads.suspendDevice();
-}
-
-int CVemora_MApp::Resume_Device() {
-    return m_threads.resumeDevice();
 }

@@ -86,23 +86,23 @@ bool CVemora_MApp::DecodeADJBlock(const std::uint8_t* block, std::size_t size) {
 }
 
 int CVemora_MApp::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block) {
-    if (!pSharedMemCtrl)
+    if (!GetSharedMemCtrl())
         return 0;
     block.assign(kBlockBytes, 0);
-    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
+    const int index = GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
     for (int address = 0; address < kBlockBytes; address += kPageBytes) {
-        if (!m_USB->Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address))
+        if (!Transport().Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address))
             return 0;
     }
     return 1;
 }
 
 int CVemora_MApp::CheckADJBlockHaveADJData(int defaultBlock) {
-    if (!pSharedMemCtrl || !GetDevice())
+    if (!GetSharedMemCtrl() || !GetDevice())
         return 0;
     unsigned char page[kPageBytes] = {};
-    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
-    const bool read = m_USB->Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), 0, page);
+    const int index = GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
+    const bool read = Transport().Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), 0, page);
     CloseUSB();
     return read && std::memcmp(page, AdjMagic, kMagicBytes) == 0 ? 1 : 0;
 }
@@ -119,13 +119,13 @@ int CVemora_MApp::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock) {
 }
 
 int CVemora_MApp::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock) {
-    if (!pSharedMemCtrl || !GetDevice())
+    if (!GetSharedMemCtrl() || !GetDevice())
         return 0;
     const std::vector<std::uint8_t> block = EncodeADJBlock();
-    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
+    const int index = GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
     bool ok = true;
     for (int address = 0; address < kBlockBytes; address += kPageBytes) {
-        if (!m_USB->Write_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address)) {
+        if (!Transport().Write_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address)) {
             ok = false;
             break;
         }

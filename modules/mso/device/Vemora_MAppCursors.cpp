@@ -208,11 +208,11 @@ int CVemora_MApp::SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCurs
 
     if (index == 1) {
         SetThisDeviceVoltageCursorVoltage(1, level, 1, 1);
-        corvanta::ModuleHost::postTo(NormalPageWindow, corvanta::WMU_LEVEL_CURSOR_MOVED, 0, 0);
+        corvanta::ModuleHost::postTo(NormalPageWindow(), corvanta::WMU_LEVEL_CURSOR_MOVED, 0, 0);
     } else if (index == 0) {
         SetThisDeviceVoltageCursorVoltage(0, level, 1, OffsetMovesTrigger);
         UpdateThisDeviceSoftAmplifier();
-        corvanta::ModuleHost::postTo(NormalPageWindow, corvanta::WMU_OFFSET_CURSOR_MOVED, 0, 0);
+        corvanta::ModuleHost::postTo(NormalPageWindow(), corvanta::WMU_OFFSET_CURSOR_MOVED, 0, 0);
     } else {
         SetThisDeviceVoltageCursorVoltage(index, level, 1, 1);
     }

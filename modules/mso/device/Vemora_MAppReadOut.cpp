@@ -91,7 +91,7 @@ int CVemora_MApp::Read_RAM_Data(int calibration) {
     std::int64_t pauseMs = 0;
     int ok = 0;
     {
-        std::lock_guard settings(m_settingsMutex);
+        std::lock_guard settings(SettingsMutex());
         if (CaptureSamples <= 0 || CaptureBytes != 5 * CaptureSamples ||
             pCaptureBuffer.size() < static_cast<std::size_t>(CaptureBytes) ||
             pAnalogData.size() < static_cast<std::size_t>(CaptureSamples))
@@ -99,7 +99,7 @@ int CVemora_MApp::Read_RAM_Data(int calibration) {
         // The capture as it was programmed, whatever the settings say by now.
         const std::int64_t step = TimeBaseOfIndex(m_programmed.FrequencyIndex, m_programmed.ExtClockPeriodNs);
         const double rate = SampleRateOfIndex(m_programmed.FrequencyIndex, m_programmed.ExtClockPeriodNs);
-        if (m_reg.IsRunIn_LowSpeedMode())
+        if (Registers().IsRunIn_LowSpeedMode())
             ok = readRollFifo(step, rate, pauseMs);
         else
             ok = readCaptureMemory(step, rate, calibration);
@@ -126,7 +126,7 @@ void CVemora_MApp::appendRingSlot(const std::uint8_t* data) {
 }
 
 int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs) {
-    SharedMemControlHandle* h = pSharedMemCtrl;
+    SharedMemControlHandle* h = GetSharedMemCtrl();
     if (m_streamResetPending) {
         // A new stream: an empty store (and ring) until the first write, no measurements.
         InitialFIFOReadSetData(h, 1, static_cast<double>(step));
@@ -134,7 +134,7 @@ int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pau
             InvalidateAutoCalMeasurements(*pAutoCalResult);
         m_streamResetPending = false;
     }
-    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
+    if (!Read_Mode_Pre_Reset() || !Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 0;
     // Each record is a status byte and four data bytes; after an empty status the four bytes are
     // read and dropped. A stream faster than the read-out cannot keep this loop going for ever.
@@ -142,10 +142,10 @@ int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pau
     for (std::int64_t records = 0; records < maxRecords;) {
         std::uint8_t status = 0;
         std::uint8_t data[4] = {};
-        if (!m_USB->ReadEPPByte(&status))
+        if (!Transport().ReadEPPByte(&status))
             return 0;
         for (std::uint8_t& b : data) {
-            if (!m_USB->ReadEPPByte(&b))
+            if (!Transport().ReadEPPByte(&b))
                 return 0;
         }
         if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
@@ -161,7 +161,7 @@ int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pau
 }
 
 int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibration) {
-    SharedMemControlHandle* h = pSharedMemCtrl;
+    SharedMemControlHandle* h = GetSharedMemCtrl();
     const double period = rate > 0.0 ? 1.0 / rate : 0.0;
     const double periodNs = GetThisDeviceSamplePeriodNs();
     const ProgrammedSetup& setup = m_programmed;
@@ -173,11 +173,11 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
     std::uint8_t* buffer = pCaptureBuffer.data();
     unsigned* analog = pAnalogData.data();
 
-    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
+    if (!Read_Mode_Pre_Reset() || !Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
         return 0;
     std::fill(buffer, buffer + bytes, 0);
-    if (!m_USB->BulkReadEPPHeader(static_cast<std::uint32_t>(bytes)) ||
-        !m_USB->BulkReadEPP(buffer, static_cast<std::uint32_t>(bytes)))
+    if (!Transport().BulkReadEPPHeader(static_cast<std::uint32_t>(bytes)) ||
+        !Transport().BulkReadEPP(buffer, static_cast<std::uint32_t>(bytes)))
         return 0;
     if (calibration) {
         CopyDeviceDataToOSCODataArray(buffer, bytes, analog);
@@ -195,7 +195,8 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
                               DrawLineMode == 1 && TriggerCount == 1;
     unsigned fine = 0;
     unsigned coarse = 0;
-    if (hardwareTime && (!m_reg.Get_DSORePriseTriggerTime(1, &fine) || !m_reg.Get_DSORePriseTriggerTime(3, &coarse)))
+    if (hardwareTime &&
+        (!Registers().Get_DSORePriseTriggerTime(1, &fine) || !Registers().Get_DSORePriseTriggerTime(3, &coarse)))
         return 0;
 
     if (h)
@@ -279,9 +280,9 @@ std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t co
         rising = false;
         break;
     case 5:
-        if (!(m_reg.StatusReg & corvanta::RegisterProtocol::StatusTriggered))
+        if (!(Registers().StatusReg & corvanta::RegisterProtocol::StatusTriggered))
             return 0;
-        rising = (m_reg.StatusReg & corvanta::RegisterProtocol::StatusRisingEdge) != 0;
+        rising = (Registers().StatusReg & corvanta::RegisterProtocol::StatusRisingEdge) != 0;
         break;
     default:
         return 0;
@@ -308,7 +309,7 @@ std::int64_t CVemora_MApp::SearchLATrigger(SharedMemControlHandle*, const std::u
     if (!buffer || at < 0 || at + 5 > bytes)
         return 0;
     const std::uint64_t word = wordAt(buffer, bytes, CaptureTriggerPos);
-    const std::uint8_t status = m_reg.StatusReg;
+    const std::uint8_t status = Registers().StatusReg;
     const bool statusRising = (status & 0x60) == 0x60;
     const bool statusFalling = (status & 0x60) == 0x20;
     for (int c = 0; c < ProbeQuantity; ++c) {
@@ -341,7 +342,7 @@ int CVemora_MApp::SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t b
     const std::int64_t word = CaptureTriggerPos + 1;
     if (!buffer || channel < 0 || channel >= 9 || word < 1 || 5 * (word + 1) > bytes)
         return 0;
-    const std::uint8_t status = m_reg.StatusReg;
+    const std::uint8_t status = Registers().StatusReg;
     const bool rising = condition == 3 || (condition == 5 && (status & 0x60) == 0x60);
     const bool falling = condition == 4 || (condition == 5 && (status & 0x60) == 0x20);
     const std::uint64_t before = wordAt(buffer, bytes, word - 1);

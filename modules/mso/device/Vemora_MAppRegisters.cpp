@@ -63,19 +63,19 @@ std::uint8_t CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(int memoryNum
 
 int CVemora_MApp::Start_Device() {
     // Roll (the FIFO run) only when the instrument was programmed for a roll rate.
-    return m_reg.Start_Device(m_programmed.SampleMode == 2 && RunType == 0);
+    return Registers().Start_Device(m_programmed.SampleMode == 2 && RunType == 0);
 }
 
 int CVemora_MApp::Set_Device_Frequency() {
-    return m_reg.Set_Device_Frequency(NumberToFrequency_SetData(FrequencyIndex, ExtClockEdge));
+    return Registers().Set_Device_Frequency(NumberToFrequency_SetData(FrequencyIndex, ExtClockEdge));
 }
 
 int CVemora_MApp::Set_Device_SampleMode() {
-    return m_reg.Set_Device_SampleMode(ThisDeviceSampleModeIsDoubleMode() != 0);
+    return Registers().Set_Device_SampleMode(ThisDeviceSampleModeIsDoubleMode() != 0);
 }
 
 int CVemora_MApp::Set_Device_RAM_Size() {
-    if (!m_reg.Set_Device_RAM_Size(Convert_Memory_Number_To_ThisDevice_Set(MemoryNumber)))
+    if (!Registers().Set_Device_RAM_Size(Convert_Memory_Number_To_ThisDevice_Set(MemoryNumber)))
         return 0;
     return ReAlloc_Memory_Length_Form_Memory_Number();
 }
@@ -120,7 +120,7 @@ void CVemora_MApp::FreeThisDeviceAllMallocMemory() {
 // ---- Relays ------------------------------------------------------------------------------------
 
 int CVemora_MApp::Set_OSCO_All_Relay_Status(std::uint8_t relays) {
-    if (!m_USB->Set_OSCO_Relay(relays))
+    if (!Transport().Set_OSCO_Relay(relays))
         return 0;
     RelayReg = relays;
     return 1;
@@ -137,7 +137,7 @@ int CVemora_MApp::Set_OSCO_Relay(char relay, bool on) {
 int CVemora_MApp::Get_OSCO_Relay_OnOff(char relay, bool* on) {
     const int bit = relayBit(relay);
     unsigned char relays = 0;
-    if (!bit || !m_USB->Get_OSCO_Relay(&relays))
+    if (!bit || !Transport().Get_OSCO_Relay(&relays))
         return 0;
     if (on)
         *on = (relays & bit) != 0;
@@ -160,10 +160,10 @@ int CVemora_MApp::PerDIVToRelayCtrl(int voltPerDivIndex, int inputMode, int) {
 // ---- Converters ---------------------------------------------------------------------------------
 
 int CVemora_MApp::Set_OSCO_ALL_DA_Data(int triggerCode, int offsetCode, int thresholdACode, int thresholdBCode) {
-    return m_USB->Set_DA_I2C_Data(kDaTrigger, 0, 0, 1, triggerCode << 2) &&
-                   m_USB->Set_DA_I2C_Data(kDaOffset, 0, 0, 1, offsetCode << 2) &&
-                   m_USB->Set_DA_I2C_Data(kDaThresholdA, 0, 0, 1, thresholdACode << 2) &&
-                   m_USB->Set_DA_I2C_Data(kDaThresholdB, 0, 0, 1, thresholdBCode << 2)
+    return Transport().Set_DA_I2C_Data(kDaTrigger, 0, 0, 1, triggerCode << 2) &&
+                   Transport().Set_DA_I2C_Data(kDaOffset, 0, 0, 1, offsetCode << 2) &&
+                   Transport().Set_DA_I2C_Data(kDaThresholdA, 0, 0, 1, thresholdACode << 2) &&
+                   Transport().Set_DA_I2C_Data(kDaThresholdB, 0, 0, 1, thresholdBCode << 2)
                ? 1
                : 0;
 }
@@ -171,16 +171,16 @@ int CVemora_MApp::Set_OSCO_ALL_DA_Data(int triggerCode, int offsetCode, int thre
 int CVemora_MApp::Set_OSCO_DA_Data(int n, int code) {
     if (n < 0 || n > 3)
         return 0;
-    return m_USB->Set_DA_I2C_Data(static_cast<unsigned char>(1 << n), 0, 0, 0, code << 2) ? 1 : 0;
+    return Transport().Set_DA_I2C_Data(static_cast<unsigned char>(1 << n), 0, 0, 0, code << 2) ? 1 : 0;
 }
 
 int CVemora_MApp::Set_OSCO_DA_Reset(int reset) {
-    return m_USB->Set_DA_I2C_Data(kDaTrigger, 0, reset, 0, 0) ? 1 : 0;
+    return Transport().Set_DA_I2C_Data(kDaTrigger, 0, reset, 0, 0) ? 1 : 0;
 }
 
 int CVemora_MApp::Set_OSCO_All_DA_Sleep(int sleep) {
     for (unsigned char mask : {kDaTrigger, kDaOffset, kDaThresholdA, kDaThresholdB}) {
-        if (!m_USB->Set_DA_I2C_Data(mask, sleep, 0, 0, 0))
+        if (!Transport().Set_DA_I2C_Data(mask, sleep, 0, 0, 0))
             return 0;
     }
     return 1;
@@ -220,20 +220,20 @@ int CVemora_MApp::Config_Device(int mode) {
         return 0;
 
     // 6. Trigger position, detail value, delay.
-    if (!m_reg.Set_Trigger_Bar(CaptureTriggerPos, TriggerBarFlag) || !m_reg.Set_DetailTrigger_Bar())
+    if (!Registers().Set_Trigger_Bar(CaptureTriggerPos, TriggerBarFlag) || !Registers().Set_DetailTrigger_Bar())
         return 0;
     if (CaptureTriggerPos < CaptureSamples)
         TriggerDelay = CaptureSamples - CaptureTriggerPos;
-    if (!m_reg.Set_Trigger_Delay(TriggerDelay))
+    if (!Registers().Set_Trigger_Delay(TriggerDelay))
         return 0;
 
     // 7. Trigger release, count, output and conditions.
-    if (!m_reg.Set_Force_Trigger(0) || !m_reg.Set_Trigger_Counter(TriggerCount) ||
-        !m_reg.Set_Trigger_Ctrl(TriggerOutEnable && TriggerSource != 5, TriggerOutSignal != 0))
+    if (!Registers().Set_Force_Trigger(0) || !Registers().Set_Trigger_Counter(TriggerCount) ||
+        !Registers().Set_Trigger_Ctrl(TriggerOutEnable && TriggerSource != 5, TriggerOutSignal != 0))
         return 0;
-    if (!m_reg.Set_Trigger_Parameter(pTriggerConditions.data(), static_cast<int>(pTriggerConditions.size()),
-                                     DSOTriggerCondition, ExtTriggerCondition, TriggerSource,
-                                     RunType != 0 ? TriggerCount : 1))
+    if (!Registers().Set_Trigger_Parameter(pTriggerConditions.data(), static_cast<int>(pTriggerConditions.size()),
+                                           DSOTriggerCondition, ExtTriggerCondition, TriggerSource,
+                                           RunType != 0 ? TriggerCount : 1))
         return 0;
 
     // 8. The held capture's gain follows the new setting.

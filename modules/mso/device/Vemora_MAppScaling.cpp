@@ -192,7 +192,7 @@ void CVemora_MApp::UpdateThisDeviceSampleMode() {
 
 void CVemora_MApp::UpdateThisDeviceSoftAmplifier() {
     const double current = GetCurrentPerDIV_RealVoltage();
-    if (m_status.runStatus()) {
+    if (Status().runStatus()) {
         HeldVoltPerDiv = current;
         HeldOffsetCode = static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0));
         SoftAmplifier = 1.0;

@@ -108,8 +108,8 @@ qlonglong CCMSO_NORMAL::windowMessage(uint message, qulonglong wParam, qlonglong
     case WMU_LEVEL_CURSOR_MOVED:
     case WMU_OFFSET_CURSOR_MOVED:
         // A cursor dragged in a view changed a level the instrument is programmed with.
-        if (m_device && m_device->hReConfigEvent)
-            m_device->hReConfigEvent->set();
+        if (m_device && m_device->ReConfigEvent())
+            m_device->ReConfigEvent()->set();
         break;
     case WMU_PAGE_REFRESH:
         UpdateAllControls(0);

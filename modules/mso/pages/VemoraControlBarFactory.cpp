@@ -88,11 +88,6 @@ CSizingControlBar* barBefore(QMainWindow* frame, unsigned int dockBarId, const Q
 }
 
 // Takes the device's page away from the device's threads before it goes.
-void setNormalPageWindow(CVemora_MApp& m, corvanta::MessageTarget page) {
-    std::lock_guard settings(m.SettingsMutex());
-    m.NormalPageWindow = page;
-}
-
 QString deviceFrameText(const CVemora_MApp& m) {
     const SharedMemControlHandle* handle = m.GetSharedMemCtrl();
     if (handle == nullptr)
@@ -181,7 +176,7 @@ CSizingControlBar* VemoraControlBarFactory::createBar(CDeviceModuleApp& device, 
     m.pCtrlBar = bar;
     m.pNormalPage = normal;
     m.pProbePage = probe;
-    setNormalPageWindow(m, normal->target());
+    m.SetNormalPageWindow(normal->target());
     return bar;
 }
 
@@ -192,7 +187,7 @@ CSizingControlBar* VemoraControlBarFactory::closeBar(CDeviceModuleApp& device) {
         return nullptr;
     if (!bar->IsWindow())
         return bar;
-    setNormalPageWindow(m, {});
+    m.SetNormalPageWindow({});
     bar->SaveState(BarStateProfileName(m));
     bar->RemoveAllPages();
     delete m.pNormalPage;

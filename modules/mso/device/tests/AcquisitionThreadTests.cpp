@@ -142,7 +142,7 @@ TEST_F(MsoCaptureTest, AReconfigurationTakesEffectInTheNextCapture) {
         asked = seen.size();
     }
     acquisition(24, 1, 0); // 50 MHz, 4096 samples
-    app->hReConfigEvent->set();
+    app->ReConfigEvent()->set();
     ASSERT_TRUE(ui.waitShown(int(asked) + 4));
     ASSERT_TRUE(app->Stop_Thread_Device(0));
 
@@ -170,7 +170,7 @@ TEST_F(MsoCaptureTest, AReconfigurationWhileWaitingForATriggerReprogramsWithoutA
     EXPECT_EQ(bulkReads(*mso), 0);
     dev->usb->clearWrites();
     logicTrigger(2);
-    app->hReConfigEvent->set();
+    app->ReConfigEvent()->set();
     ASSERT_TRUE(ui.waitShown(1));
     ASSERT_TRUE(app->Stop_Thread_Device(0));
     const auto writes = dev->usb->writes();

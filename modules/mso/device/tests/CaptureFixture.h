@@ -319,7 +319,7 @@ protected:
         std::vector<CSizingControlBar*> bars;
         app->CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0);
         if (withPage)
-            app->NormalPageWindow = kNormalPage;
+            app->SetNormalPageWindow(kNormalPage);
         ui.startFrame(block);
     }
 

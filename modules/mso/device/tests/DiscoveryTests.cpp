@@ -133,7 +133,7 @@ TEST_F(MsoDeviceTest, UnpluggedBeforeSetUpStaysNotFound) {
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_NOT_FOUND);
     // The set-up itself was done: the defaults, the cursors and the reconfigure event exist.
     EXPECT_NE(d.app->GetThisDeviceVoltageCursorSptr(0), nullptr);
-    EXPECT_NE(d.app->hReConfigEvent, nullptr);
+    EXPECT_NE(d.app->ReConfigEvent(), nullptr);
     // Nothing can be programmed, and the device stays one that is still to be found.
     EXPECT_FALSE(d.app->Device_BeginCapture());
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_NOT_FOUND);

@@ -166,7 +166,7 @@ TEST_F(MsoCursorTest, PixelOffsetsOfALevel) {
 
 TEST_F(MsoCursorTest, DragsTurnIntoLevels) {
     app->OffsetMovesTrigger = 1;
-    app->NormalPageWindow = corvanta::MessageTarget(reinterpret_cast<const void*>(0x3000));
+    app->SetNormalPageWindow(corvanta::MessageTarget(reinterpret_cast<const void*>(0x3000)));
     // The middle line of the row (low line 1000, half height 100) is level 0.
     ASSERT_TRUE(app->SetThisDeviceVoltageCursorPixelToVoltage(0, cursor(1), 900));
     EXPECT_DOUBLE_EQ(cursor(1)->Voltage, 0.0);

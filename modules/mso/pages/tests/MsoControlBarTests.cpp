@@ -64,7 +64,7 @@ TEST_F(MsoControlBarTest, DockedBarShowsTheDevicePagesAndClosesOnlyOnce) {
     EXPECT_EQ(bar->sizeMax, d.app->pNormalPage->GetPageSize());
 
     // The device's threads reach the page; the device manager's page hears the connect status.
-    EXPECT_EQ(d.app->NormalPageWindow, d.app->pNormalPage->target());
+    EXPECT_EQ(d.app->NormalPageWindow(), d.app->pNormalPage->target());
     const auto reports = sink.messages(corvanta::WMU_DEVICE_CONNECT_STATUS);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().target, kKivaroPage);
@@ -78,7 +78,7 @@ TEST_F(MsoControlBarTest, DockedBarShowsTheDevicePagesAndClosesOnlyOnce) {
     EXPECT_EQ(d.app->pCtrlBar, nullptr);
     EXPECT_EQ(d.app->pNormalPage, nullptr);
     EXPECT_EQ(d.app->pProbePage, nullptr);
-    EXPECT_FALSE(d.app->NormalPageWindow);
+    EXPECT_FALSE(d.app->NormalPageWindow());
     EXPECT_EQ(d.app->ThisDeviceCtrlBarIsWindow(), 0);
     EXPECT_EQ(CSizingControlBar::IndexInBarList(former), -1);
     EXPECT_TRUE(profile->hasKey(sectionOf(*d.app, 59442), "sizeHorzCY"));

@@ -141,10 +141,10 @@ TEST_F(NormalPageTest, WorkStatusTimerHandsTheQueuedCodesToTheDeviceManager) {
 TEST_F(NormalPageTest, CursorsDraggedInAViewMakeTheAcquisitionReprogram) {
     for (unsigned int message : {corvanta::WMU_LEVEL_CURSOR_MOVED, corvanta::WMU_OFFSET_CURSOR_MOVED}) {
         SCOPED_TRACE(message);
-        ASSERT_TRUE(dev->app->hReConfigEvent);
-        dev->app->hReConfigEvent->reset();
+        ASSERT_TRUE(dev->app->ReConfigEvent());
+        dev->app->ReConfigEvent()->reset();
         page->windowMessage(message, 0, 0);
-        EXPECT_TRUE(dev->app->hReConfigEvent->wait(0));
+        EXPECT_TRUE(dev->app->ReConfigEvent()->wait(0));
     }
 }
 

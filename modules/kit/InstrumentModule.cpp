@@ -1,0 +1,198 @@
+#include "InstrumentModule.h"
+
+#include "DeviceBlock.h"
+#include "ModuleHost.h"
+#include "kernel/Event.h"
+#include "messages/Messages.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/Cablor.h"
+#include "usb/Clock.h"
+
+namespace corvanta {
+
+InstrumentModule::InstrumentModule(std::unique_ptr<CCablor> transport, const DeviceThreadRules& rules,
+                                   unsigned int runStopCommand)
+    : m_usb(std::move(transport)), m_status([this] { return m_block ? m_block->DeviceIndex.load() : 0; }),
+      m_reg(*m_usb, &m_status), m_runStopCommand(runStopCommand), m_threads(*this, m_status, *m_usb, rules) {}
+
+InstrumentModule::~InstrumentModule() {
+    m_threads.stopAll();
+}
+
+void InstrumentModule::ResetThreadsAndReConfigEvent() {
+    m_threads.resetFlags();
+    m_reconfig = m_block ? makeReConfigEvent(*m_block) : nullptr;
+}
+
+bool InstrumentModule::BeginSignalSetUp(SharedMemControlHandle* handle, int freeWaitMs) {
+    if (!handle)
+        return false;
+    BindControlBlock(handle);
+    if (GetDevice()) {
+        Close_Device();
+        CloseUSB();
+    }
+    return lockFree(freeWaitMs);
+}
+
+void InstrumentModule::stopAllThreads() {
+    m_threads.stopAll();
+}
+
+void InstrumentModule::deviceSleepMs(int ms) {
+    corvanta::deviceSleepMs(ms);
+}
+
+bool InstrumentModule::lockFree(int timeoutMs) {
+    return corvanta::lockFree(m_block, timeoutMs);
+}
+
+void InstrumentModule::unlockFree() {
+    corvanta::unlockFree(m_block);
+}
+
+void InstrumentModule::SetNormalPageWindow(MessageTarget page) {
+    std::lock_guard lock(m_pageMutex);
+    m_page = page;
+}
+
+MessageTarget InstrumentModule::NormalPageWindow() const {
+    std::lock_guard lock(m_pageMutex);
+    return m_page;
+}
+
+// ---- The device-module interface ----------------------------------------------------------------
+
+void InstrumentModule::ThisDeviceIsBeginWork() {
+    if (!CheckAllChannelEnable())
+        ModuleHost::postToMainWindow(WMU_DEVICE_SETTING_CHANGED, 1, 0);
+    Run_Thread_ReadExtKey();
+}
+
+int InstrumentModule::Run_Thread_Device() {
+    return m_threads.startAcquisition();
+}
+
+void InstrumentModule::StopThisDevice() {
+    m_threads.stopThroughPage(NormalPageWindow(), m_runStopCommand);
+}
+
+int InstrumentModule::GetThisDeviceRunStatus() {
+    return m_status.runStatus();
+}
+
+int InstrumentModule::Suspend_Device() {
+    return m_threads.suspendDevice();
+}
+
+int InstrumentModule::Resume_Device() {
+    return m_threads.resumeDevice();
+}
+
+void InstrumentModule::Suspend_This_Device_All_Thread() {
+    m_threads.pauseAll();
+}
+
+void InstrumentModule::Resume_This_Device_All_Thread() {
+    m_threads.resumeAll();
+}
+
+void InstrumentModule::SetThisDeviceConnectStatus(int status) {
+    m_status.setConnectStatus(status);
+}
+
+int InstrumentModule::GetThisDeviceConnectStatus() {
+    return m_status.connectStatus();
+}
+
+// ---- Framework operations -----------------------------------------------------------------------
+
+int InstrumentModule::Stop_Thread_Device(int restartKey) {
+    return m_threads.stopAcquisition(restartKey);
+}
+
+int InstrumentModule::Run_Thread_ReadExtKey() {
+    return m_threads.startRunKeyWatch();
+}
+
+int InstrumentModule::Stop_Thread_ReadExtKey() {
+    return m_threads.stopRunKeyWatch();
+}
+
+int InstrumentModule::GetThisDeviceReadExtKeyRunStatus() const {
+    return m_threads.runKeyStatus();
+}
+
+void InstrumentModule::SetThisDeviceReadExtKeyRunStatus(int status) {
+    m_threads.setRunKeyStatus(status);
+}
+
+bool InstrumentModule::AcquisitionThreadAlive() const {
+    return m_threads.acquisitionAlive();
+}
+
+bool InstrumentModule::RunKeyThreadAlive() const {
+    return m_threads.runKeyWatchAlive();
+}
+
+void InstrumentModule::SetHandOverTimeouts(const HandOverTimeouts& timeouts) {
+    m_threads.setHandOverTimeouts(timeouts);
+}
+
+AcquisitionLoop::Counts InstrumentModule::LastRunCounts() const {
+    return m_threads.lastRunCounts();
+}
+
+void InstrumentModule::SetThisDeviceRunStatus(int status) {
+    m_status.setRunStatus(status);
+}
+
+void InstrumentModule::NotifyKivaroThisDeviceWorkStatusChange(int code) {
+    m_status.notifyWorkStatus(code);
+}
+
+void InstrumentModule::ClearWorkStatusPipe() {
+    m_status.clearPipe();
+}
+
+void InstrumentModule::CheckNotifyKivaroWorkStatusPipe() {
+    m_status.checkNotifyPipe();
+}
+
+int InstrumentModule::Reset_Device() {
+    return m_reg.Reset_Device();
+}
+
+int InstrumentModule::Initial_Device() {
+    return m_reg.Initial_Device();
+}
+
+int InstrumentModule::Close_Device() {
+    return m_reg.Close_Device();
+}
+
+int InstrumentModule::Stop_Device() {
+    return m_reg.Stop_Device();
+}
+
+int InstrumentModule::Read_Mode_Pre_Reset() {
+    return m_reg.Read_Mode_Pre_Reset();
+}
+
+int InstrumentModule::Get_Device_Status(int report) {
+    return m_reg.Get_Device_Status(report);
+}
+
+void InstrumentModule::Clear_Device_Status() {
+    m_reg.Clear_Device_Status();
+}
+
+int InstrumentModule::Set_Force_Trigger(int force) {
+    return m_reg.Set_Force_Trigger(force);
+}
+
+int InstrumentModule::CloseUSB() {
+    return m_usb->CloseUSBDevice() ? 1 : 0;
+}
+
+} // namespace corvanta
