@@ -280,35 +280,26 @@ CSizingControlBar* CDSO5300App::CreateThisDeviceCtrlDialog(QMainWindow*, corvant
 }
 
 CSizingControlBar* CDSO5300App::CloseThisDeviceBar() {
-    if (!GetSharedMemCtrl())
-        return nullptr;
-    if (Status().connectStatus() == CONNECT_STATUS_SUSPEND)
-        Resume_Device();
-    Stop_Thread_Device(0);
-    Stop_Thread_ReadExtKey();
-    stopAllThreads(); // whatever the statuses say, no worker outlives the bar
-    if (Transport().GetUSBHandleStatus() || openUsbOnly()) {
-        Set_OSCO_All_Relay_Status(0, 0);
-        deviceSleepMs(200);
-        Transport().Set_FPGA_Power_Off();
-        deviceSleepMs(200);
-        CloseUSB();
-    }
-    if (lockFree(kFreeMutexWaitMs)) {
-        RemoveAllSignalProbe(GetSharedMemCtrl());
-        for (DSO_CHn_Struct& ch : Setting.CH) {
-            for (VoltageCursorData_Struct* cursor :
-                 {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
-                if (cursor)
-                    cursor->pSignal = nullptr;
-            if (ch.pAutoCalResult)
-                ch.pAutoCalResult->pSignal = nullptr;
-            ch.pChannelLabel = nullptr;
-        }
-        unlockFree();
-    }
-    FreeThisDeviceAllMallocMemory();
+    CloseDevice(kFreeMutexWaitMs);
     return nullptr;
+}
+
+void CDSO5300App::switchOff() {
+    Set_OSCO_All_Relay_Status(0, 0);
+    deviceSleepMs(200);
+    Transport().Set_FPGA_Power_Off();
+    deviceSleepMs(200);
+}
+
+void CDSO5300App::forgetSignals() {
+    for (DSO_CHn_Struct& ch : Setting.CH) {
+        for (VoltageCursorData_Struct* cursor : {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
+            if (cursor)
+                cursor->pSignal = nullptr;
+        if (ch.pAutoCalResult)
+            ch.pAutoCalResult->pSignal = nullptr;
+        ch.pChannelLabel = nullptr;
+    }
 }
 
 // ---- Measurement records ------------------------------------------------------------------------

@@ -76,6 +76,10 @@ public:
     static constexpr const char* ShowNameWord = "DSO-5300-SN:";
     static constexpr const char* BarTitle = "YDSO-5300-128 Control";
     static constexpr const char* BarStateKey = "Tervalon_YDSO5300128CTRLBAR";
+    // What the user is told when a device listed without a serial is not opened, because another
+    // instrument with the same ids is attached and the open could reach that one instead.
+    static constexpr const char* BareIdentityRefusedText =
+        "此示波器沒有序號，而同一識別碼的儀器不只一台：為免連到另一台儀器，不開啟它。";
     static constexpr int BarId = 59452;
     static constexpr int SourceCount = 16; // CH1 bits 0..7, CH2 bits 0..7
     static constexpr int SampleRateCodeCount = 26;
@@ -189,8 +193,9 @@ public:
 
     // Opens the instrument of the control block's identity, switches the FPGA power on, waits
     // 200 ms and pulses the PLL reset; connect status 1. On failure a status of 0 or above becomes
-    // 0, -2 stays, any other negative one becomes -1. An identity without a serial is never opened:
-    // it would reach whichever instrument of those ids comes first.
+    // 0, -2 stays, any other negative one becomes -1. An identity without a serial (another
+    // product behind the oscilloscope's ids, listed by its ids alone) is opened only while it can
+    // reach no other instrument; else the open is refused and the user told why, once.
     int GetDevice() override;
     // ShowNameWord followed by all eight serial bytes in upper-case hexadecimal without leading
     // zeros.
@@ -321,7 +326,7 @@ public:
     // other than 0 or 1 or a step that is not positive.
     int CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step);
     int ReAlloc_Memory_Length_Form_Memory_Number();
-    void FreeThisDeviceAllMallocMemory();
+    void FreeThisDeviceAllMallocMemory() override;
 
     // Tenths (0..10) from sample x0 at which the straight line from y0 to y1 reaches level.
     static int InterPolation(double y0, std::int64_t x0, double y1, std::int64_t x1, double level);
@@ -400,7 +405,9 @@ private:
     // What the kit's thread lifecycle asks of this instrument.
     std::unique_ptr<corvanta::AcquisitionSteps> makeAcquisitionSteps(corvanta::DeviceWorker& worker) override;
     std::unique_ptr<corvanta::RunKeySteps> makeRunKeySteps() override;
-    bool openForSuspend() override;
+    bool openIfClosed() override;
+    void switchOff() override;
+    void forgetSignals() override;
     bool openForResume() override;
     void switchRelaysOff() override;
     bool powerOnAfterResume() override;
@@ -423,6 +430,5 @@ private:
     // The store writers' room for a capture's bytes, one plane per channel; kept between captures.
     std::vector<std::uint8_t> m_writerPlanes;
 
-    // The pause a stream's redraw asks for; the acquisition takes it after giving the store back.
-    std::atomic<int> m_streamPauseMs{0};
+    bool m_bareRefusalTold = false; // the user heard once why this device is not opened
 };

@@ -1,5 +1,7 @@
 // The eight voltage cursors: four per channel (DC offset, trigger level, Bar 1, Bar 2), their
-// levels in converter volts, their real voltages and their pixel offsets in the two panes.
+// levels in converter volts, their real voltages and their pixel offsets in the two panes. The
+// acquisition thread reads the levels and writes the measurement records they feed under the
+// settings lock: every change here holds it too (drags come from the user-interface thread).
 #include "DSO5300App.h"
 
 #include "kit/AutoCalResultStatus.h"
@@ -43,6 +45,7 @@ void CDSO5300App::AddThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_St
 void CDSO5300App::RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) {
     // The acquisition thread reads the cursor levels when it programs a capture.
     stopAllThreads();
+    std::lock_guard settings(SettingsMutex());
     for (int i = 0; i < 8; ++i) {
         VoltageCursorData_Struct* c = GetThisDeviceVoltageCursorSptr(i);
         if (c)
@@ -66,6 +69,7 @@ double CDSO5300App::RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(int index, doub
 }
 
 void CDSO5300App::SetThisDeviceVoltageCursorVoltage(int index, double level, int updatePixels, int link) {
+    std::lock_guard settings(SettingsMutex());
     VoltageCursorData_Struct* cursor = GetThisDeviceVoltageCursorSptr(index);
     if (!cursor)
         return;
@@ -91,11 +95,13 @@ void CDSO5300App::SetThisDeviceVoltageCursorVoltage(int index, double level, int
 }
 
 void CDSO5300App::UpdateDCOffsetRealVoltage(int channel) {
+    std::lock_guard settings(SettingsMutex());
     if (VoltageCursorData_Struct* c = Setting.CH[channel & 1].pDCOffsetCursor)
         c->RealVoltage = c->Voltage * GetPerDIV_RealVoltage(channel & 1) * 10.0;
 }
 
 void CDSO5300App::UpdateTriggerRealVoltage(int channel) {
+    std::lock_guard settings(SettingsMutex());
     DSO_CHn_Struct& ch = Setting.CH[channel & 1];
     if (VoltageCursorData_Struct* c = ch.pTriggerCursor) {
         c->RealVoltage = (c->Voltage - DCOffsetLevel(channel & 1)) * GetPerDIV_RealVoltage(channel & 1) * 10.0;
@@ -118,6 +124,7 @@ void updateBarDifference(AutoCalResultStatus* r) {
 } // namespace
 
 void CDSO5300App::UpdateAVoltageCursorRealVoltage(int channel) {
+    std::lock_guard settings(SettingsMutex());
     DSO_CHn_Struct& ch = Setting.CH[channel & 1];
     if (VoltageCursorData_Struct* c = ch.pBar1Cursor) {
         c->RealVoltage = (c->Voltage - DCOffsetLevel(channel & 1)) * GetPerDIV_RealVoltage(channel & 1) * 10.0;
@@ -130,6 +137,7 @@ void CDSO5300App::UpdateAVoltageCursorRealVoltage(int channel) {
 }
 
 void CDSO5300App::UpdateBVoltageCursorRealVoltage(int channel) {
+    std::lock_guard settings(SettingsMutex());
     DSO_CHn_Struct& ch = Setting.CH[channel & 1];
     if (VoltageCursorData_Struct* c = ch.pBar2Cursor) {
         c->RealVoltage = (c->Voltage - DCOffsetLevel(channel & 1)) * GetPerDIV_RealVoltage(channel & 1) * 10.0;
@@ -142,6 +150,7 @@ void CDSO5300App::UpdateBVoltageCursorRealVoltage(int channel) {
 }
 
 void CDSO5300App::UpdateThisDeviceAllVoltageCursorRealVol() {
+    std::lock_guard settings(SettingsMutex());
     for (int c = 0; c < 2; ++c) {
         UpdateDCOffsetRealVoltage(c);
         UpdateTriggerRealVoltage(c);
@@ -151,6 +160,7 @@ void CDSO5300App::UpdateThisDeviceAllVoltageCursorRealVol() {
 }
 
 int CDSO5300App::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor) {
+    std::lock_guard settings(SettingsMutex());
     const int index = VoltageCursorToIndex(cursor);
     if (index < 0)
         return 0;
@@ -184,6 +194,7 @@ int CDSO5300App::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_St
 }
 
 void CDSO5300App::InitialDSOAllVoltageCursor(int updatePixels) {
+    std::lock_guard settings(SettingsMutex());
     for (int index = 0; index < 8; ++index) {
         const DSOChannelDefault& d = DefaultSet.CH[index / 4];
         const double volts[4] = {d.dDSOCHn_DCOffsetCursorRealVoltage, d.dDSOCHn_TriggerCursorRealVoltage,

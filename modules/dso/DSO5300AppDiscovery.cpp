@@ -2,6 +2,7 @@
 #include "DSO5300App.h"
 
 #include "kit/DeviceDiscovery.h"
+#include "kit/ModuleHost.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
@@ -13,9 +14,10 @@ namespace Discovery = corvanta::DeviceDiscovery;
 
 namespace {
 
-// Only a device that reports the oscilloscope's product string is one; a lost device takes the
-// first oscilloscope that is not listed.
-const Discovery::ModelRules kDsoModel{CDSO5300App::ProductString, Discovery::ModelRules::OtherProducts::Skip,
+// A device that reports the oscilloscope's product string is read for its serial; another product
+// behind the same ids is listed by its ids alone (with a zero serial). A lost device takes the first
+// oscilloscope that is not listed.
+const Discovery::ModelRules kDsoModel{CDSO5300App::ProductString, Discovery::ModelRules::OtherProducts::ListBare,
                                       Discovery::ModelRules::ReFind::FirstUnknown};
 
 } // namespace
@@ -51,9 +53,20 @@ int CDSO5300App::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& k
 }
 
 int CDSO5300App::openUsbOnly() {
-    if (!GetSharedMemCtrl() || Discovery::CheckSerialNumberIsEmpty(GetSharedMemCtrl()->USB_ALL_ID))
+    SharedMemControlHandle* block = GetSharedMemCtrl();
+    if (!block)
         return 0;
-    return Transport().GetUSBDevice(&GetSharedMemCtrl()->USB_ALL_ID) ? 1 : 0;
+    const USB_DEVICE_ALL_ID& id = block->USB_ALL_ID;
+    // A record without a serial opens whichever device with its ids comes first: only while that
+    // can be no other instrument.
+    if (Discovery::CheckSerialNumberIsEmpty(id) && !Discovery::BareIdentityIsAlone(Transport(), id, kDsoModel)) {
+        if (!m_bareRefusalTold && !Threads().onWorkerThread()) {
+            m_bareRefusalTold = true;
+            corvanta::ModuleHost::tellUser(BareIdentityRefusedText);
+        }
+        return 0;
+    }
+    return Transport().GetUSBDevice(&id) ? 1 : 0;
 }
 
 int CDSO5300App::GetDevice() {

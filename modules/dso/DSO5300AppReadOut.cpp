@@ -590,11 +590,7 @@ int CDSO5300App::Read_RAM_Data(int rawOnly) {
         int sleepMs = 0;
         const int result = readFifo(GetThisDeviceSampleRate(), GetThisDeviceTimeBase(), sleepMs);
         settings.unlock();
-        // The acquisition pauses after it has given the store back; any other caller pauses here.
-        if (Threads().onAcquisitionThread())
-            m_streamPauseMs = sleepMs;
-        else if (sleepMs > 0)
-            deviceSleepMs(sleepMs);
+        PauseAfterStoreGivenBack(sleepMs);
         return result;
     }
     return readCapture(rawOnly);

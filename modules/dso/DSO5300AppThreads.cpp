@@ -93,9 +93,6 @@ public:
     void singleCaptureTaken() override { corvanta::systemBeep(); }
 
     bool afterCapture() override {
-        // A stream's redraw asks for a pause, taken here with the store given back.
-        if (const int pause = m.m_streamPauseMs.exchange(0); pause > 0 && m_worker)
-            m_worker->sleepMs(pause);
         if (!m.Get_Device_Status(1))
             return lost();
         answerRunKey(false);
@@ -128,8 +125,6 @@ public:
         if (singleDone)
             m.postToPage(corvanta::WMU_SINGLE_CAPTURE_DONE, 0, 0);
     }
-
-    void setWorker(corvanta::DeviceWorker* worker) { m_worker = worker; }
 
 private:
     // The instrument streams through its FIFO (started with bit 6).
@@ -196,7 +191,6 @@ private:
     }
 
     CDSO5300App& m;
-    corvanta::DeviceWorker* m_worker = nullptr;
     std::int64_t m_pollMs = 1;
     int m_forcePolls = 0;
     bool m_streamResetPending = false;
@@ -218,6 +212,8 @@ public:
         return true;
     }
 
+    // The instrument was reset when the watch opened it: the key is read from the first round.
+    int settleRounds() const override { return 0; }
     bool settleRound() override { return true; }
 
     int readRunKey() override {
@@ -258,17 +254,15 @@ std::int64_t CDSO5300App::pollIntervalMs() {
 
 // ---- The threads' lifecycle (the kit's DeviceThreads) ------------------------------------------
 
-std::unique_ptr<corvanta::AcquisitionSteps> CDSO5300App::makeAcquisitionSteps(corvanta::DeviceWorker& worker) {
-    auto steps = std::make_unique<DsoAcquisition>(*this);
-    steps->setWorker(&worker);
-    return steps;
+std::unique_ptr<corvanta::AcquisitionSteps> CDSO5300App::makeAcquisitionSteps(corvanta::DeviceWorker&) {
+    return std::make_unique<DsoAcquisition>(*this);
 }
 
 std::unique_ptr<corvanta::RunKeySteps> CDSO5300App::makeRunKeySteps() {
     return std::make_unique<DsoRunKeyWatch>(*this);
 }
 
-bool CDSO5300App::openForSuspend() {
+bool CDSO5300App::openIfClosed() {
     return openUsbOnly() != 0;
 }
 

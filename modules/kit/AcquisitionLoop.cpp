@@ -43,8 +43,8 @@ AcquisitionSteps::Poll AcquisitionSteps::pollFifoStream(DeviceWorker& worker, Re
 }
 
 AcquisitionLoop::AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps,
-                                 const HandOverTimeouts& timeouts)
-    : m_handle(handle), m_steps(steps), m_timeouts(timeouts) {}
+                                 const HandOverTimeouts& timeouts, std::atomic<int>* pauseRequest)
+    : m_handle(handle), m_steps(steps), m_timeouts(timeouts), m_pauseRequest(pauseRequest) {}
 
 void AcquisitionLoop::run(DeviceWorker& worker) {
     if (!m_steps.beginAcquisition(worker)) {
@@ -63,6 +63,10 @@ void AcquisitionLoop::run(DeviceWorker& worker) {
         const bool reprogram = poll == AcquisitionSteps::Poll::Reprogram;
         if (poll == AcquisitionSteps::Poll::Ready && !worker.stopRequested() && !handOver(worker, singleDone))
             break;
+        if (m_pauseRequest) {
+            if (const int ms = m_pauseRequest->exchange(0); ms > 0)
+                worker.sleepMs(ms);
+        }
         if (!m_steps.afterCapture() || worker.stopRequested())
             break;
         if (!reprogram && m_steps.streamsOn())

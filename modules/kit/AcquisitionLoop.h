@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct SharedMemControlHandle;
@@ -96,7 +97,10 @@ public:
         std::int64_t dropped = 0;   // the store could not be had
     };
 
-    AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps, const HandOverTimeouts& timeouts);
+    // pauseRequest (may be null): a pause in ms that a step asked for while it held the store
+    // (a stream's redraw); the loop takes it after the hand-over, with the store given back.
+    AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps, const HandOverTimeouts& timeouts,
+                    std::atomic<int>* pauseRequest = nullptr);
 
     // The thread body.
     void run(DeviceWorker& worker);
@@ -111,6 +115,7 @@ private:
     SharedMemControlHandle* m_handle;
     AcquisitionSteps& m_steps;
     HandOverTimeouts m_timeouts;
+    std::atomic<int>* m_pauseRequest;
     Counts m_counts;
 };
 

@@ -148,6 +148,27 @@ int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<cons
     return 0;
 }
 
+bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelRules& rules) {
+    Enumeration e(usb);
+    if (!e.handle())
+        return false;
+    int cursor = -1;
+    int withTheIds = 0;
+    bool instrumentWithSerial = false;
+    for (int n = 0; n < e.count(); ++n) {
+        USB_DEVICE_ALL_ID seen{};
+        if (!usb.GetNextUSBDeviceID(e.handle(), &cursor, &seen))
+            continue;
+        if (seen.VendorId != id.VendorId || seen.ProductId != id.ProductId)
+            continue;
+        ++withTheIds;
+        const bool model = rules.otherProducts == ModelRules::OtherProducts::AllTheModels ||
+                           ProductStringIs(seen, rules.productString);
+        instrumentWithSerial = instrumentWithSerial || (model && seen.SerialValid);
+    }
+    return withTheIds == 1 && !instrumentWithSerial;
+}
+
 int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id) {
     if (!usb.GetUSBDevice(&id))
         return 0;

@@ -83,6 +83,12 @@ int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, i
 int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<const USB_DEVICE_ALL_ID*>& known,
                  const ModelRules& rules);
 
+// Whether an identity without a serial (a record the search made from a device's ids alone) can
+// only reach the device it was made for: opening it opens the first device with its ids, so it is
+// safe only while exactly one device with those ids is attached and that one is not an instrument
+// of the model that reports a serial (that one is listed by its serial, as a device of its own).
+bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelRules& rules);
+
 // Opens the device of the identity and switches its supplies on: FPGA, 200 ms, analog, 200 ms
 // (on the device bus's clock). TRUE when open; a failed power switch closes it again.
 int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id);

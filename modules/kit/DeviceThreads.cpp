@@ -35,6 +35,15 @@ AcquisitionLoop::Counts DeviceThreads::lastRunCounts() const {
     return m_lastCounts;
 }
 
+void DeviceThreads::pauseAfterHandOver(int ms) {
+    if (ms <= 0)
+        return;
+    if (m_acquisition.onWorkerThread())
+        m_pauseRequest = ms;
+    else
+        deviceSleepMs(ms);
+}
+
 void DeviceThreads::noteRun(int status) {
     if (m_rules.reportRestartNote)
         m_status.setRunStatus(status);
@@ -63,9 +72,10 @@ int DeviceThreads::startAcquisition() {
         std::lock_guard lock(m_mutex);
         timeouts = m_timeouts;
     }
+    m_pauseRequest = 0;
     const bool started = m_acquisition.start([this, block, timeouts](DeviceWorker& worker) {
         std::unique_ptr<AcquisitionSteps> steps = m_host.makeAcquisitionSteps(worker);
-        AcquisitionLoop loop(block, *steps, timeouts);
+        AcquisitionLoop loop(block, *steps, timeouts, &m_pauseRequest);
         loop.run(worker);
         std::lock_guard lock(m_mutex);
         m_lastCounts = loop.counts();
@@ -151,7 +161,7 @@ int DeviceThreads::suspendDevice() {
         stopRunKeyWatch();
         m_runKeyStatus = 1; // start the watch again on resume
     }
-    if (!m_usb.GetUSBHandleStatus() && !m_host.openForSuspend())
+    if (!m_usb.GetUSBHandleStatus() && !m_host.openIfClosed())
         return 0;
     if (m_status.connectStatus() == CONNECT_STATUS_CONNECTED) {
         m_host.switchRelaysOff();

@@ -29,8 +29,8 @@ public:
     virtual SharedMemControlHandle* threadControlBlock() = 0;
     // The reconfigure event the acquisition reads ("%s_ReConfig%d"); null before binding.
     virtual Event* threadReconfigEvent() = 0;
-    // Opens the instrument for a system suspend, when it is not open.
-    virtual bool openForSuspend() = 0;
+    // Opens the instrument when it is not open, to suspend it or to switch it off.
+    virtual bool openIfClosed() = 0;
     // Opens the instrument's handle for a resume, without powering it and without touching the
     // connect status (the device stays suspended until the transport has resumed).
     virtual bool openForResume() = 0;
@@ -119,6 +119,10 @@ public:
     // Clears the flags (a device bound afresh).
     void resetFlags();
 
+    // A pause asked for while the store is held (a stream's redraw): on the acquisition thread it
+    // is taken after the hand-over, with the store given back; elsewhere at once.
+    void pauseAfterHandOver(int ms);
+
     // How long the hand-over waits for the main program (tests shorten them).
     void setHandOverTimeouts(const HandOverTimeouts& timeouts);
     // What the last acquisition run handed over (valid once its thread has ended).
@@ -134,6 +138,7 @@ private:
     std::atomic<int> m_stopAcquisition{0};
     std::atomic<int> m_stopRunKey{0};
     std::atomic<int> m_runKeyStatus{0};
+    std::atomic<int> m_pauseRequest{0};
     mutable std::mutex m_mutex; // the timeouts and counts, shared with the acquisition thread
     HandOverTimeouts m_timeouts;
     AcquisitionLoop::Counts m_lastCounts;

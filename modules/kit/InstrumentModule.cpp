@@ -2,8 +2,10 @@
 
 #include "DeviceBlock.h"
 #include "ModuleHost.h"
+#include "SignalList.h"
 #include "kernel/Event.h"
 #include "messages/Messages.h"
+#include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
@@ -37,6 +39,32 @@ bool InstrumentModule::BeginSignalSetUp(SharedMemControlHandle* handle, int free
 
 void InstrumentModule::stopAllThreads() {
     m_threads.stopAll();
+}
+
+void InstrumentModule::BindControlBlock(SharedMemControlHandle* handle) {
+    m_block = handle;
+    m_closed = false;
+}
+
+void InstrumentModule::CloseDevice(int freeWaitMs) {
+    if (!m_block || m_closed)
+        return;
+    m_closed = true;
+    if (m_status.connectStatus() == CONNECT_STATUS_SUSPEND)
+        Resume_Device();
+    Stop_Thread_Device(0);
+    Stop_Thread_ReadExtKey();
+    stopAllThreads(); // whatever the statuses say, no worker outlives the bar
+    if (m_usb->GetUSBHandleStatus() || openIfClosed()) {
+        switchOff();
+        CloseUSB();
+    }
+    if (lockFree(freeWaitMs)) {
+        RemoveAllSignalProbe(m_block);
+        forgetSignals();
+        unlockFree();
+    }
+    FreeThisDeviceAllMallocMemory();
 }
 
 void InstrumentModule::deviceSleepMs(int ms) {

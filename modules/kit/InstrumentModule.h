@@ -49,6 +49,8 @@ public:
     virtual int CheckAllChannelEnable() = 0;
     // Opens the instrument of the control block's identity and powers it (each model its way).
     virtual int GetDevice() = 0;
+    // Frees the capture buffers.
+    virtual void FreeThisDeviceAllMallocMemory() = 0;
 
     // Stops the acquisition thread (waiting for it while the caller's messages flow) and clears the
     // run status; with restartKey the Run-key watch starts afterwards.
@@ -105,8 +107,9 @@ public:
 protected:
     InstrumentModule(std::unique_ptr<CCablor> transport, const DeviceThreadRules& rules, unsigned int runStopCommand);
 
-    // Binds the object to its control block (Initial_Device_Data, InitialThisDeviceSignalAndWave).
-    void BindControlBlock(SharedMemControlHandle* handle) { m_block = handle; }
+    // Binds the object to its control block (Initial_Device_Data, InitialThisDeviceSignalAndWave);
+    // the device begins a new life, which CloseDevice ends.
+    void BindControlBlock(SharedMemControlHandle* handle);
     // The start of InitialThisDeviceSignalAndWave: binds the block, opens the instrument once (which
     // brings its connect status up to date) and closes it again, and takes the block's Free mutex
     // for the signals to be made. False, nothing to make, without a block or when the mutex was not
@@ -118,8 +121,22 @@ protected:
     const DeviceThreads& Threads() const { return m_threads; }
     // Ends both threads whatever the statuses say (removal, destruction).
     void stopAllThreads();
+    // The device's part of closing its bar, once in a device's life: resumes a suspended device,
+    // stops both threads, switches the instrument off (opening it for that when it is closed),
+    // frees the block's signal labels under its Free mutex (waited for at most freeWaitMs; the
+    // module forgets its references to them, forgetSignals) and the capture buffers. Closing again
+    // does nothing: the instrument stays as it was left, switched off.
+    void CloseDevice(int freeWaitMs);
+    // Switches the instrument's supplies and relays off before it is closed for good.
+    virtual void switchOff() = 0;
+    // Drops the module's references to the block's signal labels (freed just after), under the
+    // Free mutex.
+    virtual void forgetSignals() = 0;
 
     static void deviceSleepMs(int ms);
+    // A pause a read-out asks for while it holds the store (a stream's redraw): the acquisition
+    // thread takes it after giving the store back, any other caller at once.
+    void PauseAfterStoreGivenBack(int ms) { m_threads.pauseAfterHandOver(ms); }
     // The control block's Free mutex (the signal list, render workers), waited for at most
     // timeoutMs.
     bool lockFree(int timeoutMs);
@@ -135,6 +152,7 @@ private:
     RegisterProtocol m_reg;
     mutable std::recursive_mutex m_settingsMutex;
     SharedMemControlHandle* m_block = nullptr;
+    bool m_closed = false; // CloseDevice has ended this life of the device
     std::shared_ptr<Event> m_reconfig;
     unsigned int m_runStopCommand;
     mutable std::mutex m_pageMutex;

@@ -2,6 +2,7 @@
 #include "DsoTestFixture.h"
 
 #include "kit/AutoCalResultStatus.h"
+#include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
@@ -26,37 +27,81 @@ std::shared_ptr<DsoInstrument> foreignDevice(int instance) {
 
 } // namespace
 
-TEST_F(DsoDeviceTest, FindListsEachNewOscilloscopeOnceAndNeverAnotherProductBehindTheSameIds) {
+TEST_F(DsoDeviceTest, FindListsEachNewOscilloscopeOnceAndAnotherProductBehindTheSameIdsByItsIds) {
     auto foreign = foreignDevice(7);
-    bus->plug(foreign); // first on the bus: a record for it would be opened in place of a real one
+    bus->plug(foreign); // first on the bus
     auto a = plugDso(1);
     auto b = plugDso(2);
 
     CDSO5300App probe;
     std::vector<USB_DEVICE_ALL_ID> found;
     ASSERT_EQ(probe.Find_This_Device(kVendor, kProduct, 3, found, {}), 1);
-    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found.size(), 3u);
+    // The other product: its ids, the oscilloscope's product string and a zero serial.
+    const std::uint8_t zero[8] = {};
+    EXPECT_EQ(std::memcmp(found[0].SerialNumber, zero, 8), 0);
+    EXPECT_EQ(found[0].SerialValid, 0);
+    EXPECT_EQ(found[0].VendorId, kVendor);
+    EXPECT_EQ(found[0].ProductId, kProduct);
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const auto& expected = (i == 0 ? a : b)->identity().serial;
-        EXPECT_EQ(std::memcmp(found[i].SerialNumber, expected.data(), 8), 0);
         EXPECT_STREQ(found[i].ProductString, CDSO5300App::ProductString);
         EXPECT_EQ(found[i].EepromIndex, 3);
     }
-    // New instruments had their clock locked and were switched off again.
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const auto& expected = (i == 1 ? a : b)->identity().serial;
+        EXPECT_EQ(std::memcmp(found[i].SerialNumber, expected.data(), 8), 0);
+    }
+    // New instruments had their clock locked and were switched off again; the other product was
+    // left alone.
     EXPECT_FALSE(a->fpgaPowered());
     const auto foreignLog = foreign->log();
     EXPECT_TRUE(std::none_of(foreignLog.begin(), foreignLog.end(),
                              [](const auto& e) { return e.op == UsbOp::FpgaPowerOn || e.op == UsbOp::WriteRegister; }));
 
-    // Known instruments are not listed again; nothing left gives 0.
-    std::vector<const USB_DEVICE_ALL_ID*> known = {&found[0]};
+    // Known instruments are not listed again; a record without a serial is never taken for a known
+    // one, so the other product is listed again.
+    std::vector<const USB_DEVICE_ALL_ID*> known = {&found[0], &found[1]};
     std::vector<USB_DEVICE_ALL_ID> again;
     ASSERT_EQ(probe.Find_This_Device(kVendor, kProduct, 0, again, known), 1);
-    ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(std::memcmp(again[0].SerialNumber, b->identity().serial.data(), 8), 0);
-    known.push_back(&found[1]);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].SerialValid, 0);
+    EXPECT_EQ(std::memcmp(again[1].SerialNumber, b->identity().serial.data(), 8), 0);
+    bus->unplug(*foreign);
+    known.push_back(&found[2]);
     EXPECT_EQ(probe.Find_This_Device(kVendor, kProduct, 0, again, known), 0);
     EXPECT_TRUE(again.empty());
+}
+
+// A record without a serial opens whichever device with its ids comes first: it is opened only
+// while that can be no other instrument, and the user hears once why it is not.
+TEST_F(DsoDeviceTest, ARecordWithoutSerialOpensOnlyWhenItCanReachNoOtherInstrument) {
+    std::vector<std::string> notices;
+    corvanta::ModuleHost::setNoticeHandler([&](const std::string& text) { notices.push_back(text); });
+    auto foreign = foreignDevice(7);
+    bus->plug(foreign);
+    auto dso = plugDso(1);
+    CDSO5300App probe;
+    std::vector<USB_DEVICE_ALL_ID> found;
+    ASSERT_EQ(probe.Find_This_Device(kVendor, kProduct, 0, found, {}), 1);
+    ASSERT_EQ(found.size(), 2u);
+
+    int result = -1;
+    Device& bare = addDevice(found[0], &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(bare.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_NOT_FOUND);
+    EXPECT_FALSE(foreign->fpgaPowered());
+    EXPECT_FALSE(dso->fpgaPowered());
+    EXPECT_EQ(bare.app->GetDevice(), 0);
+    ASSERT_EQ(notices.size(), 1u); // told once
+    EXPECT_EQ(notices[0], CDSO5300App::BareIdentityRefusedText);
+
+    // With the other product alone behind the ids the record reaches it and nothing else.
+    bus->unplug(*dso);
+    EXPECT_EQ(bare.app->GetDevice(), 1);
+    EXPECT_TRUE(foreign->fpgaPowered());
+    EXPECT_EQ(bare.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    bare.app->CloseUSB();
+    corvanta::ModuleHost::setNoticeHandler(nullptr);
 }
 
 TEST_F(DsoDeviceTest, FindEndsWithNothingWhenASerialCannotBeRead) {

@@ -302,3 +302,29 @@ TEST_F(DsoThreadTest, SuspendStopsTheWorkAndResumeStartsTheSameThreadAgain) {
     EXPECT_FALSE(dso->fpgaPowered());
     EXPECT_TRUE(d.block->SignalLabelArray.empty());
 }
+
+// Closing again (a removal that is repeated) leaves the switched-off instrument alone.
+TEST_F(DsoThreadTest, ClosingAgainLeavesTheInstrumentOff) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    app.CloseThisDeviceBar();
+    ASSERT_FALSE(dso->fpgaPowered());
+    const std::size_t traffic = dso->log().size();
+    app.CloseThisDeviceBar();
+    EXPECT_EQ(dso->log().size(), traffic);
+    EXPECT_FALSE(dso->fpgaPowered());
+}
+
+// The watch reads the key from its first round: a press right after the watch started (as after
+// every capture run) is answered within a round or two, not after a settling second.
+TEST_F(DsoThreadTest, TheRunKeyIsAnsweredFromTheWatchsFirstRounds) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    app.Setting.nExt_ButtonFunSEL = 1;
+    sink.clear();
+    dso->pressRunKey();
+    const std::int64_t started = corvanta::deviceClock()->nowNs();
+    ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    EXPECT_LT(corvanta::deviceClock()->nowNs() - started, 500'000'000); // virtual ns
+}

@@ -270,34 +270,25 @@ CSizingControlBar* CVemora_MApp::CloseThisDeviceBar() {
     if (pCtrlBar)
         if (corvanta::ControlBarFactory* factory = barFactory())
             former = factory->closeBar(*this);
-    // What closing does to the device: resume a suspended device, stop both threads, switch the
-    // hardware off and free labels and buffers.
-    if (!GetSharedMemCtrl())
-        return former;
-    if (Status().connectStatus() == CONNECT_STATUS_SUSPEND)
-        Resume_Device();
-    Stop_Thread_Device(0);
-    Stop_Thread_ReadExtKey();
-    if (Transport().GetUSBHandleStatus() || GetDevice()) {
-        Set_OSCO_All_Relay_Status(0);
-        Transport().Set_FPGA_Power_Off();
-        deviceSleepMs(200);
-        Transport().Set_Analog_Power_Off();
-        CloseUSB();
-    }
-    if (lockFree(kFreeMutexWaitMs)) {
-        RemoveAllSignalProbe(GetSharedMemCtrl());
-        for (VoltageCursorData_Struct* cursor : {pDCOffsetCursor, pTriggerCursor, pBar1Cursor, pBar2Cursor}) {
-            if (cursor)
-                cursor->pSignal = nullptr;
-        }
-        if (pAutoCalResult)
-            pAutoCalResult->pSignal = nullptr;
-        pSpectrumSignal = nullptr;
-        unlockFree();
-    }
-    FreeThisDeviceAllMallocMemory();
+    CloseDevice(kFreeMutexWaitMs);
     return former;
+}
+
+void CVemora_MApp::switchOff() {
+    Set_OSCO_All_Relay_Status(0);
+    Transport().Set_FPGA_Power_Off();
+    deviceSleepMs(200);
+    Transport().Set_Analog_Power_Off();
+}
+
+void CVemora_MApp::forgetSignals() {
+    for (VoltageCursorData_Struct* cursor : {pDCOffsetCursor, pTriggerCursor, pBar1Cursor, pBar2Cursor}) {
+        if (cursor)
+            cursor->pSignal = nullptr;
+    }
+    if (pAutoCalResult)
+        pAutoCalResult->pSignal = nullptr;
+    pSpectrumSignal = nullptr;
 }
 
 int CVemora_MApp::ThisDeviceCtrlBarIsWindow() {
@@ -388,6 +379,7 @@ int CVemora_MApp::GetSignal_Can_Enable(int source) const {
 // ---- Measurements -------------------------------------------------------------------------------
 
 void CVemora_MApp::InitialThisDeviceAutoCalResult() {
+    std::lock_guard settings(SettingsMutex());
     if (!pAutoCalResult)
         pAutoCalResult = new AutoCalResultStatus;
     AutoCalResultStatus& r = *pAutoCalResult;
@@ -404,6 +396,7 @@ void CVemora_MApp::InitialThisDeviceAutoCalResult() {
 }
 
 void CVemora_MApp::RemoveThisDeviceAutoCalResult() {
+    std::lock_guard settings(SettingsMutex());
     delete pAutoCalResult;
     pAutoCalResult = nullptr;
 }

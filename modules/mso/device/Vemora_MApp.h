@@ -210,7 +210,7 @@ public:
     // Sizes the buffers for MemoryNumber; CaptureSamples, CaptureBytes and CaptureTriggerPos follow.
     // FALSE when memory cannot be had (the old buffers stay).
     int ReAlloc_Memory_Length_Form_Memory_Number();
-    void FreeThisDeviceAllMallocMemory();
+    void FreeThisDeviceAllMallocMemory() override;
     std::int64_t Get_Device_RAM_Size_Set() const { return CaptureSamples; }
 
     // ===== Read-out, trigger search and conversion ===============================================
@@ -457,7 +457,8 @@ private:
     friend class MsoAcquisition;
     friend class MsoRunKeyWatch;
 
-    // The roll FIFO's read-out; sleepMs receives the pause to take before the next poll.
+    // The roll FIFO's read-out; pauseMs receives the pause to take (with the store given back)
+    // before the next poll.
     int readRollFifo(std::int64_t step, double rate, std::int64_t& sleepMs);
     int readCaptureMemory(std::int64_t step, double rate, int calibration);
     void appendRingSlot(const std::uint8_t* data);
@@ -467,7 +468,9 @@ private:
     // What the kit's thread lifecycle asks of this instrument.
     std::unique_ptr<corvanta::AcquisitionSteps> makeAcquisitionSteps(corvanta::DeviceWorker& worker) override;
     std::unique_ptr<corvanta::RunKeySteps> makeRunKeySteps() override;
-    bool openForSuspend() override;
+    bool openIfClosed() override;
+    void switchOff() override;
+    void forgetSignals() override;
     bool openForResume() override;
     void switchRelaysOff() override;
     bool powerOnAfterResume() override;
@@ -481,6 +484,5 @@ private:
     bool m_streamResetPending = false;
     int m_pollIntervalMs = 1;
     int m_forcePolls = 0;
-    corvanta::DeviceWorker* m_captureWorker = nullptr; // the worker reading a capture, for its sleeps
     ProgrammedSetup m_programmed;
 };

@@ -78,10 +78,8 @@ public:
         return Poll::Waiting;
     }
 
-    bool readCapture(corvanta::DeviceWorker& worker) override {
-        m.m_captureWorker = &worker;
+    bool readCapture(corvanta::DeviceWorker&) override {
         const int ok = m.Read_RAM_Data(0);
-        m.m_captureWorker = nullptr;
         if (!ok)
             m.SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
         return ok != 0;
@@ -250,7 +248,7 @@ std::unique_ptr<corvanta::RunKeySteps> CVemora_MApp::makeRunKeySteps() {
     return std::make_unique<MsoRunKeyWatch>(*this);
 }
 
-bool CVemora_MApp::openForSuspend() {
+bool CVemora_MApp::openIfClosed() {
     return GetDevice() != 0;
 }
 

@@ -1,4 +1,6 @@
-// The four voltage cursors of the analog trace: DC offset, trigger level and two bars.
+// The four voltage cursors of the analog trace: DC offset, trigger level and two bars. The
+// acquisition thread reads their levels and writes the measurement record they feed under the
+// settings lock: every change here holds it too (drags come from the user-interface thread).
 #include "Vemora_MApp.h"
 
 #include "kit/AutoCalResultStatus.h"
@@ -49,6 +51,7 @@ int CVemora_MApp::VoltageCursorToIndex(const VoltageCursorData_Struct* cursor) c
 }
 
 void CVemora_MApp::SetThisDeviceVoltageCursorVoltage(int index, double v, int update, int move) {
+    std::lock_guard settings(SettingsMutex());
     VoltageCursorData_Struct* cursor = GetThisDeviceVoltageCursorSptr(index);
     if (!cursor)
         return;
@@ -71,6 +74,7 @@ void CVemora_MApp::SetThisDeviceVoltageCursorVoltage(int index, double v, int up
 }
 
 int CVemora_MApp::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor) {
+    std::lock_guard settings(SettingsMutex());
     const int index = VoltageCursorToIndex(cursor);
     if (index < 0)
         return 0;
@@ -100,11 +104,13 @@ int CVemora_MApp::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_S
 }
 
 void CVemora_MApp::UpdateDCOffsetRealVoltage() {
+    std::lock_guard settings(SettingsMutex());
     if (pDCOffsetCursor)
         pDCOffsetCursor->RealVoltage = ADRealVoltageToRealVoltage(pDCOffsetCursor->Voltage);
 }
 
 void CVemora_MApp::UpdateTriggerRealVoltage() {
+    std::lock_guard settings(SettingsMutex());
     if (!pTriggerCursor)
         return;
     const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
@@ -128,6 +134,7 @@ void updateBarDifference(AutoCalResultStatus* record, const VoltageCursorData_St
 } // namespace
 
 void CVemora_MApp::UpdateAVoltageCursorRealVoltage() {
+    std::lock_guard settings(SettingsMutex());
     if (!pBar1Cursor)
         return;
     const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
@@ -140,6 +147,7 @@ void CVemora_MApp::UpdateAVoltageCursorRealVoltage() {
 }
 
 void CVemora_MApp::UpdateBVoltageCursorRealVoltage() {
+    std::lock_guard settings(SettingsMutex());
     if (!pBar2Cursor)
         return;
     const double dc = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
@@ -152,6 +160,7 @@ void CVemora_MApp::UpdateBVoltageCursorRealVoltage() {
 }
 
 void CVemora_MApp::UpdateThisDeviceAllVoltageCursorRealVol() {
+    std::lock_guard settings(SettingsMutex());
     UpdateDCOffsetRealVoltage();
     UpdateTriggerRealVoltage();
     UpdateAVoltageCursorRealVoltage();
@@ -168,6 +177,7 @@ double CVemora_MApp::RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(int index, dou
 }
 
 void CVemora_MApp::InitialDSOAllVoltageCursor(int update) {
+    std::lock_guard settings(SettingsMutex());
     const MsoProbeDefault& d = ProbeDefault;
     // The DC offset first: the other three are relative to it.
     SetThisDeviceVoltageCursorVoltage(
@@ -194,6 +204,7 @@ int CVemora_MApp::Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivInde
 }
 
 int CVemora_MApp::SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y) {
+    std::lock_guard settings(SettingsMutex());
     const int index = VoltageCursorToIndex(cursor);
     if (index < 0)
         return 0;
@@ -228,6 +239,7 @@ void CVemora_MApp::AddThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_S
 }
 
 void CVemora_MApp::RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) {
+    std::lock_guard settings(SettingsMutex());
     std::erase_if(list, [this](const VoltageCursorData_Struct* entry) { return VoltageCursorToIndex(entry) >= 0; });
     DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
     DeleteThisDeviceVoltageCursor(pTriggerCursor);

@@ -3,7 +3,6 @@
 #include "Vemora_MApp.h"
 
 #include "kit/AutoCalResultStatus.h"
-#include "kit/DeviceWorker.h"
 #include "kit/LevelChangeWriter.h"
 #include "kit/SinXInterpolation.h"
 #include "kit/TriggerSearch.h"
@@ -104,12 +103,8 @@ int CVemora_MApp::Read_RAM_Data(int calibration) {
         else
             ok = readCaptureMemory(step, rate, calibration);
     }
-    if (ok && pauseMs > 0) {
-        if (m_captureWorker)
-            m_captureWorker->sleepMs(pauseMs);
-        else
-            deviceSleepMs(static_cast<int>(std::min<std::int64_t>(pauseMs, 0x7FFFFFFF)));
-    }
+    if (ok)
+        PauseAfterStoreGivenBack(static_cast<int>(std::min<std::int64_t>(pauseMs, 0x7FFFFFFF)));
     return ok;
 }
 

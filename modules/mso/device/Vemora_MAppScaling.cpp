@@ -64,7 +64,8 @@ int CVemora_MApp::LA_TriggerVoltageToInt(float v) {
     const double code = std::trunc((static_cast<double>(v) + 9.375) * 1024.0 / 18.75);
     if (!(code < 1023.0))
         return 1023;
-    return static_cast<int>(code);
+    // The converter takes 0 .. 1023: a level below its range is its lowest one.
+    return code > 0.0 ? static_cast<int>(code) : 0;
 }
 
 double CVemora_MApp::IntToLA_TriggerVoltage(int code) {
@@ -191,6 +192,7 @@ void CVemora_MApp::UpdateThisDeviceSampleMode() {
 }
 
 void CVemora_MApp::UpdateThisDeviceSoftAmplifier() {
+    std::lock_guard settings(SettingsMutex());
     const double current = GetCurrentPerDIV_RealVoltage();
     if (Status().runStatus()) {
         HeldVoltPerDiv = current;

@@ -3,7 +3,10 @@
 // pause, suspend and resume.
 #include "CaptureFixture.h"
 
+#include "usb/Clock.h"
+
 #include <algorithm>
+#include <atomic>
 
 using capture::FakeUi;
 using capture::storedChanges;
@@ -320,6 +323,46 @@ TEST_F(MsoCaptureTest, SuspendStopsTheRunAndResumeRestartsIt) {
     EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
     EXPECT_TRUE(app->AcquisitionThreadAlive());
     EXPECT_TRUE(ui.waitShown(shown + 2));
+}
+
+// A suspended device whose handle was closed meanwhile is opened again to resume.
+TEST_F(MsoCaptureTest, ResumeOpensASuspendedDeviceWhoseHandleWasClosed) {
+    makeDevice();
+    mso->setLogicInput(2, square(1e6));
+    acquisition(25, 0, 0);
+    logicTrigger(2);
+    ASSERT_TRUE(app->Run_Thread_Device());
+    ASSERT_TRUE(ui.waitShown(1));
+    ASSERT_TRUE(app->Suspend_Device());
+    app->CloseUSB();
+
+    const int shown = ui.shown.load();
+    EXPECT_TRUE(app->Resume_Device());
+    EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    EXPECT_FALSE(mso->isSuspended());
+    EXPECT_TRUE(ui.waitShown(shown + 2));
+}
+
+// The roll stream pauses after each redraw for half a sample period (at 100 Hz: 5 ms). It takes
+// the pause after giving the store back: a capture reaches the frame as soon as it was read, not a
+// pause later. (While the thread waits for the frame the virtual time stands still.)
+TEST_F(MsoCaptureTest, TheRollStreamPausesWithTheStoreGivenBack) {
+    makeDevice();
+    mso->setLogicInput(2, square(5.0));
+    acquisition(7, 0, 0); // 100 Hz: roll
+    std::atomic<std::int64_t> longestWait{0};
+    ui.onCapture = [&](const ValueChangeStore&) {
+        const std::int64_t sinceRead = corvanta::deviceClock()->nowNs() - mso->log().back().timeNs;
+        if (sinceRead > longestWait.load())
+            longestWait = sinceRead;
+    };
+    ASSERT_TRUE(app->Run_Thread_Device());
+    ASSERT_TRUE(ui.waitShown(80));
+    ASSERT_TRUE(app->Stop_Thread_Device(0));
+    ASSERT_TRUE(ui.frameIdle());
+    ui.onCapture = nullptr;
+    EXPECT_GT(app->RingCount, 5 * 50); // the stream was redrawn (and paused) by then
+    EXPECT_LT(longestWait.load(), 5'000'000);
 }
 
 TEST_F(MsoCaptureTest, ARunThatCannotStartReportsFailureAndIsNotLeftRunning) {

@@ -5,6 +5,8 @@
 #include "kit/VoltageCursorData.h"
 #include "kit/testing/GoldenFile.h"
 
+#include <limits>
+
 using corvanta::usbsim::MsoInstrument;
 using corvanta::usbsim::UsbOp;
 
@@ -145,6 +147,22 @@ TEST_F(MsoDeviceTest, CurrentCalibrationIsLoadedAndApplied) {
     ASSERT_TRUE(d.app->Config_Device(2));
     EXPECT_EQ(mso->converterOutput(1), 512 << 2);
     EXPECT_EQ(mso->converterOutput(2), (512 - 3) << 2);
+}
+
+// A threshold below the converter's range gives its lowest code, never a negative one.
+TEST_F(MsoDeviceTest, ThresholdsBelowTheConvertersRangeProgramItsLowestCode) {
+    for (const float volts : {-9.375f, -9.5f, -50.0f, -std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(CVemora_MApp::LA_TriggerVoltageToInt(volts), 0) << volts;
+
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    d.app->Threshold[0] = 10.0f;  // pod A: 0 - 10 + 0.5 = -9.5 V
+    d.app->Threshold[1] = -10.0f; // pod B as it is in the calibration set-ups
+    ASSERT_TRUE(d.app->GetDevice());
+    ASSERT_TRUE(d.app->Config_Device(0));
+    EXPECT_EQ(mso->converterOutput(4), 0);
+    ASSERT_TRUE(d.app->Config_Device(1));
+    EXPECT_EQ(mso->converterOutput(8), 0);
 }
 
 TEST_F(MsoDeviceTest, FirstCalibrationIsUsedWhenThereIsNoCurrentOne) {

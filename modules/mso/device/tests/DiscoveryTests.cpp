@@ -276,4 +276,18 @@ TEST_F(MsoDeviceTest, ClosingSwitchesTheInstrumentOffAndFreesTheSignals) {
     EXPECT_EQ(never.CloseThisDeviceBar(), nullptr);
 }
 
+// Closing again (a removal that is repeated) leaves the switched-off instrument alone: it is
+// neither opened nor powered up for a moment.
+TEST_F(MsoDeviceTest, ClosingAgainLeavesTheInstrumentOff) {
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    d.app->InitialThisDeviceSignalAndWave(d.block.get());
+    d.app->CloseThisDeviceBar();
+    ASSERT_FALSE(mso->fpgaPowered());
+    const std::size_t traffic = mso->log().size();
+    d.app->CloseThisDeviceBar();
+    EXPECT_EQ(mso->log().size(), traffic);
+    EXPECT_FALSE(mso->fpgaPowered());
+}
+
 } // namespace

@@ -6,7 +6,10 @@
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -188,6 +191,33 @@ TEST_F(MsoCursorTest, DragsTurnIntoLevels) {
     EXPECT_FALSE(app->SetThisDeviceVoltageCursorPixelToVoltage(2, cursor(1), 900)); // no such view
     analog->RowParam[0] = 1; // a row without height has no levels
     EXPECT_FALSE(app->SetThisDeviceVoltageCursorPixelToVoltage(0, cursor(1), 900));
+}
+
+// The acquisition thread reads the cursor levels and writes the measurement record under the
+// settings lock: a drag on the user-interface thread waits for it, and changes neither while the
+// thread holds it.
+TEST_F(MsoCursorTest, ADragWaitsForTheSettingsLockTheAcquisitionHolds) {
+    AutoCalResultStatus* record = app->GetThisDeviceAutoCalResultSPtr(0);
+    ASSERT_NE(record, nullptr);
+    const double level = cursor(1)->Voltage;
+    const double recorded = record->TriggerLevel.Value;
+
+    std::promise<void> held, release;
+    std::thread acquisition([&] {
+        std::lock_guard lock(app->SettingsMutex());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    std::thread drag([&] { app->SetThisDeviceVoltageCursorPixelToVoltage(0, cursor(1), 850); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_DOUBLE_EQ(cursor(1)->Voltage, level);
+    EXPECT_DOUBLE_EQ(record->TriggerLevel.Value, recorded);
+    release.set_value();
+    acquisition.join();
+    drag.join();
+    EXPECT_DOUBLE_EQ(cursor(1)->Voltage, 0.2);
+    EXPECT_NE(record->TriggerLevel.Value, recorded);
 }
 
 TEST_F(MsoCursorTest, CursorsEnterAndLeaveTheManagersList) {
