@@ -152,6 +152,7 @@ int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
         ResetThreadsAndReConfigEvent();
 
         UpdateThisDeviceSampleMode();
+        m_programmed = currentSetup();
         unlockFree();
     }
 

@@ -123,6 +123,26 @@ public:
         int nLaneOffset = 0; // CH1 lane A minus lane B, in DC-offset DAC codes
     };
 
+    // What the instrument was last programmed with (Config_Device): a capture is read out, placed,
+    // measured and converted by these, not by settings the user has changed since (the change
+    // takes effect when the instrument is programmed again).
+    struct ProgrammedSetup {
+        int nFrequence = 0;
+        int nMemoryMode = 0;
+        int nSel_Trigger_Source = 0;
+        int nTriggerCode = 0; // Get_Trigger_SetValue
+        int bDSONyquist = 0;
+        int nDSODrawLineMode = 0;
+        std::uint16_t usTrigger_Count = 1;
+        struct Channel {
+            int nInputMode = 0;
+            unsigned uOffsetCode = 0;  // the DC offset, a converter code (what ground reads)
+            int nTriggerLevelCode = 0; // the trigger level, a converter code
+            double dOffsetLevel = 0.0; // the DC offset, AD-relative
+            double dVoltPerDiv = 0.0;  // with the probe
+        } CH[2];
+    };
+
     // A device object with the process's transport (bound to the process's device bus).
     CDSO5300App();
     // A device object with the given transport (tests record its traffic).
@@ -268,6 +288,8 @@ public:
     int ThisDeviceMemoryIsDoubleMode() const { return nMemoryMode == 3; }
     std::int64_t Get_Device_RAM_Size_Set() const { return nCaptureLength; }
 
+    const ProgrammedSetup& Programmed() const { return m_programmed; }
+
     // ===== Scales ================================================================================
 
     static double IntToAD_Voltage(unsigned code);
@@ -299,7 +321,9 @@ public:
     // rawOnly only the raw bytes reach the sample arrays. 0 when a transfer failed.
     int Read_RAM_Data(int rawOnly);
     // The part of the read-out after the transfer: sample arrays, measurements, trigger time,
-    // sin(x)/x and the store. 0 when reading the hardware trigger time failed.
+    // sin(x)/x and the store, as a capture programmed with the current settings. (Read_RAM_Data
+    // converts by the settings the capture was programmed with.) 0 when reading the hardware
+    // trigger time failed.
     int ConvertRawCapture();
     std::int64_t AnyModeGetTriggerBar() const;
     std::int64_t SearchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
@@ -414,21 +438,40 @@ private:
     // The copies behind CopyDSODataToDSODataArray, CopyDeviceDataToOSCODataArray and
     // CopyGNDDataToOSCODataArray: each returns the statistics of the codes it put into the channel's
     // samples, so that the measurements need not read them again.
-    std::array<corvanta::dsopasses::SampleStats, 2> copySamples();
+    std::array<corvanta::dsopasses::SampleStats, 2> copySamples(const ProgrammedSetup& setup);
+    // ConvertRawCapture by the given settings.
+    int convertCapture(const ProgrammedSetup& setup);
     corvanta::dsopasses::SampleStats copyChannel(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
                                                  std::int64_t rawLength);
     corvanta::dsopasses::SampleStats fillGround(int doubleMode, int channel, std::int64_t rawLength, unsigned code);
+    // The settings as they stand, as a capture programmed now would take them.
+    ProgrammedSetup currentSetup() const;
+    // The scale of a channel's codes: the DC offset (AD-relative) and the volts per division.
+    struct ChannelScale {
+        double offsetLevel = 0.0;
+        double voltPerDiv = 0.0;
+    };
+    ChannelScale currentScale(int channel) const;
     // OSCO_Value_AutoCal with the statistics of `samples` when they are known already (nullptr
-    // otherwise).
+    // otherwise), at the given scale.
     int measure(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values, int valueCount,
-                double period, const corvanta::dsopasses::SampleStats* known);
+                double period, const corvanta::dsopasses::SampleStats* known, const ChannelScale& scale);
     // The spectrum input's sums (codes and their squares over n values) turned into Vmean and Vrms,
     // and the block itself, now or when it is asked for (see bSpectrumPending).
-    void spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes, std::uint64_t squares);
+    void spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes, std::uint64_t squares,
+                       const ChannelScale& scale);
+    // Fouries_Process at the given scale.
+    void spectrumOf(int channel, const std::uint32_t* v, int n, const ChannelScale& scale);
+    // SearchTrigger with the memory mode, condition and level given (SearchTrigger takes the
+    // current settings', the read-out the programmed ones).
+    std::int64_t searchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
+                               int forward, std::int64_t step, double period, bool doubleMemory, int condition,
+                               int level);
     static void fillSpectrumBlock(DSO_CHn_Struct& ch, const std::uint32_t* v, int n);
 
     // The store writers' room for a capture's bytes, one plane per channel; kept between captures.
     std::vector<std::uint8_t> m_writerPlanes;
 
     bool m_bareRefusalTold = false; // the user heard once why this device is not opened
+    ProgrammedSetup m_programmed;
 };

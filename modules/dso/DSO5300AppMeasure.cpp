@@ -134,21 +134,29 @@ void CDSO5300App::Clear_All_AutoCal_Value() {
         }
 }
 
+CDSO5300App::ChannelScale CDSO5300App::currentScale(int channel) const {
+    return {DCOffsetLevel(channel), GetPerDIV_RealVoltage(channel)};
+}
+
 int CDSO5300App::Fouries_Process(int channel, const std::uint32_t* v, int n) {
     if (channel != 0 && channel != 1)
         return 0;
+    spectrumOf(channel, v, n, currentScale(channel));
+    return 1;
+}
+
+void CDSO5300App::spectrumOf(int channel, const std::uint32_t* v, int n, const ChannelScale& scale) {
     n = v ? std::clamp(n, 0, static_cast<int>(Setting.CH[channel].pSpectrum.size())) : 0;
     const passes::CodeSums sums = passes::codeSums(v, n);
-    spectrumInput(channel, v, n, sums.codes, sums.squares);
-    return 1;
+    spectrumInput(channel, v, n, sums.codes, sums.squares, scale);
 }
 
 // Each value of the block is code / 256 - (0.5 + DC level); Vmean and Vrms follow from the sums of
 // the codes, so they never wait for the block.
-void CDSO5300App::spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes,
-                                std::uint64_t squares) {
+void CDSO5300App::spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes, std::uint64_t squares,
+                                const ChannelScale& scale) {
     DSO_CHn_Struct& ch = Setting.CH[channel];
-    const double k = 0.5 + DCOffsetLevel(channel);
+    const double k = 0.5 + scale.offsetLevel;
     ch.dSpectrumLevel = k;
     ch.nSpectrumLength = n;
     if (v && v == ch.pSamples.data()) {
@@ -157,7 +165,7 @@ void CDSO5300App::spectrumInput(int channel, const std::uint32_t* v, int n, std:
         fillSpectrumBlock(ch, v, n);
     }
     if (AutoCalResultStatus* r = ch.pAutoCalResult) {
-        const double span = GetPerDIV_RealVoltage(channel) * 10.0;
+        const double span = scale.voltPerDiv * 10.0;
         const double count = n;
         const double sum = static_cast<double>(codes) / 256.0 - count * k;
         const double sumSquares =
@@ -179,11 +187,13 @@ void CDSO5300App::fillSpectrumBlock(DSO_CHn_Struct& ch, const std::uint32_t* v, 
 
 int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values,
                                     int valueCount, double period) {
-    return measure(channel, samples, count, values, valueCount, period, nullptr);
+    if (channel != 0 && channel != 1)
+        return 0;
+    return measure(channel, samples, count, values, valueCount, period, nullptr, currentScale(channel));
 }
 
 int CDSO5300App::measure(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values,
-                         int valueCount, double period, const passes::SampleStats* known) {
+                         int valueCount, double period, const passes::SampleStats* known, const ChannelScale& scale) {
     if (channel != 0 && channel != 1)
         return 0;
     AutoCalResultStatus* r = Setting.CH[channel].pAutoCalResult;
@@ -213,15 +223,18 @@ int CDSO5300App::measure(int channel, const std::uint32_t* samples, int count, c
     }
     if (count >= 0 && count <= static_cast<int>(Setting.CH[channel].pSpectrum.size()) && (same || known)) {
         const passes::CodeSums& s = same ? stats.sums : known->sums;
-        spectrumInput(channel, samples, count, s.codes, s.squares);
+        spectrumInput(channel, samples, count, s.codes, s.squares, scale);
     } else {
-        Fouries_Process(channel, samples, count);
+        spectrumOf(channel, samples, count, scale);
     }
     const unsigned maxCode = stats.sums.maxCode, minCode = stats.sums.minCode;
     r->MaxCode = maxCode;
     r->MinCode = minCode;
-    const double vmax = IntToRealSignal_Voltage(channel, maxCode);
-    const double vmin = IntToRealSignal_Voltage(channel, minCode);
+    auto volts = [&scale](unsigned code) {
+        return (IntToAD_Voltage(code) - scale.offsetLevel) * scale.voltPerDiv * 10.0;
+    };
+    const double vmax = volts(maxCode);
+    const double vmin = volts(minCode);
     setValue(r->Vmax, vmax, 1);
     setValue(r->Vmin, vmin, 1);
     setValue(r->Vpp, vmax - vmin, 1);
@@ -238,8 +251,8 @@ int CDSO5300App::measure(int channel, const std::uint32_t* samples, int count, c
     const bool lowValid = lowSum != 0 && lowCount != 0;
     r->TopCode = highValid ? static_cast<unsigned>(highSum / highCount) : 0;
     r->BaseCode = lowValid ? static_cast<unsigned>(lowSum / lowCount) : 0;
-    setValue(r->Vtop, highValid ? IntToRealSignal_Voltage(channel, r->TopCode) : 0.0, highValid);
-    setValue(r->Vbase, lowValid ? IntToRealSignal_Voltage(channel, r->BaseCode) : 0.0, lowValid);
+    setValue(r->Vtop, highValid ? volts(r->TopCode) : 0.0, highValid);
+    setValue(r->Vbase, lowValid ? volts(r->BaseCode) : 0.0, lowValid);
     if (highValid && lowValid) {
         r->Vamp = r->Vtop.Value - r->Vbase.Value;
         r->VampValid = 1;

@@ -357,15 +357,15 @@ passes::SampleStats CDSO5300App::fillGround(int doubleMode, int channel, std::in
 }
 
 void CDSO5300App::CopyDSODataToDSODataArray() {
-    copySamples();
+    copySamples(currentSetup());
 }
 
-std::array<passes::SampleStats, 2> CDSO5300App::copySamples() {
+std::array<passes::SampleStats, 2> CDSO5300App::copySamples(const ProgrammedSetup& setup) {
     std::array<passes::SampleStats, 2> stats;
-    const int dbl = ThisDeviceMemoryIsDoubleMode();
+    const int dbl = setup.nMemoryMode == 3 ? 1 : 0;
     DSO_CHn_Struct& ch1 = Setting.CH[0];
     DSO_CHn_Struct& ch2 = Setting.CH[1];
-    if (!dbl && ch1.nDSOCHnInputMode != 0 && ch2.nDSOCHnInputMode != 0) {
+    if (!dbl && setup.CH[0].nInputMode != 0 && setup.CH[1].nInputMode != 0) {
         // Both channels of the byte pairs in one pass.
         const std::int64_t rawLength = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
         const std::int64_t count =
@@ -378,8 +378,8 @@ std::array<passes::SampleStats, 2> CDSO5300App::copySamples() {
     }
     for (int c = 0; c < 2; ++c) {
         const int mode = c == 0 ? dbl : 0;
-        if (Setting.CH[c].nDSOCHnInputMode == 0)
-            stats[c] = fillGround(mode, c, nRawLength, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(c)));
+        if (setup.CH[c].nInputMode == 0)
+            stats[c] = fillGround(mode, c, nRawLength, setup.CH[c].uOffsetCode);
         else
             stats[c] = copyChannel(mode, c, 8 * c, pRawBuffer.data(), nRawLength);
     }
@@ -402,12 +402,21 @@ void CDSO5300App::nyquist(int channel, std::int64_t) {
 
 std::int64_t CDSO5300App::SearchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
                                         int forward, std::int64_t step, double period) {
+    if (channel != 0 && channel != 1)
+        return 0;
+    return searchTrigger(channel, v, count, start, back, forward, step, period, ThisDeviceMemoryIsDoubleMode() != 0,
+                         Get_Trigger_SetValue(), AD_VoltageToInt(TriggerLevel(channel)));
+}
+
+std::int64_t CDSO5300App::searchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
+                                        int forward, std::int64_t step, double period, bool doubleMemory, int condition,
+                                        int level) {
     if ((channel != 0 && channel != 1) || !v || count <= 1)
         return 0;
-    if (ThisDeviceMemoryIsDoubleMode() && channel != 0)
+    if (doubleMemory && channel != 0)
         return 0;
-    const int e = AD_VoltageToInt(TriggerLevel(channel));
-    const int c = Get_Trigger_SetValue();
+    const int e = level;
+    const int c = condition;
     const std::uint8_t status = Registers().StatusReg;
     const bool triggered = status & 0x20, risingEdge = status & 0x40;
     bool rising;
@@ -588,7 +597,8 @@ int CDSO5300App::Read_RAM_Data(int rawOnly) {
     std::unique_lock settings(SettingsMutex());
     if (IsRunIn_LowSpeedMode()) {
         int sleepMs = 0;
-        const int result = readFifo(GetThisDeviceSampleRate(), GetThisDeviceTimeBase(), sleepMs);
+        const int result =
+            readFifo(SampleRateOfCode(m_programmed.nFrequence), TimeBaseOfCode(m_programmed.nFrequence), sleepMs);
         settings.unlock();
         PauseAfterStoreGivenBack(sleepMs);
         return result;
@@ -647,37 +657,47 @@ int CDSO5300App::readCapture(int rawOnly) {
         CopyDeviceDataToOSCODataArray(0, 1, 8, pRawBuffer.data(), nRawLength);
         return 1;
     }
-    return ConvertRawCapture();
+    // The capture as it was programmed, whatever the settings say by now.
+    return convertCapture(m_programmed);
 }
 
 int CDSO5300App::ConvertRawCapture() {
     std::lock_guard settings(SettingsMutex());
-    const std::int64_t tps = GetThisDeviceTimeBase();
-    const double sampleRate = GetThisDeviceSampleRate();
+    return convertCapture(currentSetup());
+}
+
+int CDSO5300App::convertCapture(const ProgrammedSetup& setup) {
+    std::lock_guard settings(SettingsMutex());
+    const std::int64_t tps = TimeBaseOfCode(setup.nFrequence);
+    const double sampleRate = SampleRateOfCode(setup.nFrequence);
     const double period = 1.0 / sampleRate;
-    const bool doubleMemory = ThisDeviceMemoryIsDoubleMode() != 0;
-    std::int64_t t0 = -(AnyModeGetTriggerBar() * tps);
+    const bool doubleMemory = setup.nMemoryMode == 3;
+    const std::int64_t bar = doubleMemory ? 2 * nTriggerPosition + 1 : nTriggerPosition + 1;
+    std::int64_t t0 = -(bar * tps);
     if (GetSharedMemCtrl())
         GetSharedMemCtrl()->FirstTimeBarPos = 0;
 
-    const std::array<passes::SampleStats, 2> stats = copySamples();
+    const std::array<passes::SampleStats, 2> stats = copySamples(setup);
     DSO_CHn_Struct& ch1 = Setting.CH[0];
     DSO_CHn_Struct& ch2 = Setting.CH[1];
-    const int triggerChannel = Setting.nSel_Trigger_Source == 1 ? 1 : 0;
+    const int triggerChannel = setup.nSel_Trigger_Source == 1 ? 1 : 0;
     const DSO_CHn_Struct& tc = Setting.CH[triggerChannel];
-    const int c = Get_Trigger_SetValue();
+    const int c = setup.nTriggerCode;
+    const int level = setup.CH[triggerChannel].nTriggerLevelCode;
+    const ChannelScale scale[2] = {{setup.CH[0].dOffsetLevel, setup.CH[0].dVoltPerDiv},
+                                   {setup.CH[1].dOffsetLevel, setup.CH[1].dVoltPerDiv}};
 
-    if (Setting.bDSONyquist && nCaptureLength == 2048) {
+    if (setup.bDSONyquist && nCaptureLength == 2048) {
         nyquist(0, tps);
         nyquist(1, tps);
         const std::int64_t step = tps / 5;
         const double fine = period * 0.2;
         measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pInterpolated.data(), ch1.nInterpolatedCount, fine,
-                &stats[0]);
+                &stats[0], scale[0]);
         measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pInterpolated.data(), ch2.nInterpolatedCount, fine,
-                &stats[1]);
-        t0 += SearchTrigger(triggerChannel, tc.pInterpolated.data(), tc.nInterpolatedCount, 5 * AnyModeGetTriggerBar(),
-                            50, 100, step, fine);
+                &stats[1], scale[1]);
+        t0 += searchTrigger(triggerChannel, tc.pInterpolated.data(), tc.nInterpolatedCount, 5 * bar, 50, 100, step,
+                            fine, doubleMemory, c, level);
         if (doubleMemory)
             OneCH_nyquistDataToVCD_Format(GetSharedMemCtrl(), ch1.pInterpolated.data(), ch1.nInterpolatedCount, t0,
                                           step);
@@ -688,14 +708,16 @@ int CDSO5300App::ConvertRawCapture() {
         return 1;
     }
 
-    measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period, &stats[0]);
-    measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period, &stats[1]);
-    const bool software = (Setting.nSel_Trigger_Source != 2 &&
-                           (c > 5 || Setting.nDSODrawLineMode != 1 || Setting.usTrigger_Count != 1)) ||
-                          Setting.bForcedTrigger;
+    measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period, &stats[0],
+            scale[0]);
+    measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period, &stats[1],
+            scale[1]);
+    const bool software =
+        (setup.nSel_Trigger_Source != 2 && (c > 5 || setup.nDSODrawLineMode != 1 || setup.usTrigger_Count != 1)) ||
+        Setting.bForcedTrigger;
     if (software) {
-        t0 += SearchTrigger(triggerChannel, tc.pSamples.data(), tc.nSampleCount, AnyModeGetTriggerBar(), 10, 20, tps,
-                            period);
+        t0 += searchTrigger(triggerChannel, tc.pSamples.data(), tc.nSampleCount, bar, 10, 20, tps, period, doubleMemory,
+                            c, level);
     } else {
         // The instrument's own measure of where the trigger fell between two samples.
         t0 -= (doubleMemory ? 10 : 4) * tps;
@@ -710,13 +732,12 @@ int CDSO5300App::ConvertRawCapture() {
             t0 += 10 * static_cast<std::int64_t>(coarseTime);
     }
 
-    const int ch1Gnd = ch1.nDSOCHnInputMode == 0, ch2Gnd = ch2.nDSOCHnInputMode == 0;
+    const int ch1Gnd = setup.CH[0].nInputMode == 0, ch2Gnd = setup.CH[1].nInputMode == 0;
     if (sampleRate <= 100e6)
         RealDataToVCD_Format_Normal(GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
-                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)), ch2Gnd,
-                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(1)));
+                                    setup.CH[0].uOffsetCode, ch2Gnd, setup.CH[1].uOffsetCode);
     else
         RealDataToVCD_Format_200MHz(GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
-                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+                                    setup.CH[0].uOffsetCode);
     return 1;
 }

@@ -359,5 +359,26 @@ int CDSO5300App::Config_Device(int phase) {
     if (!Set_Trigger_Ctrl() || !Set_Trigger_Parameter())
         return 0;
     UpdateThisDeviceSoftAmplifier();
+    m_programmed = currentSetup();
     return 1;
+}
+
+CDSO5300App::ProgrammedSetup CDSO5300App::currentSetup() const {
+    ProgrammedSetup p;
+    p.nFrequence = Setting.nFrequence;
+    p.nMemoryMode = nMemoryMode;
+    p.nSel_Trigger_Source = Setting.nSel_Trigger_Source;
+    p.nTriggerCode = Get_Trigger_SetValue();
+    p.bDSONyquist = Setting.bDSONyquist;
+    p.nDSODrawLineMode = Setting.nDSODrawLineMode;
+    p.usTrigger_Count = Setting.usTrigger_Count;
+    for (int c = 0; c < 2; ++c) {
+        ProgrammedSetup::Channel& ch = p.CH[c];
+        ch.nInputMode = Setting.CH[c].nDSOCHnInputMode;
+        ch.dOffsetLevel = DCOffsetLevel(c);
+        ch.uOffsetCode = static_cast<unsigned>(std::clamp(AD_VoltageToInt(ch.dOffsetLevel), 0, 255));
+        ch.nTriggerLevelCode = AD_VoltageToInt(TriggerLevel(c));
+        ch.dVoltPerDiv = GetPerDIV_RealVoltage(c);
+    }
+    return p;
 }

@@ -2,6 +2,7 @@
 // whole captures of known signals on the simulated instrument decoded back from the store.
 #include "DsoTestFixture.h"
 
+#include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
 #include "usb/sim/Signal.h"
 
@@ -460,6 +461,67 @@ TEST_F(DsoDeviceTest, ChannelInGroundCouplingIsAFlatLineAtItsOffset) {
                             [](std::uint32_t v) { return v == 192u; }));
     for (const StoreInstant& p : decodeStore(*d.block->pSharedMem))
         EXPECT_EQ(p.ch2, 192);
+}
+
+// A capture is converted by what the instrument was programmed with: settings changed while it
+// ran (trigger level, volts per division, coupling, sin(x)/x) take effect with the next capture.
+TEST_F(DsoDeviceTest, ACaptureIsConvertedByTheSettingsItWasTakenWith) {
+    auto dso = plugDso(1);
+    const double f = 1e6, amplitude = 0.3;
+    DsoInstrument::Inputs in;
+    in.channel[0] = Signal::sine(f, amplitude);
+    in.channel[1] = Signal::square(f, 0.0, amplitude);
+    dso->setInputs(in);
+    Device& d = addDevice(identityOf(*dso));
+    CDSO5300App& app = *d.app;
+    auto& s = app.Setting;
+    s.bTime_FrequenceModeSel = 0;
+    s.nSampleRate = 21; // 10 MHz: ten samples a period
+    s.nDSORunType = 1;
+    s.ucOSCO_Trigger_Set = 3; // CH1 rising through 0 V (code 128)
+    for (DSO_CHn_Struct& ch : s.CH) {
+        ch.nDSOCHnInputMode = 1;
+        ch.nDSOCHnVoltage_Per_DIV = 5; // 0.1 V/div
+        ch.nDSOCHnProbe_Mux = 0;
+    }
+    app.InitialThisDeviceAutoCalResult();
+    const AutoCalResultStatus* record = app.GetThisDeviceAutoCalResultSPtr(0);
+    ASSERT_TRUE(captureOnce(app, [&] {
+        std::lock_guard lock(app.SettingsMutex());
+        s.CH[0].pTriggerCursor->Voltage = 0.1; // a crossing a sample or two later
+        s.CH[0].nDSOCHnVoltage_Per_DIV = 4;    // 0.2 V/div
+        s.CH[1].nDSOCHnInputMode = 0;          // ground
+        s.bDSONyquist = 1;
+    }));
+
+    const ValueChangeStore& store = *d.block->pSharedMem;
+    EXPECT_DOUBLE_EQ(store.TimeBase, 100.0); // no sin(x)/x: ten samples a period
+    const auto decoded = decodeStore(store);
+    ASSERT_GT(decoded.size(), 100u);
+    // CH1 crosses the level the instrument triggered on at time 0.
+    const StoreInstant* before = nullptr;
+    const StoreInstant* after = nullptr;
+    for (const StoreInstant& p : decoded) {
+        if (p.time <= 0)
+            before = &p;
+        else if (!after)
+            after = &p;
+    }
+    ASSERT_TRUE(before && after);
+    EXPECT_LE(before->ch1, 128 + 2);
+    EXPECT_GE(after->ch1, 128 - 2);
+    // CH2 is the square wave it was, not a grounded line.
+    int lowest = 255, highest = 0;
+    for (const StoreInstant& p : decoded) {
+        lowest = std::min(lowest, p.ch2);
+        highest = std::max(highest, p.ch2);
+    }
+    EXPECT_EQ(lowest, 128);
+    EXPECT_EQ(highest, 204);
+    // CH1's volts are those of 0.1 V/div (the samples nearest the peaks lie up to 18 degrees off).
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->Vpp.Valid);
+    EXPECT_NEAR(record->Vpp.Value, 2 * amplitude, 0.04);
 }
 
 TEST_F(DsoDeviceTest, LowSpeedStreamKeepsTheNewestSamplesAndRedrawsFromTimeZero) {

@@ -138,7 +138,7 @@ int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
         pTriggerConditions.assign(ProbeQuantity, 0);
         TriggerConditionCount = ProbeQuantity;
         SampleMode = SampleModeOfIndex(FrequencyIndex);
-        m_programmed = {FrequencyIndex, SampleMode, ExtClockPeriodNs, InputMode};
+        m_programmed = currentSetup();
         unlockFree();
     }
 

@@ -266,14 +266,24 @@ public:
     // 400 MHz, where the whole-nanosecond table value is 2).
     double GetThisDeviceSamplePeriodNs() const;
 
-    // What the instrument was last programmed with (Config_Device): a capture is read out and
-    // converted by these, not by settings the user has changed since (the change takes effect
-    // when the instrument is programmed again).
+    // What the instrument was last programmed with (Config_Device): a capture is read out,
+    // placed, measured and converted by these, not by settings the user has changed since (the
+    // change takes effect when the instrument is programmed again).
     struct ProgrammedSetup {
         int FrequencyIndex = 25;
         int SampleMode = 0;
         std::int64_t ExtClockPeriodNs = 0;
         int InputMode = 0;
+        int InterpolationOn = 0;
+        int TriggerSource = 0;
+        std::uint8_t DSOTriggerCondition = 0;
+        int DrawLineMode = 0;
+        std::uint16_t TriggerCount = 1;
+        std::vector<std::uint8_t> TriggerConditions; // one per logic channel
+        unsigned TriggerLevelCode = 512;             // the analog trigger level, a converter code
+        unsigned OffsetCode = 512;                   // the DC offset, a converter code (what ground reads)
+        double OffsetLevel = 0.0;                    // the DC offset, AD-relative
+        double VoltsPerDiv = 0.0;                    // with the probe
     };
     const ProgrammedSetup& Programmed() const { return m_programmed; }
 
@@ -463,6 +473,19 @@ private:
     int readCaptureMemory(std::int64_t step, double rate, int calibration);
     void appendRingSlot(const std::uint8_t* data);
     int readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block);
+    // The settings as they stand, as a capture programmed now would take them.
+    ProgrammedSetup currentSetup() const;
+    // The trigger searches with the condition and levels given (SearchTrigger, SearchLATrigger and
+    // SearchFastLATrigger take the current settings', the read-out the programmed ones).
+    std::int64_t searchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back, int forward,
+                               std::int64_t step, double period, int condition, unsigned levelCode);
+    std::int64_t searchLATrigger(const std::uint8_t* buffer, std::int64_t bytes, std::int64_t step,
+                                 const std::vector<std::uint8_t>& conditions) const;
+    int searchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes,
+                            const std::vector<std::uint8_t>& conditions) const;
+    // Volts and AD-relative levels of a converter code of the programmed capture.
+    double capturedVolts(unsigned code) const;
+    double capturedLevel(double code) const;
     void applyAcquisitionDefaults();
 
     // What the kit's thread lifecycle asks of this instrument.

@@ -16,6 +16,15 @@ void setValue(AutoCalValue& pair, double value) {
 
 } // namespace
 
+// The levels of a capture are those of the setting it was taken with.
+double CVemora_MApp::capturedLevel(double code) const {
+    return code / 1024.0 - 0.5 - m_programmed.OffsetLevel;
+}
+
+double CVemora_MApp::capturedVolts(unsigned code) const {
+    return capturedLevel(static_cast<double>(code)) * m_programmed.VoltsPerDiv * 10.0;
+}
+
 void CVemora_MApp::InitialThisSpectrum() {
     pSpectrumData.clear();
     SpectrumLength = 0;
@@ -31,7 +40,7 @@ void CVemora_MApp::Fouries_Process(const unsigned* raw, std::int64_t count) {
     double sum = 0.0;
     double squares = 0.0;
     for (std::int64_t i = 0; i < count; ++i) {
-        const double level = ADValueToRealADVoltage(static_cast<double>(raw[i]));
+        const double level = capturedLevel(static_cast<double>(raw[i]));
         pSpectrumData[static_cast<std::size_t>(i)] = level;
         sum += level;
         squares += level * level;
@@ -39,7 +48,7 @@ void CVemora_MApp::Fouries_Process(const unsigned* raw, std::int64_t count) {
     SpectrumLength = static_cast<int>(count);
     if (!pAutoCalResult)
         return;
-    const double scale = GetCurrentPerDIV_RealVoltage() * 10.0;
+    const double scale = m_programmed.VoltsPerDiv * 10.0;
     setValue(pAutoCalResult->Vmean, sum / static_cast<double>(count) * scale);
     setValue(pAutoCalResult->Vrms, std::sqrt(squares / static_cast<double>(count)) * scale);
 }
@@ -67,8 +76,8 @@ int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount,
         minCode = maxCode;
     r.MaxCode = maxCode;
     r.MinCode = minCode;
-    setValue(r.Vmax, IntToRealSignal_Voltage(maxCode));
-    setValue(r.Vmin, IntToRealSignal_Voltage(minCode));
+    setValue(r.Vmax, capturedVolts(maxCode));
+    setValue(r.Vmin, capturedVolts(minCode));
     setValue(r.Vpp, r.Vmax.Value - r.Vmin.Value);
 
     // Samples above and below the middle; complete runs between the first and the last crossing
@@ -115,11 +124,11 @@ int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount,
     r.Vbase.Valid = 0;
     if (highSum != 0.0 && highCount != 0) {
         r.TopCode = static_cast<unsigned>(highSum / static_cast<double>(highCount));
-        setValue(r.Vtop, IntToRealSignal_Voltage(r.TopCode));
+        setValue(r.Vtop, capturedVolts(r.TopCode));
     }
     if (lowSum != 0.0 && lowCount != 0) {
         r.BaseCode = static_cast<unsigned>(lowSum / static_cast<double>(lowCount));
-        setValue(r.Vbase, IntToRealSignal_Voltage(r.BaseCode));
+        setValue(r.Vbase, capturedVolts(r.BaseCode));
     }
     if (r.Vtop.Valid && r.Vbase.Valid) {
         r.Vamp = r.Vtop.Value - r.Vbase.Value;

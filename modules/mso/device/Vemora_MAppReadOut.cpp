@@ -181,13 +181,14 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
 
     // The instrument's own measure of where the analog trigger crossed, read before anything
     // changes so that a failed read leaves the last capture whole.
-    const bool interpolate = InterpolationOn && samples == kInterpolatedSamples && normalLayout &&
+    const bool interpolate = setup.InterpolationOn && samples == kInterpolatedSamples && normalLayout &&
                              setup.SampleMode == 0 &&
                              pInterpolatedData.size() >= std::size_t(kInterpolation * kInterpolatedSamples) &&
                              pLogicData.size() >= std::size_t(kInterpolatedSamples);
-    const bool analogTrigger = TriggerSource == 1 && DSOTriggerCondition >= 3 && DSOTriggerCondition <= 5;
+    const bool analogTrigger =
+        setup.TriggerSource == 1 && setup.DSOTriggerCondition >= 3 && setup.DSOTriggerCondition <= 5;
     const bool hardwareTime = analogTrigger && !interpolate && !ForcedTrigger && setup.FrequencyIndex != 0 &&
-                              DrawLineMode == 1 && TriggerCount == 1;
+                              setup.DrawLineMode == 1 && setup.TriggerCount == 1;
     unsigned fine = 0;
     unsigned coarse = 0;
     if (hardwareTime &&
@@ -198,7 +199,7 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
         h->FirstTimeBarPos = 0;
     const bool ground = setup.InputMode == 0;
     if (ground)
-        CopyGNDDataToOSCODataArray(bytes, analog, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+        CopyGNDDataToOSCODataArray(bytes, analog, setup.OffsetCode);
     else
         CopyDeviceDataToOSCODataArray(buffer, bytes, analog);
     if (pAutoCalResult) {
@@ -221,7 +222,8 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
         const double period5 = period * 0.2;
         OSCO_Value_AutoCal(analog, samples, interpolated, count, period5);
         if (analogTrigger)
-            start += SearchTrigger(interpolated, count, kInterpolation * bar, 50, 100, step5, period5);
+            start += searchTrigger(interpolated, count, kInterpolation * bar, 50, 100, step5, period5,
+                                   setup.DSOTriggerCondition, setup.TriggerLevelCode);
         nyquistDataToVCD_Format(h, interpolated, count, pLogicData.data(), start, step5);
         return 1;
     }
@@ -233,22 +235,22 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
         if (coarse)
             start += 10 * static_cast<std::int64_t>(coarse);
     } else if (analogTrigger && normalLayout) {
-        start += SearchTrigger(analog, samples, bar, 10, 20, step, period);
+        start += searchTrigger(analog, samples, bar, 10, 20, step, period, setup.DSOTriggerCondition,
+                               setup.TriggerLevelCode);
     }
 
     if (fastLayout) {
-        if (TriggerSource == 0 && !hardwareTime) {
-            const int late = SearchFastLATrigger(buffer, bytes);
+        if (setup.TriggerSource == 0 && !hardwareTime) {
+            const int late = searchFastLATrigger(buffer, bytes, setup.TriggerConditions);
             start = -std::llround(static_cast<double>(bar + late) * periodNs);
         }
         RealDataToVCD_Format_400MHz(h, buffer, bytes, start, periodNs);
     } else if (doubleLayout) {
-        if (TriggerSource == 0)
-            start += SearchLATrigger(h, buffer, bytes, step);
+        if (setup.TriggerSource == 0)
+            start += searchLATrigger(buffer, bytes, step, setup.TriggerConditions);
         RealDataToVCD_Format_200MHz(h, buffer, bytes, start, step);
     } else {
-        RealDataToVCD_Format_Normal(h, buffer, bytes, start, step, ground,
-                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+        RealDataToVCD_Format_Normal(h, buffer, bytes, start, step, ground, setup.OffsetCode);
     }
     return 1;
 }
@@ -261,13 +263,17 @@ std::int64_t CVemora_MApp::InterPolation(unsigned a, std::int64_t x0, unsigned b
 
 std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back,
                                          int forward, std::int64_t step, double period) {
-    if (!values || count <= 0)
-        return 0;
     const double levelVolts = pTriggerCursor ? pTriggerCursor->Voltage : 0.0;
     const unsigned level = static_cast<unsigned>(std::clamp(AD_VoltageToInt(static_cast<float>(levelVolts)), 0, 1023));
+    return searchTrigger(values, count, index, back, forward, step, period, DSOTriggerCondition, level);
+}
 
+std::int64_t CVemora_MApp::searchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back,
+                                         int forward, std::int64_t step, double period, int condition, unsigned level) {
+    if (!values || count <= 0)
+        return 0;
     bool rising;
-    switch (DSOTriggerCondition) {
+    switch (condition) {
     case 3:
         rising = true;
         break;
@@ -300,6 +306,11 @@ std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t co
 
 std::int64_t CVemora_MApp::SearchLATrigger(SharedMemControlHandle*, const std::uint8_t* buffer, std::int64_t bytes,
                                            std::int64_t step) const {
+    return searchLATrigger(buffer, bytes, step, pTriggerConditions);
+}
+
+std::int64_t CVemora_MApp::searchLATrigger(const std::uint8_t* buffer, std::int64_t bytes, std::int64_t step,
+                                           const std::vector<std::uint8_t>& conditions) const {
     const std::int64_t at = 5 * CaptureTriggerPos;
     if (!buffer || at < 0 || at + 5 > bytes)
         return 0;
@@ -308,7 +319,7 @@ std::int64_t CVemora_MApp::SearchLATrigger(SharedMemControlHandle*, const std::u
     const bool statusRising = (status & 0x60) == 0x60;
     const bool statusFalling = (status & 0x60) == 0x20;
     for (int c = 0; c < ProbeQuantity; ++c) {
-        const int d = c < static_cast<int>(pTriggerConditions.size()) ? pTriggerConditions[std::size_t(c)] : 0;
+        const int d = c < static_cast<int>(conditions.size()) ? conditions[std::size_t(c)] : 0;
         const bool first = (word >> c) & 1;         // at the trigger word's first instant
         const bool second = (word >> (18 + c)) & 1; // one step later
         if (d == 3 || (d == 5 && statusRising)) {
@@ -323,11 +334,16 @@ std::int64_t CVemora_MApp::SearchLATrigger(SharedMemControlHandle*, const std::u
 }
 
 int CVemora_MApp::SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes) const {
+    return searchFastLATrigger(buffer, bytes, pTriggerConditions);
+}
+
+int CVemora_MApp::searchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes,
+                                      const std::vector<std::uint8_t>& conditions) const {
     // The edge channel is the first channel with an edge condition; the layout holds pod A only.
     int channel = -1;
     int condition = 0;
-    for (int c = 0; c < ProbeQuantity && c < static_cast<int>(pTriggerConditions.size()); ++c) {
-        const int d = pTriggerConditions[std::size_t(c)];
+    for (int c = 0; c < ProbeQuantity && c < static_cast<int>(conditions.size()); ++c) {
+        const int d = conditions[std::size_t(c)];
         if (d >= 3 && d <= 5) {
             channel = c;
             condition = d;

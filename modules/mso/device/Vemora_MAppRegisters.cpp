@@ -2,6 +2,7 @@
 #include "Vemora_MApp.h"
 
 #include "kit/ModuleScales.h"
+#include "kit/VoltageCursorData.h"
 #include "usb/Cablor.h"
 
 #include <algorithm>
@@ -238,6 +239,26 @@ int CVemora_MApp::Config_Device(int mode) {
 
     // 8. The held capture's gain follows the new setting.
     UpdateThisDeviceSoftAmplifier();
-    m_programmed = {FrequencyIndex, SampleMode, ExtClockPeriodNs, InputMode};
+    m_programmed = currentSetup();
     return 1;
+}
+
+CVemora_MApp::ProgrammedSetup CVemora_MApp::currentSetup() const {
+    ProgrammedSetup p;
+    p.FrequencyIndex = FrequencyIndex;
+    p.SampleMode = SampleMode;
+    p.ExtClockPeriodNs = ExtClockPeriodNs;
+    p.InputMode = InputMode;
+    p.InterpolationOn = InterpolationOn;
+    p.TriggerSource = TriggerSource;
+    p.DSOTriggerCondition = DSOTriggerCondition;
+    p.DrawLineMode = DrawLineMode;
+    p.TriggerCount = TriggerCount;
+    p.TriggerConditions = pTriggerConditions;
+    const double trigger = pTriggerCursor ? pTriggerCursor->Voltage : 0.0;
+    p.TriggerLevelCode = static_cast<unsigned>(std::clamp(AD_VoltageToInt(static_cast<float>(trigger)), 0, 1023));
+    p.OffsetLevel = pDCOffsetCursor ? pDCOffsetCursor->Voltage : 0.0;
+    p.OffsetCode = static_cast<unsigned>(AD_VoltageToInt(static_cast<float>(p.OffsetLevel)));
+    p.VoltsPerDiv = GetCurrentPerDIV_RealVoltage();
+    return p;
 }

@@ -4,6 +4,7 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
+#include "usb/Clock.h"
 
 using corvanta::usbsim::MsoInstrument;
 using corvanta::usbsim::Signal;
@@ -116,6 +117,40 @@ TEST_F(MsoMeasureTest, RiseAndFallTimesAreMeasuredAtFullSpeedOnly) {
     settings([](CVemora_MApp& a) { a.DSOTriggerCondition = 4; });
     ASSERT_TRUE(singleCapture());
     expectValid(result().FallTime, 160e-9, 20e-9, "FallTime");
+}
+
+// A capture is converted by what the instrument was programmed with: settings changed while it
+// ran (the trigger level, the volts per division) take effect with the next capture.
+TEST_F(MsoMeasureTest, ACaptureIsConvertedByTheSettingsItWasTakenWith) {
+    makeMeasuringDevice(17, 0.0); // rising through 0 V (code 512), 0.5 V/div
+    mso->setAnalogInput(Signal::sine(1000.0, 1.5));
+    ASSERT_TRUE(app->Device_BeginCapture());
+    bool complete = false;
+    for (int poll = 0; poll < 100000 && !complete; ++poll) {
+        ASSERT_TRUE(app->Get_Device_Status(0));
+        complete = !app->Registers().Check_Device_Busy_Status();
+        if (!complete)
+            corvanta::deviceSleepMs(1);
+    }
+    ASSERT_TRUE(complete);
+    settings([](CVemora_MApp& a) {
+        // 0.3 V: a crossing eight samples after the one the instrument triggered on.
+        a.GetThisDeviceVoltageCursorSptr(1)->Voltage = a.RealDifVoltageToAD_DifVoltage(0.3);
+        a.VoltPerDivIndex = 2; // 1 V/div
+    });
+    ASSERT_TRUE(app->Read_RAM_Data(0));
+
+    const ValueChangeStore& s = *block->pSharedMem;
+    const std::int64_t step = std::llround(s.TimeBase);
+    const std::int64_t atZero = -s.ChangeTime[0] / step; // the sample at the trigger
+    ASSERT_GT(atZero, 0);
+    // The trace crosses the level the instrument triggered on at time 0, not the one set since.
+    EXPECT_LE(app->pAnalogData[std::size_t(atZero - 1)], 512u + 2u);
+    EXPECT_GE(app->pAnalogData[std::size_t(atZero + 1)], 512u - 2u);
+    // Its volts are those of 0.5 V/div.
+    expectValid(result().Vpp, 3.0, 3 * kCode, "Vpp");
+    app->Stop_Device();
+    app->CloseUSB();
 }
 
 TEST_F(MsoMeasureTest, AConstantTraceHasNoLevelsAndNoPulses) {
