@@ -22,9 +22,6 @@
 
 namespace {
 
-// How long binding and signal creation wait for the control block's Free mutex.
-constexpr int kFreeMutexWaitMs = 100000;
-
 // The oscilloscope's channels in double mode: only CH1's bits (sources 0..7) can be shown.
 constexpr corvanta::ChannelEnableRule kDsoEnableRule{7, 0};
 
@@ -60,108 +57,92 @@ void CDSO5300App::InitialDefaultSignalStruct() {
 
 // ---- Binding ----------------------------------------------------------------------------------------
 
-int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
-    BindControlBlock(handle);
-    if (!handle)
-        return 0;
+void CDSO5300App::setUpFromDefaults() {
+    InitialDefaultSignalStruct();
+    const DSODefaultSet_Struct& d = DefaultSet;
+    DeviceSetting_Struct& s = Setting;
 
-    if (lockFree(kFreeMutexWaitMs)) {
-        std::lock_guard settings(SettingsMutex());
-        InitialDefaultSignalStruct();
-        const DSODefaultSet_Struct& d = DefaultSet;
-        DeviceSetting_Struct& s = Setting;
-
-        for (DSO_CHn_Struct& ch : s.CH) {
-            DeleteThisDeviceVoltageCursor(ch.pDCOffsetCursor);
-            DeleteThisDeviceVoltageCursor(ch.pTriggerCursor);
-            DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
-            DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
-            ch.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0xFF0000, 0, 0.0, d.bShowDCOffserBar);
-            ch.pTriggerCursor =
-                NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", 255, 1, 0.0, d.bShowTriggerVoltageBar);
-            ch.pBar1Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 1 ", 0xFFFF00, 2, 0.0, d.bShowVoltageBar1);
-            ch.pBar2Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 2", 0x00FF00, 3, 0.0, d.bShowVoltageBar2);
-        }
-
-        Registers().CtrlReg = 0;
-        Registers().StatusReg = 0;
-        nCaptureLength = nTriggerPosition = nRawLength = 0;
-        pRawBuffer.clear();
-        s.usDeviceID = 0;
-        s.usDeviceVersion = 0;
-        Status().storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
-
-        s.bTime_FrequenceModeSel = d.bTime_FrequenceModeSel;
-        s.nTime_Per_DIV_Index = d.nTime_Per_DIV_Index;
-        s.nSampleRate = d.nSampleRate;
-        UpdateThisDevice_nFrequence();
-        s.ucOSCO_Trigger_Set = d.ucOSCO_Trigger_Set;
-        s.nDSOPersistModeShowWave = d.nDSOPersistModeShowWave;
-        s.nDSORunType = d.nDSORunType;
-        s.bDSONyquist = d.bDSONyquist;
-        s.nDSODrawLineMode = d.nDSODrawLineMode;
-        s.bDCOffsetCatenaTriggerBar = d.bDCOffsetCatenaTriggerBar;
-        s.nDSO_BW_Limit = d.nDSO_BW_Limit;
-        s.bForcedTrigger = 0;
-
-        for (int c = 0; c < 2; ++c) {
-            DSO_CHn_Struct& ch = s.CH[c];
-            ch.pSamples.clear();
-            ch.nSampleCount = 0;
-            ch.pInterpolated.clear();
-            ch.nInterpolatedCount = 0;
-            ch.pSpectrum.clear();
-            ch.nSpectrumLength = 0;
-            ch.bSpectrumPending = false;
-            ch.bSpectrumShow = 0;
-            ch.pChannelLabel = nullptr;
-            ch.nDSOCHnVoltage_Per_DIV = d.CH[c].nDSOCHnVoltage_Per_DIV;
-            ch.nDSOCHnProbe_Mux = d.CH[c].nDSOCHnProbe_Mux;
-            ch.nDSOCHnInputMode = d.CH[c].nDSOCHnInputMode;
-            ch.dSoftAmplifier = 1.0;
-        }
-        InitialDSOAllVoltageCursor(0);
-
-        for (DSO_CHn_Struct& ch : s.CH) {
-            ch.nTriggerAdjust = 0;
-            ch.nPhase2Adjust = 0;
-            for (auto& row : ch.nPhase1Table)
-                std::fill(std::begin(row), std::end(row), 0);
-            for (int k = 0; k < 9; ++k)
-                ch.fOffsetPoint[k] = -0.4f + 0.1f * static_cast<float>(k);
-        }
-        s.nLaneOffset = 0;
-
-        s.nSel_Trigger_Source = d.nSel_Trigger_Source;
-        s.usMemory_Size_Number = d.usMemory_Size_Number;
-        const std::int64_t length = Convert_Memory_Number_To_Size(s.usMemory_Size_Number);
-        s.llTriggerBarPos = CalTriggerBarPosFromPercent(length, d.fTriggerBar_Percent);
-        s.bTriggerBarFlag = 0;
-        s.llTriggerDelay = length - s.llTriggerBarPos - 1;
-
-        s.nPulseWidthCompareType = d.nPulseWidthCompareType;
-        s.sPulseWidthTimeValue1 = d.sPulseWidthTimeValue1;
-        s.sPulseWidthTimeValue2 = d.sPulseWidthTimeValue2;
-        s.bEnable_TriggerOut = d.bEnable_TriggerOut;
-        s.nTriggerOutSignalSEL = d.nTriggerOutSignalSEL;
-        s.nExt_ButtonFunSEL = d.nExt_ButtonFunSEL;
-        s.ucEXT_Trigger_Set = d.ucEXT_Trigger_Set;
-        s.usTrigger_Count = d.usTrigger_Count;
-
-        Status().storeRunStatus(0);
-        ResetThreadsAndReConfigEvent();
-
-        UpdateThisDeviceSampleMode();
-        m_programmed = currentSetup();
-        unlockFree();
+    for (DSO_CHn_Struct& ch : s.CH) {
+        DeleteThisDeviceVoltageCursor(ch.pDCOffsetCursor);
+        DeleteThisDeviceVoltageCursor(ch.pTriggerCursor);
+        DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
+        DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
+        ch.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0xFF0000, 0, 0.0, d.bShowDCOffserBar);
+        ch.pTriggerCursor = NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", 255, 1, 0.0, d.bShowTriggerVoltageBar);
+        ch.pBar1Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 1 ", 0xFFFF00, 2, 0.0, d.bShowVoltageBar1);
+        ch.pBar2Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 2", 0x00FF00, 3, 0.0, d.bShowVoltageBar2);
     }
 
-    if (!GetDevice())
-        return 0;
-    Close_Device();
-    CloseUSB();
-    loadCalibration();
-    return 1;
+    Registers().CtrlReg = 0;
+    Registers().StatusReg = 0;
+    nCaptureLength = nTriggerPosition = nRawLength = 0;
+    pRawBuffer.clear();
+    s.usDeviceID = 0;
+    s.usDeviceVersion = 0;
+    Status().storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
+
+    s.bTime_FrequenceModeSel = d.bTime_FrequenceModeSel;
+    s.nTime_Per_DIV_Index = d.nTime_Per_DIV_Index;
+    s.nSampleRate = d.nSampleRate;
+    UpdateThisDevice_nFrequence();
+    s.ucOSCO_Trigger_Set = d.ucOSCO_Trigger_Set;
+    s.nDSOPersistModeShowWave = d.nDSOPersistModeShowWave;
+    s.nDSORunType = d.nDSORunType;
+    s.bDSONyquist = d.bDSONyquist;
+    s.nDSODrawLineMode = d.nDSODrawLineMode;
+    s.bDCOffsetCatenaTriggerBar = d.bDCOffsetCatenaTriggerBar;
+    s.nDSO_BW_Limit = d.nDSO_BW_Limit;
+    s.bForcedTrigger = 0;
+
+    for (int c = 0; c < 2; ++c) {
+        DSO_CHn_Struct& ch = s.CH[c];
+        ch.pSamples.clear();
+        ch.nSampleCount = 0;
+        ch.pInterpolated.clear();
+        ch.nInterpolatedCount = 0;
+        ch.pSpectrum.clear();
+        ch.nSpectrumLength = 0;
+        ch.bSpectrumPending = false;
+        ch.bSpectrumShow = 0;
+        ch.pChannelLabel = nullptr;
+        ch.nDSOCHnVoltage_Per_DIV = d.CH[c].nDSOCHnVoltage_Per_DIV;
+        ch.nDSOCHnProbe_Mux = d.CH[c].nDSOCHnProbe_Mux;
+        ch.nDSOCHnInputMode = d.CH[c].nDSOCHnInputMode;
+        ch.dSoftAmplifier = 1.0;
+    }
+    InitialDSOAllVoltageCursor(0);
+
+    for (DSO_CHn_Struct& ch : s.CH) {
+        ch.nTriggerAdjust = 0;
+        ch.nPhase2Adjust = 0;
+        for (auto& row : ch.nPhase1Table)
+            std::fill(std::begin(row), std::end(row), 0);
+        for (int k = 0; k < 9; ++k)
+            ch.fOffsetPoint[k] = -0.4f + 0.1f * static_cast<float>(k);
+    }
+    s.nLaneOffset = 0;
+
+    s.nSel_Trigger_Source = d.nSel_Trigger_Source;
+    s.usMemory_Size_Number = d.usMemory_Size_Number;
+    const std::int64_t length = Convert_Memory_Number_To_Size(s.usMemory_Size_Number);
+    s.llTriggerBarPos = CalTriggerBarPosFromPercent(length, d.fTriggerBar_Percent);
+    s.bTriggerBarFlag = 0;
+    s.llTriggerDelay = length - s.llTriggerBarPos - 1;
+
+    s.nPulseWidthCompareType = d.nPulseWidthCompareType;
+    s.sPulseWidthTimeValue1 = d.sPulseWidthTimeValue1;
+    s.sPulseWidthTimeValue2 = d.sPulseWidthTimeValue2;
+    s.bEnable_TriggerOut = d.bEnable_TriggerOut;
+    s.nTriggerOutSignalSEL = d.nTriggerOutSignalSEL;
+    s.nExt_ButtonFunSEL = d.nExt_ButtonFunSEL;
+    s.ucEXT_Trigger_Set = d.ucEXT_Trigger_Set;
+    s.usTrigger_Count = d.usTrigger_Count;
+
+    Status().storeRunStatus(0);
+    ResetThreadsAndReConfigEvent();
+
+    UpdateThisDeviceSampleMode();
+    m_programmed = currentSetup();
 }
 
 void CDSO5300App::loadCalibration() {
@@ -178,7 +159,7 @@ void CDSO5300App::loadCalibration() {
 // ---- Signals ----------------------------------------------------------------------------------------
 
 void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) {
-    if (!BeginSignalSetUp(handle, kFreeMutexWaitMs))
+    if (!BeginSignalSetUp(handle))
         return;
 
     SignalLabel* bus[2] = {};
@@ -236,7 +217,7 @@ SignalLabel* CDSO5300App::AddBus(SharedMemControlHandle* handle, int type, int d
 int CDSO5300App::CheckAllChannelEnable() {
     UpdateThisDeviceSampleMode();
     return corvanta::checkAllChannelEnableAndAnnounce(GetSharedMemCtrl(), ThisDeviceSampleModeIsDoubleMode() != 0,
-                                                      kDsoEnableRule, kFreeMutexWaitMs);
+                                                      kDsoEnableRule, FreeMutexWaitMs);
 }
 
 int CDSO5300App::SetSignalEnable(SignalLabel* label, int on) {
@@ -281,7 +262,7 @@ CSizingControlBar* CDSO5300App::CreateThisDeviceCtrlDialog(QMainWindow*, corvant
 }
 
 CSizingControlBar* CDSO5300App::CloseThisDeviceBar() {
-    CloseDevice(kFreeMutexWaitMs);
+    CloseDevice();
     return nullptr;
 }
 

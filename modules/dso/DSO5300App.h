@@ -149,8 +149,6 @@ public:
     explicit CDSO5300App(std::unique_ptr<CCablor> transport);
     ~CDSO5300App() override;
 
-    using CDeviceModuleApp::Initial_Device_Data;
-
     // ===== The device-module interface ===========================================================
 
     int Find_This_Device(std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
@@ -159,7 +157,6 @@ public:
     int ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) override;
     int CheckThisDeviceChange() override;
 
-    int Initial_Device_Data(SharedMemControlHandle* handle) override;
     void InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) override;
 
     // 0 for the statuses -1 and 0, else 1 (also for -2 and 2).
@@ -419,7 +416,8 @@ private:
     friend class DsoRunKeyWatch;
 
     int openUsbOnly();
-    void loadCalibration();
+    void setUpFromDefaults() override;
+    void loadCalibration() override;
     int lowSpeedAutomatic();
     std::int64_t pollIntervalMs();
     int readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs);

@@ -26,7 +26,26 @@ void InstrumentModule::ResetThreadsAndReConfigEvent() {
     m_reconfig = m_block ? makeReConfigEvent(*m_block) : nullptr;
 }
 
-bool InstrumentModule::BeginSignalSetUp(SharedMemControlHandle* handle, int freeWaitMs) {
+int InstrumentModule::Initial_Device_Data(SharedMemControlHandle* handle) {
+    BindControlBlock(handle);
+    if (!handle)
+        return 0;
+    if (lockFree(FreeMutexWaitMs)) {
+        {
+            std::lock_guard settings(m_settingsMutex);
+            setUpFromDefaults();
+        }
+        unlockFree();
+    }
+    if (!GetDevice())
+        return 0;
+    Close_Device();
+    CloseUSB();
+    loadCalibration();
+    return 1;
+}
+
+bool InstrumentModule::BeginSignalSetUp(SharedMemControlHandle* handle) {
     if (!handle)
         return false;
     BindControlBlock(handle);
@@ -34,7 +53,7 @@ bool InstrumentModule::BeginSignalSetUp(SharedMemControlHandle* handle, int free
         Close_Device();
         CloseUSB();
     }
-    return lockFree(freeWaitMs);
+    return lockFree(FreeMutexWaitMs);
 }
 
 void InstrumentModule::stopAllThreads() {
@@ -46,7 +65,7 @@ void InstrumentModule::BindControlBlock(SharedMemControlHandle* handle) {
     m_closed = false;
 }
 
-void InstrumentModule::CloseDevice(int freeWaitMs) {
+void InstrumentModule::CloseDevice() {
     if (!m_block || m_closed)
         return;
     m_closed = true;
@@ -59,7 +78,7 @@ void InstrumentModule::CloseDevice(int freeWaitMs) {
         switchOff();
         CloseUSB();
     }
-    if (lockFree(freeWaitMs)) {
+    if (lockFree(FreeMutexWaitMs)) {
         RemoveAllSignalProbe(m_block);
         forgetSignals();
         unlockFree();

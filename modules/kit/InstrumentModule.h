@@ -27,7 +27,17 @@ class InstrumentModule : public CDeviceModuleApp, protected DeviceThreadHost {
 public:
     ~InstrumentModule() override;
 
+    // How long the set-up, the signals and closing wait for the control block's Free mutex.
+    static constexpr int FreeMutexWaitMs = 100000;
+
     // ---- The device-module interface -------------------------------------------------------------
+
+    using CDeviceModuleApp::Initial_Device_Data;
+    // Binds the block; under its Free mutex (render workers read the block meanwhile) and the
+    // settings lock the device is set up from the model's defaults (setUpFromDefaults; a mutex that
+    // was not had in time skips that, and the device is only opened); then the instrument is opened,
+    // closed again and its calibration loaded (loadCalibration). 1 when it could be opened.
+    int Initial_Device_Data(SharedMemControlHandle* handle) override;
 
     // CheckAllChannelEnable; when that changed nothing, WMU_DEVICE_SETTING_CHANGED (wParam 1) to the
     // main window; then the Run-key watch.
@@ -114,7 +124,7 @@ protected:
     // brings its connect status up to date) and closes it again, and takes the block's Free mutex
     // for the signals to be made. False, nothing to make, without a block or when the mutex was not
     // had within freeWaitMs.
-    bool BeginSignalSetUp(SharedMemControlHandle* handle, int freeWaitMs);
+    bool BeginSignalSetUp(SharedMemControlHandle* handle);
     // Makes the device's reconfigure event afresh and clears the threads' flags (a device set up).
     void ResetThreadsAndReConfigEvent();
     DeviceThreads& Threads() { return m_threads; }
@@ -123,10 +133,15 @@ protected:
     void stopAllThreads();
     // The device's part of closing its bar, once in a device's life: resumes a suspended device,
     // stops both threads, switches the instrument off (opening it for that when it is closed),
-    // frees the block's signal labels under its Free mutex (waited for at most freeWaitMs; the
-    // module forgets its references to them, forgetSignals) and the capture buffers. Closing again
-    // does nothing: the instrument stays as it was left, switched off.
-    void CloseDevice(int freeWaitMs);
+    // frees the block's signal labels under its Free mutex (the module forgets its references to
+    // them, forgetSignals) and the capture buffers. Closing again does nothing: the instrument stays
+    // as it was left, switched off.
+    void CloseDevice();
+    // Initial_Device_Data's set-up of the device from the model's defaults (cursors, settings,
+    // calibration zeroed, connect status -2).
+    virtual void setUpFromDefaults() = 0;
+    // Loads the instrument's calibration blocks (when it holds any) after it was identified.
+    virtual void loadCalibration() = 0;
     // Switches the instrument's supplies and relays off before it is closed for good.
     virtual void switchOff() = 0;
     // Drops the module's references to the block's signal labels (freed just after), under the

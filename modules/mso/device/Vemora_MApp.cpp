@@ -20,13 +20,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// How long the set-up waits for the control block's Free mutex.
-constexpr int kFreeMutexWaitMs = 100000;
-
-} // namespace
-
 CVemora_MApp::CVemora_MApp() : CVemora_MApp(corvanta::makeTransport()) {}
 
 CVemora_MApp::CVemora_MApp(std::unique_ptr<CCablor> transport)
@@ -87,77 +80,69 @@ void CVemora_MApp::applyAcquisitionDefaults() {
     TriggerBarFlag = 0;
 }
 
-int CVemora_MApp::Initial_Device_Data(SharedMemControlHandle* handle) {
-    BindControlBlock(handle);
-    if (!handle)
-        return 0;
+void CVemora_MApp::setUpFromDefaults() {
+    InitialDefaultSignalStruct();
 
-    if (lockFree(kFreeMutexWaitMs)) {
-        InitialDefaultSignalStruct();
+    const MsoProbeDefault& d = ProbeDefault;
+    DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
+    DeleteThisDeviceVoltageCursor(pTriggerCursor);
+    DeleteThisDeviceVoltageCursor(pBar1Cursor);
+    DeleteThisDeviceVoltageCursor(pBar2Cursor);
+    pDCOffsetCursor =
+        NewThisDeviceVoltageCursor(nullptr, "DC Offset", corvanta::RGB(0, 0, 255), 0, 0.0, d.bShowDCOffserBar);
+    pTriggerCursor =
+        NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", corvanta::RGB(255, 0, 0), 1, 0.0, d.bShowTriggerVoltageBar);
+    pBar1Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 1 ", corvanta::RGB(0, 255, 255), 2, 0.0, d.bShowVoltageBar1);
+    pBar2Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 2", corvanta::RGB(0, 255, 0), 3, 0.0, d.bShowVoltageBar2);
 
-        const MsoProbeDefault& d = ProbeDefault;
-        DeleteThisDeviceVoltageCursor(pDCOffsetCursor);
-        DeleteThisDeviceVoltageCursor(pTriggerCursor);
-        DeleteThisDeviceVoltageCursor(pBar1Cursor);
-        DeleteThisDeviceVoltageCursor(pBar2Cursor);
-        pDCOffsetCursor =
-            NewThisDeviceVoltageCursor(nullptr, "DC Offset", corvanta::RGB(0, 0, 255), 0, 0.0, d.bShowDCOffserBar);
-        pTriggerCursor = NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", corvanta::RGB(255, 0, 0), 1, 0.0,
-                                                    d.bShowTriggerVoltageBar);
-        pBar1Cursor =
-            NewThisDeviceVoltageCursor(nullptr, "Bar 1 ", corvanta::RGB(0, 255, 255), 2, 0.0, d.bShowVoltageBar1);
-        pBar2Cursor =
-            NewThisDeviceVoltageCursor(nullptr, "Bar 2", corvanta::RGB(0, 255, 0), 3, 0.0, d.bShowVoltageBar2);
+    Registers().CtrlReg = 0;
+    Registers().StatusReg = 0;
+    FreeThisDeviceAllMallocMemory();
+    RelayReg = 0;
+    DeviceID = 0;
+    DeviceVersion = 0;
+    pSpectrumData.clear();
+    SpectrumLength = 0;
+    pSpectrumSignal = nullptr;
+    SpectrumShowWave = 0;
+    Status().storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
 
-        Registers().CtrlReg = 0;
-        Registers().StatusReg = 0;
-        FreeThisDeviceAllMallocMemory();
-        RelayReg = 0;
-        DeviceID = 0;
-        DeviceVersion = 0;
-        pSpectrumData.clear();
-        SpectrumLength = 0;
-        pSpectrumSignal = nullptr;
-        SpectrumShowWave = 0;
-        Status().storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
+    applyAcquisitionDefaults();
 
-        applyAcquisitionDefaults();
+    TriggerAdjust = 0;
+    OffsetAdjust = 0;
+    for (auto& row : OffsetCalTable)
+        std::fill(std::begin(row), std::end(row), 0);
+    for (int k = 0; k < 9; ++k)
+        OffsetCalVoltage[k] = static_cast<float>(k - 4) * 0.1f;
+    LAThresholdAdjust[0] = LAThresholdAdjust[1] = 0.0f;
+    InitialDSOAllVoltageCursor(0);
 
-        TriggerAdjust = 0;
-        OffsetAdjust = 0;
-        for (auto& row : OffsetCalTable)
-            std::fill(std::begin(row), std::end(row), 0);
-        for (int k = 0; k < 9; ++k)
-            OffsetCalVoltage[k] = static_cast<float>(k - 4) * 0.1f;
-        LAThresholdAdjust[0] = LAThresholdAdjust[1] = 0.0f;
-        InitialDSOAllVoltageCursor(0);
+    Status().storeRunStatus(0);
+    ResetThreadsAndReConfigEvent();
 
-        Status().storeRunStatus(0);
-        ResetThreadsAndReConfigEvent();
+    pTriggerConditions.assign(ProbeQuantity, 0);
+    TriggerConditionCount = ProbeQuantity;
+    SampleMode = SampleModeOfIndex(FrequencyIndex);
+    m_programmed = currentSetup();
+}
 
-        pTriggerConditions.assign(ProbeQuantity, 0);
-        TriggerConditionCount = ProbeQuantity;
-        SampleMode = SampleModeOfIndex(FrequencyIndex);
-        m_programmed = currentSetup();
-        unlockFree();
-    }
+void CVemora_MApp::loadCalibration() {
+    readCurrentCalibration();
+    SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
+}
 
-    if (!GetDevice())
-        return 0;
-    Close_Device();
-    CloseUSB();
+void CVemora_MApp::readCurrentCalibration() {
     // The current calibration (block 2) when the instrument holds one, else the first one ever
     // made (block 1). A block that is not valid is not loaded: the calibration stays zero.
     if (CheckADJBlockHaveADJData(0))
         ReadDeviceADJValueToUSB_EEPROM(0);
     else if (CheckADJBlockHaveADJData(1))
         ReadDeviceADJValueToUSB_EEPROM(1);
-    SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
-    return 1;
 }
 
 void CVemora_MApp::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) {
-    if (!BeginSignalSetUp(handle, kFreeMutexWaitMs))
+    if (!BeginSignalSetUp(handle))
         return;
     SignalLabel* analog = corvanta::addMixedSignalSet(handle, ProbeDefault.signalLabelDefaults(), ProbeDefault.sLAName,
                                                       ProbeDefault.sDSOName);
@@ -196,10 +181,7 @@ int CVemora_MApp::CheckThisDeviceChange() {
             SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
         } else if (status == CONNECT_STATUS_INACTIVE) {
             // Reading the calibration opens the device, which makes it connected.
-            if (CheckADJBlockHaveADJData(0))
-                ReadDeviceADJValueToUSB_EEPROM(0);
-            else if (CheckADJBlockHaveADJData(1))
-                ReadDeviceADJValueToUSB_EEPROM(1);
+            readCurrentCalibration();
             if (Status().connectStatus() == CONNECT_STATUS_INACTIVE && GetDevice())
                 CloseUSB();
         } else {
@@ -270,7 +252,7 @@ CSizingControlBar* CVemora_MApp::CloseThisDeviceBar() {
     if (pCtrlBar)
         if (corvanta::ControlBarFactory* factory = barFactory())
             former = factory->closeBar(*this);
-    CloseDevice(kFreeMutexWaitMs);
+    CloseDevice();
     return former;
 }
 
@@ -361,7 +343,7 @@ constexpr corvanta::ChannelEnableRule kMsoEnableRule{17, 9};
 int CVemora_MApp::CheckAllChannelEnable() {
     UpdateThisDeviceSampleMode();
     return corvanta::checkAllChannelEnableAndAnnounce(GetSharedMemCtrl(), ThisDeviceSampleModeIsDoubleMode() != 0,
-                                                      kMsoEnableRule, kFreeMutexWaitMs);
+                                                      kMsoEnableRule, FreeMutexWaitMs);
 }
 
 int CVemora_MApp::SetSignalEnable(SignalLabel* label, int on) {

@@ -49,8 +49,6 @@ public:
     explicit CVemora_MApp(std::unique_ptr<CCablor> transport);
     ~CVemora_MApp() override;
 
-    using CDeviceModuleApp::Initial_Device_Data;
-
     // ===== The device-module interface ===========================================================
 
     int Find_This_Device(std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
@@ -59,7 +57,6 @@ public:
     int ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) override;
     int CheckThisDeviceChange() override;
 
-    int Initial_Device_Data(SharedMemControlHandle* handle) override;
     void InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) override;
 
     int ThisDeviceIsConnected() override; // 1 for a status above 0
@@ -487,6 +484,10 @@ private:
     double capturedVolts(unsigned code) const;
     double capturedLevel(double code) const;
     void applyAcquisitionDefaults();
+    void setUpFromDefaults() override;
+    void loadCalibration() override;
+    // The current calibration block when the instrument holds one, else the first one ever made.
+    void readCurrentCalibration();
 
     // What the kit's thread lifecycle asks of this instrument.
     std::unique_ptr<corvanta::AcquisitionSteps> makeAcquisitionSteps(corvanta::DeviceWorker& worker) override;

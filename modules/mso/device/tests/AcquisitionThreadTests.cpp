@@ -306,12 +306,7 @@ TEST_F(MsoCaptureTest, PausedThreadsTakeNoCapturesUntilResumed) {
 }
 
 TEST_F(MsoCaptureTest, SuspendStopsTheRunAndResumeRestartsIt) {
-    makeDevice();
-    mso->setLogicInput(2, square(1e6));
-    acquisition(25, 0, 0);
-    logicTrigger(2);
-    ASSERT_TRUE(app->Run_Thread_Device());
-    ASSERT_TRUE(ui.waitShown(1));
+    ASSERT_NO_FATAL_FAILURE(runOnALogicClock());
     EXPECT_TRUE(app->Suspend_Device());
     EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_SUSPEND);
     EXPECT_FALSE(app->AcquisitionThreadAlive());
@@ -327,12 +322,7 @@ TEST_F(MsoCaptureTest, SuspendStopsTheRunAndResumeRestartsIt) {
 
 // A suspended device whose handle was closed meanwhile is opened again to resume.
 TEST_F(MsoCaptureTest, ResumeOpensASuspendedDeviceWhoseHandleWasClosed) {
-    makeDevice();
-    mso->setLogicInput(2, square(1e6));
-    acquisition(25, 0, 0);
-    logicTrigger(2);
-    ASSERT_TRUE(app->Run_Thread_Device());
-    ASSERT_TRUE(ui.waitShown(1));
+    ASSERT_NO_FATAL_FAILURE(runOnALogicClock());
     ASSERT_TRUE(app->Suspend_Device());
     app->CloseUSB();
 

@@ -351,6 +351,16 @@ protected:
         });
     }
 
+    // A run on a 1 MHz clock on logic channel 2 at 100 MHz that has shown its first capture.
+    void runOnALogicClock() {
+        makeDevice();
+        mso->setLogicInput(2, corvanta::usbsim::Signal::square(1e6, 0.0, 3.3, 0.5, 0.0123456));
+        acquisition(25, 0, 0);
+        logicTrigger(2);
+        ASSERT_TRUE(app->Run_Thread_Device());
+        ASSERT_TRUE(ui.waitShown(1));
+    }
+
     // Waits (handling page messages) until the acquisition thread has ended by itself.
     bool ended(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         return ui.pumpUntil([this] { return !app->AcquisitionThreadAlive(); }, limit);
