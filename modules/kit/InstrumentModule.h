@@ -109,6 +109,9 @@ public:
     // it changes such a setting, then sets the reconfigure event. Hold it only for the change
     // itself: never across a call that starts or stops a thread.
     std::recursive_mutex& SettingsMutex() const { return m_settingsMutex; }
+    // A pause a read-out asks for while it holds the store (a stream's redraw): the acquisition
+    // thread takes it after giving the store back, any other caller at once.
+    void PauseAfterStoreGivenBack(int ms) { m_threads.pauseAfterHandOver(ms); }
     // Where the page's commands (WM_COMMAND 1014, 1027) and WMU_SINGLE_CAPTURE_DONE go; none until
     // the control page exists.
     void SetNormalPageWindow(MessageTarget page);
@@ -149,9 +152,7 @@ protected:
     virtual void forgetSignals() = 0;
 
     static void deviceSleepMs(int ms);
-    // A pause a read-out asks for while it holds the store (a stream's redraw): the acquisition
-    // thread takes it after giving the store back, any other caller at once.
-    void PauseAfterStoreGivenBack(int ms) { m_threads.pauseAfterHandOver(ms); }
+
     // The control block's Free mutex (the signal list, render workers), waited for at most
     // timeoutMs.
     bool lockFree(int timeoutMs);

@@ -247,9 +247,9 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
     auto* mso = static_cast<CVemora_MApp*>(device->pDeviceApp);
     {
         std::lock_guard lock(mso->SettingsMutex());
-        mso->InputMode = 1;
-        mso->VoltPerDivIndex = 2;
-        mso->ProbeIndex = 0;
+        mso->Setting().InputMode = 1;
+        mso->Setting().VoltPerDivIndex = 2;
+        mso->Setting().ProbeIndex = 0;
     }
     // Pod A's inputs in rows of their own.
     CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
@@ -427,9 +427,9 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
     {
         auto* m = static_cast<CVemora_MApp*>(msoDevice->pDeviceApp);
         std::lock_guard lock(m->SettingsMutex());
-        m->InputMode = 1;
-        m->VoltPerDivIndex = 2;
-        m->ProbeIndex = 0;
+        m->Setting().InputMode = 1;
+        m->Setting().VoltPerDivIndex = 2;
+        m->Setting().ProbeIndex = 0;
     }
     {
         auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);

@@ -30,15 +30,11 @@ public:
     bool beginAcquisition(corvanta::DeviceWorker&) override { return m.Device_BeginCapture() != 0; }
 
     void prepareAcquisition(corvanta::DeviceWorker&) override {
-        m.m_counterValid = 0;
-        m.m_counterOverflow = 0;
         std::lock_guard settings(m.SettingsMutex());
-        m.m_pollIntervalMs = m.GetPollIntervalMs();
-        // The stream's store reset and the cleared measurements wait for the store token.
-        m.m_streamResetPending = rollRun();
+        m.Capture().startAcquisition(rollRun());
     }
 
-    void startPolling() override { m.m_forcePolls = 0; }
+    void startPolling() override { m.Capture().resetForcePolls(); }
 
     Poll pollCapture(corvanta::DeviceWorker& worker) override {
         corvanta::Event* reconfig = m.ReConfigEvent();
@@ -52,26 +48,23 @@ public:
         answerRunKey(true);
         unsigned count = 0;
         int overflow = 0;
-        if (m.Registers().Get_Frequence_CounterValue(&count, &overflow)) {
-            m.m_counterHz = count;
-            m.m_counterValid = 1;
-        }
-        m.m_counterOverflow = overflow;
+        const bool got = m.Registers().Get_Frequence_CounterValue(&count, &overflow) != 0;
+        m.Capture().counterRead(got, count, overflow);
         if (!m.Registers().Check_Device_Busy_Status())
             return Poll::Ready;
         if (reconfigSignalled(reconfig))
             return Poll::Reprogram;
 
-        worker.sleepMs(m.m_pollIntervalMs, reconfig);
+        worker.sleepMs(m.Capture().pollIntervalMs(), reconfig);
         int runType;
         {
             std::lock_guard settings(m.SettingsMutex());
-            runType = m.RunType;
+            runType = m.Setting().RunType;
         }
-        if (runType == 0 && m.Registers().Check_Device_OverRAMSize() && !m.ForcedTrigger &&
-            ++m.m_forcePolls >= kPollsBeforeForce) {
-            m.ForcedTrigger = 1;
-            m.m_counterValid = 0;
+        if (runType == 0 && m.Registers().Check_Device_OverRAMSize() && !m.Setting().ForcedTrigger &&
+            m.Capture().countForcePoll() >= kPollsBeforeForce) {
+            m.Setting().ForcedTrigger = 1;
+            m.Capture().dropCounterReading();
             if (!m.Set_Force_Trigger(1))
                 return fail();
         }
@@ -89,7 +82,7 @@ public:
 
     bool singleCapture() const override {
         std::lock_guard settings(m.SettingsMutex());
-        return m.RunType == 2;
+        return m.Setting().RunType == 2;
     }
 
     void singleCaptureTaken() override { corvanta::systemBeep(); }
@@ -98,13 +91,13 @@ public:
         if (!m.Get_Device_Status(1))
             return lost();
         answerRunKey(false);
-        m.ForcedTrigger = 0;
+        m.Setting().ForcedTrigger = 0;
         return true;
     }
 
     bool streamsOn() const override {
         std::lock_guard settings(m.SettingsMutex());
-        return rollRun() && m.RunType == 0;
+        return rollRun() && m.Setting().RunType == 0;
     }
 
     bool restartCapture(corvanta::DeviceWorker&, bool reprogramMarked) override {
@@ -117,7 +110,6 @@ public:
         if (reprogram) {
             if (!m.Config_Device(0))
                 return lost();
-            m.m_pollIntervalMs = m.GetPollIntervalMs();
             m.ClearWorkStatusPipe();
             m.Clear_Device_Status();
         } else if (!m.Registers().Set_DetailTrigger_Bar()) {
@@ -125,8 +117,8 @@ public:
         }
         if (!m.Initial_Device() || !m.Start_Device())
             return lost();
-        if (reprogram && rollRun())
-            m.m_streamResetPending = true; // a new stream: its store reset waits for the token
+        if (reprogram)
+            m.Capture().reprogrammed(rollRun());
         return true;
     }
 
@@ -172,7 +164,7 @@ private:
         {
             std::lock_guard settings(m.SettingsMutex());
             page = m.NormalPageWindow();
-            function = m.ExtButtonFunction;
+            function = m.Setting().ExtButtonFunction;
         }
         if (function == 1)
             corvanta::postPageCommand(page, CVemora_MApp::CommandRunStop);
@@ -209,7 +201,7 @@ public:
 
     bool keyStartsRun() override {
         std::lock_guard settings(m.SettingsMutex());
-        return m.NormalPageWindow() && m.ExtButtonFunction == 1;
+        return m.NormalPageWindow() && m.Setting().ExtButtonFunction == 1;
     }
 
     void runKeyPressed() override {
@@ -230,13 +222,6 @@ public:
 private:
     CVemora_MApp& m;
 };
-
-// ---- Poll interval ------------------------------------------------------------------------------
-
-int CVemora_MApp::GetPollIntervalMs() const {
-    const std::int64_t samples = CaptureSamples > 0 ? CaptureSamples : Convert_Memory_Number_To_Size(MemoryNumber);
-    return corvanta::acquisitionPollIntervalMs(samples, SampleRateOfIndex(FrequencyIndex, ExtClockPeriodNs));
-}
 
 // ---- The threads' lifecycle (the kit's DeviceThreads) ------------------------------------------
 

@@ -174,7 +174,7 @@ void MSOPROBE_Page::setChannelCell(QTreeWidgetItem* row, QTreeWidgetItem* busRow
     const int column = ChannelToColumn(channel);
     if (column < FirstChannelColumn || column >= m_list->columnCount())
         return;
-    const auto& conditions = m_device->pTriggerConditions;
+    const auto& conditions = m_setting.pTriggerConditions;
     const int code = channel < static_cast<int>(conditions.size()) ? conditions[static_cast<std::size_t>(channel)] : 0;
     const QString condition = TriggerCodeText(code);
     row->setText(kColumnTrigger, condition);
@@ -233,6 +233,10 @@ void MSOPROBE_Page::FillProbeList(int withColumns) {
     SharedMemControlHandle* handle = m_device ? m_device->GetSharedMemCtrl() : nullptr;
     if (!handle || !handle->hFreeMutex || !handle->hFreeMutex->lock(FreeMutexWaitMs))
         return; // no rows; the list stays frozen until a fill succeeds
+    {
+        std::lock_guard settings(m_device->SettingsMutex());
+        m_setting = m_device->Setting();
+    }
     for (const SignalLabel* label : handle->SignalLabelArray) {
         if (!label || label->IsBusMember || !m_device->GetSignal_Can_Enable(label))
             continue;
@@ -241,7 +245,7 @@ void MSOPROBE_Page::FillProbeList(int withColumns) {
             QTreeWidgetItem* row = addRow(nullptr, rowName(label), BusRow, source, -1, label);
             if (source == AnalogSource) {
                 row->setText(kColumnAttribute, QStringLiteral("DSO"));
-                row->setText(kColumnTrigger, TriggerCodeText(m_device->DSOTriggerCondition));
+                row->setText(kColumnTrigger, TriggerCodeText(m_setting.DSOTriggerCondition));
             } else {
                 row->setText(kColumnAttribute, QStringLiteral("Bus"));
                 addBusBits(row, label);
@@ -256,11 +260,11 @@ void MSOPROBE_Page::FillProbeList(int withColumns) {
     QTreeWidgetItem* trigger =
         addRow(nullptr, QStringLiteral("EXT Trigger In"), SignalRow, ExtTriggerSource, -1, nullptr);
     trigger->setText(kColumnAttribute, QStringLiteral("Trigger In"));
-    trigger->setText(kColumnTrigger, TriggerCodeText(m_device->ExtTriggerCondition));
+    trigger->setText(kColumnTrigger, TriggerCodeText(m_setting.ExtTriggerCondition));
     QTreeWidgetItem* clock = addRow(nullptr, QStringLiteral("EXT Clock"), SignalRow, ExtClockSource, -1, nullptr);
     clock->setText(kColumnAttribute, QStringLiteral("Ext Clock In"));
-    clock->setText(kColumnTrigger, TriggerCodeText(m_device->ExtClockEdge));
-    clock->setText(FirstChannelColumn, TriggerCodeText(m_device->ExtClockEdge));
+    clock->setText(kColumnTrigger, TriggerCodeText(m_setting.ExtClockEdge));
+    clock->setText(FirstChannelColumn, TriggerCodeText(m_setting.ExtClockEdge));
     m_list->setUpdatesEnabled(true);
     handle->hFreeMutex->unlock();
     if (!withColumns)

@@ -1,4 +1,5 @@
 #pragma once
+#include "device/MsoDeviceSetting.h"
 #include "kit/pages/PropertyPage.h"
 
 #include <QString>
@@ -81,5 +82,6 @@ private:
     QString rowName(const SignalLabel* label) const;
 
     CVemora_MApp* m_device = nullptr;
+    MsoDeviceSetting m_setting; // the device's settings as the list was last filled
     QTreeWidget* m_list = nullptr;
 };

@@ -72,7 +72,7 @@ TEST_F(MsoCaptureTest, TheRunKeyStartsAndStopsTheRun) {
     mso->setLogicInput(2, square(1e6));
     acquisition(25, 0, 0);
     logicTrigger(2);
-    settings([](CVemora_MApp& a) { a.ExtButtonFunction = 1; });
+    settings([](CVemora_MApp& a) { a.Setting().ExtButtonFunction = 1; });
     ASSERT_TRUE(app->Run_Thread_ReadExtKey());
     ASSERT_TRUE(app->RunKeyThreadAlive());
 
@@ -97,7 +97,7 @@ TEST_F(MsoCaptureTest, TheRunKeyForcesATriggerWhenSetSo) {
     pageRunsTheDevice();
     acquisition(25, 0, 1); // normal run type: no trigger, nothing is forced by the device
     logicTrigger(3);       // an open input: never triggers
-    settings([](CVemora_MApp& a) { a.ExtButtonFunction = 2; });
+    settings([](CVemora_MApp& a) { a.Setting().ExtButtonFunction = 2; });
     ASSERT_TRUE(app->Run_Thread_Device());
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ui.shown.load(), 0);
@@ -351,7 +351,7 @@ TEST_F(MsoCaptureTest, TheRollStreamPausesWithTheStoreGivenBack) {
     ASSERT_TRUE(app->Stop_Thread_Device(0));
     ASSERT_TRUE(ui.frameIdle());
     ui.onCapture = nullptr;
-    EXPECT_GT(app->RingCount, 5 * 50); // the stream was redrawn (and paused) by then
+    EXPECT_GT(app->Capture().ringCount(), 5 * 50); // the stream was redrawn (and paused) by then
     EXPECT_LT(longestWait.load(), 5'000'000);
 }
 

@@ -264,10 +264,10 @@ TEST_F(MsoDeviceTest, ClosingSwitchesTheInstrumentOffAndFreesTheSignals) {
     EXPECT_EQ(d.app->CloseThisDeviceBar(), nullptr);
     EXPECT_FALSE(mso->fpgaPowered());
     EXPECT_FALSE(mso->analogPowered());
-    EXPECT_EQ(d.app->RelayReg, 0);
+    EXPECT_EQ(d.app->RelayReg(), 0);
     EXPECT_TRUE(d.block->SignalLabelArray.empty());
     EXPECT_EQ(d.app->GetThisDeviceVoltageCursorSptr(0)->pSignal, nullptr);
-    EXPECT_TRUE(d.app->pCaptureBuffer.empty());
+    EXPECT_TRUE(d.app->Capture().captureBuffer().empty());
     EXPECT_EQ(d.app->GetThisDeviceRunStatus(), 0);
     EXPECT_EQ(d.app->CloseThisDeviceBar(), nullptr); // a second time: nothing left to close
 

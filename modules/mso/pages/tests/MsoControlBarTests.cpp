@@ -54,17 +54,17 @@ TEST_F(MsoControlBarTest, DockedBarShowsTheDevicePagesAndClosesOnlyOnce) {
 
     // The Normal page first, then the probe page; the frame names the device.
     ASSERT_EQ(bar->sheet.GetPageCount(), 2);
-    EXPECT_EQ(bar->sheet.GetPage(0), d.app->pNormalPage);
-    EXPECT_EQ(bar->sheet.GetPage(1), d.app->pProbePage);
+    EXPECT_EQ(bar->sheet.GetPage(0), d.app->NormalPage());
+    EXPECT_EQ(bar->sheet.GetPage(1), d.app->ProbePage());
     EXPECT_EQ(bar->sheet.GetTabControl()->tabText(0), QStringLiteral("Normal"));
     EXPECT_EQ(bar->sheet.GetTabControl()->tabText(1), QStringLiteral("Probe"));
-    EXPECT_EQ(d.app->pNormalPage->GetDeviceFrameText(),
+    EXPECT_EQ(d.app->NormalPage()->GetDeviceFrameText(),
               QString::fromStdString(d.block->strSketchName + "=" + d.block->strShowName));
-    EXPECT_EQ(d.app->pNormalPage->GetDeviceFrameText().left(16), QStringLiteral("MSO0=MSO-3700-SN"));
-    EXPECT_EQ(bar->sizeMax, d.app->pNormalPage->GetPageSize());
+    EXPECT_EQ(d.app->NormalPage()->GetDeviceFrameText().left(16), QStringLiteral("MSO0=MSO-3700-SN"));
+    EXPECT_EQ(bar->sizeMax, d.app->NormalPage()->GetPageSize());
 
     // The device's threads reach the page; the device manager's page hears the connect status.
-    EXPECT_EQ(d.app->NormalPageWindow(), d.app->pNormalPage->target());
+    EXPECT_EQ(d.app->NormalPageWindow(), d.app->NormalPage()->target());
     const auto reports = sink.messages(corvanta::WMU_DEVICE_CONNECT_STATUS);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().target, kKivaroPage);
@@ -75,9 +75,9 @@ TEST_F(MsoControlBarTest, DockedBarShowsTheDevicePagesAndClosesOnlyOnce) {
 
     CSizingControlBar* former = d.app->CloseThisDeviceBar();
     EXPECT_EQ(former, static_cast<CSizingControlBar*>(bar));
-    EXPECT_EQ(d.app->pCtrlBar, nullptr);
-    EXPECT_EQ(d.app->pNormalPage, nullptr);
-    EXPECT_EQ(d.app->pProbePage, nullptr);
+    EXPECT_EQ(d.app->ControlBar(), nullptr);
+    EXPECT_EQ(d.app->NormalPage(), nullptr);
+    EXPECT_EQ(d.app->ProbePage(), nullptr);
     EXPECT_FALSE(d.app->NormalPageWindow());
     EXPECT_EQ(d.app->ThisDeviceCtrlBarIsWindow(), 0);
     EXPECT_EQ(CSizingControlBar::IndexInBarList(former), -1);
@@ -229,10 +229,10 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     // Renaming the device: the frame follows.
     d.block->strShowName = "Bench scope";
     d.app->UpdateWindowText();
-    EXPECT_EQ(d.app->pNormalPage->GetDeviceFrameText(), QStringLiteral("MSO0=Bench scope"));
+    EXPECT_EQ(d.app->NormalPage()->GetDeviceFrameText(), QStringLiteral("MSO0=Bench scope"));
 
     // The probe page has not been shown: a refresh leaves it alone.
-    MSOPROBE_Page* probe = d.app->pProbePage;
+    MSOPROBE_Page* probe = d.app->ProbePage();
     d.app->UpdateProbeList();
     EXPECT_EQ(probe->list()->topLevelItemCount(), 0);
 
@@ -242,7 +242,7 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     ASSERT_NE(podA, nullptr);
     ASSERT_GT(podA->childCount(), 0);
     EXPECT_EQ(podA->child(0)->text(2), QStringLiteral("x"));
-    d.app->pTriggerConditions[0] = 3; // channel 0, the first bit of pod A: rising edge
+    d.app->Setting().pTriggerConditions[0] = 3; // channel 0, the first bit of pod A: rising edge
     d.app->UpdateProbeList();
     podA = probe->list()->topLevelItem(0);
     EXPECT_EQ(podA->child(0)->text(2), QStringLiteral("R"));
@@ -250,7 +250,7 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     ASSERT_TRUE(corvanta::test::saveScreen(frame->grab().toImage(), "mso-probe-page.png"));
 
     // Showing the bar again refreshes the list as well.
-    d.app->pTriggerConditions[0] = 4;
+    d.app->Setting().pTriggerConditions[0] = 4;
     d.app->ThisDeviceCtrlBarShowBar();
     EXPECT_FALSE(bar->isVisible());
     d.app->ThisDeviceCtrlBarShowBar();

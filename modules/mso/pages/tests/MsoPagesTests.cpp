@@ -27,7 +27,7 @@ protected:
         connect(*dev);
         dev->app->SetHandOverTimeouts({50, 50, 50});
         ASSERT_NE(openBar(*dev, 0, 0), nullptr);
-        page = dev->app->pNormalPage;
+        page = dev->app->NormalPage();
         runStop = static_cast<QPushButton*>(page->GetDlgItem(CCMSO_NORMAL::IDC_RUN_STOP));
     }
 
@@ -154,10 +154,10 @@ TEST_F(MsoControlBarTest, PagesTakeTheirTextsFromTheDevicesBundle) {
     ASSERT_TRUE(d.block->hinstHardWareLibrary);
     CPropSheetBar* bar = openBar(d, 0, 0);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(d.app->pNormalPage->caption(), QStringLiteral("一般"));
-    EXPECT_EQ(static_cast<QPushButton*>(d.app->pNormalPage->GetDlgItem(CCMSO_NORMAL::IDC_FORCE_TRIGGER))->text(),
+    EXPECT_EQ(d.app->NormalPage()->caption(), QStringLiteral("一般"));
+    EXPECT_EQ(static_cast<QPushButton*>(d.app->NormalPage()->GetDlgItem(CCMSO_NORMAL::IDC_FORCE_TRIGGER))->text(),
               QStringLiteral("強制觸發"));
-    EXPECT_EQ(d.app->pProbePage->caption(), QStringLiteral("探棒"));
+    EXPECT_EQ(d.app->ProbePage()->caption(), QStringLiteral("探棒"));
 }
 
 // ---- The probe page ------------------------------------------------------------------------------
@@ -194,7 +194,7 @@ protected:
 };
 
 TEST_F(ProbePageTest, ListsBusesWithTheirBitsTheAnalogChannelAndTheTriggerInputs) {
-    label(dev->app->ProbeDefault.sLAName + "_A1")->SketchName = 0; // shown under the device's short name
+    label(dev->app->ProbeDefault().sLAName + "_A1")->SketchName = 0; // shown under the device's short name
     fill();
     QTreeWidget* list = probe.list();
     ASSERT_EQ(list->columnCount(), 21);
@@ -216,9 +216,9 @@ TEST_F(ProbePageTest, ListsBusesWithTheirBitsTheAnalogChannelAndTheTriggerInputs
     EXPECT_TRUE(podA->isExpanded());
     QTreeWidgetItem* a0 = podA->child(0);
     EXPECT_EQ(a0->data(0, MSOPROBE_Page::RoleChannel).toInt(), 0);
-    EXPECT_EQ(a0->text(0), QString::fromStdString(dev->app->ProbeDefault.sLAName + "_A0"));
+    EXPECT_EQ(a0->text(0), QString::fromStdString(dev->app->ProbeDefault().sLAName + "_A0"));
     EXPECT_EQ(podA->child(1)->text(0),
-              QString::fromStdString(dev->block->strSketchName + "\\" + dev->app->ProbeDefault.sLAName + "_A1"));
+              QString::fromStdString(dev->block->strSketchName + "\\" + dev->app->ProbeDefault().sLAName + "_A1"));
     EXPECT_EQ(a0->text(1), QStringLiteral("Bus Bit 8"));
     EXPECT_EQ(podA->child(8)->text(1), QStringLiteral("Bus Bit 0"));
     EXPECT_EQ(a0->text(20), QStringLiteral("x"));
@@ -238,10 +238,10 @@ TEST_F(ProbePageTest, TriggerConditionsShowAsTheInstrumentTreatsThem) {
         EXPECT_EQ(MSOPROBE_Page::TriggerCodeText(code), QString::fromLatin1(shown[code])) << code;
     EXPECT_EQ(MSOPROBE_Page::TriggerCodeText(0xFF), QString()); // off
 
-    dev->app->pTriggerConditions[0] = 1;
-    dev->app->pTriggerConditions[1] = 2;
-    dev->app->DSOTriggerCondition = 3;
-    dev->app->ExtTriggerCondition = 0xFF;
+    dev->app->Setting().pTriggerConditions[0] = 1;
+    dev->app->Setting().pTriggerConditions[1] = 2;
+    dev->app->Setting().DSOTriggerCondition = 3;
+    dev->app->Setting().ExtTriggerCondition = 0xFF;
     fill();
     QTreeWidgetItem* podA = probe.list()->topLevelItem(0);
     EXPECT_EQ(podA->child(0)->text(2), QStringLiteral("1"));
@@ -253,8 +253,8 @@ TEST_F(ProbePageTest, TriggerConditionsShowAsTheInstrumentTreatsThem) {
 
 TEST_F(ProbePageTest, ADisabledBitHasNoChannelAndAGapEndsTheBus) {
     ASSERT_TRUE(dev->block->hFreeMutex->lock(1000));
-    label(dev->app->ProbeDefault.sLAName + "_A1")->Enable = 0;
-    label(dev->app->ProbeDefault.sLAName + "_B3")->BitIndex = 30; // pod B: bits 0, 1, 2 and then none at 3
+    label(dev->app->ProbeDefault().sLAName + "_A1")->Enable = 0;
+    label(dev->app->ProbeDefault().sLAName + "_B3")->BitIndex = 30; // pod B: bits 0, 1, 2 and then none at 3
     dev->block->hFreeMutex->unlock();
     fill();
 
@@ -270,7 +270,7 @@ TEST_F(ProbePageTest, ADisabledBitHasNoChannelAndAGapEndsTheBus) {
 }
 
 TEST_F(ProbePageTest, DoubleModeLeavesTheAnalogChannelOut) {
-    dev->app->SampleMode = 3;
+    dev->app->Setting().SampleMode = 3;
     fill();
     for (int i = 0; i < probe.list()->topLevelItemCount(); ++i)
         EXPECT_NE(probe.list()->topLevelItem(i)->text(1), QStringLiteral("DSO"));

@@ -1,7 +1,11 @@
 // The automatic measurements of the analog trace and the spectrum input block.
+#include "MsoMeasurements.h"
+
 #include "Vemora_MApp.h"
 
 #include "kit/AutoCalResultStatus.h"
+#include "kit/SignalLabel.h"
+#include "store/SharedMemControlHandle.h"
 
 #include <cmath>
 
@@ -17,22 +21,22 @@ void setValue(AutoCalValue& pair, double value) {
 } // namespace
 
 // The levels of a capture are those of the setting it was taken with.
-double CVemora_MApp::capturedLevel(double code) const {
-    return code / 1024.0 - 0.5 - m_programmed.OffsetLevel;
+double MsoMeasurements::capturedLevel(double code) const {
+    return code / 1024.0 - 0.5 - m.Programmed().OffsetLevel;
 }
 
-double CVemora_MApp::capturedVolts(unsigned code) const {
-    return capturedLevel(static_cast<double>(code)) * m_programmed.VoltsPerDiv * 10.0;
+double MsoMeasurements::capturedVolts(unsigned code) const {
+    return capturedLevel(static_cast<double>(code)) * m.Programmed().VoltsPerDiv * 10.0;
 }
 
-void CVemora_MApp::InitialThisSpectrum() {
+void MsoMeasurements::InitialThisSpectrum() {
     pSpectrumData.clear();
     SpectrumLength = 0;
     pSpectrumSignal = nullptr;
     SpectrumShowWave = 0;
 }
 
-void CVemora_MApp::Fouries_Process(const unsigned* raw, std::int64_t count) {
+void MsoMeasurements::Fouries_Process(const unsigned* raw, std::int64_t count) {
     if (!raw || count <= 0)
         return;
     if (pSpectrumData.size() < static_cast<std::size_t>(count))
@@ -48,17 +52,17 @@ void CVemora_MApp::Fouries_Process(const unsigned* raw, std::int64_t count) {
     SpectrumLength = static_cast<int>(count);
     if (!pAutoCalResult)
         return;
-    const double scale = m_programmed.VoltsPerDiv * 10.0;
+    const double scale = m.Programmed().VoltsPerDiv * 10.0;
     setValue(pAutoCalResult->Vmean, sum / static_cast<double>(count) * scale);
     setValue(pAutoCalResult->Vrms, std::sqrt(squares / static_cast<double>(count)) * scale);
 }
 
-int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount, const unsigned* values,
-                                     std::int64_t count, double period) {
+int MsoMeasurements::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount, const unsigned* values,
+                                        std::int64_t count, double period) {
     if (!pAutoCalResult)
         return 0;
     AutoCalResultStatus& r = *pAutoCalResult;
-    const ProgrammedSetup& setup = Programmed();
+    const MsoProgrammedSetup& setup = m.Programmed();
     if (setup.SampleMode != 0 || setup.FrequencyIndex == kIndex400MHz || !values || count <= 0) {
         InvalidateAutoCalMeasurements(r);
         return 0;
@@ -176,7 +180,7 @@ int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount,
     return 1;
 }
 
-void CVemora_MApp::CalRisingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
+void MsoMeasurements::CalRisingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
     if (!pAutoCalResult)
         return;
     AutoCalValue& rise = pAutoCalResult->RiseTime;
@@ -205,7 +209,7 @@ void CVemora_MApp::CalRisingTime(std::int64_t index, const unsigned* values, std
     }
 }
 
-void CVemora_MApp::CalFallingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
+void MsoMeasurements::CalFallingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
     if (!pAutoCalResult)
         return;
     AutoCalValue& fall = pAutoCalResult->FallTime;
@@ -232,4 +236,63 @@ void CVemora_MApp::CalFallingTime(std::int64_t index, const unsigned* values, st
             return;
         }
     }
+}
+
+MsoMeasurements::~MsoMeasurements() {
+    delete pAutoCalResult;
+}
+
+void MsoMeasurements::InitialThisDeviceAutoCalResult() {
+    std::lock_guard settings(m.SettingsMutex());
+    if (!pAutoCalResult)
+        pAutoCalResult = new AutoCalResultStatus;
+    AutoCalResultStatus& r = *pAutoCalResult;
+    r = AutoCalResultStatus{};
+    r.pSignal = pSpectrumSignal;
+    if (const SharedMemControlHandle* block = m.GetSharedMemCtrl()) {
+        for (std::uint8_t b : block->USB_ALL_ID.SerialNumber)
+            r.IDArray.push_back(b);
+    } else {
+        r.IDArray.assign(8, 0);
+    }
+    r.IDArray.push_back(0);
+    m.UpdateThisDeviceAllVoltageCursorRealVol();
+}
+
+void MsoMeasurements::RemoveThisDeviceAutoCalResult() {
+    std::lock_guard settings(m.SettingsMutex());
+    delete pAutoCalResult;
+    pAutoCalResult = nullptr;
+}
+
+const double* MsoMeasurements::spectrumData() const {
+    return SpectrumLength > 0 && static_cast<std::size_t>(SpectrumLength) <= pSpectrumData.size() ? pSpectrumData.data()
+                                                                                                  : nullptr;
+}
+
+int MsoMeasurements::spectrumLength() const {
+    return spectrumData() ? SpectrumLength : 0;
+}
+
+void MsoMeasurements::setSpectrumSignal(SignalLabel* analog) {
+    pSpectrumSignal = analog;
+    if (pAutoCalResult)
+        pAutoCalResult->pSignal = analog;
+}
+
+corvanta::COLORREF MsoMeasurements::spectrumColor() const {
+    return pSpectrumSignal ? pSpectrumSignal->BusColor : 0;
+}
+
+std::string MsoMeasurements::spectrumName() const {
+    return pSpectrumSignal ? pSpectrumSignal->Name : std::string();
+}
+
+void MsoMeasurements::swapSpectrumBuffer(std::vector<double>& buffer) {
+    pSpectrumData.swap(buffer);
+}
+
+void MsoMeasurements::freeSpectrum() {
+    std::vector<double>().swap(pSpectrumData);
+    SpectrumLength = 0;
 }
