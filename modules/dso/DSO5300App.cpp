@@ -8,6 +8,7 @@
 #include "kit/ModuleScales.h"
 #include "kit/SignalLabel.h"
 #include "kit/SignalList.h"
+#include "kit/TriggerSearch.h"
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
 #include "profile/Profile.h"
@@ -40,109 +41,29 @@ CDSO5300App::CDSO5300App(std::unique_ptr<CCablor> transport)
           IdRunStop) {}
 
 CDSO5300App::~CDSO5300App() {
+    // The acquisition thread uses every part: it ends before they go.
     stopAllThreads();
-    for (DSO_CHn_Struct& ch : Setting.CH) {
-        DeleteThisDeviceVoltageCursor(ch.pDCOffsetCursor);
-        DeleteThisDeviceVoltageCursor(ch.pTriggerCursor);
-        DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
-        DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
-        delete ch.pAutoCalResult;
-        ch.pAutoCalResult = nullptr;
-    }
-}
-
-void CDSO5300App::InitialDefaultSignalStruct() {
-    DefaultSet = DSODefaultSet_Struct::read(corvanta::Profile::current());
 }
 
 // ---- Binding ----------------------------------------------------------------------------------------
 
 void CDSO5300App::setUpFromDefaults() {
-    InitialDefaultSignalStruct();
-    const DSODefaultSet_Struct& d = DefaultSet;
-    DeviceSetting_Struct& s = Setting;
-
-    for (DSO_CHn_Struct& ch : s.CH) {
-        DeleteThisDeviceVoltageCursor(ch.pDCOffsetCursor);
-        DeleteThisDeviceVoltageCursor(ch.pTriggerCursor);
-        DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
-        DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
-        ch.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0xFF0000, 0, 0.0, d.bShowDCOffserBar);
-        ch.pTriggerCursor = NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", 255, 1, 0.0, d.bShowTriggerVoltageBar);
-        ch.pBar1Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 1 ", 0xFFFF00, 2, 0.0, d.bShowVoltageBar1);
-        ch.pBar2Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 2", 0x00FF00, 3, 0.0, d.bShowVoltageBar2);
-    }
-
+    m_settings.InitialDefaultSignalStruct();
+    m_cursors.makeCursors(m_settings.defaults());
     Registers().CtrlReg = 0;
     Registers().StatusReg = 0;
-    nCaptureLength = nTriggerPosition = nRawLength = 0;
-    pRawBuffer.clear();
-    s.usDeviceID = 0;
-    s.usDeviceVersion = 0;
+    m_capture.startAfresh();
+    m_measurements.startAfresh();
     Status().storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
-
-    s.bTime_FrequenceModeSel = d.bTime_FrequenceModeSel;
-    s.nTime_Per_DIV_Index = d.nTime_Per_DIV_Index;
-    s.nSampleRate = d.nSampleRate;
-    UpdateThisDevice_nFrequence();
-    s.ucOSCO_Trigger_Set = d.ucOSCO_Trigger_Set;
-    s.nDSOPersistModeShowWave = d.nDSOPersistModeShowWave;
-    s.nDSORunType = d.nDSORunType;
-    s.bDSONyquist = d.bDSONyquist;
-    s.nDSODrawLineMode = d.nDSODrawLineMode;
-    s.bDCOffsetCatenaTriggerBar = d.bDCOffsetCatenaTriggerBar;
-    s.nDSO_BW_Limit = d.nDSO_BW_Limit;
-    s.bForcedTrigger = 0;
-
-    for (int c = 0; c < 2; ++c) {
-        DSO_CHn_Struct& ch = s.CH[c];
-        ch.pSamples.clear();
-        ch.nSampleCount = 0;
-        ch.pInterpolated.clear();
-        ch.nInterpolatedCount = 0;
-        ch.pSpectrum.clear();
-        ch.nSpectrumLength = 0;
-        ch.bSpectrumPending = false;
-        ch.bSpectrumShow = 0;
-        ch.pChannelLabel = nullptr;
-        ch.nDSOCHnVoltage_Per_DIV = d.CH[c].nDSOCHnVoltage_Per_DIV;
-        ch.nDSOCHnProbe_Mux = d.CH[c].nDSOCHnProbe_Mux;
-        ch.nDSOCHnInputMode = d.CH[c].nDSOCHnInputMode;
-        ch.dSoftAmplifier = 1.0;
-    }
-    InitialDSOAllVoltageCursor(0);
-
-    for (DSO_CHn_Struct& ch : s.CH) {
-        ch.nTriggerAdjust = 0;
-        ch.nPhase2Adjust = 0;
-        for (auto& row : ch.nPhase1Table)
-            std::fill(std::begin(row), std::end(row), 0);
-        for (int k = 0; k < 9; ++k)
-            ch.fOffsetPoint[k] = -0.4f + 0.1f * static_cast<float>(k);
-    }
-    s.nLaneOffset = 0;
-
-    s.nSel_Trigger_Source = d.nSel_Trigger_Source;
-    s.usMemory_Size_Number = d.usMemory_Size_Number;
-    const std::int64_t length = Convert_Memory_Number_To_Size(s.usMemory_Size_Number);
-    s.llTriggerBarPos = CalTriggerBarPosFromPercent(length, d.fTriggerBar_Percent);
-    s.bTriggerBarFlag = 0;
-    s.llTriggerDelay = length - s.llTriggerBarPos - 1;
-
-    s.nPulseWidthCompareType = d.nPulseWidthCompareType;
-    s.sPulseWidthTimeValue1 = d.sPulseWidthTimeValue1;
-    s.sPulseWidthTimeValue2 = d.sPulseWidthTimeValue2;
-    s.bEnable_TriggerOut = d.bEnable_TriggerOut;
-    s.nTriggerOutSignalSEL = d.nTriggerOutSignalSEL;
-    s.nExt_ButtonFunSEL = d.nExt_ButtonFunSEL;
-    s.ucEXT_Trigger_Set = d.ucEXT_Trigger_Set;
-    s.usTrigger_Count = d.usTrigger_Count;
+    m_settings.applyDefaults();
+    m_cursors.InitialDSOAllVoltageCursor(0);
+    m_calibration.reset();
 
     Status().storeRunStatus(0);
     ResetThreadsAndReConfigEvent();
 
-    UpdateThisDeviceSampleMode();
-    m_programmed = currentSetup();
+    m_settings.UpdateThisDeviceSampleMode();
+    m_settings.setProgrammed(m_programming.currentSetup());
 }
 
 void CDSO5300App::loadCalibration() {
@@ -162,10 +83,11 @@ void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle)
     if (!BeginSignalSetUp(handle))
         return;
 
+    const DSODefaultSet_Struct& defaults = m_settings.defaults();
     SignalLabel* bus[2] = {};
     for (int c = 0; c < 2; ++c) {
-        const DSOChannelDefault& d = DefaultSet.CH[c];
-        bus[c] = ::AddBus(handle, 2, 1, d.nDSOCHnImageIndex, d.sDSOCHnName, DefaultSet.signalLabelDefaults(c));
+        const DSOChannelDefault& d = defaults.CH[c];
+        bus[c] = ::AddBus(handle, 2, 1, d.nDSOCHnImageIndex, d.sDSOCHnName, defaults.signalLabelDefaults(c));
         if (!bus[c])
             continue;
         bus[c]->BusColor = d.rDSOCHnWave_Line_Color;
@@ -175,21 +97,16 @@ void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle)
         bus[c]->ChannelFlag = 1;
     }
     for (int c = 0; c < 2; ++c) {
-        DSO_CHn_Struct& ch = Setting.CH[c];
-        for (VoltageCursorData_Struct* cursor : {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
-            if (cursor)
-                cursor->pSignal = bus[c];
-        if (ch.pAutoCalResult)
-            ch.pAutoCalResult->pSignal = bus[c];
-        ch.pChannelLabel = bus[c];
+        m_cursors.attachSignal(c, bus[c]);
+        m_measurements.attachSignal(c, bus[c]);
     }
     for (int c = 0; c < 2; ++c) {
         if (!bus[c])
             continue;
-        const std::string& name = DefaultSet.CH[c].sDSOCHnName;
+        const std::string& name = defaults.CH[c].sDSOCHnName;
         for (int bit = 7; bit >= 0; --bit)
             ::AddSignalUnderBus(handle, 1, 1, 1, bus[c], bit, bitName(name, bit), 8 * c + bit,
-                                DefaultSet.signalLabelDefaults(c));
+                                defaults.signalLabelDefaults(c));
     }
     corvanta::StoreHandOver::makeFree(handle);
     for (int i = 0; i < GetThisDeviceVoltageCursorSize(); ++i)
@@ -199,19 +116,19 @@ void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle)
 
 void CDSO5300App::AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
                             const std::string& name, int source) {
-    ::AddSignal(handle, type, defaultsClass, imageIndex, name, source, DefaultSet.signalLabelDefaults(0));
+    ::AddSignal(handle, type, defaultsClass, imageIndex, name, source, m_settings.defaults().signalLabelDefaults(0));
 }
 
 void CDSO5300App::AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
                                     SignalLabel* bus, int bitIndex, const std::string& name, int source) {
     const int channel = bus && bus->ClassIndex == 1 ? 1 : 0;
     ::AddSignalUnderBus(handle, type, defaultsClass, imageIndex, bus, bitIndex, name, source,
-                        DefaultSet.signalLabelDefaults(channel));
+                        m_settings.defaults().signalLabelDefaults(channel));
 }
 
 SignalLabel* CDSO5300App::AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
                                  const std::string& name) {
-    return ::AddBus(handle, type, defaultsClass, imageIndex, name, DefaultSet.signalLabelDefaults(0));
+    return ::AddBus(handle, type, defaultsClass, imageIndex, name, m_settings.defaults().signalLabelDefaults(0));
 }
 
 int CDSO5300App::CheckAllChannelEnable() {
@@ -274,88 +191,30 @@ void CDSO5300App::switchOff() {
 }
 
 void CDSO5300App::forgetSignals() {
-    for (DSO_CHn_Struct& ch : Setting.CH) {
-        for (VoltageCursorData_Struct* cursor : {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
-            if (cursor)
-                cursor->pSignal = nullptr;
-        if (ch.pAutoCalResult)
-            ch.pAutoCalResult->pSignal = nullptr;
-        ch.pChannelLabel = nullptr;
+    for (int c = 0; c < 2; ++c) {
+        m_cursors.attachSignal(c, nullptr);
+        m_measurements.attachSignal(c, nullptr);
     }
 }
 
-// ---- Measurement records ------------------------------------------------------------------------
-
-void CDSO5300App::InitialThisDeviceAutoCalResult() {
-    for (DSO_CHn_Struct& ch : Setting.CH) {
-        if (!ch.pAutoCalResult)
-            ch.pAutoCalResult = new AutoCalResultStatus;
-        AutoCalResultStatus& r = *ch.pAutoCalResult;
-        std::vector<unsigned> ids = std::move(r.IDArray); // each call appends again
-        r = AutoCalResultStatus{};
-        r.IDArray = std::move(ids);
-        if (GetSharedMemCtrl()) {
-            for (std::uint8_t b : GetSharedMemCtrl()->USB_ALL_ID.SerialNumber)
-                r.IDArray.push_back(b);
-        } else {
-            r.IDArray.insert(r.IDArray.end(), 8, 0u);
-        }
-        r.IDArray.push_back(0);
-        r.pSignal = ch.pChannelLabel;
-    }
-}
+// ---- Parts that the acquisition thread uses -------------------------------------------------------
 
 void CDSO5300App::RemoveThisDeviceAutoCalResult() {
     // The acquisition thread writes into the records: it must be gone first.
     stopAllThreads();
-    for (DSO_CHn_Struct& ch : Setting.CH) {
-        delete ch.pAutoCalResult;
-        ch.pAutoCalResult = nullptr;
-    }
+    m_measurements.RemoveThisDeviceAutoCalResult();
 }
 
-AutoCalResultStatus* CDSO5300App::GetThisDeviceAutoCalResultSPtr(int channel) {
-    return channel == 0 || channel == 1 ? Setting.CH[channel].pAutoCalResult : nullptr;
+void CDSO5300App::RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) {
+    // The acquisition thread reads the cursor levels when it programs a capture.
+    stopAllThreads();
+    m_cursors.RemoveThisDeviceAllVoltageCursor(list);
 }
 
-// ---- Spectrum input -------------------------------------------------------------------------------
-
-const double* CDSO5300App::GetThisDeviceSpectrumDataPtr(int channel) {
-    if (channel != 0 && channel != 1)
-        return nullptr;
-    std::lock_guard settings(SettingsMutex());
-    DSO_CHn_Struct& ch = Setting.CH[channel];
-    if (ch.bSpectrumPending)
-        fillSpectrumBlock(ch, ch.pSamples.data(), std::min(ch.nSpectrumLength, static_cast<int>(ch.pSamples.size())));
-    return ch.pSpectrum.empty() ? nullptr : ch.pSpectrum.data();
+int CDSO5300App::InterPolation(double y0, std::int64_t x0, double y1, std::int64_t x1, double level) {
+    return static_cast<int>(corvanta::trigger::InterPolation(y0, x0, y1, x1, level));
 }
 
-int CDSO5300App::GetThisDeviceSpectrumDataLength(int channel) {
-    if (channel != 0 && channel != 1)
-        return 0;
-    const DSO_CHn_Struct& ch = Setting.CH[channel];
-    return std::min<int>(ch.nSpectrumLength, static_cast<int>(ch.pSpectrum.size()));
-}
-
-corvanta::COLORREF CDSO5300App::GetThisDeviceSpectrumWaveColor(int channel) {
-    if (channel != 0 && channel != 1)
-        return 0;
-    const SignalLabel* label = Setting.CH[channel].pChannelLabel;
-    return label ? label->BusColor : 0;
-}
-
-void CDSO5300App::SetThisDeviceSpectrumShowWave(int channel, int show) {
-    if (channel == 0 || channel == 1)
-        Setting.CH[channel].bSpectrumShow = show;
-}
-
-int CDSO5300App::GetThisDeviceSpectrumShowWave(int channel) {
-    return channel == 0 || channel == 1 ? Setting.CH[channel].bSpectrumShow : 0;
-}
-
-std::string CDSO5300App::GetThisDeviceSpectrumChannelName(int channel) {
-    if (channel != 0 && channel != 1)
-        return {};
-    const SignalLabel* label = Setting.CH[channel].pChannelLabel;
-    return label ? label->Name : std::string();
+int CDSO5300App::LogicEnCode16(std::uint32_t value) {
+    return corvanta::trigger::LogicEnCode16(value);
 }

@@ -28,7 +28,7 @@ public:
     explicit DsoAcquisition(CDSO5300App& app) : m(app) {}
 
     bool beginAcquisition(corvanta::DeviceWorker&) override {
-        m.Setting.bForcedTrigger = 0;
+        m.Setting().bForcedTrigger = 0;
         if (!m.GetDevice() || !m.Reset_Device())
             return lost();
         m.SetThisDeviceRunStatus(1);
@@ -63,14 +63,14 @@ public:
         if (reconfigSignalled(reconfig))
             return Poll::Reprogram;
         worker.sleepMs(m_pollMs, reconfig);
-        if (runType() == 0 && m.Registers().Check_Device_OverRAMSize() && !m.Setting.bForcedTrigger &&
+        if (runType() == 0 && m.Registers().Check_Device_OverRAMSize() && !m.Setting().bForcedTrigger &&
             ++m_forcePolls >= kForcePoll) {
-            m.Setting.bForcedTrigger = 1;
+            m.Setting().bForcedTrigger = 1;
             if (!m.Set_Force_Trigger(1))
                 return fail();
             const int source = triggerSource();
             if (source == 0 || source == 1)
-                if (AutoCalResultStatus* r = m.Setting.CH[source].pAutoCalResult)
+                if (AutoCalResultStatus* r = m.Measurements().record(source))
                     r->Frequency.Valid = 0;
         }
         return Poll::Waiting;
@@ -96,7 +96,7 @@ public:
         if (!m.Get_Device_Status(1))
             return lost();
         answerRunKey(false);
-        m.Setting.bForcedTrigger = 0;
+        m.Setting().bForcedTrigger = 0;
         return true;
     }
 
@@ -132,26 +132,26 @@ private:
     // The settings ask for a stream: low speed with the automatic run type.
     bool streamingMode() const {
         std::lock_guard settings(m.SettingsMutex());
-        return m.lowSpeedAutomatic() != 0;
+        return m.Settings().lowSpeedAutomatic() != 0;
     }
     int runType() const {
         std::lock_guard settings(m.SettingsMutex());
-        return m.Setting.nDSORunType;
+        return m.Setting().nDSORunType;
     }
     int triggerSource() const {
         std::lock_guard settings(m.SettingsMutex());
-        return m.Setting.nSel_Trigger_Source;
+        return m.Setting().nSel_Trigger_Source;
     }
 
     // The frequency counter follows the trigger source's channel; the other channel has none.
     void readCounter() {
         const int source = triggerSource();
         for (int c = 0; c < 2; ++c)
-            if (AutoCalResultStatus* r = m.Setting.CH[c].pAutoCalResult; r && c != source)
+            if (AutoCalResultStatus* r = m.Measurements().record(c); r && c != source)
                 r->Frequency.Valid = 0;
         if (source != 0 && source != 1)
             return;
-        AutoCalResultStatus* r = m.Setting.CH[source].pAutoCalResult;
+        AutoCalResultStatus* r = m.Measurements().record(source);
         unsigned count = 0;
         int overflow = r ? r->CounterOverflow : 0;
         const int got = m.Registers().Get_Frequence_CounterValue(&count, &overflow);
@@ -172,7 +172,7 @@ private:
         int function;
         {
             std::lock_guard settings(m.SettingsMutex());
-            function = m.Setting.nExt_ButtonFunSEL;
+            function = m.Setting().nExt_ButtonFunSEL;
         }
         if (function == 1)
             corvanta::postPageCommand(m.NormalPageWindow(), CDSO5300App::IdRunStop);
@@ -224,7 +224,7 @@ public:
 
     bool keyStartsRun() override {
         std::lock_guard settings(m.SettingsMutex());
-        return m.NormalPageWindow() && m.Setting.nExt_ButtonFunSEL == 1;
+        return m.NormalPageWindow() && m.Setting().nExt_ButtonFunSEL == 1;
     }
 
     void runKeyPressed() override {

@@ -434,7 +434,7 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
     {
         auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);
         std::lock_guard lock(d->SettingsMutex());
-        for (DSO_CHn_Struct& channel : d->Setting.CH) {
+        for (DSO_CHn_Struct& channel : d->Setting().CH) {
             channel.nDSOCHnInputMode = 1;
             channel.nDSOCHnVoltage_Per_DIV = 2;
             channel.nDSOCHnProbe_Mux = 0;

@@ -197,21 +197,23 @@ TEST_F(DsoDeviceTest, BindingStartsFromTheProfileDefaultsAndOpensTheInstrument) 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
     EXPECT_EQ(dso->registerValue(32) & 0x02, 0); // left closed
-    const auto& s = app.Setting;
+    const auto& s = app.Setting();
     EXPECT_EQ(s.nTime_Per_DIV_Index, 27);
     EXPECT_EQ(s.nFrequence, 24);
     EXPECT_EQ(s.usMemory_Size_Number, 0);
     EXPECT_EQ(s.llTriggerBarPos, 1023);
     EXPECT_EQ(s.llTriggerDelay, 1024);
     EXPECT_EQ(s.nExt_ButtonFunSEL, 1);
-    for (const DSO_CHn_Struct& ch : s.CH) {
+    for (int c = 0; c < 2; ++c) {
+        const DSO_CHn_Struct& ch = s.CH[c];
         EXPECT_EQ(ch.nDSOCHnProbe_Mux, 1);
         EXPECT_EQ(ch.nDSOCHnInputMode, 0);
-        ASSERT_NE(ch.pDCOffsetCursor, nullptr);
-        EXPECT_EQ(ch.pDCOffsetCursor->Name, "DC Offset");
-        EXPECT_EQ(ch.pTriggerCursor->Color, 255u);
-        EXPECT_FLOAT_EQ(ch.fOffsetPoint[8], 0.4f);
-        EXPECT_EQ(ch.nTriggerAdjust, 0);
+        const VoltageCursorData_Struct* offsetCursor = app.GetThisDeviceVoltageCursorSptr(4 * c);
+        ASSERT_NE(offsetCursor, nullptr);
+        EXPECT_EQ(offsetCursor->Name, "DC Offset");
+        EXPECT_EQ(app.GetThisDeviceVoltageCursorSptr(4 * c + 1)->Color, 255u);
+        EXPECT_FLOAT_EQ(app.Calibration().corrections(c).fOffsetPoint[8], 0.4f);
+        EXPECT_EQ(app.Calibration().corrections(c).nTriggerAdjust, 0);
     }
     ASSERT_TRUE(app.ReConfigEvent());
     EXPECT_FALSE(app.ReConfigEvent()->wait(0));
@@ -220,7 +222,7 @@ TEST_F(DsoDeviceTest, BindingStartsFromTheProfileDefaultsAndOpensTheInstrument) 
     std::vector<VoltageCursorData_Struct*> cursors;
     finishAdding(d, cursors);
     ASSERT_EQ(cursors.size(), 8u);
-    EXPECT_EQ(cursors[4], s.CH[1].pDCOffsetCursor);
+    EXPECT_EQ(cursors[4], app.GetThisDeviceVoltageCursorSptr(4));
     const auto& labels = d.block->SignalLabelArray;
     ASSERT_EQ(labels.size(), 18u);
     EXPECT_EQ(labels[0]->Name, "DSO CH1");
@@ -264,14 +266,14 @@ TEST_F(DsoDeviceTest, CalibrationComesFromTheCurrentBlockElseTheFactoryBlock) {
     EXPECT_EQ(dso->eepromBlock(3)[7], 0x05);
 
     Device& d = addDevice(identityOf(*dso));
-    const auto& s = d.app->Setting;
-    EXPECT_EQ(s.CH[0].nTriggerAdjust, -5);
-    EXPECT_EQ(s.CH[0].nPhase1Table[10][8], 300);
-    EXPECT_EQ(s.CH[0].nPhase2Adjust, 4);
-    EXPECT_EQ(s.CH[1].nTriggerAdjust, 21);
-    EXPECT_EQ(s.CH[1].nPhase1Table[0][0], -7);
-    EXPECT_EQ(s.CH[1].nPhase2Adjust, 8);
-    EXPECT_EQ(s.nLaneOffset, 9); // the block read last
+    const DsoCalibration& s = d.app->Calibration();
+    EXPECT_EQ(s.corrections(0).nTriggerAdjust, -5);
+    EXPECT_EQ(s.corrections(0).nPhase1Table[10][8], 300);
+    EXPECT_EQ(s.corrections(0).nPhase2Adjust, 4);
+    EXPECT_EQ(s.corrections(1).nTriggerAdjust, 21);
+    EXPECT_EQ(s.corrections(1).nPhase1Table[0][0], -7);
+    EXPECT_EQ(s.corrections(1).nPhase2Adjust, 8);
+    EXPECT_EQ(s.laneOffset(), 9); // the block read last
 }
 
 TEST_F(DsoDeviceTest, HotPlugPollNoticesLossAndReturn) {

@@ -1,9 +1,5 @@
-// Reading a capture out of the instrument, finding its trigger instant, the sin(x)/x
-// interpolation and the conversion into the value-change store.
-//
-// A channel enters the store as a bus of eight bit signals: CH1's bits 0..7 are the source ids
-// 0..7, CH2's the ids 8..15. A time record is written only at an instant where a bit changes, and
-// a value record only for each bit that changes.
+#include "DsoCapture.h"
+
 #include "DSO5300App.h"
 #include "SamplePasses.h"
 
@@ -99,8 +95,8 @@ template <bool Both, class Gather>
 std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel,
                              std::vector<std::uint8_t>& planes, std::int64_t count, std::int64_t t0, std::int64_t step,
                              Gather&& gather) {
-    if (lastLevel.size() < CDSO5300App::SourceCount)
-        lastLevel.assign(CDSO5300App::SourceCount, kNoLevel);
+    if (lastLevel.size() < DsoCapture::SourceCount)
+        lastLevel.assign(DsoCapture::SourceCount, kNoLevel);
     unsigned last[2] = {0, 0}, known[2] = {0, 0};
     for (int c = 0; c < 2; ++c)
         for (int bit = 0; bit < 8; ++bit) {
@@ -255,73 +251,64 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
 
 // ---- Buffers ----------------------------------------------------------------------------------------
 
-int CDSO5300App::ReAlloc_Memory_Length_Form_Memory_Number() {
-    std::lock_guard settings(SettingsMutex());
-    const std::int64_t L = Convert_Memory_Number_To_Size(Setting.usMemory_Size_Number);
-    const std::int64_t n1 = ThisDeviceMemoryIsDoubleMode() ? 2 * L : L;
+int DsoCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
+    std::lock_guard settings(m.SettingsMutex());
+    const std::int64_t L = Convert_Memory_Number_To_Size(m.Setting().usMemory_Size_Number);
+    const std::int64_t n1 = m.Settings().ThisDeviceMemoryIsDoubleMode() ? 2 * L : L;
     try {
         sizeBuffer(pRawBuffer, static_cast<std::size_t>(2 * L));
-        DSO_CHn_Struct& ch1 = Setting.CH[0];
-        DSO_CHn_Struct& ch2 = Setting.CH[1];
+        Channel& ch1 = m_ch[0];
+        Channel& ch2 = m_ch[1];
         sizeBuffer(ch1.pSamples, static_cast<std::size_t>(n1));
         sizeBuffer(ch1.pInterpolated, static_cast<std::size_t>(5 * n1));
-        sizeBuffer(ch1.pSpectrum, static_cast<std::size_t>(n1));
         sizeBuffer(ch2.pSamples, static_cast<std::size_t>(L));
         sizeBuffer(ch2.pInterpolated, static_cast<std::size_t>(5 * L));
-        sizeBuffer(ch2.pSpectrum, static_cast<std::size_t>(L));
-        for (DSO_CHn_Struct& ch : Setting.CH) {
+        for (Channel& ch : m_ch) {
             ch.nSampleCount = std::min<int>(ch.nSampleCount, static_cast<int>(ch.pSamples.size()));
             ch.nInterpolatedCount = std::min<int>(ch.nInterpolatedCount, static_cast<int>(ch.pInterpolated.size()));
-            ch.nSpectrumLength = std::min<int>(ch.nSpectrumLength, static_cast<int>(ch.pSpectrum.size()));
         }
+        m.Measurements().sizeSpectrum(0, static_cast<std::size_t>(n1));
+        m.Measurements().sizeSpectrum(1, static_cast<std::size_t>(L));
     } catch (const std::bad_alloc&) {
         return 0;
     }
     nCaptureLength = L;
     nRawLength = 2 * L;
-    nTriggerPosition = static_cast<std::int32_t>(Setting.llTriggerBarPos);
+    nTriggerPosition = static_cast<std::int32_t>(m.Setting().llTriggerBarPos);
     return 1;
 }
 
-void CDSO5300App::FreeThisDeviceAllMallocMemory() {
-    std::lock_guard settings(SettingsMutex());
+void DsoCapture::FreeThisDeviceAllMallocMemory() {
+    std::lock_guard settings(m.SettingsMutex());
     std::vector<std::uint8_t>().swap(pRawBuffer);
     std::vector<std::uint8_t>().swap(m_writerPlanes);
-    for (DSO_CHn_Struct& ch : Setting.CH) {
+    for (Channel& ch : m_ch) {
         std::vector<std::uint32_t>().swap(ch.pSamples);
         std::vector<std::uint32_t>().swap(ch.pInterpolated);
-        std::vector<double>().swap(ch.pSpectrum);
-        ch.nSampleCount = ch.nInterpolatedCount = ch.nSpectrumLength = 0;
+        ch.nSampleCount = ch.nInterpolatedCount = 0;
     }
+    m.Measurements().freeSpectrum();
     nCaptureLength = nTriggerPosition = nRawLength = 0;
 }
 
 // ---- Small helpers ------------------------------------------------------------------------------------
 
-std::int64_t CDSO5300App::AnyModeGetTriggerBar() const {
-    return ThisDeviceMemoryIsDoubleMode() ? 2 * nTriggerPosition + 1 : nTriggerPosition + 1;
-}
-
-int CDSO5300App::InterPolation(double y0, std::int64_t x0, double y1, std::int64_t x1, double level) {
-    return static_cast<int>(corvanta::trigger::InterPolation(y0, x0, y1, x1, level));
-}
-
-int CDSO5300App::LogicEnCode16(std::uint32_t value) {
-    return corvanta::trigger::LogicEnCode16(value);
+std::int64_t DsoCapture::AnyModeGetTriggerBar() const {
+    return m.Settings().ThisDeviceMemoryIsDoubleMode() ? 2 * nTriggerPosition + 1 : nTriggerPosition + 1;
 }
 
 // ---- Sample arrays ------------------------------------------------------------------------------------
 
-void CDSO5300App::CopyDeviceDataToOSCODataArray(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
-                                                std::int64_t rawLength) {
+void DsoCapture::CopyDeviceDataToOSCODataArray(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
+                                               std::int64_t rawLength) {
     copyChannel(doubleMode, channel, firstBit, raw, rawLength);
 }
 
-passes::SampleStats CDSO5300App::copyChannel(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
-                                             std::int64_t rawLength) {
+passes::SampleStats DsoCapture::copyChannel(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
+                                            std::int64_t rawLength) {
     if (channel != 0 && channel != 1)
         return {};
-    DSO_CHn_Struct& ch = Setting.CH[channel];
+    Channel& ch = m_ch[channel];
     std::uint32_t* out = ch.pSamples.data();
     const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
     rawLength = std::min<std::int64_t>(rawLength, static_cast<std::int64_t>(pRawBuffer.size()));
@@ -341,14 +328,14 @@ passes::SampleStats CDSO5300App::copyChannel(int doubleMode, int channel, int fi
     return stats;
 }
 
-void CDSO5300App::CopyGNDDataToOSCODataArray(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
+void DsoCapture::CopyGNDDataToOSCODataArray(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
     fillGround(doubleMode, channel, rawLength, code);
 }
 
-passes::SampleStats CDSO5300App::fillGround(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
+passes::SampleStats DsoCapture::fillGround(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
     if (channel != 0 && channel != 1)
         return {};
-    DSO_CHn_Struct& ch = Setting.CH[channel];
+    Channel& ch = m_ch[channel];
     std::int64_t count = doubleMode ? rawLength / 2 * 2 : rawLength / 2;
     count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(ch.pSamples.size()));
     std::fill_n(ch.pSamples.begin(), count, code);
@@ -356,15 +343,15 @@ passes::SampleStats CDSO5300App::fillGround(int doubleMode, int channel, std::in
     return passes::repeatedCode(code, count);
 }
 
-void CDSO5300App::CopyDSODataToDSODataArray() {
-    copySamples(currentSetup());
+void DsoCapture::CopyDSODataToDSODataArray() {
+    copySamples(m.Programming().currentSetup());
 }
 
-std::array<passes::SampleStats, 2> CDSO5300App::copySamples(const ProgrammedSetup& setup) {
+std::array<passes::SampleStats, 2> DsoCapture::copySamples(const DsoProgrammedSetup& setup) {
     std::array<passes::SampleStats, 2> stats;
     const int dbl = setup.nMemoryMode == 3 ? 1 : 0;
-    DSO_CHn_Struct& ch1 = Setting.CH[0];
-    DSO_CHn_Struct& ch2 = Setting.CH[1];
+    Channel& ch1 = m_ch[0];
+    Channel& ch2 = m_ch[1];
     if (!dbl && setup.CH[0].nInputMode != 0 && setup.CH[1].nInputMode != 0) {
         // Both channels of the byte pairs in one pass.
         const std::int64_t rawLength = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
@@ -388,10 +375,10 @@ std::array<passes::SampleStats, 2> CDSO5300App::copySamples(const ProgrammedSetu
 
 // ---- sin(x)/x -------------------------------------------------------------------------------------------
 
-void CDSO5300App::nyquist(int channel, std::int64_t) {
+void DsoCapture::nyquist(int channel, std::int64_t) {
     if (channel != 0 && channel != 1)
         return;
-    DSO_CHn_Struct& ch = Setting.CH[channel];
+    Channel& ch = m_ch[channel];
     const std::int64_t n =
         std::min<std::int64_t>(ch.nSampleCount, static_cast<std::int64_t>(ch.pInterpolated.size()) / 5);
     corvanta::sinXInterpolate(ch.pSamples.data(), n, ch.pInterpolated.data(), 255);
@@ -400,24 +387,25 @@ void CDSO5300App::nyquist(int channel, std::int64_t) {
 
 // ---- Trigger search -----------------------------------------------------------------------------------
 
-std::int64_t CDSO5300App::SearchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
-                                        int forward, std::int64_t step, double period) {
+std::int64_t DsoCapture::SearchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
+                                       int forward, std::int64_t step, double period) {
     if (channel != 0 && channel != 1)
         return 0;
-    return searchTrigger(channel, v, count, start, back, forward, step, period, ThisDeviceMemoryIsDoubleMode() != 0,
-                         Get_Trigger_SetValue(), AD_VoltageToInt(TriggerLevel(channel)));
+    return searchTrigger(channel, v, count, start, back, forward, step, period,
+                         m.Settings().ThisDeviceMemoryIsDoubleMode() != 0, m.Programming().Get_Trigger_SetValue(),
+                         DsoCursors::AD_VoltageToInt(m.Cursors().TriggerLevel(channel)));
 }
 
-std::int64_t CDSO5300App::searchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
-                                        int forward, std::int64_t step, double period, bool doubleMemory, int condition,
-                                        int level) {
+std::int64_t DsoCapture::searchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
+                                       int forward, std::int64_t step, double period, bool doubleMemory, int condition,
+                                       int level) {
     if ((channel != 0 && channel != 1) || !v || count <= 1)
         return 0;
     if (doubleMemory && channel != 0)
         return 0;
     const int e = level;
     const int c = condition;
-    const std::uint8_t status = Registers().StatusReg;
+    const std::uint8_t status = m.Registers().StatusReg;
     const bool triggered = status & 0x20, risingEdge = status & 0x40;
     bool rising;
     if (c == 3 || c == 7 || c == 8 || (c == 5 && triggered && risingEdge))
@@ -433,15 +421,15 @@ std::int64_t CDSO5300App::searchTrigger(int channel, const std::uint32_t* v, int
     const double correction = static_cast<double>(crossing->tenthsBefore) * static_cast<double>(step) * 0.1 +
                               static_cast<double>((start - crossing->sample) * step);
     if (rising)
-        CalRisingTime(channel, start, v, count, period);
+        m.Measurements().CalRisingTime(channel, start, v, count, period);
     else
-        CalFallingTime(channel, start, v, count, period);
+        m.Measurements().CalFallingTime(channel, start, v, count, period);
     return static_cast<std::int64_t>(std::trunc(correction));
 }
 
 // ---- Store writers --------------------------------------------------------------------------------------
 
-void CDSO5300App::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase) {
+void DsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase) {
     if (block)
         corvanta::beginStoreCapture(block, timeBase, reset != 0);
     if (reset) {
@@ -451,9 +439,9 @@ void CDSO5300App::InitialFIFOReadSetData(SharedMemControlHandle* block, int rese
     pLastLevel.assign(SourceCount, kNoLevel);
 }
 
-void CDSO5300App::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw,
-                                              std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
-                                              unsigned ch1Code, int ch2Gnd, unsigned ch2Code) {
+void DsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw,
+                                             std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
+                                             unsigned ch1Code, int ch2Gnd, unsigned ch2Code) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !raw)
         return;
@@ -470,9 +458,9 @@ void CDSO5300App::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, con
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw,
-                                              std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
-                                              unsigned ch1Code) {
+void DsoCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw,
+                                             std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
+                                             unsigned ch1Code) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !raw)
         return;
@@ -491,8 +479,8 @@ void CDSO5300App::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, con
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* values, int count,
-                                                std::int64_t t0, std::int64_t step) {
+void DsoCapture::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* values, int count,
+                                               std::int64_t t0, std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !values)
         return;
@@ -504,9 +492,9 @@ void CDSO5300App::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, c
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* ch1,
-                                                const std::uint32_t* ch2, int count, std::int64_t t0,
-                                                std::int64_t step) {
+void DsoCapture::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* ch1,
+                                               const std::uint32_t* ch2, int count, std::int64_t t0,
+                                               std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !ch1 || !ch2)
         return;
@@ -520,8 +508,8 @@ void CDSO5300App::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, c
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
-                                                  int ringCount, std::int64_t t0, std::int64_t step) {
+void DsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
+                                                 int ringCount, std::int64_t t0, std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
     if (!block || !raw || length <= 0)
@@ -546,15 +534,15 @@ void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block,
 
 // A value holds from its record's time to the next record that changes the channel, so the value
 // before a record fills the time up to that record, and the changes apply from there on.
-int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step) {
-    if ((channel != 0 && channel != 1) || step <= 0 || !GetSharedMemCtrl() || !GetSharedMemCtrl()->pSharedMem)
+int DsoCapture::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step) {
+    if ((channel != 0 && channel != 1) || step <= 0 || !m.GetSharedMemCtrl() || !m.GetSharedMemCtrl()->pSharedMem)
         return 0;
-    std::lock_guard settings(SettingsMutex());
-    const ValueChangeStore& s = *GetSharedMemCtrl()->pSharedMem;
-    DSO_CHn_Struct& ch = Setting.CH[channel];
+    std::lock_guard settings(m.SettingsMutex());
+    const ValueChangeStore& s = *m.GetSharedMemCtrl()->pSharedMem;
+    Channel& ch = m_ch[channel];
     const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
     const std::int64_t records = s.readableTimeCount();
-    const bool whole = Setting.bDSONyquist != 0; // interpolated captures keep to whole steps
+    const bool whole = m.Setting().bDSONyquist != 0; // interpolated captures keep to whole steps
     std::int64_t count = 0;
     unsigned v = 0;
     std::int64_t written = records > 0 ? s.ChangeTime[0] : 0;
@@ -567,16 +555,16 @@ int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, 
         count += n;
         written = until;
     };
-    for (std::int64_t m = 0; m < records && count < capacity; ++m) {
-        const std::int64_t first = std::max<std::int64_t>(0, s.FirstValueIndex[m]);
-        const std::int64_t last = std::min(s.FirstValueIndex[m + 1], s.ValueWriteCount);
+    for (std::int64_t r = 0; r < records && count < capacity; ++r) {
+        const std::int64_t first = std::max<std::int64_t>(0, s.FirstValueIndex[r]);
+        const std::int64_t last = std::min(s.FirstValueIndex[r + 1], s.ValueWriteCount);
         bool touched = false;
         for (std::int64_t k = first; k < last && k < ValueChangeStore::ValueSlots; ++k) {
             const int bit = s.ValueSourceId[k] - firstSource;
             if (bit < 0 || bit > 7)
                 continue;
             if (!touched) {
-                fill(s.ChangeTime[m]);
+                fill(s.ChangeTime[r]);
                 touched = true;
             }
             if (s.ValueLevel[k] == '1')
@@ -593,23 +581,23 @@ int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, 
 
 // ---- Read-out -------------------------------------------------------------------------------------------
 
-int CDSO5300App::Read_RAM_Data(int rawOnly) {
-    std::unique_lock settings(SettingsMutex());
-    if (IsRunIn_LowSpeedMode()) {
+int DsoCapture::Read_RAM_Data(int rawOnly) {
+    std::unique_lock settings(m.SettingsMutex());
+    if (m.IsRunIn_LowSpeedMode()) {
         int sleepMs = 0;
-        const int result =
-            readFifo(SampleRateOfCode(m_programmed.nFrequence), TimeBaseOfCode(m_programmed.nFrequence), sleepMs);
+        const int code = m.Programmed().nFrequence;
+        const int result = readFifo(DsoSettings::SampleRateOfCode(code), DsoSettings::TimeBaseOfCode(code), sleepMs);
         settings.unlock();
-        PauseAfterStoreGivenBack(sleepMs);
+        m.PauseAfterStoreGivenBack(sleepMs);
         return result;
     }
     return readCapture(rawOnly);
 }
 
-int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs) {
-    if (!Read_Mode_Pre_Reset())
+int DsoCapture::readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs) {
+    if (!m.Read_Mode_Pre_Reset())
         return 0;
-    if (!Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
+    if (!m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 1;
     const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
     auto append = [&](std::uint8_t byte) {
@@ -627,7 +615,7 @@ int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sl
     };
     for (int records = 0; records < kMaxFifoRecordsPerDrain; ++records) {
         unsigned char status = 0, ch1 = 0, ch2 = 0;
-        if (!Transport().ReadEPPByte(&status) || !Transport().ReadEPPByte(&ch1) || !Transport().ReadEPPByte(&ch2))
+        if (!m.Transport().ReadEPPByte(&status) || !m.Transport().ReadEPPByte(&ch1) || !m.Transport().ReadEPPByte(&ch2))
             return 0;
         if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
@@ -636,21 +624,21 @@ int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sl
     }
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(sampleRate)) / 2;
     if (nFIFORingCount >= enough) {
-        RealFIFODataToVCD_Format_Normal(GetSharedMemCtrl(), pRawBuffer.data(), nFIFORingStart, nFIFORingCount, 0,
+        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), pRawBuffer.data(), nFIFORingStart, nFIFORingCount, 0,
                                         timePerSample);
         sleepMs = static_cast<int>(std::trunc(1.0 / sampleRate * 0.5 * 1000.0));
     }
     return 1;
 }
 
-int CDSO5300App::readCapture(int rawOnly) {
+int DsoCapture::readCapture(int rawOnly) {
     if (nRawLength <= 0 || static_cast<std::int64_t>(pRawBuffer.size()) < nRawLength)
         return 0; // no capture was programmed
-    if (!Read_Mode_Pre_Reset() || !Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
+    if (!m.Read_Mode_Pre_Reset() || !m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
         return 0;
     std::fill_n(pRawBuffer.begin(), nRawLength, std::uint8_t{0});
     const auto length = static_cast<std::uint32_t>(nRawLength);
-    if (!Transport().BulkReadEPPHeader(length) || !Transport().BulkReadEPP(pRawBuffer.data(), length))
+    if (!m.Transport().BulkReadEPPHeader(length) || !m.Transport().BulkReadEPP(pRawBuffer.data(), length))
         return 0;
     if (rawOnly) {
         CopyDeviceDataToOSCODataArray(0, 0, 0, pRawBuffer.data(), nRawLength);
@@ -658,63 +646,64 @@ int CDSO5300App::readCapture(int rawOnly) {
         return 1;
     }
     // The capture as it was programmed, whatever the settings say by now.
-    return convertCapture(m_programmed);
+    const DsoProgrammedSetup setup = m.Programmed();
+    return convertCapture(setup);
 }
 
-int CDSO5300App::ConvertRawCapture() {
-    std::lock_guard settings(SettingsMutex());
-    return convertCapture(currentSetup());
+int DsoCapture::ConvertRawCapture() {
+    std::lock_guard settings(m.SettingsMutex());
+    return convertCapture(m.Programming().currentSetup());
 }
 
-int CDSO5300App::convertCapture(const ProgrammedSetup& setup) {
-    std::lock_guard settings(SettingsMutex());
-    const std::int64_t tps = TimeBaseOfCode(setup.nFrequence);
-    const double sampleRate = SampleRateOfCode(setup.nFrequence);
+int DsoCapture::convertCapture(const DsoProgrammedSetup& setup) {
+    std::lock_guard settings(m.SettingsMutex());
+    const std::int64_t tps = DsoSettings::TimeBaseOfCode(setup.nFrequence);
+    const double sampleRate = DsoSettings::SampleRateOfCode(setup.nFrequence);
     const double period = 1.0 / sampleRate;
     const bool doubleMemory = setup.nMemoryMode == 3;
     const std::int64_t bar = doubleMemory ? 2 * nTriggerPosition + 1 : nTriggerPosition + 1;
     std::int64_t t0 = -(bar * tps);
-    if (GetSharedMemCtrl())
-        GetSharedMemCtrl()->FirstTimeBarPos = 0;
+    if (m.GetSharedMemCtrl())
+        m.GetSharedMemCtrl()->FirstTimeBarPos = 0;
 
     const std::array<passes::SampleStats, 2> stats = copySamples(setup);
-    DSO_CHn_Struct& ch1 = Setting.CH[0];
-    DSO_CHn_Struct& ch2 = Setting.CH[1];
+    Channel& ch1 = m_ch[0];
+    Channel& ch2 = m_ch[1];
     const int triggerChannel = setup.nSel_Trigger_Source == 1 ? 1 : 0;
-    const DSO_CHn_Struct& tc = Setting.CH[triggerChannel];
+    const Channel& tc = m_ch[triggerChannel];
     const int c = setup.nTriggerCode;
     const int level = setup.CH[triggerChannel].nTriggerLevelCode;
-    const ChannelScale scale[2] = {{setup.CH[0].dOffsetLevel, setup.CH[0].dVoltPerDiv},
-                                   {setup.CH[1].dOffsetLevel, setup.CH[1].dVoltPerDiv}};
+    const DsoMeasurements::ChannelScale scale[2] = {{setup.CH[0].dOffsetLevel, setup.CH[0].dVoltPerDiv},
+                                                    {setup.CH[1].dOffsetLevel, setup.CH[1].dVoltPerDiv}};
 
     if (setup.bDSONyquist && nCaptureLength == 2048) {
         nyquist(0, tps);
         nyquist(1, tps);
         const std::int64_t step = tps / 5;
         const double fine = period * 0.2;
-        measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pInterpolated.data(), ch1.nInterpolatedCount, fine,
-                &stats[0], scale[0]);
-        measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pInterpolated.data(), ch2.nInterpolatedCount, fine,
-                &stats[1], scale[1]);
+        m.Measurements().measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pInterpolated.data(),
+                                 ch1.nInterpolatedCount, fine, &stats[0], scale[0]);
+        m.Measurements().measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pInterpolated.data(),
+                                 ch2.nInterpolatedCount, fine, &stats[1], scale[1]);
         t0 += searchTrigger(triggerChannel, tc.pInterpolated.data(), tc.nInterpolatedCount, 5 * bar, 50, 100, step,
                             fine, doubleMemory, c, level);
         if (doubleMemory)
-            OneCH_nyquistDataToVCD_Format(GetSharedMemCtrl(), ch1.pInterpolated.data(), ch1.nInterpolatedCount, t0,
+            OneCH_nyquistDataToVCD_Format(m.GetSharedMemCtrl(), ch1.pInterpolated.data(), ch1.nInterpolatedCount, t0,
                                           step);
         else
-            TwoCH_nyquistDataToVCD_Format(GetSharedMemCtrl(), ch1.pInterpolated.data(), ch2.pInterpolated.data(),
+            TwoCH_nyquistDataToVCD_Format(m.GetSharedMemCtrl(), ch1.pInterpolated.data(), ch2.pInterpolated.data(),
                                           std::min(ch1.nInterpolatedCount, static_cast<int>(ch2.pInterpolated.size())),
                                           t0, step);
         return 1;
     }
 
-    measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period, &stats[0],
-            scale[0]);
-    measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period, &stats[1],
-            scale[1]);
+    m.Measurements().measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period,
+                             &stats[0], scale[0]);
+    m.Measurements().measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period,
+                             &stats[1], scale[1]);
     const bool software =
         (setup.nSel_Trigger_Source != 2 && (c > 5 || setup.nDSODrawLineMode != 1 || setup.usTrigger_Count != 1)) ||
-        Setting.bForcedTrigger;
+        m.Setting().bForcedTrigger;
     if (software) {
         t0 += searchTrigger(triggerChannel, tc.pSamples.data(), tc.nSampleCount, bar, 10, 20, tps, period, doubleMemory,
                             c, level);
@@ -722,11 +711,11 @@ int CDSO5300App::convertCapture(const ProgrammedSetup& setup) {
         // The instrument's own measure of where the trigger fell between two samples.
         t0 -= (doubleMemory ? 10 : 4) * tps;
         unsigned fineTime = 0, coarseTime = 0;
-        if (!Registers().Get_DSORePriseTriggerTime(1, &fineTime))
+        if (!m.Registers().Get_DSORePriseTriggerTime(1, &fineTime))
             return 0;
-        t0 = static_cast<std::int64_t>(
-            std::trunc(static_cast<double>(LogicEnCode16(fineTime)) * 0.435 + static_cast<double>(t0 + 15)));
-        if (!Registers().Get_DSORePriseTriggerTime(3, &coarseTime))
+        t0 = static_cast<std::int64_t>(std::trunc(
+            static_cast<double>(corvanta::trigger::LogicEnCode16(fineTime)) * 0.435 + static_cast<double>(t0 + 15)));
+        if (!m.Registers().Get_DSORePriseTriggerTime(3, &coarseTime))
             return 0;
         if (coarseTime != 0)
             t0 += 10 * static_cast<std::int64_t>(coarseTime);
@@ -734,10 +723,41 @@ int CDSO5300App::convertCapture(const ProgrammedSetup& setup) {
 
     const int ch1Gnd = setup.CH[0].nInputMode == 0, ch2Gnd = setup.CH[1].nInputMode == 0;
     if (sampleRate <= 100e6)
-        RealDataToVCD_Format_Normal(GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
+        RealDataToVCD_Format_Normal(m.GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
                                     setup.CH[0].uOffsetCode, ch2Gnd, setup.CH[1].uOffsetCode);
     else
-        RealDataToVCD_Format_200MHz(GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
+        RealDataToVCD_Format_200MHz(m.GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
                                     setup.CH[0].uOffsetCode);
     return 1;
+}
+
+// ---- The buffers from outside -----------------------------------------------------------------------
+
+void DsoCapture::startAfresh() {
+    nCaptureLength = nTriggerPosition = nRawLength = 0;
+    pRawBuffer.clear();
+    for (Channel& ch : m_ch) {
+        ch.pSamples.clear();
+        ch.nSampleCount = 0;
+        ch.pInterpolated.clear();
+        ch.nInterpolatedCount = 0;
+    }
+}
+
+std::span<const std::uint32_t> DsoCapture::samples(int channel) const {
+    const Channel& ch = m_ch[channel & 1];
+    return {ch.pSamples.data(), static_cast<std::size_t>(ch.nSampleCount)};
+}
+
+std::span<const std::uint32_t> DsoCapture::interpolated(int channel) const {
+    const Channel& ch = m_ch[channel & 1];
+    return {ch.pInterpolated.data(), static_cast<std::size_t>(ch.nInterpolatedCount)};
+}
+
+void DsoCapture::setSamples(int channel, std::span<const std::uint32_t> values) {
+    std::lock_guard settings(m.SettingsMutex());
+    Channel& ch = m_ch[channel & 1];
+    const std::size_t n = std::min(values.size(), ch.pSamples.size());
+    std::copy_n(values.begin(), n, ch.pSamples.begin());
+    ch.nSampleCount = static_cast<int>(n);
 }
