@@ -198,9 +198,9 @@ private:
 
 // The oscilloscope's steps of the Run-key watch: one reset when the watch opens the instrument,
 // then the key is read.
-class DsoRunKeyWatch final : public corvanta::RunKeySteps {
+class DsoRunKeyWatch final : public corvanta::InstrumentRunKeySteps {
 public:
-    explicit DsoRunKeyWatch(CDSO5300App& app) : m(app) {}
+    explicit DsoRunKeyWatch(CDSO5300App& app) : InstrumentRunKeySteps(app), m(app) {}
 
     bool openForWatch() override {
         if (!m.GetDevice() || !m.Reset_Device()) {
@@ -215,17 +215,6 @@ public:
     // The instrument was reset when the watch opened it: the key is read from the first round.
     int settleRounds() const override { return 0; }
     bool settleRound() override { return true; }
-
-    int readRunKey() override {
-        if (!m.Get_Device_Status(0))
-            return -1;
-        return m.Registers().Check_Device_RunKey_Status();
-    }
-
-    bool keyStartsRun() override {
-        std::lock_guard settings(m.SettingsMutex());
-        return m.NormalPageWindow() && m.Setting().nExt_ButtonFunSEL == 1;
-    }
 
     void runKeyPressed() override {
         m.CloseUSB();
@@ -242,6 +231,8 @@ public:
     }
 
 private:
+    int keyFunction() const override { return m.Setting().nExt_ButtonFunSEL; }
+
     CDSO5300App& m;
 };
 

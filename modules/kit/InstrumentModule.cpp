@@ -242,4 +242,17 @@ int InstrumentModule::CloseUSB() {
     return m_usb->CloseUSBDevice() ? 1 : 0;
 }
 
+// ---- The Run-key watch's common steps ------------------------------------------------------------
+
+int InstrumentRunKeySteps::readRunKey() {
+    if (!m_module.Get_Device_Status(0))
+        return -1;
+    return m_module.Registers().Check_Device_RunKey_Status();
+}
+
+bool InstrumentRunKeySteps::keyStartsRun() {
+    std::lock_guard settings(m_module.SettingsMutex());
+    return m_module.NormalPageWindow() && keyFunction() == 1;
+}
+
 } // namespace corvanta

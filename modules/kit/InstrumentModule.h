@@ -3,6 +3,7 @@
 #include "DeviceStatus.h"
 #include "DeviceThreads.h"
 #include "RegisterProtocol.h"
+#include "RunKeyWatch.h"
 #include "messages/MessageSink.h"
 
 #include <memory>
@@ -175,6 +176,24 @@ private:
     MessageTarget m_page;
     // Last: it stops (and joins) the threads before anything they use is destroyed.
     DeviceThreads m_threads;
+};
+
+// The Run-key watch's steps that every instrument takes alike: the key is read with the status
+// register, and a press starts a run when a control page can run it and the key is set to run/stop.
+class InstrumentRunKeySteps : public RunKeySteps {
+public:
+    explicit InstrumentRunKeySteps(InstrumentModule& module) : m_module(module) {}
+
+    int readRunKey() override;
+    bool keyStartsRun() override;
+
+protected:
+    // The key's function as the settings hold it (0 none, 1 run/stop, 2 force trigger); read under
+    // the settings lock.
+    virtual int keyFunction() const = 0;
+
+private:
+    InstrumentModule& m_module;
 };
 
 } // namespace corvanta

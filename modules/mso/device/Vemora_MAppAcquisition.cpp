@@ -176,9 +176,9 @@ private:
 };
 
 // The mixed-signal instrument's steps of the Run-key watch.
-class MsoRunKeyWatch final : public corvanta::RunKeySteps {
+class MsoRunKeyWatch final : public corvanta::InstrumentRunKeySteps {
 public:
-    explicit MsoRunKeyWatch(CVemora_MApp& app) : m(app) {}
+    explicit MsoRunKeyWatch(CVemora_MApp& app) : InstrumentRunKeySteps(app), m(app) {}
 
     bool openForWatch() override {
         if (!m.GetDevice()) {
@@ -192,17 +192,6 @@ public:
     }
 
     bool settleRound() override { return m.Reset_Device() != 0; }
-
-    int readRunKey() override {
-        if (!m.Get_Device_Status(0))
-            return -1;
-        return m.Registers().Check_Device_RunKey_Status();
-    }
-
-    bool keyStartsRun() override {
-        std::lock_guard settings(m.SettingsMutex());
-        return m.NormalPageWindow() && m.Setting().ExtButtonFunction == 1;
-    }
 
     void runKeyPressed() override {
         m.CloseUSB();
@@ -220,6 +209,8 @@ public:
     void closeWatch() override { m.CloseUSB(); }
 
 private:
+    int keyFunction() const override { return m.Setting().ExtButtonFunction; }
+
     CVemora_MApp& m;
 };
 
