@@ -240,38 +240,33 @@ bool CConditionEditorDlg::selectSignal(int device, const QString& name) {
     return false;
 }
 
-void CConditionEditorDlg::showBusControls(bool on) {
-    m_busOpLabel->setVisible(on);
-    m_busOp->setVisible(on);
-    const int op = m_busOp->currentIndex();
+void CConditionEditorDlg::showComparisonControls(const ComparisonControls& c, bool on) {
+    c.operatorLabel->setVisible(on);
+    c.operatorCombo->setVisible(on);
+    const int op = c.operatorCombo->currentIndex();
     const bool valid = on && op >= 0 && op < OperatorCount;
     const bool two = valid && op >= OpBetween;
-    m_busLabel1->setVisible(valid);
-    m_busValue1->setVisible(valid);
-    m_busLabel2->setVisible(two);
-    m_busValue2->setVisible(two);
+    c.label1->setVisible(valid);
+    c.edit1->setVisible(valid);
+    c.label2->setVisible(two);
+    c.edit2->setVisible(two);
     if (valid) {
-        setLabelText(m_busLabel1, op < OpBetween ? IdsFirstEditorLabel : op < OpEither ? 35 : 37);
-        setLabelText(m_busLabel2, op < OpBetween ? 0 : op < OpEither ? 36 : 38);
+        // One value: the first label; between and outside: the next two; either value: the last two.
+        setLabelText(c.label1, c.firstLabel + (op < OpBetween ? 0 : op < OpEither ? 1 : 3));
+        setLabelText(c.label2, op < OpBetween ? 0 : c.firstLabel + (op < OpEither ? 2 : 4));
     }
+}
+
+void CConditionEditorDlg::showBusControls(bool on) {
+    showComparisonControls(
+        {m_busOpLabel, m_busOp, m_busLabel1, m_busValue1, m_busLabel2, m_busValue2, IdsFirstEditorLabel}, on);
     m_rangeLabel->setVisible(on);
     m_rangeValue->setVisible(on);
 }
 
 void CConditionEditorDlg::showTimeControls(bool on) {
-    m_timeOpLabel->setVisible(on);
-    m_timeOp->setVisible(on);
-    const int op = m_timeOp->currentIndex();
-    const bool valid = on && op >= 0 && op < OperatorCount;
-    const bool two = valid && op >= OpBetween;
-    m_timeLabel1->setVisible(valid);
-    m_time1->setVisible(valid);
-    m_timeLabel2->setVisible(two);
-    m_time2->setVisible(two);
-    if (valid) {
-        setLabelText(m_timeLabel1, op < OpBetween ? 39 : op < OpEither ? 40 : 42);
-        setLabelText(m_timeLabel2, op < OpBetween ? 0 : op < OpEither ? 41 : 43);
-    }
+    showComparisonControls(
+        {m_timeOpLabel, m_timeOp, m_timeLabel1, m_time1, m_timeLabel2, m_time2, IdsFirstEditorLabel + 5}, on);
 }
 
 void CConditionEditorDlg::showLoopControls(bool on) {

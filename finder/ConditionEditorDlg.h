@@ -53,6 +53,17 @@ public:
 private:
     void buildTree(bool busMode);
     void showControlsOfType(int type);
+    // An operator with one or two values and their labels (strings from firstLabel on).
+    struct ComparisonControls {
+        QLabel* operatorLabel;
+        QComboBox* operatorCombo;
+        QLabel* label1;
+        QLineEdit* edit1;
+        QLabel* label2;
+        QLineEdit* edit2;
+        unsigned firstLabel;
+    };
+    static void showComparisonControls(const ComparisonControls& controls, bool on);
     void showBusControls(bool on);
     void showTimeControls(bool on);
     void showLoopControls(bool on);

@@ -125,37 +125,26 @@ void CFennickDLLApp::ReportConditionFileRead(const ConditionFileReport& report, 
 int CFennickDLLApp::FindPatent(int searchArgument, std::int64_t* from, std::int64_t* to) {
     if (!m_list || m_list->empty() || !from || !to)
         return 0;
-    SearchResult result;
-    {
-        PatternSearch search;
-        result = search.findPattern(*m_list, searchArgument, *from, *to);
-    }
-    if (result == SearchResult::NoDeviceOrSignal)
-        ErrorAfxMessageBox(IdsNoDeviceOrSignal);
-    return result == SearchResult::Found ? 1 : 0;
+    const SearchResult result = PatternSearch().findPattern(*m_list, searchArgument, *from, *to);
+    return searchDone(result);
 }
 
 int CFennickDLLApp::FindPatentBefore(std::int64_t before, std::int64_t* from, std::int64_t* to) {
     if (!m_list || m_list->empty() || !from || !to)
         return 0;
-    SearchResult result;
-    {
-        PatternSearch search;
-        result = search.findPatternBefore(*m_list, before, *from, *to);
-    }
-    if (result == SearchResult::NoDeviceOrSignal)
-        ErrorAfxMessageBox(IdsNoDeviceOrSignal);
-    return result == SearchResult::Found ? 1 : 0;
+    const SearchResult result = PatternSearch().findPatternBefore(*m_list, before, *from, *to);
+    return searchDone(result);
 }
 
 int CFennickDLLApp::Find_Next_Change(FinderSetValue* record) {
     if (!record)
         return 0;
-    SearchResult result;
-    {
-        PatternSearch search;
-        result = search.findNextChange(*record);
-    }
+    const SearchResult result = PatternSearch().findNextChange(*record);
+    return searchDone(result);
+}
+
+int CFennickDLLApp::searchDone(SearchResult result) {
+    // The search object has given the stores back by now: the box never holds a device up.
     if (result == SearchResult::NoDeviceOrSignal)
         ErrorAfxMessageBox(IdsNoDeviceOrSignal);
     return result == SearchResult::Found ? 1 : 0;

@@ -2,6 +2,7 @@
 #include "core/ConditionFile.h"
 #include "core/ConditionList.h"
 #include "core/FinderSetValue.h"
+#include "core/PatternSearch.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,6 +90,9 @@ public:
     static void ReportConditionFileRead(const corvanta::finder::ConditionFileReport& report, const std::string& name);
 
 private:
+    // Tells the user of a condition without device or signal; 1 for a result found, else 0.
+    int searchDone(corvanta::finder::SearchResult result);
+
     std::shared_ptr<const corvanta::LanguageBundle> m_languageLibrary;
     std::shared_ptr<const corvanta::LanguageBundle> m_savedResourceHandle;
     int m_languageIndex = 0;

@@ -54,16 +54,30 @@ bool readTagLine(io::ByteReader& file, std::string& line) {
 
 enum class Block { Closed, Truncated };
 
+// Keeps a reader's brace depth: true when the line was a brace; `closed` when it closed the
+// reader's first level (the depth fell from 1 to 0). A stray "}" at depth 0 is ignored.
+bool braceLine(const std::string& line, int& depth, bool& closed) {
+    closed = false;
+    if (line == "{") {
+        ++depth;
+        return true;
+    }
+    if (line == "}") {
+        closed = depth > 0 && --depth == 0;
+        return true;
+    }
+    return false;
+}
+
 // The device list: "#DEVICENAME" strings at the list's first level, up to its closing brace.
 Block readDeviceList(io::ByteReader& file, std::vector<std::string>& names) {
     names.clear();
     int depth = 0;
+    bool closed = false;
     std::string line;
     while (readTagLine(file, line)) {
-        if (line == "{") {
-            ++depth;
-        } else if (line == "}") {
-            if (depth > 0 && --depth == 0)
+        if (braceLine(line, depth, closed)) {
+            if (closed)
                 return Block::Closed;
         } else if (depth == 1 && line == "#DEVICENAME") {
             std::string name;
@@ -85,14 +99,11 @@ struct ItemFlags {
 // come before the signal name, as the writer puts them.
 Block readItem(io::ByteReader& file, const std::vector<std::string>& savedDevices, SetOK& item, ItemFlags& flags) {
     int depth = 0;
+    bool closed = false;
     std::string line;
     while (readTagLine(file, line)) {
-        if (line == "{") {
-            ++depth;
-            continue;
-        }
-        if (line == "}") {
-            if (depth > 0 && --depth == 0)
+        if (braceLine(line, depth, closed)) {
+            if (closed)
                 return Block::Closed;
             continue;
         }
@@ -161,13 +172,10 @@ ConditionFileRead readConditionFile(io::ByteReader& file, const ConditionMarks& 
         return read;
     }
     int depth = 0;
+    bool closed = false;
     while (readTagLine(file, line)) {
-        if (line == "{") {
-            ++depth;
-            continue;
-        }
-        if (line == "}") {
-            if (depth > 0 && --depth == 0)
+        if (braceLine(line, depth, closed)) {
+            if (closed)
                 return read;
             continue;
         }

@@ -24,10 +24,6 @@ namespace {
 
 constexpr std::int64_t kStart = std::numeric_limits<std::int64_t>::min();
 
-std::string golden(const std::string& name) {
-    return std::string(FENNICK_GOLDEN_DIR) + "/" + name;
-}
-
 // Watches the finder's message boxes instead of showing them.
 class FennickAppTest : public ::testing::Test {
 protected:
@@ -120,13 +116,13 @@ TEST_F(FennickAppTest, LoadAndFindWithTheMessagesOfAFileRead) {
     std::int64_t from = kStart, to = 0;
     EXPECT_EQ(app.FindPatent(1, &from, &to), 0); // nothing loaded
     EXPECT_EQ(app.LoadPatentFindFile("/nonexistent/x.yfd"), 0);
-    EXPECT_EQ(CFennickDLLApp::CheckFindFileActive(golden("good.yfd")), 1);
+    EXPECT_EQ(CFennickDLLApp::CheckFindFileActive(corvanta::findertest::goldenPath("good.yfd")), 1);
     EXPECT_EQ(CFennickDLLApp::CheckFindFileActive("/nonexistent/x.yfd"), 0);
 
     // good.yfd: rise CLK, group (high EN, DATA = 3), time > 100ns, fall CLK. EN is high 20-40 and
     // DATA is 3 from 25 to 45: the group holds at 25; the next fall of CLK is at 35, 10 ns after
     // the group... so the time condition fails; from 20 on there is no rise before a group.
-    ASSERT_EQ(app.LoadPatentFindFile(golden("good.yfd")), 1);
+    ASSERT_EQ(app.LoadPatentFindFile(corvanta::findertest::goldenPath("good.yfd")), 1);
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(app.conditionList()->size(), 6);
     from = kStart;
@@ -143,7 +139,7 @@ TEST_F(FennickAppTest, LoadAndFindWithTheMessagesOfAFileRead) {
 
     // A file with unknown device positions and missing signals: two boxes, once per read.
     boxes.clear();
-    ASSERT_EQ(app.LoadPatentFindFile(golden("missing-device.yfd")), 1);
+    ASSERT_EQ(app.LoadPatentFindFile(corvanta::findertest::goldenPath("missing-device.yfd")), 1);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text.toStdString(), corvanta::LanguageBundle::load("Fennick_ENU")->loadString(16));
     EXPECT_EQ(boxes[1].text.toStdString(), corvanta::LanguageBundle::load("Fennick_ENU")->loadString(17));
@@ -169,9 +165,9 @@ TEST_F(FennickAppTest, LoadAndFindWithTheMessagesOfAFileRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         boxes.clear();
-        ASSERT_EQ(app.LoadPatentFindFile(golden(c.file)), 1);
+        ASSERT_EQ(app.LoadPatentFindFile(corvanta::findertest::goldenPath(c.file)), 1);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(golden(c.file))));
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(corvanta::findertest::goldenPath(c.file))));
         EXPECT_TRUE(boxes[0].text.contains(c.says)) << boxes[0].text.toStdString();
         EXPECT_EQ(app.conditionList()->size(), c.records);
     }
@@ -180,7 +176,7 @@ TEST_F(FennickAppTest, LoadAndFindWithTheMessagesOfAFileRead) {
 TEST_F(FennickAppTest, CopiesShareTheLoadedList) {
     makeCounters();
     auto* copy = new CFennickDLLApp;
-    ASSERT_EQ(copy->LoadPatentFindFile(golden("good.yfd")), 1);
+    ASSERT_EQ(copy->LoadPatentFindFile(corvanta::findertest::goldenPath("good.yfd")), 1);
     CFennickDLLApp kept(*copy);
     delete copy; // the list lives on in the copy
     ASSERT_NE(kept.conditionList(), nullptr);

@@ -162,9 +162,7 @@ TEST_F(FinderDialogTest, ASequenceBuiltInTheEditorIsSavedAndReadBack) {
         dialog.button(IdsOk)->click();
     }
     // The same set written by hand from the format.
-    std::ifstream in(std::string(FENNICK_GOLDEN_DIR) + "/good.yfd", std::ios::binary);
-    const std::string golden{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytesOf(path), golden);
+    EXPECT_EQ(bytesOf(path), corvanta::findertest::goldenBytes("good.yfd"));
 
     // Reopened: the rows as they were built.
     CFinderDlg dialog;

@@ -21,11 +21,6 @@ using corvanta::findertest::Recording;
 
 namespace {
 
-std::string golden(const std::string& name) {
-    std::ifstream in(std::string(FENNICK_GOLDEN_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string mutate(std::string bytes, std::mt19937& rng) {
     static const char interesting[] = {'\0', '\n', '{', '}', '/', '#', '\xff', '\x01', '\x7f'};
     const int steps = 1 + static_cast<int>(rng() % 4);
@@ -84,7 +79,7 @@ TEST(ConditionFileMutation, MutatedFilesReadIntoItemsInRangeAndSearchSafely) {
     const char* files[] = {"good.yfd", "missing-device.yfd", "oddities.yfd", "truncated.yfd", "count-past-end.yfd"};
     std::mt19937 rng(0x5EED);
     for (const char* file : files) {
-        const std::string original = golden(file);
+        const std::string original = corvanta::findertest::goldenBytes(file);
         ASSERT_FALSE(original.empty()) << file;
         for (int round = 0; round < 400; ++round) {
             const std::string bytes = mutate(original, rng);

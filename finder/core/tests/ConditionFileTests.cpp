@@ -17,11 +17,6 @@ using corvanta::findertest::Recording;
 
 namespace {
 
-std::string golden(const std::string& name) {
-    std::ifstream in(std::string(FENNICK_GOLDEN_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 const ConditionMarks kMarks{" [no device]", " [no signal]"};
 
 ConditionFileRead readBytes(const std::string& bytes) {
@@ -63,7 +58,7 @@ protected:
 
 TEST_F(ConditionFileTest, GoodFileReadsIntoItemsAndARecordListByDeviceName) {
     make(/*bFirst=*/true); // "Counter A" is now device 1, "Counter B" device 0
-    const ConditionFileRead read = readBytes(golden("good.yfd"));
+    const ConditionFileRead read = readBytes(corvanta::findertest::goldenBytes("good.yfd"));
     EXPECT_FALSE(read.report.anything());
     EXPECT_EQ(read.deviceNames, (std::vector<std::string>{"Counter A", "Counter B"}));
 
@@ -135,14 +130,14 @@ TEST_F(ConditionFileTest, SavedSetMatchesTheGoldenFileByteForByte) {
     auto writer = corvanta::io::ByteWriter::toMemory();
     ASSERT_TRUE(writeConditionFile(writer, items));
     const auto bytes = writer.bytes();
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), golden("good.yfd"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), corvanta::findertest::goldenBytes("good.yfd"));
 
     // What was read is written back unchanged.
-    const ConditionFileRead read = readBytes(golden("good.yfd"));
+    const ConditionFileRead read = readBytes(corvanta::findertest::goldenBytes("good.yfd"));
     auto again = corvanta::io::ByteWriter::toMemory();
     ASSERT_TRUE(writeConditionFile(again, read.items));
     const auto back = again.bytes();
-    EXPECT_EQ(std::string(back.begin(), back.end()), golden("good.yfd"));
+    EXPECT_EQ(std::string(back.begin(), back.end()), corvanta::findertest::goldenBytes("good.yfd"));
 
     // An empty set: the header, the device list and the closing brace; it reads as no items.
     auto empty = corvanta::io::ByteWriter::toMemory();
@@ -159,7 +154,7 @@ TEST_F(ConditionFileTest, SavedSetMatchesTheGoldenFileByteForByte) {
 
 TEST_F(ConditionFileTest, MissingDevicesAndSignalsAreMarkedAndCounted) {
     make(/*bFirst=*/false);
-    const ConditionFileRead read = readBytes(golden("missing-device.yfd"));
+    const ConditionFileRead read = readBytes(corvanta::findertest::goldenBytes("missing-device.yfd"));
     EXPECT_FALSE(read.report.truncated);
     EXPECT_EQ(read.report.unknownDevicePositions, 1);
     EXPECT_EQ(read.report.missingSignals, 2);
@@ -206,7 +201,7 @@ TEST_F(ConditionFileTest, BrokenFilesAreReportedAndKeepOnlyCompleteItems) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const ConditionFileRead read = readBytes(golden(c.file));
+        const ConditionFileRead read = readBytes(corvanta::findertest::goldenBytes(c.file));
         EXPECT_EQ(read.items.size(), c.items);
         EXPECT_EQ(read.report.notConditionFile, c.notConditionFile);
         EXPECT_EQ(read.report.truncated, c.truncated);
@@ -215,11 +210,11 @@ TEST_F(ConditionFileTest, BrokenFilesAreReportedAndKeepOnlyCompleteItems) {
         EXPECT_EQ(read.report.badDepths, c.badDepths);
     }
 
-    const ConditionFileRead count = readBytes(golden("count-past-end.yfd"));
+    const ConditionFileRead count = readBytes(corvanta::findertest::goldenBytes("count-past-end.yfd"));
     EXPECT_EQ(count.report.deviceCount, 7);
     EXPECT_EQ(count.report.deviceNames, 1);
 
-    const ConditionFileRead odd = readBytes(golden("oddities.yfd"));
+    const ConditionFileRead odd = readBytes(corvanta::findertest::goldenBytes("oddities.yfd"));
     std::vector<int> depths, types;
     for (const ConditionFileItem& i : odd.items) {
         depths.push_back(i.depth);

@@ -10,6 +10,8 @@
 #include "store/StoreHandOver.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,5 +96,16 @@ public:
     DeviceListScope(const DeviceListScope&) = delete;
     DeviceListScope& operator=(const DeviceListScope&) = delete;
 };
+
+#ifdef FENNICK_GOLDEN_DIR
+// A golden condition file of core/tests/golden: its path and its bytes.
+inline std::string goldenPath(const std::string& name) {
+    return std::string(FENNICK_GOLDEN_DIR) + "/" + name;
+}
+inline std::string goldenBytes(const std::string& name) {
+    std::ifstream in(goldenPath(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+#endif
 
 } // namespace corvanta::findertest
