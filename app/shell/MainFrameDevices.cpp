@@ -303,13 +303,20 @@ void CMainFrame::OnRemoveDevice(int index) {
     quiesceRenderWorkers();
     if (CSizingControlBar* bar = RemoveDevice(index); bar && m_treeBar)
         m_treeBar->RemoveFromBarList({bar});
-    // Later devices moved down one place: so do their tree items.
+    // Later devices moved down one place: so do their tree items. Their rows move up into the
+    // removed device's place: each tree lays its rows out again now (which writes the labels' rows
+    // and redraws its panes), so that no pane keeps the removed rows or capture until the next
+    // click on a tree.
     if (m_treeBar)
-        for (int t = 0; t < m_treeBar->GetTreeCount(); ++t)
-            m_treeBar->GetTree(t)->model().forEach([](TreeItem* item) {
+        for (int t = 0; t < m_treeBar->GetTreeCount(); ++t) {
+            CInstrumentTreeCtrl* tree = m_treeBar->GetTree(t);
+            tree->model().forEach([](TreeItem* item) {
                 if (item->label)
                     item->device = item->label->DeviceIndex;
             });
+            tree->hCursorOffsetsRequest.set();
+            tree->repaint();
+        }
     DeviceCtrlBarShowBar(-1);
     RedrawAllPanes();
     if (GetTotalDeviceSize() == 0 && m_app)

@@ -8,6 +8,7 @@
 #include "settings/ViewSettings.h"
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
+#include "shell/KeyringPasswordStore.h"
 #include "shell/MainAboutDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
@@ -16,7 +17,10 @@
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/SplashDlg.h"
+#include "shell/ThreadProgressDlg.h"
 #include "shell/UnitFormatter.h"
+#include "shell/UpdateCheck.h"
+#include "shell/UpdateSettings.h"
 #include "shell/VcdFileDevice.h"
 #include "shell/VersionListDlg.h"
 #include "shell/WorkSelectDlg.h"
@@ -55,9 +59,6 @@ using corvanta::SingleInstance;
 namespace {
 
 CY_WriterApp* g_app = nullptr;
-
-constexpr const char* HomePageKey = "HomePage";
-constexpr const char* DefaultHomePage = "https://www.tervalon.example/corvanta";
 
 bool fileStatusReadable(const std::string& path) {
     std::error_code ec;
@@ -106,6 +107,11 @@ CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
         return parlanza.DoParlanzaDlg(current);
     };
     openExternal = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
+    makePasswordStore = []() -> std::unique_ptr<PasswordStore> {
+        if (!KeyringPasswordStore::SessionHasKeyring())
+            return nullptr;
+        return std::make_unique<KeyringPasswordStore>();
+    };
     chooseFileToOpen = [this] {
         return QFileDialog::getOpenFileName(mainFrame, QString(), QString(),
                                             LoadLanguageString(ids::OpenDocumentFilter));
@@ -549,6 +555,7 @@ bool CY_WriterApp::HandlesCommand(unsigned id) const {
     case cmd::VisitWebsite:
     case cmd::HotkeyHelp:
     case cmd::UserManual:
+    case cmd::CheckUpdate:
         return true;
     default:
         return id >= cmd::FileMruFirst && id < cmd::FileMruFirst + static_cast<unsigned>(recentFiles.GetSize());
@@ -589,6 +596,9 @@ bool CY_WriterApp::OnCommand(unsigned id) {
         break;
     case cmd::UserManual:
         OnUserManual();
+        break;
+    case cmd::CheckUpdate:
+        OnCheckUpdate();
         break;
     default:
         OnOpenRecentFile(static_cast<int>(id - cmd::FileMruFirst));
@@ -650,11 +660,8 @@ void CY_WriterApp::OnLanguage() {
 }
 
 void CY_WriterApp::OnVisitWebsite() {
-    const Profile* profile = Profile::current();
-    const std::string page =
-        profile ? profile->getString(LanguageSection, HomePageKey, DefaultHomePage) : std::string(DefaultHomePage);
     if (openExternal)
-        openExternal(QString::fromStdString(page));
+        openExternal(QString::fromStdString(UpdateSettings::HomePage(Profile::current())));
 }
 
 void CY_WriterApp::OnHotkeyHelp() {
@@ -667,4 +674,98 @@ void CY_WriterApp::OnUserManual() {
     const std::string manual = shareFilePath("Doc/繁體使用手冊.pdf");
     if (openExternal)
         openExternal(QUrl::fromLocalFile(QString::fromStdString(manual)).toString());
+}
+
+// ---- update check ------------------------------------------------------------------------------
+
+namespace {
+
+// What the check reports, carried to the user-interface thread: progress through the dialog's
+// messages, boxes by a blocking call into the thread that shows the dialog.
+class UpdateCheckDialogReport : public UpdateCheckReport {
+public:
+    UpdateCheckDialogReport(ThreadProgressContext* context, QObject* ui) : m_context(context), m_ui(ui) {}
+
+    void progress(int position, const std::string& text) override {
+        ThreadProgressSetPos(m_context, position);
+        ThreadProgressSetText(m_context, QString::fromStdString(text));
+    }
+    void errorBox(unsigned stringId) override { box(QMessageBox::Critical, "Error", text(stringId)); }
+    void connectionErrorBox(const std::string& text) override {
+        box(QMessageBox::Critical, "Corvanta", QString::fromStdString(text));
+    }
+
+    QString text(unsigned id) const {
+        std::string found;
+        if (!m_context->resource || !m_context->resource->findString(id, found))
+            found = corvanta::resources::errorLoadingString(id);
+        return QString::fromStdString(found);
+    }
+    QMessageBox::StandardButton box(QMessageBox::Icon icon, const char* caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton preset = QMessageBox::Ok) {
+        MessageBoxRequest request;
+        request.icon = icon;
+        request.caption = QString::fromLatin1(caption);
+        request.text = text;
+        request.buttons = buttons;
+        request.defaultButton = preset;
+        QMessageBox::StandardButton answer = preset;
+        QMetaObject::invokeMethod(
+            m_ui, [&] { answer = showMessageBox(nullptr, request); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
+
+private:
+    ThreadProgressContext* m_context;
+    QObject* m_ui;
+};
+
+} // namespace
+
+void CY_WriterApp::OnCheckUpdate() {
+    corvanta::ResourceScope scope(languageLibrary ? languageLibrary : corvanta::resources::current());
+    // The settings are read here: the keyring answers on this thread's event loop.
+    UpdateCheckSettings settings;
+    if (Profile* profile = Profile::current()) {
+        auto keyring = makePasswordStore ? makePasswordStore() : nullptr;
+        const auto* ini = dynamic_cast<const corvanta::IniProfile*>(profile);
+        settings = UpdateSettings::Load(*profile, keyring.get(), ini ? ini->filePath() : std::string());
+    } else {
+        settings.server = UpdateSettings::DefaultServer;
+        settings.user = UpdateSettings::DefaultUser;
+        settings.homePage = UpdateSettings::DefaultHomePage;
+    }
+    const std::string program =
+        (updateCheckProgram.isEmpty() ? QCoreApplication::applicationFilePath() : updateCheckProgram).toStdString();
+
+    int counter = 0;
+    const auto worker = [this, settings, program](ThreadProgressContext* context) {
+        UpdateCheckDialogReport report(context, this);
+        std::string version;
+        if (CheckForUpdate(settings, version, report, program) == 1) {
+            const auto answer =
+                report.box(QMessageBox::Information, "New version available", report.text(NewVersionAvailable),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes) {
+                const QString page = QString::fromStdString(settings.homePage);
+                QMetaObject::invokeMethod(
+                    this, [this, page] { openExternal&& openExternal(page); }, Qt::BlockingQueuedConnection);
+            }
+        } else if (!version.empty()) {
+            report.box(QMessageBox::Information, "Nothing new..", report.text(NothingNew));
+        }
+        ThreadProgressSetText(context, QStringLiteral("Done !!"));
+        ThreadProgressSetPos(context, 100);
+        return 1;
+    };
+    CThreadProgressDlg dialog(mainFrame, languageLibrary, worker, &counter, QStringLiteral("Please Wait.."), false);
+    const int result = dialog.Run();
+    if (result != CThreadProgressDlg::ResultSuccess && result < 0x10000) {
+        MessageBoxRequest box;
+        box.icon = QMessageBox::Information;
+        box.caption = QStringLiteral("Some Error Occured !!");
+        box.text = QStringLiteral("Some Error Occured !!");
+        showMessageBox(nullptr, box);
+    }
 }

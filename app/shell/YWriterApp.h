@@ -20,6 +20,9 @@ namespace corvanta {
 class LanguageBundle;
 class Profile;
 class SingleInstance;
+namespace shell {
+class PasswordStore;
+} // namespace shell
 namespace usbsim {
 class SimBus;
 }
@@ -91,6 +94,8 @@ public:
     void OnVisitWebsite();
     void OnHotkeyHelp();
     void OnUserManual();
+    // Asks the maker's FTP server for a newer version behind a progress dialog.
+    void OnCheckUpdate();
     void OnOpenRecentFile(int index);
 
     // Opens a document; the document itself is read by the document's own code, which sets this
@@ -102,6 +107,10 @@ public:
     std::function<bool(const QString& target)> openExternal;
     // Where File > Open asks for the file to open (tests answer it); an empty answer opens nothing.
     std::function<QString()> chooseFileToOpen;
+    // The desktop keyring for the update check's password; null when none answers.
+    std::function<std::unique_ptr<corvanta::shell::PasswordStore>()> makePasswordStore;
+    // The program whose version the update check compares (this program's file unless set).
+    QString updateCheckProgram;
 
     const Options& options() const { return m_options; }
     void setOptions(const Options& options) { m_options = options; }

@@ -68,9 +68,9 @@ bool SingleInstance::send(const QString& name, const char* message, const QStrin
         return false;
     socket.write(message);
     socket.write("\n");
-    socket.waitForBytesWritten(ConnectTimeoutMs);
+    const bool sent = socket.waitForBytesWritten(ConnectTimeoutMs);
     socket.disconnectFromServer();
-    return true;
+    return sent;
 }
 
 bool SingleInstance::activateRunningInstance() {

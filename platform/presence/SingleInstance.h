@@ -21,6 +21,7 @@ public:
     static constexpr const char* TrayMonitorWindowClass = "Tervalon_YMSODMWindow";
     static constexpr const char* SetupWindowClass = "Tervalon_CorvantaSetupWindow";
     static constexpr const char* ActivateMessage = "activate";
+    // The installer asks a running copy to end before it changes the program's files.
     static constexpr const char* CloseMessage = "close";
 
     // serverPath: the socket's full path; empty gives presencePath(name).

@@ -3,7 +3,8 @@
 // sine on the analog input) is found, run and stopped, and the pane's pixels show the clock's edges
 // where the time scale puts them, the counter's values in the bus row and the sine in the analog
 // row. An oscilloscope beside it runs with Run All, and its channels are drawn on the same time
-// axis.
+// axis. And the instruments a first start attaches, left with their own signals and settings, show
+// moving traces on every row.
 #include "ProgramTestSupport.h"
 
 #include "shell/DeviceTabCtrl.h"
@@ -15,11 +16,13 @@
 #include "display/InstrumentTreeCtrl.h"
 #include "dso/DSO5300App.h"
 #include "kit/SignalLabel.h"
+#include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/PatternText.h"
 #include "usb/sim/DsoInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
+#include "usb/sim/SimSetup.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -495,6 +498,97 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
             EXPECT_NEAR(changes[k] - changes[k - 1], 0.5e9 / kSquareHz, 150) << "change " << k;
     }
     saveScreenshot(*frame, QStringLiteral("dso-capture.png"));
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
+    // The instruments a first start attaches, with the signals they come with.
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, corvanta::usbsim::kDefaultInstruments));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 1500);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+    SharedMemControlHandle* msoDevice = GetDevicePtr(0);
+    SharedMemControlHandle* dsoDevice = GetDevicePtr(1);
+    ASSERT_EQ(msoDevice->DeviceTypeCode, DEVICE_TYPE_MSO);
+    ASSERT_EQ(dsoDevice->DeviceTypeCode, DEVICE_TYPE_DSO);
+
+    // Every setting stays at its default but the analog coupling: the models start with their inputs
+    // grounded, which draws a flat line whatever the input carries.
+    {
+        auto* m = static_cast<CVemora_MApp*>(msoDevice->pDeviceApp);
+        std::lock_guard lock(m->SettingsMutex());
+        EXPECT_EQ(m->InputMode, 0);
+        m->InputMode = 1;
+    }
+    {
+        auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);
+        std::lock_guard lock(d->SettingsMutex());
+        for (DSO_CHn_Struct& channel : d->Setting.CH) {
+            EXPECT_EQ(channel.nDSOCHnInputMode, 0);
+            channel.nDSOCHnInputMode = 1;
+        }
+    }
+    // Each logic input in a row of its own.
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    for (const char* pod : {"Logic AnalyzerPOD A", "Logic AnalyzerPOD B"}) {
+        SignalLabel* bus = labelOf(msoDevice, pod);
+        ASSERT_NE(bus, nullptr) << pod;
+        ASSERT_NE(tree->FindSignalItem(0, bus), nullptr) << pod;
+        tree->FindSignalItem(0, bus)->expanded = true;
+    }
+    tree->repaint();
+
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 6));
+    saveScreenshot(*frame, QStringLiteral("demo-default-run.png"));
+
+    // Every analog row (an analog channel is the bus of its converter's bits): several periods,
+    // each crossing the row's middle twice.
+    int analogRows = 0;
+    for (SharedMemControlHandle* device : {msoDevice, dsoDevice})
+        for (const SignalLabel* label : device->SignalLabelArray) {
+            if (label->Class != 1 || !label->IsBus || !label->OnScreen[0])
+                continue;
+            SCOPED_TRACE(label->Name);
+            const TracePoints trace = traceOf(*label);
+            ASSERT_GT(trace.points.size(), 100u);
+            // A crossing leads from clearly above the middle to clearly below it or back, so that the
+            // noise of a flat line on the middle counts for nothing.
+            const double middle = (trace.top + trace.bottom) / 2.0;
+            const double band = (trace.bottom - trace.top) / 40.0;
+            int crossings = 0;
+            int side = 0;
+            for (const auto& point : trace.points) {
+                const int now = point[1] < middle - band ? -1 : point[1] > middle + band ? 1 : 0;
+                if (now != 0 && side != 0 && now != side)
+                    ++crossings;
+                if (now != 0)
+                    side = now;
+            }
+            EXPECT_GE(crossings, 4);
+            ++analogRows;
+        }
+    EXPECT_EQ(analogRows, 3);
+
+    // Every logic row: its edge colour crosses the row's middle somewhere along the capture.
+    int logicRows = 0;
+    for (const SignalLabel* label : msoDevice->SignalLabelArray) {
+        if (label->Class != 0 || label->IsBus || !label->OnScreen[0])
+            continue;
+        SCOPED_TRACE(label->Name);
+        const int yMid = (py(label->RowHigh[0]) + py(label->RowLow2[0])) / 2;
+        int edges = 0;
+        for (int x = std::max(xOf(msoDevice->pSharedMem->ChangeTime[0]), 0);
+             x < std::min(xOf(msoDevice->pSharedMem->EndTime), img.width()); ++x)
+            edges += columnHas(img, x, yMid, yMid, label->NColor) ? 1 : 0;
+        EXPECT_GE(edges, 1);
+        ++logicRows;
+    }
+    EXPECT_EQ(logicRows, MsoInstrument::kLogicChannels);
+
     frame->close();
     app.ExitInstance();
     for (const auto& box : boxes.boxes)
