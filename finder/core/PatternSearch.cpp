@@ -1,5 +1,7 @@
 #include "PatternSearch.h"
 
+#include "BusBitPlaces.h"
+
 #include "core/DeviceFacades.h"
 #include "core/Kivaro.h"
 #include "kit/SignalLabel.h"
@@ -8,8 +10,6 @@
 #include "text/PatternText.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
 #include <limits>
 
 namespace corvanta::finder {
@@ -88,15 +88,6 @@ bool timeHolds(int op, std::int64_t gap, std::int64_t a, std::int64_t b) {
     }
 }
 
-// A bus value against a limit as texts of equal length in byte order ('0' < '1' < 'x' < 'z'; a
-// place no member bit has written yet holds NUL and lies below them all). A limit wider than the
-// bus lies above every bus value.
-int compareBus(const std::string& bus, const std::string& limit, bool limitAbove) {
-    if (limitAbove)
-        return -1;
-    return std::memcmp(bus.data(), limit.data(), bus.size());
-}
-
 bool busHolds(int op, int c1, int c2) {
     switch (op) {
     case OpGreater:
@@ -128,57 +119,6 @@ bool listsLabel(const SharedMemControlHandle& handle, const SignalLabel* label) 
 }
 
 } // namespace
-
-class PatternSearch::BusPlaces {
-public:
-    static constexpr int NotMember = INT_MIN;
-
-    BusPlaces(const SharedMemControlHandle& handle, const SignalLabel* bus, int width) {
-        // The first label of a source decides; a later member of the same source is never taken.
-        std::vector<std::pair<std::int32_t, int>> places;
-        std::vector<std::int32_t> seen;
-        for (const SignalLabel* label : handle.SignalLabelArray) {
-            if (!label || label->IsBus)
-                continue;
-            const std::int32_t source = label->Source;
-            const bool member = label->IsBusMember && label->pBus == bus;
-            if (!member || std::find(seen.begin(), seen.end(), source) != seen.end())
-                continue;
-            seen.push_back(source);
-            places.emplace_back(source, label->FirstBit >= 0 && label->FirstBit < width ? label->FirstBit : -1);
-        }
-        if (places.empty())
-            return;
-        const auto [lo, hi] = std::minmax_element(places.begin(), places.end());
-        m_min = lo->first;
-        const std::int64_t span = static_cast<std::int64_t>(hi->first) - m_min + 1;
-        if (span <= (1 << 20)) {
-            m_dense.assign(static_cast<std::size_t>(span), NotMember);
-            for (const auto& [source, place] : places)
-                m_dense[static_cast<std::size_t>(source - m_min)] = place;
-            m_useDense = true;
-        } else {
-            for (const auto& [source, place] : places)
-                m_sparse.emplace(source, place);
-        }
-    }
-
-    int place(std::int32_t source) const {
-        if (m_useDense) {
-            const std::int64_t i = static_cast<std::int64_t>(source) - m_min;
-            return i >= 0 && i < static_cast<std::int64_t>(m_dense.size()) ? m_dense[static_cast<std::size_t>(i)]
-                                                                           : NotMember;
-        }
-        const auto it = m_sparse.find(source);
-        return it == m_sparse.end() ? NotMember : it->second;
-    }
-
-private:
-    bool m_useDense = false;
-    std::int64_t m_min = 0;
-    std::vector<int> m_dense;
-    std::unordered_map<std::int32_t, int> m_sparse;
-};
 
 PatternSearch::PatternSearch() = default;
 
@@ -297,7 +237,7 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
                               const ValueChangeStore& store, Replay* replay) {
     const SignalLabel* bus = record.pSignal;
     const int width = std::max(GetBusBitsSize(&handle, bus), 0);
-    const BusPlaces places(handle, bus, width);
+    const BusBitPlaces places(handle.SignalLabelArray, bus, width, BusBitPlaces::Field::FirstBit);
 
     std::string limit1 = record.strValue1;
     std::string limit2 = record.strValue2;
@@ -322,7 +262,7 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
         bool changed = false;
         for (std::int64_t v = begin; v < end; ++v) {
             const int place = places.place(store.ValueSourceId[v]);
-            if (place == BusPlaces::NotMember)
+            if (place == BusBitPlaces::NotMember)
                 continue;
             changed = true;
             if (place >= 0)
@@ -354,7 +294,7 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
             record.llMatchEnd = record.llMatchStart = record.llWindowStart = t;
             return true;
         }
-        if (busHolds(record.nOperator, compareBus(text, limit1, above1), compareBus(text, limit2, above2))) {
+        if (busHolds(record.nOperator, compareBusText(text, limit1, above1), compareBusText(text, limit2, above2))) {
             inside = true;
             record.llMatchStart = record.llWindowStart = t;
         }

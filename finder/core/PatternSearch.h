@@ -76,11 +76,6 @@ private:
         unsigned char level = 'c';
         std::string busText;
     };
-    // Where a bus's member bits stand in its value text, by source id: the first label of the
-    // source that is a member of the bus gives its place (-1 when outside the text); sources of
-    // no member are absent.
-    class BusPlaces;
-
     bool take(SharedMemControlHandle* handle);
     SearchResult groupSearch(ConditionList& list, int& index);
     bool searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay);
