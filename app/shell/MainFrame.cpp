@@ -5,6 +5,7 @@
 #include "shell/ActivityProgressCtrl.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceSelectDlg.h"
+#include "shell/FindToolBar.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
@@ -24,6 +25,7 @@
 #include "core/Kivaro.h"
 #include "core/KivaroApp.h"
 #include "core/KivaroDeviceWatch.h"
+#include "FinderUi.h"
 #include "display/DisplayGate.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
@@ -207,6 +209,18 @@ bool CMainFrame::Create() {
     CKivaroApp::instance().setMessageSink(&sink, target(), CKivaroApp::instance().statusPage());
     ModuleHost::setMessageSink(&sink, target());
     SetKivaroModalRunner([](QDialog& dialog) { return runModal(dialog); });
+    // The pattern finder's boxes and dialogs are the program's (answered by themselves in runs
+    // without a user).
+    finder::setModalRunner([](QDialog& dialog) { return runModal(dialog); });
+    finder::setMessageBoxHandler([](QWidget* parent, const finder::FinderMessage& message) {
+        MessageBoxRequest box;
+        box.icon = message.icon;
+        box.caption = QStringLiteral("Corvanta");
+        box.text = message.text;
+        box.buttons = message.buttons;
+        box.defaultButton = message.defaultButton;
+        return showMessageBox(parent, box);
+    });
 
     // 1.
     if (!LoadFrame(FrameMenuId))
@@ -289,7 +303,7 @@ bool CMainFrame::createToolBars() {
     const auto& descriptions = ToolBarDescriptions();
     for (std::size_t i = 0; i < descriptions.size(); ++i) {
         const ToolBarDescription& d = descriptions[i];
-        auto* bar = new CNewToolBar(this);
+        CNewToolBar* bar = static_cast<int>(i) == FindToolBar ? new CFindToolBar(this, this) : new CNewToolBar(this);
         bar->setObjectName(QStringLiteral("ToolBar-%1").arg(d.id));
         bar->LoadToolBar(d.smallBitmap, d.buttons, QSize(16, 16));
         bar->setWindowTitle(loadText(d.titleId));
@@ -485,6 +499,8 @@ bool CMainFrame::DestroyWindow() {
     if (ModuleHost::mainWindow() == target())
         ModuleHost::setMessageSink(nullptr, MessageTarget{});
     SetKivaroModalRunner({});
+    finder::setModalRunner({});
+    finder::setMessageBoxHandler({});
     return true;
 }
 
@@ -576,7 +592,11 @@ bool CMainFrame::CanHandleCommand(unsigned id) const {
     case cmd::TimeBarMenu:
         return m_app && m_app->viewSettings && m_app->viewSettings->GetTimeBarCount() > 0;
     case cmd::PatternFile:
-        return false; // comes with the find toolbar
+        return m_app && m_app->viewSettings && m_app->viewSettings->GetFindType() == 8;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::PatternFinder:
+        return activePane() != nullptr;
     case cmd::FilePrint:
     case cmd::FilePrintPreview:
         return false; // printing comes with the view's print commands
@@ -659,6 +679,16 @@ bool CMainFrame::OnCommand(unsigned id) {
     case cmd::ArrangeToolBars:
         ArrangeToolBars(true);
         ArrangeToolBars(false);
+        return true;
+    case cmd::PatternFile:
+        if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
+            find->ChooseConditionFile();
+        return true;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::PatternFinder:
+        if (CY_WriterView* view = activePane())
+            view->OnFindCommand(static_cast<int>(id));
         return true;
     default:
         break;

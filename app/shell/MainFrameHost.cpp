@@ -157,3 +157,12 @@ void CMainFrame::placeDeviceTabStrip(const QRect& rect) {
     tabs->setGeometry(parent.left(), std::max(rect.top(), 0), parent.width(), height);
     tabs->raise();
 }
+
+int CMainFrame::languageIndex() const {
+    return m_app ? m_app->GetLanguageIndex() : 1;
+}
+
+void CMainFrame::showInfoBox(unsigned id) {
+    if (m_app)
+        m_app->ShowInfoBox(id, QString());
+}
