@@ -395,7 +395,12 @@ void CFinderDlg::finishRename(const QModelIndex& index, const QString& typed) {
         m_currentFile = newPath;
     // The renamed file becomes the chosen item (the current file follows it without a re-read).
     QMetaObject::invokeMethod(
-        this, [this, newPath] { selectPath(newPath); }, Qt::QueuedConnection);
+        this,
+        [this, newPath] {
+            selectPath(newPath);
+            m_path->setText(m_browserModel->filePath(m_browser->currentIndex()));
+        },
+        Qt::QueuedConnection);
 }
 
 void CFinderDlg::onRemoveFile() {

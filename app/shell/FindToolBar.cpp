@@ -13,6 +13,7 @@
 #include "text/UnitText.h"
 
 #include <QActionEvent>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QShortcut>
@@ -251,13 +252,22 @@ void CFindToolBar::showCombosOfKind(int kind) {
 
 // ---- Choices ---------------------------------------------------------------------------------------------
 
+bool CFindToolBar::holdsFocus() const {
+    // A combo that lost the focus to another window (a dialog just opened) must not take it back
+    // or hand it to the pane: that would raise the main window over the dialog.
+    return !QApplication::activeModalWidget() && QApplication::activeWindow() == window();
+}
+
 void CFindToolBar::focusPane() {
+    if (!holdsFocus())
+        return;
     if (CY_WriterView* pane = m_host->activePane())
         pane->setFocus();
 }
 
 void CFindToolBar::focusCombo(Combo which) {
-    m_combos[which]->setFocus();
+    if (holdsFocus())
+        m_combos[which]->setFocus();
 }
 
 void CFindToolBar::inputError(unsigned id) {

@@ -72,6 +72,9 @@ private:
     void putHistory(Combo which, const QString& text);
     void showCombosOfKind(int kind);
     void applyOnFocusLoss(Combo which);
+    // Whether the keyboard focus is the toolbar's to move: its window is the active one and no
+    // dialog is open.
+    bool holdsFocus() const;
     void focusPane();
     void focusCombo(Combo which);
     void inputError(unsigned id);
