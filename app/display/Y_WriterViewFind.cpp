@@ -5,7 +5,6 @@
 
 #include "DisplayGate.h"
 #include "DisplayHost.h"
-#include "InstrumentTreeCtrl.h"
 
 #include "FennickDLLApp.h"
 #include "core/ViewFind.h"
@@ -80,14 +79,14 @@ void CY_WriterView::OnFindCommand(int id) {
                               : finder.FindPatentBefore(centre, &from, &found) != 0;
         }
     } else {
-        const CInstrumentTreeCtrl* tree = GetPaneTree();
-        const TreeItem* item = tree ? tree->GetFirstCheckedItem() : nullptr;
-        SharedMemControlHandle* device = item ? m_host->device(tree->GetItemDevice(item)) : nullptr;
-        if (!device || !item->label) {
+        int index = -1;
+        const SignalLabel* label = firstCheckedSignal(&index);
+        SharedMemControlHandle* device = label ? m_host->device(index) : nullptr;
+        if (!device) {
             if (forward)
                 m_host->showInfoBox(IdsCheckASignal);
         } else if (device->hFreeMutex) {
-            matched = findOnSignal(*device, *item->label, settings, forward, centre, found);
+            matched = findOnSignal(*device, *label, settings, forward, centre, found);
         }
     }
     m_gate->set();

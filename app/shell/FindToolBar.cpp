@@ -6,13 +6,13 @@
 #include "controls/ImageComboBox.h"
 #include "display/DisplayHost.h"
 #include "display/Y_WriterView.h"
+#include "messages/Messages.h"
 #include "profile/Profile.h"
 #include "resources/Resources.h"
 #include "settings/ViewSettings.h"
 #include "text/PatternText.h"
 #include "text/UnitText.h"
 
-#include <QActionEvent>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -24,7 +24,6 @@ using namespace corvanta;
 namespace {
 
 constexpr const char* Section = "Find";
-constexpr int IdleMs = 200;
 constexpr unsigned IdFindNext = 32791;
 constexpr unsigned IdFindPrevious = 32792;
 // Widths of the combos, in the order of the Combo enumeration.
@@ -67,10 +66,7 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
         combo->setObjectName(QString::number(ComboIds[i]));
         combo->setFixedWidth(Widths[i]);
         combo->setMaxVisibleItems(12);
-        combo->hide();
-        auto* action = new QWidgetAction(this);
-        action->setDefaultWidget(combo);
-        m_actions[static_cast<std::size_t>(i)] = action;
+        combo->hide(); // until it stands on the toolbar
     }
 
     // Filling.
@@ -107,8 +103,6 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
         auto* previous = new QShortcut(QKeySequence(Qt::Key_F8), parent);
         connect(previous, &QShortcut::activated, this, [this] { Q_EMIT commandTriggered(IdFindPrevious); });
     }
-    connect(&m_idle, &QTimer::timeout, this, [this] { OnIdleUpdate(); });
-    m_idle.start(IdleMs);
 }
 
 CFindToolBar::~CFindToolBar() {
@@ -123,8 +117,8 @@ CImageComboBox* CFindToolBar::kindCombo() const {
 }
 
 bool CFindToolBar::comboShown(Combo which) const {
-    return m_actions[which]->isVisible() &&
-           m_actions[which]->associatedObjects().contains(const_cast<CFindToolBar*>(this));
+    const QWidgetAction* action = m_actions[which];
+    return action && action->isVisible() && action->associatedObjects().contains(const_cast<CFindToolBar*>(this));
 }
 
 // ---- Histories ------------------------------------------------------------------------------------
@@ -191,40 +185,18 @@ void CFindToolBar::putHistory(Combo which, const QString& text) {
 // ---- Placing ----------------------------------------------------------------------------------------
 
 void CFindToolBar::PlaceCombos() {
-    m_placePending = false;
-    const std::vector<QAction*> separators = Separators();
-    if (separators.size() < 4)
-        return;
-    m_placing = true;
-    // Separator 1: the kind; 2: the comparison, with the condition file spanning the rest;
-    // 3: the bus value and the pulse width on one place; 4: the edge count.
-    const std::pair<Combo, int> places[] = {{Kind, 0}, {Compare, 1}, {File, 1}, {Width, 2}, {Bus, 2}, {Edge, 3}};
-    for (const auto& [which, separator] : places) {
-        QWidgetAction* action = m_actions[which];
-        removeAction(action);
-        insertAction(separators[static_cast<std::size_t>(separator)], action);
-        m_combos[which]->show();
-    }
-    for (QAction* separator : separators)
-        separator->setVisible(false);
-    m_placing = false;
+    // Separator 1 (item 1 of the buttons): the kind; 2: the comparison, with the condition file
+    // spanning the rest; 3: the bus value and the pulse width on one place; 4: the edge count.
+    const std::pair<Combo, int> places[] = {{Kind, 1}, {Compare, 2}, {File, 2}, {Width, 3}, {Bus, 3}, {Edge, 4}};
+    for (const auto& [which, item] : places)
+        placeOnSeparator(m_combos[which], m_actions[which], item);
     showCombosOfKind(m_host->viewSettings().GetFindType());
-}
-
-void CFindToolBar::actionEvent(QActionEvent* event) {
-    CNewToolBar::actionEvent(event);
-    // The buttons were made anew: the combos go back on the new separators once they stand.
-    if (!m_placing && !m_placePending &&
-        (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)) {
-        m_placePending = true;
-        QMetaObject::invokeMethod(
-            this, [this] { PlaceCombos(); }, Qt::QueuedConnection);
-    }
 }
 
 void CFindToolBar::showCombosOfKind(int kind) {
     const auto show = [this](Combo which, bool visible, bool enabled) {
-        m_actions[which]->setVisible(visible);
+        if (m_actions[which])
+            m_actions[which]->setVisible(visible);
         m_combos[which]->setEnabled(enabled);
     };
     show(Kind, true, true);
@@ -259,10 +231,9 @@ bool CFindToolBar::holdsFocus() const {
 }
 
 void CFindToolBar::focusPane() {
-    if (!holdsFocus())
-        return;
-    if (CY_WriterView* pane = m_host->activePane())
-        pane->setFocus();
+    CY_WriterView* pane = m_host->activePane();
+    if (pane && holdsFocus() && m_host->messageSink())
+        m_host->messageSink()->post(MessageTarget(pane), WMU_VIEW_SET_FOCUS, 0, 0);
 }
 
 void CFindToolBar::focusCombo(Combo which) {

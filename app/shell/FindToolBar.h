@@ -3,8 +3,6 @@
 
 #include "controls/ImageList.h"
 
-#include <QTimer>
-
 #include <array>
 #include <functional>
 
@@ -40,10 +38,12 @@ public:
     // Whether the combo stands on the toolbar for the current kind.
     bool comboShown(Combo which) const;
 
-    // Puts the combos on the separators of the buttons and shows those the kind uses. Called
-    // again by itself whenever the buttons are made anew (another button size).
+    // Puts the combos on the separators of the buttons and shows those the kind uses; again
+    // whenever the buttons are made anew (another button size).
     void PlaceCombos();
-    // The idle update: the edge count combo follows the settings while it has no focus.
+    void PlaceComboBoxes() override { PlaceCombos(); }
+    // The idle update (the main frame's): the edge count combo follows the settings while it has
+    // no focus.
     void OnIdleUpdate();
 
     // A choice or an edit ended: the settings take the combo's value.
@@ -60,9 +60,6 @@ public:
     // How the file dialog is run (tests answer it): the chosen path, empty for Cancel.
     using FileChooser = std::function<QString(QWidget* parent)>;
     static void setFileChooser(FileChooser chooser);
-
-protected:
-    void actionEvent(QActionEvent* event) override;
 
 private:
     void fillHistory(Combo which, const char* countKey, const char* itemKey, int defaultCount,
@@ -83,8 +80,5 @@ private:
     std::array<QComboBox*, ComboCount> m_combos{};
     std::array<QWidgetAction*, ComboCount> m_actions{};
     corvanta::ImageList m_kindImages;
-    QTimer m_idle;
-    bool m_placing = false;
-    bool m_placePending = false;
     bool m_applying = false;
 };

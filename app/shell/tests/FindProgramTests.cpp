@@ -65,16 +65,10 @@ struct CounterCapture {
     }
 };
 
-class FindInProgram : public ProgramTest {
+class FindInProgram : public CapturingProgramTest {
 protected:
     ~FindInProgram() override { CFindToolBar::setFileChooser({}); }
 
-    static SignalLabel* labelOf(const SharedMemControlHandle* device, const std::string& name) {
-        for (SignalLabel* label : device->SignalLabelArray)
-            if (label && label->Name == name)
-                return label;
-        return nullptr;
-    }
     static CFindToolBar* findBar(CMainFrame* frame) {
         return dynamic_cast<CFindToolBar*>(frame->GetToolBar(CMainFrame::FindToolBar));
     }
@@ -101,28 +95,14 @@ TEST_F(FindInProgram, FindNextAndPreviousLandOnTheSimulatedCounterSignals) {
     frame->resize(1280, 900);
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
     SharedMemControlHandle* device = GetDevicePtr(0);
-    std::shared_ptr<MsoInstrument> instrument;
-    for (const auto& plugged : app.GetInstrumentBus()->instruments())
-        if (plugged->modelName() == "mso")
-            instrument = std::dynamic_pointer_cast<MsoInstrument>(plugged);
+    const auto instrument = this->instrument<MsoInstrument>(app, "mso");
     ASSERT_NE(instrument, nullptr);
     MsoInstrument::Inputs inputs;
     inputs.logic[kClock] = Signal::square(1e6, 0.0, 3.3);
     for (int bit = 0; bit < 9; ++bit)
         inputs.logic[static_cast<std::size_t>(kFirstPodB + bit)] = Signal::counterBit(1e-6, bit, 0.0, 3.3);
     instrument->setInputs(inputs);
-
-    // One capture, kept.
-    const int before = frame->newDataMessages();
-    ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-    ASSERT_TRUE(waitUntil([&] { return frame->newDataMessages() >= before + 2; }, 15000));
-    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-    ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
-    settle(10);
-    frame->OnZoomAllToFit();
-    settle(10);
-    CY_WriterView* pane = frame->pane(0, 0);
-    ASSERT_NE(pane, nullptr);
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2)); // one capture kept, every pane zoomed to it
     const CounterCapture capture(*device->pSharedMem);
     ASSERT_GT(capture.rises.size(), 10u);
     ASSERT_GT(capture.podB.size(), 10u);
@@ -133,7 +113,7 @@ TEST_F(FindInProgram, FindNextAndPreviousLandOnTheSimulatedCounterSignals) {
     CViewSettings& settings = *app.viewSettings;
     CFindToolBar* bar = findBar(frame);
     ASSERT_NE(bar, nullptr);
-    const auto centre = [pane] { return pane->GetCentrePosition(); };
+    const auto centre = [this] { return pane->GetCentrePosition(); };
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::min();
     const auto firstAfter = [](const std::vector<std::int64_t>& times, std::int64_t t) {
         for (std::int64_t x : times)

@@ -4,6 +4,7 @@
 #include "ProgramTestSupport.h"
 
 #include "shell/ActivityProgressCtrl.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
@@ -419,7 +420,7 @@ TEST_F(MainFrameTest, TheFramesToolbarsBarsAndStatusPanesAreMade) {
     EXPECT_EQ(frame->GetToolBar(CMainFrame::ZoomToolBar)->iconSize(), QSize(16, 16));
 
     // Arranging: one row on a wide frame, wrapped rows on a narrow one.
-    frame->resize(1400, 700);
+    frame->resize(1600, 700);
     settle();
     frame->ArrangeToolBars(false);
     settle();
