@@ -29,6 +29,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace corvanta;
 using namespace corvanta::finder;
 
@@ -77,6 +79,21 @@ CFinderDlg::CFinderDlg(QWidget* parent) : QDialog(parent) {
 
     m_browserModel = new CFileBrowserModel(this);
     m_browserModel->setImages(&m_browserImages);
+    // The file system model changes its list as it learns of the disk (a file made, renamed or
+    // removed): a choice that moves meanwhile is the model's doing, not the user's. Connected
+    // before the view's selection model, which moves the choice as the rows go.
+    const auto changing = [this] { ++m_modelChanging; };
+    const auto changed = [this] {
+        m_modelChanging = std::max(m_modelChanging - 1, 0);
+        QMetaObject::invokeMethod(
+            this, [this] { keepChoice(); }, Qt::QueuedConnection);
+    };
+    connect(m_browserModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(m_browserModel, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_browserModel, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
+    connect(m_browserModel, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(m_browserModel, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+    connect(m_browserModel, &QAbstractItemModel::modelReset, this, changed);
     m_browser = new QTreeView(this);
     m_browser->setObjectName(QStringLiteral("browser17038"));
     m_browser->setModel(m_browserModel);
@@ -215,13 +232,14 @@ bool CFinderDlg::selectPath(const QString& path) {
 // ---- Files --------------------------------------------------------------------------------------
 
 void CFinderDlg::onBrowserItemChanged(const QModelIndex& index) {
-    if (m_closing)
+    if (m_closing || m_modelChanging > 0)
         return;
     m_ok->setEnabled(true);
     QString path = m_browserModel->filePath(index);
     if (m_browserModel->isDirectory(index) && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     m_path->setText(path);
+    m_chosenPath = m_browserModel->filePath(index);
     leaveCurrentFile(path);
     if (index.isValid() && m_browserModel->isConditionFile(index)) {
         if (m_currentFile != path) {
@@ -382,25 +400,31 @@ void CFinderDlg::finishRename(const QModelIndex& index, const QString& typed) {
     if (name.isEmpty())
         return;
     const QString newPath = old.dir().filePath(name);
-    // Through the file system model, which renames the file and its own entry at once.
-    QFileSystemModel* files = m_browserModel->fileSystem();
-    files->setReadOnly(false);
-    const bool renamed = files->setData(m_browserModel->mapToSource(index), name);
-    files->setReadOnly(true);
-    if (!renamed) {
+    if (!QFile::rename(oldPath, newPath)) {
         informationBox(this, IdsRenameFailed, oldPath);
         return;
     }
     if (m_currentFile == oldPath)
         m_currentFile = newPath;
-    // The renamed file becomes the chosen item (the current file follows it without a re-read).
+    // The renamed file stays the chosen item (the current file follows it without a re-read); the
+    // browser's list catches up with the disk by itself.
+    m_chosenPath = newPath;
     QMetaObject::invokeMethod(
-        this,
-        [this, newPath] {
-            selectPath(newPath);
-            m_path->setText(m_browserModel->filePath(m_browser->currentIndex()));
-        },
-        Qt::QueuedConnection);
+        this, [this] { keepChoice(); }, Qt::QueuedConnection);
+}
+
+void CFinderDlg::keepChoice() {
+    const QModelIndex index = m_browserModel->indexOf(m_chosenPath);
+    if (!index.isValid() || m_browser->currentIndex() == index)
+        return;
+    {
+        const QSignalBlocker quiet(m_browser->selectionModel());
+        m_browser->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    m_browser->viewport()->update();
+    m_browser->scrollTo(index);
+    m_path->setText(m_chosenPath);
+    updateFileButtons();
 }
 
 void CFinderDlg::onRemoveFile() {

@@ -75,6 +75,8 @@ private:
     void onRename();
     void onRemoveFile();
     void finishRename(const QModelIndex& index, const QString& typed);
+    // Puts the browser's choice back on the chosen path after the model moved it.
+    void keepChoice();
 
     friend class RenameDelegate;
 
@@ -100,4 +102,6 @@ private:
     bool m_modified = false;
     QString m_okPath;
     bool m_closing = false;
+    QString m_chosenPath;    // the browser item the user chose last
+    int m_modelChanging = 0; // the browser's model is changing its rows
 };

@@ -105,11 +105,20 @@ protected:
     QString newFileIn(CFinderDlg& dialog, const QString& folder, const QString& typedName) {
         EXPECT_TRUE(dialog.selectPath(folder));
         dialog.button(IdcNewFile)->click();
-        auto* editor = nameEditor(dialog.browser());
-        if (!editor)
-            return {};
-        editor->setText(typedName);
-        QTest::keyClick(editor, Qt::Key_Return);
+        const QString made = dialog.currentFile();
+        // The edit ends from the event loop, and the file is renamed then. The file system model
+        // may refresh its list just then and close the name's edit box: the user renames again.
+        for (int attempt = 0; attempt < 3 && dialog.currentFile() == made; ++attempt) {
+            if (attempt > 0)
+                dialog.button(IdcRename)->click();
+            QLineEdit* editor = nullptr;
+            waitUntil([&] { return (editor = nameEditor(dialog.browser())) != nullptr; }, 1000);
+            if (!editor)
+                continue;
+            editor->setText(typedName);
+            QTest::keyClick(editor, Qt::Key_Return);
+            waitUntil([&] { return dialog.currentFile() != made; }, 2000);
+        }
         QCoreApplication::processEvents();
         return dialog.currentFile();
     }
