@@ -117,6 +117,12 @@ public:
     virtual void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) {}
     virtual void selectDeviceTab(int index) {}
     virtual void placeDeviceTabStrip(const QRect& rect) {}
+
+    // ---- Find -----------------------------------------------------------------------------------
+    // The program's language index (the pattern finder shows its texts in it).
+    virtual int languageIndex() const { return 1; }
+    // The program's information box with a string of its bundle (CY_WriterApp::ShowInfoBox).
+    virtual void showInfoBox(unsigned id) {}
 };
 
 } // namespace corvanta

@@ -136,6 +136,9 @@ public:
     void OnCommand(int id);
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
+    // Find next (32791), find previous (32792): the pane moves so that the next or previous match
+    // of the find toolbar's settings lies at its centre. The pattern finder's dialog (32873).
+    void OnFindCommand(int id);
     void OnSetZoomIndex(int index); // WMU_SET_ZOOM_INDEX
     void SetMouseMode(int mode);
     int mouseMode() const { return m_mouseMode; }

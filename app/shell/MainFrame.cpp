@@ -7,6 +7,7 @@
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceSelectDlg.h"
 #include "shell/EditToolBar.h"
+#include "shell/FindToolBar.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
@@ -28,6 +29,7 @@
 #include "core/Kivaro.h"
 #include "core/KivaroApp.h"
 #include "core/KivaroDeviceWatch.h"
+#include "FinderUi.h"
 #include "display/DisplayGate.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
@@ -218,6 +220,18 @@ bool CMainFrame::Create() {
     CKivaroApp::instance().setMessageSink(&sink, target(), CKivaroApp::instance().statusPage());
     ModuleHost::setMessageSink(&sink, target());
     SetKivaroModalRunner([](QDialog& dialog) { return runModal(dialog); });
+    // The pattern finder's boxes and dialogs are the program's (answered by themselves in runs
+    // without a user).
+    finder::setModalRunner([](QDialog& dialog) { return runModal(dialog); });
+    finder::setMessageBoxHandler([](QWidget* parent, const finder::FinderMessage& message) {
+        MessageBoxRequest box;
+        box.icon = message.icon;
+        box.caption = QStringLiteral("Corvanta");
+        box.text = message.text;
+        box.buttons = message.buttons;
+        box.defaultButton = message.defaultButton;
+        return showMessageBox(parent, box);
+    });
 
     // 1.
     if (!LoadFrame(FrameMenuId))
@@ -312,6 +326,9 @@ bool CMainFrame::createToolBars() {
             break;
         case TimeBarToolBar:
             bar = new CTimeBarToolBar(this, this);
+            break;
+        case FindToolBar:
+            bar = new CFindToolBar(this, this);
             break;
         default:
             bar = new CNewToolBar(this);
@@ -476,6 +493,8 @@ void CMainFrame::UpdateToolBarCombos() {
         zoom->OnIdleUpdate();
     if (auto* edit = dynamic_cast<CEditToolBar*>(GetToolBar(EditToolBar)))
         edit->OnIdleUpdate();
+    if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
+        find->OnIdleUpdate();
 }
 
 // ---- Shut-down --------------------------------------------------------------------------------------------
@@ -530,6 +549,8 @@ bool CMainFrame::DestroyWindow() {
     if (ModuleHost::mainWindow() == target())
         ModuleHost::setMessageSink(nullptr, MessageTarget{});
     SetKivaroModalRunner({});
+    finder::setModalRunner({});
+    finder::setMessageBoxHandler({});
     return true;
 }
 
@@ -621,7 +642,11 @@ bool CMainFrame::CanHandleCommand(unsigned id) const {
     case cmd::TimeBarMenu:
         return m_app && m_app->viewSettings && m_app->viewSettings->GetTimeBarCount() > 0;
     case cmd::PatternFile:
-        return false; // comes with the find toolbar
+        return m_app && m_app->viewSettings && m_app->viewSettings->GetFindType() == 8;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::PatternFinder:
+        return activePane() != nullptr;
     case cmd::FilePrint:
     case cmd::FilePrintPreview:
         return false; // printing comes with the view's print commands
@@ -705,6 +730,16 @@ bool CMainFrame::OnCommand(unsigned id) {
     case cmd::ArrangeToolBars:
         ArrangeToolBars(true);
         ArrangeToolBars(false);
+        return true;
+    case cmd::PatternFile:
+        if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
+            find->ChooseConditionFile();
+        return true;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::PatternFinder:
+        if (CY_WriterView* view = activePane())
+            view->OnFindCommand(static_cast<int>(id));
         return true;
     default:
         break;

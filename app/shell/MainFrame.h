@@ -220,6 +220,8 @@ public:
     void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) override;
     void selectDeviceTab(int index) override;
     void placeDeviceTabStrip(const QRect& rect) override;
+    int languageIndex() const override;
+    void showInfoBox(unsigned id) override;
 
     // ---- AnalysisHost --------------------------------------------------------------------------
     std::string deviceSketchName(int device) const override;

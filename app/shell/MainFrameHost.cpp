@@ -310,3 +310,12 @@ bool CMainFrame::readMeasurement(const AutoCalResultStatus* record, const std::f
 int CMainFrame::runAnalysisDialog(QDialog& dialog) {
     return shell::runModal(dialog, [](QDialog& d) { d.reject(); });
 }
+
+int CMainFrame::languageIndex() const {
+    return m_app ? m_app->GetLanguageIndex() : 1;
+}
+
+void CMainFrame::showInfoBox(unsigned id) {
+    if (m_app)
+        m_app->ShowInfoBox(id, QString());
+}
