@@ -12,6 +12,7 @@
 class CInstrumentTreeCtrl;
 class CViewSettings;
 class CY_WriterView;
+class QWidget;
 struct SharedMemControlHandle;
 struct SignalLabel;
 
@@ -101,6 +102,13 @@ public:
     virtual void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) {}
     virtual void selectDeviceTab(int index) {}
     virtual void placeDeviceTabStrip(const QRect& rect) {}
+
+    // ---- Property sheets ------------------------------------------------------------------------
+    // The view settings sheet over parent, modal. True when it ended with OK; the host has then
+    // redrawn every other pane, the caller redraws itself.
+    virtual bool runViewPropertySheet(QWidget* parent) { return false; }
+    // The "Property Setup" sheet of the signals checked in the trees, modal, over parent.
+    virtual void runSelectedSignalsSheet(QWidget* parent) {}
 };
 
 } // namespace corvanta

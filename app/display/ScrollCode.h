@@ -24,6 +24,8 @@ enum ViewCommand : int {
     ID_MODE_ZOOM_CLICK = 32795,
     ID_MODE_PAN = 32786,
     ID_MODE_NORMAL = 32856,
+    ID_PROPERTY_SHEET = 32832, // "Property Setup" of the checked signals
+    ID_VIEW_SETTINGS = 32846,  // the view settings sheet
 };
 
 enum MouseMode : int {

@@ -202,6 +202,8 @@ public:
     void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) override;
     void selectDeviceTab(int index) override;
     void placeDeviceTabStrip(const QRect& rect) override;
+    bool runViewPropertySheet(QWidget* parent) override;
+    void runSelectedSignalsSheet(QWidget* parent) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

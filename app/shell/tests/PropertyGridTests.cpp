@@ -4,10 +4,10 @@
 #include "shell/WavePropertyText.h"
 
 #include "PropertyTable.h"
+#include "TextDevices.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 
 using namespace corvanta::shell;
@@ -423,42 +423,6 @@ TEST(PropertySetupText, MutatedTextsNeverBreakTheGrid) {
         EXPECT_EQ(written.rfind("#DEFAULT\n", 0), 0u);
     }
 }
-
-// Devices as the device manager shows them to the page: a settings text each, and a record of
-// every text given back.
-class TextDevices : public SettingsTextDevices {
-public:
-    int deviceCount() const override { return static_cast<int>(selected.size()); }
-    std::string defaultSet(int device) override { return defaults[device]; }
-    int applyDefaultSet(int device, const std::string& text) override {
-        applied.push_back({device, text});
-        return applyResult;
-    }
-    int checkDefaultSet(int device, const std::string& text, std::string& answer) override {
-        checked.push_back({device, text});
-        answer = checkAnswer;
-        return checkResult;
-    }
-    std::string selectedSet(int pane, int device) override {
-        panes.push_back(pane);
-        return selected[device];
-    }
-    int applySelectedSet(int pane, int device, const std::string& text) override {
-        panes.push_back(pane);
-        applied.push_back({device, text});
-        return device < static_cast<int>(selectedResults.size()) ? selectedResults[device] : 0;
-    }
-
-    std::map<int, std::string> defaults;
-    std::vector<std::string> selected;
-    std::vector<int> selectedResults;
-    int applyResult = 0;
-    int checkResult = 0;
-    std::string checkAnswer;
-    std::vector<std::pair<int, std::string>> applied;
-    std::vector<std::pair<int, std::string>> checked;
-    std::vector<int> panes;
-};
 
 std::string selectedText(const char* width, int colour) {
     return std::string("#DEFAULT\n10\n{\n#Item\n3\n{\n#ItemName\nHigh line,") + width +
