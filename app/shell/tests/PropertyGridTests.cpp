@@ -343,51 +343,28 @@ TEST(PropertySetupText, TheGridGoesBackAsCellTexts) {
     table.setCellInfo(1, 2, 0xFFFF00, 255, 4, false, true, true, false);
     table.addRowFromText("Cursor,0.5");
     table.setCellInfo(2, 1, 0, 0xFFFFFF, 1, true, false, true, false);
-    table.setDependentList(2, "probe\rNone\rColour\r\rCursor");
+    table.setDependentList(2, "Colour\rNone\rprobe\r\rCursor");
 
-    EXPECT_EQ(WavePropertyText::WriteDefaults(table), "#DEFAULT\n3\n{\n"
-                                                      "#Item\n0,3\n{\n"
-                                                      "#SubItem\n0,0,Probe,16777215,0,0\n"
-                                                      "#SubItem\n1,5,x10,16777215,1,0\n"
-                                                      "#SubItem\n2,0,    ,16777215,0,0\n"
-                                                      "}\n"
-                                                      "#Item\n1,3\n{\n"
-                                                      "#SubItem\n0,0,Colour,16777215,0,0\n"
-                                                      "#SubItem\n1,-1, ,16777215,0,0\n"
-                                                      "#SubItem\n2,4,    ,255,0,1\n"
-                                                      "}\n"
-                                                      "#Item\n2,3\n{\n"
-                                                      "#SubItem\n0,0,Cursor,16777215,0,0\n"
-                                                      "#SubItem\n1,1,0.5,16777215,1,0\n"
-                                                      "#SubItem\n2,0,,16777215,0,0\n"
-                                                      "}\n"
-                                                      "}\n");
-    // The dependent rows first, in their order (names ignore case; an unknown one is skipped, an
-    // empty one ends the list), the edited row last.
-    EXPECT_EQ(WavePropertyText::WriteCheck(table, 2), "#CHECK\n3\n{\n"
-                                                      "#Item\n0,3\n{\n"
-                                                      "#SubItem\n0,0,Probe,16777215,0,0\n"
-                                                      "#SubItem\n1,5,x10,16777215,1,0\n"
-                                                      "#SubItem\n2,0,    ,16777215,0,0\n"
-                                                      "}\n"
-                                                      "#Item\n1,3\n{\n"
-                                                      "#SubItem\n0,0,Colour,16777215,0,0\n"
-                                                      "#SubItem\n1,-1, ,16777215,0,0\n"
-                                                      "#SubItem\n2,4,    ,255,0,1\n"
-                                                      "}\n"
-                                                      "#Item\n2,3\n{\n"
-                                                      "#SubItem\n0,0,Cursor,16777215,0,0\n"
-                                                      "#SubItem\n1,1,0.5,16777215,1,0\n"
-                                                      "#SubItem\n2,0,,16777215,0,0\n"
-                                                      "}\n"
-                                                      "}\n");
-    EXPECT_EQ(WavePropertyText::WriteCheck(table, 1), "#CHECK\n1\n{\n"
-                                                      "#Item\n1,3\n{\n"
-                                                      "#SubItem\n0,0,Colour,16777215,0,0\n"
-                                                      "#SubItem\n1,-1, ,16777215,0,0\n"
-                                                      "#SubItem\n2,4,    ,255,0,1\n"
-                                                      "}\n"
-                                                      "}\n");
+    const std::string probe = "#Item\n0,3\n{\n"
+                              "#SubItem\n0,0,Probe,16777215,0,0\n"
+                              "#SubItem\n1,5,x10,16777215,1,0\n"
+                              "#SubItem\n2,0,    ,16777215,0,0\n"
+                              "}\n";
+    const std::string colour = "#Item\n1,3\n{\n"
+                               "#SubItem\n0,0,Colour,16777215,0,0\n"
+                               "#SubItem\n1,-1, ,16777215,0,0\n"
+                               "#SubItem\n2,4,    ,255,0,1\n"
+                               "}\n";
+    const std::string cursor = "#Item\n2,3\n{\n"
+                               "#SubItem\n0,0,Cursor,16777215,0,0\n"
+                               "#SubItem\n1,1,0.5,16777215,1,0\n"
+                               "#SubItem\n2,0,,16777215,0,0\n"
+                               "}\n";
+    EXPECT_EQ(WavePropertyText::WriteDefaults(table), "#DEFAULT\n3\n{\n" + probe + colour + cursor + "}\n");
+    // The dependent rows first, in the list's order (names ignore case; an unknown one is skipped,
+    // an empty one ends the list), the edited row last.
+    EXPECT_EQ(WavePropertyText::WriteCheck(table, 2), "#CHECK\n3\n{\n" + colour + probe + cursor + "}\n");
+    EXPECT_EQ(WavePropertyText::WriteCheck(table, 1), "#CHECK\n1\n{\n" + colour + "}\n");
 }
 
 TEST(PropertySetupText, MutatedTextsNeverBreakTheGrid) {

@@ -239,6 +239,49 @@ TEST_F(PropertyPageTest, KeyboardOpensTheValueOfTheCurrentRow) {
     EXPECT_EQ(grid()->GetItemText(Unit, 1), "S");
 }
 
+// Two devices' selected signals in one sheet: the pen width they disagree on shows "Different";
+// the width chosen then goes to both.
+TEST(PropertySetupSheet, SelectedSignalsOfTwoDevicesDifferAndTakeOneValue) {
+    BundleScope bundle("YMSO_ENU");
+    corvanta::displayGate()->set();
+    const auto text = [](const char* width, const char* colour) {
+        return std::string("#DEFAULT\n10\n{\n#Item\n3\n{\n#ItemName\nHigh line,") + width +
+               ",    \n#Column\n0,0,16777215,0,1\n#Column\n1,0,16777215,2,1\n#Column\n2,0," + colour +
+               ",4,1\n#ComboBoxData\n1,26,31,37\n}\n#Item\n3\n{\n#ItemName\nShow name,Yes,    \n"
+               "#Column\n0,0,16777215,0,1\n#Column\n1,0,16777215,3,1\n#Column\n2,0,16777215,-1,1\n"
+               "#ComboBoxData\nYes,No\n}\n}\n";
+    };
+    TextDevices devices;
+    devices.selected = {text("26", "255"), text("37", "65280")};
+    CProperty sheet(QStringLiteral("Property Setup"), nullptr, 0, 0, -1, nullptr, &devices);
+    CPropertyListCtrl* grid = sheet.page()->grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_TRUE(grid->GetDifferent(0, 1));
+    EXPECT_TRUE(grid->GetDifferent(0, 2));
+    EXPECT_FALSE(grid->GetDifferent(1, 1));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    saveScreenshot(sheet, QStringLiteral("property-setup-different.png"));
+
+    QRect cell;
+    ASSERT_TRUE(grid->GetCellRect(0, 1, CPropertyListCtrl::LVIR_BOUNDS, &cell));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    chooseInList(grid->GetInPlaceList(), 2); // "26" is current: two down is "37"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->GetItemText(0, 1), "37");
+    EXPECT_FALSE(grid->GetDifferent(0, 1));
+    EXPECT_TRUE(devices.checked.empty()); // selected signals are not checked edit by edit
+
+    QTest::mouseClick(sheet.findChild<CFlatButton*>(QStringLiteral("1")), Qt::LeftButton);
+    EXPECT_FALSE(sheet.isVisible());
+    ASSERT_EQ(devices.applied.size(), 2u);
+    for (const auto& [device, applied] : devices.applied) {
+        EXPECT_NE(applied.find("#SubItem\n1,2,37,16777215,1,0\n"), std::string::npos) << device;
+        EXPECT_NE(applied.find("#SubItem\n2,4,    ,255,0,1\n"), std::string::npos) << device; // still different
+    }
+    EXPECT_EQ(devices.panes.back(), -1); // no tree asked: every pane
+}
+
 // What a cell shows, read off the screen.
 TEST(PropertyGridDrawing, MarksDisabledCellsAndSpacers) {
     BundleScope bundle("YMSO_ENU");
