@@ -216,6 +216,24 @@ void CPropertyListCtrl::updateRowHeight() {
         setRowHeight(row, height);
 }
 
+void CPropertyListCtrl::FitColumnsToTexts() {
+    const QFontMetrics metrics(font());
+    const QFontMetrics captions(m_header->font());
+    for (int column = 0; column < columnCount(); ++column) {
+        // "Different" stands in any cell whose devices disagree.
+        int widest = metrics.horizontalAdvance(QStringLiteral("Different"));
+        if (const QTableWidgetItem* caption = horizontalHeaderItem(column))
+            widest = std::max(widest, captions.horizontalAdvance(caption->text()) + m_header->height() / 2);
+        for (int row = 0; row < rowCount(); ++row)
+            if (GetCellType(row, column) != kinds::Spacer)
+                widest = std::max(widest, metrics.horizontalAdvance(GetItemText(row, column)));
+        // The text's margins and the star of a changed value.
+        widest += 8 + metrics.horizontalAdvance(QLatin1Char('*'));
+        if (columnWidth(column) < widest)
+            setColumnWidth(column, widest);
+    }
+}
+
 void CPropertyListCtrl::SetImageList1(const corvanta::ImageList* list) {
     m_images1 = list;
     viewport()->update();

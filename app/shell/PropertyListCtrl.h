@@ -68,6 +68,8 @@ public:
                      bool changed, bool different, bool enabled, bool recheck);
     // Rows at least this high (the owner's small image list); the font and the images may ask more.
     void SetMinimumRowHeight(int pixels);
+    // Widens every column whose texts (or caption) do not fit; never narrows one.
+    void FitColumnsToTexts();
 
     // ---- Cells (neutral values out of range) ------------------------------------------------------
     corvanta::COLORREF GetCellColor(int row, int column, bool background) const;

@@ -35,6 +35,7 @@ bool CViewPropertyPage::OnInitDialog() {
     m_grid->SetMinimumRowHeight(15);
     ViewPropertyRows::Fill(m_grid->cells(), m_settings, m_texts, systemColor(SystemColor::WindowText),
                            systemColor(SystemColor::Window));
+    m_grid->FitColumnsToTexts();
     return true;
 }
 

@@ -89,6 +89,8 @@ bool CWaveProperty::OnInitDialog() {
         m_session->Load();
         corvanta::displayGate()->set();
     }
+    // The widths of the columns are a least: every item's value is readable in every language.
+    m_grid->FitColumnsToTexts();
     m_grid->SetModified(false);
     return true;
 }

@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -51,8 +52,10 @@ const char* const kItems = "#DEFAULT\n10\n{\n"
                            "#ComboBoxData\n1,4,5,6\n}\n"
                            "#Item\n3\n{\n#ItemName\nLocked,7,spacer\n"
                            "#Column\n0,0,16777215,0,1\n#Column\n1,0,16777215,1,0\n#Column\n2,0,12632256,-1,1\n}\n"
+                           "#Item\n3\n{\n#ItemName\nView font,System,    \n"
+                           "#Column\n0,0,16777215,0,1\n#Column\n1,0,16777215,7,1\n#Column\n2,0,16777215,-1,1\n}\n"
                            "}\n";
-enum Row { Name, HighLine, FillBus, Picture, Unit, Clock, Trigger, Locked };
+enum Row { Name, HighLine, FillBus, Picture, Unit, Clock, Trigger, Locked, ViewFont };
 
 // A "Property Setup" page in one-device mode over hand-made devices, shown on the screen.
 class PropertyPageTest : public ::testing::Test {
@@ -228,6 +231,31 @@ TEST_F(PropertyPageTest, ARefusedEditKeepsThePageOnItsRow) {
     QTest::mouseClick(sheet.findChild<CFlatButton*>(QStringLiteral("1")), Qt::LeftButton);
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.page()->grid()->currentRow(), static_cast<int>(Unit));
+}
+
+TEST_F(PropertyPageTest, TheFontDialogSetsTheViewFontAtItsOwnSize) {
+    CViewSettings settings;
+    settings.viewLogFont.lfHeight = 10;
+    settings.viewLogFont.lfWidth = 7;
+    grid()->SetViewSettings(&settings);
+    QString offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->currentFont().family();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    click(ViewFont, 1);
+    settle();
+    EXPECT_FALSE(offered.isEmpty());
+    EXPECT_EQ(grid()->GetItemText(ViewFont, 1), offered);
+    EXPECT_EQ(settings.viewLogFont.lfFaceName, offered.left(31).toStdString());
+    EXPECT_EQ(settings.viewLogFont.lfHeight, 0);
+    EXPECT_EQ(settings.viewLogFont.lfWidth, 0);
+    ASSERT_TRUE(settings.viewFont.has_value());
+    EXPECT_EQ(*settings.viewFont, settings.viewLogFont);
+    EXPECT_TRUE(grid()->GetChanged(ViewFont, 1));
+    EXPECT_TRUE(devices.checked.empty()); // the font is the program's own: no module is asked
 }
 
 TEST_F(PropertyPageTest, KeyboardOpensTheValueOfTheCurrentRow) {
