@@ -490,6 +490,11 @@ void CPropertyListCtrl::openEdit(int row, int column, const QRect& rect) {
         if (message == corvanta::WMU_INPLACE_EDIT_END)
             OnInplaceEditEnd();
     });
+    // Escape closes the box without a report: the rows may move again.
+    connect(edit, &QObject::destroyed, this, [this] {
+        if (!m_list)
+            lockScrolling(false);
+    });
     m_edit = edit;
     m_editRow = row;
     m_editColumn = column;
@@ -629,6 +634,14 @@ void CPropertyListCtrl::OnInplaceEditEnd() {
         m_modified = true;
         postToOwner(row, column);
     }
+}
+
+void CPropertyListCtrl::FinishEdit() {
+    // Escape pressed in the edit box: the typing is dropped, as the box itself would drop it.
+    if (m_edit && m_edit->GetEndReason() == CPropertyListEdit::EndEscape)
+        return;
+    if (editorOpen())
+        OnInplaceEditEnd();
 }
 
 void CPropertyListCtrl::postToOwner(int row, int column) {

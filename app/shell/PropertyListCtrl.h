@@ -114,6 +114,8 @@ public:
     // ---- Editing ----------------------------------------------------------------------------------
     // Opens the cell's editor (nothing while one is open, or for a cell without an editor).
     void StartCellEdit(int row, int column);
+    // Ends an open in-place editor at once, as if it had lost the focus (the page is being left).
+    void FinishEdit();
     // The editor window that is open, if any.
     CPropertyListEdit* GetInPlaceEdit() const { return m_edit.data(); }
     CImageComboBox* GetInPlaceList() const { return m_list.data(); }

@@ -62,5 +62,6 @@ void CViewPropertyPage::onEditRequested(int row) {
 }
 
 void CViewPropertyPage::OnOK() {
+    m_grid->FinishEdit();
     ViewPropertyRows::Store(m_grid->cells(), m_settings, m_texts);
 }

@@ -159,6 +159,7 @@ void CWaveProperty::refreshTrees() {
 }
 
 bool CWaveProperty::OnKillActive() {
+    m_grid->FinishEdit(); // a value still being typed when OK was pressed counts
     if (!m_session || !m_grid->GetModified())
         return true;
     if (!waitGate("PropertySetup"))

@@ -24,6 +24,7 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -173,6 +174,7 @@ TEST_F(PropertyPageTest, EveryEditorKindGivesBackTheChosenText) {
         c.act(*this);
         settle();
         EXPECT_FALSE(grid()->GetInPlaceEdit() || grid()->GetInPlaceList());
+        EXPECT_TRUE(grid()->verticalScrollBar()->isEnabled()); // the rows move again
         EXPECT_EQ(grid()->GetItemText(c.row, c.column).toStdString(), c.expected);
         EXPECT_EQ(devices.checked.size(), checks + (c.reported ? 1 : 0));
         if (c.reported && devices.checked.size() > checks) {
@@ -231,6 +233,23 @@ TEST_F(PropertyPageTest, ARefusedEditKeepsThePageOnItsRow) {
     QTest::mouseClick(sheet.findChild<CFlatButton*>(QStringLiteral("1")), Qt::LeftButton);
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.page()->grid()->currentRow(), static_cast<int>(Unit));
+}
+
+TEST_F(PropertyPageTest, OkWhileTypingKeepsTheTypedValue) {
+    BoxRecorder boxes;
+    CProperty sheet(QStringLiteral("Property Setup"), nullptr, 0, 1, 0, nullptr, &devices);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    CPropertyListCtrl* grid = sheet.page()->grid();
+    QRect cell;
+    ASSERT_TRUE(grid->GetCellRect(Name, 1, CPropertyListCtrl::LVIR_BOUNDS, &cell));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_NE(grid->GetInPlaceEdit(), nullptr);
+    QTest::keyClicks(grid->GetInPlaceEdit(), "Lab 3");
+    QTest::mouseClick(sheet.findChild<CFlatButton*>(QStringLiteral("1")), Qt::LeftButton);
+    EXPECT_FALSE(sheet.isVisible());
+    ASSERT_EQ(devices.applied.size(), 1u);
+    EXPECT_NE(devices.applied[0].second.find("#SubItem\n1,1,Lab 3,16777215,1,0\n"), std::string::npos);
 }
 
 TEST_F(PropertyPageTest, TheFontDialogSetsTheViewFontAtItsOwnSize) {
