@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct VoltageCursorMark {
     COLORREF color = 0;
     int imageIndex = 0;
     int yOffset = 0; // the cursor's line in the pane row, view units (HIMETRIC, y up)
+    int markerX = 0; // the x its marker was last drawn at (view units), for the hit test
+    std::string name;
 };
 
 // What the waveform panes and the signal trees need of the program around them: the device list
@@ -58,6 +61,11 @@ public:
     virtual QImage voltageCursorImage(int imageIndex) const { return {}; }
     // UpdateAllDeviceVoltageCursorY_OffsetPixel.
     virtual void updateVoltageCursorOffsets() {}
+    // A dragged cursor dropped at y (view units) of its row in the pane row: its device sets the
+    // cursor's level (SetVoltageCursorBarPixelToVoltage). False when no device took it.
+    virtual bool setVoltageCursorPixel(int paneRow, int index, int y) { return false; }
+    // The view's cursor drag state, mirrored into the device manager's cursor bar.
+    virtual void publishVoltageCursorDrag(int hover, int dragging, int index) {}
     // UpdateAllDeviceProbeListDlg, after the tree wrote its structure into the labels.
     virtual void updateProbeListDialogs() {}
 
@@ -66,6 +74,14 @@ public:
     // CUnitFormatter::FormatTime of a position ("%9.5f%cs"). Called from render workers too, so it
     // must keep no state.
     virtual std::string formatTime(std::int64_t position) const = 0;
+    // The same for a measured time that need not be a whole position.
+    virtual std::string formatTimeValue(double positions) const { return formatTime(std::llround(positions)); }
+    // CUnitFormatter's frequency text ("%9.5f%cHz") of the inverse of a period in positions.
+    virtual std::string formatFrequency(double period) const = 0;
+    // A string of the program's language bundle.
+    virtual std::string loadString(unsigned id) const { return {}; }
+    // The "Bar Status Dialog" for a new time-bar measurement: true (with its choice) after OK.
+    virtual bool askMeasurement(int& device, int& channel, int& firstBar, int& secondBar, int& type) { return false; }
     // The error box of a failed wait: string 61447 followed by the place's tag.
     virtual void showWaitError(const std::string& tag) {}
     // The document's modified flag (a new capture changes the document).

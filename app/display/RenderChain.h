@@ -28,6 +28,9 @@ public:
     RenderChain& operator=(const RenderChain&) = delete;
 
     Event& busyEvent() { return m_busy; }
+    // The device whose store the chain holds (from taking it to giving it back); null between
+    // chains. The device writes nothing while the chain holds its store.
+    SharedMemControlHandle* storeHolder() const { return m_held; }
     Event& abortEvent() { return m_abort; }
 
     void OnDeviceNewData(int device);
@@ -44,6 +47,7 @@ private:
     DisplayHost* m_host;
     Event m_busy{false, false};
     Event m_abort{false, false};
+    SharedMemControlHandle* m_held = nullptr;
 };
 
 } // namespace corvanta

@@ -3,8 +3,10 @@
 #include "presence/SingleInstance.h"
 #include "settings/ViewSettings.h"
 #include "shell/ActivityProgressCtrl.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceSelectDlg.h"
+#include "shell/EditToolBar.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
@@ -14,12 +16,14 @@
 #include "shell/ProgramPaths.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
+#include "shell/TimeBarToolBar.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
 #include "shell/Property.h"
 #include "shell/SettingsTextDevices.h"
 #include "shell/YPrintSetup.h"
 #include "shell/YWriterApp.h"
+#include "shell/ZoomToolBar.h"
 
 #include "controls/BarStyles.h"
 #include "controls/SCBMiniDockFrameWnd.h"
@@ -92,9 +96,16 @@ namespace {
 
 // The docking bars' window style: a visible child aligned at the top with its bottom border.
 constexpr unsigned kBarWindowStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP;
-// The commands the active pane carries out itself (zoom and mouse modes).
+// The commands the active pane carries out itself (zoom, mouse modes, time bars and their
+// measurements).
 bool isPaneCommand(unsigned id) {
+    if (id >= 140 && id <= 161) // place bar n (140 + n), go to bar n (151 + n)
+        return true;
     switch (id) {
+    case 32780: // add time bar
+    case 32814: // remove time bar
+    case 32848: // add measurement
+    case 32849: // remove measurement
     case 32774: // zoom in
     case 32775: // zoom out
     case 32781: // zoom to fit
@@ -251,8 +262,10 @@ bool CMainFrame::Create() {
     // 12.
     connect(&m_runStateTimer, &QTimer::timeout, this, &CMainFrame::OnRunStateTimer);
     connect(&m_activityTimer, &QTimer::timeout, this, &CMainFrame::OnActivityTimer);
+    connect(&m_idleTimer, &QTimer::timeout, this, &CMainFrame::UpdateToolBarCombos);
     m_runStateTimer.start(RunStatePollMs);
     m_activityTimer.start(ActivityStepMs);
+    m_idleTimer.start(IdleUpdateMs);
     // 13.
     GetSystemMenu()->SetMenuTitle(QStringLiteral("Corvanta"), 0x62, -1);
     // 14. The menu entries show their toolbar images.
@@ -291,7 +304,21 @@ bool CMainFrame::createToolBars() {
     const auto& descriptions = ToolBarDescriptions();
     for (std::size_t i = 0; i < descriptions.size(); ++i) {
         const ToolBarDescription& d = descriptions[i];
-        auto* bar = new CNewToolBar(this);
+        CNewToolBar* bar = nullptr;
+        switch (static_cast<int>(i)) {
+        case EditToolBar:
+            bar = new CEditToolBar(this, this);
+            break;
+        case ZoomToolBar:
+            bar = new CZoomToolBar(this, this);
+            break;
+        case TimeBarToolBar:
+            bar = new CTimeBarToolBar(this, this);
+            break;
+        default:
+            bar = new CNewToolBar(this);
+            break;
+        }
         bar->setObjectName(QStringLiteral("ToolBar-%1").arg(d.id));
         bar->LoadToolBar(d.smallBitmap, d.buttons, QSize(16, 16));
         bar->setWindowTitle(loadText(d.titleId));
@@ -361,8 +388,8 @@ bool CMainFrame::createDockingBars() {
             first->LayoutPaneTrees();
     };
 
-    // The analysis bar: its pages (measurements and spectrum) live in the display's analysis code.
-    m_analysisBar = new CSizingControlBar(this);
+    // The analysis bar: the measurement and spectrum pages; it takes its messages through the route.
+    m_analysisBar = new CAnalysisBar(this, this);
     if (!m_analysisBar->Create(loadText(ids::AnalysisBarTitle), this, QSize(180, 180), true, true, AnalysisBarId,
                                kBarWindowStyle))
         return false;
@@ -372,6 +399,7 @@ bool CMainFrame::createDockingBars() {
     m_analysisBar->EnableDocking(CBRS_ALIGN_ANY);
     m_analysisBar->LoadState(AnalysisBarState);
     m_analysisBar->DockAt(AFX_IDW_DOCKBAR_RIGHT);
+    WindowMessageSink::instance().addWindow(m_analysisBar);
     return true;
 }
 
@@ -436,7 +464,21 @@ void CMainFrame::UpdateTitle() {
     RefreshRecentFileMenu();
 }
 
-void CMainFrame::OnTimeUnitChanged() {}
+void CMainFrame::OnTimeUnitChanged() {
+    if (auto* zoom = dynamic_cast<CZoomToolBar*>(GetToolBar(ZoomToolBar)))
+        zoom->FillComboBox();
+    if (auto* edit = dynamic_cast<CEditToolBar*>(GetToolBar(EditToolBar)))
+        edit->FillComboBox();
+}
+
+void CMainFrame::UpdateToolBarCombos() {
+    if (auto* bars = dynamic_cast<CTimeBarToolBar*>(GetToolBar(TimeBarToolBar)))
+        bars->OnIdleUpdate();
+    if (auto* zoom = dynamic_cast<CZoomToolBar*>(GetToolBar(ZoomToolBar)))
+        zoom->OnIdleUpdate();
+    if (auto* edit = dynamic_cast<CEditToolBar*>(GetToolBar(EditToolBar)))
+        edit->OnIdleUpdate();
+}
 
 // ---- Shut-down --------------------------------------------------------------------------------------------
 
@@ -445,6 +487,7 @@ bool CMainFrame::DestroyWindow() {
         return false;
     m_destroyed = true;
     m_runStateTimer.stop();
+    m_idleTimer.stop();
     if (m_deviceWatch)
         m_deviceWatch->stop();
     m_powerWatch.reset();
@@ -482,6 +525,8 @@ bool CMainFrame::DestroyWindow() {
         sink.removeWindow(m_deviceButtonBar);
     if (m_outputBar)
         sink.removeWindow(m_outputBar);
+    if (m_analysisBar)
+        sink.removeWindow(m_analysisBar);
     if (CKivaroApp::instance().mainWindow() == target())
         CKivaroApp::instance().setMessageSink(nullptr, {}, {});
     if (ModuleHost::mainWindow() == target())
@@ -612,7 +657,8 @@ bool CMainFrame::OnCommand(unsigned id) {
         KivaroBarShowBar();
         return true;
     case cmd::AnalysisBar:
-        toggleAnalysisBar();
+        if (m_analysisBar)
+            m_analysisBar->ShowOrCreate(this);
         return true;
     case cmd::OutputBar:
         if (m_outputBar)
@@ -769,15 +815,6 @@ void CMainFrame::toggleToolBar(int index) {
         return;
     bar->setVisible(!bar->isVisible());
     RecalcLayout();
-}
-
-void CMainFrame::toggleAnalysisBar() {
-    if (!m_analysisBar || !m_analysisBar->IsWindow())
-        return;
-    if (m_analysisBar->isHidden() && m_analysisBar->IsFloating())
-        m_analysisBar->EnsureFloatingOnScreen();
-    m_analysisBar->setVisible(m_analysisBar->isHidden());
-    m_analysisBar->RecalcLayout();
 }
 
 void CMainFrame::OnPrintSetup() {

@@ -6,6 +6,7 @@
 #include "profile/IniProfile.h"
 #include "resources/Resources.h"
 #include "settings/ViewSettings.h"
+#include "shell/AnalysisBar.h"
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
 #include "shell/KeyringPasswordStore.h"
@@ -36,6 +37,7 @@
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
 #include "file/YFileApp.h"
+#include "kit/SettingsTextChecks.h"
 #endif
 
 #include <QApplication>
@@ -204,6 +206,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(
         [this](const std::string& text) { ShowFileDeviceNotice(QString::fromStdString(text)); });
+    // A value refused in a device's settings text: the allowed range (on this thread).
+    corvanta::setSettingsInformationHandler(
+        [this](const std::string& text) { showBox(QMessageBox::Information, QString::fromStdString(text)); });
 #endif
 
     // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
@@ -387,8 +392,8 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
     if (mainFrame) {
         mainFrame->CreateDeviceBars();
         mainFrame->RedrawAllPanes();
-        if (CSizingControlBar* analysis = mainFrame->GetAnalysisBar())
-            analysis->update();
+        if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
+            analysis->OnAnalysisRefresh(-1);
     }
     documentModified = 0;
     m_documentPath = path;
@@ -443,6 +448,7 @@ int CY_WriterApp::ExitInstance() {
     }
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(nullptr);
+    corvanta::setSettingsInformationHandler(nullptr);
 #endif
     if (m_bus && corvanta::usbsim::SimBus::current() == m_bus)
         corvanta::usbsim::SimBus::setCurrent(nullptr);

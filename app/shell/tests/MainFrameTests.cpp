@@ -4,6 +4,7 @@
 #include "ProgramTestSupport.h"
 
 #include "shell/ActivityProgressCtrl.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"

@@ -12,6 +12,7 @@
 #include "shell/MenuTemplates.h"
 
 #include "core/Kivaro.h"
+#include "core/VoltageCursorRegistry.h"
 #include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "dso/DSO5300App.h"
@@ -97,15 +98,29 @@ struct TracePoints {
     std::vector<std::array<double, 2>> points; // time, y
 };
 
+// The pixel rows of the voltage cursors' lines of a label (a line may share the trace's colour).
+std::vector<int> cursorRows(const SignalLabel& label) {
+    std::vector<int> rows;
+    for (int i = 0; i < GetVoltageCursorBarArraySize(); ++i)
+        if (GetVoltageCursorSignalSPtr(i) == &label)
+            rows.push_back(py(GetVoltageCursorY_OffsetPixel(0, i, 1)));
+    return rows;
+}
+
 template <class TimeAt> TracePoints tracePoints(const QImage& img, const SignalLabel& label, TimeAt timeAt) {
     TracePoints trace;
     trace.top = py(label.RowEdge[0] + label.RowParam[0]);
     trace.bottom = py(label.RowEdge[0]);
+    const std::vector<int> skip = cursorRows(label);
+    // A cursor's line, or its 9 x 9 marker at the left edge.
+    const auto onCursor = [&skip](int x, int y) {
+        return std::any_of(skip.begin(), skip.end(), [x, y](int row) { return std::abs(row - y) <= (x < 14 ? 5 : 1); });
+    };
     for (int x = 2; x < img.width() - 2; x += 3) {
         double sum = 0;
         int n = 0;
         for (int y = std::max(trace.top, 0); y <= std::min(trace.bottom, img.height() - 1); ++y)
-            if (near(img.pixel(x, y), label.BusColor)) {
+            if (!onCursor(x, y) && near(img.pixel(x, y), label.BusColor)) {
                 sum += y;
                 ++n;
             }
@@ -169,49 +184,8 @@ inline SineFit fitSine(const std::vector<std::array<double, 2>>& points, double 
     return fit;
 }
 
-class ProgramPixels : public ProgramTest {
+class ProgramPixels : public CapturingProgramTest {
 protected:
-    static SignalLabel* labelOf(const SharedMemControlHandle* device, const std::string& name) {
-        for (SignalLabel* label : device->SignalLabelArray)
-            if (label && label->Name == name)
-                return label;
-        return nullptr;
-    }
-    template <class Model> static std::shared_ptr<Model> instrument(CY_WriterApp& app, const std::string& model) {
-        for (const auto& plugged : app.GetInstrumentBus()->instruments())
-            if (plugged->modelName() == model)
-                return std::dynamic_pointer_cast<Model>(plugged);
-        return nullptr;
-    }
-
-    // Run All, a few captures of every device, Stop All: each store keeps its last capture. Then
-    // every pane is zoomed to show all of it and the first pane's picture is read.
-    void captureAndShow(CMainFrame* frame, int captures) {
-        const int before = listedNewData(frame);
-        ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                // A running device shows "Running" or, between its page's ticks, a capture state.
-                for (int d = 0; d < GetTotalDeviceSize() && d < 2; ++d)
-                    for (const char* state : {"Running", "Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"})
-                        seenRunning[d] |= pageShows(d, 3, state);
-                return listedNewData(frame) >= before + captures;
-            },
-            15000))
-            << listedNewData(frame) - before;
-        EXPECT_EQ(Get_All_Device_Run_Status(), 1);
-        ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
-        settle(10);
-        frame->OnZoomAllToFit();
-        settle(20);
-        pane = frame->pane(0, 0);
-        ASSERT_NE(pane, nullptr);
-        img = bitmap(*pane);
-        ASSERT_FALSE(img.isNull());
-    }
-    // The pixel column of a time.
-    int xOf(std::int64_t t) const { return px(pane->viewScale().positionToX(t)); }
     // The time at a pixel column (the scale is linear).
     double timeAt(int x) const {
         const auto exact = [&](std::int64_t t) {
@@ -223,10 +197,6 @@ protected:
     TracePoints traceOf(const SignalLabel& label) const {
         return tracePoints(img, label, [this](int x) { return timeAt(x); });
     }
-
-    CY_WriterView* pane = nullptr;
-    QImage img;
-    bool seenRunning[2] = {}; // the status page showed the device running during captureAndShow
 };
 
 TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
