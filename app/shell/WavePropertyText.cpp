@@ -1,5 +1,6 @@
 #include "shell/WavePropertyText.h"
 
+#include "kit/SettingsTextReader.h"
 #include "text/Numbers.h"
 #include "text/ReadStringCtrl.h"
 
@@ -150,32 +151,13 @@ void appendCell(const PropertyCells& cells, int row, int column, std::string& ou
 } // namespace
 
 void WavePropertyText::Read(PropertyCells& cells, std::string_view text) {
+    // The format's line rules are the modules' own; a tag's value is the next line read by them.
     TextReader reader(cells);
-    CReadStringCtrl chars;
-    std::string buffer;
-    bool comment = false;
-    char ch = 0;
-    while (chars.ReadChar(text, ch)) {
-        if (ch == '\n') {
-            comment = false;
-            if (buffer.empty())
-                continue;
-            const bool more = reader.line(buffer);
-            buffer.clear();
-            if (!more)
-                return;
-            continue;
-        }
-        if (comment || ch == '\0')
-            continue;
-        if (ch == '/' && !buffer.empty() && buffer.back() == '/') {
-            // "//": the line is a comment, text before it included.
-            buffer.clear();
-            comment = true;
-            continue;
-        }
-        buffer += ch;
-    }
+    SettingsTextReader lines(text);
+    std::string line;
+    while (lines.ReadLine(line))
+        if (!reader.line(line))
+            return;
 }
 
 void WavePropertyText::appendRow(const PropertyCells& cells, int row, std::string& out) {

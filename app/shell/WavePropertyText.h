@@ -12,9 +12,9 @@ namespace corvanta::shell {
 // text read creates the rows; a later text of another device (or a later item of the same name)
 // only marks "Different" where its values or colours disagree; an "#UPDATE" text replaces the
 // values it names and marks them "Change", and takes over their colours, kinds and enabled flags.
-// Lines follow the format's rules: LF ends a line, empty lines and NUL characters are skipped, a
-// "//" makes the whole line a comment, tags are whole lines compared exactly; unknown lines are
-// passed over, and reading ends where the outermost block closes.
+// Lines follow the format's rules (the module kit's line reader): LF ends a line, empty lines and
+// NUL characters are skipped, a "//" makes the whole line a comment, tags are whole lines compared
+// exactly; unknown lines are passed over, and reading ends where the outermost block closes.
 //
 // Writing turns the grid back into a cell text: "#DEFAULT" with every row (the module applies it)
 // or "#CHECK" with an edited row and the rows it depends on (the module checks it).
