@@ -21,8 +21,6 @@
 #include "kit/SignalLabel.h"
 #include "store/SharedMemControlHandle.h"
 #include "ui/KivaroBarExports.h"
-#include "usb/sim/Instrument.h"
-#include "usb/sim/SimBus.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
