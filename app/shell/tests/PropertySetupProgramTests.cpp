@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <array>
 #include <functional>
 
 using paneread::columnHas;
@@ -158,6 +159,52 @@ TEST_F(PropertySetupProgram, TimebaseAndSignalColourReachTheNextCapture) {
     for (int x = 0; x < img.width(); ++x)
         cyan += columnHas(img, x, yHigh - 1, yHigh + 1, kCyan) ? 1 : 0;
     EXPECT_GT(cyan, 10);
+    frame->close();
+    app.ExitInstance();
+}
+
+// Two mixed-signal instruments, one input of each checked in the pane's tree: the line width they
+// disagree on shows "Different", and the width chosen then is the width of both.
+TEST_F(PropertySetupProgram, CheckedSignalsOfTwoInstrumentsTakeOneValue) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "mso,mso"));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    std::array<SignalLabel*, 2> inputs{};
+    for (int d = 0; d < 2; ++d) {
+        inputs[d] = labelOf(GetDevicePtr(d), "Logic Analyzer_A0");
+        ASSERT_NE(inputs[d], nullptr);
+        ASSERT_NE(tree->FindSignalItem(d, inputs[d]), nullptr);
+        tree->SetItemChecked(tree->FindSignalItem(d, inputs[d]), true);
+    }
+    inputs[1]->HighPenWidth = inputs[0]->HighPenWidth + 5;
+    corvanta::shell::setAutoAnswer(false);
+
+    QString chosen;
+    whenModal<CProperty>([&chosen](CProperty* sheet) {
+        CPropertyListCtrl* grid = sheet->page()->grid();
+        const int row = grid->FindRow(QStringLiteral("Logic 1 line"));
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(grid->GetDifferent(row, 1));
+        EXPECT_FALSE(grid->GetDifferent(row, 2)); // the same colour
+        EXPECT_FALSE(grid->GetDifferent(grid->FindRow(QStringLiteral("Text color")), 2));
+        clickCell(grid, row, 1);
+        CImageComboBox* list = grid->GetInPlaceList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(waitUntil([list] { return list->view()->isVisible(); }, 2000));
+        QTest::keyClick(list->view(), Qt::Key_End); // the widest line
+        QTest::keyClick(list->view(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceList(); }, 2000));
+        chosen = grid->GetItemText(row, 1);
+        EXPECT_FALSE(grid->GetDifferent(row, 1));
+        pressOk(sheet);
+    });
+    // The pane's Property Setup shows the signals checked in every tree.
+    frame->pane(0, 0)->OnCommand(corvanta::ID_PROPERTY_SHEET);
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(QString::number(inputs[0]->HighPenWidth), chosen);
+    EXPECT_EQ(inputs[1]->HighPenWidth, inputs[0]->HighPenWidth);
     frame->close();
     app.ExitInstance();
 }
