@@ -660,23 +660,25 @@ void CChannelListCtrl::takeChannelFromSameBit(int row, int column, int other) {
     SetChannelCell(row, column, stateText(state), state, true);
 }
 
-void CChannelListCtrl::ClickCell(int row, int column) {
-    ChannelListRowRecord* r = rec(row);
-    if (r == nullptr || m_edit || m_combo)
-        return;
+bool CChannelListCtrl::startClick(int row, int column) {
+    if (rec(row) == nullptr || m_edit || m_combo)
+        return false;
     selectRow(row);
     setCurrentCell(row, column);
     if (column == NameColumn) {
         ToggleBusRow(row);
-        return;
+        return false;
     }
     const int kind = GetCellType(row, column);
-    if (kind == CellPattern) {
+    if (kind == CellPattern)
         OpenCellEditor(row, column);
+    return kind == CellState;
+}
+
+void CChannelListCtrl::ClickCell(int row, int column) {
+    if (!startClick(row, column))
         return;
-    }
-    if (kind != CellState)
-        return;
+    ChannelListRowRecord* r = rec(row);
     const int state = std::max(0, stateAt(row, column));
     if (r->Source == SourceLogic && column >= FirstChannelColumn) {
         if (m_channelAllowed && !m_channelAllowed(ColumnToChannel(column)))
@@ -742,22 +744,9 @@ void CChannelListCtrl::ClickCell(int row, int column) {
 }
 
 void CChannelListCtrl::RightClickCell(int row, int column) {
+    if (!startClick(row, column))
+        return;
     ChannelListRowRecord* r = rec(row);
-    if (r == nullptr || m_edit || m_combo)
-        return;
-    selectRow(row);
-    setCurrentCell(row, column);
-    if (column == NameColumn) {
-        ToggleBusRow(row);
-        return;
-    }
-    const int kind = GetCellType(row, column);
-    if (kind == CellPattern) {
-        OpenCellEditor(row, column);
-        return;
-    }
-    if (kind != CellState)
-        return;
     if (r->Source == SourceAnalog || r->Source == SourceExtTrigger) {
         if (column == TriggerColumn)
             OpenCellEditor(row, column);

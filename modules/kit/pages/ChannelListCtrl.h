@@ -207,6 +207,9 @@ private:
     bool isCollapsedLogicBus(int row) const;
     QString stateText(int state) const { return QString::number(state); }
     bool hitTest(const QPoint& point, int& row, int& column) const;
+    // What both buttons do first: select the cell; the name column folds a bus, a pattern cell
+    // opens its editor. True when the cell is a state cell for the caller to go on with.
+    bool startClick(int row, int column);
     void moveChannel(int row, int fromColumn, int toColumn);
     void takeChannelFromSameBit(int row, int column, int other);
     void UpdateCell(int row, int column, const QString& text, int state);

@@ -50,9 +50,10 @@ bool CChannelListEdit::IsValidText() const {
 }
 
 void CChannelListEdit::giveFocusToList() {
+    m_focusLeft = false;
     if (QWidget* target = GetNotifyTarget())
         target->setFocus(Qt::OtherFocusReason);
-    if (hasFocus())
+    if (!m_focusLeft && hasFocus())
         clearFocus();
 }
 
@@ -81,6 +82,7 @@ void CChannelListEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void CChannelListEdit::focusOutEvent(QFocusEvent* event) {
+    m_focusLeft = true;
     CInPlaceEdit::focusOutEvent(event);
     if (m_errorPending || event->reason() == Qt::PopupFocusReason)
         return;

@@ -38,4 +38,5 @@ private:
     // An error was reported and the box waits for the focus to come back: losing it meanwhile (to
     // the message box) reports nothing again.
     bool m_errorPending = false;
+    bool m_focusLeft = false;
 };

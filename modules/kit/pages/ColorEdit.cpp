@@ -39,10 +39,12 @@ void CColorEdit::applyColours() {
 }
 
 void CColorEdit::giveFocusAway() {
-    if (QWidget* parent = parentWidget()) {
+    // The end-of-edit handler may give the focus straight back (a value to put right): then it
+    // stays here.
+    m_focusLeft = false;
+    if (QWidget* parent = parentWidget())
         parent->setFocus(Qt::OtherFocusReason);
-    }
-    if (hasFocus())
+    if (!m_focusLeft && hasFocus())
         clearFocus();
 }
 
@@ -70,6 +72,7 @@ void CColorEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void CColorEdit::focusOutEvent(QFocusEvent* event) {
+    m_focusLeft = true;
     QLineEdit::focusOutEvent(event);
     // A menu or another window taking the keyboard for a while ends no edit: the focus comes back.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)

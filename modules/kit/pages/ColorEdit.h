@@ -38,4 +38,5 @@ private:
     corvanta::COLORREF m_text;
     corvanta::COLORREF m_back;
     bool m_cancelled = false;
+    bool m_focusLeft = false;
 };

@@ -39,6 +39,8 @@ public:
     // 1 where the picture is left out.
     const QImage& Mask() const { return m_mask; }
     corvanta::COLORREF TransparentColor() const { return m_transparent; }
+    // The picture with the left-out pixels clear (alpha 0).
+    const QImage& Picture() const { return m_picture; }
     // Draws the picture with its top-left corner at the point: only the pixels the mask keeps.
     void Draw(QPainter& dc, const QPoint& at) const;
     // Disabled: the picture's dark pixels once in the highlight colour one pixel right and down,
