@@ -20,6 +20,8 @@
 #include "shell/TimeBarToolBar.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
+#include "shell/Property.h"
+#include "shell/SettingsTextDevices.h"
 #include "shell/YPrintSetup.h"
 #include "shell/YWriterApp.h"
 #include "shell/ZoomToolBar.h"
@@ -637,6 +639,8 @@ bool CMainFrame::CanHandleCommand(unsigned id) const {
         return haveDevices;
     case cmd::Unsplit:
         return m_splitter && (m_splitter->GetRowCount() > 1 || m_splitter->GetColumnCount() > 1);
+    case cmd::ViewSettings:
+        return activePane() != nullptr;
     case cmd::EditToolBar:
         return false; // the edit toolbar cannot be shown
     case cmd::TimeBarMenu:
@@ -666,6 +670,10 @@ bool CMainFrame::OnCommand(unsigned id) {
         return true;
     case cmd::PropertySetup:
         OnPropertySetup();
+        return true;
+    case cmd::ViewSettings:
+        if (CY_WriterView* view = activePane())
+            view->OnCommand(static_cast<int>(cmd::ViewSettings));
         return true;
     case cmd::CaptureTool:
         OnCaptureTool();
@@ -858,7 +866,9 @@ void CMainFrame::OnPropertySetup() {
     CDeviceSelectDlg dialog(this);
     if (runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted || dialog.GetChoice() < 0)
         return;
-    // The device's property sheet is opened here once the settings-text editor exists.
+    CProperty sheet(QString::fromLatin1(CProperty::Title), this, 0, 1, dialog.GetChoice(), this,
+                    deviceManagerSettingsTexts());
+    runModal(sheet, [](QDialog& d) { d.reject(); });
 }
 
 void CMainFrame::OnCaptureTool() {

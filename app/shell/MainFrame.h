@@ -222,6 +222,8 @@ public:
     void placeDeviceTabStrip(const QRect& rect) override;
     int languageIndex() const override;
     void showInfoBox(unsigned id) override;
+    bool runViewPropertySheet(QWidget* parent) override;
+    void runSelectedSignalsSheet(QWidget* parent) override;
 
     // ---- AnalysisHost --------------------------------------------------------------------------
     std::string deviceSketchName(int device) const override;

@@ -37,6 +37,7 @@ inline constexpr unsigned PropertySetup = 32778;
 inline constexpr unsigned Language = 32782;
 inline constexpr unsigned CaptureTool = 32784;
 inline constexpr unsigned PatternFile = 32844;
+inline constexpr unsigned ViewSettings = 32846; // the active pane's view settings sheet
 inline constexpr unsigned OutputBar = 32850;
 inline constexpr unsigned FindToolBar = 32852;
 inline constexpr unsigned ZoomToolBar = 32853;
