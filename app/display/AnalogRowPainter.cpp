@@ -240,7 +240,7 @@ void AnalogRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trac
     label.Clipped = out;
     label.ClippedTop = outTop;
 
-    if (seg.final && drewBothIn && x - p > s) {
+    if (seg.final && drewBothIn && static_cast<double>(x) - p > s) { // x and p may lie at the int limits
         dc.setPen(label.BusPen);
         if (mode == 0)
             dc.line(p, y, truncX(x - s), y);

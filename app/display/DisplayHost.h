@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 class CInstrumentTreeCtrl;
 class CViewSettings;
 class CY_WriterView;
+class QWidget;
 struct SharedMemControlHandle;
 struct SignalLabel;
 
@@ -25,6 +27,8 @@ struct VoltageCursorMark {
     COLORREF color = 0;
     int imageIndex = 0;
     int yOffset = 0; // the cursor's line in the pane row, view units (HIMETRIC, y up)
+    int markerX = 0; // the x its marker was last drawn at (view units), for the hit test
+    std::string name;
 };
 
 // What the waveform panes and the signal trees need of the program around them: the device list
@@ -57,6 +61,11 @@ public:
     virtual QImage voltageCursorImage(int imageIndex) const { return {}; }
     // UpdateAllDeviceVoltageCursorY_OffsetPixel.
     virtual void updateVoltageCursorOffsets() {}
+    // A dragged cursor dropped at y (view units) of its row in the pane row: its device sets the
+    // cursor's level (SetVoltageCursorBarPixelToVoltage). False when no device took it.
+    virtual bool setVoltageCursorPixel(int paneRow, int index, int y) { return false; }
+    // The view's cursor drag state, mirrored into the device manager's cursor bar.
+    virtual void publishVoltageCursorDrag(int hover, int dragging, int index) {}
     // UpdateAllDeviceProbeListDlg, after the tree wrote its structure into the labels.
     virtual void updateProbeListDialogs() {}
 
@@ -65,6 +74,14 @@ public:
     // CUnitFormatter::FormatTime of a position ("%9.5f%cs"). Called from render workers too, so it
     // must keep no state.
     virtual std::string formatTime(std::int64_t position) const = 0;
+    // The same for a measured time that need not be a whole position.
+    virtual std::string formatTimeValue(double positions) const { return formatTime(std::llround(positions)); }
+    // CUnitFormatter's frequency text ("%9.5f%cHz") of the inverse of a period in positions.
+    virtual std::string formatFrequency(double period) const = 0;
+    // A string of the program's language bundle.
+    virtual std::string loadString(unsigned id) const { return {}; }
+    // The "Bar Status Dialog" for a new time-bar measurement: true (with its choice) after OK.
+    virtual bool askMeasurement(int& device, int& channel, int& firstBar, int& secondBar, int& type) { return false; }
     // The error box of a failed wait: string 61447 followed by the place's tag.
     virtual void showWaitError(const std::string& tag) {}
     // The document's modified flag (a new capture changes the document).
@@ -101,6 +118,18 @@ public:
     virtual void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) {}
     virtual void selectDeviceTab(int index) {}
     virtual void placeDeviceTabStrip(const QRect& rect) {}
+
+    // ---- Find -----------------------------------------------------------------------------------
+    // The program's language index (the pattern finder shows its texts in it).
+    virtual int languageIndex() const { return 1; }
+    // The program's information box with a string of its bundle (CY_WriterApp::ShowInfoBox).
+    virtual void showInfoBox(unsigned id) {}
+    // ---- Property sheets ------------------------------------------------------------------------
+    // The view settings sheet over parent, modal. True when it ended with OK; the host has then
+    // redrawn every other pane, the caller redraws itself.
+    virtual bool runViewPropertySheet(QWidget* parent) { return false; }
+    // The "Property Setup" sheet of the signals checked in the trees, modal, over parent.
+    virtual void runSelectedSignalsSheet(QWidget* parent) {}
 };
 
 } // namespace corvanta

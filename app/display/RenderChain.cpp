@@ -43,9 +43,18 @@ bool RenderChain::nextPane(int rows, int columns, int row, int column, int* next
 }
 
 void RenderChain::endChain(SharedMemControlHandle* device) {
+    m_held = nullptr;
     if (device)
         StoreHandOver::releaseAfterRead(device);
     m_busy.reset();
+    // A pane redrawn inline while the chain held the store (a zoom, a resize) lacks the device; if
+    // the chain had drawn that pane already nothing else would draw it there again: a stopped
+    // device announces no next capture.
+    if (device && m_host)
+        for (int r = 0; r < m_host->splitterRows(); ++r)
+            for (int c = 0; c < m_host->splitterColumns(); ++c)
+                if (CY_WriterView* pane = m_host->pane(r, c))
+                    pane->RedrawIfLeftOut(device);
 }
 
 void RenderChain::OnDeviceNewData(int device) {
@@ -67,6 +76,7 @@ void RenderChain::OnDeviceNewData(int device) {
         m_busy.reset();
         return;
     }
+    m_held = d;
     m_host->setDocumentModified();
     if (MessageSink* sink = m_host->messageSink())
         sink->post(m_host->analysisBar(), WMU_ANALYSIS_REFRESH, static_cast<WParam>(device), 0);
@@ -75,8 +85,9 @@ void RenderChain::OnDeviceNewData(int device) {
         endChain(d);
         return;
     }
-    if (MessageSink* sink = m_host->messageSink())
-        sink->post(MessageTarget(first), WMU_DEVICE_MEASURE, reinterpret_cast<WParam>(d), 0);
+    // The first pane's time-bar measurements of this device, now, while the chain holds its store
+    // (a posted request could arrive after the chain gave the store back to the device).
+    first->MeasureDevice(d);
     if (!first->StartRenderJob(device, 1))
         endChain(d);
 }
@@ -92,6 +103,7 @@ void RenderChain::OnRenderJobDone(RenderJobStruct* job) {
 
     if (m_abort.wait(0) || !view || !m_host) {
         // A splitter row or column went away during the chain (or this job's pane did).
+        m_held = nullptr;
         if (d)
             StoreHandOver::releaseAfterRead(d);
         m_busy.reset();

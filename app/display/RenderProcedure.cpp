@@ -7,6 +7,7 @@
 #include "RenderJob.h"
 #include "RowPainter.h"
 #include "SourceTable.h"
+#include "StoreSpan.h"
 
 #include "kernel/Event.h"
 #include "kernel/Mutex.h"
@@ -35,20 +36,6 @@ std::int64_t widthOf(std::int64_t to, std::int64_t from) {
     if (__builtin_sub_overflow(to, from, &d))
         return to > from ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     return d;
-}
-
-// The value records of time record k, checked against the store's capacity.
-struct ValueSpan {
-    std::int64_t first;
-    std::int64_t last;
-};
-
-ValueSpan valuesOf(const ValueChangeStore& s, std::int64_t k) {
-    std::int64_t first = s.FirstValueIndex[k];
-    std::int64_t last = s.FirstValueIndex[k + 1];
-    first = std::clamp<std::int64_t>(first, 0, ValueChangeStore::ValueSlots);
-    last = std::clamp<std::int64_t>(last, first, ValueChangeStore::ValueSlots);
-    return {first, last};
 }
 
 // Writes a member's level into its bus's value text at its bit place.

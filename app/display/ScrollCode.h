@@ -24,6 +24,17 @@ enum ViewCommand : int {
     ID_MODE_ZOOM_CLICK = 32795,
     ID_MODE_PAN = 32786,
     ID_MODE_NORMAL = 32856,
+    // Time bars and their measurements.
+    ID_ADD_TIME_BAR = 32780,
+    ID_REMOVE_TIME_BAR = 32814,
+    ID_ADD_MEASUREMENT = 32848,
+    ID_REMOVE_MEASUREMENT = 32849,
+    ID_PLACE_TIME_BAR_FIRST = 140, // 140 + n: place bar n (0 "T", 1.. the lettered bars) at the remembered point
+    ID_GO_TO_TIME_BAR_FIRST = 151, // 151 + n: scroll to bar n
+    // The pick menu's entries: 163 + the index of the bar or cursor (also the bars' names' string ids).
+    ID_PICK_FIRST = 163,
+    ID_PROPERTY_SHEET = 32832, // "Property Setup" of the checked signals
+    ID_VIEW_SETTINGS = 32846,  // the view settings sheet
 };
 
 enum MouseMode : int {

@@ -297,6 +297,7 @@ void CY_WriterView::OnInitialUpdate(bool loadedFromFile) {
     if (CInstrumentTreeCtrl* tree = GetPaneTree(); tree && tree->isVisible())
         LayoutPaneTrees();
     RefreshDeviceTabs();
+    RefreshMeasurements();
 }
 
 void CY_WriterView::OnActivateView() {
@@ -358,8 +359,8 @@ void CY_WriterView::paintEvent(QPaintEvent* event) {
                         clip.bottom() + 1 >= 1 && clip.bottom() + 1 <= image.height();
     if (inside) {
         p.drawImage(clip.topLeft(), image, clip);
-        if (drawOverlays)
-            drawOverlays(p);
+        DrawTimeBars(p, true);
+        paintDragFeedback(p);
         if (m_dragging && m_mouseMode == MouseZoomRect) {
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             p.setPen(QPen(Qt::white, 1));
@@ -385,6 +386,8 @@ void CY_WriterView::focusInEvent(QFocusEvent* event) {
 
 void CY_WriterView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason)
+        return; // the pick menu: a bar chosen from it follows the pointer afterwards
     m_dragging = false;
     m_focus = false;
     m_mouseActive = false;

@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CInstrumentTreeCtrl;
 struct RenderJobStruct;
+struct SharedMemControlHandle;
 struct SignalLabel;
 
 namespace corvanta {
@@ -85,6 +88,8 @@ public:
     void LayoutPaneTrees();
     void RefreshDeviceTabs();
     const std::vector<int>& gridPositions() const { return m_gridPositions; }
+    // The ruler's labels of the last DrawRuler: left and right end of each (view units).
+    const std::vector<std::pair<int, int>>& rulerLabels() const { return m_rulerLabels; }
 
     // ---- Painting into the bitmap (the caller holds the lock) ---------------------------------------
     void DrawBackground(bool print);
@@ -100,8 +105,12 @@ public:
     // job was made (the gate or the lock could not be had, or no such device), and then no
     // message follows: the caller ends its chain.
     bool StartRenderJob(int device, int firstPass);
-    // Renders every device whose store is idle into this pane on the calling thread.
+    // Renders every device whose store is idle into this pane on the calling thread; a device whose
+    // store is held is marked to be drawn by the chain that holds or will announce it.
     void RenderAllInline(bool print);
+    // Redraws the pane inline when an inline render left the device out since the last render of
+    // it here; the render chain calls it once it has given the device's store back.
+    void RedrawIfLeftOut(SharedMemControlHandle* device);
     // Clears (or fades) the device's shown rows and prepares its labels; do = 0 does nothing.
     // False when the pane's tree is missing or empty.
     bool PrepareDeviceRows(corvanta::MemoryBitmap* dc, int device, int clear, int print, int doIt);
@@ -131,6 +140,9 @@ public:
     void OnCommand(int id);
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
+    // Find next (32791), find previous (32792): the pane moves so that the next or previous match
+    // of the find toolbar's settings lies at its centre. The pattern finder's dialog (32873).
+    void OnFindCommand(int id);
     void OnSetZoomIndex(int index); // WMU_SET_ZOOM_INDEX
     void SetMouseMode(int mode);
     int mouseMode() const { return m_mouseMode; }
@@ -145,8 +157,66 @@ public:
     // Whether the mouse wheel scrolls horizontally (the user last used the horizontal bar).
     bool wheelScrollsHorizontally() const { return m_lastScrollHorizontal; }
 
-    // Transient overlays over the copied bitmap (time bars and cursor drags belong here).
-    std::function<void(QPainter&)> drawOverlays;
+    // ---- Time bars and voltage cursors ----------------------------------------------------------
+    // The bars over the pane: each bar's marker in the ruler and its line down to the bottom, in
+    // the bar's colour (window pixels). `withMask` draws the markers transparently over the ruler.
+    void DrawTimeBars(QPainter& dc, bool withMask);
+    // Moves the ruler's pointer mark to x (pixels); eraseOnly takes it away.
+    void DrawRulerMark(int x, bool eraseOnly);
+    // A left press over a bar (or a voltage cursor) under the pointer: starts its drag; bars that
+    // overlap there are offered in the pick menu first. True when a drag started or the press was
+    // consumed by a drag that follows the pointer without a button (chosen from the menu).
+    bool HitTimeBar(const QPoint& pointer);
+    bool HitVoltageCursor(const QPoint& pointer);
+    // True, with the bar's (cursor's) index, when the pointer is over one.
+    bool HoverTimeBar(const QPoint& pointer, int* index = nullptr);
+    bool HoverVoltageCursor(const QPoint& pointer, int* index = nullptr);
+    // The edge of the signal under the pointer that a dragged bar at the pointer snaps to, searched
+    // in the direction the pointer moved since `previous`: its position and the band highlighting
+    // it (pixels). False when the settings do not snap or no edge lies near enough.
+    bool SnapToEdge(const QPoint& pointer, const QPoint& previous, std::int64_t* position, QRect* highlight);
+    // Ends a time-bar, voltage-cursor or zoom-rectangle drag without applying it (Esc, a context
+    // menu). True when one was ended.
+    bool CancelDrags();
+    // Moves bar n (CViewSettings::SetTimeBarTime) and refreshes the measurements.
+    void SetTimeBarPosition(int bar, std::int64_t position);
+    // Scrolls the pane so that bar n lies in its middle.
+    void GoToTimeBar(int bar);
+    // Puts bar n at the remembered point (the last right press or WMU_STORE_MOUSE_POINT).
+    void PlaceTimeBar(int bar);
+    // Recomputes every time-bar measurement: the bar times, and the signal measurements of every
+    // device whose store is idle.
+    void RefreshMeasurements();
+    // The signal measurements of one device whose store the caller holds (the render chain).
+    void MeasureDevice(SharedMemControlHandle* device);
+    // The messages the pane receives through the program's route: WMU_VIEW_SET_FOCUS,
+    // WMU_SET_ZOOM_INDEX, WMU_DEVICE_MEASURE (the device's store is try-locked),
+    // WMU_REFRESH_MEASUREMENTS and WMU_STORE_MOUSE_POINT. 0 for every message.
+    Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
+
+    // The pick menu over overlapping bars or cursors: entries of (command id, text), opened at a
+    // screen point; the chosen id, or 0 when it was closed without a choice. A QMenu when unset.
+    using PickMenuRunner = std::function<int(const QPoint& globalPos, const std::vector<std::pair<int, std::string>>&)>;
+    PickMenuRunner pickMenu;
+
+    // The drag state of the voltage cursors (the bar's state lives in the view settings).
+    struct CursorDragState {
+        int hover = 0; // the last hover found a cursor under the pointer
+        int dragging = 0;
+        int picked = 0; // chosen from the pick menu: it follows the pointer without a button
+        int lineDrawn = 0;
+        int index = -1; // the dragged cursor's index in the device manager's list
+    };
+    const CursorDragState& cursorDrag() const { return m_cursorDrag; }
+    // A voltage cursor the pointer may hit: on screen in this pane's row, on an analog row.
+    struct CursorCandidate {
+        int index = -1;
+        int y = 0;       // the cursor's line (pixels)
+        int markerX = 0; // its marker's x (pixels)
+        int show = 0;
+        const SignalLabel* label = nullptr;
+    };
+    QPoint rememberedPoint() const { return m_rememberedPoint; }
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -158,6 +228,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override {}
@@ -172,6 +244,33 @@ private:
     void runInline(RenderJobStruct& job);
     std::int64_t spanOfPixels(int pixels) const;
     void applyScale(const std::function<void(ViewScale&)>& change);
+    std::vector<CursorCandidate> cursorCandidates() const;
+    bool runPickMenu(const QPoint& pointer, const std::vector<std::pair<int, std::string>>& entries, int* chosen);
+    std::vector<int> timeBarPixels() const;
+    int timeBarDrawX(int bar) const;
+    void startBarDrag(int bar);
+    void startCursorDrag(int index);
+    void moveBarDrag(const QPoint& pointer);
+    void moveCursorDrag(const QPoint& pointer);
+    void dropBarDrag(const QPoint& pointer);
+    void dropCursorDrag(const QPoint& pointer);
+    void endBarDrag();
+    void endCursorDrag();
+    void updatePointerShape();
+    // The cursor's pixel row clamped to its analog row (low line .. low line + wave height).
+    int clampToCursorRow(int index, int y) const;
+    std::int64_t positionAtPixel(int x) const;
+    void redrawViews(int mode);
+    void onDragTimer();
+    bool barDragFollows() const;
+    bool cursorDragFollows() const;
+    void paintDragFeedback(QPainter& p);
+    bool onTimeBarCommand(int id);
+    bool timeBarCommandEnabled(int id, bool* enabled) const;
+    void publishCursorDrag();
+    // The pane tree's first checked signal and its device (-1 and null when nothing is checked).
+    const SignalLabel* firstCheckedSignal(int* device) const;
+
     void prepareAnalogRow(corvanta::MemoryBitmap& bitmap, SignalLabel& label, int device, int clear, bool white,
                           bool black, const QRect& treeRect);
 
@@ -181,6 +280,7 @@ private:
     std::shared_ptr<corvanta::Event> m_gate;
     std::shared_ptr<corvanta::MemoryBitmap> m_bitmap;
     std::vector<int> m_gridPositions;
+    std::vector<std::pair<int, int>> m_rulerLabels;
     int m_paneRow = 0;
     int m_rulerHeight = 0;
     ViewScale m_scale;
@@ -199,4 +299,16 @@ private:
     bool m_mouseActive = false;
     bool m_lastScrollHorizontal = false;
     corvanta::ScrollRange64 m_hRange;
+    // Time bars and voltage cursors (pixels).
+    QPoint m_lastPointer;
+    QPoint m_dragPointer;     // the pointer at the last move of a bar or cursor drag (auto-scroll)
+    QPoint m_barDragPoint;    // last x drawn of a bar drag
+    QPoint m_cursorDragPoint; // last y drawn of a cursor drag
+    QPoint m_rememberedPoint; // the last right press or WMU_STORE_MOUSE_POINT
+    bool m_rulerMarkDrawn = false;
+    int m_rulerMarkX = 0;
+    bool m_menuTracking = false;
+    bool m_swallowRelease = false; // a pick menu chose during this press: its release drops nothing
+    int m_dragTimer = 0;           // 150 ms while a bar or cursor is dragged
+    CursorDragState m_cursorDrag;
 };

@@ -130,6 +130,7 @@ void CY_WriterView::DrawRowBackgrounds(int device) {
 
 void CY_WriterView::DrawRuler(HimetricPainter& dc, int x0, int y0, bool print) {
     m_gridPositions.clear();
+    m_rulerLabels.clear();
     if (!m_host)
         return;
     const CViewSettings& settings = m_host->viewSettings();
@@ -177,6 +178,8 @@ void CY_WriterView::DrawRuler(HimetricPainter& dc, int x0, int y0, bool print) {
     int letter = prefix >= 1 && prefix <= 4 ? prefix : 0;
     int divisionsMade = 0;
     double labelEnd = -std::numeric_limits<double>::infinity();
+    const int gap = dc.textWidth("  ");
+    m_rulerLabels.clear();
     int tick = 0;
     while (x < width) {
         x += step;
@@ -196,10 +199,13 @@ void CY_WriterView::DrawRuler(HimetricPainter& dc, int x0, int y0, bool print) {
         static const char letters[] = {'p', 'n', 'u', 'm', ' ', 'k'};
         const char c = letters[std::clamp(letter, 0, 5)];
         const std::string text = rulerNumber(std::fabs(s) < 1e-12 ? 0.0 : s) + c + "s";
-        if (x > labelEnd) {
+        // A label is left out rather than drawn against its neighbour: it needs a gap of two
+        // spaces after the previous one.
+        if (x >= labelEnd + gap) {
             dc.drawTextAt(x, -50, text, textColor, textBackground, true);
             const int w = dc.textWidth(text);
-            labelEnd = w >= 10000 ? x : x + w;
+            labelEnd = x + w;
+            m_rulerLabels.emplace_back(static_cast<int>(x), static_cast<int>(x) + w);
         }
         m_gridPositions.push_back(static_cast<int>(x));
     }

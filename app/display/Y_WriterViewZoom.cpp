@@ -131,7 +131,9 @@ void CY_WriterView::zoomToFit() {
     const std::int64_t span = saturatingSub(end, start);
     const int units = ChooseUnitsPerDiv(end);
     const std::int64_t divisions = units > 0 ? m_scale.HimetricWidth / units : 0;
-    const std::int64_t t = divisions ? mulDiv(span, 1, divisions, true) : span;
+    // A pane narrower than one division shows the recording across its own width.
+    const std::int64_t t =
+        divisions ? mulDiv(span, 1, divisions, true) : mulDiv(span, std::max(units, 1), m_scale.HimetricWidth, true);
     SetTimePerDivCapped(t);
     RecomputeScale();
     applyScale([start](ViewScale& s) { s.StartPosition = start; });
@@ -142,6 +144,8 @@ void CY_WriterView::zoomToFit() {
 // ---- Commands -------------------------------------------------------------------------------------
 
 bool CY_WriterView::IsCommandEnabled(int id) const {
+    if (bool enabled = false; timeBarCommandEnabled(id, &enabled))
+        return enabled;
     const int count = m_host ? m_host->viewSettings().GetTimePerDivCount() : 0;
     switch (id) {
     case ID_ZOOM_IN:
@@ -169,6 +173,8 @@ bool CY_WriterView::IsCommandChecked(int id) const {
 }
 
 void CY_WriterView::OnCommand(int id) {
+    if (onTimeBarCommand(id))
+        return;
     switch (id) {
     case ID_ZOOM_IN:
         if (IsCommandEnabled(id))
@@ -192,6 +198,19 @@ void CY_WriterView::OnCommand(int id) {
         break;
     case ID_MODE_NORMAL:
         SetMouseMode(MouseNormal);
+        break;
+    case ID_PROPERTY_SHEET:
+        // The sheet shows the signals of every pane: no tree is the active one.
+        if (m_host) {
+            for (int row = 0; row < 2; ++row)
+                if (CInstrumentTreeCtrl* tree = m_host->paneTree(row))
+                    tree->SetActiveTree(false);
+            m_host->runSelectedSignalsSheet(this);
+        }
+        break;
+    case ID_VIEW_SETTINGS:
+        if (m_host && m_host->runViewPropertySheet(this))
+            ReShow(1);
         break;
     default:
         break;
@@ -223,11 +242,15 @@ void CY_WriterView::SetMouseMode(int mode) {
 
 void CY_WriterView::mousePressEvent(QMouseEvent* event) {
     const QPoint pt = event->position().toPoint();
-    if (!m_mouseActive)
-        return; // the click that activates a pane does nothing else
+    if (!m_mouseActive) {
+        m_lastPointer = pt; // the click that activates a pane does nothing else
+        return;
+    }
     const int count = m_host ? m_host->viewSettings().GetTimePerDivCount() : 0;
     if (event->button() == Qt::RightButton) {
-        if ((m_mouseMode == MouseZoomRect || m_mouseMode == MouseZoomClick) && !m_dragging &&
+        m_rememberedPoint = pt;
+        const bool barOrCursorDrag = barDragFollows() || cursorDragFollows();
+        if ((m_mouseMode == MouseZoomRect || m_mouseMode == MouseZoomClick) && !m_dragging && !barOrCursorDrag &&
             m_scale.ZoomIndex < count - 1) {
             const std::int64_t span = spanOfPixels(pt.x());
             applyScale([span](ViewScale& s) { s.StartPosition = saturatingSub(s.StartPosition, span); });
@@ -240,6 +263,13 @@ void CY_WriterView::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton)
         return;
+    m_swallowRelease = false;
+    DrawRulerMark(pt.x(), false);
+    if (HitTimeBar(pt) || HitVoltageCursor(pt)) {
+        m_lastPointer = pt;
+        return;
+    }
+    m_lastPointer = pt;
     switch (m_mouseMode) {
     case MouseZoomRect:
         m_pressPoint = m_currentPoint = pt;
@@ -268,9 +298,23 @@ void CY_WriterView::mousePressEvent(QMouseEvent* event) {
 
 void CY_WriterView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pt = event->position().toPoint();
-    if (!(event->buttons() & Qt::LeftButton) || !m_mouseActive)
+    if (!m_mouseActive || !m_host)
         return;
-    if (m_mouseMode == MouseZoomRect) {
+    DrawRulerMark(pt.x(), false);
+    const bool leftDown = (event->buttons() & Qt::LeftButton) != 0;
+    CViewSettings::TimeBarDragState& bar = m_host->viewSettings().drag;
+    if (bar.dragging && (leftDown || (bar.pickedFromMenu && !m_menuTracking))) {
+        moveBarDrag(pt);
+    } else if (m_cursorDrag.dragging && (leftDown || (m_cursorDrag.picked && !m_menuTracking))) {
+        moveCursorDrag(pt);
+    } else if (!leftDown) {
+        if (!bar.pickedFromMenu)
+            bar.pointerOverBar = HoverTimeBar(pt) ? 1 : 0;
+        if (!m_cursorDrag.picked)
+            m_cursorDrag.hover = !bar.pointerOverBar && HoverVoltageCursor(pt) ? 1 : 0;
+        publishCursorDrag();
+        updatePointerShape();
+    } else if (m_mouseMode == MouseZoomRect) {
         m_dragging = true;
         m_rectDrawn = true;
         m_currentPoint = pt;
@@ -282,6 +326,7 @@ void CY_WriterView::mouseMoveEvent(QMouseEvent* event) {
         UpdateScrollBar();
         ReShow(1);
     }
+    m_lastPointer = pt;
 }
 
 void CY_WriterView::mouseReleaseEvent(QMouseEvent* event) {
@@ -292,6 +337,20 @@ void CY_WriterView::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton)
         return;
+    if (m_swallowRelease) {
+        m_swallowRelease = false; // the release of the click that chose from the pick menu
+        return;
+    }
+    if (barDragFollows()) {
+        dropBarDrag(pt);
+        updatePointerShape();
+        return;
+    }
+    if (cursorDragFollows()) {
+        dropCursorDrag(pt);
+        updatePointerShape();
+        return;
+    }
     if (m_mouseMode == MouseZoomRect) {
         if (m_dragging && pt.x() != m_pressPoint.x()) {
             int x1 = PixelsToHimetric(std::min(pt.x(), m_pressPoint.x()));

@@ -78,16 +78,18 @@ public:
         int skipped = 0;       // records dropped: a value out of range, or the list was full
     };
 
+    // The state of a time-bar drag in the view: one for all panes, so one bar drag runs at a time.
     struct TimeBarDragState {
-        std::int32_t modeFlag = 1;
-        std::int32_t pointerOverBar = 0;
-        std::int32_t painterWord1 = 0;
-        std::int32_t painterWord2 = 0;
+        std::int32_t snapToEdges = 1;        // dragged bars snap to the edges of the signal under the pointer
+        std::int32_t pointerOverBar = 0;     // the last hover found a bar under the pointer
+        std::int32_t edgeHighlightDrawn = 0; // the edge a drag would snap to is highlighted (edgeHighlight)
+        std::int32_t snapForward = 0;        // the last edge search went forward
         std::int32_t dragging = 0;
-        std::int32_t dragStarted = 0;
+        std::int32_t pickedFromMenu = 0; // the bar was chosen from the pick menu: it follows without a button
         std::int32_t labelDrawn = 0;
-        std::int32_t barListChanged = 0; // cleared by the time-bar toolbar after it refilled its list
-        std::int32_t currentBar = -1;
+        std::int32_t barListChanged = 0;  // cleared by the time-bar toolbar after it refilled its list
+        std::int32_t currentBar = -1;     // the dragged (or last set) bar
+        corvanta::ItemRect edgeHighlight; // client pixels
     };
 
     explicit CViewSettings(Services services = {});

@@ -30,10 +30,10 @@ std::string LanguageBundleName(int index) {
 
 std::string HelpFileSuffix(int index) {
     if (index == 0)
-        return "_CHT.mht";
+        return "_CHT.html";
     if (index == 2)
-        return "_CHS.mht";
-    return "_ENU.mht";
+        return "_CHS.html";
+    return "_ENU.html";
 }
 
 int LoadLanguageIndex() {

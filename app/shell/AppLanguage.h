@@ -11,7 +11,8 @@ int LanguageNameToIndex(const std::string& name);
 std::string LanguageIndexToName(int index);
 // The main program's bundle: "YMSO_CHT" for 0, "YMSO_CHS" for 2, "YMSO_ENU" for every other index.
 std::string LanguageBundleName(int index);
-// "_CHT.mht", "_ENU.mht", "_CHS.mht" (English for every other index).
+// "_CHT.html", "_ENU.html", "_CHS.html" (English for every other index): the hot-key pages are
+// plain HTML, which every Linux desktop opens in its browser.
 std::string HelpFileSuffix(int index);
 
 // Profile "System"/"Language" with its default "Chinese_CHT".

@@ -1,28 +1,37 @@
 #include "shell/MainFrame.h"
 
+#include "presence/SingleInstance.h"
 #include "settings/ViewSettings.h"
 #include "shell/ActivityProgressCtrl.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceSelectDlg.h"
+#include "shell/EditToolBar.h"
+#include "shell/FindToolBar.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
 #include "shell/NewStatusBar.h"
 #include "shell/NewToolBar.h"
 #include "shell/OutputBar.h"
+#include "shell/ProgramPaths.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/SingleInstance.h"
+#include "shell/TimeBarToolBar.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
+#include "shell/Property.h"
+#include "shell/SettingsTextDevices.h"
 #include "shell/YPrintSetup.h"
 #include "shell/YWriterApp.h"
+#include "shell/ZoomToolBar.h"
 
 #include "controls/BarStyles.h"
 #include "controls/SCBMiniDockFrameWnd.h"
 #include "core/Kivaro.h"
 #include "core/KivaroApp.h"
 #include "core/KivaroDeviceWatch.h"
+#include "FinderUi.h"
 #include "display/DisplayGate.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
@@ -89,9 +98,16 @@ namespace {
 
 // The docking bars' window style: a visible child aligned at the top with its bottom border.
 constexpr unsigned kBarWindowStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP;
-// The commands the active pane carries out itself (zoom and mouse modes).
+// The commands the active pane carries out itself (zoom, mouse modes, time bars and their
+// measurements).
 bool isPaneCommand(unsigned id) {
+    if (id >= 140 && id <= 161) // place bar n (140 + n), go to bar n (151 + n)
+        return true;
     switch (id) {
+    case 32780: // add time bar
+    case 32814: // remove time bar
+    case 32848: // add measurement
+    case 32849: // remove measurement
     case 32774: // zoom in
     case 32775: // zoom out
     case 32781: // zoom to fit
@@ -206,6 +222,18 @@ bool CMainFrame::Create() {
     CKivaroApp::instance().setMessageSink(&sink, target(), CKivaroApp::instance().statusPage());
     ModuleHost::setMessageSink(&sink, target());
     SetKivaroModalRunner([](QDialog& dialog) { return runModal(dialog); });
+    // The pattern finder's boxes and dialogs are the program's (answered by themselves in runs
+    // without a user).
+    finder::setModalRunner([](QDialog& dialog) { return runModal(dialog); });
+    finder::setMessageBoxHandler([](QWidget* parent, const finder::FinderMessage& message) {
+        MessageBoxRequest box;
+        box.icon = message.icon;
+        box.caption = QStringLiteral("Corvanta");
+        box.text = message.text;
+        box.buttons = message.buttons;
+        box.defaultButton = message.defaultButton;
+        return showMessageBox(parent, box);
+    });
 
     // 1.
     if (!LoadFrame(FrameMenuId))
@@ -248,8 +276,10 @@ bool CMainFrame::Create() {
     // 12.
     connect(&m_runStateTimer, &QTimer::timeout, this, &CMainFrame::OnRunStateTimer);
     connect(&m_activityTimer, &QTimer::timeout, this, &CMainFrame::OnActivityTimer);
+    connect(&m_idleTimer, &QTimer::timeout, this, &CMainFrame::UpdateToolBarCombos);
     m_runStateTimer.start(RunStatePollMs);
     m_activityTimer.start(ActivityStepMs);
+    m_idleTimer.start(IdleUpdateMs);
     // 13.
     GetSystemMenu()->SetMenuTitle(QStringLiteral("Corvanta"), 0x62, -1);
     // 14. The menu entries show their toolbar images.
@@ -288,7 +318,24 @@ bool CMainFrame::createToolBars() {
     const auto& descriptions = ToolBarDescriptions();
     for (std::size_t i = 0; i < descriptions.size(); ++i) {
         const ToolBarDescription& d = descriptions[i];
-        auto* bar = new CNewToolBar(this);
+        CNewToolBar* bar = nullptr;
+        switch (static_cast<int>(i)) {
+        case EditToolBar:
+            bar = new CEditToolBar(this, this);
+            break;
+        case ZoomToolBar:
+            bar = new CZoomToolBar(this, this);
+            break;
+        case TimeBarToolBar:
+            bar = new CTimeBarToolBar(this, this);
+            break;
+        case FindToolBar:
+            bar = new CFindToolBar(this, this);
+            break;
+        default:
+            bar = new CNewToolBar(this);
+            break;
+        }
         bar->setObjectName(QStringLiteral("ToolBar-%1").arg(d.id));
         bar->LoadToolBar(d.smallBitmap, d.buttons, QSize(16, 16));
         bar->setWindowTitle(loadText(d.titleId));
@@ -358,8 +405,8 @@ bool CMainFrame::createDockingBars() {
             first->LayoutPaneTrees();
     };
 
-    // The analysis bar: its pages (measurements and spectrum) live in the display's analysis code.
-    m_analysisBar = new CSizingControlBar(this);
+    // The analysis bar: the measurement and spectrum pages; it takes its messages through the route.
+    m_analysisBar = new CAnalysisBar(this, this);
     if (!m_analysisBar->Create(loadText(ids::AnalysisBarTitle), this, QSize(180, 180), true, true, AnalysisBarId,
                                kBarWindowStyle))
         return false;
@@ -369,6 +416,7 @@ bool CMainFrame::createDockingBars() {
     m_analysisBar->EnableDocking(CBRS_ALIGN_ANY);
     m_analysisBar->LoadState(AnalysisBarState);
     m_analysisBar->DockAt(AFX_IDW_DOCKBAR_RIGHT);
+    WindowMessageSink::instance().addWindow(m_analysisBar);
     return true;
 }
 
@@ -433,7 +481,23 @@ void CMainFrame::UpdateTitle() {
     RefreshRecentFileMenu();
 }
 
-void CMainFrame::OnTimeUnitChanged() {}
+void CMainFrame::OnTimeUnitChanged() {
+    if (auto* zoom = dynamic_cast<CZoomToolBar*>(GetToolBar(ZoomToolBar)))
+        zoom->FillComboBox();
+    if (auto* edit = dynamic_cast<CEditToolBar*>(GetToolBar(EditToolBar)))
+        edit->FillComboBox();
+}
+
+void CMainFrame::UpdateToolBarCombos() {
+    if (auto* bars = dynamic_cast<CTimeBarToolBar*>(GetToolBar(TimeBarToolBar)))
+        bars->OnIdleUpdate();
+    if (auto* zoom = dynamic_cast<CZoomToolBar*>(GetToolBar(ZoomToolBar)))
+        zoom->OnIdleUpdate();
+    if (auto* edit = dynamic_cast<CEditToolBar*>(GetToolBar(EditToolBar)))
+        edit->OnIdleUpdate();
+    if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
+        find->OnIdleUpdate();
+}
 
 // ---- Shut-down --------------------------------------------------------------------------------------------
 
@@ -442,6 +506,7 @@ bool CMainFrame::DestroyWindow() {
         return false;
     m_destroyed = true;
     m_runStateTimer.stop();
+    m_idleTimer.stop();
     if (m_deviceWatch)
         m_deviceWatch->stop();
     m_powerWatch.reset();
@@ -479,11 +544,15 @@ bool CMainFrame::DestroyWindow() {
         sink.removeWindow(m_deviceButtonBar);
     if (m_outputBar)
         sink.removeWindow(m_outputBar);
+    if (m_analysisBar)
+        sink.removeWindow(m_analysisBar);
     if (CKivaroApp::instance().mainWindow() == target())
         CKivaroApp::instance().setMessageSink(nullptr, {}, {});
     if (ModuleHost::mainWindow() == target())
         ModuleHost::setMessageSink(nullptr, MessageTarget{});
     SetKivaroModalRunner({});
+    finder::setModalRunner({});
+    finder::setMessageBoxHandler({});
     return true;
 }
 
@@ -570,12 +639,18 @@ bool CMainFrame::CanHandleCommand(unsigned id) const {
         return haveDevices;
     case cmd::Unsplit:
         return m_splitter && (m_splitter->GetRowCount() > 1 || m_splitter->GetColumnCount() > 1);
+    case cmd::ViewSettings:
+        return activePane() != nullptr;
     case cmd::EditToolBar:
         return false; // the edit toolbar cannot be shown
     case cmd::TimeBarMenu:
         return m_app && m_app->viewSettings && m_app->viewSettings->GetTimeBarCount() > 0;
     case cmd::PatternFile:
-        return false; // comes with the find toolbar
+        return m_app && m_app->viewSettings && m_app->viewSettings->GetFindType() == 8;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::PatternFinder:
+        return activePane() != nullptr;
     case cmd::FilePrint:
     case cmd::FilePrintPreview:
         return false; // printing comes with the view's print commands
@@ -596,6 +671,10 @@ bool CMainFrame::OnCommand(unsigned id) {
     case cmd::PropertySetup:
         OnPropertySetup();
         return true;
+    case cmd::ViewSettings:
+        if (CY_WriterView* view = activePane())
+            view->OnCommand(static_cast<int>(cmd::ViewSettings));
+        return true;
     case cmd::CaptureTool:
         OnCaptureTool();
         return true;
@@ -603,7 +682,8 @@ bool CMainFrame::OnCommand(unsigned id) {
         KivaroBarShowBar();
         return true;
     case cmd::AnalysisBar:
-        toggleAnalysisBar();
+        if (m_analysisBar)
+            m_analysisBar->ShowOrCreate(this);
         return true;
     case cmd::OutputBar:
         if (m_outputBar)
@@ -658,6 +738,16 @@ bool CMainFrame::OnCommand(unsigned id) {
     case cmd::ArrangeToolBars:
         ArrangeToolBars(true);
         ArrangeToolBars(false);
+        return true;
+    case cmd::PatternFile:
+        if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
+            find->ChooseConditionFile();
+        return true;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::PatternFinder:
+        if (CY_WriterView* view = activePane())
+            view->OnFindCommand(static_cast<int>(id));
         return true;
     default:
         break;
@@ -762,15 +852,6 @@ void CMainFrame::toggleToolBar(int index) {
     RecalcLayout();
 }
 
-void CMainFrame::toggleAnalysisBar() {
-    if (!m_analysisBar || !m_analysisBar->IsWindow())
-        return;
-    if (m_analysisBar->isHidden() && m_analysisBar->IsFloating())
-        m_analysisBar->EnsureFloatingOnScreen();
-    m_analysisBar->setVisible(m_analysisBar->isHidden());
-    m_analysisBar->RecalcLayout();
-}
-
 void CMainFrame::OnPrintSetup() {
     if (!m_app || !m_app->viewSettings)
         return;
@@ -785,13 +866,17 @@ void CMainFrame::OnPropertySetup() {
     CDeviceSelectDlg dialog(this);
     if (runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted || dialog.GetChoice() < 0)
         return;
-    // The device's property sheet is opened here once the settings-text editor exists.
+    CProperty sheet(QString::fromLatin1(CProperty::Title), this, 0, 1, dialog.GetChoice(), this,
+                    deviceManagerSettingsTexts());
+    runModal(sheet, [](QDialog& d) { d.reject(); });
 }
 
 void CMainFrame::OnCaptureTool() {
     repaint();
-    // By bare name: the system's program search finds the tool.
-    if (!QProcess::startDetached(QStringLiteral("Snaptor"), {}) && m_app)
+    // From the program's own folder: a program of that name elsewhere on the search path is never
+    // started in its place. The tool answers only through the clipboard; nobody waits for it.
+    const QString tool = QString::fromStdString(siblingProgramPath("Snaptor"));
+    if (!QProcess::startDetached(tool, {}) && m_app)
         m_app->ShowInputErrorBox(ids::CaptureToolFailed, QStringLiteral("Snaptor"));
 }
 

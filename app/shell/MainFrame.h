@@ -2,6 +2,7 @@
 #include "controls/SizingControlBar.h"
 #include "display/DisplayHost.h"
 #include "display/RenderChain.h"
+#include "shell/AnalysisHost.h"
 #include "shell/NewFrameWnd.h"
 #include "shell/UnitFormatter.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class CActivityProgressCtrl;
+class CAnalysisBar;
 class CDeviceButtonBar;
 class CInstrumentTreeBar;
 class CNewMenu;
@@ -37,8 +39,9 @@ struct RenderJobStruct;
 // run state every second. Its object name is the presence window class "Tervalon_CorvantaWindow".
 //
 // It is the panes' and trees' DisplayHost: their view of the device list, the settings, the
-// splitter and the tree bar.
-class CMainFrame : public CNewFrameWnd, public corvanta::DisplayHost {
+// splitter and the tree bar; and the analysis bar's AnalysisHost: the devices' spectrum inputs and
+// measurement records, read while the device cannot rewrite them.
+class CMainFrame : public CNewFrameWnd, public corvanta::DisplayHost, public corvanta::AnalysisHost {
     Q_OBJECT
 public:
     static constexpr unsigned FrameMenuId = 128;
@@ -49,6 +52,7 @@ public:
     static constexpr const char* DeviceButtonBarState = "Tervalon_YMSO_DeviceListCtrlBarState1";
     static constexpr int RunStatePollMs = 1000; // timer 0
     static constexpr int ActivityStepMs = 500;  // timer 1
+    static constexpr int IdleUpdateMs = 200;    // the toolbars' combo boxes follow the panes
     static constexpr unsigned StatusBarId = 0xE801;
     static constexpr unsigned AnalysisBarId = 0xE821;
     static constexpr unsigned TreeBarId = 0xE822;
@@ -78,6 +82,9 @@ public:
     void UpdateTitle();
     // The time unit changed: the toolbars with time-per-division texts are refilled.
     virtual void OnTimeUnitChanged();
+    // The idle update of the toolbars' combo boxes: the time-bar list and the active pane's time
+    // per division.
+    void UpdateToolBarCombos();
     // Saves the bar layout, removes every device with its control bar, closes the device manager's
     // bar and saves the docking bars' sizes. Runs once, when the frame closes.
     bool DestroyWindow();
@@ -165,7 +172,7 @@ public:
     CInstrumentTreeBar* GetTreeBar() const { return m_treeBar; }
     COutputBar* GetOutputBar() const { return m_outputBar; }
     CDeviceButtonBar* GetDeviceButtonBar() const { return m_deviceButtonBar; }
-    CSizingControlBar* GetAnalysisBar() const { return m_analysisBar; }
+    CAnalysisBar* GetAnalysisBar() const { return m_analysisBar; }
     CSizingControlBar* GetKivaroBarPointer() const { return m_kivaroBar; }
     CActivityProgressCtrl* GetActivityIndicator() const { return m_activity; }
     CNewToolBar* GetToolBar(int index) const;
@@ -184,6 +191,16 @@ public:
     int drawLineMode(int device) const override;
     CViewSettings& viewSettings() override;
     std::string formatTime(std::int64_t position) const override;
+    std::string formatTimeValue(double positions) const override;
+    std::string formatFrequency(double period) const override;
+    std::string loadString(unsigned id) const override;
+    bool askMeasurement(int& device, int& channel, int& firstBar, int& secondBar, int& type) override;
+    std::vector<corvanta::VoltageCursorMark> voltageCursors(int paneRow) const override;
+    void setVoltageCursorXOffset(int index, int x) override;
+    QImage voltageCursorImage(int imageIndex) const override;
+    void updateVoltageCursorOffsets() override;
+    bool setVoltageCursorPixel(int paneRow, int index, int y) override;
+    void publishVoltageCursorDrag(int hover, int dragging, int index) override;
     void showWaitError(const std::string& tag) override;
     void setDocumentModified() override;
     void showMessage(const std::string& text) override;
@@ -191,6 +208,7 @@ public:
     void updateProbeListDialogs() override;
     corvanta::MessageSink* messageSink() const override;
     corvanta::MessageTarget mainWindow() const override { return target(); }
+    corvanta::MessageTarget analysisBar() const override;
     int splitterRows() const override;
     int splitterColumns() const override;
     CY_WriterView* pane(int row, int column) const override;
@@ -202,6 +220,25 @@ public:
     void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) override;
     void selectDeviceTab(int index) override;
     void placeDeviceTabStrip(const QRect& rect) override;
+    int languageIndex() const override;
+    void showInfoBox(unsigned id) override;
+    bool runViewPropertySheet(QWidget* parent) override;
+    void runSelectedSignalsSheet(QWidget* parent) override;
+
+    // ---- AnalysisHost --------------------------------------------------------------------------
+    std::string deviceSketchName(int device) const override;
+    double deviceSampleRate(int device) const override;
+    int spectrumChannelCount(int device) const override;
+    int spectrumShown(int device, int channel) const override;
+    void setSpectrumShown(int device, int channel, int show) override;
+    corvanta::COLORREF spectrumColor(int device, int channel) const override;
+    std::string spectrumChannelName(int device, int channel) const override;
+    double levelToVolts(int device, int channel, double level) const override;
+    double differenceToVolts(int device, int channel, double level) const override;
+    bool readSpectrumInput(int device, int channel,
+                           const std::function<void(const double* block, int length)>& read) override;
+    bool readMeasurement(const AutoCalResultStatus* record, const std::function<void()>& read) override;
+    int runAnalysisDialog(QDialog& dialog) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -228,7 +265,9 @@ private:
     CSizingControlBar* createDeviceBar(int index, std::vector<CSizingControlBar*>& bars);
     void forEachVisiblePane(const std::function<void(CY_WriterView*)>& call) const;
     void toggleToolBar(int index);
-    void toggleAnalysisBar();
+    // Runs read() while the device's capture results cannot change: while the render chain holds
+    // its store, or with the store's token taken for the moment. False when the device is writing.
+    bool readCaptureResults(int device, const std::function<void()>& read);
     void postToSelf(unsigned message, corvanta::WParam wParam = 0, corvanta::LParam lParam = 0);
 
     CY_WriterApp* m_app;
@@ -237,7 +276,7 @@ private:
     std::array<CNewToolBar*, 6> m_toolBars{};
     CActivityProgressCtrl* m_activity = nullptr;
     corvanta::RenderChain m_renderChain;
-    CSizingControlBar* m_analysisBar = nullptr;
+    CAnalysisBar* m_analysisBar = nullptr;
     CInstrumentTreeBar* m_treeBar = nullptr;
     COutputBar* m_outputBar = nullptr;
     CDeviceButtonBar* m_deviceButtonBar = nullptr;
@@ -246,6 +285,7 @@ private:
     CUnitFormatter m_ownUnits; // used while the application has no units object
     QTimer m_runStateTimer;
     QTimer m_activityTimer;
+    QTimer m_idleTimer;
     std::unique_ptr<KivaroDeviceWatch> m_deviceWatch;
     std::unique_ptr<PowerWatch> m_powerWatch;
     int m_findDevicesRequests = 0;

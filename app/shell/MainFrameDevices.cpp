@@ -3,9 +3,11 @@
 #include "shell/MainFrame.h"
 
 #include "settings/ViewSettings.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
+#include "shell/OutputBar.h"
 #include "shell/ShellStringIds.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
@@ -81,7 +83,7 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
         break;
     case WMU_DEVICE_TREE_SELCHANGED:
         if (m_analysisBar)
-            m_analysisBar->update();
+            m_analysisBar->OnAnalysisRefresh(-1);
         break;
     case WMU_SHOW_DEVICE_BAR:
         DeviceCtrlBarShowBar(static_cast<int>(static_cast<std::intptr_t>(wParam)));
@@ -99,6 +101,10 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
         break;
     case WMU_ZOOM_ALL_TO_FIT:
         OnZoomAllToFit();
+        break;
+    case WMU_OUTPUT_BAR_REFRESH:
+        if (m_outputBar)
+            m_outputBar->windowMessage(message, 0, 0);
         break;
     case WMU_SET_TIME_PER_DIV:
         OnSetTimePerDiv(
@@ -297,19 +303,26 @@ void CMainFrame::OnRemoveDevice(int index) {
         if (settings)
             settings->ReleaseAutoCalResult(GetDeviceAutoCalResultSPtr(index, i));
     if (m_analysisBar)
-        m_analysisBar->update();
+        m_analysisBar->OnAnalysisRefresh(-1);
 
     // No render worker may still read the device's store.
     quiesceRenderWorkers();
     if (CSizingControlBar* bar = RemoveDevice(index); bar && m_treeBar)
         m_treeBar->RemoveFromBarList({bar});
-    // Later devices moved down one place: so do their tree items.
+    // Later devices moved down one place: so do their tree items. Their rows move up into the
+    // removed device's place: each tree lays its rows out again now (which writes the labels' rows
+    // and redraws its panes), so that no pane keeps the removed rows or capture until the next
+    // click on a tree.
     if (m_treeBar)
-        for (int t = 0; t < m_treeBar->GetTreeCount(); ++t)
-            m_treeBar->GetTree(t)->model().forEach([](TreeItem* item) {
+        for (int t = 0; t < m_treeBar->GetTreeCount(); ++t) {
+            CInstrumentTreeCtrl* tree = m_treeBar->GetTree(t);
+            tree->model().forEach([](TreeItem* item) {
                 if (item->label)
                     item->device = item->label->DeviceIndex;
             });
+            tree->hCursorOffsetsRequest.set();
+            tree->repaint();
+        }
     DeviceCtrlBarShowBar(-1);
     RedrawAllPanes();
     if (GetTotalDeviceSize() == 0 && m_app)

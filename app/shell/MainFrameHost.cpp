@@ -3,17 +3,27 @@
 #include "shell/MainFrame.h"
 
 #include "settings/ViewSettings.h"
+#include "shell/AnalysisBar.h"
+#include "shell/BarStatusDlg.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
+#include "shell/Property.h"
+#include "shell/SettingsTextDevices.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
+#include "shell/ViewPropertySheet.h"
 #include "shell/WaveSplitterWnd.h"
+#include "shell/WindowMessageSink.h"
 #include "shell/YWriterApp.h"
 
 #include "core/DeviceFacades.h"
 #include "core/Kivaro.h"
+#include "core/VoltageCursorImageList.h"
+#include "core/VoltageCursorRegistry.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/Y_WriterView.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
 
 #include <stdexcept>
 
@@ -61,6 +71,74 @@ CViewSettings& CMainFrame::viewSettings() {
 
 std::string CMainFrame::formatTime(std::int64_t position) const {
     return unitFormatter().FormatTimeText(position);
+}
+
+std::string CMainFrame::formatTimeValue(double positions) const {
+    return unitFormatter().FormatTimeValue(positions);
+}
+
+std::string CMainFrame::formatFrequency(double period) const {
+    return unitFormatter().FormatFrequencyOfPeriod(period);
+}
+
+std::string CMainFrame::loadString(unsigned id) const {
+    return shell::loadText(id).toStdString();
+}
+
+bool CMainFrame::askMeasurement(int& device, int& channel, int& firstBar, int& secondBar, int& type) {
+    CBarStatusDlg dialog(this, this);
+    dialog.SetValues(device, channel, firstBar, secondBar, type);
+    if (shell::runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted)
+        return false;
+    dialog.GetResult(device, channel, firstBar, secondBar, type);
+    return true;
+}
+
+// ---- Voltage cursors: the device manager's registry ------------------------------------------------
+
+std::vector<VoltageCursorMark> CMainFrame::voltageCursors(int paneRow) const {
+    std::vector<VoltageCursorMark> marks;
+    const int count = GetVoltageCursorBarArraySize();
+    for (int i = 0; i < count; ++i) {
+        VoltageCursorMark m;
+        m.index = i;
+        m.signal = GetVoltageCursorSignalSPtr(i);
+        if (!m.signal)
+            continue;
+        m.show = GetVoltageCursorBarShowFlag(i);
+        m.color = GetVoltageCursorColor(i);
+        m.imageIndex = GetVoltageCursorImageIndex(i);
+        m.yOffset = GetVoltageCursorY_OffsetPixel(paneRow, i, 1);
+        m.markerX = GetVoltageCursorX_OffsetPixel(i);
+        m.name = GetVoltageCursorName(i);
+        marks.push_back(std::move(m));
+    }
+    return marks;
+}
+
+void CMainFrame::setVoltageCursorXOffset(int index, int x) {
+    SetVoltageCursorX_OffsetPixel(index, x);
+}
+
+QImage CMainFrame::voltageCursorImage(int imageIndex) const {
+    const VoltageCursorImageList* list = GetDeviceVolCurImageListPtr();
+    return list ? list->image(imageIndex) : QImage();
+}
+
+void CMainFrame::updateVoltageCursorOffsets() {
+    UpdateAllDeviceVoltageCursorY_OffsetPixel();
+}
+
+bool CMainFrame::setVoltageCursorPixel(int paneRow, int index, int y) {
+    return SetVoltageCursorBarPixelToVoltage(paneRow, index, y) != 0;
+}
+
+void CMainFrame::publishVoltageCursorDrag(int hover, int dragging, int index) {
+    if (VoltageCursorStruct* bar = GetVoltageCursorBarArraySPtr()) {
+        bar->HoverFlag = hover;
+        bar->DragFlag = dragging;
+        bar->DragIndex = dragging ? index : -1;
+    }
 }
 
 void CMainFrame::showWaitError(const std::string& tag) {
@@ -156,4 +234,109 @@ void CMainFrame::placeDeviceTabStrip(const QRect& rect) {
     const int height = std::min(30, std::max(rect.top() + tabs->sizeHint().height(), tabs->sizeHint().height()));
     tabs->setGeometry(parent.left(), std::max(rect.top(), 0), parent.width(), height);
     tabs->raise();
+}
+
+// ---- The analysis bar's host ---------------------------------------------------------------------
+
+MessageTarget CMainFrame::analysisBar() const {
+    return m_analysisBar ? shell::WindowMessageSink::targetOf(m_analysisBar) : MessageTarget{};
+}
+
+std::string CMainFrame::deviceSketchName(int device) const {
+    return GetDeviceSketchName(device);
+}
+
+double CMainFrame::deviceSampleRate(int device) const {
+    return GetDeviceSampleRate(device);
+}
+
+int CMainFrame::spectrumChannelCount(int device) const {
+    return GetDeviceSpectrumSize(device);
+}
+
+int CMainFrame::spectrumShown(int device, int channel) const {
+    return GetDeviceSpectrumShowWave(device, channel);
+}
+
+void CMainFrame::setSpectrumShown(int device, int channel, int show) {
+    SetDeviceSpectrumShowWave(device, channel, show);
+}
+
+COLORREF CMainFrame::spectrumColor(int device, int channel) const {
+    return GetDeviceSpectrumWaveColor(device, channel);
+}
+
+std::string CMainFrame::spectrumChannelName(int device, int channel) const {
+    return GetDeviceSpectrumChannelName(device, channel);
+}
+
+double CMainFrame::levelToVolts(int device, int channel, double level) const {
+    return DeviceADRealVoltageToRealVoltage(device, channel, level);
+}
+
+double CMainFrame::differenceToVolts(int device, int channel, double level) const {
+    return DeviceAD_DifVoltageToRealDifVoltage(device, channel, level);
+}
+
+bool CMainFrame::readCaptureResults(int device, const std::function<void()>& read) {
+    SharedMemControlHandle* d = GetDevicePtr(device);
+    if (!d)
+        return false;
+    // The render chain holds the store from the capture's announcement to its last pane: the
+    // device waits for it and writes nothing meanwhile.
+    if (m_renderChain.storeHolder() == d) {
+        read();
+        return true;
+    }
+    if (!StoreHandOver::tryTakeForRead(d))
+        return false; // the device is writing (or another reader has the store)
+    read();
+    d->hExecEvent->set(); // the token back; Done stays as it was
+    return true;
+}
+
+bool CMainFrame::readSpectrumInput(int device, int channel,
+                                   const std::function<void(const double* block, int length)>& read) {
+    return readCaptureResults(
+        device, [&] { read(GetDeviceSpectrumDataPtr(device, channel), GetDeviceSpectrumDataLength(device, channel)); });
+}
+
+bool CMainFrame::readMeasurement(const AutoCalResultStatus* record, const std::function<void()>& read) {
+    // Only a record that a listed device still owns is read.
+    for (int d = 0; d < GetTotalDeviceSize(); ++d)
+        for (int i = 0; i < GetDeviceAutoCalResultSize(d); ++i)
+            if (GetDeviceAutoCalResultSPtr(d, i) == record)
+                return readCaptureResults(d, read);
+    return false;
+}
+
+int CMainFrame::runAnalysisDialog(QDialog& dialog) {
+    return shell::runModal(dialog, [](QDialog& d) { d.reject(); });
+}
+
+int CMainFrame::languageIndex() const {
+    return m_app ? m_app->GetLanguageIndex() : 1;
+}
+
+void CMainFrame::showInfoBox(unsigned id) {
+    if (m_app)
+        m_app->ShowInfoBox(id, QString());
+}
+
+bool CMainFrame::runViewPropertySheet(QWidget* parent) {
+    CViewPropertySheet sheet(shell::loadText(shell::ids::ViewSettingsTitle), parent ? parent : this, 0, viewSettings());
+    if (shell::runModal(sheet, [](QDialog& d) { d.reject(); }) != QDialog::Accepted)
+        return false;
+    // The colours and the grid belong to every pane; the one that asked redraws itself.
+    forEachVisiblePane([parent](CY_WriterView* view) {
+        if (view != parent)
+            view->ReShow(1);
+    });
+    return true;
+}
+
+void CMainFrame::runSelectedSignalsSheet(QWidget* parent) {
+    CProperty sheet(QString::fromLatin1(CProperty::Title), parent ? parent : this, 0, 0, -1, this,
+                    shell::deviceManagerSettingsTexts());
+    shell::runModal(sheet, [](QDialog& d) { d.reject(); });
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QPixmap>
+#include <QWidgetAction>
 
 CNewToolBar::CNewToolBar(QWidget* parent) : QToolBar(parent) {
     connect(this, &QToolBar::actionTriggered, this, [this](QAction* action) {
@@ -20,6 +21,7 @@ bool CNewToolBar::LoadToolBar(unsigned bitmapId, const std::vector<unsigned>& bu
                               corvanta::COLORREF transparentColor) {
     clear();
     m_buttons = buttons;
+    m_items.clear();
     setIconSize(imageSize);
     const QImage strip = corvanta::resources::loadImage(bitmapId).convertToFormat(QImage::Format_ARGB32);
     const QRgb clear = qRgb(corvanta::GetRValue(transparentColor), corvanta::GetGValue(transparentColor),
@@ -27,10 +29,11 @@ bool CNewToolBar::LoadToolBar(unsigned bitmapId, const std::vector<unsigned>& bu
     int image = 0;
     for (unsigned id : buttons) {
         if (id == 0) {
-            addSeparator();
+            m_items.push_back(addSeparator());
             continue;
         }
         QAction* action = addAction(QString());
+        m_items.push_back(action);
         action->setData(id);
         QString prompt;
         if (corvanta::shell::findText(id, prompt)) {
@@ -50,7 +53,22 @@ bool CNewToolBar::LoadToolBar(unsigned bitmapId, const std::vector<unsigned>& bu
         }
         ++image;
     }
+    PlaceComboBoxes();
     return !strip.isNull();
+}
+
+void CNewToolBar::placeOnSeparator(QWidget* combo, QWidgetAction*& action, int item) {
+    if (!combo || item < 0 || item >= static_cast<int>(m_items.size()) || !m_items[static_cast<std::size_t>(item)] ||
+        !m_items[static_cast<std::size_t>(item)]->isSeparator())
+        return;
+    QAction* separator = m_items[static_cast<std::size_t>(item)];
+    if (!action) {
+        action = new QWidgetAction(this);
+        action->setDefaultWidget(combo);
+    }
+    insertAction(separator, action);
+    separator->setVisible(false);
+    combo->show();
 }
 
 void CNewToolBar::SetToolBarComboBoxDropLength(QComboBox* combo, int visibleItems) {

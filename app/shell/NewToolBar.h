@@ -7,6 +7,7 @@
 #include <vector>
 
 class QComboBox;
+class QWidgetAction;
 
 // A toolbar of the main frame: buttons by command id with the images of a bitmap strip of the
 // language bundle. A button's tool tip is the second line of its command's prompt string
@@ -27,6 +28,8 @@ public:
                      corvanta::COLORREF transparentColor = DefaultTransparentColor);
     // The drop-down height of a combo box placed on the toolbar.
     void SetToolBarComboBoxDropLength(QComboBox* combo, int visibleItems = 12);
+    // Puts the toolbar's combo boxes on their separators again (after the buttons were made anew).
+    virtual void PlaceComboBoxes() {}
 
     QAction* FindCommand(unsigned id) const;
     // The separator actions in order (where combo boxes go).
@@ -36,6 +39,13 @@ public:
 Q_SIGNALS:
     void commandTriggered(unsigned id);
 
+protected:
+    // Puts a combo box on the separator that is item `item` of the buttons (a 0 of the list): the
+    // separator gives way to the combo, which stands centred in the toolbar's height. `action`
+    // keeps the combo's place between calls.
+    void placeOnSeparator(QWidget* combo, QWidgetAction*& action, int item);
+
 private:
     std::vector<unsigned> m_buttons;
+    std::vector<QAction*> m_items; // one per entry of m_buttons
 };

@@ -119,8 +119,7 @@ char CUnitFormatter::FrequencyPrefixChar(int index) {
     }
 }
 
-std::string CUnitFormatter::formatTime(std::int64_t position, int decimals) const {
-    const double t = static_cast<double>(PositionsToTime(position));
+std::string CUnitFormatter::formatTime(double t, int decimals) const {
     int prefix = unitPrefix();
     double magnitude = std::fabs(t);
     if (magnitude >= 1000.0) {
@@ -136,15 +135,19 @@ std::string CUnitFormatter::formatTime(std::int64_t position, int decimals) cons
 }
 
 void CUnitFormatter::FormatTime(std::int64_t position, std::string& text) const {
-    text = formatTime(position, 5);
+    text = FormatTimeText(position);
 }
 
 std::string CUnitFormatter::FormatTimeText(std::int64_t position) const {
-    return formatTime(position, 5);
+    return formatTime(static_cast<double>(PositionsToTime(position)), 5);
 }
 
 std::string CUnitFormatter::FormatTimeDecimals(std::int64_t position, int decimals) const {
-    return formatTime(position, decimals >= 0 && decimals <= 4 ? decimals : 5);
+    return formatTime(static_cast<double>(PositionsToTime(position)), decimals >= 0 && decimals <= 4 ? decimals : 5);
+}
+
+std::string CUnitFormatter::FormatTimeValue(double positions) const {
+    return formatTime(positions * static_cast<double>(unitMultiplier()), 5);
 }
 
 std::string CUnitFormatter::FormatFrequencyValue(double hertz) {
@@ -161,15 +164,21 @@ std::string CUnitFormatter::FormatFrequencyValue(double hertz) {
     return formatWithPrefix(f, 5, FrequencyPrefixChar(prefix), "Hz");
 }
 
-void CUnitFormatter::FormatFrequency(std::int64_t period, std::string& text) const {
-    if (period == 0) {
-        text = "Hz";
-        return;
-    }
-    double seconds = static_cast<double>(PositionsToTime(period));
+std::string CUnitFormatter::frequencyOfTime(double time) const {
+    if (time == 0.0)
+        return "Hz";
+    double seconds = time;
     for (int prefix = unitPrefix(); prefix < 4; ++prefix)
         seconds *= kMilli;
-    text = FormatFrequencyValue(1.0 / seconds);
+    return FormatFrequencyValue(1.0 / seconds);
+}
+
+void CUnitFormatter::FormatFrequency(std::int64_t period, std::string& text) const {
+    text = frequencyOfTime(static_cast<double>(PositionsToTime(period)));
+}
+
+std::string CUnitFormatter::FormatFrequencyOfPeriod(double period) const {
+    return frequencyOfTime(period * static_cast<double>(unitMultiplier()));
 }
 
 int CUnitFormatter::ParseTime(const std::string& text, std::int64_t& position) const {

@@ -44,11 +44,15 @@ public:
     std::string FormatTimeText(std::int64_t position) const;
     // The same with 0 to 5 decimals ("%9.<decimals>f%cs"); any other count gives 5.
     std::string FormatTimeDecimals(std::int64_t position, int decimals) const;
+    // The same for a time that need not be a whole number of positions (a measured mean).
+    std::string FormatTimeValue(double positions) const;
     // 'p', 'n', 'u', 'm', ' ' for 0 to 4; 'p' for any other index.
     static char TimePrefixChar(int index);
 
     // "%9.5f%cHz" of the inverse of a period given in positions; "Hz" alone for a period of 0.
     void FormatFrequency(std::int64_t period, std::string& text) const;
+    // The same for a period that need not be a whole number of positions.
+    std::string FormatFrequencyOfPeriod(double period) const;
     // "%9.5f%cHz" of a frequency in hertz (values below 1000, negative ones too, keep no prefix).
     static std::string FormatFrequencyValue(double hertz);
     // ' ', 'K', 'M', 'G', 'T' for 0 to 4; ' ' for any other index.
@@ -64,7 +68,8 @@ public:
 private:
     std::int64_t unitMultiplier() const;
     int unitPrefix() const;
-    std::string formatTime(std::int64_t position, int decimals) const;
+    std::string formatTime(double time, int decimals) const;
+    std::string frequencyOfTime(double time) const;
 
     const CViewSettings* m_settings;
 };

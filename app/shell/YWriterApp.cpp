@@ -1,12 +1,16 @@
 #include "shell/YWriterApp.h"
 
+#include "FennickDLLApp.h"
+#include "ParlanzaApp.h"
 #include "io/ByteReader.h"
+#include "presence/SingleInstance.h"
 #include "profile/IniProfile.h"
 #include "resources/Resources.h"
 #include "settings/ViewSettings.h"
+#include "shell/AnalysisBar.h"
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
-#include "shell/LanguageChoiceDlg.h"
+#include "shell/KeyringPasswordStore.h"
 #include "shell/MainAboutDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
@@ -14,9 +18,11 @@
 #include "shell/ProgramPaths.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
-#include "shell/SingleInstance.h"
 #include "shell/SplashDlg.h"
+#include "shell/ThreadProgressDlg.h"
 #include "shell/UnitFormatter.h"
+#include "shell/UpdateCheck.h"
+#include "shell/UpdateSettings.h"
 #include "shell/VcdFileDevice.h"
 #include "shell/VersionListDlg.h"
 #include "shell/WorkSelectDlg.h"
@@ -32,6 +38,7 @@
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
 #include "file/YFileApp.h"
+#include "kit/SettingsTextChecks.h"
 #endif
 
 #include <QApplication>
@@ -50,13 +57,11 @@
 
 using namespace corvanta::shell;
 using corvanta::Profile;
+using corvanta::SingleInstance;
 
 namespace {
 
 CY_WriterApp* g_app = nullptr;
-
-constexpr const char* HomePageKey = "HomePage";
-constexpr const char* DefaultHomePage = "https://www.tervalon.example/corvanta";
 
 bool fileStatusReadable(const std::string& path) {
     std::error_code ec;
@@ -97,8 +102,19 @@ CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList&
 
 CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
     g_app = this;
-    languageDialog = [](int current) { return CLanguageChoiceDlg::Choose(current); };
+    // The language library's dialog runs as the program's own dialogs do (answered by itself in
+    // runs without a user).
+    CParlanzaApp::setModalRunner([](QDialog& dialog) { return runModal(dialog, [](QDialog& d) { d.reject(); }); });
+    languageDialog = [](int current) {
+        CParlanzaApp parlanza;
+        return parlanza.DoParlanzaDlg(current);
+    };
     openExternal = [](const QString& target) { return QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
+    makePasswordStore = []() -> std::unique_ptr<PasswordStore> {
+        if (!KeyringPasswordStore::SessionHasKeyring())
+            return nullptr;
+        return std::make_unique<KeyringPasswordStore>();
+    };
     chooseFileToOpen = [this] {
         return QFileDialog::getOpenFileName(mainFrame, QString(), QString(),
                                             LoadLanguageString(ids::OpenDocumentFilter));
@@ -152,6 +168,7 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     if (m_instance->activateRunningInstance())
         return false;
     connect(m_instance.get(), &SingleInstance::activateRequested, this, &CY_WriterApp::BringToFront);
+    connect(m_instance.get(), &SingleInstance::closeRequested, this, &CY_WriterApp::CloseOnRequest);
 
     // 3. Registration switches end the program at once: there is nothing to register here. An
     // automation start has no client to serve.
@@ -190,6 +207,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(
         [this](const std::string& text) { ShowFileDeviceNotice(QString::fromStdString(text)); });
+    // A value refused in a device's settings text: the allowed range (on this thread).
+    corvanta::setSettingsInformationHandler(
+        [this](const std::string& text) { showBox(QMessageBox::Information, QString::fromStdString(text)); });
 #endif
 
     // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
@@ -246,6 +266,9 @@ void CY_WriterApp::CreateGlobalObjects() {
         ShowInputErrorBox(id, QString::fromStdString(appended));
     };
     services.autoCalResultText = [](const AutoCalResultStatus* result) { return AutoCalResultCaption(result); };
+    services.checkFindFileActive = [](const std::string& path) {
+        return CFennickDLLApp::CheckFindFileActive(path) != 0;
+    };
     services.setPrinterOrientation = [this](bool landscape) { SetPrinterOrientation(landscape ? 1 : 0); };
     services.timeUnitChanged = [this] {
         if (mainFrame)
@@ -373,8 +396,8 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
     if (mainFrame) {
         mainFrame->CreateDeviceBars();
         mainFrame->RedrawAllPanes();
-        if (CSizingControlBar* analysis = mainFrame->GetAnalysisBar())
-            analysis->update();
+        if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
+            analysis->OnAnalysisRefresh(-1);
     }
     documentModified = 0;
     m_documentPath = path;
@@ -405,6 +428,14 @@ void CY_WriterApp::BringToFront() {
     Q_EMIT activated();
 }
 
+void CY_WriterApp::CloseOnRequest() {
+    // As if the user closed the window in front: Work Select ends the program, the frame closes.
+    if (m_workSelect)
+        m_workSelect->reject();
+    else if (mainFrame)
+        mainFrame->close();
+}
+
 void CY_WriterApp::ResetToUntitledDocument() {
     m_documentPath.clear();
     documentModified = 0;
@@ -421,6 +452,7 @@ int CY_WriterApp::ExitInstance() {
     }
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(nullptr);
+    corvanta::setSettingsInformationHandler(nullptr);
 #endif
     if (m_bus && corvanta::usbsim::SimBus::current() == m_bus)
         corvanta::usbsim::SimBus::setCurrent(nullptr);
@@ -533,6 +565,7 @@ bool CY_WriterApp::HandlesCommand(unsigned id) const {
     case cmd::VisitWebsite:
     case cmd::HotkeyHelp:
     case cmd::UserManual:
+    case cmd::CheckUpdate:
         return true;
     default:
         return id >= cmd::FileMruFirst && id < cmd::FileMruFirst + static_cast<unsigned>(recentFiles.GetSize());
@@ -573,6 +606,9 @@ bool CY_WriterApp::OnCommand(unsigned id) {
         break;
     case cmd::UserManual:
         OnUserManual();
+        break;
+    case cmd::CheckUpdate:
+        OnCheckUpdate();
         break;
     default:
         OnOpenRecentFile(static_cast<int>(id - cmd::FileMruFirst));
@@ -634,11 +670,8 @@ void CY_WriterApp::OnLanguage() {
 }
 
 void CY_WriterApp::OnVisitWebsite() {
-    const Profile* profile = Profile::current();
-    const std::string page =
-        profile ? profile->getString(LanguageSection, HomePageKey, DefaultHomePage) : std::string(DefaultHomePage);
     if (openExternal)
-        openExternal(QString::fromStdString(page));
+        openExternal(QString::fromStdString(UpdateSettings::HomePage(Profile::current())));
 }
 
 void CY_WriterApp::OnHotkeyHelp() {
@@ -651,4 +684,98 @@ void CY_WriterApp::OnUserManual() {
     const std::string manual = shareFilePath("Doc/繁體使用手冊.pdf");
     if (openExternal)
         openExternal(QUrl::fromLocalFile(QString::fromStdString(manual)).toString());
+}
+
+// ---- update check ------------------------------------------------------------------------------
+
+namespace {
+
+// What the check reports, carried to the user-interface thread: progress through the dialog's
+// messages, boxes by a blocking call into the thread that shows the dialog.
+class UpdateCheckDialogReport : public UpdateCheckReport {
+public:
+    UpdateCheckDialogReport(ThreadProgressContext* context, QObject* ui) : m_context(context), m_ui(ui) {}
+
+    void progress(int position, const std::string& text) override {
+        ThreadProgressSetPos(m_context, position);
+        ThreadProgressSetText(m_context, QString::fromStdString(text));
+    }
+    void errorBox(unsigned stringId) override { box(QMessageBox::Critical, "Error", text(stringId)); }
+    void connectionErrorBox(const std::string& text) override {
+        box(QMessageBox::Critical, "Corvanta", QString::fromStdString(text));
+    }
+
+    QString text(unsigned id) const {
+        std::string found;
+        if (!m_context->resource || !m_context->resource->findString(id, found))
+            found = corvanta::resources::errorLoadingString(id);
+        return QString::fromStdString(found);
+    }
+    QMessageBox::StandardButton box(QMessageBox::Icon icon, const char* caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton preset = QMessageBox::Ok) {
+        MessageBoxRequest request;
+        request.icon = icon;
+        request.caption = QString::fromLatin1(caption);
+        request.text = text;
+        request.buttons = buttons;
+        request.defaultButton = preset;
+        QMessageBox::StandardButton answer = preset;
+        QMetaObject::invokeMethod(
+            m_ui, [&] { answer = showMessageBox(nullptr, request); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
+
+private:
+    ThreadProgressContext* m_context;
+    QObject* m_ui;
+};
+
+} // namespace
+
+void CY_WriterApp::OnCheckUpdate() {
+    corvanta::ResourceScope scope(languageLibrary ? languageLibrary : corvanta::resources::current());
+    // The settings are read here: the keyring answers on this thread's event loop.
+    UpdateCheckSettings settings;
+    if (Profile* profile = Profile::current()) {
+        auto keyring = makePasswordStore ? makePasswordStore() : nullptr;
+        const auto* ini = dynamic_cast<const corvanta::IniProfile*>(profile);
+        settings = UpdateSettings::Load(*profile, keyring.get(), ini ? ini->filePath() : std::string());
+    } else {
+        settings.server = UpdateSettings::DefaultServer;
+        settings.user = UpdateSettings::DefaultUser;
+        settings.homePage = UpdateSettings::DefaultHomePage;
+    }
+    const std::string program =
+        (updateCheckProgram.isEmpty() ? QCoreApplication::applicationFilePath() : updateCheckProgram).toStdString();
+
+    int counter = 0;
+    const auto worker = [this, settings, program](ThreadProgressContext* context) {
+        UpdateCheckDialogReport report(context, this);
+        std::string version;
+        if (CheckForUpdate(settings, version, report, program) == 1) {
+            const auto answer =
+                report.box(QMessageBox::Information, "New version available", report.text(NewVersionAvailable),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes) {
+                const QString page = QString::fromStdString(settings.homePage);
+                QMetaObject::invokeMethod(
+                    this, [this, page] { openExternal&& openExternal(page); }, Qt::BlockingQueuedConnection);
+            }
+        } else if (!version.empty()) {
+            report.box(QMessageBox::Information, "Nothing new..", report.text(NothingNew));
+        }
+        ThreadProgressSetText(context, QStringLiteral("Done !!"));
+        ThreadProgressSetPos(context, 100);
+        return 1;
+    };
+    CThreadProgressDlg dialog(mainFrame, languageLibrary, worker, &counter, QStringLiteral("Please Wait.."), false);
+    const int result = dialog.Run();
+    if (result != CThreadProgressDlg::ResultSuccess && result < 0x10000) {
+        MessageBoxRequest box;
+        box.icon = QMessageBox::Information;
+        box.caption = QStringLiteral("Some Error Occured !!");
+        box.text = QStringLiteral("Some Error Occured !!");
+        showMessageBox(nullptr, box);
+    }
 }

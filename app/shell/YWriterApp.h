@@ -19,9 +19,10 @@ class QPrinter;
 namespace corvanta {
 class LanguageBundle;
 class Profile;
-namespace shell {
 class SingleInstance;
-}
+namespace shell {
+class PasswordStore;
+} // namespace shell
 namespace usbsim {
 class SimBus;
 }
@@ -93,6 +94,8 @@ public:
     void OnVisitWebsite();
     void OnHotkeyHelp();
     void OnUserManual();
+    // Asks the maker's FTP server for a newer version behind a progress dialog.
+    void OnCheckUpdate();
     void OnOpenRecentFile(int index);
 
     // Opens a document; the document itself is read by the document's own code, which sets this
@@ -104,6 +107,10 @@ public:
     std::function<bool(const QString& target)> openExternal;
     // Where File > Open asks for the file to open (tests answer it); an empty answer opens nothing.
     std::function<QString()> chooseFileToOpen;
+    // The desktop keyring for the update check's password; null when none answers.
+    std::function<std::unique_ptr<corvanta::shell::PasswordStore>()> makePasswordStore;
+    // The program whose version the update check compares (this program's file unless set).
+    QString updateCheckProgram;
 
     const Options& options() const { return m_options; }
     void setOptions(const Options& options) { m_options = options; }
@@ -111,7 +118,7 @@ public:
     CMainFrame* GetMainFrame() const;
     CWorkSelectDlg* GetWorkSelectDialog() const;
     const corvanta::shell::ShellCommandLine& GetCommandLine() const { return m_commandLine; }
-    corvanta::shell::SingleInstance* GetSingleInstance() const { return m_instance.get(); }
+    corvanta::SingleInstance* GetSingleInstance() const { return m_instance.get(); }
     // The document the frame shows ("" for a new one).
     const std::string& GetDocumentPath() const { return m_documentPath; }
     // The last device was removed: the document is a new, unmodified one again (not entered in
@@ -142,6 +149,8 @@ private:
     bool RunWorkSelect();
     bool ProcessShellCommand();
     void BringToFront();
+    // Another program of the suite (the installer) asked this copy to end.
+    void CloseOnRequest();
     bool OpenDocument(const std::string& path);
     // A VCD file opens as a file device beside the devices already listed.
     bool OpenVcdDocument(const std::string& path, const std::string& name);
@@ -152,7 +161,7 @@ private:
 
     Options m_options;
     corvanta::shell::ShellCommandLine m_commandLine;
-    std::unique_ptr<corvanta::shell::SingleInstance> m_instance;
+    std::unique_ptr<corvanta::SingleInstance> m_instance;
     std::unique_ptr<corvanta::Profile> m_ownProfile;
     std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
     QPointer<CMainFrame> mainFrame;

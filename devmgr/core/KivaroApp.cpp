@@ -23,10 +23,6 @@ using namespace corvanta;
 
 namespace {
 
-// How long the device manager waits for a device's Free mutex before it renumbers or frees the
-// device's labels (the modules' own limit).
-constexpr int kFreeMutexWaitMs = 100000;
-
 KivaroUi& silentUi() {
     static KivaroUi ui;
     return ui;
@@ -40,14 +36,6 @@ std::unique_ptr<CDeviceModuleApp> makeModule(const DeviceModuleKind& kind) {
     }
 }
 
-// The word of a prefix: the prefix without its trailing number.
-std::string prefixWord(const std::string& prefix) {
-    std::size_t end = prefix.size();
-    while (end > 0 && ascii::isDigit(prefix[end - 1]))
-        --end;
-    return prefix.substr(0, end);
-}
-
 bool prefixObjectsAlive(const std::string& prefix) {
     for (const char* suffix : {DeviceNames::FreeSuffix, DeviceNames::ExecSuffix, DeviceNames::DoneSuffix,
                                DeviceNames::SharedMemSuffix, DeviceNames::SharedSaveMemSuffix})
@@ -56,12 +44,12 @@ bool prefixObjectsAlive(const std::string& prefix) {
     return false;
 }
 
-void setLabelsDeviceIndex(SharedMemControlHandle* handle, int index) {
+void setLabelsDeviceIndex(SharedMemControlHandle* handle, int index, int freeWaitMs) {
     // Render workers read the labels under the Free mutex; renumber under it too. A mutex that
     // cannot be had (a stuck holder) must not leave the labels pointing at another device.
     std::unique_ptr<MutexLocker> lock;
     if (handle->hFreeMutex)
-        lock = std::make_unique<MutexLocker>(*handle->hFreeMutex, kFreeMutexWaitMs);
+        lock = std::make_unique<MutexLocker>(*handle->hFreeMutex, freeWaitMs);
     handle->DeviceIndex = index;
     for (SignalLabel* label : handle->SignalLabelArray)
         if (label)
@@ -75,6 +63,8 @@ CKivaroApp::CKivaroApp() : m_ui(&silentUi()) {
     addBuiltInModuleKinds(m_kinds);
 }
 
+// A device still held at the end stays: the kernel-object registry it would go back to may be gone
+// by now, and the process's end frees its memory anyway.
 CKivaroApp::~CKivaroApp() = default;
 
 CKivaroApp& CKivaroApp::instance() {
@@ -142,10 +132,9 @@ std::vector<const USB_DEVICE_ALL_ID*> CKivaroApp::knownIdentities() const {
 std::string CKivaroApp::freePrefix(const std::string& asked, const std::string& kindWord) const {
     if (!asked.empty() && !device(asked) && !prefixObjectsAlive(asked))
         return asked;
-    std::string word = prefixWord(asked);
-    if (word.empty())
-        word = kindWord;
-    return DeviceNames::uniquePrefix(word, m_devices);
+    // The kind's own word: cutting the number off the asked prefix would also cut digits that
+    // belong to the word (the generator's "...FG6040").
+    return DeviceNames::uniquePrefix(kindWord, m_devices);
 }
 
 void CKivaroApp::fail(const std::string& text) {
@@ -189,7 +178,7 @@ SharedMemControlHandle* CKivaroApp::buildDevice(const DeviceModuleKind& kind, co
     std::string reason;
     std::shared_ptr<const LanguageBundle> bundle = LanguageBundle::load(bundleName, &reason);
     if (!bundle) {
-        discardDevice(handle);
+        discardDevice(handle, m_freeWaitMs);
         fail(KivaroStrings::format(kivaroString(KivaroStrings::IdsBundleMissing, KivaroStrings::BundleMissing),
                                    bundleName, showName));
         return nullptr;
@@ -197,32 +186,51 @@ SharedMemControlHandle* CKivaroApp::buildDevice(const DeviceModuleKind& kind, co
     handle->hinstHardWareLibrary = std::move(bundle);
 
     if (!CreateDeviceFileMapping(handle)) {
-        discardDevice(handle);
+        discardDevice(handle, m_freeWaitMs);
         fail(KivaroStrings::format(kivaroString(KivaroStrings::IdsStoreFailed, KivaroStrings::StoreFailed), showName));
         return nullptr;
     }
     return handle;
 }
 
-void CKivaroApp::releaseDevice(SharedMemControlHandle* handle) {
+bool CKivaroApp::releaseDevice(SharedMemControlHandle* handle, int freeWaitMs) {
     delete handle->pDeviceApp;
     handle->pDeviceApp = nullptr;
-    // Labels the module left (a file device's, or those of a device that never had a bar).
-    if (!handle->SignalLabelArray.empty()) {
+    return freeBlock(handle, freeWaitMs);
+}
+
+bool CKivaroApp::freeBlock(SharedMemControlHandle* handle, int freeWaitMs) {
+    {
+        // Whoever holds the Free mutex reads the labels through the block: neither may go under
+        // them. Such a block is kept, with its objects and store, until the holder has let go.
         std::unique_ptr<MutexLocker> lock;
-        if (handle->hFreeMutex)
-            lock = std::make_unique<MutexLocker>(*handle->hFreeMutex, kFreeMutexWaitMs);
+        if (handle->hFreeMutex) {
+            lock = std::make_unique<MutexLocker>(*handle->hFreeMutex, freeWaitMs);
+            if (!lock->locked()) {
+                m_heldDevices.push_back(handle);
+                return false;
+            }
+        }
+        // Labels the module left (a file device's, or those of a device that never had a bar).
         RemoveAllSignalProbe(handle);
     }
     CloseSharedMemCtrlHandle(handle);
     delete handle;
+    return true;
 }
 
-void CKivaroApp::discardDevice(SharedMemControlHandle* handle) {
+void CKivaroApp::releaseHeldDevices(int freeWaitMs) {
+    std::vector<SharedMemControlHandle*> held;
+    held.swap(m_heldDevices);
+    for (SharedMemControlHandle* handle : held)
+        freeBlock(handle, freeWaitMs); // one still held goes back to the list
+}
+
+void CKivaroApp::discardDevice(SharedMemControlHandle* handle, int freeWaitMs) {
     const int index = indexOf(handle);
     if (index >= 0)
         m_devices.erase(m_devices.begin() + index);
-    releaseDevice(handle);
+    releaseDevice(handle, freeWaitMs);
 }
 
 SharedMemControlHandle* CKivaroApp::addDevice(int type, const std::string& prefix, const std::string& showName,
@@ -237,12 +245,25 @@ SharedMemControlHandle* CKivaroApp::addDevice(int type, const std::string& prefi
         return nullptr;
     CDeviceModuleApp* module = handle->pDeviceApp;
     module->Initial_Device_Data(handle); // an instrument that cannot be opened yet stays listed
-    if (scope) {
-        module->InitialThisDeviceAutoCalResult();
-        module->AddThisDeviceAllVoltageCursor(m_cursors);
+    {
+        // The signals are set up under the Free mutex, held here so that a holder who does not let
+        // go (the module would skip the set-up and leave a device without signals) is noticed:
+        // such a half-built device is taken out again.
+        MutexLocker lock(*handle->hFreeMutex, m_freeWaitMs);
+        if (!lock.locked()) {
+            const std::string showName = handle->strShowName;
+            discardDevice(handle, 0);
+            fail(KivaroStrings::format(kivaroString(KivaroStrings::IdsSignalsLocked, KivaroStrings::SignalsLocked),
+                                       showName));
+            return nullptr;
+        }
+        if (scope) {
+            module->InitialThisDeviceAutoCalResult();
+            module->AddThisDeviceAllVoltageCursor(m_cursors);
+        }
+        if (!delayInitialData)
+            module->InitialThisDeviceSignalAndWave(handle);
     }
-    if (!delayInitialData)
-        module->InitialThisDeviceSignalAndWave(handle);
     m_ui->addDeviceToList(handle->strShowName, handle);
     if (!delayInitialData)
         module->ThisDeviceIsBeginWork();
@@ -263,7 +284,7 @@ SharedMemControlHandle* CKivaroApp::addFileDevice(const std::string& prefix, con
     if (!handle)
         return nullptr;
     if (vcdFile && !handle->pDeviceApp->Initial_Device_Data(handle, *vcdFile)) {
-        discardDevice(handle);
+        discardDevice(handle, m_freeWaitMs);
         fail(KivaroStrings::format(kivaroString(KivaroStrings::IdsFileUnreadable, KivaroStrings::FileUnreadable),
                                    showName));
         return nullptr;
@@ -309,6 +330,7 @@ int CKivaroApp::findAllDevice(std::vector<SharedMemControlHandle*>& out) {
 // ---- Removing devices ---------------------------------------------------------------------------
 
 CSizingControlBar* CKivaroApp::removeDevice(int index) {
+    releaseHeldDevices(0);
     SharedMemControlHandle* handle = device(index);
     if (!handle)
         return nullptr;
@@ -331,7 +353,10 @@ CSizingControlBar* CKivaroApp::removeDevice(int index) {
         }
     }
     m_devices.erase(m_devices.begin() + index);
-    releaseDevice(handle);
+    const std::string showName = handle->strShowName;
+    if (!releaseDevice(handle, m_freeWaitMs))
+        fail(KivaroStrings::format(kivaroString(KivaroStrings::IdsSignalsStillRead, KivaroStrings::SignalsStillRead),
+                                   showName));
     renumberFrom(index);
 
     m_ui->selectDeviceListItem(index);
@@ -341,6 +366,7 @@ CSizingControlBar* CKivaroApp::removeDevice(int index) {
 }
 
 void CKivaroApp::removeAllDevice(std::vector<CSizingControlBar*>& bars) {
+    releaseHeldDevices(0);
     bars.clear();
     m_ui->removeListAllItems();
     for (int i = deviceCount() - 1; i >= 0; --i)
@@ -351,7 +377,7 @@ void CKivaroApp::removeAllDevice(std::vector<CSizingControlBar*>& bars) {
 void CKivaroApp::renumberFrom(int index) {
     for (int i = std::max(index, 0); i < deviceCount(); ++i)
         if (SharedMemControlHandle* h = m_devices[static_cast<std::size_t>(i)])
-            setLabelsDeviceIndex(h, i);
+            setLabelsDeviceIndex(h, i, m_freeWaitMs);
 }
 
 // ---- Connection -----------------------------------------------------------------------------------

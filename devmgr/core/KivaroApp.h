@@ -80,6 +80,12 @@ public:
     // A string of the device manager's bundle, or `fallback` when the bundle or the string is missing.
     std::string kivaroString(unsigned int id, const std::string& fallback) const;
 
+    // How long the device manager waits for a device's Free mutex (held by whoever reads the
+    // device's signal list) before it gives up on setting up or freeing the device's signals.
+    static constexpr int DefaultFreeMutexWaitMs = 100000;
+    void setFreeMutexWaitMs(int ms) { m_freeWaitMs = ms; }
+    int freeMutexWaitMs() const { return m_freeWaitMs; }
+
     // The last failure the user was told of (empty when none since the start).
     const std::string& lastError() const { return m_lastError; }
 
@@ -107,7 +113,8 @@ public:
     // instrument device of the type. The prefix is used when no listed device (and no live kernel
     // object) has it, else the lowest free number of its word is taken. Null, with nothing left
     // behind, for a type that is not an instrument kind, or when the device's kernel objects,
-    // module object, language bundle or store cannot be had (the user is told).
+    // module object, language bundle or store cannot be had, or its signals cannot be set up
+    // because its Free mutex stays held (the user is told).
     SharedMemControlHandle* addDevice(int type, const std::string& prefix, const std::string& showName,
                                       const std::string& sketchName, const USB_DEVICE_ALL_ID* id,
                                       bool delayInitialData);
@@ -122,7 +129,9 @@ public:
     // dereferenced) or null; an index outside the list changes nothing. Order: the module saves its
     // settings, closes its bar (stopping its threads), gives back its cursors and results, is
     // deleted; then the device's labels, kernel objects, store and bundle are released, the block
-    // is deleted and every later device (and its labels) is renumbered.
+    // is deleted and every later device (and its labels) is renumbered. A device whose Free mutex
+    // someone else holds beyond the wait leaves the list but keeps its labels, objects and store
+    // until a later removal finds the mutex free (the user is told).
     CSizingControlBar* removeDevice(int index);
     // RemoveAllDevice: empties bars, empties the status list, removes from the last device to the
     // first and appends each returned bar.
@@ -174,11 +183,17 @@ private:
     SharedMemControlHandle* buildDevice(const DeviceModuleKind& kind, const std::string& prefix,
                                         const std::string& showName, const std::string& sketchName,
                                         const USB_DEVICE_ALL_ID* id);
-    // Deletes the module object, frees the labels it left, releases the kernel objects, store and
-    // bundle, and deletes the block (which is no longer listed).
-    void releaseDevice(SharedMemControlHandle* handle);
+    // Deletes the module object, then frees the block (which is no longer listed) as freeBlock
+    // does. False when the block was kept.
+    bool releaseDevice(SharedMemControlHandle* handle, int freeWaitMs);
+    // Frees the labels the module left, releases the kernel objects, store and bundle and deletes
+    // the block; all under the block's Free mutex. When the mutex cannot be had within the wait,
+    // its holder may still read the block: it is kept, whole, among the held devices. False then.
+    bool freeBlock(SharedMemControlHandle* handle, int freeWaitMs);
+    // Frees the held devices whose Free mutex can be had within the wait now.
+    void releaseHeldDevices(int freeWaitMs);
     // Takes a device that was being built out of the list again and releases it.
-    void discardDevice(SharedMemControlHandle* handle);
+    void discardDevice(SharedMemControlHandle* handle, int freeWaitMs);
     // The kind's search (its finder, or a temporary module object's Find_This_Device).
     int runFinder(const DeviceModuleKind& kind, std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
                   std::vector<USB_DEVICE_ALL_ID>& found, const std::vector<const USB_DEVICE_ALL_ID*>& known) const;
@@ -191,10 +206,13 @@ private:
 
     ModuleKindTable m_kinds;
     std::vector<SharedMemControlHandle*> m_devices;
+    // Removed devices whose Free mutex was held by someone else: kept until it is let go.
+    std::vector<SharedMemControlHandle*> m_heldDevices;
     std::vector<VoltageCursorData_Struct*> m_cursors;
     VoltageCursorStruct m_cursorBar{};
     std::unique_ptr<corvanta::VoltageCursorImageList> m_cursorImages;
     int m_languageIndex = 0;
+    int m_freeWaitMs = DefaultFreeMutexWaitMs;
 
     KivaroUi* m_ui;
     corvanta::MessageSink* m_sink = nullptr;

@@ -22,6 +22,9 @@ inline constexpr unsigned int IdsStoreFailed = 21;
 inline constexpr unsigned int IdsObjectsFailed = 22;
 inline constexpr unsigned int IdsModuleMissing = 23;
 inline constexpr unsigned int IdsFileUnreadable = 24;
+// A device's signal list held by another part of the program ("%1" the device).
+inline constexpr unsigned int IdsSignalsLocked = 25;
+inline constexpr unsigned int IdsSignalsStillRead = 26;
 
 inline constexpr const char* NoCompatibleDevice = "No Compatible Device";
 inline constexpr const char* Message = "Message";
@@ -34,6 +37,11 @@ inline constexpr const char* ObjectsFailed =
 inline constexpr const char* ModuleMissing =
     "The device \"%1\" is of a kind this program cannot show. The device was not added.";
 inline constexpr const char* FileUnreadable = "The file \"%1\" could not be read. No device was added.";
+inline constexpr const char* SignalsLocked = "The signals of the device \"%1\" could not be set up: another part of "
+                                             "the program kept them locked. The device was not added.";
+inline constexpr const char* SignalsStillRead =
+    "The device \"%1\" was removed, but another part of the program still reads its signals. Its memory is "
+    "released once that has finished.";
 
 // The text with "%1" and "%2" replaced by the arguments (each taken as it stands, never read as a
 // format); other '%' characters stay.

@@ -1,6 +1,5 @@
 #include "ui/KivaroBarExports.h"
 
-#include "ui/KivaroBar.h"
 #include "ui/KivaroBarStrings.h"
 #include "ui/KivaroBarUi.h"
 #include "ui/KivaroStatus.h"
@@ -12,6 +11,7 @@
 
 #include "controls/BarStyles.h"
 #include "kit/DeviceModuleApp.h"
+#include "kit/pages/PropSheetBar.h"
 #include "resources/LanguageBundle.h"
 #include "resources/Resources.h"
 #include "store/DeviceCodes.h"
@@ -36,7 +36,7 @@ constexpr unsigned int kBarStyle = 0x50002800;
 constexpr unsigned int kBarStyleExtra = 0x34;
 
 struct KivaroBarState {
-    QPointer<CKivaroBar> bar;
+    QPointer<CPropSheetBar> bar;
     QPointer<CKivaroStatus> page;
     KivaroBarUi ui;
 };
@@ -80,12 +80,13 @@ CSizingControlBar* CreateKivaroBar(QMainWindow* frame, std::vector<CSizingContro
         return text;
     });
 
-    auto* bar = new CKivaroBar;
+    auto* bar = new CPropSheetBar;
     auto* page = new CKivaroStatus;
-    bar->AddPage(page);
+    bar->sheet.AddPage(page);
     const QString title = KivaroBarStrings::kivaroText(KivaroStrings::IdsBarTitle, "Device Management");
     if (!bar->Create(title, frame, QSize(KivaroBarWidth, KivaroBarHeight), true, true, KivaroBarId, kBarStyle)) {
-        delete bar; // and the page with it
+        delete page; // the sheet only shows its pages
+        delete bar;
         return nullptr;
     }
     bar->SetBarStyle(bar->GetBarStyle() | kBarStyleExtra);
@@ -93,7 +94,7 @@ CSizingControlBar* CreateKivaroBar(QMainWindow* frame, std::vector<CSizingContro
     bar->LoadState(KivaroBarStateName);
 
     bars.push_back(bar);
-    CKivaroBar::SetGlobalBarArray(bars);
+    CPropSheetBar::SetGlobalBarArray(bars);
 
     // Expanded, the bar shows the whole list.
     page->adjustSize();
@@ -114,7 +115,7 @@ CSizingControlBar* CreateKivaroBar(QMainWindow* frame, std::vector<CSizingContro
 
 CSizingControlBar* CloseKivaroBar() {
     KivaroBarState& s = state();
-    CKivaroBar* bar = s.bar;
+    CPropSheetBar* bar = s.bar;
     if (!bar)
         return nullptr;
     CKivaroApp& app = CKivaroApp::instance();
@@ -137,7 +138,7 @@ CSizingControlBar* CloseKivaroBar() {
 }
 
 int KivaroBarIsVisible() {
-    const CKivaroBar* bar = state().bar;
+    const CPropSheetBar* bar = state().bar;
     return bar && bar->IsWindow() && bar->isVisible() ? 1 : 0;
 }
 
@@ -153,16 +154,16 @@ void KivaroBarShowBar() {
 }
 
 void SetFocusOnKivaro() {
-    if (CKivaroBar* bar = state().bar)
+    if (CPropSheetBar* bar = state().bar)
         bar->setFocus();
 }
 
 void LoadKivaroBarState() {
-    if (CKivaroBar* bar = state().bar)
+    if (CPropSheetBar* bar = state().bar)
         bar->LoadState(KivaroBarStateName);
 }
 
-CKivaroBar* GetKivaroBar() {
+CPropSheetBar* GetKivaroBar() {
     return state().bar;
 }
 
@@ -190,13 +191,14 @@ CSizingControlBar* CreateDeviceCtrlDialog(int n, QMainWindow* frame, std::vector
     // The device's ordinal among the devices of its type numbers its bar.
     int ordinal = 0;
     for (int i = 0; i < n; ++i)
-        if (const SharedMemControlHandle* other = app.device(i); other && other->DeviceTypeCode == handle->DeviceTypeCode)
+        if (const SharedMemControlHandle* other = app.device(i);
+            other && other->DeviceTypeCode == handle->DeviceTypeCode)
             ++ordinal;
     CDeviceModuleApp* module = instrumentModule(n);
     if (!module || module->ThisDeviceCtrlBarIsWindow())
         return nullptr;
     CSizingControlBar* bar = module->CreateThisDeviceCtrlDialog(frame, GetKivaroStatusTarget(), bars, ordinal, mode);
-    CKivaroBar::SetGlobalBarArray(bars);
+    CPropSheetBar::SetGlobalBarArray(bars);
     return bar;
 }
 
@@ -263,7 +265,7 @@ void AutoDockDeviceBar(QMainWindow* frame, int force) {
 
     // The device manager's bar at the bottom left, the device's bar on the rest of the row.
     const QRect client = frame->rect();
-    CKivaroBar* bar = state().bar;
+    CPropSheetBar* bar = state().bar;
     const QRect manager = bar ? rectInFrame(bar, frame) : QRect(0, 0, 0, 0);
     const int width = client.width() < manager.width() ? client.width() / 2 : manager.width();
     const int top = client.top() + client.height() - manager.height();

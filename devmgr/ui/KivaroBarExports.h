@@ -6,7 +6,7 @@
 #include <vector>
 
 struct SharedMemControlHandle;
-class CKivaroBar;
+class CPropSheetBar;
 class CKivaroStatus;
 class CSizingControlBar;
 class QDialog;
@@ -41,7 +41,7 @@ void SetFocusOnKivaro();
 void LoadKivaroBarState();
 
 // The bar and its status page; null without a bar.
-CKivaroBar* GetKivaroBar();
+CPropSheetBar* GetKivaroBar();
 CKivaroStatus* GetKivaroStatusPage();
 // Where status messages for the page go (the page's target); an empty target without a page.
 corvanta::MessageTarget GetKivaroStatusTarget();

@@ -1,6 +1,5 @@
 #include "ui/KivaroBarUi.h"
 
-#include "ui/KivaroBar.h"
 #include "ui/KivaroStatus.h"
 #include "ui/SelectDeviceDlg.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/KivaroBar.h"
+#include "kit/pages/PropSheetBar.h"
 #include "ui/KivaroStatus.h"
 
 #include "core/KivaroUi.h"
@@ -25,7 +25,7 @@ public:
 
     void setPage(CKivaroStatus* page) { m_page = page; }
     CKivaroStatus* page() const { return m_page; }
-    void setBar(CKivaroBar* bar) { m_bar = bar; }
+    void setBar(CPropSheetBar* bar) { m_bar = bar; }
     // The window that owns dialogs and message boxes (the main frame).
     void setDialogParent(QWidget* parent) { m_parent = parent; }
     QWidget* dialogParent() const { return m_parent; }
@@ -51,6 +51,6 @@ public:
 
 private:
     QPointer<CKivaroStatus> m_page;
-    QPointer<CKivaroBar> m_bar;
+    QPointer<CPropSheetBar> m_bar;
     QPointer<QWidget> m_parent;
 };

@@ -44,8 +44,8 @@ int widestStatusText(const QFontMetrics& metrics) {
     const auto measure = [&](const std::string& text) {
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)));
     };
-    for (int code : {CONNECT_STATUS_CONNECTED, CONNECT_STATUS_DISCONNECT, CONNECT_STATUS_SUSPEND,
-                     CONNECT_STATUS_POWER_NO_GOOD}) {
+    for (int code :
+         {CONNECT_STATUS_CONNECTED, CONNECT_STATUS_DISCONNECT, CONNECT_STATUS_SUSPEND, CONNECT_STATUS_POWER_NO_GOOD}) {
         std::string status;
         std::string work;
         DeviceConnectStatusToString(code, &status, &work);
@@ -59,10 +59,11 @@ int widestStatusText(const QFontMetrics& metrics) {
 
 } // namespace
 
-CKivaroStatus::CKivaroStatus(QWidget* parent) : QWidget(parent) {
+CKivaroStatus::CKivaroStatus(QWidget* parent)
+    : PropertyPage(KivaroBarStrings::text(KivaroBarStrings::IdsPageCaption), parent) {
     using namespace KivaroBarStrings;
     setObjectName(QStringLiteral("CKivaroStatus"));
-    setWindowTitle(text(IdsPageCaption));
+    setWindowTitle(caption());
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("DeviceList"));
@@ -242,7 +243,8 @@ void CKivaroStatus::AddDeviceToListCtrl(const std::string& showName, SharedMemCo
         showConnectStatus(item, handle->pDeviceApp->GetThisDeviceConnectStatus());
     } else if (handle) {
         // A recording is neither connected nor running: it is simply there.
-        SetDeviceListItemString(item, kColumnStatus, app.kivaroString(static_cast<unsigned int>(corvanta::IDS_STATUS_NORMAL), "Normal"));
+        SetDeviceListItemString(item, kColumnStatus,
+                                app.kivaroString(static_cast<unsigned int>(corvanta::IDS_STATUS_NORMAL), "Normal"));
         SetDeviceListItemString(item, kColumnWork, " ");
     }
 }
@@ -300,7 +302,7 @@ bool CKivaroStatus::eventFilter(QObject* watched, QEvent* event) {
                 OnDoubleClickList(mouse->position().toPoint());
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return PropertyPage::eventFilter(watched, event);
 }
 
 int CKivaroStatus::hitItem(const QPoint& viewportPoint) const {

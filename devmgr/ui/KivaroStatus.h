@@ -1,7 +1,6 @@
 #pragma once
+#include "kit/pages/PropertyPage.h"
 #include "messages/MessageSink.h"
-
-#include <QWidget>
 
 #include <string>
 
@@ -23,8 +22,9 @@ struct SharedMemControlHandle;
 // The page receives the devices' status reports through windowMessage(): the program's message
 // sink calls it on the user-interface thread for messages addressed to target().
 //
-// User-interface thread only.
-class CKivaroStatus : public QWidget {
+// The page sits on the device manager's bar's sheet (the kit's CPropSheetBar) under the tab
+// "Device Manager". User-interface thread only.
+class CKivaroStatus : public corvanta::PropertyPage {
     Q_OBJECT
 public:
     // The dialog layout's ids.

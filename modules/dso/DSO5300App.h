@@ -21,6 +21,10 @@ class CPropSheetBar;
 class CDSO5300_Normal;
 class DsoAcquisition;
 class DsoRunKeyWatch;
+namespace corvanta {
+struct SettingsItem;
+class SettingsStrings;
+} // namespace corvanta
 
 // The two-channel oscilloscope's device object (deliverable DSO5300): one per connected
 // instrument. It finds and opens its instrument through its own transport, starts from the model
@@ -46,8 +50,7 @@ class DsoRunKeyWatch;
 // under SettingsMutex() and announced with the reconfigure event.
 //
 // Not built here (they keep the interface's neutral answers): the control bar and its page, the
-// self-calibration, the automatic set-up, the settings texts, the document section and writing
-// the current settings back to the profile.
+// self-calibration, the automatic set-up and the document section.
 class CDSO5300App : public corvanta::InstrumentModule {
 public:
     using DeviceSetting_Struct = DsoDeviceSetting;
@@ -388,6 +391,42 @@ public:
     bool DecodeADJBlock(int channel, const std::uint8_t* block, std::size_t size) {
         return m_calibration.DecodeADJBlock(channel, block, size);
     }
+
+    // ===== Model defaults ========================================================================
+
+    // Writes the defaults block to the profile.
+    void WriteDefaultSetToProfile();
+    // When the block says so (bExitApplytoDefault), writes the device's current settings as the
+    // next device's defaults; the block itself stays.
+    void WriteCurrentSetToProfile() override;
+    // Makes the block the device's current settings (labels under the device mutex, the run state
+    // under the settings lock) and has the acquisition reprogram before its next capture. 1.
+    int DefaultSetTo_Device_Set();
+
+    // ===== Settings texts (the format: kit/SettingsTextReader.h; the items: DsoSettingsText.h) ====
+
+    void GetThisDeviceDefaultCustomerSet(std::string& out) override;
+    // Applies a "#DEFAULT" cell text: to the defaults block when defaultsFlag is set (then written
+    // to the profile and made current when an item changed), else to the selected channel labels
+    // of pane (-1 both panes). 0 applied; -1 an empty item or unknown name; row + 1 a refused value
+    // (the user was told the range). A refused text changes nothing.
+    int SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, const std::string& text) override;
+    // Checks a "#CHECK" text against the block without changing it; out receives the last item's
+    // answer.
+    int CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) override;
+    void GetThisDeviceSelectedSignalLabelSet(int pane, std::string& out) override;
+    // The "#UPDATE" answers: a channel's (1 CH1, other CH2) volts-per-division item, the memory item.
+    void GetThisDeviceDefault_DSOVoltageDIVSel_OptionString(int channel, int probe, int index, std::string& out);
+    void GetThisDeviceDefault_MemorySize_OptionString(std::string& out, int enabled);
+    int SetDefaultSetItemDataFromStringArray(int mode, const corvanta::SettingsItem& item, int* changed,
+                                             std::string* out, const std::vector<std::string>* context);
+    int SetSelectedItemDataFromStringArray(int pane, const corvanta::SettingsItem& item, int* changed);
+    // 1.0 when volts lies within four divisions either side at that volts/div and probe (for the
+    // trigger and bar cursors 1..3 and 5..7 shifted by minus the DC offset), else 0.0 after the
+    // range message.
+    double Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivIndex, int probe, double volts, double dcOffset);
+    // The strings settings texts are written and read with (the device's bundle).
+    corvanta::SettingsStrings SettingsTextStrings() const;
 
     // ===== Status and threads ====================================================================
 

@@ -54,6 +54,13 @@ struct DSODefaultSet_Struct : corvanta::ScopeDefaults {
     // profile gives the model defaults.
     static DSODefaultSet_Struct read(const corvanta::Profile* profile);
 
+    // WriteDefaultSetToProfile: all 53 keys, the reals as "%f" texts. False when a write failed or
+    // there is no profile.
+    bool write(corvanta::Profile* profile) const;
+    // The 44 keys a removed device carries over (all but the colours, the name and exit flags, the
+    // offset link and the four show flags, which change only through an edited default set).
+    bool writeAcquisition(corvanta::Profile* profile) const;
+
     // Replaces each unusable value by its default; true when none had to be.
     bool sanitize();
 

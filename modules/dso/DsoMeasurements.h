@@ -35,6 +35,7 @@ public:
     AutoCalResultStatus* record(int channel) const;
     // The channel's bus (null: the labels are gone); the record points at it too.
     void attachSignal(int channel, SignalLabel* bus);
+    SignalLabel* channelLabel(int channel) const { return m_ch[channel == 1 ? 1 : 0].pChannelLabel; }
 
     // The spectrum input: sized with the capture buffers, emptied with them.
     void sizeSpectrum(int channel, std::size_t values);

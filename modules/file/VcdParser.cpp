@@ -1,5 +1,6 @@
 #include "VcdParser.h"
 
+#include "VcdBitNames.h"
 #include "VcdStoreSink.h"
 #include "VcdTokenizer.h"
 
@@ -607,34 +608,73 @@ template <class Sink> void BasicVcdParser<Sink>::varToken(std::string_view token
 }
 
 template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
+    const int existing = m_ids.find(m_varCode);
+    if (existing >= 0) {
+        const Variable first = m_variables[static_cast<std::size_t>(existing)];
+        if (first.real) {
+            ++(m_varReal ? m_report.realVariables : m_report.skippedVariables);
+            return;
+        }
+        if (first.firstSource >= 0) {
+            // The same net seen from another scope: its changes are the first declaration's, so
+            // its labels carry that one's signals, bit for bit. Another width cannot be matched.
+            if (m_varReal || m_varWidth != first.width || !labelsFit(first.width)) {
+                ++m_report.skippedVariables;
+                return;
+            }
+            addLabels(first.firstSource, first.width);
+            ++m_report.aliases;
+            return;
+        }
+        // The code's first declaration could not be used: this one takes the code.
+    }
     Variable v;
     if (m_varReal) {
         v.real = true;
         ++m_report.realVariables;
-    } else if (m_varWidth < 1 || m_varWidth > MaxVariableWidth || m_signalCount + m_varWidth > MaxSignals) {
+    } else if (m_varWidth < 1 || m_varWidth > MaxVariableWidth || m_signalCount + m_varWidth > MaxSignals ||
+               !labelsFit(m_varWidth)) {
         ++m_report.skippedVariables;
     } else {
-        std::string name;
-        for (const std::string& scope : m_scopes) {
-            name += scope;
-            name += '\\';
-        }
-        name += m_varReference;
         v.firstSource = m_signalCount;
         v.width = static_cast<std::int32_t>(m_varWidth);
-        for (std::int32_t bit = 0; bit < v.width; ++bit)
-            m_sink.signal(name, m_signalCount + bit);
+        addLabels(v.firstSource, v.width);
         m_signalCount += v.width;
         m_levels.resize(static_cast<std::size_t>(m_signalCount) + 8, 0);
         ++m_report.variables;
         m_report.signals = m_signalCount;
     }
-    // A second declaration of a code shares the first one's changes (the first one stays).
-    if (m_ids.add(m_varCode, static_cast<int>(m_variables.size()))) {
+    if (existing >= 0) {
+        m_variables[static_cast<std::size_t>(existing)] = v;
+    } else {
+        m_ids.add(m_varCode, static_cast<int>(m_variables.size()));
         m_variables.push_back(v);
-        if (m_varCode.size() == 1 && v.width == 1 && v.firstSource >= 0)
-            m_oneBitSource[static_cast<unsigned char>(m_varCode[0])] = v.firstSource;
     }
+    if (m_varCode.size() == 1 && v.width == 1 && v.firstSource >= 0)
+        m_oneBitSource[static_cast<unsigned char>(m_varCode[0])] = v.firstSource;
+}
+
+template <class Sink> void BasicVcdParser<Sink>::addLabels(std::int32_t firstSource, std::int32_t width) {
+    std::string name;
+    for (const std::string& scope : m_scopes) {
+        name += scope;
+        name += '\\';
+    }
+    const std::size_t scopeLength = name.size();
+    name += m_varReference;
+    if (width == 1) {
+        m_sink.signal(name, firstSource);
+        ++m_labelCount;
+        return;
+    }
+    m_sink.bus(name);
+    const VcdBitNames bits(m_varReference, width);
+    for (std::int32_t place = 0; place < width; ++place) {
+        name.resize(scopeLength);
+        name += bits.name(place);
+        m_sink.member(name, firstSource + place, place);
+    }
+    m_labelCount += width + 1;
 }
 
 template <class Sink> bool BasicVcdParser<Sink>::timeStamp(std::string_view token, std::int64_t line) {

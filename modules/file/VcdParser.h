@@ -55,10 +55,13 @@ public:
         TimeStamp = 200, // "#" and one or more decimal digits; also the data context on the stack
     };
 
-    // A variable wider than this, or one that would take the signal count past MaxSignals, is not
-    // imported.
+    // A variable wider than this, or one that would take the signal count past MaxSignals or the
+    // label count past MaxLabels, is not imported. A one-bit variable has one label, a wider one a
+    // bus label and one per bit; a variable declared again under a code in use (an alias) adds
+    // labels but no signals.
     static constexpr std::int32_t MaxVariableWidth = 65536;
     static constexpr std::int32_t MaxSignals = 65536;
+    static constexpr std::int32_t MaxLabels = 131072;
 
     // The keyword code of a token; a token matches a word when length and bytes are equal.
     static int tokenCode(std::string_view token);
@@ -66,7 +69,9 @@ public:
 
 // Reads an IEEE 1364 value change dump in one pass and hands its signals, times and value
 // changes to a sink. Declarations: "$scope"/"$upscope" build the names (scopes joined with "\"),
-// every "$var" gives one signal per bit; real variables give none. Data: time stamps "#n" scaled
+// every "$var" gives one signal per bit (a wider one as a bus with its bits as members, named by
+// VcdBitNames); real variables give none; a "$var" under an identifier code already declared is an
+// alias: labels of its own on the first declaration's signals. Data: time stamps "#n" scaled
 // to nanoseconds with the exact factor of "$timescale"; scalar changes ("1!" or "1 !"), vector
 // changes ("b1010 !", right-aligned and extended as the standard says, one change per bit that
 // differs from its last level) and real changes ("r1.5 !", skipped). "$dumpvars" and "$dumpon"
@@ -104,6 +109,10 @@ private:
     void scopeToken(std::string_view token);
     void varToken(std::string_view token);
     void declareVariable();
+    // Whether a variable of that width still gets its labels.
+    bool labelsFit(std::int64_t width) const { return m_labelCount + (width == 1 ? 1 : width + 1) <= MaxLabels; }
+    // The labels of the "$var" just read, on the signals from firstSource.
+    void addLabels(std::int32_t firstSource, std::int32_t width);
     bool timeStamp(std::string_view token, std::int64_t line);
     bool valueToken(std::string_view token);
     bool applyPending(int variable);
@@ -143,6 +152,7 @@ private:
     // One-byte codes of one-bit variables with a signal: their source id, else -1.
     std::array<std::int32_t, 256> m_oneBitSource;
     std::int32_t m_signalCount = 0;
+    std::int64_t m_labelCount = 0;
     std::vector<char> m_levels; // last level written per source id, 0 before the first (8 spare at the end)
 
     Pending m_pending = Pending::None;

@@ -25,7 +25,8 @@ struct VcdReport {
     std::int64_t variables = 0;        // variables that got signals
     std::int64_t signals = 0;          // signals (one per bit)
     std::int64_t realVariables = 0;    // real-valued variables: no signals, their changes skipped
-    std::int64_t skippedVariables = 0; // malformed declarations, bad widths, too many signals
+    std::int64_t skippedVariables = 0; // malformed declarations, bad widths, too many signals or labels
+    std::int64_t aliases = 0;          // declarations of a code in use: labels on the first one's signals
 
     std::int64_t timeRecords = 0; // time and value records kept
     std::int64_t valueRecords = 0;

@@ -5,13 +5,14 @@
 #include <string>
 
 class CYFileApp;
+struct SignalLabel;
 struct SharedMemControlHandle;
 
 namespace corvanta {
 
-// Where a VCD import goes: one label per signal through the file device's adder (kind 1, class 0,
-// image 1), records through the module kit's writers, which refuse what does not fit the store.
-// Called directly by the reader (no virtual call per change).
+// Where a VCD import goes: labels through the file device's adders (kind 1, class 0, image 1; a
+// bus with the bus image), records through the module kit's writers, which refuse what does not
+// fit the store. Called directly by the reader (no virtual call per change).
 class VcdStoreSink final {
 public:
     // A stretch of records in one go, through the kit's loop writer: it starts where the store
@@ -37,6 +38,10 @@ public:
 
     VcdStoreSink(CYFileApp& app, SharedMemControlHandle* handle) : m_app(app), m_handle(handle) {}
     void signal(const std::string& fullName, std::int32_t sourceId);
+    void bus(const std::string& fullName);
+    // A bit of the latest bus at its place in the bus's value text (a plain signal when the bus
+    // could not be made).
+    void member(const std::string& fullName, std::int32_t sourceId, std::int32_t place);
     // Single records, each leaving the store complete.
     bool time(std::int64_t ns) { return AddValueChangTime(m_handle, ns) != 0; }
     bool value(std::int32_t sourceId, char level) {
@@ -47,6 +52,7 @@ public:
 private:
     CYFileApp& m_app;
     SharedMemControlHandle* m_handle;
+    SignalLabel* m_bus = nullptr;
 };
 
 } // namespace corvanta

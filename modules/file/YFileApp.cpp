@@ -37,6 +37,9 @@ private:
 // Width of one screen pixel in HIMETRIC units (0.01 mm) on the usual 96 dots per inch desktop.
 constexpr int kPixelHimetric = 26;
 
+// The tree's picture of a bus, as the logic pods show theirs.
+constexpr int kBusImage = 4;
+
 SignalLabelDefaults makeFileDefaults() {
     SignalLabelDefaults d;
     d.TreeItemHeight = 27;
@@ -68,6 +71,17 @@ SignalLabelDefaults makeFileDefaults() {
 
 void corvanta::VcdStoreSink::signal(const std::string& fullName, std::int32_t sourceId) {
     m_app.AddSignal(m_handle, 1, 0, 1, fullName, sourceId);
+}
+
+void corvanta::VcdStoreSink::bus(const std::string& fullName) {
+    m_bus = m_app.AddBus(m_handle, 1, 0, kBusImage, fullName);
+}
+
+void corvanta::VcdStoreSink::member(const std::string& fullName, std::int32_t sourceId, std::int32_t place) {
+    if (m_bus)
+        m_app.AddSignalUnderBus(m_handle, 1, 0, 1, m_bus, place, fullName, sourceId);
+    else
+        m_app.AddSignal(m_handle, 1, 0, 1, fullName, sourceId);
 }
 
 int CYFileApp::Initial_Device_Data(SharedMemControlHandle* handle, corvanta::io::ByteReader& file) {

@@ -1,6 +1,8 @@
 // The file device's section of a document: its labels ("#PROBE") and its recording ("#Wave").
 #include "YFileApp.h"
 
+#include "VcdParser.h"
+
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/SignalList.h"
@@ -19,8 +21,9 @@ using corvanta::io::ByteWriter;
 
 namespace {
 
-// More labels than a file device can carry: the rest of such a block is skipped.
-constexpr std::int32_t kMaxLabels = 65536;
+// More labels than a file device can carry (as many as an import may make, so that every device
+// saved comes back): the rest of such a block is skipped.
+constexpr std::int32_t kMaxLabels = corvanta::VcdParserBase::MaxLabels;
 // Longer lines hold no tag: their bytes are consumed but not kept.
 constexpr std::size_t kMaxLineLength = 4096;
 
@@ -473,8 +476,14 @@ void CYFileApp::AssignDelayLoadData(SharedMemControlHandle* h) {
     auto& labels = h->SignalLabelArray;
     const std::size_t n = std::min(labels.size(), m_parentPositions.size());
     for (std::size_t i = 0; i < n; ++i) {
+        // -1 for none; else the position of a bus: naming any other label would make a bus of it.
         const std::int32_t p = m_parentPositions[i];
-        labels[i]->pBus = (p >= 0 && static_cast<std::size_t>(p) < labels.size()) ? labels[p] : nullptr;
+        SignalLabel* parent = (p >= 0 && static_cast<std::size_t>(p) < labels.size()) ? labels[p] : nullptr;
+        if (p != -1 && (!parent || !parent->IsBus)) {
+            ++m_sectionReport.rejectedValues;
+            parent = nullptr;
+        }
+        labels[i]->pBus = parent;
     }
     m_parentPositions.clear();
 }

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,22 @@ struct MsoSignals {
         return (code(i) >> (source - 18)) & 1;
     }
 };
+
+// The units helper's "%9.5f%cHz" of the inverse of a period in nanoseconds.
+inline std::string formatFrequencyNs(double period) {
+    if (period == 0)
+        return "Hz";
+    double f = 1e9 / period;
+    int prefix = 0;
+    while (prefix < 4 && f >= 1000) {
+        f *= 0.001;
+        ++prefix;
+    }
+    const char letters[] = {' ', 'K', 'M', 'G', 'T'};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%9.5f%cHz", f, letters[prefix]);
+    return buf;
+}
 
 // A mixed-signal device: control block, kernel objects, store and the mixed-signal signal set
 // (pods A and B with nine bits each and the ten-bit analog bus: 31 labels).
@@ -290,6 +307,7 @@ public:
     int drawLineMode(int) const override { return drawLine; }
     CViewSettings& viewSettings() override { return settings; }
     std::string formatTime(std::int64_t p) const override { return formatTimeNs(p); }
+    std::string formatFrequency(double period) const override { return formatFrequencyNs(period); }
     void showWaitError(const std::string& tag) override { errors.push_back(tag); }
     void showMessage(const std::string& text) override { errors.push_back(text); }
     void setDocumentModified() override { ++modified; }
@@ -302,6 +320,21 @@ public:
     }
     CInstrumentTreeCtrl* paneTree(int r) const override { return r >= 0 && r < 2 ? trees[r] : nullptr; }
     std::vector<VoltageCursorMark> voltageCursors(int) const override { return cursors; }
+    bool setVoltageCursorPixel(int row, int index, int y) override {
+        cursorDrops.push_back({row, index, y});
+        return true;
+    }
+    std::string loadString(unsigned id) const override { return "entry " + std::to_string(id); }
+    bool askMeasurement(int& device, int& channel, int& first, int& second, int& type) override {
+        if (!measurementAnswer)
+            return false;
+        device = measurementAnswer->device;
+        channel = measurementAnswer->channel;
+        first = measurementAnswer->firstBar;
+        second = measurementAnswer->secondBar;
+        type = measurementAnswer->type;
+        return true;
+    }
 
     std::vector<std::unique_ptr<TestDevice>> devices;
     CViewSettings settings;
@@ -317,6 +350,15 @@ public:
     int persist = 0;
     int modified = 0;
     std::vector<VoltageCursorMark> cursors;
+    struct CursorDrop {
+        int row, index, y;
+    };
+    std::vector<CursorDrop> cursorDrops;
+    // The Bar Status dialog's answer to the add-measurement command (none: cancelled).
+    struct MeasurementAnswer {
+        int device, channel, firstBar, secondBar, type;
+    };
+    std::optional<MeasurementAnswer> measurementAnswer;
     std::vector<std::string> errors;
 };
 

@@ -329,8 +329,9 @@ TEST_F(Painters, AnalogStartIsClampedToTheRowAndTheAmplifierOfOneIsNotApplied) {
 TEST_F(Painters, CursorMarkersCloseTogetherStepRight) {
     SignalLabel a = makeLabel();
     RowBackground bg;
-    bg.cursors = {VoltageCursorMark{0, &a, 1, 0xFF, 0, -500}, VoltageCursorMark{1, &a, 1, 0xFF, 0, -550},
-                  VoltageCursorMark{2, &a, 1, 0xFF, 0, -900}};
+    bg.cursors = {VoltageCursorMark{0, &a, 1, 0xFF, 0, -500, 0, "DC"},
+                  VoltageCursorMark{1, &a, 1, 0xFF, 0, -550, 0, "T"},
+                  VoltageCursorMark{2, &a, 1, 0xFF, 0, -900, 0, "B1"}};
     std::vector<std::pair<int, int>> offsets;
     CursorMarkerAccess access;
     access.setXOffset = [&offsets](int index, int x) { offsets.emplace_back(index, x); };

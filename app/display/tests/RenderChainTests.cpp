@@ -76,6 +76,17 @@ protected:
 TEST_F(Chain, DrawsEveryPaneInOrderThenGivesTheStoreBack) {
     clearPanes();
     stage.host.sink.jobs.clear();
+    // A measurement of the clock's rising edges between bars A and B at samples 100 and 900 of the
+    // next capture (bar T follows the trigger): the clock rises at samples 16m + 8, so 104 .. 888,
+    // fifty times.
+    CViewSettings& settings = stage.host.settings;
+    settings.AddTimeBar(0);
+    settings.AddTimeBar(sig.timeOf(100));
+    settings.AddTimeBar(sig.timeOf(900));
+    const auto& labels = device().h.SignalLabelArray;
+    const int clock =
+        static_cast<int>(std::find(labels.begin(), labels.end(), device().label("LA_A0")) - labels.begin());
+    settings.AddMeasurement(0, clock, 1, 2, 2);
     stage.publishCapture(device(), sig);
     ASSERT_TRUE(Stage::waitStoreBack(device()));
     const auto jobs = stage.host.sink.jobsDone();
@@ -89,8 +100,26 @@ TEST_F(Chain, DrawsEveryPaneInOrderThenGivesTheStoreBack) {
             EXPECT_TRUE(showsClock(stage, r, c)) << r << "," << c;
     EXPECT_FALSE(stage.chain->busyEvent().wait(0));
     EXPECT_EQ(stage.host.sink.count(WMU_ANALYSIS_REFRESH), 1);
-    EXPECT_EQ(stage.host.sink.count(WMU_DEVICE_MEASURE), 1);
+    // Measured while the chain held the store, and the output bar told.
+    EXPECT_EQ(settings.GetMeasurement(0)->resultText, "       50");
+    EXPECT_GE(stage.host.sink.count(WMU_OUTPUT_BAR_REFRESH), 1);
     EXPECT_EQ(stage.host.modified, 1);
+    EXPECT_TRUE(stage.host.errors.empty());
+}
+
+TEST_F(Chain, APaneZoomedAfterTheChainDrewItGetsTheCaptureBackWhenTheChainEnds) {
+    // The zoom redraws the pane inline while the chain still holds the store: the device is left
+    // out there. The chain has already drawn that pane and the device may never send another
+    // capture (it was stopped), so the end of the chain draws the pane again.
+    stage.host.sink.jobs.clear();
+    stage.publishCapture(device(), sig);
+    stage.pane(0, 0).OnSetZoomIndex(8); // waits for the pane's job, then redraws it
+    ASSERT_TRUE(Stage::waitStoreBack(device()));
+    EXPECT_EQ(stage.host.sink.jobsDone().size(), 4u);
+    const QImage afterChain = stage.bitmap(0, 0);
+    EXPECT_TRUE(showsClock(stage, 0, 0));
+    stage.pane(0, 0).ReShow(1); // the store is idle now: the picture the zoom should have left
+    EXPECT_EQ(afterChain, stage.bitmap(0, 0));
     EXPECT_TRUE(stage.host.errors.empty());
 }
 

@@ -127,11 +127,13 @@ TEST_F(Pane, TheWheelScrollsTheDirectionOfTheBarUsedLast) {
 }
 
 TEST_F(Pane, VerticalScrollingWithoutATreeIsReported) {
+    CInstrumentTreeCtrl* const tree = stage.host.trees[0];
+    ASSERT_NE(tree, nullptr);
     stage.host.trees[0] = nullptr;
     pane().OnVScroll(SB_LINEDOWN, 0);
+    stage.host.trees[0] = tree;
     ASSERT_FALSE(stage.host.errors.empty());
     EXPECT_EQ(stage.host.errors.back(), "TreeCtrl Error!");
-    stage.host.trees[0] = &stage.tree();
 }
 
 TEST_F(Pane, TheFirstClickIntoAPaneOnlyActivatesIt) {

@@ -1,5 +1,6 @@
 // Panes rendered from a mixed-signal capture written through the module kit's writers: the logic
 // row's edges, the bus row's value texts and the analog trace are checked against the time scale.
+#include "CellText.h"
 #include "DisplayFixture.h"
 
 #include "display/HimetricPainter.h"
@@ -8,8 +9,6 @@
 #include "text/PatternText.h"
 
 #include <QDir>
-#include <QFontMetrics>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +110,6 @@ TEST_F(MsoPane, BusRowShowsItsValueTexts) {
         font = stage.pane().memoryBitmap()->font;
         stage.pane().UnlockMemoryDC();
     }
-    const QFontMetrics fm(font);
     int checked = 0;
     for (int i = signals_.countEvery; i + signals_.countEvery < signals_.samples; i += signals_.countEvery) {
         const int x1 = px(scale.positionToX(signals_.timeOf(i)));
@@ -120,43 +118,14 @@ TEST_F(MsoPane, BusRowShowsItsValueTexts) {
             continue;
         const QRect cell(QPoint(x1, py(bus.RowEdge[0] + bus.RowParam[0])), QPoint(x2, py(bus.RowEdge[0])));
         const COLORREF cellColor = bus.Fill ? bus.BusFillColor : bus.BackColor;
-        const QRgb cellRgb = toQColor(cellColor).rgb();
-        auto ink = [cellRgb](QRgb p) {
-            return std::abs(qRed(p) - qRed(cellRgb)) + std::abs(qGreen(p) - qGreen(cellRgb)) +
-                       std::abs(qBlue(p) - qBlue(cellRgb)) >
-                   150;
-        };
-        // How well a text, drawn alone centred in the cell, covers the ink in the pane (the best of
-        // the one-pixel offsets: the cell's ends may round to the neighbouring pixel).
         auto overlap = [&](int value) {
             std::string bits;
             for (int b = 8; b >= 0; --b)
                 bits += ((value >> b) & 1) ? '1' : '0';
             std::string text;
             BitsToPatternText(bus.TextMode, bits, text);
-            QImage expected(img.size(), QImage::Format_RGB32);
-            expected.fill(cellRgb);
-            QPainter p(&expected);
-            p.setFont(font);
-            p.setPen(toQColor(bus.TextColor));
-            p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(text));
-            p.end();
-            const QRect box = fm.boundingRect(cell, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(text))
-                                  .adjusted(-2, -2, 2, 2);
-            double best = 0;
-            for (int offset = 0; offset < 9; ++offset) {
-                const int dx = offset % 3 - 1, dy = offset / 3 - 1;
-                int both = 0, either = 0;
-                for (int y = box.top(); y <= box.bottom(); ++y)
-                    for (int x = box.left(); x <= box.right(); ++x) {
-                        const bool want = ink(expected.pixel(x, y));
-                        const bool got = ink(img.pixel(x + dx, y + dy));
-                        both += want && got ? 1 : 0;
-                        either += want || got ? 1 : 0;
-                    }
-                best = std::max(best, either ? double(both) / either : 0.0);
-            }
-            return best;
+            return cellTextOverlap(img, cell, font, toQColor(bus.TextColor), toQColor(cellColor).rgb(),
+                                   QString::fromStdString(text));
         };
         const int value = signals_.count(i);
         const double right = overlap(value);

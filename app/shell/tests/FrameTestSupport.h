@@ -54,6 +54,7 @@ public:
     }
     CViewSettings& viewSettings() override { return settings; }
     std::string formatTime(std::int64_t p) const override { return std::to_string(p) + "ns"; }
+    std::string formatFrequency(double period) const override { return std::to_string(period) + "ns^-1"; }
     void showWaitError(const std::string& tag) override { errors.push_back(tag); }
     corvanta::MessageSink* messageSink() const override { return const_cast<corvanta::RecordingMessageSink*>(&sink); }
     corvanta::MessageTarget mainWindow() const override { return corvanta::MessageTarget(this); }

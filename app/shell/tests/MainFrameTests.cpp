@@ -4,6 +4,7 @@
 #include "ProgramTestSupport.h"
 
 #include "shell/ActivityProgressCtrl.h"
+#include "shell/AnalysisBar.h"
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
@@ -32,6 +33,7 @@
 #include "usb/DeviceNotifications.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QDockWidget>
 #include <QFile>
 #include <QGuiApplication>
@@ -45,6 +47,9 @@
 using corvanta::TreeItem;
 using corvanta::shell::WindowMessageSink;
 using frametest::settle;
+using paneread::bitmap;
+using paneread::near;
+using paneread::py;
 namespace cmd = corvanta::shell::cmd;
 
 namespace {
@@ -207,6 +212,67 @@ TEST_F(MainFrameTest, TwoInstrumentsAreFoundListedRunStoppedAndOneRemoved) {
         ADD_FAILURE() << "message box: " << box.text.toStdString();
 }
 
+TEST_F(MainFrameTest, RemovingOneOfTwoRunningInstrumentsTakesItsRowsAndCaptureOffAtOnce) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "mso,mso"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 800);
+    ASSERT_TRUE(waitUntil([&] { return GetTotalDeviceSize() == 2; }, 15000));
+    settle();
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    CY_WriterView* pane = frame->pane(0, 0);
+    ASSERT_TRUE(tree && pane);
+    ASSERT_EQ(frame->GetTreeBar()->GetTabCtrl()->currentIndex(), 0); // "All"
+
+    // Both run; the first device's rows lie above the second's.
+    ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
+    ASSERT_TRUE(waitUntil([&] { return listedNewData(frame) >= 4; }, 20000)) << listedNewData(frame);
+    const auto rowsOf = [](const SharedMemControlHandle* device) {
+        std::vector<std::pair<int, int>> rows; // top, bottom (pane units) of each label on screen
+        for (const SignalLabel* label : device->SignalLabelArray)
+            if (label->OnScreen[0])
+                rows.emplace_back(label->RowTop[0], label->RowBottom[0]);
+        return rows;
+    };
+    const std::vector<std::pair<int, int>> firstRows = rowsOf(GetDevicePtr(0));
+    ASSERT_FALSE(firstRows.empty());
+    SharedMemControlHandle* second = GetDevicePtr(1);
+    const std::vector<std::pair<int, int>> secondRows = rowsOf(second);
+    ASSERT_FALSE(secondRows.empty());
+    ASSERT_LT(secondRows.front().first, firstRows.front().first); // y grows upwards
+
+    // Remove Device on the device manager's page, as a user would, and look without touching
+    // anything else: no click on the tree, no zoom.
+    page()->SelectDeviceListItem(0);
+    page()->button(CKivaroStatus::IDC_REMOVE_DEVICE)->click();
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }));
+    settle(50);
+
+    // The tree's "All" tab shows the remaining device from the top, where the removed one was.
+    EXPECT_EQ(rowsOf(second), firstRows);
+    for (const auto& item : tree->model().topLevel())
+        EXPECT_EQ(item->label->DeviceIndex, 0);
+    // The pane shows nothing below the remaining device's rows: no row, no capture of either device.
+    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
+    ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
+    settle(20);
+    const QImage img = bitmap(*pane);
+    ASSERT_FALSE(img.isNull());
+    saveScreenshot(*frame, QStringLiteral("remove-running-device.png"));
+    const int below = py(firstRows.back().second) + 2;
+    ASSERT_LT(below, img.height() - 10);
+    int stray = 0;
+    for (int y = below; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); x += 2)
+            stray += near(img.pixel(x, y), app.viewSettings->viewBkColor) ? 0 : 1;
+    EXPECT_EQ(stray, 0) << "below pixel row " << below;
+
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
 TEST_F(MainFrameTest, TheBarLayoutSavedAtExitIsRestoredAtTheNextStart) {
     {
         CY_WriterApp app;
@@ -354,7 +420,7 @@ TEST_F(MainFrameTest, TheFramesToolbarsBarsAndStatusPanesAreMade) {
     EXPECT_EQ(frame->GetToolBar(CMainFrame::ZoomToolBar)->iconSize(), QSize(16, 16));
 
     // Arranging: one row on a wide frame, wrapped rows on a narrow one.
-    frame->resize(1400, 700);
+    frame->resize(1600, 700);
     settle();
     frame->ArrangeToolBars(false);
     settle();

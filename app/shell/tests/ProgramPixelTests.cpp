@@ -3,7 +3,8 @@
 // sine on the analog input) is found, run and stopped, and the pane's pixels show the clock's edges
 // where the time scale puts them, the counter's values in the bus row and the sine in the analog
 // row. An oscilloscope beside it runs with Run All, and its channels are drawn on the same time
-// axis.
+// axis. And the instruments a first start attaches, left with their own signals and settings, show
+// moving traces on every row.
 #include "ProgramTestSupport.h"
 
 #include "shell/DeviceTabCtrl.h"
@@ -11,15 +12,19 @@
 #include "shell/MenuTemplates.h"
 
 #include "core/Kivaro.h"
+#include "core/VoltageCursorImageList.h"
+#include "core/VoltageCursorRegistry.h"
 #include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "dso/DSO5300App.h"
 #include "kit/SignalLabel.h"
+#include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/PatternText.h"
 #include "usb/sim/DsoInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
+#include "usb/sim/SimSetup.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -87,27 +92,71 @@ struct Capture {
 };
 
 // The pixel rows of an analog label's wave area and, along it, the height of its trace: the mean
-// row of the trace's pixels in every third column, with the time at that column.
+// row of the trace's pixels in every third column, with the time at that column; and the first and
+// last column the trace reaches.
 struct TracePoints {
     int top = 0;
     int bottom = 0;
     std::vector<std::array<double, 2>> points; // time, y
+    int firstColumn = -1;
+    int lastColumn = -1;
+};
+
+// The pixels of a label's voltage cursors that could pass for its trace: the line of a shown cursor
+// drawn in the trace's colour, and the 9 x 9 marker at the left edge of a cursor whose picture
+// holds that colour. Everywhere else the trace, drawn over the cursors, reads as itself, also where
+// it runs along a cursor's line or through the markers.
+class CursorPixels {
+public:
+    explicit CursorPixels(const SignalLabel& label) {
+        const corvanta::VoltageCursorImageList* markers = GetDeviceVolCurImageListPtr();
+        for (int i = 0; i < GetVoltageCursorBarArraySize(); ++i) {
+            if (GetVoltageCursorSignalSPtr(i) != &label)
+                continue;
+            const int row = py(GetVoltageCursorY_OffsetPixel(0, i, 1));
+            if (GetVoltageCursorBarShowFlag(i) && GetVoltageCursorColor(i) == label.BusColor)
+                m_lines.push_back(row); // drawn two pixels wide
+            const QImage marker = markers ? markers->image(GetVoltageCursorImageIndex(i)) : QImage();
+            if (holds(marker, label.BusColor)) // its middle column is the cursor's x offset
+                m_markers.push_back(QRect(px(GetVoltageCursorX_OffsetPixel(i)) - 5, row - 5, 11, 11));
+        }
+    }
+    bool covers(int x, int y) const {
+        return std::any_of(m_lines.begin(), m_lines.end(), [y](int row) { return std::abs(row - y) <= 1; }) ||
+               std::any_of(m_markers.begin(), m_markers.end(), [x, y](const QRect& r) { return r.contains(x, y); });
+    }
+
+private:
+    static bool holds(const QImage& image, corvanta::COLORREF c) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) != 0 && near(image.pixel(x, y), c))
+                    return true;
+        return false;
+    }
+    std::vector<int> m_lines;
+    std::vector<QRect> m_markers;
 };
 
 template <class TimeAt> TracePoints tracePoints(const QImage& img, const SignalLabel& label, TimeAt timeAt) {
     TracePoints trace;
     trace.top = py(label.RowEdge[0] + label.RowParam[0]);
     trace.bottom = py(label.RowEdge[0]);
-    for (int x = 2; x < img.width() - 2; x += 3) {
+    const CursorPixels cursors(label);
+    for (int x = 0; x < img.width(); ++x) {
         double sum = 0;
         int n = 0;
         for (int y = std::max(trace.top, 0); y <= std::min(trace.bottom, img.height() - 1); ++y)
-            if (near(img.pixel(x, y), label.BusColor)) {
+            if (!cursors.covers(x, y) && near(img.pixel(x, y), label.BusColor)) {
                 sum += y;
                 ++n;
             }
-        if (n == 0 || n > 6)
-            continue; // no trace here, or a steep stretch
+        if (n > 0) {
+            trace.firstColumn = trace.firstColumn < 0 ? x : trace.firstColumn;
+            trace.lastColumn = x;
+        }
+        if (n == 0 || n > 6 || x % 3 != 2 || x >= img.width() - 2)
+            continue; // no trace here, a steep stretch, or not a column the heights are read in
         trace.points.push_back({timeAt(x), sum / n});
     }
     return trace;
@@ -166,49 +215,8 @@ inline SineFit fitSine(const std::vector<std::array<double, 2>>& points, double 
     return fit;
 }
 
-class ProgramPixels : public ProgramTest {
+class ProgramPixels : public CapturingProgramTest {
 protected:
-    static SignalLabel* labelOf(const SharedMemControlHandle* device, const std::string& name) {
-        for (SignalLabel* label : device->SignalLabelArray)
-            if (label && label->Name == name)
-                return label;
-        return nullptr;
-    }
-    template <class Model> static std::shared_ptr<Model> instrument(CY_WriterApp& app, const std::string& model) {
-        for (const auto& plugged : app.GetInstrumentBus()->instruments())
-            if (plugged->modelName() == model)
-                return std::dynamic_pointer_cast<Model>(plugged);
-        return nullptr;
-    }
-
-    // Run All, a few captures of every device, Stop All: each store keeps its last capture. Then
-    // every pane is zoomed to show all of it and the first pane's picture is read.
-    void captureAndShow(CMainFrame* frame, int captures) {
-        const int before = listedNewData(frame);
-        ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                // A running device shows "Running" or, between its page's ticks, a capture state.
-                for (int d = 0; d < GetTotalDeviceSize() && d < 2; ++d)
-                    for (const char* state : {"Running", "Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"})
-                        seenRunning[d] |= pageShows(d, 3, state);
-                return listedNewData(frame) >= before + captures;
-            },
-            15000))
-            << listedNewData(frame) - before;
-        EXPECT_EQ(Get_All_Device_Run_Status(), 1);
-        ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
-        settle(10);
-        frame->OnZoomAllToFit();
-        settle(20);
-        pane = frame->pane(0, 0);
-        ASSERT_NE(pane, nullptr);
-        img = bitmap(*pane);
-        ASSERT_FALSE(img.isNull());
-    }
-    // The pixel column of a time.
-    int xOf(std::int64_t t) const { return px(pane->viewScale().positionToX(t)); }
     // The time at a pixel column (the scale is linear).
     double timeAt(int x) const {
         const auto exact = [&](std::int64_t t) {
@@ -220,10 +228,6 @@ protected:
     TracePoints traceOf(const SignalLabel& label) const {
         return tracePoints(img, label, [this](int x) { return timeAt(x); });
     }
-
-    CY_WriterView* pane = nullptr;
-    QImage img;
-    bool seenRunning[2] = {}; // the status page showed the device running during captureAndShow
 };
 
 TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
@@ -312,8 +316,18 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
             pane->UnlockMemoryDC();
         }
         const QFontMetrics metrics(font);
-        const QRgb cell = toQColor(podB->Fill ? podB->BusFillColor : podB->BackColor).rgb();
-        const auto ink = [cell](QRgb p) {
+        // A value of all ones or all zeros is drawn as that level, its text on the row's background
+        // with the grid's division lines running under it; any other value in a cell filled with the
+        // bus colour (when the label fills its cells), which covers them. The counter passes 511 and
+        // 0 in one capture of about twenty.
+        const auto levelCell = [&](int value) { return !podB->Fill || value == 0 || value == 0x1FF; };
+        std::vector<int> divisions;
+        for (int x : pane->gridPositions())
+            divisions.push_back(px(x));
+        const auto onDivision = [&divisions](int x) {
+            return std::any_of(divisions.begin(), divisions.end(), [x](int d) { return std::abs(d - x) <= 1; });
+        };
+        const auto ink = [](QRgb p, QRgb cell) {
             return std::abs(qRed(p) - qRed(cell)) + std::abs(qGreen(p) - qGreen(cell)) +
                        std::abs(qBlue(p) - qBlue(cell)) >
                    150;
@@ -329,7 +343,8 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
         // How well a text drawn alone, centred in the cell, covers the ink of the pane there: the
         // best of the placements up to one and a half pixels away in half-pixel steps (the cell's
         // ends round to whole pixels, and glyphs may sit between them).
-        const auto overlap = [&](const QRect& box, const QString& text) {
+        const auto overlap = [&](const QRect& box, const QString& text, bool level) {
+            const QRgb cell = toQColor(level ? podB->BackColor : podB->BusFillColor).rgb();
             const QRect area =
                 metrics.boundingRect(box, Qt::AlignCenter | Qt::TextSingleLine, text).adjusted(-3, -3, 3, 3) &
                 img.rect().adjusted(1, 1, -1, -1);
@@ -347,8 +362,10 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
                 int both = 0, either = 0;
                 for (int y = 0; y < area.height(); ++y)
                     for (int x = 0; x < area.width(); ++x) {
-                        const bool want = ink(expected.pixel(x, y));
-                        const bool got = ink(img.pixel(area.left() + x, area.top() + y));
+                        if (level && onDivision(area.left() + x))
+                            continue;
+                        const bool want = ink(expected.pixel(x, y), cell);
+                        const bool got = ink(img.pixel(area.left() + x, area.top() + y), cell);
                         both += want && got ? 1 : 0;
                         either += want || got ? 1 : 0;
                     }
@@ -366,11 +383,12 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
             if (x1 < 0 || x2 > img.width())
                 continue;
             const QRect box(QPoint(x1, py(podB->RowEdge[0] + podB->RowParam[0])), QPoint(x2, py(podB->RowEdge[0])));
-            const double right = overlap(box, textOf(value));
+            const bool level = levelCell(value);
+            const double right = overlap(box, textOf(value), level);
             EXPECT_GT(right, 0.97) << "value " << value << " at " << t << " ns, x " << x1 << " to " << x2;
             for (int other : {value - 1, value + 1, value ^ 0x100})
                 if (other >= 0 && other != value) {
-                    EXPECT_GT(right, overlap(box, textOf(other)) + 0.03) << value << " against " << other;
+                    EXPECT_GT(right, overlap(box, textOf(other), level) + 0.03) << value << " against " << other;
                 }
             ++checked;
         }
@@ -460,8 +478,8 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
         {&msoTrace, &msoStore}, {&ch1Trace, &dsoStore}, {&ch2Trace, &dsoStore}};
     for (const auto& [trace, store] : traces) {
         ASSERT_GT(trace->points.size(), 100u);
-        EXPECT_NEAR(xOf(static_cast<std::int64_t>(trace->points.front()[0])), xOf(store->ChangeTime[0]), 4);
-        EXPECT_NEAR(xOf(static_cast<std::int64_t>(trace->points.back()[0])), xOf(store->EndTime), 4);
+        EXPECT_NEAR(trace->firstColumn, xOf(store->ChangeTime[0]), 4);
+        EXPECT_NEAR(trace->lastColumn, xOf(store->EndTime), 4);
     }
 
     // CH1 and the mixed-signal instrument's input show the same sine at the same size.
@@ -495,6 +513,97 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
             EXPECT_NEAR(changes[k] - changes[k - 1], 0.5e9 / kSquareHz, 150) << "change " << k;
     }
     saveScreenshot(*frame, QStringLiteral("dso-capture.png"));
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
+    // The instruments a first start attaches, with the signals they come with.
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, corvanta::usbsim::kDefaultInstruments));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 1500);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+    SharedMemControlHandle* msoDevice = GetDevicePtr(0);
+    SharedMemControlHandle* dsoDevice = GetDevicePtr(1);
+    ASSERT_EQ(msoDevice->DeviceTypeCode, DEVICE_TYPE_MSO);
+    ASSERT_EQ(dsoDevice->DeviceTypeCode, DEVICE_TYPE_DSO);
+
+    // Every setting stays at its default but the analog coupling: the models start with their inputs
+    // grounded, which draws a flat line whatever the input carries.
+    {
+        auto* m = static_cast<CVemora_MApp*>(msoDevice->pDeviceApp);
+        std::lock_guard lock(m->SettingsMutex());
+        EXPECT_EQ(m->Setting().InputMode, 0);
+        m->Setting().InputMode = 1;
+    }
+    {
+        auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);
+        std::lock_guard lock(d->SettingsMutex());
+        for (DSO_CHn_Struct& channel : d->Setting().CH) {
+            EXPECT_EQ(channel.nDSOCHnInputMode, 0);
+            channel.nDSOCHnInputMode = 1;
+        }
+    }
+    // Each logic input in a row of its own.
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    for (const char* pod : {"Logic AnalyzerPOD A", "Logic AnalyzerPOD B"}) {
+        SignalLabel* bus = labelOf(msoDevice, pod);
+        ASSERT_NE(bus, nullptr) << pod;
+        ASSERT_NE(tree->FindSignalItem(0, bus), nullptr) << pod;
+        tree->FindSignalItem(0, bus)->expanded = true;
+    }
+    tree->repaint();
+
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 6));
+    saveScreenshot(*frame, QStringLiteral("demo-default-run.png"));
+
+    // Every analog row (an analog channel is the bus of its converter's bits): several periods,
+    // each crossing the row's middle twice.
+    int analogRows = 0;
+    for (SharedMemControlHandle* device : {msoDevice, dsoDevice})
+        for (const SignalLabel* label : device->SignalLabelArray) {
+            if (label->Class != 1 || !label->IsBus || !label->OnScreen[0])
+                continue;
+            SCOPED_TRACE(label->Name);
+            const TracePoints trace = traceOf(*label);
+            ASSERT_GT(trace.points.size(), 100u);
+            // A crossing leads from clearly above the middle to clearly below it or back, so that the
+            // noise of a flat line on the middle counts for nothing.
+            const double middle = (trace.top + trace.bottom) / 2.0;
+            const double band = (trace.bottom - trace.top) / 40.0;
+            int crossings = 0;
+            int side = 0;
+            for (const auto& point : trace.points) {
+                const int now = point[1] < middle - band ? -1 : point[1] > middle + band ? 1 : 0;
+                if (now != 0 && side != 0 && now != side)
+                    ++crossings;
+                if (now != 0)
+                    side = now;
+            }
+            EXPECT_GE(crossings, 4);
+            ++analogRows;
+        }
+    EXPECT_EQ(analogRows, 3);
+
+    // Every logic row: its edge colour crosses the row's middle somewhere along the capture.
+    int logicRows = 0;
+    for (const SignalLabel* label : msoDevice->SignalLabelArray) {
+        if (label->Class != 0 || label->IsBus || !label->OnScreen[0])
+            continue;
+        SCOPED_TRACE(label->Name);
+        const int yMid = (py(label->RowHigh[0]) + py(label->RowLow2[0])) / 2;
+        int edges = 0;
+        for (int x = std::max(xOf(msoDevice->pSharedMem->ChangeTime[0]), 0);
+             x < std::min(xOf(msoDevice->pSharedMem->EndTime), img.width()); ++x)
+            edges += columnHas(img, x, yMid, yMid, label->NColor) ? 1 : 0;
+        EXPECT_GE(edges, 1);
+        ++logicRows;
+    }
+    EXPECT_EQ(logicRows, MsoInstrument::kLogicChannels);
+
     frame->close();
     app.ExitInstance();
     for (const auto& box : boxes.boxes)

@@ -5,14 +5,20 @@
 #include "TestProfile.h"
 
 #include "shell/MainFrame.h"
+#include "shell/MenuTemplates.h"
 #include "shell/YWriterApp.h"
 
+#include "core/Kivaro.h"
 #include "display/Himetric.h"
 #include "display/Y_WriterView.h"
+#include "kit/SignalLabel.h"
 #include "resources/Resources.h"
+#include "store/SharedMemControlHandle.h"
 #include "text/ColorRefQt.h"
 #include "ui/KivaroBarExports.h"
 #include "ui/KivaroStatus.h"
+#include "usb/sim/Instrument.h"
+#include "usb/sim/SimBus.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,3 +124,58 @@ inline bool columnHas(const QImage& img, int x, int y0, int y1, corvanta::COLORR
 }
 
 } // namespace paneread
+
+// A program test that runs its instruments for a few captures, zooms every pane to show them and
+// reads the first pane.
+class CapturingProgramTest : public ProgramTest {
+protected:
+    static SignalLabel* labelOf(const SharedMemControlHandle* device, const std::string& name) {
+        for (SignalLabel* label : device->SignalLabelArray)
+            if (label && label->Name == name)
+                return label;
+        return nullptr;
+    }
+    template <class Model> static std::shared_ptr<Model> instrument(CY_WriterApp& app, const std::string& model) {
+        for (const auto& plugged : app.GetInstrumentBus()->instruments())
+            if (plugged->modelName() == model)
+                return std::dynamic_pointer_cast<Model>(plugged);
+        return nullptr;
+    }
+
+    // Run All, a few captures of every device, Stop All: each store keeps its last capture. Then
+    // every pane is zoomed to show all of it and the first pane's picture is read.
+    //
+    // A stopped device writes nothing more, but its last capture may still be going through the
+    // render chain (a device stops waiting for it after a short grace, and under load a render
+    // takes longer). The zoom waits until the chain has given every store back: then it draws
+    // every device inline, at once, and what the pane shows is what the stores hold.
+    void captureAndShow(CMainFrame* frame, int captures) {
+        const int before = listedNewData(frame);
+        ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::RunAll));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                // A running device shows "Running" or, between its page's ticks, a capture state.
+                for (int d = 0; d < GetTotalDeviceSize() && d < 2; ++d)
+                    for (const char* state : {"Running", "Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"})
+                        seenRunning[d] |= pageShows(d, 3, state);
+                return listedNewData(frame) >= before + captures;
+            },
+            15000))
+            << listedNewData(frame) - before;
+        EXPECT_EQ(Get_All_Device_Run_Status(), 1);
+        ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::StopAll));
+        ASSERT_TRUE(waitUntil(
+            [frame] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
+        frame->OnZoomAllToFit();
+        frametest::settle(20);
+        pane = frame->pane(0, 0);
+        ASSERT_NE(pane, nullptr);
+        img = paneread::bitmap(*pane);
+        ASSERT_FALSE(img.isNull());
+    }
+    // The pixel column of a time.
+    int xOf(std::int64_t t) const { return paneread::px(pane->viewScale().positionToX(t)); }
+    CY_WriterView* pane = nullptr;
+    QImage img;
+    bool seenRunning[2] = {}; // the status page showed the device running during captureAndShow
+};

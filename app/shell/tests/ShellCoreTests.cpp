@@ -31,8 +31,8 @@ TEST(Language, NamesAndIndexesMapBothWays) {
     EXPECT_EQ(LanguageBundleName(1), "YMSO_ENU");
     EXPECT_EQ(LanguageBundleName(2), "YMSO_CHS");
     EXPECT_EQ(LanguageBundleName(-1), "YMSO_ENU");
-    EXPECT_EQ(HelpFileSuffix(0), "_CHT.mht");
-    EXPECT_EQ(HelpFileSuffix(5), "_ENU.mht");
+    EXPECT_EQ(HelpFileSuffix(0), "_CHT.html");
+    EXPECT_EQ(HelpFileSuffix(5), "_ENU.html");
 }
 
 TEST(Language, AnUnknownStoredNameIsOnlyRewrittenWhenTheUserChangedTheLanguage) {

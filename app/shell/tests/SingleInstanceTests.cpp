@@ -1,67 +1,18 @@
-#include "shell/SingleInstance.h"
+#include "presence/SingleInstance.h"
 
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <unistd.h>
 
-using corvanta::shell::SingleInstance;
+using corvanta::SingleInstance;
 
 namespace {
-
-TEST(SingleInstanceHandOver, TheSecondStartActivatesTheFirst) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Tervalon_CorvantaWindow"));
-    SingleInstance first(QStringLiteral("Tervalon_CorvantaWindow"), path);
-    EXPECT_FALSE(first.activateRunningInstance()); // nobody there: this one listens
-    EXPECT_TRUE(first.isListening());
-    EXPECT_TRUE(SingleInstance::isRunning(QStringLiteral("x"), path));
-    QSignalSpy activated(&first, &SingleInstance::activateRequested);
-
-    SingleInstance second(QStringLiteral("Tervalon_CorvantaWindow"), path);
-    EXPECT_TRUE(second.activateRunningInstance());
-    EXPECT_FALSE(second.isListening());
-    EXPECT_TRUE(activated.wait(3000));
-    EXPECT_EQ(activated.count(), 1);
-}
-
-TEST(SingleInstanceHandOver, ASocketLeftByACopyThatDiedIsTakenOver) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("presence"));
-    QFile stale(path);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly)); // a leftover file where the socket would be
-    stale.close();
-    EXPECT_FALSE(SingleInstance::isRunning(QStringLiteral("x"), path));
-    SingleInstance instance(QStringLiteral("x"), path);
-    EXPECT_FALSE(instance.activateRunningInstance());
-    EXPECT_TRUE(instance.isListening());
-}
-
-TEST(SingleInstanceHandOver, OnlyActivateIsUnderstood) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("presence"));
-    SingleInstance first(QStringLiteral("x"), path);
-    ASSERT_FALSE(first.activateRunningInstance());
-    QSignalSpy activated(&first, &SingleInstance::activateRequested);
-    QLocalSocket other;
-    other.connectToServer(path);
-    ASSERT_TRUE(other.waitForConnected(1000));
-    other.write("quit\nACTIVATE\n" + QByteArray(200, 'x'));
-    other.waitForBytesWritten(1000);
-    QTest::qWait(200);
-    EXPECT_EQ(activated.count(), 0);
-}
 
 TEST(SingleInstanceHandOver, TheProgramHandsOverToTheCopyAlreadyRunning) {
     QTemporaryDir dir;
@@ -94,20 +45,14 @@ TEST(SingleInstanceHandOver, TheProgramHandsOverToTheCopyAlreadyRunning) {
     ASSERT_TRUE(registration.waitForFinished(15000));
     EXPECT_EQ(registration.exitCode(), 0);
 
-    first.terminate();
-    if (!first.waitForFinished(10000)) {
+    // The installer's request ends the running copy as closing its window does.
+    EXPECT_TRUE(SingleInstance::send(QStringLiteral("x"), SingleInstance::CloseMessage, presence));
+    EXPECT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    if (first.state() != QProcess::NotRunning) {
         first.kill();
         first.waitForFinished(5000);
     }
-}
-
-TEST(SingleInstanceHandOver, ThePresencePathIsTheUsersOwn) {
-    const QString path = SingleInstance::presencePath(QStringLiteral("Tervalon_CorvantaWindow"));
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        EXPECT_TRUE(path.startsWith(runtime));
-    else
-        EXPECT_TRUE(path.endsWith(QStringLiteral("-") + QString::number(getuid())));
 }
 
 } // namespace

@@ -10,8 +10,12 @@
 
 #include "core/Kivaro.h"
 #include "display/InstrumentTreeCtrl.h"
+#include "display/MemoryBitmap.h"
+#include "display/tests/CellText.h"
 #include "kit/SignalLabel.h"
 #include "store/SharedMemControlHandle.h"
+
+#include <QTest>
 
 using frametest::settle;
 using namespace paneread;
@@ -35,6 +39,33 @@ std::string clockAndCounterVcd(int half = 1000, int end = 20000) {
         }
     }
     return text;
+}
+
+// As simulators write them: one clock seen from three modules under one identifier code, toggling
+// every 500 ns up to 16 us; an 8-bit counter and its low four bits (declared [0:3]) stepping at
+// each rising edge.
+std::string simulatorDump() {
+    std::string text = "$date today $end\n$timescale 1 ns $end\n$scope module tb $end\n$var wire 1 ! clk $end\n"
+                       "$scope module dut $end\n$var wire 1 ! clk $end\n$var reg 8 \" count [7:0] $end\n"
+                       "$var wire 4 # op [0:3] $end\n$scope module alu $end\n$var wire 1 ! clk $end\n"
+                       "$upscope $end\n$upscope $end\n$upscope $end\n$enddefinitions $end\n";
+    for (int i = 0; i <= 32; ++i) {
+        text += "#" + std::to_string(i * 500) + "\n" + std::to_string(i % 2) + "!\n";
+        if (i % 2 == 0) {
+            const int count = i / 2;
+            std::string bits;
+            for (int b = 7; b >= 0; --b)
+                bits += (count >> b) & 1 ? '1' : '0';
+            text += "b" + bits + " \"\nb" + bits.substr(4) + " #\n";
+        }
+    }
+    return text;
+}
+
+// Whether the row's edge colour crosses its middle at x (or one pixel right of it: rounding).
+bool edgeAt(const QImage& img, int x, const SignalLabel& row) {
+    const int middle = (py(row.RowHigh[0]) + py(row.RowLow2[0])) / 2;
+    return columnHas(img, x, middle, middle, row.NColor) || columnHas(img, x + 1, middle, middle, row.NColor);
 }
 
 class VcdFileDevice : public ProgramTest {
@@ -106,10 +137,10 @@ TEST_F(VcdFileDevice, OpensFromTheCommandLineNamedAfterTheFileWithItsSignalsDraw
     EXPECT_EQ(app.documentModified, 0);
     EXPECT_EQ(app.recentFiles[0], path.toStdString());
 
-    // Its signals in the tree: clk and the counter's four bits.
+    // Its signals in the tree: clk and the counter's bus (its four bits folded under it).
     SignalLabel* clk = labelOf(device, "top\\clk");
     ASSERT_NE(clk, nullptr);
-    EXPECT_EQ(itemsOf(frame, 0), 5);
+    EXPECT_EQ(itemsOf(frame, 0), 2);
     EXPECT_NE(frame->GetTreeBar()->GetTree(0)->FindSignalItem(0, clk), nullptr);
 
     // The pane draws clk's edges where its time scale puts them: an edge at each change, the
@@ -149,6 +180,114 @@ TEST_F(VcdFileDevice, OpensFromTheCommandLineNamedAfterTheFileWithItsSignalsDraw
         ADD_FAILURE() << "message box: " << box.text.toStdString();
 }
 
+TEST_F(VcdFileDevice, AliasesDrawTheSameEdgesAndABusShowsItsValuesAndFoldsOpen) {
+    const QString path = writeFile(QStringLiteral("sim.vcd"), simulatorDump());
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none", {path}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1280, 800);
+    settle();
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    SharedMemControlHandle* device = GetDevicePtr(0);
+    // Three clock rows and two buses; the store holds each clock change once.
+    EXPECT_EQ(itemsOf(frame, 0), 5);
+    EXPECT_EQ(device->SignalLabelArray.size(), 3u + 9u + 5u);
+    frame->OnZoomAllToFit();
+    settle(20);
+    CY_WriterView* pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+    const ViewScale& scale = pane->viewScale();
+    QImage img = bitmap(*pane);
+    ASSERT_FALSE(img.isNull());
+
+    // Every alias of the clock draws the same row: its edges where the time scale puts them.
+    const std::vector<SignalLabel*> clocks = {labelOf(device, "tb\\clk"), labelOf(device, "tb\\dut\\clk"),
+                                              labelOf(device, "tb\\dut\\alu\\clk")};
+    for (SignalLabel* clk : clocks) {
+        ASSERT_NE(clk, nullptr);
+        ASSERT_TRUE(clk->OnScreen[0]);
+        EXPECT_EQ(clk->Source, clocks[0]->Source);
+    }
+    const SignalLabel& first = *clocks[0];
+    int edges = 0;
+    for (int i = 1; i < 32; ++i) {
+        const int x = px(scale.positionToX(i * 500));
+        if (x < 5 || x > img.width() - 12)
+            continue;
+        EXPECT_TRUE(edgeAt(img, x, first)) << "edge at " << i * 500 << " ns";
+        ++edges;
+    }
+    EXPECT_GE(edges, 25);
+    auto rowStrip = [&](const SignalLabel& l) {
+        return img.copy(0, py(l.RowHigh[0]) - 2, img.width(), py(l.RowLow2[0]) - py(l.RowHigh[0]) + 5);
+    };
+    EXPECT_EQ(rowStrip(*clocks[1]), rowStrip(first));
+    EXPECT_EQ(rowStrip(*clocks[2]), rowStrip(first));
+
+    // The folded counter bus shows its values in hexadecimal, one cell per step, in order.
+    const SignalLabel& count = *labelOf(device, "tb\\dut\\count[7:0]");
+    ASSERT_TRUE(count.OnScreen[0]);
+    EXPECT_EQ(count.IsBus, 1);
+    QFont font;
+    ASSERT_TRUE(pane->LockMemoryDC());
+    font = pane->memoryBitmap()->font;
+    pane->UnlockMemoryDC();
+    const QRgb cellRgb = corvanta::toQColor(count.Fill ? count.BusFillColor : count.BackColor).rgb();
+    auto overlap = [&](const QRect& cell, int value) {
+        return corvanta::test::cellTextOverlap(img, cell, font, corvanta::toQColor(count.TextColor), cellRgb,
+                                               QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper());
+    };
+    int cells = 0;
+    for (int value = 1; value < 16; ++value) {
+        const int x1 = px(scale.positionToX(value * 1000));
+        const int x2 = px(scale.positionToX((value + 1) * 1000));
+        if (x1 < 0 || x2 > img.width())
+            continue;
+        const QRect cell(QPoint(x1, py(count.RowEdge[0] + count.RowParam[0])), QPoint(x2, py(count.RowEdge[0])));
+        // The grid's dotted lines may cross a text: the right value must cover most of the ink and
+        // clearly more than its neighbours.
+        const double right = overlap(cell, value);
+        EXPECT_GT(right, 0.75) << "value " << value;
+        for (int other : {value - 1, value + 1, value + 0x10})
+            EXPECT_GT(right, overlap(cell, other) + 0.03) << "value " << value << " against " << other;
+        ++cells;
+    }
+    EXPECT_GE(cells, 12);
+
+    // The other bus folds open: its four bits get rows, the rightmost toggling at every step.
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    SignalLabel* op = labelOf(device, "tb\\dut\\op[0:3]");
+    corvanta::TreeItem* opItem = tree->FindSignalItem(0, op);
+    ASSERT_NE(opItem, nullptr);
+    ASSERT_FALSE(opItem->expanded);
+    const int rowsBefore = tree->CountRows();
+    QTest::mouseClick(tree, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(opItem->record.boxX + 5, opItem->record.boxY + tree->model().originY() + 5));
+    settle(20);
+    EXPECT_TRUE(opItem->expanded);
+    EXPECT_EQ(tree->CountRows(), rowsBefore + 4);
+    const SignalLabel& low = *labelOf(device, "tb\\dut\\op[3]");
+    ASSERT_TRUE(low.OnScreen[0]);
+    EXPECT_EQ(low.Source, 12); // after the clock (0) and the counter's bits (1 to 8)
+    img = bitmap(*pane);
+    int lowEdges = 0;
+    for (int value = 1; value < 16; ++value) {
+        const int x = px(scale.positionToX(value * 1000));
+        if (x < 5 || x > img.width() - 12)
+            continue;
+        EXPECT_TRUE(edgeAt(img, x, low)) << "op[3] edge at " << value * 1000 << " ns";
+        ++lowEdges;
+    }
+    EXPECT_GE(lowEdges, 12);
+    saveScreenshot(*frame, QStringLiteral("vcd-buses.png"));
+
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
 TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
     const QString path = writeFile(QStringLiteral("bus.vcd"), clockAndCounterVcd(500, 4000));
     CY_WriterApp app;
@@ -176,8 +315,8 @@ TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
     EXPECT_NE(first->pSharedMem, second->pSharedMem);
     EXPECT_TRUE(pageShows(1, 0, "bus.vcd"));
     EXPECT_TRUE(pageShows(2, 1, "FILE1"));
-    EXPECT_EQ(itemsOf(frame, 1), 5);
-    EXPECT_EQ(itemsOf(frame, 2), 5);
+    EXPECT_EQ(itemsOf(frame, 1), 2);
+    EXPECT_EQ(itemsOf(frame, 2), 2);
     EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->count(), 4);
     EXPECT_EQ(app.GetDocumentPath(), path.toStdString());
 

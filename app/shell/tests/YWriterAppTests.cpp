@@ -3,13 +3,21 @@
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
+#include "shell/ProgramPaths.h"
+#include "shell/UpdateSettings.h"
 #include "shell/YWriterApp.h"
 
+#include "FtpTestServer.h"
 #include "ShellTestSupport.h"
 #include "TestProfile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,7 +114,7 @@ TEST_F(AppTest, StartWorkMakesTheFrameAskForDevicesAndTheMenusAreThere) {
     frame->UpdateMenuCommands();
     EXPECT_TRUE(about->isEnabled());
     EXPECT_FALSE(frame->FindMenuCommand(cmd::EditToolBar)->isEnabled());
-    EXPECT_FALSE(frame->FindMenuCommand(cmd::CheckUpdate)->isEnabled()); // no handler yet
+    EXPECT_TRUE(frame->FindMenuCommand(cmd::CheckUpdate)->isEnabled());
     EXPECT_TRUE(app.OnUpdateFilePrint());
     app.AllDevicesRunStatus = 1;
     EXPECT_FALSE(app.OnUpdateFilePrint());
@@ -229,7 +237,7 @@ TEST_F(AppTest, HelpManualAndWebSiteOpenFilesBesideTheProgram) {
     app.OnVisitWebsite();
     ASSERT_EQ(opened.size(), 3);
     EXPECT_TRUE(opened[0].startsWith(QStringLiteral("file://"))) << opened[0].toStdString();
-    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("share/corvanta/HotkeyHelp_CHS.mht"))) << opened[0].toStdString();
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("share/corvanta/HotkeyHelp_CHS.html"))) << opened[0].toStdString();
     EXPECT_TRUE(opened[1].endsWith(QStringLiteral("Doc/%E7%B9%81%E9%AB%94%E4%BD%BF%E7%94%A8%E6%89%8B%E5%86%8A.pdf")) ||
                 opened[1].endsWith(QStringLiteral("Doc/繁體使用手冊.pdf")))
         << opened[1].toStdString();
@@ -238,4 +246,135 @@ TEST_F(AppTest, HelpManualAndWebSiteOpenFilesBesideTheProgram) {
     app.ExitInstance();
 }
 
+// Writes an executable shell script that records its start (with its number of arguments) in a
+// file beside it.
+QString writeStandIn(const QString& folder, const QString& name) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\necho \"$#\" > \"$0.started\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+TEST_F(AppTest, TheCaptureCommandStartsTheToolBesideTheProgramNeverFromTheSearchPath) {
+    options.workSelectChoice = 3;
+    profile->writeString("System", "Language", "English_USA");
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    CMainFrame* frame = app.GetMainFrame();
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    setProgramDirectory(bin.toStdString());
+    // A tool of that name on the search path is not the suite's.
+    const QString elsewhere = writeStandIn(dir.filePath(QStringLiteral("path")), QStringLiteral("Snaptor"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFileInfo(elsewhere).absolutePath().toLocal8Bit() + ":" + path);
+
+    EXPECT_TRUE(frame->OnCommand(cmd::CaptureTool));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "The program could not be started: Snaptor");
+    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical);
+
+    const QString tool = writeStandIn(bin, QStringLiteral("Snaptor"));
+    EXPECT_TRUE(frame->OnCommand(cmd::CaptureTool));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(tool + ".started"); }));
+    QFile started(tool + ".started");
+    ASSERT_TRUE(waitUntil([&] { return started.size() > 0; }));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll().trimmed(), "0"); // no arguments
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_FALSE(QFile::exists(elsewhere + ".started"));
+
+    qputenv("PATH", path);
+    setProgramDirectory(std::string());
+    frame->close();
+    app.ExitInstance();
+}
+
 } // namespace
+
+// Help > Check for Updates against a real FTP server: the answer for a newer version, for the same
+// version and for a refused login, each in its box; a newer version only opens the home page.
+TEST_F(AppTest, UpdateCheckTellsTheUserWhatTheServerOffers) {
+    FtpTestServer ftp;
+    options.workSelectChoice = 3;
+    profile->writeString("System", "Language", "English_USA");
+    profile->writeString("Update", "Server", ftp.server());
+    profile->writeString("Update", "User", FtpTestServer::User);
+    profile->writeString("Update", "Password", FtpTestServer::Password);
+    profile->writeString("System", "HomePage", "https://www.tervalon.example/download");
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    app.makePasswordStore = [] { return std::unique_ptr<PasswordStore>(); }; // no keyring here
+    app.updateCheckProgram = QStringLiteral(SHELL_PROGRAM_PATH);             // version 1.00.00.00
+    QStringList opened;
+    app.openExternal = [&](const QString& target) {
+        opened << target;
+        return true;
+    };
+
+    ftp.put("Corvanta.inf", "[Version]\nDriverVer=05/06/2024,1.0.1.0\n");
+    ASSERT_TRUE(app.GetMainFrame()->OnCommand(cmd::CheckUpdate));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "New version available");
+    EXPECT_EQ(boxes.boxes[0].text, app.LoadLanguageString(61525));
+    EXPECT_EQ(boxes.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(opened, QStringList{"https://www.tervalon.example/download"});
+
+    ftp.put("Corvanta.inf", "[Version]\nDriverVer=05/06/2024,1.0.0.0\n");
+    boxes.boxes.clear();
+    app.OnCheckUpdate();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Nothing new..");
+    EXPECT_EQ(boxes.boxes[0].text, app.LoadLanguageString(61526));
+
+    profile->writeString("Update", "Password", "not the password");
+    boxes.boxes.clear();
+    app.OnCheckUpdate();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Critical); // the transfer's own words first
+    EXPECT_EQ(boxes.boxes[1].caption, "Error");
+    EXPECT_EQ(boxes.boxes[1].text, app.LoadLanguageString(61529));
+    for (const auto& box : boxes.boxes)
+        EXPECT_FALSE(box.text.contains(QStringLiteral("not the password")));
+    EXPECT_EQ(opened.size(), 1);
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+}
+
+// The box a newer version brings, as the user sees it (screens/update-newer.png).
+TEST_F(AppTest, UpdateCheckScreenshotOfANewerVersion) {
+    FtpTestServer ftp;
+    options.workSelectChoice = 3;
+    profile->writeString("System", "Language", "English_USA");
+    profile->writeString("Update", "Server", ftp.server());
+    profile->writeString("Update", "User", FtpTestServer::User);
+    profile->writeString("Update", "Password", FtpTestServer::Password);
+    ftp.put("Corvanta.inf", "[Version]\nDriverVer=05/06/2024,2.0.0.0\n");
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app));
+    app.makePasswordStore = [] { return std::unique_ptr<PasswordStore>(); };
+    app.updateCheckProgram = QStringLiteral(SHELL_PROGRAM_PATH);
+    app.openExternal = [](const QString&) { return true; };
+    corvanta::shell::setMessageBoxObserver({}); // real boxes, answered after a moment
+    corvanta::shell::setAutoAnswer(true, 600);
+    bool shot = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shot && box && box->windowTitle() == QLatin1String("New version available") && box->isVisible()) {
+            shot = true;
+            saveScreenshot(*box, QStringLiteral("update-newer.png"));
+        }
+    });
+    poll.start(50);
+    app.OnCheckUpdate();
+    corvanta::shell::setAutoAnswer(true, 0);
+    EXPECT_TRUE(shot);
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+}

@@ -166,19 +166,20 @@ int FakeInstrumentModule::CheckThisDeviceChange() {
 int FakeInstrumentModule::Initial_Device_Data(SharedMemControlHandle* handle) {
     log("Initial_Device_Data");
     m_handle = handle;
-    if (bench().find(handle->USB_ALL_ID.ProductId, handle->USB_ALL_ID.SerialNumber)) {
-        m_status = CONNECT_STATUS_CONNECTED;
-        return 1;
-    }
-    m_status = CONNECT_STATUS_NOT_FOUND;
-    return 0;
+    m_status = bench().find(handle->USB_ALL_ID.ProductId, handle->USB_ALL_ID.SerialNumber) ? CONNECT_STATUS_CONNECTED
+                                                                                           : CONNECT_STATUS_NOT_FOUND;
+    if (bench().onOpened)
+        bench().onOpened(handle);
+    return m_status == CONNECT_STATUS_CONNECTED ? 1 : 0;
 }
 
 void FakeInstrumentModule::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) {
     log("InitialThisDeviceSignalAndWave");
     SignalLabelDefaults defaults;
     {
-        corvanta::MutexLocker lock(*handle->hFreeMutex, 1000);
+        corvanta::MutexLocker lock(*handle->hFreeMutex, bench().freeWaitMs);
+        if (!lock.locked())
+            return;
         SignalLabel* bus = ::AddBus(handle, 1, 0, 4, m_namePrefix + "POD A", defaults);
         ::AddSignalUnderBus(handle, 1, 0, 1, bus, 0, m_namePrefix + "A1", 1, defaults);
         ::AddSignalUnderBus(handle, 1, 0, 1, bus, 1, m_namePrefix + "A0", 0, defaults);
@@ -229,8 +230,9 @@ CSizingControlBar* FakeInstrumentModule::CloseThisDeviceBar() {
     log("CloseThisDeviceBar");
     m_run = 0;
     if (m_handle) {
-        corvanta::MutexLocker lock(*m_handle->hFreeMutex, 1000);
-        RemoveAllSignalProbe(m_handle);
+        corvanta::MutexLocker lock(*m_handle->hFreeMutex, bench().freeWaitMs);
+        if (lock.locked())
+            RemoveAllSignalProbe(m_handle);
     }
     return hasBar ? reinterpret_cast<CSizingControlBar*>(&m_barToken) : nullptr;
 }

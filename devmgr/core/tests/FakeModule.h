@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +34,17 @@ struct FakeBench {
     };
     int objects = 0; // module objects made so far
     std::vector<Call> calls;
+    // How long the fake modules wait for a device's Free mutex before they skip what needs it (as
+    // the instrument modules do).
+    int freeWaitMs = 1000;
+    // Called when a fake module has opened its device (end of Initial_Device_Data).
+    std::function<void(SharedMemControlHandle*)> onOpened;
 
     void clear() {
         instruments.clear();
         calls.clear();
+        freeWaitMs = 1000;
+        onOpened = nullptr;
     }
     FakeInstrument& plug(std::uint16_t productId, std::uint8_t lastSerialByte);
     void setPresent(std::uint16_t productId, std::uint8_t lastSerialByte, bool present);

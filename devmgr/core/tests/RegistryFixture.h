@@ -11,9 +11,51 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace kivarotest {
+
+// A reader on another thread that takes a device's Free mutex and keeps it until release(), as a
+// reader that hangs would.
+class FreeMutexHolder {
+public:
+    explicit FreeMutexHolder(std::shared_ptr<corvanta::Mutex> mutex) : m_mutex(std::move(mutex)) {
+        m_thread = std::thread([this] {
+            m_mutex->lock();
+            std::unique_lock<std::mutex> lock(m_state);
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+            m_mutex->unlock();
+        });
+        std::unique_lock<std::mutex> lock(m_state);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    ~FreeMutexHolder() { release(); }
+    FreeMutexHolder(const FreeMutexHolder&) = delete;
+    FreeMutexHolder& operator=(const FreeMutexHolder&) = delete;
+
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(m_state);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::shared_ptr<corvanta::Mutex> m_mutex;
+    std::mutex m_state;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
 
 // The process's device manager with the fake module kinds, the fake bench, a recording user
 // interface and message sink, and a language folder with the bundles; English texts. Every
@@ -42,6 +84,7 @@ protected:
         app.moduleKinds().clear();
         addBuiltInModuleKinds(app.moduleKinds());
         SetKivaroLanguageIndex(0);
+        app.setFreeMutexWaitMs(CKivaroApp::DefaultFreeMutexWaitMs);
         bench().clear();
     }
 

@@ -186,6 +186,34 @@ TEST_F(RegistryTest, AddingAfterARemovalNeverReusesAListedDevicesObjects) {
     EXPECT_EQ(mutexes.size(), 3u);
 }
 
+TEST_F(RegistryTest, ATakenPrefixGivesWayToTheLowestFreeNumberOfTheKindsOwnWord) {
+    // The generator's word ends in digits of its own: only the device number may change.
+    DeviceModuleKind generator = fakeLaKind();
+    generator.type = DEVICE_TYPE_FG;
+    generator.prefixWord = corvanta::DeviceNames::FgPrefix;
+    CKivaroApp::instance().moduleKinds().registerKind(generator);
+    const std::string fg0 = corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::FgPrefix, 0);
+    USB_DEVICE_ALL_ID id{};
+    id.VendorId = kVendor;
+    id.ProductId = kLaProduct;
+
+    const struct {
+        std::string asked;
+        std::string expected;
+    } cases[] = {
+        {fg0, "TervalonAppSpecificFG60400"}, // free: used as asked
+        {fg0, "TervalonAppSpecificFG60401"}, // taken by the first
+        {"", "TervalonAppSpecificFG60402"},  // none asked
+        {msoPrefix(5), msoPrefix(5)},        // a free prefix of another word is the caller's choice
+        {msoPrefix(5), "TervalonAppSpecificFG60403"},
+    };
+    for (const auto& c : cases) {
+        SharedMemControlHandle* h = AddDevice(DEVICE_TYPE_FG, c.asked, "FG6040-SN:1", "FG0", &id);
+        ASSERT_NE(h, nullptr) << c.asked;
+        EXPECT_EQ(h->strPrefixName, c.expected) << c.asked;
+    }
+}
+
 TEST_F(RegistryTest, GetDevicePtrByIndexAndByPrefix) {
     findMso(2);
     EXPECT_EQ(GetDevicePtr(-1), nullptr);
@@ -251,6 +279,44 @@ TEST_F(RegistryTest, RemoveAllRemovesLastFirstAndCollectsTheBars) {
 
 // ---- A device that cannot be completed -------------------------------------------------------------
 
+TEST_F(RegistryTest, RemovingADeviceWhoseSignalsAreStillReadKeepsThemUntilTheReaderLetsGo) {
+    CKivaroApp::instance().setFreeMutexWaitMs(20);
+    bench().freeWaitMs = 20;
+    findMso(2);
+    SharedMemControlHandle* held = GetDevicePtr(0);
+    const std::string prefix = held->strPrefixName;
+    const std::string name = held->strShowName;
+    auto reader = std::make_unique<FreeMutexHolder>(held->hFreeMutex);
+
+    RemoveDevice(0);
+
+    // The device leaves the list and the user is told ...
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    EXPECT_EQ(GetDevicePtr(0)->DeviceIndex, 0);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_THAT(ui.errors[0], HasSubstr(name));
+    // ... but what the reader holds stays: the block, its labels, its objects and its store.
+    ASSERT_TRUE(objectsAlive(prefix));
+    ASSERT_EQ(held->SignalLabelArray.size(), 4u);
+    EXPECT_EQ(held->SignalLabelArray[1]->Name, "MSO-3700-SN:A1");
+    EXPECT_NE(held->pSharedMem, nullptr);
+
+    // A device added meanwhile never shares those objects.
+    bench().setPresent(kMsoProduct, 0x10, false);
+    bench().plug(kMsoProduct, 0x30);
+    std::vector<SharedMemControlHandle*> found;
+    FindAllDevice(found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0]->strPrefixName, prefix);
+
+    // Once the reader is done, the next removal releases them.
+    reader.reset();
+    std::vector<CSizingControlBar*> bars;
+    RemoveAllDevice(bars);
+    EXPECT_FALSE(objectsAlive(prefix));
+    EXPECT_EQ(ui.errors.size(), 1u);
+}
+
 TEST_F(RegistryTest, DeviceWithoutItsLanguageBundleIsTakenOutAndTheUserIsTold) {
     DeviceModuleKind kind = fakeMsoKind();
     kind.bundleBase = "NoSuchBundle";
@@ -278,6 +344,43 @@ TEST_F(RegistryTest, DeviceWithoutItsLanguageBundleIsTakenOutAndTheUserIsTold) {
     EXPECT_THAT(ui.errors[0], HasSubstr("NoSuchBundle_ENU"));
     EXPECT_THAT(ui.errors[0], HasSubstr("MSO-3700-SN:"));
     EXPECT_EQ(CKivaroApp::instance().lastError(), ui.errors[0]);
+}
+
+TEST_F(RegistryTest, DeviceWhoseSignalsCannotBeSetUpIsTakenOutAndTheUserIsTold) {
+    // A reader takes the new mixed-signal device's Free mutex while the device is being opened and
+    // hangs on to it.
+    CKivaroApp::instance().setFreeMutexWaitMs(20);
+    bench().freeWaitMs = 20;
+    std::unique_ptr<FreeMutexHolder> reader;
+    bench().onOpened = [&](SharedMemControlHandle* h) {
+        if (h->DeviceTypeCode == DEVICE_TYPE_MSO && !reader)
+            reader = std::make_unique<FreeMutexHolder>(h->hFreeMutex);
+    };
+    bench().plug(kMsoProduct, 0x10);
+    bench().plug(kLaProduct, 0x21);
+
+    std::vector<SharedMemControlHandle*> found;
+    EXPECT_EQ(FindAllDevice(found), 1);
+
+    // The analyzer was added; the half-built mixed-signal device is not listed and never started.
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], nullptr);
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    EXPECT_EQ(GetDevicePtr(0)->DeviceTypeCode, DEVICE_TYPE_LA);
+    EXPECT_EQ(GetDevicePtr(0)->DeviceIndex, 0);
+    EXPECT_EQ(ui.listNames.size(), 1u);
+    EXPECT_EQ(GetVoltageCursorBarArraySize(), 0);
+    std::vector<std::string> calls = bench().allCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ThisDeviceIsBeginWork"), 1); // the analyzer's only
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_THAT(ui.errors[0], HasSubstr("MSO-3700-SN:A10"));
+
+    // Its objects go once the reader lets go of them.
+    EXPECT_TRUE(objectsAlive(msoPrefix(0)));
+    reader.reset();
+    std::vector<CSizingControlBar*> bars;
+    RemoveAllDevice(bars);
+    EXPECT_FALSE(objectsAlive(msoPrefix(0)));
 }
 
 TEST_F(RegistryTest, MissingBundleMessageComesInTheUsersLanguage) {
@@ -548,7 +651,7 @@ TEST(KivaroBundles, EveryLanguageHasEveryStringAndMarker) {
         ASSERT_NE(bundle, nullptr) << name;
         EXPECT_EQ(bundle->problemCount(), 0u) << name;
         EXPECT_EQ(bundle->stringCount(), english->stringCount()) << name;
-        for (unsigned id = 1; id <= 24; ++id)
+        for (unsigned id = 1; id <= 26; ++id)
             EXPECT_EQ(bundle->hasString(id), english->hasString(id)) << name << " " << id;
         for (unsigned id = 2001; id <= 2004; ++id)
             EXPECT_TRUE(bundle->hasImage(id)) << name << " " << id;

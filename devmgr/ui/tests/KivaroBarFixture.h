@@ -1,7 +1,6 @@
 #pragma once
 #include "BarFakeModule.h"
 
-#include "ui/KivaroBar.h"
 #include "ui/KivaroBarExports.h"
 #include "ui/KivaroStatus.h"
 
@@ -10,6 +9,7 @@
 #include "core/ModuleKindTable.h"
 
 #include "controls/SizingControlBar.h"
+#include "kit/pages/PropSheetBar.h"
 #include "messages/RecordingMessageSink.h"
 #include "profile/IniProfile.h"
 #include "store/DeviceCodes.h"
@@ -94,10 +94,11 @@ protected:
         const std::uint16_t product = type == DEVICE_TYPE_LA ? kLaProduct : kMsoProduct;
         const USB_DEVICE_ALL_ID id = fakeIdentity(product, serial);
         const std::string word = type == DEVICE_TYPE_LA ? "LA" : "MSO";
-        const std::string show = (type == DEVICE_TYPE_LA ? "Tiko LA-SN:A1000" : "MSO-3700-SN:A1000") +
-                                 std::to_string(serial);
+        const std::string show =
+            (type == DEVICE_TYPE_LA ? "Tiko LA-SN:A1000" : "MSO-3700-SN:A1000") + std::to_string(serial);
         nextConnectStatus() = connectStatus;
-        SharedMemControlHandle* h = CKivaroApp::instance().addDevice(type, "", show, NominateDeviceSketch(word), &id, false);
+        SharedMemControlHandle* h =
+            CKivaroApp::instance().addDevice(type, "", show, NominateDeviceSketch(word), &id, false);
         return h;
     }
 

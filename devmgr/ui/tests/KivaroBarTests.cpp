@@ -4,10 +4,11 @@
 #include "core/VoltageCursorRegistry.h"
 
 #include "controls/BarStyles.h"
+#include "controls/SystemColors.h"
+#include "kit/pages/ColorTabCtrl.h"
 #include "messages/Messages.h"
 
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -39,9 +40,11 @@ TEST_F(KivaroBarTest, CreatingTheBarBuildsItsPageAndMakesItTheDeviceManagersUser
     EXPECT_EQ(bar->GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_TOP);
     EXPECT_EQ(bar->GetEnabledAlignment(), CBRS_ALIGN_ANY);
     EXPECT_EQ(bar->GetDockingFrame(), frame.get());
-    ASSERT_EQ(GetKivaroBar()->GetPageCount(), 1);
-    EXPECT_EQ(GetKivaroBar()->sheet()->tabText(0).toStdString(), "Device Manager");
-    EXPECT_EQ(GetKivaroBar()->sheet()->widget(0), page);
+    CPropSheetBar* sheetBar = GetKivaroBar();
+    ASSERT_EQ(sheetBar->sheet.GetPageCount(), 1);
+    ASSERT_NE(sheetBar->sheet.GetTabControl(), nullptr);
+    EXPECT_EQ(sheetBar->sheet.GetTabControl()->tabText(0).toStdString(), "Device Manager");
+    EXPECT_EQ(sheetBar->sheet.GetPage(0), page);
 
     CKivaroApp& app = CKivaroApp::instance();
     EXPECT_EQ(app.statusPage(), page->target());
@@ -87,6 +90,28 @@ TEST_F(KivaroBarTest, ClosingTheBarSavesItsLayoutWhichTheNextBarLoads) {
     // A page made after the device was added starts empty; the device manager lists devices as
     // they are added.
     EXPECT_EQ(GetKivaroStatusPage()->itemCount(), 0);
+}
+
+TEST_F(KivaroBarTest, TheStatusPageSitsBelowAColouredTabRowAndFollowsTheBarsSize) {
+    CPropSheetBar* sheetBar = GetKivaroBar();
+    const CColorTabCtrl* tabs = sheetBar->sheet.GetTabControl();
+    EXPECT_EQ(tabs->GetDrawMode(), 2);
+    EXPECT_EQ(tabs->GetBackColor(), systemColor(SystemColor::MenuBar));
+    EXPECT_EQ(sheetBar->sheet.GetActivePage(), page);
+    EXPECT_TRUE(page->isPageCreated());
+
+    for (const QSize size : {QSize(490, 200), QSize(760, 320)}) {
+        sheetBar->resize(size);
+        sheetBar->LayoutSheet();
+        const QRect client = sheetBar->clientArea()->contentsRect();
+        EXPECT_EQ(sheetBar->sheet.geometry(), client) << size.width();
+        // The page fills the sheet below the tab row, short of its right and bottom edges.
+        const int tabHeight = tabs->tabRect(0).height();
+        EXPECT_EQ(page->geometry(), QRect(0, tabHeight, client.width() - CShrinkingPropSheet::PageMargin,
+                                          client.height() - tabHeight - CShrinkingPropSheet::PageMargin))
+            << size.width();
+        EXPECT_TRUE(page->list()->isVisibleTo(sheetBar));
+    }
 }
 
 TEST_F(KivaroBarTest, ShowBarTogglesTheBarAndABarNotCreatedTellsTheUser) {

@@ -5,6 +5,7 @@
 #include "io/ByteWriter.h"
 #include "kit/StoreWriter.h"
 #include "store/StoreHandOver.h"
+#include "text/testing/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -174,12 +175,15 @@ TEST(FileSection, SavedAndReadBackGivesTheSameLabelsStoreAndParents) {
 }
 
 TEST(FileSection, ImportedVcdSurvivesASaveAndRead) {
-    for (const char* name : {"scopes", "vectors", "dumps", "reals"}) {
+    // Buses with their members and places, and aliases on the same sources, included.
+    for (const char* name : {"scopes", "vectors", "dumps", "reals", "buses/alias_three_scopes", "buses/vector_ranges",
+                             "buses/value_widths"}) {
         SCOPED_TRACE(name);
         FileDevice d;
         d.importText(readFile(dataPath(std::string(name) + ".vcd")));
         FileDevice back;
         EXPECT_EQ(load(back, save(d, 0)), 1);
+        EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 0);
         EXPECT_EQ(dumpDevice(back.block, false), dumpDevice(d.block, false));
         EXPECT_EQ(back.store().EndTime, d.store().EndTime);
     }
@@ -283,10 +287,32 @@ TEST(FileSection, OutOfRangeValuesAreSkippedAndReported) {
     EXPECT_EQ(l.TextMode, 1);
     EXPECT_EQ(l.ImageIndex, 1);
     EXPECT_EQ(l.pBus, nullptr); // parent position outside the list
-    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 6);
+    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 7);
     // The time that goes backwards ends the kept records.
     EXPECT_EQ(dumpDevice(back.block), "labels 1\n  0 \nrecords 1 written 1 values 1\n#10 0=1\nend 10\n");
     EXPECT_DOUBLE_EQ(back.store().TimeBase, 0.0);
+}
+
+TEST(FileSection, OnlyABusIsTakenAsAParent) {
+    // Label 1 names the plain signal 0 as its bus, label 2 the bus 3, which comes after it.
+    Bytes b;
+    b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(4).text("{\n");
+    b.text("{\n#NAM\nplain").u8(0).tagInt("#SRC", 0).tagInt("#WBS", -1).text("}\n");
+    b.text("{\n#NAM\norphan").u8(0).tagInt("#SRC", 1).tagInt("#ICD", 1).tagInt("#WBS", 0).text("}\n");
+    b.text("{\n#NAM\nbit").u8(0).tagInt("#SRC", 2).tagInt("#ICD", 1).tagInt("#WBT", 0).tagInt("#FWBT", 0);
+    b.tagInt("#WBS", 3).text("}\n");
+    b.text("{\n#NAM\nbus").u8(0).tagInt("#IBS", 1).tagInt("#WBS", 3).text("}\n}\n");
+    b.text("#Wave\n").i64(0).text("#WaveT\n0").u8(0).text("{\n").i64(0).u8(0).text("}\n}\n");
+    FileDevice back;
+    EXPECT_EQ(load(back, b.s), 1);
+    EXPECT_EQ(dumpDevice(back.block, false), "labels 4\n"
+                                             "  0 plain\n"
+                                             "    1 orphan bit -1 parent none\n"
+                                             "    2 bit bit 0 parent 3\n"
+                                             "  bus bus\n"
+                                             "records 0 values 0\n"
+                                             "end 0\n");
+    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 1);
 }
 
 TEST(FileSection, LabelsBeyondTheCountAreSkipped) {
@@ -337,8 +363,9 @@ TEST(FileSection, TruncatedSectionKeepsWhatWasReadAndStillFreesTheStore) {
 
 TEST(FileSection, TimeBaseTextIgnoresADecimalCommaLocale) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    const corvanta::text::CommaLocale comma;
+    ASSERT_FALSE(comma.name().empty());
+    ASSERT_TRUE(comma.apply());
     FileDevice d;
     fillSmallDevice(d); // time base 2.5
     const std::string bytes = save(d, 0);

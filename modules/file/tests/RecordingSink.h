@@ -8,9 +8,12 @@
 
 // Keeps everything a VCD reading hands out, with room limits to play a full store.
 struct RecordingSink : corvanta::VcdSink {
+    // A label with a source: a one-bit variable, or a member of buses[bus] at its place.
     struct Signal {
         std::string name;
         std::int32_t source;
+        int bus = -1;
+        std::int32_t place = -1;
         bool operator==(const Signal&) const = default;
     };
     struct Record {
@@ -19,6 +22,7 @@ struct RecordingSink : corvanta::VcdSink {
     };
 
     std::vector<Signal> signals;
+    std::vector<std::string> buses;
     std::vector<Record> records;
     std::int64_t valueCount = 0;
     std::int64_t timeRoom = std::numeric_limits<std::int64_t>::max();
@@ -27,6 +31,10 @@ struct RecordingSink : corvanta::VcdSink {
 
     void signal(const std::string& fullName, std::int32_t sourceId) override {
         signals.push_back({fullName, sourceId});
+    }
+    void bus(const std::string& fullName) override { buses.push_back(fullName); }
+    void member(const std::string& fullName, std::int32_t sourceId, std::int32_t place) override {
+        signals.push_back({fullName, sourceId, static_cast<int>(buses.size()) - 1, place});
     }
     bool time(std::int64_t ns) override {
         if (std::int64_t(records.size()) >= timeRoom) {

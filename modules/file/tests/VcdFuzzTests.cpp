@@ -18,7 +18,33 @@ namespace {
 // What every store a file device leaves behind must satisfy; empty when it does.
 std::string storeViolation(const SharedMemControlHandle& block) {
     const ValueChangeStore& s = *block.pSharedMem;
-    const std::int64_t labels = static_cast<std::int64_t>(block.SignalLabelArray.size());
+    // Labels: signals take source ids in order (an alias takes one given out before); a bus has
+    // none and is followed by its members, each in its place.
+    std::int64_t signals = 0;
+    const SignalLabel* bus = nullptr;
+    int place = 0;
+    for (const SignalLabel* l : block.SignalLabelArray) {
+        if (l->IsBus) {
+            if (l->Source != -1 || l->pBus != l || l->IsBusMember)
+                return "bus label with a source or a parent: " + l->Name;
+            bus = l;
+            place = 0;
+            continue;
+        }
+        if (l->Source < 0 || l->Source > signals)
+            return "label source ids not given out in order: " + l->Name;
+        if (l->Source == signals)
+            ++signals;
+        if (l->IsBusMember) {
+            if (!bus || l->pBus != bus || l->BitIndex != place || l->FirstBit != place)
+                return "member out of its bus or place: " + l->Name;
+            ++place;
+        } else {
+            if (l->pBus)
+                return "plain signal with a parent: " + l->Name;
+            bus = nullptr;
+        }
+    }
     if (s.TimeWriteCount < 0 || s.TimeWriteCount > ValueChangeStore::MaxTimeRecords)
         return "time records out of range";
     if (s.TimeCount < 0 || s.TimeCount > s.TimeWriteCount)
@@ -38,15 +64,12 @@ std::string storeViolation(const SharedMemControlHandle& block) {
     if (s.TimeCount > 0 && s.EndTime < s.ChangeTime[s.TimeCount - 1])
         return "end before the last record";
     for (std::int64_t v = 0; v < s.ValueWriteCount; ++v) {
-        if (s.ValueSourceId[v] < 0 || s.ValueSourceId[v] >= labels)
+        if (s.ValueSourceId[v] < 0 || s.ValueSourceId[v] >= signals)
             return "source id without label at " + std::to_string(v);
         const char c = char(s.ValueLevel[v]);
         if (c != '0' && c != '1' && c != 'x' && c != 'z')
             return "level out of range at " + std::to_string(v);
     }
-    for (std::int64_t i = 0; i < labels; ++i)
-        if (block.SignalLabelArray[i]->Source != i)
-            return "label source ids not in order";
     return {};
 }
 
@@ -93,13 +116,14 @@ std::string mutate(std::string s, std::mt19937& rng) {
 
 TEST(VcdFuzz, NoInputBreaksTheStoreOrTheDocumentRoundTrip) {
     std::vector<std::string> corpus;
-    for (const auto& entry : std::filesystem::directory_iterator(dataPath("")))
-        if (entry.path().extension() == ".vcd")
-            corpus.push_back(readFile(entry.path().string()));
+    for (const char* folder : {"", "buses"})
+        for (const auto& entry : std::filesystem::directory_iterator(dataPath(folder)))
+            if (entry.path().extension() == ".vcd")
+                corpus.push_back(readFile(entry.path().string()));
     VcdGenerator generator(77);
     for (int i = 0; i < 10; ++i)
         corpus.push_back(generator.make());
-    ASSERT_GE(corpus.size(), 28u);
+    ASSERT_GE(corpus.size(), 32u);
 
     std::mt19937 rng(0xC0FFEE);
     CYFileApp::setNoticeHandler(nullptr);

@@ -4,7 +4,8 @@
 #include <vector>
 
 // Random but well-formed VCD files for the oracle and the fuzz corpus: scopes, variables of
-// several types and widths (and real ones), scalar changes joined and split, vectors shorter or
+// several types and widths (and real ones), vectors with ranges of both directions, codes declared
+// again in other scopes, scalar changes joined and split, vectors shorter or
 // longer than their variable, real changes, comments, "$dumpvars", "$dumpoff", "$dumpon",
 // "$dumpall", equal and rising time stamps, assorted white space, with or without a final line
 // break.
@@ -33,16 +34,21 @@ public:
                 emit("$upscope $end");
                 --depth;
             }
+            static const char* types[] = {"wire", "reg", "integer", "logic", "bit", "tri"};
+            if (!m_ids.empty() && pick(5) == 0) {
+                // The same net seen from here: a code in use, with its width.
+                const Var& net = m_ids[pick(static_cast<int>(m_ids.size()))];
+                emit("$var " + std::string(net.real ? "real" : types[pick(6)]) + " " + std::to_string(net.width) + " " +
+                     net.id + " a" + std::to_string(v) + range(net.width) + " $end");
+                continue;
+            }
             Var var;
             var.real = pick(8) == 0;
             var.width = var.real ? 64 : (pick(2) ? 1 : 1 + pick(12));
             var.id = newId();
-            static const char* types[] = {"wire", "reg", "integer", "logic", "bit", "tri"};
             const std::string type = var.real ? "real" : types[pick(6)];
-            std::string ref = "v" + std::to_string(v);
-            if (var.width > 1 && pick(2))
-                ref += " [" + std::to_string(var.width - 1) + ":0]";
-            emit("$var " + type + " " + std::to_string(var.width) + " " + var.id + " " + ref + " $end");
+            emit("$var " + type + " " + std::to_string(var.width) + " " + var.id + " v" + std::to_string(v) +
+                 range(var.width) + " $end");
             m_ids.push_back(var);
         }
         while (depth-- > 0)
@@ -123,6 +129,27 @@ private:
                 taken = taken || v.id == id;
             if (!taken)
                 return id;
+        }
+    }
+
+    // A vector's range in one of the ways declarations write it, or none; now and then one that does
+    // not match the width.
+    std::string range(int width) {
+        if (width == 1 || pick(3) == 0)
+            return "";
+        const std::string w = std::to_string(width);
+        const std::string less = std::to_string(width - 1);
+        switch (pick(5)) {
+        case 0:
+            return " [" + less + ":0]";
+        case 1:
+            return "[" + less + ":0]";
+        case 2:
+            return " [0:" + less + "]";
+        case 3:
+            return " [" + w + ":1]";
+        default:
+            return " [" + w + ":0]";
         }
     }
 

@@ -1,12 +1,15 @@
 // The import checked against a second, naive reading of the same files: whole text in memory,
-// split on white space, one keyword at a time, no sections stack. Both are compared as the level
-// history of every signal.
+// split on white space, one keyword at a time, no sections stack, bit names matched with a
+// regular expression. Both are compared as labels (names, sources, buses and their members) and
+// as the level history of every signal.
 #include "FileDeviceFixture.h"
 #include "VcdGenerator.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -29,9 +32,15 @@ History normalized(const History& raw) {
     return out;
 }
 
+struct NaiveLabel {
+    std::string name;
+    int source = -1; // -1 for a bus
+    int place = -1;  // a member's place in its bus (the bus is the bus label before it), else -1
+};
+
 struct NaiveResult {
-    std::vector<std::string> names; // one per signal (bit)
-    std::vector<History> histories;
+    std::vector<NaiveLabel> labels;
+    std::vector<History> histories; // one per signal (bit)
     std::int64_t end = 0;
 };
 
@@ -97,18 +106,45 @@ NaiveResult naiveRead(const std::string& text) {
                 parts.push_back(tok[i]);
             const bool real = parts[0] == "real";
             const int width = std::stoi(parts[1]);
-            std::string name;
+            std::string scope;
             for (const std::string& s : scopes)
-                name += s + "\\";
+                scope += s + "\\";
+            std::string reference;
             for (std::size_t p = 3; p < parts.size(); ++p)
-                name += parts[p];
-            if (!vars.count(parts[2]))
-                vars[parts[2]] = Var{int(r.names.size()), real ? 0 : width, real};
-            if (!real)
-                for (int k = 0; k < width; ++k) {
-                    r.names.push_back(name);
-                    r.histories.emplace_back();
+                reference += parts[p];
+            int first = 0;
+            if (const auto it = vars.find(parts[2]); it != vars.end()) {
+                // Declared again: labels on the first declaration's bits, when they match.
+                if (real || it->second.real || it->second.width != width)
+                    continue;
+                first = it->second.first;
+            } else {
+                vars[parts[2]] = Var{int(r.histories.size()), real ? 0 : width, real};
+                if (real)
+                    continue;
+                first = int(r.histories.size());
+                r.histories.resize(r.histories.size() + width);
+            }
+            if (width == 1) {
+                r.labels.push_back({scope + reference, first});
+                continue;
+            }
+            r.labels.push_back({scope + reference});
+            std::string base = reference;
+            long index = width - 1;
+            long step = -1;
+            static const std::regex range(R"((.*)\[(-?[0-9]+):(-?[0-9]+)\])");
+            if (std::smatch m; std::regex_match(reference, m, range)) {
+                base = m[1];
+                const long left = std::stol(m[2]);
+                const long right = std::stol(m[3]);
+                if (std::labs(left - right) + 1 == width) {
+                    index = left;
+                    step = left > right ? -1 : 1;
                 }
+            }
+            for (int k = 0; k < width; ++k, index += step)
+                r.labels.push_back({scope + base + "[" + std::to_string(index) + "]", first + k, k});
         } else if (t == "$dumpvars" || t == "$dumpon" || t == "$end") {
         } else if (t[0] == '#') {
             now = static_cast<std::int64_t>(std::stoll(t.substr(1)) * femtoPerTick / 1000000);
@@ -130,8 +166,8 @@ NaiveResult naiveRead(const std::string& text) {
     return r;
 }
 
-std::vector<History> storeHistories(const SharedMemControlHandle& block) {
-    std::vector<History> h(block.SignalLabelArray.size());
+std::vector<History> storeHistories(const SharedMemControlHandle& block, std::size_t signals) {
+    std::vector<History> h(signals);
     const ValueChangeStore& s = *block.pSharedMem;
     for (std::int64_t t = 0; t < s.TimeCount; ++t)
         for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)
@@ -145,12 +181,24 @@ void expectSameAsNaive(const std::string& text) {
     FileDevice device;
     device.importText(text);
     const NaiveResult naive = naiveRead(text);
-    ASSERT_EQ(device.block.SignalLabelArray.size(), naive.names.size());
-    for (std::size_t i = 0; i < naive.names.size(); ++i) {
-        EXPECT_EQ(device.block.SignalLabelArray[i]->Name, naive.names[i]);
-        EXPECT_EQ(device.block.SignalLabelArray[i]->Source, int(i));
+    const auto& labels = device.block.SignalLabelArray;
+    ASSERT_EQ(labels.size(), naive.labels.size());
+    const SignalLabel* bus = nullptr;
+    for (std::size_t i = 0; i < naive.labels.size(); ++i) {
+        SCOPED_TRACE(i);
+        const NaiveLabel& n = naive.labels[i];
+        const SignalLabel& l = *labels[i];
+        EXPECT_EQ(l.Name, n.name);
+        EXPECT_EQ(l.Source, n.source);
+        const bool isBus = n.source < 0;
+        EXPECT_EQ(l.IsBus, isBus ? 1 : 0);
+        EXPECT_EQ(l.IsBusMember, n.place >= 0 ? 1 : 0);
+        EXPECT_EQ(l.BitIndex, n.place);
+        if (isBus)
+            bus = &l;
+        EXPECT_EQ(l.pBus, isBus ? &l : n.place >= 0 ? bus : nullptr);
     }
-    const auto histories = storeHistories(device.block);
+    const auto histories = storeHistories(device.block, naive.histories.size());
     for (std::size_t i = 0; i < naive.histories.size(); ++i)
         EXPECT_EQ(histories[i], naive.histories[i]) << "signal " << i;
     EXPECT_EQ(device.store().EndTime, naive.end);
@@ -161,7 +209,8 @@ void expectSameAsNaive(const std::string& text) {
 
 TEST(VcdOracle, WellFormedFixturesReadAsTheNaiveReaderReadsThem) {
     for (const char* name : {"scopes", "levels", "vectors", "dumps", "timescale_fs", "timescale_10us", "crlf",
-                             "no_newline_value", "unknown_type", "reals"}) {
+                             "no_newline_value", "unknown_type", "reals", "buses/alias_three_scopes",
+                             "buses/vector_ranges", "buses/one_bit_vector", "buses/value_widths"}) {
         SCOPED_TRACE(name);
         expectSameAsNaive(readFile(dataPath(std::string(name) + ".vcd")));
     }

@@ -49,10 +49,11 @@ TEST(VcdParser, ScopesBuildFullNamesAndUpscopeLeavesTheInnermost) {
                          "$enddefinitions $end\n");
     std::vector<RecordingSink::Signal> expected = {{"top\\cpu\\clk", 0}};
     for (int i = 0; i < 8; ++i)
-        expected.push_back({"top\\cpu\\data[7:0]", 1 + i});
+        expected.push_back({"top\\cpu\\data[" + std::to_string(7 - i) + "]", 1 + i, 0, i});
     expected.push_back({"top\\io\\rx", 9});
     expected.push_back({"free", 10});
     EXPECT_EQ(p.sink.signals, expected);
+    EXPECT_EQ(p.sink.buses, std::vector<std::string>{"top\\cpu\\data[7:0]"});
     EXPECT_EQ(p.report.variables, 4);
     EXPECT_EQ(p.report.signals, 11);
     EXPECT_TRUE(p.report.definitionsEnded);
@@ -185,8 +186,11 @@ TEST(VcdParser, UndeclaredIdentifierCodesAreDroppedAndCounted) {
 
 TEST(VcdParser, SecondDeclarationOfACodeSharesTheFirstOnesChanges) {
     const auto p = parse("$var wire 1 ! a $end\n$var wire 1 ! a_alias $end\n$var wire 1 \" b $end\n#0\n1!\n1\"\n");
-    EXPECT_EQ(p.sink.signals.size(), 3u);
-    EXPECT_EQ(p.sink.text(), "0:0=1,2=1;");
+    // The alias's label carries the first one's signal; the next variable's signal follows on.
+    const std::vector<RecordingSink::Signal> expected = {{"a", 0}, {"a_alias", 0}, {"b", 1}};
+    EXPECT_EQ(p.sink.signals, expected);
+    EXPECT_EQ(p.sink.text(), "0:0=1,1=1;");
+    EXPECT_EQ(p.report.aliases, 1);
 }
 
 TEST(VcdParser, DumpSectionsAndComments) {

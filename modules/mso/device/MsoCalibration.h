@@ -43,6 +43,8 @@ public:
     const int (&offsetCalTable() const)[11][9] { return m_corrections.OffsetCalTable; }
     // The threshold correction of pod A (0) or B (1).
     float thresholdAdjust(int pod) const { return m_corrections.LAThresholdAdjust[pod == 1 ? 1 : 0]; }
+    // Both pods' threshold corrections zero (the model defaults made the device's settings).
+    void resetThresholdAdjust() { m_corrections.LAThresholdAdjust[0] = m_corrections.LAThresholdAdjust[1] = 0.0f; }
 
 private:
     int readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block);

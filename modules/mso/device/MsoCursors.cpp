@@ -9,6 +9,7 @@
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
+#include "kit/SettingsTextChecks.h"
 #include "kit/SignalLabel.h"
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
@@ -198,14 +199,9 @@ void MsoCursors::InitialDSOAllVoltageCursor(int update) {
 
 int MsoCursors::Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivIndex, int probe, double volts,
                                                  double dcOffsetVolts) {
-    const double full = kCursorLimit * GetPerDIV_RealVoltage(voltPerDivIndex, probe) * 10.0;
-    double low = -full;
-    double high = full;
-    if (index >= 1 && index <= 3) {
-        // The trigger and the bars are given relative to the DC offset.
-        low -= dcOffsetVolts;
-        high -= dcOffsetVolts;
-    }
+    // The trigger and the bars are given relative to the DC offset.
+    double low = 0.0, high = 0.0;
+    corvanta::CursorVoltageLimits(index >= 1 && index <= 3, voltPerDivIndex, probe, dcOffsetVolts, low, high);
     return std::isfinite(volts) && volts >= low && volts <= high ? 1 : 0;
 }
 

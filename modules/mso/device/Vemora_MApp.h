@@ -25,6 +25,10 @@ class CCMSO_NORMAL;
 class MSOPROBE_Page;
 class MsoAcquisition;
 class MsoRunKeyWatch;
+namespace corvanta {
+struct SettingsItem;
+class SettingsStrings;
+} // namespace corvanta
 
 // The mixed-signal oscilloscope's device object: one per connected or recorded instrument (one
 // analog channel, two pods of nine logic channels). It finds and opens its instrument through its
@@ -46,7 +50,7 @@ class MsoRunKeyWatch;
 // InstrumentModule. Settings the acquisition thread reads are changed under SettingsMutex(), then
 // the reconfigure event is set.
 //
-// Not built yet: the settings texts and the document section.
+// Not built yet: the document section.
 class CVemora_MApp : public corvanta::InstrumentModule {
 public:
     using DeviceSetting_Struct = MsoDeviceSetting;
@@ -139,6 +143,37 @@ public:
                         const std::string& name) override;
 
     void WriteCurrentSetToProfile() override;
+
+    // ---- Settings texts (the format: kit/SettingsTextReader.h; the items: MsoSettingsText.h) ----
+    // Item names and choice words are the device's language strings (its control block's bundle).
+
+    // Appends the default-set text of the model defaults.
+    void GetThisDeviceDefaultCustomerSet(std::string& out) override;
+    // Applies a "#DEFAULT" cell text: to the model defaults when defaultsFlag is set, else to the
+    // selected labels of view. The defaults are changed only when the whole text is accepted and
+    // an item was changed: then they are written to the profile and made the device's settings
+    // (DefaultSetTo_Device_Set), which the next capture uses. 0 when applied; -1 for an empty item
+    // or an unknown name; the item's row + 1 for a refused value (the user was told the range). A
+    // refused text changes nothing.
+    int SetThisDeviceDefaultCustomerSet(int view, int defaultsFlag, const std::string& text) override;
+    // Checks a "#CHECK" cell text against the defaults without changing them; out receives the last
+    // item's answer (an "#UPDATE" text or nothing). Results as above.
+    int CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) override;
+    // Appends the selected-signal text of view (-1 counts as 0).
+    void GetThisDeviceSelectedSignalLabelSet(int view, std::string& out) override;
+    // The "#UPDATE" answers: the volts-per-division item of a probe, the memory-depth item.
+    void GetThisDeviceDefault_DSOVoltageDIVSel_OptionString(int probe, int index, std::string& out);
+    void GetThisDeviceDefault_MemorySize_OptionString(std::string& out, int enabled);
+    // One default-set item on the defaults record (mode 2 apply, 1 check, 0 context).
+    int SetDefaultSetItemDataFromStringArray(int mode, const corvanta::SettingsItem& item, int* changed,
+                                             std::string* out, const std::vector<std::string>* context);
+    // One selected-signal item on the selected labels of view.
+    int SetSelectedItemDataFromStringArray(int view, const corvanta::SettingsItem& item, int* changed);
+    // Makes the model defaults the device's current settings and has the acquisition reprogram
+    // the instrument before its next capture. Always 1.
+    int DefaultSetTo_Device_Set();
+    // The strings settings texts are written and read with.
+    corvanta::SettingsStrings SettingsTextStrings() const;
 
     double GetThisDeviceSampleRate() override { return m_settings.sampleRate(); }
     int GetThisDevice_DSO_Class_Size() override { return 1; }

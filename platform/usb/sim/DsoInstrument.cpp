@@ -103,9 +103,9 @@ DsoInstrument::Identity DsoInstrument::defaultIdentity(int instance) {
 
 DsoInstrument::Inputs DsoInstrument::demoInputs() {
     Inputs in;
-    in.channel[0] = Signal::sine(1000.0, 1.0);
-    in.channel[1] = Signal::square(5000.0, 0.0, 2.0);
-    in.external = Signal::square(1000.0, 0.0, 3.3);
+    in.channel[0] = Signal::sine(kDemoSineHz, kDemoSineVolts);
+    in.channel[1] = Signal::square(kDemoSquareHz, -kDemoSquareVolts, kDemoSquareVolts);
+    in.external = Signal::square(100e3, 0.0, 3.3);
     return in;
 }
 

@@ -31,8 +31,18 @@ public:
         double laneOffset = 0.006; // the second converter's difference when both sample CH1
     };
 
+    // The demo signals are made for the capture the host takes at its default settings: 2048
+    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs four
+    // periods in it and the square wave ten, both around 0 V at about +-1 division of the default
+    // range (5 V per division at the input).
+    static constexpr double kDemoSineHz = 200e3;
+    static constexpr double kDemoSineVolts = 6.0;
+    static constexpr double kDemoSquareHz = 500e3;
+    static constexpr double kDemoSquareVolts = 4.0;
+
     static Identity defaultIdentity(int instance);
-    // A 1 kHz sine on CH1, a 5 kHz square wave on CH2, a 1 kHz square wave on the external input.
+    // The demo sine on CH1, the demo square wave on CH2, a 100 kHz square wave from 0 to 3.3 V on
+    // the external input.
     static Inputs demoInputs();
     static std::shared_ptr<DsoInstrument> create(SimBus& bus);
 

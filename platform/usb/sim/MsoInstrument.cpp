@@ -122,13 +122,16 @@ MsoInstrument::Identity MsoInstrument::defaultIdentity(int instance) {
 
 MsoInstrument::Inputs MsoInstrument::demoInputs() {
     Inputs in;
-    in.analog = Signal::sine(1000.0, 1.5);
+    in.analog = Signal::sine(kDemoSineHz, kDemoSineVolts);
+    // Pod A: a clock and the counter it drives; pod B: two slower clocks and a slower counter.
+    in.logic[0] = Signal::square(0.5 / kDemoCounterStepA, 0.0, 3.3);
     for (int bit = 0; bit < 8; ++bit)
-        in.logic[static_cast<std::size_t>(1 + bit)] = Signal::counterBit(100e-9, bit, 0.0, 3.3);
+        in.logic[static_cast<std::size_t>(1 + bit)] = Signal::counterBit(kDemoCounterStepA, bit, 0.0, 3.3);
+    in.logic[9] = Signal::square(500e3, 0.0, 3.3);
     in.logic[10] = Signal::square(1e6, 0.0, 3.3);
     for (int bit = 0; bit < 7; ++bit)
-        in.logic[static_cast<std::size_t>(11 + bit)] = Signal::counterBit(1e-6, bit, 0.0, 3.3);
-    in.external = Signal::square(10e3, 0.0, 3.3);
+        in.logic[static_cast<std::size_t>(11 + bit)] = Signal::counterBit(kDemoCounterStepB, bit, 0.0, 3.3);
+    in.external = Signal::square(100e3, 0.0, 3.3);
     return in;
 }
 

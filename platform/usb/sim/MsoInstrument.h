@@ -37,9 +37,21 @@ public:
         double thresholdB = 0.08;
     };
 
+    // The demo signals are made for the capture the host takes at its default settings: 2048
+    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs five
+    // periods in it, at +-1.2 divisions of the default range (5 V per division at the input); the
+    // top bit of each counter changes at least once.
+    static constexpr double kDemoSineHz = 250e3;
+    static constexpr double kDemoSineVolts = 6.0;
+    static constexpr double kDemoCounterStepA = 100e-9; // pod A: 8 bits, top bit every 12.8 us
+    static constexpr double kDemoCounterStepB = 160e-9; // pod B: 7 bits, top bit every 10.24 us
+
     static Identity defaultIdentity(int instance);
-    // A counting pattern and clocks on the pods (channels 0 and 9 left open), a 1 kHz sine on
-    // the analog input and a 10 kHz square wave on the external input.
+    // Edges on every logic input: on pod A a 5 MHz clock (channel 0) and the counter it steps
+    // (channels 1-8); on pod B a 500 kHz and a 1 MHz clock (channels 9, 10) and a counter
+    // (channels 11-17). The demo sine on the analog input, a 100 kHz square wave on the external
+    // input. The threshold self-calibration wants channels 0 and 9 open, as a real instrument
+    // wants its probes off: open them before it.
     static Inputs demoInputs();
     static std::shared_ptr<MsoInstrument> create(SimBus& bus);
 

@@ -83,7 +83,7 @@ TEST(ProcessBus, CaptureOnTheRealClock) {
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(host.open(bus->instruments()[0]->usbId()));
     msohost::Settings s;
-    s.analogCondition = 3; // the demo sine at 5 V/div crosses 0 every millisecond
+    s.analogCondition = 3; // the demo sine at 5 V/div crosses 0 every 2 us
     ASSERT_TRUE(host.arm(s));
     ASSERT_GT(host.waitDone(1, 2000), 0);
     std::vector<std::uint8_t> bytes;

@@ -213,6 +213,7 @@ TEST_F(DsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero) {
 }
 
 TEST_F(DsoTest, FifoStreamsChannelPairsAtLowRates) {
+    dso->setChannelInput(0, Signal::sine(1000.0, 1.0));
     Settings s;
     s.rateCode = 4; // 25 Hz
     s.runType = 0;
@@ -228,15 +229,16 @@ TEST_F(DsoTest, FifoStreamsChannelPairsAtLowRates) {
         if ((st & 0x04) || ((st & 0x01) && !(st & 0x0A)))
             break;
         ++records;
-        EXPECT_NEAR(a, 128, 40) << "the demo sine at 1 V/div";
+        EXPECT_NEAR(a, 128, 40) << "the 1 V sine at 1 V/div";
     }
     EXPECT_GE(records, 50);
     EXPECT_LE(records, 52);
 }
 
 TEST_F(DsoTest, FrequencyCounterMeasuresTheSourceChannel) {
+    dso->setChannelInput(1, Signal::square(5000.0, 0.0, 2.0));
     Settings s;
-    s.source = 1; // the demo 5 kHz square wave, 0 to 2 V
+    s.source = 1;
     ASSERT_TRUE(host->arm(s));
     deviceSleepMs(250);
     unsigned char r48 = 0, lo = 0, hi = 0;
@@ -279,8 +281,9 @@ TEST_F(DsoTest, UnplugMidCaptureFailsTheNextCallAndIsReported) {
         }
     } removed;
     bus->addListener(&removed);
+    dso->setChannelInput(0, Signal::sine(1000.0, 1.0));
     Settings s;
-    s.ch[0].triggerLevel = 1.0; // beyond the demo sine: waits
+    s.ch[0].triggerLevel = 1.0; // beyond the sine: waits
     ASSERT_TRUE(host->arm(s));
     deviceSleepMs(5);
     EXPECT_EQ(host->status() & 0x21, 0);

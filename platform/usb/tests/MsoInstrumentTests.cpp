@@ -151,10 +151,11 @@ TEST_F(MsoTest, TriggerCountTakesTheNthEdge) {
 
 // The status bits through a capture that only a forced trigger ends, then a reset.
 TEST_F(MsoTest, StatusFollowsPretriggerForceAndReset) {
+    mso->setAnalogInput(Signal::sine(1000.0, 1.5));
     Settings s;
     s.rateIndex = 19; // 1 us: the pre-trigger part takes 1 ms
     s.vdiv = 2;
-    s.triggerLevel = 0.45; // the default sine never reaches it
+    s.triggerLevel = 0.45; // the sine never reaches it
     ASSERT_TRUE(host->arm(s));
     EXPECT_EQ(host->status(), 0x04) << "waiting for the trigger";
     deviceSleepMs(2);
@@ -176,10 +177,10 @@ TEST_F(MsoTest, StatusFollowsPretriggerForceAndReset) {
     EXPECT_EQ(host->status(), 0x14) << "the next capture waits again";
 }
 
-// The auto-set's sensitivity step on the demo sine (1.5 V): raise the sensitivity while the
-// trace stays inside 102.3 .. 920.7 codes, step back once it reaches a limit. It settles on
-// 0.5 V/div.
-TEST_F(MsoTest, AutoSetSensitivityStepSettlesOnTheDemoSine) {
+// The auto-set's sensitivity step on a 1.5 V sine: raise the sensitivity while the trace stays
+// inside 102.3 .. 920.7 codes, step back once it reaches a limit. It settles on 0.5 V/div.
+TEST_F(MsoTest, AutoSetSensitivityStepSettlesOnASine) {
+    mso->setAnalogInput(Signal::sine(1000.0, 1.5));
     Settings s;
     s.rateIndex = 13; // 10 kHz: 200 ms, two hundred periods
     s.analogCondition = 3;
@@ -280,6 +281,7 @@ TEST_F(MsoTest, EachSupplyClearsWhatHangsOnIt) {
 }
 
 TEST_F(MsoTest, RollFifoStreamsRecordsAtTheSampleRate) {
+    mso->setAnalogInput(Signal::sine(1000.0, 1.5));
     Settings s;
     s.rateIndex = 7; // 100 Hz
     s.vdiv = 2;
@@ -337,6 +339,8 @@ TEST_F(MsoTest, RollFifoStreamsRecordsAtTheSampleRate) {
 }
 
 TEST_F(MsoTest, FrequencyCounterMeasuresTheTriggerSource) {
+    mso->setAnalogInput(Signal::sine(1000.0, 1.5));
+    mso->setExternalInput(Signal::square(10e3, 0.0, 3.3));
     Settings s;
     s.vdiv = 2;
     ASSERT_TRUE(host->arm(s));
@@ -349,12 +353,12 @@ TEST_F(MsoTest, FrequencyCounterMeasuresTheTriggerSource) {
         return (hi * 256 + lo) * scale[(r48 >> 2) & 3];
     };
     int state = 0;
-    EXPECT_EQ(read(state), 1000) << "the demo sine";
+    EXPECT_EQ(read(state), 1000) << "the sine";
     EXPECT_EQ(state & 0x03, 0x01);
 
     s.source = 2;
     ASSERT_TRUE(host->config(s));
-    EXPECT_EQ(read(state), 10000) << "the demo square wave on the external input";
+    EXPECT_EQ(read(state), 10000) << "the square wave on the external input";
     mso->setExternalInput(Signal::square(1e6, 0, 3.3));
     deviceSleepMs(200);
     EXPECT_EQ(read(state), 1000000);
@@ -448,6 +452,9 @@ TEST_F(MsoTest, BadRequestsFailAndChangeNothing) {
 // offset (a window of trigger codes in which the grounded, noisy input triggers), the
 // threshold of pod A, and the offset error at one point of the table.
 TEST_F(MsoTest, CalibrationSweepsFindTheInstrumentErrors) {
+    // The threshold sweeps measure channels 0 and 9 with nothing connected.
+    mso->setLogicInput(0, Signal::open());
+    mso->setLogicInput(9, Signal::open());
     const MsoInstrument::Errors e = mso->errors();
     auto triggers = [&](const Settings& s) {
         if (!host->arm(s, 2))

@@ -1,4 +1,5 @@
 // The oscilloscope as the device manager finds and lists it, on the simulated bus.
+#include "core/DeviceFacades.h"
 #include "core/Kivaro.h"
 #include "core/KivaroApp.h"
 #include "core/KivaroUi.h"
@@ -120,4 +121,33 @@ TEST_F(DsoRegistryTest, EveryOscilloscopeBecomesADeviceAndAnotherProductBehindIt
     bus->unplug(*foreign);
     ASSERT_EQ(FindAllDevice(found), 0);
     EXPECT_EQ(GetTotalDeviceSize(), 3);
+}
+
+TEST_F(DsoRegistryTest, SettingsTextsTravelThroughTheFacadesAndRemovalCarriesTheSettingsOver) {
+    // The bundles as installed beside the program (the build tree mirrors it).
+    corvanta::resources::setLanguageDirectory({});
+    ASSERT_TRUE(bus->plug(std::make_shared<DsoInstrument>(DsoInstrument::defaultIdentity(1))));
+    std::vector<SharedMemControlHandle*> found;
+    ASSERT_EQ(FindAllDevice(found), 1);
+
+    std::string text = "kept";
+    GetDeviceDefaultCustomerSet(0, text); // the getter starts afresh
+    ASSERT_EQ(text.rfind("#DEFAULT\n10\n{\n", 0), 0u);
+    EXPECT_NE(text.find("\nCH1 電壓/格,50 V,    \n"), std::string::npos);
+
+    const std::string row = "#Item\n14,3\n{\n#SubItem\n0,0,CH1 探棒比例,16777215,0,0\n#SubItem\n1,5,x1,16777215,1,0\n"
+                            "#SubItem\n2,-1,    ,16777215,0,0\n}\n";
+    std::string answer;
+    ASSERT_EQ(CheckDeviceDefaultCustomerSet(0, "#CHECK\n1\n{\n" + row + "}\n", answer), 0);
+    EXPECT_NE(answer.find("#UPDATE\n10\n{\n#Item\n3\n{\n#ItemName\nCH1 電壓/格,5 V,"), std::string::npos);
+
+    ASSERT_EQ(SetDeviceDefaultCustomerSet(0, "#DEFAULT\n1\n{\n" + row + "}\n"), 0);
+    auto* module = dynamic_cast<CDSO5300App*>(GetDevicePtr(0)->pDeviceApp);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->Setting().CH[0].nDSOCHnProbe_Mux, 0);
+    profile->removeSection(DSODefaultSet_Struct::Section);
+
+    // Removing the device writes its current settings for the next one.
+    RemoveDevice(0);
+    EXPECT_EQ(profile->getInt(DSODefaultSet_Struct::Section, "nDSOCH1Probe_Mux", -1), 0);
 }

@@ -6,8 +6,8 @@
 #include "kit/pages/WindowPlacement.h"
 #include "pages/VemoraControlBarFactory.h"
 
+#include "kit/pages/ChannelListCtrl.h"
 #include <QPainter>
-#include <QTreeWidget>
 
 using namespace corvanta::bars;
 using corvanta::test::settle;
@@ -234,18 +234,17 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     // The probe page has not been shown: a refresh leaves it alone.
     MSOPROBE_Page* probe = d.app->ProbePage();
     d.app->UpdateProbeList();
-    EXPECT_EQ(probe->list()->topLevelItemCount(), 0);
+    EXPECT_EQ(probe->list()->rowCount(), 0);
 
     ASSERT_TRUE(bar->sheet.SetActivePage(1));
     settle();
-    QTreeWidgetItem* podA = probe->list()->topLevelItem(0);
-    ASSERT_NE(podA, nullptr);
-    ASSERT_GT(podA->childCount(), 0);
-    EXPECT_EQ(podA->child(0)->text(2), QStringLiteral("x"));
-    d.app->Setting().pTriggerConditions[0] = 3; // channel 0, the first bit of pod A: rising edge
+    // Row 0 is pod A, row 1 its bit 0 (channel 0); the bus pattern shows every bit's state.
+    ASSERT_GT(probe->list()->rowCount(), 1);
+    EXPECT_EQ(probe->list()->GetItemText(1, 2), QStringLiteral("1")); // don't care
+    d.app->Setting().pTriggerConditions[0] = 3;                       // channel 0: rising edge
     d.app->UpdateProbeList();
-    podA = probe->list()->topLevelItem(0);
-    EXPECT_EQ(podA->child(0)->text(2), QStringLiteral("R"));
+    EXPECT_EQ(probe->list()->GetItemText(1, 2), QStringLiteral("4"));
+    EXPECT_EQ(probe->list()->GetItemText(0, 2), QStringLiteral("Rxxxxxxxx")); // the top bit first
     settle(60);
     ASSERT_TRUE(corvanta::test::saveScreen(frame->grab().toImage(), "mso-probe-page.png"));
 
@@ -255,7 +254,7 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     EXPECT_FALSE(bar->isVisible());
     d.app->ThisDeviceCtrlBarShowBar();
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(probe->list()->topLevelItem(0)->child(0)->text(2), QStringLiteral("L"));
+    EXPECT_EQ(probe->list()->GetItemText(1, 2), QStringLiteral("5"));
 }
 
 } // namespace

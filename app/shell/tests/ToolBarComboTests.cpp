@@ -1,0 +1,184 @@
+// The combo boxes of the time-bar, zoom and edit toolbars: the bar list following the view
+// settings, going to a chosen bar, the time/div list showing the active pane's step, and the
+// keyboard that hands the focus back to the pane.
+#include "FrameTestSupport.h"
+
+#include "shell/EditToolBar.h"
+#include "shell/NumberComboBox.h"
+#include "shell/TimeBarToolBar.h"
+#include "shell/ZoomToolBar.h"
+
+#include "controls/ImageComboBox.h"
+#include "messages/Messages.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace frametest;
+using corvanta::MessageTarget;
+
+namespace {
+
+class ToolBarCombos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CWaveSplitterWnd::Hooks hooks;
+        hooks.createView = [this](QWidget* parent) { return new CY_WriterView(&host, parent); };
+        frame = makeFrame(QSize(900, 500));
+        splitter = new CWaveSplitterWnd(std::move(hooks));
+        host.splitter = splitter;
+        frame->setCentralWidget(splitter);
+        ASSERT_TRUE(splitter->CreateFirstPane());
+        bars = new CTimeBarToolBar(&host, frame.get());
+        bars->LoadToolBar(174, {32780, 0, 32814, 32848, 32849});
+        zoom = new CZoomToolBar(&host, frame.get());
+        zoom->LoadToolBar(170, {32775, 0, 32774, 32781, 32779, 32795, 32786, 32856});
+        edit = new CEditToolBar(&host, frame.get());
+        edit->LoadToolBar(165, {0, 32816, 32817});
+        frame->addToolBar(bars);
+        frame->addToolBar(zoom);
+        frame->addToolBar(edit);
+        frame->show();
+        frame->activateWindow();
+        settle();
+        pane()->OnSetZoomIndex(9);
+        settings().ClearTimeBars();
+    }
+    void TearDown() override {
+        host.splitter = nullptr;
+        frame.reset();
+    }
+    CViewSettings& settings() { return host.settings; }
+    CY_WriterView* pane() { return splitter->GetPane(0, 0); }
+    std::size_t posted(unsigned message) { return host.sink.count(message); }
+
+    TestHost host;
+    std::unique_ptr<QMainWindow> frame;
+    CWaveSplitterWnd* splitter = nullptr;
+    CTimeBarToolBar* bars = nullptr;
+    CZoomToolBar* zoom = nullptr;
+    CEditToolBar* edit = nullptr;
+};
+
+TEST_F(ToolBarCombos, TheCombosStandOnTheirSeparators) {
+    ASSERT_TRUE(bars->combo()->isVisible());
+    // Item 1 of the time-bar toolbar: after the add button, before the remove button.
+    EXPECT_LT(bars->widgetForAction(bars->FindCommand(32780))->x(), bars->combo()->x());
+    EXPECT_LT(bars->combo()->x(), bars->widgetForAction(bars->FindCommand(32814))->x());
+    EXPECT_LT(zoom->widgetForAction(zoom->FindCommand(32775))->x(), zoom->combo()->x());
+    EXPECT_LT(zoom->combo()->x(), zoom->widgetForAction(zoom->FindCommand(32774))->x());
+    EXPECT_FALSE(edit->combo()->isEnabled());
+    EXPECT_EQ(edit->combo()->count(), 46);
+    // Buttons made anew (large and small sizes) keep the combo in its place.
+    zoom->LoadToolBar(212, {32775, 0, 32774, 32781, 32779, 32795, 32786, 32856}, QSize(32, 32));
+    settle();
+    EXPECT_TRUE(zoom->combo()->isVisible());
+    EXPECT_LT(zoom->combo()->x(), zoom->widgetForAction(zoom->FindCommand(32774))->x());
+}
+
+TEST_F(ToolBarCombos, TheBarListFollowsTheSettingsAndGoesToTheBarChosen) {
+    for (int n = 0; n < 11; ++n)
+        settings().AddTimeBar(1000 * n);
+    settings().drag.currentBar = -1; // the list changed without a current bar
+    bars->OnIdleUpdate();
+    ASSERT_EQ(bars->combo()->count(), 11);
+    EXPECT_EQ(bars->combo()->currentIndex(), 10);
+    EXPECT_EQ(bars->combo()->itemText(1).toStdString(), "A->1000");
+    EXPECT_EQ(settings().drag.barListChanged, 0);
+
+    // A moved bar becomes the current one; while a bar is dragged the selection follows it.
+    settings().SetTimeBarTime(4, 4500);
+    bars->OnIdleUpdate();
+    EXPECT_EQ(bars->combo()->currentIndex(), 4);
+    EXPECT_EQ(bars->combo()->itemText(4).toStdString(), "D->4500");
+    settings().drag.dragging = 1;
+    settings().drag.currentBar = 7;
+    bars->OnIdleUpdate();
+    EXPECT_EQ(bars->combo()->currentIndex(), 7);
+    settings().drag.dragging = 0;
+
+    // While the user has the list, a bar removed in the view leaves it alone until it loses the focus.
+    bars->combo()->setFocus();
+    settle();
+    ASSERT_TRUE(bars->combo()->HasFocus());
+    settings().RemoveLastTimeBar();
+    bars->OnIdleUpdate();
+    EXPECT_EQ(bars->combo()->count(), 11);
+    pane()->setFocus();
+    settle();
+    bars->OnIdleUpdate();
+    EXPECT_EQ(bars->combo()->count(), 10);
+
+    // Choosing bar B scrolls the pane to it and gives the pane the keyboard.
+    host.sink.clear();
+    bars->combo()->setCurrentIndex(2);
+    bars->OnChoice();
+    EXPECT_EQ(pane()->GetStartPosition(), 2000 - pane()->GetHalfSpan());
+    const auto focus = host.sink.messages(corvanta::WMU_VIEW_SET_FOCUS);
+    ASSERT_EQ(focus.size(), 1u);
+    EXPECT_EQ(focus[0].target, MessageTarget(pane()));
+
+    // No bars: an empty list.
+    settings().ClearTimeBars();
+    bars->OnIdleUpdate();
+    EXPECT_EQ(bars->combo()->count(), 0);
+}
+
+TEST_F(ToolBarCombos, TheZoomComboShowsThePanesStepAndOnlyAnEntryOfItsListZooms) {
+    CNumberComboBox* combo = zoom->combo();
+    ASSERT_EQ(combo->count(), 46);
+    EXPECT_EQ(combo->itemText(9).toStdString(), "1000ns");
+    zoom->OnIdleUpdate();
+    EXPECT_EQ(combo->currentText().toStdString(), "1000ns");
+
+    // A typed text that is no entry does nothing when the combo is left.
+    combo->setFocus();
+    settle();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "1ms");
+    host.sink.clear();
+    pane()->setFocus();
+    settle();
+    EXPECT_EQ(posted(corvanta::WMU_SET_ZOOM_INDEX), 0u);
+
+    // Escape hands the keyboard to the pane without a zoom.
+    combo->setFocus();
+    settle();
+    combo->setCurrentIndex(12);
+    host.sink.clear();
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_EQ(posted(corvanta::WMU_VIEW_SET_FOCUS), 1u);
+    pane()->setFocus();
+    settle();
+    EXPECT_EQ(posted(corvanta::WMU_SET_ZOOM_INDEX), 0u);
+    zoom->OnIdleUpdate();
+    EXPECT_EQ(combo->currentText().toStdString(), "1000ns");
+
+    // An entry chosen from the list: the pane gets the zoom index when the combo loses the focus.
+    combo->setFocus();
+    settle();
+    combo->setCurrentIndex(12);
+    host.sink.clear();
+    pane()->setFocus();
+    settle();
+    const auto zooms = host.sink.messages(corvanta::WMU_SET_ZOOM_INDEX);
+    ASSERT_EQ(zooms.size(), 1u);
+    EXPECT_EQ(zooms[0].target, MessageTarget(pane()));
+    EXPECT_EQ(zooms[0].wParam, 12u);
+    pane()->windowMessage(corvanta::WMU_SET_ZOOM_INDEX, 12, 0);
+    EXPECT_EQ(pane()->GetZoomIndex(), 12);
+    EXPECT_EQ(pane()->GetTimePerDiv(), settings().GetTimePerDivEntry(12));
+
+    // Up opens the list; Enter hands the keyboard back.
+    combo->setFocus();
+    settle();
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+    host.sink.clear();
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(posted(corvanta::WMU_VIEW_SET_FOCUS), 1u);
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+# Writes <prefix>/Setup.inf when the tree is installed: the installer's script, from Setup.inf.in,
+# listing every file this project installed below bin/, lib/ and share/corvanta/ (the install
+# manifest so far), so that the installer copies exactly the tree `cmake --install` made.
+# Runs as the last install step (see installer/setup/CMakeLists.txt).
+set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(program_files "")
+set(library_files "")
+set(share_files "")
+foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    file(RELATIVE_PATH relative "${prefix}" "${installed}")
+    if(relative MATCHES "^bin/(.+)$")
+        string(APPEND program_files "${CMAKE_MATCH_1}\n")
+    elseif(relative MATCHES "^lib/([^/]+)$")
+        string(APPEND library_files "${CMAKE_MATCH_1}\n")
+    elseif(relative MATCHES "^share/corvanta/(.+)$")
+        string(APPEND share_files "${CMAKE_MATCH_1}\n")
+    endif()
+endforeach()
+foreach(list program_files library_files share_files)
+    string(STRIP "${${list}}" ${list})
+endforeach()
+set(PROGRAM_FILES "${program_files}")
+set(LIBRARY_FILES "${library_files}")
+set(SHARE_FILES "${share_files}")
+string(TIMESTAMP SETUP_DATE "%m/%d/%Y" UTC)
+configure_file("${SETUP_TEMPLATE}" "${prefix}/Setup.inf" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${prefix}/Setup.inf")
+message(STATUS "Installing: ${prefix}/Setup.inf")

@@ -1,0 +1,226 @@
+// The wizard as a user goes through it, into temporary folders: each page, its rules, and the
+// install and removal that Finish runs.
+#include "DestinationPage.h"
+#include "LicensePage.h"
+#include "SetupApp.h"
+#include "SetupTestTree.h"
+#include "SummaryPage.h"
+#include "WizardDlg.h"
+#include "WorkSelectPage.h"
+#include "controls/FlatButton.h"
+#include "profile/IniProfile.h"
+#include "shell/ShellUi.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace corvanta::setup;
+using namespace setuptest;
+
+namespace {
+
+void screenshot(QWidget& widget, const QString& name) {
+    const QString dir = QString::fromLocal8Bit(qgetenv("CORVANTA_SCREENS_DIR"));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(widget.grab().save(QDir(dir).filePath(name))) << name.toStdString();
+}
+
+// Answers the installer's boxes and keeps them.
+struct Boxes {
+    Boxes() {
+        corvanta::shell::setMessageBoxObserver([this](const corvanta::shell::MessageBoxRequest& box) {
+            texts << box.text;
+            if (box.buttons & QMessageBox::Yes)
+                return answerYes ? QMessageBox::Yes : QMessageBox::No;
+            return box.defaultButton;
+        });
+    }
+    ~Boxes() { corvanta::shell::setMessageBoxObserver({}); }
+    QStringList texts;
+    bool answerYes = true;
+};
+
+// An installer whose tree is the test's distribution and whose machine is the test's folder.
+class SetupRun {
+public:
+    SetupRun(SetupTestTree& tree, const std::string& ownFolder) {
+        app.environment() = tree.environment(ownFolder);
+        app.presenceFolder = QString::fromStdString(tree.root);
+        app.chooseFolder = [this](const std::string&) { return chosenFolder; };
+        writeText(ownFolder + "/share/corvanta/license_CHT.txt", readText(SETUP_LICENSE_FILE));
+    }
+    // Runs the wizard; steps is called once it shows and must end it.
+    int run(std::function<void(CWizardDlg&)> steps) {
+        app.wizardHook = [steps](CWizardDlg& wizard) {
+            QTimer::singleShot(0, &wizard, [&wizard, steps] {
+                steps(wizard);
+                if (wizard.isVisible())
+                    wizard.OnCancel();
+            });
+        };
+        return app.InitInstance({});
+    }
+    CSetupApp app;
+    std::string chosenFolder;
+};
+
+template <class Page> Page* page(CWizardDlg& wizard) {
+    return qobject_cast<Page*>(wizard.activePage());
+}
+
+QStringList summaryRows(CWizardDlg& wizard) {
+    QStringList rows;
+    QTreeWidget* list = page<CSummaryPage>(wizard)->list();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(0) + list->topLevelItem(i)->text(1);
+    return rows;
+}
+
+} // namespace
+
+TEST(SetupWizard, ACustomInstallPageByPageThenRemovalFromTheInstalledFolder) {
+    SetupTestTree tree;
+    const auto before = tree.snapshot();
+    const std::string dest = tree.root + "/home/Programs/Corvanta";
+    Boxes boxes;
+    auto setup = std::make_unique<SetupRun>(tree, tree.dist);
+    setup->chosenFolder = dest;
+    const int result = setup->run([&](CWizardDlg& w) {
+        CFlatButton* back = w.button(CWizardDlg::BackId);
+        CFlatButton* next = w.button(CWizardDlg::NextId);
+        CFlatButton* finish = w.button(CWizardDlg::FinishId);
+        EXPECT_FALSE(back->isEnabled());
+        EXPECT_TRUE(next->isEnabled());
+        EXPECT_FALSE(finish->isEnabled());
+        screenshot(w, "setup-page-1.png");
+
+        w.OnNext(); // the licence: Next only while accepted
+        auto* license = page<CLicensePage>(w);
+        ASSERT_TRUE(license);
+        EXPECT_TRUE(license->licenseText()->toPlainText().contains(QStringLiteral("授權")));
+        EXPECT_FALSE(next->isEnabled());
+        license->acceptBox()->click();
+        EXPECT_TRUE(next->isEnabled());
+        license->acceptBox()->click();
+        EXPECT_FALSE(next->isEnabled());
+        license->acceptBox()->click();
+        screenshot(w, "setup-page-2.png");
+
+        w.OnNext(); // nothing installed: only the install
+        auto* work = page<CWorkSelectPage>(w);
+        ASSERT_TRUE(work);
+        EXPECT_TRUE(work->button(1012)->isEnabled() && work->button(1012)->isChecked());
+        EXPECT_FALSE(work->button(1013)->isEnabled());
+        EXPECT_FALSE(work->button(1014)->isEnabled());
+        EXPECT_TRUE(work->button(1023)->isChecked());
+
+        w.OnNext(); // a default install shows the stored choices, all fixed
+        auto* destination = page<CDestinationPage>(w);
+        ASSERT_TRUE(destination);
+        EXPECT_EQ(destination->destinationEdit()->text().toStdString(), tree.locations.defaultDestination);
+        for (int id : {1017, 1018, 1025, 1026, 1027, 1028})
+            EXPECT_FALSE(destination->control(id)->isEnabled()) << id;
+        EXPECT_TRUE(qobject_cast<QRadioButton*>(destination->control(1026))->isChecked());
+
+        w.OnBack(); // custom
+        work->button(1024)->click();
+        screenshot(w, "setup-page-3.png");
+        w.OnNext();
+        EXPECT_TRUE(destination->control(1018)->isEnabled());
+        EXPECT_FALSE(destination->control(1025)->isEnabled()); // all users needs root
+        destination->OnBrowse();
+        EXPECT_EQ(destination->destinationEdit()->text().toStdString(), dest);
+        qobject_cast<QCheckBox*>(destination->control(1027))->setChecked(false);
+        screenshot(w, "setup-page-4.png");
+
+        w.OnNext();
+        ASSERT_TRUE(page<CSummaryPage>(w));
+        EXPECT_FALSE(next->isEnabled());
+        EXPECT_TRUE(finish->isEnabled());
+        EXPECT_EQ(summaryRows(w),
+                  (QStringList{"執行:安裝", "安裝選擇:自訂安裝", "路徑:" + QString::fromStdString(dest),
+                               "使用者選擇:目前使用者", "在桌面建立捷徑:否", "開機載入儀器裝置管理程式:是"}));
+        screenshot(w, "setup-page-5.png");
+        w.OnBack(); // back to a middle page: Finish stays
+        EXPECT_TRUE(finish->isEnabled());
+        w.OnNext();
+        w.OnFinish();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(boxes.texts.contains(QStringLiteral("安裝完成!"))) << boxes.texts.join("|").toStdString();
+    EXPECT_EQ(readText(dest + "/bin/Y_MSO"), "program 1");
+    EXPECT_FALSE(fs::exists(tree.locations.desktop + "/Corvanta Version 2.0.desktop"));
+    EXPECT_TRUE(fs::exists(tree.locations.startup + "/Corvanta Device Manager Version 2.0.desktop"));
+
+    // The installed installer offers removal only, and its Finish takes everything away again.
+    setup.reset();
+    SetupRun removal(tree, dest);
+    const int removed = removal.run([&](CWizardDlg& w) {
+        w.OnNext();
+        page<CLicensePage>(w)->acceptBox()->click();
+        w.OnNext();
+        auto* work = page<CWorkSelectPage>(w);
+        EXPECT_FALSE(work->button(1012)->isEnabled());
+        EXPECT_FALSE(work->button(1013)->isEnabled());
+        EXPECT_TRUE(work->button(1014)->isEnabled() && work->button(1014)->isChecked());
+        EXPECT_FALSE(work->button(1023)->isEnabled());
+        w.OnNext();
+        w.OnNext();
+        EXPECT_EQ(summaryRows(w), (QStringList{"執行:解除安裝", "路徑:" + QString::fromStdString(dest)}));
+        fs::remove(dest + "/share/corvanta/license_CHT.txt"); // the wizard has read it
+        w.OnFinish();
+    });
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(boxes.texts.contains(QStringLiteral("解除安裝完成!")));
+    EXPECT_EQ(differences(before, tree.snapshot()), "");
+}
+
+TEST(SetupWizard, DecliningAnUpdateThatIsNotNewerLeavesNoAction) {
+    SetupTestTree tree;
+    {
+        corvanta::IniProfile state(tree.locations.stateFile());
+        state.writeString("Setup", "DestinationPath", tree.root + "/elsewhere");
+        state.writeString("Setup", "Version", "9.00.00.00");
+    }
+    Boxes boxes;
+    boxes.answerYes = false;
+    SetupRun setup(tree, tree.dist);
+    setup.run([&](CWizardDlg& w) {
+        w.OnNext();
+        page<CLicensePage>(w)->acceptBox()->click();
+        w.OnNext();
+        auto* work = page<CWorkSelectPage>(w);
+        EXPECT_FALSE(work->button(1012)->isEnabled());
+        EXPECT_TRUE(work->button(1014)->isChecked()); // an older installer offers removal first
+        work->button(1013)->click();
+        EXPECT_EQ(boxes.texts.size(), 1);
+        EXPECT_FALSE(work->button(1013)->isChecked());
+        work->button(1014)->setChecked(false);
+        w.OnNext();
+        w.OnNext();
+        EXPECT_EQ(setup.app.state().nSetupMode, ModeNone);
+        EXPECT_EQ(summaryRows(w).value(0), "執行:");
+    });
+}
+
+TEST(SetupWizard, AMissingLicenceEndsTheInstaller) {
+    SetupTestTree tree;
+    Boxes boxes;
+    SetupRun setup(tree, tree.dist);
+    fs::remove(tree.dist + "/share/corvanta/license_CHT.txt");
+    const auto before = tree.snapshot();
+    const int result = setup.run([&](CWizardDlg& w) { w.OnNext(); });
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Error accessing file: "))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].endsWith(QStringLiteral(" Installation Critical Error")));
+    EXPECT_EQ(differences(before, tree.snapshot()), "");
+}
