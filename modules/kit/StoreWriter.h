@@ -45,8 +45,8 @@ namespace corvanta {
 // counters in its own variables: the time counters (TimeWriteCount, TimeCount) are written at
 // every time() record (an instant() leaves them to flush), the value counters (ValueWriteCount,
 // ValueCount) and the closing index only when it is flushed or destroyed; until then the store is
-// not to be read. Keep the writer inside
-// the span in which the capture is written under the Exec token.
+// not to be read. Keep the writer inside the span in which the capture is written under the Exec
+// token.
 //
 // Make it on the stack after beginStoreCapture (it starts where the store stands), append to the
 // same store by no other means while it lives, and let it go (or flush it) before endStoreCapture:
