@@ -43,9 +43,10 @@ namespace corvanta {
 // cut rule: the same appends, the same results, the same store and cut state (the tests hold it
 // to the per-call writers append by append, up to and past both capacities). It keeps the
 // counters in its own variables: the time counters (TimeWriteCount, TimeCount) are written at
-// every time record, the value counters (ValueWriteCount, ValueCount) and the closing index only
-// when it is flushed or destroyed; until then the store is not to be read. Keep the writer inside
-// the span in which the capture is written under the Exec token.
+// every time() record (an instant() leaves them to flush), the value counters (ValueWriteCount,
+// ValueCount) and the closing index only when it is flushed or destroyed; until then the store is
+// not to be read. Keep the writer inside the span in which the capture is written under the Exec
+// token.
 //
 // Make it on the stack after beginStoreCapture (it starts where the store stands), append to the
 // same store by no other means while it lives, and let it go (or flush it) before endStoreCapture:
@@ -122,15 +123,16 @@ public:
     // closer to the end they are a scratch copy that is appended value by value, so a full store
     // cuts the capture at a whole instant exactly as the single appends do. 1, or 0 when refused.
     template <class Fill> int instant(std::int64_t t, int most, Fill&& fill) {
-        if (m_store && m_valid && m_time < ValueChangeStore::MaxTimeRecords &&
-            m_value <= ValueChangeStore::ValueSlots - most) {
-            ValueChangeStore& s = *m_store;
-            s.ChangeTime[m_time] = t;
-            s.FirstValueIndex[m_time] = m_value;
-            ++m_time;
-            s.TimeWriteCount = m_time;
-            s.TimeCount = m_time;
-            m_value += fill(s.ValueSourceId + m_value, s.ValueLevel + m_value);
+        ValueChangeStore* const s = m_store;
+        const std::int64_t at = m_time, from = m_value;
+        if (s && m_valid && at < ValueChangeStore::MaxTimeRecords && from <= ValueChangeStore::ValueSlots - most) {
+            // The time counters wait for flush() here: a converter's instants come thousands at
+            // a time, and nothing reads the store before the writer is done.
+            s->ChangeTime[at] = t;
+            s->FirstValueIndex[at] = from;
+            const int n = fill(s->ValueSourceId + from, s->ValueLevel + from);
+            m_time = at + 1;
+            m_value = from + n;
             return 1;
         }
         std::int32_t ids[MaxInstantValues];
