@@ -1,6 +1,7 @@
 #include "WaveSection.h"
 
 #include "DocumentLine.h"
+#include "SectionWriter.h"
 #include "StoreWriter.h"
 
 #include "io/ByteReader.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,18 +27,8 @@ namespace corvanta {
 
 namespace {
 
-std::string formatTimeBase(double v) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
-}
-
 bool isLevel(std::uint8_t c) {
     return c == '0' || c == '1' || c == 'x' || c == 'z';
-}
-
-bool isSeparator(std::uint8_t c) {
-    return c == ';' || c == ',';
 }
 
 template <class T> T load(const std::uint8_t* p) {
@@ -286,7 +276,7 @@ bool WriteWaveSection(io::ByteWriter& f, const ValueChangeStore* s) {
     f.writeText("#Wave\n");
     f.writeI64(records);
     f.writeText("#WaveT\n");
-    f.writeText(formatTimeBase(s ? s->TimeBase : 0.0));
+    f.writeText(section::formatReal(s ? s->TimeBase : 0.0));
     f.writeU8(0);
     f.writeText("{\n");
     if (s) {
@@ -324,8 +314,7 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
             if (!f.readLine(text))
                 return 0;
             double base = 0.0;
-            const auto r = std::from_chars(text.data(), text.data() + text.size(), base, std::chars_format::fixed);
-            if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(base) || base < 0) {
+            if (!section::parseReal(text, base) || base < 0) {
                 ++report.rejectedValues;
                 base = 0.0;
             }

@@ -1,0 +1,409 @@
+#include "MsoDocumentSection.h"
+
+#include "Vemora_MApp.h"
+
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "kernel/Mutex.h"
+#include "kit/PatternText.h"
+#include "kit/ProbeSection.h"
+#include "kit/SectionWriter.h"
+#include "kit/SignalLabel.h"
+#include "kit/VoltageCursorData.h"
+#include "kit/WaveSection.h"
+#include "store/DeviceCodes.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+#include "text/UnitText.h"
+
+#include <cmath>
+#include <mutex>
+
+using namespace corvanta;
+using corvanta::section::tagByte;
+using corvanta::section::tagInt64;
+using corvanta::section::tagLong;
+using corvanta::section::tagReal;
+using corvanta::section::tagShort;
+using corvanta::section::tagText;
+
+namespace {
+
+// How long saving waits for the store while a capture is written into it.
+constexpr int kStoreWaitMs = 10000;
+constexpr int kCursors = 4;
+
+bool inRange(std::int64_t v, std::int64_t low, std::int64_t high) {
+    return v >= low && v <= high;
+}
+
+// A trigger condition: 0-5, or 0xFF for none.
+bool isCondition(std::int64_t v) {
+    return inRange(v, 0, 5) || v == 0xFF;
+}
+
+} // namespace
+
+// ---- Writing ------------------------------------------------------------------------------------------
+
+int MsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int index) {
+    if (!h || !h->hExecEvent || !m.WaitForEventObject(h->hExecEvent.get(), kStoreWaitMs))
+        return 0;
+    MsoDeviceSetting s;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
+        s = m.Setting();
+    }
+    tagLong(f, "#DEVICE", index);
+    section::line(f, "{");
+
+    section::line(f, "#TDEVICE");
+    section::line(f, "{");
+    tagShort(f, "#DID", s.DeviceID);
+    tagShort(f, "#DVersion", s.DeviceVersion);
+    tagLong(f, "#FREQ", s.FrequencyIndex);
+    tagShort(f, "#MEM", s.MemoryNumber);
+    tagLong(f, "#TRIS", s.TriggerSource);
+    tagByte(f, "#EXTT", s.ExtTriggerCondition);
+    tagByte(f, "#EXTCE", s.ExtClockEdge);
+    tagText(f, "#EXTCP", s.ExtClockPeriodText);
+    tagInt64(f, "#TRIB", s.TriggerBarPos);
+    tagInt64(f, "#TRID", s.TriggerDelay);
+    tagShort(f, "#TRIC", s.TriggerCount);
+    tagLong(f, "#ETO", s.TriggerOutEnable);
+    tagLong(f, "#TOS", s.TriggerOutSignal);
+    tagLong(f, "#EXBT", s.ExtButtonFunction);
+    tagLong(f, "#DCTB", s.TriggerBarFlag);
+    tagLong(f, "#SDSO", s.TimeBaseMode);
+    section::line(f, "}");
+
+    tagLong(f, "#LA", 1);
+    section::line(f, "{");
+    tagLong(f, "#LASR", s.LASampleRateIndex);
+    tagReal(f, "#TVL0", s.Threshold[0]);
+    tagReal(f, "#TVL1", s.Threshold[1]);
+    tagReal(f, "#TVLUD0", s.UserThreshold[0]);
+    tagReal(f, "#TVLUD1", s.UserThreshold[1]);
+    const int conditions = std::min<int>(s.TriggerConditionCount, static_cast<int>(s.pTriggerConditions.size()));
+    tagLong(f, "#PTR", conditions);
+    section::line(f, "{");
+    for (int i = 0; i < conditions; ++i) {
+        section::line(f, "{");
+        tagByte(f, "#LV", s.pTriggerConditions[static_cast<std::size_t>(i)]);
+        section::line(f, "}");
+    }
+    section::line(f, "}");
+    section::line(f, "}");
+
+    tagLong(f, "#DSO", 1);
+    section::line(f, "{");
+    tagLong(f, "#VCursor", kCursors);
+    section::line(f, "{");
+    for (int i = 0; i < kCursors; ++i) {
+        const VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i);
+        const VoltageCursorData_Struct none;
+        const VoltageCursorData_Struct& cursor = c ? *c : none;
+        section::line(f, "{");
+        tagReal(f, "#Voltage", cursor.Voltage);
+        tagReal(f, "#RVoltage", cursor.RealVoltage);
+        tagLong(f, "#INDEX", cursor.ImageIndex);
+        tagLong(f, "#SHL", cursor.Show);
+        tagLong(f, "#YPi0", cursor.YPixel[0]);
+        tagLong(f, "#YPi1", cursor.YPixel[1]);
+        tagLong(f, "#XPi", cursor.XPixel);
+        section::line(f, "}");
+    }
+    section::line(f, "}");
+    tagLong(f, "#Mux", s.ProbeIndex);
+    tagLong(f, "#PSIST", s.PersistMode);
+    tagLong(f, "#RunType", s.RunType);
+    tagLong(f, "#InputMode", s.InputMode);
+    tagLong(f, "#V_PDIV", s.VoltPerDivIndex);
+    tagLong(f, "#Time_PDIV", s.TimePerDivIndex);
+    tagByte(f, "#Trigger", s.DSOTriggerCondition);
+    tagLong(f, "#NYQ", s.InterpolationOn);
+    tagLong(f, "#LIN", s.DrawLineMode);
+    tagLong(f, "#DCCTB", s.OffsetMovesTrigger);
+    tagReal(f, "#SOFA", m.Cursors().softAmplifier());
+    tagReal(f, "#LHVPD", m.Cursors().heldVoltPerDiv());
+    tagLong(f, "#LHC1OV", static_cast<std::int32_t>(m.Cursors().heldOffsetCode()));
+    section::line(f, "}");
+
+    WriteProbeSection(f, h->SignalLabelArray, true);
+    WriteWaveSection(f, h->pSharedMem);
+    section::line(f, "}");
+
+    h->hExecEvent->set();
+    return f.failed() ? 0 : 1;
+}
+
+// ---- Reading --------------------------------------------------------------------------------------------
+
+std::vector<DeviceSectionReader::Block> MsoDocumentSection::blocks(Staged& st) {
+    MsoDeviceSetting& s = st.setting;
+    // A value is taken when it passes its check; else it is counted and the device keeps its own.
+    auto take = [this](auto& field, std::int64_t v, bool ok) {
+        if (ok)
+            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+        else
+            ++m_rejected;
+    };
+    auto real = [this](const std::string& text, double low, double high, auto& field) {
+        double v = 0.0;
+        if (section::parseReal(text, v) && v >= low && v <= high)
+            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+        else
+            ++m_rejected;
+    };
+
+    DeviceSectionReader::Block device{"#TDEVICE", nullptr, nullptr};
+    device.onValue = [&s, take](int depth, const std::string& tag, const SectionValueRead& v) {
+        if (depth != 1)
+            return;
+        const std::int64_t n = v.number;
+        if (tag == "#DID")
+            take(s.DeviceID, n, true);
+        else if (tag == "#DVersion")
+            take(s.DeviceVersion, n, true);
+        else if (tag == "#FREQ")
+            take(s.FrequencyIndex, n, inRange(n, 0, CVemora_MApp::FrequencyIndexCount - 1));
+        else if (tag == "#MEM")
+            take(s.MemoryNumber, n, inRange(n, 0, 10));
+        else if (tag == "#TRIS")
+            take(s.TriggerSource, n, inRange(n, 0, 2));
+        else if (tag == "#EXTT")
+            take(s.ExtTriggerCondition, n, isCondition(n));
+        else if (tag == "#EXTCE")
+            take(s.ExtClockEdge, n, true);
+        else if (tag == "#EXTCP")
+            s.ExtClockPeriodText = v.text;
+        else if (tag == "#TRIB")
+            take(s.TriggerBarPos, n, n >= 0);
+        else if (tag == "#TRID")
+            take(s.TriggerDelay, n, n >= 0);
+        else if (tag == "#TRIC")
+            take(s.TriggerCount, n, n >= 1);
+        else if (tag == "#ETO")
+            take(s.TriggerOutEnable, n, inRange(n, 0, 1));
+        else if (tag == "#TOS")
+            take(s.TriggerOutSignal, n, inRange(n, 0, 1));
+        else if (tag == "#EXBT")
+            take(s.ExtButtonFunction, n, inRange(n, 0, 2));
+        else if (tag == "#DCTB")
+            take(s.TriggerBarFlag, n, inRange(n, 0, 1));
+        else if (tag == "#SDSO")
+            take(s.TimeBaseMode, n, inRange(n, 0, 1));
+    };
+
+    // The trigger states: the count, then one "{ #LV }" entry each, channel 0 first; the device
+    // has one per logic channel, and entries past them are read and dropped.
+    auto position = std::make_shared<int>(0);
+    auto level = std::make_shared<std::int64_t>(0);
+    DeviceSectionReader::Block logic{"#LA", nullptr, nullptr};
+    logic.onValue = [&s, take, real, position, level](int depth, const std::string& tag, const SectionValueRead& v) {
+        if (depth == 3 && tag == "#LV") {
+            *level = v.number;
+            return;
+        }
+        if (depth != 1)
+            return;
+        if (tag == "#LASR")
+            take(s.LASampleRateIndex, v.number, inRange(v.number, 0, CVemora_MApp::FrequencyIndexCount - 1));
+        else if (tag == "#TVL0")
+            real(v.text, -6.0, 6.0, s.Threshold[0]);
+        else if (tag == "#TVL1")
+            real(v.text, -6.0, 6.0, s.Threshold[1]);
+        else if (tag == "#TVLUD0")
+            real(v.text, -6.0, 6.0, s.UserThreshold[0]);
+        else if (tag == "#TVLUD1")
+            real(v.text, -6.0, 6.0, s.UserThreshold[1]);
+        else if (tag == "#PTR") {
+            s.pTriggerConditions.assign(CVemora_MApp::ProbeQuantity, 0);
+            s.TriggerConditionCount =
+                static_cast<int>(std::clamp<std::int64_t>(v.number, 0, CVemora_MApp::ProbeQuantity));
+            *position = 0;
+        }
+    };
+    logic.onBrace = [&s, position, level](int depth, bool open) {
+        if (depth != 3)
+            return;
+        if (open) {
+            *level = 0;
+            return;
+        }
+        if (*position < CVemora_MApp::ProbeQuantity && *position < s.TriggerConditionCount)
+            s.pTriggerConditions[static_cast<std::size_t>(*position)] = static_cast<std::uint8_t>(*level);
+        ++*position;
+    };
+
+    // The cursors: one "{ ... }" entry each in index order; entries past the four are dropped.
+    auto cursor = std::make_shared<int>(0);
+    DeviceSectionReader::Block analog{"#DSO", nullptr, nullptr};
+    analog.onValue = [&st, take, real, cursor](int depth, const std::string& tag, const SectionValueRead& v) {
+        MsoDeviceSetting& s = st.setting;
+        const std::int64_t n = v.number;
+        if (depth == 3) {
+            if (*cursor >= kCursors)
+                return;
+            Cursor& c = st.cursors[*cursor];
+            if (tag == "#Voltage")
+                real(v.text, -0.4, 0.4, c.voltage);
+            else if (tag == "#RVoltage")
+                real(v.text, -1e9, 1e9, c.realVoltage);
+            else if (tag == "#INDEX")
+                take(c.imageIndex, n, inRange(n, 0, kCursors - 1));
+            else if (tag == "#SHL")
+                take(c.show, n, inRange(n, 0, 1));
+            else if (tag == "#YPi0")
+                take(c.yPixel[0], n, true);
+            else if (tag == "#YPi1")
+                take(c.yPixel[1], n, true);
+            else if (tag == "#XPi")
+                take(c.xPixel, n, true);
+            return;
+        }
+        if (depth != 1)
+            return;
+        if (tag == "#VCursor")
+            *cursor = 0;
+        else if (tag == "#Mux")
+            take(s.ProbeIndex, n, inRange(n, 0, 3));
+        else if (tag == "#PSIST")
+            take(s.PersistMode, n, inRange(n, 0, 2));
+        else if (tag == "#RunType")
+            take(s.RunType, n, inRange(n, 0, 2));
+        else if (tag == "#InputMode")
+            take(s.InputMode, n, inRange(n, 0, 2));
+        else if (tag == "#V_PDIV")
+            take(s.VoltPerDivIndex, n, inRange(n, 0, 10));
+        else if (tag == "#Time_PDIV")
+            take(s.TimePerDivIndex, n, inRange(n, 0, 27));
+        else if (tag == "#Trigger")
+            take(s.DSOTriggerCondition, n, isCondition(n));
+        else if (tag == "#NYQ")
+            take(s.InterpolationOn, n, inRange(n, 0, 1));
+        else if (tag == "#LIN")
+            take(s.DrawLineMode, n, inRange(n, 0, 1));
+        else if (tag == "#DCCTB")
+            take(s.OffsetMovesTrigger, n, inRange(n, 0, 1));
+        else if (tag == "#SOFA")
+            real(v.text, 1e-6, 1e6, st.softAmplifier);
+        else if (tag == "#LHVPD")
+            real(v.text, 0.0, 1e6, st.heldVoltPerDiv);
+        else if (tag == "#LHC1OV")
+            take(st.heldOffsetCode, n, inRange(n, 0, 1023));
+    };
+    analog.onBrace = [cursor](int depth, bool open) {
+        if (depth == 3 && !open)
+            ++*cursor;
+    };
+    return {device, logic, analog};
+}
+
+void MsoDocumentSection::apply(const Staged& st) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
+        MsoDeviceSetting& s = m.Setting();
+        s = st.setting;
+        // The external clock's period as the instrument takes it; a text that is no time is "10ns".
+        std::int64_t ps = 0;
+        if (!TimeStringToPicoseconds(s.ExtClockPeriodText, ps)) {
+            s.ExtClockPeriodText = "10ns";
+            TimeStringToPicoseconds(s.ExtClockPeriodText, ps);
+        }
+        TimeStringToSeconds(s.ExtClockPeriodText, s.ExtClockPeriodSec);
+        s.ExtClockPeriodNs = PsToTimeUnits(ps, 1, 1) ? ps : 0;
+        if (s.pTriggerConditions.size() < static_cast<std::size_t>(CVemora_MApp::ProbeQuantity))
+            s.pTriggerConditions.resize(CVemora_MApp::ProbeQuantity, 0);
+        for (int i = 0; i < kCursors; ++i) {
+            VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i);
+            if (!c)
+                continue;
+            const Cursor& from = st.cursors[i];
+            c->Voltage = from.voltage;
+            c->RealVoltage = from.realVoltage;
+            c->ImageIndex = from.imageIndex;
+            c->Show = from.show;
+            c->YPixel[0] = from.yPixel[0];
+            c->YPixel[1] = from.yPixel[1];
+            c->XPixel = from.xPixel;
+        }
+        m.Cursors().setHeldScale(st.softAmplifier, st.heldVoltPerDiv, st.heldOffsetCode);
+        m.UpdateThisDeviceSampleMode();
+        // The capture in the store was taken with these settings: it is measured and drawn by them.
+        m.setProgrammed(m.Programming().currentSetup());
+    }
+}
+
+int MsoDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
+    m_rejected = 0;
+    m_parentPositions.clear();
+    if (!h)
+        return 0;
+    Staged staged;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
+        staged.setting = m.Setting();
+    }
+    for (int i = 0; i < kCursors; ++i)
+        if (const VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i))
+            staged.cursors[i] = {c->Voltage, c->RealVoltage, c->ImageIndex, c->Show, {c->YPixel[0], c->YPixel[1]},
+                                 c->XPixel};
+    staged.softAmplifier = m.Cursors().softAmplifier();
+    staged.heldVoltPerDiv = m.Cursors().heldVoltPerDiv();
+    staged.heldOffsetCode = m.Cursors().heldOffsetCode();
+
+    int complete = 0;
+    {
+        // The labels are replaced: nobody draws them meanwhile.
+        MutexLocker lock(*h->hFreeMutex, CVemora_MApp::FreeMutexWaitMs);
+        DeviceSectionReader reader(DEVICE_TYPE_MSO, blocks(staged), [this](SignalLabel* label) {
+            doDefaultSignalLabelStruct(label, m.ProbeDefault().signalLabelDefaults(), 0, 0);
+        });
+        complete = reader.read(f, h, m_parentPositions, m_report);
+    }
+    if (!m_report.foreign)
+        apply(staged);
+    m_rejected += m_report.labels.rejectedValues + m_report.capture.rejectedValues;
+    assignDelayLoadData(h);
+    return complete;
+}
+
+void MsoDocumentSection::assignDelayLoadData(SharedMemControlHandle* h) {
+    // The instrument, when it is there, must not capture on its own: capturing is disabled.
+    if (m.GetDevice()) {
+        m.Close_Device();
+        m.CloseUSB();
+    }
+    if (!m_report.labelsRead) {
+        // No labels of its own in the document: the device gets its signals as a new one does.
+        m.InitialThisDeviceSignalAndWave(h);
+    } else {
+        ProbeSectionReport parents;
+        resolveParentPositions(h, m_parentPositions, parents);
+        m_rejected += parents.rejectedValues;
+        // The analog bus: the cursors, the measurement record and the spectrum belong to it.
+        for (SignalLabel* label : h->SignalLabelArray) {
+            if (label->IsBus && label->Class == 1) {
+                label->ClassIndex = 0;
+                m.Cursors().attachSignal(label);
+                m.Measurements().setSpectrumSignal(label);
+                break;
+            }
+        }
+    }
+    if (h->pSharedMem && m.ReAlloc_Memory_Length_Form_Memory_Number())
+        m.Capture().restoreFromStore(*h->pSharedMem, m.GetThisDeviceTimeBase());
+    StoreHandOver::makeFree(h);
+    m.ThisDeviceIsBeginWork();
+}
+
+// ---- The device's members --------------------------------------------------------------------------
+
+int CVemora_MApp::SaveThisDeviceToFile(io::ByteWriter& file, SharedMemControlHandle* handle, int index) {
+    return m_document.save(file, handle ? handle : GetSharedMemCtrl(), index);
+}
+
+int CVemora_MApp::ReadThisDeviceFromFile(io::ByteReader& file, SharedMemControlHandle* handle) {
+    return m_document.read(file, handle ? handle : GetSharedMemCtrl());
+}
