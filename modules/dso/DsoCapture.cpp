@@ -547,6 +547,28 @@ int DsoCapture::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, s
     return 1;
 }
 
+void DsoCapture::restoreFromStore() {
+    const DsoProgrammedSetup& setup = m.Programmed();
+    const std::int64_t tps = DsoSettings::TimeBaseOfCode(setup.nFrequence);
+    const double period = 1.0 / DsoSettings::SampleRateOfCode(setup.nFrequence);
+    for (int c = 0; c < 2; ++c)
+        CopyDeviceVCDDataToOSCODataArray(c, 8 * c, tps);
+    const DsoMeasurements::ChannelScale scale[2] = {{setup.CH[0].dOffsetLevel, setup.CH[0].dVoltPerDiv},
+                                                    {setup.CH[1].dOffsetLevel, setup.CH[1].dVoltPerDiv}};
+    const bool interpolate = setup.bDSONyquist && nCaptureLength == 2048;
+    for (int c = 0; c < 2; ++c) {
+        Channel& ch = m_ch[c];
+        if (interpolate) {
+            nyquist(c, tps);
+            m.Measurements().measure(c, ch.pSamples.data(), ch.nSampleCount, ch.pInterpolated.data(),
+                                     ch.nInterpolatedCount, period * 0.2, nullptr, scale[c]);
+        } else {
+            m.Measurements().measure(c, ch.pSamples.data(), ch.nSampleCount, ch.pSamples.data(), ch.nSampleCount,
+                                     period, nullptr, scale[c]);
+        }
+    }
+}
+
 // ---- Read-out -------------------------------------------------------------------------------------------
 
 int DsoCapture::Read_RAM_Data(int rawOnly) {

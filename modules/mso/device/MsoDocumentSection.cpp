@@ -97,23 +97,10 @@ int MsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int i
 
     tagLong(f, "#DSO", 1);
     section::line(f, "{");
-    tagLong(f, "#VCursor", kCursors);
-    section::line(f, "{");
-    for (int i = 0; i < kCursors; ++i) {
-        const VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i);
-        const VoltageCursorData_Struct none;
-        const VoltageCursorData_Struct& cursor = c ? *c : none;
-        section::line(f, "{");
-        tagReal(f, "#Voltage", cursor.Voltage);
-        tagReal(f, "#RVoltage", cursor.RealVoltage);
-        tagLong(f, "#INDEX", cursor.ImageIndex);
-        tagLong(f, "#SHL", cursor.Show);
-        tagLong(f, "#YPi0", cursor.YPixel[0]);
-        tagLong(f, "#YPi1", cursor.YPixel[1]);
-        tagLong(f, "#XPi", cursor.XPixel);
-        section::line(f, "}");
-    }
-    section::line(f, "}");
+    std::vector<const VoltageCursorData_Struct*> cursors;
+    for (int i = 0; i < kCursors; ++i)
+        cursors.push_back(m.GetThisDeviceVoltageCursorSptr(i));
+    WriteCursorList(f, cursors);
     tagLong(f, "#Mux", s.ProbeIndex);
     tagLong(f, "#PSIST", s.PersistMode);
     tagLong(f, "#RunType", s.RunType);
@@ -237,35 +224,19 @@ std::vector<DeviceSectionReader::Block> MsoDocumentSection::blocks(Staged& st) {
     };
 
     // The cursors: one "{ ... }" entry each in index order; entries past the four are dropped.
-    auto cursor = std::make_shared<int>(0);
+    auto cursors = std::make_shared<CursorListReader>(st.cursors, m_rejected);
     DeviceSectionReader::Block analog{"#DSO", nullptr, nullptr};
-    analog.onValue = [&st, take, real, cursor](int depth, const std::string& tag, const SectionValueRead& v) {
+    analog.onValue = [&st, take, real, cursors](int depth, const std::string& tag, const SectionValueRead& v) {
         MsoDeviceSetting& s = st.setting;
         const std::int64_t n = v.number;
         if (depth == 3) {
-            if (*cursor >= kCursors)
-                return;
-            Cursor& c = st.cursors[*cursor];
-            if (tag == "#Voltage")
-                real(v.text, -0.4, 0.4, c.voltage);
-            else if (tag == "#RVoltage")
-                real(v.text, -1e9, 1e9, c.realVoltage);
-            else if (tag == "#INDEX")
-                take(c.imageIndex, n, inRange(n, 0, kCursors - 1));
-            else if (tag == "#SHL")
-                take(c.show, n, inRange(n, 0, 1));
-            else if (tag == "#YPi0")
-                take(c.yPixel[0], n, true);
-            else if (tag == "#YPi1")
-                take(c.yPixel[1], n, true);
-            else if (tag == "#XPi")
-                take(c.xPixel, n, true);
+            cursors->value(tag, v);
             return;
         }
         if (depth != 1)
             return;
         if (tag == "#VCursor")
-            *cursor = 0;
+            cursors->listStarts();
         else if (tag == "#Mux")
             take(s.ProbeIndex, n, inRange(n, 0, 3));
         else if (tag == "#PSIST")
@@ -293,9 +264,9 @@ std::vector<DeviceSectionReader::Block> MsoDocumentSection::blocks(Staged& st) {
         else if (tag == "#LHC1OV")
             take(st.heldOffsetCode, n, inRange(n, 0, 1023));
     };
-    analog.onBrace = [cursor](int depth, bool open) {
+    analog.onBrace = [cursors](int depth, bool open) {
         if (depth == 3 && !open)
-            ++*cursor;
+            cursors->entryEnds();
     };
     return {device, logic, analog};
 }
@@ -315,19 +286,9 @@ void MsoDocumentSection::apply(const Staged& st) {
         s.ExtClockPeriodNs = PsToTimeUnits(ps, 1, 1) ? ps : 0;
         if (s.pTriggerConditions.size() < static_cast<std::size_t>(CVemora_MApp::ProbeQuantity))
             s.pTriggerConditions.resize(CVemora_MApp::ProbeQuantity, 0);
-        for (int i = 0; i < kCursors; ++i) {
-            VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i);
-            if (!c)
-                continue;
-            const Cursor& from = st.cursors[i];
-            c->Voltage = from.voltage;
-            c->RealVoltage = from.realVoltage;
-            c->ImageIndex = from.imageIndex;
-            c->Show = from.show;
-            c->YPixel[0] = from.yPixel[0];
-            c->YPixel[1] = from.yPixel[1];
-            c->XPixel = from.xPixel;
-        }
+        for (int i = 0; i < kCursors; ++i)
+            if (VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i))
+                applySectionCursor(st.cursors[static_cast<std::size_t>(i)], *c);
         m.Cursors().setHeldScale(st.softAmplifier, st.heldVoltPerDiv, st.heldOffsetCode);
         m.UpdateThisDeviceSampleMode();
         // The capture in the store was taken with these settings: it is measured and drawn by them.
@@ -345,10 +306,10 @@ int MsoDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
         std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
         staged.setting = m.Setting();
     }
+    staged.cursors.resize(kCursors);
     for (int i = 0; i < kCursors; ++i)
         if (const VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i))
-            staged.cursors[i] = {c->Voltage, c->RealVoltage, c->ImageIndex, c->Show, {c->YPixel[0], c->YPixel[1]},
-                                 c->XPixel};
+            staged.cursors[static_cast<std::size_t>(i)] = sectionCursorOf(*c);
     staged.softAmplifier = m.Cursors().softAmplifier();
     staged.heldVoltPerDiv = m.Cursors().heldVoltPerDiv();
     staged.heldOffsetCode = m.Cursors().heldOffsetCode();

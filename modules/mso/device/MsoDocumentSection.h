@@ -1,6 +1,7 @@
 #pragma once
 #include "MsoDeviceSetting.h"
 
+#include "kit/CursorSection.h"
 #include "kit/DeviceSectionReader.h"
 
 #include <cstdint>
@@ -41,19 +42,10 @@ public:
     std::int64_t rejectedValues() const { return m_rejected; }
 
 private:
-    // The cursor values a section holds, in index order.
-    struct Cursor {
-        double voltage = 0.0;
-        double realVoltage = 0.0;
-        int imageIndex = 0;
-        int show = 0;
-        int yPixel[2] = {};
-        int xPixel = 0;
-    };
     // What a section read holds, kept aside until it is known to be this device's.
     struct Staged {
         MsoDeviceSetting setting;
-        Cursor cursors[4];
+        std::vector<corvanta::SectionCursor> cursors;
         double softAmplifier = 1.0;
         double heldVoltPerDiv = 0.0;
         unsigned heldOffsetCode = 0;
