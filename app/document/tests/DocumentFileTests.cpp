@@ -4,7 +4,10 @@
 #include "DocumentTestSupport.h"
 
 #include "core/DeviceSetSection.h"
+#include "device/Vemora_MApp.h"
+#include "dso/DSO5300App.h"
 #include "io/ByteWriter.h"
+#include "kit/VoltageCursorData.h"
 #include "store/DeviceCodes.h"
 
 #include <QTemporaryDir>
@@ -311,4 +314,91 @@ TEST_F(DocumentTest, NewDocumentRemovesTheDevicesAndForgetsThePath) {
     EXPECT_EQ(doc.ViewBlockApplied(), 0);
     EXPECT_EQ(settings.GetTimeUnitValue(), 1);
     EXPECT_EQ(settings.GetTimeUnitPrefix(), 1);
+}
+
+// The instruments' fixtures: every device of the file re-created (no instrument is connected) and
+// filled from its own section, in the file's order.
+TEST_F(DocumentTest, InstrumentFixturesReadBackIntoTheirDevices) {
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("several-devices.ywv")));
+    EXPECT_TRUE(host.reports.empty());
+    ASSERT_EQ(GetTotalDeviceSize(), 3);
+
+    SharedMemControlHandle* msoBlock = GetDevicePtr(0);
+    auto* mso = dynamic_cast<CVemora_MApp*>(msoBlock->pDeviceApp);
+    ASSERT_NE(mso, nullptr);
+    EXPECT_EQ(msoBlock->strShowName, "Bench MSO");
+    EXPECT_EQ(msoBlock->USB_ALL_ID.SerialNumber[7], 0x21);
+    const MsoDeviceSetting& m = mso->Setting();
+    EXPECT_EQ(m.MemoryNumber, 1);
+    EXPECT_EQ(m.TriggerSource, 1);
+    EXPECT_EQ(m.ExtClockPeriodText, "20ns");
+    EXPECT_EQ(m.ExtClockPeriodNs, 20);
+    EXPECT_EQ(m.TriggerBarPos, 409);
+    EXPECT_EQ(m.TriggerDelay, 3687);
+    EXPECT_EQ(m.LASampleRateIndex, 20);
+    EXPECT_FLOAT_EQ(m.Threshold[1], -0.75f);
+    EXPECT_FLOAT_EQ(m.UserThreshold[1], 2.25f);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(m.pTriggerConditions[static_cast<std::size_t>(i)], i % 6);
+    EXPECT_EQ(m.ProbeIndex, 1);
+    EXPECT_EQ(m.InputMode, 1);
+    EXPECT_EQ(m.VoltPerDivIndex, 5);
+    EXPECT_EQ(m.TimePerDivIndex, 10);
+    EXPECT_EQ(m.DSOTriggerCondition, 3);
+    EXPECT_EQ(m.DrawLineMode, 1);
+    EXPECT_NEAR(mso->GetThisDeviceVoltageCursorSptr(2)->Voltage, -0.2, 1e-9);
+    EXPECT_EQ(mso->GetThisDeviceVoltageCursorSptr(2)->Show, 0);
+    EXPECT_NEAR(mso->Cursors().heldVoltPerDiv(), 0.5, 1e-9);
+    EXPECT_EQ(mso->Cursors().heldOffsetCode(), 512u);
+    ASSERT_EQ(msoBlock->SignalLabelArray.size(), 2u);
+    const SignalLabel* analog = msoBlock->SignalLabelArray[0];
+    EXPECT_EQ(analog->Name, "DSO ");
+    EXPECT_EQ(analog->pBus, analog);
+    EXPECT_EQ(mso->GetThisDeviceVoltageCursorSptr(0)->pSignal, analog);
+    EXPECT_EQ(msoBlock->SignalLabelArray[1]->Name, "A0");
+    ASSERT_EQ(msoBlock->pSharedMem->TimeCount, 3);
+    EXPECT_EQ(msoBlock->pSharedMem->ChangeTime[2], 80);
+    EXPECT_EQ(msoBlock->pSharedMem->EndTime, 120);
+    EXPECT_EQ(msoBlock->pSharedMem->ValueWriteCount, 11 + 1 + 4 + 3); // 512, 600 and 700 as bits, and A0
+
+    // The file device between them met its own section.
+    expectFixtureFileDevice(GetDevicePtr(1), "trace.vcd");
+
+    SharedMemControlHandle* dsoBlock = GetDevicePtr(2);
+    auto* dso = dynamic_cast<CDSO5300App*>(dsoBlock->pDeviceApp);
+    ASSERT_NE(dso, nullptr);
+    EXPECT_EQ(dsoBlock->strShowName, "Bench DSO");
+    const DsoDeviceSetting& d = dso->Setting();
+    EXPECT_EQ(d.usMemory_Size_Number, 2);
+    EXPECT_EQ(d.llTriggerDelay, 8092);
+    EXPECT_EQ(d.nTime_Per_DIV_Index, 20);
+    EXPECT_EQ(d.nDSORunType, 1);
+    EXPECT_EQ(d.nDSO_BW_Limit, 2);
+    EXPECT_EQ(d.CH[0].nDSOCHnProbe_Mux, 1);
+    EXPECT_EQ(d.CH[0].nDSOCHnVoltage_Per_DIV, 6);
+    EXPECT_EQ(d.CH[1].nDSOCHnInputMode, 2);
+    EXPECT_NEAR(dso->GetThisDeviceVoltageCursorSptr(6)->Voltage, 0.25, 1e-9);
+    EXPECT_EQ(dso->GetThisDeviceVoltageCursorSptr(7)->Show, 0);
+    EXPECT_NEAR(dso->Cursors().lastVoltPerDiv(1), 1.0, 1e-9);
+    ASSERT_EQ(dsoBlock->SignalLabelArray.size(), 2u);
+    EXPECT_EQ(dso->GetThisDeviceVoltageCursorSptr(4)->pSignal, dsoBlock->SignalLabelArray[1]);
+    EXPECT_EQ(dsoBlock->SignalLabelArray[1]->ClassIndex, 1);
+    ASSERT_EQ(dsoBlock->pSharedMem->TimeCount, 2);
+    EXPECT_EQ(dsoBlock->pSharedMem->EndTime, 8);
+}
+
+TEST_F(DocumentTest, EachDeviceTypesFixtureOpensIntoOneDeviceOfItsType) {
+    const std::pair<const char*, int> fixtures[] = {
+        {"mso.ywv", DEVICE_TYPE_MSO}, {"dso.ywv", DEVICE_TYPE_DSO}, {"file-device.ywv", DEVICE_TYPE_FILE}};
+    for (const auto& [fixture, type] : fixtures) {
+        SCOPED_TRACE(fixture);
+        host.reports.clear();
+        ASSERT_TRUE(doc.OnOpenDocument(fixturePath(fixture)));
+        EXPECT_TRUE(host.reports.empty());
+        ASSERT_EQ(GetTotalDeviceSize(), 1);
+        EXPECT_EQ(GetDevicePtr(0)->DeviceTypeCode, type);
+        EXPECT_GT(GetDevicePtr(0)->pSharedMem->TimeCount, 0);
+        ASSERT_EQ(doc.lastReport().devices.devices.size(), 1u);
+        EXPECT_EQ(doc.lastReport().devices.devices[0].status, DeviceLoadOutcome::Loaded);
+    }
 }

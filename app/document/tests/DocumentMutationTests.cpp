@@ -82,9 +82,9 @@ std::string mutate(std::string s, std::mt19937& rng) {
 } // namespace
 
 TEST_F(DocumentTest, MutatedDocumentsNeverBreakTheReaderOrTheStores) {
-    const std::string originals[] = {readBytes(fixturePath("file-device.ywv")),
-                                     readBytes(fixturePath("two-file-devices.ywv")),
-                                     readBytes(fixturePath("other-type-section.ywv"))};
+    const std::string originals[] = {
+        readBytes(fixturePath("file-device.ywv")), readBytes(fixturePath("two-file-devices.ywv")),
+        readBytes(fixturePath("other-type-section.ywv")), readBytes(fixturePath("several-devices.ywv"))};
     std::mt19937 rng(18);
     int opened = 0;
     for (int i = 0; i < 600; ++i) {

@@ -141,6 +141,101 @@ def mso_like_section(index):
             tag("{") + tag("}") + capture(records=[], end=0) + tag("}"))
 
 
+# ---- Instruments' sections -------------------------------------------------------------------------
+
+def real(v):
+    return text("%f" % v)
+
+
+def scope_label(name, src, cls, kind, bus=0, member=0, bit=-1, parent=-1, image=1, sketch=None):
+    out = tag("{")
+    for t, v in [("#INX", 0), ("#CEN", 1), ("#TYP", kind), ("#CLS", cls), ("#ICLSI", 0), ("#IMGI", image)]:
+        out += tag(t) + i32(v)
+    out += tag("#NAM") + text(name)
+    if sketch is not None:
+        out += tag("#SNAM") + i32(sketch)
+    out += tag("#SRC") + i32(src)
+    out += tag("#HHT0") + i32(220 if cls else 27) + i32(0) + tag("#HHT1") + i32(220 if cls else 27) + i32(0)
+    for t, v in [("#IBS", bus), ("#ICD", member), ("#FWBT", bit), ("#WBT", bit), ("#WBS", parent), ("#SEL", 0),
+                 ("#FIL", 1), ("#TXT", 1), ("#HPI", 2), ("#LPI", 1), ("#BPI", 1), ("#NPI", 1), ("#ZPI", 1),
+                 ("#UPI", 1)]:
+        out += tag(t) + i32(v)
+    for t, c in [("#HCO", 0x0000FF), ("#LCO", 0x808080), ("#BCO", 0x0080FF), ("#NCO", 0x009600),
+                 ("#ZCO", 0xC80000), ("#UCO", 0x0000C8), ("#TCO", 0xFFFFFF), ("#BKCO", 0x000000),
+                 ("#SCO", 0x000000), ("#BFCO", 0xC08080)]:
+        out += tag(t) + colour(c)
+    return out + tag("}")
+
+
+def cursor_list(cursors):
+    out = tag("#VCursor") + i32(len(cursors)) + tag("{")
+    for voltage, rvoltage, index, show in cursors:
+        out += (tag("{") + tag("#Voltage") + real(voltage) + tag("#RVoltage") + real(rvoltage) + tag("#INDEX") +
+                i32(index) + tag("#SHL") + i32(show) + tag("#YPi0") + i32(0) + tag("#YPi1") + i32(0) + tag("#XPi") +
+                i32(0) + tag("}"))
+    return out + tag("}")
+
+
+# The mixed-signal instrument's capture: logic channel 0 and the ten analog bits (sources 18-27) of
+# the values 512, 600 and 700, a sample every 40 ns.
+MSO_RECORDS = [(0, [(0, b"0")] + [(18 + b, b"1" if (512 >> b) & 1 else b"0") for b in range(10)]),
+               (40, [(0, b"1")] + [(18 + b, b"1" if (600 >> b) & 1 else b"0") for b in range(10) if (512 ^ 600) >> b & 1]),
+               (80, [(18 + b, b"1" if (700 >> b) & 1 else b"0") for b in range(10) if (600 ^ 700) >> b & 1])]
+
+
+def mso_section(index):
+    device = (tag("#TDEVICE") + tag("{") + tag("#DID") + u16(0x3700) + tag("#DVersion") + u16(1) + tag("#FREQ") +
+              i32(12) + tag("#MEM") + u16(1) + tag("#TRIS") + i32(1) + tag("#EXTT") + bytes([3]) + tag("#EXTCE") +
+              bytes([4]) + tag("#EXTCP") + text("20ns") + tag("#TRIB") + i64(409) + tag("#TRID") + i64(3687) +
+              tag("#TRIC") + u16(1) + tag("#ETO") + i32(0) + tag("#TOS") + i32(0) + tag("#EXBT") + i32(1) +
+              tag("#DCTB") + i32(0) + tag("#SDSO") + i32(1) + tag("}"))
+    logic = (tag("#LA") + i32(1) + tag("{") + tag("#LASR") + i32(20) + tag("#TVL0") + real(1.5) + tag("#TVL1") +
+             real(-0.75) + tag("#TVLUD0") + real(1.5) + tag("#TVLUD1") + real(2.25) + tag("#PTR") + i32(18) + tag("{") +
+             b"".join(tag("{") + tag("#LV") + bytes([i % 6]) + tag("}") for i in range(18)) + tag("}") + tag("}"))
+    analog = (tag("#DSO") + i32(1) + tag("{") +
+              cursor_list([(0.1, 0.4, 0, 1), (0.05, 0.2, 1, 1), (-0.2, -0.8, 2, 0), (0.3, 1.2, 3, 1)]) +
+              tag("#Mux") + i32(1) + tag("#PSIST") + i32(0) + tag("#RunType") + i32(0) + tag("#InputMode") + i32(1) +
+              tag("#V_PDIV") + i32(5) + tag("#Time_PDIV") + i32(10) + tag("#Trigger") + bytes([3]) + tag("#NYQ") +
+              i32(0) + tag("#LIN") + i32(1) + tag("#DCCTB") + i32(1) + tag("#SOFA") + real(1.0) + tag("#LHVPD") +
+              real(0.5) + tag("#LHC1OV") + i32(512) + tag("}"))
+    labels = [scope_label("DSO ", -1, 1, 2, bus=1, parent=0, image=6, sketch=1),
+              scope_label("A0", 0, 0, 1, image=1, sketch=1)]
+    probe = tag("#PROBE") + i32(len(labels)) + tag("{") + b"".join(labels) + tag("}")
+    return (tag("#DEVICE") + i32(index) + tag("{") + device + logic + analog + probe +
+            capture(records=MSO_RECORDS, end=120, base="40.000000") + tag("}"))
+
+
+# The oscilloscope's capture: CH1's byte (sources 0-7) 0x80 then 0x90, a sample every 4 ns.
+DSO_RECORDS = [(0, [(b, b"1" if (0x80 >> b) & 1 else b"0") for b in range(8)]), (4, [(4, b"1")])]
+
+
+def dso_section(index):
+    device = (tag("#TDEVICE") + tag("{") + tag("#DID") + u16(0x5300) + tag("#DVersion") + u16(0) + tag("#FREQ") +
+              i32(20) + tag("#MEM") + u16(2) + tag("#TRIS") + i32(0) + tag("#EXTT") + bytes([3]) + tag("#TRIB") +
+              i64(100) + tag("#TRID") + i64(8092) + tag("#TRIC") + u16(1) + tag("#ETO") + i32(0) + tag("#TOS") +
+              i32(0) + tag("#EXBT") + i32(1) + tag("#DCTB") + i32(0) + tag("#SDSO") + i32(1) + tag("}"))
+    channels = b""
+    for n, (probe_mux, mode, vdiv, held) in [("1", (1, 1, 6, 0.2)), ("2", (0, 2, 3, 1.0))]:
+        channels += (tag("#Mux" + n) + i32(probe_mux) + tag("#InputMode" + n) + i32(mode) + tag("#V_PDIV" + n) +
+                     i32(vdiv) + tag("#SOFA" + n) + real(1.0) + tag("#LHVPD" + n) + real(held) + tag("#LHC1OV" + n) +
+                     i32(128))
+    analog = (tag("#DSO") + i32(1) + tag("{") +
+              cursor_list([(0.0, 0.0, 0, 1), (0.1, 0.4, 1, 1), (0.2, 0.8, 2, 1), (-0.2, -0.8, 3, 1),
+                           (0.05, 0.1, 0, 1), (0.15, 0.3, 1, 1), (0.25, 0.5, 2, 0), (-0.25, -0.5, 3, 0)]) +
+              tag("#Time_PDIV") + i32(20) + tag("#Trigger") + bytes([3]) + tag("#RunType") + i32(1) + tag("#PSIST") +
+              i32(1) + tag("#NYQ") + i32(0) + tag("#LIN") + i32(1) + tag("#DCCTB") + i32(1) + tag("#BWL") + i32(2) +
+              channels + tag("}"))
+    labels = [scope_label("CH1", -1, 1, 2, bus=1, parent=0, image=6), scope_label("CH2", -1, 1, 2, bus=1, parent=1,
+                                                                                    image=6)]
+    probe = tag("#PROBE") + i32(len(labels)) + tag("{") + b"".join(labels) + tag("}")
+    return (tag("#DEVICE") + i32(index) + tag("{") + device + analog + probe +
+            capture(records=DSO_RECORDS, end=8, base="4.000000") + tag("}"))
+
+
+MSO_SERIAL = bytes([0x0A, 0x01, 0, 0, 0, 0x21, 0x21, 0x21])
+DSO_SERIAL = bytes([0x0A, 0x02, 0, 0, 0, 0x31, 0x31, 0x31])
+
+
 def document(devices_part, with_view=True):
     return HEADER + display_block() + view_block(with_view) + settings_sections() + devices_part
 
@@ -201,6 +296,16 @@ def main():
     write("counts-past-end.ywv",
           document(tag("#HDEVICE") + i32(100000) + tag("{") + device_entry("trace.vcd", 2, 0) + tag("}") +
                    file_section(0, probe_count=1000000, wave=big_wave)))
+
+    write("mso.ywv", document(device_set([device_entry("Bench MSO", 1, 0, 0x5456, 0x3700, MSO_SERIAL)]) +
+                              mso_section(0)))
+    write("dso.ywv", document(device_set([device_entry("Bench DSO", 3, 0, 0x5456, 0x5300, DSO_SERIAL)]) +
+                              dso_section(0)))
+    write("several-devices.ywv",
+          document(device_set([device_entry("Bench MSO", 1, 0, 0x5456, 0x3700, MSO_SERIAL),
+                               device_entry("trace.vcd", 2, 1),
+                               device_entry("Bench DSO", 3, 2, 0x5456, 0x5300, DSO_SERIAL)]) +
+                   mso_section(0) + file_section(1) + dso_section(2)))
 
     write("empty-file.ywv", b"")
     rng = random.Random(18)
