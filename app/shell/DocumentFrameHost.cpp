@@ -2,6 +2,7 @@
 
 #include "shell/AnalysisBar.h"
 #include "shell/MainFrame.h"
+#include "shell/OutputBar.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/WaveSplitterWnd.h"
@@ -77,6 +78,10 @@ void CDocumentFrameHost::redrawViews(int mode) {
         return;
     if (mode == 1) {
         frame->RedrawAllPanes();
+        // The measurements of the time bars, and the toolbars that show the bars and the scale.
+        if (COutputBar* output = frame->GetOutputBar(); output && output->measurementEdited)
+            output->measurementEdited(-1);
+        frame->UpdateToolBarCombos();
         return;
     }
     for (int r = 0; r < splitter->GetRowCount(); ++r)
