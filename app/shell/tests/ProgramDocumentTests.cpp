@@ -11,6 +11,7 @@
 
 #include "document/Y_WriterDoc.h"
 #include "settings/ViewSettings.h"
+#include "store/DeviceCodes.h"
 #include "store/ValueChangeStore.h"
 
 #include <QApplication>
@@ -331,5 +332,21 @@ TEST_F(ProgramDocument, AFileDroppedOnTheWindowOpens) {
     EXPECT_EQ(GetDevicePtr(0)->strShowName, "dropped.vcd");
     EXPECT_EQ(app.recentFiles[0], vcd.toStdString());
     frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(ProgramDocument, TheDemoOfWorkSelectOpensTheShippedDemoProject) {
+    options.workSelectChoice = 2;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(app.GetDocumentTitle(), "CorvantaDemo.ywv");
+    // The simulated mixed-signal instrument and oscilloscope with their captures.
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    EXPECT_EQ(GetDevicePtr(0)->DeviceTypeCode, DEVICE_TYPE_MSO);
+    EXPECT_EQ(GetDevicePtr(1)->DeviceTypeCode, DEVICE_TYPE_DSO);
+    for (int d = 0; d < 2; ++d)
+        EXPECT_GT(GetDevicePtr(d)->pSharedMem->TimeCount, 0) << d;
+    app.GetMainFrame()->close();
     app.ExitInstance();
 }
