@@ -6,10 +6,10 @@
 #include "io/ByteWriter.h"
 #include "kernel/Mutex.h"
 #include "kit/ProbeSection.h"
+#include "kit/SectionDeviceBlock.h"
 #include "kit/SectionWriter.h"
 #include "kit/SignalLabel.h"
 #include "kit/VoltageCursorData.h"
-#include "kit/WaitDispatch.h"
 #include "kit/WaveSection.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
@@ -31,8 +31,41 @@ namespace {
 constexpr int kStoreWaitMs = 10000;
 constexpr int kCursors = 8;
 
-bool inRange(std::int64_t v, std::int64_t low, std::int64_t high) {
-    return v >= low && v <= high;
+// The settings of the "#TDEVICE" block, and back.
+SectionDeviceBlock deviceBlockOf(const DsoDeviceSetting& s) {
+    SectionDeviceBlock b;
+    b.deviceId = s.usDeviceID;
+    b.deviceVersion = s.usDeviceVersion;
+    b.frequency = s.nFrequence;
+    b.memory = s.usMemory_Size_Number;
+    b.triggerSource = s.nSel_Trigger_Source;
+    b.extTrigger = s.ucEXT_Trigger_Set;
+    b.triggerBar = s.llTriggerBarPos;
+    b.triggerDelay = s.llTriggerDelay;
+    b.triggerCount = s.usTrigger_Count;
+    b.triggerOut = s.bEnable_TriggerOut;
+    b.triggerOutSignal = s.nTriggerOutSignalSEL;
+    b.runKeyFunction = s.nExt_ButtonFunSEL;
+    b.triggerBarFlag = s.bTriggerBarFlag;
+    b.timeBaseMode = s.bTime_FrequenceModeSel;
+    return b;
+}
+
+void takeDeviceBlock(const SectionDeviceBlock& b, DsoDeviceSetting& s) {
+    s.usDeviceID = b.deviceId;
+    s.usDeviceVersion = b.deviceVersion;
+    s.nFrequence = b.frequency;
+    s.usMemory_Size_Number = b.memory;
+    s.nSel_Trigger_Source = b.triggerSource;
+    s.ucEXT_Trigger_Set = b.extTrigger;
+    s.llTriggerBarPos = b.triggerBar;
+    s.llTriggerDelay = b.triggerDelay;
+    s.usTrigger_Count = b.triggerCount;
+    s.bEnable_TriggerOut = b.triggerOut;
+    s.nTriggerOutSignalSEL = b.triggerOutSignal;
+    s.nExt_ButtonFunSEL = b.runKeyFunction;
+    s.bTriggerBarFlag = b.triggerBarFlag;
+    s.bTime_FrequenceModeSel = b.timeBaseMode;
 }
 
 // The channel a tag of the analog block belongs to: 0 for a tag ending in "1", 1 for "2", -1 else.
@@ -48,7 +81,8 @@ int channelOf(const std::string& tag, const char* stem) {
 // ---- Writing ------------------------------------------------------------------------------------------
 
 int DsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int index) {
-    if (!h || !h->hExecEvent || !WaitForEventObject(h->hExecEvent.get(), kStoreWaitMs))
+    const StoreHeldForSaving store(h, kStoreWaitMs);
+    if (!store.held())
         return 0;
     DsoDeviceSetting s;
     {
@@ -57,24 +91,7 @@ int DsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int i
     }
     tagLong(f, "#DEVICE", index);
     section::line(f, "{");
-
-    section::line(f, "#TDEVICE");
-    section::line(f, "{");
-    tagShort(f, "#DID", s.usDeviceID);
-    tagShort(f, "#DVersion", s.usDeviceVersion);
-    tagLong(f, "#FREQ", s.nFrequence);
-    tagShort(f, "#MEM", s.usMemory_Size_Number);
-    tagLong(f, "#TRIS", s.nSel_Trigger_Source);
-    tagByte(f, "#EXTT", s.ucEXT_Trigger_Set);
-    tagInt64(f, "#TRIB", s.llTriggerBarPos);
-    tagInt64(f, "#TRID", s.llTriggerDelay);
-    tagShort(f, "#TRIC", s.usTrigger_Count);
-    tagLong(f, "#ETO", s.bEnable_TriggerOut);
-    tagLong(f, "#TOS", s.nTriggerOutSignalSEL);
-    tagLong(f, "#EXBT", s.nExt_ButtonFunSEL);
-    tagLong(f, "#DCTB", s.bTriggerBarFlag);
-    tagLong(f, "#SDSO", s.bTime_FrequenceModeSel);
-    section::line(f, "}");
+    WriteSectionDeviceBlock(f, deviceBlockOf(s));
 
     tagLong(f, "#DSO", 1);
     section::line(f, "{");
@@ -104,64 +121,19 @@ int DsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int i
     WriteProbeSection(f, h->SignalLabelArray, false);
     WriteWaveSection(f, h->pSharedMem);
     section::line(f, "}");
-
-    h->hExecEvent->set();
     return f.failed() ? 0 : 1;
 }
 
 // ---- Reading --------------------------------------------------------------------------------------------
 
 std::vector<DeviceSectionReader::Block> DsoDocumentSection::blocks(Staged& st) {
-    DsoDeviceSetting& s = st.setting;
-    // A value is taken when it passes its check; else it is counted and the device keeps its own.
-    auto take = [this](auto& field, std::int64_t v, bool ok) {
-        if (ok)
-            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
-        else
-            ++m_rejected;
+    const SectionValueTaker taker(m_rejected);
+    const auto take = [taker](auto& field, std::int64_t v, bool ok) { taker.take(field, v, ok); };
+    const auto real = [taker](const std::string& text, double low, double high, double& field) {
+        taker.real(field, text, low, high);
     };
-    auto real = [this](const std::string& text, double low, double high, double& field) {
-        double v = 0.0;
-        if (section::parseReal(text, v) && v >= low && v <= high)
-            field = v;
-        else
-            ++m_rejected;
-    };
-
-    DeviceSectionReader::Block device{"#TDEVICE", nullptr, nullptr};
-    device.onValue = [&s, take](int depth, const std::string& tag, const SectionValueRead& v) {
-        if (depth != 1)
-            return;
-        const std::int64_t n = v.number;
-        if (tag == "#DID")
-            take(s.usDeviceID, n, true);
-        else if (tag == "#DVersion")
-            take(s.usDeviceVersion, n, true);
-        else if (tag == "#FREQ")
-            take(s.nFrequence, n, inRange(n, 0, 25));
-        else if (tag == "#MEM")
-            take(s.usMemory_Size_Number, n, inRange(n, 0, 6));
-        else if (tag == "#TRIS")
-            take(s.nSel_Trigger_Source, n, inRange(n, 0, 2));
-        else if (tag == "#EXTT")
-            take(s.ucEXT_Trigger_Set, n, inRange(n, 0, 5));
-        else if (tag == "#TRIB")
-            take(s.llTriggerBarPos, n, n >= 0);
-        else if (tag == "#TRID")
-            take(s.llTriggerDelay, n, n >= 0);
-        else if (tag == "#TRIC")
-            take(s.usTrigger_Count, n, n >= 1);
-        else if (tag == "#ETO")
-            take(s.bEnable_TriggerOut, n, inRange(n, 0, 1));
-        else if (tag == "#TOS")
-            take(s.nTriggerOutSignalSEL, n, inRange(n, 0, 1));
-        else if (tag == "#EXBT")
-            take(s.nExt_ButtonFunSEL, n, inRange(n, 0, 2));
-        else if (tag == "#DCTB")
-            take(s.bTriggerBarFlag, n, inRange(n, 0, 1));
-        else if (tag == "#SDSO")
-            take(s.bTime_FrequenceModeSel, n, inRange(n, 0, 1));
-    };
+    const SectionDeviceLimits limits{25, 6, 5, false};
+    DeviceSectionReader::Block device = sectionDeviceBlockReader(st.device, limits, m_rejected);
 
     // The cursors: one "{ ... }" entry each in index order; entries past the eight are dropped.
     auto cursors = std::make_shared<CursorListReader>(st.cursors, m_rejected);
@@ -178,33 +150,33 @@ std::vector<DeviceSectionReader::Block> DsoDocumentSection::blocks(Staged& st) {
         if (tag == "#VCursor")
             cursors->listStarts();
         else if (tag == "#Time_PDIV")
-            take(s.nTime_Per_DIV_Index, n, inRange(n, 0, 27));
+            take(s.nTime_Per_DIV_Index, n, inSectionRange(n, 0, 27));
         else if (tag == "#Trigger")
-            take(s.ucOSCO_Trigger_Set, n, inRange(n, 0, 8));
+            take(s.ucOSCO_Trigger_Set, n, inSectionRange(n, 0, 8));
         else if (tag == "#RunType")
-            take(s.nDSORunType, n, inRange(n, 0, 2));
+            take(s.nDSORunType, n, inSectionRange(n, 0, 2));
         else if (tag == "#PSIST")
-            take(s.nDSOPersistModeShowWave, n, inRange(n, 0, 2));
+            take(s.nDSOPersistModeShowWave, n, inSectionRange(n, 0, 2));
         else if (tag == "#NYQ")
-            take(s.bDSONyquist, n, inRange(n, 0, 1));
+            take(s.bDSONyquist, n, inSectionRange(n, 0, 1));
         else if (tag == "#LIN")
-            take(s.nDSODrawLineMode, n, inRange(n, 0, 1));
+            take(s.nDSODrawLineMode, n, inSectionRange(n, 0, 1));
         else if (tag == "#DCCTB")
-            take(s.bDCOffsetCatenaTriggerBar, n, inRange(n, 0, 1));
+            take(s.bDCOffsetCatenaTriggerBar, n, inSectionRange(n, 0, 1));
         else if (tag == "#BWL")
-            take(s.nDSO_BW_Limit, n, inRange(n, 0, 3));
+            take(s.nDSO_BW_Limit, n, inSectionRange(n, 0, 3));
         else if (const int c = channelOf(tag, "#Mux"); c >= 0)
-            take(s.CH[c].nDSOCHnProbe_Mux, n, inRange(n, 0, 3));
+            take(s.CH[c].nDSOCHnProbe_Mux, n, inSectionRange(n, 0, 3));
         else if (const int c = channelOf(tag, "#InputMode"); c >= 0)
-            take(s.CH[c].nDSOCHnInputMode, n, inRange(n, 0, 2));
+            take(s.CH[c].nDSOCHnInputMode, n, inSectionRange(n, 0, 2));
         else if (const int c = channelOf(tag, "#V_PDIV"); c >= 0)
-            take(s.CH[c].nDSOCHnVoltage_Per_DIV, n, inRange(n, 0, 10));
+            take(s.CH[c].nDSOCHnVoltage_Per_DIV, n, inSectionRange(n, 0, 10));
         else if (const int c = channelOf(tag, "#SOFA"); c >= 0)
             real(v.text, 1e-6, 1e6, st.softAmplifier[c]);
         else if (const int c = channelOf(tag, "#LHVPD"); c >= 0)
             real(v.text, 0.0, 1e6, st.heldVoltPerDiv[c]);
         else if (const int c = channelOf(tag, "#LHC1OV"); c >= 0)
-            take(st.heldOffsetCode[c], n, inRange(n, 0, 1023));
+            take(st.heldOffsetCode[c], n, inSectionRange(n, 0, 1023));
     };
     analog.onBrace = [cursors](int depth, bool open) {
         if (depth == 3 && !open)
@@ -216,6 +188,7 @@ std::vector<DeviceSectionReader::Block> DsoDocumentSection::blocks(Staged& st) {
 void DsoDocumentSection::apply(const Staged& st) {
     std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
     m.Setting() = st.setting;
+    takeDeviceBlock(st.device, m.Setting());
     for (int i = 0; i < kCursors; ++i)
         if (VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i))
             applySectionCursor(st.cursors[static_cast<std::size_t>(i)], *c);
@@ -236,6 +209,7 @@ int DsoDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
         std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
         staged.setting = m.Setting();
     }
+    staged.device = deviceBlockOf(staged.setting);
     staged.cursors.resize(kCursors);
     for (int i = 0; i < kCursors; ++i)
         if (const VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i))
@@ -246,18 +220,12 @@ int DsoDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
         staged.heldOffsetCode[c] = m.Cursors().lastDCOffsetCode(c);
     }
 
-    int complete = 0;
-    {
-        // The labels are replaced: nobody draws them meanwhile.
-        MutexLocker lock(*h->hFreeMutex, CDSO5300App::FreeMutexWaitMs);
-        DeviceSectionReader reader(DEVICE_TYPE_DSO, blocks(staged), [this](SignalLabel* label) {
-            doDefaultSignalLabelStruct(label, m.DefaultSet().signalLabelDefaults(0), 0, 0);
-        });
-        complete = reader.read(f, h, m_parentPositions, m_report);
-    }
+    const int complete = readInstrumentSection(
+        f, h, DEVICE_TYPE_DSO, blocks(staged),
+        [this](SignalLabel* label) { doDefaultSignalLabelStruct(label, m.DefaultSet().signalLabelDefaults(0), 0, 0); },
+        CDSO5300App::FreeMutexWaitMs, m_parentPositions, m_report, m_rejected);
     if (!m_report.foreign)
         apply(staged);
-    m_rejected += m_report.labels.rejectedValues + m_report.capture.rejectedValues;
     assignDelayLoadData(h);
     return complete;
 }

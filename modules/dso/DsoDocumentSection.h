@@ -3,6 +3,7 @@
 
 #include "kit/CursorSection.h"
 #include "kit/DeviceSectionReader.h"
+#include "kit/SectionDeviceBlock.h"
 
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,7 @@ private:
     // What a section read holds, kept aside until it is known to be this device's.
     struct Staged {
         DsoDeviceSetting setting;
+        corvanta::SectionDeviceBlock device;
         std::vector<corvanta::SectionCursor> cursors;
         double softAmplifier[2] = {1.0, 1.0};
         double heldVoltPerDiv[2] = {};

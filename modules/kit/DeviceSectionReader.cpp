@@ -3,25 +3,15 @@
 #include "DeviceSectionTags.h"
 #include "DocumentLine.h"
 
+#include "WaitDispatch.h"
+
 #include "io/ByteReader.h"
+#include "kernel/Mutex.h"
+#include "store/SharedMemControlHandle.h"
 
 namespace corvanta {
 
 namespace {
-
-unsigned blockBit(const std::string& tag) {
-    if (tag == "#TDEVICE")
-        return DeviceSectionShape::DeviceBlock;
-    if (tag == "#LA")
-        return DeviceSectionShape::LogicBlock;
-    if (tag == "#DSO")
-        return DeviceSectionShape::AnalogBlock;
-    if (tag == "#PROBE")
-        return DeviceSectionShape::LabelBlock;
-    if (tag == "#Wave")
-        return DeviceSectionShape::CaptureBlock;
-    return DeviceSectionShape::OtherBlock;
-}
 
 // The value of a tag by its kind; false when the file ended first.
 bool readValue(io::ByteReader& f, SectionValue kind, SectionValueRead& out) {
@@ -143,7 +133,7 @@ int DeviceSectionReader::read(io::ByteReader& f, SharedMemControlHandle* h, std:
         }
         if (depth != 1)
             continue;
-        const unsigned bit = blockBit(line);
+        const unsigned bit = deviceSectionBlockOf(line);
         report.shape.blocks |= bit;
         if (!fits(false) ||
             ((bit == DeviceSectionShape::LabelBlock || bit == DeviceSectionShape::CaptureBlock) && !fits(true))) {
@@ -182,6 +172,33 @@ int DeviceSectionReader::read(io::ByteReader& f, SharedMemControlHandle* h, std:
         }
     }
     return stop(false);
+}
+
+// ---- An instrument's section --------------------------------------------------------------------------
+
+int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, int deviceType,
+                          std::vector<DeviceSectionReader::Block> blocks,
+                          std::function<void(SignalLabel*)> labelDefaults, int freeWaitMs,
+                          std::vector<std::int32_t>& parentPositions, DeviceSectionReport& report,
+                          std::int64_t& rejected) {
+    int complete = 0;
+    {
+        // The labels are replaced: nobody draws them meanwhile.
+        MutexLocker lock(*handle->hFreeMutex, freeWaitMs);
+        DeviceSectionReader reader(deviceType, std::move(blocks), std::move(labelDefaults));
+        complete = reader.read(file, handle, parentPositions, report);
+    }
+    rejected += report.labels.rejectedValues + report.capture.rejectedValues;
+    return complete;
+}
+
+StoreHeldForSaving::StoreHeldForSaving(SharedMemControlHandle* handle, int timeoutMs)
+    : m_handle(handle && handle->hExecEvent && WaitForEventObject(handle->hExecEvent.get(), timeoutMs) ? handle
+                                                                                                       : nullptr) {}
+
+StoreHeldForSaving::~StoreHeldForSaving() {
+    if (m_handle)
+        m_handle->hExecEvent->set();
 }
 
 } // namespace corvanta

@@ -69,4 +69,27 @@ private:
     std::function<void(SignalLabel*)> m_labelDefaults;
 };
 
+// An instrument's section read with the block's Free mutex held (its labels are replaced): the
+// values of the labels and the capture that failed their checks are added to rejected.
+int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, int deviceType,
+                          std::vector<DeviceSectionReader::Block> blocks,
+                          std::function<void(SignalLabel*)> labelDefaults, int freeWaitMs,
+                          std::vector<std::int32_t>& parentPositions, DeviceSectionReport& report,
+                          std::int64_t& rejected);
+
+// The store's Exec token held while a section is written (the acquisition must not rewrite the
+// store meanwhile), taken with the caller's messages flowing, given back at the end.
+class StoreHeldForSaving {
+public:
+    StoreHeldForSaving(SharedMemControlHandle* handle, int timeoutMs);
+    ~StoreHeldForSaving();
+    StoreHeldForSaving(const StoreHeldForSaving&) = delete;
+    StoreHeldForSaving& operator=(const StoreHeldForSaving&) = delete;
+    // False when the token could not be had in time: nothing is to be written.
+    bool held() const { return m_handle != nullptr; }
+
+private:
+    SharedMemControlHandle* m_handle;
+};
+
 } // namespace corvanta

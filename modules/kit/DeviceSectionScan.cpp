@@ -13,9 +13,7 @@
 
 namespace corvanta {
 
-namespace {
-
-unsigned blockOf(const std::string& tag) {
+unsigned deviceSectionBlockOf(const std::string& tag) {
     if (tag == "#TDEVICE")
         return DeviceSectionShape::DeviceBlock;
     if (tag == "#LA")
@@ -28,8 +26,6 @@ unsigned blockOf(const std::string& tag) {
         return DeviceSectionShape::CaptureBlock;
     return DeviceSectionShape::OtherBlock;
 }
-
-} // namespace
 
 DeviceSectionShape scanDeviceSection(io::ByteReader& f) {
     DeviceSectionShape shape;
@@ -62,7 +58,7 @@ DeviceSectionShape scanDeviceSection(io::ByteReader& f) {
             continue;
         }
         if (depth == 1 && line[0] == '#')
-            shape.blocks |= blockOf(line);
+            shape.blocks |= deviceSectionBlockOf(line);
         const SectionValue kind = deviceSectionValueOf(line);
         if (kind == SectionValue::Capture) {
             std::int64_t count = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace corvanta::io {
 class ByteReader;
@@ -27,6 +28,9 @@ struct DeviceSectionShape {
     std::uint64_t start = 0; // file position of the section's first byte
     std::uint64_t end = 0;   // file position after its closing line (or where reading stopped)
 };
+
+// The block a tag at a section's own level opens (OtherBlock for any other tag).
+unsigned deviceSectionBlockOf(const std::string& tag);
 
 // Reads over the section at the file's position (the family's tags and values, the capture
 // block included) and leaves the file after it. A section that does not end stops at the end of

@@ -220,8 +220,9 @@ TEST_F(DocumentTest, BrokenFilesAreReportedAndLoseNothing) {
         const DocumentReport& report = doc.lastReport();
         EXPECT_EQ(report.result, c.result);
         EXPECT_EQ(report.path, fixturePath(c.fixture));
-        if (c.result == R::Damaged)
+        if (c.result == R::Damaged) {
             EXPECT_EQ(report.damagedBlock, c.block);
+        }
         if (c.result != R::Done) {
             // Nothing changed: the device, its capture, the settings, the document's name.
             ASSERT_EQ(GetTotalDeviceSize(), 1);

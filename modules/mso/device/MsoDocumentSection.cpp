@@ -7,6 +7,7 @@
 #include "kernel/Mutex.h"
 #include "kit/PatternText.h"
 #include "kit/ProbeSection.h"
+#include "kit/SectionDeviceBlock.h"
 #include "kit/SectionWriter.h"
 #include "kit/SignalLabel.h"
 #include "kit/VoltageCursorData.h"
@@ -33,13 +34,51 @@ namespace {
 constexpr int kStoreWaitMs = 10000;
 constexpr int kCursors = 4;
 
-bool inRange(std::int64_t v, std::int64_t low, std::int64_t high) {
-    return v >= low && v <= high;
+// The settings of the "#TDEVICE" block, and back.
+SectionDeviceBlock deviceBlockOf(const MsoDeviceSetting& s) {
+    SectionDeviceBlock b;
+    b.deviceId = s.DeviceID;
+    b.deviceVersion = s.DeviceVersion;
+    b.frequency = s.FrequencyIndex;
+    b.memory = s.MemoryNumber;
+    b.triggerSource = s.TriggerSource;
+    b.extTrigger = s.ExtTriggerCondition;
+    b.hasExtClock = true;
+    b.extClockEdge = s.ExtClockEdge;
+    b.extClockPeriod = s.ExtClockPeriodText;
+    b.triggerBar = s.TriggerBarPos;
+    b.triggerDelay = s.TriggerDelay;
+    b.triggerCount = s.TriggerCount;
+    b.triggerOut = s.TriggerOutEnable;
+    b.triggerOutSignal = s.TriggerOutSignal;
+    b.runKeyFunction = s.ExtButtonFunction;
+    b.triggerBarFlag = s.TriggerBarFlag;
+    b.timeBaseMode = s.TimeBaseMode;
+    return b;
+}
+
+void takeDeviceBlock(const SectionDeviceBlock& b, MsoDeviceSetting& s) {
+    s.DeviceID = b.deviceId;
+    s.DeviceVersion = b.deviceVersion;
+    s.FrequencyIndex = b.frequency;
+    s.MemoryNumber = b.memory;
+    s.TriggerSource = b.triggerSource;
+    s.ExtTriggerCondition = b.extTrigger;
+    s.ExtClockEdge = b.extClockEdge;
+    s.ExtClockPeriodText = b.extClockPeriod;
+    s.TriggerBarPos = b.triggerBar;
+    s.TriggerDelay = b.triggerDelay;
+    s.TriggerCount = b.triggerCount;
+    s.TriggerOutEnable = b.triggerOut;
+    s.TriggerOutSignal = b.triggerOutSignal;
+    s.ExtButtonFunction = b.runKeyFunction;
+    s.TriggerBarFlag = b.triggerBarFlag;
+    s.TimeBaseMode = b.timeBaseMode;
 }
 
 // A trigger condition: 0-5, or 0xFF for none.
 bool isCondition(std::int64_t v) {
-    return inRange(v, 0, 5) || v == 0xFF;
+    return inSectionRange(v, 0, 5) || v == 0xFF;
 }
 
 } // namespace
@@ -47,7 +86,8 @@ bool isCondition(std::int64_t v) {
 // ---- Writing ------------------------------------------------------------------------------------------
 
 int MsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int index) {
-    if (!h || !h->hExecEvent || !m.WaitForEventObject(h->hExecEvent.get(), kStoreWaitMs))
+    const StoreHeldForSaving store(h, kStoreWaitMs);
+    if (!store.held())
         return 0;
     MsoDeviceSetting s;
     {
@@ -56,26 +96,7 @@ int MsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int i
     }
     tagLong(f, "#DEVICE", index);
     section::line(f, "{");
-
-    section::line(f, "#TDEVICE");
-    section::line(f, "{");
-    tagShort(f, "#DID", s.DeviceID);
-    tagShort(f, "#DVersion", s.DeviceVersion);
-    tagLong(f, "#FREQ", s.FrequencyIndex);
-    tagShort(f, "#MEM", s.MemoryNumber);
-    tagLong(f, "#TRIS", s.TriggerSource);
-    tagByte(f, "#EXTT", s.ExtTriggerCondition);
-    tagByte(f, "#EXTCE", s.ExtClockEdge);
-    tagText(f, "#EXTCP", s.ExtClockPeriodText);
-    tagInt64(f, "#TRIB", s.TriggerBarPos);
-    tagInt64(f, "#TRID", s.TriggerDelay);
-    tagShort(f, "#TRIC", s.TriggerCount);
-    tagLong(f, "#ETO", s.TriggerOutEnable);
-    tagLong(f, "#TOS", s.TriggerOutSignal);
-    tagLong(f, "#EXBT", s.ExtButtonFunction);
-    tagLong(f, "#DCTB", s.TriggerBarFlag);
-    tagLong(f, "#SDSO", s.TimeBaseMode);
-    section::line(f, "}");
+    WriteSectionDeviceBlock(f, deviceBlockOf(s));
 
     tagLong(f, "#LA", 1);
     section::line(f, "{");
@@ -119,8 +140,6 @@ int MsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int i
     WriteProbeSection(f, h->SignalLabelArray, true);
     WriteWaveSection(f, h->pSharedMem);
     section::line(f, "}");
-
-    h->hExecEvent->set();
     return f.failed() ? 0 : 1;
 }
 
@@ -128,59 +147,13 @@ int MsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int i
 
 std::vector<DeviceSectionReader::Block> MsoDocumentSection::blocks(Staged& st) {
     MsoDeviceSetting& s = st.setting;
-    // A value is taken when it passes its check; else it is counted and the device keeps its own.
-    auto take = [this](auto& field, std::int64_t v, bool ok) {
-        if (ok)
-            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
-        else
-            ++m_rejected;
+    const SectionValueTaker taker(m_rejected);
+    const auto take = [taker](auto& field, std::int64_t v, bool ok) { taker.take(field, v, ok); };
+    const auto real = [taker](const std::string& text, double low, double high, auto& field) {
+        taker.real(field, text, low, high);
     };
-    auto real = [this](const std::string& text, double low, double high, auto& field) {
-        double v = 0.0;
-        if (section::parseReal(text, v) && v >= low && v <= high)
-            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
-        else
-            ++m_rejected;
-    };
-
-    DeviceSectionReader::Block device{"#TDEVICE", nullptr, nullptr};
-    device.onValue = [&s, take](int depth, const std::string& tag, const SectionValueRead& v) {
-        if (depth != 1)
-            return;
-        const std::int64_t n = v.number;
-        if (tag == "#DID")
-            take(s.DeviceID, n, true);
-        else if (tag == "#DVersion")
-            take(s.DeviceVersion, n, true);
-        else if (tag == "#FREQ")
-            take(s.FrequencyIndex, n, inRange(n, 0, CVemora_MApp::FrequencyIndexCount - 1));
-        else if (tag == "#MEM")
-            take(s.MemoryNumber, n, inRange(n, 0, 10));
-        else if (tag == "#TRIS")
-            take(s.TriggerSource, n, inRange(n, 0, 2));
-        else if (tag == "#EXTT")
-            take(s.ExtTriggerCondition, n, isCondition(n));
-        else if (tag == "#EXTCE")
-            take(s.ExtClockEdge, n, true);
-        else if (tag == "#EXTCP")
-            s.ExtClockPeriodText = v.text;
-        else if (tag == "#TRIB")
-            take(s.TriggerBarPos, n, n >= 0);
-        else if (tag == "#TRID")
-            take(s.TriggerDelay, n, n >= 0);
-        else if (tag == "#TRIC")
-            take(s.TriggerCount, n, n >= 1);
-        else if (tag == "#ETO")
-            take(s.TriggerOutEnable, n, inRange(n, 0, 1));
-        else if (tag == "#TOS")
-            take(s.TriggerOutSignal, n, inRange(n, 0, 1));
-        else if (tag == "#EXBT")
-            take(s.ExtButtonFunction, n, inRange(n, 0, 2));
-        else if (tag == "#DCTB")
-            take(s.TriggerBarFlag, n, inRange(n, 0, 1));
-        else if (tag == "#SDSO")
-            take(s.TimeBaseMode, n, inRange(n, 0, 1));
-    };
+    const SectionDeviceLimits limits{CVemora_MApp::FrequencyIndexCount - 1, 10, 5, true};
+    DeviceSectionReader::Block device = sectionDeviceBlockReader(st.device, limits, m_rejected);
 
     // The trigger states: the count, then one "{ #LV }" entry each, channel 0 first; the device
     // has one per logic channel, and entries past them are read and dropped.
@@ -195,7 +168,7 @@ std::vector<DeviceSectionReader::Block> MsoDocumentSection::blocks(Staged& st) {
         if (depth != 1)
             return;
         if (tag == "#LASR")
-            take(s.LASampleRateIndex, v.number, inRange(v.number, 0, CVemora_MApp::FrequencyIndexCount - 1));
+            take(s.LASampleRateIndex, v.number, inSectionRange(v.number, 0, CVemora_MApp::FrequencyIndexCount - 1));
         else if (tag == "#TVL0")
             real(v.text, -6.0, 6.0, s.Threshold[0]);
         else if (tag == "#TVL1")
@@ -238,31 +211,31 @@ std::vector<DeviceSectionReader::Block> MsoDocumentSection::blocks(Staged& st) {
         if (tag == "#VCursor")
             cursors->listStarts();
         else if (tag == "#Mux")
-            take(s.ProbeIndex, n, inRange(n, 0, 3));
+            take(s.ProbeIndex, n, inSectionRange(n, 0, 3));
         else if (tag == "#PSIST")
-            take(s.PersistMode, n, inRange(n, 0, 2));
+            take(s.PersistMode, n, inSectionRange(n, 0, 2));
         else if (tag == "#RunType")
-            take(s.RunType, n, inRange(n, 0, 2));
+            take(s.RunType, n, inSectionRange(n, 0, 2));
         else if (tag == "#InputMode")
-            take(s.InputMode, n, inRange(n, 0, 2));
+            take(s.InputMode, n, inSectionRange(n, 0, 2));
         else if (tag == "#V_PDIV")
-            take(s.VoltPerDivIndex, n, inRange(n, 0, 10));
+            take(s.VoltPerDivIndex, n, inSectionRange(n, 0, 10));
         else if (tag == "#Time_PDIV")
-            take(s.TimePerDivIndex, n, inRange(n, 0, 27));
+            take(s.TimePerDivIndex, n, inSectionRange(n, 0, 27));
         else if (tag == "#Trigger")
             take(s.DSOTriggerCondition, n, isCondition(n));
         else if (tag == "#NYQ")
-            take(s.InterpolationOn, n, inRange(n, 0, 1));
+            take(s.InterpolationOn, n, inSectionRange(n, 0, 1));
         else if (tag == "#LIN")
-            take(s.DrawLineMode, n, inRange(n, 0, 1));
+            take(s.DrawLineMode, n, inSectionRange(n, 0, 1));
         else if (tag == "#DCCTB")
-            take(s.OffsetMovesTrigger, n, inRange(n, 0, 1));
+            take(s.OffsetMovesTrigger, n, inSectionRange(n, 0, 1));
         else if (tag == "#SOFA")
             real(v.text, 1e-6, 1e6, st.softAmplifier);
         else if (tag == "#LHVPD")
             real(v.text, 0.0, 1e6, st.heldVoltPerDiv);
         else if (tag == "#LHC1OV")
-            take(st.heldOffsetCode, n, inRange(n, 0, 1023));
+            take(st.heldOffsetCode, n, inSectionRange(n, 0, 1023));
     };
     analog.onBrace = [cursors](int depth, bool open) {
         if (depth == 3 && !open)
@@ -276,6 +249,7 @@ void MsoDocumentSection::apply(const Staged& st) {
         std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
         MsoDeviceSetting& s = m.Setting();
         s = st.setting;
+        takeDeviceBlock(st.device, s);
         // The external clock's period as the instrument takes it; a text that is no time is "10ns".
         std::int64_t ps = 0;
         if (!TimeStringToPicoseconds(s.ExtClockPeriodText, ps)) {
@@ -306,6 +280,7 @@ int MsoDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
         std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
         staged.setting = m.Setting();
     }
+    staged.device = deviceBlockOf(staged.setting);
     staged.cursors.resize(kCursors);
     for (int i = 0; i < kCursors; ++i)
         if (const VoltageCursorData_Struct* c = m.GetThisDeviceVoltageCursorSptr(i))
@@ -314,18 +289,12 @@ int MsoDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
     staged.heldVoltPerDiv = m.Cursors().heldVoltPerDiv();
     staged.heldOffsetCode = m.Cursors().heldOffsetCode();
 
-    int complete = 0;
-    {
-        // The labels are replaced: nobody draws them meanwhile.
-        MutexLocker lock(*h->hFreeMutex, CVemora_MApp::FreeMutexWaitMs);
-        DeviceSectionReader reader(DEVICE_TYPE_MSO, blocks(staged), [this](SignalLabel* label) {
-            doDefaultSignalLabelStruct(label, m.ProbeDefault().signalLabelDefaults(), 0, 0);
-        });
-        complete = reader.read(f, h, m_parentPositions, m_report);
-    }
+    const int complete = readInstrumentSection(
+        f, h, DEVICE_TYPE_MSO, blocks(staged),
+        [this](SignalLabel* label) { doDefaultSignalLabelStruct(label, m.ProbeDefault().signalLabelDefaults(), 0, 0); },
+        CVemora_MApp::FreeMutexWaitMs, m_parentPositions, m_report, m_rejected);
     if (!m_report.foreign)
         apply(staged);
-    m_rejected += m_report.labels.rejectedValues + m_report.capture.rejectedValues;
     assignDelayLoadData(h);
     return complete;
 }

@@ -3,6 +3,7 @@
 
 #include "kit/CursorSection.h"
 #include "kit/DeviceSectionReader.h"
+#include "kit/SectionDeviceBlock.h"
 
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,7 @@ private:
     // What a section read holds, kept aside until it is known to be this device's.
     struct Staged {
         MsoDeviceSetting setting;
+        corvanta::SectionDeviceBlock device;
         std::vector<corvanta::SectionCursor> cursors;
         double softAmplifier = 1.0;
         double heldVoltPerDiv = 0.0;
