@@ -29,8 +29,8 @@ PrintPageRange PreparePrintPages(const PrintSettings& print, std::int64_t record
     const std::int64_t s = recordStart;
     const std::int64_t e = std::max(recordEnd, recordStart);
     const auto barCount = static_cast<int>(barTimes.size());
-    const bool barsExist = print.firstBar >= 0 && print.firstBar < barCount && print.secondBar >= 0 &&
-                           print.secondBar < barCount;
+    const bool barsExist =
+        print.firstBar >= 0 && print.firstBar < barCount && print.secondBar >= 0 && print.secondBar < barCount;
     switch (print.rangeMode) {
     case PrintSettings::RangeBetweenBars:
         if (barsExist) {
@@ -76,8 +76,9 @@ bool PrintPageStart(const PrintSettings& print, int page, std::int64_t pageSpan,
     default:
         return false;
     }
-    const long double at = static_cast<long double>(n - 1) * static_cast<long double>(std::max<std::int64_t>(pageSpan, 1)) +
-                           static_cast<long double>(print.printStart);
+    const long double at =
+        static_cast<long double>(n - 1) * static_cast<long double>(std::max<std::int64_t>(pageSpan, 1)) +
+        static_cast<long double>(print.printStart);
     const long double lo = static_cast<long double>(INT64_MIN), hi = static_cast<long double>(INT64_MAX);
     *start = at <= lo ? INT64_MIN : (at >= hi ? INT64_MAX : static_cast<std::int64_t>(at));
     return true;
@@ -89,8 +90,8 @@ PageLayout LayoutWaveformPage(const PrintSettings& print, const PageLayoutInput&
     const int right = static_cast<int>(std::lround(print.rightMargin * in.unitsPerMmX));
     const int top = static_cast<int>(std::lround(print.topMargin * in.unitsPerMmY));
     const int bottom = static_cast<int>(std::lround(print.bottomMargin * in.unitsPerMmY));
-    out.printable = QRect(left, top, std::max(in.paper.width() - left - right, 0),
-                          std::max(in.paper.height() - top - bottom, 0));
+    out.printable =
+        QRect(left, top, std::max(in.paper.width() - left - right, 0), std::max(in.paper.height() - top - bottom, 0));
     const int w = out.printable.width();
     const int room = std::max(out.printable.height() - in.headerHeight - in.footerHeight - in.pageNumberHeight, 0);
 
@@ -102,13 +103,12 @@ PageLayout LayoutWaveformPage(const PrintSettings& print, const PageLayoutInput&
 
     out.waveform = out.image;
     if (!in.treeClient.isEmpty() && !in.pane.isEmpty() && !image.isEmpty()) {
-        const int share = static_cast<int>(std::lround(static_cast<double>(image.height()) * in.paneRulerPixels /
-                                                       in.pane.height()));
+        const int share =
+            static_cast<int>(std::lround(static_cast<double>(image.height()) * in.paneRulerPixels / in.pane.height()));
         const int treeHeight = std::max(image.height() - share, 0);
-        const int treeWidth = std::min(
-            static_cast<int>(std::lround(static_cast<double>(treeHeight) * in.treeClient.width() /
-                                         in.treeClient.height())),
-            image.width());
+        const int treeWidth = std::min(static_cast<int>(std::lround(static_cast<double>(treeHeight) *
+                                                                    in.treeClient.width() / in.treeClient.height())),
+                                       image.width());
         out.tree = QRect(out.image.left(), out.image.top() + share, treeWidth, treeHeight);
         out.waveform = QRect(out.image.left() + treeWidth, out.image.top(), image.width() - treeWidth, image.height());
     }

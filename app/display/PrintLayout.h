@@ -41,9 +41,9 @@ struct PageLayoutInput {
     int headerHeight = 0; // 0 when there is no header (footer, page number likewise)
     int footerHeight = 0;
     int pageNumberHeight = 0;
-    QSize pane;           // the pane's picture (pixels)
+    QSize pane; // the pane's picture (pixels)
     int paneRulerPixels = 0;
-    QSize treeClient;     // the signal tree's client area (pixels); empty: no names printed
+    QSize treeClient; // the signal tree's client area (pixels); empty: no names printed
 };
 
 struct PageLayout {

@@ -190,8 +190,8 @@ void MoveCheckedItems(SignalTree& tree, TreeItem* target, int mode, const Groupi
             moveAndReport(tree, item, target, SignalTree::Place::LastChild, nullptr, services);
         else if (mode == DropBefore) {
             const auto& siblings = target->parent ? target->parent->children : tree.topLevel();
-            const auto at = std::find_if(siblings.begin(), siblings.end(),
-                                         [target](const auto& p) { return p.get() == target; });
+            const auto at =
+                std::find_if(siblings.begin(), siblings.end(), [target](const auto& p) { return p.get() == target; });
             if (at == siblings.begin())
                 moveAndReport(tree, item, target->parent, SignalTree::Place::FirstChild, nullptr, services);
             else
@@ -216,8 +216,7 @@ std::optional<std::string> MoveCheckedIntoBus(SignalTree& tree, TreeItem* bus, c
     }
     const int device = deviceOfItem(bus);
     const SignalLabel* busLabel = bus->label;
-    return ProposeBusName(names,
-                          [&](const std::string& name) { return services.isFree(device, name, busLabel); });
+    return ProposeBusName(names, [&](const std::string& name) { return services.isFree(device, name, busLabel); });
 }
 
 std::vector<TreeItem*> CreateBusFromChecked(const std::vector<SignalTree*>& trees, const SignalTree& source,

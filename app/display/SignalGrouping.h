@@ -21,9 +21,9 @@ struct SignalLabel;
 namespace corvanta {
 
 // The string ids of the grouping's messages.
-inline constexpr unsigned IdsCannotGroup = 61448;    // mixed devices, a repeated source, mixed kinds
-inline constexpr unsigned IdsManyChecked = 61464;    // more than 64 signals checked (no refusal)
-inline constexpr unsigned IdsInvalidInput = 61446;   // a rejected typed value
+inline constexpr unsigned IdsCannotGroup = 61448;  // mixed devices, a repeated source, mixed kinds
+inline constexpr unsigned IdsManyChecked = 61464;  // more than 64 signals checked (no refusal)
+inline constexpr unsigned IdsInvalidInput = 61446; // a rejected typed value
 inline constexpr int MaxCheckedForBus = 64;
 
 // Where a dragged item is dropped relative to the row under the pointer.

@@ -12,9 +12,9 @@ struct ValueChangeStore;
 namespace corvanta {
 
 struct ValueAtTime {
-    bool found = false;      // the time lies inside the capture and the label is digital
-    std::string value;       // the level character of a signal, the radix text of a bus; may be empty
-    std::int64_t width = 0;  // from the change that set the value to the label's next change
+    bool found = false;     // the time lies inside the capture and the label is digital
+    std::string value;      // the level character of a signal, the radix text of a bus; may be empty
+    std::int64_t width = 0; // from the change that set the value to the label's next change
 };
 
 // The value of `label` (a digital signal or bus of the device whose labels are `labels`) at time

@@ -8,7 +8,7 @@ class SignalTree;
 // The context menus of the panes (menu 180) and of the signal trees (menu 147) as entries with the
 // string id of their text and the command they send; the texts come from the language bundle.
 struct ViewMenuEntry {
-    unsigned textId = 0;    // 0: a separator
+    unsigned textId = 0; // 0: a separator
     unsigned commandId = 0;
 };
 const std::vector<ViewMenuEntry>& PaneContextMenu();

@@ -45,7 +45,8 @@ bool isModeCommand(unsigned id) {
 // ---- Commands -----------------------------------------------------------------------------------------
 
 void CY_WriterView::PostCommand(int id) {
-    QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
 }
 
 std::vector<CInstrumentTreeCtrl*> CY_WriterView::allTrees() const {
@@ -169,7 +170,8 @@ bool CY_WriterView::commandKey(QKeyEvent* event) {
     const int k = event->key();
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     auto storePointThen = [this](int command) {
-        QMetaObject::invokeMethod(this, [this] { windowMessage(WMU_STORE_MOUSE_POINT, 0, 0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { windowMessage(WMU_STORE_MOUSE_POINT, 0, 0); }, Qt::QueuedConnection);
         PostCommand(command);
     };
     if (k >= Qt::Key_A && k <= Qt::Key_J) {
@@ -191,10 +193,10 @@ bool CY_WriterView::commandKey(QKeyEvent* event) {
         int key;
         int command;
     } functionKeys[] = {
-        {Qt::Key_F1, ID_ZOOM_OUT},          {Qt::Key_F2, ID_ZOOM_IN},        {Qt::Key_F3, ID_ZOOM_TO_FIT},
-        {Qt::Key_F4, ID_MODE_ZOOM_RECT},    {Qt::Key_F5, ID_MODE_ZOOM_CLICK}, {Qt::Key_F6, ID_MODE_PAN},
-        {Qt::Key_F7, ID_MODE_NORMAL},       {Qt::Key_F8, ID_FIND_PREVIOUS},  {Qt::Key_F9, ID_FIND_NEXT},
-        {Qt::Key_F10, ID_ADD_TIME_BAR},     {Qt::Key_F11, ID_REMOVE_TIME_BAR},
+        {Qt::Key_F1, ID_ZOOM_OUT},       {Qt::Key_F2, ID_ZOOM_IN},          {Qt::Key_F3, ID_ZOOM_TO_FIT},
+        {Qt::Key_F4, ID_MODE_ZOOM_RECT}, {Qt::Key_F5, ID_MODE_ZOOM_CLICK},  {Qt::Key_F6, ID_MODE_PAN},
+        {Qt::Key_F7, ID_MODE_NORMAL},    {Qt::Key_F8, ID_FIND_PREVIOUS},    {Qt::Key_F9, ID_FIND_NEXT},
+        {Qt::Key_F10, ID_ADD_TIME_BAR},  {Qt::Key_F11, ID_REMOVE_TIME_BAR},
     };
     for (const auto& f : functionKeys)
         if (f.key == k) {

@@ -40,8 +40,10 @@ constexpr int kDragLineStart = 21; // the drag lines start 21 pixels from the to
 constexpr int kMinSnapPixels = 10; // an edge snaps from at least 10 pixels away
 constexpr int kDragTimerMs = 150;  // auto-scroll step while a bar is dragged
 constexpr int kMarkerPixels = 9;   // the bars' markers are 9 x 9 pixels
-constexpr unsigned kCommandMessage = 0x0111; // WM_COMMAND: a command id in wParam
 const QColor kLabelBack(100, 100, 255);
+
+// WM_COMMAND: a command id in wParam.
+constexpr unsigned kCommandMessage = 0x0111;
 
 // View units to window pixels as the memory bitmap's painter maps them (y grows upwards in units).
 int toPixelX(double x) {

@@ -70,7 +70,8 @@ bool CMainFrame::PrintPages(QPrinter& printer, int fromPage, int toPage) {
         return false;
     }
     // Long printouts show their progress and can be stopped between pages.
-    QProgressDialog progress(shell::loadText(57607).section(QLatin1Char('\n'), -1), shell::loadText(20211), first, last + 1, this);
+    QProgressDialog progress(shell::loadText(57607).section(QLatin1Char('\n'), -1), shell::loadText(20211), first,
+                             last + 1, this);
     progress.setWindowModality(Qt::WindowModal);
     bool printed = true;
     for (int page = first; page <= last; ++page) {
@@ -120,8 +121,10 @@ void CMainFrame::OnFilePrintPreview() {
         return;
     QPrintPreviewDialog preview(printer, this);
     preview.setObjectName(QStringLiteral("PrintPreview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* sheet) { PrintPages(*sheet, 0, 0); });
-    shell::runModal(preview, printPreviewAnswer ? printPreviewAnswer : [](QDialog& d) { d.reject(); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* sheet) { PrintPages(*sheet, 0, 0); });
+    shell::runModal(
+        preview, printPreviewAnswer ? printPreviewAnswer : [](QDialog& d) { d.reject(); });
 }
 
 bool CMainFrame::PrintToPdf(const QString& path) {
