@@ -400,9 +400,10 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
         m_host->updateVoltageCursorOffsets();
     if (hLabelRewriteRequest.wait(0)) {
         if (!m_tree.empty()) {
-            if (hLabelLock.wait(-1))
+            if (hLabelLock.wait(-1)) {
                 corvanta::WriteTreeToLabels(m_tree);
-            else if (m_host)
+                hLabelLock.set();
+            } else if (m_host)
                 m_host->showWaitError("ShowTreeItemEvent1");
         }
         if (m_host)

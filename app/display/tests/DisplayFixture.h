@@ -250,6 +250,11 @@ public:
                 jobs.push_back({job->view, job->referencePass != 0});
             }
         }
+        for (QObject* window : windows)
+            if (window == target.handle())
+                QMetaObject::invokeMethod(window, "windowMessage", Qt::QueuedConnection, Q_ARG(uint, message),
+                                          Q_ARG(qulonglong, static_cast<qulonglong>(w)),
+                                          Q_ARG(qlonglong, static_cast<qlonglong>(l)));
         QMetaObject::invokeMethod(
             &app(),
             [this, message, w] {
@@ -283,6 +288,8 @@ public:
     }
 
     RenderChain* chain = nullptr;
+    // Windows (panes) that receive the messages posted to them, as the program's route delivers.
+    std::vector<QObject*> windows;
     bool closed = false;
     std::vector<Posted> posted;
     std::vector<Job> jobs;
@@ -325,6 +332,14 @@ public:
         return true;
     }
     std::string loadString(unsigned id) const override { return "entry " + std::to_string(id); }
+    void runFrameCommand(unsigned id) override { frameCommands.push_back(id); }
+    SignalLabel* addBus(int d, const std::string& name) override {
+        SharedMemControlHandle* h = device(d);
+        return h ? AddBus(h, 1, 0, 4, name, SignalLabelDefaults{}) : nullptr;
+    }
+    void showInfo(unsigned id) override { boxes.push_back(id); }
+    void showInputError(unsigned id) override { boxes.push_back(id); }
+    void beep() override { ++beeps; }
     bool askMeasurement(int& device, int& channel, int& first, int& second, int& type) override {
         if (!measurementAnswer)
             return false;
@@ -360,6 +375,9 @@ public:
     };
     std::optional<MeasurementAnswer> measurementAnswer;
     std::vector<std::string> errors;
+    std::vector<unsigned> frameCommands; // what the panes and trees handed to the main frame
+    std::vector<unsigned> boxes;         // information and input-error boxes by string id
+    int beeps = 0;
 };
 
 // A window with the signal trees at the left and rows x columns panes beside them. Each tree
