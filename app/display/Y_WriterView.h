@@ -5,6 +5,7 @@
 #include "ViewScale.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QPoint>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 class CInstrumentTreeCtrl;
 class CValueToolTip;
+class CViewSettings;
 class QPainter;
 struct RenderJobStruct;
 struct SharedMemControlHandle;
@@ -223,6 +225,9 @@ public:
     void OnPrint(QPainter& printer, int page);
     // Puts the view's start back and renders the pane for the screen again.
     void OnEndPrinting();
+    // The font of the printed texts (header, footer, page number): the view font's height taken as
+    // points, so it reads the same on paper at any printer resolution.
+    static QFont PrintFont(const CViewSettings& settings);
 
     // The pick menu over overlapping bars or cursors: entries of (command id, text), opened at a
     // screen point; the chosen id, or 0 when it was closed without a choice. A QMenu when unset.

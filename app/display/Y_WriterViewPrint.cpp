@@ -19,9 +19,13 @@ using namespace corvanta;
 
 namespace {
 
-// The printer's text font: the view font's height taken as points, so it reads the same on paper
-// as on a 72-dpi screen whatever the printer's resolution.
-QFont printFont(const CViewSettings& settings) {
+double unitsPerMm(int units, int millimetres) {
+    return millimetres > 0 ? static_cast<double>(units) / millimetres : 1.0;
+}
+
+} // namespace
+
+QFont CY_WriterView::PrintFont(const CViewSettings& settings) {
     const LogFont& lf = settings.viewFont ? *settings.viewFont : settings.viewLogFont;
     QFont font;
     if (!lf.lfFaceName.empty() && lf.lfFaceName != "System")
@@ -33,12 +37,6 @@ QFont printFont(const CViewSettings& settings) {
     font.setItalic(lf.lfItalic != 0);
     return font;
 }
-
-double unitsPerMm(int units, int millimetres) {
-    return millimetres > 0 ? static_cast<double>(units) / millimetres : 1.0;
-}
-
-} // namespace
 
 void CY_WriterView::PreparePrintRange(PrintPageRange* range) {
     if (!m_host || !range)
@@ -87,7 +85,7 @@ void CY_WriterView::OnPrint(QPainter& printer, int page) {
     const PrintSettings& print = settings.print;
     QPaintDevice* sheet = printer.device();
     printer.save();
-    printer.setFont(printFont(settings));
+    printer.setFont(PrintFont(settings));
     printer.setPen(Qt::black);
 
     PageLayoutInput in;
