@@ -1013,23 +1013,19 @@ bool CInstrumentTreeCtrl::CreateBusFromChecked() {
 }
 
 void CInstrumentTreeCtrl::SortCheckedChildren() {
-    corvanta::GroupingServices services = groupingServices();
-    for (TreeItem* item : corvanta::CheckedParents(m_tree)) {
-        if (!services.enter("ShowLogicWaveEvent1"))
-            continue;
-        corvanta::SortChildren(m_tree, item);
-        hLabelRewriteRequest.set();
-        services.leave();
-    }
-    repaint();
+    reorderCheckedChildren(0, "ShowLogicWaveEvent1");
 }
 
 void CInstrumentTreeCtrl::ReverseCheckedChildren() {
+    reorderCheckedChildren(1, "ShowLogicWaveEvent2");
+}
+
+void CInstrumentTreeCtrl::reorderCheckedChildren(int mode, const char* gateTag) {
     corvanta::GroupingServices services = groupingServices();
     for (TreeItem* item : corvanta::CheckedParents(m_tree)) {
-        if (!services.enter("ShowLogicWaveEvent2"))
+        if (!services.enter(gateTag))
             continue;
-        corvanta::ReverseChildren(m_tree, item);
+        corvanta::SortOrReverseChildren(m_tree, item, mode);
         hLabelRewriteRequest.set();
         services.leave();
     }

@@ -179,6 +179,8 @@ private:
     Item* expanderAt(const QPoint& p) const;
     void openContextMenu(const QPoint& p);
     void finishRowResize(int y);
+    // Sorts (mode 0) or reverses (1) the members of every checked bus, each inside the gate.
+    void reorderCheckedChildren(int mode, const char* gateTag);
     void endItemDrag(bool drop);
 
     corvanta::DisplayHost* m_host;

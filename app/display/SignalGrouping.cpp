@@ -152,6 +152,13 @@ void ReverseChildren(SignalTree& tree, TreeItem* item) {
         tree.reinsertItem(order[i], item, SignalTree::Place::FirstChild);
 }
 
+void SortOrReverseChildren(SignalTree& tree, TreeItem* item, int mode) {
+    if (mode == 0)
+        SortChildren(tree, item);
+    else
+        ReverseChildren(tree, item);
+}
+
 std::vector<TreeItem*> CheckedParents(const SignalTree& tree) {
     std::vector<TreeItem*> out;
     for (TreeItem* it : checkedItems(tree))

@@ -85,6 +85,8 @@ bool CanDropInto(const SignalTree& tree, const TreeItem* target);
 void SortChildren(SignalTree& tree, TreeItem* item);
 // Reverses an item's children: each child after the first is re-inserted as the first child.
 void ReverseChildren(SignalTree& tree, TreeItem* item);
+// SortChildren (mode 0) or ReverseChildren (mode 1).
+void SortOrReverseChildren(SignalTree& tree, TreeItem* item, int mode);
 // The checked items that have children, depth first (what sorting and reversing act on).
 std::vector<TreeItem*> CheckedParents(const SignalTree& tree);
 

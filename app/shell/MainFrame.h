@@ -292,6 +292,8 @@ private:
     void updateStatusIndicators();
     // The pane a print command prints: the active pane, else the first.
     CY_WriterView* printPane() const;
+    // The application's printer for a print command; null while the command may not run.
+    QPrinter* printerFor(unsigned command);
 
     CY_WriterApp* m_app;
     CWaveSplitterWnd* m_splitter = nullptr;

@@ -97,10 +97,14 @@ bool CMainFrame::PrintPages(QPrinter& printer, int fromPage, int toPage) {
     return printed;
 }
 
+QPrinter* CMainFrame::printerFor(unsigned command) {
+    if (!CanHandleCommand(command))
+        return nullptr;
+    return m_app ? m_app->GetPrinterDefaults() : nullptr;
+}
+
 void CMainFrame::OnFilePrint() {
-    if (!CanHandleCommand(shell::cmd::FilePrint))
-        return;
-    QPrinter* printer = m_app ? m_app->GetPrinterDefaults() : nullptr;
+    QPrinter* printer = printerFor(shell::cmd::FilePrint);
     if (!printer)
         return;
     const int pages = PrintPageCount();
@@ -114,9 +118,7 @@ void CMainFrame::OnFilePrint() {
 }
 
 void CMainFrame::OnFilePrintPreview() {
-    if (!CanHandleCommand(shell::cmd::FilePrintPreview))
-        return;
-    QPrinter* printer = m_app ? m_app->GetPrinterDefaults() : nullptr;
+    QPrinter* printer = printerFor(shell::cmd::FilePrintPreview);
     if (!printer)
         return;
     QPrintPreviewDialog preview(printer, this);

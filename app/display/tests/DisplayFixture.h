@@ -19,6 +19,7 @@
 #include "store/StoreHandOver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QImage>
 #include <QMetaObject>
@@ -37,6 +38,15 @@
 #include <vector>
 
 namespace corvanta::test {
+
+// Saves a picture to $CORVANTA_SCREENS_DIR/<name> (nothing when it is not set).
+inline void saveScreen(const QImage& image, const char* name) {
+    const QByteArray dir = qgetenv("CORVANTA_SCREENS_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    image.save(QString::fromUtf8(dir) + "/" + name);
+}
 
 inline QApplication& app() {
     static int argc = 1;

@@ -31,14 +31,6 @@ using namespace corvanta::test;
 
 namespace {
 
-void saveScreen(const QImage& image, const char* name) {
-    const QByteArray dir = qgetenv("CORVANTA_SCREENS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(QString::fromUtf8(dir));
-    image.save(QString::fromUtf8(dir) + "/" + name);
-}
-
 int py(double y) {
     return static_cast<int>(std::floor(-y * Himetric::dpiY() / 2540.0 + 0.5));
 }

@@ -6,11 +6,6 @@
 // an instrument runs.
 #include "ProgramTestSupport.h"
 
-#include "shell/AnalysisBar.h"
-#include "shell/AnalysisTabCtrl.h"
-#include "shell/SingleCheckTreeCtrl.h"
-
-#include "controls/BarStyles.h"
 #include "shell/InstrumentTreeBar.h"
 
 #include "display/Himetric.h"
@@ -31,14 +26,6 @@ namespace cmd = corvanta::shell::cmd;
 namespace {
 
 constexpr int kDpi = 100; // the page images
-
-void saveScreen(const QImage& image, const char* name) {
-    const QByteArray dir = qgetenv("CORVANTA_SCREENS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(QString::fromUtf8(dir));
-    image.save(QString::fromUtf8(dir) + "/" + name);
-}
 
 // Page n of a PDF as an image at kDpi.
 QImage pageImage(const QString& pdf, int page, const QString& prefix) {
@@ -159,7 +146,7 @@ TEST_F(ProgramPrinting, APrintedPageHasEveryPieceWhereThePageSetupPutsIt) {
     EXPECT_EQ(pane->GetStartPosition(), viewStart); // the view is back where it was
     const QImage page = pageImage(pdf, 1, dir.filePath(QStringLiteral("page")));
     ASSERT_FALSE(page.isNull()) << "pdftoppm";
-    saveScreen(page, "print-page.png");
+    saveScreenImage(page, QStringLiteral("print-page.png"));
     const corvanta::PageLayout at = expectedLayout(app, page, 1);
 
     // Nothing in the margins (a pixel's slack for the rounding of the picture).
@@ -220,7 +207,7 @@ TEST_F(ProgramPrinting, PreviewShowsThePagesAndPrintingWaitsWhileInstrumentsRun)
             QCoreApplication::processEvents();
         if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
             pages = preview->pageCount();
-        saveScreen(dialog.grab().toImage(), "print-preview.png");
+        saveScreenshot(dialog, QStringLiteral("print-preview.png"));
         dialog.reject();
     };
     ASSERT_TRUE(frame->OnCommand(cmd::FilePrintPreview));
@@ -239,23 +226,7 @@ TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
     frame->resize(1280, 860);
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
     // The spectrum page with the instrument's analog channel chosen, then a few captures.
-    CAnalysisBar* bar = frame->GetAnalysisBar();
-    ASSERT_NE(bar, nullptr);
-    if (bar->isHidden())
-        frame->OnCommand(cmd::AnalysisBar);
-    bar->DockAt(corvanta::bars::AFX_IDW_DOCKBAR_BOTTOM);
-    bar->sizeHorz = QSize(1200, 320);
-    bar->RecalcLayout();
-    settle(20);
-    QTest::mouseClick(bar->tabStrip(), Qt::LeftButton, {}, bar->tabStrip()->tabRect(1).center());
-    settle();
-    ASSERT_EQ(bar->page(), CAnalysisBar::SpectrumPage);
-    bar->OpenChannelChooser();
-    CSingleCheckTreeCtrl* chooser = bar->channelChooser();
-    ASSERT_TRUE(chooser && chooser->topLevelItemCount() == 1);
-    chooser->ToggleLeaf(chooser->topLevelItem(0)->child(0));
-    QTest::keyClick(chooser, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return bar->channelChooser() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(showSpectrumOfFirstChannel(frame, QSize(1200, 320)));
     ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
     settle(10);
 
@@ -267,7 +238,7 @@ TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
     ASSERT_TRUE(frame->PrintToPdf(pdf));
     const QImage page = pageImage(pdf, 1, dir.filePath(QStringLiteral("spectrum")));
     ASSERT_FALSE(page.isNull());
-    saveScreen(page, "print-spectrum.png");
+    saveScreenImage(page, QStringLiteral("print-spectrum.png"));
     QPrinter sheet(QPrinter::HighResolution);
     sheet.setPageLayout(app.GetPrinterDefaults()->pageLayout());
     const double mm = page.width() / sheet.pageLayout().fullRect(QPageLayout::Millimeter).width();
