@@ -293,12 +293,7 @@ int DissolveCheckedBuses(const std::vector<SignalTree*>& trees, const SignalTree
             if (!bus || bus->parent)
                 continue;
             DeviceLabelLock hold(services, label->DeviceIndex);
-            TreeItem* after = bus;
-            while (!bus->children.empty()) {
-                TreeItem* member = bus->children.front().get();
-                tree->reinsertItem(member, nullptr, SignalTree::Place::After, after);
-                after = member;
-            }
+            LiftChildren(*tree, bus);
             tree->deleteItem(bus);
         }
         services.leave();
@@ -306,6 +301,17 @@ int DissolveCheckedBuses(const std::vector<SignalTree*>& trees, const SignalTree
     for (SignalLabel* label : buses)
         DeleteSignalLabel(services.deviceOf(label->DeviceIndex), label);
     return static_cast<int>(buses.size());
+}
+
+void LiftChildren(SignalTree& tree, TreeItem* item) {
+    if (!item || item->parent)
+        return;
+    TreeItem* after = item;
+    while (!item->children.empty()) {
+        TreeItem* member = item->children.front().get();
+        tree.reinsertItem(member, nullptr, SignalTree::Place::After, after);
+        after = member;
+    }
 }
 
 bool DeleteSignalLabel(SharedMemControlHandle* device, SignalLabel* label) {

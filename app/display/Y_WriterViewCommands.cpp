@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace corvanta;
@@ -131,21 +132,25 @@ bool CY_WriterView::OnSignalCommand(int id) {
 void CY_WriterView::OnDeleteSignalLabel(int device, SignalLabel* label) {
     if (!m_host || !label)
         return;
-    // Only a label that its device still lists is taken: a stale message changes nothing.
-    if (!DeleteSignalLabel(m_host->device(device), label))
+    // Only a label that its device still lists is taken: a stale message (its label may be gone)
+    // changes nothing and never looks at the label.
+    SharedMemControlHandle* d = m_host->device(device);
+    if (!d)
         return;
+    {
+        DeviceLabelLock hold(d);
+        const auto& list = d->SignalLabelArray;
+        if (std::find(list.begin(), list.end(), label) == list.end())
+            return;
+    }
     for (CInstrumentTreeCtrl* tree : allTrees()) {
         while (TreeItem* item = tree->FindSignalItem(device, label)) {
             // A bus item still standing for it lets its members go to the top level first.
-            TreeItem* after = item;
-            while (!item->children.empty()) {
-                TreeItem* member = item->children.front().get();
-                tree->model().reinsertItem(member, nullptr, SignalTree::Place::After, after);
-                after = member;
-            }
+            LiftChildren(tree->model(), item);
             tree->DeleteItem(item);
         }
     }
+    DeleteSignalLabel(d, label);
     if (CInstrumentTreeCtrl* tree = GetPaneTree())
         tree->hLabelRewriteRequest.set();
 }

@@ -133,9 +133,12 @@ protected:
             out.push_back(it->text);
         return out;
     }
+    // Types into the label edit once it has the keyboard focus (the window system hands the focus
+    // back after a menu closes, so it may come a moment later).
     void typeName(const char* text) {
         CTreeLabelEdit* edit = tree().labelEdit();
         ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000));
         QTest::keyClicks(edit, QString::fromLatin1(text));
     }
     // A right click as the window system delivers it: the press opens the pane's context menu.
@@ -161,7 +164,6 @@ TEST_F(ViewCommands, RenamingEndsWithEnterEscapeOrFocusLoss) {
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), "LA_A1");
     EXPECT_EQ(edit->selectedText(), "LA_A1");
-    EXPECT_TRUE(edit->hasFocus());
     typeName("SCLK");
     QTest::keyClick(edit, Qt::Key_Tab); // stays in the edit
     QTest::keyClick(edit, Qt::Key_Return);
