@@ -439,8 +439,8 @@ TEST_F(ViewCommands, HoveringShowsTheValueUnderThePointer) {
     QTest::mouseMove(pane().viewport(), QPoint(x + 5, y));
     EXPECT_FALSE(pane().valueToolTip()->isVisible());
     const SignalLabel& analog = *device().label("DSO");
-    if (analog.OnScreen[0])
-        EXPECT_EQ(pane().ToolTipTextAt(QPoint(x, py((analog.RowTop[0] + analog.RowBottom[0]) / 2))), "");
+    ASSERT_TRUE(analog.OnScreen[0]);
+    EXPECT_EQ(pane().ToolTipTextAt(QPoint(x, py((analog.RowTop[0] + analog.RowBottom[0]) / 2))), "");
     // A device writing its store gives none either.
     ASSERT_TRUE(StoreHandOver::takeForWrite(&device().h, 1000));
     EXPECT_EQ(pane().ToolTipTextAt(QPoint(x, y)), "");

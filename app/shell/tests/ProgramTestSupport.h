@@ -21,6 +21,7 @@
 #include "text/ColorRefQt.h"
 #include "ui/KivaroBarExports.h"
 #include "ui/KivaroStatus.h"
+#include "usb/sim/Instrument.h"
 #include "usb/sim/SimBus.h"
 
 #include <QDir>
