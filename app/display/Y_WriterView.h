@@ -312,6 +312,8 @@ private:
     // Every signal tree of the tree bar, row 0 first.
     std::vector<CInstrumentTreeCtrl*> allTrees() const;
     bool commandKey(QKeyEvent* event);
+    // Hands a command to the main frame (the property sheets and find are the frame's).
+    void forwardToFrame(unsigned id);
     void showValueToolTip(const QPoint& pixel, const QPoint& global);
     void hideValueToolTip();
 
@@ -358,5 +360,6 @@ private:
     // Commands and tooltip.
     bool m_insert = false;
     CValueToolTip* m_toolTip = nullptr;
-    QPoint m_toolTipPointer; // where the shown tooltip was asked for
+    QPoint m_toolTipPointer;   // where the shown tooltip was asked for
+    bool m_forwarding = false; // a command is with the main frame
 };

@@ -342,7 +342,11 @@ public:
         return true;
     }
     std::string loadString(unsigned id) const override { return "entry " + std::to_string(id); }
-    void runFrameCommand(unsigned id) override { frameCommands.push_back(id); }
+    void runFrameCommand(unsigned id) override {
+        frameCommands.push_back(id);
+        if (onFrameCommand)
+            onFrameCommand(id);
+    }
     SignalLabel* addBus(int d, const std::string& name) override {
         SharedMemControlHandle* h = device(d);
         return h ? AddBus(h, 1, 0, 4, name, SignalLabelDefaults{}) : nullptr;
@@ -386,7 +390,8 @@ public:
     std::optional<MeasurementAnswer> measurementAnswer;
     std::vector<std::string> errors;
     std::vector<unsigned> frameCommands; // what the panes and trees handed to the main frame
-    std::vector<unsigned> boxes;         // information and input-error boxes by string id
+    std::function<void(unsigned)> onFrameCommand;
+    std::vector<unsigned> boxes; // information and input-error boxes by string id
     int beeps = 0;
 };
 

@@ -138,7 +138,11 @@ protected:
     void typeName(const char* text) {
         CTreeLabelEdit* edit = tree().labelEdit();
         ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000));
+        if (!stage.window->isActiveWindow()) {
+            stage.window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(stage.window.get()));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return tree().labelEdit() && tree().labelEdit()->hasFocus(); }, 2000));
         QTest::keyClicks(edit, QString::fromLatin1(text));
     }
     // A right click as the window system delivers it: the press opens the pane's context menu.
@@ -164,11 +168,12 @@ TEST_F(ViewCommands, RenamingEndsWithEnterEscapeOrFocusLoss) {
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), "LA_A1");
     EXPECT_EQ(edit->selectedText(), "LA_A1");
-    typeName("SCLK");
+    ASSERT_NO_FATAL_FAILURE(typeName("SCLK"));
     QTest::keyClick(edit, Qt::Key_Tab); // stays in the edit
     QTest::keyClick(edit, Qt::Key_Return);
     Stage::settle();
     EXPECT_EQ(a1->Name, "SCLK");
+    ASSERT_NE(item("SCLK"), nullptr);
     EXPECT_EQ(item("SCLK")->text, "SCLK");
     EXPECT_EQ(tree().labelEdit(), nullptr);
     EXPECT_EQ(tree().CountCheckedItems(), 0);
@@ -177,7 +182,7 @@ TEST_F(ViewCommands, RenamingEndsWithEnterEscapeOrFocusLoss) {
     // Escape: the name stays.
     click(item("LA_A2"));
     pane().OnCommand(ID_RENAME_SIGNALS);
-    typeName("XX");
+    ASSERT_NO_FATAL_FAILURE(typeName("XX"));
     QTest::keyClick(tree().labelEdit(), Qt::Key_Escape);
     Stage::settle();
     EXPECT_EQ(tree().labelEdit(), nullptr);
@@ -186,7 +191,7 @@ TEST_F(ViewCommands, RenamingEndsWithEnterEscapeOrFocusLoss) {
     // Focus loss: a click into the pane takes the typed name.
     click(item("LA_A3"));
     pane().OnCommand(ID_RENAME_SIGNALS);
-    typeName("MOSI");
+    ASSERT_NO_FATAL_FAILURE(typeName("MOSI"));
     QTest::mouseClick(pane().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(450, 5));
     Stage::settle();
     EXPECT_EQ(device().label("MOSI"), item("MOSI") ? item("MOSI")->label : nullptr);
@@ -198,14 +203,14 @@ TEST_F(ViewCommands, RenamingEndsWithEnterEscapeOrFocusLoss) {
     click(item("LA_A5"), Qt::ControlModifier);
     click(item("LA_A6"), Qt::ControlModifier);
     pane().OnCommand(ID_RENAME_SIGNALS);
-    typeName("DATA");
+    ASSERT_NO_FATAL_FAILURE(typeName("DATA"));
     QTest::keyClick(tree().labelEdit(), Qt::Key_Enter);
     Stage::settle();
     for (const char* n : {"DATA0", "DATA1", "DATA2"})
         EXPECT_NE(item(n), nullptr) << n;
     click(item("LA_A7"));
     pane().OnCommand(ID_RENAME_SIGNALS);
-    typeName("sclk");
+    ASSERT_NO_FATAL_FAILURE(typeName("sclk"));
     QTest::keyClick(tree().labelEdit(), Qt::Key_Return);
     Stage::settle();
     EXPECT_NE(item("sclk0"), nullptr);
@@ -389,6 +394,13 @@ TEST_F(ViewCommands, ThePropertySheetsAndFindGoToTheFrame) {
     EXPECT_EQ(stage.host.frameCommands,
               (std::vector<unsigned>{ID_FRAME_PROPERTY_SETUP, ID_FRAME_PROPERTY_SETUP, ID_VIEW_SETTINGS}));
     EXPECT_FALSE(tree().IsActiveTree()); // the pane's property command clears the tree's active flag
+
+    // A frame that gives the command back to its active pane does not send it round for ever.
+    stage.host.frameCommands.clear();
+    stage.host.onFrameCommand = [this](unsigned id) { pane().OnCommand(static_cast<int>(id)); };
+    pane().OnCommand(ID_FIND_NEXT);
+    EXPECT_EQ(stage.host.frameCommands, (std::vector<unsigned>{ID_FIND_NEXT}));
+    stage.host.onFrameCommand = {};
 }
 
 TEST_F(ViewCommands, AStaleLabelDeletionChangesNothing) {
