@@ -702,6 +702,8 @@ void CInstrumentTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
     }
     const QPoint pt = event->position().toPoint();
     m_pointer = pt;
+    if (m_edit)
+        return; // no drags while a name is typed
     if (RowResizeActive) {
         if (m_resizeItem) {
             const int top = m_tree.rowTop(m_resizeItem);
