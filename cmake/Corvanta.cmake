@@ -9,18 +9,77 @@ target_compile_definitions(corvanta_test_main PRIVATE
     CORVANTA_TEST_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens"
     CORVANTA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
+# Test programs whose code reaches no widget library are engine tests: they carry the ctest label
+# "engine" and build with the target engine_tests, which is what the sanitizer run builds and runs.
+add_custom_target(engine_tests)
+
+# In a sanitizer build every test program gets the run-time options of the sanitizers compiled in
+# (also those that bring their own main), so a test started by hand behaves as under ctest.
+if(CORVANTA_SANITIZE)
+    add_library(corvanta_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/SanitizerOptions.cpp)
+    target_compile_definitions(corvanta_sanitizer_options PRIVATE
+        CORVANTA_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+endif()
+
+# Sets <result> to TRUE when <target> links Qt Widgets, directly or through any library it links.
+function(corvanta_links_widgets target result)
+    set(seen "")
+    set(pending ${target})
+    set(found FALSE)
+    while(pending AND NOT found)
+        list(POP_FRONT pending item)
+        # A dependency named only for linking: $<LINK_ONLY:lib>.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:([^>]+)>$" "\\1" item "${item}")
+        if(item IN_LIST seen OR NOT TARGET ${item})
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        get_target_property(aliased ${item} ALIASED_TARGET)
+        if(aliased)
+            set(item ${aliased})
+        endif()
+        if(item STREQUAL "Qt6::Widgets")
+            set(found TRUE)
+            break()
+        endif()
+        get_target_property(type ${item} TYPE)
+        get_target_property(interface_links ${item} INTERFACE_LINK_LIBRARIES)
+        if(interface_links)
+            list(APPEND pending ${interface_links})
+        endif()
+        get_target_property(imported ${item} IMPORTED)
+        if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(links ${item} LINK_LIBRARIES)
+            if(links)
+                list(APPEND pending ${links})
+            endif()
+        endif()
+    endwhile()
+    set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
 function(corvanta_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvanta_test_main GTest::gtest GTest::gmock Threads::Threads)
+    if(TARGET corvanta_sanitizer_options)
+        target_link_libraries(${name} PRIVATE corvanta_sanitizer_options)
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # For test programs that bring their own main (one QApplication for all their widget tests).
     target_compile_definitions(${name} PRIVATE CORVANTA_TEST_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens")
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screens)
+    corvanta_links_widgets(${name} widgets)
+    set(properties "")
+    if(NOT widgets)
+        set(properties PROPERTIES LABELS engine)
+        add_dependencies(engine_tests ${name})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        DISCOVERY_TIMEOUT 60)
+        DISCOVERY_TIMEOUT 60
+        ${properties})
 endfunction()
 
 # corvanta_library(<name> [STATIC] SOURCES ... PUBLIC_LIBS ... PRIVATE_LIBS ...)

@@ -13,6 +13,7 @@
 class CInstrumentTreeCtrl;
 class CViewSettings;
 class CY_WriterView;
+class QWidget;
 struct SharedMemControlHandle;
 struct SignalLabel;
 
@@ -92,8 +93,6 @@ public:
     virtual void showMessage(const std::string& text) {}
     // The tree bar's item image (27 x 11) at an index of its image list; null when none.
     virtual QImage treeItemImage(int imageIndex) const { return {}; }
-    // An information box with a string of the language bundle (ShowInfoBox).
-    virtual void showInfo(unsigned id) {}
     // The input error box with a string of the language bundle (ShowInputErrorBox).
     virtual void showInputError(unsigned id) {}
     // The warning sound of a refused drop.
@@ -106,10 +105,6 @@ public:
     // Whether no label of the device other than `ignore` has the name, letter case ignored
     // (AnyDeviceIsSameChannelName). The default asks the device's list directly.
     virtual bool signalNameFree(int device, const std::string& name, const SignalLabel* ignore) const;
-
-    // ---- Commands of the main frame ----------------------------------------------------------------
-    // A command that the main frame carries out (the property sheets, find).
-    virtual void runFrameCommand(unsigned id) {}
 
     // ---- Messages -------------------------------------------------------------------------------
     virtual MessageSink* messageSink() const = 0;
@@ -138,6 +133,18 @@ public:
     virtual void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) {}
     virtual void selectDeviceTab(int index) {}
     virtual void placeDeviceTabStrip(const QRect& rect) {}
+
+    // ---- Find -----------------------------------------------------------------------------------
+    // The program's language index (the pattern finder shows its texts in it).
+    virtual int languageIndex() const { return 1; }
+    // The program's information box with a string of its bundle (CY_WriterApp::ShowInfoBox).
+    virtual void showInfoBox(unsigned id) {}
+    // ---- Property sheets ------------------------------------------------------------------------
+    // The view settings sheet over parent, modal. True when it ended with OK; the host has then
+    // redrawn every other pane, the caller redraws itself.
+    virtual bool runViewPropertySheet(QWidget* parent) { return false; }
+    // The "Property Setup" sheet of the signals checked in the trees, modal, over parent.
+    virtual void runSelectedSignalsSheet(QWidget* parent) {}
 };
 
 inline bool DisplayHost::signalNameFree(int index, const std::string& name, const SignalLabel* ignore) const {

@@ -880,7 +880,7 @@ void CInstrumentTreeCtrl::OnTreeCommand(unsigned id) {
         break;
     case ID_TREE_PROPERTY_SETUP:
         if (m_host)
-            m_host->runFrameCommand(ID_FRAME_PROPERTY_SETUP);
+            m_host->runSelectedSignalsSheet(this);
         break;
     default:
         break;
@@ -898,7 +898,7 @@ corvanta::GroupingServices CInstrumentTreeCtrl::groupingServices() {
         services.nameFree = [host](int d, const std::string& name, const SignalLabel* ignore) {
             return host->signalNameFree(d, name, ignore);
         };
-        services.info = [host](unsigned id) { host->showInfo(id); };
+        services.info = [host](unsigned id) { host->showInfoBox(id); };
     }
     services.busEmptied = [this](int d, SignalLabel* bus) {
         if (!m_host || !m_host->messageSink())
@@ -1044,7 +1044,7 @@ void CInstrumentTreeCtrl::DropCheckedItems(TreeItem* source, TreeItem* target, i
         return;
     case corvanta::DropVerdict::Refuse61448:
         if (m_host)
-            m_host->showInfo(corvanta::IdsCannotGroup);
+            m_host->showInfoBox(corvanta::IdsCannotGroup);
         return;
     case corvanta::DropVerdict::Move:
         corvanta::MoveCheckedItems(m_tree, target, mode, groupingServices());

@@ -46,10 +46,8 @@ enum ViewCommand : int {
     ID_REVERSE_BUS = 32813,
     ID_SORT_BUS = 32815,
     ID_DELETE_BUSES = 32797,
-    ID_PROPERTY_SHEET = 32832,
-    ID_VIEW_SETTINGS = 32846,
-    // What the view hands to the main frame: the device selection with its property sheet.
-    ID_FRAME_PROPERTY_SETUP = 32778,
+    ID_PROPERTY_SHEET = 32832, // "Property Setup" of the checked signals
+    ID_VIEW_SETTINGS = 32846,  // the view settings sheet
 };
 
 enum MouseMode : int {

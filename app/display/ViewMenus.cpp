@@ -34,7 +34,7 @@ const std::vector<ViewMenuEntry>& PaneContextMenu() {
         {20618, ID_FIND_PREVIOUS},
         {},
         {20619, ID_PROPERTY_SHEET},
-        {20620, ID_VIEW_SETTINGS},
+        {20523, ID_VIEW_SETTINGS},
     };
     return entries;
 }

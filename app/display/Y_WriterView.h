@@ -110,8 +110,12 @@ public:
     // job was made (the gate or the lock could not be had, or no such device), and then no
     // message follows: the caller ends its chain.
     bool StartRenderJob(int device, int firstPass);
-    // Renders every device whose store is idle into this pane on the calling thread.
+    // Renders every device whose store is idle into this pane on the calling thread; a device whose
+    // store is held is marked to be drawn by the chain that holds or will announce it.
     void RenderAllInline(bool print);
+    // Redraws the pane inline when an inline render left the device out since the last render of
+    // it here; the render chain calls it once it has given the device's store back.
+    void RedrawIfLeftOut(SharedMemControlHandle* device);
     // Clears (or fades) the device's shown rows and prepares its labels; do = 0 does nothing.
     // False when the pane's tree is missing or empty.
     bool PrepareDeviceRows(corvanta::MemoryBitmap* dc, int device, int clear, int print, int doIt);
@@ -141,6 +145,9 @@ public:
     void OnCommand(int id);
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
+    // Find next (32791), find previous (32792): the pane moves so that the next or previous match
+    // of the find toolbar's settings lies at its centre. The pattern finder's dialog (32873).
+    void OnFindCommand(int id);
     void OnSetZoomIndex(int index); // WMU_SET_ZOOM_INDEX
     void SetMouseMode(int mode);
     int mouseMode() const { return m_mouseMode; }
@@ -194,9 +201,9 @@ public:
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
 
     // ---- View commands, keyboard, context menu --------------------------------------------------------
-    // The signal-tree commands (select all, rename, create, dissolve, sort and reverse buses), the
-    // property sheets and find; they act on the pane's tree, or on every tree where the buses of
-    // all trees must stay alike. The property sheets and find are the main frame's.
+    // The signal-tree commands (select all, rename, create, dissolve, sort and reverse buses) and
+    // find; they act on the pane's tree, or on every tree where the buses of all trees must stay
+    // alike. False for any other command.
     bool OnSignalCommand(int id);
     // Posts a command to the pane itself (it runs from the event loop, as a key's command does).
     void PostCommand(int id);
@@ -312,8 +319,6 @@ private:
     // Every signal tree of the tree bar, row 0 first.
     std::vector<CInstrumentTreeCtrl*> allTrees() const;
     bool commandKey(QKeyEvent* event);
-    // Hands a command to the main frame (the property sheets and find are the frame's).
-    void forwardToFrame(unsigned id);
     void showValueToolTip(const QPoint& pixel, const QPoint& global);
     void hideValueToolTip();
 
@@ -360,6 +365,5 @@ private:
     // Commands and tooltip.
     bool m_insert = false;
     CValueToolTip* m_toolTip = nullptr;
-    QPoint m_toolTipPointer;   // where the shown tooltip was asked for
-    bool m_forwarding = false; // a command is with the main frame
+    QPoint m_toolTipPointer; // where the shown tooltip was asked for
 };

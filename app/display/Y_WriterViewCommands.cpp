@@ -58,15 +58,6 @@ std::vector<CInstrumentTreeCtrl*> CY_WriterView::allTrees() const {
     return trees;
 }
 
-void CY_WriterView::forwardToFrame(unsigned id) {
-    // A frame that hands the same command back to its active pane ends here, not in a loop.
-    if (!m_host || m_forwarding)
-        return;
-    m_forwarding = true;
-    m_host->runFrameCommand(id);
-    m_forwarding = false;
-}
-
 bool CY_WriterView::OnSignalCommand(int id) {
     CInstrumentTreeCtrl* tree = GetPaneTree();
     switch (id) {
@@ -117,18 +108,9 @@ bool CY_WriterView::OnSignalCommand(int id) {
         }
         return true;
     }
-    case ID_PROPERTY_SHEET:
-        for (CInstrumentTreeCtrl* t : allTrees())
-            t->SetActiveTree(false);
-        forwardToFrame(ID_FRAME_PROPERTY_SETUP);
-        return true;
-    case ID_VIEW_SETTINGS:
-        forwardToFrame(ID_VIEW_SETTINGS);
-        ReShow(1);
-        return true;
     case ID_FIND_NEXT:
     case ID_FIND_PREVIOUS:
-        forwardToFrame(static_cast<unsigned>(id));
+        OnFindCommand(id);
         return true;
     default:
         return false;

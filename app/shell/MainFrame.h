@@ -222,12 +222,10 @@ public:
     void setDocumentModified() override;
     void showMessage(const std::string& text) override;
     QImage treeItemImage(int imageIndex) const override;
-    void showInfo(unsigned id) override;
     void showInputError(unsigned id) override;
     void beep() override;
     SignalLabel* addBus(int device, const std::string& name) override;
     bool signalNameFree(int device, const std::string& name, const SignalLabel* ignore) const override;
-    void runFrameCommand(unsigned id) override;
     void updateProbeListDialogs() override;
     corvanta::MessageSink* messageSink() const override;
     corvanta::MessageTarget mainWindow() const override { return target(); }
@@ -243,6 +241,10 @@ public:
     void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) override;
     void selectDeviceTab(int index) override;
     void placeDeviceTabStrip(const QRect& rect) override;
+    int languageIndex() const override;
+    void showInfoBox(unsigned id) override;
+    bool runViewPropertySheet(QWidget* parent) override;
+    void runSelectedSignalsSheet(QWidget* parent) override;
 
     // ---- AnalysisHost --------------------------------------------------------------------------
     std::string deviceSketchName(int device) const override;

@@ -1,5 +1,6 @@
 #include "shell/YWriterApp.h"
 
+#include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
 #include "io/ByteReader.h"
 #include "presence/SingleInstance.h"
@@ -37,6 +38,7 @@
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
 #include "file/YFileApp.h"
+#include "kit/SettingsTextChecks.h"
 #endif
 
 #include <QApplication>
@@ -205,6 +207,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(
         [this](const std::string& text) { ShowFileDeviceNotice(QString::fromStdString(text)); });
+    // A value refused in a device's settings text: the allowed range (on this thread).
+    corvanta::setSettingsInformationHandler(
+        [this](const std::string& text) { showBox(QMessageBox::Information, QString::fromStdString(text)); });
 #endif
 
     // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
@@ -261,6 +266,9 @@ void CY_WriterApp::CreateGlobalObjects() {
         ShowInputErrorBox(id, QString::fromStdString(appended));
     };
     services.autoCalResultText = [](const AutoCalResultStatus* result) { return AutoCalResultCaption(result); };
+    services.checkFindFileActive = [](const std::string& path) {
+        return CFennickDLLApp::CheckFindFileActive(path) != 0;
+    };
     services.setPrinterOrientation = [this](bool landscape) { SetPrinterOrientation(landscape ? 1 : 0); };
     services.timeUnitChanged = [this] {
         if (mainFrame)
@@ -444,6 +452,7 @@ int CY_WriterApp::ExitInstance() {
     }
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(nullptr);
+    corvanta::setSettingsInformationHandler(nullptr);
 #endif
     if (m_bus && corvanta::usbsim::SimBus::current() == m_bus)
         corvanta::usbsim::SimBus::setCurrent(nullptr);

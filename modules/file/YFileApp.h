@@ -26,7 +26,8 @@ struct FileSectionReport {
 // read. No hardware, threads, control bar, cursors or spectrum.
 namespace corvanta {
 class LanguageBundle;
-}
+struct SettingsItem;
+} // namespace corvanta
 
 class CYFileApp : public CDeviceModuleApp {
 public:
@@ -86,6 +87,20 @@ public:
 
     SharedMemControlHandle* currentHandle() const { return m_handle; }
 
+    // ---- Settings text ---------------------------------------------------------------------------
+
+    // The selected labels' text: "#DEFAULT", 10, "{", fifteen items per selected label in list
+    // order (how its lines, colours, row in the pane (-1 counts as 0), value mode, picture and kind
+    // are drawn), "}". Without a selected label only the frame.
+    void GetThisDeviceSelectedSignalLabelSet(int pane, std::string& out) override;
+    // Applies an edited text of those items to the selected labels (pane -1: a row height goes to
+    // both rows); with checkFlag set nothing is applied. 0 when applied; -1 for an item that would
+    // act under a name the file device does not know, or an empty item; the item's row + 1 for a
+    // row height it refuses (after telling the user the range). A refused text changes no label.
+    int SetThisDeviceDefaultCustomerSet(int pane, int checkFlag, const std::string& text) override;
+    // One item applied to the selected labels, as above.
+    int SetSelectedItemDataFromStringArray(int pane, const corvanta::SettingsItem& item);
+
     // ---- Language ----------------------------------------------------------------------------------
 
     // Makes the current block's language bundle (the file device's, loaded by the device manager)
@@ -96,8 +111,9 @@ public:
 
     // ---- Telling the user ------------------------------------------------------------------------
 
-    // Where the file device's messages to the user go (the program shows them in a message box).
-    // Without a handler they are only kept (lastNotice).
+    // Where the file device's messages to the user go (the program shows them in a message box):
+    // the modules' one handler (ModuleHost::setNoticeHandler). Without a handler they are only kept
+    // (lastNotice).
     using NoticeHandler = std::function<void(const std::string& text)>;
     static void setNoticeHandler(NoticeHandler handler);
     // What the user was told after the last import or section reading, in the device's language;

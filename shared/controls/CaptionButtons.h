@@ -9,9 +9,9 @@ class QWidget;
 
 // The two buttons a floating bar's caption carries: index 0 closes the bar (or restores a
 // minimised frame), index 1 is the pin, a toggle. The object watches the frame's mouse and
-// activation events; a click is reported by hitCapButton (index, new checked state), the
-// registered message "WMU_HITCAPBUTTON--{46CB2AA1-EB38-48ab-A4EC-D7C1D5D15648}" of the original
-// frame. The frame paints the buttons by calling PaintButtons after its caption.
+// activation events; a click is reported by hitCapButton (index, new checked state), the signal in
+// place of the registered window message named HitMessageName. The frame paints the buttons by
+// calling PaintButtons after its caption.
 class CCaptionButtons : public QObject {
     Q_OBJECT
 public:

@@ -2,8 +2,7 @@
 #include "text/ColorRef.h"
 
 // The desktop's colours that the controls use, as COLORREF values taken from the application's
-// palette (the controls follow the desktop theme as their Windows originals followed the system
-// colours).
+// palette, so the controls follow the desktop theme.
 namespace corvanta {
 
 enum class SystemColor {

@@ -307,7 +307,6 @@ bool PatternTextToBits(std::string text, std::string& bits)
             radix = RadixBinary;
             break;
         case 'x':
-        case 'h':
             radix = RadixHexadecimal;
             break;
         case 'd':

@@ -74,8 +74,9 @@ bool PatternToBits(int radix, std::string& text, std::string& bits, bool reverse
 bool BitsToPatternText(int radix, std::string_view bits, std::string& text);
 
 // Lower-cases a copy of the text and removes blanks and tabs; when it is longer than 2 characters
-// and begins with "0b", "0x"/"0h" or "0d", the prefix is removed and gives the radix; otherwise
-// the text is decimal. Then PatternToBits without reversal.
+// and begins with "0b", "0x" or "0d", the prefix is removed and gives the radix; otherwise the
+// text is decimal. Then PatternToBits without reversal. Unlike the pattern checks above, "0h" is
+// no prefix here: "0h1f" is read as decimal and fails.
 bool PatternTextToBits(std::string text, std::string& bits);
 
 // PatternToBits with the from-radix and the reverse flag, then FitBitsToWidth when the width is

@@ -342,16 +342,16 @@ public:
         return true;
     }
     std::string loadString(unsigned id) const override { return "entry " + std::to_string(id); }
-    void runFrameCommand(unsigned id) override {
-        frameCommands.push_back(id);
-        if (onFrameCommand)
-            onFrameCommand(id);
+    void runSelectedSignalsSheet(QWidget*) override { sheets.push_back(ID_PROPERTY_SHEET); }
+    bool runViewPropertySheet(QWidget*) override {
+        sheets.push_back(ID_VIEW_SETTINGS);
+        return true;
     }
     SignalLabel* addBus(int d, const std::string& name) override {
         SharedMemControlHandle* h = device(d);
         return h ? AddBus(h, 1, 0, 4, name, SignalLabelDefaults{}) : nullptr;
     }
-    void showInfo(unsigned id) override { boxes.push_back(id); }
+    void showInfoBox(unsigned id) override { boxes.push_back(id); }
     void showInputError(unsigned id) override { boxes.push_back(id); }
     void beep() override { ++beeps; }
     bool askMeasurement(int& device, int& channel, int& first, int& second, int& type) override {
@@ -389,9 +389,8 @@ public:
     };
     std::optional<MeasurementAnswer> measurementAnswer;
     std::vector<std::string> errors;
-    std::vector<unsigned> frameCommands; // what the panes and trees handed to the main frame
-    std::function<void(unsigned)> onFrameCommand;
-    std::vector<unsigned> boxes; // information and input-error boxes by string id
+    std::vector<unsigned> sheets; // the property sheets the panes and trees opened
+    std::vector<unsigned> boxes;  // information and input-error boxes by string id
     int beeps = 0;
 };
 

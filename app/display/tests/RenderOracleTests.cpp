@@ -19,7 +19,7 @@ using namespace corvanta::test;
 
 namespace {
 
-// The algorithm as written: steps 5 to 8 with linear searches.
+// A plain render of one job with linear searches, to hold the fast render to.
 void referenceRender(RenderJobStruct& job) {
     const ValueChangeStore& s = *job.store;
     ValueChangeStore& store = *job.store;

@@ -351,8 +351,13 @@ TEST_F(ViewCommands, KeysRunTheirCommands) {
         {Qt::Key_F10, Qt::NoModifier, [&] { return settings().GetTimeBarCount() == bars + 2; }, "F10 again"},
         {Qt::Key_F11, Qt::NoModifier, [&] { return settings().GetTimeBarCount() == bars + 1; }, "F11 removes"},
         {Qt::Key_Insert, Qt::NoModifier, [&] { return pane().insertMode(); }, "Insert"},
-        {Qt::Key_F8, Qt::NoModifier, [&] { return stage.host.frameCommands.back() == ID_FIND_PREVIOUS; }, "F8"},
-        {Qt::Key_F9, Qt::NoModifier, [&] { return stage.host.frameCommands.back() == ID_FIND_NEXT; }, "F9"},
+        // Find with no signal checked: nothing is found (and find next asks for a signal).
+        {Qt::Key_F8, Qt::NoModifier, [&] { return stage.host.boxes == std::vector<unsigned>{61449}; }, "F8"},
+        {Qt::Key_F9, Qt::NoModifier,
+         [&] {
+             return stage.host.boxes == std::vector<unsigned>{61449, 61458, 61449};
+         },
+         "F9"},
     };
     for (const Step& s : steps) {
         QTest::keyClick(&pane(), static_cast<Qt::Key>(s.key), s.mods);
@@ -386,21 +391,14 @@ TEST_F(ViewCommands, KeysRunTheirCommands) {
     EXPECT_EQ(pane().GetStartPosition(), c - pane().GetHalfSpan());
 }
 
-TEST_F(ViewCommands, ThePropertySheetsAndFindGoToTheFrame) {
+TEST_F(ViewCommands, ThePropertySheetsOpenFromTheTreeAndThePane) {
     click(item("LA_A1"));
     treeMenu(item("LA_A1"), ID_TREE_PROPERTY_SETUP);
+    EXPECT_TRUE(tree().IsActiveTree()); // the tree whose menu opened
     pane().OnCommand(ID_PROPERTY_SHEET);
+    EXPECT_FALSE(tree().IsActiveTree()); // the pane's sheet shows every pane's signals
     pane().OnCommand(ID_VIEW_SETTINGS);
-    EXPECT_EQ(stage.host.frameCommands,
-              (std::vector<unsigned>{ID_FRAME_PROPERTY_SETUP, ID_FRAME_PROPERTY_SETUP, ID_VIEW_SETTINGS}));
-    EXPECT_FALSE(tree().IsActiveTree()); // the pane's property command clears the tree's active flag
-
-    // A frame that gives the command back to its active pane does not send it round for ever.
-    stage.host.frameCommands.clear();
-    stage.host.onFrameCommand = [this](unsigned id) { pane().OnCommand(static_cast<int>(id)); };
-    pane().OnCommand(ID_FIND_NEXT);
-    EXPECT_EQ(stage.host.frameCommands, (std::vector<unsigned>{ID_FIND_NEXT}));
-    stage.host.onFrameCommand = {};
+    EXPECT_EQ(stage.host.sheets, (std::vector<unsigned>{ID_PROPERTY_SHEET, ID_PROPERTY_SHEET, ID_VIEW_SETTINGS}));
 }
 
 TEST_F(ViewCommands, AStaleLabelDeletionChangesNothing) {

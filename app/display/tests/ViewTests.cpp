@@ -127,7 +127,8 @@ TEST_F(Pane, TheWheelScrollsTheDirectionOfTheBarUsedLast) {
 }
 
 TEST_F(Pane, VerticalScrollingWithoutATreeIsReported) {
-    CInstrumentTreeCtrl* tree = stage.host.trees[0];
+    CInstrumentTreeCtrl* const tree = stage.host.trees[0];
+    ASSERT_NE(tree, nullptr);
     stage.host.trees[0] = nullptr;
     pane().OnVScroll(SB_LINEDOWN, 0);
     stage.host.trees[0] = tree;

@@ -7,6 +7,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -171,8 +174,9 @@ TEST(ViewSettingsDocument, BrokenAndUnusualSectionsAreReadSafely) {
     }
     {
         SCOPED_TRACE("empty input and garbage give an incomplete, empty section");
-        for (std::string bytes : {std::string(), std::string("garbage\n\xff\xfe}\n}\n", 14), std::string("#ACAL\n12"),
-                                  std::string("{\n{\n#ACALT\n\x05\x00\x00\x00}\n", 19)}) {
+        // The ""s literals keep their embedded NUL bytes and end where the text ends.
+        for (std::string bytes :
+             {""s, "garbage\n\xff\xfe}\n}\n"s, "#ACAL\n12"s, "{\n{\n#ACALT\n\x05\x00\x00\x00}\n"s}) {
             corvanta::MemoryByteSource source(bytes);
             auto report = settings.ReadAutoCalSection(source);
             EXPECT_FALSE(report.complete);

@@ -5,6 +5,7 @@
 #include "io/ByteWriter.h"
 #include "kit/StoreWriter.h"
 #include "store/StoreHandOver.h"
+#include "text/testing/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -362,8 +363,9 @@ TEST(FileSection, TruncatedSectionKeepsWhatWasReadAndStillFreesTheStore) {
 
 TEST(FileSection, TimeBaseTextIgnoresADecimalCommaLocale) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    const corvanta::text::CommaLocale comma;
+    ASSERT_FALSE(comma.name().empty());
+    ASSERT_TRUE(comma.apply());
     FileDevice d;
     fillSmallDevice(d); // time base 2.5
     const std::string bytes = save(d, 0);

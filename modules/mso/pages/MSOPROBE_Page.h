@@ -1,27 +1,28 @@
 #pragma once
+#include "controls/ImageList.h"
 #include "kit/pages/PropertyPage.h"
+#include "pages/MsoPageDevice.h"
 
 #include <QString>
 
+class CChannelListCtrl;
+class CFlatButton;
 class CVemora_MApp;
-class QTreeWidget;
-class QTreeWidgetItem;
 struct SignalLabel;
 
-// The probe page of the mixed-signal device's control bar (layout 106), page 1 of its sheet: a
-// list of the device's signals, buses, bus bits and trigger inputs with the logic channel each is
-// wired to and the trigger condition of each channel.
+// The probe page of the mixed-signal device's control bar (layout 106), page 1 of its sheet: the
+// device's signals, buses, bus bits and trigger inputs in a channel list (CChannelListCtrl), where
+// the user wires logic signals to channels and sets the trigger state of every logic channel, of
+// the analog channel and of the external trigger input; with buttons for the trigger source, the
+// number format of bus patterns, resetting the triggers, reloading and applying.
 //
-// Columns: 0 the row's name, 1 its attribute ("Normal", "Bus", "DSO", "Bus Bit %d", "Trigger In",
-// "Ext Clock In"), 2 its trigger condition (for a logic bus the pattern of its bits, most
-// significant first), 3 to 20 the logic channels 17 down to 0 (column = 20 - channel), titled by
-// the channel's number within its pod. A condition shows as its pattern character: 'x' any level,
-// '1' high, '0' low, 'R' rising edge, 'L' falling edge, 'M' either edge; an input whose trigger is
-// off shows nothing.
+// Nothing reaches the device until Apply: then channels, enables and trigger codes go into the
+// device's signals and settings, the acquisition reprograms the instrument before its next
+// capture, and the signal trees and the Normal page are told. Leaving the page with changes not
+// applied asks first.
 //
-// The rows of a logic bus are its bits (children of the bus row), ordered by bit index from 0 up
-// to the first index no allowed member has. The analog bus has a row of its own; its bits have
-// none. Signals the device's sampling mode does not allow are left out.
+// The instrument's trigger code is the list's state minus one (0 don't care, 1 high, 2 low, 3
+// rising, 4 falling, 5 either edge; 0xFF off). The clock row shows the edge the instrument takes.
 //
 // User-interface thread only.
 class MSOPROBE_Page : public corvanta::PropertyPage {
@@ -29,25 +30,25 @@ class MSOPROBE_Page : public corvanta::PropertyPage {
 public:
     static constexpr int IDD = 106;
     static constexpr int IDC_PROBE_LIST = 1013;
+    static constexpr int IDC_APPLY = 1035;
+    static constexpr int IDC_RELOAD = 1036;
+    static constexpr int IDC_TRIGGER_SOURCE = 1056;
+    static constexpr int IDC_VALUE_TYPE = 1069;
+    static constexpr int IDC_RESET_TRIGGERS = 1073;
     static constexpr int ChannelCount = 18;
     static constexpr int FirstChannelColumn = 3;
     static constexpr int ChannelColumnWidth = 20;
     // How long a fill waits for the device's "Free" mutex.
     static constexpr int FreeMutexWaitMs = 100000;
-
-    // What a row is, kept in the item (Qt::UserRole + n).
-    enum RowKind { SignalRow = 0, BusRow = 1, BitRow = 2 };
-    enum RowSource { LogicSource = 0, AnalogSource = 1, ExtTriggerSource = 2, ExtClockSource = 3 };
-    static constexpr int RoleKind = 0x0100 + 1;    // Qt::UserRole + 1
-    static constexpr int RoleSource = 0x0100 + 2;  // Qt::UserRole + 2
-    static constexpr int RoleChannel = 0x0100 + 3; // -1 for none
-    static constexpr int RoleSignal = 0x0100 + 4;  // the SignalLabel*, as quintptr
+    // The strip under the list that holds the buttons, and their row.
+    static constexpr int ButtonStrip = 50;
+    static constexpr int ButtonGap = 30;
 
     MSOPROBE_Page();
     ~MSOPROBE_Page() override;
 
     void SetThisDeviceApp(CVemora_MApp* device);
-    CVemora_MApp* GetThisDeviceApp() const { return m_device; }
+    CVemora_MApp* GetThisDeviceApp() const { return m_dev.app(); }
 
     // Builds the rows from the device's signals (with the columns first when withColumns is set).
     // When the device's "Free" mutex cannot be had in time no row is added and the list stays
@@ -55,17 +56,24 @@ public:
     void FillProbeList(int withColumns);
     // Deletes every row and fills the list again.
     void ReloadProbeList();
+    // Writes the list to the device (button 1035).
+    void OnApply();
+    void ClearModified();
+    void UpdateTriggerSourceControls();
 
-    QTreeWidget* list() const { return m_list; }
+    CChannelListCtrl* list() const { return m_list; }
+    QWidget* GetDlgItem(int id) const;
     // 20 - channel; -1 for a negative channel.
     static int ChannelToColumn(int channel);
-    // The pattern character of an instrument's trigger condition code; empty for a code that
-    // switches the trigger off (or any other).
-    static QString TriggerCodeText(int code);
+    // The list's state of the external clock row for an edge code: the edge the instrument takes.
+    static int ClockEdgeState(int code);
+    // Number of labels of the list that are member bits of the bus.
+    static int GetUnderBusChildAmount(const std::vector<SignalLabel*>& labels, const SignalLabel* bus);
 
     QSize templateSize() const override;
     bool OnInitDialog() override;
     bool OnSetActive() override;
+    bool OnKillActive() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,13 +81,22 @@ protected:
 
 private:
     QString text(unsigned int id) const;
-    void setColumns();
-    QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QString& name, int kind, int source, int channel,
-                            const SignalLabel* label);
-    void setChannelCell(QTreeWidgetItem* row, QTreeWidgetItem* busRow, int channel);
-    void addBusBits(QTreeWidgetItem* busRow, const SignalLabel* bus);
+    void loadTexts();
+    int addRow(const QString& name, int kind, int source, int busRow, int bitIndex, int bitNumber, int channel,
+               bool expanded, SignalLabel* label);
+    void showState(int row, int column, int state);
+    void applyLogicRow(SignalLabel* label, int channel, int state, int labelCount);
     QString rowName(const SignalLabel* label) const;
+    void nextValueType();
+    void nextTriggerSource();
+    void layoutControls();
 
-    CVemora_MApp* m_device = nullptr;
-    QTreeWidget* m_list = nullptr;
+    MsoPageDevice m_dev;
+    CChannelListCtrl* m_list = nullptr;
+    CFlatButton* m_apply = nullptr;
+    CFlatButton* m_reload = nullptr;
+    CFlatButton* m_valueType = nullptr;
+    CFlatButton* m_triggerSource = nullptr;
+    CFlatButton* m_reset = nullptr;
+    corvanta::ImageList m_images;
 };

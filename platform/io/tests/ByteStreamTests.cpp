@@ -117,8 +117,9 @@ TEST(ByteWriter, LittleEndianLayout)
     EXPECT_TRUE(w.bytes().empty());
 }
 
-// Edge cases of the file field readers.
-TEST(ByteReader, Part1103FieldReaders)
+// The document fields: a colour takes four bytes and drops the fourth, a 64-bit value is two
+// little-endian words, a line ends at CR LF or NUL and a line cut off by the end fails.
+TEST(ByteReader, ColourInt64AndLineFields)
 {
     const auto color = bytesOf({0x11, 0x22, 0x33, 0x44});
     ByteReader r = ByteReader::fromMemory(color.data(), color.size());

@@ -70,7 +70,7 @@ const Row kTable[] = {
 
 } // namespace
 
-TEST(Messages, NumbersOfPart4102)
+TEST(Messages, FixedNumbersSharedValuesAndUnusedSlots)
 {
     EXPECT_EQ(WM_USER, 0x400u);
     EXPECT_EQ(WMU_DEVICE_NEW_DATA, 0x464u);

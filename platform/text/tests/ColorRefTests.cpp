@@ -27,7 +27,7 @@ TEST(ColorRef, QColorRoundTrip)
     EXPECT_EQ(fromQColor(q), RGB(10, 20, 30));
     EXPECT_EQ(toQColor(0xAB332211u), QColor(0x11, 0x22, 0x33));
     EXPECT_EQ(fromQColor(QColor(1, 2, 3, 4)), RGB(1, 2, 3));             // alpha dropped
-    EXPECT_EQ(fromQColor(QColor::fromHsv(0, 255, 255)), RGB(255, 0, 0)); // any spec converts
+    EXPECT_EQ(fromQColor(QColor::fromHsv(0, 255, 255)), RGB(255, 0, 0)); // an HSV colour converts too
     for (unsigned v = 0; v < 0x1000000u; v += 0x10101u)
         ASSERT_EQ(fromQColor(toQColor(v)), v);
 }

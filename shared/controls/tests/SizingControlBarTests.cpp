@@ -469,3 +469,35 @@ TEST_F(SizingBarTest, EnsureFloatingOnScreenMovesOnlyAHiddenFloatingBar) {
 }
 
 } // namespace
+
+// Callers combine and test the style flags bit by bit, so no two may share a bit: a bar with a
+// fixed size must not paint a left border.
+TEST(BarStyles, EveryFlagIsABitOfItsOwnWithinTheBarStyle) {
+    const struct {
+        const char* name;
+        unsigned int value;
+    } flags[] = {
+        {"CBRS_ALIGN_LEFT", CBRS_ALIGN_LEFT},     {"CBRS_ALIGN_TOP", CBRS_ALIGN_TOP},
+        {"CBRS_ALIGN_RIGHT", CBRS_ALIGN_RIGHT},   {"CBRS_ALIGN_BOTTOM", CBRS_ALIGN_BOTTOM},
+        {"CBRS_BORDER_LEFT", CBRS_BORDER_LEFT},   {"CBRS_BORDER_TOP", CBRS_BORDER_TOP},
+        {"CBRS_BORDER_RIGHT", CBRS_BORDER_RIGHT}, {"CBRS_BORDER_BOTTOM", CBRS_BORDER_BOTTOM},
+        {"CBRS_TOOLTIPS", CBRS_TOOLTIPS},         {"CBRS_FLYBY", CBRS_FLYBY},
+        {"CBRS_FLOAT_MULTI", CBRS_FLOAT_MULTI},   {"CBRS_SIZE_DYNAMIC", CBRS_SIZE_DYNAMIC},
+        {"CBRS_SIZE_FIXED", CBRS_SIZE_FIXED},     {"CBRS_GRIPPER", CBRS_GRIPPER},
+    };
+    unsigned int seen = 0;
+    for (const auto& flag : flags) {
+        EXPECT_EQ(flag.value & (flag.value - 1), 0u) << flag.name << " is one bit";
+        EXPECT_EQ(flag.value & ~CBRS_ALL, 0u) << flag.name << " is kept as bar style";
+        EXPECT_EQ(seen & flag.value, 0u) << flag.name << " shares its bit";
+        seen |= flag.value;
+    }
+}
+
+// The numbers the device bars are given: 0x34 adds tool tips, fly-by help and dynamic sizing,
+// 0x8234 docks at the bottom with those.
+TEST(BarStyles, TheDeviceBarsNumbersSpellTheirFlags) {
+    EXPECT_EQ(CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC, 0x34u);
+    EXPECT_EQ(CBRS_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC, 0x8234u);
+    EXPECT_EQ(CBRS_TOP, 0x2800u);
+}

@@ -45,7 +45,7 @@ private:
 
 } // namespace
 
-TEST(FileFieldReaders, PartEdgeCases)
+TEST(FileFieldReaders, CrLfAndUnendedLinesColourBytesAndInt64Words)
 {
     {
         const std::string fBytes = bytes({'a', 'b', 13, 10});

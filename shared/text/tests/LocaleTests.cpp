@@ -4,6 +4,7 @@
 #include "text/PatternText.h"
 #include "text/ReadStringCtrl.h"
 #include "text/UnitText.h"
+#include "text/testing/CommaLocale.h"
 
 #include <QCoreApplication>
 
@@ -12,71 +13,16 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace corvanta;
 
 namespace {
 
-bool decimalPointIsComma()
-{
-    return std::string(std::localeconv()->decimal_point) == ",";
-}
-
-// Switches LC_ALL to `name`; true when it took and uses a decimal comma. The "C" locale is
-// restored when it does not.
-bool trySetCommaLocale(const char* name)
-{
-    if (std::setlocale(LC_ALL, name) && decimalPointIsComma())
-        return true;
-    std::setlocale(LC_ALL, "C");
-    return false;
-}
-
-// An installed decimal-comma locale, or one compiled into a private folder with localedef (no
-// root needed; LOCPATH points glibc at it). Empty when neither works.
-std::string findCommaLocale(std::filesystem::path& madeFolder)
-{
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "es_ES.UTF-8",
-                             "it_IT.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8", "de_DE", "fr_FR"})
-        if (trySetCommaLocale(name))
-            return name;
-    if (FILE* list = ::popen("locale -a 2>/dev/null", "r")) {
-        char line[256];
-        std::vector<std::string> names;
-        while (std::fgets(line, sizeof line, list)) {
-            std::string n(line);
-            while (!n.empty() && (n.back() == '\n' || n.back() == '\r'))
-                n.pop_back();
-            names.push_back(n);
-        }
-        ::pclose(list);
-        for (const auto& n : names)
-            if (trySetCommaLocale(n.c_str()))
-                return n;
-    }
-    const auto dir = std::filesystem::temp_directory_path() / ("corvanta_locale_" + std::to_string(::getpid()));
-    std::error_code error;
-    if (!std::filesystem::create_directories(dir, error))
-        return {};
-    madeFolder = dir;
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0) {
-        ::setenv("LOCPATH", dir.c_str(), 1);
-        if (trySetCommaLocale("de_DE.UTF-8"))
-            return "de_DE.UTF-8";
-        ::unsetenv("LOCPATH");
-    }
-    return {};
-}
-
 // Every parser and formatter of the text utilities over a fixed set of inputs, as one text.
-std::string everyResult()
-{
+std::string everyResult() {
     std::string all;
     auto add = [&all](const std::string& s) {
         all += s;
@@ -117,36 +63,24 @@ std::string everyResult()
 
 } // namespace
 
-TEST(LocaleIndependence, SameResultsUnderADecimalCommaLocaleAsUnderC)
-{
+TEST(LocaleIndependence, SameResultsUnderADecimalCommaLocaleAsUnderC) {
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     const std::string underC = everyResult();
 
-    std::filesystem::path madeFolder;
-    struct RemoveFolder {
-        std::filesystem::path& folder;
-        ~RemoveFolder()
-        {
-            std::error_code error;
-            if (!folder.empty())
-                std::filesystem::remove_all(folder, error);
-        }
-    } removeFolder{madeFolder};
-    const std::string comma = findCommaLocale(madeFolder);
-    std::setlocale(LC_ALL, "C");
-    if (comma.empty())
-        GTEST_SKIP() << "no decimal-comma locale is installed and localedef could not make one";
+    const text::CommaLocale comma;
+    ASSERT_FALSE(comma.name().empty()) << "no decimal-comma locale is installed (scripts/setup generates "
+                                          "de_DE.UTF-8) and localedef could not make one";
 
     // The program's way: the environment names the locale and QCoreApplication applies it.
-    ::setenv("LC_ALL", comma.c_str(), 1);
+    ::setenv("LC_ALL", comma.name().c_str(), 1);
     int argc = 1;
     char arg0[] = "shared_text_tests";
     char* argv[] = {arg0, nullptr};
     auto app = std::make_unique<QCoreApplication>(argc, argv);
-    if (!decimalPointIsComma()) {
-        ASSERT_TRUE(trySetCommaLocale(comma.c_str()));
+    if (!text::decimalPointIsComma()) {
+        ASSERT_TRUE(comma.apply());
     }
-    ASSERT_TRUE(decimalPointIsComma()) << comma;
+    ASSERT_TRUE(text::decimalPointIsComma()) << comma.name();
 
     // The switch is real: printf and strtod now use the comma.
     char buffer[32];

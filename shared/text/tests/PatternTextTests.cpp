@@ -114,7 +114,7 @@ TEST(PatternChecks, DigitTests)
     EXPECT_FALSE(IsBinaryDigits(static_cast<const char*>(nullptr)));
 }
 
-TEST(PatternToBits, PartEdgeCases)
+TEST(PatternToBits, EachRadixForwardAndReversed)
 {
     EXPECT_EQ(toBits(RadixHexadecimal, "1z"), "0001zzzz");
     EXPECT_EQ(toBits(RadixHexadecimal, "1z", true), "zzzz1000");
@@ -208,7 +208,7 @@ TEST(PatternToBits, HugeDecimalFailsCleanly)
     EXPECT_TRUE(ok);
 }
 
-TEST(BitsToPatternText, PartEdgeCases)
+TEST(BitsToPatternText, ShortLeadingGroupsUnknownBitsAndValuesBeyond64Bits)
 {
     EXPECT_EQ(toText(RadixHexadecimal, "101011"), "2B");
     EXPECT_EQ(toText(RadixHexadecimal, "1x0000"), "x0");
@@ -255,7 +255,7 @@ TEST(BitsToPatternText, Table)
     EXPECT_FALSE(BitsToPatternText(4, "1", text));
 }
 
-TEST(BitsToPatternText, DecimalAgreesWithThePartsAlgorithmAndWith64BitArithmetic)
+TEST(BitsToPatternText, DecimalAgreesWithTheDigitStringOracleAndWith64BitArithmetic)
 {
     std::mt19937_64 random(7);
     for (int i = 0; i < 300; ++i) {
@@ -291,11 +291,13 @@ TEST(PatternTextToBits, Table)
         const char* bits;
     };
     const Case cases[] = {
-        {"0x1F", true, "00011111"}, {"0h1f", true, "00011111"}, // "0h" is a hex prefix too
-        {"0b10xz", true, "10xz"},   {"0d10", true, "1010"},     {"10", true, "1010"},
-        {" 0 x a ", true, "1010"},  {"0x", false, ""}, // too short for a prefix: taken as decimal, which it is not
-        {"0b", false, ""},          {"x1", false, ""},          {"", false, ""},
-        {"0xq", false, ""},         {"0a1", false, ""},
+        {"0x1F", true, "00011111"}, {"0b10xz", true, "10xz"}, {"0d10", true, "1010"}, {"10", true, "1010"},
+        {" 0 x a ", true, "1010"},
+        // "0h" marks hexadecimal only for the pattern checks: here it is no prefix, so the text is
+        // taken as decimal, which it is not.
+        {"0h1f", false, ""}, {"0h10", false, ""},
+        {"0x", false, ""}, // too short for a prefix: taken as decimal, which it is not
+        {"0b", false, ""}, {"x1", false, ""}, {"", false, ""}, {"0xq", false, ""}, {"0a1", false, ""},
     };
     for (const auto& c : cases) {
         std::string bits = "stale";
@@ -304,7 +306,7 @@ TEST(PatternTextToBits, Table)
     }
 }
 
-TEST(FitBitsToWidth, PartEdgeCasesAndMore)
+TEST(FitBitsToWidth, CutsOrPadsAndTellsWhetherANonZeroWasCut)
 {
     struct Case {
         const char* bits;

@@ -24,7 +24,7 @@ std::vector<std::string> allCommaFields(const std::string& text, int limit = 100
 
 } // namespace
 
-TEST(ReadCommaField, PartEdgeCases)
+TEST(ReadCommaField, EmptyFieldsButNoEmptyLastField)
 {
     struct Case {
         std::string text;

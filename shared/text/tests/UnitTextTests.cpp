@@ -31,7 +31,8 @@ std::string volts(double v)
     return s;
 }
 
-// The original's formatting: prefix chosen on the magnitude, then printf "%3.2f%c<unit>".
+// The format read independently: the prefix chosen on the magnitude, then the C library's printf
+// "%3.2f%c<unit>".
 std::string printfOracle(double value, char unit)
 {
     double m = std::fabs(value), scaled = value;
@@ -208,7 +209,7 @@ TEST(PsToTimeUnits, TimeTextIntoTheViewTimeBase)
     EXPECT_EQ(PsToTimeUnits(v, 1, TimeUnitNanoseconds), 10); // the modules: unit 1, step 1
 }
 
-TEST(FormatText, PartExamples)
+TEST(FormatText, SignBlankPrefixZeroAndThousands)
 {
     EXPECT_EQ(seconds(0.0025), "2.50ms");
     EXPECT_EQ(seconds(-0.0025), "-2.50ms");

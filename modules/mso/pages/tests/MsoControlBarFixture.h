@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "controls/SizingControlBar.h"
+#include "kit/pages/PageMessageBox.h"
 #include "kit/pages/PropSheetBar.h"
 #include "messages/Messages.h"
 #include "pages/CMSO_NORMAL.h"
@@ -11,7 +12,9 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QTest>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -30,10 +33,25 @@ protected:
         frame->setCentralWidget(view);
         frame->setGeometry(40, 30, 1100, 760);
         frame->show();
+        // Active, so that the keyboard focus moves as it does for a user.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
         corvanta::test::settle();
+        // Message boxes are answered here: recorded, questions answered from the queue (No when
+        // it is empty).
+        m_previousRunner = corvanta::pagebox::setRunner([this](QWidget*, const QString& text, bool question) {
+            boxes.push_back(text);
+            if (!question)
+                return true;
+            const bool answer = !answers.empty() && answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+            return answer;
+        });
     }
 
     void TearDown() override {
+        corvanta::pagebox::setRunner(m_previousRunner);
         // As the device manager removes devices: the bar closes first (stopping the threads).
         for (Device* d : m_made)
             d->app->CloseThisDeviceBar();
@@ -65,7 +83,7 @@ protected:
     CPropSheetBar* openBar(Device& d, int n, int mode) {
         CSizingControlBar* bar = d.app->CreateThisDeviceCtrlDialog(frame.get(), kKivaroPage, hostBars, n, mode);
         corvanta::test::settle();
-        return bar ? d.app->pCtrlBar : nullptr;
+        return bar ? d.app->ControlBar() : nullptr;
     }
 
     QString text(unsigned int id) const { return QString::fromStdString(bundle->loadString(id)); }
@@ -74,7 +92,10 @@ protected:
     std::unique_ptr<QMainWindow> frame;
     std::vector<CSizingControlBar*> hostBars;
     std::vector<std::shared_ptr<corvanta::usbsim::MsoInstrument>> instruments;
+    std::vector<QString> boxes;
+    std::deque<bool> answers;
 
 private:
+    corvanta::pagebox::Runner m_previousRunner;
     std::vector<Device*> m_made;
 };

@@ -1,11 +1,25 @@
 #include "MsoControlBarFixture.h"
 
+#include "kit/ModuleScales.h"
 #include "kit/PageCommand.h"
+#include "kit/pages/BitmapSlider.h"
+#include "kit/pages/ChannelListCtrl.h"
+#include "kit/pages/ColorEdit.h"
+#include "kit/pages/GradientButton.h"
+#include "kit/pages/KnobCtrl.h"
 #include "pages/MsoPageStrings.h"
+#include "store/StoreHandOver.h"
+#include "text/UnitText.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +41,7 @@ protected:
         connect(*dev);
         dev->app->SetHandOverTimeouts({50, 50, 50});
         ASSERT_NE(openBar(*dev, 0, 0), nullptr);
-        page = dev->app->pNormalPage;
+        page = dev->app->NormalPage();
         runStop = static_cast<QPushButton*>(page->GetDlgItem(CCMSO_NORMAL::IDC_RUN_STOP));
     }
 
@@ -141,10 +155,10 @@ TEST_F(NormalPageTest, WorkStatusTimerHandsTheQueuedCodesToTheDeviceManager) {
 TEST_F(NormalPageTest, CursorsDraggedInAViewMakeTheAcquisitionReprogram) {
     for (unsigned int message : {corvanta::WMU_LEVEL_CURSOR_MOVED, corvanta::WMU_OFFSET_CURSOR_MOVED}) {
         SCOPED_TRACE(message);
-        ASSERT_TRUE(dev->app->hReConfigEvent);
-        dev->app->hReConfigEvent->reset();
+        ASSERT_TRUE(dev->app->ReConfigEvent());
+        dev->app->ReConfigEvent()->reset();
         page->windowMessage(message, 0, 0);
-        EXPECT_TRUE(dev->app->hReConfigEvent->wait(0));
+        EXPECT_TRUE(dev->app->ReConfigEvent()->wait(0));
     }
 }
 
@@ -154,146 +168,568 @@ TEST_F(MsoControlBarTest, PagesTakeTheirTextsFromTheDevicesBundle) {
     ASSERT_TRUE(d.block->hinstHardWareLibrary);
     CPropSheetBar* bar = openBar(d, 0, 0);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(d.app->pNormalPage->caption(), QStringLiteral("一般"));
-    EXPECT_EQ(static_cast<QPushButton*>(d.app->pNormalPage->GetDlgItem(CCMSO_NORMAL::IDC_FORCE_TRIGGER))->text(),
+    EXPECT_EQ(d.app->NormalPage()->caption(), QStringLiteral("一般"));
+    EXPECT_EQ(static_cast<QPushButton*>(d.app->NormalPage()->GetDlgItem(CCMSO_NORMAL::IDC_FORCE_TRIGGER))->text(),
               QStringLiteral("強制觸發"));
-    EXPECT_EQ(d.app->pProbePage->caption(), QStringLiteral("探棒"));
+    EXPECT_EQ(d.app->ProbePage()->caption(), QStringLiteral("探棒"));
 }
 
-// ---- The probe page ------------------------------------------------------------------------------
+// ---- The Normal page's controls ----------------------------------------------------------------
 
-class ProbePageTest : public MsoControlBarTest {
-protected:
-    void SetUp() override {
-        MsoControlBarTest::SetUp();
-        dev = &makeDevice(1);
-        probe.SetThisDeviceApp(dev->app.get());
-        probe.resize(700, 400);
+// The page of a connected device, driven as a user drives it: clicks, keys and typing.
+class NormalControlsTest : public NormalPageTest {
+public:
+    template <class W = QWidget> W* item(int id) const {
+        auto* w = qobject_cast<W*>(page->GetDlgItem(id));
+        EXPECT_NE(w, nullptr) << id;
+        return w;
     }
-
-    void fill() {
-        probe.list()->clear();
-        probe.FillProbeList(1);
+    void click(int id) {
+        QWidget* w = item(id);
+        page->scrollArea()->ensureWidgetVisible(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        QCoreApplication::processEvents();
     }
-    QTreeWidgetItem* row(const QString& name) const {
-        const auto found = probe.list()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, 0);
-        return found.isEmpty() ? nullptr : found.front();
+    // Steps a combo box with the arrow keys to the entry, as a user does with the list closed.
+    void choose(int id, int index) {
+        auto* combo = item<QComboBox>(id);
+        combo->setFocus();
+        for (int guard = 0; combo->currentIndex() != index && guard < 40; ++guard)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(combo->currentIndex(), index) << id;
     }
-    QString sketched(const char* name) const {
-        return QString::fromStdString(dev->block->strSketchName) + QLatin1Char('\\') + QString::fromLatin1(name);
+    // Types into an edit box and ends the edit with the key.
+    void type(int id, const QString& text, Qt::Key end = Qt::Key_Return) {
+        auto* edit = item<QLineEdit>(id);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, end);
+        QCoreApplication::processEvents();
     }
-    SignalLabel* label(const std::string& name) const {
-        for (SignalLabel* l : dev->block->SignalLabelArray)
-            if (l->Name == name)
-                return l;
-        return nullptr;
+    void keys(int id, Qt::Key key, int times) {
+        QWidget* w = item(id);
+        w->setFocus();
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(w, key);
     }
-
-    Device* dev = nullptr;
-    MSOPROBE_Page probe;
+    bool reconfigured() const { return dev->app->ReConfigEvent()->wait(0); }
+    QString comboText(int id) const { return static_cast<QComboBox*>(page->GetDlgItem(id))->currentText(); }
+    QString editText(int id) const { return static_cast<QLineEdit*>(page->GetDlgItem(id))->text(); }
+    QString buttonText(int id) const { return static_cast<QPushButton*>(page->GetDlgItem(id))->text(); }
 };
 
-TEST_F(ProbePageTest, ListsBusesWithTheirBitsTheAnalogChannelAndTheTriggerInputs) {
-    label(dev->app->ProbeDefault.sLAName + "_A1")->SketchName = 0; // shown under the device's short name
-    fill();
-    QTreeWidget* list = probe.list();
-    ASSERT_EQ(list->columnCount(), 21);
-    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Name"));
-    EXPECT_EQ(list->headerItem()->text(3), QStringLiteral("8")); // pod B's channel 17
-    EXPECT_EQ(list->headerItem()->text(11), QStringLiteral("0"));
-    EXPECT_EQ(list->headerItem()->text(20), QStringLiteral("0")); // pod A's channel 0
+// What the instrument holds after the page was used and Run pressed: registers (number, value),
+// relays and converter words (mask, 10-bit code).
+struct ProgramCase {
+    const char* name;
+    std::function<void(NormalControlsTest&)> use;
+    std::vector<std::pair<int, int>> registers;
+    int relays = -1;
+    std::vector<std::pair<int, int>> converters;
+};
 
-    ASSERT_EQ(list->topLevelItemCount(), 5);
-    const char* attributes[] = {"Bus", "Bus", "DSO", "Trigger In", "Ext Clock In"};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(list->topLevelItem(i)->text(1), QString::fromLatin1(attributes[i])) << i;
-    EXPECT_EQ(list->topLevelItem(3)->text(0), QStringLiteral("EXT Trigger In"));
-    EXPECT_EQ(list->topLevelItem(4)->text(0), QStringLiteral("EXT Clock"));
+class ProgramTest : public NormalControlsTest, public ::testing::WithParamInterface<ProgramCase> {};
 
-    // Pod A: bits 0..8 on channels 0..8; the top bit is numbered highest; every channel any level.
-    QTreeWidgetItem* podA = list->topLevelItem(0);
-    ASSERT_EQ(podA->childCount(), 9);
-    EXPECT_TRUE(podA->isExpanded());
-    QTreeWidgetItem* a0 = podA->child(0);
-    EXPECT_EQ(a0->data(0, MSOPROBE_Page::RoleChannel).toInt(), 0);
-    EXPECT_EQ(a0->text(0), QString::fromStdString(dev->app->ProbeDefault.sLAName + "_A0"));
-    EXPECT_EQ(podA->child(1)->text(0),
-              QString::fromStdString(dev->block->strSketchName + "\\" + dev->app->ProbeDefault.sLAName + "_A1"));
-    EXPECT_EQ(a0->text(1), QStringLiteral("Bus Bit 8"));
-    EXPECT_EQ(podA->child(8)->text(1), QStringLiteral("Bus Bit 0"));
-    EXPECT_EQ(a0->text(20), QStringLiteral("x"));
-    EXPECT_EQ(podA->text(2), QStringLiteral("xxxxxxxxx"));
-    EXPECT_EQ(podA->text(20), QStringLiteral("x"));
-    // Pod B's bit 0 is channel 9, in column 11.
-    EXPECT_EQ(list->topLevelItem(1)->child(0)->data(0, MSOPROBE_Page::RoleChannel).toInt(), 9);
-    EXPECT_EQ(list->topLevelItem(1)->child(0)->text(11), QStringLiteral("x"));
-    // The analog bus has no bit rows.
-    EXPECT_EQ(list->topLevelItem(2)->childCount(), 0);
+TEST_P(ProgramTest, WhatThePageSetIsWhatTheInstrumentIsProgrammedWith) {
+    const ProgramCase& c = GetParam();
+    c.use(*this);
+    ASSERT_FALSE(dev->app->GetThisDeviceRunStatus());
+    auto mso = instruments.back();
+    auto holds = [&] {
+        for (const auto& [reg, value] : c.registers)
+            if (mso->registerValue(static_cast<std::uint8_t>(reg)) != value)
+                return false;
+        for (const auto& [mask, code] : c.converters)
+            if (mso->converterOutput(mask) != code << 2)
+                return false;
+        return c.relays < 0 || mso->relays() == c.relays;
+    };
+    click(CCMSO_NORMAL::IDC_RUN_STOP);
+    ASSERT_EQ(dev->app->GetThisDeviceRunStatus(), 1);
+    const bool programmed = QTest::qWaitFor(holds, 5000);
+    click(CCMSO_NORMAL::IDC_RUN_STOP);
+    EXPECT_TRUE(programmed);
+    for (const auto& [reg, value] : c.registers)
+        EXPECT_EQ(mso->registerValue(static_cast<std::uint8_t>(reg)), value) << "register " << reg;
+    for (const auto& [mask, code] : c.converters)
+        EXPECT_EQ(mso->converterOutput(mask), code << 2) << "converter " << mask;
+    if (c.relays >= 0) {
+        EXPECT_EQ(mso->relays(), c.relays);
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 }
 
-TEST_F(ProbePageTest, TriggerConditionsShowAsTheInstrumentTreatsThem) {
-    // Codes as the register protocol programs them: 1 high, 2 low, 3 rising, 4 falling, 5 either.
-    const char* shown[] = {"x", "1", "0", "R", "L", "M"};
-    for (int code = 0; code < 6; ++code)
-        EXPECT_EQ(MSOPROBE_Page::TriggerCodeText(code), QString::fromLatin1(shown[code])) << code;
-    EXPECT_EQ(MSOPROBE_Page::TriggerCodeText(0xFF), QString()); // off
-
-    dev->app->pTriggerConditions[0] = 1;
-    dev->app->pTriggerConditions[1] = 2;
-    dev->app->DSOTriggerCondition = 3;
-    dev->app->ExtTriggerCondition = 0xFF;
-    fill();
-    QTreeWidgetItem* podA = probe.list()->topLevelItem(0);
-    EXPECT_EQ(podA->child(0)->text(2), QStringLiteral("1"));
-    EXPECT_EQ(podA->child(1)->text(2), QStringLiteral("0"));
-    EXPECT_EQ(podA->text(2), QStringLiteral("10xxxxxxx"));
-    EXPECT_EQ(probe.list()->topLevelItem(2)->text(2), QStringLiteral("R"));
-    EXPECT_EQ(probe.list()->topLevelItem(3)->text(2), QString());
+// The converter codes Config_Device programs for levels and thresholds.
+int offsetCodeOf(double level) {
+    return CVemora_MApp::OSCO_OffsetVoltageToInt(level);
 }
 
-TEST_F(ProbePageTest, ADisabledBitHasNoChannelAndAGapEndsTheBus) {
-    ASSERT_TRUE(dev->block->hFreeMutex->lock(1000));
-    label(dev->app->ProbeDefault.sLAName + "_A1")->Enable = 0;
-    label(dev->app->ProbeDefault.sLAName + "_B3")->BitIndex = 30; // pod B: bits 0, 1, 2 and then none at 3
-    dev->block->hFreeMutex->unlock();
-    fill();
-
-    QTreeWidgetItem* podA = probe.list()->topLevelItem(0);
-    ASSERT_EQ(podA->childCount(), 9);
-    QTreeWidgetItem* a1 = podA->child(1);
-    EXPECT_EQ(a1->data(0, MSOPROBE_Page::RoleChannel).toInt(), -1);
-    EXPECT_EQ(a1->text(1), QStringLiteral("Bus Bit --"));
-    EXPECT_EQ(a1->text(19), QString());
-    EXPECT_EQ(podA->child(0)->text(1), QStringLiteral("Bus Bit 7")); // eight bits have channels
-    EXPECT_EQ(podA->text(2).size(), 8);
-    EXPECT_EQ(probe.list()->topLevelItem(1)->childCount(), 3);
+int podACode(float threshold) { // no calibration: V = -threshold + 0.5
+    return CVemora_MApp::LA_TriggerVoltageToInt(-threshold + 0.5f);
 }
 
-TEST_F(ProbePageTest, DoubleModeLeavesTheAnalogChannelOut) {
-    dev->app->SampleMode = 3;
-    fill();
-    for (int i = 0; i < probe.list()->topLevelItemCount(); ++i)
-        EXPECT_NE(probe.list()->topLevelItem(i)->text(1), QStringLiteral("DSO"));
-    EXPECT_EQ(probe.list()->topLevelItemCount(), 4);
+int podBCode(float threshold) {
+    const float v = threshold > 0 ? -threshold + 0.3f * threshold : -threshold - 0.1f * threshold;
+    return CVemora_MApp::LA_TriggerVoltageToInt(v);
 }
 
-TEST_F(ProbePageTest, AFillWaitsWhileAnotherThreadHoldsTheSignalList) {
-    std::atomic<bool> held{false};
-    std::thread holder([&] {
-        dev->block->hFreeMutex->lock();
-        held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        dev->block->hFreeMutex->unlock();
-    });
-    while (!held)
-        std::this_thread::yield();
-    const auto started = std::chrono::steady_clock::now();
-    fill();
-    const auto waited = std::chrono::steady_clock::now() - started;
-    holder.join();
-    EXPECT_GE(waited, std::chrono::milliseconds(150));
-    EXPECT_EQ(probe.list()->topLevelItemCount(), 5);
-    EXPECT_TRUE(probe.list()->updatesEnabled());
+const ProgramCase kProgramCases[] = {
+    {"time_per_division_stepped_back_ten_times",
+     [](NormalControlsTest& t) {
+         for (int i = 0; i < 10; ++i)
+             t.click(CCMSO_NORMAL::IDC_TIME_BACK); // 5 ns/div back to 10 us/div
+     },
+     {{52, 0x82}, {55, 0}},
+     -1,
+     {}}, // 25 MHz
+    {"volts_per_division_chosen_with_the_keys_and_input_dc",
+     [](NormalControlsTest& t) {
+         t.choose(CCMSO_NORMAL::IDC_VOLT_PER_DIV, 5); // probe x10: "1 V"
+         t.click(CCMSO_NORMAL::IDC_INPUT_MODE);       // ground to DC
+     },
+     {},
+     0x20,
+     {}},
+    {"analog_rising_edge_with_the_level_raised",
+     [](NormalControlsTest& t) {
+         t.click(CCMSO_NORMAL::IDC_ANALOG_KIND_NEXT);            // any level to rising
+         t.keys(CCMSO_NORMAL::IDC_TRIGGER_LEVEL, Qt::Key_Up, 5); // five codes up
+     },
+     {{138, 0x15}, {132, 0xFF}, {137, 0}},
+     -1,
+     {{1, offsetCodeOf(CVemora_MApp::IntToOSCO_OffsetVoltage(512 + 5))}}},
+    {"dc_offset_turned_down_drags_the_trigger_along",
+     [](NormalControlsTest& t) { t.keys(CCMSO_NORMAL::IDC_DC_OFFSET, Qt::Key_Down, 10); },
+     {},
+     -1,
+     {{2, offsetCodeOf(CVemora_MApp::IntToOSCO_OffsetVoltage(512 - 10))},
+      {1, offsetCodeOf(CVemora_MApp::IntToOSCO_OffsetVoltage(512 - 10))}}},
+    {"memory_sixteen_k_and_the_trigger_at_the_start",
+     [](NormalControlsTest& t) {
+         t.choose(CCMSO_NORMAL::IDC_MEMORY, 1);                       // "16K"
+         t.keys(CCMSO_NORMAL::IDC_TRIGGER_POSITION, Qt::Key_Home, 1); // position 0
+     },
+     {{53, 1}, {99, 0}, {100, 0}, {101, 0}, {96, 0x00}, {97, 0x40}, {98, 0}},
+     -1,
+     {}}, // delay 16384
+    {"normal_run_with_a_count_of_three_hundred",
+     [](NormalControlsTest& t) {
+         t.click(CCMSO_NORMAL::IDC_RUN_TYPE); // auto to normal
+         t.type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("300"));
+     },
+     {{140, 300 & 0xFF}, {141, 300 >> 8}, {138, 0x54}},
+     -1,
+     {}},
+    {"pod_thresholds_by_family_and_typed",
+     [](NormalControlsTest& t) {
+         t.choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 1); // CMOS(5V): 2.5 V
+         t.choose(CCMSO_NORMAL::IDC_POD_B_FAMILY, 13);
+         t.type(CCMSO_NORMAL::IDC_POD_B_EDIT, QStringLiteral("-1.25"));
+     },
+     {},
+     -1,
+     {{4, podACode(2.5f)}, {8, podBCode(-1.25f)}}},
+    {"external_clock_on_the_falling_edge",
+     [](NormalControlsTest& t) {
+         t.click(CCMSO_NORMAL::IDC_TIME_RATE_MODE);
+         t.choose(CCMSO_NORMAL::IDC_SAMPLE_RATE, 0);
+         t.choose(CCMSO_NORMAL::IDC_CLOCK_EDGE, 0); // picture 4: code 3
+         t.type(CCMSO_NORMAL::IDC_CLOCK_PERIOD, QStringLiteral("20ns"));
+     },
+     {{52, 9}},
+     -1,
+     {}},
+    {"trigger_output_with_its_second_signal",
+     [](NormalControlsTest& t) {
+         t.click(CCMSO_NORMAL::IDC_TRIGGER_OUT);
+         t.choose(CCMSO_NORMAL::IDC_TRIGGER_OUT_SIGNAL, 1);
+     },
+     {{143, 3}},
+     -1,
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(NormalPage, ProgramTest, ::testing::ValuesIn(kProgramCases),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(NormalControlsTest, ChangesWhileRunningReachTheNextCapture) {
+    // A capture's time base and the place of its trigger follow the page: the first sample lies
+    // (trigger position + 1) sample periods before the trigger at time 0.
+    struct Case {
+        int timePerDiv;   // combo entry
+        int memoryEntry;  // combo entry
+        Qt::Key position; // key on the trigger-position slider
+        std::int64_t periodNs;
+    };
+    const Case cases[] = {
+        {17, 0, Qt::Key_Home, 40},   // 10 us/div: 25 MHz; 2K, the trigger at the start
+        {15, 1, Qt::Key_End, 200},   // 50 us/div: 5 MHz; 16K, the trigger at the end
+        {20, 0, Qt::Key_PageUp, 10}, // 1 us/div and faster: 100 MHz; 2K, a page on
+    };
+    click(CCMSO_NORMAL::IDC_RUN_STOP);
+    ASSERT_EQ(dev->app->GetThisDeviceRunStatus(), 1);
+    SharedMemControlHandle* block = dev->block.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timePerDiv);
+        choose(CCMSO_NORMAL::IDC_TIME_PER_DIV, c.timePerDiv);
+        choose(CCMSO_NORMAL::IDC_MEMORY, c.memoryEntry);
+        keys(CCMSO_NORMAL::IDC_TRIGGER_POSITION, c.position, 1);
+        const auto* slider = item<CBitmapSlider>(CCMSO_NORMAL::IDC_TRIGGER_POSITION);
+        const std::int64_t p = slider->value();
+        // Captures go on; one taken after the change shows it.
+        bool seen = false;
+        for (int attempt = 0; attempt < 400 && !seen; ++attempt) {
+            QTest::qWait(5);
+            if (!corvanta::StoreHandOver::tryTakeForRead(block))
+                continue;
+            const ValueChangeStore& store = *block->pSharedMem;
+            if (store.TimeCount > 0 && store.TimeBase == static_cast<double>(c.periodNs))
+                seen = store.ChangeTime[0] == -(p + 1) * c.periodNs;
+            corvanta::StoreHandOver::releaseAfterRead(block);
+        }
+        EXPECT_TRUE(seen) << "no capture with period " << c.periodNs << " and trigger position " << p;
+    }
+    click(CCMSO_NORMAL::IDC_RUN_STOP);
+}
+
+TEST_F(NormalControlsTest, TypedValuesOutsideTheirRangeAreRefusedAndTheOldValueKept) {
+    struct Case {
+        int edit;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "0", "Please enter a number in the range: 1~65535"},
+        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "65536", "Please enter a number in the range: 1~65535"},
+        {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "-5", "Please enter a number in the range: 1~65535"},
+        {CCMSO_NORMAL::IDC_POD_A_EDIT, "6.5", "Please enter a number in the range: -6.000000~6.000000"},
+        {CCMSO_NORMAL::IDC_POD_A_EDIT, "1e3", "Please enter a number in the range: -6.000000~6.000000"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "4ns", "Please enter a time within 5nS~1S"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "2s", "Please enter a time within 5nS~1S"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "fast", "Please enter a time within 5nS~1S"},
+    };
+    // The edits are open for typing: normal run, user-defined threshold, external clock.
+    click(CCMSO_NORMAL::IDC_RUN_TYPE);
+    choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 13);
+    type(CCMSO_NORMAL::IDC_POD_A_EDIT, QStringLiteral("2.2")); // no family's level
+    click(CCMSO_NORMAL::IDC_TIME_RATE_MODE);
+    choose(CCMSO_NORMAL::IDC_SAMPLE_RATE, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        dev->app->ReConfigEvent()->reset();
+        type(c.edit, QString::fromLatin1(c.typed));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], QString::fromLatin1(c.message));
+        EXPECT_TRUE(item(c.edit)->hasFocus()) << "the edit takes the focus back";
+        EXPECT_FALSE(reconfigured());
+        QTest::keyClick(item(c.edit), Qt::Key_Escape); // puts the shown value back
+        EXPECT_EQ(boxes.size(), 1u);
+    }
+    EXPECT_EQ(dev->app->Setting().TriggerCount, 1);
+    EXPECT_EQ(dev->app->Setting().Threshold[0], 2.2f);
+    EXPECT_EQ(dev->app->Setting().ExtClockPeriodText, "10ns");
+    EXPECT_EQ(editText(CCMSO_NORMAL::IDC_TRIGGER_COUNT), QStringLiteral("1"));
+    EXPECT_EQ(editText(CCMSO_NORMAL::IDC_CLOCK_PERIOD), QStringLiteral("10ns"));
+
+    // The ends of the ranges are taken; an unchanged value programs nothing.
+    boxes.clear();
+    type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("65535"));
+    EXPECT_EQ(dev->app->Setting().TriggerCount, 65535);
+    EXPECT_TRUE(reconfigured());
+    type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("65535"));
+    EXPECT_FALSE(reconfigured());
+    type(CCMSO_NORMAL::IDC_POD_A_EDIT, QStringLiteral("-6"));
+    EXPECT_EQ(dev->app->Setting().Threshold[0], -6.0f);
+    EXPECT_EQ(dev->app->Setting().UserThreshold[0], -6.0f) << "a typed threshold is the user's own";
+    EXPECT_TRUE(reconfigured());
+    type(CCMSO_NORMAL::IDC_POD_A_EDIT, QStringLiteral("-6.00"));
+    EXPECT_FALSE(reconfigured()) << "the same level changes nothing";
+    type(CCMSO_NORMAL::IDC_CLOCK_PERIOD, QStringLiteral("5 ns"));
+    EXPECT_EQ(dev->app->Setting().ExtClockPeriodNs, 5);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(NormalControlsTest, EscapePutsTheShownValueBack) {
+    click(CCMSO_NORMAL::IDC_RUN_TYPE);
+    type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("77"), Qt::Key_Escape);
+    EXPECT_EQ(editText(CCMSO_NORMAL::IDC_TRIGGER_COUNT), QStringLiteral("1"));
+    EXPECT_EQ(dev->app->Setting().TriggerCount, 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(NormalControlsTest, ButtonsStepTheirSettingsAndCaptions) {
+    struct Case {
+        int button;
+        const char* captions[4]; // after each click
+    };
+    const Case cases[] = {
+        {CCMSO_NORMAL::IDC_PROBE, {"x100", "x1000", "x1", "x10"}},
+        {CCMSO_NORMAL::IDC_INPUT_MODE, {"DC", "AC", "GND", "DC"}},
+        {CCMSO_NORMAL::IDC_RUN_TYPE, {"Normal", "Single", "Auto", "Normal"}},
+        {CCMSO_NORMAL::IDC_PERSISTENCE, {"Persist Infinite", "Persist Off", "Persist On", "Persist Infinite"}},
+        {CCMSO_NORMAL::IDC_LINE_MODE, {"Dots", "Lines", "Dots", "Lines"}},
+        {CCMSO_NORMAL::IDC_TIME_RATE_MODE, {"By Sample Rate", "By Time/Div", "By Sample Rate", "By Time/Div"}},
+    };
+    for (const Case& c : cases)
+        for (const char* caption : c.captions) {
+            click(c.button);
+            EXPECT_EQ(buttonText(c.button), QString::fromLatin1(caption)) << c.button;
+        }
+    // Probe x1000: the list of that factor, the entry kept.
+    EXPECT_EQ(dev->app->Setting().ProbeIndex, 1);
+    click(CCMSO_NORMAL::IDC_PROBE);
+    click(CCMSO_NORMAL::IDC_PROBE);
+    EXPECT_EQ(item<QComboBox>(CCMSO_NORMAL::IDC_VOLT_PER_DIV)->itemText(3), QStringLiteral("500V"));
+    EXPECT_EQ(item<QComboBox>(CCMSO_NORMAL::IDC_VOLT_PER_DIV)->currentIndex(), 0);
+}
+
+TEST_F(NormalControlsTest, RunTypeBackToAutoClearsTheForcedTrigger) {
+    for (int step = 0; step < 3; ++step) {
+        {
+            std::lock_guard lock(dev->app->SettingsMutex());
+            dev->app->Setting().ForcedTrigger = 1;
+        }
+        click(CCMSO_NORMAL::IDC_RUN_TYPE);
+        EXPECT_EQ(dev->app->Setting().ForcedTrigger, step == 2 ? 0 : 1) << step;
+        EXPECT_EQ(item(CCMSO_NORMAL::IDC_TRIGGER_COUNT)->isEnabled(), step != 2);
+    }
+}
+
+TEST_F(NormalControlsTest, InterpolationForcesTheShortestMemoryAndLocksIt) {
+    choose(CCMSO_NORMAL::IDC_MEMORY, 4);
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 6);
+    click(CCMSO_NORMAL::IDC_INTERPOLATION);
+    EXPECT_EQ(buttonText(CCMSO_NORMAL::IDC_INTERPOLATION), QStringLiteral("Interpolation On"));
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 0);
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_MEMORY)->isEnabled());
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_MEMORY_SPIN)->isEnabled());
+    click(CCMSO_NORMAL::IDC_INTERPOLATION);
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_MEMORY)->isEnabled());
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 0) << "the former depth is not brought back";
+    // The spin steps the list: up goes to the entry above, nothing beyond the ends.
+    auto* down = page->findChild<QToolButton*>(QStringLiteral("Control1058Down"));
+    auto* up = page->findChild<QToolButton*>(QStringLiteral("Control1058Up"));
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 3);
+    QTest::mouseClick(up, Qt::LeftButton);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 0);
+}
+
+TEST_F(NormalControlsTest, MemoryDepthKeepsTheTriggerPositionInProportion) {
+    auto* slider = item<CBitmapSlider>(CCMSO_NORMAL::IDC_TRIGGER_POSITION);
+    EXPECT_EQ(slider->maximum(), 2047);
+    EXPECT_EQ(slider->value(), 1023); // 50 %
+    choose(CCMSO_NORMAL::IDC_MEMORY, 1);
+    EXPECT_EQ(slider->maximum(), 16383);
+    EXPECT_EQ(slider->value(), 1023 * 16384 / 2048);
+    EXPECT_EQ(dev->app->Setting().TriggerBarPos, slider->value());
+    // The slider dragged by its thumb: the position is the device's when the mouse lets go.
+    sink.clear();
+    const QPoint grip = slider->ThumbRect().center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(slider, grip - QPoint(60, 0));
+    EXPECT_EQ(dev->app->Setting().TriggerBarPos, 1023 * 8);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, grip - QPoint(60, 0));
+    EXPECT_LT(dev->app->Setting().TriggerBarPos, 1023 * 8);
+    EXPECT_EQ(dev->app->Setting().TriggerBarPos, slider->value());
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 1u);
+    EXPECT_TRUE(reconfigured());
+}
+
+TEST_F(NormalControlsTest, VoltsPerDivisionAppliesAtOnceWhenStoppedAndKeepsTheTriggerVoltage) {
+    keys(CCMSO_NORMAL::IDC_TRIGGER_LEVEL, Qt::Key_Up, 20);
+    const QString before = editText(CCMSO_NORMAL::IDC_LEVEL_EDIT);
+    const double volts = dev->app->GetThisDeviceVoltageCursorSptr(1)->RealVoltage;
+    sink.clear();
+    dev->app->ReConfigEvent()->reset();
+    click(CCMSO_NORMAL::IDC_VOLT_FORWARD); // 50 V to 20 V per division
+    EXPECT_EQ(dev->app->Setting().VoltPerDivIndex, 1);
+    // Stopped: the held capture is rescaled and redrawn, the instrument is not touched.
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 1u);
+    EXPECT_FALSE(reconfigured());
+    EXPECT_NEAR(dev->app->GetThisDeviceVoltageCursorSptr(1)->RealVoltage, volts, 0.05 * std::abs(volts));
+    EXPECT_EQ(editText(CCMSO_NORMAL::IDC_LEVEL_EDIT), before);
+    // The volts per division as the list shows them, with the steps at the ends ignored.
+    click(CCMSO_NORMAL::IDC_VOLT_BACK);
+    click(CCMSO_NORMAL::IDC_VOLT_BACK);
+    EXPECT_EQ(dev->app->Setting().VoltPerDivIndex, 0);
+    EXPECT_EQ(comboText(CCMSO_NORMAL::IDC_VOLT_PER_DIV), QStringLiteral("50 V"));
+
+    // Running: the acquisition reprograms instead.
+    click(CCMSO_NORMAL::IDC_RUN_STOP);
+    dev->app->ReConfigEvent()->reset();
+    sink.clear();
+    click(CCMSO_NORMAL::IDC_VOLT_FORWARD);
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 0u) << "the next capture shows it";
+    click(CCMSO_NORMAL::IDC_RUN_STOP);
+}
+
+TEST_F(NormalControlsTest, TriggerSourceEnablesTheControlsOfItsInputs) {
+    struct Case {
+        int source;
+        bool analogKind, externalKind, output;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {0, false, false, true, "Logic Trigger"},
+        {1, true, false, true, "Analog Trigger"},
+        {2, false, true, false, "External Trigger"},
+    };
+    for (const Case& c : cases) {
+        choose(CCMSO_NORMAL::IDC_TRIGGER_SOURCE, c.source);
+        EXPECT_EQ(dev->app->Setting().TriggerSource, c.source);
+        EXPECT_EQ(item(CCMSO_NORMAL::IDC_ANALOG_KIND)->isEnabled(), c.analogKind) << c.source;
+        EXPECT_EQ(item(CCMSO_NORMAL::IDC_ANALOG_KIND_NEXT)->isEnabled(), c.analogKind) << c.source;
+        EXPECT_EQ(item(CCMSO_NORMAL::IDC_EXT_KIND)->isEnabled(), c.externalKind) << c.source;
+        EXPECT_EQ(item(CCMSO_NORMAL::IDC_TRIGGER_OUT)->isEnabled(), c.output) << c.source;
+        EXPECT_EQ(buttonText(CCMSO_NORMAL::IDC_TRIGGER_SOURCE_NEXT), QString::fromLatin1(c.caption));
+    }
+    // The button steps to the next source, after the last back to the first.
+    click(CCMSO_NORMAL::IDC_TRIGGER_SOURCE_NEXT);
+    EXPECT_EQ(dev->app->Setting().TriggerSource, 0);
+}
+
+TEST_F(NormalControlsTest, RateModeTakesTheTimeControlsPlaces) {
+    const QRect timeCombo = item(CCMSO_NORMAL::IDC_TIME_PER_DIV)->geometry();
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_TIME_FRAME)->isVisible());
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_RATE_FRAME)->isVisible());
+    click(CCMSO_NORMAL::IDC_TIME_RATE_MODE);
+    EXPECT_EQ(dev->app->Setting().TimeBaseMode, 0);
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_TIME_FRAME)->isVisible());
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_SAMPLE_RATE)->isVisible());
+    EXPECT_EQ(item(CCMSO_NORMAL::IDC_SAMPLE_RATE)->geometry(), timeCombo);
+    EXPECT_EQ(comboText(CCMSO_NORMAL::IDC_SAMPLE_RATE), QStringLiteral("100 MHz"));
+    click(CCMSO_NORMAL::IDC_RATE_FORWARD);
+    EXPECT_EQ(dev->app->Setting().LASampleRateIndex, 26);
+    // The clock controls open in external-clock mode only.
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_CLOCK_PERIOD)->isEnabled());
+    choose(CCMSO_NORMAL::IDC_SAMPLE_RATE, 0);
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_CLOCK_PERIOD)->isEnabled());
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_CLOCK_EDGE)->isEnabled());
+    click(CCMSO_NORMAL::IDC_TIME_RATE_MODE);
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_SAMPLE_RATE)->isVisible());
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_CLOCK_PERIOD)->isEnabled());
+}
+
+TEST_F(NormalControlsTest, PodKnobSetsAUserDefinedThresholdAndTheFamilyComboFollows) {
+    keys(CCMSO_NORMAL::IDC_POD_A_KNOB, Qt::Key_Up, 3); // three codes higher
+    const float level =
+        static_cast<float>(CVemora_MApp::IntToLA_TriggerVoltage(CVemora_MApp::LA_TriggerVoltageToInt(1.5f) + 3));
+    EXPECT_FLOAT_EQ(dev->app->Setting().Threshold[0], level);
+    EXPECT_FLOAT_EQ(dev->app->Setting().UserThreshold[0], level);
+    EXPECT_EQ(item<QComboBox>(CCMSO_NORMAL::IDC_POD_A_FAMILY)->currentIndex(), 13);
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_POD_A_EDIT)->isEnabled());
+    EXPECT_EQ(editText(CCMSO_NORMAL::IDC_POD_A_EDIT), QString::number(level, 'f', 2));
+    choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 0); // TTL: 1.5 V, the edit closed
+    EXPECT_FLOAT_EQ(dev->app->Setting().Threshold[0], 1.5f);
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_POD_A_EDIT)->isEnabled());
+    choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 13); // back to the user's own
+    EXPECT_FLOAT_EQ(dev->app->Setting().Threshold[0], level);
+}
+
+TEST_F(NormalControlsTest, TheWholePageIsReachedWhenTheBarIsSmall) {
+    page->resize(300, 200);
+    settle();
+    QScrollArea* scroll = page->scrollArea();
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    // Tabbing to a control at the far end brings it into view.
+    QWidget* last = item(CCMSO_NORMAL::IDC_KEY_FUNCTION);
+    last->setFocus(Qt::TabFocusReason);
+    scroll->ensureWidgetVisible(last);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    const QRect shown = QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
+}
+
+TEST_F(NormalControlsTest, AutoSetCalibrationAndSnapshotsWaitForTheirIssueDisabled) {
+    for (int id : {CCMSO_NORMAL::IDC_AUTO_SET, CCMSO_NORMAL::IDC_CALIBRATION, CCMSO_NORMAL::IDC_SAVE_SNAPSHOT,
+                   CCMSO_NORMAL::IDC_SHOW_SNAPSHOT})
+        EXPECT_FALSE(item(id)->isEnabled()) << id;
+    page->OnStatusTimer();
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_AUTO_SET)->isEnabled());
+}
+
+TEST_F(MsoControlBarTest, TheNextDeviceStartsFromWhatTheLastOneWasSetTo) {
+    Device& first = makeDevice(1);
+    connect(first);
+    ASSERT_NE(openBar(first, 0, 0), nullptr);
+    CCMSO_NORMAL* page = first.app->NormalPage();
+    auto choose = [](QWidget* w, int index) {
+        auto* combo = static_cast<QComboBox*>(w);
+        combo->setFocus();
+        while (combo->currentIndex() != index)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    };
+    choose(page->GetDlgItem(CCMSO_NORMAL::IDC_TIME_PER_DIV), 12);
+    choose(page->GetDlgItem(CCMSO_NORMAL::IDC_VOLT_PER_DIV), 4);
+    choose(page->GetDlgItem(CCMSO_NORMAL::IDC_KEY_FUNCTION), 2);
+    // The device goes (its settings go to the profile) and another one comes.
+    first.app->WriteCurrentSetToProfile();
+    first.app->CloseThisDeviceBar();
+    Device& second = makeDevice(2);
+    connect(second);
+    ASSERT_NE(openBar(second, 1, 0), nullptr);
+    CCMSO_NORMAL* next = second.app->NormalPage();
+    EXPECT_EQ(static_cast<QComboBox*>(next->GetDlgItem(CCMSO_NORMAL::IDC_TIME_PER_DIV))->currentIndex(), 12);
+    EXPECT_EQ(static_cast<QComboBox*>(next->GetDlgItem(CCMSO_NORMAL::IDC_VOLT_PER_DIV))->currentText(),
+              QStringLiteral("2 V"));
+    EXPECT_EQ(static_cast<QComboBox*>(next->GetDlgItem(CCMSO_NORMAL::IDC_KEY_FUNCTION))->currentIndex(), 2);
+}
+
+// The page in each language: every text there and nothing cut. Written side by side into one
+// picture, English on the left.
+TEST_F(MsoControlBarTest, NormalPageScreenshotInEnglishAndTraditionalChinese) {
+    QImage shots[2];
+    const char* bundles[] = {"MSO37128_ENU", "MSO37128_CHT"};
+    for (int i = 0; i < 2; ++i) {
+        Device& d = makeDevice(1 + i);
+        d.block->hinstHardWareLibrary = corvanta::LanguageBundle::loadFrom(MSO_PAGES_LANG_SOURCE_DIR, bundles[i]);
+        connect(d);
+        CPropSheetBar* bar = openBar(d, i, 1); // floating
+        ASSERT_NE(bar, nullptr);
+        CCMSO_NORMAL* page = d.app->NormalPage();
+        const QSize full = page->GetPageSize();
+        page->resize(full);
+        settle(60);
+        // Every label, frame and button shows its whole text.
+        for (auto* label : page->findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().isEmpty()) << label->objectName().toStdString();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << bundles[i] << " " << label->text().toStdString();
+        }
+        for (auto* button : page->findChildren<QPushButton*>()) {
+            if (button->text().isEmpty() || button->objectName() == QStringLiteral("Control1057"))
+                continue;
+            const int mark = qobject_cast<CGradientButton*>(button) ? 24 : 0; // the check box's mark
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8 - mark)
+                << bundles[i] << " " << button->text().toStdString();
+        }
+        for (auto* group : page->findChildren<QGroupBox*>()) {
+            EXPECT_FALSE(group->title().isEmpty()) << group->objectName().toStdString();
+            EXPECT_FALSE(group->title().startsWith(QStringLiteral("Error Loading String")));
+            EXPECT_LE(group->fontMetrics().horizontalAdvance(group->title() + QStringLiteral("  ")), group->width());
+        }
+        for (auto* combo : page->findChildren<QComboBox*>())
+            for (int k = 0; k < combo->count(); ++k)
+                EXPECT_FALSE(combo->itemText(k).startsWith(QStringLiteral("Error Loading String")));
+        shots[i] = page->grab().toImage();
+        d.app->CloseThisDeviceBar();
+    }
+    QImage both(shots[0].width() + shots[1].width() + 10, std::max(shots[0].height(), shots[1].height()),
+                QImage::Format_RGB32);
+    both.fill(Qt::white);
+    {
+        QPainter p(&both);
+        p.drawImage(0, 0, shots[0]);
+        p.drawImage(shots[0].width() + 10, 0, shots[1]);
+    }
+    ASSERT_TRUE(corvanta::test::saveScreen(both, "mso-normal-page.png"));
 }
 
 } // namespace

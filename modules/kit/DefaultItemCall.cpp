@@ -1,0 +1,215 @@
+#include "DefaultItemCall.h"
+
+#include "SettingsTextIds.h"
+#include "SettingsTextReader.h"
+#include "SettingsTextTables.h"
+
+#include "text/Numbers.h"
+
+namespace corvanta {
+
+namespace {
+constexpr int kMaxRowHeight = 10000;
+constexpr int kMaxPenWidth = 10000;
+constexpr int kMaxImage = 1000;
+} // namespace
+
+int ApplyDefaultSetText(std::string_view text, const DefaultItemHandler& handler, int* changed) {
+    const CellText cell = ReadCellText(text, "#DEFAULT");
+    for (const SettingsItem& item : cell.items)
+        if (const int result = handler(ItemApply, item, changed, nullptr, nullptr); result != 0)
+            return result;
+    return 0;
+}
+
+int CheckDefaultSetText(std::string_view text, std::string& out, const DefaultItemHandler& handler) {
+    const CellText cell = ReadCellText(text, "#CHECK");
+    std::vector<std::string> context;
+    int changed = 0;
+    for (std::size_t i = 0; i < cell.items.size(); ++i) {
+        const bool last = static_cast<long long>(i) + 1 == cell.checkCount;
+        if (const int result = handler(last ? ItemCheck : ItemContext, cell.items[i], &changed, &out, &context);
+            result != 0)
+            return result;
+        if (!last)
+            context.push_back(out);
+    }
+    return 0;
+}
+
+std::optional<int> StartDefaultItem(int mode, const SettingsItem& item, int* changed, std::string* out) {
+    if (item.empty())
+        return -1;
+    if (item.anyChanged()) {
+        if (changed)
+            *changed = 1;
+    } else if (mode == ItemApply) {
+        return 0;
+    }
+    if (mode != ItemApply && out)
+        out->clear();
+    return std::nullopt;
+}
+
+DefaultItemCall::DefaultItemCall(int mode, const SettingsItem& item, std::string* out,
+                                 const std::vector<std::string>* context, const SettingsStrings& strings)
+    : m_mode(mode), m_item(item), m_out(out), m_context(context), m_strings(strings) {}
+
+void DefaultItemCall::answer(const std::string& text) const {
+    if (m_out)
+        *m_out = text;
+}
+
+std::string DefaultItemCall::contextAt(std::size_t i) const {
+    return m_context && i < m_context->size() ? (*m_context)[i] : std::string();
+}
+
+int DefaultItemCall::yesNo(int& field) const {
+    if (applying())
+        field = GetArrayStringAndCompareYES_NO(m_item, 10, m_strings) ? 1 : 0;
+    return 0;
+}
+
+int DefaultItemCall::onOff(int& field) const {
+    if (applying())
+        field = GetArrayStringAndCompareON_OFF(m_item, 10, m_strings) ? 1 : 0;
+    return 0;
+}
+
+int DefaultItemCall::color(COLORREF& field) const {
+    if (applying())
+        field = m_item.color();
+    return 0;
+}
+
+int DefaultItemCall::pen(int& width, COLORREF& color) const {
+    if (!applying())
+        return 0;
+    if (!Check_INTStringValue_InRange(m_strings, value(), 0, kMaxPenWidth))
+        return m_item.refusal();
+    width = text::leadingInt(value());
+    color = m_item.color();
+    return 0;
+}
+
+int DefaultItemCall::rowHeight(int& field) const {
+    if (!applying())
+        return 0;
+    if (!Check_INTStringValue_InRange(m_strings, value(), 1, kMaxRowHeight))
+        return m_item.refusal();
+    field = text::leadingInt(value());
+    return 0;
+}
+
+int DefaultItemCall::image(int& field) const {
+    if (!applying())
+        return 0;
+    if (!Check_INTStringValue_InRange(m_strings, value(), 0, kMaxImage))
+        return m_item.refusal();
+    field = text::leadingInt(value());
+    return 0;
+}
+
+int DefaultItemCall::text(std::string& field) const {
+    if (applying())
+        field = value();
+    return 0;
+}
+
+int DefaultItemCall::wholeNumber(std::uint16_t& field, int low, int high) const {
+    if (!applying())
+        return 0;
+    if (!Check_INTStringValue_InRange(m_strings, value(), low, high))
+        return m_item.refusal();
+    field = static_cast<std::uint16_t>(text::leadingInt(value()));
+    return 0;
+}
+
+int DefaultItemCall::condition(std::uint8_t& field, int lowPicture, int highPicture) const {
+    if (!applying())
+        return 0;
+    if (!Check_INTStringValue_InRange(m_strings, value(), lowPicture, highPicture))
+        return m_item.refusal();
+    field = static_cast<std::uint8_t>(text::leadingInt(value()) - 1);
+    return 0;
+}
+
+int DefaultItemCall::edge(std::uint8_t& field) const {
+    if (applying())
+        field = static_cast<std::uint8_t>(text::leadingInt(value()) - 1);
+    return 0;
+}
+
+int DefaultItemCall::percent(float& field) const {
+    return real(field, 0.0, 100.0);
+}
+
+int DefaultItemCall::real(float& field, double low, double high) const {
+    if (!Check_FLOATStringValue_InRange(m_strings, value(), low, high))
+        return m_item.refusal();
+    if (applying())
+        field = static_cast<float>(text::leadingDouble(value()));
+    return 0;
+}
+
+int DefaultItemCall::time(std::string& field, const std::string& low, const std::string& high) const {
+    if (!CheckIsTimeString(m_strings, value(), low, high))
+        return m_item.refusal();
+    if (applying())
+        field = value();
+    return 0;
+}
+
+int DefaultItemCall::probe(int& field, const std::function<std::string(int probe)>& update) const {
+    const int at = GetStringToIndex(value(), settingstables::probeTexts());
+    if (applying()) {
+        if (at >= 0)
+            field = at;
+    } else if (m_mode == ItemCheck) {
+        answer(update(at));
+    } else {
+        answer(std::to_string(at));
+    }
+    return 0;
+}
+
+int DefaultItemCall::voltsPerDiv(int& field, int probe) const {
+    const int at = GetStringToIndex(value(), settingstables::voltsPerDivChoices(probe));
+    if (applying()) {
+        if (at >= 0)
+            field = at;
+    } else if (m_mode == ItemContext) {
+        answer(std::to_string(at));
+    }
+    return 0;
+}
+
+int DefaultItemCall::interpolation(int& field, bool enabledOnlyWhenOff,
+                                   const std::function<std::string(int enabled)>& memoryUpdate) const {
+    if (applying())
+        return onOff(field);
+    // Interpolation works on the shortest memory only: the depth can be chosen while it is off.
+    const bool enabled = enabledOnlyWhenOff ? value() == m_strings(settingsids::Off)
+                                            : !GetArrayStringAndCompareON_OFF(m_item, 10, m_strings);
+    answer(memoryUpdate(enabled ? 1 : 0));
+    return 0;
+}
+
+int DefaultItemCall::cursor(double& field, bool relativeToOffset, int probe, int voltPerDiv, double dcOffset) const {
+    if (m_mode == ItemContext) {
+        answer(value());
+        return 0;
+    }
+    if (m_mode == ItemCheck) {
+        probe = text::leadingInt(contextAt(0));
+        voltPerDiv = text::leadingInt(contextAt(1));
+        dcOffset = text::leadingDouble(contextAt(2));
+    }
+    if (!CheckCursorVoltage(m_strings, relativeToOffset, voltPerDiv, probe, value(), relativeToOffset ? dcOffset : 0.0))
+        return m_item.refusal();
+    if (applying())
+        field = text::leadingDouble(value());
+    return 0;
+}
+
+} // namespace corvanta

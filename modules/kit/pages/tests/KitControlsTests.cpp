@@ -1,0 +1,336 @@
+// The module kit's page controls driven by real input events: the knob, the drawn button, the
+// bitmap slider, the colour edit box, the group box and the transparent label.
+#include "TestSupport.h"
+
+#include "kit/pages/BitmapSlider.h"
+#include "kit/pages/ColorEdit.h"
+#include "kit/pages/GradientButton.h"
+#include "kit/pages/KnobCtrl.h"
+#include "kit/pages/RoundGroupBox.h"
+#include "kit/pages/TransparentStatic.h"
+#include "text/ColorRefQt.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using corvanta::test::settle;
+
+namespace {
+
+// Every signal of the knob, in order.
+struct KnobLog {
+    explicit KnobLog(CKnobCtrl& knob) {
+        QObject::connect(&knob, &CKnobCtrl::scrolled, [this](int code, int pos) { events.emplace_back(code, pos); });
+        QObject::connect(&knob, &CKnobCtrl::released, [this, &knob] { events.emplace_back(-1, knob.GetPos()); });
+    }
+    std::vector<std::pair<int, int>> events;
+};
+
+class KnobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        knob.SetRange(347, 676);
+        knob.SetPos(500);
+        knob.SetStartAngle(180);
+        knob.SetReversed(true);
+        knob.SetPageSize(10);
+        knob.resize(80, 80);
+        knob.show();
+        settle();
+    }
+    CKnobCtrl knob;
+};
+
+TEST_F(KnobTest, KeysStepTheKnobClockwiseOrBackAndEndEachStep) {
+    // Reversed: clockwise is towards the minimum.
+    struct Case {
+        Qt::Key key;
+        int code;
+        int position;
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, CKnobCtrl::SB_LINELEFT, 499},        {Qt::Key_Right, CKnobCtrl::SB_LINELEFT, 498},
+        {Qt::Key_Down, CKnobCtrl::SB_LINERIGHT, 499},     {Qt::Key_PageUp, CKnobCtrl::SB_PAGELEFT, 489},
+        {Qt::Key_PageDown, CKnobCtrl::SB_PAGERIGHT, 499}, {Qt::Key_Home, CKnobCtrl::SB_LEFT, 347},
+        {Qt::Key_Left, CKnobCtrl::SB_LINERIGHT, 348},     {Qt::Key_End, CKnobCtrl::SB_RIGHT, 676},
+        {Qt::Key_Down, CKnobCtrl::SB_LINERIGHT, 676}, // held at the end
+    };
+    KnobLog log(knob);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        log.events.clear();
+        QTest::keyClick(&knob, c.key);
+        ASSERT_EQ(log.events.size(), 2u);
+        EXPECT_EQ(log.events[0], std::make_pair(c.code, c.position));
+        EXPECT_EQ(log.events[1], std::make_pair(int(CKnobCtrl::SB_ENDSCROLL), c.position));
+        EXPECT_EQ(knob.GetPos(), c.position);
+    }
+}
+
+TEST_F(KnobTest, DraggingTracksThePointerAndEndsWithOneRelease) {
+    // The minimum sits at 180 degrees (left); reversed, positions grow counter-clockwise, so the
+    // bottom of the dial is a quarter of the range on.
+    EXPECT_NEAR(knob.PointOf(347).x(), 40 - 0.72 * 36, 1.0);
+    const QPoint bottom = knob.PointOf(347 + (676 - 347) / 4).toPoint();
+    EXPECT_GT(bottom.y(), 40);
+    EXPECT_NEAR(bottom.x(), 40, 1);
+    EXPECT_NEAR(knob.PositionAt(bottom), 347 + (676 - 347) / 4, 2);
+
+    KnobLog log(knob);
+    QTest::mousePress(&knob, Qt::LeftButton, {}, knob.PointOf(400).toPoint());
+    QTest::mouseMove(&knob, knob.PointOf(450).toPoint());
+    QTest::mouseRelease(&knob, Qt::LeftButton, {}, knob.PointOf(450).toPoint());
+    ASSERT_GE(log.events.size(), 3u);
+    for (std::size_t i = 0; i + 1 < log.events.size(); ++i)
+        EXPECT_EQ(log.events[i].first, CKnobCtrl::SB_THUMBTRACK);
+    EXPECT_EQ(log.events.back().first, -1) << "one release at the end";
+    EXPECT_NEAR(knob.GetPos(), 450, 2);
+}
+
+TEST_F(KnobTest, ADragAcrossTheJoinStopsAtTheEndItCameFrom) {
+    QTest::mousePress(&knob, Qt::LeftButton, {}, knob.PointOf(670).toPoint());
+    // Past the maximum the angle means a position near the minimum: the knob stays at the end.
+    QTest::mouseMove(&knob, knob.PointOf(350).toPoint());
+    EXPECT_EQ(knob.GetPos(), 676);
+    QTest::mouseRelease(&knob, Qt::LeftButton, {}, knob.PointOf(350).toPoint());
+}
+
+TEST_F(KnobTest, RangeAndValueText) {
+    knob.SetRange(900, 100); // given the wrong way round
+    EXPECT_EQ(knob.GetRangeMin(), 100);
+    EXPECT_EQ(knob.GetRangeMax(), 900);
+    knob.SetPos(5000);
+    EXPECT_EQ(knob.GetPos(), 900);
+    EXPECT_EQ(knob.ValueText(), QStringLiteral("900"));
+    knob.SetValueFormatter([](int p) { return QStringLiteral("%1 V").arg(1023 - p); });
+    EXPECT_EQ(knob.ValueText(), QStringLiteral("123 V"));
+}
+
+// ---- The drawn button ------------------------------------------------------------------------------
+
+TEST(GradientButton, CheckedStateFollowsTheKindAndChangesBeforeTheClick) {
+    CGradientButton box(QStringLiteral("Trigger out"));
+    box.resize(120, 24);
+    box.show();
+    box.SetChecked(true);
+    EXPECT_FALSE(box.IsChecked()) << "a push button keeps no state";
+
+    box.SetButtonKind(CGradientButton::KindCheckBox);
+    std::vector<bool> seen;
+    QObject::connect(&box, &QPushButton::clicked, [&] { seen.push_back(box.IsChecked()); });
+    QTest::mouseClick(&box, Qt::LeftButton);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+    // Released outside: neither a click nor a change.
+    QTest::mousePress(&box, Qt::LeftButton, {}, {5, 5});
+    QTest::mouseRelease(&box, Qt::LeftButton, {}, {500, 5});
+    EXPECT_TRUE(box.IsChecked());
+    EXPECT_EQ(seen.size(), 3u);
+    box.SetButtonKind(CGradientButton::KindCheckBox);
+    EXPECT_FALSE(box.IsChecked()) << "setting the kind again clears the state";
+
+    box.SetButtonKind(CGradientButton::KindRadio);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    EXPECT_TRUE(box.IsChecked()) << "a radio button stays checked";
+
+    box.SetButtonKind(CGradientButton::KindToggle);
+    EXPECT_TRUE(box.IsChecked()) << "toggles keep the state";
+}
+
+TEST(GradientButton, KindAndTextStyleSettersClearFirst) {
+    CGradientButton b;
+    b.SetButtonKind(CGradientButton::KindHoverSplit);
+    EXPECT_TRUE(b.isSplit());
+    EXPECT_TRUE(b.isHoverTracked());
+    b.SetButtonKind(12);
+    EXPECT_FALSE(b.isSplit());
+    EXPECT_FALSE(b.isHoverTracked());
+    EXPECT_EQ(b.GetButtonKind(), CGradientButton::KindHoverSplit) << "an unknown kind changes nothing else";
+
+    b.SetTextStyle(CGradientButton::TextLeft);
+    EXPECT_TRUE(b.isTextShown());
+    b.SetTextStyle(4);
+    EXPECT_FALSE(b.isTextShown());
+    EXPECT_EQ(b.GetTextStyle(), CGradientButton::TextLeft);
+}
+
+TEST(GradientButton, SplitButtonsPressTheirDropDownPartOnTheRight) {
+    CGradientButton b(QStringLiteral("Menu"));
+    b.SetButtonKind(CGradientButton::KindSplit);
+    b.resize(100, 24);
+    b.show();
+    QTest::mousePress(&b, Qt::LeftButton, {}, {90, 10});
+    EXPECT_TRUE(b.isDropDownPressed());
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, {90, 10});
+    EXPECT_FALSE(b.isDropDownPressed());
+    QTest::mousePress(&b, Qt::LeftButton, {}, {40, 10});
+    EXPECT_FALSE(b.isDropDownPressed());
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, {40, 10});
+}
+
+// ---- The bitmap slider -----------------------------------------------------------------------------
+
+QImage thumbPicture() {
+    QImage thumb(20, 18, QImage::Format_RGB32);
+    thumb.fill(QColor(255, 0, 255)); // the corner colour is the transparent one
+    QPainter p(&thumb);
+    p.fillRect(2, 0, 16, 18, QColor(40, 90, 200));
+    return thumb;
+}
+
+class SliderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        slider.setRange(0, 100);
+        slider.setValue(50);
+        slider.resize(227, 30);
+        QImage track(227, 30, QImage::Format_RGB32);
+        track.fill(Qt::darkGray);
+        slider.SetBitmapImages(track, thumbPicture(), QImage(), 0);
+        slider.show();
+        settle();
+    }
+    CBitmapSlider slider;
+};
+
+TEST_F(SliderTest, ThumbCentreTravelsFromThirteenPixelsIn) {
+    EXPECT_EQ(slider.ThumbRect().left(), 100 - 10 + 13);
+    slider.setValue(0);
+    EXPECT_EQ(slider.ThumbRect().center().x(), 13 - 1 + 0) << "the thumb's centre pixel";
+    slider.setValue(100);
+    EXPECT_EQ(slider.ThumbRect().left() + 10, 227 - 14);
+    // A thumb's transparent pixels stay out: the track shows through at the thumb's corner.
+    slider.setValue(50);
+    const QImage shot = slider.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(103, 15), QColor(Qt::darkGray));
+    EXPECT_EQ(shot.pixelColor(110, 15), QColor(40, 90, 200));
+}
+
+TEST_F(SliderTest, DraggingTheThumbMovesItAndReleasesOnce) {
+    QSignalSpy released(&slider, &CBitmapSlider::released);
+    const QPoint grip = slider.ThumbRect().center();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, grip);
+    EXPECT_TRUE(slider.IsDragging());
+    QTest::mouseMove(&slider, grip + QPoint(50, 0));
+    EXPECT_EQ(released.count(), 0);
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, grip + QPoint(50, 0));
+    EXPECT_EQ(released.count(), 1);
+    EXPECT_EQ(slider.value(), 75);
+    // Beside the thumb a press steps a page; a key steps a line; both end in a release.
+    slider.setPageStep(10);
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, {5, 15});
+    EXPECT_EQ(slider.value(), 65);
+    QTest::keyClick(&slider, Qt::Key_Right);
+    EXPECT_EQ(slider.value(), 66);
+    EXPECT_EQ(released.count(), 3);
+}
+
+TEST(BitmapSlider, DrawnScaleLabelsEveryOtherTickAndShrinksTheClient) {
+    CBitmapSlider slider;
+    slider.setRange(0, 2047);
+    slider.resize(300, 26);
+    slider.SetBitmapImages(QImage(), thumbPicture(), QImage(), CBitmapSlider::HorizontalScale | CBitmapSlider::OffsetX);
+    EXPECT_EQ(slider.ClientRect(), QRect(0, 1, 300, 24));
+    // The scale's red top line, on the shrunk client's top row (y 1 of the slider).
+    const QImage& channel = slider.ChannelBitmap().Image();
+    EXPECT_EQ(channel.pixelColor(150, 1), QColor(255, 0, 0));
+}
+
+// ---- The colour edit box ---------------------------------------------------------------------------
+
+TEST(ColorEdit, EnterAndEscapeEndTheEditAndEscapeMarksItCancelled) {
+    QWidget page;
+    page.setFocusPolicy(Qt::ClickFocus);
+    auto* edit = new CColorEdit(&page);
+    edit->SetTextColor(0x00FF00);
+    edit->SetBkColor(0);
+    QLineEdit other(&page);
+    other.move(0, 40);
+    page.show();
+    page.activateWindow();
+    settle();
+    QSignalSpy ends(edit, &CColorEdit::killFocus);
+
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(ends.count(), 1);
+    EXPECT_TRUE(edit->IsEditCancelled());
+    EXPECT_FALSE(edit->hasFocus());
+
+    edit->setFocus();
+    EXPECT_FALSE(edit->IsEditCancelled()) << "a new edit starts uncancelled";
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(ends.count(), 2);
+    EXPECT_FALSE(edit->IsEditCancelled());
+
+    edit->setFocus();
+    other.setFocus(); // tabbing or clicking away ends an edit too
+    EXPECT_EQ(ends.count(), 3);
+    EXPECT_EQ(edit->palette().color(QPalette::Active, QPalette::Text), QColor(0, 255, 0));
+}
+
+// ---- All of them, for the eye ----------------------------------------------------------------------
+
+TEST(KitControls, Screenshot) {
+    QWidget page;
+    page.resize(520, 250);
+    page.setAutoFillBackground(true);
+    auto* group = new CRoundGroupBox(QStringLiteral("Analog Channel"), &page);
+    group->setGeometry(10, 10, 230, 140);
+    auto* knob = new CKnobCtrl(group);
+    knob->setGeometry(10, 30, 70, 70);
+    knob->SetRange(347, 676);
+    knob->SetPos(520);
+    knob->SetStartAngle(180);
+    knob->SetReversed(true);
+    knob->SetValueColor(0xFF0000);
+    QFont italic(QStringLiteral("Comic Sans MS"));
+    italic.setPixelSize(14);
+    italic.setItalic(true);
+    knob->SetValueFont(italic);
+    knob->SetValueFormatter([](int p) { return QStringLiteral("%1").arg((511 - p) / 100.0, 0, 'f', 2); });
+    auto* label = new CTransparentStatic(QStringLiteral("Offset"), group);
+    label->setGeometry(90, 34, 60, 20);
+    auto* edit = new CColorEdit(group);
+    edit->setGeometry(90, 60, 120, 22);
+    edit->SetTextColor(0x00FF00);
+    edit->SetBkColor(0);
+    edit->setText(QStringLiteral("-100.00mV"));
+    auto* check = new CGradientButton(QStringLiteral("Trigger output"), group);
+    check->SetButtonKind(CGradientButton::KindCheckBox);
+    check->SetTextStyle(CGradientButton::TextLeft);
+    check->SetChecked(true);
+    check->setGeometry(90, 100, 130, 24);
+
+    const char* kinds[] = {"Push", "Arrow", "Split", "Toggle", "Radio", "Link"};
+    const int kindValues[] = {1, 3, 5, 7, 10, 11};
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new CGradientButton(QString::fromLatin1(kinds[i]), &page);
+        b->SetButtonKind(kindValues[i]);
+        b->SetChecked(true);
+        b->setGeometry(260 + (i % 2) * 125, 20 + (i / 2) * 34, 115, 28);
+    }
+    auto* slider = new CBitmapSlider(&page);
+    slider->setRange(0, 2047);
+    slider->setValue(1023);
+    slider->setGeometry(10, 170, 500, 30);
+    slider->SetBitmapImages(QImage(), thumbPicture(), QImage(),
+                            CBitmapSlider::HorizontalScale | CBitmapSlider::OffsetX);
+    page.show();
+    settle();
+    const QImage shot = page.grab().toImage();
+    EXPECT_TRUE(corvanta::test::saveScreen(shot, "kit-controls.png"));
+    // The group's caption band has its colour.
+    EXPECT_EQ(corvanta::fromQColor(shot.pixelColor(20, 14)), CRoundGroupBox::BandColor);
+}
+
+} // namespace
