@@ -243,6 +243,7 @@ bool CMainFrame::Create() {
         return showMessageBox(parent, box);
     });
 
+    setAcceptDrops(true);
     // 1.
     if (!LoadFrame(FrameMenuId))
         return false;
@@ -481,8 +482,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainFrame::UpdateTitle() {
     QString document;
-    if (m_app && !m_app->GetDocumentPath().empty())
-        document = QFileInfo(QString::fromStdString(m_app->GetDocumentPath())).fileName();
+    if (m_app && !m_app->GetDocumentTitle().empty())
+        document = QString::fromStdString(m_app->GetDocumentTitle());
     else
         document = loadText(ids::UntitledDocument) + QStringLiteral(".ywv");
     setWindowTitle(document + QStringLiteral(" - Corvanta"));
@@ -576,8 +577,13 @@ bool CMainFrame::DestroyWindow() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (isMinimized())
         showNormal();
-    if (!(m_app && m_app->documentModified))
+    // Every device stops, and a modified document is offered for saving: Cancel keeps the window.
+    if (!m_app) {
         Stop_All_Device();
+    } else if (!m_destroyed && !m_app->SaveModifiedDocument()) {
+        event->ignore();
+        return;
+    }
     CNewFrameWnd::closeEvent(event);
     if (event->isAccepted())
         DestroyWindow();

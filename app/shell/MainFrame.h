@@ -112,6 +112,9 @@ public:
     void CreateDeviceBars();
     // The document was emptied or opened: tab "All" alone, every tree empty.
     void ResetDeviceTabs();
+    // A new or opened document: every device removed with its control bar, its tab and tree items
+    // and its measurement results; the panes redrawn.
+    void RemoveAllDevices();
     // Adds the tabs (and, with fill, the tree items) of the devices that have none yet; selects
     // tab 0.
     void RefreshDeviceTabsAndTrees(bool fill);
@@ -266,6 +269,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A file dropped on the window opens as File > Open would open it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "DsoCursors.h"
 #include "DsoDefaultSet.h"
 #include "DsoDeviceSetting.h"
+#include "DsoDocumentSection.h"
 #include "DsoMeasurements.h"
 #include "DsoProgramming.h"
 #include "DsoSettings.h"
@@ -50,7 +51,8 @@ class SettingsStrings;
 // under SettingsMutex() and announced with the reconfigure event.
 //
 // Not built here (they keep the interface's neutral answers): the control bar and its page, the
-// self-calibration, the automatic set-up and the document section.
+// self-calibration and the automatic set-up. The device's section of a document is
+// DsoDocumentSection.
 class CDSO5300App : public corvanta::InstrumentModule {
 public:
     using DeviceSetting_Struct = DsoDeviceSetting;
@@ -399,6 +401,11 @@ public:
     // When the block says so (bExitApplytoDefault), writes the device's current settings as the
     // next device's defaults; the block itself stays.
     void WriteCurrentSetToProfile() override;
+
+    // The device's section of a document (DsoDocumentSection.h).
+    int SaveThisDeviceToFile(corvanta::io::ByteWriter& file, SharedMemControlHandle* handle, int index) override;
+    int ReadThisDeviceFromFile(corvanta::io::ByteReader& file, SharedMemControlHandle* handle) override;
+    const DsoDocumentSection& DocumentSection() const { return m_document; }
     // Makes the block the device's current settings (labels under the device mutex, the run state
     // under the settings lock) and has the acquisition reprogram before its next capture. 1.
     int DefaultSetTo_Device_Set();
@@ -469,4 +476,5 @@ private:
     DsoCursors m_cursors{*this};
     DsoCalibration m_calibration{*this};
     DsoMeasurements m_measurements{*this};
+    DsoDocumentSection m_document{*this};
 };
