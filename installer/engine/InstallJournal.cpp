@@ -47,6 +47,23 @@ bool setPermissions(const fs::path& path, unsigned bits) {
     return !ec;
 }
 
+std::optional<fs::file_time_type> modifiedTime(const fs::path& path) {
+    std::error_code ec;
+    const auto time = fs::last_write_time(path, ec);
+    return ec ? std::nullopt : std::optional(time);
+}
+
+// The kept bytes back under the name, with the permissions and the time they had.
+bool putBack(const fs::path& path, const std::string& bytes, unsigned permissions,
+             const std::optional<fs::file_time_type>& modified) {
+    if (!writeWhole(path, bytes) || !setPermissions(path, permissions))
+        return false;
+    std::error_code ec;
+    if (modified)
+        fs::last_write_time(path, *modified, ec);
+    return !ec;
+}
+
 } // namespace
 
 bool InstallJournal::readFile(const std::string& path, std::string& out) {
@@ -104,7 +121,7 @@ bool InstallJournal::makeFolders(const std::string& path) {
         std::error_code ec;
         if (!fs::create_directory(*it, ec) && ec)
             return fail("cannot create the folder " + it->string() + ": " + ec.message());
-        m_changes.push_back({Kind::CreatedFolder, it->string(), {}, std::nullopt, 0});
+        m_changes.push_back({Kind::CreatedFolder, it->string(), {}, std::nullopt, 0, std::nullopt});
     }
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(path, ec)) && !fs::is_directory(path, ec))
@@ -113,7 +130,7 @@ bool InstallJournal::makeFolders(const std::string& path) {
 }
 
 bool InstallJournal::setAside(const std::string& path, Kind kind) {
-    Change change{kind, path, {}, std::nullopt, permissionsOf(path)};
+    Change change{kind, path, {}, std::nullopt, permissionsOf(path), std::nullopt};
     if (insideInstallation(path)) {
         std::error_code ec;
         const fs::path backups = backupFolder();
@@ -128,6 +145,7 @@ bool InstallJournal::setAside(const std::string& path, Kind kind) {
         std::string content;
         if (!readWhole(path, content))
             return fail("cannot read " + path);
+        change.modified = modifiedTime(path);
         std::error_code ec;
         fs::remove(path, ec);
         if (ec)
@@ -173,7 +191,7 @@ bool InstallJournal::writeFile(const std::string& target, const std::string& byt
         return fail("cannot write " + target + ": " + ec.message());
     }
     if (!existed)
-        m_changes.push_back({Kind::CreatedFile, target, {}, std::nullopt, permissions});
+        m_changes.push_back({Kind::CreatedFile, target, {}, std::nullopt, permissions, std::nullopt});
     return true;
 }
 
@@ -215,19 +233,20 @@ bool InstallJournal::removeEmptyFolder(const std::string& path) {
     fs::remove(path, ec);
     if (ec)
         return fail("cannot remove the folder " + path + ": " + ec.message());
-    m_changes.push_back({Kind::RemovedFolder, path, {}, std::nullopt, permissionsOf(fs::path(path).parent_path())});
+    m_changes.push_back({Kind::RemovedFolder, path, {}, std::nullopt, permissionsOf(fs::path(path).parent_path()), std::nullopt});
     return true;
 }
 
 bool InstallJournal::keepCopyOf(const std::string& path) {
     if (hasSnapshot(path))
         return true;
-    Change change{Kind::Snapshot, path, {}, std::nullopt, permissionsOf(path)};
+    Change change{Kind::Snapshot, path, {}, std::nullopt, permissionsOf(path), std::nullopt};
     if (isEntry(path)) {
         std::string content;
         if (!readWhole(path, content))
             return fail("cannot read " + path);
         change.content = std::move(content);
+        change.modified = modifiedTime(path);
     }
     m_changes.push_back(std::move(change));
     return true;
@@ -252,13 +271,13 @@ bool InstallJournal::restore(const Change& change) {
             fs::rename(change.backup, change.path, ec);
             return !ec;
         }
-        return writeWhole(change.path, *change.content) && setPermissions(change.path, change.permissions);
+        return putBack(change.path, *change.content, change.permissions, change.modified);
     case Kind::Snapshot:
         if (!change.content) {
             fs::remove(change.path, ec);
             return !ec;
         }
-        return writeWhole(change.path, *change.content) && setPermissions(change.path, change.permissions);
+        return putBack(change.path, *change.content, change.permissions, change.modified);
     }
     return false;
 }

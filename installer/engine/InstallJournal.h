@@ -68,6 +68,9 @@ private:
         std::string backup;                 // the moved-aside file (inside the installation folder)
         std::optional<std::string> content; // a file kept in memory (nullopt: there was none)
         unsigned permissions = 0644;
+        // When the kept file was last changed: putting it back puts back its time too, so that
+        // readers that cache a file by its size and time see it change.
+        std::optional<std::filesystem::file_time_type> modified;
     };
 
     bool fail(const std::string& what);

@@ -2,6 +2,9 @@
 #include "InstallJournal.h"
 #include "InstallRecord.h"
 #include "SetupTestTree.h"
+#include "profile/IniProfile.h"
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,26 @@ TEST(InstallJournal, RollbackPutsBackEveryKindOfChange) {
 
     EXPECT_TRUE(journal.rollback());
     EXPECT_EQ(differences(before, tree.snapshot()), "");
+}
+
+// A profile the setup changed and then put back must read as it was, also to a profile reader of
+// the same program that caches files by size and time: the old bytes come back with their time.
+TEST(InstallJournal, AProfilePutBackReadsAsItWasWithItsTime) {
+    SetupTestTree tree;
+    const std::string install = tree.root + "/home/opt/Corvanta";
+    const std::string state = tree.root + "/home/state.ini";
+    writeText(state, "[State]\nVersion=1.00.00.00\n");
+    const auto earlier = fs::last_write_time(state) - std::chrono::hours(1);
+    fs::last_write_time(state, earlier);
+    EXPECT_EQ(corvanta::IniProfile(state).getString("State", "Version"), "1.00.00.00");
+
+    InstallJournal journal(install);
+    ASSERT_TRUE(journal.keepCopyOf(state));
+    corvanta::IniProfile(state).writeString("State", "Version", "1.00.00.01"); // same size
+    ASSERT_TRUE(journal.rollback());
+
+    EXPECT_EQ(fs::last_write_time(state), earlier);
+    EXPECT_EQ(corvanta::IniProfile(state).getString("State", "Version"), "1.00.00.00");
 }
 
 TEST(InstallJournal, CommitKeepsTheChangesAndDropsTheBackups) {
