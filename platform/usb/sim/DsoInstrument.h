@@ -22,7 +22,8 @@ public:
     };
 
     // Where this instrument departs from an ideal one, per channel, in volts at the converter
-    // (1 V is the converter's span, ten divisions). The self-calibration measures these.
+    // (1 V is the converter's span, ten divisions). The self-calibration measures these. The
+    // values below are the model's typical errors; each unit has its own (unitErrors).
     struct Errors {
         std::array<double, 2> offsetBeforeAmplifier{0.003, -0.002}; // multiplied by the gain
         std::array<double, 2> offsetAfterAmplifier{0.004, -0.003};
@@ -41,6 +42,9 @@ public:
     static constexpr double kDemoSquareVolts = 4.0;
 
     static Identity defaultIdentity(int instance);
+    // The errors of the unit with this serial: each typical error scaled by 0.5 to 1.5 with
+    // either sign, always the same for one serial. A new instrument starts with them.
+    static Errors unitErrors(const std::array<std::uint8_t, 8>& serial);
     // The demo sine on CH1, the demo square wave on CH2, a 100 kHz square wave from 0 to 3.3 V on
     // the external input.
     static Inputs demoInputs();

@@ -27,7 +27,8 @@ public:
     };
 
     // Where this instrument departs from an ideal one; the self-calibration measures these.
-    // Analog values are AD-relative (1.0 = the converter's full scale, ten divisions).
+    // Analog values are AD-relative (1.0 = the converter's full scale, ten divisions). The values
+    // below are the model's typical errors; each unit has its own (unitErrors).
     struct Errors {
         double offsetAfterAmplifier = 0.004;
         double offsetBeforeAmplifier = 0.0002; // multiplied by the amplifier's gain
@@ -47,6 +48,9 @@ public:
     static constexpr double kDemoCounterStepB = 160e-9; // pod B: 7 bits, top bit every 10.24 us
 
     static Identity defaultIdentity(int instance);
+    // The errors of the unit with this serial: each typical error scaled by 0.5 to 1.5 with
+    // either sign, always the same for one serial. A new instrument starts with them.
+    static Errors unitErrors(const std::array<std::uint8_t, 8>& serial);
     // Edges on every logic input: on pod A a 5 MHz clock (channel 0) and the counter it steps
     // (channels 1-8); on pod B a 500 kHz and a 1 MHz clock (channels 9, 10) and a counter
     // (channels 11-17). The demo sine on the analog input, a 100 kHz square wave on the external
