@@ -10,6 +10,7 @@ enum class ProcedureOutcome {
     NoAnswer,       // the instrument stopped answering part-way (unplugged, a failed transfer, a capture
                     // that never finished): nothing measured so far was kept
     NoFit,          // auto-set: no volts per division shows the signal without clipping at both ends
+    OutOfRange,     // calibration: an error lies beyond what the measurement can find or the correction reach
     WriteFailed,    // calibration: the calibration block could not be written and read back whole
     NoFactoryBlock, // factory restore: the instrument holds no factory calibration
 };
