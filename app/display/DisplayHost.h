@@ -13,6 +13,7 @@
 class CInstrumentTreeCtrl;
 class CViewSettings;
 class CY_WriterView;
+class QWidget;
 struct SharedMemControlHandle;
 struct SignalLabel;
 
@@ -117,6 +118,18 @@ public:
     virtual void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) {}
     virtual void selectDeviceTab(int index) {}
     virtual void placeDeviceTabStrip(const QRect& rect) {}
+
+    // ---- Find -----------------------------------------------------------------------------------
+    // The program's language index (the pattern finder shows its texts in it).
+    virtual int languageIndex() const { return 1; }
+    // The program's information box with a string of its bundle (CY_WriterApp::ShowInfoBox).
+    virtual void showInfoBox(unsigned id) {}
+    // ---- Property sheets ------------------------------------------------------------------------
+    // The view settings sheet over parent, modal. True when it ended with OK; the host has then
+    // redrawn every other pane, the caller redraws itself.
+    virtual bool runViewPropertySheet(QWidget* parent) { return false; }
+    // The "Property Setup" sheet of the signals checked in the trees, modal, over parent.
+    virtual void runSelectedSignalsSheet(QWidget* parent) {}
 };
 
 } // namespace corvanta

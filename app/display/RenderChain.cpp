@@ -47,6 +47,14 @@ void RenderChain::endChain(SharedMemControlHandle* device) {
     if (device)
         StoreHandOver::releaseAfterRead(device);
     m_busy.reset();
+    // A pane redrawn inline while the chain held the store (a zoom, a resize) lacks the device; if
+    // the chain had drawn that pane already nothing else would draw it there again: a stopped
+    // device announces no next capture.
+    if (device && m_host)
+        for (int r = 0; r < m_host->splitterRows(); ++r)
+            for (int c = 0; c < m_host->splitterColumns(); ++c)
+                if (CY_WriterView* pane = m_host->pane(r, c))
+                    pane->RedrawIfLeftOut(device);
 }
 
 void RenderChain::OnDeviceNewData(int device) {

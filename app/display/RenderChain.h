@@ -12,7 +12,8 @@ class DisplayHost;
 // The main frame's side of the render pipeline: when a device announces a new capture, the frame
 // takes the device's store and renders the device into every visible pane one after another, each
 // on a worker, and gives the store back (Done, then Exec) after the last pane, so the device goes
-// on with its next capture.
+// on with its next capture. A pane that an inline redraw drew without the device meanwhile (its
+// store was held) is then redrawn.
 //
 // The main frame owns one chain and forwards two messages to it:
 //     WMU_DEVICE_NEW_DATA (lParam device index)  -> OnDeviceNewData(lParam)

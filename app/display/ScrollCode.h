@@ -33,6 +33,8 @@ enum ViewCommand : int {
     ID_GO_TO_TIME_BAR_FIRST = 151, // 151 + n: scroll to bar n
     // The pick menu's entries: 163 + the index of the bar or cursor (also the bars' names' string ids).
     ID_PICK_FIRST = 163,
+    ID_PROPERTY_SHEET = 32832, // "Property Setup" of the checked signals
+    ID_VIEW_SETTINGS = 32846,  // the view settings sheet
 };
 
 enum MouseMode : int {

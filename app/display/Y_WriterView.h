@@ -105,8 +105,12 @@ public:
     // job was made (the gate or the lock could not be had, or no such device), and then no
     // message follows: the caller ends its chain.
     bool StartRenderJob(int device, int firstPass);
-    // Renders every device whose store is idle into this pane on the calling thread.
+    // Renders every device whose store is idle into this pane on the calling thread; a device whose
+    // store is held is marked to be drawn by the chain that holds or will announce it.
     void RenderAllInline(bool print);
+    // Redraws the pane inline when an inline render left the device out since the last render of
+    // it here; the render chain calls it once it has given the device's store back.
+    void RedrawIfLeftOut(SharedMemControlHandle* device);
     // Clears (or fades) the device's shown rows and prepares its labels; do = 0 does nothing.
     // False when the pane's tree is missing or empty.
     bool PrepareDeviceRows(corvanta::MemoryBitmap* dc, int device, int clear, int print, int doIt);
@@ -136,6 +140,9 @@ public:
     void OnCommand(int id);
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
+    // Find next (32791), find previous (32792): the pane moves so that the next or previous match
+    // of the find toolbar's settings lies at its centre. The pattern finder's dialog (32873).
+    void OnFindCommand(int id);
     void OnSetZoomIndex(int index); // WMU_SET_ZOOM_INDEX
     void SetMouseMode(int mode);
     int mouseMode() const { return m_mouseMode; }

@@ -272,6 +272,17 @@ void CY_WriterView::runInline(RenderJobStruct& job) {
     RenderProcedure(&job);
 }
 
+void CY_WriterView::RedrawIfLeftOut(SharedMemControlHandle* device) {
+    int row = 0, column = 0;
+    if (!device || !isVisible() || !paneRowColumn(&row, &column))
+        return;
+    int& leftOut = device->PaneFlag[paneFlagIndex(row, column)];
+    if (!leftOut)
+        return;
+    leftOut = 0; // set again if the device has taken its store back meanwhile: its next chain draws it
+    ReShow(1);
+}
+
 void CY_WriterView::RenderAllInline(bool print) {
     if (!m_gate->wait(-1)) {
         if (m_host)

@@ -199,6 +199,19 @@ void CY_WriterView::OnCommand(int id) {
     case ID_MODE_NORMAL:
         SetMouseMode(MouseNormal);
         break;
+    case ID_PROPERTY_SHEET:
+        // The sheet shows the signals of every pane: no tree is the active one.
+        if (m_host) {
+            for (int row = 0; row < 2; ++row)
+                if (CInstrumentTreeCtrl* tree = m_host->paneTree(row))
+                    tree->SetActiveTree(false);
+            m_host->runSelectedSignalsSheet(this);
+        }
+        break;
+    case ID_VIEW_SETTINGS:
+        if (m_host && m_host->runViewPropertySheet(this))
+            ReShow(1);
+        break;
     default:
         break;
     }

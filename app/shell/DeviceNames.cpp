@@ -30,6 +30,17 @@ std::optional<std::string> AutoCalResultCaption(const AutoCalResultStatus* resul
     return (device ? device->strSketchName : std::string()) + "\\" + label.Name;
 }
 
+std::vector<LogicSignalEntry> CurrentLogicSignals() {
+    std::vector<LogicSignalEntry> signals;
+    const int count = GetTotalDeviceSize();
+    for (int i = 0; i < count; ++i)
+        if (const SharedMemControlHandle* device = GetDevicePtr(i))
+            for (SignalLabel* label : device->SignalLabelArray)
+                if (label && label->Class == 0)
+                    signals.push_back({label->Name, label});
+    return signals;
+}
+
 std::vector<AutoCalResultEntry> CurrentAutoCalResults() {
     std::vector<AutoCalResultStatus*> results;
     GetAllDeviceAutoCalResultSPtr(results);
@@ -49,6 +60,9 @@ std::vector<DeviceNameRow> CurrentDeviceNames() {
 }
 std::optional<std::string> AutoCalResultCaption(const AutoCalResultStatus*) {
     return std::nullopt;
+}
+std::vector<LogicSignalEntry> CurrentLogicSignals() {
+    return {};
 }
 std::vector<AutoCalResultEntry> CurrentAutoCalResults() {
     return {};

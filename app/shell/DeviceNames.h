@@ -4,6 +4,7 @@
 #include <vector>
 
 struct AutoCalResultStatus;
+struct SignalLabel;
 
 // What the shell's dialogs show of the device manager's devices.
 namespace corvanta::shell {
@@ -22,6 +23,15 @@ struct AutoCalResultEntry {
 };
 // Every automatic-measurement result of all devices, in the device manager's order.
 std::vector<AutoCalResultEntry> CurrentAutoCalResults();
+
+// A logic signal of a device: its name and its label.
+struct LogicSignalEntry {
+    std::string name;
+    SignalLabel* label = nullptr;
+};
+// Every logic signal (defaults class 0) of every device, devices in list order, each device's
+// signals in its list order.
+std::vector<LogicSignalEntry> CurrentLogicSignals();
 
 // The caption of a result tied to a signal label: the label's name when the label carries its
 // own full name, else "<device short name>\<label name>"; nullopt without a label.

@@ -1,5 +1,7 @@
 #include "shell/InstrumentTreeBar.h"
 
+#include "shell/BundleImages.h"
+
 #include "display/DisplayGate.h"
 #include "display/DisplayHost.h"
 #include "display/InstrumentTreeCtrl.h"
@@ -41,21 +43,7 @@ CInstrumentTreeBar::~CInstrumentTreeBar() {
 }
 
 void CInstrumentTreeBar::loadImages() {
-    const auto add = [this](unsigned id) {
-        QImage image = resources::loadImage(id).convertToFormat(QImage::Format_ARGB32);
-        if (image.isNull()) {
-            image = QImage(27, 11, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-        }
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if ((image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-                    image.setPixel(x, y, 0);
-        m_images.add(image);
-    };
-    add(FirstImageBitmap);
-    for (unsigned id = FurtherImageBitmaps; id <= FurtherImageBitmaps + 13; ++id)
-        add(id);
+    corvanta::shell::addSignalImages(m_images);
 }
 
 QWidget* CInstrumentTreeBar::treeParent() const {
@@ -81,6 +69,11 @@ CInstrumentTreeCtrl* CInstrumentTreeBar::AddTree() {
     auto* tree = new CInstrumentTreeCtrl(m_host, m_area);
     tree->setObjectName(QString::number(TreeControlId));
     tree->EnableOwnerHandling(true);
+    // "Property Setup" of the tree's menu: the signals checked in this tree's pane.
+    connect(tree, &CInstrumentTreeCtrl::commandRequested, this, [this, tree](int id) {
+        if (id == PropertySetupCommand && m_host)
+            m_host->runSelectedSignalsSheet(tree);
+    });
     m_trees.push_back(tree);
     tree->setGeometry(m_area->rect());
     tree->show();

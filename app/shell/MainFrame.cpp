@@ -7,6 +7,7 @@
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceSelectDlg.h"
 #include "shell/EditToolBar.h"
+#include "shell/FindToolBar.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
@@ -19,6 +20,8 @@
 #include "shell/TimeBarToolBar.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
+#include "shell/Property.h"
+#include "shell/SettingsTextDevices.h"
 #include "shell/YPrintSetup.h"
 #include "shell/YWriterApp.h"
 #include "shell/ZoomToolBar.h"
@@ -28,6 +31,7 @@
 #include "core/Kivaro.h"
 #include "core/KivaroApp.h"
 #include "core/KivaroDeviceWatch.h"
+#include "FinderUi.h"
 #include "display/DisplayGate.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
@@ -218,6 +222,18 @@ bool CMainFrame::Create() {
     CKivaroApp::instance().setMessageSink(&sink, target(), CKivaroApp::instance().statusPage());
     ModuleHost::setMessageSink(&sink, target());
     SetKivaroModalRunner([](QDialog& dialog) { return runModal(dialog); });
+    // The pattern finder's boxes and dialogs are the program's (answered by themselves in runs
+    // without a user).
+    finder::setModalRunner([](QDialog& dialog) { return runModal(dialog); });
+    finder::setMessageBoxHandler([](QWidget* parent, const finder::FinderMessage& message) {
+        MessageBoxRequest box;
+        box.icon = message.icon;
+        box.caption = QStringLiteral("Corvanta");
+        box.text = message.text;
+        box.buttons = message.buttons;
+        box.defaultButton = message.defaultButton;
+        return showMessageBox(parent, box);
+    });
 
     // 1.
     if (!LoadFrame(FrameMenuId))
@@ -312,6 +328,9 @@ bool CMainFrame::createToolBars() {
             break;
         case TimeBarToolBar:
             bar = new CTimeBarToolBar(this, this);
+            break;
+        case FindToolBar:
+            bar = new CFindToolBar(this, this);
             break;
         default:
             bar = new CNewToolBar(this);
@@ -476,6 +495,8 @@ void CMainFrame::UpdateToolBarCombos() {
         zoom->OnIdleUpdate();
     if (auto* edit = dynamic_cast<CEditToolBar*>(GetToolBar(EditToolBar)))
         edit->OnIdleUpdate();
+    if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
+        find->OnIdleUpdate();
 }
 
 // ---- Shut-down --------------------------------------------------------------------------------------------
@@ -530,6 +551,8 @@ bool CMainFrame::DestroyWindow() {
     if (ModuleHost::mainWindow() == target())
         ModuleHost::setMessageSink(nullptr, MessageTarget{});
     SetKivaroModalRunner({});
+    finder::setModalRunner({});
+    finder::setMessageBoxHandler({});
     return true;
 }
 
@@ -616,12 +639,18 @@ bool CMainFrame::CanHandleCommand(unsigned id) const {
         return haveDevices;
     case cmd::Unsplit:
         return m_splitter && (m_splitter->GetRowCount() > 1 || m_splitter->GetColumnCount() > 1);
+    case cmd::ViewSettings:
+        return activePane() != nullptr;
     case cmd::EditToolBar:
         return false; // the edit toolbar cannot be shown
     case cmd::TimeBarMenu:
         return m_app && m_app->viewSettings && m_app->viewSettings->GetTimeBarCount() > 0;
     case cmd::PatternFile:
-        return false; // comes with the find toolbar
+        return m_app && m_app->viewSettings && m_app->viewSettings->GetFindType() == 8;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::PatternFinder:
+        return activePane() != nullptr;
     case cmd::FilePrint:
     case cmd::FilePrintPreview:
         return false; // printing comes with the view's print commands
@@ -641,6 +670,10 @@ bool CMainFrame::OnCommand(unsigned id) {
         return true;
     case cmd::PropertySetup:
         OnPropertySetup();
+        return true;
+    case cmd::ViewSettings:
+        if (CY_WriterView* view = activePane())
+            view->OnCommand(static_cast<int>(cmd::ViewSettings));
         return true;
     case cmd::CaptureTool:
         OnCaptureTool();
@@ -705,6 +738,16 @@ bool CMainFrame::OnCommand(unsigned id) {
     case cmd::ArrangeToolBars:
         ArrangeToolBars(true);
         ArrangeToolBars(false);
+        return true;
+    case cmd::PatternFile:
+        if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
+            find->ChooseConditionFile();
+        return true;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::PatternFinder:
+        if (CY_WriterView* view = activePane())
+            view->OnFindCommand(static_cast<int>(id));
         return true;
     default:
         break;
@@ -823,7 +866,9 @@ void CMainFrame::OnPropertySetup() {
     CDeviceSelectDlg dialog(this);
     if (runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted || dialog.GetChoice() < 0)
         return;
-    // The device's property sheet is opened here once the settings-text editor exists.
+    CProperty sheet(QString::fromLatin1(CProperty::Title), this, 0, 1, dialog.GetChoice(), this,
+                    deviceManagerSettingsTexts());
+    runModal(sheet, [](QDialog& d) { d.reject(); });
 }
 
 void CMainFrame::OnCaptureTool() {

@@ -220,6 +220,10 @@ public:
     void rebuildDeviceTabs(const std::vector<std::string>& sketchNames) override;
     void selectDeviceTab(int index) override;
     void placeDeviceTabStrip(const QRect& rect) override;
+    int languageIndex() const override;
+    void showInfoBox(unsigned id) override;
+    bool runViewPropertySheet(QWidget* parent) override;
+    void runSelectedSignalsSheet(QWidget* parent) override;
 
     // ---- AnalysisHost --------------------------------------------------------------------------
     std::string deviceSketchName(int device) const override;

@@ -7,8 +7,11 @@
 #include "shell/BarStatusDlg.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
+#include "shell/Property.h"
+#include "shell/SettingsTextDevices.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
+#include "shell/ViewPropertySheet.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
 #include "shell/YWriterApp.h"
@@ -309,4 +312,31 @@ bool CMainFrame::readMeasurement(const AutoCalResultStatus* record, const std::f
 
 int CMainFrame::runAnalysisDialog(QDialog& dialog) {
     return shell::runModal(dialog, [](QDialog& d) { d.reject(); });
+}
+
+int CMainFrame::languageIndex() const {
+    return m_app ? m_app->GetLanguageIndex() : 1;
+}
+
+void CMainFrame::showInfoBox(unsigned id) {
+    if (m_app)
+        m_app->ShowInfoBox(id, QString());
+}
+
+bool CMainFrame::runViewPropertySheet(QWidget* parent) {
+    CViewPropertySheet sheet(shell::loadText(shell::ids::ViewSettingsTitle), parent ? parent : this, 0, viewSettings());
+    if (shell::runModal(sheet, [](QDialog& d) { d.reject(); }) != QDialog::Accepted)
+        return false;
+    // The colours and the grid belong to every pane; the one that asked redraws itself.
+    forEachVisiblePane([parent](CY_WriterView* view) {
+        if (view != parent)
+            view->ReShow(1);
+    });
+    return true;
+}
+
+void CMainFrame::runSelectedSignalsSheet(QWidget* parent) {
+    CProperty sheet(QString::fromLatin1(CProperty::Title), parent ? parent : this, 0, 0, -1, this,
+                    shell::deviceManagerSettingsTexts());
+    shell::runModal(sheet, [](QDialog& d) { d.reject(); });
 }

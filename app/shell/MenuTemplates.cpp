@@ -51,6 +51,7 @@ const std::vector<MenuTemplateItem>& mainFrameMenu() {
         command(20029, cmd::LargeButtons),
         command(20030, cmd::ArrangeToolBars),
         command(20031, cmd::Unsplit),
+        command(20523, cmd::ViewSettings),
         separator(),
         command(20032, cmd::TimeBarMenu), // becomes a popup of the time bars
         end(),

@@ -1,5 +1,6 @@
 #include "shell/YWriterApp.h"
 
+#include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
 #include "io/ByteReader.h"
 #include "presence/SingleInstance.h"
@@ -265,6 +266,9 @@ void CY_WriterApp::CreateGlobalObjects() {
         ShowInputErrorBox(id, QString::fromStdString(appended));
     };
     services.autoCalResultText = [](const AutoCalResultStatus* result) { return AutoCalResultCaption(result); };
+    services.checkFindFileActive = [](const std::string& path) {
+        return CFennickDLLApp::CheckFindFileActive(path) != 0;
+    };
     services.setPrinterOrientation = [this](bool landscape) { SetPrinterOrientation(landscape ? 1 : 0); };
     services.timeUnitChanged = [this] {
         if (mainFrame)

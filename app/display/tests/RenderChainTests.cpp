@@ -107,6 +107,22 @@ TEST_F(Chain, DrawsEveryPaneInOrderThenGivesTheStoreBack) {
     EXPECT_TRUE(stage.host.errors.empty());
 }
 
+TEST_F(Chain, APaneZoomedAfterTheChainDrewItGetsTheCaptureBackWhenTheChainEnds) {
+    // The zoom redraws the pane inline while the chain still holds the store: the device is left
+    // out there. The chain has already drawn that pane and the device may never send another
+    // capture (it was stopped), so the end of the chain draws the pane again.
+    stage.host.sink.jobs.clear();
+    stage.publishCapture(device(), sig);
+    stage.pane(0, 0).OnSetZoomIndex(8); // waits for the pane's job, then redraws it
+    ASSERT_TRUE(Stage::waitStoreBack(device()));
+    EXPECT_EQ(stage.host.sink.jobsDone().size(), 4u);
+    const QImage afterChain = stage.bitmap(0, 0);
+    EXPECT_TRUE(showsClock(stage, 0, 0));
+    stage.pane(0, 0).ReShow(1); // the store is idle now: the picture the zoom should have left
+    EXPECT_EQ(afterChain, stage.bitmap(0, 0));
+    EXPECT_TRUE(stage.host.errors.empty());
+}
+
 TEST_F(Chain, AHiddenFirstPaneGivesTheStoreBackAtOnce) {
     stage.pane(0, 0).hide();
     stage.host.sink.jobs.clear();

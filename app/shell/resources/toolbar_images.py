@@ -437,6 +437,67 @@ TREE_IMAGES = [
 ]
 
 
+# ---- Trigger-condition pictures (20 x 20 on white) -------------------------------------------------
+# Picture k shows the condition whose code is k - 1 (the settings texts carry code + 1): 0 any,
+# 1 high, 2 low, 3 rising edge, 4 falling edge, 5 either edge; 7 and 8 a high and a low pulse.
+
+def condition_image(draw):
+    c = Canvas(20, 20, 20, 20, WHITE)
+    c.line(2, 17.5, 18, 17.5, GREY, 0.8)  # the time axis under every picture
+    if draw:
+        draw(c)
+    return c
+
+
+def cond_none(c):
+    c.line(6, 10, 14, 10, GREY, 1.4)
+
+
+def cond_any(c):
+    c.line(5, 4, 15, 15, DARK, 1.8)
+    c.line(15, 4, 5, 15, DARK, 1.8)
+
+
+def cond_level(high):
+    def draw(c):
+        y = 4 if high else 15
+        c.line(2, y, 18, y, BLUE, 2.0)
+    return draw
+
+
+def cond_edge(rising, falling):
+    def draw(c):
+        if rising:
+            c.polyline([(2, 15), (8, 15), (8, 4), (12 if falling else 18, 4)], BLUE, 1.8)
+            c.polygon([(5.5, 11), (10.5, 11), (8, 7.5)], RED)
+        if falling:
+            x0 = 12 if rising else 2
+            c.polyline([(x0, 4), (14 if rising else 10, 4), (14 if rising else 10, 15), (18, 15)], BLUE, 1.8)
+            xa = 14 if rising else 10
+            c.polygon([(xa - 2.5, 8), (xa + 2.5, 8), (xa, 11.5)], RED)
+    return draw
+
+
+def cond_pulse(high):
+    def draw(c):
+        a, b = (15, 4) if high else (4, 15)
+        c.polyline([(2, a), (6, a), (6, b), (14, b), (14, a), (18, a)], BLUE, 1.8)
+    return draw
+
+
+CONDITION_IMAGES = [
+    cond_none,                   # 1003
+    cond_any,                    # 1004: any
+    cond_level(True),            # 1005: high
+    cond_level(False),           # 1006: low
+    cond_edge(True, False),      # 1007: rising edge
+    cond_edge(False, True),      # 1008: falling edge
+    cond_edge(True, True),       # 1009: either edge
+    cond_pulse(True),            # 1010: high pulse
+    cond_pulse(False),           # 1011: low pulse
+]
+
+
 # ---- PNG ------------------------------------------------------------------------------------------
 
 def write_png(path, rows):
@@ -471,6 +532,8 @@ def main():
     images[8000] = tree_image(TREE_IMAGES[0]).px
     for i, draw in enumerate(TREE_IMAGES[1:]):
         images[151 + i] = tree_image(draw).px
+    for i, draw in enumerate(CONDITION_IMAGES):
+        images[1003 + i] = condition_image(draw).px
     for bundle in ("YMSO_ENU", "YMSO_CHT", "YMSO_CHS"):
         folder = os.path.normpath(os.path.join(lang, bundle))
         os.makedirs(folder, exist_ok=True)

@@ -420,7 +420,7 @@ TEST_F(MainFrameTest, TheFramesToolbarsBarsAndStatusPanesAreMade) {
     EXPECT_EQ(frame->GetToolBar(CMainFrame::ZoomToolBar)->iconSize(), QSize(16, 16));
 
     // Arranging: one row on a wide frame, wrapped rows on a narrow one.
-    frame->resize(1400, 700);
+    frame->resize(1600, 700);
     settle();
     frame->ArrangeToolBars(false);
     settle();

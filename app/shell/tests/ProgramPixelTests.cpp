@@ -12,6 +12,7 @@
 #include "shell/MenuTemplates.h"
 
 #include "core/Kivaro.h"
+#include "core/VoltageCursorImageList.h"
 #include "core/VoltageCursorRegistry.h"
 #include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
@@ -91,41 +92,71 @@ struct Capture {
 };
 
 // The pixel rows of an analog label's wave area and, along it, the height of its trace: the mean
-// row of the trace's pixels in every third column, with the time at that column.
+// row of the trace's pixels in every third column, with the time at that column; and the first and
+// last column the trace reaches.
 struct TracePoints {
     int top = 0;
     int bottom = 0;
     std::vector<std::array<double, 2>> points; // time, y
+    int firstColumn = -1;
+    int lastColumn = -1;
 };
 
-// The pixel rows of the voltage cursors' lines of a label (a line may share the trace's colour).
-std::vector<int> cursorRows(const SignalLabel& label) {
-    std::vector<int> rows;
-    for (int i = 0; i < GetVoltageCursorBarArraySize(); ++i)
-        if (GetVoltageCursorSignalSPtr(i) == &label)
-            rows.push_back(py(GetVoltageCursorY_OffsetPixel(0, i, 1)));
-    return rows;
-}
+// The pixels of a label's voltage cursors that could pass for its trace: the line of a shown cursor
+// drawn in the trace's colour, and the 9 x 9 marker at the left edge of a cursor whose picture
+// holds that colour. Everywhere else the trace, drawn over the cursors, reads as itself, also where
+// it runs along a cursor's line or through the markers.
+class CursorPixels {
+public:
+    explicit CursorPixels(const SignalLabel& label) {
+        const corvanta::VoltageCursorImageList* markers = GetDeviceVolCurImageListPtr();
+        for (int i = 0; i < GetVoltageCursorBarArraySize(); ++i) {
+            if (GetVoltageCursorSignalSPtr(i) != &label)
+                continue;
+            const int row = py(GetVoltageCursorY_OffsetPixel(0, i, 1));
+            if (GetVoltageCursorBarShowFlag(i) && GetVoltageCursorColor(i) == label.BusColor)
+                m_lines.push_back(row); // drawn two pixels wide
+            const QImage marker = markers ? markers->image(GetVoltageCursorImageIndex(i)) : QImage();
+            if (holds(marker, label.BusColor)) // its middle column is the cursor's x offset
+                m_markers.push_back(QRect(px(GetVoltageCursorX_OffsetPixel(i)) - 5, row - 5, 11, 11));
+        }
+    }
+    bool covers(int x, int y) const {
+        return std::any_of(m_lines.begin(), m_lines.end(), [y](int row) { return std::abs(row - y) <= 1; }) ||
+               std::any_of(m_markers.begin(), m_markers.end(), [x, y](const QRect& r) { return r.contains(x, y); });
+    }
+
+private:
+    static bool holds(const QImage& image, corvanta::COLORREF c) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) != 0 && near(image.pixel(x, y), c))
+                    return true;
+        return false;
+    }
+    std::vector<int> m_lines;
+    std::vector<QRect> m_markers;
+};
 
 template <class TimeAt> TracePoints tracePoints(const QImage& img, const SignalLabel& label, TimeAt timeAt) {
     TracePoints trace;
     trace.top = py(label.RowEdge[0] + label.RowParam[0]);
     trace.bottom = py(label.RowEdge[0]);
-    const std::vector<int> skip = cursorRows(label);
-    // A cursor's line, or its 9 x 9 marker at the left edge.
-    const auto onCursor = [&skip](int x, int y) {
-        return std::any_of(skip.begin(), skip.end(), [x, y](int row) { return std::abs(row - y) <= (x < 14 ? 5 : 1); });
-    };
-    for (int x = 2; x < img.width() - 2; x += 3) {
+    const CursorPixels cursors(label);
+    for (int x = 0; x < img.width(); ++x) {
         double sum = 0;
         int n = 0;
         for (int y = std::max(trace.top, 0); y <= std::min(trace.bottom, img.height() - 1); ++y)
-            if (!onCursor(x, y) && near(img.pixel(x, y), label.BusColor)) {
+            if (!cursors.covers(x, y) && near(img.pixel(x, y), label.BusColor)) {
                 sum += y;
                 ++n;
             }
-        if (n == 0 || n > 6)
-            continue; // no trace here, or a steep stretch
+        if (n > 0) {
+            trace.firstColumn = trace.firstColumn < 0 ? x : trace.firstColumn;
+            trace.lastColumn = x;
+        }
+        if (n == 0 || n > 6 || x % 3 != 2 || x >= img.width() - 2)
+            continue; // no trace here, a steep stretch, or not a column the heights are read in
         trace.points.push_back({timeAt(x), sum / n});
     }
     return trace;
@@ -285,8 +316,18 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
             pane->UnlockMemoryDC();
         }
         const QFontMetrics metrics(font);
-        const QRgb cell = toQColor(podB->Fill ? podB->BusFillColor : podB->BackColor).rgb();
-        const auto ink = [cell](QRgb p) {
+        // A value of all ones or all zeros is drawn as that level, its text on the row's background
+        // with the grid's division lines running under it; any other value in a cell filled with the
+        // bus colour (when the label fills its cells), which covers them. The counter passes 511 and
+        // 0 in one capture of about twenty.
+        const auto levelCell = [&](int value) { return !podB->Fill || value == 0 || value == 0x1FF; };
+        std::vector<int> divisions;
+        for (int x : pane->gridPositions())
+            divisions.push_back(px(x));
+        const auto onDivision = [&divisions](int x) {
+            return std::any_of(divisions.begin(), divisions.end(), [x](int d) { return std::abs(d - x) <= 1; });
+        };
+        const auto ink = [](QRgb p, QRgb cell) {
             return std::abs(qRed(p) - qRed(cell)) + std::abs(qGreen(p) - qGreen(cell)) +
                        std::abs(qBlue(p) - qBlue(cell)) >
                    150;
@@ -302,7 +343,8 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
         // How well a text drawn alone, centred in the cell, covers the ink of the pane there: the
         // best of the placements up to one and a half pixels away in half-pixel steps (the cell's
         // ends round to whole pixels, and glyphs may sit between them).
-        const auto overlap = [&](const QRect& box, const QString& text) {
+        const auto overlap = [&](const QRect& box, const QString& text, bool level) {
+            const QRgb cell = toQColor(level ? podB->BackColor : podB->BusFillColor).rgb();
             const QRect area =
                 metrics.boundingRect(box, Qt::AlignCenter | Qt::TextSingleLine, text).adjusted(-3, -3, 3, 3) &
                 img.rect().adjusted(1, 1, -1, -1);
@@ -320,8 +362,10 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
                 int both = 0, either = 0;
                 for (int y = 0; y < area.height(); ++y)
                     for (int x = 0; x < area.width(); ++x) {
-                        const bool want = ink(expected.pixel(x, y));
-                        const bool got = ink(img.pixel(area.left() + x, area.top() + y));
+                        if (level && onDivision(area.left() + x))
+                            continue;
+                        const bool want = ink(expected.pixel(x, y), cell);
+                        const bool got = ink(img.pixel(area.left() + x, area.top() + y), cell);
                         both += want && got ? 1 : 0;
                         either += want || got ? 1 : 0;
                     }
@@ -339,11 +383,12 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
             if (x1 < 0 || x2 > img.width())
                 continue;
             const QRect box(QPoint(x1, py(podB->RowEdge[0] + podB->RowParam[0])), QPoint(x2, py(podB->RowEdge[0])));
-            const double right = overlap(box, textOf(value));
+            const bool level = levelCell(value);
+            const double right = overlap(box, textOf(value), level);
             EXPECT_GT(right, 0.97) << "value " << value << " at " << t << " ns, x " << x1 << " to " << x2;
             for (int other : {value - 1, value + 1, value ^ 0x100})
                 if (other >= 0 && other != value) {
-                    EXPECT_GT(right, overlap(box, textOf(other)) + 0.03) << value << " against " << other;
+                    EXPECT_GT(right, overlap(box, textOf(other), level) + 0.03) << value << " against " << other;
                 }
             ++checked;
         }
@@ -433,8 +478,8 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
         {&msoTrace, &msoStore}, {&ch1Trace, &dsoStore}, {&ch2Trace, &dsoStore}};
     for (const auto& [trace, store] : traces) {
         ASSERT_GT(trace->points.size(), 100u);
-        EXPECT_NEAR(xOf(static_cast<std::int64_t>(trace->points.front()[0])), xOf(store->ChangeTime[0]), 4);
-        EXPECT_NEAR(xOf(static_cast<std::int64_t>(trace->points.back()[0])), xOf(store->EndTime), 4);
+        EXPECT_NEAR(trace->firstColumn, xOf(store->ChangeTime[0]), 4);
+        EXPECT_NEAR(trace->lastColumn, xOf(store->EndTime), 4);
     }
 
     // CH1 and the mixed-signal instrument's input show the same sine at the same size.

@@ -17,6 +17,7 @@
 #include "text/ColorRefQt.h"
 #include "ui/KivaroBarExports.h"
 #include "ui/KivaroStatus.h"
+#include "usb/sim/Instrument.h"
 #include "usb/sim/SimBus.h"
 
 #include <QDir>
@@ -143,6 +144,11 @@ protected:
 
     // Run All, a few captures of every device, Stop All: each store keeps its last capture. Then
     // every pane is zoomed to show all of it and the first pane's picture is read.
+    //
+    // A stopped device writes nothing more, but its last capture may still be going through the
+    // render chain (a device stops waiting for it after a short grace, and under load a render
+    // takes longer). The zoom waits until the chain has given every store back: then it draws
+    // every device inline, at once, and what the pane shows is what the stores hold.
     void captureAndShow(CMainFrame* frame, int captures) {
         const int before = listedNewData(frame);
         ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::RunAll));
@@ -158,8 +164,8 @@ protected:
             << listedNewData(frame) - before;
         EXPECT_EQ(Get_All_Device_Run_Status(), 1);
         ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::StopAll));
-        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 5000));
-        frametest::settle(10);
+        ASSERT_TRUE(waitUntil(
+            [frame] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
         frame->OnZoomAllToFit();
         frametest::settle(20);
         pane = frame->pane(0, 0);

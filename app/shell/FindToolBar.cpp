@@ -1,0 +1,370 @@
+#include "shell/FindToolBar.h"
+
+#include "shell/ShellStringIds.h"
+#include "shell/ShellUi.h"
+
+#include "controls/ImageComboBox.h"
+#include "display/DisplayHost.h"
+#include "display/Y_WriterView.h"
+#include "messages/Messages.h"
+#include "profile/Profile.h"
+#include "resources/Resources.h"
+#include "settings/ViewSettings.h"
+#include "text/PatternText.h"
+#include "text/UnitText.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QWidgetAction>
+
+using namespace corvanta;
+
+namespace {
+
+constexpr const char* Section = "Find";
+constexpr unsigned IdFindNext = 32791;
+constexpr unsigned IdFindPrevious = 32792;
+// Widths of the combos, in the order of the Combo enumeration.
+constexpr int Widths[CFindToolBar::ComboCount] = {60, 48, 280, 100, 100, 80};
+const char* const CompareTexts[] = {">", "<", "==", ">=", "<=", "!="};
+
+CFindToolBar::FileChooser& fileChooser() {
+    static CFindToolBar::FileChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void CFindToolBar::setFileChooser(FileChooser chooser) {
+    fileChooser() = std::move(chooser);
+}
+
+CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(parent), m_host(host) {
+    CViewSettings& settings = m_host->viewSettings();
+
+    auto* kind = new CImageComboBox(this);
+    kind->SetItemStyle(CImageComboBox::StyleImageByText);
+    m_kindImages = ImageList(QSize(27, 11));
+    for (int i = 0; i < CViewSettings::FindTypeCount; ++i)
+        m_kindImages.add(resources::loadImage(FirstKindImage + static_cast<unsigned>(i)));
+    kind->SetImageList(&m_kindImages);
+    for (int i = 0; i < CViewSettings::FindTypeCount; ++i)
+        kind->addItem(QString::number(i));
+    m_combos[Kind] = kind;
+    for (Combo which : {Compare, File, Width, Bus, Edge}) {
+        auto* combo = new QComboBox(this);
+        combo->setEditable(which == Width || which == Bus || which == Edge);
+        if (combo->lineEdit())
+            combo->lineEdit()->setMaxLength(TextLimit);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        m_combos[which] = combo;
+    }
+    for (int i = 0; i < ComboCount; ++i) {
+        QComboBox* combo = m_combos[static_cast<std::size_t>(i)];
+        combo->setObjectName(QString::number(ComboIds[i]));
+        combo->setFixedWidth(Widths[i]);
+        combo->setMaxVisibleItems(12);
+        combo->hide(); // until it stands on the toolbar
+    }
+
+    // Filling.
+    kind->setCurrentIndex(std::clamp(settings.GetFindType(), 0, CViewSettings::FindTypeCount - 1));
+    for (const char* text : CompareTexts)
+        m_combos[Compare]->addItem(QString::fromLatin1(text));
+    m_combos[Compare]->setCurrentIndex(std::clamp(settings.GetFindCompare(), 0, CViewSettings::FindCompareCount - 1));
+    fillHistory(
+        Width, "FindWidthTimeItemAmount", "FindWidthTimeItem", 1,
+        [](int i) { return QStringLiteral("%1ns").arg(i + 1); },
+        QString::fromStdString(settings.GetFindWidthTimeText()));
+    fillHistory(
+        Bus, "FindBusValueItemAmount", "FindBusValueItem", 1, [](int i) { return QStringLiteral("0x%1").arg(i); },
+        QString::fromStdString(settings.GetFindBusValueText()));
+    fillHistory(
+        Edge, "FindEdgeItemAmount", "FindEdgeItem", 1, [](int i) { return QString::number(i + 1); },
+        QString::number(settings.GetFindEdgeAmount()));
+    fillHistory(
+        File, "DetailFindItemAmount", "DetailFindItem", 0, [](int) { return QString(); },
+        QString::fromStdString(settings.GetFindFilePath()));
+
+    connect(kind, &QComboBox::activated, this, [this] { OnKindChosen(); });
+    connect(m_combos[Compare], &QComboBox::activated, this, [this] { ApplyCompare(); });
+    connect(m_combos[File], &QComboBox::activated, this, [this] { applyOnFocusLoss(File); });
+    for (Combo which : {Width, Bus, Edge}) {
+        connect(m_combos[which], &QComboBox::activated, this, [this, which] { applyOnFocusLoss(which); });
+        connect(m_combos[which]->lineEdit(), &QLineEdit::editingFinished, this,
+                [this, which] { applyOnFocusLoss(which); });
+    }
+
+    if (parent) {
+        auto* next = new QShortcut(QKeySequence(Qt::Key_F9), parent);
+        connect(next, &QShortcut::activated, this, [this] { Q_EMIT commandTriggered(IdFindNext); });
+        auto* previous = new QShortcut(QKeySequence(Qt::Key_F8), parent);
+        connect(previous, &QShortcut::activated, this, [this] { Q_EMIT commandTriggered(IdFindPrevious); });
+    }
+}
+
+CFindToolBar::~CFindToolBar() {
+    saveHistory(Edge, "FindEdgeItemAmount", "FindEdgeItem");
+    saveHistory(Bus, "FindBusValueItemAmount", "FindBusValueItem");
+    saveHistory(Width, "FindWidthTimeItemAmount", "FindWidthTimeItem");
+    saveHistory(File, "DetailFindItemAmount", "DetailFindItem");
+}
+
+CImageComboBox* CFindToolBar::kindCombo() const {
+    return static_cast<CImageComboBox*>(m_combos[Kind]);
+}
+
+bool CFindToolBar::comboShown(Combo which) const {
+    const QWidgetAction* action = m_actions[which];
+    return action && action->isVisible() && action->associatedObjects().contains(const_cast<CFindToolBar*>(this));
+}
+
+// ---- Histories ------------------------------------------------------------------------------------
+
+void CFindToolBar::fillHistory(Combo which, const char* countKey, const char* itemKey, int defaultCount,
+                               const std::function<QString(int)>& defaultText, const QString& current) {
+    QComboBox* combo = m_combos[which];
+    const Profile* profile = Profile::current();
+    const int count =
+        std::clamp(profile ? profile->getInt(Section, countKey, defaultCount) : defaultCount, 0, HistoryLimit);
+    for (int i = 0; i < count; ++i) {
+        const std::string key = itemKey + std::to_string(i);
+        const QString fallback = defaultText(i);
+        combo->addItem(profile ? QString::fromStdString(profile->getString(Section, key, fallback.toStdString()))
+                               : fallback);
+    }
+    const int at = current.isEmpty() ? -1 : combo->findText(current, Qt::MatchStartsWith);
+    if (at >= 0) {
+        combo->setCurrentIndex(at);
+    } else if (combo->count() == 0) {
+        if (!current.isEmpty())
+            combo->addItem(current);
+        combo->setCurrentIndex(combo->count() ? 0 : -1);
+    } else {
+        combo->setCurrentIndex(0);
+        m_applying = true; // the entry is taken as the user's choice, without messages
+        if (which == Width)
+            m_host->viewSettings().SetFindWidthTime(combo->itemText(0).toStdString());
+        else if (which == Bus && GetPatternRadix(combo->itemText(0).toStdString()) != RadixInvalid)
+            m_host->viewSettings().SetFindBusValue(combo->itemText(0).toStdString());
+        else if (which == Edge && IsIntegerInRange(combo->itemText(0).toStdString(), 1, 65535))
+            m_host->viewSettings().SetFindEdgeAmount(combo->itemText(0).toInt());
+        else if (which == File)
+            m_host->viewSettings().SetFindFilePath(combo->itemText(0).toStdString());
+        m_applying = false;
+    }
+}
+
+void CFindToolBar::saveHistory(Combo which, const char* countKey, const char* itemKey) const {
+    Profile* profile = Profile::current();
+    const QComboBox* combo = m_combos[which];
+    if (!profile || !combo)
+        return;
+    const int count = std::min(combo->count(), HistoryLimit);
+    profile->writeInt(Section, countKey, count);
+    for (int i = 0; i < count; ++i)
+        profile->writeString(Section, itemKey + std::to_string(i), combo->itemText(i).toStdString());
+}
+
+void CFindToolBar::putHistory(Combo which, const QString& text) {
+    QComboBox* combo = m_combos[which];
+    std::vector<std::string> entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.push_back(combo->itemText(i).toStdString());
+    int selected = combo->currentIndex();
+    CViewSettings::PutComboHistory(entries, selected, text.toStdString());
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (const std::string& entry : entries)
+        combo->addItem(QString::fromStdString(entry));
+    combo->setCurrentIndex(selected);
+}
+
+// ---- Placing ----------------------------------------------------------------------------------------
+
+void CFindToolBar::PlaceCombos() {
+    // Separator 1 (item 1 of the buttons): the kind; 2: the comparison, with the condition file
+    // spanning the rest; 3: the bus value and the pulse width on one place; 4: the edge count.
+    const std::pair<Combo, int> places[] = {{Kind, 1}, {Compare, 2}, {File, 2}, {Width, 3}, {Bus, 3}, {Edge, 4}};
+    for (const auto& [which, item] : places)
+        placeOnSeparator(m_combos[which], m_actions[which], item);
+    showCombosOfKind(m_host->viewSettings().GetFindType());
+}
+
+void CFindToolBar::showCombosOfKind(int kind) {
+    const auto show = [this](Combo which, bool visible, bool enabled) {
+        if (m_actions[which])
+            m_actions[which]->setVisible(visible);
+        m_combos[which]->setEnabled(enabled);
+    };
+    show(Kind, true, true);
+    if (kind == 5) {
+        show(Width, false, false);
+        show(File, false, false);
+        show(Bus, true, true);
+        show(Compare, true, true);
+        show(Edge, true, true);
+    } else if (kind == 8) {
+        show(Compare, false, false);
+        show(Edge, false, false);
+        show(Width, false, false);
+        show(Bus, false, false);
+        show(File, true, true);
+    } else {
+        const bool widthUsed = kind != 0 && kind != 1 && kind != 2;
+        show(Bus, false, false);
+        show(File, false, false);
+        show(Width, true, widthUsed);
+        show(Compare, true, widthUsed);
+        show(Edge, true, true);
+    }
+}
+
+// ---- Choices ---------------------------------------------------------------------------------------------
+
+bool CFindToolBar::holdsFocus() const {
+    // A combo that lost the focus to another window (a dialog just opened) must not take it back
+    // or hand it to the pane: that would raise the main window over the dialog.
+    return !QApplication::activeModalWidget() && QApplication::activeWindow() == window();
+}
+
+void CFindToolBar::focusPane() {
+    CY_WriterView* pane = m_host->activePane();
+    if (pane && holdsFocus() && m_host->messageSink())
+        m_host->messageSink()->post(MessageTarget(pane), WMU_VIEW_SET_FOCUS, 0, 0);
+}
+
+void CFindToolBar::focusCombo(Combo which) {
+    if (holdsFocus())
+        m_combos[which]->setFocus();
+}
+
+void CFindToolBar::inputError(unsigned id) {
+    shell::MessageBoxRequest box;
+    box.icon = QMessageBox::Critical;
+    box.caption = QStringLiteral("Corvanta");
+    box.text = shell::loadText(id);
+    shell::showMessageBox(this, box);
+}
+
+void CFindToolBar::OnKindChosen() {
+    const int kind = m_combos[Kind]->currentIndex();
+    if (kind < 0)
+        return;
+    m_host->viewSettings().SetFindType(kind);
+    showCombosOfKind(kind);
+    focusPane();
+}
+
+void CFindToolBar::ApplyCompare() {
+    m_host->viewSettings().SetFindCompare(m_combos[Compare]->currentIndex());
+    focusPane();
+}
+
+void CFindToolBar::applyOnFocusLoss(Combo which) {
+    if (m_applying)
+        return;
+    m_applying = true;
+    bool accepted = false;
+    switch (which) {
+    case Width:
+        accepted = ApplyWidth();
+        break;
+    case Bus:
+        accepted = ApplyBusValue();
+        break;
+    case Edge:
+        accepted = ApplyEdgeCount();
+        break;
+    case File:
+        accepted = ApplyFile();
+        break;
+    default:
+        break;
+    }
+    m_applying = false;
+    if (accepted)
+        focusPane();
+    else
+        focusCombo(which);
+}
+
+bool CFindToolBar::ApplyWidth() {
+    CViewSettings& settings = m_host->viewSettings();
+    const QString text = m_combos[Width]->currentText().trimmed();
+    bool accepted = false;
+    if (m_combos[Width]->findText(text, Qt::MatchFixedString) >= 0) {
+        accepted = settings.SetFindWidthTime(text.toStdString()) != 0;
+    } else if (IsTimeText(text.toStdString()) && settings.SetFindWidthTime(text.toStdString())) {
+        putHistory(Width, text);
+        accepted = true;
+    }
+    if (!accepted)
+        m_host->showInfoBox(shell::ids::NotATimeText);
+    return accepted;
+}
+
+bool CFindToolBar::ApplyBusValue() {
+    CViewSettings& settings = m_host->viewSettings();
+    const QString text = m_combos[Bus]->currentText().trimmed();
+    if (m_combos[Bus]->findText(text, Qt::MatchFixedString) >= 0)
+        return settings.SetFindBusValue(text.toStdString()) != 0;
+    if (GetPatternRadix(text.toStdString()) == RadixInvalid) {
+        inputError(shell::ids::InputError);
+        return false;
+    }
+    if (!settings.SetFindBusValue(text.toStdString()))
+        return false; // the settings told the user
+    putHistory(Bus, text);
+    return true;
+}
+
+bool CFindToolBar::ApplyEdgeCount() {
+    const QString text = m_combos[Edge]->currentText().trimmed();
+    if (m_combos[Edge]->findText(text, Qt::MatchFixedString) < 0) {
+        if (!IsIntegerInRange(text.toStdString(), 1, 65535)) {
+            inputError(shell::ids::EdgeCountRange);
+            return false;
+        }
+        putHistory(Edge, text);
+    }
+    if (IsNumberText(text.toStdString()) && IsIntegerInRange(text.toStdString(), 1, 65535))
+        m_host->viewSettings().SetFindEdgeAmount(text.toInt());
+    return true;
+}
+
+bool CFindToolBar::ApplyFile() {
+    const QString text = m_combos[File]->currentText();
+    if (!m_host->viewSettings().SetFindFilePath(text.toStdString()))
+        return false;
+    if (m_combos[File]->findText(text, Qt::MatchFixedString) < 0)
+        putHistory(File, text);
+    return true;
+}
+
+void CFindToolBar::ChooseConditionFile() {
+    QString path;
+    if (fileChooser()) {
+        path = fileChooser()(window());
+    } else {
+        QFileDialog dialog(window(), QString(), QString(), QStringLiteral("Filter Files (*.yfd);;All Files(*.*)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.selectFile(QStringLiteral("*.yfd"));
+        if (shell::runModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+    }
+    if (path.isEmpty() || !m_host->viewSettings().SetFindFilePath(path.toStdString()))
+        return;
+    putHistory(File, path);
+}
+
+void CFindToolBar::OnIdleUpdate() {
+    QComboBox* edge = m_combos[Edge];
+    if (!edge || edge->hasFocus() || (edge->lineEdit() && edge->lineEdit()->hasFocus()))
+        return;
+    const QString amount = QString::number(m_host->viewSettings().GetFindEdgeAmount());
+    if (edge->currentText() != amount)
+        putHistory(Edge, amount);
+}

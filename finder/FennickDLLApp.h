@@ -1,0 +1,100 @@
+#pragma once
+#include "core/ConditionFile.h"
+#include "core/ConditionList.h"
+#include "core/FinderSetValue.h"
+#include "core/PatternSearch.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace corvanta {
+class LanguageBundle;
+namespace io {
+class ByteReader;
+}
+} // namespace corvanta
+
+// The pattern finder's application object: what the main program makes, on its own stack, for
+// one use — showing the finder dialog (DoFennickDlg), or loading a condition file and searching
+// it (LoadPatentFindFile, then FindPatent) — and destroys right after. It owns the loaded
+// condition list, makes the finder's language bundle current around its dialogs and messages,
+// and tells the user of errors in message boxes with the bundle's texts.
+//
+// Copies share the loaded list (each keeps it alive as long as it needs it).
+class CFennickDLLApp {
+public:
+    // String ids the program's messages use.
+    static constexpr unsigned IdsNoDeviceOrSignal = 1;
+
+    CFennickDLLApp();
+    virtual ~CFennickDLLApp();
+    CFennickDLLApp(const CFennickDLLApp&) = default;
+    CFennickDLLApp& operator=(const CFennickDLLApp&) = default;
+
+    void SetLanguageIndex(int index) { m_languageIndex = index; }
+    int GetLanguageIndex() const { return m_languageIndex; }
+
+    // Stores the index and shows the finder dialog modally with the finder's bundle current; when
+    // the bundle cannot be loaded nothing is shown.
+    void DoFennickDlg(int languageIndex);
+
+    // 1 when the file exists, else 0.
+    static int CheckFindFileActive(const std::string& path);
+
+    // Opens the condition file and reads it into a new condition list (replacing the loaded one).
+    // 0 when it cannot be opened (the list stays as it was), else 1. What is wrong with the file
+    // is told to the user once per read.
+    int LoadPatentFindFile(const std::string& path);
+
+    // Runs the loaded sequence from *from (exclusive): 1 with *from and *to set to the result, 0
+    // when it does not occur, a store is busy or a condition is incomplete. A condition that
+    // names no device or signal is told to the user.
+    int FindPatent(int searchArgument, std::int64_t* from, std::int64_t* to);
+    // The last result of the loaded sequence that lies before `before` (*to below it), found in
+    // one walk over the stores: what calling FindPatent again and again from the smallest time
+    // gives. 1 with *from and *to, else 0.
+    int FindPatentBefore(std::int64_t before, std::int64_t* from, std::int64_t* to);
+    // Searches one edge, level or bus-value condition after its llWindowStart.
+    int Find_Next_Change(FinderSetValue* record);
+
+    // Reads a condition file from the reader's position into a new condition list. `name` names
+    // the file in messages.
+    void ReadFindSetFromFileToArray(corvanta::io::ByteReader* file, const std::string& name = {});
+
+    // The finder's bundle in the language ("Fennick_CHT", "Fennick_CHS", "Fennick_ENU"); null
+    // when it cannot be loaded.
+    std::shared_ptr<const corvanta::LanguageBundle> LoadLanguageDLL() const;
+    // Makes the finder's bundle current, keeping the one before; 0 (nothing switched) when the
+    // bundle cannot be loaded.
+    int DoThisDLLResourceHandle();
+    // Puts the bundle kept by DoThisDLLResourceHandle back.
+    void RestoreSavedResourceHandle();
+    // An error box with the finder's string and the addition ("Error Loading String: %d" without
+    // it when the string is missing); the finder's bundle is current for the call.
+    void ErrorAfxMessageBox(unsigned id, const std::string& addition = {});
+
+    // The condition list.
+    void InitialPatentFindArray() { m_list.reset(); }
+    int NewPatentFindArray();
+    void FreePatentFindArray() { m_list.reset(); }
+    int AddNewDataToArray(FinderSetValue* record); // takes ownership; its index
+    FinderSetValue* GetFinderSetValueAt(int index) const;
+    corvanta::finder::ConditionList* conditionList() const { return m_list.get(); }
+    static void InitialFinderSetValueStruct(FinderSetValue* record);
+    static void SetOKDataToFinderSetValue(const SetOK* item, FinderSetValue* record);
+    static int SplitParameter(const SetOK* item, FinderSetValue* record);
+
+    // The messages a condition file read calls for, once per read: marked items (strings 16,
+    // 17) and what is wrong with the file. Shown with the finder's bundle current.
+    static void ReportConditionFileRead(const corvanta::finder::ConditionFileReport& report, const std::string& name);
+
+private:
+    // Tells the user of a condition without device or signal; 1 for a result found, else 0.
+    int searchDone(corvanta::finder::SearchResult result);
+
+    std::shared_ptr<const corvanta::LanguageBundle> m_languageLibrary;
+    std::shared_ptr<const corvanta::LanguageBundle> m_savedResourceHandle;
+    int m_languageIndex = 0;
+    std::shared_ptr<corvanta::finder::ConditionList> m_list;
+};

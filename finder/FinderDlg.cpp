@@ -1,0 +1,581 @@
+#include "FinderDlg.h"
+
+#include "ConditionEditorDlg.h"
+#include "ConditionGrid.h"
+#include "FennickDLLApp.h"
+#include "FileBrowserModel.h"
+#include "FinderStrings.h"
+#include "FinderUi.h"
+
+#include "controls/FlatButton.h"
+#include "core/ConditionFile.h"
+#include "core/ConditionFileNames.h"
+#include "core/Kivaro.h"
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "kit/SignalLabel.h"
+#include "resources/Resources.h"
+#include "store/SharedMemControlHandle.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace corvanta;
+using namespace corvanta::finder;
+
+namespace {
+
+CFinderDlg::EditorRunner& editorRunner() {
+    static CFinderDlg::EditorRunner runner;
+    return runner;
+}
+
+// The browser's wait cursor while a folder is listed or a file read.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+// Ends a rename in the browser by the finder's rules instead of the model's own rename.
+class RenameDelegate : public QStyledItemDelegate {
+public:
+    RenameDelegate(CFinderDlg* dialog) : QStyledItemDelegate(dialog), m_dialog(dialog) {}
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            m_dialog->finishRename(index, edit->text());
+    }
+
+private:
+    CFinderDlg* m_dialog;
+};
+
+void CFinderDlg::setEditorRunner(EditorRunner runner) {
+    editorRunner() = std::move(runner);
+}
+
+CFinderDlg::CFinderDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(finderText(IddFinder));
+    m_groupText = finderText(IdsGroupText);
+    m_timeText = finderText(IdsTimeText);
+    m_loopText = finderText(IdsLoopText);
+    m_browserImages = ImageList(QSize(17, 16));
+    m_browserImages.addStrip(resources::loadImage(IdbBrowserImages));
+    m_typeImages = ImageList(QSize(32, 32));
+    m_typeImages.addStrip(resources::loadImage(IdbConditionTypes));
+
+    m_browserModel = new CFileBrowserModel(this);
+    m_browserModel->setImages(&m_browserImages);
+    // The file system model changes its list as it learns of the disk (a file made, renamed or
+    // removed): a choice that moves meanwhile is the model's doing, not the user's. Connected
+    // before the view's selection model, which moves the choice as the rows go.
+    const auto changing = [this] { ++m_modelChanging; };
+    const auto changed = [this] {
+        m_modelChanging = std::max(m_modelChanging - 1, 0);
+        QMetaObject::invokeMethod(
+            this, [this] { keepChoice(); }, Qt::QueuedConnection);
+    };
+    connect(m_browserModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(m_browserModel, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_browserModel, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
+    connect(m_browserModel, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(m_browserModel, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+    connect(m_browserModel, &QAbstractItemModel::modelReset, this, changed);
+    m_browser = new QTreeView(this);
+    m_browser->setObjectName(QStringLiteral("browser17038"));
+    m_browser->setModel(m_browserModel);
+    m_browser->setHeaderHidden(true);
+    m_browser->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_browser->setItemDelegate(new RenameDelegate(this));
+    m_browser->setMinimumWidth(260);
+    m_path = new QLineEdit(this);
+    m_path->setReadOnly(true);
+
+    m_grid = new CConditionGrid(this);
+    m_grid->SetImageList(&m_typeImages);
+    m_grid->SetStepColumn(finderText(IdsColumnStep), 50);
+    m_grid->InsertColumn(0, finderText(IdsColumnCondition), 0, 300);
+    m_grid->InsertColumn(1, finderText(IdsColumnValue), 0, 300);
+
+    const auto button = [this](unsigned id) {
+        auto* b = new CFlatButton(finderText(id), this);
+        b->setMinimumWidth(90);
+        return b;
+    };
+    m_add = button(IdcAdd);
+    m_addToGroup = button(IdcAddToGroup);
+    m_edit = button(IdcEdit);
+    m_delete = button(IdcDelete);
+    m_save = button(IdcSave);
+    m_newFile = button(IdcNewFile);
+    m_rename = button(IdcRename);
+    m_removeFile = button(IdcRemoveFile);
+    m_ok = button(IdsOk);
+    m_cancel = button(IdsCancel);
+
+    auto* fileButtons = new QHBoxLayout;
+    fileButtons->addWidget(m_newFile);
+    fileButtons->addWidget(m_rename);
+    fileButtons->addWidget(m_removeFile);
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(finderText(IdsBrowserTitle), this));
+    left->addWidget(m_browser, 1);
+    left->addWidget(m_path);
+    left->addLayout(fileButtons);
+    auto* conditionButtons = new QHBoxLayout;
+    for (CFlatButton* b : {m_add, m_addToGroup, m_edit, m_delete, m_save})
+        conditionButtons->addWidget(b);
+    conditionButtons->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(finderText(IdsGridTitle), this));
+    right->addWidget(m_grid, 1);
+    right->addLayout(conditionButtons);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addLayout(right, 2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(m_ok);
+    bottom->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(bottom);
+    resize(1080, 560);
+
+    connect(m_browser->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) { onBrowserItemChanged(index); });
+    connect(m_browser, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        WaitCursor wait;
+        m_browserModel->fileSystem()->fetchMore(m_browserModel->mapToSource(index));
+    });
+    connect(m_browser->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        m_browserModel->setRenaming({});
+        m_ok->setEnabled(true);
+    });
+    connect(m_grid, &CConditionGrid::rowClicked, this, [this] { updateConditionButtons(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { onAdd(); });
+    connect(m_addToGroup, &QPushButton::clicked, this, [this] { onAddToGroup(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { onEdit(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { onDelete(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { onSave(); });
+    connect(m_newFile, &QPushButton::clicked, this, [this] { onNewFile(); });
+    connect(m_rename, &QPushButton::clicked, this, [this] { onRename(); });
+    connect(m_removeFile, &QPushButton::clicked, this, [this] { onRemoveFile(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        m_okPath = m_browserModel->filePath(m_browser->currentIndex());
+        accept();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Nothing is chosen at first; the user's home folder is shown open.
+    QModelIndex home = m_browserModel->indexOf(QDir::homePath());
+    for (QModelIndex i = home; i.isValid(); i = i.parent())
+        m_browser->expand(i);
+    if (home.isValid())
+        m_browser->scrollTo(home, QAbstractItemView::PositionAtTop);
+    updateFileButtons();
+}
+
+CFinderDlg::~CFinderDlg() = default;
+
+CFlatButton* CFinderDlg::button(unsigned id) const {
+    switch (id) {
+    case IdcAdd:
+        return m_add;
+    case IdcAddToGroup:
+        return m_addToGroup;
+    case IdcEdit:
+        return m_edit;
+    case IdcDelete:
+        return m_delete;
+    case IdcSave:
+        return m_save;
+    case IdcNewFile:
+        return m_newFile;
+    case IdcRename:
+        return m_rename;
+    case IdcRemoveFile:
+        return m_removeFile;
+    case IdsOk:
+        return m_ok;
+    case IdsCancel:
+        return m_cancel;
+    default:
+        return nullptr;
+    }
+}
+
+bool CFinderDlg::selectPath(const QString& path) {
+    const QModelIndex index = m_browserModel->indexOf(path);
+    if (!index.isValid())
+        return false;
+    for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
+        m_browser->expand(i);
+    m_browser->setCurrentIndex(index);
+    m_browser->scrollTo(index);
+    return true;
+}
+
+// ---- Files --------------------------------------------------------------------------------------
+
+void CFinderDlg::onBrowserItemChanged(const QModelIndex& index) {
+    if (m_closing || m_modelChanging > 0)
+        return;
+    m_ok->setEnabled(true);
+    QString path = m_browserModel->filePath(index);
+    if (m_browserModel->isDirectory(index) && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    m_path->setText(path);
+    m_chosenPath = m_browserModel->filePath(index);
+    leaveCurrentFile(path);
+    if (index.isValid() && m_browserModel->isConditionFile(index)) {
+        if (m_currentFile != path) {
+            m_currentFile = path;
+            m_grid->DeleteAllRows();
+            readFileIntoGrid(path);
+            setModified(false);
+        }
+    } else {
+        m_currentFile.clear();
+    }
+    updateFileButtons();
+}
+
+void CFinderDlg::leaveCurrentFile(const QString& path) {
+    if (m_currentFile.isEmpty())
+        return;
+    if (m_currentFile.compare(path, Qt::CaseInsensitive) == 0 && !m_modified)
+        return;
+    if (m_modified && questionBox(this, IdsSaveChanges))
+        writeCurrentFile();
+    m_grid->DeleteAllRows();
+    m_currentFile.clear();
+    setModified(false);
+}
+
+void CFinderDlg::readFileIntoGrid(const QString& path) {
+    WaitCursor wait;
+    io::ByteReader file = io::ByteReader::openFile(path.toStdString());
+    if (!file.isOpen())
+        return;
+    const ConditionMarks marks{resources::loadString(IdsMarkUnknownDevice),
+                               resources::loadString(IdsMarkMissingSignal)};
+    const ConditionFileRead read = readConditionFile(file, marks);
+    QTreeWidgetItem* parent = nullptr;
+    QTreeWidgetItem* previous = nullptr;
+    int previousDepth = 0;
+    for (const ConditionFileItem& item : read.items) {
+        if (item.depth > previousDepth)
+            parent = previous;
+        else if (item.depth < previousDepth)
+            parent = parent ? parent->parent() : nullptr;
+        previousDepth = item.depth;
+        QTreeWidgetItem* row =
+            m_grid->InsertRow(QString::fromStdString(item.item.strItemText), item.item.nFindType, parent, nullptr);
+        m_grid->SetColumnText(row, 1, QString::fromStdString(item.item.strValue));
+        m_grid->SetRecord(row, std::make_shared<SetOK>(item.item));
+        if (parent)
+            parent->setExpanded(true);
+        previous = row;
+    }
+    if (read.report.anything())
+        CFennickDLLApp::ReportConditionFileRead(read.report, path.toStdString());
+}
+
+bool CFinderDlg::writeCurrentFile() {
+    if (m_currentFile.isEmpty())
+        return false;
+    std::vector<ConditionFileItem> items;
+    for (const auto& [row, depth] : m_grid->rowsInOrder())
+        if (const SetOK* record = m_grid->record<SetOK>(row))
+            items.push_back({depth, *record});
+    io::ByteWriter file = io::ByteWriter::createFile(m_currentFile.toStdString());
+    bool ok = file.isOpen() && writeConditionFile(file, items);
+    ok = file.close() && ok;
+    if (!ok) {
+        showFinderMessage(this,
+                          {QMessageBox::Warning,
+                           fillIn(finderText(IdsWriteFailed), {m_currentFile, QString::fromStdString(file.error())}),
+                           QMessageBox::Ok, QMessageBox::Ok});
+        return false;
+    }
+    setModified(false);
+    return true;
+}
+
+void CFinderDlg::setModified(bool modified) {
+    m_modified = modified;
+    m_save->setEnabled(m_modified && !m_currentFile.isEmpty());
+}
+
+void CFinderDlg::updateFileButtons() {
+    const QModelIndex index = m_browser->currentIndex();
+    const bool file = m_browserModel->isConditionFile(index);
+    m_rename->setEnabled(file);
+    m_removeFile->setEnabled(file);
+    m_save->setEnabled(m_modified && !m_currentFile.isEmpty());
+    m_newFile->setEnabled(index.isValid());
+    updateConditionButtons();
+}
+
+void CFinderDlg::updateConditionButtons() {
+    const bool current = !m_currentFile.isEmpty();
+    QTreeWidgetItem* row = m_grid->currentItem();
+    m_add->setEnabled(current);
+    m_edit->setEnabled(current && row && row->childCount() == 0);
+    m_delete->setEnabled(current && row && row->childCount() == 0);
+    m_addToGroup->setEnabled(current && row);
+}
+
+void CFinderDlg::onSave() {
+    if (!m_currentFile.isEmpty())
+        writeCurrentFile();
+}
+
+void CFinderDlg::onNewFile() {
+    const QModelIndex index = m_browser->currentIndex();
+    if (!index.isValid()) {
+        informationBox(this, IdsSelectFolderFirst);
+        return;
+    }
+    QModelIndex folder = m_browserModel->isDirectory(index) ? index : index.parent();
+    if (!folder.isValid())
+        return;
+    m_browser->expand(folder);
+    const QString folderPath = m_browserModel->filePath(folder);
+    std::vector<std::string> taken;
+    for (const QString& name : QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+        taken.push_back(name.toStdString());
+    const std::string name = uniqueFileName(finderText(IdsNewFileName).toStdString(), taken);
+    if (name.empty())
+        return;
+    // The file is made at once (an empty condition set), so the browser can list and rename it.
+    const QString path = QDir(folderPath).filePath(QString::fromStdString(name));
+    io::ByteWriter file = io::ByteWriter::createFile(path.toStdString());
+    bool ok = file.isOpen() && writeConditionFile(file, {});
+    ok = file.close() && ok;
+    if (!ok) {
+        showFinderMessage(this, {QMessageBox::Warning,
+                                 fillIn(finderText(IdsNewFileFailed), {path, QString::fromStdString(file.error())}),
+                                 QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
+    if (selectPath(path))
+        onRename();
+}
+
+void CFinderDlg::onRename() {
+    const QModelIndex index = m_browser->currentIndex();
+    if (!m_browserModel->isConditionFile(index))
+        return;
+    m_browserModel->setRenaming(QPersistentModelIndex(index));
+    m_ok->setEnabled(false);
+    m_browser->edit(index);
+}
+
+void CFinderDlg::finishRename(const QModelIndex& index, const QString& typed) {
+    const QString oldPath = m_browserModel->filePath(index);
+    const QFileInfo old(oldPath);
+    QString name = QString::fromStdString(conditionFileNameFor(typed.trimmed().toStdString()));
+    if (typed.trimmed().isEmpty() || name == old.fileName())
+        return;
+    std::vector<std::string> taken;
+    for (const QString& sibling : old.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+        if (sibling != old.fileName())
+            taken.push_back(sibling.toStdString());
+    name = QString::fromStdString(uniqueFileName(name.toStdString(), taken));
+    if (name.isEmpty())
+        return;
+    const QString newPath = old.dir().filePath(name);
+    if (!QFile::rename(oldPath, newPath)) {
+        informationBox(this, IdsRenameFailed, oldPath);
+        return;
+    }
+    if (m_currentFile == oldPath)
+        m_currentFile = newPath;
+    // The renamed file stays the chosen item (the current file follows it without a re-read); the
+    // browser's list catches up with the disk by itself.
+    m_chosenPath = newPath;
+    QMetaObject::invokeMethod(
+        this, [this] { keepChoice(); }, Qt::QueuedConnection);
+}
+
+void CFinderDlg::keepChoice() {
+    const QModelIndex index = m_browserModel->indexOf(m_chosenPath);
+    if (!index.isValid() || m_browser->currentIndex() == index)
+        return;
+    {
+        const QSignalBlocker quiet(m_browser->selectionModel());
+        m_browser->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    m_browser->viewport()->update();
+    m_browser->scrollTo(index);
+    m_path->setText(m_chosenPath);
+    updateFileButtons();
+}
+
+void CFinderDlg::onRemoveFile() {
+    const QModelIndex index = m_browser->currentIndex();
+    if (!index.isValid()) {
+        informationBox(this, IdsSelectFileFirst);
+        return;
+    }
+    if (!m_browserModel->isConditionFile(index)) {
+        informationBox(this, IdsRemoveOnlyFiles);
+        return;
+    }
+    if (!questionBox(this, IdsRemoveFileQuestion))
+        return;
+    const QModelIndex parent = index.parent();
+    m_browserModel->hidePath(m_browserModel->filePath(index));
+    // The choice moves on as after a click: to the folder when nothing else took its place.
+    if (!m_browser->currentIndex().isValid())
+        m_browser->setCurrentIndex(parent);
+    onBrowserItemChanged(m_browser->currentIndex());
+}
+
+// ---- Conditions ---------------------------------------------------------------------------------
+
+QString CFinderDlg::rowTextFor(const SetOK& record) const {
+    switch (record.nFindType) {
+    case TypeTime:
+        return m_timeText;
+    case TypeLoop:
+        return m_loopText;
+    case TypeGroup:
+        return m_groupText;
+    default: {
+        SharedMemControlHandle* handle = GetDevicePtr(record.nDeviceIndex);
+        if (!handle || !record.pSignal)
+            return {};
+        return QString::fromStdString(record.pSignal->Name);
+    }
+    }
+}
+
+QTreeWidgetItem* CFinderDlg::addRow(std::shared_ptr<SetOK> record, QTreeWidgetItem* parent, QTreeWidgetItem* after) {
+    const QString text = rowTextFor(*record);
+    if (text.isEmpty())
+        return nullptr;
+    record->strItemText = text.toStdString();
+    QTreeWidgetItem* row = m_grid->InsertRow(text, record->nFindType, parent, after);
+    m_grid->SetColumnText(row, 1, QString::fromStdString(record->strValue));
+    m_grid->SetRecord(row, std::move(record));
+    if (parent)
+        parent->setExpanded(true);
+    return row;
+}
+
+void CFinderDlg::refreshRow(QTreeWidgetItem* row) {
+    SetOK* record = m_grid->record<SetOK>(row);
+    if (!record)
+        return;
+    const QString text = rowTextFor(*record);
+    if (!text.isEmpty()) {
+        record->strItemText = text.toStdString();
+        m_grid->SetColumnText(row, 0, text);
+    }
+    m_grid->SetRowImage(row, record->nFindType);
+    m_grid->SetColumnText(row, 1, QString::fromStdString(record->strValue));
+}
+
+bool CFinderDlg::runEditor(SetOK& record) {
+    CConditionEditorDlg editor(record, m_grid->StepCounter(), this);
+    const int code = editorRunner() ? editorRunner()(editor) : runModal(editor);
+    if (code != QDialog::Accepted)
+        return false;
+    record = editor.record();
+    return true;
+}
+
+void CFinderDlg::onAdd() {
+    auto record = std::make_shared<SetOK>();
+    if (!runEditor(*record))
+        return;
+    QTreeWidgetItem* selected = m_grid->currentItem();
+    while (selected && selected->parent())
+        selected = selected->parent();
+    if (QTreeWidgetItem* row = addRow(record, nullptr, selected)) {
+        m_grid->setCurrentItem(row);
+        setModified(true);
+    }
+    updateConditionButtons();
+}
+
+void CFinderDlg::onAddToGroup() {
+    QTreeWidgetItem* selected = m_grid->currentItem();
+    if (!selected)
+        return;
+    auto record = std::make_shared<SetOK>();
+    if (!runEditor(*record))
+        return;
+    if (rowTextFor(*record).isEmpty())
+        return;
+    QTreeWidgetItem* row = nullptr;
+    if (QTreeWidgetItem* group = selected->parent()) {
+        row = addRow(record, group, selected); // a member: into its group after it
+    } else if (selected->childCount() > 0) {
+        row = addRow(record, selected, selected->child(selected->childCount() - 1)); // a group: as its last member
+    } else {
+        // A plain step: a group in its place holds it and the new condition.
+        auto groupRecord = std::make_shared<SetOK>();
+        groupRecord->nFindType = TypeGroup;
+        groupRecord->strValue = " ";
+        QTreeWidgetItem* group = addRow(groupRecord, nullptr, selected);
+        m_grid->MoveRow(selected, group, nullptr);
+        row = addRow(record, group, selected);
+    }
+    if (row) {
+        m_grid->setCurrentItem(row);
+        setModified(true);
+    }
+    updateConditionButtons();
+}
+
+void CFinderDlg::onEdit() {
+    QTreeWidgetItem* row = m_grid->currentItem();
+    SetOK* record = m_grid->record<SetOK>(row);
+    if (!record || row->childCount() > 0)
+        return;
+    SetOK edited = *record;
+    if (!runEditor(edited))
+        return;
+    *record = edited;
+    refreshRow(row);
+    setModified(true);
+}
+
+void CFinderDlg::onDelete() {
+    QTreeWidgetItem* row = m_grid->currentItem();
+    if (!row || row->childCount() > 0)
+        return;
+    QTreeWidgetItem* parent = row->parent();
+    const int at = parent ? parent->indexOfChild(row) : m_grid->indexOfTopLevelItem(row);
+    QTreeWidgetItem* previous = at > 0 ? (parent ? parent->child(at - 1) : m_grid->topLevelItem(at - 1)) : parent;
+    m_grid->DeleteRow(row);
+    m_grid->setCurrentItem(previous);
+    setModified(true);
+    updateConditionButtons();
+}
+
+void CFinderDlg::done(int result) {
+    if (!m_closing) {
+        m_closing = true;
+        leaveCurrentFile(QString());
+        m_grid->DeleteAllRows();
+    }
+    QDialog::done(result);
+}

@@ -1,0 +1,224 @@
+#include "ConditionText.h"
+
+#include "text/PatternText.h"
+#include "text/UnitText.h"
+
+#include <climits>
+
+namespace corvanta::finder {
+
+namespace {
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Five tokens of a two-comparison shape give its operator, two tokens the first token's code.
+ComparisonText takeApart(std::string_view text) {
+    ConditionTokenizer tokenizer(text);
+    std::string tokens[5];
+    ComparisonText result;
+    for (;;) {
+        std::string token = tokenizer.next();
+        if (token.empty())
+            break;
+        if (result.tokens < 5)
+            tokens[result.tokens] = std::move(token);
+        ++result.tokens;
+    }
+    if (result.tokens == 2) {
+        result.op = operatorCode(tokens[0]);
+        result.value1 = tokens[1];
+        result.shaped = true;
+    } else if (result.tokens == 5) {
+        const int op = twoComparisonOperator(operatorCode(tokens[0]), operatorCode(tokens[2]), operatorCode(tokens[3]));
+        if (op >= 0) {
+            result.op = op;
+            result.value1 = tokens[1];
+            result.value2 = tokens[4];
+            result.shaped = true;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::string ConditionTokenizer::next() {
+    std::string token;
+    while (m_pos < m_text.size()) {
+        const unsigned char c = static_cast<unsigned char>(m_text[m_pos++]);
+        if (c == 0)
+            continue;
+        if (c == '/' && m_previous == '/') {
+            // A comment: skip through the next line feed; what was gathered is not a token.
+            while (m_pos < m_text.size() && m_text[m_pos] != '\n')
+                ++m_pos;
+            if (m_pos < m_text.size())
+                ++m_pos;
+            token.clear();
+            m_previous = '\n';
+            continue;
+        }
+        m_previous = c;
+        if (c == ' ') {
+            if (token.empty())
+                continue;
+            return token;
+        }
+        token.push_back(static_cast<char>(c));
+    }
+    return token;
+}
+
+int operatorCode(std::string_view token) {
+    static constexpr struct {
+        const char* word;
+        int code;
+    } words[] = {{">", OpGreater},    {"<", OpLess},      {"=", OpEqual},   {">=", OpGreaterEqual},
+                 {"<=", OpLessEqual}, {"!=", OpNotEqual}, {"or", JoinerOr}, {"and", JoinerAnd}};
+    for (const auto& w : words)
+        if (equalsNoCase(token, w.word))
+            return w.code;
+    return -1;
+}
+
+int twoComparisonOperator(int first, int joiner, int second) {
+    if (first == OpGreaterEqual && joiner == JoinerAnd && second == OpLessEqual)
+        return OpBetween;
+    if (first == OpLess && joiner == JoinerOr && second == OpGreater)
+        return OpOutside;
+    if (first == OpEqual && joiner == JoinerOr && second == OpEqual)
+        return OpEither;
+    return -1;
+}
+
+ComparisonText parseComparisonText(std::string_view text) {
+    return takeApart(text);
+}
+
+int leadingDecimal(std::string_view token) {
+    long long value = 0;
+    for (char c : token) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX)
+            return INT_MAX;
+    }
+    return static_cast<int>(value);
+}
+
+LoopText parseLoopText(std::string_view text) {
+    ConditionTokenizer tokenizer(text);
+    LoopText loop;
+    for (int i = 0; i < 4; ++i) {
+        std::string token = tokenizer.next();
+        if (token.empty())
+            break;
+        if (i == 1)
+            loop.stepToken = std::move(token);
+        else if (i == 3)
+            loop.countToken = std::move(token);
+    }
+    loop.step = leadingDecimal(loop.stepToken);
+    loop.count = leadingDecimal(loop.countToken);
+    return loop;
+}
+
+std::int64_t timeTokenToNanoseconds(const std::string& token) {
+    // A token that is no time text leaves -1 ps, which becomes 0 ns.
+    std::int64_t ps = -1;
+    TimeStringToPicoseconds(token, ps);
+    return PsToTimeUnits(ps, 1, TimeUnitNanoseconds).value_or(0);
+}
+
+int SplitParameter(const SetOK& item, FinderSetValue& record) {
+    switch (record.nFindType) {
+    case TypeBusValue:
+    case TypeTime: {
+        const ComparisonText text = takeApart(item.strValue);
+        if (!text.shaped)
+            break;
+        record.nOperator = text.op;
+        if (record.nFindType == TypeBusValue) {
+            PatternTextToBits(text.value1, record.strValue1);
+            if (text.tokens == 5)
+                PatternTextToBits(text.value2, record.strValue2);
+        } else {
+            record.llTimeValue1 = timeTokenToNanoseconds(text.value1);
+            if (text.tokens == 5)
+                record.llTimeValue2 = timeTokenToNanoseconds(text.value2);
+        }
+        break;
+    }
+    case TypeLoop: {
+        const LoopText loop = parseLoopText(item.strValue);
+        record.nLoopStep = loop.step;
+        record.nLoopCount = loop.count;
+        break;
+    }
+    default:
+        break; // edges, levels and groups have no value text
+    }
+    return 1;
+}
+
+void SetOKDataToFinderSetValue(const SetOK& item, FinderSetValue& record) {
+    record.nDeviceIndex = item.nDeviceIndex;
+    record.nFindType = item.nFindType;
+    record.pSignal = item.pSignal;
+    SplitParameter(item, record);
+}
+
+std::string composeComparisonText(int op, const std::string& value1, const std::string& value2) {
+    static const char* const single[] = {" > ", " < ", " = ", " >= ", " <= ", " != "};
+    if (op >= OpGreater && op <= OpNotEqual)
+        return single[op] + value1;
+    switch (op) {
+    case OpBetween:
+        return " >= " + value1 + " and " + " <= " + value2;
+    case OpOutside:
+        return " < " + value1 + " or " + " > " + value2;
+    case OpEither:
+        return " = " + value1 + " or " + " = " + value2;
+    default:
+        return {};
+    }
+}
+
+std::string composeLoopText(const std::string& step, const std::string& count) {
+    return "Loop-Step: " + step + " Time: " + count;
+}
+
+bool IsPatternInRange(const std::string& text, std::int64_t minimum, std::int64_t maximum) {
+    std::string bits;
+    if (!PatternTextToBits(text, bits))
+        return false;
+    // A one above bit 62 makes the value larger than any signed 64-bit maximum.
+    for (std::size_t i = 0; i + 63 < bits.size(); ++i)
+        if (bits[i] == '1')
+            return false;
+    const auto value = static_cast<std::int64_t>(BinaryTextToInt64(bits));
+    return value >= minimum && value <= maximum;
+}
+
+const char* conditionTypeText(int type) {
+    static const char* const texts[] = {"Rise", "FALL", "Either Edge", "Height", "Low", "Bus Value", "Time", "Loop"};
+    if (type < 0 || type >= EditorTypeCount)
+        return "";
+    return texts[type];
+}
+
+} // namespace corvanta::finder

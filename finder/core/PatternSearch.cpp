@@ -1,0 +1,502 @@
+#include "PatternSearch.h"
+
+#include "BusBitPlaces.h"
+
+#include "core/DeviceFacades.h"
+#include "core/Kivaro.h"
+#include "kit/SignalLabel.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+#include "text/PatternText.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace corvanta::finder {
+
+namespace {
+
+// The value records a reader may touch: never beyond what was written or what the store holds.
+std::int64_t valueLimit(const ValueChangeStore& store) {
+    return std::clamp<std::int64_t>(store.ValueCount, 0, ValueChangeStore::ValueSlots);
+}
+
+// The value records [begin, end) of time record k (which lies below readableTimeCount()).
+inline void valueRange(const ValueChangeStore& store, std::int64_t k, std::int64_t limit, std::int64_t& begin,
+                       std::int64_t& end) {
+    begin = std::max<std::int64_t>(store.FirstValueIndex[k], 0);
+    end = std::min(store.FirstValueIndex[k + 1], limit);
+}
+
+bool overlaps(const FinderSetValue& a, const FinderSetValue& b) {
+    const auto within = [](std::int64_t t, const FinderSetValue& r) {
+        return t >= r.llMatchStart && t <= r.llMatchEnd;
+    };
+    return within(a.llMatchStart, b) || within(a.llMatchEnd, b) || within(b.llMatchStart, a) || within(b.llMatchEnd, a);
+}
+
+// Hands a time on to a record: it searches after it, with its results cleared. A loop record keeps
+// its pass count, so that the steps before it cannot restart its repetitions.
+void passWindow(FinderSetValue& record, std::int64_t time) {
+    record.nSearchArg = 1;
+    record.llWindowStart = time;
+    record.llMatchStart = 0;
+    record.llMatchEnd = 0;
+    record.bFound = 0;
+    if (record.nFindType != TypeLoop)
+        record.nLoopPass = 0;
+}
+
+void passToNext(ConditionList& list, int index, std::int64_t time) {
+    if (index + 1 < list.size())
+        passWindow(list[index + 1], time);
+}
+
+// The list index of a loop's step: steps are counted from 1 over the records outside groups.
+int stepIndex(const ConditionList& list, int step) {
+    if (step < 1)
+        return -1;
+    int counted = 0;
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].nGroupRole != RoleMember && ++counted == step)
+            return i;
+    return -1;
+}
+
+bool timeHolds(int op, std::int64_t gap, std::int64_t a, std::int64_t b) {
+    switch (op) {
+    case OpGreater:
+        return gap > a;
+    case OpLess:
+        return gap < a;
+    case OpEqual:
+        return gap == a;
+    case OpGreaterEqual:
+        return gap >= a;
+    case OpLessEqual:
+        return gap <= a;
+    case OpNotEqual:
+        return gap != a;
+    case OpBetween:
+        return gap >= a && gap <= b;
+    case OpOutside:
+        return gap < a || gap > b;
+    case OpEither:
+        return gap == a || gap == b;
+    default:
+        return false;
+    }
+}
+
+bool busHolds(int op, int c1, int c2) {
+    switch (op) {
+    case OpGreater:
+        return c1 > 0;
+    case OpLess:
+        return c1 < 0;
+    case OpEqual:
+        return c1 == 0;
+    case OpGreaterEqual:
+        return c1 >= 0;
+    case OpLessEqual:
+        return c1 <= 0;
+    case OpNotEqual:
+        return c1 != 0;
+    case OpBetween:
+        return c1 >= 0 && c2 <= 0;
+    case OpOutside:
+        return c1 < 0 || c2 > 0;
+    case OpEither:
+        return c1 == 0 || c2 == 0;
+    default:
+        return false;
+    }
+}
+
+bool listsLabel(const SharedMemControlHandle& handle, const SignalLabel* label) {
+    const auto& labels = handle.SignalLabelArray;
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+} // namespace
+
+PatternSearch::PatternSearch() = default;
+
+PatternSearch::PatternSearch(Options options) : m_options(options) {}
+
+PatternSearch::~PatternSearch() {
+    release();
+}
+
+void PatternSearch::release() {
+    for (SharedMemControlHandle* handle : m_held)
+        StoreHandOver::releaseAfterRead(handle);
+    m_held.clear();
+    m_replays.clear();
+}
+
+bool PatternSearch::take(SharedMemControlHandle* handle) {
+    if (std::find(m_held.begin(), m_held.end(), handle) != m_held.end())
+        return true;
+    if (!StoreHandOver::tryTakeBoth(handle))
+        return false;
+    m_held.push_back(handle);
+    return true;
+}
+
+PatternSearch::Replay* PatternSearch::replayOf(const FinderSetValue& record, const ValueChangeStore& store) {
+    if (!m_options.keepReplay)
+        return nullptr;
+    Replay& replay = m_replays[&record];
+    if (replay.store != &store || replay.signal != record.pSignal || replay.window > record.llWindowStart) {
+        replay = Replay{};
+        replay.store = &store;
+        replay.signal = record.pSignal;
+        replay.window = std::numeric_limits<std::int64_t>::min();
+    }
+    return &replay;
+}
+
+SearchResult PatternSearch::findNextChange(FinderSetValue& record) {
+    SharedMemControlHandle* handle = GetDevicePtr(record.nDeviceIndex);
+    if (!handle || !record.pSignal || !listsLabel(*handle, record.pSignal))
+        return SearchResult::NoDeviceOrSignal;
+    if (!take(handle))
+        return SearchResult::StoreBusy;
+    bool found = false;
+    if (const ValueChangeStore* store = handle->pSharedMem) {
+        Replay* replay = replayOf(record, *store);
+        found = record.pSignal->IsBus ? searchBus(record, *handle, *store, replay)
+                                      : searchSignal(record, *store, record.pSignal->Source, replay);
+    }
+    record.bFound = found ? 1 : 0;
+    return found ? SearchResult::Found : SearchResult::NotFound;
+}
+
+bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay) {
+    const std::int64_t count = store.readableTimeCount();
+    const std::int64_t limit = valueLimit(store);
+    const std::int64_t window = record.llWindowStart;
+    std::int64_t k = 0;
+    unsigned char previous = 'c'; // not known yet
+    if (replay && replay->window != std::numeric_limits<std::int64_t>::min()) {
+        k = replay->next;
+        previous = replay->level;
+    }
+    std::int64_t begin, end;
+    for (; k < count && store.ChangeTime[k] <= window; ++k) {
+        valueRange(store, k, limit, begin, end);
+        for (std::int64_t v = begin; v < end; ++v)
+            if (store.ValueSourceId[v] == source)
+                previous = store.ValueLevel[v];
+    }
+    if (replay) {
+        replay->window = window;
+        replay->next = k;
+        replay->level = previous;
+    }
+
+    const int type = record.nFindType;
+    if (type < TypeRise || type > TypeLow)
+        return false; // a bus value never matches a plain signal
+    const unsigned char stretchLevel = type == TypeHigh ? '1' : '0';
+    bool inside = false;
+    for (; k < count; ++k) {
+        const std::int64_t t = store.ChangeTime[k];
+        valueRange(store, k, limit, begin, end);
+        for (std::int64_t v = begin; v < end; ++v) {
+            if (store.ValueSourceId[v] != source)
+                continue;
+            const unsigned char level = store.ValueLevel[v];
+            switch (type) {
+            case TypeRise:
+            case TypeFall:
+            case TypeEitherEdge:
+                if (type == TypeEitherEdge || level == (type == TypeRise ? '1' : '0')) {
+                    record.llMatchEnd = record.llMatchStart = record.llWindowStart = t;
+                    return true;
+                }
+                break;
+            default: // high or low stretch
+                if (previous != stretchLevel && level == stretchLevel) {
+                    inside = true;
+                    record.llMatchStart = record.llWindowStart = t;
+                } else if (inside && previous == stretchLevel && level != stretchLevel) {
+                    record.llMatchEnd = t;
+                    return true;
+                }
+                break;
+            }
+            previous = level;
+        }
+    }
+    return false; // a stretch still running at the end of the recording is no match
+}
+
+bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHandle& handle,
+                              const ValueChangeStore& store, Replay* replay) {
+    const SignalLabel* bus = record.pSignal;
+    const int width = std::max(GetBusBitsSize(&handle, bus), 0);
+    const BusBitPlaces places(handle.SignalLabelArray, bus, width, BusBitPlaces::Field::FirstBit);
+
+    std::string limit1 = record.strValue1;
+    std::string limit2 = record.strValue2;
+    const bool above1 = FitBitsToWidth(limit1, width);
+    const bool above2 = FitBitsToWidth(limit2, width);
+    if (static_cast<int>(limit1.size()) != width || static_cast<int>(limit2.size()) != width)
+        return false; // a width beyond what a bit text can be padded to
+
+    const std::int64_t count = store.readableTimeCount();
+    const std::int64_t limit = valueLimit(store);
+    const std::int64_t window = record.llWindowStart;
+    std::int64_t k = 0;
+    std::string text(static_cast<std::size_t>(width), '\0');
+    if (replay && replay->window != std::numeric_limits<std::int64_t>::min() && replay->busText.size() == text.size()) {
+        k = replay->next;
+        text = replay->busText;
+    }
+    // Applies the value records of time record k; true when one belonged to the bus.
+    const auto apply = [&](std::int64_t at) {
+        std::int64_t begin, end;
+        valueRange(store, at, limit, begin, end);
+        bool changed = false;
+        for (std::int64_t v = begin; v < end; ++v) {
+            const int place = places.place(store.ValueSourceId[v]);
+            if (place == BusBitPlaces::NotMember)
+                continue;
+            changed = true;
+            if (place >= 0)
+                text[static_cast<std::size_t>(place)] = static_cast<char>(store.ValueLevel[v]);
+        }
+        return changed;
+    };
+    for (; k < count && store.ChangeTime[k] <= window; ++k)
+        apply(k);
+    if (replay) {
+        replay->window = window;
+        replay->next = k;
+        replay->busText = text;
+    }
+
+    const int type = record.nFindType;
+    if (type != TypeEitherEdge && type != TypeBusValue)
+        return false; // edges to a level and level stretches never match a bus
+    bool inside = false;
+    for (; k < count; ++k) {
+        if (!apply(k))
+            continue;
+        const std::int64_t t = store.ChangeTime[k];
+        if (inside) {
+            record.llMatchEnd = t; // any change of the bus ends the matched stretch
+            return true;
+        }
+        if (type == TypeEitherEdge) {
+            record.llMatchEnd = record.llMatchStart = record.llWindowStart = t;
+            return true;
+        }
+        if (busHolds(record.nOperator, compareBusText(text, limit1, above1), compareBusText(text, limit2, above2))) {
+            inside = true;
+            record.llMatchStart = record.llWindowStart = t;
+        }
+    }
+    return false;
+}
+
+SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
+    const int n = list.size();
+    FinderSetValue& group = list[index];
+    const int first = index + 1;
+    int last = first;
+    while (last < n && list[last].nGroupRole == RoleMember && list[last].nGroupIndex == index)
+        ++last;
+    for (int i = first; i < last; ++i) {
+        FinderSetValue& member = list[i];
+        member.llWindowStart = group.llWindowStart;
+        member.llMatchStart = member.llMatchEnd = 0;
+        member.nLoopPass = 0;
+        member.bFound = 0;
+    }
+    if (first == last)
+        return SearchResult::NotFound; // a group without members never holds
+
+    // Each member is searched on until its match overlaps the others': a match that lies wholly
+    // before another member's cannot be part of a common stretch, so that member moves on to its
+    // next occurrence (searched from the start of its previous match).
+    int i = first;
+    while (i < last) {
+        FinderSetValue& member = list[i];
+        if (!member.bFound) {
+            const SearchResult result = findNextChange(member);
+            if (result != SearchResult::Found)
+                return result;
+        }
+        int moved = -1;
+        for (int q = i - 1; q >= first; --q) {
+            FinderSetValue& earlier = list[q];
+            if (overlaps(earlier, member))
+                continue;
+            if (earlier.llMatchStart >= member.llMatchStart) {
+                member.bFound = 0; // this member's match lies before the earlier member's
+                moved = i;
+            } else {
+                earlier.bFound = 0; // the earlier member's match lies before this one's
+                moved = q;
+            }
+            break;
+        }
+        if (moved < 0)
+            ++i;
+        else
+            i = moved;
+    }
+
+    // The first time all members hold together: the latest member start within the shortest
+    // member's stretch (the earlier member wins a tie).
+    int shortest = first;
+    for (int m = first; m < last; ++m) {
+        for (int q = first; q < m; ++q)
+            if (!overlaps(list[q], list[m]))
+                return SearchResult::NotFound;
+        if (list[m].llMatchEnd - list[m].llMatchStart < list[shortest].llMatchEnd - list[shortest].llMatchStart)
+            shortest = m;
+    }
+    const FinderSetValue& s = list[shortest];
+    std::int64_t time = s.llMatchStart;
+    for (int m = first; m < last; ++m) {
+        const std::int64_t start = list[m].llMatchStart;
+        if (start > time && start <= s.llMatchEnd)
+            time = start;
+    }
+    group.llWindowStart = group.llMatchStart = time;
+    group.bFound = 1;
+    if (last < n)
+        passWindow(list[last], time);
+    index = last;
+    return SearchResult::Found;
+}
+
+SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to) {
+    const int n = list.size();
+    if (n == 0)
+        return SearchResult::NotFound;
+    FinderSetValue& head = list[0];
+    head.nSearchArg = searchArgument;
+    head.llWindowStart = from;
+    head.llMatchStart = head.llMatchEnd = 0;
+    head.bFound = 0;
+    for (int i = 0; i < n; ++i)
+        list[i].nLoopPass = 0;
+
+    // The window each loop record last repeated from: a repetition that did not move on (the
+    // looped steps search nothing) is refused instead of running its count down in place.
+    std::vector<std::int64_t> loopWindow(static_cast<std::size_t>(n), std::numeric_limits<std::int64_t>::min());
+    int c = 0;
+    while (c < n) {
+        FinderSetValue& record = list[c];
+        switch (record.nFindType) {
+        case TypeRise:
+        case TypeFall:
+        case TypeEitherEdge:
+        case TypeHigh:
+        case TypeLow:
+        case TypeBusValue: {
+            const SearchResult result = findNextChange(record);
+            if (result != SearchResult::Found)
+                return result;
+            passToNext(list, c, record.llWindowStart);
+            ++c;
+            break;
+        }
+        case TypeLoop: {
+            const int target = stepIndex(list, record.nLoopStep);
+            if (target < 0 || target >= c)
+                return SearchResult::Incomplete;
+            if (record.nLoopPass < record.nLoopCount) {
+                if (record.nLoopPass > 0 && record.llWindowStart <= loopWindow[static_cast<std::size_t>(c)])
+                    return SearchResult::Incomplete;
+                loopWindow[static_cast<std::size_t>(c)] = record.llWindowStart;
+                ++record.nLoopPass;
+                for (int i = target + 1; i < c; ++i)
+                    if (list[i].nFindType == TypeLoop)
+                        list[i].nLoopPass = 0; // an inner loop starts its repetitions again
+                passWindow(list[target], record.llWindowStart);
+                c = target;
+            } else {
+                record.llMatchStart = record.llMatchEnd = record.llWindowStart;
+                record.bFound = 1;
+                passToNext(list, c, record.llWindowStart);
+                ++c;
+            }
+            break;
+        }
+        case TypeGroup: {
+            const SearchResult result = groupSearch(list, c);
+            if (result != SearchResult::Found)
+                return result;
+            break;
+        }
+        default: // a time condition is checked at the end; an unknown record hands its window on
+            passToNext(list, c, record.llWindowStart);
+            ++c;
+            break;
+        }
+    }
+
+    // Time conditions: the gap between the match starts of the nearest searched neighbours.
+    for (int j = 0; j < n; ++j) {
+        const FinderSetValue& time = list[j];
+        if (time.nFindType != TypeTime)
+            continue;
+        int before = j - 1;
+        while (before >= 0 && list[before].nFindType == TypeTime)
+            --before;
+        int after = j + 1;
+        while (after < n && list[after].nFindType == TypeTime)
+            ++after;
+        if (before < 0 || after >= n)
+            return SearchResult::Incomplete;
+        const std::int64_t gap = list[after].llMatchStart - list[before].llMatchStart;
+        if (!timeHolds(time.nOperator, gap, time.llTimeValue1, time.llTimeValue2))
+            return SearchResult::NotFound;
+    }
+
+    for (int j = n - 1; j >= 0; --j) {
+        if (list[j].nGroupRole == RoleMember)
+            continue;
+        from = list[j].llWindowStart;
+        to = list[j].llMatchStart;
+        return SearchResult::Found;
+    }
+    return SearchResult::NotFound;
+}
+
+SearchResult PatternSearch::findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from,
+                                              std::int64_t& to) {
+    std::int64_t start = std::numeric_limits<std::int64_t>::min();
+    bool have = false;
+    std::int64_t bestFrom = 0, bestTo = 0;
+    for (;;) {
+        std::int64_t nextFrom = start, nextTo = 0;
+        const SearchResult result = findPattern(list, 1, nextFrom, nextTo);
+        if (result != SearchResult::Found) {
+            if (!have)
+                return result;
+            break;
+        }
+        if (nextTo >= before)
+            break;
+        have = true;
+        bestFrom = nextFrom;
+        bestTo = nextTo;
+        if (nextFrom <= start)
+            break; // the sequence did not move on: no later result can come
+        start = nextFrom;
+    }
+    if (!have)
+        return SearchResult::NotFound;
+    from = bestFrom;
+    to = bestTo;
+    return SearchResult::Found;
+}
+
+} // namespace corvanta::finder

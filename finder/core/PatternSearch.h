@@ -1,0 +1,91 @@
+#pragma once
+#include "ConditionList.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct SharedMemControlHandle;
+struct ValueChangeStore;
+
+namespace corvanta::finder {
+
+// How a search ended.
+enum class SearchResult {
+    Found,
+    NotFound,         // the condition or sequence does not occur after the start
+    StoreBusy,        // a device's store was being written or drawn (its events could not be taken)
+    NoDeviceOrSignal, // a condition names no device, or a signal its device no longer has
+    Incomplete,       // a loop or time condition that cannot be evaluated (no neighbour, no earlier step)
+};
+
+// The search over the devices' value-change stores: one condition (findNextChange) or a whole
+// sequence (findPattern). Runs on the user-interface thread and never waits: a device's store is
+// taken with zero-time waits on its Exec and Done events the first time a condition of that device
+// is searched, and given back (Done, then Exec) when the search object is released or destroyed.
+// So a sequence is searched on one consistent capture, and a capture thread that wants the store
+// meanwhile waits for the search to end.
+//
+// A condition must occur strictly after its record's llWindowStart. Each search replays the
+// device's value records up to the window start to learn the levels there, then scans forward.
+// While the object holds a store it remembers, per record, where its replay stood, so that the
+// repeated searches of one find (group members searched again, loops, the matches before a place)
+// replay only what lies between one window and the next: the results are the same as replaying
+// from the first record every time.
+class PatternSearch {
+public:
+    struct Options {
+        // Off: every search replays from the store's first record (no remembered replay).
+        bool keepReplay = true;
+    };
+
+    PatternSearch();
+    explicit PatternSearch(Options options);
+    ~PatternSearch();
+    PatternSearch(const PatternSearch&) = delete;
+    PatternSearch& operator=(const PatternSearch&) = delete;
+
+    // Gives every store taken back and forgets the replay positions.
+    void release();
+
+    // Searches the record's edge, level or bus-value condition strictly after its llWindowStart.
+    // Found: llMatchStart, llMatchEnd and llWindowStart hold the match. bFound becomes 1 or 0,
+    // except when no device or signal is named or the store is busy (then it is left alone).
+    SearchResult findNextChange(FinderSetValue& record);
+
+    // Runs the sequence from `from` (exclusive): each condition after the previous one's match
+    // start, groups as the first time all their members hold together, loops repeating earlier
+    // steps, and time conditions checked against the match starts of their neighbours. Found:
+    // `from` gets the window of the last record outside a group (a loop record's is the match it
+    // followed) and `to` its match start. `searchArgument` is kept in the first record only.
+    SearchResult findPattern(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to);
+
+    // The last result of the sequence whose `to` lies before `before`: what calling findPattern
+    // from the smallest time, each call from the previous call's `from`, gives before the first
+    // result at or after `before`. NotFound when there is none; StoreBusy or NoDeviceOrSignal
+    // when the first call ends so.
+    SearchResult findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from, std::int64_t& to);
+
+private:
+    struct Replay {
+        const ValueChangeStore* store = nullptr;
+        const SignalLabel* signal = nullptr;
+        std::int64_t window = 0; // the levels below are those after every record up to this time
+        std::int64_t next = 0;   // the first time record after the window
+        unsigned char level = 'c';
+        std::string busText;
+    };
+    bool take(SharedMemControlHandle* handle);
+    SearchResult groupSearch(ConditionList& list, int& index);
+    bool searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay);
+    bool searchBus(FinderSetValue& record, const SharedMemControlHandle& handle, const ValueChangeStore& store,
+                   Replay* replay);
+    Replay* replayOf(const FinderSetValue& record, const ValueChangeStore& store);
+
+    Options m_options;
+    std::vector<SharedMemControlHandle*> m_held;
+    std::unordered_map<const FinderSetValue*, Replay> m_replays;
+};
+
+} // namespace corvanta::finder

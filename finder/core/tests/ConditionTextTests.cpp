@@ -1,0 +1,184 @@
+#include "core/ConditionText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+using namespace corvanta::finder;
+
+namespace {
+
+std::vector<std::string> tokensOf(const std::string& text) {
+    ConditionTokenizer tokenizer(text);
+    std::vector<std::string> tokens;
+    for (std::string t = tokenizer.next(); !t.empty(); t = tokenizer.next())
+        tokens.push_back(t);
+    return tokens;
+}
+
+FinderSetValue parsed(int type, const std::string& value) {
+    SetOK item;
+    item.nFindType = type;
+    item.nDeviceIndex = 3;
+    item.strValue = value;
+    FinderSetValue record;
+    SetOKDataToFinderSetValue(item, record);
+    return record;
+}
+
+} // namespace
+
+TEST(ConditionText, TokensAreBlankSeparatedRunsWithCommentsAndNulsDropped) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {
+        {"  >=   4 and <= 9 ", {">=", "4", "and", "<=", "9"}},
+        {"", {}},
+        {"   ", {}},
+        {"a\tb c", {"a\tb", "c"}},             // only the blank separates
+        {std::string("1\0 2", 4), {"1", "2"}}, // NUL dropped
+        {std::string("1\0"
+                     "2",
+                     3),
+         {"12"}},                        // NUL inside a token joins its halves
+        {"ab//cd\nef", {"ef"}},          // the comment drops what was gathered
+        {"a //x y\n b", {"a", "b"}},     // through the line feed
+        {"a // open to the end", {"a"}}, // a comment without a line feed ends the text
+        {"/ /", {"/", "/"}},             // slashes apart are no comment
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(tokensOf(c.text), c.tokens);
+    }
+}
+
+TEST(ConditionText, OperatorWordsIgnoreCase) {
+    const std::pair<const char*, int> cases[] = {{">", 0},   {"<", 1},  {"=", 2},   {">=", 3},  {"<=", 4},
+                                                 {"!=", 5},  {"or", 8}, {"OR", 8},  {"and", 9}, {"AnD", 9},
+                                                 {"==", -1}, {"", -1},  {"<>", -1}, {"x", -1}};
+    for (const auto& [token, code] : cases) {
+        SCOPED_TRACE(token);
+        EXPECT_EQ(operatorCode(token), code);
+    }
+}
+
+TEST(ConditionText, BusValueTextsGiveOperatorAndBitTexts) {
+    struct Case {
+        const char* text;
+        int op;
+        const char* value1;
+        const char* value2;
+    };
+    const Case cases[] = {
+        {" = 3", OpEqual, "11", ""},
+        {" != 0x1F", OpNotEqual, "00011111", ""}, // four bits per hexadecimal digit
+        {" > 31", OpGreater, "11111", ""},        // no prefix: decimal
+        {" = 0b1x0z", OpEqual, "1x0z", ""},       // binary keeps x and z
+        {" >= 4 and  <= 9", OpBetween, "100", "1001"},
+        {" >= 4 AND <= 9", OpBetween, "100", "1001"}, // joiner in capitals
+        {" < 4 or  > 9", OpOutside, "100", "1001"},
+        {" = 4 or  = 9", OpEither, "100", "1001"},
+        {"foo 3", -1, "11", ""},       // a two-token text keeps whatever its first token is
+        {"or 3", 8, "11", ""},         // ... a joiner too
+        {" > 4 and <= 9", -1, "", ""}, // no such two-comparison shape: unchanged
+        {" = 4 or", -1, "", ""},       // three tokens: unchanged
+        {" = 0x 1", -1, "", ""},       // a value with a blank in it changes the count
+        {" ", -1, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FinderSetValue r = parsed(TypeBusValue, c.text);
+        EXPECT_EQ(r.nOperator, c.op);
+        EXPECT_EQ(r.strValue1, c.value1);
+        EXPECT_EQ(r.strValue2, c.value2);
+        EXPECT_EQ(r.llTimeValue1, -1);
+        EXPECT_EQ(r.nDeviceIndex, 3);
+    }
+}
+
+TEST(ConditionText, TimeTextsGiveWholeNanosecondsTruncated) {
+    struct Case {
+        const char* text;
+        int op;
+        std::int64_t t1;
+        std::int64_t t2;
+    };
+    const Case cases[] = {
+        {" = 1us", OpEqual, 1000, -1},
+        {" = 1500ps", OpEqual, 1, -1},
+        {" = 999ps", OpEqual, 0, -1},
+        {" > 2.5 us", -1, -1, -1},      // the blank makes three tokens
+        {" < 10", OpLess, 0, -1},       // 10 ps
+        {" < nonsense", OpLess, 0, -1}, // refused: -1 ps becomes 0 ns
+        {" >= 1ns and  <= 1ms", OpBetween, 1, 1000000},
+        {" = 3s or  = 4s", OpEither, 3000000000LL, 4000000000LL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FinderSetValue r = parsed(TypeTime, c.text);
+        EXPECT_EQ(r.nOperator, c.op);
+        EXPECT_EQ(r.llTimeValue1, c.t1);
+        EXPECT_EQ(r.llTimeValue2, c.t2);
+        EXPECT_TRUE(r.strValue1.empty());
+    }
+}
+
+TEST(ConditionText, LoopTextsAndUnparsedTypes) {
+    FinderSetValue loop = parsed(TypeLoop, "Loop-Step: 2 Time: 3");
+    EXPECT_EQ(loop.nLoopStep, 2);
+    EXPECT_EQ(loop.nLoopCount, 3);
+    loop = parsed(TypeLoop, "Loop-Step: 2 Time:");
+    EXPECT_EQ(loop.nLoopStep, 2);
+    EXPECT_EQ(loop.nLoopCount, 0);
+    loop = parsed(TypeLoop, " ");
+    EXPECT_EQ(loop.nLoopStep, 0);
+    EXPECT_EQ(loop.nLoopCount, 0);
+    loop = parsed(TypeLoop, "a 12x b 99999999999");
+    EXPECT_EQ(loop.nLoopStep, 12);
+    EXPECT_EQ(loop.nLoopCount, 2147483647);
+
+    // Edges carry no value text: nothing is parsed even when there is one.
+    const FinderSetValue rise = parsed(TypeRise, " = 3");
+    EXPECT_EQ(rise.nOperator, -1);
+    EXPECT_TRUE(rise.strValue1.empty());
+}
+
+TEST(ConditionText, ComposedTextsParseBackToTheirOperator) {
+    for (int op = 0; op < OperatorCount; ++op) {
+        SCOPED_TRACE(op);
+        const std::string text = composeComparisonText(op, "0x4", "9");
+        const FinderSetValue r = parsed(TypeBusValue, text);
+        EXPECT_EQ(r.nOperator, op);
+        EXPECT_EQ(r.strValue1, "0100");
+        EXPECT_EQ(r.strValue2, op >= OpBetween ? "1001" : "");
+    }
+    EXPECT_EQ(composeComparisonText(6, "4", "9"), " >= 4 and  <= 9");
+    EXPECT_EQ(composeComparisonText(-1, "4", "9"), "");
+    EXPECT_EQ(composeComparisonText(9, "4", "9"), "");
+    EXPECT_EQ(composeLoopText("2", "5"), "Loop-Step: 2 Time: 5");
+}
+
+TEST(ConditionText, PatternRangeOfAFourBitBus) {
+    const std::pair<const char*, bool> cases[] = {{"0xF", true},    {"15", true},       {"0x10", false},
+                                                  {"0b1111", true}, {"0b10000", false}, {"0", true},
+                                                  {"zz", false},    {"0x", false},      {"0x8000000000000000F", false}};
+    for (const auto& [text, inRange] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsPatternInRange(text, 0, 15), inRange);
+    }
+}
+
+TEST(ConditionText, ParsingIgnoresADecimalCommaLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    const FinderSetValue r = parsed(TypeTime, " >= 2.5us and  <= 1.5ms");
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(r.llTimeValue1, 2500);
+    EXPECT_EQ(r.llTimeValue2, 1500000);
+}

@@ -1,0 +1,387 @@
+#include "FinderTestDevices.h"
+
+#include "core/ConditionFile.h"
+#include "core/PatternSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace corvanta::finder;
+using corvanta::findertest::DeviceListScope;
+using corvanta::findertest::Recording;
+
+namespace {
+
+constexpr std::int64_t kStart = std::numeric_limits<std::int64_t>::min();
+
+ConditionFileItem item(int depth, SignalLabel* signal, int device, int type, const std::string& value = " ") {
+    ConditionFileItem e;
+    e.depth = depth;
+    e.item.nDeviceIndex = device;
+    e.item.pSignal = signal;
+    e.item.nFindType = type;
+    e.item.strValue = value;
+    return e;
+}
+
+// One recording with the plain signals A (source 0) and B (source 1) and the bus BUS of four
+// bits (sources 10-13, most significant first).
+class PatternSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rec = std::make_unique<Recording>("Rec");
+        ASSERT_TRUE(rec->ok());
+        a = rec->signal("A", 0);
+        b = rec->signal("B", 1);
+        bus = rec->bus("BUS", {{"B3", 10}, {"B2", 11}, {"B1", 12}, {"B0", 13}});
+    }
+    ConditionFileItem on(SignalLabel* s, int type, const std::string& value = " ", int depth = 0) {
+        return item(depth, s, rec->index(), type, value);
+    }
+    // Bus value v (four bits) as changes of the member bits that differ from `previous`.
+    static std::vector<std::pair<int, char>> busValue(int v, int previous = -1) {
+        std::vector<std::pair<int, char>> changes;
+        for (int bit = 3; bit >= 0; --bit)
+            if (previous < 0 || ((v >> bit) & 1) != ((previous >> bit) & 1))
+                changes.emplace_back(13 - bit, ((v >> bit) & 1) ? '1' : '0');
+        return changes;
+    }
+    // A bus stepping through values at the given times (all bits written at the first).
+    void writeBus(const std::vector<std::pair<std::int64_t, int>>& steps) {
+        std::vector<Recording::Change> changes;
+        int previous = -1;
+        for (const auto& [time, value] : steps) {
+            changes.push_back({time, busValue(value, previous)});
+            previous = value;
+        }
+        rec->write(changes);
+    }
+    SearchResult run(const std::vector<ConditionFileItem>& items, std::int64_t& from, std::int64_t& to) {
+        auto list = buildConditionList(items);
+        PatternSearch search;
+        return search.findPattern(*list, 1, from, to);
+    }
+    // The start of the first match after `from`, or -1.
+    std::int64_t first(const std::vector<ConditionFileItem>& items, std::int64_t from = kStart) {
+        std::int64_t to = 0;
+        return run(items, from, to) == SearchResult::Found ? to : -1;
+    }
+
+    DeviceListScope devices{FENNICK_LANG_SOURCE_DIR};
+    std::unique_ptr<Recording> rec;
+    SignalLabel* a = nullptr;
+    SignalLabel* b = nullptr;
+    SignalLabel* bus = nullptr;
+};
+
+} // namespace
+
+TEST_F(PatternSearchTest, EdgesAndLevelsOfOneSignal) {
+    // A: '1' at 0, again '1' at 10, '0' at 20, '1' at 30, 'x' at 40, '0' at 50.
+    rec->write(
+        {{0, {{0, '1'}}}, {10, {{0, '1'}}}, {20, {{0, '0'}}}, {30, {{0, '1'}}}, {40, {{0, 'x'}}}, {50, {{0, '0'}}}});
+    struct Case {
+        const char* what;
+        int type;
+        std::int64_t window;
+        std::int64_t start; // -1: not found
+        std::int64_t end;
+    };
+    const Case cases[] = {
+        {"a rise is any record of '1', even from '1'", TypeRise, 5, 10, 10},
+        {"a rise strictly after the window", TypeRise, 10, 30, 30},
+        {"a fall", TypeFall, 0, 20, 20},
+        {"either edge: the next record", TypeEitherEdge, 30, 40, 40},
+        {"high running at the window is skipped", TypeHigh, 5, 30, 40},
+        {"high from before the first record", TypeHigh, -1, 0, 20},
+        {"low: a stretch still running at the end is no match", TypeLow, 20, -1, -1},
+        {"low", TypeLow, 10, 20, 30},
+        {"a bus value never matches a plain signal", TypeBusValue, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FinderSetValue record;
+        record.nFindType = c.type;
+        record.nDeviceIndex = rec->index();
+        record.pSignal = a;
+        record.llWindowStart = c.window;
+        PatternSearch search;
+        const SearchResult result = search.findNextChange(record);
+        EXPECT_EQ(result, c.start < 0 ? SearchResult::NotFound : SearchResult::Found);
+        EXPECT_EQ(record.bFound, c.start < 0 ? 0 : 1);
+        if (c.start >= 0) {
+            EXPECT_EQ(record.llMatchStart, c.start);
+            EXPECT_EQ(record.llMatchEnd, c.end);
+            EXPECT_EQ(record.llWindowStart, c.start);
+        }
+    }
+}
+
+TEST_F(PatternSearchTest, BusValuesCompareAsBitTextsOfTheBusWidth) {
+    // 0, 3 at 10, 9 at 20, 4 at 30, 3 at 40, 3 again (a bit rewritten) at 50, 15 at 60.
+    std::vector<Recording::Change> changes = {{0, busValue(0)},     {10, busValue(3, 0)}, {20, busValue(9, 3)},
+                                              {30, busValue(4, 9)}, {40, busValue(3, 4)}, {50, {{13, '1'}}},
+                                              {60, busValue(15, 3)}};
+    rec->write(changes);
+    struct Case {
+        const char* value;
+        std::int64_t start; // -1: not found
+        std::int64_t end;
+    };
+    const Case cases[] = {
+        {" = 3", 10, 20},
+        {" = 0b0011", 10, 20},
+        {" = 0x1F", -1, -1}, // wider than the bus: never equal
+        {" < 0x1F", 0, 10},  // ... but above every bus value
+        {" > 0x1F", -1, -1},
+        {" != 0x1F", 0, 10},
+        {" >= 4 and  <= 9", 20, 30}, // 9 lies between
+        {" < 4 or  > 9", 0, 10},     // 0 is outside
+        {" = 4 or  = 9", 20, 30},
+        {" > 9", 60, -1},              // 15 never ends: no match
+        {" <= 0x1F and <= 1", -1, -1}, // no such shape: no operator
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::int64_t from = kStart, to = 0;
+        const SearchResult result = run({on(bus, TypeBusValue, c.value)}, from, to);
+        if (c.end < 0) {
+            EXPECT_EQ(result, SearchResult::NotFound);
+            continue;
+        }
+        EXPECT_EQ(result, SearchResult::Found);
+        EXPECT_EQ(to, c.start);
+    }
+    // A match ends at the next change of any member bit, even to the same value.
+    FinderSetValue record;
+    record.nFindType = TypeBusValue;
+    record.nDeviceIndex = rec->index();
+    record.pSignal = bus;
+    record.nOperator = OpEqual;
+    record.strValue1 = "11";
+    record.llWindowStart = 30;
+    {
+        PatternSearch search; // holds the store until it ends
+        ASSERT_EQ(search.findNextChange(record), SearchResult::Found);
+    }
+    EXPECT_EQ(record.llMatchStart, 40);
+    EXPECT_EQ(record.llMatchEnd, 50);
+    // Outside 4 and 9 does not take 9; between does.
+    EXPECT_EQ(first({on(bus, TypeBusValue, " < 4 or  > 9")}, 10), 40); // 9 at 20 is not outside
+    EXPECT_EQ(first({on(bus, TypeBusValue, " >= 4 and  <= 9")}, 10), 20);
+    // Either edge on a bus: any change of a member; edges to a level never match a bus.
+    EXPECT_EQ(first({on(bus, TypeEitherEdge)}, 40), 50);
+    EXPECT_EQ(first({on(bus, TypeRise)}), -1);
+}
+
+TEST_F(PatternSearchTest, GroupsHoldWhenAllMembersHoldTogether) {
+    struct Case {
+        const char* what;
+        std::vector<Recording::Change> store;
+        std::int64_t time; // -1: not found
+    };
+    const Case cases[] = {
+        {"two overlapping highs: the later start",
+         {{0, {{0, '0'}, {1, '0'}}}, {10, {{0, '1'}}}, {30, {{1, '1'}}}, {50, {{0, '0'}}}, {70, {{1, '0'}}}},
+         30},
+        {"a short pulse inside a long level: the pulse's start",
+         {{0, {{0, '0'}, {1, '0'}}}, {10, {{0, '1'}}}, {40, {{1, '1'}}}, {45, {{1, '0'}}}, {100, {{0, '0'}}}},
+         40},
+        {"an earlier pulse of A lies wholly before B: A's next pulse is taken",
+         {{0, {{0, '0'}, {1, '0'}}},
+          {10, {{0, '1'}}},
+          {20, {{0, '0'}}},
+          {100, {{0, '1'}}},
+          {150, {{1, '1'}}},
+          {160, {{1, '0'}}},
+          {200, {{0, '0'}}}},
+         150},
+        {"B's pulse lies wholly before A's: B's next pulse is taken",
+         {{0, {{0, '0'}, {1, '0'}}},
+          {5, {{1, '1'}}},
+          {8, {{1, '0'}}},
+          {10, {{0, '1'}}},
+          {30, {{1, '1'}}},
+          {40, {{1, '0'}}},
+          {50, {{0, '0'}}}},
+         30},
+        {"never together",
+         {{0, {{0, '0'}, {1, '0'}}}, {10, {{0, '1'}}}, {20, {{0, '0'}}}, {30, {{1, '1'}}}, {40, {{1, '0'}}}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec->write(c.store);
+        EXPECT_EQ(first({item(0, nullptr, -1, TypeGroup), on(a, TypeHigh, " ", 1), on(b, TypeHigh, " ", 1)}), c.time);
+    }
+
+    // A rise after the group searches from the group's time.
+    rec->write({{0, {{0, '0'}, {1, '0'}}},
+                {10, {{0, '1'}}},
+                {30, {{1, '1'}}},
+                {50, {{0, '0'}}},
+                {70, {{1, '0'}}},
+                {80, {{0, '1'}}}});
+    std::int64_t from = kStart, to = 0;
+    ASSERT_EQ(run({item(0, nullptr, -1, TypeGroup), on(a, TypeHigh, " ", 1), on(b, TypeHigh, " ", 1), on(a, TypeRise)},
+                  from, to),
+              SearchResult::Found);
+    EXPECT_EQ(to, 80);
+
+    // A group without members, and a time condition inside a group.
+    EXPECT_EQ(first({item(0, nullptr, -1, TypeGroup), on(a, TypeRise)}), -1);
+    from = kStart;
+    EXPECT_EQ(run({item(0, nullptr, -1, TypeGroup), on(a, TypeHigh, " ", 1), item(1, nullptr, -1, TypeTime, " > 1")},
+                  from, to),
+              SearchResult::NoDeviceOrSignal);
+}
+
+TEST_F(PatternSearchTest, TimeConditionsBoundTheGapBetweenTheirNeighbours) {
+    // A rises at 0 and 400; B rises at 50 and 300.
+    rec->write({{-10, {{0, '0'}, {1, '0'}}},
+                {0, {{0, '1'}}},
+                {10, {{0, '0'}}},
+                {50, {{1, '1'}}},
+                {60, {{1, '0'}}},
+                {300, {{1, '1'}}},
+                {310, {{1, '0'}}},
+                {400, {{0, '1'}}}});
+    struct Case {
+        const char* time;
+        std::int64_t to; // -1: not found
+    };
+    const Case cases[] = {
+        {" > 100ns", -1}, // the first B after A is only 50 later: no search for a later pair
+        {" < 100ns", 50},
+        {" = 50ns", 50},
+        {" <= 50", -1}, // 50 ps is 0 ns
+        {" >= 10ns and  <= 50ns", 50},
+        {" < 10ns or  > 40ns", 50},
+        {" = 1ns or  = 2ns", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        EXPECT_EQ(first({on(a, TypeRise), item(0, nullptr, -1, TypeTime, c.time), on(b, TypeRise)}), c.to);
+    }
+    // A time condition needs a neighbour on both sides.
+    std::int64_t from = kStart, to = 0;
+    EXPECT_EQ(run({item(0, nullptr, -1, TypeTime, " > 1ns"), on(a, TypeRise)}, from, to), SearchResult::Incomplete);
+    from = kStart;
+    EXPECT_EQ(run({on(a, TypeRise), item(0, nullptr, -1, TypeTime, " > 1ns")}, from, to), SearchResult::Incomplete);
+}
+
+TEST_F(PatternSearchTest, LoopsRepeatEarlierStepsFromThePreviousMatch) {
+    // A rises at 10, 30, 50, 70; B rises at 20, 40, 60, 80.
+    std::vector<Recording::Change> changes{{0, {{0, '0'}, {1, '0'}}}};
+    for (int i = 0; i < 4; ++i) {
+        changes.push_back({10 + 20 * i, {{0, '1'}}});
+        changes.push_back({15 + 20 * i, {{0, '0'}}});
+        changes.push_back({20 + 20 * i, {{1, '1'}}});
+        changes.push_back({25 + 20 * i, {{1, '0'}}});
+    }
+    rec->write(changes);
+    const auto loop = [](const char* text) { return item(0, nullptr, -1, TypeLoop, text); };
+    struct Case {
+        const char* what;
+        std::vector<ConditionFileItem> items;
+        std::int64_t to; // -1: not found; -2: incomplete
+    };
+    const Case cases[] = {
+        {"A, then A twice more: the third rise", {on(a, TypeRise), loop("Loop-Step: 1 Time: 2")}, 50},
+        {"(A, B) three times, then A",
+         {on(a, TypeRise), on(b, TypeRise), loop("Loop-Step: 1 Time: 2"), on(a, TypeRise)},
+         70},
+        {"a count of 0 runs the steps once", {on(a, TypeRise), loop("Loop-Step: 1 Time: 0"), on(b, TypeRise)}, 20},
+        {"more repetitions than the recording has", {on(a, TypeRise), loop("Loop-Step: 1 Time: 9")}, -1},
+        {"a step that is not before the loop", {on(a, TypeRise), loop("Loop-Step: 2 Time: 1")}, -2},
+        {"a step of 0", {on(a, TypeRise), loop("Loop-Step: 0 Time: 1")}, -2},
+        {"looping over a time condition only searches nothing",
+         {on(a, TypeRise), item(0, nullptr, -1, TypeTime, " > 0"), loop("Loop-Step: 2 Time: 3"), on(b, TypeRise)},
+         -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int64_t from = kStart, to = 0;
+        const SearchResult result = run(c.items, from, to);
+        if (c.to == -2) {
+            EXPECT_EQ(result, SearchResult::Incomplete);
+        } else if (c.to < 0) {
+            EXPECT_EQ(result, SearchResult::NotFound);
+        } else {
+            EXPECT_EQ(result, SearchResult::Found);
+            EXPECT_EQ(to, c.to);
+        }
+    }
+}
+
+TEST_F(PatternSearchTest, StoresAreTakenWithoutWaitingAndGivenBack) {
+    rec->write({{0, {{0, '0'}}}, {10, {{0, '1'}}}});
+    SharedMemControlHandle* h = rec->handle();
+
+    FinderSetValue record;
+    record.nFindType = TypeRise;
+    record.nDeviceIndex = rec->index();
+    record.pSignal = a;
+    record.llWindowStart = kStart;
+    record.bFound = 7;
+    {
+        // A capture being written holds Exec: nothing is searched, bFound is left alone.
+        ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(h, 0));
+        PatternSearch search;
+        EXPECT_EQ(search.findNextChange(record), SearchResult::StoreBusy);
+        EXPECT_EQ(record.bFound, 7);
+        corvanta::StoreHandOver::releaseAfterRead(h);
+    }
+    {
+        // The view still drawing (Done not set): Exec is given back at once.
+        ASSERT_TRUE(h->hDoneEvent->wait(0));
+        PatternSearch search;
+        EXPECT_EQ(search.findNextChange(record), SearchResult::StoreBusy);
+        EXPECT_TRUE(h->hExecEvent->wait(0)); // Exec was given back
+        h->hExecEvent->set();
+        h->hDoneEvent->set();
+    }
+    {
+        PatternSearch search;
+        EXPECT_EQ(search.findNextChange(record), SearchResult::Found);
+        EXPECT_FALSE(corvanta::StoreHandOver::tryTakeForRead(h)); // held until the search ends
+    }
+    EXPECT_TRUE(corvanta::StoreHandOver::tryTakeBoth(h)); // and given back then
+    corvanta::StoreHandOver::releaseAfterRead(h);
+
+    // No device, or a signal the device no longer lists.
+    record.bFound = 7;
+    record.nDeviceIndex = 5;
+    PatternSearch search;
+    EXPECT_EQ(search.findNextChange(record), SearchResult::NoDeviceOrSignal);
+    SignalLabel stranger;
+    record.nDeviceIndex = rec->index();
+    record.pSignal = &stranger;
+    EXPECT_EQ(search.findNextChange(record), SearchResult::NoDeviceOrSignal);
+    EXPECT_EQ(record.bFound, 7);
+
+    ConditionList empty;
+    std::int64_t from = 0, to = 0;
+    EXPECT_EQ(search.findPattern(empty, 1, from, to), SearchResult::NotFound);
+}
+
+TEST_F(PatternSearchTest, ASequenceAcrossTwoDevicesReportsItsLastStep) {
+    Recording other("Other");
+    ASSERT_TRUE(other.ok());
+    SignalLabel* c = other.signal("C", 0);
+    rec->write({{0, {{0, '0'}}}, {100, {{0, '1'}}}, {200, {{0, '0'}}}});
+    other.write({{0, {{0, '1'}}}, {150, {{0, '0'}}}, {250, {{0, '1'}}}, {300, {{0, '0'}}}});
+    std::int64_t from = kStart, to = 0;
+    auto list = buildConditionList({on(a, TypeRise), item(0, c, other.index(), TypeHigh)});
+    PatternSearch search;
+    ASSERT_EQ(search.findPattern(*list, 4, from, to), SearchResult::Found);
+    EXPECT_EQ(to, 250);
+    EXPECT_EQ(from, 250);
+    EXPECT_EQ((*list)[1].llMatchEnd, 300);
+    EXPECT_EQ((*list)[0].nSearchArg, 4);
+    EXPECT_EQ((*list)[1].nSearchArg, 1);
+}

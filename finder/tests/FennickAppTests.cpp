@@ -1,0 +1,194 @@
+#include "FennickDLLApp.h"
+#include "FinderTestDevices.h"
+#include "FinderUi.h"
+
+#include "resources/Resources.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <vector>
+
+using namespace corvanta::finder;
+using corvanta::findertest::DeviceListScope;
+using corvanta::findertest::Recording;
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr std::int64_t kStart = std::numeric_limits<std::int64_t>::min();
+
+// Watches the finder's message boxes instead of showing them.
+class FennickAppTest : public ::testing::Test {
+protected:
+    FennickAppTest() {
+        setMessageBoxHandler([this](QWidget*, const FinderMessage& m) {
+            boxes.push_back(m);
+            return m.defaultButton;
+        });
+    }
+    ~FennickAppTest() override {
+        setMessageBoxHandler({});
+        setModalRunner({});
+        corvanta::resources::setCurrent(nullptr);
+    }
+    // The counter recordings the golden files name: "Counter A" with CLK and the bus DATA, "Counter
+    // B" with EN. CLK rises at 10, 30, 50; EN is high from 20 to 40.
+    void makeCounters() {
+        a = std::make_unique<Recording>("Counter A");
+        b = std::make_unique<Recording>("Counter B");
+        ASSERT_TRUE(a->ok() && b->ok());
+        a->signal("CLK", 0);
+        a->bus("DATA", {{"D1", 1}, {"D0", 2}});
+        b->signal("EN", 0);
+        a->write({{0, {{0, '0'}, {1, '0'}, {2, '0'}}},
+                  {10, {{0, '1'}}},
+                  {15, {{0, '0'}}},
+                  {25, {{1, '1'}, {2, '1'}}},
+                  {30, {{0, '1'}}},
+                  {35, {{0, '0'}}},
+                  {45, {{1, '0'}}},
+                  {50, {{0, '1'}}},
+                  {55, {{0, '0'}}}});
+        b->write({{0, {{0, '0'}}}, {20, {{0, '1'}}}, {40, {{0, '0'}}}});
+    }
+
+    DeviceListScope devices{FENNICK_LANG_SOURCE_DIR};
+    std::unique_ptr<Recording> a, b;
+    std::vector<FinderMessage> boxes;
+};
+
+} // namespace
+
+TEST_F(FennickAppTest, LanguageBundlesAndTheResourceHandle) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "Fennick_CHT"}, {1, "Fennick_ENU"}, {2, "Fennick_CHS"}, {7, "Fennick_ENU"}, {-1, "Fennick_ENU"}};
+    for (const auto& [index, name] : cases) {
+        CFennickDLLApp app;
+        app.SetLanguageIndex(index);
+        const auto bundle = app.LoadLanguageDLL();
+        ASSERT_TRUE(bundle) << name;
+        EXPECT_EQ(bundle->name(), name);
+    }
+
+    // The dialog runs with the finder's bundle current; the caller's is current again afterwards,
+    // also when the object goes.
+    const auto own = corvanta::LanguageBundle::fromText("Caller", "1\tcaller's text\n");
+    corvanta::resources::setCurrent(own);
+    std::string seen;
+    setModalRunner([&](QDialog&) {
+        seen = corvanta::resources::current() ? corvanta::resources::current()->name() : "";
+        return 0;
+    });
+    {
+        CFennickDLLApp app;
+        app.DoFennickDlg(1);
+        EXPECT_EQ(app.GetLanguageIndex(), 1);
+    }
+    EXPECT_EQ(seen, "Fennick_ENU");
+    EXPECT_EQ(corvanta::resources::current(), own);
+
+    // Without its bundle nothing is shown and nothing switched.
+    corvanta::resources::setLanguageDirectory("/nonexistent");
+    seen = "not run";
+    {
+        CFennickDLLApp app;
+        app.DoFennickDlg(1);
+        app.ErrorAfxMessageBox(1, " more");
+    }
+    EXPECT_EQ(seen, "not run");
+    EXPECT_EQ(corvanta::resources::current(), own);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error Loading String: 1"); // without the addition
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+}
+
+TEST_F(FennickAppTest, LoadAndFindWithTheMessagesOfAFileRead) {
+    makeCounters();
+    CFennickDLLApp app;
+    app.SetLanguageIndex(1);
+    std::int64_t from = kStart, to = 0;
+    EXPECT_EQ(app.FindPatent(1, &from, &to), 0); // nothing loaded
+    EXPECT_EQ(app.LoadPatentFindFile("/nonexistent/x.yfd"), 0);
+    EXPECT_EQ(CFennickDLLApp::CheckFindFileActive(corvanta::findertest::goldenPath("good.yfd")), 1);
+    EXPECT_EQ(CFennickDLLApp::CheckFindFileActive("/nonexistent/x.yfd"), 0);
+
+    // good.yfd: rise CLK, group (high EN, DATA = 3), time > 100ns, fall CLK. EN is high 20-40 and
+    // DATA is 3 from 25 to 45: the group holds at 25; the next fall of CLK is at 35, 10 ns after
+    // the group... so the time condition fails; from 20 on there is no rise before a group.
+    ASSERT_EQ(app.LoadPatentFindFile(corvanta::findertest::goldenPath("good.yfd")), 1);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(app.conditionList()->size(), 6);
+    from = kStart;
+    EXPECT_EQ(app.FindPatent(1, &from, &to), 0);
+    app.GetFinderSetValueAt(4)->llTimeValue1 = 5; // "> 5ns"
+    from = kStart;
+    ASSERT_EQ(app.FindPatent(1, &from, &to), 1);
+    EXPECT_EQ(to, 35);
+    EXPECT_EQ(app.GetFinderSetValueAt(1)->llMatchStart, 25);
+    std::int64_t bFrom = 0, bTo = 0;
+    EXPECT_EQ(app.FindPatentBefore(35, &bFrom, &bTo), 0); // the only result is not before 35
+    ASSERT_EQ(app.FindPatentBefore(36, &bFrom, &bTo), 1);
+    EXPECT_EQ(bTo, 35);
+
+    // A file with unknown device positions and missing signals: two boxes, once per read.
+    boxes.clear();
+    ASSERT_EQ(app.LoadPatentFindFile(corvanta::findertest::goldenPath("missing-device.yfd")), 1);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text.toStdString(), corvanta::LanguageBundle::load("Fennick_ENU")->loadString(16));
+    EXPECT_EQ(boxes[1].text.toStdString(), corvanta::LanguageBundle::load("Fennick_ENU")->loadString(17));
+    EXPECT_EQ(corvanta::resources::current(), nullptr); // switched back after the messages
+
+    // Searching it reaches a condition without a signal: the error box of string 1.
+    boxes.clear();
+    from = kStart;
+    EXPECT_EQ(app.FindPatent(1, &from, &to), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].text.toStdString(), corvanta::LanguageBundle::load("Fennick_ENU")->loadString(1));
+
+    // Broken files name the file and what is wrong; a file that is no condition file loads nothing.
+    struct Case {
+        const char* file;
+        const char* says;
+        int records;
+    };
+    const Case cases[] = {{"truncated.yfd", "ends early", 1},
+                          {"not-condition.yfd", "not a condition file", 0},
+                          {"count-past-end.yfd", "lists 7 devices but names 1", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxes.clear();
+        ASSERT_EQ(app.LoadPatentFindFile(corvanta::findertest::goldenPath(c.file)), 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(corvanta::findertest::goldenPath(c.file))));
+        EXPECT_TRUE(boxes[0].text.contains(c.says)) << boxes[0].text.toStdString();
+        EXPECT_EQ(app.conditionList()->size(), c.records);
+    }
+}
+
+TEST_F(FennickAppTest, CopiesShareTheLoadedList) {
+    makeCounters();
+    auto* copy = new CFennickDLLApp;
+    ASSERT_EQ(copy->LoadPatentFindFile(corvanta::findertest::goldenPath("good.yfd")), 1);
+    CFennickDLLApp kept(*copy);
+    delete copy; // the list lives on in the copy
+    ASSERT_NE(kept.conditionList(), nullptr);
+    EXPECT_EQ(kept.conditionList()->size(), 6);
+
+    CFennickDLLApp app;
+    EXPECT_EQ(app.NewPatentFindArray(), 1);
+    auto* record = new FinderSetValue;
+    CFennickDLLApp::InitialFinderSetValueStruct(record);
+    EXPECT_EQ(app.AddNewDataToArray(record), 0);
+    EXPECT_EQ(app.GetFinderSetValueAt(0), record);
+    EXPECT_EQ(app.GetFinderSetValueAt(1), nullptr);
+    app.FreePatentFindArray();
+    EXPECT_EQ(app.conditionList(), nullptr);
+}

@@ -1,0 +1,333 @@
+#include "ConditionEditorDlg.h"
+#include "ConditionGrid.h"
+#include "FennickDLLApp.h"
+#include "FileBrowserModel.h"
+#include "FinderDlg.h"
+#include "FinderStrings.h"
+#include "FinderTestDevices.h"
+#include "FinderUi.h"
+
+#include "ToolsTestSupport.h"
+
+#include "controls/FlatButton.h"
+#include "resources/Resources.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+using namespace corvanta::finder;
+using corvanta::findertest::DeviceListScope;
+using corvanta::findertest::Recording;
+using corvanta::tooltest::saveScreen;
+using corvanta::tooltest::waitUntil;
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// The browser's open name editor (editors closed before wait for the event loop to go).
+QLineEdit* nameEditor(QTreeView* browser) {
+    for (QLineEdit* edit : browser->viewport()->findChildren<QLineEdit*>())
+        if (edit->isVisible())
+            return edit;
+    return nullptr;
+}
+
+std::string bytesOf(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The finder dialog with the counter recordings of the golden files, its bundle current, the
+// message boxes answered by a script and the condition editor driven by queued steps.
+class FinderDialogTest : public ::testing::Test {
+protected:
+    FinderDialogTest() {
+        a = std::make_unique<Recording>("Counter A");
+        b = std::make_unique<Recording>("Counter B");
+        a->signal("CLK", 0);
+        a->bus("DATA", {{"D1", 1}, {"D0", 2}});
+        b->signal("EN", 0);
+        corvanta::resources::setCurrent(corvanta::LanguageBundle::load("Fennick_ENU"));
+        setMessageBoxHandler([this](QWidget*, const FinderMessage& m) {
+            boxes.push_back(m);
+            return answers.empty() ? m.defaultButton : takeAnswer();
+        });
+        CFinderDlg::setEditorRunner([this](CConditionEditorDlg& editor) {
+            if (editorSteps.empty())
+                return int(QDialog::Rejected);
+            editor.show();
+            auto step = std::move(editorSteps.front());
+            editorSteps.pop_front();
+            step(editor);
+            return editor.result();
+        });
+    }
+    ~FinderDialogTest() override {
+        CFinderDlg::setEditorRunner({});
+        setMessageBoxHandler({});
+        corvanta::resources::setCurrent(nullptr);
+    }
+    QMessageBox::StandardButton takeAnswer() {
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    // An editor step: the type, the signal (device, name; none for time and loop), what else to
+    // enter, then OK.
+    void edit(int type, int device, const char* signal, std::function<void(CConditionEditorDlg&)> more = {}) {
+        editorSteps.push_back([=](CConditionEditorDlg& e) {
+            e.typeList()->setCurrentRow(type);
+            if (signal)
+                ASSERT_TRUE(e.selectSignal(device, signal)) << signal;
+            if (more)
+                more(e);
+            e.okButton()->click();
+        });
+    }
+    QString newFileIn(CFinderDlg& dialog, const QString& folder, const QString& typedName) {
+        EXPECT_TRUE(dialog.selectPath(folder));
+        dialog.button(IdcNewFile)->click();
+        const QString made = dialog.currentFile();
+        // The edit ends from the event loop, and the file is renamed then. The file system model
+        // may refresh its list just then and close the name's edit box: the user renames again.
+        for (int attempt = 0; attempt < 3 && dialog.currentFile() == made; ++attempt) {
+            if (attempt > 0)
+                dialog.button(IdcRename)->click();
+            QLineEdit* editor = nullptr;
+            waitUntil([&] { return (editor = nameEditor(dialog.browser())) != nullptr; }, 1000);
+            if (!editor)
+                continue;
+            editor->setText(typedName);
+            QTest::keyClick(editor, Qt::Key_Return);
+            waitUntil([&] { return dialog.currentFile() != made; }, 2000);
+        }
+        QCoreApplication::processEvents();
+        return dialog.currentFile();
+    }
+
+    DeviceListScope devices{FENNICK_LANG_SOURCE_DIR};
+    std::unique_ptr<Recording> a, b;
+    QTemporaryDir folder;
+    std::vector<FinderMessage> boxes;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<std::function<void(CConditionEditorDlg&)>> editorSteps;
+};
+
+} // namespace
+
+TEST_F(FinderDialogTest, ASequenceBuiltInTheEditorIsSavedAndReadBack) {
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("sequence.yfd");
+    {
+        CFinderDlg dialog;
+        dialog.show();
+        ASSERT_EQ(newFileIn(dialog, folder.path(), "sequence"), path);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_FALSE(dialog.button(IdcEdit)->isEnabled()); // no row yet
+        EXPECT_TRUE(dialog.button(IdcAdd)->isEnabled());
+
+        // Rise CLK; high EN; DATA = 3 grouped with EN; time > 100ns; fall CLK.
+        edit(TypeRise, 0, "CLK");
+        dialog.button(IdcAdd)->click();
+        edit(TypeHigh, 1, "EN");
+        dialog.button(IdcAdd)->click();
+        edit(TypeBusValue, 0, "DATA", [](CConditionEditorDlg& e) {
+            e.busOperator()->setCurrentIndex(OpEqual);
+            e.busValue1()->setText("0x3");
+            EXPECT_EQ(e.rangeHint()->text(), "Values from 0 to 3=0x3");
+            saveScreen(e.grab().toImage(), "condition-editor.png");
+        });
+        dialog.button(IdcAddToGroup)->click();
+        edit(TypeTime, -1, nullptr, [](CConditionEditorDlg& e) {
+            e.timeOperator()->setCurrentIndex(OpGreater);
+            e.time1()->setText("100ns");
+        });
+        dialog.button(IdcAdd)->click();
+        edit(TypeFall, 0, "CLK");
+        dialog.button(IdcAdd)->click();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(dialog.modified());
+        EXPECT_TRUE(dialog.button(IdcSave)->isEnabled());
+        dialog.button(IdcSave)->click();
+        EXPECT_FALSE(dialog.modified());
+        dialog.button(IdsOk)->click();
+    }
+    // The same set written by hand from the format.
+    EXPECT_EQ(bytesOf(path), corvanta::findertest::goldenBytes("good.yfd"));
+
+    // Reopened: the rows as they were built.
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    EXPECT_EQ(dialog.currentFile(), path);
+    std::vector<std::string> rows;
+    for (const auto& [row, depth] : dialog.grid()->rowsInOrder())
+        rows.push_back(std::to_string(depth) + " " + row->text(1).toStdString() + " |" + row->text(2).toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"0 CLK | ", "0 Group | ", "1 EN | ", "1 DATA | = 0x3", "0 Time | > 100ns",
+                                              "0 CLK | "}));
+    dialog.grid()->setCurrentItem(dialog.grid()->topLevelItem(2));
+    dialog.resize(1080, 560);
+    QCoreApplication::processEvents();
+    saveScreen(dialog.grab().toImage(), "finder-dialog.png");
+}
+
+TEST_F(FinderDialogTest, UnsavedChangesAreOfferedBeforeAnotherFileIsChosen) {
+    CFinderDlg dialog;
+    dialog.show();
+    const QString first = newFileIn(dialog, folder.path(), "first");
+    const QString second = newFileIn(dialog, folder.path(), "second.txt"); // another extension: replaced
+    ASSERT_EQ(second, folder.filePath("second.yfd"));
+    const std::string emptySet = bytesOf(second);
+
+    // A change in the second file, then the first chosen: the question, answered no.
+    edit(TypeRise, 0, "CLK");
+    dialog.button(IdcAdd)->click();
+    ASSERT_TRUE(dialog.modified());
+    answers = {QMessageBox::No};
+    ASSERT_TRUE(dialog.selectPath(first));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes[0].text, finderText(IdsSaveChanges));
+    EXPECT_EQ(bytesOf(second), emptySet); // discarded
+    EXPECT_EQ(dialog.currentFile(), first);
+
+    // Answered yes: written before the switch.
+    edit(TypeFall, 0, "CLK");
+    dialog.button(IdcAdd)->click();
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(dialog.selectPath(second));
+    EXPECT_NE(bytesOf(first), emptySet);
+    EXPECT_EQ(dialog.grid()->topLevelItemCount(), 0); // the second file's empty set
+
+    // Closing with a change offers it too.
+    edit(TypeRise, 0, "CLK");
+    dialog.button(IdcAdd)->click();
+    boxes.clear();
+    answers = {QMessageBox::Yes};
+    dialog.button(IdsCancel)->click();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_NE(bytesOf(second), emptySet);
+}
+
+TEST_F(FinderDialogTest, NewFilesGetCountersAndRemovedFilesStayOnDisk) {
+    QFile existing(folder.filePath("NewFind.yfd"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(folder.path()));
+    for (const char* expected : {"NewFind1.yfd", "NewFind2.yfd"}) {
+        ASSERT_TRUE(dialog.selectPath(folder.path()));
+        dialog.button(IdcNewFile)->click();
+        auto* editor = nameEditor(dialog.browser());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_FALSE(dialog.button(IdsOk)->isEnabled()); // while renaming
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.button(IdsOk)->isEnabled());
+        EXPECT_EQ(dialog.currentFile(), folder.filePath(expected));
+    }
+
+    // Removing: asked, then out of the list but still on disk.
+    const QString removed = folder.filePath("NewFind2.yfd");
+    answers = {QMessageBox::Yes};
+    dialog.button(IdcRemoveFile)->click();
+    EXPECT_FALSE(dialog.browserModel()->indexOf(removed).isValid());
+    EXPECT_TRUE(QFile::exists(removed));
+    EXPECT_NE(dialog.currentFile(), removed);
+
+    // With a folder chosen a file cannot be removed or renamed.
+    ASSERT_TRUE(dialog.selectPath(folder.path()));
+    EXPECT_FALSE(dialog.button(IdcRemoveFile)->isEnabled());
+    EXPECT_FALSE(dialog.button(IdcRename)->isEnabled());
+    EXPECT_TRUE(dialog.button(IdcNewFile)->isEnabled());
+}
+
+TEST_F(FinderDialogTest, GroupsKeepTheirRowWhenTheLastMemberGoes) {
+    CFinderDlg dialog;
+    dialog.show();
+    newFileIn(dialog, folder.path(), "groups");
+    edit(TypeRise, 0, "CLK");
+    dialog.button(IdcAdd)->click();
+    edit(TypeHigh, 1, "EN");
+    dialog.button(IdcAddToGroup)->click(); // the rise and the high now form a group
+    CConditionGrid* grid = dialog.grid();
+    ASSERT_EQ(grid->topLevelItemCount(), 1);
+    QTreeWidgetItem* group = grid->topLevelItem(0);
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->text(1), "Group");
+    EXPECT_FALSE(dialog.button(IdcEdit)->isEnabled() && grid->currentItem() == group);
+
+    for (int i = 0; i < 2; ++i) {
+        grid->setCurrentItem(group->child(0));
+        dialog.button(IdcDelete)->click();
+    }
+    ASSERT_EQ(grid->topLevelItemCount(), 1);
+    EXPECT_EQ(grid->topLevelItem(0)->childCount(), 0);
+
+    // A condition whose signal went: the editor refuses to leave it as it is.
+    edit(TypeRise, 0, "DATA"); // a bus for an edge
+    dialog.button(IdcAdd)->click();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, finderText(19));
+    EXPECT_EQ(grid->topLevelItemCount(), 1);
+}
+
+TEST_F(FinderDialogTest, TheEditorFillsItsControlsFromTheRecord) {
+    SetOK record;
+    record.nFindType = TypeBusValue;
+    record.nDeviceIndex = 0;
+    record.pSignal = ChannelNameToChannelStructPtr(0, "DATA");
+    record.strValue = " >= 1 and  <= 0x2";
+    CConditionEditorDlg editor(record, 3);
+    EXPECT_EQ(editor.selectedType(), TypeBusValue);
+    EXPECT_EQ(editor.busOperator()->currentIndex(), OpBetween);
+    EXPECT_EQ(editor.busValue1()->text(), "1");
+    EXPECT_EQ(editor.busValue2()->text(), "0x2");
+    ASSERT_NE(editor.signalTree()->currentItem(), nullptr);
+    EXPECT_EQ(editor.signalTree()->currentItem()->text(0), "DATA");
+    EXPECT_EQ(editor.loopStep()->count(), 2); // steps 1 and 2 below the limit 3
+
+    // A plain-signal type drops the bus selection for the first plain signal.
+    editor.typeList()->setCurrentRow(TypeHigh);
+    ASSERT_NE(editor.signalTree()->currentItem(), nullptr);
+    EXPECT_EQ(editor.signalTree()->currentItem()->text(0), "CLK");
+
+    // A loop whose step is no longer offered: said when the editor opens.
+    SetOK loop;
+    loop.nFindType = TypeLoop;
+    loop.strValue = "Loop-Step: 5 Time: 2";
+    CConditionEditorDlg loopEditor(loop, 3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, finderText(IdsLoopStepGone));
+    EXPECT_EQ(loopEditor.loopCount()->text(), "2");
+
+    // The range message of a value too wide for the bus.
+    editor.typeList()->setCurrentRow(TypeBusValue);
+    editor.selectSignal(0, "DATA");
+    editor.busOperator()->setCurrentIndex(OpEqual);
+    editor.busValue1()->setText("4");
+    boxes.clear();
+    editor.okButton()->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("3\n")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains("11\n"));
+    EXPECT_EQ(editor.result(), 0);
+}
