@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,7 +45,7 @@ public:
         m_app->Initial_Device_Data(m_block.get());
         m_app->InitialThisDeviceAutoCalResult();
 
-        auto& s = m_app->Setting;
+        auto& s = m_app->Setting();
         s.bTime_FrequenceModeSel = 0;
         s.nSampleRate = 21;
         s.usMemory_Size_Number = 6;
@@ -106,7 +108,7 @@ void convert(benchmark::State& state, BenchDsoCapture& capture) {
         benchmark::DoNotOptimize(app.ConvertRawCapture());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * app.nRawLength);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * app.Capture().rawLength());
     state.counters["time_records"] = static_cast<double>(capture.store().TimeCount);
     state.counters["value_records"] = static_cast<double>(capture.store().ValueCount);
 }
@@ -123,7 +125,7 @@ void BM_DsoConvertBaseline(benchmark::State& state) {
         state.SkipWithError("the simulated capture could not be taken");
         return;
     }
-    const std::vector<std::uint8_t>& raw = capture.app().pRawBuffer;
+    const std::span<const std::uint8_t> raw = std::as_const(capture.app()).Capture().rawBytes();
     std::vector<std::uint8_t> copy(raw.size());
     for (auto _ : state) {
         std::memcpy(copy.data(), raw.data(), raw.size());

@@ -8,6 +8,7 @@
 #include "kit/ModuleScales.h"
 #include "kit/SignalLabel.h"
 #include "kit/SignalList.h"
+#include "kit/TriggerSearch.h"
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
 #include "profile/Profile.h"
@@ -22,9 +23,6 @@
 
 namespace {
 
-// How long binding and signal creation wait for the control block's Free mutex.
-constexpr int kFreeMutexWaitMs = 100000;
-
 // The oscilloscope's channels in double mode: only CH1's bits (sources 0..7) can be shown.
 constexpr corvanta::ChannelEnableRule kDsoEnableRule{7, 0};
 
@@ -37,143 +35,35 @@ std::string bitName(const std::string& base, int bit) {
 CDSO5300App::CDSO5300App() : CDSO5300App(corvanta::makeTransport()) {}
 
 CDSO5300App::CDSO5300App(std::unique_ptr<CCablor> transport)
-    : m_USB(std::move(transport)), m_status([this] { return pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0; }),
-      m_reg(*m_USB, &m_status) {}
+    : InstrumentModule(
+          std::move(transport),
+          {.startWaitMs = 2000, .stopAnswersOnlyARun = true, .reportRestartNote = false, .resumeSettleMs = 1000},
+          IdRunStop) {}
 
 CDSO5300App::~CDSO5300App() {
+    // The acquisition thread uses every part: it ends before they go.
     stopAllThreads();
-    for (DSO_CHn_Struct& ch : Setting.CH) {
-        DeleteThisDeviceVoltageCursor(ch.pDCOffsetCursor);
-        DeleteThisDeviceVoltageCursor(ch.pTriggerCursor);
-        DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
-        DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
-        delete ch.pAutoCalResult;
-        ch.pAutoCalResult = nullptr;
-    }
-}
-
-void CDSO5300App::deviceSleepMs(int ms) {
-    corvanta::deviceSleepMs(ms);
-}
-
-bool CDSO5300App::lockFree(int timeoutMs) {
-    return corvanta::lockFree(pSharedMemCtrl, timeoutMs);
-}
-
-void CDSO5300App::unlockFree() {
-    corvanta::unlockFree(pSharedMemCtrl);
-}
-
-void CDSO5300App::InitialDefaultSignalStruct() {
-    DefaultSet = DSODefaultSet_Struct::read(corvanta::Profile::current());
 }
 
 // ---- Binding ----------------------------------------------------------------------------------------
 
-int CDSO5300App::Initial_Device_Data(SharedMemControlHandle* handle) {
-    pSharedMemCtrl = handle;
-    if (!handle)
-        return 0;
+void CDSO5300App::setUpFromDefaults() {
+    m_settings.InitialDefaultSignalStruct();
+    m_cursors.makeCursors(m_settings.defaults());
+    Registers().CtrlReg = 0;
+    Registers().StatusReg = 0;
+    m_capture.startAfresh();
+    m_measurements.startAfresh();
+    Status().storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
+    m_settings.applyDefaults();
+    m_cursors.InitialDSOAllVoltageCursor(0);
+    m_calibration.reset();
 
-    if (lockFree(kFreeMutexWaitMs)) {
-        std::lock_guard settings(m_settingsMutex);
-        InitialDefaultSignalStruct();
-        const DSODefaultSet_Struct& d = DefaultSet;
-        DeviceSetting_Struct& s = Setting;
+    Status().storeRunStatus(0);
+    ResetThreadsAndReConfigEvent();
 
-        for (DSO_CHn_Struct& ch : s.CH) {
-            DeleteThisDeviceVoltageCursor(ch.pDCOffsetCursor);
-            DeleteThisDeviceVoltageCursor(ch.pTriggerCursor);
-            DeleteThisDeviceVoltageCursor(ch.pBar1Cursor);
-            DeleteThisDeviceVoltageCursor(ch.pBar2Cursor);
-            ch.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0xFF0000, 0, 0.0, d.bShowDCOffserBar);
-            ch.pTriggerCursor =
-                NewThisDeviceVoltageCursor(nullptr, "Trigger Vol", 255, 1, 0.0, d.bShowTriggerVoltageBar);
-            ch.pBar1Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 1 ", 0xFFFF00, 2, 0.0, d.bShowVoltageBar1);
-            ch.pBar2Cursor = NewThisDeviceVoltageCursor(nullptr, "Bar 2", 0x00FF00, 3, 0.0, d.bShowVoltageBar2);
-        }
-
-        m_reg.CtrlReg = 0;
-        m_reg.StatusReg = 0;
-        nCaptureLength = nTriggerPosition = nRawLength = 0;
-        pRawBuffer.clear();
-        s.usDeviceID = 0;
-        s.usDeviceVersion = 0;
-        m_status.storeConnectStatus(CONNECT_STATUS_NOT_FOUND);
-
-        s.bTime_FrequenceModeSel = d.bTime_FrequenceModeSel;
-        s.nTime_Per_DIV_Index = d.nTime_Per_DIV_Index;
-        s.nSampleRate = d.nSampleRate;
-        UpdateThisDevice_nFrequence();
-        s.ucOSCO_Trigger_Set = d.ucOSCO_Trigger_Set;
-        s.nDSOPersistModeShowWave = d.nDSOPersistModeShowWave;
-        s.nDSORunType = d.nDSORunType;
-        s.bDSONyquist = d.bDSONyquist;
-        s.nDSODrawLineMode = d.nDSODrawLineMode;
-        s.bDCOffsetCatenaTriggerBar = d.bDCOffsetCatenaTriggerBar;
-        s.nDSO_BW_Limit = d.nDSO_BW_Limit;
-        s.bForcedTrigger = 0;
-
-        for (int c = 0; c < 2; ++c) {
-            DSO_CHn_Struct& ch = s.CH[c];
-            ch.pSamples.clear();
-            ch.nSampleCount = 0;
-            ch.pInterpolated.clear();
-            ch.nInterpolatedCount = 0;
-            ch.pSpectrum.clear();
-            ch.nSpectrumLength = 0;
-            ch.bSpectrumPending = false;
-            ch.bSpectrumShow = 0;
-            ch.pChannelLabel = nullptr;
-            ch.nDSOCHnVoltage_Per_DIV = d.CH[c].nDSOCHnVoltage_Per_DIV;
-            ch.nDSOCHnProbe_Mux = d.CH[c].nDSOCHnProbe_Mux;
-            ch.nDSOCHnInputMode = d.CH[c].nDSOCHnInputMode;
-            ch.dSoftAmplifier = 1.0;
-        }
-        InitialDSOAllVoltageCursor(0);
-
-        for (DSO_CHn_Struct& ch : s.CH) {
-            ch.nTriggerAdjust = 0;
-            ch.nPhase2Adjust = 0;
-            for (auto& row : ch.nPhase1Table)
-                std::fill(std::begin(row), std::end(row), 0);
-            for (int k = 0; k < 9; ++k)
-                ch.fOffsetPoint[k] = -0.4f + 0.1f * static_cast<float>(k);
-        }
-        s.nLaneOffset = 0;
-
-        s.nSel_Trigger_Source = d.nSel_Trigger_Source;
-        s.usMemory_Size_Number = d.usMemory_Size_Number;
-        const std::int64_t length = Convert_Memory_Number_To_Size(s.usMemory_Size_Number);
-        s.llTriggerBarPos = CalTriggerBarPosFromPercent(length, d.fTriggerBar_Percent);
-        s.bTriggerBarFlag = 0;
-        s.llTriggerDelay = length - s.llTriggerBarPos - 1;
-
-        s.nPulseWidthCompareType = d.nPulseWidthCompareType;
-        s.sPulseWidthTimeValue1 = d.sPulseWidthTimeValue1;
-        s.sPulseWidthTimeValue2 = d.sPulseWidthTimeValue2;
-        s.bEnable_TriggerOut = d.bEnable_TriggerOut;
-        s.nTriggerOutSignalSEL = d.nTriggerOutSignalSEL;
-        s.nExt_ButtonFunSEL = d.nExt_ButtonFunSEL;
-        s.ucEXT_Trigger_Set = d.ucEXT_Trigger_Set;
-        s.usTrigger_Count = d.usTrigger_Count;
-
-        m_status.storeRunStatus(0);
-        bStopThread = 0;
-        ReadExtKeyRunStatus = 0;
-        bStopReadExtKey = 0;
-        hReConfigEvent = corvanta::makeReConfigEvent(*handle);
-
-        UpdateThisDeviceSampleMode();
-        unlockFree();
-    }
-
-    if (!GetDevice())
-        return 0;
-    Close_Device();
-    CloseUSB();
-    loadCalibration();
-    return 1;
+    m_settings.UpdateThisDeviceSampleMode();
+    m_settings.setProgrammed(m_programming.currentSetup());
 }
 
 void CDSO5300App::loadCalibration() {
@@ -190,20 +80,14 @@ void CDSO5300App::loadCalibration() {
 // ---- Signals ----------------------------------------------------------------------------------------
 
 void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle) {
-    if (!handle)
-        return;
-    pSharedMemCtrl = handle;
-    if (GetDevice()) {
-        Close_Device();
-        CloseUSB();
-    }
-    if (!lockFree(kFreeMutexWaitMs))
+    if (!BeginSignalSetUp(handle))
         return;
 
+    const DSODefaultSet_Struct& defaults = m_settings.defaults();
     SignalLabel* bus[2] = {};
     for (int c = 0; c < 2; ++c) {
-        const DSOChannelDefault& d = DefaultSet.CH[c];
-        bus[c] = ::AddBus(handle, 2, 1, d.nDSOCHnImageIndex, d.sDSOCHnName, DefaultSet.signalLabelDefaults(c));
+        const DSOChannelDefault& d = defaults.CH[c];
+        bus[c] = ::AddBus(handle, 2, 1, d.nDSOCHnImageIndex, d.sDSOCHnName, defaults.signalLabelDefaults(c));
         if (!bus[c])
             continue;
         bus[c]->BusColor = d.rDSOCHnWave_Line_Color;
@@ -213,21 +97,16 @@ void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle)
         bus[c]->ChannelFlag = 1;
     }
     for (int c = 0; c < 2; ++c) {
-        DSO_CHn_Struct& ch = Setting.CH[c];
-        for (VoltageCursorData_Struct* cursor : {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
-            if (cursor)
-                cursor->pSignal = bus[c];
-        if (ch.pAutoCalResult)
-            ch.pAutoCalResult->pSignal = bus[c];
-        ch.pChannelLabel = bus[c];
+        m_cursors.attachSignal(c, bus[c]);
+        m_measurements.attachSignal(c, bus[c]);
     }
     for (int c = 0; c < 2; ++c) {
         if (!bus[c])
             continue;
-        const std::string& name = DefaultSet.CH[c].sDSOCHnName;
+        const std::string& name = defaults.CH[c].sDSOCHnName;
         for (int bit = 7; bit >= 0; --bit)
             ::AddSignalUnderBus(handle, 1, 1, 1, bus[c], bit, bitName(name, bit), 8 * c + bit,
-                                DefaultSet.signalLabelDefaults(c));
+                                defaults.signalLabelDefaults(c));
     }
     corvanta::StoreHandOver::makeFree(handle);
     for (int i = 0; i < GetThisDeviceVoltageCursorSize(); ++i)
@@ -237,25 +116,25 @@ void CDSO5300App::InitialThisDeviceSignalAndWave(SharedMemControlHandle* handle)
 
 void CDSO5300App::AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
                             const std::string& name, int source) {
-    ::AddSignal(handle, type, defaultsClass, imageIndex, name, source, DefaultSet.signalLabelDefaults(0));
+    ::AddSignal(handle, type, defaultsClass, imageIndex, name, source, m_settings.defaults().signalLabelDefaults(0));
 }
 
 void CDSO5300App::AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
                                     SignalLabel* bus, int bitIndex, const std::string& name, int source) {
     const int channel = bus && bus->ClassIndex == 1 ? 1 : 0;
     ::AddSignalUnderBus(handle, type, defaultsClass, imageIndex, bus, bitIndex, name, source,
-                        DefaultSet.signalLabelDefaults(channel));
+                        m_settings.defaults().signalLabelDefaults(channel));
 }
 
 SignalLabel* CDSO5300App::AddBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
                                  const std::string& name) {
-    return ::AddBus(handle, type, defaultsClass, imageIndex, name, DefaultSet.signalLabelDefaults(0));
+    return ::AddBus(handle, type, defaultsClass, imageIndex, name, m_settings.defaults().signalLabelDefaults(0));
 }
 
 int CDSO5300App::CheckAllChannelEnable() {
     UpdateThisDeviceSampleMode();
-    return corvanta::checkAllChannelEnableAndAnnounce(pSharedMemCtrl, ThisDeviceSampleModeIsDoubleMode() != 0,
-                                                      kDsoEnableRule, kFreeMutexWaitMs);
+    return corvanta::checkAllChannelEnableAndAnnounce(GetSharedMemCtrl(), ThisDeviceSampleModeIsDoubleMode() != 0,
+                                                      kDsoEnableRule, FreeMutexWaitMs);
 }
 
 int CDSO5300App::SetSignalEnable(SignalLabel* label, int on) {
@@ -266,39 +145,11 @@ int CDSO5300App::GetSignal_Can_Enable(int source) const {
     return corvanta::signalCanEnable(source, ThisDeviceSampleModeIsDoubleMode() != 0, kDsoEnableRule);
 }
 
-void CDSO5300App::ThisDeviceIsBeginWork() {
-    if (!CheckAllChannelEnable())
-        corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
-    Run_Thread_ReadExtKey();
-}
-
 // ---- Connect status --------------------------------------------------------------------------------
 
-void CDSO5300App::SetThisDeviceConnectStatus(int status) {
-    m_status.setConnectStatus(status);
-}
-
-int CDSO5300App::GetThisDeviceConnectStatus() {
-    return m_status.connectStatus();
-}
-
 int CDSO5300App::ThisDeviceIsConnected() {
-    const int status = m_status.connectStatus();
+    const int status = Status().connectStatus();
     return status == CONNECT_STATUS_INACTIVE || status == CONNECT_STATUS_DISCONNECT ? 0 : 1;
-}
-
-int CDSO5300App::GetThisDeviceRunStatus() {
-    return m_status.runStatus();
-}
-
-void CDSO5300App::SetNormalPageWindow(corvanta::MessageTarget page) {
-    std::lock_guard lock(m_pageMutex);
-    m_pageWindow = page;
-}
-
-corvanta::MessageTarget CDSO5300App::NormalPageWindow() const {
-    std::lock_guard lock(m_pageMutex);
-    return m_pageWindow;
 }
 
 void CDSO5300App::postToPage(unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam) {
@@ -310,10 +161,10 @@ void CDSO5300App::postToPage(unsigned int message, corvanta::WParam wParam, corv
 std::string CDSO5300App::BarStateProfileName() const {
     static const char kHex[] = "0123456789ABCDEF";
     std::string name = BarStateKey;
-    if (!pSharedMemCtrl)
+    if (!GetSharedMemCtrl())
         return name;
     name += '_';
-    for (std::uint8_t b : pSharedMemCtrl->USB_ALL_ID.SerialNumber) {
+    for (std::uint8_t b : GetSharedMemCtrl()->USB_ALL_ID.SerialNumber) {
         name += kHex[b >> 4];
         name += kHex[b & 15];
     }
@@ -322,116 +173,48 @@ std::string CDSO5300App::BarStateProfileName() const {
 
 CSizingControlBar* CDSO5300App::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageTarget kivaroPage,
                                                            std::vector<CSizingControlBar*>&, int, int) {
-    m_status.setKivaroPage(kivaroPage);
-    m_status.reportConnectStatus();
+    Status().setKivaroPage(kivaroPage);
+    Status().reportConnectStatus();
     return nullptr;
 }
 
 CSizingControlBar* CDSO5300App::CloseThisDeviceBar() {
-    if (!pSharedMemCtrl)
-        return nullptr;
-    if (m_status.connectStatus() == CONNECT_STATUS_SUSPEND)
-        Resume_Device();
-    Stop_Thread_Device(0);
-    Stop_Thread_ReadExtKey();
-    stopAllThreads(); // whatever the statuses say, no worker outlives the bar
-    if (m_USB->GetUSBHandleStatus() || openUsbOnly()) {
-        Set_OSCO_All_Relay_Status(0, 0);
-        deviceSleepMs(200);
-        m_USB->Set_FPGA_Power_Off();
-        deviceSleepMs(200);
-        CloseUSB();
-    }
-    if (lockFree(kFreeMutexWaitMs)) {
-        RemoveAllSignalProbe(pSharedMemCtrl);
-        for (DSO_CHn_Struct& ch : Setting.CH) {
-            for (VoltageCursorData_Struct* cursor :
-                 {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor, ch.pBar2Cursor})
-                if (cursor)
-                    cursor->pSignal = nullptr;
-            if (ch.pAutoCalResult)
-                ch.pAutoCalResult->pSignal = nullptr;
-            ch.pChannelLabel = nullptr;
-        }
-        unlockFree();
-    }
-    FreeThisDeviceAllMallocMemory();
+    CloseDevice();
     return nullptr;
 }
 
-// ---- Measurement records ------------------------------------------------------------------------
+void CDSO5300App::switchOff() {
+    Set_OSCO_All_Relay_Status(0, 0);
+    deviceSleepMs(200);
+    Transport().Set_FPGA_Power_Off();
+    deviceSleepMs(200);
+}
 
-void CDSO5300App::InitialThisDeviceAutoCalResult() {
-    for (DSO_CHn_Struct& ch : Setting.CH) {
-        if (!ch.pAutoCalResult)
-            ch.pAutoCalResult = new AutoCalResultStatus;
-        AutoCalResultStatus& r = *ch.pAutoCalResult;
-        std::vector<unsigned> ids = std::move(r.IDArray); // each call appends again
-        r = AutoCalResultStatus{};
-        r.IDArray = std::move(ids);
-        if (pSharedMemCtrl) {
-            for (std::uint8_t b : pSharedMemCtrl->USB_ALL_ID.SerialNumber)
-                r.IDArray.push_back(b);
-        } else {
-            r.IDArray.insert(r.IDArray.end(), 8, 0u);
-        }
-        r.IDArray.push_back(0);
-        r.pSignal = ch.pChannelLabel;
+void CDSO5300App::forgetSignals() {
+    for (int c = 0; c < 2; ++c) {
+        m_cursors.attachSignal(c, nullptr);
+        m_measurements.attachSignal(c, nullptr);
     }
 }
+
+// ---- Parts that the acquisition thread uses -------------------------------------------------------
 
 void CDSO5300App::RemoveThisDeviceAutoCalResult() {
     // The acquisition thread writes into the records: it must be gone first.
     stopAllThreads();
-    for (DSO_CHn_Struct& ch : Setting.CH) {
-        delete ch.pAutoCalResult;
-        ch.pAutoCalResult = nullptr;
-    }
+    m_measurements.RemoveThisDeviceAutoCalResult();
 }
 
-AutoCalResultStatus* CDSO5300App::GetThisDeviceAutoCalResultSPtr(int channel) {
-    return channel == 0 || channel == 1 ? Setting.CH[channel].pAutoCalResult : nullptr;
+void CDSO5300App::RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) {
+    // The acquisition thread reads the cursor levels when it programs a capture.
+    stopAllThreads();
+    m_cursors.RemoveThisDeviceAllVoltageCursor(list);
 }
 
-// ---- Spectrum input -------------------------------------------------------------------------------
-
-const double* CDSO5300App::GetThisDeviceSpectrumDataPtr(int channel) {
-    if (channel != 0 && channel != 1)
-        return nullptr;
-    std::lock_guard settings(m_settingsMutex);
-    DSO_CHn_Struct& ch = Setting.CH[channel];
-    if (ch.bSpectrumPending)
-        fillSpectrumBlock(ch, ch.pSamples.data(),
-                          std::min(ch.nSpectrumLength, static_cast<int>(ch.pSamples.size())));
-    return ch.pSpectrum.empty() ? nullptr : ch.pSpectrum.data();
+int CDSO5300App::InterPolation(double y0, std::int64_t x0, double y1, std::int64_t x1, double level) {
+    return static_cast<int>(corvanta::trigger::InterPolation(y0, x0, y1, x1, level));
 }
 
-int CDSO5300App::GetThisDeviceSpectrumDataLength(int channel) {
-    if (channel != 0 && channel != 1)
-        return 0;
-    const DSO_CHn_Struct& ch = Setting.CH[channel];
-    return std::min<int>(ch.nSpectrumLength, static_cast<int>(ch.pSpectrum.size()));
-}
-
-corvanta::COLORREF CDSO5300App::GetThisDeviceSpectrumWaveColor(int channel) {
-    if (channel != 0 && channel != 1)
-        return 0;
-    const SignalLabel* label = Setting.CH[channel].pChannelLabel;
-    return label ? label->BusColor : 0;
-}
-
-void CDSO5300App::SetThisDeviceSpectrumShowWave(int channel, int show) {
-    if (channel == 0 || channel == 1)
-        Setting.CH[channel].bSpectrumShow = show;
-}
-
-int CDSO5300App::GetThisDeviceSpectrumShowWave(int channel) {
-    return channel == 0 || channel == 1 ? Setting.CH[channel].bSpectrumShow : 0;
-}
-
-std::string CDSO5300App::GetThisDeviceSpectrumChannelName(int channel) {
-    if (channel != 0 && channel != 1)
-        return {};
-    const SignalLabel* label = Setting.CH[channel].pChannelLabel;
-    return label ? label->Name : std::string();
+int CDSO5300App::LogicEnCode16(std::uint32_t value) {
+    return corvanta::trigger::LogicEnCode16(value);
 }

@@ -27,13 +27,13 @@ int applySelected(CDSO5300App& m, int pane, const std::vector<corvanta::Settings
         if (label.ChannelFlag != 1)
             return;
         const int yes = corvanta::GetArrayStringAndCompareYES_NO(item, 10, strings) ? 1 : 0;
+        std::lock_guard settings(m.SettingsMutex());
         if (code >= 0 && code < 4) {
             if (VoltageCursorData_Struct* cursor = m.GetThisDeviceVoltageCursorSptr(code))
                 cursor->Show = yes;
             return;
         }
-        std::lock_guard settings(m.SettingsMutex());
-        m.Setting.bDCOffsetCatenaTriggerBar = yes;
+        m.Setting().bDCOffsetCatenaTriggerBar = yes;
     };
     return corvanta::applySelectedLabelItems(m.GetSharedMemCtrl(), pane, items, dsosettings::selectedItems(), strings,
                                              device, changed);
@@ -42,25 +42,25 @@ int applySelected(CDSO5300App& m, int pane, const std::vector<corvanta::Settings
 } // namespace
 
 corvanta::SettingsStrings CDSO5300App::SettingsTextStrings() const {
-    return corvanta::settingsStringsOf(pSharedMemCtrl ? pSharedMemCtrl->hinstHardWareLibrary : nullptr);
+    return corvanta::settingsStringsOf(GetSharedMemCtrl() ? GetSharedMemCtrl()->hinstHardWareLibrary : nullptr);
 }
 
 void CDSO5300App::WriteDefaultSetToProfile() {
-    DefaultSet.write(corvanta::Profile::current());
+    DefaultSet().write(corvanta::Profile::current());
 }
 
 void CDSO5300App::WriteCurrentSetToProfile() {
     corvanta::Profile* p = corvanta::Profile::current();
-    if (!DefaultSet.bExitApplytoDefault || !p)
+    if (!DefaultSet().bExitApplytoDefault || !p)
         return;
-    DSODefaultSet_Struct current = DefaultSet;
+    DSODefaultSet_Struct current = DefaultSet();
     {
-        std::lock_guard settings(m_settingsMutex);
-        const DeviceSetting_Struct& s = Setting;
+        std::lock_guard settings(SettingsMutex());
+        const DeviceSetting_Struct& s = Setting();
         for (int c = 0; c < 2; ++c) {
             const DSO_CHn_Struct& ch = s.CH[c];
             DSOChannelDefault& d = current.CH[c];
-            if (const SignalLabel* l = ch.pChannelLabel) {
+            if (const SignalLabel* l = m_measurements.channelLabel(c)) {
                 d.nDSOCHnWaveTreeItemHeight = l->RowHeight[0];
                 d.nDSOCHnWave_Pixel = l->BusPenWidth;
                 d.rDSOCHnWave_Line_Color = l->BusColor;
@@ -70,8 +70,10 @@ void CDSO5300App::WriteCurrentSetToProfile() {
             d.nDSOCHnInputMode = ch.nDSOCHnInputMode;
             d.nDSOCHnProbe_Mux = ch.nDSOCHnProbe_Mux;
             d.nDSOCHnVoltage_Per_DIV = ch.nDSOCHnVoltage_Per_DIV;
-            const VoltageCursorData_Struct* cursors[4] = {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor,
-                                                          ch.pBar2Cursor};
+            // Each channel's cursors: DC offset, trigger, Bar 1, Bar 2.
+            const VoltageCursorData_Struct* cursors[4] = {
+                GetThisDeviceVoltageCursorSptr(4 * c), GetThisDeviceVoltageCursorSptr(4 * c + 1),
+                GetThisDeviceVoltageCursorSptr(4 * c + 2), GetThisDeviceVoltageCursorSptr(4 * c + 3)};
             double* levels[4] = {&d.dDSOCHn_DCOffsetCursorRealVoltage, &d.dDSOCHn_TriggerCursorRealVoltage,
                                  &d.dDSOCHn_VolCursor1RealVoltage, &d.dDSOCHn_VolCursor2RealVoltage};
             for (int k = 0; k < 4; ++k)
@@ -106,23 +108,20 @@ void CDSO5300App::WriteCurrentSetToProfile() {
 }
 
 int CDSO5300App::DefaultSetTo_Device_Set() {
-    const DSODefaultSet_Struct& d = DefaultSet;
+    const DSODefaultSet_Struct& d = DefaultSet();
     {
-        std::lock_guard settings(m_settingsMutex);
-        Setting.bDCOffsetCatenaTriggerBar = d.bDCOffsetCatenaTriggerBar;
-        for (DSO_CHn_Struct& ch : Setting.CH) {
-            const int shown[4] = {d.bShowDCOffserBar, d.bShowTriggerVoltageBar, d.bShowVoltageBar1, d.bShowVoltageBar2};
-            VoltageCursorData_Struct* cursors[4] = {ch.pDCOffsetCursor, ch.pTriggerCursor, ch.pBar1Cursor,
-                                                    ch.pBar2Cursor};
+        std::lock_guard settings(SettingsMutex());
+        Setting().bDCOffsetCatenaTriggerBar = d.bDCOffsetCatenaTriggerBar;
+        const int shown[4] = {d.bShowDCOffserBar, d.bShowTriggerVoltageBar, d.bShowVoltageBar1, d.bShowVoltageBar2};
+        for (int c = 0; c < 2; ++c)
             for (int k = 0; k < 4; ++k)
-                if (cursors[k])
-                    cursors[k]->Show = shown[k];
-        }
+                if (VoltageCursorData_Struct* cursor = GetThisDeviceVoltageCursorSptr(4 * c + k))
+                    cursor->Show = shown[k];
     }
     // The render workers paint with the labels' pens under the device mutex.
     if (lockFree(kFreeMutexWaitMs)) {
         for (int c = 0; c < 2; ++c) {
-            SignalLabel* l = Setting.CH[c].pChannelLabel;
+            SignalLabel* l = m_measurements.channelLabel(c);
             if (!l)
                 continue;
             const DSOChannelDefault& ch = d.CH[c];
@@ -138,8 +137,8 @@ int CDSO5300App::DefaultSetTo_Device_Set() {
         unlockFree();
     }
     {
-        std::lock_guard settings(m_settingsMutex);
-        DeviceSetting_Struct& s = Setting;
+        std::lock_guard settings(SettingsMutex());
+        DeviceSetting_Struct& s = Setting();
         s.nSel_Trigger_Source = d.nSel_Trigger_Source;
         for (int c = 0; c < 2; ++c) {
             s.CH[c].nDSOCHnInputMode = d.CH[c].nDSOCHnInputMode;
@@ -173,26 +172,26 @@ int CDSO5300App::DefaultSetTo_Device_Set() {
     }
     CheckAllChannelEnable();
     UpdateNormalPage();
-    if (hReConfigEvent)
-        hReConfigEvent->set();
+    if (ReConfigEvent())
+        ReConfigEvent()->set();
     return 1;
 }
 
 void CDSO5300App::GetThisDeviceDefaultCustomerSet(std::string& out) {
-    dsosettings::writeDefaultSet(DefaultSet, SettingsTextStrings(), out);
+    dsosettings::writeDefaultSet(DefaultSet(), SettingsTextStrings(), out);
 }
 
 void CDSO5300App::GetThisDeviceSelectedSignalLabelSet(int pane, std::string& out) {
     int shown[4] = {};
-    for (int k = 0; k < 4; ++k)
-        if (const VoltageCursorData_Struct* cursor = GetThisDeviceVoltageCursorSptr(k))
-            shown[k] = cursor->Show;
     int link;
     {
-        std::lock_guard settings(m_settingsMutex);
-        link = Setting.bDCOffsetCatenaTriggerBar;
+        std::lock_guard settings(SettingsMutex());
+        for (int k = 0; k < 4; ++k)
+            if (const VoltageCursorData_Struct* cursor = GetThisDeviceVoltageCursorSptr(k))
+                shown[k] = cursor->Show;
+        link = Setting().bDCOffsetCatenaTriggerBar;
     }
-    dsosettings::writeSelectedSignals(pSharedMemCtrl, pane, shown, link, SettingsTextStrings(), out);
+    dsosettings::writeSelectedSignals(GetSharedMemCtrl(), pane, shown, link, SettingsTextStrings(), out);
 }
 
 void CDSO5300App::GetThisDeviceDefault_DSOVoltageDIVSel_OptionString(int channel, int probe, int index,
@@ -206,7 +205,7 @@ void CDSO5300App::GetThisDeviceDefault_MemorySize_OptionString(std::string& out,
 
 int CDSO5300App::SetDefaultSetItemDataFromStringArray(int mode, const corvanta::SettingsItem& item, int* changed,
                                                       std::string* out, const std::vector<std::string>* context) {
-    return dsosettings::applyDefaultItem(mode, item, DefaultSet, changed, out, context, SettingsTextStrings());
+    return dsosettings::applyDefaultItem(mode, item, DefaultSet(), changed, out, context, SettingsTextStrings());
 }
 
 int CDSO5300App::SetSelectedItemDataFromStringArray(int pane, const corvanta::SettingsItem& item, int* changed) {
@@ -220,7 +219,7 @@ int CDSO5300App::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, con
     // The items work on a copy: a text refused part-way leaves the block, the profile and the
     // device as they were.
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    DSODefaultSet_Struct edited = DefaultSet;
+    DSODefaultSet_Struct edited = DefaultSet();
     const int result = corvanta::ApplyDefaultSetText(
         text,
         [&](int mode, const corvanta::SettingsItem& item, int* changedFlag, std::string* out,
@@ -231,7 +230,7 @@ int CDSO5300App::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, con
     if (result != 0)
         return result;
     if (changed) {
-        DefaultSet = edited;
+        DefaultSet() = edited;
         WriteDefaultSetToProfile();
         DefaultSetTo_Device_Set();
     }
@@ -240,7 +239,7 @@ int CDSO5300App::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, con
 
 int CDSO5300App::CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) {
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    DSODefaultSet_Struct block = DefaultSet; // a check never changes the block
+    DSODefaultSet_Struct block = DefaultSet(); // a check never changes the block
     return corvanta::CheckDefaultSetText(text, out,
                                          [&](int mode, const corvanta::SettingsItem& item, int* changed,
                                              std::string* answer, const std::vector<std::string>* context) {

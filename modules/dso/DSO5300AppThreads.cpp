@@ -6,7 +6,6 @@
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleHost.h"
 #include "kit/PageCommand.h"
-#include "kit/RunKeyWatch.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
@@ -18,13 +17,8 @@
 
 namespace {
 
-// How long a worker may take to report that it runs, and to end when it is stopped.
-constexpr int kStartWaitMs = 2000;
-constexpr int kStopWaitMs = 30000;
 // Automatic mode forces a trigger on this poll after the pre-trigger memory is full.
 constexpr int kForcePoll = 6;
-// The pause between two looks at an empty FIFO stream.
-constexpr int kFifoPollMs = 1;
 
 } // namespace
 
@@ -34,7 +28,7 @@ public:
     explicit DsoAcquisition(CDSO5300App& app) : m(app) {}
 
     bool beginAcquisition(corvanta::DeviceWorker&) override {
-        m.Setting.bForcedTrigger = 0;
+        m.Setting().bForcedTrigger = 0;
         if (!m.GetDevice() || !m.Reset_Device())
             return lost();
         m.SetThisDeviceRunStatus(1);
@@ -54,17 +48,10 @@ public:
     void startPolling() override { m_forcePolls = 0; }
 
     Poll pollCapture(corvanta::DeviceWorker& worker) override {
-        corvanta::Event* reconfig = m.hReConfigEvent.get();
+        corvanta::Event* reconfig = m.ReConfigEvent();
         if (streaming()) {
-            if (reconfigSignalled(reconfig))
-                return Poll::Reprogram;
-            unsigned data = 0;
-            if (!m.Registers().Get_Device_FIFODataLength(&data))
-                return fail();
-            if (data)
-                return Poll::Ready;
-            worker.sleepMs(kFifoPollMs, reconfig);
-            return Poll::Waiting;
+            const Poll poll = pollFifoStream(worker, m.Registers(), reconfig);
+            return poll == Poll::Failed ? fail() : poll;
         }
 
         if (!m.Get_Device_Status(1))
@@ -76,14 +63,14 @@ public:
         if (reconfigSignalled(reconfig))
             return Poll::Reprogram;
         worker.sleepMs(m_pollMs, reconfig);
-        if (runType() == 0 && m.Registers().Check_Device_OverRAMSize() && !m.Setting.bForcedTrigger &&
+        if (runType() == 0 && m.Registers().Check_Device_OverRAMSize() && !m.Setting().bForcedTrigger &&
             ++m_forcePolls >= kForcePoll) {
-            m.Setting.bForcedTrigger = 1;
+            m.Setting().bForcedTrigger = 1;
             if (!m.Set_Force_Trigger(1))
                 return fail();
             const int source = triggerSource();
             if (source == 0 || source == 1)
-                if (AutoCalResultStatus* r = m.Setting.CH[source].pAutoCalResult)
+                if (AutoCalResultStatus* r = m.Measurements().record(source))
                     r->Frequency.Valid = 0;
         }
         return Poll::Waiting;
@@ -92,7 +79,7 @@ public:
     bool readCapture(corvanta::DeviceWorker&) override {
         if (m_streamResetPending) {
             std::lock_guard settings(m.SettingsMutex());
-            m.InitialFIFOReadSetData(m.pSharedMemCtrl, 1, static_cast<double>(m.GetThisDeviceTimeBase()));
+            m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
             m.Clear_All_AutoCal_Value();
             m_streamResetPending = false;
         }
@@ -106,13 +93,10 @@ public:
     void singleCaptureTaken() override { corvanta::systemBeep(); }
 
     bool afterCapture() override {
-        // A stream's redraw asks for a pause, taken here with the store given back.
-        if (const int pause = m.m_streamPauseMs.exchange(0); pause > 0 && m_worker)
-            m_worker->sleepMs(pause);
         if (!m.Get_Device_Status(1))
             return lost();
         answerRunKey(false);
-        m.Setting.bForcedTrigger = 0;
+        m.Setting().bForcedTrigger = 0;
         return true;
     }
 
@@ -121,7 +105,7 @@ public:
     bool restartCapture(corvanta::DeviceWorker&, bool) override {
         if (!m.Reset_Device())
             return lost();
-        corvanta::Event* reconfig = m.hReConfigEvent.get();
+        corvanta::Event* reconfig = m.ReConfigEvent();
         if (reconfig && reconfig->wait(0)) {
             if (!m.Config_Device(0))
                 return lost();
@@ -142,34 +126,32 @@ public:
             m.postToPage(corvanta::WMU_SINGLE_CAPTURE_DONE, 0, 0);
     }
 
-    void setWorker(corvanta::DeviceWorker* worker) { m_worker = worker; }
-
 private:
     // The instrument streams through its FIFO (started with bit 6).
     bool streaming() const { return m.IsRunIn_LowSpeedMode() != 0; }
     // The settings ask for a stream: low speed with the automatic run type.
     bool streamingMode() const {
         std::lock_guard settings(m.SettingsMutex());
-        return m.lowSpeedAutomatic() != 0;
+        return m.Settings().lowSpeedAutomatic() != 0;
     }
     int runType() const {
         std::lock_guard settings(m.SettingsMutex());
-        return m.Setting.nDSORunType;
+        return m.Setting().nDSORunType;
     }
     int triggerSource() const {
         std::lock_guard settings(m.SettingsMutex());
-        return m.Setting.nSel_Trigger_Source;
+        return m.Setting().nSel_Trigger_Source;
     }
 
     // The frequency counter follows the trigger source's channel; the other channel has none.
     void readCounter() {
         const int source = triggerSource();
         for (int c = 0; c < 2; ++c)
-            if (AutoCalResultStatus* r = m.Setting.CH[c].pAutoCalResult; r && c != source)
+            if (AutoCalResultStatus* r = m.Measurements().record(c); r && c != source)
                 r->Frequency.Valid = 0;
         if (source != 0 && source != 1)
             return;
-        AutoCalResultStatus* r = m.Setting.CH[source].pAutoCalResult;
+        AutoCalResultStatus* r = m.Measurements().record(source);
         unsigned count = 0;
         int overflow = r ? r->CounterOverflow : 0;
         const int got = m.Registers().Get_Frequence_CounterValue(&count, &overflow);
@@ -190,7 +172,7 @@ private:
         int function;
         {
             std::lock_guard settings(m.SettingsMutex());
-            function = m.Setting.nExt_ButtonFunSEL;
+            function = m.Setting().nExt_ButtonFunSEL;
         }
         if (function == 1)
             corvanta::postPageCommand(m.NormalPageWindow(), CDSO5300App::IdRunStop);
@@ -209,7 +191,6 @@ private:
     }
 
     CDSO5300App& m;
-    corvanta::DeviceWorker* m_worker = nullptr;
     std::int64_t m_pollMs = 1;
     int m_forcePolls = 0;
     bool m_streamResetPending = false;
@@ -217,9 +198,9 @@ private:
 
 // The oscilloscope's steps of the Run-key watch: one reset when the watch opens the instrument,
 // then the key is read.
-class DsoRunKeyWatch final : public corvanta::RunKeySteps {
+class DsoRunKeyWatch final : public corvanta::InstrumentRunKeySteps {
 public:
-    explicit DsoRunKeyWatch(CDSO5300App& app) : m(app) {}
+    explicit DsoRunKeyWatch(CDSO5300App& app) : InstrumentRunKeySteps(app), m(app) {}
 
     bool openForWatch() override {
         if (!m.GetDevice() || !m.Reset_Device()) {
@@ -227,22 +208,13 @@ public:
             return false;
         }
         m.Clear_Device_Status();
-        m.ReadExtKeyRunStatus = 1;
+        m.SetThisDeviceReadExtKeyRunStatus(1);
         return true;
     }
 
+    // The instrument was reset when the watch opened it: the key is read from the first round.
+    int settleRounds() const override { return 0; }
     bool settleRound() override { return true; }
-
-    int readRunKey() override {
-        if (!m.Get_Device_Status(0))
-            return -1;
-        return m.Registers().Check_Device_RunKey_Status();
-    }
-
-    bool keyStartsRun() override {
-        std::lock_guard settings(m.SettingsMutex());
-        return m.NormalPageWindow() && m.Setting.nExt_ButtonFunSEL == 1;
-    }
 
     void runKeyPressed() override {
         m.CloseUSB();
@@ -259,167 +231,58 @@ public:
     }
 
 private:
+    int keyFunction() const override { return m.Setting().nExt_ButtonFunSEL; }
+
     CDSO5300App& m;
 };
 
 // ---- Helpers ------------------------------------------------------------------------------------
 
 std::int64_t CDSO5300App::pollIntervalMs() {
-    std::lock_guard settings(m_settingsMutex);
-    const double rate = GetThisDeviceSampleRate();
-    const double ms = std::trunc(static_cast<double>(Get_Device_RAM_Size_Set()) * (1.0 / rate) * 1000.0);
-    const double interval = std::floor(ms / 5.0);
-    if (!(interval >= 1.0))
-        return 1;
-    return interval > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                      : static_cast<std::int64_t>(interval);
+    std::lock_guard settings(SettingsMutex());
+    return corvanta::acquisitionPollIntervalMs(Get_Device_RAM_Size_Set(), GetThisDeviceSampleRate());
 }
 
-void CDSO5300App::stopAllThreads() {
-    bStopThread = 1;
-    bStopReadExtKey = 1;
-    m_acquisition.stop(kStopWaitMs);
-    m_runKeyWorker.stop(kStopWaitMs);
+// ---- The threads' lifecycle (the kit's DeviceThreads) ------------------------------------------
+
+std::unique_ptr<corvanta::AcquisitionSteps> CDSO5300App::makeAcquisitionSteps(corvanta::DeviceWorker&) {
+    return std::make_unique<DsoAcquisition>(*this);
 }
 
-void CDSO5300App::Suspend_This_Device_All_Thread() {
-    m_acquisition.pause();
-    m_runKeyWorker.pause();
+std::unique_ptr<corvanta::RunKeySteps> CDSO5300App::makeRunKeySteps() {
+    return std::make_unique<DsoRunKeyWatch>(*this);
 }
 
-void CDSO5300App::Resume_This_Device_All_Thread() {
-    m_acquisition.resume();
-    m_runKeyWorker.resume();
+bool CDSO5300App::openIfClosed() {
+    return openUsbOnly() != 0;
 }
 
-// ---- Run-key thread -----------------------------------------------------------------------------
+bool CDSO5300App::openForResume() {
+    return openUsbOnly() != 0;
+}
+
+void CDSO5300App::switchRelaysOff() {
+    Set_OSCO_All_Relay_Status(0, 0);
+}
+
+bool CDSO5300App::powerOnAfterResume() {
+    const bool powered = Transport().Set_FPGA_Power_On() != 0;
+    deviceSleepMs(200);
+    return powered && Reset_PLL();
+}
 
 void CDSO5300App::ReadExtKey_EndThread(int lost) {
-    bStopReadExtKey = 1;
-    ReadExtKeyRunStatus = 0;
+    Threads().requestRunKeyStop();
+    Threads().setRunKeyStatus(0);
     if (lost)
         SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
 }
-
-int CDSO5300App::Run_Thread_ReadExtKey() {
-    bStopReadExtKey = 0;
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED || m_status.runStatus() != 0 || m_acquisition.alive())
-        return 0;
-    if (m_runKeyWorker.alive())
-        return 1;
-    const bool started = m_runKeyWorker.start([this](corvanta::DeviceWorker& worker) {
-        DsoRunKeyWatch steps(*this);
-        corvanta::RunKeyWatch(steps).run(worker);
-    });
-    return started && m_runKeyWorker.waitRunning(kStartWaitMs) ? 1 : 0;
-}
-
-int CDSO5300App::Stop_Thread_ReadExtKey() {
-    bStopReadExtKey = 1;
-    const bool running = m_status.connectStatus() == CONNECT_STATUS_CONNECTED && ReadExtKeyRunStatus == 1;
-    if (!m_runKeyWorker.hasThread() || !m_runKeyWorker.stop(kStopWaitMs))
-        return 0;
-    ReadExtKeyRunStatus = 0;
-    return running ? 1 : 0;
-}
-
-// ---- Acquisition thread -----------------------------------------------------------------------
 
 void CDSO5300App::Device_EndThread(int lost) {
-    bStopThread = 1;
-    SetThisDeviceRunStatus(0);
+    Threads().requestAcquisitionStop();
+    // A lost instrument is disconnected before the run ends, so that whoever sees the run end
+    // sees why.
     if (lost)
         SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-}
-
-int CDSO5300App::Run_Thread_Device() {
-    Stop_Thread_ReadExtKey();
-    bStopThread = 0;
-    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED)
-        return 0;
-    if (m_status.runStatus() == 1 && m_acquisition.alive())
-        return 1;
-    corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_RUN_STARTED, 0,
-                                           pSharedMemCtrl ? pSharedMemCtrl->DeviceIndex.load() : 0);
-    if (hReConfigEvent)
-        hReConfigEvent->reset();
-    // The store token is left as it is: it is free unless a reader holds it, and a reader gives it
-    // back itself. Handing it out here as well would let the thread write while the reader reads.
-    const bool started = m_acquisition.start([this](corvanta::DeviceWorker& worker) {
-        DsoAcquisition steps(*this);
-        steps.setWorker(&worker);
-        corvanta::AcquisitionLoop loop(pSharedMemCtrl, steps, corvanta::HandOverTimeouts{});
-        loop.run(worker);
-    });
-    return started && m_acquisition.waitRunning(kStartWaitMs) ? 1 : 0;
-}
-
-int CDSO5300App::Stop_Thread_Device(int restartKey) {
-    bStopThread = 1;
-    const bool running = m_status.connectStatus() == CONNECT_STATUS_CONNECTED && m_status.runStatus() == 1;
-    if (!m_acquisition.hasThread() || !m_acquisition.stop(kStopWaitMs))
-        return 0;
-    if (!running)
-        return 0;
     SetThisDeviceRunStatus(0);
-    if (restartKey)
-        Run_Thread_ReadExtKey();
-    return 1;
-}
-
-void CDSO5300App::StopThisDevice() {
-    if (m_status.runStatus() != 1)
-        return;
-    // The page's Run/Stop command stops the device and updates the page; without a page, stop here.
-    if (!corvanta::sendPageCommand(NormalPageWindow(), IdRunStop))
-        Stop_Thread_Device(1);
-}
-
-// ---- Suspend and resume ---------------------------------------------------------------------------
-
-int CDSO5300App::Suspend_Device() {
-    if (m_status.runStatus() == 1) {
-        Stop_Thread_Device(0);
-        m_status.storeRunStatus(1); // the thread to start again on resume
-    } else if (ReadExtKeyRunStatus == 1) {
-        Stop_Thread_ReadExtKey();
-        ReadExtKeyRunStatus = 1;
-    }
-    if (!m_USB->GetUSBHandleStatus() && !openUsbOnly())
-        return 0;
-    if (m_status.connectStatus() == CONNECT_STATUS_CONNECTED) {
-        Set_OSCO_All_Relay_Status(0, 0);
-        SetThisDeviceConnectStatus(m_USB->USBDeviceSuspend() ? CONNECT_STATUS_SUSPEND : CONNECT_STATUS_CONNECTED);
-    }
-    return m_status.connectStatus() == CONNECT_STATUS_SUSPEND ? 1 : 0;
-}
-
-int CDSO5300App::Resume_Device() {
-    if (m_status.connectStatus() != CONNECT_STATUS_SUSPEND)
-        return 0;
-    if (!m_USB->GetUSBHandleStatus() && !openUsbOnly())
-        return 0;
-    deviceSleepMs(1000);
-    SetThisDeviceConnectStatus(m_USB->USBDeviceResume() ? CONNECT_STATUS_CONNECTED : CONNECT_STATUS_SUSPEND);
-    deviceSleepMs(1000);
-    auto powerOn = [this] {
-        const bool powered = m_USB->Set_FPGA_Power_On() != 0;
-        deviceSleepMs(200);
-        return powered && Reset_PLL();
-    };
-    if (m_status.runStatus() == 1) {
-        const bool powered = powerOn();
-        m_status.storeRunStatus(0);
-        CloseUSB();
-        const int started = Run_Thread_Device();
-        return powered && started ? 1 : 0;
-    }
-    if (ReadExtKeyRunStatus == 1) {
-        const bool powered = powerOn();
-        ReadExtKeyRunStatus = 0;
-        CloseUSB();
-        const int started = Run_Thread_ReadExtKey();
-        return powered && started ? 1 : 0;
-    }
-    return 1;
 }

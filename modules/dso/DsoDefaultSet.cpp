@@ -42,22 +42,16 @@ DSODefaultSet_Struct DSODefaultSet_Struct::modelDefaults() {
 DSODefaultSet_Struct DSODefaultSet_Struct::read(const corvanta::Profile* p) {
     const DSODefaultSet_Struct def = modelDefaults();
     DSODefaultSet_Struct d = def;
-    d.Wave_BK_Color = PV::readColor(p, S, "Wave_BK_Color", def.Wave_BK_Color);
+    d.readScopeKeys(p, S, def);
     d.Wave_SEL_Color = PV::readColor(p, S, "Wave_SEL_Color", def.Wave_SEL_Color);
-    d.bProbeName_Sketch = PV::readInt(p, S, "bProbeName_Sketch", def.bProbeName_Sketch);
-    d.bExitApplytoDefault = PV::readInt(p, S, "bExitApplytoDefault", def.bExitApplytoDefault);
-    d.bDCOffsetCatenaTriggerBar = PV::readInt(p, S, "bDCOffsetCatenaTriggerBar", def.bDCOffsetCatenaTriggerBar);
-    d.bShowDCOffserBar = PV::readInt(p, S, "bShowDCOffserBar", def.bShowDCOffserBar);
-    d.bShowTriggerVoltageBar = PV::readInt(p, S, "bShowTriggerVoltageBar", def.bShowTriggerVoltageBar);
-    d.bShowVoltageBar1 = PV::readInt(p, S, "bShowVoltageBar1", def.bShowVoltageBar1);
-    d.bShowVoltageBar2 = PV::readInt(p, S, "bShowVoltageBar2", def.bShowVoltageBar2);
     for (int c = 0; c < 2; ++c) {
         DSOChannelDefault& ch = d.CH[c];
         const DSOChannelDefault& f = def.CH[c];
         ch.sDSOCHnName = PV::readText(p, S, channelKey("sDSOCH", c, "Name"), f.sDSOCHnName);
         ch.nDSOCHnWaveTreeItemHeight =
             PV::readInt(p, S, channelKey("nDSOCH", c, "WaveTreeItemHeight"), f.nDSOCHnWaveTreeItemHeight);
-        ch.rDSOCHnWave_Line_Color = PV::readColor(p, S, channelKey("rDSOCH", c, "Wave_Line_Color"), f.rDSOCHnWave_Line_Color);
+        ch.rDSOCHnWave_Line_Color =
+            PV::readColor(p, S, channelKey("rDSOCH", c, "Wave_Line_Color"), f.rDSOCHnWave_Line_Color);
         ch.nDSOCHnWave_Pixel = PV::readInt(p, S, channelKey("nDSOCH", c, "Wave_Pixel"), f.nDSOCHnWave_Pixel);
         ch.nDSOCHnImageIndex = PV::readInt(p, S, channelKey("nDSOCH", c, "ImageIndex"), f.nDSOCHnImageIndex);
         ch.nDSOCHnInputMode = PV::readInt(p, S, channelKey("nDSOCH", c, "InputMode"), f.nDSOCHnInputMode);
@@ -73,24 +67,10 @@ DSODefaultSet_Struct DSODefaultSet_Struct::read(const corvanta::Profile* p) {
         ch.dDSOCHn_VolCursor2RealVoltage =
             PV::readReal(p, S, channelKey("dDSOCH", c, "_VolCursor2RealVoltage"), f.dDSOCHn_VolCursor2RealVoltage);
     }
-    d.bTime_FrequenceModeSel = PV::readInt(p, S, "bTime_FrequenceModeSel", def.bTime_FrequenceModeSel);
-    d.usMemory_Size_Number = PV::readUInt16(p, S, "usMemory_Size_Number", def.usMemory_Size_Number);
-    d.fTriggerBar_Percent = static_cast<float>(PV::readReal(p, S, "fTriggerBar_Percent", def.fTriggerBar_Percent));
     d.nSel_Trigger_Source = PV::readInt(p, S, "nSel_Trigger_Source", def.nSel_Trigger_Source);
-    d.ucOSCO_Trigger_Set = PV::readUInt8(p, S, "ucOSCO_Trigger_Set", def.ucOSCO_Trigger_Set);
-    d.ucEXT_Trigger_Set = PV::readUInt8(p, S, "ucEXT_Trigger_Set", def.ucEXT_Trigger_Set);
-    d.usTrigger_Count = PV::readUInt16(p, S, "usTrigger_Count", def.usTrigger_Count);
     d.nPulseWidthCompareType = PV::readInt(p, S, "nPulseWidthCompareType", def.nPulseWidthCompareType);
     d.sPulseWidthTimeValue1 = PV::readText(p, S, "sPulseWidthTimeValue1", def.sPulseWidthTimeValue1);
     d.sPulseWidthTimeValue2 = PV::readText(p, S, "sPulseWidthTimeValue2", def.sPulseWidthTimeValue2);
-    d.nDSORunType = PV::readInt(p, S, "nDSORunType", def.nDSORunType);
-    d.nDSOPersistModeShowWave = PV::readInt(p, S, "nDSOPersistModeShowWave", def.nDSOPersistModeShowWave);
-    d.bDSONyquist = PV::readInt(p, S, "bDSONyquist", def.bDSONyquist);
-    d.nDSODrawLineMode = PV::readInt(p, S, "nDSODrawLineMode", def.nDSODrawLineMode);
-    d.bEnable_TriggerOut = PV::readInt(p, S, "bEnable_TriggerOut", def.bEnable_TriggerOut);
-    d.nTriggerOutSignalSEL = PV::readInt(p, S, "nTriggerOutSignalSEL", def.nTriggerOutSignalSEL);
-    d.nExt_ButtonFunSEL = PV::readInt(p, S, "nExt_ButtonFunSEL", def.nExt_ButtonFunSEL);
-    d.nTime_Per_DIV_Index = PV::readInt(p, S, "nTime_Per_DIV_Index", def.nTime_Per_DIV_Index);
     d.nSampleRate = PV::readInt(p, S, "nSampleRate", def.nSampleRate);
     d.nDSO_BW_Limit = PV::readInt(p, S, "nDSO_BW_Limit", def.nDSO_BW_Limit);
     d.sanitize();
@@ -115,20 +95,12 @@ bool DSODefaultSet_Struct::sanitize() {
         ok &= keep(ch.dDSOCHn_VolCursor1RealVoltage, f.dDSOCHn_VolCursor1RealVoltage, finite);
         ok &= keep(ch.dDSOCHn_VolCursor2RealVoltage, f.dDSOCHn_VolCursor2RealVoltage, finite);
     }
+    ok &= sanitizeScopeKeys(def);
     ok &= keep(nSel_Trigger_Source, def.nSel_Trigger_Source, range(0, 2));
-    ok &= keep(nDSORunType, def.nDSORunType, range(0, 2));
-    ok &= keep(nDSOPersistModeShowWave, def.nDSOPersistModeShowWave, range(0, 2));
-    ok &= keep(nDSODrawLineMode, def.nDSODrawLineMode, range(0, 1));
-    ok &= keep(nTime_Per_DIV_Index, def.nTime_Per_DIV_Index, range(0, 27));
     ok &= keep(nSampleRate, def.nSampleRate, range(0, 25));
     ok &= keep(usMemory_Size_Number, def.usMemory_Size_Number, [](std::uint16_t v) { return v <= 6; });
-    ok &= keep(fTriggerBar_Percent, def.fTriggerBar_Percent,
-               [](float v) { return std::isfinite(v) && v >= 0.0f && v <= 100.0f; });
     ok &= keep(ucOSCO_Trigger_Set, def.ucOSCO_Trigger_Set, [](std::uint8_t v) { return v <= 8; });
     ok &= keep(ucEXT_Trigger_Set, def.ucEXT_Trigger_Set, [](std::uint8_t v) { return v <= 5; });
-    ok &= keep(usTrigger_Count, def.usTrigger_Count, [](std::uint16_t v) { return v >= 1; });
-    ok &= keep(nTriggerOutSignalSEL, def.nTriggerOutSignalSEL, range(0, 1));
-    ok &= keep(nExt_ButtonFunSEL, def.nExt_ButtonFunSEL, range(0, 2));
     ok &= keep(nDSO_BW_Limit, def.nDSO_BW_Limit, range(0, 3));
     ok &= keep(nPulseWidthCompareType, def.nPulseWidthCompareType, range(0, 8));
     ok &= keep(sPulseWidthTimeValue1, def.sPulseWidthTimeValue1, isPulseTime);

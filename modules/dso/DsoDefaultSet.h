@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/ScopeDefaults.h"
 #include "kit/SignalLabel.h"
 #include "text/ColorRef.h"
 
@@ -28,37 +29,16 @@ struct DSOChannelDefault {
 };
 
 // The oscilloscope model's defaults: how its two channels look, how its voltage cursors start and
-// the acquisition, trigger and display settings a new device starts from. All oscilloscopes share
+// the acquisition, trigger and display settings a new device starts from (the keys every
+// oscilloscope model has are the kit's ScopeDefaults; memory depth 0 (2K) .. 6 (128K)). All oscilloscopes share
 // the one profile section; each device object holds its own copy.
-struct DSODefaultSet_Struct {
+struct DSODefaultSet_Struct : corvanta::ScopeDefaults {
     static constexpr const char* Section = "DSO5300PROBEDEFAULT";
 
-    corvanta::COLORREF Wave_BK_Color = 0;
     corvanta::COLORREF Wave_SEL_Color = 3289650;
-    int bDCOffsetCatenaTriggerBar = 1;
-    int bShowDCOffserBar = 1;
-    int bShowTriggerVoltageBar = 1;
-    int bShowVoltageBar1 = 1;
-    int bShowVoltageBar2 = 1;
-    int bProbeName_Sketch = 1;
-    int bExitApplytoDefault = 1;
     int nSel_Trigger_Source = 0; // 0 CH1, 1 CH2, 2 external input
     DSOChannelDefault CH[2];     // CH1, CH2
-    int nDSORunType = 0;         // 0 automatic, 1 normal, 2 single shot
-    int nDSOPersistModeShowWave = 1;
-    int bDSONyquist = 0;
-    int nDSODrawLineMode = 0;
-    int bTime_FrequenceModeSel = 1;
-    int nTime_Per_DIV_Index = 27;
     int nSampleRate = 24;
-    std::uint16_t usMemory_Size_Number = 0; // 0 (2K) .. 6 (128K)
-    float fTriggerBar_Percent = 50.0f;
-    std::uint8_t ucOSCO_Trigger_Set = 0;
-    std::uint8_t ucEXT_Trigger_Set = 3;
-    std::uint16_t usTrigger_Count = 1;
-    int bEnable_TriggerOut = 0;
-    int nTriggerOutSignalSEL = 0;
-    int nExt_ButtonFunSEL = 1;
     int nDSO_BW_Limit = 0;
     int nPulseWidthCompareType = 0;
     std::string sPulseWidthTimeValue1 = "10ns";

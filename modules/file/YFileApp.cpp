@@ -4,14 +4,13 @@
 #include "VcdStoreSink.h"
 
 #include "io/ByteReader.h"
+#include "kit/ModuleHost.h"
 #include "kit/SignalList.h"
 #include "kit/StoreWriter.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 #include "text/ColorRef.h"
-
-#include <mutex>
 
 using corvanta::RGB;
 using corvanta::VcdReport;
@@ -34,16 +33,6 @@ public:
 private:
     corvanta::io::ByteReader& m_file;
 };
-
-std::mutex& noticeMutex() {
-    static std::mutex m;
-    return m;
-}
-
-CYFileApp::NoticeHandler& noticeHandler() {
-    static CYFileApp::NoticeHandler handler;
-    return handler;
-}
 
 // Width of one screen pixel in HIMETRIC units (0.01 mm) on the usual 96 dots per inch desktop.
 constexpr int kPixelHimetric = 26;
@@ -204,8 +193,7 @@ int CYFileApp::GetIndexFromSignalStructPtr(SharedMemControlHandle* handle, const
 // ---- Telling the user ------------------------------------------------------------------------------
 
 void CYFileApp::setNoticeHandler(NoticeHandler handler) {
-    std::lock_guard<std::mutex> lock(noticeMutex());
-    noticeHandler() = std::move(handler);
+    corvanta::ModuleHost::setNoticeHandler(std::move(handler));
 }
 
 void CYFileApp::DoSetResourceHandleAndLanguage() {
@@ -221,13 +209,5 @@ void CYFileApp::tell(Notice which) {
     DoSetResourceHandleAndLanguage();
     m_lastNotice = which == Notice::Import ? importNotice(m_importReport) : sectionNotice(m_sectionReport);
     RestoreResourceHandleAndLanguage();
-    if (m_lastNotice.empty())
-        return;
-    NoticeHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(noticeMutex());
-        handler = noticeHandler();
-    }
-    if (handler)
-        handler(m_lastNotice);
+    corvanta::ModuleHost::tellUser(m_lastNotice);
 }

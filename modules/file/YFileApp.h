@@ -111,8 +111,9 @@ public:
 
     // ---- Telling the user ------------------------------------------------------------------------
 
-    // Where the file device's messages to the user go (the program shows them in a message box).
-    // Without a handler they are only kept (lastNotice).
+    // Where the file device's messages to the user go (the program shows them in a message box):
+    // the modules' one handler (ModuleHost::setNoticeHandler). Without a handler they are only kept
+    // (lastNotice).
     using NoticeHandler = std::function<void(const std::string& text)>;
     static void setNoticeHandler(NoticeHandler handler);
     // What the user was told after the last import or section reading, in the device's language;

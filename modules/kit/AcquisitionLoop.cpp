@@ -2,12 +2,25 @@
 
 #include "DeviceWorker.h"
 #include "ModuleHost.h"
+#include "RegisterProtocol.h"
 #include "kernel/Event.h"
 #include "messages/Messages.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include <cmath>
+#include <limits>
+
 namespace corvanta {
+
+int acquisitionPollIntervalMs(std::int64_t samples, double sampleRateHz) {
+    const double periodSec = sampleRateHz > 0.0 ? 1.0 / sampleRateHz : 0.0;
+    const double ms = std::trunc(static_cast<double>(samples) * periodSec * 1000.0);
+    const double interval = std::floor(ms / 5.0);
+    if (!(interval >= 1.0))
+        return 1;
+    return interval > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(interval);
+}
 
 bool AcquisitionSteps::reconfigSignalled(Event* reconfig) {
     if (!reconfig || !reconfig->wait(0))
@@ -16,9 +29,22 @@ bool AcquisitionSteps::reconfigSignalled(Event* reconfig) {
     return true;
 }
 
+AcquisitionSteps::Poll AcquisitionSteps::pollFifoStream(DeviceWorker& worker, RegisterProtocol& registers,
+                                                        Event* reconfig) {
+    if (reconfigSignalled(reconfig))
+        return Poll::Reprogram;
+    unsigned data = 0;
+    if (!registers.Get_Device_FIFODataLength(&data))
+        return Poll::Failed;
+    if (data)
+        return Poll::Ready;
+    worker.sleepMs(FifoPollMs, reconfig);
+    return Poll::Waiting;
+}
+
 AcquisitionLoop::AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps,
-                                 const HandOverTimeouts& timeouts)
-    : m_handle(handle), m_steps(steps), m_timeouts(timeouts) {}
+                                 const HandOverTimeouts& timeouts, std::atomic<int>* pauseRequest)
+    : m_handle(handle), m_steps(steps), m_timeouts(timeouts), m_pauseRequest(pauseRequest) {}
 
 void AcquisitionLoop::run(DeviceWorker& worker) {
     if (!m_steps.beginAcquisition(worker)) {
@@ -37,6 +63,10 @@ void AcquisitionLoop::run(DeviceWorker& worker) {
         const bool reprogram = poll == AcquisitionSteps::Poll::Reprogram;
         if (poll == AcquisitionSteps::Poll::Ready && !worker.stopRequested() && !handOver(worker, singleDone))
             break;
+        if (m_pauseRequest) {
+            if (const int ms = m_pauseRequest->exchange(0); ms > 0)
+                worker.sleepMs(ms);
+        }
         if (!m_steps.afterCapture() || worker.stopRequested())
             break;
         if (!reprogram && m_steps.streamsOn())

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct SharedMemControlHandle;
@@ -7,6 +8,7 @@ namespace corvanta {
 
 class DeviceWorker;
 class Event;
+class RegisterProtocol;
 
 // The steps of one instrument's acquisition as an AcquisitionLoop drives them, all on the
 // acquisition thread. A step that fails has already set the device's connect status; the loop
@@ -54,7 +56,18 @@ protected:
     // True when the device's reconfigure event is set (a setting changed); the event stays set,
     // so that the restart reprograms the instrument by it. False without an event.
     static bool reconfigSignalled(Event* reconfig);
+    // One poll of a streaming capture (the FIFO run): Reprogram when a setting changed, Ready when
+    // the FIFO holds data, else Waiting after a short pause; Failed when the FIFO state could not
+    // be read (the step then sets the connect status).
+    static Poll pollFifoStream(DeviceWorker& worker, RegisterProtocol& registers, Event* reconfig);
+    // The pause between two looks at an empty FIFO.
+    static constexpr int FifoPollMs = 1;
 };
+
+// How long an acquisition waits between two polls of a capture under way, in ms: a fifth of the
+// capture's duration (samples at sampleRateHz, in whole ms, then divided by 5), at least 1; 1 without
+// a sample rate.
+int acquisitionPollIntervalMs(std::int64_t samples, double sampleRateHz);
 
 // How long the hand-over waits for the main program. Every wait also ends on a stop request.
 struct HandOverTimeouts {
@@ -84,7 +97,10 @@ public:
         std::int64_t dropped = 0;   // the store could not be had
     };
 
-    AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps, const HandOverTimeouts& timeouts);
+    // pauseRequest (may be null): a pause in ms that a step asked for while it held the store
+    // (a stream's redraw); the loop takes it after the hand-over, with the store given back.
+    AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps, const HandOverTimeouts& timeouts,
+                    std::atomic<int>* pauseRequest = nullptr);
 
     // The thread body.
     void run(DeviceWorker& worker);
@@ -99,6 +115,7 @@ private:
     SharedMemControlHandle* m_handle;
     AcquisitionSteps& m_steps;
     HandOverTimeouts m_timeouts;
+    std::atomic<int>* m_pauseRequest;
     Counts m_counts;
 };
 

@@ -67,9 +67,16 @@ std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8
     return name;
 }
 
-int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
-                const char* productString, std::vector<USB_DEVICE_ALL_ID>& found,
-                const std::vector<const USB_DEVICE_ALL_ID*>& known) {
+bool ProductStringIs(const USB_DEVICE_ALL_ID& id, const char* productString) {
+    const std::size_t n = sizeof id.ProductString;
+    return productString && std::strncmp(id.ProductString, productString, n) == 0 &&
+           std::memchr(id.ProductString, 0, n) != nullptr;
+}
+
+int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, int eepromIndex, const ModelRules& rules,
+                std::vector<USB_DEVICE_ALL_ID>& found, const std::vector<const USB_DEVICE_ALL_ID*>& known,
+                const std::function<void(const USB_DEVICE_ALL_ID&)>& newInstrument) {
+    using Other = ModelRules::OtherProducts;
     found.clear();
     Enumeration e(usb);
     if (!e.handle())
@@ -81,28 +88,37 @@ int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, i
             continue;
         if (id.VendorId != vendorId || id.ProductId != productId)
             continue;
+        const bool otherProduct =
+            rules.otherProducts != Other::AllTheModels && !ProductStringIs(id, rules.productString);
+        if (otherProduct && rules.otherProducts == Other::Skip)
+            continue;
         USB_DEVICE_ALL_ID record{};
         record.VendorId = id.VendorId;
         record.ProductId = id.ProductId;
         record.IdentityWord = id.IdentityWord;
         record.EepromIndex = eepromIndex;
-        SetProductString(record, productString);
-        if (id.SerialValid) {
-            if (!usb.GetFindUSBDeviceSerialNumber(e.handle(), &id)) {
-                found.clear();
-                return 0;
-            }
-            std::memcpy(record.SerialNumber, id.SerialNumber, sizeof record.SerialNumber);
-            record.SerialValid = 1;
-            if (CompareAllID(record, known))
-                continue;
+        SetProductString(record, rules.productString);
+        if (otherProduct || !id.SerialValid) {
+            found.push_back(record); // listed by its ids alone
+            continue;
         }
+        if (!usb.GetFindUSBDeviceSerialNumber(e.handle(), &id)) {
+            found.clear();
+            return 0;
+        }
+        std::memcpy(record.SerialNumber, id.SerialNumber, sizeof record.SerialNumber);
+        record.SerialValid = 1;
+        if (CompareAllID(record, known))
+            continue;
+        if (newInstrument)
+            newInstrument(record);
         found.push_back(record);
     }
     return found.empty() ? 0 : 1;
 }
 
-int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<const USB_DEVICE_ALL_ID*>& known) {
+int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<const USB_DEVICE_ALL_ID*>& known,
+                 const ModelRules& rules) {
     Enumeration e(usb);
     if (!e.handle())
         return 0;
@@ -113,18 +129,44 @@ int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<cons
             continue;
         if (id.VendorId != device.VendorId || id.ProductId != device.ProductId || !id.SerialValid)
             continue;
+        if (rules.otherProducts != ModelRules::OtherProducts::AllTheModels && !ProductStringIs(id, rules.productString))
+            continue;
         if (!usb.GetFindUSBDeviceSerialNumber(e.handle(), &id))
             continue;
-        if (CompareAllID(id, known)) {
+        const bool isKnown = CompareAllID(id, known) != 0;
+        if (rules.refind == ModelRules::ReFind::FirstUnknown) {
+            if (isKnown)
+                continue;
+        } else if (isKnown || !CheckSerialNumberIsEmpty(device)) {
             if (!sameSerial(id, device))
                 continue;
-        } else if (!CheckSerialNumberIsEmpty(device) && !sameSerial(id, device)) {
-            continue;
         }
         std::memcpy(device.SerialNumber, id.SerialNumber, sizeof device.SerialNumber);
+        device.SerialValid = 1;
         return 1;
     }
     return 0;
+}
+
+bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelRules& rules) {
+    Enumeration e(usb);
+    if (!e.handle())
+        return false;
+    int cursor = -1;
+    int withTheIds = 0;
+    bool instrumentWithSerial = false;
+    for (int n = 0; n < e.count(); ++n) {
+        USB_DEVICE_ALL_ID seen{};
+        if (!usb.GetNextUSBDeviceID(e.handle(), &cursor, &seen))
+            continue;
+        if (seen.VendorId != id.VendorId || seen.ProductId != id.ProductId)
+            continue;
+        ++withTheIds;
+        const bool model = rules.otherProducts == ModelRules::OtherProducts::AllTheModels ||
+                           ProductStringIs(seen, rules.productString);
+        instrumentWithSerial = instrumentWithSerial || (model && seen.SerialValid);
+    }
+    return withTheIds == 1 && !instrumentWithSerial;
 }
 
 int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,20 +46,48 @@ std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8
 // The same with the first `count` serial bytes (0 to 8).
 std::string MakeShowName(const std::string& word, const std::uint8_t (&serial)[8], int count);
 
-// Find_This_Device: empties found, then enumerates the devices and adds a record for each one
-// with the ids (16 bits each) that is not among known: index, ids, serial, productString and
-// has-serial 1; a device without serial support is always added, with an empty serial and
-// has-serial 0. A serial that cannot be read ends the whole search with nothing found. TRUE when
-// found is not empty.
-int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
-                const char* productString, std::vector<USB_DEVICE_ALL_ID>& found,
-                const std::vector<const USB_DEVICE_ALL_ID*>& known);
+// What a model's search takes for one of its instruments and how it treats the others behind its
+// ids.
+struct ModelRules {
+    // Written into every record the search makes.
+    const char* productString = nullptr;
+    // Only a device that reports exactly productString is one of the model's instruments; another
+    // product behind the same ids is left out (Skip) or listed with a zero serial (ListBare).
+    // Without the check every device with the ids is the model's.
+    enum class OtherProducts { AllTheModels, Skip, ListBare };
+    OtherProducts otherProducts = OtherProducts::AllTheModels;
+    // A device found again by ReFindDevice: the block's own serial, or any when the block has none
+    // (SameSerial), or the first instrument that is not known, whatever its serial (FirstUnknown).
+    enum class ReFind { SameSerial, FirstUnknown };
+    ReFind refind = ReFind::SameSerial;
+};
 
-// ReFindThisDevice's search: the first device with the ids of `device` that reports a serial
-// which reads and that is either known and equal to device's serial, or unknown and equal to it
-// (or device's serial is empty, then it is taken). TRUE when one was accepted; device's serial is
-// then the one found.
-int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<const USB_DEVICE_ALL_ID*>& known);
+// True when the device's product string is exactly productString.
+bool ProductStringIs(const USB_DEVICE_ALL_ID& id, const char* productString);
+
+// Find_This_Device: empties found, then enumerates the devices and adds a record (index, ids,
+// productString) for each device with the ids: an instrument of the model is read for its serial
+// (has-serial 1) and left out when it is among known; a device that reports no serial, or another
+// product the rules list, gets a record with a zero serial (has-serial 0), never compared. A serial
+// that cannot be read ends the whole search with nothing found. newInstrument (when given) is called
+// for each new instrument before it is listed, while the enumeration is open. TRUE when found is
+// not empty.
+int FindDevices(CCablor& usb, std::uint16_t vendorId, std::uint16_t productId, int eepromIndex, const ModelRules& rules,
+                std::vector<USB_DEVICE_ALL_ID>& found, const std::vector<const USB_DEVICE_ALL_ID*>& known,
+                const std::function<void(const USB_DEVICE_ALL_ID&)>& newInstrument = {});
+
+// ReFindThisDevice's search: the first instrument of the model with the ids of `device` whose
+// serial reads and that the rules accept (see ModelRules::ReFind; an instrument that is known is
+// taken only as SameSerial takes it: when it is the device's own). TRUE when one was accepted;
+// device's serial is then the one found (has-serial 1).
+int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<const USB_DEVICE_ALL_ID*>& known,
+                 const ModelRules& rules);
+
+// Whether an identity without a serial (a record the search made from a device's ids alone) can
+// only reach the device it was made for: opening it opens the first device with its ids, so it is
+// safe only while exactly one device with those ids is attached and that one is not an instrument
+// of the model that reports a serial (that one is listed by its serial, as a device of its own).
+bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelRules& rules);
 
 // Opens the device of the identity and switches its supplies on: FPGA, 200 ms, analog, 200 ms
 // (on the device bus's clock). TRUE when open; a failed power switch closes it again.

@@ -26,8 +26,9 @@ public:
     explicit LevelChangeWriter(SharedMemControlHandle* handle, std::int32_t firstSource = 0)
         : m_writer(handle), m_first(firstSource) {}
 
-    // Writes the changes of one instant; false once the store is full.
-    bool sample(std::int64_t time, std::uint64_t bits, std::uint64_t mask) {
+    // Writes the changes of one instant; false once the store is full. Inlined into the converters'
+    // per-sample loops, where most instants change nothing.
+    [[gnu::always_inline]] bool sample(std::int64_t time, std::uint64_t bits, std::uint64_t mask) {
         std::uint64_t changed = ((bits ^ m_last) | ~m_known) & mask;
         if (!changed)
             return !m_cut;

@@ -10,6 +10,7 @@ namespace {
 std::mutex g_mutex;
 MessageSink* g_sink = nullptr;
 MessageTarget g_mainWindow;
+NoticeHandler g_notice;
 std::atomic<double> g_pixelHimetric{2540.0 / 96.0};
 
 } // namespace
@@ -44,6 +45,23 @@ bool postToMainWindow(unsigned int message, WParam wParam, LParam lParam) {
 bool postTo(MessageTarget target, unsigned int message, WParam wParam, LParam lParam) {
     MessageSink* sink = messageSink();
     return sink && target && sink->post(target, message, wParam, lParam);
+}
+
+void setNoticeHandler(NoticeHandler handler) {
+    std::lock_guard lock(g_mutex);
+    g_notice = std::move(handler);
+}
+
+bool tellUser(const std::string& text) {
+    NoticeHandler handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = g_notice;
+    }
+    if (!handler || text.empty())
+        return false;
+    handler(text);
+    return true;
 }
 
 void setDesktopPixelHimetric(double himetric) {

@@ -134,9 +134,8 @@ int RegisterProtocol::Get_Device_FIFODataLength(unsigned* out) {
         *out = 0;
     if (!readRegister(RegFifoStatus, &value))
         return 0;
-    const bool empty = (value & 0x04) || ((value & 0x01) && !(value & 0x0A));
     if (out)
-        *out = empty ? 0 : 1;
+        *out = FifoStatusEmpty(value) ? 0 : 1;
     return 1;
 }
 

@@ -105,8 +105,12 @@ public:
     int Check_Device_OverRAMSize() const { return (StatusReg & StatusPreTriggerFull) ? 1 : 0; }
     // 1 busy, 0 finished, -1 when the status cannot be read.
     int Get_Device_Busy_Status();
-    // out 0 when the FIFO is empty (bit 2 set, or bit 0 set with bits 1 and 3 clear), else 1; 0 and
-    // out 0 when the read fails.
+    // The FIFO status byte (register 171, and the status byte before each record of the FIFO
+    // stream) says the FIFO is empty: bit 2 set, or bit 0 set with bits 1 and 3 clear.
+    static bool FifoStatusEmpty(std::uint8_t status) {
+        return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
+    }
+    // out 0 when the FIFO is empty (FifoStatusEmpty), else 1; 0 and out 0 when the read fails.
     int Get_Device_FIFODataLength(unsigned* out);
     // Part 0: register 34 bits 0-6; 1: 24 bits of 35-37; 2: 16 bits of 37-38; 3: 24 bits of 39-41.
     // 0 for another part or a failed read.

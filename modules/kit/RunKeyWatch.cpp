@@ -4,16 +4,21 @@
 
 namespace corvanta {
 
+int RunKeySteps::settleRounds() const {
+    return RunKeyWatch::SettleRounds;
+}
+
 void RunKeyWatch::run(DeviceWorker& worker) {
     if (!m_steps.openForWatch())
         return;
     worker.markRunning();
+    const int settle = m_steps.settleRounds();
     int round = 0;
     while (!worker.stopRequested()) {
         worker.checkpoint();
         if (!worker.sleepMs(RoundMs))
             break;
-        if (round < SettleRounds) {
+        if (round < settle) {
             ++round;
             if (!m_steps.settleRound()) {
                 m_steps.watchFailed();

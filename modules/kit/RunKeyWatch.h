@@ -10,7 +10,10 @@ public:
     virtual ~RunKeySteps() = default;
     // Opens the instrument for the watch. False ends the watch (the step has set the connect status).
     virtual bool openForWatch() = 0;
-    // One of the first rounds, while the instrument settles (a reset). False: it failed.
+    // How many rounds the instrument takes to settle after it was opened, in which the key is not
+    // read (RunKeyWatch::SettleRounds unless a model needs none).
+    virtual int settleRounds() const;
+    // One of those rounds (a reset). False: it failed.
     virtual bool settleRound() = 0;
     // 1 when the key was pressed, 0 when not, -1 when the instrument did not answer.
     virtual int readRunKey() = 0;
@@ -23,8 +26,8 @@ public:
     virtual void closeWatch() = 0;
 };
 
-// The watch of the Run key while no acquisition runs: every roundMs the instrument is reset for
-// the first settleRounds rounds, afterwards its key is read (and the watch pauses another roundMs
+// The watch of the Run key while no acquisition runs: every RoundMs the instrument is reset for
+// the first settleRounds() rounds, afterwards its key is read (and the watch pauses another roundMs
 // after each read). It ends on a stop request, on a failure, or after a press that starts a run.
 class RunKeyWatch {
 public:

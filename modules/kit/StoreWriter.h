@@ -19,8 +19,8 @@
 // the block is marked cut at that instant, and every later append is refused until the next
 // beginStoreCapture. A writer loop may stop at the first 0 or run on; the store is the same.
 //
-// A converter's inner loop may use corvanta::StoreWriter below instead: the same appends with
-// the same results, about a third faster over a whole store.
+// A converter's inner loop uses corvanta::StoreWriter below instead: the same appends with the
+// same results, faster over a whole store.
 
 // Appends a time record: ChangeTime[TimeWriteCount] = time, FirstValueIndex there and in the slot
 // after it = ValueWriteCount, TimeWriteCount + 1 copied to TimeCount. 1, or 0 when refused.
@@ -39,13 +39,14 @@ inline int AddWaveChangeValue(SharedMemControlHandle* handle, std::int32_t sourc
 
 namespace corvanta {
 
-// The same two appends for a converter's inner loop, with the same capacity rules and cut
-// marking. The per-call writers read the counters back from the store and write all four of
-// them at every call; this writer keeps them in its own variables. The time counters
-// (TimeWriteCount, TimeCount) are written at every time record; the value counters
-// (ValueWriteCount, ValueCount) and the closing index only when it is flushed or destroyed.
-// Until then the store is not to be read: keep the writer inside the span in which the capture
-// is written under the Exec token.
+// The one writer every capture converter appends through, with the per-call writers' capacity and
+// cut rule: the same appends, the same results, the same store and cut state (the tests hold it
+// to the per-call writers append by append, up to and past both capacities). It keeps the
+// counters in its own variables: the time counters (TimeWriteCount, TimeCount) are written at
+// every time() record (an instant() leaves them to flush), the value counters (ValueWriteCount,
+// ValueCount) and the closing index only when it is flushed or destroyed; until then the store is
+// not to be read. Keep the writer inside the span in which the capture is written under the Exec
+// token.
 //
 // Make it on the stack after beginStoreCapture (it starts where the store stands), append to the
 // same store by no other means while it lives, and let it go (or flush it) before endStoreCapture:
@@ -53,11 +54,14 @@ namespace corvanta {
 //     corvanta::beginStoreCapture(h, step, false);
 //     {
 //         corvanta::StoreWriter w(h);
-//         ... w.time(t); w.value(source, level); ...
+//         ... w.time(t); w.value(source, level); ... or w.instant(t, most, fill) ...
 //     }
 //     corvanta::endStoreCapture(h, tEnd);
 class StoreWriter {
 public:
+    // The most values one instant() may take.
+    static constexpr int MaxInstantValues = 64;
+
     explicit StoreWriter(SharedMemControlHandle* handle)
         : m_handle(handle), m_store(handle && !handle->CaptureCut ? handle->pSharedMem : nullptr) {
         if (m_store) {
@@ -70,6 +74,9 @@ public:
     ~StoreWriter() { flush(); }
     StoreWriter(const StoreWriter&) = delete;
     StoreWriter& operator=(const StoreWriter&) = delete;
+
+    // True while appends can be taken: a mapped store, a capture not cut, counters in range.
+    bool writing() const { return m_store && m_valid; }
 
     // As AddValueChangTime.
     int time(std::int64_t t) {
@@ -106,6 +113,38 @@ public:
         m_handle->CaptureCutTime = m_store->dropLastTimeRecord();
         m_store = nullptr;
         return 0;
+    }
+
+    // One instant whose values the caller writes itself: as time(t) followed by value() for each
+    // of the instant's values. fill(ids, levels) writes the source ids and level bytes into the
+    // slots it is given and returns how many of them are the instant's values; it may write into
+    // all `most` slots (at most MaxInstantValues), and slots past the values it returns hold
+    // nothing a reader sees. With room for `most` more values the slots are the store's own;
+    // closer to the end they are a scratch copy that is appended value by value, so a full store
+    // cuts the capture at a whole instant exactly as the single appends do. 1, or 0 when refused.
+    template <class Fill> int instant(std::int64_t t, int most, Fill&& fill) {
+        ValueChangeStore* const s = m_store;
+        const std::int64_t at = m_time, from = m_value;
+        if (s && m_valid && at < ValueChangeStore::MaxTimeRecords && from <= ValueChangeStore::ValueSlots - most) {
+            // The time counters wait for flush() here: a converter's instants come thousands at
+            // a time, and nothing reads the store before the writer is done.
+            s->ChangeTime[at] = t;
+            s->FirstValueIndex[at] = from;
+            const int n = fill(s->ValueSourceId + from, s->ValueLevel + from);
+            m_time = at + 1;
+            m_value = from + n;
+            return 1;
+        }
+        std::int32_t ids[MaxInstantValues];
+        std::uint8_t levels[MaxInstantValues];
+        const int n = fill(ids, levels);
+        if (!time(t))
+            return 0;
+        for (int k = 0; k < n; ++k) {
+            if (!value(ids[k], levels[k]))
+                return 0;
+        }
+        return 1;
     }
 
     // As value() for each of up to eight sources first + j (j = 0 .. 7, in that order) whose
@@ -145,10 +184,12 @@ public:
         return written;
     }
 
-    // Writes the value counters and the closing index: the store is then complete.
+    // Writes the counters and the closing index: the store is then complete.
     void flush() {
         if (!m_store || !m_valid)
             return;
+        m_store->TimeWriteCount = m_time;
+        m_store->TimeCount = m_time;
         m_store->ValueWriteCount = m_value;
         m_store->ValueCount = m_value;
         m_store->FirstValueIndex[m_time] = m_value;

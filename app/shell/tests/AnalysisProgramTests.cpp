@@ -3,6 +3,7 @@
 // the measurement page shows that frequency and amplitude.
 #include "ProgramTestSupport.h"
 
+#include "settings/ViewSettings.h"
 #include "shell/AnalysisBar.h"
 #include "shell/AnalysisTabCtrl.h"
 #include "shell/MenuTemplates.h"
@@ -10,7 +11,6 @@
 #include "shell/RoundInfoButton.h"
 #include "shell/SingleCheckTreeCtrl.h"
 #include "shell/UnitFormatter.h"
-#include "settings/ViewSettings.h"
 
 #include "controls/BarStyles.h"
 #include "core/DeviceFacades.h"
@@ -58,9 +58,9 @@ TEST_F(AnalysisProgram, TheSimulatedSinePeaksAtItsFrequencyAndItsMeasurementsAre
     auto* mso = static_cast<CVemora_MApp*>(device->pDeviceApp);
     {
         std::lock_guard lock(mso->SettingsMutex());
-        mso->InputMode = 1; // coupled straight through
-        mso->VoltPerDivIndex = 2;
-        mso->ProbeIndex = 0;
+        mso->Setting().InputMode = 1; // coupled straight through
+        mso->Setting().VoltPerDivIndex = 2;
+        mso->Setting().ProbeIndex = 0;
     }
 
     // The user brings the analysis bar to the bottom edge, opens the spectrum page and chooses the

@@ -46,9 +46,9 @@ ProgramTexts readTexts(CMainFrame& frame) {
         texts.deviceStatus = status->itemText(0, 2);
     if (GetTotalDeviceSize() > 0) {
         auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(0)->pDeviceApp);
-        if (mso && mso->pNormalPage) {
-            texts.msoPageTitle = mso->pNormalPage->caption();
-            for (CFlatButton* button : mso->pNormalPage->findChildren<CFlatButton*>())
+        if (mso && mso->NormalPage()) {
+            texts.msoPageTitle = mso->NormalPage()->caption();
+            for (CFlatButton* button : mso->NormalPage()->findChildren<CFlatButton*>())
                 texts.msoButtons << button->text();
         }
     }
@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(start(app, "mso"));
         ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1 && page() && page()->itemCount() == 1; }, 15000));
         auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(0)->pDeviceApp);
-        ASSERT_TRUE(waitUntil([&] { return mso->pNormalPage != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return mso->NormalPage() != nullptr; }));
         ASSERT_TRUE(waitUntil([] { return !page()->itemText(0, 2).isEmpty(); }));
     }
 };

@@ -142,15 +142,15 @@ TEST_F(MainFrameTest, TwoInstrumentsAreFoundListedRunStoppedAndOneRemoved) {
     // Each device has its control bar, whose pages take their messages through the program's route.
     for (int d = 0; d < 2; ++d) {
         auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(d)->pDeviceApp);
-        ASSERT_NE(mso->pCtrlBar, nullptr);
-        EXPECT_EQ(mso->pCtrlBar->windowTitle(), VemoraControlBarFactory::BarTitle);
-        ASSERT_NE(mso->pNormalPage, nullptr);
-        EXPECT_TRUE(WindowMessageSink::instance().isRegistered(mso->NormalPageWindow));
+        ASSERT_NE(mso->ControlBar(), nullptr);
+        EXPECT_EQ(mso->ControlBar()->windowTitle(), VemoraControlBarFactory::BarTitle);
+        ASSERT_NE(mso->NormalPage(), nullptr);
+        EXPECT_TRUE(WindowMessageSink::instance().isRegistered(mso->NormalPageWindow()));
         // At the default rate a capture takes far less than the page's 100 ms status tick, and a
         // tick that finds several states shows "Running": at 10 kHz (2048 samples, about 200 ms a
         // capture) each state of a capture has ticks of its own.
         std::lock_guard lock(mso->SettingsMutex());
-        mso->TimePerDivIndex = 7;
+        mso->Setting().TimePerDivIndex = 7;
         mso->UpdateThisDeviceSampleMode();
     }
 

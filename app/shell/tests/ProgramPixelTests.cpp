@@ -251,9 +251,9 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
     auto* mso = static_cast<CVemora_MApp*>(device->pDeviceApp);
     {
         std::lock_guard lock(mso->SettingsMutex());
-        mso->InputMode = 1;
-        mso->VoltPerDivIndex = 2;
-        mso->ProbeIndex = 0;
+        mso->Setting().InputMode = 1;
+        mso->Setting().VoltPerDivIndex = 2;
+        mso->Setting().ProbeIndex = 0;
     }
     // Pod A's inputs in rows of their own.
     CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
@@ -445,14 +445,14 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
     {
         auto* m = static_cast<CVemora_MApp*>(msoDevice->pDeviceApp);
         std::lock_guard lock(m->SettingsMutex());
-        m->InputMode = 1;
-        m->VoltPerDivIndex = 2;
-        m->ProbeIndex = 0;
+        m->Setting().InputMode = 1;
+        m->Setting().VoltPerDivIndex = 2;
+        m->Setting().ProbeIndex = 0;
     }
     {
         auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);
         std::lock_guard lock(d->SettingsMutex());
-        for (DSO_CHn_Struct& channel : d->Setting.CH) {
+        for (DSO_CHn_Struct& channel : d->Setting().CH) {
             channel.nDSOCHnInputMode = 1;
             channel.nDSOCHnVoltage_Per_DIV = 2;
             channel.nDSOCHnProbe_Mux = 0;
@@ -536,13 +536,13 @@ TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
     {
         auto* m = static_cast<CVemora_MApp*>(msoDevice->pDeviceApp);
         std::lock_guard lock(m->SettingsMutex());
-        EXPECT_EQ(m->InputMode, 0);
-        m->InputMode = 1;
+        EXPECT_EQ(m->Setting().InputMode, 0);
+        m->Setting().InputMode = 1;
     }
     {
         auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);
         std::lock_guard lock(d->SettingsMutex());
-        for (DSO_CHn_Struct& channel : d->Setting.CH) {
+        for (DSO_CHn_Struct& channel : d->Setting().CH) {
             EXPECT_EQ(channel.nDSOCHnInputMode, 0);
             channel.nDSOCHnInputMode = 1;
         }

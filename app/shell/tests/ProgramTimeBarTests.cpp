@@ -138,9 +138,9 @@ TEST_F(ProgramMeasuring, ATriggerCursorDraggedUpIsProgrammedByTheNextCapture) {
     auto* module = static_cast<CVemora_MApp*>(device->pDeviceApp);
     {
         std::lock_guard lock(module->SettingsMutex());
-        module->InputMode = 1;
-        module->VoltPerDivIndex = 2;
-        module->ProbeIndex = 0;
+        module->Setting().InputMode = 1;
+        module->Setting().VoltPerDivIndex = 2;
+        module->Setting().ProbeIndex = 0;
     }
     ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
     const std::uint8_t triggerConverter = 1;

@@ -81,7 +81,7 @@ TEST_F(PropertySetupProgram, TimebaseAndSignalColourReachTheNextCapture) {
     int indexBefore = 0;
     {
         std::lock_guard lock(mso->SettingsMutex());
-        indexBefore = mso->TimePerDivIndex;
+        indexBefore = mso->Setting().TimePerDivIndex;
     }
     corvanta::shell::setAutoAnswer(false); // the dialogs below are answered by hand
 
@@ -118,7 +118,7 @@ TEST_F(PropertySetupProgram, TimebaseAndSignalColourReachTheNextCapture) {
     EXPECT_EQ(boxes.boxes.back().text, "The settings have been applied.");
     {
         std::lock_guard lock(mso->SettingsMutex());
-        EXPECT_EQ(mso->TimePerDivIndex, kTenMicroseconds) << chosen.toStdString();
+        EXPECT_EQ(mso->Setting().TimePerDivIndex, kTenMicroseconds) << chosen.toStdString();
     }
     EXPECT_EQ(chosen, "10 uSec");
 

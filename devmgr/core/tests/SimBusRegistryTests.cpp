@@ -162,7 +162,7 @@ TEST_F(SimRegistryTest, UnpluggedInstrumentIsMarkedDisconnectedAndFoundAgainWith
     DeviceChange(); // opens the identified instrument
     ASSERT_EQ(GetDeviceIsConnected(0), 1);
     CVemora_MApp* module = mso(0);
-    module->VoltPerDivIndex = 7;
+    module->Setting().VoltPerDivIndex = 7;
 
     ASSERT_TRUE(bus->unplug(*instrument));
     DeviceChange();
@@ -174,7 +174,7 @@ TEST_F(SimRegistryTest, UnpluggedInstrumentIsMarkedDisconnectedAndFoundAgainWith
     EXPECT_EQ(GetDeviceIsConnected(0), 1);
     EXPECT_EQ(GetTotalDeviceSize(), 1);
     EXPECT_EQ(mso(0), module);
-    EXPECT_EQ(module->VoltPerDivIndex, 7);
+    EXPECT_EQ(module->Setting().VoltPerDivIndex, 7);
 }
 
 TEST_F(SimRegistryTest, InstrumentWithoutItsLanguageBundleIsNotListedAndTheUserIsTold) {

@@ -2,6 +2,7 @@
 #include "DsoTestFixture.h"
 
 #include "kit/AutoCalResultStatus.h"
+#include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
@@ -26,37 +27,81 @@ std::shared_ptr<DsoInstrument> foreignDevice(int instance) {
 
 } // namespace
 
-TEST_F(DsoDeviceTest, FindListsEachNewOscilloscopeOnceAndNeverAnotherProductBehindTheSameIds) {
+TEST_F(DsoDeviceTest, FindListsEachNewOscilloscopeOnceAndAnotherProductBehindTheSameIdsByItsIds) {
     auto foreign = foreignDevice(7);
-    bus->plug(foreign); // first on the bus: a record for it would be opened in place of a real one
+    bus->plug(foreign); // first on the bus
     auto a = plugDso(1);
     auto b = plugDso(2);
 
     CDSO5300App probe;
     std::vector<USB_DEVICE_ALL_ID> found;
     ASSERT_EQ(probe.Find_This_Device(kVendor, kProduct, 3, found, {}), 1);
-    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found.size(), 3u);
+    // The other product: its ids, the oscilloscope's product string and a zero serial.
+    const std::uint8_t zero[8] = {};
+    EXPECT_EQ(std::memcmp(found[0].SerialNumber, zero, 8), 0);
+    EXPECT_EQ(found[0].SerialValid, 0);
+    EXPECT_EQ(found[0].VendorId, kVendor);
+    EXPECT_EQ(found[0].ProductId, kProduct);
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const auto& expected = (i == 0 ? a : b)->identity().serial;
-        EXPECT_EQ(std::memcmp(found[i].SerialNumber, expected.data(), 8), 0);
         EXPECT_STREQ(found[i].ProductString, CDSO5300App::ProductString);
         EXPECT_EQ(found[i].EepromIndex, 3);
     }
-    // New instruments had their clock locked and were switched off again.
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        const auto& expected = (i == 1 ? a : b)->identity().serial;
+        EXPECT_EQ(std::memcmp(found[i].SerialNumber, expected.data(), 8), 0);
+    }
+    // New instruments had their clock locked and were switched off again; the other product was
+    // left alone.
     EXPECT_FALSE(a->fpgaPowered());
     const auto foreignLog = foreign->log();
     EXPECT_TRUE(std::none_of(foreignLog.begin(), foreignLog.end(),
                              [](const auto& e) { return e.op == UsbOp::FpgaPowerOn || e.op == UsbOp::WriteRegister; }));
 
-    // Known instruments are not listed again; nothing left gives 0.
-    std::vector<const USB_DEVICE_ALL_ID*> known = {&found[0]};
+    // Known instruments are not listed again; a record without a serial is never taken for a known
+    // one, so the other product is listed again.
+    std::vector<const USB_DEVICE_ALL_ID*> known = {&found[0], &found[1]};
     std::vector<USB_DEVICE_ALL_ID> again;
     ASSERT_EQ(probe.Find_This_Device(kVendor, kProduct, 0, again, known), 1);
-    ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(std::memcmp(again[0].SerialNumber, b->identity().serial.data(), 8), 0);
-    known.push_back(&found[1]);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].SerialValid, 0);
+    EXPECT_EQ(std::memcmp(again[1].SerialNumber, b->identity().serial.data(), 8), 0);
+    bus->unplug(*foreign);
+    known.push_back(&found[2]);
     EXPECT_EQ(probe.Find_This_Device(kVendor, kProduct, 0, again, known), 0);
     EXPECT_TRUE(again.empty());
+}
+
+// A record without a serial opens whichever device with its ids comes first: it is opened only
+// while that can be no other instrument, and the user hears once why it is not.
+TEST_F(DsoDeviceTest, ARecordWithoutSerialOpensOnlyWhenItCanReachNoOtherInstrument) {
+    std::vector<std::string> notices;
+    corvanta::ModuleHost::setNoticeHandler([&](const std::string& text) { notices.push_back(text); });
+    auto foreign = foreignDevice(7);
+    bus->plug(foreign);
+    auto dso = plugDso(1);
+    CDSO5300App probe;
+    std::vector<USB_DEVICE_ALL_ID> found;
+    ASSERT_EQ(probe.Find_This_Device(kVendor, kProduct, 0, found, {}), 1);
+    ASSERT_EQ(found.size(), 2u);
+
+    int result = -1;
+    Device& bare = addDevice(found[0], &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(bare.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_NOT_FOUND);
+    EXPECT_FALSE(foreign->fpgaPowered());
+    EXPECT_FALSE(dso->fpgaPowered());
+    EXPECT_EQ(bare.app->GetDevice(), 0);
+    ASSERT_EQ(notices.size(), 1u); // told once
+    EXPECT_EQ(notices[0], CDSO5300App::BareIdentityRefusedText);
+
+    // With the other product alone behind the ids the record reaches it and nothing else.
+    bus->unplug(*dso);
+    EXPECT_EQ(bare.app->GetDevice(), 1);
+    EXPECT_TRUE(foreign->fpgaPowered());
+    EXPECT_EQ(bare.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    bare.app->CloseUSB();
+    corvanta::ModuleHost::setNoticeHandler(nullptr);
 }
 
 TEST_F(DsoDeviceTest, FindEndsWithNothingWhenASerialCannotBeRead) {
@@ -152,30 +197,32 @@ TEST_F(DsoDeviceTest, BindingStartsFromTheProfileDefaultsAndOpensTheInstrument) 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
     EXPECT_EQ(dso->registerValue(32) & 0x02, 0); // left closed
-    const auto& s = app.Setting;
+    const auto& s = app.Setting();
     EXPECT_EQ(s.nTime_Per_DIV_Index, 27);
     EXPECT_EQ(s.nFrequence, 24);
     EXPECT_EQ(s.usMemory_Size_Number, 0);
     EXPECT_EQ(s.llTriggerBarPos, 1023);
     EXPECT_EQ(s.llTriggerDelay, 1024);
     EXPECT_EQ(s.nExt_ButtonFunSEL, 1);
-    for (const DSO_CHn_Struct& ch : s.CH) {
+    for (int c = 0; c < 2; ++c) {
+        const DSO_CHn_Struct& ch = s.CH[c];
         EXPECT_EQ(ch.nDSOCHnProbe_Mux, 1);
         EXPECT_EQ(ch.nDSOCHnInputMode, 0);
-        ASSERT_NE(ch.pDCOffsetCursor, nullptr);
-        EXPECT_EQ(ch.pDCOffsetCursor->Name, "DC Offset");
-        EXPECT_EQ(ch.pTriggerCursor->Color, 255u);
-        EXPECT_FLOAT_EQ(ch.fOffsetPoint[8], 0.4f);
-        EXPECT_EQ(ch.nTriggerAdjust, 0);
+        const VoltageCursorData_Struct* offsetCursor = app.GetThisDeviceVoltageCursorSptr(4 * c);
+        ASSERT_NE(offsetCursor, nullptr);
+        EXPECT_EQ(offsetCursor->Name, "DC Offset");
+        EXPECT_EQ(app.GetThisDeviceVoltageCursorSptr(4 * c + 1)->Color, 255u);
+        EXPECT_FLOAT_EQ(app.Calibration().corrections(c).fOffsetPoint[8], 0.4f);
+        EXPECT_EQ(app.Calibration().corrections(c).nTriggerAdjust, 0);
     }
-    ASSERT_TRUE(app.hReConfigEvent);
-    EXPECT_FALSE(app.hReConfigEvent->wait(0));
+    ASSERT_TRUE(app.ReConfigEvent());
+    EXPECT_FALSE(app.ReConfigEvent()->wait(0));
 
     // The rest of adding: eight cursors in index order, both buses and their sixteen bits.
     std::vector<VoltageCursorData_Struct*> cursors;
     finishAdding(d, cursors);
     ASSERT_EQ(cursors.size(), 8u);
-    EXPECT_EQ(cursors[4], s.CH[1].pDCOffsetCursor);
+    EXPECT_EQ(cursors[4], app.GetThisDeviceVoltageCursorSptr(4));
     const auto& labels = d.block->SignalLabelArray;
     ASSERT_EQ(labels.size(), 18u);
     EXPECT_EQ(labels[0]->Name, "DSO CH1");
@@ -219,14 +266,14 @@ TEST_F(DsoDeviceTest, CalibrationComesFromTheCurrentBlockElseTheFactoryBlock) {
     EXPECT_EQ(dso->eepromBlock(3)[7], 0x05);
 
     Device& d = addDevice(identityOf(*dso));
-    const auto& s = d.app->Setting;
-    EXPECT_EQ(s.CH[0].nTriggerAdjust, -5);
-    EXPECT_EQ(s.CH[0].nPhase1Table[10][8], 300);
-    EXPECT_EQ(s.CH[0].nPhase2Adjust, 4);
-    EXPECT_EQ(s.CH[1].nTriggerAdjust, 21);
-    EXPECT_EQ(s.CH[1].nPhase1Table[0][0], -7);
-    EXPECT_EQ(s.CH[1].nPhase2Adjust, 8);
-    EXPECT_EQ(s.nLaneOffset, 9); // the block read last
+    const DsoCalibration& s = d.app->Calibration();
+    EXPECT_EQ(s.corrections(0).nTriggerAdjust, -5);
+    EXPECT_EQ(s.corrections(0).nPhase1Table[10][8], 300);
+    EXPECT_EQ(s.corrections(0).nPhase2Adjust, 4);
+    EXPECT_EQ(s.corrections(1).nTriggerAdjust, 21);
+    EXPECT_EQ(s.corrections(1).nPhase1Table[0][0], -7);
+    EXPECT_EQ(s.corrections(1).nPhase2Adjust, 8);
+    EXPECT_EQ(s.laneOffset(), 9); // the block read last
 }
 
 TEST_F(DsoDeviceTest, HotPlugPollNoticesLossAndReturn) {

@@ -9,6 +9,7 @@
 #include "usb/sim/DsoInstrument.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,8 +85,9 @@ protected:
     }
 
     // One capture without the threads: open, reset, set up, start, wait until complete, read out.
-    // False when a step failed or the capture never completed.
-    static bool captureOnce(CDSO5300App& app) {
+    // False when a step failed or the capture never completed. beforeReadOut (when given) runs once
+    // the capture is complete, before it is read out.
+    static bool captureOnce(CDSO5300App& app, const std::function<void()>& beforeReadOut = {}) {
         if (!app.GetDevice() || !app.Reset_Device() || !app.Config_Device(0) || !app.Initial_Device())
             return false;
         app.Clear_Device_Status();
@@ -94,8 +96,11 @@ protected:
         for (int poll = 0; poll < 100000; ++poll) {
             if (!app.Get_Device_Status(0))
                 return false;
-            if (!app.Registers().Check_Device_Busy_Status())
+            if (!app.Registers().Check_Device_Busy_Status()) {
+                if (beforeReadOut)
+                    beforeReadOut();
                 return app.Read_RAM_Data(0) != 0;
+            }
             corvanta::deviceSleepMs(1);
         }
         return false;

@@ -90,9 +90,9 @@ protected:
         Device& d = addDevice(absentIdentity());
         app = d.app.get();
         app->InitialThisDeviceAutoCalResult();
-        app->Setting.CH[0].nDSOCHnVoltage_Per_DIV = 5; // 0.1 V/div
-        app->Setting.CH[0].nDSOCHnProbe_Mux = 0;
-        app->Setting.CH[0].pDCOffsetCursor->Voltage = 0.0;
+        app->Setting().CH[0].nDSOCHnVoltage_Per_DIV = 5; // 0.1 V/div
+        app->Setting().CH[0].nDSOCHnProbe_Mux = 0;
+        app->GetThisDeviceVoltageCursorSptr(0)->Voltage = 0.0;
         ASSERT_TRUE(app->ReAlloc_Memory_Length_Form_Memory_Number());
     }
 
@@ -202,10 +202,13 @@ TEST_F(DsoMeasureTest, ALowLevelOfCodeZeroIsNotALevel) {
 
 TEST_F(DsoMeasureTest, LowSpeedLeavesBothChannelsUnmeasuredAndDoubleModeOnlyCH2) {
     const std::vector<std::uint32_t> v(100, 100u);
-    app->nSampleMode = 2;
+    app->Setting().bTime_FrequenceModeSel = 0;
+    app->Setting().nSampleRate = 3; // 10 Hz: low speed
+    app->UpdateThisDeviceSampleMode();
     EXPECT_EQ(app->OSCO_Value_AutoCal(0, v.data(), 100, v.data(), 100, 1e-6), 0);
     EXPECT_FALSE(app->GetThisDeviceAutoCalResultSPtr(0)->Vmax.Valid);
-    app->nSampleMode = 3;
+    app->Setting().nSampleRate = 25; // 200 MHz: both converters on CH1
+    app->UpdateThisDeviceSampleMode();
     EXPECT_EQ(app->OSCO_Value_AutoCal(0, v.data(), 100, v.data(), 100, 1e-6), 1);
     EXPECT_EQ(app->OSCO_Value_AutoCal(1, v.data(), 100, v.data(), 100, 1e-6), 0);
 }
@@ -234,17 +237,18 @@ TEST_F(DsoMeasureTest, RiseTimeNeedsAFastRateAndAFoundEdge) {
 TEST_F(DsoMeasureTest, ACaptureIsMeasuredAsItsSamplesAloneWouldBe) {
     // Known capture bytes: a sine with a little noise on CH1, a square wave on CH2.
     std::uint32_t seed = 3;
-    const std::int64_t pairs = app->nRawLength / 2;
+    const std::int64_t pairs = app->Capture().rawLength() / 2;
     for (std::int64_t k = 0; k < pairs; ++k) {
         const double s = 128 + 90 * std::sin(2 * 3.14159265358979 * static_cast<double>(k) / 300.0);
         seed = seed * 1103515245u + 12345u;
-        app->pRawBuffer[static_cast<std::size_t>(2 * k)] = static_cast<std::uint8_t>(std::lround(s) + (seed >> 30) - 1);
-        app->pRawBuffer[static_cast<std::size_t>(2 * k + 1)] = (k / 100) % 2 ? 200 : 40;
+        app->Capture().rawBytes()[static_cast<std::size_t>(2 * k)] =
+            static_cast<std::uint8_t>(std::lround(s) + (seed >> 30) - 1);
+        app->Capture().rawBytes()[static_cast<std::size_t>(2 * k + 1)] = (k / 100) % 2 ? 200 : 40;
     }
-    for (DSO_CHn_Struct& ch : app->Setting.CH)
+    for (DSO_CHn_Struct& ch : app->Setting().CH)
         ch.nDSOCHnInputMode = 1;
-    app->Setting.bDSONyquist = 0;
-    app->Setting.bForcedTrigger = 1; // the software trigger search: nothing to ask the instrument
+    app->Setting().bDSONyquist = 0;
+    app->Setting().bForcedTrigger = 1; // the software trigger search: nothing to ask the instrument
     app->Clear_All_AutoCal_Value();
     ASSERT_EQ(app->ConvertRawCapture(), 1);
     const AutoCalResultStatus fused[2] = {*app->GetThisDeviceAutoCalResultSPtr(0),
@@ -253,12 +257,12 @@ TEST_F(DsoMeasureTest, ACaptureIsMeasuredAsItsSamplesAloneWouldBe) {
     const double period = 1.0 / app->GetThisDeviceSampleRate();
     for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
-        const DSO_CHn_Struct& ch = app->Setting.CH[c];
-        ASSERT_EQ(ch.nSampleCount, pairs);
-        const std::vector<std::uint32_t> samples(ch.pSamples.begin(), ch.pSamples.begin() + ch.nSampleCount);
+        const std::span<const std::uint32_t> held = app->Capture().samples(c);
+        ASSERT_EQ(static_cast<std::int64_t>(held.size()), pairs);
+        const std::vector<std::uint32_t> samples(held.begin(), held.end());
 
         // The spectrum's block is worked out when asked for, from the capture's samples.
-        ASSERT_EQ(app->GetThisDeviceSpectrumDataLength(c), ch.nSampleCount);
+        ASSERT_EQ(app->GetThisDeviceSpectrumDataLength(c), static_cast<int>(held.size()));
         const double* block = app->GetThisDeviceSpectrumDataPtr(c);
         ASSERT_NE(block, nullptr);
         for (std::size_t k = 0; k < samples.size(); ++k)
@@ -270,22 +274,21 @@ TEST_F(DsoMeasureTest, ACaptureIsMeasuredAsItsSamplesAloneWouldBe) {
                   1);
         const AutoCalResultStatus& alone = *app->GetThisDeviceAutoCalResultSPtr(c);
         const AutoCalResultStatus& f = fused[c];
-        const std::pair<const AutoCalValue*, const AutoCalValue*> values[] = {
-            {&f.Vpp, &alone.Vpp},
-            {&f.Vmax, &alone.Vmax},
-            {&f.Vmin, &alone.Vmin},
-            {&f.Vmean, &alone.Vmean},
-            {&f.Vrms, &alone.Vrms},
-            {&f.Vtop, &alone.Vtop},
-            {&f.Vbase, &alone.Vbase},
-            {&f.Overshoot, &alone.Overshoot},
-            {&f.Preshoot, &alone.Preshoot},
-            {&f.Period, &alone.Period},
-            {&f.Frequency, &alone.Frequency},
-            {&f.PositiveWidth, &alone.PositiveWidth},
-            {&f.NegativeWidth, &alone.NegativeWidth},
-            {&f.Duty, &alone.Duty},
-            {&f.PulseCount, &alone.PulseCount}};
+        const std::pair<const AutoCalValue*, const AutoCalValue*> values[] = {{&f.Vpp, &alone.Vpp},
+                                                                              {&f.Vmax, &alone.Vmax},
+                                                                              {&f.Vmin, &alone.Vmin},
+                                                                              {&f.Vmean, &alone.Vmean},
+                                                                              {&f.Vrms, &alone.Vrms},
+                                                                              {&f.Vtop, &alone.Vtop},
+                                                                              {&f.Vbase, &alone.Vbase},
+                                                                              {&f.Overshoot, &alone.Overshoot},
+                                                                              {&f.Preshoot, &alone.Preshoot},
+                                                                              {&f.Period, &alone.Period},
+                                                                              {&f.Frequency, &alone.Frequency},
+                                                                              {&f.PositiveWidth, &alone.PositiveWidth},
+                                                                              {&f.NegativeWidth, &alone.NegativeWidth},
+                                                                              {&f.Duty, &alone.Duty},
+                                                                              {&f.PulseCount, &alone.PulseCount}};
         for (std::size_t i = 0; i < std::size(values); ++i) {
             EXPECT_EQ(values[i].first->Valid, values[i].second->Valid) << i;
             EXPECT_DOUBLE_EQ(values[i].first->Value, values[i].second->Value) << i;

@@ -2,6 +2,7 @@
 // whole captures of known signals on the simulated instrument decoded back from the store.
 #include "DsoTestFixture.h"
 
+#include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
 #include "usb/sim/Signal.h"
 
@@ -84,7 +85,7 @@ TEST_F(DsoDeviceTest, FifoRewriteStartsAtTimeZeroWithTheOldestPairAndWraps) {
     Device& d = addDevice(absentIdentity());
     CDSO5300App& app = *d.app;
     ASSERT_TRUE(app.ReAlloc_Memory_Length_Form_Memory_Number());
-    auto& raw = app.pRawBuffer;
+    const std::span<std::uint8_t> raw = app.Capture().rawBytes();
     const std::size_t n = raw.size();
     raw[n - 2] = 0x10;
     raw[n - 1] = 0x20;
@@ -231,7 +232,7 @@ TEST_F(DsoDeviceTest, WritersLeaveExactlyThePlainChangesOfEveryInstant) {
 
     // The low-speed stream from its ring, wrapping past the ring's end over several blocks.
     ASSERT_TRUE(app.ReAlloc_Memory_Length_Form_Memory_Number());
-    auto& ring = app.pRawBuffer;
+    const std::span<std::uint8_t> ring = app.Capture().rawBytes();
     for (auto& b : ring)
         b = static_cast<std::uint8_t>(next() & 0x0F); // few bits change: quiet and busy instants mixed
     const int start = static_cast<int>(ring.size()) - 60, bytes = 400;
@@ -249,7 +250,7 @@ TEST_F(DsoDeviceTest, WritersLeaveExactlyThePlainChangesOfEveryInstant) {
 TEST_F(DsoDeviceTest, TriggerSearchPlacesTheCrossingBetweenSamplesInTenths) {
     Device& d = addDevice(absentIdentity());
     CDSO5300App& app = *d.app;
-    app.Setting.ucOSCO_Trigger_Set = 3; // rising, level 0 V = code 128
+    app.Setting().ucOSCO_Trigger_Set = 3; // rising, level 0 V = code 128
     const std::uint32_t rising[] = {50, 200, 200, 200};
     // From sample 0 at 50 to sample 1 at 200 the line reaches 128 at 0.52: counted as 0.6, so the
     // crossing lies 0.4 of a sample before sample 1. Starting at sample 1 the search never looks
@@ -258,12 +259,12 @@ TEST_F(DsoDeviceTest, TriggerSearchPlacesTheCrossingBetweenSamplesInTenths) {
     // Found one sample later than the start: one more step.
     EXPECT_EQ(app.SearchTrigger(0, rising, 4, 0, 10, 20, 100, 1e-7), 40 - 100);
 
-    app.Setting.ucOSCO_Trigger_Set = 4;
+    app.Setting().ucOSCO_Trigger_Set = 4;
     const std::uint32_t falling[] = {200, 50, 50, 50};
     EXPECT_EQ(app.SearchTrigger(0, falling, 4, 1, 10, 20, 100, 1e-7), 60);
 
     // Either edge: the direction the instrument saw.
-    app.Setting.ucOSCO_Trigger_Set = 5;
+    app.Setting().ucOSCO_Trigger_Set = 5;
     app.Registers().StatusReg = 0x60;
     EXPECT_EQ(app.SearchTrigger(0, rising, 4, 1, 10, 20, 100, 1e-7), 40);
     app.Registers().StatusReg = 0x20;
@@ -272,14 +273,16 @@ TEST_F(DsoDeviceTest, TriggerSearchPlacesTheCrossingBetweenSamplesInTenths) {
     EXPECT_EQ(app.SearchTrigger(0, rising, 4, 1, 10, 20, 100, 1e-7), 0);
 
     // No crossing in the window, a level condition, or CH2 of an interleaved capture: no correction.
-    app.Setting.ucOSCO_Trigger_Set = 3;
+    app.Setting().ucOSCO_Trigger_Set = 3;
     const std::uint32_t flat[] = {200, 200, 200, 200};
     EXPECT_EQ(app.SearchTrigger(0, flat, 4, 2, 10, 20, 100, 1e-7), 0);
     EXPECT_EQ(app.SearchTrigger(0, rising, 4, 40, 10, 20, 100, 1e-7), 0); // start beyond the samples
-    app.Setting.ucOSCO_Trigger_Set = 0;
+    app.Setting().ucOSCO_Trigger_Set = 0;
     EXPECT_EQ(app.SearchTrigger(0, rising, 4, 1, 10, 20, 100, 1e-7), 0);
-    app.Setting.ucOSCO_Trigger_Set = 3;
-    app.nMemoryMode = 3;
+    app.Setting().ucOSCO_Trigger_Set = 3;
+    app.Setting().bTime_FrequenceModeSel = 0;
+    app.Setting().nSampleRate = 25; // 200 MHz: both converters on CH1
+    app.UpdateThisDeviceSampleMode();
     EXPECT_EQ(app.SearchTrigger(1, rising, 4, 1, 10, 20, 100, 1e-7), 0);
 }
 
@@ -289,19 +292,21 @@ TEST_F(DsoDeviceTest, InterpolationCopiesEveryFifthValueAndTheEdgesAndClampsOver
     Device& d = addDevice(absentIdentity());
     CDSO5300App& app = *d.app;
     ASSERT_TRUE(app.ReAlloc_Memory_Length_Form_Memory_Number());
-    DSO_CHn_Struct& ch = app.Setting.CH[0];
     const int n = 60;
+    std::vector<std::uint32_t> square(n);
     for (int k = 0; k < n; ++k)
-        ch.pSamples[static_cast<std::size_t>(k)] = (k / 4) % 2 ? 255u : 0u; // a full-scale square wave
-    ch.nSampleCount = n;
+        square[static_cast<std::size_t>(k)] = (k / 4) % 2 ? 255u : 0u; // a full-scale square wave
+    app.Capture().setSamples(0, square);
     app.nyquist(0, 100);
-    ASSERT_EQ(ch.nInterpolatedCount, 5 * n);
+    const std::span<const std::uint32_t> samples = app.Capture().samples(0);
+    const std::span<const std::uint32_t> interpolated = app.Capture().interpolated(0);
+    ASSERT_EQ(interpolated.size(), 5u * n);
     bool clippedHigh = false, clippedLow = false;
     for (int i = 0; i < 5 * n; ++i) {
         const int k = i / 5;
-        const std::uint32_t v = ch.pInterpolated[static_cast<std::size_t>(i)];
+        const std::uint32_t v = interpolated[static_cast<std::size_t>(i)];
         if (i % 5 == 0 || k < 10 || k + 10 >= n) {
-            EXPECT_EQ(v, ch.pSamples[static_cast<std::size_t>(k)]) << i;
+            EXPECT_EQ(v, samples[static_cast<std::size_t>(k)]) << i;
         }
         EXPECT_LE(v, 255u) << i; // overshoot is clamped, never wrapped
         if (i % 5 != 0 && k >= 10 && k + 10 < n) {
@@ -345,7 +350,7 @@ TEST_P(DsoCaptureCases, KnownSignalsDecodeToTheirLevelsAndEdgesWithTheTriggerAtT
 
     Device& d = addDevice(identityOf(*dso));
     CDSO5300App& app = *d.app;
-    auto& s = app.Setting;
+    auto& s = app.Setting();
     s.bTime_FrequenceModeSel = 0;
     s.nSampleRate = c.rateCode;
     s.nDSORunType = 1;
@@ -446,30 +451,91 @@ TEST_F(DsoDeviceTest, ChannelInGroundCouplingIsAFlatLineAtItsOffset) {
     auto dso = plugDso(1);
     Device& d = addDevice(identityOf(*dso));
     CDSO5300App& app = *d.app;
-    app.Setting.bTime_FrequenceModeSel = 0;
-    app.Setting.nSampleRate = 21;
-    app.Setting.nDSORunType = 1;
-    app.Setting.ucOSCO_Trigger_Set = 3;
-    app.Setting.CH[0].nDSOCHnInputMode = 1;
-    app.Setting.CH[0].nDSOCHnVoltage_Per_DIV = 5;
-    app.Setting.CH[1].nDSOCHnInputMode = 0;
-    app.Setting.CH[1].pDCOffsetCursor->Voltage = 0.25; // code 192
+    app.Setting().bTime_FrequenceModeSel = 0;
+    app.Setting().nSampleRate = 21;
+    app.Setting().nDSORunType = 1;
+    app.Setting().ucOSCO_Trigger_Set = 3;
+    app.Setting().CH[0].nDSOCHnInputMode = 1;
+    app.Setting().CH[0].nDSOCHnVoltage_Per_DIV = 5;
+    app.Setting().CH[1].nDSOCHnInputMode = 0;
+    app.GetThisDeviceVoltageCursorSptr(4)->Voltage = 0.25; // CH2's DC offset: code 192
     ASSERT_TRUE(captureOnce(app));
-    EXPECT_EQ(app.Setting.CH[1].nSampleCount, 2048);
-    EXPECT_TRUE(std::all_of(app.Setting.CH[1].pSamples.begin(), app.Setting.CH[1].pSamples.end(),
+    EXPECT_EQ(app.Capture().samples(1).size(), 2048u);
+    EXPECT_TRUE(std::all_of(app.Capture().samples(1).begin(), app.Capture().samples(1).end(),
                             [](std::uint32_t v) { return v == 192u; }));
     for (const StoreInstant& p : decodeStore(*d.block->pSharedMem))
         EXPECT_EQ(p.ch2, 192);
+}
+
+// A capture is converted by what the instrument was programmed with: settings changed while it
+// ran (trigger level, volts per division, coupling, sin(x)/x) take effect with the next capture.
+TEST_F(DsoDeviceTest, ACaptureIsConvertedByTheSettingsItWasTakenWith) {
+    auto dso = plugDso(1);
+    const double f = 1e6, amplitude = 0.3;
+    DsoInstrument::Inputs in;
+    in.channel[0] = Signal::sine(f, amplitude);
+    in.channel[1] = Signal::square(f, 0.0, amplitude);
+    dso->setInputs(in);
+    Device& d = addDevice(identityOf(*dso));
+    CDSO5300App& app = *d.app;
+    auto& s = app.Setting();
+    s.bTime_FrequenceModeSel = 0;
+    s.nSampleRate = 21; // 10 MHz: ten samples a period
+    s.nDSORunType = 1;
+    s.ucOSCO_Trigger_Set = 3; // CH1 rising through 0 V (code 128)
+    for (DSO_CHn_Struct& ch : s.CH) {
+        ch.nDSOCHnInputMode = 1;
+        ch.nDSOCHnVoltage_Per_DIV = 5; // 0.1 V/div
+        ch.nDSOCHnProbe_Mux = 0;
+    }
+    app.InitialThisDeviceAutoCalResult();
+    const AutoCalResultStatus* record = app.GetThisDeviceAutoCalResultSPtr(0);
+    ASSERT_TRUE(captureOnce(app, [&] {
+        std::lock_guard lock(app.SettingsMutex());
+        app.GetThisDeviceVoltageCursorSptr(1)->Voltage = 0.1; // a crossing a sample or two later
+        s.CH[0].nDSOCHnVoltage_Per_DIV = 4;                   // 0.2 V/div
+        s.CH[1].nDSOCHnInputMode = 0;                         // ground
+        s.bDSONyquist = 1;
+    }));
+
+    const ValueChangeStore& store = *d.block->pSharedMem;
+    EXPECT_DOUBLE_EQ(store.TimeBase, 100.0); // no sin(x)/x: ten samples a period
+    const auto decoded = decodeStore(store);
+    ASSERT_GT(decoded.size(), 100u);
+    // CH1 crosses the level the instrument triggered on at time 0.
+    const StoreInstant* before = nullptr;
+    const StoreInstant* after = nullptr;
+    for (const StoreInstant& p : decoded) {
+        if (p.time <= 0)
+            before = &p;
+        else if (!after)
+            after = &p;
+    }
+    ASSERT_TRUE(before && after);
+    EXPECT_LE(before->ch1, 128 + 2);
+    EXPECT_GE(after->ch1, 128 - 2);
+    // CH2 is the square wave it was, not a grounded line.
+    int lowest = 255, highest = 0;
+    for (const StoreInstant& p : decoded) {
+        lowest = std::min(lowest, p.ch2);
+        highest = std::max(highest, p.ch2);
+    }
+    EXPECT_EQ(lowest, 128);
+    EXPECT_EQ(highest, 204);
+    // CH1's volts are those of 0.1 V/div (the samples nearest the peaks lie up to 18 degrees off).
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->Vpp.Valid);
+    EXPECT_NEAR(record->Vpp.Value, 2 * amplitude, 0.04);
 }
 
 TEST_F(DsoDeviceTest, LowSpeedStreamKeepsTheNewestSamplesAndRedrawsFromTimeZero) {
     auto dso = plugDso(1);
     Device& d = addDevice(identityOf(*dso));
     CDSO5300App& app = *d.app;
-    app.Setting.bTime_FrequenceModeSel = 0;
-    app.Setting.nSampleRate = 6; // 100 Hz
-    app.Setting.nDSORunType = 0;
-    app.Setting.CH[0].nDSOCHnInputMode = 1;
+    app.Setting().bTime_FrequenceModeSel = 0;
+    app.Setting().nSampleRate = 6; // 100 Hz
+    app.Setting().nDSORunType = 0;
+    app.Setting().CH[0].nDSOCHnInputMode = 1;
     ASSERT_TRUE(app.GetDevice());
     ASSERT_TRUE(app.Reset_Device());
     ASSERT_TRUE(app.Config_Device(0));
@@ -480,30 +546,30 @@ TEST_F(DsoDeviceTest, LowSpeedStreamKeepsTheNewestSamplesAndRedrawsFromTimeZero)
 
     corvanta::deviceSleepMs(600); // about 60 samples
     ASSERT_EQ(app.Read_RAM_Data(0), 1);
-    EXPECT_GE(app.nFIFORingCount, 100); // at least half the rate in bytes: drawn
-    EXPECT_EQ(app.nFIFORingStart, 0);
+    EXPECT_GE(app.Capture().ringCount(), 100); // at least half the rate in bytes: drawn
+    EXPECT_EQ(app.Capture().ringStart(), 0);
     const ValueChangeStore& s = *d.block->pSharedMem;
     EXPECT_EQ(s.ChangeTime[0], 0);
     EXPECT_DOUBLE_EQ(s.TimeBase, 1e7);
-    EXPECT_EQ(s.EndTime, std::int64_t{10000000} * (app.nFIFORingCount / 2));
+    EXPECT_EQ(s.EndTime, std::int64_t{10000000} * (app.Capture().ringCount() / 2));
 
     // Past the ring's size only the newest raw-length bytes stay, oldest first.
     for (int i = 0; i < 4; ++i) {
         corvanta::deviceSleepMs(10000);
         ASSERT_EQ(app.Read_RAM_Data(0), 1);
     }
-    EXPECT_EQ(app.nFIFORingCount, app.nRawLength);
-    EXPECT_GT(app.nFIFORingStart, 0);
-    EXPECT_EQ(s.EndTime, std::int64_t{10000000} * (app.nRawLength / 2));
+    EXPECT_EQ(app.Capture().ringCount(), app.Capture().rawLength());
+    EXPECT_GT(app.Capture().ringStart(), 0);
+    EXPECT_EQ(s.EndTime, std::int64_t{10000000} * (app.Capture().rawLength() / 2));
 }
 
 TEST_F(DsoDeviceTest, AFailedTransferLeavesTheStoreAsItWas) {
     auto dso = plugDso(1);
     Device& d = addDevice(identityOf(*dso));
     CDSO5300App& app = *d.app;
-    app.Setting.CH[0].nDSOCHnInputMode = 1;
-    app.Setting.nDSORunType = 1;
-    app.Setting.ucOSCO_Trigger_Set = 0;
+    app.Setting().CH[0].nDSOCHnInputMode = 1;
+    app.Setting().nDSORunType = 1;
+    app.Setting().ucOSCO_Trigger_Set = 0;
     ASSERT_TRUE(captureOnce(app));
     const std::int64_t times = d.block->pSharedMem->TimeCount, end = d.block->pSharedMem->EndTime;
     ASSERT_GT(times, 0);
@@ -523,25 +589,26 @@ TEST_F(DsoDeviceTest, SamplesComeBackFromTheStoreAsTheyWent) {
     app.RealDataToVCD_Format_Normal(d.block.get(), raw, sizeof raw, -20, 10, 0, 0, 0, 0);
     ASSERT_EQ(app.CopyDeviceVCDDataToOSCODataArray(0, 0, 10), 1);
     ASSERT_EQ(app.CopyDeviceVCDDataToOSCODataArray(1, 8, 10), 1);
-    const DSO_CHn_Struct& ch1 = app.Setting.CH[0];
-    const DSO_CHn_Struct& ch2 = app.Setting.CH[1];
-    ASSERT_EQ(ch1.nSampleCount, 4);
-    ASSERT_EQ(ch2.nSampleCount, 4);
+    const std::span<const std::uint32_t> ch1 = app.Capture().samples(0);
+    const std::span<const std::uint32_t> ch2 = app.Capture().samples(1);
+    ASSERT_EQ(ch1.size(), 4u);
+    ASSERT_EQ(ch2.size(), 4u);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(ch1.pSamples[static_cast<std::size_t>(k)], raw[2 * k]) << k;
-        EXPECT_EQ(ch2.pSamples[static_cast<std::size_t>(k)], raw[2 * k + 1]) << k;
+        EXPECT_EQ(ch1[static_cast<std::size_t>(k)], raw[2 * k]) << k;
+        EXPECT_EQ(ch2[static_cast<std::size_t>(k)], raw[2 * k + 1]) << k;
     }
 
     // A whole capture of noise goes there and back unchanged, and never past the buffer.
-    std::vector<std::uint8_t> noisy(app.pRawBuffer.size());
+    std::vector<std::uint8_t> noisy(app.Capture().rawBytes().size());
     std::uint32_t seed = 12345;
     for (auto& b : noisy)
         b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
     app.RealDataToVCD_Format_Normal(d.block.get(), noisy.data(), static_cast<std::int64_t>(noisy.size()), 0, 5, 0, 0, 0,
                                     0);
     ASSERT_EQ(app.CopyDeviceVCDDataToOSCODataArray(1, 8, 5), 1);
-    ASSERT_EQ(ch2.nSampleCount, 2048);
+    const std::span<const std::uint32_t> back = app.Capture().samples(1);
+    ASSERT_EQ(back.size(), 2048u);
     for (std::size_t k = 0; k < 2048; ++k)
-        ASSERT_EQ(ch2.pSamples[k], noisy[2 * k + 1]) << k;
+        ASSERT_EQ(back[k], noisy[2 * k + 1]) << k;
     EXPECT_EQ(app.CopyDeviceVCDDataToOSCODataArray(1, 8, 0), 0);
 }

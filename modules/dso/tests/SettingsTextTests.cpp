@@ -79,19 +79,19 @@ DSODefaultSet_Struct editedDefaults() {
 } // namespace
 
 TEST_F(DsoSettingsTextTest, TheDefaultSetTextAtTheModelDefaultsIsTheGoldenText) {
-    ASSERT_EQ(app->DefaultSet, DSODefaultSet_Struct::modelDefaults());
+    ASSERT_EQ(app->DefaultSet(), DSODefaultSet_Struct::modelDefaults());
     std::string out;
     app->GetThisDeviceDefaultCustomerSet(out);
     EXPECT_EQ(out, readData("default_set_model_defaults.golden"));
 }
 
 TEST_F(DsoSettingsTextTest, AnEditedDefaultSetChangesTheBlockTheProfileTheLabelsAndTheDevice) {
-    app->hReConfigEvent->reset();
+    app->ReConfigEvent()->reset();
     ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, readData("apply_defaults.txt")), 0);
-    EXPECT_EQ(app->DefaultSet, editedDefaults());
+    EXPECT_EQ(app->DefaultSet(), editedDefaults());
     EXPECT_EQ(DSODefaultSet_Struct::read(profile.get()), editedDefaults());
 
-    const auto& s = app->Setting;
+    const auto& s = app->Setting();
     EXPECT_EQ(s.nTime_Per_DIV_Index, 16);
     EXPECT_EQ(s.nFrequence, 21); // 25 us/div samples at 10 MHz
     EXPECT_EQ(s.usMemory_Size_Number, 3);
@@ -101,12 +101,12 @@ TEST_F(DsoSettingsTextTest, AnEditedDefaultSetChangesTheBlockTheProfileTheLabels
     EXPECT_EQ(s.CH[0].nDSOCHnVoltage_Per_DIV, 2);
     EXPECT_EQ(s.CH[0].nDSOCHnProbe_Mux, 0);
     EXPECT_EQ(s.CH[0].nDSOCHnInputMode, 1);
-    EXPECT_EQ(s.CH[1].nDSOCHnVoltage_Per_DIV, 0);           // its item was not edited
-    EXPECT_DOUBLE_EQ(s.CH[0].pTriggerCursor->Voltage, 0.1); // 1 V at 1 V/div: a tenth of the span
-    EXPECT_EQ(s.CH[0].pChannelLabel->Name, "Probe A");
-    EXPECT_EQ(s.CH[0].pChannelLabel->BackColor, 0x102030u);
-    EXPECT_EQ(s.CH[1].pChannelLabel->BackColor, 0x102030u);
-    EXPECT_TRUE(app->hReConfigEvent->wait(0));
+    EXPECT_EQ(s.CH[1].nDSOCHnVoltage_Per_DIV, 0);                           // its item was not edited
+    EXPECT_DOUBLE_EQ(app->GetThisDeviceVoltageCursorSptr(1)->Voltage, 0.1); // 1 V at 1 V/div: a tenth of the span
+    EXPECT_EQ(app->Measurements().channelLabel(0)->Name, "Probe A");
+    EXPECT_EQ(app->Measurements().channelLabel(0)->BackColor, 0x102030u);
+    EXPECT_EQ(app->Measurements().channelLabel(1)->BackColor, 0x102030u);
+    EXPECT_TRUE(app->ReConfigEvent()->wait(0));
 }
 
 TEST_F(DsoSettingsTextTest, ARefusedTextChangesNothing) {
@@ -127,20 +127,20 @@ TEST_F(DsoSettingsTextTest, ARefusedTextChangesNothing) {
         {"an unknown name", withLast + settingsRow(47, "Moon", "full") + "}\n", -1},
     };
     for (const Case& c : cases) {
-        app->hReConfigEvent->reset();
+        app->ReConfigEvent()->reset();
         messages.clear();
         EXPECT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, c.text), c.result) << c.what;
-        EXPECT_EQ(app->DefaultSet, DSODefaultSet_Struct::modelDefaults()) << c.what;
-        EXPECT_EQ(app->Setting.nTime_Per_DIV_Index, 27) << c.what;
-        EXPECT_EQ(app->Setting.CH[0].pChannelLabel->Name, "DSO CH1") << c.what;
-        EXPECT_FALSE(app->hReConfigEvent->wait(0)) << c.what;
+        EXPECT_EQ(app->DefaultSet(), DSODefaultSet_Struct::modelDefaults()) << c.what;
+        EXPECT_EQ(app->Setting().nTime_Per_DIV_Index, 27) << c.what;
+        EXPECT_EQ(app->Measurements().channelLabel(0)->Name, "DSO CH1") << c.what;
+        EXPECT_FALSE(app->ReConfigEvent()->wait(0)) << c.what;
         EXPECT_FALSE(profile->hasKey(DSODefaultSet_Struct::Section, "nTime_Per_DIV_Index")) << c.what;
         EXPECT_EQ(messages.size(), c.result > 0 ? 1u : 0u) << c.what;
     }
 }
 
 TEST_F(DsoSettingsTextTest, CheckAnswersAndChannelCursorLimits) {
-    app->DefaultSet.CH[1].nDSOCHnVoltage_Per_DIV = 4;
+    app->DefaultSet().CH[1].nDSOCHnVoltage_Per_DIV = 4;
     const std::string ch2x1 =
         "#UPDATE\n10\n{\n#Item\n3\n{\n#ItemName\nCH2 電壓/格,200 mV,    \n#Column\n0,0,16777215,0,1\n"
         "#Column\n1,0,16777215,5,1\n#Column\n2,0,16777215,-1,1\n#ComboBoxData\n"
@@ -182,12 +182,12 @@ TEST_F(DsoSettingsTextTest, CheckAnswersAndChannelCursorLimits) {
             EXPECT_EQ(messages[0], c.message) << c.what;
         }
     }
-    EXPECT_EQ(app->DefaultSet.CH[1].nDSOCHnProbe_Mux, 1); // checking changed nothing
+    EXPECT_EQ(app->DefaultSet().CH[1].nDSOCHnProbe_Mux, 1); // checking changed nothing
 }
 
 TEST_F(DsoSettingsTextTest, BothChannelsSelectedGetTheTwentyOneItemsEachAndAnEditReachesBoth) {
-    SignalLabel* ch1 = app->Setting.CH[0].pChannelLabel;
-    SignalLabel* ch2 = app->Setting.CH[1].pChannelLabel;
+    SignalLabel* ch1 = app->Measurements().channelLabel(0);
+    SignalLabel* ch2 = app->Measurements().channelLabel(1);
     ch1->Selected = ch2->Selected = 1;
     std::string out;
     app->GetThisDeviceSelectedSignalLabelSet(-1, out);
@@ -209,15 +209,15 @@ TEST_F(DsoSettingsTextTest, BothChannelsSelectedGetTheTwentyOneItemsEachAndAnEdi
 TEST_F(DsoSettingsTextTest, RemovingADeviceCarriesItsSettingsOverOnlyWhenTheDefaultsSaySo) {
     {
         std::lock_guard lock(app->SettingsMutex());
-        app->Setting.usMemory_Size_Number = 1; // 4K
-        app->Setting.llTriggerBarPos = 1227;   // 30 % of 4K
-        app->Setting.CH[1].nDSOCHnVoltage_Per_DIV = 7;
+        app->Setting().usMemory_Size_Number = 1; // 4K
+        app->Setting().llTriggerBarPos = 1227;   // 30 % of 4K
+        app->Setting().CH[1].nDSOCHnVoltage_Per_DIV = 7;
     }
-    app->DefaultSet.bExitApplytoDefault = 0;
+    app->DefaultSet().bExitApplytoDefault = 0;
     app->WriteCurrentSetToProfile();
     EXPECT_FALSE(profile->hasKey(DSODefaultSet_Struct::Section, "usMemory_Size_Number"));
 
-    app->DefaultSet.bExitApplytoDefault = 1;
+    app->DefaultSet().bExitApplytoDefault = 1;
     app->WriteCurrentSetToProfile();
     EXPECT_EQ(profile->getString(DSODefaultSet_Struct::Section, "fTriggerBar_Percent", ""), "29.980469");
     EXPECT_EQ(profile->getInt(DSODefaultSet_Struct::Section, "nDSOCH2Voltage_Per_DIV", -1), 7);
@@ -290,24 +290,25 @@ TEST_F(DsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
     int refused = 0;
     for (int i = 0; i < 1000; ++i) {
         const std::string text = mutator.mutate(base);
-        const DSODefaultSet_Struct before = app->DefaultSet;
+        const DSODefaultSet_Struct before = app->DefaultSet();
         const DSODefaultSet_Struct stored = DSODefaultSet_Struct::read(profile.get());
         const auto setting = [&] {
             std::lock_guard lock(app->SettingsMutex());
-            const auto& s = app->Setting;
+            const auto& s = app->Setting();
             return std::tuple(s.nTime_Per_DIV_Index, s.nFrequence, s.usMemory_Size_Number, s.llTriggerBarPos,
                               s.ucOSCO_Trigger_Set, s.CH[0].nDSOCHnVoltage_Per_DIV, s.CH[0].nDSOCHnProbe_Mux,
-                              s.CH[0].pTriggerCursor->Voltage, s.CH[0].pChannelLabel->Name);
+                              app->GetThisDeviceVoltageCursorSptr(1)->Voltage,
+                              app->Measurements().channelLabel(0)->Name);
         };
         const auto device = setting();
-        app->hReConfigEvent->reset();
+        app->ReConfigEvent()->reset();
         if (app->SetThisDeviceDefaultCustomerSet(0, 1, text) == 0)
             continue;
         ++refused;
-        ASSERT_EQ(app->DefaultSet, before) << "mutation " << i << ":\n" << text;
+        ASSERT_EQ(app->DefaultSet(), before) << "mutation " << i << ":\n" << text;
         ASSERT_EQ(DSODefaultSet_Struct::read(profile.get()), stored) << "mutation " << i;
         ASSERT_EQ(setting(), device) << "mutation " << i;
-        ASSERT_FALSE(app->hReConfigEvent->wait(0)) << "mutation " << i;
+        ASSERT_FALSE(app->ReConfigEvent()->wait(0)) << "mutation " << i;
     }
     EXPECT_GT(refused, 30);
 }

@@ -46,7 +46,7 @@ protected:
         finishAdding(d, cursors);
         CDSO5300App& app = *d.app;
         app.SetNormalPageWindow(kNormalPage);
-        auto& s = app.Setting;
+        auto& s = app.Setting();
         s.bTime_FrequenceModeSel = 0;
         s.nSampleRate = 21;
         s.nDSORunType = runType;
@@ -56,7 +56,7 @@ protected:
             ch.nDSOCHnVoltage_Per_DIV = 5;
             ch.nDSOCHnProbe_Mux = 0;
         }
-        s.CH[0].pTriggerCursor->Voltage = triggers ? 0.0 : 0.38;
+        app.GetThisDeviceVoltageCursorSptr(1)->Voltage = triggers ? 0.0 : 0.38;
         app.UpdateThisDeviceSampleMode();
         return d;
     }
@@ -138,7 +138,7 @@ TEST_F(DsoThreadTest, SingleShotDeliversExactlyOneCaptureAndTellsThePage) {
 TEST_F(DsoThreadTest, LowSpeedAutomaticModeStartsTheStreamOnceAndRedrawsIt) {
     Device& d = runningSetUp(0);
     CDSO5300App& app = *d.app;
-    app.Setting.nSampleRate = 6; // 100 Hz
+    app.Setting().nSampleRate = 6; // 100 Hz
     app.UpdateThisDeviceSampleMode();
     sink.clear();
     d.usb->clearWrites();
@@ -201,10 +201,10 @@ TEST_F(DsoThreadTest, ASettingChangedDuringACaptureReprogramsBeforeTheNext) {
     d.usb->clearWrites();
     {
         std::lock_guard settings(app.SettingsMutex());
-        app.Setting.CH[0].nDSOCHnVoltage_Per_DIV = 8;
-        app.Setting.CH[0].pTriggerCursor->Voltage = 0.0; // now it triggers
+        app.Setting().CH[0].nDSOCHnVoltage_Per_DIV = 8;
+        app.GetThisDeviceVoltageCursorSptr(1)->Voltage = 0.0; // now it triggers
     }
-    app.hReConfigEvent->set();
+    app.ReConfigEvent()->set();
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
     const auto gains = d.usb->writesOf(20);
     ASSERT_FALSE(gains.empty());
@@ -233,7 +233,7 @@ TEST_F(DsoThreadTest, UnplugMidCaptureLeavesTheDeviceDisconnectedAndARePlugFinds
     EXPECT_EQ(app.GetThisDeviceReadExtKeyRunStatus(), 1);
 
     // And it captures again.
-    app.Setting.CH[0].pTriggerCursor->Voltage = 0.0;
+    app.GetThisDeviceVoltageCursorSptr(1)->Voltage = 0.0;
     sink.clear();
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     EXPECT_EQ(app.GetThisDeviceReadExtKeyRunStatus(), 0); // the key watch gave way
@@ -246,7 +246,7 @@ TEST_F(DsoThreadTest, UnplugMidCaptureLeavesTheDeviceDisconnectedAndARePlugFinds
 TEST_F(DsoThreadTest, RunKeyGoesToThePageWhileIdleAndWhileAcquiring) {
     Device& d = runningSetUp(1, false);
     CDSO5300App& app = *d.app;
-    app.Setting.nExt_ButtonFunSEL = 1;
+    app.Setting().nExt_ButtonFunSEL = 1;
     ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
     sink.clear();
     dso->pressRunKey();
@@ -257,7 +257,7 @@ TEST_F(DsoThreadTest, RunKeyGoesToThePageWhileIdleAndWhileAcquiring) {
     ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceReadExtKeyRunStatus() == 0; }));
 
     // While acquiring, function 2 forces a trigger through the page.
-    app.Setting.nExt_ButtonFunSEL = 2;
+    app.Setting().nExt_ButtonFunSEL = 2;
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     sink.clear();
     dso->pressRunKey();
@@ -301,4 +301,30 @@ TEST_F(DsoThreadTest, SuspendStopsTheWorkAndResumeStartsTheSameThreadAgain) {
     app.CloseThisDeviceBar();
     EXPECT_FALSE(dso->fpgaPowered());
     EXPECT_TRUE(d.block->SignalLabelArray.empty());
+}
+
+// Closing again (a removal that is repeated) leaves the switched-off instrument alone.
+TEST_F(DsoThreadTest, ClosingAgainLeavesTheInstrumentOff) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    app.CloseThisDeviceBar();
+    ASSERT_FALSE(dso->fpgaPowered());
+    const std::size_t traffic = dso->log().size();
+    app.CloseThisDeviceBar();
+    EXPECT_EQ(dso->log().size(), traffic);
+    EXPECT_FALSE(dso->fpgaPowered());
+}
+
+// The watch reads the key from its first round: a press right after the watch started (as after
+// every capture run) is answered within a round or two, not after a settling second.
+TEST_F(DsoThreadTest, TheRunKeyIsAnsweredFromTheWatchsFirstRounds) {
+    Device& d = runningSetUp(1, false);
+    CDSO5300App& app = *d.app;
+    app.Setting().nExt_ButtonFunSEL = 1;
+    sink.clear();
+    dso->pressRunKey();
+    const std::int64_t started = corvanta::deviceClock()->nowNs();
+    ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    EXPECT_LT(corvanta::deviceClock()->nowNs() - started, 500'000'000); // virtual ns
 }

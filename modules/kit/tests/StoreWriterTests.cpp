@@ -249,6 +249,97 @@ TEST_F(TwoStores, LoopWriterOnACutOrUnmappedStoreWritesNothing) {
 
 namespace {
 
+// The same scripts through StoreWriter::instant, one call per time record with its values, the fill
+// writing every one of the `most` slots it is given (scratch past the instant's values) as the
+// converters' fills do.
+struct InstantStores : TwoStores {
+    void runInstants(const std::vector<Op>& script, std::int64_t endTime, int most) {
+        corvanta::beginStoreCapture(&a, 2.0, true);
+        int resultsA = 0;
+        bool refusedA = false;
+        for (std::size_t k = 0; k < script.size();) {
+            // As a converter stops at the first refused append of an instant.
+            bool ok = AddValueChangTime(&a, script[k].time) != 0;
+            for (++k; k < script.size() && !script[k].isTime; ++k)
+                ok = ok && AddWaveChangeValue(&a, script[k].source, script[k].level) != 0;
+            resultsA += ok;
+            refusedA = refusedA || !ok;
+        }
+        corvanta::endStoreCapture(&a, endTime);
+
+        corvanta::beginStoreCapture(&b, 2.0, true);
+        int resultsB = 0;
+        {
+            corvanta::StoreWriter writer(&b);
+            for (std::size_t k = 0; k < script.size();) {
+                const std::size_t first = k + 1;
+                std::size_t end = first;
+                while (end < script.size() && !script[end].isTime)
+                    ++end;
+                resultsB += writer.instant(script[k].time, most, [&](std::int32_t* ids, std::uint8_t* levels) {
+                    for (int j = 0; j < most; ++j) {
+                        ids[j] = -7;
+                        levels[j] = '?';
+                    }
+                    for (std::size_t v = first; v < end; ++v) {
+                        ids[v - first] = script[v].source;
+                        levels[v - first] = script[v].level;
+                    }
+                    return int(end - first);
+                });
+                k = end;
+            }
+        }
+        corvanta::endStoreCapture(&b, endTime);
+        EXPECT_EQ(resultsA, resultsB);
+        EXPECT_EQ(refusedA, corvanta::storeCaptureCut(&b));
+        EXPECT_TRUE(sameCapture(a, b));
+        EXPECT_TRUE(storeInvariantsHold(*b.pSharedMem));
+        EXPECT_TRUE(guardedA.guardIntact());
+        EXPECT_TRUE(guardedB.guardIntact());
+    }
+};
+
+} // namespace
+
+TEST_F(InstantStores, InstantAppendMatchesThePerCallWriters) {
+    runInstants(script(5000, 0, 11), 1'000'000, 16);
+    EXPECT_FALSE(corvanta::storeCaptureCut(&b));
+}
+
+TEST_F(InstantStores, InstantAppendCutsAtTheTimeCapacityAlike) {
+    runInstants(script(ValueChangeStore::MaxTimeRecords + 50, 1, 12), 1'000'000'000, 16);
+    EXPECT_EQ(b.pSharedMem->TimeWriteCount, ValueChangeStore::MaxTimeRecords);
+}
+
+TEST_F(InstantStores, InstantAppendCutsAtTheValueCapacityAlike) {
+    // Each distance from the end within two instants: the last instant that fits is written
+    // through the store's own slots, through the scratch copy, or cut whole.
+    for (int room = 0; room <= 20; ++room) {
+        SCOPED_TRACE(room);
+        std::vector<Op> ops = script(200'000, 13, 13);
+        // Up to `room` slots short of the capacity in instants of at most 16 values, then
+        // instants of 7 and 5 values.
+        const std::int64_t gap = ValueChangeStore::ValueSlots - 200'000 * 13 - room;
+        std::int64_t t = 70'000'000;
+        for (std::int64_t k = 0; k < gap; ++k) {
+            if (k % 16 == 0)
+                ops.push_back({true, t += 3, 0, 0});
+            ops.push_back({false, 0, std::int32_t(k % 28), '1'});
+        }
+        ops.push_back({true, 90'000'000, 0, 0});
+        for (int k = 0; k < 7; ++k)
+            ops.push_back({false, 0, k, 'z'});
+        ops.push_back({true, 100'000'000, 0, 0});
+        for (int k = 0; k < 5; ++k)
+            ops.push_back({false, 0, k, '0'});
+        runInstants(ops, 200'000'000, 16);
+        EXPECT_EQ(corvanta::storeCaptureCut(&b), room < 12);
+    }
+}
+
+namespace {
+
 // A chunk append: the sources first .. first + 7 whose bit in `mask` is set, at the level bytes
 // of `levels`; or a time record when isTime.
 struct ChunkOp {

@@ -42,6 +42,7 @@ MsoProbeDefault MsoProbeDefault::modelDefaults() {
 MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     const MsoProbeDefault def = modelDefaults();
     MsoProbeDefault d = def;
+    d.readScopeKeys(p, S, def);
     d.bFillPath = PV::readInt(p, S, "bFillPath", def.bFillPath);
     d.TreeItemHeight = PV::readInt(p, S, "TreeItemHeight", def.TreeItemHeight);
     d.HeightWave_Pixel = PV::readInt(p, S, "HeightWave_Pixel", def.HeightWave_Pixel);
@@ -57,7 +58,6 @@ MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     d.HiZWave_Line_Color = PV::readColor(p, S, "HiZWave_Line_Color", def.HiZWave_Line_Color);
     d.UnknowWave_Line_Color = PV::readColor(p, S, "UnknowWave_Line_Color", def.UnknowWave_Line_Color);
     d.Wave_Text_Color = PV::readColor(p, S, "Wave_Text_Color", def.Wave_Text_Color);
-    d.Wave_BK_Color = PV::readColor(p, S, "Wave_BK_Color", def.Wave_BK_Color);
     d.Wave_SEL_Color = PV::readColor(p, S, "Wave_SEL_Color", def.Wave_SEL_Color);
     d.BusFillPath_Color = PV::readColor(p, S, "BusFillPath_Color", def.BusFillPath_Color);
     d.nShowValueMode = PV::readInt(p, S, "nShowValueMode", def.nShowValueMode);
@@ -65,13 +65,6 @@ MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     d.nLABusImageIndex = PV::readInt(p, S, "nLABusImageIndex", def.nLABusImageIndex);
     d.nLAChannelImageIndex = PV::readInt(p, S, "nLAChannelImageIndex", def.nLAChannelImageIndex);
     d.sLAName = PV::readText(p, S, "sLAName", def.sLAName);
-    d.bProbeName_Sketch = PV::readInt(p, S, "bProbeName_Sketch", def.bProbeName_Sketch);
-    d.bExitApplytoDefault = PV::readInt(p, S, "bExitApplytoDefault", def.bExitApplytoDefault);
-    d.bDCOffsetCatenaTriggerBar = PV::readInt(p, S, "bDCOffsetCatenaTriggerBar", def.bDCOffsetCatenaTriggerBar);
-    d.bShowDCOffserBar = PV::readInt(p, S, "bShowDCOffserBar", def.bShowDCOffserBar);
-    d.bShowTriggerVoltageBar = PV::readInt(p, S, "bShowTriggerVoltageBar", def.bShowTriggerVoltageBar);
-    d.bShowVoltageBar1 = PV::readInt(p, S, "bShowVoltageBar1", def.bShowVoltageBar1);
-    d.bShowVoltageBar2 = PV::readInt(p, S, "bShowVoltageBar2", def.bShowVoltageBar2);
     d.nDSOWaveTreeItemHeight = PV::readInt(p, S, "nDSOWaveTreeItemHeight", def.nDSOWaveTreeItemHeight);
     d.rDSOWave_Line_Color = PV::readColor(p, S, "rDSOWave_Line_Color", def.rDSOWave_Line_Color);
     d.nDSOWave_Pixel = PV::readInt(p, S, "nDSOWave_Pixel", def.nDSOWave_Pixel);
@@ -86,25 +79,11 @@ MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     d.dDSOCH1_VolCursor2RealVoltage =
         PV::readReal(p, S, "dDSOCH1_VolCursor2RealVoltage", def.dDSOCH1_VolCursor2RealVoltage);
 
-    d.bTime_FrequenceModeSel = PV::readInt(p, S, "bTime_FrequenceModeSel", def.bTime_FrequenceModeSel);
-    d.usMemory_Size_Number = PV::readUInt16(p, S, "usMemory_Size_Number", def.usMemory_Size_Number);
-    d.fTriggerBar_Percent = static_cast<float>(PV::readReal(p, S, "fTriggerBar_Percent", def.fTriggerBar_Percent));
     d.nSel_Trigger_Source = PV::readInt(p, S, "nSel_Trigger_Source", def.nSel_Trigger_Source);
-    d.ucOSCO_Trigger_Set = PV::readUInt8(p, S, "ucOSCO_Trigger_Set", def.ucOSCO_Trigger_Set);
-    d.ucEXT_Trigger_Set = PV::readUInt8(p, S, "ucEXT_Trigger_Set", def.ucEXT_Trigger_Set);
-    d.usTrigger_Count = PV::readUInt16(p, S, "usTrigger_Count", def.usTrigger_Count);
     d.nDSOInputMode = PV::readInt(p, S, "nDSOInputMode", def.nDSOInputMode);
-    d.nDSORunType = PV::readInt(p, S, "nDSORunType", def.nDSORunType);
     d.nDSOProbe_Mux = PV::readInt(p, S, "nDSOProbe_Mux", def.nDSOProbe_Mux);
-    d.nDSOPersistModeShowWave = PV::readInt(p, S, "nDSOPersistModeShowWave", def.nDSOPersistModeShowWave);
-    d.bDSONyquist = PV::readInt(p, S, "bDSONyquist", def.bDSONyquist);
-    d.nDSODrawLineMode = PV::readInt(p, S, "nDSODrawLineMode", def.nDSODrawLineMode);
-    d.bEnable_TriggerOut = PV::readInt(p, S, "bEnable_TriggerOut", def.bEnable_TriggerOut);
-    d.nTriggerOutSignalSEL = PV::readInt(p, S, "nTriggerOutSignalSEL", def.nTriggerOutSignalSEL);
-    d.nExt_ButtonFunSEL = PV::readInt(p, S, "nExt_ButtonFunSEL", def.nExt_ButtonFunSEL);
     d.ucEXT_ClockEdge_Set = PV::readUInt8(p, S, "ucEXT_ClockEdge_Set", def.ucEXT_ClockEdge_Set);
     d.sEXT_ClockPeriod = PV::readText(p, S, "sEXT_ClockPeriod", def.sEXT_ClockPeriod);
-    d.nTime_Per_DIV_Index = PV::readInt(p, S, "nTime_Per_DIV_Index", def.nTime_Per_DIV_Index);
     d.nLASampleRate = PV::readInt(p, S, "nLASampleRate", def.nLASampleRate);
     d.nVoltage_Per_DIV = PV::readInt(p, S, "nVoltage_Per_DIV", def.nVoltage_Per_DIV);
     d.fUserDefineVoltage_PODA =
@@ -148,21 +127,14 @@ bool MsoProbeDefault::sanitize() {
     ok &= keep(dDSOCH1_VolCursor1RealVoltage, def.dDSOCH1_VolCursor1RealVoltage, anyVolts);
     ok &= keep(dDSOCH1_VolCursor2RealVoltage, def.dDSOCH1_VolCursor2RealVoltage, anyVolts);
 
+    ok &= sanitizeScopeKeys(def);
     ok &= keep(usMemory_Size_Number, def.usMemory_Size_Number, [](std::uint16_t v) { return v <= 10; });
-    ok &= keep(fTriggerBar_Percent, def.fTriggerBar_Percent, realF(0.0f, 100.0f));
     ok &= keep(nSel_Trigger_Source, def.nSel_Trigger_Source, range(0, 2));
     ok &= keep(ucOSCO_Trigger_Set, def.ucOSCO_Trigger_Set, condition);
     ok &= keep(ucEXT_Trigger_Set, def.ucEXT_Trigger_Set, condition);
-    ok &= keep(usTrigger_Count, def.usTrigger_Count, [](std::uint16_t v) { return v >= 1; });
     ok &= keep(nDSOInputMode, def.nDSOInputMode, range(0, 2));
-    ok &= keep(nDSORunType, def.nDSORunType, range(0, 2));
     ok &= keep(nDSOProbe_Mux, def.nDSOProbe_Mux, range(0, 3));
-    ok &= keep(nDSOPersistModeShowWave, def.nDSOPersistModeShowWave, range(0, 2));
-    ok &= keep(nDSODrawLineMode, def.nDSODrawLineMode, range(0, 1));
-    ok &= keep(nTriggerOutSignalSEL, def.nTriggerOutSignalSEL, range(0, 1));
-    ok &= keep(nExt_ButtonFunSEL, def.nExt_ButtonFunSEL, range(0, 2));
     ok &= keep(sEXT_ClockPeriod, def.sEXT_ClockPeriod, validClockPeriod);
-    ok &= keep(nTime_Per_DIV_Index, def.nTime_Per_DIV_Index, range(0, 27));
     ok &= keep(nLASampleRate, def.nLASampleRate, range(0, 27));
     ok &= keep(nVoltage_Per_DIV, def.nVoltage_Per_DIV, range(0, 10));
     ok &= keep(fUserDefineVoltage_PODA, def.fUserDefineVoltage_PODA, realF(-6.0f, 6.0f));
@@ -205,7 +177,6 @@ bool MsoProbeDefault::write(Profile* p) const {
     w.c("HiZWave_Line_Color", HiZWave_Line_Color);
     w.c("UnknowWave_Line_Color", UnknowWave_Line_Color);
     w.c("Wave_Text_Color", Wave_Text_Color);
-    w.c("Wave_BK_Color", Wave_BK_Color);
     w.c("Wave_SEL_Color", Wave_SEL_Color);
     w.c("BusFillPath_Color", BusFillPath_Color);
     w.i("nShowValueMode", nShowValueMode);
@@ -213,20 +184,14 @@ bool MsoProbeDefault::write(Profile* p) const {
     w.i("nLABusImageIndex", nLABusImageIndex);
     w.i("nLAChannelImageIndex", nLAChannelImageIndex);
     w.t("sLAName", sLAName);
-    w.i("bProbeName_Sketch", bProbeName_Sketch);
-    w.i("bExitApplytoDefault", bExitApplytoDefault);
-    w.i("bDCOffsetCatenaTriggerBar", bDCOffsetCatenaTriggerBar);
-    w.i("bShowDCOffserBar", bShowDCOffserBar);
-    w.i("bShowTriggerVoltageBar", bShowTriggerVoltageBar);
-    w.i("bShowVoltageBar1", bShowVoltageBar1);
-    w.i("bShowVoltageBar2", bShowVoltageBar2);
     w.i("nDSOWaveTreeItemHeight", nDSOWaveTreeItemHeight);
     w.c("rDSOWave_Line_Color", rDSOWave_Line_Color);
     w.i("nDSOWave_Pixel", nDSOWave_Pixel);
     w.i("nDSOImageIndex", nDSOImageIndex);
     w.t("sDSOName", sDSOName);
+    const bool display = writeScopeDisplayKeys(p, S);
     const bool acquisition = writeAcquisition(p);
-    return batch.commit() && w.ok && acquisition;
+    return batch.commit() && w.ok && display && acquisition;
 }
 
 bool MsoProbeDefault::writeAcquisition(Profile* p) const {
@@ -234,25 +199,12 @@ bool MsoProbeDefault::writeAcquisition(Profile* p) const {
         return false;
     corvanta::ProfileBatch batch(p);
     Writer w{p};
-    w.i("bTime_FrequenceModeSel", bTime_FrequenceModeSel);
-    w.i("usMemory_Size_Number", usMemory_Size_Number);
-    w.r("fTriggerBar_Percent", fTriggerBar_Percent);
+    const bool scope = writeScopeAcquisitionKeys(p, S);
     w.i("nSel_Trigger_Source", nSel_Trigger_Source);
-    w.i("ucOSCO_Trigger_Set", ucOSCO_Trigger_Set);
-    w.i("ucEXT_Trigger_Set", ucEXT_Trigger_Set);
-    w.i("usTrigger_Count", usTrigger_Count);
     w.i("nDSOInputMode", nDSOInputMode);
-    w.i("nDSORunType", nDSORunType);
     w.i("nDSOProbe_Mux", nDSOProbe_Mux);
-    w.i("nDSOPersistModeShowWave", nDSOPersistModeShowWave);
-    w.i("bDSONyquist", bDSONyquist);
-    w.i("nDSODrawLineMode", nDSODrawLineMode);
-    w.i("bEnable_TriggerOut", bEnable_TriggerOut);
-    w.i("nTriggerOutSignalSEL", nTriggerOutSignalSEL);
-    w.i("nExt_ButtonFunSEL", nExt_ButtonFunSEL);
     w.i("ucEXT_ClockEdge_Set", ucEXT_ClockEdge_Set);
     w.t("sEXT_ClockPeriod", sEXT_ClockPeriod);
-    w.i("nTime_Per_DIV_Index", nTime_Per_DIV_Index);
     w.i("nLASampleRate", nLASampleRate);
     w.i("nVoltage_Per_DIV", nVoltage_Per_DIV);
     w.r("fUserDefineVoltage_PODA", fUserDefineVoltage_PODA);
@@ -263,7 +215,7 @@ bool MsoProbeDefault::writeAcquisition(Profile* p) const {
     w.r("dDSOCH1_TriggerCursorRealVoltage", dDSOCH1_TriggerCursorRealVoltage);
     w.r("dDSOCH1_VolCursor1RealVoltage", dDSOCH1_VolCursor1RealVoltage);
     w.r("dDSOCH1_VolCursor2RealVoltage", dDSOCH1_VolCursor2RealVoltage);
-    return batch.commit() && w.ok;
+    return batch.commit() && w.ok && scope;
 }
 
 SignalLabelDefaults MsoProbeDefault::signalLabelDefaults() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/ScopeDefaults.h"
 #include "kit/SignalLabel.h"
 #include "text/ColorRef.h"
 
@@ -10,10 +11,11 @@ class Profile;
 }
 
 // The mixed-signal model's defaults: how its signals are drawn, which voltage bars are shown and
-// the acquisition settings a new device starts from. Every device of the model reads them from the
-// same profile section, so they carry over from one run (and one device) to the next. Each field
-// is stored under the profile key of its own name.
-struct MsoProbeDefault {
+// the acquisition settings a new device starts from (the keys every oscilloscope model has are the
+// kit's ScopeDefaults; memory numbers 0-10, trigger conditions 0-5 or 0xFF off). Every device of the model reads them
+// from the same profile section, so they carry over from one run (and one device) to the next. Each field is stored
+// under the profile key of its own name.
+struct MsoProbeDefault : corvanta::ScopeDefaults {
     static constexpr const char* Section = "MSO3700PROBEDEFAULT";
 
     // ---- display ----
@@ -32,7 +34,6 @@ struct MsoProbeDefault {
     corvanta::COLORREF HiZWave_Line_Color = 0xC80000;
     corvanta::COLORREF UnknowWave_Line_Color = 0x0000C8;
     corvanta::COLORREF Wave_Text_Color = 0xFFFFFF;
-    corvanta::COLORREF Wave_BK_Color = 0;
     corvanta::COLORREF Wave_SEL_Color = 0;
     corvanta::COLORREF BusFillPath_Color = 0xC08080;
     int nShowValueMode = 1; // 0-3
@@ -40,13 +41,6 @@ struct MsoProbeDefault {
     int nLABusImageIndex = 4;
     int nLAChannelImageIndex = 1;
     std::string sLAName = "Logic Analyzer";
-    int bProbeName_Sketch = 1;
-    int bExitApplytoDefault = 1;
-    int bDCOffsetCatenaTriggerBar = 1;
-    int bShowDCOffserBar = 1;
-    int bShowTriggerVoltageBar = 1;
-    int bShowVoltageBar1 = 1;
-    int bShowVoltageBar2 = 1;
     int nDSOWaveTreeItemHeight = 220;
     corvanta::COLORREF rDSOWave_Line_Color = 0x0080FF;
     int nDSOWave_Pixel = 1;
@@ -58,25 +52,11 @@ struct MsoProbeDefault {
     double dDSOCH1_VolCursor2RealVoltage = 0.0;
 
     // ---- acquisition ----
-    int bTime_FrequenceModeSel = 1;
-    std::uint16_t usMemory_Size_Number = 0; // 0-10
-    float fTriggerBar_Percent = 50.0f;      // 0-100
-    int nSel_Trigger_Source = 1;            // 0 logic pattern, 1 analog, 2 external
-    std::uint8_t ucOSCO_Trigger_Set = 0;    // condition 0-5, 0xFF off
-    std::uint8_t ucEXT_Trigger_Set = 3;
-    std::uint16_t usTrigger_Count = 1; // 1-65535
-    int nDSOInputMode = 0;             // 0-2
-    int nDSORunType = 0;               // 0 auto, 1 normal, 2 single
-    int nDSOProbe_Mux = 1;             // 0 x1 .. 3 x1000
-    int nDSOPersistModeShowWave = 1;   // 0-2
-    int bDSONyquist = 0;
-    int nDSODrawLineMode = 0; // 0-1
-    int bEnable_TriggerOut = 0;
-    int nTriggerOutSignalSEL = 0; // 0-1
-    int nExt_ButtonFunSEL = 1;    // 0 none, 1 run/stop, 2 force trigger
+    int nSel_Trigger_Source = 1; // 0 logic pattern, 1 analog, 2 external
+    int nDSOInputMode = 0;       // 0-2
+    int nDSOProbe_Mux = 1;       // 0 x1 .. 3 x1000
     std::uint8_t ucEXT_ClockEdge_Set = 4;
     std::string sEXT_ClockPeriod = "10ns"; // a time text from 5 ns to 1 s
-    int nTime_Per_DIV_Index = 27;          // 0 (5 s) .. 27 (5 ns)
     int nLASampleRate = 25;                // 0-27
     int nVoltage_Per_DIV = 0;              // 0-10
     float fUserDefineVoltage_PODA = 1.5f;  // -6..6 V

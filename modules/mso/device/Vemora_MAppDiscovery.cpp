@@ -8,34 +8,37 @@
 
 namespace Discovery = corvanta::DeviceDiscovery;
 
+namespace {
+
+// Every device behind the instrument's ids is one; a re-found device keeps its serial.
+const Discovery::ModelRules kMsoModel{CVemora_MApp::ProductString};
+
+} // namespace
+
 int CVemora_MApp::Find_This_Device(std::uint16_t vendorId, std::uint16_t productId, int eepromIndex,
                                    std::vector<USB_DEVICE_ALL_ID>& found,
                                    const std::vector<const USB_DEVICE_ALL_ID*>& known) {
-    return Discovery::FindDevices(*m_USB, vendorId, productId, eepromIndex, ProductString, found, known);
+    return Discovery::FindDevices(Transport(), vendorId, productId, eepromIndex, kMsoModel, found, known);
 }
 
 int CVemora_MApp::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) {
-    if (!pSharedMemCtrl || m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
+    if (!GetSharedMemCtrl() || Status().connectStatus() != CONNECT_STATUS_NOT_FOUND)
         return 0;
-    if (!Discovery::ReFindDevice(*m_USB, pSharedMemCtrl->USB_ALL_ID, known))
+    if (!Discovery::ReFindDevice(Transport(), GetSharedMemCtrl()->USB_ALL_ID, known, kMsoModel))
         return 0;
-    pSharedMemCtrl->strShowName = MakeShowName(pSharedMemCtrl->USB_ALL_ID.SerialNumber);
+    GetSharedMemCtrl()->strShowName = MakeShowName(GetSharedMemCtrl()->USB_ALL_ID.SerialNumber);
     SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
     return 1;
 }
 
 int CVemora_MApp::GetDevice() {
-    if (pSharedMemCtrl && Discovery::OpenAndPower(*m_USB, pSharedMemCtrl->USB_ALL_ID)) {
-        if (m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
+    if (GetSharedMemCtrl() && Discovery::OpenAndPower(Transport(), GetSharedMemCtrl()->USB_ALL_ID)) {
+        if (Status().connectStatus() != CONNECT_STATUS_NOT_FOUND)
             SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
         return 1;
     }
-    m_status.setOpenFailed();
+    Status().setOpenFailed();
     return 0;
-}
-
-int CVemora_MApp::CloseUSB() {
-    return m_USB->CloseUSBDevice() ? 1 : 0;
 }
 
 int CVemora_MApp::CompareAllID(const USB_DEVICE_ALL_ID& id, const std::vector<const USB_DEVICE_ALL_ID*>& list) {
@@ -51,5 +54,5 @@ std::string CVemora_MApp::MakeShowName(const std::uint8_t (&serial)[8]) {
 }
 
 int CVemora_MApp::ReadDeviceID(unsigned char* id) {
-    return m_reg.ReadDeviceID(id);
+    return Registers().ReadDeviceID(id);
 }

@@ -1,8 +1,8 @@
-// Conversions between the instrument's codes and physical values; the timebase tables.
+// The instrument's conversion and timebase tables (the conversions at the current setting are
+// MsoCursors').
 #include "Vemora_MApp.h"
 
 #include "kit/ModuleScales.h"
-#include "kit/VoltageCursorData.h"
 
 #include <cmath>
 
@@ -38,10 +38,6 @@ constexpr RateEntry kRates[CVemora_MApp::FrequencyIndexCount] = {
 // What an index outside the table gives (as the instrument's tables have it).
 constexpr RateEntry kOtherRate{1e6, 10};
 
-double cursorVoltage(const VoltageCursorData_Struct* cursor) {
-    return cursor ? cursor->Voltage : 0.0;
-}
-
 } // namespace
 
 double CVemora_MApp::IntToAD_Voltage(unsigned code) {
@@ -64,7 +60,8 @@ int CVemora_MApp::LA_TriggerVoltageToInt(float v) {
     const double code = std::trunc((static_cast<double>(v) + 9.375) * 1024.0 / 18.75);
     if (!(code < 1023.0))
         return 1023;
-    return static_cast<int>(code);
+    // The converter takes 0 .. 1023: a level below its range is its lowest one.
+    return code > 0.0 ? static_cast<int>(code) : 0;
 }
 
 double CVemora_MApp::IntToLA_TriggerVoltage(int code) {
@@ -137,79 +134,6 @@ int CVemora_MApp::DIV_TimeToSample_FrequencyIndex(int timePerDivIndex) {
 
 void CVemora_MApp::DIV_TimeToDisplay_DIV(int timePerDivIndex) {
     ::DIV_TimeToDisplay_DIV(timePerDivIndex);
-}
-
-int CVemora_MApp::GetOSCO_OffsetInt() const {
-    return OSCO_OffsetVoltageToInt(cursorVoltage(pDCOffsetCursor));
-}
-
-int CVemora_MApp::OSCO_TriggerVoltageToInt() const {
-    return OSCO_OffsetVoltageToInt(cursorVoltage(pTriggerCursor));
-}
-
-int CVemora_MApp::GetThisDeviceDCOffsetIntValue(int) {
-    return AD_VoltageToInt(static_cast<float>(cursorVoltage(pDCOffsetCursor)));
-}
-
-double CVemora_MApp::GetCurrentPerDIV_RealVoltage() const {
-    return GetPerDIV_RealVoltage(VoltPerDivIndex, ProbeIndex);
-}
-
-double CVemora_MApp::ADRealVoltageToRealVoltage(double v) const {
-    return v * GetCurrentPerDIV_RealVoltage() * 10.0;
-}
-
-double CVemora_MApp::RealDifVoltageToAD_DifVoltage(double v) const {
-    const double scale = GetCurrentPerDIV_RealVoltage() * 10.0;
-    return scale != 0.0 ? v / scale : 0.0;
-}
-
-double CVemora_MApp::IntToRealSignal_Voltage(unsigned code) const {
-    return (static_cast<double>(code) / 1024.0 - 0.5 - cursorVoltage(pDCOffsetCursor)) *
-           GetCurrentPerDIV_RealVoltage() * 10.0;
-}
-
-double CVemora_MApp::ADValueToRealADVoltage(double code) const {
-    return code / 1024.0 - 0.5 - cursorVoltage(pDCOffsetCursor);
-}
-
-double CVemora_MApp::GetThisDeviceSampleRate() {
-    return SampleRateOfIndex(FrequencyIndex, ExtClockPeriodNs);
-}
-
-std::int64_t CVemora_MApp::GetThisDeviceTimeBase() const {
-    return TimeBaseOfIndex(FrequencyIndex, ExtClockPeriodNs);
-}
-
-void CVemora_MApp::UpdateThisDevice_nFrequence() {
-    FrequencyIndex = TimeBaseMode == 1 ? DIV_TimeToSample_FrequencyIndex(TimePerDivIndex) : LASampleRateIndex;
-}
-
-void CVemora_MApp::UpdateThisDeviceSampleMode() {
-    UpdateThisDevice_nFrequence();
-    SampleMode = SampleModeOfIndex(FrequencyIndex);
-}
-
-void CVemora_MApp::UpdateThisDeviceSoftAmplifier() {
-    const double current = GetCurrentPerDIV_RealVoltage();
-    if (m_status.runStatus()) {
-        HeldVoltPerDiv = current;
-        HeldOffsetCode = static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0));
-        SoftAmplifier = 1.0;
-    } else if (HeldVoltPerDiv > 0.0 && current > 0.0) {
-        SoftAmplifier = HeldVoltPerDiv / current;
-    } else {
-        // No capture was taken yet: nothing is held to rescale.
-        SoftAmplifier = 1.0;
-    }
-}
-
-double CVemora_MApp::GetThisDeviceSoftAmplifier(int channel) {
-    return channel == 0 ? SoftAmplifier : 1.0;
-}
-
-unsigned CVemora_MApp::GetThisDeviceDSOCHLastDCOffsetValue(int channel) {
-    return channel == 0 ? HeldOffsetCode : 0;
 }
 
 void CVemora_MApp::OneTimeAvgWaveADValue(unsigned* values, unsigned* scratch, int count, int n) {

@@ -20,14 +20,14 @@ int applySelected(CVemora_MApp& m, int view, const std::vector<corvanta::Setting
         if (label.Class != 1)
             return;
         const int yes = corvanta::GetArrayStringAndCompareYES_NO(item, 10, strings) ? 1 : 0;
-        VoltageCursorData_Struct* cursors[4] = {m.pDCOffsetCursor, m.pTriggerCursor, m.pBar1Cursor, m.pBar2Cursor};
+        std::lock_guard settings(m.SettingsMutex());
         if (code >= 0 && code < 4) {
-            if (cursors[code])
-                cursors[code]->Show = yes;
+            // 0 DC offset, 1 trigger, 2 bar 1, 3 bar 2: the cursors' own order.
+            if (VoltageCursorData_Struct* cursor = m.GetThisDeviceVoltageCursorSptr(code))
+                cursor->Show = yes;
             return;
         }
-        std::lock_guard settings(m.SettingsMutex());
-        m.OffsetMovesTrigger = yes;
+        m.Setting().OffsetMovesTrigger = yes;
     };
     return corvanta::applySelectedLabelItems(m.GetSharedMemCtrl(), view, items, msosettings::selectedItems(), strings,
                                              device, changed);
@@ -36,22 +36,24 @@ int applySelected(CVemora_MApp& m, int view, const std::vector<corvanta::Setting
 } // namespace
 
 corvanta::SettingsStrings CVemora_MApp::SettingsTextStrings() const {
-    return corvanta::settingsStringsOf(pSharedMemCtrl ? pSharedMemCtrl->hinstHardWareLibrary : nullptr);
+    return corvanta::settingsStringsOf(GetSharedMemCtrl() ? GetSharedMemCtrl()->hinstHardWareLibrary : nullptr);
 }
 
 void CVemora_MApp::GetThisDeviceDefaultCustomerSet(std::string& out) {
-    msosettings::writeDefaultSet(ProbeDefault, SettingsTextStrings(), out);
+    msosettings::writeDefaultSet(ProbeDefault(), SettingsTextStrings(), out);
 }
 
 void CVemora_MApp::GetThisDeviceSelectedSignalLabelSet(int view, std::string& out) {
-    const int shown[4] = {pDCOffsetCursor ? pDCOffsetCursor->Show : 0, pTriggerCursor ? pTriggerCursor->Show : 0,
-                          pBar1Cursor ? pBar1Cursor->Show : 0, pBar2Cursor ? pBar2Cursor->Show : 0};
+    int shown[4] = {};
     int link;
     {
-        std::lock_guard settings(m_settingsMutex);
-        link = OffsetMovesTrigger;
+        std::lock_guard settings(SettingsMutex());
+        for (int k = 0; k < 4; ++k)
+            if (const VoltageCursorData_Struct* cursor = GetThisDeviceVoltageCursorSptr(k))
+                shown[k] = cursor->Show;
+        link = Setting().OffsetMovesTrigger;
     }
-    msosettings::writeSelectedSignals(pSharedMemCtrl, view, shown, link, SettingsTextStrings(), out);
+    msosettings::writeSelectedSignals(GetSharedMemCtrl(), view, shown, link, SettingsTextStrings(), out);
 }
 
 void CVemora_MApp::GetThisDeviceDefault_DSOVoltageDIVSel_OptionString(int probe, int index, std::string& out) {
@@ -64,7 +66,7 @@ void CVemora_MApp::GetThisDeviceDefault_MemorySize_OptionString(std::string& out
 
 int CVemora_MApp::SetDefaultSetItemDataFromStringArray(int mode, const corvanta::SettingsItem& item, int* changed,
                                                        std::string* out, const std::vector<std::string>* context) {
-    return msosettings::applyDefaultItem(mode, item, ProbeDefault, changed, out, context, SettingsTextStrings());
+    return msosettings::applyDefaultItem(mode, item, ProbeDefault(), changed, out, context, SettingsTextStrings());
 }
 
 int CVemora_MApp::SetSelectedItemDataFromStringArray(int view, const corvanta::SettingsItem& item, int* changed) {
@@ -78,7 +80,7 @@ int CVemora_MApp::SetThisDeviceDefaultCustomerSet(int view, int defaultsFlag, co
     // The items work on a copy: a text refused part-way leaves the defaults, the profile and the
     // device as they were.
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    MsoProbeDefault edited = ProbeDefault;
+    MsoProbeDefault edited = ProbeDefault();
     const int result = corvanta::ApplyDefaultSetText(
         text,
         [&](int mode, const corvanta::SettingsItem& item, int* changedFlag, std::string* out,
@@ -89,7 +91,7 @@ int CVemora_MApp::SetThisDeviceDefaultCustomerSet(int view, int defaultsFlag, co
     if (result != 0)
         return result;
     if (changed) {
-        ProbeDefault = edited;
+        ProbeDefault() = edited;
         WriteDefaultSetToProfile();
         DefaultSetTo_Device_Set();
     }
@@ -98,7 +100,7 @@ int CVemora_MApp::SetThisDeviceDefaultCustomerSet(int view, int defaultsFlag, co
 
 int CVemora_MApp::CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) {
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    MsoProbeDefault record = ProbeDefault; // a check never changes the defaults
+    MsoProbeDefault record = ProbeDefault(); // a check never changes the defaults
     return corvanta::CheckDefaultSetText(text, out,
                                          [&](int mode, const corvanta::SettingsItem& item, int* changed,
                                              std::string* answer, const std::vector<std::string>* context) {
@@ -109,10 +111,10 @@ int CVemora_MApp::CheckThisDeviceDefaultCustomerSet(const std::string& text, std
 
 int CVemora_MApp::DefaultSetTo_Device_Set() {
     {
-        std::lock_guard settings(m_settingsMutex);
-        applyAcquisitionDefaults();
-        ForcedTrigger = 0;
-        LAThresholdAdjust[0] = LAThresholdAdjust[1] = 0.0f;
+        std::lock_guard settings(SettingsMutex());
+        m_settings.applyAcquisitionDefaults();
+        Setting().ForcedTrigger = 0;
+        m_calibration.resetThresholdAdjust();
         InitialDSOAllVoltageCursor(1);
         // A capture held on screen is redrawn at the new volts per division.
         UpdateThisDeviceSoftAmplifier();
@@ -120,7 +122,7 @@ int CVemora_MApp::DefaultSetTo_Device_Set() {
     CheckAllChannelEnable();
     UpdateNormalPage();
     UpdateProbeList();
-    if (hReConfigEvent)
-        hReConfigEvent->set();
+    if (ReConfigEvent())
+        ReConfigEvent()->set();
     return 1;
 }

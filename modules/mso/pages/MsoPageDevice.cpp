@@ -22,47 +22,48 @@ namespace {
 
 // Calls visit with the device's field of a setting.
 template <class Visit> void visitSetting(CVemora_MApp& a, MsoPageDevice::Setting which, Visit&& visit) {
+    MsoDeviceSetting& s = a.Setting();
     switch (which) {
     case MsoPageDevice::TimeFrequencyMode:
-        return visit(a.TimeBaseMode);
+        return visit(s.TimeBaseMode);
     case MsoPageDevice::TimePerDivIndex:
-        return visit(a.TimePerDivIndex);
+        return visit(s.TimePerDivIndex);
     case MsoPageDevice::SampleRateIndex:
-        return visit(a.LASampleRateIndex);
+        return visit(s.LASampleRateIndex);
     case MsoPageDevice::MemorySizeNumber:
-        return visit(a.MemoryNumber);
+        return visit(s.MemoryNumber);
     case MsoPageDevice::VoltagePerDiv:
-        return visit(a.VoltPerDivIndex);
+        return visit(s.VoltPerDivIndex);
     case MsoPageDevice::ProbeMux:
-        return visit(a.ProbeIndex);
+        return visit(s.ProbeIndex);
     case MsoPageDevice::InputMode:
-        return visit(a.InputMode);
+        return visit(s.InputMode);
     case MsoPageDevice::RunType:
-        return visit(a.RunType);
+        return visit(s.RunType);
     case MsoPageDevice::PersistMode:
-        return visit(a.PersistMode);
+        return visit(s.PersistMode);
     case MsoPageDevice::Nyquist:
-        return visit(a.InterpolationOn);
+        return visit(s.InterpolationOn);
     case MsoPageDevice::DrawLineMode:
-        return visit(a.DrawLineMode);
+        return visit(s.DrawLineMode);
     case MsoPageDevice::TriggerSource:
-        return visit(a.TriggerSource);
+        return visit(s.TriggerSource);
     case MsoPageDevice::AnalogTriggerSet:
-        return visit(a.DSOTriggerCondition);
+        return visit(s.DSOTriggerCondition);
     case MsoPageDevice::ExtTriggerSet:
-        return visit(a.ExtTriggerCondition);
+        return visit(s.ExtTriggerCondition);
     case MsoPageDevice::TriggerCount:
-        return visit(a.TriggerCount);
+        return visit(s.TriggerCount);
     case MsoPageDevice::TriggerOutEnable:
-        return visit(a.TriggerOutEnable);
+        return visit(s.TriggerOutEnable);
     case MsoPageDevice::TriggerOutSignal:
-        return visit(a.TriggerOutSignal);
+        return visit(s.TriggerOutSignal);
     case MsoPageDevice::KeyFunction:
-        return visit(a.ExtButtonFunction);
+        return visit(s.ExtButtonFunction);
     case MsoPageDevice::ExtClockEdgeSet:
-        return visit(a.ExtClockEdge);
+        return visit(s.ExtClockEdge);
     case MsoPageDevice::OffsetDragsTrigger:
-        return visit(a.OffsetMovesTrigger);
+        return visit(s.OffsetMovesTrigger);
     }
 }
 
@@ -88,49 +89,49 @@ std::int64_t MsoPageDevice::triggerPosition() const {
     if (!m_app)
         return 0;
     std::lock_guard lock(m_app->SettingsMutex());
-    return m_app->TriggerBarPos;
+    return m_app->Setting().TriggerBarPos;
 }
 
 void MsoPageDevice::setTriggerPosition(std::int64_t samples) {
     if (!m_app)
         return;
     std::lock_guard lock(m_app->SettingsMutex());
-    m_app->TriggerBarPos = samples;
+    m_app->Setting().TriggerBarPos = samples;
 }
 
 float MsoPageDevice::threshold(int pod) const {
     if (!m_app || pod < 0 || pod > 1)
         return 0.0f;
     std::lock_guard lock(m_app->SettingsMutex());
-    return m_app->Threshold[pod];
+    return m_app->Setting().Threshold[pod];
 }
 
 float MsoPageDevice::userThreshold(int pod) const {
     if (!m_app || pod < 0 || pod > 1)
         return 0.0f;
     std::lock_guard lock(m_app->SettingsMutex());
-    return m_app->UserThreshold[pod];
+    return m_app->Setting().UserThreshold[pod];
 }
 
 void MsoPageDevice::setThreshold(int pod, float volts) {
     if (!m_app || pod < 0 || pod > 1)
         return;
     std::lock_guard lock(m_app->SettingsMutex());
-    m_app->Threshold[pod] = volts;
+    m_app->Setting().Threshold[pod] = volts;
 }
 
 void MsoPageDevice::setUserThreshold(int pod, float volts) {
     if (!m_app || pod < 0 || pod > 1)
         return;
     std::lock_guard lock(m_app->SettingsMutex());
-    m_app->UserThreshold[pod] = volts;
+    m_app->Setting().UserThreshold[pod] = volts;
 }
 
 std::string MsoPageDevice::clockPeriodText() const {
     if (!m_app)
         return {};
     std::lock_guard lock(m_app->SettingsMutex());
-    return m_app->ExtClockPeriodText;
+    return m_app->Setting().ExtClockPeriodText;
 }
 
 void MsoPageDevice::setClockPeriodText(const std::string& text) {
@@ -138,20 +139,20 @@ void MsoPageDevice::setClockPeriodText(const std::string& text) {
         return;
     CVemora_MApp& a = *m_app;
     std::lock_guard lock(a.SettingsMutex());
-    a.ExtClockPeriodText = text;
-    corvanta::TimeStringToSeconds(text, a.ExtClockPeriodSec);
+    a.Setting().ExtClockPeriodText = text;
+    corvanta::TimeStringToSeconds(text, a.Setting().ExtClockPeriodSec);
     std::int64_t ps = 0;
     if (corvanta::TimeStringToPicoseconds(text, ps) && corvanta::PsToTimeUnits(ps, 1, 1))
-        a.ExtClockPeriodNs = ps;
+        a.Setting().ExtClockPeriodNs = ps;
     else
-        a.ExtClockPeriodNs = 0;
+        a.Setting().ExtClockPeriodNs = 0;
 }
 
 int MsoPageDevice::logicTriggerCode(int channel) const {
     if (!m_app || channel < 0)
         return 0;
     std::lock_guard lock(m_app->SettingsMutex());
-    const auto& codes = m_app->pTriggerConditions;
+    const auto& codes = m_app->Setting().pTriggerConditions;
     return channel < static_cast<int>(codes.size()) ? codes[static_cast<std::size_t>(channel)] : 0;
 }
 
@@ -159,7 +160,7 @@ void MsoPageDevice::setLogicTriggerCode(int channel, int code) {
     if (!m_app || channel < 0)
         return;
     std::lock_guard lock(m_app->SettingsMutex());
-    auto& codes = m_app->pTriggerConditions;
+    auto& codes = m_app->Setting().pTriggerConditions;
     if (channel < static_cast<int>(codes.size()))
         codes[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(code);
 }
@@ -168,7 +169,7 @@ void MsoPageDevice::clearAutomaticTrigger() {
     if (!m_app)
         return;
     std::lock_guard lock(m_app->SettingsMutex());
-    m_app->ForcedTrigger = 0;
+    m_app->Setting().ForcedTrigger = 0;
 }
 
 // ---- Cursors -------------------------------------------------------------------------------------
@@ -198,7 +199,7 @@ void MsoPageDevice::setCursorLevel(int cursor, double level) {
         return;
     std::lock_guard lock(m_app->SettingsMutex());
     m_app->SetThisDeviceVoltageCursorVoltage(cursor, level, 1,
-                                             cursor == DCOffsetCursor ? m_app->OffsetMovesTrigger : 0);
+                                             cursor == DCOffsetCursor ? m_app->Setting().OffsetMovesTrigger : 0);
 }
 
 void MsoPageDevice::updateBarVoltages() {
@@ -257,8 +258,8 @@ double MsoPageDevice::familyThreshold(int family, double userVolts) {
 // ---- Roads to the acquisition --------------------------------------------------------------------
 
 void MsoPageDevice::reprogram() {
-    if (m_app && m_app->hReConfigEvent)
-        m_app->hReConfigEvent->set();
+    if (m_app && m_app->ReConfigEvent())
+        m_app->ReConfigEvent()->set();
 }
 
 void MsoPageDevice::announceChange() {
@@ -423,8 +424,8 @@ void MsoPageDevice::setSignalChannel(SignalLabel* label, int channel) {
 }
 
 void MsoPageDevice::refreshNormalPage() {
-    if (m_app && m_app->pNormalPage)
-        postTo(m_app->pNormalPage->target(), corvanta::WMU_PAGE_REFRESH, 0, 0);
+    if (CCMSO_NORMAL* page = m_app ? m_app->NormalPage() : nullptr)
+        postTo(page->target(), corvanta::WMU_PAGE_REFRESH, 0, 0);
 }
 
 void MsoPageDevice::refreshSignalTrees() {

@@ -88,11 +88,6 @@ CSizingControlBar* barBefore(QMainWindow* frame, unsigned int dockBarId, const Q
 }
 
 // Takes the device's page away from the device's threads before it goes.
-void setNormalPageWindow(CVemora_MApp& m, corvanta::MessageTarget page) {
-    std::lock_guard settings(m.SettingsMutex());
-    m.NormalPageWindow = page;
-}
-
 QString deviceFrameText(const CVemora_MApp& m) {
     const SharedMemControlHandle* handle = m.GetSharedMemCtrl();
     if (handle == nullptr)
@@ -138,7 +133,7 @@ std::string VemoraControlBarFactory::BarStateProfileName(const CVemora_MApp& dev
 CSizingControlBar* VemoraControlBarFactory::createBar(CDeviceModuleApp& device, QMainWindow* frame,
                                                       std::vector<CSizingControlBar*>& bars, int n, int mode) {
     CVemora_MApp& m = mso(device);
-    if (frame == nullptr || m.pCtrlBar != nullptr)
+    if (frame == nullptr || m.ControlBar() != nullptr)
         return nullptr;
 
     auto* bar = new CPropSheetBar;
@@ -178,45 +173,42 @@ CSizingControlBar* VemoraControlBarFactory::createBar(CDeviceModuleApp& device, 
     const QSize page = normal->GetPageSize();
     bar->SetMaxSize(page.width(), page.height());
 
-    m.pCtrlBar = bar;
-    m.pNormalPage = normal;
-    m.pProbePage = probe;
-    setNormalPageWindow(m, normal->target());
+    m.SetControlBar(bar, normal, probe);
+    m.SetNormalPageWindow(normal->target());
     return bar;
 }
 
 CSizingControlBar* VemoraControlBarFactory::closeBar(CDeviceModuleApp& device) {
     CVemora_MApp& m = mso(device);
-    CPropSheetBar* bar = m.pCtrlBar;
+    CPropSheetBar* bar = m.ControlBar();
     if (bar == nullptr)
         return nullptr;
     if (!bar->IsWindow())
         return bar;
-    setNormalPageWindow(m, {});
+    m.SetNormalPageWindow({});
     bar->SaveState(BarStateProfileName(m));
     bar->RemoveAllPages();
-    delete m.pNormalPage;
-    delete m.pProbePage;
-    m.pNormalPage = nullptr;
-    m.pProbePage = nullptr;
+    delete m.NormalPage();
+    delete m.ProbePage();
+    m.SetControlBar(bar, nullptr, nullptr);
     bar->DestroyWindow();
     delete bar;
-    m.pCtrlBar = nullptr;
+    m.SetControlBar(nullptr, nullptr, nullptr);
     return bar;
 }
 
 int VemoraControlBarFactory::barIsWindow(CDeviceModuleApp& device) {
-    const CPropSheetBar* bar = mso(device).pCtrlBar;
+    const CPropSheetBar* bar = mso(device).ControlBar();
     return bar != nullptr && bar->IsWindow() ? 1 : 0;
 }
 
 int VemoraControlBarFactory::barIsVisible(CDeviceModuleApp& device) {
-    const CPropSheetBar* bar = mso(device).pCtrlBar;
+    const CPropSheetBar* bar = mso(device).ControlBar();
     return bar != nullptr && bar->IsWindow() && bar->isVisible() ? 1 : 0;
 }
 
 void VemoraControlBarFactory::showBar(CDeviceModuleApp& device) {
-    CPropSheetBar* bar = mso(device).pCtrlBar;
+    CPropSheetBar* bar = mso(device).ControlBar();
     if (bar == nullptr)
         return;
     bar->ShowBar();
@@ -225,7 +217,7 @@ void VemoraControlBarFactory::showBar(CDeviceModuleApp& device) {
 }
 
 void VemoraControlBarFactory::barRect(CDeviceModuleApp& device, QRect* rect) {
-    const CPropSheetBar* bar = mso(device).pCtrlBar;
+    const CPropSheetBar* bar = mso(device).ControlBar();
     if (bar == nullptr || !bar->IsWindow() || rect == nullptr)
         return;
     *rect = rectInFrame(bar, bar->GetDockingFrame());
@@ -233,7 +225,7 @@ void VemoraControlBarFactory::barRect(CDeviceModuleApp& device, QRect* rect) {
 
 void VemoraControlBarFactory::dockBarOnRect(CDeviceModuleApp& device, QMainWindow* frame, int dockBarId,
                                             const QRect* rect, int flag) {
-    CPropSheetBar* bar = mso(device).pCtrlBar;
+    CPropSheetBar* bar = mso(device).ControlBar();
     const auto id = static_cast<unsigned int>(dockBarId);
     if (bar == nullptr || !bar->IsWindow() || frame == nullptr || rect == nullptr ||
         areaOfDockBar(id) == Qt::NoDockWidgetArea)
@@ -247,7 +239,7 @@ void VemoraControlBarFactory::dockBarOnRect(CDeviceModuleApp& device, QMainWindo
 }
 
 void VemoraControlBarFactory::dockBarLeftOf(CDeviceModuleApp& device, QMainWindow*, CSizingControlBar* otherBar) {
-    CPropSheetBar* bar = mso(device).pCtrlBar;
+    CPropSheetBar* bar = mso(device).ControlBar();
     if (bar == nullptr || !bar->IsWindow())
         return;
     if (otherBar == nullptr || otherBar == bar || !otherBar->IsWindow()) {
@@ -260,18 +252,18 @@ void VemoraControlBarFactory::dockBarLeftOf(CDeviceModuleApp& device, QMainWindo
 
 void VemoraControlBarFactory::updateWindowText(CDeviceModuleApp& device) {
     CVemora_MApp& m = mso(device);
-    if (m.pNormalPage != nullptr)
-        m.pNormalPage->SetDeviceFrameText(deviceFrameText(m));
+    if (CCMSO_NORMAL* page = m.NormalPage())
+        page->SetDeviceFrameText(deviceFrameText(m));
 }
 
 void VemoraControlBarFactory::updateProbeList(CDeviceModuleApp& device) {
-    MSOPROBE_Page* page = mso(device).pProbePage;
+    MSOPROBE_Page* page = mso(device).ProbePage();
     if (page != nullptr && page->isPageCreated() && page->isVisible())
         page->ReloadProbeList();
 }
 
 void VemoraControlBarFactory::updateNormalPage(CDeviceModuleApp& device) {
-    CCMSO_NORMAL* page = mso(device).pNormalPage;
+    CCMSO_NORMAL* page = mso(device).NormalPage();
     if (page != nullptr && page->isPageCreated() && page->isVisible())
         page->UpdateAllControls(1);
 }

@@ -76,7 +76,7 @@ private:
 
 } // namespace
 
-TEST_F(DsoRegistryTest, EveryOscilloscopeBecomesADeviceAndAnotherProductBehindItsIdsDoesNot) {
+TEST_F(DsoRegistryTest, EveryOscilloscopeBecomesADeviceAndAnotherProductBehindItsIdsOneThatIsNotOpened) {
     auto foreignIdentity = DsoInstrument::defaultIdentity(5);
     foreignIdentity.productString = "USB-OTHER-THING";
     auto foreign = std::make_shared<DsoInstrument>(foreignIdentity);
@@ -89,8 +89,8 @@ TEST_F(DsoRegistryTest, EveryOscilloscopeBecomesADeviceAndAnotherProductBehindIt
     std::vector<SharedMemControlHandle*> found;
     ASSERT_EQ(FindAllDevice(found), 1);
     EXPECT_TRUE(ui.errors.empty());
-    ASSERT_EQ(GetTotalDeviceSize(), 2);
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(GetTotalDeviceSize(), 3);
+    for (int i = 0; i < 3; ++i) {
         SharedMemControlHandle* h = GetDevicePtr(i);
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->DeviceTypeCode, DEVICE_TYPE_DSO);
@@ -99,22 +99,28 @@ TEST_F(DsoRegistryTest, EveryOscilloscopeBecomesADeviceAndAnotherProductBehindIt
         EXPECT_EQ(h->strShowName.rfind(CDSO5300App::ShowNameWord, 0), 0u);
         auto* module = dynamic_cast<CDSO5300App*>(h->pDeviceApp);
         ASSERT_NE(module, nullptr);
-        EXPECT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
         EXPECT_EQ(h->SignalLabelArray.size(), 18u);
-        const auto& serial = (i == 0 ? a : b)->identity().serial;
+        if (i == 0) {
+            // The other product, listed by its ids alone: opening it could reach an oscilloscope.
+            EXPECT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_NOT_FOUND);
+            continue;
+        }
+        EXPECT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+        const auto& serial = (i == 1 ? a : b)->identity().serial;
         EXPECT_EQ(std::memcmp(h->USB_ALL_ID.SerialNumber, serial.data(), 8), 0);
     }
-    auto* first = dynamic_cast<CDSO5300App*>(GetDevicePtr(0)->pDeviceApp);
-    auto* second = dynamic_cast<CDSO5300App*>(GetDevicePtr(1)->pDeviceApp);
+    auto* first = dynamic_cast<CDSO5300App*>(GetDevicePtr(1)->pDeviceApp);
+    auto* second = dynamic_cast<CDSO5300App*>(GetDevicePtr(2)->pDeviceApp);
     EXPECT_NE(first->BarStateProfileName(), second->BarStateProfileName());
     // The other product was never switched on or written to.
     for (const auto& entry : foreign->log())
         EXPECT_NE(entry.op, corvanta::usbsim::UsbOp::WriteRegister);
     EXPECT_FALSE(foreign->fpgaPowered());
 
-    // A second search finds nothing new.
+    // A second search finds no oscilloscope that is listed already.
+    bus->unplug(*foreign);
     ASSERT_EQ(FindAllDevice(found), 0);
-    EXPECT_EQ(GetTotalDeviceSize(), 2);
+    EXPECT_EQ(GetTotalDeviceSize(), 3);
 }
 
 TEST_F(DsoRegistryTest, SettingsTextsTravelThroughTheFacadesAndRemovalCarriesTheSettingsOver) {
@@ -138,7 +144,7 @@ TEST_F(DsoRegistryTest, SettingsTextsTravelThroughTheFacadesAndRemovalCarriesThe
     ASSERT_EQ(SetDeviceDefaultCustomerSet(0, "#DEFAULT\n1\n{\n" + row + "}\n"), 0);
     auto* module = dynamic_cast<CDSO5300App*>(GetDevicePtr(0)->pDeviceApp);
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->Setting.CH[0].nDSOCHnProbe_Mux, 0);
+    EXPECT_EQ(module->Setting().CH[0].nDSOCHnProbe_Mux, 0);
     profile->removeSection(DSODefaultSet_Struct::Section);
 
     // Removing the device writes its current settings for the next one.

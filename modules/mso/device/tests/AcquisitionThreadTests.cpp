@@ -3,7 +3,10 @@
 // pause, suspend and resume.
 #include "CaptureFixture.h"
 
+#include "usb/Clock.h"
+
 #include <algorithm>
+#include <atomic>
 
 using capture::FakeUi;
 using capture::storedChanges;
@@ -69,7 +72,7 @@ TEST_F(MsoCaptureTest, TheRunKeyStartsAndStopsTheRun) {
     mso->setLogicInput(2, square(1e6));
     acquisition(25, 0, 0);
     logicTrigger(2);
-    settings([](CVemora_MApp& a) { a.ExtButtonFunction = 1; });
+    settings([](CVemora_MApp& a) { a.Setting().ExtButtonFunction = 1; });
     ASSERT_TRUE(app->Run_Thread_ReadExtKey());
     ASSERT_TRUE(app->RunKeyThreadAlive());
 
@@ -94,7 +97,7 @@ TEST_F(MsoCaptureTest, TheRunKeyForcesATriggerWhenSetSo) {
     pageRunsTheDevice();
     acquisition(25, 0, 1); // normal run type: no trigger, nothing is forced by the device
     logicTrigger(3);       // an open input: never triggers
-    settings([](CVemora_MApp& a) { a.ExtButtonFunction = 2; });
+    settings([](CVemora_MApp& a) { a.Setting().ExtButtonFunction = 2; });
     ASSERT_TRUE(app->Run_Thread_Device());
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ui.shown.load(), 0);
@@ -142,7 +145,7 @@ TEST_F(MsoCaptureTest, AReconfigurationTakesEffectInTheNextCapture) {
         asked = seen.size();
     }
     acquisition(24, 1, 0); // 50 MHz, 4096 samples
-    app->hReConfigEvent->set();
+    app->ReConfigEvent()->set();
     ASSERT_TRUE(ui.waitShown(int(asked) + 4));
     ASSERT_TRUE(app->Stop_Thread_Device(0));
 
@@ -170,7 +173,7 @@ TEST_F(MsoCaptureTest, AReconfigurationWhileWaitingForATriggerReprogramsWithoutA
     EXPECT_EQ(bulkReads(*mso), 0);
     dev->usb->clearWrites();
     logicTrigger(2);
-    app->hReConfigEvent->set();
+    app->ReConfigEvent()->set();
     ASSERT_TRUE(ui.waitShown(1));
     ASSERT_TRUE(app->Stop_Thread_Device(0));
     const auto writes = dev->usb->writes();
@@ -303,12 +306,7 @@ TEST_F(MsoCaptureTest, PausedThreadsTakeNoCapturesUntilResumed) {
 }
 
 TEST_F(MsoCaptureTest, SuspendStopsTheRunAndResumeRestartsIt) {
-    makeDevice();
-    mso->setLogicInput(2, square(1e6));
-    acquisition(25, 0, 0);
-    logicTrigger(2);
-    ASSERT_TRUE(app->Run_Thread_Device());
-    ASSERT_TRUE(ui.waitShown(1));
+    ASSERT_NO_FATAL_FAILURE(runOnALogicClock());
     EXPECT_TRUE(app->Suspend_Device());
     EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_SUSPEND);
     EXPECT_FALSE(app->AcquisitionThreadAlive());
@@ -320,6 +318,41 @@ TEST_F(MsoCaptureTest, SuspendStopsTheRunAndResumeRestartsIt) {
     EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
     EXPECT_TRUE(app->AcquisitionThreadAlive());
     EXPECT_TRUE(ui.waitShown(shown + 2));
+}
+
+// A suspended device whose handle was closed meanwhile is opened again to resume.
+TEST_F(MsoCaptureTest, ResumeOpensASuspendedDeviceWhoseHandleWasClosed) {
+    ASSERT_NO_FATAL_FAILURE(runOnALogicClock());
+    ASSERT_TRUE(app->Suspend_Device());
+    app->CloseUSB();
+
+    const int shown = ui.shown.load();
+    EXPECT_TRUE(app->Resume_Device());
+    EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    EXPECT_FALSE(mso->isSuspended());
+    EXPECT_TRUE(ui.waitShown(shown + 2));
+}
+
+// The roll stream pauses after each redraw for half a sample period (at 100 Hz: 5 ms). It takes
+// the pause after giving the store back: a capture reaches the frame as soon as it was read, not a
+// pause later. (While the thread waits for the frame the virtual time stands still.)
+TEST_F(MsoCaptureTest, TheRollStreamPausesWithTheStoreGivenBack) {
+    makeDevice();
+    mso->setLogicInput(2, square(5.0));
+    acquisition(7, 0, 0); // 100 Hz: roll
+    std::atomic<std::int64_t> longestWait{0};
+    ui.onCapture = [&](const ValueChangeStore&) {
+        const std::int64_t sinceRead = corvanta::deviceClock()->nowNs() - mso->log().back().timeNs;
+        if (sinceRead > longestWait.load())
+            longestWait = sinceRead;
+    };
+    ASSERT_TRUE(app->Run_Thread_Device());
+    ASSERT_TRUE(ui.waitShown(80));
+    ASSERT_TRUE(app->Stop_Thread_Device(0));
+    ASSERT_TRUE(ui.frameIdle());
+    ui.onCapture = nullptr;
+    EXPECT_GT(app->Capture().ringCount(), 5 * 50); // the stream was redrawn (and paused) by then
+    EXPECT_LT(longestWait.load(), 5'000'000);
 }
 
 TEST_F(MsoCaptureTest, ARunThatCannotStartReportsFailureAndIsNotLeftRunning) {

@@ -319,7 +319,7 @@ protected:
         std::vector<CSizingControlBar*> bars;
         app->CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0);
         if (withPage)
-            app->NormalPageWindow = kNormalPage;
+            app->SetNormalPageWindow(kNormalPage);
         ui.startFrame(block);
     }
 
@@ -332,23 +332,33 @@ protected:
     // Sample rate by frequency index, memory depth, trigger at the middle, run type.
     void acquisition(int frequencyIndex, int memoryNumber, int runType) {
         settings([&](CVemora_MApp& a) {
-            a.TimeBaseMode = 0;
-            a.LASampleRateIndex = frequencyIndex;
+            a.Setting().TimeBaseMode = 0;
+            a.Setting().LASampleRateIndex = frequencyIndex;
             a.UpdateThisDeviceSampleMode();
-            a.MemoryNumber = static_cast<std::uint16_t>(memoryNumber);
+            a.Setting().MemoryNumber = static_cast<std::uint16_t>(memoryNumber);
             const std::int64_t length = Convert_Memory_Number_To_Size(memoryNumber);
-            a.TriggerBarPos = CalTriggerBarPosFromPercent(length, 50.0f);
-            a.RunType = runType;
-            a.InputMode = 1;
+            a.Setting().TriggerBarPos = CalTriggerBarPosFromPercent(length, 50.0f);
+            a.Setting().RunType = runType;
+            a.Setting().InputMode = 1;
         });
     }
     // A rising edge on a logic channel triggers.
     void logicTrigger(int channel, int condition = 3) {
         settings([&](CVemora_MApp& a) {
-            std::fill(a.pTriggerConditions.begin(), a.pTriggerConditions.end(), 0);
-            a.pTriggerConditions[std::size_t(channel)] = static_cast<std::uint8_t>(condition);
-            a.TriggerSource = 0;
+            std::fill(a.Setting().pTriggerConditions.begin(), a.Setting().pTriggerConditions.end(), 0);
+            a.Setting().pTriggerConditions[std::size_t(channel)] = static_cast<std::uint8_t>(condition);
+            a.Setting().TriggerSource = 0;
         });
+    }
+
+    // A run on a 1 MHz clock on logic channel 2 at 100 MHz that has shown its first capture.
+    void runOnALogicClock() {
+        makeDevice();
+        mso->setLogicInput(2, corvanta::usbsim::Signal::square(1e6, 0.0, 3.3, 0.5, 0.0123456));
+        acquisition(25, 0, 0);
+        logicTrigger(2);
+        ASSERT_TRUE(app->Run_Thread_Device());
+        ASSERT_TRUE(ui.waitShown(1));
     }
 
     // Waits (handling page messages) until the acquisition thread has ended by itself.
@@ -358,7 +368,7 @@ protected:
 
     // One single capture; true when it was taken and the thread ended by itself.
     bool singleCapture() {
-        settings([](CVemora_MApp& a) { a.RunType = 2; });
+        settings([](CVemora_MApp& a) { a.Setting().RunType = 2; });
         if (!app->Run_Thread_Device())
             return false;
         return ended();

@@ -46,26 +46,26 @@ constexpr Layout kLayouts[] = {
 
 // The raw capture read plainly in the layout's word format, instant times from the store's first.
 std::vector<Change> plainReadingOf(const CVemora_MApp& app, const Layout& layout, std::int64_t start) {
-    const std::int64_t words = app.CaptureSamples;
+    const std::int64_t words = app.Capture().captureSamples();
     auto timeOf = [&](std::int64_t n) { return start + std::llround(double(n) * layout.timeBase); };
     switch (layout.instantsPerWord) {
     case 1:
         return capture::plainReading(
-            app.pCaptureBuffer, words, 1,
+            app.Capture().captureBuffer(), words, 1,
             [](std::uint64_t w, int) {
                 return capture::InstantBits{w & 0xFFFFFFF, 28};
             },
             timeOf);
     case 2:
         return capture::plainReading(
-            app.pCaptureBuffer, words, 2,
+            app.Capture().captureBuffer(), words, 2,
             [](std::uint64_t w, int r) {
                 return capture::InstantBits{(w >> (18 * r)) & 0x3FFFF, 18};
             },
             timeOf);
     default:
         return capture::plainReading(
-            app.pCaptureBuffer, words, 4,
+            app.Capture().captureBuffer(), words, 4,
             [](std::uint64_t w, int r) {
                 return capture::InstantBits{(w >> (9 * r)) & 0x1FF, 9};
             },
@@ -95,7 +95,7 @@ TEST_F(MsoCaptureTest, EachLayoutStoresTheEdgesPutInWithTheTriggerAtTimeZero) {
         const std::int64_t start = s.ChangeTime[0];
         // The whole capture, as a plain reading of the raw words gives it.
         EXPECT_EQ(all, plainReadingOf(*app, layout, start));
-        const std::int64_t instants = app->CaptureSamples * layout.instantsPerWord;
+        const std::int64_t instants = app->Capture().captureSamples() * layout.instantsPerWord;
         EXPECT_EQ(s.EndTime, start + std::llround(double(instants) * layout.timeBase));
 
         // The trigger edge at 0; the square waves as they were put in.
@@ -124,13 +124,14 @@ TEST_F(MsoCaptureTest, RollModeStreamsTheFifoIntoTheStoreFromTimeZero) {
     const ValueChangeStore& s = *block->pSharedMem;
     EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
     EXPECT_DOUBLE_EQ(s.TimeBase, 1e7);
-    ASSERT_GE(app->RingCount, 5 * 60);
-    const std::int64_t samples = (app->RingCount + 4) / 5;
-    const std::int64_t slot0 = app->RingStart / 5;
+    ASSERT_GE(app->Capture().ringCount(), 5 * 60);
+    const std::int64_t samples = (app->Capture().ringCount() + 4) / 5;
+    const std::int64_t slot0 = app->Capture().ringStart() / 5;
     std::vector<std::uint8_t> ordered;
     for (std::int64_t i = 0; i < samples; ++i) {
-        const std::int64_t at = 5 * ((slot0 + i) % (app->CaptureBytes / 5));
-        ordered.insert(ordered.end(), app->pCaptureBuffer.begin() + at, app->pCaptureBuffer.begin() + at + 5);
+        const std::int64_t at = 5 * ((slot0 + i) % (app->Capture().captureBytes() / 5));
+        ordered.insert(ordered.end(), app->Capture().captureBuffer().begin() + at,
+                       app->Capture().captureBuffer().begin() + at + 5);
     }
     const auto all = storedChanges(s);
     EXPECT_EQ(all, capture::plainReading(
@@ -156,23 +157,23 @@ TEST_F(MsoCaptureTest, TheDeepestCaptureFitsWhenItsChangesDoAndIsCutAndMarkedWhe
     mso->setLogicInput(2, square(10e3)); // 400 edges in 2M samples at 100 MHz
     acquisition(25, 10, 2);
     logicTrigger(2);
-    settings([](CVemora_MApp& a) { a.InputMode = 0; }); // grounded: the analog bits stay put
+    settings([](CVemora_MApp& a) { a.Setting().InputMode = 0; }); // grounded: the analog bits stay put
     ASSERT_TRUE(singleCapture());
-    ASSERT_EQ(app->CaptureSamples, 2'097'152);
+    ASSERT_EQ(app->Capture().captureSamples(), 2'097'152);
     {
         const ValueChangeStore& s = *block->pSharedMem;
         EXPECT_FALSE(corvanta::storeCaptureCut(block));
         EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
         const auto all = storedChanges(s);
         expectSquare(all, 2, 10e3, s.ChangeTime[0]);
-        EXPECT_EQ(s.EndTime, s.ChangeTime[0] + 10 * app->CaptureSamples);
+        EXPECT_EQ(s.EndTime, s.ChangeTime[0] + 10 * app->Capture().captureSamples());
         EXPECT_EQ(capture::levelAt(all, 2, 0), '1');
     }
 
     // A noisy analog trace changes at nearly every sample: far more than the store holds.
     mso->setAnalogInput(Signal::sine(1e5, 1.0));
     mso->setNoise(3.0);
-    settings([](CVemora_MApp& a) { a.InputMode = 1; });
+    settings([](CVemora_MApp& a) { a.Setting().InputMode = 1; });
     ASSERT_TRUE(singleCapture());
     const ValueChangeStore& s = *block->pSharedMem;
     EXPECT_TRUE(corvanta::storeCaptureCut(block));
@@ -188,9 +189,9 @@ TEST_F(MsoCaptureTest, AConstantGroundedCaptureIsOneInstantOfEverySource) {
     mso->setLogicInput(3, Signal::dc(3.3));
     acquisition(25, 0, 2);
     settings([](CVemora_MApp& a) {
-        a.InputMode = 0;
-        a.TriggerSource = 1;
-        a.DSOTriggerCondition = 0; // any level: triggers at once
+        a.Setting().InputMode = 0;
+        a.Setting().TriggerSource = 1;
+        a.Setting().DSOTriggerCondition = 0; // any level: triggers at once
         a.SetThisDeviceVoltageCursorVoltage(0, 0.1, 0, 0);
     });
     ASSERT_TRUE(singleCapture());
@@ -206,7 +207,7 @@ TEST_F(MsoCaptureTest, AConstantGroundedCaptureIsOneInstantOfEverySource) {
         const bool high = v < 18 ? v == 3 : ((code >> (v - 18)) & 1) != 0;
         EXPECT_EQ(s.ValueLevel[v], high ? '1' : '0') << "source " << v;
     }
-    EXPECT_EQ(std::count(app->pAnalogData.begin(), app->pAnalogData.end(), code), 2048);
+    EXPECT_EQ(std::count(app->Capture().analogData().begin(), app->Capture().analogData().end(), code), 2048);
 }
 
 TEST_F(MsoCaptureTest, InterpolatedCapturesStoreFiveInstantsPerSampleWithTheLogicOnTheSamples) {
@@ -217,8 +218,8 @@ TEST_F(MsoCaptureTest, InterpolatedCapturesStoreFiveInstantsPerSampleWithTheLogi
     acquisition(25, 0, 2);
     logicTrigger(2);
     settings([](CVemora_MApp& a) {
-        a.InterpolationOn = 1;
-        a.VoltPerDivIndex = 3;
+        a.Setting().InterpolationOn = 1;
+        a.Setting().VoltPerDivIndex = 3;
     });
     ASSERT_TRUE(singleCapture());
     const ValueChangeStore& s = *block->pSharedMem;
@@ -232,7 +233,7 @@ TEST_F(MsoCaptureTest, InterpolatedCapturesStoreFiveInstantsPerSampleWithTheLogi
         unsigned value = 0;
         for (int b = 0; b < 10; ++b)
             value |= (capture::levelAt(all, 18 + b, start + 10 * n) == '1' ? 1u : 0u) << b;
-        EXPECT_EQ(value, app->pAnalogData[std::size_t(n)]) << "sample " << n;
+        EXPECT_EQ(value, app->Capture().analogData()[std::size_t(n)]) << "sample " << n;
     }
     for (const auto& [t, source, level] : all) {
         if (source < 18) {

@@ -5,6 +5,8 @@
 #include "kit/VoltageCursorData.h"
 #include "kit/testing/GoldenFile.h"
 
+#include <limits>
+
 using corvanta::usbsim::MsoInstrument;
 using corvanta::usbsim::UsbOp;
 
@@ -36,11 +38,11 @@ TEST_F(MsoDeviceTest, FirstConfigurationOfAFreshDeviceWritesTheGoldenSequence) {
         EXPECT_EQ(mso->registerValue(static_cast<std::uint8_t>(reg)), value) << reg;
 
     // The buffers follow the memory depth.
-    EXPECT_EQ(d.app->CaptureSamples, 2048);
-    EXPECT_EQ(d.app->CaptureBytes, 5 * 2048);
-    EXPECT_EQ(d.app->CaptureTriggerPos, 1023);
-    EXPECT_EQ(d.app->TriggerDelay, 1025);
-    EXPECT_EQ(d.app->pCaptureBuffer.size(), 5u * 2048u);
+    EXPECT_EQ(d.app->Capture().captureSamples(), 2048);
+    EXPECT_EQ(d.app->Capture().captureBytes(), 5 * 2048);
+    EXPECT_EQ(d.app->Capture().captureTriggerPos(), 1023);
+    EXPECT_EQ(d.app->Setting().TriggerDelay, 1025);
+    EXPECT_EQ(d.app->Capture().captureBuffer().size(), 5u * 2048u);
 }
 
 TEST_F(MsoDeviceTest, ConfigurationFollowsTheSettings) {
@@ -48,20 +50,20 @@ TEST_F(MsoDeviceTest, ConfigurationFollowsTheSettings) {
     Device& d = addDevice(identityOf(*mso));
     CVemora_MApp& app = *d.app;
     ASSERT_TRUE(app.GetDevice());
-    app.VoltPerDivIndex = 8;
-    app.InputMode = 2;
-    app.TimeBaseMode = 0;
-    app.LASampleRateIndex = 26; // 200 MHz: double mode
+    app.Setting().VoltPerDivIndex = 8;
+    app.Setting().InputMode = 2;
+    app.Setting().TimeBaseMode = 0;
+    app.Setting().LASampleRateIndex = 26; // 200 MHz: double mode
     app.UpdateThisDeviceSampleMode();
-    app.MemoryNumber = 4;
-    app.TriggerBarPos = 100;
-    app.TriggerBarFlag = 1;
-    app.RunType = 1;
-    app.TriggerCount = 300;
-    app.TriggerOutEnable = 1;
-    app.TriggerOutSignal = 1;
-    app.TriggerSource = 0;
-    app.pTriggerConditions[9] = 3;
+    app.Setting().MemoryNumber = 4;
+    app.Setting().TriggerBarPos = 100;
+    app.Setting().TriggerBarFlag = 1;
+    app.Setting().RunType = 1;
+    app.Setting().TriggerCount = 300;
+    app.Setting().TriggerOutEnable = 1;
+    app.Setting().TriggerOutSignal = 1;
+    app.Setting().TriggerSource = 0;
+    app.Setting().pTriggerConditions[9] = 3;
     d.usb->clearWrites();
     ASSERT_TRUE(app.Config_Device(0));
 
@@ -69,10 +71,10 @@ TEST_F(MsoDeviceTest, ConfigurationFollowsTheSettings) {
     EXPECT_EQ(mso->registerValue(52), 0x80);
     EXPECT_EQ(mso->registerValue(55), 1);
     EXPECT_EQ(mso->registerValue(53), 2);
-    EXPECT_EQ(app.CaptureSamples, 32768);
+    EXPECT_EQ(app.Capture().captureSamples(), 32768);
     EXPECT_EQ(mso->registerValue(99), 100);
     EXPECT_EQ(mso->registerValue(101), 0x80);
-    EXPECT_EQ(app.TriggerDelay, 32768 - 100);
+    EXPECT_EQ(app.Setting().TriggerDelay, 32768 - 100);
     EXPECT_EQ(mso->registerValue(96), (32768 - 100) & 0xFF);
     EXPECT_EQ(mso->registerValue(140), 300 & 0xFF);
     EXPECT_EQ(mso->registerValue(141), 300 >> 8);
@@ -124,11 +126,11 @@ TEST_F(MsoDeviceTest, CurrentCalibrationIsLoadedAndApplied) {
     mso->setEepromBlock(1, calibrationBlock(9, 9, "9.000000", "9.000000"));
     mso->setEepromBlock(2, calibrationBlock(3, -2, "0.250000", "-0.100000", 5));
     Device& d = addDevice(identityOf(*mso));
-    EXPECT_EQ(d.app->TriggerAdjust, 3); // block 2, the current one, wins
-    EXPECT_EQ(d.app->OffsetAdjust, -2);
-    EXPECT_EQ(d.app->OffsetCalTable[0][4], 5);
-    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[0], 0.25f);
-    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[1], -0.1f);
+    EXPECT_EQ(d.app->Calibration().triggerAdjust(), 3); // block 2, the current one, wins
+    EXPECT_EQ(d.app->Calibration().offsetAdjust(), -2);
+    EXPECT_EQ(d.app->Calibration().offsetCalTable()[0][4], 5);
+    EXPECT_FLOAT_EQ(d.app->Calibration().thresholdAdjust(0), 0.25f);
+    EXPECT_FLOAT_EQ(d.app->Calibration().thresholdAdjust(1), -0.1f);
 
     ASSERT_TRUE(d.app->GetDevice());
     ASSERT_TRUE(d.app->Config_Device(0));
@@ -147,14 +149,30 @@ TEST_F(MsoDeviceTest, CurrentCalibrationIsLoadedAndApplied) {
     EXPECT_EQ(mso->converterOutput(2), (512 - 3) << 2);
 }
 
+// A threshold below the converter's range gives its lowest code, never a negative one.
+TEST_F(MsoDeviceTest, ThresholdsBelowTheConvertersRangeProgramItsLowestCode) {
+    for (const float volts : {-9.375f, -9.5f, -50.0f, -std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(CVemora_MApp::LA_TriggerVoltageToInt(volts), 0) << volts;
+
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    d.app->Setting().Threshold[0] = 10.0f;  // pod A: 0 - 10 + 0.5 = -9.5 V
+    d.app->Setting().Threshold[1] = -10.0f; // pod B as it is in the calibration set-ups
+    ASSERT_TRUE(d.app->GetDevice());
+    ASSERT_TRUE(d.app->Config_Device(0));
+    EXPECT_EQ(mso->converterOutput(4), 0);
+    ASSERT_TRUE(d.app->Config_Device(1));
+    EXPECT_EQ(mso->converterOutput(8), 0);
+}
+
 TEST_F(MsoDeviceTest, FirstCalibrationIsUsedWhenThereIsNoCurrentOne) {
     auto mso = plugMso(1);
     mso->setEepromBlock(1, calibrationBlock(-7, 4, "", "1.5"));
     Device& d = addDevice(identityOf(*mso));
-    EXPECT_EQ(d.app->TriggerAdjust, -7);
-    EXPECT_EQ(d.app->OffsetAdjust, 4);
-    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[0], 0.0f); // an empty text reads as 0
-    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[1], 1.5f);
+    EXPECT_EQ(d.app->Calibration().triggerAdjust(), -7);
+    EXPECT_EQ(d.app->Calibration().offsetAdjust(), 4);
+    EXPECT_FLOAT_EQ(d.app->Calibration().thresholdAdjust(0), 0.0f); // an empty text reads as 0
+    EXPECT_FLOAT_EQ(d.app->Calibration().thresholdAdjust(1), 1.5f);
 }
 
 TEST_F(MsoDeviceTest, BlockThatCannotBeReadWholeIsNotLoaded) {
@@ -163,9 +181,9 @@ TEST_F(MsoDeviceTest, BlockThatCannotBeReadWholeIsNotLoaded) {
     // The magic reads, then a later page fails: nothing of the block may be taken.
     bus->faults().add({UsbOp::ReadEeprom, 2, nullptr, 3, 1});
     Device& d = addDevice(identityOf(*mso));
-    EXPECT_EQ(d.app->TriggerAdjust, 0);
-    EXPECT_EQ(d.app->OffsetAdjust, 0);
-    EXPECT_FLOAT_EQ(d.app->LAThresholdAdjust[0], 0.0f);
+    EXPECT_EQ(d.app->Calibration().triggerAdjust(), 0);
+    EXPECT_EQ(d.app->Calibration().offsetAdjust(), 0);
+    EXPECT_FLOAT_EQ(d.app->Calibration().thresholdAdjust(0), 0.0f);
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_INACTIVE);
 }
 
@@ -173,13 +191,15 @@ TEST_F(MsoDeviceTest, CalibrationBlockRoundTripsThroughTheEeprom) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     CVemora_MApp& app = *d.app;
-    app.TriggerAdjust = -31;
-    app.OffsetAdjust = 2;
+    MsoCalibration::Corrections c;
+    c.TriggerAdjust = -31;
+    c.OffsetAdjust = 2;
     for (int i = 0; i < 11; ++i)
         for (int k = 0; k < 9; ++k)
-            app.OffsetCalTable[i][k] = (i * 9 + k) * ((k % 2) ? -1 : 1) * 37;
-    app.LAThresholdAdjust[0] = -0.125f;
-    app.LAThresholdAdjust[1] = 1e20f; // its "%f" text is longer than 23 characters
+            c.OffsetCalTable[i][k] = (i * 9 + k) * ((k % 2) ? -1 : 1) * 37;
+    c.LAThresholdAdjust[0] = -0.125f;
+    c.LAThresholdAdjust[1] = 1e20f; // its "%f" text is longer than 23 characters
+    app.Calibration().setCorrections(c);
     ASSERT_TRUE(app.WriteDeviceADJValueToUSB_EEPROM(0));
     const std::vector<std::uint8_t> written = mso->eepromBlock(2);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 6), "ADJ001");
@@ -187,12 +207,12 @@ TEST_F(MsoDeviceTest, CalibrationBlockRoundTripsThroughTheEeprom) {
 
     CVemora_MApp copy(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
     ASSERT_TRUE(copy.DecodeADJBlock(written.data(), written.size()));
-    EXPECT_EQ(copy.TriggerAdjust, -31);
-    EXPECT_EQ(copy.OffsetAdjust, 2);
+    EXPECT_EQ(copy.Calibration().triggerAdjust(), -31);
+    EXPECT_EQ(copy.Calibration().offsetAdjust(), 2);
     for (int i = 0; i < 11; ++i)
         for (int k = 0; k < 9; ++k)
-            EXPECT_EQ(copy.OffsetCalTable[i][k], app.OffsetCalTable[i][k]);
-    EXPECT_FLOAT_EQ(copy.LAThresholdAdjust[0], -0.125f);
+            EXPECT_EQ(copy.Calibration().offsetCalTable()[i][k], app.Calibration().offsetCalTable()[i][k]);
+    EXPECT_FLOAT_EQ(copy.Calibration().thresholdAdjust(0), -0.125f);
 
     // Writing the current block leaves the first calibration ever made alone.
     EXPECT_EQ(mso->eepromBlock(1), std::vector<std::uint8_t>(256, 0xFF));
@@ -206,8 +226,8 @@ TEST(MsoCalibrationBlock, DamagedBlocksNeverReadOutOfRange) {
     EXPECT_FALSE(app.DecodeADJBlock(block.data(), 100)); // too short
     block[208] = 200;                                    // a text length beyond its room
     ASSERT_TRUE(app.DecodeADJBlock(block.data(), block.size()));
-    EXPECT_FLOAT_EQ(app.LAThresholdAdjust[0], 0.0f);
-    EXPECT_FLOAT_EQ(app.LAThresholdAdjust[1], 0.0f);
+    EXPECT_FLOAT_EQ(app.Calibration().thresholdAdjust(0), 0.0f);
+    EXPECT_FLOAT_EQ(app.Calibration().thresholdAdjust(1), 0.0f);
     block[208] = 23;
     block[209 + 23] = 23; // the second text runs to byte 255: still inside
     ASSERT_TRUE(app.DecodeADJBlock(block.data(), block.size()));
@@ -215,22 +235,24 @@ TEST(MsoCalibrationBlock, DamagedBlocksNeverReadOutOfRange) {
 
 TEST(MsoCalibrationBlock, OffsetCorrectionInterpolatesBetweenPoints) {
     CVemora_MApp app(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
-    app.pDCOffsetCursor = NewThisDeviceVoltageCursor(nullptr, "DC Offset", 0, 0, 0.0, 1);
-    app.VoltPerDivIndex = 2;
-    app.OffsetAdjust = 1;
-    app.OffsetCalTable[2][4] = 10;
-    app.OffsetCalTable[2][5] = 20;
+    app.Cursors().makeCursors(app.ProbeDefault()); // the DC offset at 0
+    app.Setting().VoltPerDivIndex = 2;
+    MsoCalibration::Corrections corrections;
+    corrections.OffsetAdjust = 1;
+    corrections.OffsetCalTable[2][4] = 10;
+    corrections.OffsetCalTable[2][5] = 20;
+    app.Calibration().setCorrections(corrections);
     EXPECT_EQ(app.GetDSODCOffsetAdjData(0), 0);
-    EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 11); // on point 4
-    app.pDCOffsetCursor->Voltage = 0.05;         // half way in converter codes
+    EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 11);           // on point 4
+    app.GetThisDeviceVoltageCursorSptr(0)->Voltage = 0.05; // half way in converter codes
     const int c = CVemora_MApp::OSCO_OffsetVoltageToInt(0.05);
     const int c0 = CVemora_MApp::OSCO_OffsetVoltageToInt(0.0);
     const int c1 = CVemora_MApp::OSCO_OffsetVoltageToInt(0.1);
     EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 1 + static_cast<int>(10.0f + (c - c0) * 10.0f / (c1 - c0)));
-    app.pDCOffsetCursor->Voltage = 0.5; // outside the points
+    app.GetThisDeviceVoltageCursorSptr(0)->Voltage = 0.5; // outside the points
     EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 0);
-    app.VoltPerDivIndex = 11; // an index the table does not have
-    app.pDCOffsetCursor->Voltage = 0.0;
+    app.Setting().VoltPerDivIndex = 11; // an index the table does not have
+    app.GetThisDeviceVoltageCursorSptr(0)->Voltage = 0.0;
     EXPECT_EQ(app.GetDSODCOffsetAdjData(1), 0);
     EXPECT_EQ(app.GetDSOTriggerAdjData(0), 0);
 }

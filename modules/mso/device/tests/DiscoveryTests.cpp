@@ -133,7 +133,7 @@ TEST_F(MsoDeviceTest, UnpluggedBeforeSetUpStaysNotFound) {
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_NOT_FOUND);
     // The set-up itself was done: the defaults, the cursors and the reconfigure event exist.
     EXPECT_NE(d.app->GetThisDeviceVoltageCursorSptr(0), nullptr);
-    EXPECT_NE(d.app->hReConfigEvent, nullptr);
+    EXPECT_NE(d.app->ReConfigEvent(), nullptr);
     // Nothing can be programmed, and the device stays one that is still to be found.
     EXPECT_FALSE(d.app->Device_BeginCapture());
     EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_NOT_FOUND);
@@ -264,16 +264,30 @@ TEST_F(MsoDeviceTest, ClosingSwitchesTheInstrumentOffAndFreesTheSignals) {
     EXPECT_EQ(d.app->CloseThisDeviceBar(), nullptr);
     EXPECT_FALSE(mso->fpgaPowered());
     EXPECT_FALSE(mso->analogPowered());
-    EXPECT_EQ(d.app->RelayReg, 0);
+    EXPECT_EQ(d.app->RelayReg(), 0);
     EXPECT_TRUE(d.block->SignalLabelArray.empty());
     EXPECT_EQ(d.app->GetThisDeviceVoltageCursorSptr(0)->pSignal, nullptr);
-    EXPECT_TRUE(d.app->pCaptureBuffer.empty());
+    EXPECT_TRUE(d.app->Capture().captureBuffer().empty());
     EXPECT_EQ(d.app->GetThisDeviceRunStatus(), 0);
     EXPECT_EQ(d.app->CloseThisDeviceBar(), nullptr); // a second time: nothing left to close
 
     // A device object that was never set up has nothing to close.
     CVemora_MApp never(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
     EXPECT_EQ(never.CloseThisDeviceBar(), nullptr);
+}
+
+// Closing again (a removal that is repeated) leaves the switched-off instrument alone: it is
+// neither opened nor powered up for a moment.
+TEST_F(MsoDeviceTest, ClosingAgainLeavesTheInstrumentOff) {
+    auto mso = plugMso(1);
+    Device& d = addDevice(identityOf(*mso));
+    d.app->InitialThisDeviceSignalAndWave(d.block.get());
+    d.app->CloseThisDeviceBar();
+    ASSERT_FALSE(mso->fpgaPowered());
+    const std::size_t traffic = mso->log().size();
+    d.app->CloseThisDeviceBar();
+    EXPECT_EQ(mso->log().size(), traffic);
+    EXPECT_FALSE(mso->fpgaPowered());
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(MsoCaptureTest, TheStoreHasOneOwnerAtATimeUnderAStressLoop) {
             ui.frameMode = FakeUi::Frame::Show;
             break;
         case 3:
-            app->hReConfigEvent->set();
+            app->ReConfigEvent()->set();
             break;
         case 4:
             app->Suspend_This_Device_All_Thread();

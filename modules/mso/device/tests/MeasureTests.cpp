@@ -4,6 +4,7 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
+#include "usb/Clock.h"
 
 using corvanta::usbsim::MsoInstrument;
 using corvanta::usbsim::Signal;
@@ -21,10 +22,10 @@ protected:
         mso->setNoise(0.0);
         acquisition(frequencyIndex, 0, 2);
         settings([&](CVemora_MApp& a) {
-            a.VoltPerDivIndex = 3;
-            a.ProbeIndex = 0; // x1: the volts at the input
-            a.TriggerSource = 1;
-            a.DSOTriggerCondition = 3;
+            a.Setting().VoltPerDivIndex = 3;
+            a.Setting().ProbeIndex = 0; // x1: the volts at the input
+            a.Setting().TriggerSource = 1;
+            a.Setting().DSOTriggerCondition = 3;
             a.GetThisDeviceVoltageCursorSptr(1)->Voltage = a.RealDifVoltageToAD_DifVoltage(triggerVolts);
         });
     }
@@ -70,7 +71,8 @@ TEST_F(MsoMeasureTest, ASineIsMeasuredWithinTheCapturesResolution) {
     const double* spectrum = app->GetThisDeviceSpectrumDataPtr(0);
     const double scale = 0.5 * 10;
     for (int i = 0; i < 2048; i += 101)
-        EXPECT_NEAR(spectrum[i] * scale, r.Vmin.Value + double(app->pAnalogData[i] - r.MinCode) * kCode, 1e-9);
+        EXPECT_NEAR(spectrum[i] * scale, r.Vmin.Value + double(app->Capture().analogData()[i] - r.MinCode) * kCode,
+                    1e-9);
 }
 
 TEST_F(MsoMeasureTest, ASquareWaveGivesItsLevelsWidthsAndDuty) {
@@ -113,15 +115,49 @@ TEST_F(MsoMeasureTest, RiseAndFallTimesAreMeasuredAtFullSpeedOnly) {
     // 10 % to 90 % of a 200 ns edge: 160 ns, within a sample.
     expectValid(r.RiseTime, 160e-9, 20e-9, "RiseTime");
 
-    settings([](CVemora_MApp& a) { a.DSOTriggerCondition = 4; });
+    settings([](CVemora_MApp& a) { a.Setting().DSOTriggerCondition = 4; });
     ASSERT_TRUE(singleCapture());
     expectValid(result().FallTime, 160e-9, 20e-9, "FallTime");
+}
+
+// A capture is converted by what the instrument was programmed with: settings changed while it
+// ran (the trigger level, the volts per division) take effect with the next capture.
+TEST_F(MsoMeasureTest, ACaptureIsConvertedByTheSettingsItWasTakenWith) {
+    makeMeasuringDevice(17, 0.0); // rising through 0 V (code 512), 0.5 V/div
+    mso->setAnalogInput(Signal::sine(1000.0, 1.5));
+    ASSERT_TRUE(app->Device_BeginCapture());
+    bool complete = false;
+    for (int poll = 0; poll < 100000 && !complete; ++poll) {
+        ASSERT_TRUE(app->Get_Device_Status(0));
+        complete = !app->Registers().Check_Device_Busy_Status();
+        if (!complete)
+            corvanta::deviceSleepMs(1);
+    }
+    ASSERT_TRUE(complete);
+    settings([](CVemora_MApp& a) {
+        // 0.3 V: a crossing eight samples after the one the instrument triggered on.
+        a.GetThisDeviceVoltageCursorSptr(1)->Voltage = a.RealDifVoltageToAD_DifVoltage(0.3);
+        a.Setting().VoltPerDivIndex = 2; // 1 V/div
+    });
+    ASSERT_TRUE(app->Read_RAM_Data(0));
+
+    const ValueChangeStore& s = *block->pSharedMem;
+    const std::int64_t step = std::llround(s.TimeBase);
+    const std::int64_t atZero = -s.ChangeTime[0] / step; // the sample at the trigger
+    ASSERT_GT(atZero, 0);
+    // The trace crosses the level the instrument triggered on at time 0, not the one set since.
+    EXPECT_LE(app->Capture().analogData()[std::size_t(atZero - 1)], 512u + 2u);
+    EXPECT_GE(app->Capture().analogData()[std::size_t(atZero + 1)], 512u - 2u);
+    // Its volts are those of 0.5 V/div.
+    expectValid(result().Vpp, 3.0, 3 * kCode, "Vpp");
+    app->Stop_Device();
+    app->CloseUSB();
 }
 
 TEST_F(MsoMeasureTest, AConstantTraceHasNoLevelsAndNoPulses) {
     makeMeasuringDevice(17, 0.0);
     mso->setAnalogInput(Signal::dc(0.7));
-    settings([](CVemora_MApp& a) { a.DSOTriggerCondition = 0; }); // any level
+    settings([](CVemora_MApp& a) { a.Setting().DSOTriggerCondition = 0; }); // any level
     ASSERT_TRUE(singleCapture());
     const AutoCalResultStatus& r = result();
     expectValid(r.Vpp, 0.0, 1e-12, "Vpp");
@@ -147,8 +183,8 @@ TEST_F(MsoMeasureTest, OutsideNormalModeEveryMeasurementIsInvalid) {
         mso->setFastClockIs400MHz(c.fast400);
         acquisition(c.frequencyIndex, 0, c.frequencyIndex == 7 ? 0 : 2);
         settings([](CVemora_MApp& a) {
-            a.TriggerSource = 0; // a logic pattern of "any": triggers at once
-            a.pTriggerConditions.assign(a.pTriggerConditions.size(), 0);
+            a.Setting().TriggerSource = 0; // a logic pattern of "any": triggers at once
+            a.Setting().pTriggerConditions.assign(a.Setting().pTriggerConditions.size(), 0);
         });
         if (c.frequencyIndex == 7) {
             ASSERT_TRUE(app->Run_Thread_Device());
@@ -183,12 +219,12 @@ TEST_F(MsoMeasureTest, AnAnalogEdgeIsPlacedAtTimeZeroBetweenTheSamples) {
         // before the trigger sample, so the sample period must be at least 20 ns.
         makeMeasuringDevice(24, 0.4);
         mso->setAnalogInput(Signal::sine(1e6, 1.5, 0.0, 0.0123));
-        settings([&](CVemora_MApp& a) { a.DrawLineMode = drawLine; });
+        settings([&](CVemora_MApp& a) { a.Setting().DrawLineMode = drawLine; });
         for (int capture = 0; capture < 3; ++capture) {
             ASSERT_TRUE(singleCapture());
             const std::int64_t start = block->pSharedMem->ChangeTime[0];
             const double level = 512.0 + 1024.0 * app->GetThisDeviceVoltageCursorSptr(1)->Voltage;
-            const double x = risingCrossing(app->pAnalogData, 1000, level);
+            const double x = risingCrossing(app->Capture().analogData(), 1000, level);
             ASSERT_GT(x, 0);
             const double crossingTime = double(start) + x * 20.0;
             EXPECT_LE(std::abs(crossingTime), 3.0) << "crossing at " << crossingTime << " ns";

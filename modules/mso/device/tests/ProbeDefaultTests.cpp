@@ -212,9 +212,9 @@ TEST_F(MsoDeviceTest, NarrowAndTextKeysReadAsTheModelReadsThem) {
     // A device started from them puts the trigger at the first sample.
     auto mso = plugMso(1);
     Device& dev = addDevice(identityOf(*mso));
-    EXPECT_EQ(dev.app->TriggerBarPos, 0);
-    EXPECT_EQ(dev.app->TriggerDelay, 2048);
-    EXPECT_EQ(dev.app->ExtClockEdge, 3);
+    EXPECT_EQ(dev.app->Setting().TriggerBarPos, 0);
+    EXPECT_EQ(dev.app->Setting().TriggerDelay, 2048);
+    EXPECT_EQ(dev.app->Setting().ExtClockEdge, 3);
 }
 
 TEST_F(MsoDeviceTest, DeviceStartsFromTheDefaults) {
@@ -228,15 +228,15 @@ TEST_F(MsoDeviceTest, DeviceStartsFromTheDefaults) {
     Device& d = addDevice(identityOf(*mso));
     CVemora_MApp& app = *d.app;
 
-    EXPECT_EQ(app.TimePerDivIndex, 10);
-    EXPECT_EQ(app.FrequencyIndex, 16); // 2.5 ms/div samples at 100 kHz
-    EXPECT_EQ(app.SampleMode, 0);
-    EXPECT_EQ(app.TriggerBarPos, 1023);
-    EXPECT_EQ(app.TriggerDelay, 1025);
-    EXPECT_EQ(app.ExtClockPeriodNs, 1500);
-    EXPECT_DOUBLE_EQ(app.ExtClockPeriodSec, 1.5e-6);
-    EXPECT_EQ(app.TriggerConditionCount, 18);
-    EXPECT_EQ(app.pTriggerConditions, std::vector<std::uint8_t>(18, 0));
+    EXPECT_EQ(app.Setting().TimePerDivIndex, 10);
+    EXPECT_EQ(app.Setting().FrequencyIndex, 16); // 2.5 ms/div samples at 100 kHz
+    EXPECT_EQ(app.Setting().SampleMode, 0);
+    EXPECT_EQ(app.Setting().TriggerBarPos, 1023);
+    EXPECT_EQ(app.Setting().TriggerDelay, 1025);
+    EXPECT_EQ(app.Setting().ExtClockPeriodNs, 1500);
+    EXPECT_DOUBLE_EQ(app.Setting().ExtClockPeriodSec, 1.5e-6);
+    EXPECT_EQ(app.Setting().TriggerConditionCount, 18);
+    EXPECT_EQ(app.Setting().pTriggerConditions, std::vector<std::uint8_t>(18, 0));
     // 5 V/div at x1: 2 V is 0.04 of the full scale; the trigger is relative to it.
     EXPECT_NEAR(app.GetThisDeviceVoltageCursorSptr(0)->Voltage, 0.04, 1e-12);
     EXPECT_NEAR(app.GetThisDeviceVoltageCursorSptr(1)->Voltage, 0.02, 1e-12);
@@ -262,21 +262,21 @@ TEST_F(MsoDeviceTest, CurrentSettingsAreCarriedIntoTheProfileOnlyWhenAsked) {
     auto mso = plugMso(1);
     Device& d = addDevice(identityOf(*mso));
     CVemora_MApp& app = *d.app;
-    app.TimePerDivIndex = 3;
-    app.MemoryNumber = 0;
-    app.TriggerBarPos = 1023;
-    app.RunType = 2;
-    app.ExtClockPeriodText = "20ns";
+    app.Setting().TimePerDivIndex = 3;
+    app.Setting().MemoryNumber = 0;
+    app.Setting().TriggerBarPos = 1023;
+    app.Setting().RunType = 2;
+    app.Setting().ExtClockPeriodText = "20ns";
     app.SetThisDeviceVoltageCursorVoltage(0, 0.1, 0, 0);
 
-    app.ProbeDefault.bExitApplytoDefault = 0;
+    app.ProbeDefault().bExitApplytoDefault = 0;
     app.WriteCurrentSetToProfile();
     EXPECT_FALSE(profile->hasKey(S, "nTime_Per_DIV_Index"));
 
-    app.ProbeDefault.bExitApplytoDefault = 1;
-    const MsoProbeDefault before = app.ProbeDefault;
+    app.ProbeDefault().bExitApplytoDefault = 1;
+    const MsoProbeDefault before = app.ProbeDefault();
     app.WriteCurrentSetToProfile();
-    EXPECT_EQ(app.ProbeDefault, before); // the record in memory stays
+    EXPECT_EQ(app.ProbeDefault(), before); // the record in memory stays
     EXPECT_EQ(profile->getInt(S, "nTime_Per_DIV_Index", -1), 3);
     EXPECT_EQ(profile->getInt(S, "nDSORunType", -1), 2);
     EXPECT_EQ(profile->getString(S, "sEXT_ClockPeriod"), "20ns");

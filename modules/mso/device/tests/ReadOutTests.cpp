@@ -67,7 +67,7 @@ TEST_F(MsoReadOutTest, TheTriggerSearchPutsTheInterpolatedCrossingAtTimeZero) {
     const std::int64_t step = 100; // 10 MHz: a tenth is 10 ns
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app->DSOTriggerCondition = static_cast<std::uint8_t>(c.condition);
+        app->Setting().DSOTriggerCondition = static_cast<std::uint8_t>(c.condition);
         app->Registers().StatusReg = c.status;
         app->GetThisDeviceVoltageCursorSptr(1)->Voltage = 0.0; // level: code 512
         const std::int64_t correction =
@@ -104,7 +104,7 @@ TEST_F(MsoReadOutTest, TheTriggerSearchLeavesTheStartWhenThereIsNothingToFind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app->DSOTriggerCondition = static_cast<std::uint8_t>(c.condition);
+        app->Setting().DSOTriggerCondition = static_cast<std::uint8_t>(c.condition);
         app->Registers().StatusReg = c.status;
         EXPECT_EQ(app->SearchTrigger(c.values->data(), std::int64_t(c.values->size()), c.index, 10, 20, 100, 1e-7), 0);
     }
@@ -160,7 +160,7 @@ std::vector<std::uint8_t> words(const std::vector<std::uint64_t>& w) {
 }
 
 TEST_F(MsoReadOutTest, DoubleModeEdgesArePlacedByTheTriggerWordsTwoInstants) {
-    app->CaptureTriggerPos = 2;
+    app->Capture().setCaptureTriggerPos(2);
     struct Case {
         const char* name;
         int channel;
@@ -180,8 +180,8 @@ TEST_F(MsoReadOutTest, DoubleModeEdgesArePlacedByTheTriggerWordsTwoInstants) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::fill(app->pTriggerConditions.begin(), app->pTriggerConditions.end(), 0);
-        app->pTriggerConditions[std::size_t(c.channel)] = static_cast<std::uint8_t>(c.condition);
+        std::fill(app->Setting().pTriggerConditions.begin(), app->Setting().pTriggerConditions.end(), 0);
+        app->Setting().pTriggerConditions[std::size_t(c.channel)] = static_cast<std::uint8_t>(c.condition);
         app->Registers().StatusReg = c.status;
         const std::uint64_t trigger =
             (std::uint64_t(c.first) << c.channel) | (std::uint64_t(c.second) << (18 + c.channel));
@@ -189,20 +189,20 @@ TEST_F(MsoReadOutTest, DoubleModeEdgesArePlacedByTheTriggerWordsTwoInstants) {
         EXPECT_EQ(app->SearchLATrigger(nullptr, raw.data(), std::int64_t(raw.size()), 5), c.correction);
     }
     // A rising condition on a channel that is already high looks at the next one.
-    std::fill(app->pTriggerConditions.begin(), app->pTriggerConditions.end(), 0);
-    app->pTriggerConditions[1] = 3;
-    app->pTriggerConditions[2] = 3;
+    std::fill(app->Setting().pTriggerConditions.begin(), app->Setting().pTriggerConditions.end(), 0);
+    app->Setting().pTriggerConditions[1] = 3;
+    app->Setting().pTriggerConditions[2] = 3;
     const auto raw = words({0, 0, 1u << 1, 0}); // channel 1 high; channel 2 rises after the word
     EXPECT_EQ(app->SearchLATrigger(nullptr, raw.data(), std::int64_t(raw.size()), 5), -5);
     // The trigger word beyond the buffer: nothing read.
-    app->CaptureTriggerPos = 10;
+    app->Capture().setCaptureTriggerPos(10);
     EXPECT_EQ(app->SearchLATrigger(nullptr, raw.data(), std::int64_t(raw.size()), 5), 0);
 }
 
 TEST_F(MsoReadOutTest, TheFastLayoutFindsTheEdgeAmongTheWordsFourInstants) {
-    app->CaptureTriggerPos = 1; // the trigger word is word 2
-    std::fill(app->pTriggerConditions.begin(), app->pTriggerConditions.end(), 0);
-    app->pTriggerConditions[5] = 3;
+    app->Capture().setCaptureTriggerPos(1); // the trigger word is word 2
+    std::fill(app->Setting().pTriggerConditions.begin(), app->Setting().pTriggerConditions.end(), 0);
+    app->Setting().pTriggerConditions[5] = 3;
     auto instantBits = [](std::initializer_list<int> highInstants) {
         std::uint64_t w = 0;
         for (int r : highInstants)
@@ -219,16 +219,15 @@ TEST_F(MsoReadOutTest, TheFastLayoutFindsTheEdgeAmongTheWordsFourInstants) {
         const auto raw = words(w);
         EXPECT_EQ(app->SearchFastLATrigger(raw.data(), std::int64_t(raw.size())), expected);
     }
-    app->pTriggerConditions[5] = 0;
-    app->pTriggerConditions[12] = 3; // pod B is not in this layout
+    app->Setting().pTriggerConditions[5] = 0;
+    app->Setting().pTriggerConditions[12] = 3; // pod B is not in this layout
     const auto raw = words({0, 0, ~0ull});
     EXPECT_EQ(app->SearchFastLATrigger(raw.data(), std::int64_t(raw.size())), 0);
 }
 
 TEST_F(MsoReadOutTest, TheRollRingIsWrittenOldestFirstFromTimeZeroAcrossItsEnd) {
     SharedMemControlHandle* h = dev->block.get();
-    app->CaptureSamples = 10;
-    app->CaptureBytes = 50;
+    app->Capture().setCaptureLength(10);
     std::vector<std::uint64_t> w(10);
     for (int i = 0; i < 10; ++i)
         w[std::size_t(i)] = std::uint64_t(i) | (std::uint64_t(1) << (18 + i % 10)); // pods count, analog walks
@@ -247,7 +246,7 @@ TEST_F(MsoReadOutTest, TheRollRingIsWrittenOldestFirstFromTimeZeroAcrossItsEnd) 
                 << "sample " << i << " source " << b;
     // The last levels written follow the last sample.
     for (int b = 0; b < 28; ++b)
-        EXPECT_EQ(app->pLastLevel[b], (w[2] >> b) & 1 ? '1' : '0');
+        EXPECT_EQ(app->Capture().lastLevel(b), (w[2] >> b) & 1 ? '1' : '0');
 }
 
 TEST_F(MsoReadOutTest, TheStoreWritersStopAtTheStoreAndReportTheCut) {

@@ -6,7 +6,10 @@
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -122,8 +125,8 @@ TEST_F(MsoCursorTest, LevelsAreLimitedAndTheOffsetDragsTheTriggerAlong) {
 }
 
 TEST_F(MsoCursorTest, RealVoltagesAndTheMeasurementRecordFollowTheLevels) {
-    app->VoltPerDivIndex = 2; // 1 V/div
-    app->ProbeIndex = 0;
+    app->Setting().VoltPerDivIndex = 2; // 1 V/div
+    app->Setting().ProbeIndex = 0;
     app->SetThisDeviceVoltageCursorVoltage(0, 0.1, 1, 0);
     app->SetThisDeviceVoltageCursorVoltage(1, 0.15, 1, 0);
     app->SetThisDeviceVoltageCursorVoltage(2, -0.2, 1, 0);
@@ -165,8 +168,8 @@ TEST_F(MsoCursorTest, PixelOffsetsOfALevel) {
 }
 
 TEST_F(MsoCursorTest, DragsTurnIntoLevels) {
-    app->OffsetMovesTrigger = 1;
-    app->NormalPageWindow = corvanta::MessageTarget(reinterpret_cast<const void*>(0x3000));
+    app->Setting().OffsetMovesTrigger = 1;
+    app->SetNormalPageWindow(corvanta::MessageTarget(reinterpret_cast<const void*>(0x3000)));
     // The middle line of the row (low line 1000, half height 100) is level 0.
     ASSERT_TRUE(app->SetThisDeviceVoltageCursorPixelToVoltage(0, cursor(1), 900));
     EXPECT_DOUBLE_EQ(cursor(1)->Voltage, 0.0);
@@ -190,6 +193,33 @@ TEST_F(MsoCursorTest, DragsTurnIntoLevels) {
     EXPECT_FALSE(app->SetThisDeviceVoltageCursorPixelToVoltage(0, cursor(1), 900));
 }
 
+// The acquisition thread reads the cursor levels and writes the measurement record under the
+// settings lock: a drag on the user-interface thread waits for it, and changes neither while the
+// thread holds it.
+TEST_F(MsoCursorTest, ADragWaitsForTheSettingsLockTheAcquisitionHolds) {
+    AutoCalResultStatus* record = app->GetThisDeviceAutoCalResultSPtr(0);
+    ASSERT_NE(record, nullptr);
+    const double level = cursor(1)->Voltage;
+    const double recorded = record->TriggerLevel.Value;
+
+    std::promise<void> held, release;
+    std::thread acquisition([&] {
+        std::lock_guard lock(app->SettingsMutex());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    std::thread drag([&] { app->SetThisDeviceVoltageCursorPixelToVoltage(0, cursor(1), 850); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_DOUBLE_EQ(cursor(1)->Voltage, level);
+    EXPECT_DOUBLE_EQ(record->TriggerLevel.Value, recorded);
+    release.set_value();
+    acquisition.join();
+    drag.join();
+    EXPECT_DOUBLE_EQ(cursor(1)->Voltage, 0.2);
+    EXPECT_NE(record->TriggerLevel.Value, recorded);
+}
+
 TEST_F(MsoCursorTest, CursorsEnterAndLeaveTheManagersList) {
     VoltageCursorData_Struct other;
     std::vector<VoltageCursorData_Struct*> list = {&other, nullptr};
@@ -206,14 +236,14 @@ TEST_F(MsoCursorTest, CursorsEnterAndLeaveTheManagersList) {
 }
 
 TEST_F(MsoCursorTest, SoftAmplifierRescalesAHeldCapture) {
-    app->VoltPerDivIndex = 2; // 1 V/div x10
+    app->Setting().VoltPerDivIndex = 2; // 1 V/div x10
     app->Status().storeRunStatus(1);
     app->UpdateThisDeviceSoftAmplifier();
-    EXPECT_DOUBLE_EQ(app->SoftAmplifier, 1.0);
-    EXPECT_DOUBLE_EQ(app->HeldVoltPerDiv, 10.0);
+    EXPECT_DOUBLE_EQ(app->Cursors().softAmplifier(), 1.0);
+    EXPECT_DOUBLE_EQ(app->Cursors().heldVoltPerDiv(), 10.0);
     EXPECT_EQ(app->GetThisDeviceDSOCHLastDCOffsetValue(0), 512u);
     app->Status().storeRunStatus(0);
-    app->VoltPerDivIndex = 3; // 0.5 V/div: the held trace is twice as tall
+    app->Setting().VoltPerDivIndex = 3; // 0.5 V/div: the held trace is twice as tall
     app->UpdateThisDeviceSoftAmplifier();
     EXPECT_DOUBLE_EQ(app->GetThisDeviceSoftAmplifier(0), 2.0);
     EXPECT_DOUBLE_EQ(app->GetThisDeviceSoftAmplifier(1), 1.0);
@@ -223,9 +253,9 @@ TEST_F(MsoCursorTest, SoftAmplifierRescalesAHeldCapture) {
 TEST(MsoScaling, SoftAmplifierWithoutAHeldCaptureIsOne) {
     CVemora_MApp app(std::make_unique<RecordingCablor>(corvanta::makeTransport()));
     app.UpdateThisDeviceSoftAmplifier();
-    EXPECT_DOUBLE_EQ(app.SoftAmplifier, 1.0);
+    EXPECT_DOUBLE_EQ(app.Cursors().softAmplifier(), 1.0);
     EXPECT_DOUBLE_EQ(app.RealDifVoltageToAD_DifVoltage(1.0), 1.0 / (5.0 * 10.0));
-    app.VoltPerDivIndex = 20; // not a setting of the instrument
+    app.Setting().VoltPerDivIndex = 20; // not a setting of the instrument
     EXPECT_DOUBLE_EQ(app.RealDifVoltageToAD_DifVoltage(1.0), 0.0);
 }
 
@@ -241,7 +271,11 @@ TEST_F(MsoCursorTest, SpectrumInputNamesTheAnalogTrace) {
     EXPECT_EQ(app->GetThisDeviceSpectrumWaveColor(0), 0x0080FFu);
     app->SetThisDeviceSpectrumShowWave(0, 1);
     EXPECT_EQ(app->GetThisDeviceSpectrumShowWave(0), 1);
-    app->SpectrumLength = 100; // a length the block does not have is never handed out
+    // A length the block does not have is never handed out.
+    const std::vector<unsigned> raw(100, 512);
+    app->Fouries_Process(raw.data(), 100);
+    std::vector<double> none;
+    app->Measurements().swapSpectrumBuffer(none);
     EXPECT_EQ(app->GetThisDeviceSpectrumDataPtr(0), nullptr);
 }
 

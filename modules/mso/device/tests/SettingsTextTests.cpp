@@ -37,23 +37,23 @@ struct Programmed {
 
 Programmed programmed(const CVemora_MApp& a) {
     std::lock_guard lock(a.SettingsMutex());
-    return {a.TimeBaseMode,
-            a.TimePerDivIndex,
-            a.FrequencyIndex,
-            a.MemoryNumber,
-            a.TriggerSource,
-            a.InputMode,
-            a.ProbeIndex,
-            a.VoltPerDivIndex,
-            a.RunType,
-            a.TriggerBarPos,
-            a.TriggerDelay,
-            a.ExtClockPeriodNs,
-            a.DSOTriggerCondition,
-            a.ExtClockPeriodText,
-            a.Threshold[0],
-            a.UserThreshold[0],
-            a.pTriggerCursor ? a.pTriggerCursor->Voltage : 0.0};
+    return {a.Setting().TimeBaseMode,
+            a.Setting().TimePerDivIndex,
+            a.Setting().FrequencyIndex,
+            a.Setting().MemoryNumber,
+            a.Setting().TriggerSource,
+            a.Setting().InputMode,
+            a.Setting().ProbeIndex,
+            a.Setting().VoltPerDivIndex,
+            a.Setting().RunType,
+            a.Setting().TriggerBarPos,
+            a.Setting().TriggerDelay,
+            a.Setting().ExtClockPeriodNs,
+            a.Setting().DSOTriggerCondition,
+            a.Setting().ExtClockPeriodText,
+            a.Setting().Threshold[0],
+            a.Setting().UserThreshold[0],
+            a.GetThisDeviceVoltageCursorSptr(1) ? a.GetThisDeviceVoltageCursorSptr(1)->Voltage : 0.0};
 }
 
 class MsoSettingsTextTest : public MsoDeviceTest {
@@ -76,7 +76,7 @@ protected:
         corvanta::setSettingsInformationHandler(nullptr);
         MsoDeviceTest::TearDown();
     }
-    bool reprogramAsked() { return app->hReConfigEvent && app->hReConfigEvent->wait(0); }
+    bool reprogramAsked() { return app->ReConfigEvent() && app->ReConfigEvent()->wait(0); }
 
     std::shared_ptr<corvanta::usbsim::MsoInstrument> mso;
     Device* dev = nullptr;
@@ -88,14 +88,14 @@ protected:
 } // namespace
 
 TEST_F(MsoSettingsTextTest, TheDefaultSetTextAtTheModelDefaultsIsTheGoldenText) {
-    ASSERT_EQ(app->ProbeDefault, MsoProbeDefault::modelDefaults());
+    ASSERT_EQ(app->ProbeDefault(), MsoProbeDefault::modelDefaults());
     std::string out;
     app->GetThisDeviceDefaultCustomerSet(out);
     EXPECT_EQ(out, readData("default_set_model_defaults_enu.golden"));
 }
 
 TEST_F(MsoSettingsTextTest, AnEditedDefaultSetChangesTheDefaultsTheProfileAndTheDevice) {
-    app->hReConfigEvent->reset();
+    app->ReConfigEvent()->reset();
     ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, readData("apply_defaults.txt")), 0);
 
     MsoProbeDefault expected = MsoProbeDefault::modelDefaults();
@@ -113,7 +113,7 @@ TEST_F(MsoSettingsTextTest, AnEditedDefaultSetChangesTheDefaultsTheProfileAndThe
     expected.nTime_Per_DIV_Index = 16;
     expected.fLATrigger_Voltage_Level_PODA = 1.5f; // "User Define" took the user voltage of that moment
     expected.fUserDefineVoltage_PODA = 2.5f;
-    EXPECT_EQ(app->ProbeDefault, expected);
+    EXPECT_EQ(app->ProbeDefault(), expected);
     EXPECT_EQ(MsoProbeDefault::read(profile.get()), expected);
 
     // The device now works with them: 25 us/div samples at 10 MHz (index 22), 16K samples with a
@@ -151,12 +151,12 @@ TEST_F(MsoSettingsTextTest, ARefusedOrEmptyTextChangesNothingAnywhere) {
         {"no item", "#DEFAULT\n0\n{\n}\n", 0, false},
     };
     for (const Case& c : cases) {
-        app->hReConfigEvent->reset();
+        app->ReConfigEvent()->reset();
         messages.clear();
-        const MsoProbeDefault before = app->ProbeDefault;
+        const MsoProbeDefault before = app->ProbeDefault();
         const Programmed device = programmed(*app);
         EXPECT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, c.text), c.result) << c.what;
-        EXPECT_EQ(app->ProbeDefault, before) << c.what;
+        EXPECT_EQ(app->ProbeDefault(), before) << c.what;
         EXPECT_EQ(programmed(*app), device) << c.what;
         EXPECT_FALSE(reprogramAsked()) << c.what;
         EXPECT_FALSE(profile->hasKey(MsoProbeDefault::Section, "bFillPath")) << c.what;
@@ -168,7 +168,7 @@ TEST_F(MsoSettingsTextTest, ARefusedOrEmptyTextChangesNothingAnywhere) {
 }
 
 TEST_F(MsoSettingsTextTest, CheckAnswersWithTheRowsThatMustFollow) {
-    app->ProbeDefault.nVoltage_Per_DIV = 3;
+    app->ProbeDefault().nVoltage_Per_DIV = 3;
     const std::string voltsX100 = "#UPDATE\n10\n{\n#Item\n3\n{\n#ItemName\nVolts per division,50 V,    \n"
                                   "#Column\n0,0,16777215,0,1\n#Column\n1,0,16777215,5,1\n#Column\n2,0,16777215,-1,1\n"
                                   "#ComboBoxData\n500 V,200 V,100 V,50 V,20 V,10 V,5 V,2 V,1 V,500 mV,200 mV\n}\n}\n";
@@ -212,7 +212,7 @@ TEST_F(MsoSettingsTextTest, CheckAnswersWithTheRowsThatMustFollow) {
     // Checking changed nothing.
     MsoProbeDefault expected = MsoProbeDefault::modelDefaults();
     expected.nVoltage_Per_DIV = 3;
-    EXPECT_EQ(app->ProbeDefault, expected);
+    EXPECT_EQ(app->ProbeDefault(), expected);
 }
 
 TEST_F(MsoSettingsTextTest, SelectedLabelsWriteTheItemsOfTheirKind) {
@@ -230,7 +230,7 @@ TEST_F(MsoSettingsTextTest, SelectedLabelsWriteTheItemsOfTheirKind) {
     app->GetThisDeviceSelectedSignalLabelSet(0, out);
     EXPECT_EQ(out, "#DEFAULT\n10\n{\n}\n");
 
-    SignalLabel* analog = app->pSpectrumSignal;
+    SignalLabel* analog = app->Measurements().spectrumSignal();
     ASSERT_NE(analog, nullptr);
     SignalLabel* channel = nullptr;
     SignalLabel* pod = nullptr;
@@ -285,7 +285,7 @@ TEST_F(MsoSettingsTextTest, SelectedLabelsWriteTheItemsOfTheirKind) {
 }
 
 TEST_F(MsoSettingsTextTest, SelectedItemsReachTheCursorsAndTheOffsetLinkOnlyThroughTheAnalogTrace) {
-    SignalLabel* analog = app->pSpectrumSignal;
+    SignalLabel* analog = app->Measurements().spectrumSignal();
     ASSERT_NE(analog, nullptr);
     const std::string edits = settingsCellText("#DEFAULT", 3,
                                                settingsRow(0, "Show voltage bar 2", "No") +
@@ -296,15 +296,15 @@ TEST_F(MsoSettingsTextTest, SelectedItemsReachTheCursorsAndTheOffsetLinkOnlyThro
     channel->Selected = 1;
     ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(1, 0, edits), 0);
     EXPECT_EQ(channel->RowHeight[1], 64);
-    EXPECT_EQ(app->pBar2Cursor->Show, 1);
-    EXPECT_EQ(app->OffsetMovesTrigger, 1);
+    EXPECT_EQ(app->GetThisDeviceVoltageCursorSptr(3)->Show, 1);
+    EXPECT_EQ(app->Setting().OffsetMovesTrigger, 1);
 
     channel->Selected = 0;
     analog->Selected = 1;
     ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(-1, 0, edits), 0);
-    EXPECT_EQ(app->pBar2Cursor->Show, 0);
-    EXPECT_EQ(app->pBar1Cursor->Show, 1);
-    EXPECT_EQ(app->OffsetMovesTrigger, 0);
+    EXPECT_EQ(app->GetThisDeviceVoltageCursorSptr(3)->Show, 0);
+    EXPECT_EQ(app->GetThisDeviceVoltageCursorSptr(2)->Show, 1);
+    EXPECT_EQ(app->Setting().OffsetMovesTrigger, 0);
     EXPECT_EQ(analog->RowHeight[0], 64);
     EXPECT_EQ(analog->RowHeight[1], 64);
     EXPECT_FALSE(profile->hasKey(MsoProbeDefault::Section, "bFillPath")); // the labels are no defaults
@@ -324,14 +324,14 @@ TEST_F(MsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
     for (int i = 0; i < 1500; ++i) {
         const bool defaults = i % 2 == 0;
         const std::string text = mutator.mutate(defaults ? base : selected);
-        const MsoProbeDefault before = app->ProbeDefault;
+        const MsoProbeDefault before = app->ProbeDefault();
         const MsoProbeDefault stored = MsoProbeDefault::read(profile.get());
         const Programmed device = programmed(*app);
         std::vector<SignalLabel> labels;
         for (const SignalLabel* l : block->SignalLabelArray)
             labels.push_back(*l);
-        const int bar1 = app->pBar1Cursor->Show;
-        app->hReConfigEvent->reset();
+        const int bar1 = app->GetThisDeviceVoltageCursorSptr(2)->Show;
+        app->ReConfigEvent()->reset();
 
         const int result = app->SetThisDeviceDefaultCustomerSet(0, defaults ? 1 : 0, text);
         if (result == 0) {
@@ -339,11 +339,11 @@ TEST_F(MsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
             continue;
         }
         ++refused;
-        ASSERT_EQ(app->ProbeDefault, before) << "mutation " << i << ":\n" << text;
+        ASSERT_EQ(app->ProbeDefault(), before) << "mutation " << i << ":\n" << text;
         ASSERT_EQ(MsoProbeDefault::read(profile.get()), stored) << "mutation " << i;
         ASSERT_EQ(programmed(*app), device) << "mutation " << i;
         ASSERT_FALSE(reprogramAsked()) << "mutation " << i;
-        ASSERT_EQ(app->pBar1Cursor->Show, bar1) << "mutation " << i;
+        ASSERT_EQ(app->GetThisDeviceVoltageCursorSptr(2)->Show, bar1) << "mutation " << i;
         for (std::size_t k = 0; k < labels.size(); ++k) {
             ASSERT_EQ(block->SignalLabelArray[k]->RowHeight[0], labels[k].RowHeight[0]) << "mutation " << i;
             ASSERT_EQ(block->SignalLabelArray[k]->ImageIndex, labels[k].ImageIndex) << "mutation " << i;

@@ -83,7 +83,7 @@ protected:
     CPropSheetBar* openBar(Device& d, int n, int mode) {
         CSizingControlBar* bar = d.app->CreateThisDeviceCtrlDialog(frame.get(), kKivaroPage, hostBars, n, mode);
         corvanta::test::settle();
-        return bar ? d.app->pCtrlBar : nullptr;
+        return bar ? d.app->ControlBar() : nullptr;
     }
 
     QString text(unsigned int id) const { return QString::fromStdString(bundle->loadString(id)); }

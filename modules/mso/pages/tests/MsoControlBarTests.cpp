@@ -54,17 +54,17 @@ TEST_F(MsoControlBarTest, DockedBarShowsTheDevicePagesAndClosesOnlyOnce) {
 
     // The Normal page first, then the probe page; the frame names the device.
     ASSERT_EQ(bar->sheet.GetPageCount(), 2);
-    EXPECT_EQ(bar->sheet.GetPage(0), d.app->pNormalPage);
-    EXPECT_EQ(bar->sheet.GetPage(1), d.app->pProbePage);
+    EXPECT_EQ(bar->sheet.GetPage(0), d.app->NormalPage());
+    EXPECT_EQ(bar->sheet.GetPage(1), d.app->ProbePage());
     EXPECT_EQ(bar->sheet.GetTabControl()->tabText(0), QStringLiteral("Normal"));
     EXPECT_EQ(bar->sheet.GetTabControl()->tabText(1), QStringLiteral("Probe"));
-    EXPECT_EQ(d.app->pNormalPage->GetDeviceFrameText(),
+    EXPECT_EQ(d.app->NormalPage()->GetDeviceFrameText(),
               QString::fromStdString(d.block->strSketchName + "=" + d.block->strShowName));
-    EXPECT_EQ(d.app->pNormalPage->GetDeviceFrameText().left(16), QStringLiteral("MSO0=MSO-3700-SN"));
-    EXPECT_EQ(bar->sizeMax, d.app->pNormalPage->GetPageSize());
+    EXPECT_EQ(d.app->NormalPage()->GetDeviceFrameText().left(16), QStringLiteral("MSO0=MSO-3700-SN"));
+    EXPECT_EQ(bar->sizeMax, d.app->NormalPage()->GetPageSize());
 
     // The device's threads reach the page; the device manager's page hears the connect status.
-    EXPECT_EQ(d.app->NormalPageWindow, d.app->pNormalPage->target());
+    EXPECT_EQ(d.app->NormalPageWindow(), d.app->NormalPage()->target());
     const auto reports = sink.messages(corvanta::WMU_DEVICE_CONNECT_STATUS);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().target, kKivaroPage);
@@ -75,10 +75,10 @@ TEST_F(MsoControlBarTest, DockedBarShowsTheDevicePagesAndClosesOnlyOnce) {
 
     CSizingControlBar* former = d.app->CloseThisDeviceBar();
     EXPECT_EQ(former, static_cast<CSizingControlBar*>(bar));
-    EXPECT_EQ(d.app->pCtrlBar, nullptr);
-    EXPECT_EQ(d.app->pNormalPage, nullptr);
-    EXPECT_EQ(d.app->pProbePage, nullptr);
-    EXPECT_FALSE(d.app->NormalPageWindow);
+    EXPECT_EQ(d.app->ControlBar(), nullptr);
+    EXPECT_EQ(d.app->NormalPage(), nullptr);
+    EXPECT_EQ(d.app->ProbePage(), nullptr);
+    EXPECT_FALSE(d.app->NormalPageWindow());
     EXPECT_EQ(d.app->ThisDeviceCtrlBarIsWindow(), 0);
     EXPECT_EQ(CSizingControlBar::IndexInBarList(former), -1);
     EXPECT_TRUE(profile->hasKey(sectionOf(*d.app, 59442), "sizeHorzCY"));
@@ -229,10 +229,10 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     // Renaming the device: the frame follows.
     d.block->strShowName = "Bench scope";
     d.app->UpdateWindowText();
-    EXPECT_EQ(d.app->pNormalPage->GetDeviceFrameText(), QStringLiteral("MSO0=Bench scope"));
+    EXPECT_EQ(d.app->NormalPage()->GetDeviceFrameText(), QStringLiteral("MSO0=Bench scope"));
 
     // The probe page has not been shown: a refresh leaves it alone.
-    MSOPROBE_Page* probe = d.app->pProbePage;
+    MSOPROBE_Page* probe = d.app->ProbePage();
     d.app->UpdateProbeList();
     EXPECT_EQ(probe->list()->rowCount(), 0);
 
@@ -241,7 +241,7 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     // Row 0 is pod A, row 1 its bit 0 (channel 0); the bus pattern shows every bit's state.
     ASSERT_GT(probe->list()->rowCount(), 1);
     EXPECT_EQ(probe->list()->GetItemText(1, 2), QStringLiteral("1")); // don't care
-    d.app->pTriggerConditions[0] = 3;                                 // channel 0: rising edge
+    d.app->Setting().pTriggerConditions[0] = 3;                       // channel 0: rising edge
     d.app->UpdateProbeList();
     EXPECT_EQ(probe->list()->GetItemText(1, 2), QStringLiteral("4"));
     EXPECT_EQ(probe->list()->GetItemText(0, 2), QStringLiteral("Rxxxxxxxx")); // the top bit first
@@ -249,7 +249,7 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     ASSERT_TRUE(corvanta::test::saveScreen(frame->grab().toImage(), "mso-probe-page.png"));
 
     // Showing the bar again refreshes the list as well.
-    d.app->pTriggerConditions[0] = 4;
+    d.app->Setting().pTriggerConditions[0] = 4;
     d.app->ThisDeviceCtrlBarShowBar();
     EXPECT_FALSE(bar->isVisible());
     d.app->ThisDeviceCtrlBarShowBar();

@@ -41,7 +41,7 @@ protected:
         connect(*dev);
         dev->app->SetHandOverTimeouts({50, 50, 50});
         ASSERT_NE(openBar(*dev, 0, 0), nullptr);
-        page = dev->app->pNormalPage;
+        page = dev->app->NormalPage();
         runStop = static_cast<QPushButton*>(page->GetDlgItem(CCMSO_NORMAL::IDC_RUN_STOP));
     }
 
@@ -155,10 +155,10 @@ TEST_F(NormalPageTest, WorkStatusTimerHandsTheQueuedCodesToTheDeviceManager) {
 TEST_F(NormalPageTest, CursorsDraggedInAViewMakeTheAcquisitionReprogram) {
     for (unsigned int message : {corvanta::WMU_LEVEL_CURSOR_MOVED, corvanta::WMU_OFFSET_CURSOR_MOVED}) {
         SCOPED_TRACE(message);
-        ASSERT_TRUE(dev->app->hReConfigEvent);
-        dev->app->hReConfigEvent->reset();
+        ASSERT_TRUE(dev->app->ReConfigEvent());
+        dev->app->ReConfigEvent()->reset();
         page->windowMessage(message, 0, 0);
-        EXPECT_TRUE(dev->app->hReConfigEvent->wait(0));
+        EXPECT_TRUE(dev->app->ReConfigEvent()->wait(0));
     }
 }
 
@@ -168,10 +168,10 @@ TEST_F(MsoControlBarTest, PagesTakeTheirTextsFromTheDevicesBundle) {
     ASSERT_TRUE(d.block->hinstHardWareLibrary);
     CPropSheetBar* bar = openBar(d, 0, 0);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(d.app->pNormalPage->caption(), QStringLiteral("一般"));
-    EXPECT_EQ(static_cast<QPushButton*>(d.app->pNormalPage->GetDlgItem(CCMSO_NORMAL::IDC_FORCE_TRIGGER))->text(),
+    EXPECT_EQ(d.app->NormalPage()->caption(), QStringLiteral("一般"));
+    EXPECT_EQ(static_cast<QPushButton*>(d.app->NormalPage()->GetDlgItem(CCMSO_NORMAL::IDC_FORCE_TRIGGER))->text(),
               QStringLiteral("強制觸發"));
-    EXPECT_EQ(d.app->pProbePage->caption(), QStringLiteral("探棒"));
+    EXPECT_EQ(d.app->ProbePage()->caption(), QStringLiteral("探棒"));
 }
 
 // ---- The Normal page's controls ----------------------------------------------------------------
@@ -213,7 +213,7 @@ public:
         for (int i = 0; i < times; ++i)
             QTest::keyClick(w, key);
     }
-    bool reconfigured() const { return dev->app->hReConfigEvent->wait(0); }
+    bool reconfigured() const { return dev->app->ReConfigEvent()->wait(0); }
     QString comboText(int id) const { return static_cast<QComboBox*>(page->GetDlgItem(id))->currentText(); }
     QString editText(int id) const { return static_cast<QLineEdit*>(page->GetDlgItem(id))->text(); }
     QString buttonText(int id) const { return static_cast<QPushButton*>(page->GetDlgItem(id))->text(); }
@@ -420,7 +420,7 @@ TEST_F(NormalControlsTest, TypedValuesOutsideTheirRangeAreRefusedAndTheOldValueK
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         boxes.clear();
-        dev->app->hReConfigEvent->reset();
+        dev->app->ReConfigEvent()->reset();
         type(c.edit, QString::fromLatin1(c.typed));
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], QString::fromLatin1(c.message));
@@ -429,27 +429,27 @@ TEST_F(NormalControlsTest, TypedValuesOutsideTheirRangeAreRefusedAndTheOldValueK
         QTest::keyClick(item(c.edit), Qt::Key_Escape); // puts the shown value back
         EXPECT_EQ(boxes.size(), 1u);
     }
-    EXPECT_EQ(dev->app->TriggerCount, 1);
-    EXPECT_EQ(dev->app->Threshold[0], 2.2f);
-    EXPECT_EQ(dev->app->ExtClockPeriodText, "10ns");
+    EXPECT_EQ(dev->app->Setting().TriggerCount, 1);
+    EXPECT_EQ(dev->app->Setting().Threshold[0], 2.2f);
+    EXPECT_EQ(dev->app->Setting().ExtClockPeriodText, "10ns");
     EXPECT_EQ(editText(CCMSO_NORMAL::IDC_TRIGGER_COUNT), QStringLiteral("1"));
     EXPECT_EQ(editText(CCMSO_NORMAL::IDC_CLOCK_PERIOD), QStringLiteral("10ns"));
 
     // The ends of the ranges are taken; an unchanged value programs nothing.
     boxes.clear();
     type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("65535"));
-    EXPECT_EQ(dev->app->TriggerCount, 65535);
+    EXPECT_EQ(dev->app->Setting().TriggerCount, 65535);
     EXPECT_TRUE(reconfigured());
     type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("65535"));
     EXPECT_FALSE(reconfigured());
     type(CCMSO_NORMAL::IDC_POD_A_EDIT, QStringLiteral("-6"));
-    EXPECT_EQ(dev->app->Threshold[0], -6.0f);
-    EXPECT_EQ(dev->app->UserThreshold[0], -6.0f) << "a typed threshold is the user's own";
+    EXPECT_EQ(dev->app->Setting().Threshold[0], -6.0f);
+    EXPECT_EQ(dev->app->Setting().UserThreshold[0], -6.0f) << "a typed threshold is the user's own";
     EXPECT_TRUE(reconfigured());
     type(CCMSO_NORMAL::IDC_POD_A_EDIT, QStringLiteral("-6.00"));
     EXPECT_FALSE(reconfigured()) << "the same level changes nothing";
     type(CCMSO_NORMAL::IDC_CLOCK_PERIOD, QStringLiteral("5 ns"));
-    EXPECT_EQ(dev->app->ExtClockPeriodNs, 5);
+    EXPECT_EQ(dev->app->Setting().ExtClockPeriodNs, 5);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -457,7 +457,7 @@ TEST_F(NormalControlsTest, EscapePutsTheShownValueBack) {
     click(CCMSO_NORMAL::IDC_RUN_TYPE);
     type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("77"), Qt::Key_Escape);
     EXPECT_EQ(editText(CCMSO_NORMAL::IDC_TRIGGER_COUNT), QStringLiteral("1"));
-    EXPECT_EQ(dev->app->TriggerCount, 1);
+    EXPECT_EQ(dev->app->Setting().TriggerCount, 1);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -480,7 +480,7 @@ TEST_F(NormalControlsTest, ButtonsStepTheirSettingsAndCaptions) {
             EXPECT_EQ(buttonText(c.button), QString::fromLatin1(caption)) << c.button;
         }
     // Probe x1000: the list of that factor, the entry kept.
-    EXPECT_EQ(dev->app->ProbeIndex, 1);
+    EXPECT_EQ(dev->app->Setting().ProbeIndex, 1);
     click(CCMSO_NORMAL::IDC_PROBE);
     click(CCMSO_NORMAL::IDC_PROBE);
     EXPECT_EQ(item<QComboBox>(CCMSO_NORMAL::IDC_VOLT_PER_DIV)->itemText(3), QStringLiteral("500V"));
@@ -491,33 +491,33 @@ TEST_F(NormalControlsTest, RunTypeBackToAutoClearsTheForcedTrigger) {
     for (int step = 0; step < 3; ++step) {
         {
             std::lock_guard lock(dev->app->SettingsMutex());
-            dev->app->ForcedTrigger = 1;
+            dev->app->Setting().ForcedTrigger = 1;
         }
         click(CCMSO_NORMAL::IDC_RUN_TYPE);
-        EXPECT_EQ(dev->app->ForcedTrigger, step == 2 ? 0 : 1) << step;
+        EXPECT_EQ(dev->app->Setting().ForcedTrigger, step == 2 ? 0 : 1) << step;
         EXPECT_EQ(item(CCMSO_NORMAL::IDC_TRIGGER_COUNT)->isEnabled(), step != 2);
     }
 }
 
 TEST_F(NormalControlsTest, InterpolationForcesTheShortestMemoryAndLocksIt) {
     choose(CCMSO_NORMAL::IDC_MEMORY, 4);
-    EXPECT_EQ(dev->app->MemoryNumber, 6);
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 6);
     click(CCMSO_NORMAL::IDC_INTERPOLATION);
     EXPECT_EQ(buttonText(CCMSO_NORMAL::IDC_INTERPOLATION), QStringLiteral("Interpolation On"));
-    EXPECT_EQ(dev->app->MemoryNumber, 0);
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 0);
     EXPECT_FALSE(item(CCMSO_NORMAL::IDC_MEMORY)->isEnabled());
     EXPECT_FALSE(item(CCMSO_NORMAL::IDC_MEMORY_SPIN)->isEnabled());
     click(CCMSO_NORMAL::IDC_INTERPOLATION);
     EXPECT_TRUE(item(CCMSO_NORMAL::IDC_MEMORY)->isEnabled());
-    EXPECT_EQ(dev->app->MemoryNumber, 0) << "the former depth is not brought back";
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 0) << "the former depth is not brought back";
     // The spin steps the list: up goes to the entry above, nothing beyond the ends.
     auto* down = page->findChild<QToolButton*>(QStringLiteral("Control1058Down"));
     auto* up = page->findChild<QToolButton*>(QStringLiteral("Control1058Up"));
     QTest::mouseClick(down, Qt::LeftButton);
-    EXPECT_EQ(dev->app->MemoryNumber, 3);
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 3);
     QTest::mouseClick(up, Qt::LeftButton);
     QTest::mouseClick(up, Qt::LeftButton);
-    EXPECT_EQ(dev->app->MemoryNumber, 0);
+    EXPECT_EQ(dev->app->Setting().MemoryNumber, 0);
 }
 
 TEST_F(NormalControlsTest, MemoryDepthKeepsTheTriggerPositionInProportion) {
@@ -527,16 +527,16 @@ TEST_F(NormalControlsTest, MemoryDepthKeepsTheTriggerPositionInProportion) {
     choose(CCMSO_NORMAL::IDC_MEMORY, 1);
     EXPECT_EQ(slider->maximum(), 16383);
     EXPECT_EQ(slider->value(), 1023 * 16384 / 2048);
-    EXPECT_EQ(dev->app->TriggerBarPos, slider->value());
+    EXPECT_EQ(dev->app->Setting().TriggerBarPos, slider->value());
     // The slider dragged by its thumb: the position is the device's when the mouse lets go.
     sink.clear();
     const QPoint grip = slider->ThumbRect().center();
     QTest::mousePress(slider, Qt::LeftButton, {}, grip);
     QTest::mouseMove(slider, grip - QPoint(60, 0));
-    EXPECT_EQ(dev->app->TriggerBarPos, 1023 * 8);
+    EXPECT_EQ(dev->app->Setting().TriggerBarPos, 1023 * 8);
     QTest::mouseRelease(slider, Qt::LeftButton, {}, grip - QPoint(60, 0));
-    EXPECT_LT(dev->app->TriggerBarPos, 1023 * 8);
-    EXPECT_EQ(dev->app->TriggerBarPos, slider->value());
+    EXPECT_LT(dev->app->Setting().TriggerBarPos, 1023 * 8);
+    EXPECT_EQ(dev->app->Setting().TriggerBarPos, slider->value());
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 1u);
     EXPECT_TRUE(reconfigured());
 }
@@ -544,25 +544,25 @@ TEST_F(NormalControlsTest, MemoryDepthKeepsTheTriggerPositionInProportion) {
 TEST_F(NormalControlsTest, VoltsPerDivisionAppliesAtOnceWhenStoppedAndKeepsTheTriggerVoltage) {
     keys(CCMSO_NORMAL::IDC_TRIGGER_LEVEL, Qt::Key_Up, 20);
     const QString before = editText(CCMSO_NORMAL::IDC_LEVEL_EDIT);
-    const double volts = dev->app->pTriggerCursor->RealVoltage;
+    const double volts = dev->app->GetThisDeviceVoltageCursorSptr(1)->RealVoltage;
     sink.clear();
-    dev->app->hReConfigEvent->reset();
+    dev->app->ReConfigEvent()->reset();
     click(CCMSO_NORMAL::IDC_VOLT_FORWARD); // 50 V to 20 V per division
-    EXPECT_EQ(dev->app->VoltPerDivIndex, 1);
+    EXPECT_EQ(dev->app->Setting().VoltPerDivIndex, 1);
     // Stopped: the held capture is rescaled and redrawn, the instrument is not touched.
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 1u);
     EXPECT_FALSE(reconfigured());
-    EXPECT_NEAR(dev->app->pTriggerCursor->RealVoltage, volts, 0.05 * std::abs(volts));
+    EXPECT_NEAR(dev->app->GetThisDeviceVoltageCursorSptr(1)->RealVoltage, volts, 0.05 * std::abs(volts));
     EXPECT_EQ(editText(CCMSO_NORMAL::IDC_LEVEL_EDIT), before);
     // The volts per division as the list shows them, with the steps at the ends ignored.
     click(CCMSO_NORMAL::IDC_VOLT_BACK);
     click(CCMSO_NORMAL::IDC_VOLT_BACK);
-    EXPECT_EQ(dev->app->VoltPerDivIndex, 0);
+    EXPECT_EQ(dev->app->Setting().VoltPerDivIndex, 0);
     EXPECT_EQ(comboText(CCMSO_NORMAL::IDC_VOLT_PER_DIV), QStringLiteral("50 V"));
 
     // Running: the acquisition reprograms instead.
     click(CCMSO_NORMAL::IDC_RUN_STOP);
-    dev->app->hReConfigEvent->reset();
+    dev->app->ReConfigEvent()->reset();
     sink.clear();
     click(CCMSO_NORMAL::IDC_VOLT_FORWARD);
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 0u) << "the next capture shows it";
@@ -582,7 +582,7 @@ TEST_F(NormalControlsTest, TriggerSourceEnablesTheControlsOfItsInputs) {
     };
     for (const Case& c : cases) {
         choose(CCMSO_NORMAL::IDC_TRIGGER_SOURCE, c.source);
-        EXPECT_EQ(dev->app->TriggerSource, c.source);
+        EXPECT_EQ(dev->app->Setting().TriggerSource, c.source);
         EXPECT_EQ(item(CCMSO_NORMAL::IDC_ANALOG_KIND)->isEnabled(), c.analogKind) << c.source;
         EXPECT_EQ(item(CCMSO_NORMAL::IDC_ANALOG_KIND_NEXT)->isEnabled(), c.analogKind) << c.source;
         EXPECT_EQ(item(CCMSO_NORMAL::IDC_EXT_KIND)->isEnabled(), c.externalKind) << c.source;
@@ -591,7 +591,7 @@ TEST_F(NormalControlsTest, TriggerSourceEnablesTheControlsOfItsInputs) {
     }
     // The button steps to the next source, after the last back to the first.
     click(CCMSO_NORMAL::IDC_TRIGGER_SOURCE_NEXT);
-    EXPECT_EQ(dev->app->TriggerSource, 0);
+    EXPECT_EQ(dev->app->Setting().TriggerSource, 0);
 }
 
 TEST_F(NormalControlsTest, RateModeTakesTheTimeControlsPlaces) {
@@ -599,13 +599,13 @@ TEST_F(NormalControlsTest, RateModeTakesTheTimeControlsPlaces) {
     EXPECT_TRUE(item(CCMSO_NORMAL::IDC_TIME_FRAME)->isVisible());
     EXPECT_FALSE(item(CCMSO_NORMAL::IDC_RATE_FRAME)->isVisible());
     click(CCMSO_NORMAL::IDC_TIME_RATE_MODE);
-    EXPECT_EQ(dev->app->TimeBaseMode, 0);
+    EXPECT_EQ(dev->app->Setting().TimeBaseMode, 0);
     EXPECT_FALSE(item(CCMSO_NORMAL::IDC_TIME_FRAME)->isVisible());
     EXPECT_TRUE(item(CCMSO_NORMAL::IDC_SAMPLE_RATE)->isVisible());
     EXPECT_EQ(item(CCMSO_NORMAL::IDC_SAMPLE_RATE)->geometry(), timeCombo);
     EXPECT_EQ(comboText(CCMSO_NORMAL::IDC_SAMPLE_RATE), QStringLiteral("100 MHz"));
     click(CCMSO_NORMAL::IDC_RATE_FORWARD);
-    EXPECT_EQ(dev->app->LASampleRateIndex, 26);
+    EXPECT_EQ(dev->app->Setting().LASampleRateIndex, 26);
     // The clock controls open in external-clock mode only.
     EXPECT_FALSE(item(CCMSO_NORMAL::IDC_CLOCK_PERIOD)->isEnabled());
     choose(CCMSO_NORMAL::IDC_SAMPLE_RATE, 0);
@@ -620,16 +620,16 @@ TEST_F(NormalControlsTest, PodKnobSetsAUserDefinedThresholdAndTheFamilyComboFoll
     keys(CCMSO_NORMAL::IDC_POD_A_KNOB, Qt::Key_Up, 3); // three codes higher
     const float level =
         static_cast<float>(CVemora_MApp::IntToLA_TriggerVoltage(CVemora_MApp::LA_TriggerVoltageToInt(1.5f) + 3));
-    EXPECT_FLOAT_EQ(dev->app->Threshold[0], level);
-    EXPECT_FLOAT_EQ(dev->app->UserThreshold[0], level);
+    EXPECT_FLOAT_EQ(dev->app->Setting().Threshold[0], level);
+    EXPECT_FLOAT_EQ(dev->app->Setting().UserThreshold[0], level);
     EXPECT_EQ(item<QComboBox>(CCMSO_NORMAL::IDC_POD_A_FAMILY)->currentIndex(), 13);
     EXPECT_TRUE(item(CCMSO_NORMAL::IDC_POD_A_EDIT)->isEnabled());
     EXPECT_EQ(editText(CCMSO_NORMAL::IDC_POD_A_EDIT), QString::number(level, 'f', 2));
     choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 0); // TTL: 1.5 V, the edit closed
-    EXPECT_FLOAT_EQ(dev->app->Threshold[0], 1.5f);
+    EXPECT_FLOAT_EQ(dev->app->Setting().Threshold[0], 1.5f);
     EXPECT_FALSE(item(CCMSO_NORMAL::IDC_POD_A_EDIT)->isEnabled());
     choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 13); // back to the user's own
-    EXPECT_FLOAT_EQ(dev->app->Threshold[0], level);
+    EXPECT_FLOAT_EQ(dev->app->Setting().Threshold[0], level);
 }
 
 TEST_F(NormalControlsTest, TheWholePageIsReachedWhenTheBarIsSmall) {
@@ -659,7 +659,7 @@ TEST_F(MsoControlBarTest, TheNextDeviceStartsFromWhatTheLastOneWasSetTo) {
     Device& first = makeDevice(1);
     connect(first);
     ASSERT_NE(openBar(first, 0, 0), nullptr);
-    CCMSO_NORMAL* page = first.app->pNormalPage;
+    CCMSO_NORMAL* page = first.app->NormalPage();
     auto choose = [](QWidget* w, int index) {
         auto* combo = static_cast<QComboBox*>(w);
         combo->setFocus();
@@ -675,7 +675,7 @@ TEST_F(MsoControlBarTest, TheNextDeviceStartsFromWhatTheLastOneWasSetTo) {
     Device& second = makeDevice(2);
     connect(second);
     ASSERT_NE(openBar(second, 1, 0), nullptr);
-    CCMSO_NORMAL* next = second.app->pNormalPage;
+    CCMSO_NORMAL* next = second.app->NormalPage();
     EXPECT_EQ(static_cast<QComboBox*>(next->GetDlgItem(CCMSO_NORMAL::IDC_TIME_PER_DIV))->currentIndex(), 12);
     EXPECT_EQ(static_cast<QComboBox*>(next->GetDlgItem(CCMSO_NORMAL::IDC_VOLT_PER_DIV))->currentText(),
               QStringLiteral("2 V"));
@@ -693,7 +693,7 @@ TEST_F(MsoControlBarTest, NormalPageScreenshotInEnglishAndTraditionalChinese) {
         connect(d);
         CPropSheetBar* bar = openBar(d, i, 1); // floating
         ASSERT_NE(bar, nullptr);
-        CCMSO_NORMAL* page = d.app->pNormalPage;
+        CCMSO_NORMAL* page = d.app->NormalPage();
         const QSize full = page->GetPageSize();
         page->resize(full);
         settle(60);

@@ -27,13 +27,13 @@ public:
         connect(*dev);
         bar = openBar(*dev, 0, 0);
         ASSERT_NE(bar, nullptr);
-        probe = dev->app->pProbePage;
+        probe = dev->app->ProbePage();
         list = probe->list();
         ASSERT_TRUE(bar->sheet.SetActivePage(1));
         settle();
     }
 
-    std::string la(const char* bit) const { return dev->app->ProbeDefault.sLAName + "_" + bit; }
+    std::string la(const char* bit) const { return dev->app->ProbeDefault().sLAName + "_" + bit; }
     SignalLabel* label(const std::string& name) const {
         for (SignalLabel* l : dev->block->SignalLabelArray)
             if (l->Name == name)
@@ -98,7 +98,7 @@ public:
     }
     std::vector<int> codes() const {
         std::lock_guard lock(dev->app->SettingsMutex());
-        return {dev->app->pTriggerConditions.begin(), dev->app->pTriggerConditions.end()};
+        return {dev->app->Setting().pTriggerConditions.begin(), dev->app->Setting().pTriggerConditions.end()};
     }
 
     Device* dev = nullptr;
@@ -137,11 +137,11 @@ TEST_F(ProbePageTest, ListsBusesWithTheirBitsTheAnalogChannelAndTheTriggerInputs
 TEST_F(ProbePageTest, TriggerCodesShowAsTheInstrumentTreatsThem) {
     {
         std::lock_guard lock(dev->app->SettingsMutex());
-        dev->app->pTriggerConditions[0] = 1; // high
-        dev->app->pTriggerConditions[1] = 2; // low
-        dev->app->DSOTriggerCondition = 3;
-        dev->app->ExtTriggerCondition = 0xFF;
-        dev->app->ExtClockEdge = 3;
+        dev->app->Setting().pTriggerConditions[0] = 1; // high
+        dev->app->Setting().pTriggerConditions[1] = 2; // low
+        dev->app->Setting().DSOTriggerCondition = 3;
+        dev->app->Setting().ExtTriggerCondition = 0xFF;
+        dev->app->Setting().ExtClockEdge = 3;
     }
     probe->ReloadProbeList();
     EXPECT_EQ(cell(0, 2), QStringLiteral("10xxxxxxx")) << "high is '1', low '0'";
@@ -171,7 +171,7 @@ TEST_F(ProbePageTest, ADisabledBitHasNoChannelAndAGapEndsTheBus) {
 
     // Applying the page as it stands switches the bit off for good: channel -1, its old channel's
     // code 0.
-    dev->app->pTriggerConditions[1] = 4;
+    dev->app->Setting().pTriggerConditions[1] = 4;
     list->SetModified();
     QCoreApplication::processEvents();
     press(MSOPROBE_Page::IDC_APPLY);
@@ -181,11 +181,11 @@ TEST_F(ProbePageTest, ADisabledBitHasNoChannelAndAGapEndsTheBus) {
 }
 
 TEST_F(ProbePageTest, DoubleModeLeavesTheAnalogChannelOut) {
-    dev->app->SampleMode = 3;
+    dev->app->Setting().SampleMode = 3;
     probe->ReloadProbeList();
     EXPECT_EQ(sourceRow(CChannelListCtrl::SourceAnalog), -1);
     EXPECT_EQ(list->rowCount(), 1 + 9 + 1 + 9 + 2);
-    dev->app->SampleMode = 0;
+    dev->app->Setting().SampleMode = 0;
 }
 
 TEST_F(ProbePageTest, AFillWaitsWhileAnotherThreadHoldsTheSignalList) {
@@ -242,19 +242,19 @@ TEST_F(ProbePageTest, ClicksAndPatternsReachTheDeviceOnlyOnApply) {
         SCOPED_TRACE(c.name);
         {
             std::lock_guard lock(dev->app->SettingsMutex());
-            std::fill(dev->app->pTriggerConditions.begin(), dev->app->pTriggerConditions.end(), 0);
+            std::fill(dev->app->Setting().pTriggerConditions.begin(), dev->app->Setting().pTriggerConditions.end(), 0);
         }
         probe->ReloadProbeList();
         list->SetValueType(0);
         c.use(*this);
         EXPECT_TRUE(probe->GetDlgItem(MSOPROBE_Page::IDC_APPLY)->isEnabled());
         EXPECT_EQ(codes(), std::vector<int>(18, 0)) << "nothing before Apply";
-        dev->app->hReConfigEvent->reset();
+        dev->app->ReConfigEvent()->reset();
         press(MSOPROBE_Page::IDC_APPLY);
         const std::vector<int> after = codes();
         for (const auto& [channel, code] : c.codes)
             EXPECT_EQ(after[std::size_t(channel)], code) << "channel " << channel;
-        EXPECT_TRUE(dev->app->hReConfigEvent->wait(0));
+        EXPECT_TRUE(dev->app->ReConfigEvent()->wait(0));
         EXPECT_FALSE(probe->GetDlgItem(MSOPROBE_Page::IDC_APPLY)->isEnabled());
         EXPECT_TRUE(boxes.empty());
     }
@@ -297,7 +297,7 @@ TEST_F(ProbePageTest, TheAnalogChannelSwitchedOffByItsTriggerCell) {
         clickCell(analog, CChannelListCtrl::TriggerColumn);
     EXPECT_EQ(cell(analog, 2), QStringLiteral("0"));
     press(MSOPROBE_Page::IDC_APPLY);
-    EXPECT_EQ(dev->app->DSOTriggerCondition, 0xFF);
+    EXPECT_EQ(dev->app->Setting().DSOTriggerCondition, 0xFF);
     SignalLabel* bus = list->GetRowSignal(analog);
     ASSERT_NE(bus, nullptr);
     EXPECT_EQ(bus->Enable, 0);
@@ -312,7 +312,7 @@ TEST_F(ProbePageTest, TheAnalogChannelSwitchedOffByItsTriggerCell) {
     clickCell(sourceRow(CChannelListCtrl::SourceAnalog), CChannelListCtrl::TriggerColumn, Qt::LeftButton);
     clickCell(sourceRow(CChannelListCtrl::SourceAnalog), CChannelListCtrl::TriggerColumn, Qt::LeftButton);
     press(MSOPROBE_Page::IDC_APPLY);
-    EXPECT_EQ(dev->app->DSOTriggerCondition, 3);
+    EXPECT_EQ(dev->app->Setting().DSOTriggerCondition, 3);
     EXPECT_EQ(bus->Enable, 1);
 }
 
@@ -325,16 +325,16 @@ TEST_F(ProbePageTest, TheTriggerSourceAloneIsAChangeToApply) {
     press(MSOPROBE_Page::IDC_TRIGGER_SOURCE);
     EXPECT_EQ(source->text(), QStringLiteral("LA trigger"));
     EXPECT_TRUE(list->IsLogicTriggerActive());
-    EXPECT_EQ(dev->app->TriggerSource, 1) << "not before Apply";
+    EXPECT_EQ(dev->app->Setting().TriggerSource, 1) << "not before Apply";
     sink.clear();
-    dev->app->hReConfigEvent->reset();
+    dev->app->ReConfigEvent()->reset();
     press(MSOPROBE_Page::IDC_APPLY);
-    EXPECT_EQ(dev->app->TriggerSource, 0);
-    EXPECT_TRUE(dev->app->hReConfigEvent->wait(0));
+    EXPECT_EQ(dev->app->Setting().TriggerSource, 0);
+    EXPECT_TRUE(dev->app->ReConfigEvent()->wait(0));
     EXPECT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
     const auto refresh = sink.messages(corvanta::WMU_PAGE_REFRESH);
     ASSERT_EQ(refresh.size(), 1u);
-    EXPECT_EQ(refresh[0].target, dev->app->pNormalPage->target());
+    EXPECT_EQ(refresh[0].target, dev->app->NormalPage()->target());
 }
 
 TEST_F(ProbePageTest, LeavingWithChangesAsksFirst) {

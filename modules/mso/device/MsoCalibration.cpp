@@ -1,4 +1,6 @@
 // The calibration blocks in the instrument's EEPROM and the corrections Config_Device applies.
+#include "MsoCalibration.h"
+
 #include "Vemora_MApp.h"
 
 #include "kit/ModuleScales.h"
@@ -31,20 +33,20 @@ std::string thresholdText(float value) {
 
 } // namespace
 
-std::vector<std::uint8_t> CVemora_MApp::EncodeADJBlock() const {
+std::vector<std::uint8_t> MsoCalibration::EncodeADJBlock() const {
     std::vector<std::uint8_t> block(kBlockBytes, 0);
     std::memcpy(block.data(), AdjMagic, kMagicBytes);
-    Int_to_TwoByte(TriggerAdjust, block[6], block[7]);
+    Int_to_TwoByte(m_corrections.TriggerAdjust, block[6], block[7]);
     std::size_t at = 8;
-    for (const auto& row : OffsetCalTable) {
+    for (const auto& row : m_corrections.OffsetCalTable) {
         for (int value : row) {
             Int_to_TwoByte(value, block[at], block[at + 1]);
             at += 2;
         }
     }
-    Int_to_TwoByte(OffsetAdjust, block[206], block[207]);
+    Int_to_TwoByte(m_corrections.OffsetAdjust, block[206], block[207]);
     at = 208;
-    for (float adjust : LAThresholdAdjust) {
+    for (float adjust : m_corrections.LAThresholdAdjust) {
         const std::string text = thresholdText(adjust);
         block[at++] = static_cast<std::uint8_t>(text.size());
         std::memcpy(block.data() + at, text.data(), text.size());
@@ -53,22 +55,22 @@ std::vector<std::uint8_t> CVemora_MApp::EncodeADJBlock() const {
     return block;
 }
 
-bool CVemora_MApp::DecodeADJBlock(const std::uint8_t* block, std::size_t size) {
+bool MsoCalibration::DecodeADJBlock(const std::uint8_t* block, std::size_t size) {
     if (!block || size < static_cast<std::size_t>(kBlockBytes) || std::memcmp(block, AdjMagic, kMagicBytes) != 0)
         return false;
-    TriggerAdjust = TwoByte_toInt(block[6], block[7]);
+    m_corrections.TriggerAdjust = TwoByte_toInt(block[6], block[7]);
     std::size_t at = 8;
-    for (auto& row : OffsetCalTable) {
+    for (auto& row : m_corrections.OffsetCalTable) {
         for (int& value : row) {
             value = TwoByte_toInt(block[at], block[at + 1]);
             at += 2;
         }
     }
-    OffsetAdjust = TwoByte_toInt(block[206], block[207]);
+    m_corrections.OffsetAdjust = TwoByte_toInt(block[206], block[207]);
     // Two length-prefixed texts; a length beyond the text's room marks a damaged block, and that
     // text (and the one after it, which cannot be found) reads as 0.
     at = 208;
-    for (float& adjust : LAThresholdAdjust) {
+    for (float& adjust : m_corrections.LAThresholdAdjust) {
         adjust = 0.0f;
         if (at >= static_cast<std::size_t>(kBlockBytes))
             continue;
@@ -85,75 +87,83 @@ bool CVemora_MApp::DecodeADJBlock(const std::uint8_t* block, std::size_t size) {
     return true;
 }
 
-int CVemora_MApp::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block) {
-    if (!pSharedMemCtrl)
+int MsoCalibration::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block) {
+    if (!m.GetSharedMemCtrl())
         return 0;
     block.assign(kBlockBytes, 0);
-    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
+    const int index = m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
     for (int address = 0; address < kBlockBytes; address += kPageBytes) {
-        if (!m_USB->Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address))
+        if (!m.Transport().Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address))
             return 0;
     }
     return 1;
 }
 
-int CVemora_MApp::CheckADJBlockHaveADJData(int defaultBlock) {
-    if (!pSharedMemCtrl || !GetDevice())
+int MsoCalibration::CheckADJBlockHaveADJData(int defaultBlock) {
+    if (!m.GetSharedMemCtrl() || !m.GetDevice())
         return 0;
     unsigned char page[kPageBytes] = {};
-    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
-    const bool read = m_USB->Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), 0, page);
-    CloseUSB();
+    const int index = m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
+    const bool read = m.Transport().Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), 0, page);
+    m.CloseUSB();
     return read && std::memcmp(page, AdjMagic, kMagicBytes) == 0 ? 1 : 0;
 }
 
-int CVemora_MApp::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock) {
-    if (!GetDevice())
+int MsoCalibration::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock) {
+    if (!m.GetDevice())
         return 0;
     std::vector<std::uint8_t> block;
     // A block that could not be read whole is not decoded: the calibration in use stays.
     const bool ok = readADJBlock(defaultBlock, block) && DecodeADJBlock(block.data(), block.size());
-    Close_Device();
-    CloseUSB();
+    m.Close_Device();
+    m.CloseUSB();
     return ok ? 1 : 0;
 }
 
-int CVemora_MApp::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock) {
-    if (!pSharedMemCtrl || !GetDevice())
+int MsoCalibration::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock) {
+    if (!m.GetSharedMemCtrl() || !m.GetDevice())
         return 0;
     const std::vector<std::uint8_t> block = EncodeADJBlock();
-    const int index = pSharedMemCtrl->USB_ALL_ID.EepromIndex;
+    const int index = m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
     bool ok = true;
     for (int address = 0; address < kBlockBytes; address += kPageBytes) {
-        if (!m_USB->Write_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address)) {
+        if (!m.Transport().Write_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address)) {
             ok = false;
             break;
         }
     }
-    Close_Device();
-    CloseUSB();
+    m.Close_Device();
+    m.CloseUSB();
     return ok ? 1 : 0;
 }
 
-int CVemora_MApp::GetDSODCOffsetAdjData(int use) const {
-    if (!use || !pDCOffsetCursor || VoltPerDivIndex < 0 || VoltPerDivIndex > 10)
+int MsoCalibration::GetDSODCOffsetAdjData(int use) const {
+    const VoltageCursorData_Struct* offset = m.GetThisDeviceVoltageCursorSptr(0);
+    const int voltPerDivIndex = m.Setting().VoltPerDivIndex;
+    if (!use || !offset || voltPerDivIndex < 0 || voltPerDivIndex > 10)
         return 0;
-    const float v = static_cast<float>(pDCOffsetCursor->Voltage);
-    const int* table = OffsetCalTable[VoltPerDivIndex];
+    const float v = static_cast<float>(offset->Voltage);
+    const int* table = m_corrections.OffsetCalTable[voltPerDivIndex];
     for (int k = 0; k < 9; ++k) {
         if (v == OffsetCalVoltage[k])
-            return OffsetAdjust + table[k];
+            return m_corrections.OffsetAdjust + table[k];
         if (k < 8 && v > OffsetCalVoltage[k] && v < OffsetCalVoltage[k + 1]) {
             // Linear between the two points, in converter codes.
-            const float c = static_cast<float>(OSCO_OffsetVoltageToInt(v));
-            const float c0 = static_cast<float>(OSCO_OffsetVoltageToInt(OffsetCalVoltage[k]));
-            const float c1 = static_cast<float>(OSCO_OffsetVoltageToInt(OffsetCalVoltage[k + 1]));
+            const float c = static_cast<float>(CVemora_MApp::OSCO_OffsetVoltageToInt(v));
+            const float c0 = static_cast<float>(CVemora_MApp::OSCO_OffsetVoltageToInt(OffsetCalVoltage[k]));
+            const float c1 = static_cast<float>(CVemora_MApp::OSCO_OffsetVoltageToInt(OffsetCalVoltage[k + 1]));
             if (c1 == c0)
-                return OffsetAdjust + table[k];
+                return m_corrections.OffsetAdjust + table[k];
             const float value =
                 static_cast<float>(table[k]) + (c - c0) * static_cast<float>(table[k + 1] - table[k]) / (c1 - c0);
-            return OffsetAdjust + static_cast<int>(std::trunc(value));
+            return m_corrections.OffsetAdjust + static_cast<int>(std::trunc(value));
         }
     }
     return 0;
+}
+
+void MsoCalibration::reset() {
+    m_corrections = Corrections{};
+    for (int k = 0; k < 9; ++k)
+        OffsetCalVoltage[k] = static_cast<float>(k - 4) * 0.1f;
 }

@@ -1,10 +1,16 @@
-// Reading a capture out of the instrument, placing its trigger at time 0 and writing it into the
-// device's store as level changes.
+// The mixed-signal device's capture: the buffers of a capture, reading it out of the instrument
+// (or draining the roll FIFO), placing its trigger at time 0 and writing it into the device's store
+// as level changes; and what the acquisition thread keeps between polls.
+#include "MsoCapture.h"
+
 #include "Vemora_MApp.h"
 
+#include "kit/AcquisitionLoop.h"
 #include "kit/AutoCalResultStatus.h"
-#include "kit/DeviceWorker.h"
 #include "kit/LevelChangeWriter.h"
+#include "kit/ModuleScales.h"
+#include "kit/SinXInterpolation.h"
+#include "kit/TriggerSearch.h"
 #include "kit/VoltageCursorData.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
@@ -13,7 +19,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numbers>
+#include <new>
 
 namespace {
 
@@ -43,31 +49,26 @@ inline std::uint64_t wordAt(const std::uint8_t* buffer, std::int64_t bytes, std:
     return w;
 }
 
-// The FIFO's status byte says it is empty: bit 2, or bit 0 with bits 1 and 3 clear.
-bool fifoEmpty(std::uint8_t status) {
-    return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
-}
-
 } // namespace
 
-double CVemora_MApp::GetThisDeviceSamplePeriodNs() const {
-    const ProgrammedSetup& p = m_programmed;
+double MsoCapture::GetThisDeviceSamplePeriodNs() const {
+    const MsoProgrammedSetup& p = m.Programmed();
     if (p.FrequencyIndex == kIndex400MHz)
-        return 1e9 / SampleRateOfIndex(p.FrequencyIndex, p.ExtClockPeriodNs);
-    return static_cast<double>(TimeBaseOfIndex(p.FrequencyIndex, p.ExtClockPeriodNs));
+        return 1e9 / CVemora_MApp::SampleRateOfIndex(p.FrequencyIndex, p.ExtClockPeriodNs);
+    return static_cast<double>(CVemora_MApp::TimeBaseOfIndex(p.FrequencyIndex, p.ExtClockPeriodNs));
 }
 
-std::int64_t CVemora_MApp::AnyModeGetTriggerBar() const {
-    if (m_programmed.SampleMode == 3)
+std::int64_t MsoCapture::AnyModeGetTriggerBar() const {
+    if (m.Programmed().SampleMode == 3)
         return 2 * CaptureTriggerPos + 1;
-    if (m_programmed.FrequencyIndex == kIndex400MHz)
+    if (m.Programmed().FrequencyIndex == kIndex400MHz)
         return 4 * (CaptureTriggerPos + 1);
     return CaptureTriggerPos + 1;
 }
 
 // ---- Splitting the raw buffer -------------------------------------------------------------------
 
-void CVemora_MApp::CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std::int64_t bytes, unsigned* out) {
+void MsoCapture::CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std::int64_t bytes, unsigned* out) {
     if (!buffer || !out)
         return;
     const std::int64_t samples = (bytes + 4) / 5;
@@ -75,12 +76,12 @@ void CVemora_MApp::CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std
         out[k] = static_cast<unsigned>((wordAt(buffer, bytes, k) >> 18) & 0x3FF);
 }
 
-void CVemora_MApp::CopyGNDDataToOSCODataArray(std::int64_t bytes, unsigned* out, unsigned code) {
+void MsoCapture::CopyGNDDataToOSCODataArray(std::int64_t bytes, unsigned* out, unsigned code) {
     if (out)
         std::fill(out, out + std::max<std::int64_t>(0, bytes / 5), code);
 }
 
-void CVemora_MApp::CopyDeviceDataToLA_DataArray(const std::uint8_t* buffer, std::int64_t bytes, std::uint32_t* out) {
+void MsoCapture::CopyDeviceDataToLA_DataArray(const std::uint8_t* buffer, std::int64_t bytes, std::uint32_t* out) {
     if (!buffer || !out)
         return;
     const std::int64_t samples = bytes / 5;
@@ -90,33 +91,31 @@ void CVemora_MApp::CopyDeviceDataToLA_DataArray(const std::uint8_t* buffer, std:
 
 // ---- Read-out -----------------------------------------------------------------------------------
 
-int CVemora_MApp::Read_RAM_Data(int calibration) {
+int MsoCapture::Read_RAM_Data(int calibration) {
     std::int64_t pauseMs = 0;
     int ok = 0;
     {
-        std::lock_guard settings(m_settingsMutex);
+        std::lock_guard settings(m.SettingsMutex());
         if (CaptureSamples <= 0 || CaptureBytes != 5 * CaptureSamples ||
             pCaptureBuffer.size() < static_cast<std::size_t>(CaptureBytes) ||
             pAnalogData.size() < static_cast<std::size_t>(CaptureSamples))
             return 0; // not programmed: nothing to read into
         // The capture as it was programmed, whatever the settings say by now.
-        const std::int64_t step = TimeBaseOfIndex(m_programmed.FrequencyIndex, m_programmed.ExtClockPeriodNs);
-        const double rate = SampleRateOfIndex(m_programmed.FrequencyIndex, m_programmed.ExtClockPeriodNs);
-        if (m_reg.IsRunIn_LowSpeedMode())
+        const std::int64_t step =
+            CVemora_MApp::TimeBaseOfIndex(m.Programmed().FrequencyIndex, m.Programmed().ExtClockPeriodNs);
+        const double rate =
+            CVemora_MApp::SampleRateOfIndex(m.Programmed().FrequencyIndex, m.Programmed().ExtClockPeriodNs);
+        if (m.Registers().IsRunIn_LowSpeedMode())
             ok = readRollFifo(step, rate, pauseMs);
         else
             ok = readCaptureMemory(step, rate, calibration);
     }
-    if (ok && pauseMs > 0) {
-        if (m_captureWorker)
-            m_captureWorker->sleepMs(pauseMs);
-        else
-            deviceSleepMs(static_cast<int>(std::min<std::int64_t>(pauseMs, 0x7FFFFFFF)));
-    }
+    if (ok)
+        m.PauseAfterStoreGivenBack(static_cast<int>(std::min<std::int64_t>(pauseMs, 0x7FFFFFFF)));
     return ok;
 }
 
-void CVemora_MApp::appendRingSlot(const std::uint8_t* data) {
+void MsoCapture::appendRingSlot(const std::uint8_t* data) {
     // One record takes a slot of five bytes; the fifth is unused.
     for (int i = 0; i < 5; ++i) {
         const std::int64_t at = (static_cast<std::int64_t>(RingStart) + RingCount) % CaptureBytes;
@@ -128,16 +127,16 @@ void CVemora_MApp::appendRingSlot(const std::uint8_t* data) {
     }
 }
 
-int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs) {
-    SharedMemControlHandle* h = pSharedMemCtrl;
+int MsoCapture::readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs) {
+    SharedMemControlHandle* h = m.GetSharedMemCtrl();
     if (m_streamResetPending) {
         // A new stream: an empty store (and ring) until the first write, no measurements.
         InitialFIFOReadSetData(h, 1, static_cast<double>(step));
-        if (pAutoCalResult)
-            InvalidateAutoCalMeasurements(*pAutoCalResult);
+        if (AutoCalResultStatus* record = m.GetThisDeviceAutoCalResultSPtr(0))
+            InvalidateAutoCalMeasurements(*record);
         m_streamResetPending = false;
     }
-    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
+    if (!m.Read_Mode_Pre_Reset() || !m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 0;
     // Each record is a status byte and four data bytes; after an empty status the four bytes are
     // read and dropped. A stream faster than the read-out cannot keep this loop going for ever.
@@ -145,13 +144,13 @@ int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pau
     for (std::int64_t records = 0; records < maxRecords;) {
         std::uint8_t status = 0;
         std::uint8_t data[4] = {};
-        if (!m_USB->ReadEPPByte(&status))
+        if (!m.Transport().ReadEPPByte(&status))
             return 0;
         for (std::uint8_t& b : data) {
-            if (!m_USB->ReadEPPByte(&b))
+            if (!m.Transport().ReadEPPByte(&b))
                 return 0;
         }
-        if (fifoEmpty(status))
+        if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
         appendRingSlot(data);
         ++records;
@@ -163,11 +162,11 @@ int CVemora_MApp::readRollFifo(std::int64_t step, double rate, std::int64_t& pau
     return 1;
 }
 
-int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibration) {
-    SharedMemControlHandle* h = pSharedMemCtrl;
+int MsoCapture::readCaptureMemory(std::int64_t step, double rate, int calibration) {
+    SharedMemControlHandle* h = m.GetSharedMemCtrl();
     const double period = rate > 0.0 ? 1.0 / rate : 0.0;
     const double periodNs = GetThisDeviceSamplePeriodNs();
-    const ProgrammedSetup& setup = m_programmed;
+    const MsoProgrammedSetup& setup = m.Programmed();
     const bool doubleLayout = setup.FrequencyIndex == kIndex200MHz;
     const bool fastLayout = setup.FrequencyIndex == kIndex400MHz;
     const bool normalLayout = !doubleLayout && !fastLayout;
@@ -176,11 +175,11 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
     std::uint8_t* buffer = pCaptureBuffer.data();
     unsigned* analog = pAnalogData.data();
 
-    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
+    if (!m.Read_Mode_Pre_Reset() || !m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
         return 0;
     std::fill(buffer, buffer + bytes, 0);
-    if (!m_USB->BulkReadEPPHeader(static_cast<std::uint32_t>(bytes)) ||
-        !m_USB->BulkReadEPP(buffer, static_cast<std::uint32_t>(bytes)))
+    if (!m.Transport().BulkReadEPPHeader(static_cast<std::uint32_t>(bytes)) ||
+        !m.Transport().BulkReadEPP(buffer, static_cast<std::uint32_t>(bytes)))
         return 0;
     if (calibration) {
         CopyDeviceDataToOSCODataArray(buffer, bytes, analog);
@@ -189,31 +188,33 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
 
     // The instrument's own measure of where the analog trigger crossed, read before anything
     // changes so that a failed read leaves the last capture whole.
-    const bool interpolate = InterpolationOn && samples == kInterpolatedSamples && normalLayout &&
+    const bool interpolate = setup.InterpolationOn && samples == kInterpolatedSamples && normalLayout &&
                              setup.SampleMode == 0 &&
                              pInterpolatedData.size() >= std::size_t(kInterpolation * kInterpolatedSamples) &&
                              pLogicData.size() >= std::size_t(kInterpolatedSamples);
-    const bool analogTrigger = TriggerSource == 1 && DSOTriggerCondition >= 3 && DSOTriggerCondition <= 5;
-    const bool hardwareTime = analogTrigger && !interpolate && !ForcedTrigger && setup.FrequencyIndex != 0 &&
-                              DrawLineMode == 1 && TriggerCount == 1;
+    const bool analogTrigger =
+        setup.TriggerSource == 1 && setup.DSOTriggerCondition >= 3 && setup.DSOTriggerCondition <= 5;
+    const bool hardwareTime = analogTrigger && !interpolate && !m.Setting().ForcedTrigger &&
+                              setup.FrequencyIndex != 0 && setup.DrawLineMode == 1 && setup.TriggerCount == 1;
     unsigned fine = 0;
     unsigned coarse = 0;
-    if (hardwareTime && (!m_reg.Get_DSORePriseTriggerTime(1, &fine) || !m_reg.Get_DSORePriseTriggerTime(3, &coarse)))
+    if (hardwareTime &&
+        (!m.Registers().Get_DSORePriseTriggerTime(1, &fine) || !m.Registers().Get_DSORePriseTriggerTime(3, &coarse)))
         return 0;
 
     if (h)
         h->FirstTimeBarPos = 0;
     const bool ground = setup.InputMode == 0;
     if (ground)
-        CopyGNDDataToOSCODataArray(bytes, analog, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+        CopyGNDDataToOSCODataArray(bytes, analog, setup.OffsetCode);
     else
         CopyDeviceDataToOSCODataArray(buffer, bytes, analog);
-    if (pAutoCalResult) {
+    if (AutoCalResultStatus* record = m.GetThisDeviceAutoCalResultSPtr(0)) {
         // The hardware counter's reading of this capture.
-        pAutoCalResult->Frequency.Valid = m_counterValid;
+        record->Frequency.Valid = m_counterValid;
         if (m_counterValid)
-            pAutoCalResult->Frequency.Value = m_counterHz;
-        pAutoCalResult->CounterOverflow = m_counterOverflow;
+            record->Frequency.Value = m_counterHz;
+        record->CounterOverflow = m_counterOverflow;
     }
 
     const std::int64_t bar = AnyModeGetTriggerBar();
@@ -223,70 +224,61 @@ int CVemora_MApp::readCaptureMemory(std::int64_t step, double rate, int calibrat
         unsigned* interpolated = pInterpolatedData.data();
         const std::int64_t count = kInterpolation * samples;
         CopyDeviceDataToLA_DataArray(buffer, bytes, pLogicData.data());
-        nyquist(analog, static_cast<int>(samples), interpolated);
+        corvanta::sinXInterpolate(analog, samples, interpolated, 1023);
         const std::int64_t step5 = step / kInterpolation;
         const double period5 = period * 0.2;
-        OSCO_Value_AutoCal(analog, samples, interpolated, count, period5);
+        m.OSCO_Value_AutoCal(analog, samples, interpolated, count, period5);
         if (analogTrigger)
-            start += SearchTrigger(interpolated, count, kInterpolation * bar, 50, 100, step5, period5);
+            start += searchTrigger(interpolated, count, kInterpolation * bar, 50, 100, step5, period5,
+                                   setup.DSOTriggerCondition, setup.TriggerLevelCode);
         nyquistDataToVCD_Format(h, interpolated, count, pLogicData.data(), start, step5);
         return 1;
     }
 
-    OSCO_Value_AutoCal(analog, samples, analog, samples, period);
+    m.OSCO_Value_AutoCal(analog, samples, analog, samples, period);
     if (hardwareTime) {
-        const int taps = LogicEnCode16(fine);
+        const int taps = corvanta::trigger::LogicEnCode16(fine);
         start = static_cast<std::int64_t>(std::trunc(static_cast<double>(start) - periodNs + 20.0 + taps * 0.435));
         if (coarse)
             start += 10 * static_cast<std::int64_t>(coarse);
     } else if (analogTrigger && normalLayout) {
-        start += SearchTrigger(analog, samples, bar, 10, 20, step, period);
+        start += searchTrigger(analog, samples, bar, 10, 20, step, period, setup.DSOTriggerCondition,
+                               setup.TriggerLevelCode);
     }
 
     if (fastLayout) {
-        if (TriggerSource == 0 && !hardwareTime) {
-            const int late = SearchFastLATrigger(buffer, bytes);
+        if (setup.TriggerSource == 0 && !hardwareTime) {
+            const int late = searchFastLATrigger(buffer, bytes, setup.TriggerConditions);
             start = -std::llround(static_cast<double>(bar + late) * periodNs);
         }
         RealDataToVCD_Format_400MHz(h, buffer, bytes, start, periodNs);
     } else if (doubleLayout) {
-        if (TriggerSource == 0)
-            start += SearchLATrigger(h, buffer, bytes, step);
+        if (setup.TriggerSource == 0)
+            start += searchLATrigger(buffer, bytes, step, setup.TriggerConditions);
         RealDataToVCD_Format_200MHz(h, buffer, bytes, start, step);
     } else {
-        RealDataToVCD_Format_Normal(h, buffer, bytes, start, step, ground,
-                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+        RealDataToVCD_Format_Normal(h, buffer, bytes, start, step, ground, setup.OffsetCode);
     }
     return 1;
 }
 
 // ---- Trigger search -----------------------------------------------------------------------------
 
-std::int64_t CVemora_MApp::InterPolation(unsigned a, std::int64_t x0, unsigned b, std::int64_t x1, unsigned level) {
-    const std::int64_t h = 10 * x0;
-    const std::int64_t e = 10 * x1;
-    std::int64_t j = h;
-    if (h < e) {
-        const float slope = (10.0f * static_cast<float>(b) - 10.0f * static_cast<float>(a)) / static_cast<float>(e - h);
-        const float target = 10.0f * static_cast<float>(level);
-        for (; j < e; ++j) {
-            if (10.0f * static_cast<float>(a) + static_cast<float>(j - h) * slope >= target)
-                break;
-        }
-    }
-    return j - h;
+std::int64_t MsoCapture::SearchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back,
+                                       int forward, std::int64_t step, double period) {
+    const VoltageCursorData_Struct* trigger = m.GetThisDeviceVoltageCursorSptr(1);
+    const double levelVolts = trigger ? trigger->Voltage : 0.0;
+    const unsigned level =
+        static_cast<unsigned>(std::clamp(CVemora_MApp::AD_VoltageToInt(static_cast<float>(levelVolts)), 0, 1023));
+    return searchTrigger(values, count, index, back, forward, step, period, m.Setting().DSOTriggerCondition, level);
 }
 
-std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back,
-                                         int forward, std::int64_t step, double period) {
+std::int64_t MsoCapture::searchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back,
+                                       int forward, std::int64_t step, double period, int condition, unsigned level) {
     if (!values || count <= 0)
         return 0;
-    const double levelVolts = pTriggerCursor ? pTriggerCursor->Voltage : 0.0;
-    const unsigned level = static_cast<unsigned>(std::clamp(AD_VoltageToInt(static_cast<float>(levelVolts)), 0, 1023));
-    const std::int64_t tenth = step / 10;
-
     bool rising;
-    switch (DSOTriggerCondition) {
+    switch (condition) {
     case 3:
         rising = true;
         break;
@@ -294,59 +286,46 @@ std::int64_t CVemora_MApp::SearchTrigger(const unsigned* values, std::int64_t co
         rising = false;
         break;
     case 5:
-        if (!(m_reg.StatusReg & corvanta::RegisterProtocol::StatusTriggered))
+        if (!(m.Registers().StatusReg & corvanta::RegisterProtocol::StatusTriggered))
             return 0;
-        rising = (m_reg.StatusReg & corvanta::RegisterProtocol::StatusRisingEdge) != 0;
+        rising = (m.Registers().StatusReg & corvanta::RegisterProtocol::StatusRisingEdge) != 0;
         break;
     default:
         return 0;
     }
 
-    auto inside = [count](std::int64_t i) { return i >= 0 && i < count; };
-    // Above the level for a rising edge (at or below it for a falling one).
-    auto beyond = [&](std::int64_t i) { return rising ? values[i] > level : values[i] <= level; };
-    std::int64_t i = index;
-    while (inside(i) && (rising ? values[i] >= level : values[i] <= level) && index - i <= back)
-        --i;
-    std::int64_t crossing = -1;
-    for (; i < index + forward; ++i) {
-        if (inside(i) && beyond(i)) {
-            crossing = i;
-            break;
-        }
-    }
-    // A crossing has its sample before on the other side of the level; a trace that stays on one
-    // side all through the window has none.
-    if (crossing < 1 || (rising ? values[crossing - 1] > level : values[crossing - 1] <= level))
+    const auto crossing = corvanta::trigger::findCrossing(values, count, index, back, forward, level, rising);
+    if (!crossing)
         return 0;
+    // Whole tenths of the step: the correction is counted in the store's whole time units.
+    const std::int64_t correction = crossing->tenthsBefore * (step / 10) + (index - crossing->sample) * step;
 
-    std::int64_t tenths;
-    if (rising)
-        tenths = 10 - InterPolation(values[crossing - 1], crossing - 1, values[crossing], crossing, level);
-    else
-        tenths = InterPolation(values[crossing], crossing - 1, values[crossing - 1], crossing, level);
-    const std::int64_t correction = tenths * tenth + (index - crossing) * step;
-
-    if (pAutoCalResult && period <= 1e-8 && pAutoCalResult->Vtop.Valid && pAutoCalResult->Vbase.Valid) {
+    const AutoCalResultStatus* record = m.GetThisDeviceAutoCalResultSPtr(0);
+    if (record && period <= 1e-8 && record->Vtop.Valid && record->Vbase.Valid) {
         if (rising)
-            CalRisingTime(index, values, count, period);
+            m.CalRisingTime(index, values, count, period);
         else
-            CalFallingTime(index, values, count, period);
+            m.CalFallingTime(index, values, count, period);
     }
     return correction;
 }
 
-std::int64_t CVemora_MApp::SearchLATrigger(SharedMemControlHandle*, const std::uint8_t* buffer, std::int64_t bytes,
-                                           std::int64_t step) const {
+std::int64_t MsoCapture::SearchLATrigger(SharedMemControlHandle*, const std::uint8_t* buffer, std::int64_t bytes,
+                                         std::int64_t step) const {
+    return searchLATrigger(buffer, bytes, step, m.Setting().pTriggerConditions);
+}
+
+std::int64_t MsoCapture::searchLATrigger(const std::uint8_t* buffer, std::int64_t bytes, std::int64_t step,
+                                         const std::vector<std::uint8_t>& conditions) const {
     const std::int64_t at = 5 * CaptureTriggerPos;
     if (!buffer || at < 0 || at + 5 > bytes)
         return 0;
     const std::uint64_t word = wordAt(buffer, bytes, CaptureTriggerPos);
-    const std::uint8_t status = m_reg.StatusReg;
+    const std::uint8_t status = m.Registers().StatusReg;
     const bool statusRising = (status & 0x60) == 0x60;
     const bool statusFalling = (status & 0x60) == 0x20;
-    for (int c = 0; c < ProbeQuantity; ++c) {
-        const int d = c < static_cast<int>(pTriggerConditions.size()) ? pTriggerConditions[std::size_t(c)] : 0;
+    for (int c = 0; c < CVemora_MApp::ProbeQuantity; ++c) {
+        const int d = c < static_cast<int>(conditions.size()) ? conditions[std::size_t(c)] : 0;
         const bool first = (word >> c) & 1;         // at the trigger word's first instant
         const bool second = (word >> (18 + c)) & 1; // one step later
         if (d == 3 || (d == 5 && statusRising)) {
@@ -360,12 +339,17 @@ std::int64_t CVemora_MApp::SearchLATrigger(SharedMemControlHandle*, const std::u
     return 0;
 }
 
-int CVemora_MApp::SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes) const {
+int MsoCapture::SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes) const {
+    return searchFastLATrigger(buffer, bytes, m.Setting().pTriggerConditions);
+}
+
+int MsoCapture::searchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes,
+                                    const std::vector<std::uint8_t>& conditions) const {
     // The edge channel is the first channel with an edge condition; the layout holds pod A only.
     int channel = -1;
     int condition = 0;
-    for (int c = 0; c < ProbeQuantity && c < static_cast<int>(pTriggerConditions.size()); ++c) {
-        const int d = pTriggerConditions[std::size_t(c)];
+    for (int c = 0; c < CVemora_MApp::ProbeQuantity && c < static_cast<int>(conditions.size()); ++c) {
+        const int d = conditions[std::size_t(c)];
         if (d >= 3 && d <= 5) {
             channel = c;
             condition = d;
@@ -375,7 +359,7 @@ int CVemora_MApp::SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t b
     const std::int64_t word = CaptureTriggerPos + 1;
     if (!buffer || channel < 0 || channel >= 9 || word < 1 || 5 * (word + 1) > bytes)
         return 0;
-    const std::uint8_t status = m_reg.StatusReg;
+    const std::uint8_t status = m.Registers().StatusReg;
     const bool rising = condition == 3 || (condition == 5 && (status & 0x60) == 0x60);
     const bool falling = condition == 4 || (condition == 5 && (status & 0x60) == 0x20);
     const std::uint64_t before = wordAt(buffer, bytes, word - 1);
@@ -390,36 +374,9 @@ int CVemora_MApp::SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t b
     return 0;
 }
 
-int CVemora_MApp::LogicEnCode16(unsigned v) {
-    int n = 0;
-    while (n < 24 && ((v >> n) & 1))
-        ++n;
-    return n;
-}
-
-void CVemora_MApp::nyquist(const unsigned* src, int count, unsigned* dst) {
-    if (!src || !dst || count <= 0)
-        return;
-    constexpr int kTaps = 10; // on each side
-    for (std::int64_t k = 0; k < std::int64_t(kInterpolation) * count; ++k) {
-        const std::int64_t n = k / kInterpolation;
-        const std::int64_t r = k % kInterpolation;
-        if (r == 0 || n < kTaps || n >= count - kTaps) {
-            dst[k] = src[n];
-            continue;
-        }
-        double sum = 0.0;
-        for (std::int64_t m = n - kTaps; m <= n + kTaps; ++m) {
-            const double x = static_cast<double>(k - kInterpolation * m) * std::numbers::pi * 0.2;
-            sum += static_cast<double>(src[m]) * std::sin(x) / x;
-        }
-        dst[k] = static_cast<unsigned>(std::clamp(sum, 0.0, 1023.0));
-    }
-}
-
 // ---- Store writers ------------------------------------------------------------------------------
 
-void CVemora_MApp::InitialFIFOReadSetData(SharedMemControlHandle* handle, int newStream, double timeBase) {
+void MsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* handle, int newStream, double timeBase) {
     if (handle)
         corvanta::beginStoreCapture(handle, timeBase, newStream != 0);
     if (newStream) {
@@ -429,9 +386,9 @@ void CVemora_MApp::InitialFIFOReadSetData(SharedMemControlHandle* handle, int ne
     std::fill(std::begin(pLastLevel), std::end(pLastLevel), corvanta::LevelChangeWriter::Unknown);
 }
 
-int CVemora_MApp::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* buffer,
-                                              std::int64_t bytes, std::int64_t start, std::int64_t step, int ground,
-                                              unsigned offsetCode) {
+int MsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* buffer,
+                                            std::int64_t bytes, std::int64_t start, std::int64_t step, int ground,
+                                            unsigned offsetCode) {
     if (!handle || !handle->pSharedMem || !buffer || bytes < 0)
         return 0;
     InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
@@ -450,14 +407,14 @@ int CVemora_MApp::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, co
                 break;
             }
         }
-        writer.lastLevels(pLastLevel, SourceCount);
+        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
     }
     corvanta::endStoreCapture(handle, t);
     return whole ? 1 : 0;
 }
 
-int CVemora_MApp::RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer,
-                                              std::int64_t bytes, std::int64_t start, std::int64_t step) {
+int MsoCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer,
+                                            std::int64_t bytes, std::int64_t start, std::int64_t step) {
     if (!handle || !handle->pSharedMem || !buffer || bytes < 0)
         return 0;
     InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
@@ -474,14 +431,14 @@ int CVemora_MApp::RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, co
                 break;
             }
         }
-        writer.lastLevels(pLastLevel, SourceCount);
+        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
     }
     corvanta::endStoreCapture(handle, t);
     return whole ? 1 : 0;
 }
 
-int CVemora_MApp::RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer,
-                                              std::int64_t bytes, std::int64_t start, double step) {
+int MsoCapture::RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer,
+                                            std::int64_t bytes, std::int64_t start, double step) {
     if (!handle || !handle->pSharedMem || !buffer || bytes < 0 || !(step > 0.0))
         return 0;
     InitialFIFOReadSetData(handle, 0, step);
@@ -500,14 +457,14 @@ int CVemora_MApp::RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, co
                 }
             }
         }
-        writer.lastLevels(pLastLevel, SourceCount);
+        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
     }
     corvanta::endStoreCapture(handle, timeOf(instant));
     return whole ? 1 : 0;
 }
 
-int CVemora_MApp::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
-                                                  std::int64_t startByte, std::int64_t bytes, std::int64_t step) {
+int MsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
+                                                std::int64_t startByte, std::int64_t bytes, std::int64_t step) {
     if (!handle || !handle->pSharedMem || !ring)
         return 0;
     InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
@@ -529,14 +486,14 @@ int CVemora_MApp::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle
             if (++slot == slots)
                 slot = 0;
         }
-        writer.lastLevels(pLastLevel, SourceCount);
+        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
     }
     corvanta::endStoreCapture(handle, t);
     return whole ? 1 : 0;
 }
 
-int CVemora_MApp::nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
-                                          const std::uint32_t* logic, std::int64_t start, std::int64_t step) {
+int MsoCapture::nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
+                                        const std::uint32_t* logic, std::int64_t start, std::int64_t step) {
     if (!handle || !handle->pSharedMem || !values || count < 0)
         return 0;
     InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
@@ -556,8 +513,77 @@ int CVemora_MApp::nyquistDataToVCD_Format(SharedMemControlHandle* handle, const 
                 break;
             }
         }
-        writer.lastLevels(pLastLevel, SourceCount);
+        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
     }
     corvanta::endStoreCapture(handle, t);
     return whole ? 1 : 0;
+}
+
+// ---- Buffers ------------------------------------------------------------------------------------
+
+int MsoCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
+    const std::int64_t samples = Convert_Memory_Number_To_Size(m.Setting().MemoryNumber);
+    const auto s = static_cast<std::size_t>(samples);
+    if (pCaptureBuffer.size() != 5 * s) {
+        try {
+            std::vector<std::uint8_t> capture(5 * s);
+            std::vector<unsigned> analog(s);
+            std::vector<unsigned> interpolated(5 * s);
+            std::vector<double> spectrum(s);
+            std::vector<std::uint32_t> logic(s);
+            pCaptureBuffer.swap(capture);
+            pAnalogData.swap(analog);
+            pInterpolatedData.swap(interpolated);
+            m.Measurements().swapSpectrumBuffer(spectrum);
+            pLogicData.swap(logic);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    CaptureSamples = samples;
+    CaptureBytes = 5 * samples;
+    CaptureTriggerPos = m.Setting().TriggerBarPos;
+    return 1;
+}
+
+void MsoCapture::FreeThisDeviceAllMallocMemory() {
+    std::vector<std::uint8_t>().swap(pCaptureBuffer);
+    std::vector<unsigned>().swap(pAnalogData);
+    std::vector<unsigned>().swap(pInterpolatedData);
+    std::vector<std::uint32_t>().swap(pLogicData);
+    m.Measurements().freeSpectrum();
+    CaptureSamples = 0;
+    CaptureBytes = 0;
+    CaptureTriggerPos = 0;
+}
+
+// ---- Polling --------------------------------------------------------------------------------------
+
+int MsoCapture::GetPollIntervalMs() const {
+    const MsoDeviceSetting& s = m.Setting();
+    const std::int64_t samples = CaptureSamples > 0 ? CaptureSamples : Convert_Memory_Number_To_Size(s.MemoryNumber);
+    return corvanta::acquisitionPollIntervalMs(samples,
+                                               CVemora_MApp::SampleRateOfIndex(s.FrequencyIndex, s.ExtClockPeriodNs));
+}
+
+void MsoCapture::startAcquisition(bool streaming) {
+    m_counterValid = 0;
+    m_counterOverflow = 0;
+    m_pollIntervalMs = GetPollIntervalMs();
+    // The stream's store reset and the cleared measurements wait for the store token.
+    m_streamResetPending = streaming;
+}
+
+void MsoCapture::reprogrammed(bool streaming) {
+    m_pollIntervalMs = GetPollIntervalMs();
+    if (streaming)
+        m_streamResetPending = true; // a new stream: its store reset waits for the token
+}
+
+void MsoCapture::counterRead(bool got, unsigned count, int overflow) {
+    if (got) {
+        m_counterHz = count;
+        m_counterValid = 1;
+    }
+    m_counterOverflow = overflow;
 }

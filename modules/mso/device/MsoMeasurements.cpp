@@ -1,7 +1,11 @@
 // The automatic measurements of the analog trace and the spectrum input block.
+#include "MsoMeasurements.h"
+
 #include "Vemora_MApp.h"
 
 #include "kit/AutoCalResultStatus.h"
+#include "kit/SignalLabel.h"
+#include "store/SharedMemControlHandle.h"
 
 #include <cmath>
 
@@ -16,14 +20,23 @@ void setValue(AutoCalValue& pair, double value) {
 
 } // namespace
 
-void CVemora_MApp::InitialThisSpectrum() {
+// The levels of a capture are those of the setting it was taken with.
+double MsoMeasurements::capturedLevel(double code) const {
+    return code / 1024.0 - 0.5 - m.Programmed().OffsetLevel;
+}
+
+double MsoMeasurements::capturedVolts(unsigned code) const {
+    return capturedLevel(static_cast<double>(code)) * m.Programmed().VoltsPerDiv * 10.0;
+}
+
+void MsoMeasurements::InitialThisSpectrum() {
     pSpectrumData.clear();
     SpectrumLength = 0;
     pSpectrumSignal = nullptr;
     SpectrumShowWave = 0;
 }
 
-void CVemora_MApp::Fouries_Process(const unsigned* raw, std::int64_t count) {
+void MsoMeasurements::Fouries_Process(const unsigned* raw, std::int64_t count) {
     if (!raw || count <= 0)
         return;
     if (pSpectrumData.size() < static_cast<std::size_t>(count))
@@ -31,7 +44,7 @@ void CVemora_MApp::Fouries_Process(const unsigned* raw, std::int64_t count) {
     double sum = 0.0;
     double squares = 0.0;
     for (std::int64_t i = 0; i < count; ++i) {
-        const double level = ADValueToRealADVoltage(static_cast<double>(raw[i]));
+        const double level = capturedLevel(static_cast<double>(raw[i]));
         pSpectrumData[static_cast<std::size_t>(i)] = level;
         sum += level;
         squares += level * level;
@@ -39,17 +52,17 @@ void CVemora_MApp::Fouries_Process(const unsigned* raw, std::int64_t count) {
     SpectrumLength = static_cast<int>(count);
     if (!pAutoCalResult)
         return;
-    const double scale = GetCurrentPerDIV_RealVoltage() * 10.0;
+    const double scale = m.Programmed().VoltsPerDiv * 10.0;
     setValue(pAutoCalResult->Vmean, sum / static_cast<double>(count) * scale);
     setValue(pAutoCalResult->Vrms, std::sqrt(squares / static_cast<double>(count)) * scale);
 }
 
-int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount, const unsigned* values,
-                                     std::int64_t count, double period) {
+int MsoMeasurements::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount, const unsigned* values,
+                                        std::int64_t count, double period) {
     if (!pAutoCalResult)
         return 0;
     AutoCalResultStatus& r = *pAutoCalResult;
-    const ProgrammedSetup& setup = Programmed();
+    const MsoProgrammedSetup& setup = m.Programmed();
     if (setup.SampleMode != 0 || setup.FrequencyIndex == kIndex400MHz || !values || count <= 0) {
         InvalidateAutoCalMeasurements(r);
         return 0;
@@ -67,8 +80,8 @@ int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount,
         minCode = maxCode;
     r.MaxCode = maxCode;
     r.MinCode = minCode;
-    setValue(r.Vmax, IntToRealSignal_Voltage(maxCode));
-    setValue(r.Vmin, IntToRealSignal_Voltage(minCode));
+    setValue(r.Vmax, capturedVolts(maxCode));
+    setValue(r.Vmin, capturedVolts(minCode));
     setValue(r.Vpp, r.Vmax.Value - r.Vmin.Value);
 
     // Samples above and below the middle; complete runs between the first and the last crossing
@@ -115,11 +128,11 @@ int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount,
     r.Vbase.Valid = 0;
     if (highSum != 0.0 && highCount != 0) {
         r.TopCode = static_cast<unsigned>(highSum / static_cast<double>(highCount));
-        setValue(r.Vtop, IntToRealSignal_Voltage(r.TopCode));
+        setValue(r.Vtop, capturedVolts(r.TopCode));
     }
     if (lowSum != 0.0 && lowCount != 0) {
         r.BaseCode = static_cast<unsigned>(lowSum / static_cast<double>(lowCount));
-        setValue(r.Vbase, IntToRealSignal_Voltage(r.BaseCode));
+        setValue(r.Vbase, capturedVolts(r.BaseCode));
     }
     if (r.Vtop.Valid && r.Vbase.Valid) {
         r.Vamp = r.Vtop.Value - r.Vbase.Value;
@@ -167,7 +180,7 @@ int CVemora_MApp::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCount,
     return 1;
 }
 
-void CVemora_MApp::CalRisingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
+void MsoMeasurements::CalRisingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
     if (!pAutoCalResult)
         return;
     AutoCalValue& rise = pAutoCalResult->RiseTime;
@@ -196,7 +209,7 @@ void CVemora_MApp::CalRisingTime(std::int64_t index, const unsigned* values, std
     }
 }
 
-void CVemora_MApp::CalFallingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
+void MsoMeasurements::CalFallingTime(std::int64_t index, const unsigned* values, std::int64_t count, double period) {
     if (!pAutoCalResult)
         return;
     AutoCalValue& fall = pAutoCalResult->FallTime;
@@ -223,4 +236,63 @@ void CVemora_MApp::CalFallingTime(std::int64_t index, const unsigned* values, st
             return;
         }
     }
+}
+
+MsoMeasurements::~MsoMeasurements() {
+    delete pAutoCalResult;
+}
+
+void MsoMeasurements::InitialThisDeviceAutoCalResult() {
+    std::lock_guard settings(m.SettingsMutex());
+    if (!pAutoCalResult)
+        pAutoCalResult = new AutoCalResultStatus;
+    AutoCalResultStatus& r = *pAutoCalResult;
+    r = AutoCalResultStatus{};
+    r.pSignal = pSpectrumSignal;
+    if (const SharedMemControlHandle* block = m.GetSharedMemCtrl()) {
+        for (std::uint8_t b : block->USB_ALL_ID.SerialNumber)
+            r.IDArray.push_back(b);
+    } else {
+        r.IDArray.assign(8, 0);
+    }
+    r.IDArray.push_back(0);
+    m.UpdateThisDeviceAllVoltageCursorRealVol();
+}
+
+void MsoMeasurements::RemoveThisDeviceAutoCalResult() {
+    std::lock_guard settings(m.SettingsMutex());
+    delete pAutoCalResult;
+    pAutoCalResult = nullptr;
+}
+
+const double* MsoMeasurements::spectrumData() const {
+    return SpectrumLength > 0 && static_cast<std::size_t>(SpectrumLength) <= pSpectrumData.size() ? pSpectrumData.data()
+                                                                                                  : nullptr;
+}
+
+int MsoMeasurements::spectrumLength() const {
+    return spectrumData() ? SpectrumLength : 0;
+}
+
+void MsoMeasurements::setSpectrumSignal(SignalLabel* analog) {
+    pSpectrumSignal = analog;
+    if (pAutoCalResult)
+        pAutoCalResult->pSignal = analog;
+}
+
+corvanta::COLORREF MsoMeasurements::spectrumColor() const {
+    return pSpectrumSignal ? pSpectrumSignal->BusColor : 0;
+}
+
+std::string MsoMeasurements::spectrumName() const {
+    return pSpectrumSignal ? pSpectrumSignal->Name : std::string();
+}
+
+void MsoMeasurements::swapSpectrumBuffer(std::vector<double>& buffer) {
+    pSpectrumData.swap(buffer);
+}
+
+void MsoMeasurements::freeSpectrum() {
+    std::vector<double>().swap(pSpectrumData);
+    SpectrumLength = 0;
 }

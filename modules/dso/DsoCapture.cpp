@@ -1,14 +1,13 @@
-// Reading a capture out of the instrument, finding its trigger instant, the sin(x)/x
-// interpolation and the conversion into the value-change store.
-//
-// A channel enters the store as a bus of eight bit signals: CH1's bits 0..7 are the source ids
-// 0..7, CH2's the ids 8..15. A time record is written only at an instant where a bit changes, and
-// a value record only for each bit that changes.
+#include "DsoCapture.h"
+
 #include "DSO5300App.h"
 #include "SamplePasses.h"
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleScales.h"
+#include "kit/SinXInterpolation.h"
+#include "kit/StoreWriter.h"
+#include "kit/TriggerSearch.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
@@ -30,10 +29,6 @@ constexpr std::uint8_t kNoLevel = 99;
 // A FIFO that reports data for ever must not hold the acquisition thread: one drain takes at most
 // this many records (far more than the instrument's FIFO holds).
 constexpr int kMaxFifoRecordsPerDrain = 1 << 16;
-
-bool fifoStatusEmpty(std::uint8_t status) {
-    return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
-}
 
 template <class T> void sizeBuffer(std::vector<T>& buffer, std::size_t size) {
     if (buffer.size() != size) {
@@ -84,11 +79,9 @@ const ChangeTables& changeTables() {
 // and (when Both) ch2[0 .. n - 1]; `planes` is the room for them, kept from capture to capture.
 //
 // Each instant with a change becomes one time record and one value record per changed bit, CH1's
-// bits first, each channel's in ascending order, with the level bytes '0' and '1'. The counters
-// stay in local variables and go back into the store (with the closing index) at the end; until
-// then the store is not to be read, which the Exec token guarantees. Close to the store's end the
-// checked appends take over, so a full store ends the capture with whole instants and the cut
-// marked, as every writer does.
+// bits first, each channel's in ascending order, with the level bytes '0' and '1'. The appends go
+// through the kit's StoreWriter (its instant() append), so the capacity and the cut of a full store
+// are the same as every other writer's.
 //
 // The last level of every source id lives in the device's last-level array ('0', '1' or 99 for
 // none yet); here it is a byte per channel and a mask of the bits that have a level. Only the
@@ -102,8 +95,8 @@ template <bool Both, class Gather>
 std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uint8_t>& lastLevel,
                              std::vector<std::uint8_t>& planes, std::int64_t count, std::int64_t t0, std::int64_t step,
                              Gather&& gather) {
-    if (lastLevel.size() < CDSO5300App::SourceCount)
-        lastLevel.assign(CDSO5300App::SourceCount, kNoLevel);
+    if (lastLevel.size() < DsoCapture::SourceCount)
+        lastLevel.assign(DsoCapture::SourceCount, kNoLevel);
     unsigned last[2] = {0, 0}, known[2] = {0, 0};
     for (int c = 0; c < 2; ++c)
         for (int bit = 0; bit < 8; ++bit) {
@@ -116,26 +109,12 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
         }
 
     const ChangeTables& tables = changeTables();
-    ValueChangeStore* store = block && !block->CaptureCut ? block->pSharedMem : nullptr;
-    if (store && (store->TimeWriteCount < 0 || store->TimeWriteCount > ValueChangeStore::MaxTimeRecords ||
-                  store->ValueWriteCount < 0 || store->ValueWriteCount > ValueChangeStore::ValueSlots))
-        store = nullptr;
-    std::int64_t records = store ? store->TimeWriteCount : 0;
-    std::int64_t values = store ? store->ValueWriteCount : 0;
-    auto sync = [&] {
-        store->FirstValueIndex[records] = values;
-        store->TimeWriteCount = records;
-        store->TimeCount = records;
-        store->ValueWriteCount = values;
-        store->ValueCount = values;
-    };
-    // All eight id and level slots are written; the count moves past the changed ones only.
-    std::int32_t* ids = store ? store->ValueSourceId : nullptr;
-    std::uint8_t* levels = store ? store->ValueLevel : nullptr;
-    std::int64_t* times = store ? store->ChangeTime : nullptr;
-    std::int64_t* firsts = store ? store->FirstValueIndex : nullptr;
-    auto emit = [&tables, ids, levels](std::int64_t at, int c, unsigned value, unsigned mask) {
-        std::memcpy(ids + at, tables.ids[c][mask], sizeof tables.ids[c][mask]);
+    corvanta::StoreWriter writer(block);
+    bool writing = writer.writing();
+    // All eight id and level slots of a channel are written; the count moves past the changed ones
+    // only.
+    auto emit = [&tables](std::int32_t* ids, std::uint8_t* levels, int c, unsigned value, unsigned mask) {
+        std::memcpy(ids, tables.ids[c][mask], sizeof tables.ids[c][mask]);
         const unsigned low = mask & 15u, high = mask >> 4;
         const std::uint64_t packed = tables.compress4[low][value & 15u] |
                                      static_cast<unsigned>(tables.compress4[high][value >> 4] << tables.pop4[low]);
@@ -144,34 +123,21 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
             ((((packed * 0x0101010101010101ull) & 0x8040201008040201ull) + 0x7F7F7F7F7F7F7F7Full) >> 7) &
             0x0101010101010101ull;
         const std::uint64_t text = spread + 0x3030303030303030ull;
-        std::memcpy(levels + at, &text, sizeof text);
-        return at + tables.count[mask];
+        std::memcpy(levels, &text, sizeof text);
+        return static_cast<int>(tables.count[mask]);
     };
-    // One instant with a change; false when the store is full (it then marked the capture cut and
-    // holds only whole instants). Near the store's end the checked appends do the writing.
-    // WithCh1 / WithCh2 false: that channel's mask is known to be 0, and its records are skipped.
-    auto write = [&](auto withCh1, auto withCh2, std::int64_t t, const unsigned(&value)[2],
-                     const unsigned(&mask)[2]) {
-        if (records < ValueChangeStore::MaxTimeRecords && values + 16 <= ValueChangeStore::ValueSlots) {
-            times[records] = t;
-            firsts[records] = values; // also closes the record before
-            ++records;
+    // One instant with a change; false when the store is full (the writer then marked the capture
+    // cut, and the store holds only whole instants). WithCh1 / WithCh2 false: that channel's mask is
+    // known to be 0, and its records are skipped.
+    auto write = [&](auto withCh1, auto withCh2, std::int64_t t, const unsigned(&value)[2], const unsigned(&mask)[2]) {
+        return writer.instant(t, 16, [&](std::int32_t* ids, std::uint8_t* levels) {
+            int n = 0;
             if constexpr (decltype(withCh1)::value)
-                values = emit(values, 0, value[0], mask[0]);
+                n = emit(ids, levels, 0, value[0], mask[0]);
             if constexpr (Both && decltype(withCh2)::value)
-                values = emit(values, 1, value[1], mask[1]);
-            return true;
-        }
-        sync();
-        bool ok = corvanta::storeAppendTime(block, t) != 0;
-        for (int c = 0; c < 2 && ok; ++c)
-            for (unsigned m = mask[c]; m && ok; m &= m - 1) {
-                const int bit = std::countr_zero(m);
-                ok = corvanta::storeAppendValue(block, 8 * c + bit, (value[c] >> bit & 1) ? '1' : '0') != 0;
-            }
-        records = store->TimeWriteCount;
-        values = store->ValueWriteCount;
-        return ok;
+                n += emit(ids + n, levels + n, 1, value[1], mask[1]);
+            return n;
+        }) != 0;
     };
 
     constexpr int kBlock = 64;
@@ -186,15 +152,15 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
     std::uint8_t* p2 = nullptr;
     std::uint8_t* flags = nullptr;
     const std::size_t stride = static_cast<std::size_t>(std::max<std::int64_t>(count, 0)) + 1 + kBlock;
-    if (store && count > 0) {
+    if (writing && count > 0) {
         try {
             if (planes.size() < 3 * stride)
                 planes.resize(3 * stride);
         } catch (const std::bad_alloc&) {
-            store = nullptr;
+            writing = false;
         }
     }
-    if (store && count > 0) {
+    if (writing && count > 0) {
         p1 = planes.data();
         p2 = p1 + stride;
         flags = p2 + stride;
@@ -208,7 +174,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
         passes::changeFlags(p1, Both ? p2 : nullptr, count, flags);
         std::fill_n(flags + count, kBlock, std::uint8_t{0});
     }
-    if (store && count > 0 && (known[0] != 0xFFu || (Both && known[1] != 0xFFu))) {
+    if (writing && count > 0 && (known[0] != 0xFFu || (Both && known[1] != 0xFFu))) {
         // The first instant gives every bit without a level its first one.
         const unsigned b[2] = {p1[1], Both ? p2[1] : 0u};
         const unsigned mask[2] = {((b[0] ^ last[0]) | ~known[0]) & 0xFFu,
@@ -226,7 +192,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
             t = t0;
         }
     }
-    while (store && !full && i < count) {
+    while (writing && !full && i < count) {
         const int n = static_cast<int>(std::min<std::int64_t>(kBlock, count - i));
         // a[0] and b[0] hold the instant before the block.
         const std::uint8_t* a = p1 + i;
@@ -245,7 +211,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
                 std::uint64_t word = (words[w] | words[w] >> 1) & 0x0101010101010101ull;
                 for (; word; word &= word - 1) {
                     const int j = 8 * w + (std::endian::native == std::endian::little ? std::countr_zero(word)
-                                                                                        : std::countl_zero(word)) /
+                                                                                      : std::countl_zero(word)) /
                                               8;
                     const unsigned value[2] = {a[j + 1], b[j + 1]};
                     const unsigned mask[2] = {value[0] ^ a[j], Both ? value[1] ^ b[j] : 0u};
@@ -271,113 +237,78 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
             i += n;
         }
     }
-    if (store && !full)
-        sync();
+    writer.flush();
     for (int c = 0; c < 2; ++c)
         for (int bit = 0; bit < 8; ++bit)
             lastLevel[static_cast<std::size_t>(8 * c + bit)] = !(known[c] >> bit & 1) ? kNoLevel
                                                                : (last[c] >> bit & 1) ? '1'
                                                                                       : '0';
     // A store that was cut before this capture took none of it: the capture ends where it began.
-    return full || (!store && block && block->pSharedMem) ? t : t0 + count * step;
+    return full || (!writing && block && block->pSharedMem) ? t : t0 + count * step;
 }
-
-// The sin(x)/x weights sin(a) / a with a = (5 d + r) x pi x 0.2, for the fraction r = 1..4 of a
-// sample and the distance d = -10..10 to the sample it weighs (index d + 10).
-struct SincWeights {
-    double w[5][21] = {};
-    SincWeights() {
-        for (int r = 1; r < 5; ++r)
-            for (int d = -10; d <= 10; ++d) {
-                const double a = static_cast<double>(5 * d + r) * 3.14159265358979 * 0.2;
-                w[r][d + 10] = std::sin(a) / a;
-            }
-    }
-};
 
 } // namespace
 
 // ---- Buffers ----------------------------------------------------------------------------------------
 
-int CDSO5300App::ReAlloc_Memory_Length_Form_Memory_Number() {
-    std::lock_guard settings(m_settingsMutex);
-    const std::int64_t L = Convert_Memory_Number_To_Size(Setting.usMemory_Size_Number);
-    const std::int64_t n1 = ThisDeviceMemoryIsDoubleMode() ? 2 * L : L;
+int DsoCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
+    std::lock_guard settings(m.SettingsMutex());
+    const std::int64_t L = Convert_Memory_Number_To_Size(m.Setting().usMemory_Size_Number);
+    const std::int64_t n1 = m.Settings().ThisDeviceMemoryIsDoubleMode() ? 2 * L : L;
     try {
         sizeBuffer(pRawBuffer, static_cast<std::size_t>(2 * L));
-        DSO_CHn_Struct& ch1 = Setting.CH[0];
-        DSO_CHn_Struct& ch2 = Setting.CH[1];
+        Channel& ch1 = m_ch[0];
+        Channel& ch2 = m_ch[1];
         sizeBuffer(ch1.pSamples, static_cast<std::size_t>(n1));
         sizeBuffer(ch1.pInterpolated, static_cast<std::size_t>(5 * n1));
-        sizeBuffer(ch1.pSpectrum, static_cast<std::size_t>(n1));
         sizeBuffer(ch2.pSamples, static_cast<std::size_t>(L));
         sizeBuffer(ch2.pInterpolated, static_cast<std::size_t>(5 * L));
-        sizeBuffer(ch2.pSpectrum, static_cast<std::size_t>(L));
-        for (DSO_CHn_Struct& ch : Setting.CH) {
+        for (Channel& ch : m_ch) {
             ch.nSampleCount = std::min<int>(ch.nSampleCount, static_cast<int>(ch.pSamples.size()));
             ch.nInterpolatedCount = std::min<int>(ch.nInterpolatedCount, static_cast<int>(ch.pInterpolated.size()));
-            ch.nSpectrumLength = std::min<int>(ch.nSpectrumLength, static_cast<int>(ch.pSpectrum.size()));
         }
+        m.Measurements().sizeSpectrum(0, static_cast<std::size_t>(n1));
+        m.Measurements().sizeSpectrum(1, static_cast<std::size_t>(L));
     } catch (const std::bad_alloc&) {
         return 0;
     }
     nCaptureLength = L;
     nRawLength = 2 * L;
-    nTriggerPosition = static_cast<std::int32_t>(Setting.llTriggerBarPos);
+    nTriggerPosition = static_cast<std::int32_t>(m.Setting().llTriggerBarPos);
     return 1;
 }
 
-void CDSO5300App::FreeThisDeviceAllMallocMemory() {
-    std::lock_guard settings(m_settingsMutex);
+void DsoCapture::FreeThisDeviceAllMallocMemory() {
+    std::lock_guard settings(m.SettingsMutex());
     std::vector<std::uint8_t>().swap(pRawBuffer);
     std::vector<std::uint8_t>().swap(m_writerPlanes);
-    for (DSO_CHn_Struct& ch : Setting.CH) {
+    for (Channel& ch : m_ch) {
         std::vector<std::uint32_t>().swap(ch.pSamples);
         std::vector<std::uint32_t>().swap(ch.pInterpolated);
-        std::vector<double>().swap(ch.pSpectrum);
-        ch.nSampleCount = ch.nInterpolatedCount = ch.nSpectrumLength = 0;
+        ch.nSampleCount = ch.nInterpolatedCount = 0;
     }
+    m.Measurements().freeSpectrum();
     nCaptureLength = nTriggerPosition = nRawLength = 0;
 }
 
 // ---- Small helpers ------------------------------------------------------------------------------------
 
-std::int64_t CDSO5300App::AnyModeGetTriggerBar() const {
-    return ThisDeviceMemoryIsDoubleMode() ? 2 * nTriggerPosition + 1 : nTriggerPosition + 1;
-}
-
-int CDSO5300App::InterPolation(double y0, std::int64_t x0, double y1, std::int64_t x1, double level) {
-    const float a = 10.0f * static_cast<float>(y0);
-    const float b = 10.0f * static_cast<float>(y1);
-    const float target = 10.0f * static_cast<float>(level);
-    const float span = 10.0f * static_cast<float>(x1 - x0);
-    if (!(span > 0.0f))
-        return 0;
-    for (int x = 0; x <= 10; ++x)
-        if (a + static_cast<float>(x) * (b - a) / span >= target)
-            return x;
-    return 10;
-}
-
-int CDSO5300App::LogicEnCode16(std::uint32_t value) {
-    int n = 0;
-    while (n < 24 && (value >> n & 1))
-        ++n;
-    return n;
+std::int64_t DsoCapture::AnyModeGetTriggerBar() const {
+    return m.Settings().ThisDeviceMemoryIsDoubleMode() ? 2 * nTriggerPosition + 1 : nTriggerPosition + 1;
 }
 
 // ---- Sample arrays ------------------------------------------------------------------------------------
 
-void CDSO5300App::CopyDeviceDataToOSCODataArray(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
-                                                std::int64_t rawLength) {
+void DsoCapture::CopyDeviceDataToOSCODataArray(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
+                                               std::int64_t rawLength) {
     copyChannel(doubleMode, channel, firstBit, raw, rawLength);
 }
 
-passes::SampleStats CDSO5300App::copyChannel(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
-                                          std::int64_t rawLength) {
+passes::SampleStats DsoCapture::copyChannel(int doubleMode, int channel, int firstBit, const std::uint8_t* raw,
+                                            std::int64_t rawLength) {
     if (channel != 0 && channel != 1)
         return {};
-    DSO_CHn_Struct& ch = Setting.CH[channel];
+    Channel& ch = m_ch[channel];
     std::uint32_t* out = ch.pSamples.data();
     const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
     rawLength = std::min<std::int64_t>(rawLength, static_cast<std::int64_t>(pRawBuffer.size()));
@@ -397,14 +328,14 @@ passes::SampleStats CDSO5300App::copyChannel(int doubleMode, int channel, int fi
     return stats;
 }
 
-void CDSO5300App::CopyGNDDataToOSCODataArray(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
+void DsoCapture::CopyGNDDataToOSCODataArray(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
     fillGround(doubleMode, channel, rawLength, code);
 }
 
-passes::SampleStats CDSO5300App::fillGround(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
+passes::SampleStats DsoCapture::fillGround(int doubleMode, int channel, std::int64_t rawLength, unsigned code) {
     if (channel != 0 && channel != 1)
         return {};
-    DSO_CHn_Struct& ch = Setting.CH[channel];
+    Channel& ch = m_ch[channel];
     std::int64_t count = doubleMode ? rawLength / 2 * 2 : rawLength / 2;
     count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(ch.pSamples.size()));
     std::fill_n(ch.pSamples.begin(), count, code);
@@ -412,30 +343,30 @@ passes::SampleStats CDSO5300App::fillGround(int doubleMode, int channel, std::in
     return passes::repeatedCode(code, count);
 }
 
-void CDSO5300App::CopyDSODataToDSODataArray() {
-    copySamples();
+void DsoCapture::CopyDSODataToDSODataArray() {
+    copySamples(m.Programming().currentSetup());
 }
 
-std::array<passes::SampleStats, 2> CDSO5300App::copySamples() {
+std::array<passes::SampleStats, 2> DsoCapture::copySamples(const DsoProgrammedSetup& setup) {
     std::array<passes::SampleStats, 2> stats;
-    const int dbl = ThisDeviceMemoryIsDoubleMode();
-    DSO_CHn_Struct& ch1 = Setting.CH[0];
-    DSO_CHn_Struct& ch2 = Setting.CH[1];
-    if (!dbl && ch1.nDSOCHnInputMode != 0 && ch2.nDSOCHnInputMode != 0) {
+    const int dbl = setup.nMemoryMode == 3 ? 1 : 0;
+    Channel& ch1 = m_ch[0];
+    Channel& ch2 = m_ch[1];
+    if (!dbl && setup.CH[0].nInputMode != 0 && setup.CH[1].nInputMode != 0) {
         // Both channels of the byte pairs in one pass.
         const std::int64_t rawLength = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
-        const std::int64_t count = std::clamp<std::int64_t>(
-            std::min({rawLength / 2, static_cast<std::int64_t>(ch1.pSamples.size()),
-                      static_cast<std::int64_t>(ch2.pSamples.size())}),
-            0, std::numeric_limits<int>::max());
+        const std::int64_t count =
+            std::clamp<std::int64_t>(std::min({rawLength / 2, static_cast<std::int64_t>(ch1.pSamples.size()),
+                                               static_cast<std::int64_t>(ch2.pSamples.size())}),
+                                     0, std::numeric_limits<int>::max());
         stats = passes::copyPairs(pRawBuffer.data(), count, ch1.pSamples.data(), ch2.pSamples.data());
         ch1.nSampleCount = ch2.nSampleCount = static_cast<int>(count);
         return stats;
     }
     for (int c = 0; c < 2; ++c) {
         const int mode = c == 0 ? dbl : 0;
-        if (Setting.CH[c].nDSOCHnInputMode == 0)
-            stats[c] = fillGround(mode, c, nRawLength, static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(c)));
+        if (setup.CH[c].nInputMode == 0)
+            stats[c] = fillGround(mode, c, nRawLength, setup.CH[c].uOffsetCode);
         else
             stats[c] = copyChannel(mode, c, 8 * c, pRawBuffer.data(), nRawLength);
     }
@@ -444,44 +375,37 @@ std::array<passes::SampleStats, 2> CDSO5300App::copySamples() {
 
 // ---- sin(x)/x -------------------------------------------------------------------------------------------
 
-void CDSO5300App::nyquist(int channel, std::int64_t) {
+void DsoCapture::nyquist(int channel, std::int64_t) {
     if (channel != 0 && channel != 1)
         return;
-    static const SincWeights weights;
-    DSO_CHn_Struct& ch = Setting.CH[channel];
+    Channel& ch = m_ch[channel];
     const std::int64_t n =
         std::min<std::int64_t>(ch.nSampleCount, static_cast<std::int64_t>(ch.pInterpolated.size()) / 5);
-    const std::uint32_t* s = ch.pSamples.data();
-    std::uint32_t* out = ch.pInterpolated.data();
-    for (std::int64_t k = 0; k < n; ++k) {
-        out[5 * k] = s[k];
-        const bool edge = k < 10 || k + 10 >= n;
-        for (int r = 1; r < 5; ++r) {
-            if (edge) {
-                out[5 * k + r] = s[k];
-                continue;
-            }
-            const double* w = weights.w[r];
-            double sum = 0.0;
-            for (std::int64_t j = k - 10; j <= k + 10; ++j)
-                sum += static_cast<double>(s[j]) * w[k - j + 10];
-            out[5 * k + r] = static_cast<std::uint32_t>(std::trunc(std::clamp(sum, 0.0, 255.0)));
-        }
-    }
+    corvanta::sinXInterpolate(ch.pSamples.data(), n, ch.pInterpolated.data(), 255);
     ch.nInterpolatedCount = static_cast<int>(5 * n);
 }
 
 // ---- Trigger search -----------------------------------------------------------------------------------
 
-std::int64_t CDSO5300App::SearchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
-                                        int forward, std::int64_t step, double period) {
+std::int64_t DsoCapture::SearchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
+                                       int forward, std::int64_t step, double period) {
+    if (channel != 0 && channel != 1)
+        return 0;
+    return searchTrigger(channel, v, count, start, back, forward, step, period,
+                         m.Settings().ThisDeviceMemoryIsDoubleMode() != 0, m.Programming().Get_Trigger_SetValue(),
+                         DsoCursors::AD_VoltageToInt(m.Cursors().TriggerLevel(channel)));
+}
+
+std::int64_t DsoCapture::searchTrigger(int channel, const std::uint32_t* v, int count, std::int64_t start, int back,
+                                       int forward, std::int64_t step, double period, bool doubleMemory, int condition,
+                                       int level) {
     if ((channel != 0 && channel != 1) || !v || count <= 1)
         return 0;
-    if (ThisDeviceMemoryIsDoubleMode() && channel != 0)
+    if (doubleMemory && channel != 0)
         return 0;
-    const int e = AD_VoltageToInt(TriggerLevel(channel));
-    const int c = Get_Trigger_SetValue();
-    const std::uint8_t status = m_reg.StatusReg;
+    const int e = level;
+    const int c = condition;
+    const std::uint8_t status = m.Registers().StatusReg;
     const bool triggered = status & 0x20, risingEdge = status & 0x40;
     bool rising;
     if (c == 3 || c == 7 || c == 8 || (c == 5 && triggered && risingEdge))
@@ -491,42 +415,21 @@ std::int64_t CDSO5300App::SearchTrigger(int channel, const std::uint32_t* v, int
     else
         return 0;
 
-    auto at = [&](std::int64_t i) { return static_cast<int>(v[i]); };
-    auto inside = [&](std::int64_t i) { return i >= 0 && i < count; };
-    std::int64_t i = start;
-    // Back to the last sample on the far side of the level, never before sample 0 ...
-    while (inside(i) && start - i <= back && (rising ? at(i) >= e : at(i) <= e))
-        --i;
-    // ... then forward to the first sample past it. A sample past the level counts only when the
-    // one before it is not: a window that never leaves one side holds no crossing.
-    std::int64_t found = -1;
-    for (; i < start + forward; ++i) {
-        if (i < 1 || i >= count)
-            continue;
-        if (rising ? at(i) > e && at(i - 1) <= e : at(i) <= e && at(i - 1) > e) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0)
+    const auto crossing = corvanta::trigger::findCrossing(v, count, start, back, forward, e, rising);
+    if (!crossing)
         return 0;
-    int tenthsBefore;
+    const double correction = static_cast<double>(crossing->tenthsBefore) * static_cast<double>(step) * 0.1 +
+                              static_cast<double>((start - crossing->sample) * step);
     if (rising)
-        tenthsBefore = 10 - InterPolation(at(found - 1), found - 1, at(found), found, e);
+        m.Measurements().CalRisingTime(channel, start, v, count, period);
     else
-        tenthsBefore = InterPolation(at(found), found - 1, at(found - 1), found, e);
-    const double correction = static_cast<double>(tenthsBefore) * static_cast<double>(step) * 0.1 +
-                              static_cast<double>((start - found) * step);
-    if (rising)
-        CalRisingTime(channel, start, v, count, period);
-    else
-        CalFallingTime(channel, start, v, count, period);
+        m.Measurements().CalFallingTime(channel, start, v, count, period);
     return static_cast<std::int64_t>(std::trunc(correction));
 }
 
 // ---- Store writers --------------------------------------------------------------------------------------
 
-void CDSO5300App::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase) {
+void DsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase) {
     if (block)
         corvanta::beginStoreCapture(block, timeBase, reset != 0);
     if (reset) {
@@ -536,80 +439,77 @@ void CDSO5300App::InitialFIFOReadSetData(SharedMemControlHandle* block, int rese
     pLastLevel.assign(SourceCount, kNoLevel);
 }
 
-void CDSO5300App::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw,
-                                              std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
-                                              unsigned ch1Code, int ch2Gnd, unsigned ch2Code) {
+void DsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw,
+                                             std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
+                                             unsigned ch1Code, int ch2Gnd, unsigned ch2Code) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !raw)
         return;
     const std::uint8_t g1 = static_cast<std::uint8_t>(ch1Code), g2 = static_cast<std::uint8_t>(ch2Code);
-    const std::int64_t t = writeBitChanges<true>(
-        block, pLastLevel, m_writerPlanes, rawLength / 2, t0, step,
-        [raw, ch1Gnd, ch2Gnd, g1, g2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
-            passes::splitPairs(raw, n, a, b);
-            if (ch1Gnd)
-                std::fill_n(a, n, g1);
-            if (ch2Gnd)
-                std::fill_n(b, n, g2);
-        });
+    const std::int64_t t =
+        writeBitChanges<true>(block, pLastLevel, m_writerPlanes, rawLength / 2, t0, step,
+                              [raw, ch1Gnd, ch2Gnd, g1, g2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                  passes::splitPairs(raw, n, a, b);
+                                  if (ch1Gnd)
+                                      std::fill_n(a, n, g1);
+                                  if (ch2Gnd)
+                                      std::fill_n(b, n, g2);
+                              });
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw,
-                                              std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
-                                              unsigned ch1Code) {
+void DsoCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw,
+                                             std::int64_t rawLength, std::int64_t t0, std::int64_t step, int ch1Gnd,
+                                             unsigned ch1Code) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !raw)
         return;
     const std::uint8_t g = static_cast<std::uint8_t>(ch1Code);
     // Two instants per byte pair; the odd byte of a pair is the earlier sample.
-    const std::int64_t t = writeBitChanges<false>(
-        block, pLastLevel, m_writerPlanes, rawLength / 2 * 2, t0, step,
-        [raw, ch1Gnd, g](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
-            std::uint8_t* __restrict ch1 = a;
-            if (ch1Gnd) {
-                std::fill_n(ch1, n, g);
-                return;
-            }
-            for (std::int64_t j = 0; j < n; ++j)
-                ch1[j] = raw[j ^ 1];
-        });
+    const std::int64_t t = writeBitChanges<false>(block, pLastLevel, m_writerPlanes, rawLength / 2 * 2, t0, step,
+                                                  [raw, ch1Gnd, g](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
+                                                      std::uint8_t* __restrict ch1 = a;
+                                                      if (ch1Gnd) {
+                                                          std::fill_n(ch1, n, g);
+                                                          return;
+                                                      }
+                                                      for (std::int64_t j = 0; j < n; ++j)
+                                                          ch1[j] = raw[j ^ 1];
+                                                  });
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* values, int count,
-                                                std::int64_t t0, std::int64_t step) {
+void DsoCapture::OneCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* values, int count,
+                                               std::int64_t t0, std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !values)
         return;
-    const std::int64_t t = writeBitChanges<false>(
-        block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
-        [values](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
-            for (std::int64_t j = 0; j < n; ++j)
-                a[j] = static_cast<std::uint8_t>(values[j]);
-        });
+    const std::int64_t t = writeBitChanges<false>(block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
+                                                  [values](std::int64_t n, std::uint8_t* a, std::uint8_t*) {
+                                                      for (std::int64_t j = 0; j < n; ++j)
+                                                          a[j] = static_cast<std::uint8_t>(values[j]);
+                                                  });
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* ch1,
-                                                const std::uint32_t* ch2, int count, std::int64_t t0,
-                                                std::int64_t step) {
+void DsoCapture::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* ch1,
+                                               const std::uint32_t* ch2, int count, std::int64_t t0,
+                                               std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || !ch1 || !ch2)
         return;
-    const std::int64_t t = writeBitChanges<true>(
-        block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
-        [ch1, ch2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
-            for (std::int64_t j = 0; j < n; ++j) {
-                a[j] = static_cast<std::uint8_t>(ch1[j]);
-                b[j] = static_cast<std::uint8_t>(ch2[j]);
-            }
-        });
+    const std::int64_t t = writeBitChanges<true>(block, pLastLevel, m_writerPlanes, std::max(count, 0), t0, step,
+                                                 [ch1, ch2](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                                     for (std::int64_t j = 0; j < n; ++j) {
+                                                         a[j] = static_cast<std::uint8_t>(ch1[j]);
+                                                         b[j] = static_cast<std::uint8_t>(ch2[j]);
+                                                     }
+                                                 });
     corvanta::endStoreCapture(block, t);
 }
 
-void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
-                                                  int ringCount, std::int64_t t0, std::int64_t step) {
+void DsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
+                                                 int ringCount, std::int64_t t0, std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
     if (!block || !raw || length <= 0)
@@ -634,15 +534,15 @@ void CDSO5300App::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block,
 
 // A value holds from its record's time to the next record that changes the channel, so the value
 // before a record fills the time up to that record, and the changes apply from there on.
-int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step) {
-    if ((channel != 0 && channel != 1) || step <= 0 || !pSharedMemCtrl || !pSharedMemCtrl->pSharedMem)
+int DsoCapture::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step) {
+    if ((channel != 0 && channel != 1) || step <= 0 || !m.GetSharedMemCtrl() || !m.GetSharedMemCtrl()->pSharedMem)
         return 0;
-    std::lock_guard settings(m_settingsMutex);
-    const ValueChangeStore& s = *pSharedMemCtrl->pSharedMem;
-    DSO_CHn_Struct& ch = Setting.CH[channel];
+    std::lock_guard settings(m.SettingsMutex());
+    const ValueChangeStore& s = *m.GetSharedMemCtrl()->pSharedMem;
+    Channel& ch = m_ch[channel];
     const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
     const std::int64_t records = s.readableTimeCount();
-    const bool whole = Setting.bDSONyquist != 0; // interpolated captures keep to whole steps
+    const bool whole = m.Setting().bDSONyquist != 0; // interpolated captures keep to whole steps
     std::int64_t count = 0;
     unsigned v = 0;
     std::int64_t written = records > 0 ? s.ChangeTime[0] : 0;
@@ -655,16 +555,16 @@ int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, 
         count += n;
         written = until;
     };
-    for (std::int64_t m = 0; m < records && count < capacity; ++m) {
-        const std::int64_t first = std::max<std::int64_t>(0, s.FirstValueIndex[m]);
-        const std::int64_t last = std::min(s.FirstValueIndex[m + 1], s.ValueWriteCount);
+    for (std::int64_t r = 0; r < records && count < capacity; ++r) {
+        const std::int64_t first = std::max<std::int64_t>(0, s.FirstValueIndex[r]);
+        const std::int64_t last = std::min(s.FirstValueIndex[r + 1], s.ValueWriteCount);
         bool touched = false;
         for (std::int64_t k = first; k < last && k < ValueChangeStore::ValueSlots; ++k) {
             const int bit = s.ValueSourceId[k] - firstSource;
             if (bit < 0 || bit > 7)
                 continue;
             if (!touched) {
-                fill(s.ChangeTime[m]);
+                fill(s.ChangeTime[r]);
                 touched = true;
             }
             if (s.ValueLevel[k] == '1')
@@ -681,26 +581,23 @@ int CDSO5300App::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, 
 
 // ---- Read-out -------------------------------------------------------------------------------------------
 
-int CDSO5300App::Read_RAM_Data(int rawOnly) {
-    std::unique_lock settings(m_settingsMutex);
-    if (IsRunIn_LowSpeedMode()) {
+int DsoCapture::Read_RAM_Data(int rawOnly) {
+    std::unique_lock settings(m.SettingsMutex());
+    if (m.IsRunIn_LowSpeedMode()) {
         int sleepMs = 0;
-        const int result = readFifo(GetThisDeviceSampleRate(), GetThisDeviceTimeBase(), sleepMs);
+        const int code = m.Programmed().nFrequence;
+        const int result = readFifo(DsoSettings::SampleRateOfCode(code), DsoSettings::TimeBaseOfCode(code), sleepMs);
         settings.unlock();
-        // The acquisition pauses after it has given the store back; any other caller pauses here.
-        if (m_acquisition.onWorkerThread())
-            m_streamPauseMs = sleepMs;
-        else if (sleepMs > 0)
-            deviceSleepMs(sleepMs);
+        m.PauseAfterStoreGivenBack(sleepMs);
         return result;
     }
     return readCapture(rawOnly);
 }
 
-int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs) {
-    if (!Read_Mode_Pre_Reset())
+int DsoCapture::readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs) {
+    if (!m.Read_Mode_Pre_Reset())
         return 0;
-    if (!m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
+    if (!m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 1;
     const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
     auto append = [&](std::uint8_t byte) {
@@ -718,105 +615,149 @@ int CDSO5300App::readFifo(double sampleRate, std::int64_t timePerSample, int& sl
     };
     for (int records = 0; records < kMaxFifoRecordsPerDrain; ++records) {
         unsigned char status = 0, ch1 = 0, ch2 = 0;
-        if (!m_USB->ReadEPPByte(&status) || !m_USB->ReadEPPByte(&ch1) || !m_USB->ReadEPPByte(&ch2))
+        if (!m.Transport().ReadEPPByte(&status) || !m.Transport().ReadEPPByte(&ch1) || !m.Transport().ReadEPPByte(&ch2))
             return 0;
-        if (fifoStatusEmpty(status))
+        if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
         append(ch1);
         append(ch2);
     }
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(sampleRate)) / 2;
     if (nFIFORingCount >= enough) {
-        RealFIFODataToVCD_Format_Normal(pSharedMemCtrl, pRawBuffer.data(), nFIFORingStart, nFIFORingCount, 0,
+        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), pRawBuffer.data(), nFIFORingStart, nFIFORingCount, 0,
                                         timePerSample);
         sleepMs = static_cast<int>(std::trunc(1.0 / sampleRate * 0.5 * 1000.0));
     }
     return 1;
 }
 
-int CDSO5300App::readCapture(int rawOnly) {
+int DsoCapture::readCapture(int rawOnly) {
     if (nRawLength <= 0 || static_cast<std::int64_t>(pRawBuffer.size()) < nRawLength)
         return 0; // no capture was programmed
-    if (!Read_Mode_Pre_Reset() || !m_USB->WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
+    if (!m.Read_Mode_Pre_Reset() || !m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
         return 0;
     std::fill_n(pRawBuffer.begin(), nRawLength, std::uint8_t{0});
     const auto length = static_cast<std::uint32_t>(nRawLength);
-    if (!m_USB->BulkReadEPPHeader(length) || !m_USB->BulkReadEPP(pRawBuffer.data(), length))
+    if (!m.Transport().BulkReadEPPHeader(length) || !m.Transport().BulkReadEPP(pRawBuffer.data(), length))
         return 0;
     if (rawOnly) {
         CopyDeviceDataToOSCODataArray(0, 0, 0, pRawBuffer.data(), nRawLength);
         CopyDeviceDataToOSCODataArray(0, 1, 8, pRawBuffer.data(), nRawLength);
         return 1;
     }
-    return ConvertRawCapture();
+    // The capture as it was programmed, whatever the settings say by now.
+    const DsoProgrammedSetup setup = m.Programmed();
+    return convertCapture(setup);
 }
 
-int CDSO5300App::ConvertRawCapture() {
-    std::lock_guard settings(m_settingsMutex);
-    const std::int64_t tps = GetThisDeviceTimeBase();
-    const double sampleRate = GetThisDeviceSampleRate();
+int DsoCapture::ConvertRawCapture() {
+    std::lock_guard settings(m.SettingsMutex());
+    return convertCapture(m.Programming().currentSetup());
+}
+
+int DsoCapture::convertCapture(const DsoProgrammedSetup& setup) {
+    std::lock_guard settings(m.SettingsMutex());
+    const std::int64_t tps = DsoSettings::TimeBaseOfCode(setup.nFrequence);
+    const double sampleRate = DsoSettings::SampleRateOfCode(setup.nFrequence);
     const double period = 1.0 / sampleRate;
-    const bool doubleMemory = ThisDeviceMemoryIsDoubleMode() != 0;
-    std::int64_t t0 = -(AnyModeGetTriggerBar() * tps);
-    if (pSharedMemCtrl)
-        pSharedMemCtrl->FirstTimeBarPos = 0;
+    const bool doubleMemory = setup.nMemoryMode == 3;
+    const std::int64_t bar = doubleMemory ? 2 * nTriggerPosition + 1 : nTriggerPosition + 1;
+    std::int64_t t0 = -(bar * tps);
+    if (m.GetSharedMemCtrl())
+        m.GetSharedMemCtrl()->FirstTimeBarPos = 0;
 
-    const std::array<passes::SampleStats, 2> stats = copySamples();
-    DSO_CHn_Struct& ch1 = Setting.CH[0];
-    DSO_CHn_Struct& ch2 = Setting.CH[1];
-    const int triggerChannel = Setting.nSel_Trigger_Source == 1 ? 1 : 0;
-    const DSO_CHn_Struct& tc = Setting.CH[triggerChannel];
-    const int c = Get_Trigger_SetValue();
+    const std::array<passes::SampleStats, 2> stats = copySamples(setup);
+    Channel& ch1 = m_ch[0];
+    Channel& ch2 = m_ch[1];
+    const int triggerChannel = setup.nSel_Trigger_Source == 1 ? 1 : 0;
+    const Channel& tc = m_ch[triggerChannel];
+    const int c = setup.nTriggerCode;
+    const int level = setup.CH[triggerChannel].nTriggerLevelCode;
+    const DsoMeasurements::ChannelScale scale[2] = {{setup.CH[0].dOffsetLevel, setup.CH[0].dVoltPerDiv},
+                                                    {setup.CH[1].dOffsetLevel, setup.CH[1].dVoltPerDiv}};
 
-    if (Setting.bDSONyquist && nCaptureLength == 2048) {
+    if (setup.bDSONyquist && nCaptureLength == 2048) {
         nyquist(0, tps);
         nyquist(1, tps);
         const std::int64_t step = tps / 5;
         const double fine = period * 0.2;
-        measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pInterpolated.data(), ch1.nInterpolatedCount, fine,
-                &stats[0]);
-        measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pInterpolated.data(), ch2.nInterpolatedCount, fine,
-                &stats[1]);
-        t0 += SearchTrigger(triggerChannel, tc.pInterpolated.data(), tc.nInterpolatedCount, 5 * AnyModeGetTriggerBar(),
-                            50, 100, step, fine);
+        m.Measurements().measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pInterpolated.data(),
+                                 ch1.nInterpolatedCount, fine, &stats[0], scale[0]);
+        m.Measurements().measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pInterpolated.data(),
+                                 ch2.nInterpolatedCount, fine, &stats[1], scale[1]);
+        t0 += searchTrigger(triggerChannel, tc.pInterpolated.data(), tc.nInterpolatedCount, 5 * bar, 50, 100, step,
+                            fine, doubleMemory, c, level);
         if (doubleMemory)
-            OneCH_nyquistDataToVCD_Format(pSharedMemCtrl, ch1.pInterpolated.data(), ch1.nInterpolatedCount, t0, step);
+            OneCH_nyquistDataToVCD_Format(m.GetSharedMemCtrl(), ch1.pInterpolated.data(), ch1.nInterpolatedCount, t0,
+                                          step);
         else
-            TwoCH_nyquistDataToVCD_Format(pSharedMemCtrl, ch1.pInterpolated.data(), ch2.pInterpolated.data(),
+            TwoCH_nyquistDataToVCD_Format(m.GetSharedMemCtrl(), ch1.pInterpolated.data(), ch2.pInterpolated.data(),
                                           std::min(ch1.nInterpolatedCount, static_cast<int>(ch2.pInterpolated.size())),
                                           t0, step);
         return 1;
     }
 
-    measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period, &stats[0]);
-    measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period, &stats[1]);
-    const bool software = (Setting.nSel_Trigger_Source != 2 &&
-                           (c > 5 || Setting.nDSODrawLineMode != 1 || Setting.usTrigger_Count != 1)) ||
-                          Setting.bForcedTrigger;
+    m.Measurements().measure(0, ch1.pSamples.data(), ch1.nSampleCount, ch1.pSamples.data(), ch1.nSampleCount, period,
+                             &stats[0], scale[0]);
+    m.Measurements().measure(1, ch2.pSamples.data(), ch2.nSampleCount, ch2.pSamples.data(), ch2.nSampleCount, period,
+                             &stats[1], scale[1]);
+    const bool software =
+        (setup.nSel_Trigger_Source != 2 && (c > 5 || setup.nDSODrawLineMode != 1 || setup.usTrigger_Count != 1)) ||
+        m.Setting().bForcedTrigger;
     if (software) {
-        t0 += SearchTrigger(triggerChannel, tc.pSamples.data(), tc.nSampleCount, AnyModeGetTriggerBar(), 10, 20, tps,
-                            period);
+        t0 += searchTrigger(triggerChannel, tc.pSamples.data(), tc.nSampleCount, bar, 10, 20, tps, period, doubleMemory,
+                            c, level);
     } else {
         // The instrument's own measure of where the trigger fell between two samples.
         t0 -= (doubleMemory ? 10 : 4) * tps;
         unsigned fineTime = 0, coarseTime = 0;
-        if (!m_reg.Get_DSORePriseTriggerTime(1, &fineTime))
+        if (!m.Registers().Get_DSORePriseTriggerTime(1, &fineTime))
             return 0;
-        t0 = static_cast<std::int64_t>(
-            std::trunc(static_cast<double>(LogicEnCode16(fineTime)) * 0.435 + static_cast<double>(t0 + 15)));
-        if (!m_reg.Get_DSORePriseTriggerTime(3, &coarseTime))
+        t0 = static_cast<std::int64_t>(std::trunc(
+            static_cast<double>(corvanta::trigger::LogicEnCode16(fineTime)) * 0.435 + static_cast<double>(t0 + 15)));
+        if (!m.Registers().Get_DSORePriseTriggerTime(3, &coarseTime))
             return 0;
         if (coarseTime != 0)
             t0 += 10 * static_cast<std::int64_t>(coarseTime);
     }
 
-    const int ch1Gnd = ch1.nDSOCHnInputMode == 0, ch2Gnd = ch2.nDSOCHnInputMode == 0;
+    const int ch1Gnd = setup.CH[0].nInputMode == 0, ch2Gnd = setup.CH[1].nInputMode == 0;
     if (sampleRate <= 100e6)
-        RealDataToVCD_Format_Normal(pSharedMemCtrl, pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
-                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)), ch2Gnd,
-                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(1)));
+        RealDataToVCD_Format_Normal(m.GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
+                                    setup.CH[0].uOffsetCode, ch2Gnd, setup.CH[1].uOffsetCode);
     else
-        RealDataToVCD_Format_200MHz(pSharedMemCtrl, pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
-                                    static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(0)));
+        RealDataToVCD_Format_200MHz(m.GetSharedMemCtrl(), pRawBuffer.data(), nRawLength, t0, tps, ch1Gnd,
+                                    setup.CH[0].uOffsetCode);
     return 1;
+}
+
+// ---- The buffers from outside -----------------------------------------------------------------------
+
+void DsoCapture::startAfresh() {
+    nCaptureLength = nTriggerPosition = nRawLength = 0;
+    pRawBuffer.clear();
+    for (Channel& ch : m_ch) {
+        ch.pSamples.clear();
+        ch.nSampleCount = 0;
+        ch.pInterpolated.clear();
+        ch.nInterpolatedCount = 0;
+    }
+}
+
+std::span<const std::uint32_t> DsoCapture::samples(int channel) const {
+    const Channel& ch = m_ch[channel & 1];
+    return {ch.pSamples.data(), static_cast<std::size_t>(ch.nSampleCount)};
+}
+
+std::span<const std::uint32_t> DsoCapture::interpolated(int channel) const {
+    const Channel& ch = m_ch[channel & 1];
+    return {ch.pInterpolated.data(), static_cast<std::size_t>(ch.nInterpolatedCount)};
+}
+
+void DsoCapture::setSamples(int channel, std::span<const std::uint32_t> values) {
+    std::lock_guard settings(m.SettingsMutex());
+    Channel& ch = m_ch[channel & 1];
+    const std::size_t n = std::min(values.size(), ch.pSamples.size());
+    std::copy_n(values.begin(), n, ch.pSamples.begin());
+    ch.nSampleCount = static_cast<int>(n);
 }

@@ -1,10 +1,10 @@
-// Voltage scales, the soft amplifier, the automatic measurements and the spectrum input.
+#include "DsoMeasurements.h"
+
 #include "DSO5300App.h"
-#include "SamplePasses.h"
 
 #include "kit/AutoCalResultStatus.h"
-#include "kit/ModuleScales.h"
-#include "kit/VoltageCursorData.h"
+#include "kit/SignalLabel.h"
+#include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,108 +20,130 @@ void setValue(AutoCalValue& v, double value, int valid) {
 
 namespace passes = corvanta::dsopasses;
 
-// ---- Scales -----------------------------------------------------------------------------------------
-
-double CDSO5300App::IntToAD_Voltage(unsigned code) {
-    return static_cast<double>(code) / 256.0 - 0.5;
+DsoMeasurements::~DsoMeasurements() {
+    for (Channel& ch : m_ch) {
+        delete ch.pAutoCalResult;
+        ch.pAutoCalResult = nullptr;
+    }
 }
 
-int CDSO5300App::AD_VoltageToInt(double volts) {
-    return 128 - static_cast<int>(std::trunc(-256.0 * volts));
+AutoCalResultStatus* DsoMeasurements::record(int channel) const {
+    return channel == 0 || channel == 1 ? m_ch[channel].pAutoCalResult : nullptr;
 }
 
-int CDSO5300App::DSO_DCOffsetVoltageToInt(double volts) {
-    return static_cast<int>(std::trunc((volts + 1.25) * 4096.0 * 0.4));
+void DsoMeasurements::attachSignal(int channel, SignalLabel* bus) {
+    Channel& ch = m_ch[channel & 1];
+    if (ch.pAutoCalResult)
+        ch.pAutoCalResult->pSignal = bus;
+    ch.pChannelLabel = bus;
 }
 
-double CDSO5300App::IntToDSO_DCOffsetVoltage(int code) {
-    return static_cast<double>(code) / 4096.0 * 2.5 - 1.25;
+void DsoMeasurements::sizeSpectrum(int channel, std::size_t values) {
+    Channel& ch = m_ch[channel & 1];
+    if (ch.pSpectrum.size() != values) {
+        std::vector<double> fresh(values);
+        ch.pSpectrum.swap(fresh);
+    }
+    ch.nSpectrumLength = std::min<int>(ch.nSpectrumLength, static_cast<int>(ch.pSpectrum.size()));
 }
 
-double CDSO5300App::GetPerDIV_RealVoltage(int channel) const {
+void DsoMeasurements::freeSpectrum() {
+    for (Channel& ch : m_ch) {
+        std::vector<double>().swap(ch.pSpectrum);
+        ch.nSpectrumLength = 0;
+    }
+}
+
+void DsoMeasurements::startAfresh() {
+    for (Channel& ch : m_ch) {
+        ch.pSpectrum.clear();
+        ch.nSpectrumLength = 0;
+        ch.bSpectrumPending = false;
+        ch.bSpectrumShow = 0;
+        ch.pChannelLabel = nullptr;
+    }
+}
+
+void DsoMeasurements::InitialThisDeviceAutoCalResult() {
+    for (Channel& ch : m_ch) {
+        if (!ch.pAutoCalResult)
+            ch.pAutoCalResult = new AutoCalResultStatus;
+        AutoCalResultStatus& r = *ch.pAutoCalResult;
+        std::vector<unsigned> ids = std::move(r.IDArray); // each call appends again
+        r = AutoCalResultStatus{};
+        r.IDArray = std::move(ids);
+        if (m.GetSharedMemCtrl()) {
+            for (std::uint8_t b : m.GetSharedMemCtrl()->USB_ALL_ID.SerialNumber)
+                r.IDArray.push_back(b);
+        } else {
+            r.IDArray.insert(r.IDArray.end(), 8, 0u);
+        }
+        r.IDArray.push_back(0);
+        r.pSignal = ch.pChannelLabel;
+    }
+}
+
+void DsoMeasurements::RemoveThisDeviceAutoCalResult() {
+    for (Channel& ch : m_ch) {
+        delete ch.pAutoCalResult;
+        ch.pAutoCalResult = nullptr;
+    }
+}
+
+// ---- Spectrum input -------------------------------------------------------------------------------
+
+const double* DsoMeasurements::GetThisDeviceSpectrumDataPtr(int channel) {
     if (channel != 0 && channel != 1)
-        return 0.0;
-    const DSO_CHn_Struct& ch = Setting.CH[channel];
-    return ::GetPerDIV_RealVoltage(ch.nDSOCHnVoltage_Per_DIV, ch.nDSOCHnProbe_Mux);
+        return nullptr;
+    std::lock_guard settings(m.SettingsMutex());
+    Channel& ch = m_ch[channel];
+    if (ch.bSpectrumPending)
+        fillSpectrumBlock(ch, m.Capture().sampleData(channel),
+                          std::min(ch.nSpectrumLength, m.Capture().sampleCapacity(channel)));
+    return ch.pSpectrum.empty() ? nullptr : ch.pSpectrum.data();
 }
 
-double CDSO5300App::DCOffsetLevel(int channel) const {
-    if (channel != 0 && channel != 1)
-        return 0.0;
-    const VoltageCursorData_Struct* c = Setting.CH[channel].pDCOffsetCursor;
-    return c ? c->Voltage : 0.0;
-}
-
-double CDSO5300App::TriggerLevel(int channel) const {
-    if (channel != 0 && channel != 1)
-        return 0.0;
-    const VoltageCursorData_Struct* c = Setting.CH[channel].pTriggerCursor;
-    return c ? c->Voltage : 0.0;
-}
-
-double CDSO5300App::IntToRealSignal_Voltage(int channel, unsigned code) const {
-    return (IntToAD_Voltage(code) - DCOffsetLevel(channel)) * GetPerDIV_RealVoltage(channel) * 10.0;
-}
-
-int CDSO5300App::Get_DSO_CHn_TriggerVoltageInt(int channel) const {
-    return DSO_DCOffsetVoltageToInt(TriggerLevel(channel));
-}
-
-int CDSO5300App::GetThisDeviceDCOffsetIntValue(int channel) {
+int DsoMeasurements::GetThisDeviceSpectrumDataLength(int channel) const {
     if (channel != 0 && channel != 1)
         return 0;
-    return std::clamp(AD_VoltageToInt(DCOffsetLevel(channel)), 0, 255);
+    const Channel& ch = m_ch[channel];
+    return std::min<int>(ch.nSpectrumLength, static_cast<int>(ch.pSpectrum.size()));
 }
 
-unsigned CDSO5300App::GetThisDeviceDSOCHLastDCOffsetValue(int channel) {
-    return channel == 0 || channel == 1 ? Setting.CH[channel].uLastDCOffsetCode : 0;
+corvanta::COLORREF DsoMeasurements::GetThisDeviceSpectrumWaveColor(int channel) const {
+    if (channel != 0 && channel != 1)
+        return 0;
+    const SignalLabel* label = m_ch[channel].pChannelLabel;
+    return label ? label->BusColor : 0;
 }
 
-double CDSO5300App::GetThisDeviceSoftAmplifier(int channel) {
-    return channel == 0 || channel == 1 ? Setting.CH[channel].dSoftAmplifier : 1.0;
+void DsoMeasurements::SetThisDeviceSpectrumShowWave(int channel, int show) {
+    if (channel == 0 || channel == 1)
+        m_ch[channel].bSpectrumShow = show;
 }
 
-double CDSO5300App::ADRealVoltageToRealVoltage(int channel, double value) {
-    return value * GetPerDIV_RealVoltage(channel) * 10.0;
+int DsoMeasurements::GetThisDeviceSpectrumShowWave(int channel) const {
+    return channel == 0 || channel == 1 ? m_ch[channel].bSpectrumShow : 0;
 }
 
-double CDSO5300App::AD_DifVoltageToRealDifVoltage(int channel, double value) {
-    return ADRealVoltageToRealVoltage(channel, value);
-}
-
-double CDSO5300App::RealDifVoltageToAD_DifVoltage(int channel, double value) {
-    const double span = GetPerDIV_RealVoltage(channel) * 10.0;
-    return span != 0.0 ? value / span : 0.0;
-}
-
-void CDSO5300App::UpdateThisDeviceSoftAmplifier() {
-    const bool running = m_status.runStatus() == 1;
-    for (int c = 0; c < 2; ++c) {
-        DSO_CHn_Struct& ch = Setting.CH[c];
-        const double now = GetPerDIV_RealVoltage(c);
-        if (running) {
-            ch.dLastVoltPerDiv = now;
-            ch.uLastDCOffsetCode = static_cast<unsigned>(GetThisDeviceDCOffsetIntValue(c));
-            ch.dSoftAmplifier = 1.0;
-        } else if (now != 0.0 && ch.dLastVoltPerDiv != 0.0) {
-            ch.dSoftAmplifier = ch.dLastVoltPerDiv / now;
-        } else {
-            ch.dSoftAmplifier = 1.0; // nothing captured yet to rescale
-        }
-    }
+std::string DsoMeasurements::GetThisDeviceSpectrumChannelName(int channel) const {
+    if (channel != 0 && channel != 1)
+        return {};
+    const SignalLabel* label = m_ch[channel].pChannelLabel;
+    return label ? label->Name : std::string();
 }
 
 // ---- Measurements -------------------------------------------------------------------------------------
 
-int CDSO5300App::DSOAutoCalIsActive(int channel) const {
-    if (nSampleMode == 0)
+int DsoMeasurements::DSOAutoCalIsActive(int channel) const {
+    if (m.Settings().sampleMode() == 0)
         return 1;
-    return nSampleMode == 3 && channel == 0 ? 1 : 0;
+    return m.Settings().sampleMode() == 3 && channel == 0 ? 1 : 0;
 }
 
-void CDSO5300App::Clear_All_AutoCal_Value() {
+void DsoMeasurements::Clear_All_AutoCal_Value() {
     for (int c = 0; c < 2; ++c)
-        if (AutoCalResultStatus* r = Setting.CH[c].pAutoCalResult) {
+        if (AutoCalResultStatus* r = m_ch[c].pAutoCalResult) {
             setValue(r->TriggerLevel, 0.0, 0);
             for (AutoCalValue* v : {&r->Vpp, &r->Vmax, &r->Vmin, &r->Vmean, &r->Vrms, &r->Vtop, &r->Vbase,
                                     &r->Overshoot, &r->Preshoot, &r->RiseTime, &r->FallTime, &r->Period, &r->Frequency,
@@ -134,30 +156,38 @@ void CDSO5300App::Clear_All_AutoCal_Value() {
         }
 }
 
-int CDSO5300App::Fouries_Process(int channel, const std::uint32_t* v, int n) {
+DsoMeasurements::ChannelScale DsoMeasurements::currentScale(int channel) const {
+    return {m.Cursors().DCOffsetLevel(channel), m.Cursors().GetPerDIV_RealVoltage(channel)};
+}
+
+int DsoMeasurements::Fouries_Process(int channel, const std::uint32_t* v, int n) {
     if (channel != 0 && channel != 1)
         return 0;
-    n = v ? std::clamp(n, 0, static_cast<int>(Setting.CH[channel].pSpectrum.size())) : 0;
-    const passes::CodeSums sums = passes::codeSums(v, n);
-    spectrumInput(channel, v, n, sums.codes, sums.squares);
+    spectrumOf(channel, v, n, currentScale(channel));
     return 1;
+}
+
+void DsoMeasurements::spectrumOf(int channel, const std::uint32_t* v, int n, const ChannelScale& scale) {
+    n = v ? std::clamp(n, 0, static_cast<int>(m_ch[channel].pSpectrum.size())) : 0;
+    const passes::CodeSums sums = passes::codeSums(v, n);
+    spectrumInput(channel, v, n, sums.codes, sums.squares, scale);
 }
 
 // Each value of the block is code / 256 - (0.5 + DC level); Vmean and Vrms follow from the sums of
 // the codes, so they never wait for the block.
-void CDSO5300App::spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes,
-                                std::uint64_t squares) {
-    DSO_CHn_Struct& ch = Setting.CH[channel];
-    const double k = 0.5 + DCOffsetLevel(channel);
+void DsoMeasurements::spectrumInput(int channel, const std::uint32_t* v, int n, std::uint64_t codes,
+                                    std::uint64_t squares, const ChannelScale& scale) {
+    Channel& ch = m_ch[channel];
+    const double k = 0.5 + scale.offsetLevel;
     ch.dSpectrumLevel = k;
     ch.nSpectrumLength = n;
-    if (v && v == ch.pSamples.data()) {
+    if (v && v == m.Capture().sampleData(channel)) {
         ch.bSpectrumPending = true;
     } else {
         fillSpectrumBlock(ch, v, n);
     }
     if (AutoCalResultStatus* r = ch.pAutoCalResult) {
-        const double span = GetPerDIV_RealVoltage(channel) * 10.0;
+        const double span = scale.voltPerDiv * 10.0;
         const double count = n;
         const double sum = static_cast<double>(codes) / 256.0 - count * k;
         const double sumSquares =
@@ -167,7 +197,7 @@ void CDSO5300App::spectrumInput(int channel, const std::uint32_t* v, int n, std:
     }
 }
 
-void CDSO5300App::fillSpectrumBlock(DSO_CHn_Struct& ch, const std::uint32_t* v, int n) {
+void DsoMeasurements::fillSpectrumBlock(Channel& ch, const std::uint32_t* v, int n) {
     n = v ? std::clamp(n, 0, static_cast<int>(ch.pSpectrum.size())) : 0;
     const double k = ch.dSpectrumLevel;
     double* out = ch.pSpectrum.data();
@@ -177,16 +207,19 @@ void CDSO5300App::fillSpectrumBlock(DSO_CHn_Struct& ch, const std::uint32_t* v, 
     ch.bSpectrumPending = false;
 }
 
-int CDSO5300App::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values,
-                                    int valueCount, double period) {
-    return measure(channel, samples, count, values, valueCount, period, nullptr);
-}
-
-int CDSO5300App::measure(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values,
-                         int valueCount, double period, const passes::SampleStats* known) {
+int DsoMeasurements::OSCO_Value_AutoCal(int channel, const std::uint32_t* samples, int count,
+                                        const std::uint32_t* values, int valueCount, double period) {
     if (channel != 0 && channel != 1)
         return 0;
-    AutoCalResultStatus* r = Setting.CH[channel].pAutoCalResult;
+    return measure(channel, samples, count, values, valueCount, period, nullptr, currentScale(channel));
+}
+
+int DsoMeasurements::measure(int channel, const std::uint32_t* samples, int count, const std::uint32_t* values,
+                             int valueCount, double period, const passes::SampleStats* known,
+                             const ChannelScale& scale) {
+    if (channel != 0 && channel != 1)
+        return 0;
+    AutoCalResultStatus* r = m_ch[channel].pAutoCalResult;
     if (!r)
         return 0;
     if (!DSOAutoCalIsActive(channel) || !samples || !values) {
@@ -211,17 +244,20 @@ int CDSO5300App::measure(int channel, const std::uint32_t* samples, int count, c
         stats.sides = passes::sideSums(values, valueCount, passes::middleCode(stats.sums));
         stats.runs = passes::runs(values, valueCount, passes::middleCode(stats.sums));
     }
-    if (count >= 0 && count <= static_cast<int>(Setting.CH[channel].pSpectrum.size()) && (same || known)) {
+    if (count >= 0 && count <= static_cast<int>(m_ch[channel].pSpectrum.size()) && (same || known)) {
         const passes::CodeSums& s = same ? stats.sums : known->sums;
-        spectrumInput(channel, samples, count, s.codes, s.squares);
+        spectrumInput(channel, samples, count, s.codes, s.squares, scale);
     } else {
-        Fouries_Process(channel, samples, count);
+        spectrumOf(channel, samples, count, scale);
     }
     const unsigned maxCode = stats.sums.maxCode, minCode = stats.sums.minCode;
     r->MaxCode = maxCode;
     r->MinCode = minCode;
-    const double vmax = IntToRealSignal_Voltage(channel, maxCode);
-    const double vmin = IntToRealSignal_Voltage(channel, minCode);
+    auto volts = [&scale](unsigned code) {
+        return (DsoCursors::IntToAD_Voltage(code) - scale.offsetLevel) * scale.voltPerDiv * 10.0;
+    };
+    const double vmax = volts(maxCode);
+    const double vmin = volts(minCode);
     setValue(r->Vmax, vmax, 1);
     setValue(r->Vmin, vmin, 1);
     setValue(r->Vpp, vmax - vmin, 1);
@@ -238,8 +274,8 @@ int CDSO5300App::measure(int channel, const std::uint32_t* samples, int count, c
     const bool lowValid = lowSum != 0 && lowCount != 0;
     r->TopCode = highValid ? static_cast<unsigned>(highSum / highCount) : 0;
     r->BaseCode = lowValid ? static_cast<unsigned>(lowSum / lowCount) : 0;
-    setValue(r->Vtop, highValid ? IntToRealSignal_Voltage(channel, r->TopCode) : 0.0, highValid);
-    setValue(r->Vbase, lowValid ? IntToRealSignal_Voltage(channel, r->BaseCode) : 0.0, lowValid);
+    setValue(r->Vtop, highValid ? volts(r->TopCode) : 0.0, highValid);
+    setValue(r->Vbase, lowValid ? volts(r->BaseCode) : 0.0, lowValid);
     if (highValid && lowValid) {
         r->Vamp = r->Vtop.Value - r->Vbase.Value;
         r->VampValid = 1;
@@ -290,10 +326,10 @@ int CDSO5300App::measure(int channel, const std::uint32_t* samples, int count, c
 
 // The rise (or fall) time around an edge found by the trigger search: settle on the low (high)
 // threshold from the edge's sample, then count the samples until the other threshold is reached.
-void CDSO5300App::CalRisingTime(int channel, std::int64_t start, const std::uint32_t* v, int n, double period) {
+void DsoMeasurements::CalRisingTime(int channel, std::int64_t start, const std::uint32_t* v, int n, double period) {
     if (channel != 0 && channel != 1)
         return;
-    AutoCalResultStatus* r = Setting.CH[channel].pAutoCalResult;
+    AutoCalResultStatus* r = m_ch[channel].pAutoCalResult;
     if (!r || !(period <= 1e-8) || !r->Vtop.Valid || !r->Vbase.Valid || !v || start < 0 || start >= n)
         return;
     const unsigned lo = r->BaseCode, hi = r->TopCode;
@@ -321,10 +357,10 @@ void CDSO5300App::CalRisingTime(int channel, std::int64_t start, const std::uint
     setValue(r->RiseTime, 0.0, 0);
 }
 
-void CDSO5300App::CalFallingTime(int channel, std::int64_t start, const std::uint32_t* v, int n, double period) {
+void DsoMeasurements::CalFallingTime(int channel, std::int64_t start, const std::uint32_t* v, int n, double period) {
     if (channel != 0 && channel != 1)
         return;
-    AutoCalResultStatus* r = Setting.CH[channel].pAutoCalResult;
+    AutoCalResultStatus* r = m_ch[channel].pAutoCalResult;
     if (!r || !(period <= 1e-8) || !r->Vtop.Valid || !r->Vbase.Valid || !v || start < 0 || start >= n)
         return;
     const unsigned lo = r->BaseCode, hi = r->TopCode;

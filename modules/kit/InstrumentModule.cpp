@@ -1,0 +1,258 @@
+#include "InstrumentModule.h"
+
+#include "DeviceBlock.h"
+#include "ModuleHost.h"
+#include "SignalList.h"
+#include "kernel/Event.h"
+#include "messages/Messages.h"
+#include "store/DeviceCodes.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/Cablor.h"
+#include "usb/Clock.h"
+
+namespace corvanta {
+
+InstrumentModule::InstrumentModule(std::unique_ptr<CCablor> transport, const DeviceThreadRules& rules,
+                                   unsigned int runStopCommand)
+    : m_usb(std::move(transport)), m_status([this] { return m_block ? m_block->DeviceIndex.load() : 0; }),
+      m_reg(*m_usb, &m_status), m_runStopCommand(runStopCommand), m_threads(*this, m_status, *m_usb, rules) {}
+
+InstrumentModule::~InstrumentModule() {
+    m_threads.stopAll();
+}
+
+void InstrumentModule::ResetThreadsAndReConfigEvent() {
+    m_threads.resetFlags();
+    m_reconfig = m_block ? makeReConfigEvent(*m_block) : nullptr;
+}
+
+int InstrumentModule::Initial_Device_Data(SharedMemControlHandle* handle) {
+    BindControlBlock(handle);
+    if (!handle)
+        return 0;
+    if (lockFree(FreeMutexWaitMs)) {
+        {
+            std::lock_guard settings(m_settingsMutex);
+            setUpFromDefaults();
+        }
+        unlockFree();
+    }
+    if (!GetDevice())
+        return 0;
+    Close_Device();
+    CloseUSB();
+    loadCalibration();
+    return 1;
+}
+
+bool InstrumentModule::BeginSignalSetUp(SharedMemControlHandle* handle) {
+    if (!handle)
+        return false;
+    BindControlBlock(handle);
+    if (GetDevice()) {
+        Close_Device();
+        CloseUSB();
+    }
+    return lockFree(FreeMutexWaitMs);
+}
+
+void InstrumentModule::stopAllThreads() {
+    m_threads.stopAll();
+}
+
+void InstrumentModule::BindControlBlock(SharedMemControlHandle* handle) {
+    m_block = handle;
+    m_closed = false;
+}
+
+void InstrumentModule::CloseDevice() {
+    if (!m_block || m_closed)
+        return;
+    m_closed = true;
+    if (m_status.connectStatus() == CONNECT_STATUS_SUSPEND)
+        Resume_Device();
+    Stop_Thread_Device(0);
+    Stop_Thread_ReadExtKey();
+    stopAllThreads(); // whatever the statuses say, no worker outlives the bar
+    if (m_usb->GetUSBHandleStatus() || openIfClosed()) {
+        switchOff();
+        CloseUSB();
+    }
+    if (lockFree(FreeMutexWaitMs)) {
+        RemoveAllSignalProbe(m_block);
+        forgetSignals();
+        unlockFree();
+    }
+    FreeThisDeviceAllMallocMemory();
+}
+
+void InstrumentModule::deviceSleepMs(int ms) {
+    corvanta::deviceSleepMs(ms);
+}
+
+bool InstrumentModule::lockFree(int timeoutMs) {
+    return corvanta::lockFree(m_block, timeoutMs);
+}
+
+void InstrumentModule::unlockFree() {
+    corvanta::unlockFree(m_block);
+}
+
+void InstrumentModule::SetNormalPageWindow(MessageTarget page) {
+    std::lock_guard lock(m_pageMutex);
+    m_page = page;
+}
+
+MessageTarget InstrumentModule::NormalPageWindow() const {
+    std::lock_guard lock(m_pageMutex);
+    return m_page;
+}
+
+// ---- The device-module interface ----------------------------------------------------------------
+
+void InstrumentModule::ThisDeviceIsBeginWork() {
+    if (!CheckAllChannelEnable())
+        ModuleHost::postToMainWindow(WMU_DEVICE_SETTING_CHANGED, 1, 0);
+    Run_Thread_ReadExtKey();
+}
+
+int InstrumentModule::Run_Thread_Device() {
+    return m_threads.startAcquisition();
+}
+
+void InstrumentModule::StopThisDevice() {
+    m_threads.stopThroughPage(NormalPageWindow(), m_runStopCommand);
+}
+
+int InstrumentModule::GetThisDeviceRunStatus() {
+    return m_status.runStatus();
+}
+
+int InstrumentModule::Suspend_Device() {
+    return m_threads.suspendDevice();
+}
+
+int InstrumentModule::Resume_Device() {
+    return m_threads.resumeDevice();
+}
+
+void InstrumentModule::Suspend_This_Device_All_Thread() {
+    m_threads.pauseAll();
+}
+
+void InstrumentModule::Resume_This_Device_All_Thread() {
+    m_threads.resumeAll();
+}
+
+void InstrumentModule::SetThisDeviceConnectStatus(int status) {
+    m_status.setConnectStatus(status);
+}
+
+int InstrumentModule::GetThisDeviceConnectStatus() {
+    return m_status.connectStatus();
+}
+
+// ---- Framework operations -----------------------------------------------------------------------
+
+int InstrumentModule::Stop_Thread_Device(int restartKey) {
+    return m_threads.stopAcquisition(restartKey);
+}
+
+int InstrumentModule::Run_Thread_ReadExtKey() {
+    return m_threads.startRunKeyWatch();
+}
+
+int InstrumentModule::Stop_Thread_ReadExtKey() {
+    return m_threads.stopRunKeyWatch();
+}
+
+int InstrumentModule::GetThisDeviceReadExtKeyRunStatus() const {
+    return m_threads.runKeyStatus();
+}
+
+void InstrumentModule::SetThisDeviceReadExtKeyRunStatus(int status) {
+    m_threads.setRunKeyStatus(status);
+}
+
+bool InstrumentModule::AcquisitionThreadAlive() const {
+    return m_threads.acquisitionAlive();
+}
+
+bool InstrumentModule::RunKeyThreadAlive() const {
+    return m_threads.runKeyWatchAlive();
+}
+
+void InstrumentModule::SetHandOverTimeouts(const HandOverTimeouts& timeouts) {
+    m_threads.setHandOverTimeouts(timeouts);
+}
+
+AcquisitionLoop::Counts InstrumentModule::LastRunCounts() const {
+    return m_threads.lastRunCounts();
+}
+
+void InstrumentModule::SetThisDeviceRunStatus(int status) {
+    m_status.setRunStatus(status);
+}
+
+void InstrumentModule::NotifyKivaroThisDeviceWorkStatusChange(int code) {
+    m_status.notifyWorkStatus(code);
+}
+
+void InstrumentModule::ClearWorkStatusPipe() {
+    m_status.clearPipe();
+}
+
+void InstrumentModule::CheckNotifyKivaroWorkStatusPipe() {
+    m_status.checkNotifyPipe();
+}
+
+int InstrumentModule::Reset_Device() {
+    return m_reg.Reset_Device();
+}
+
+int InstrumentModule::Initial_Device() {
+    return m_reg.Initial_Device();
+}
+
+int InstrumentModule::Close_Device() {
+    return m_reg.Close_Device();
+}
+
+int InstrumentModule::Stop_Device() {
+    return m_reg.Stop_Device();
+}
+
+int InstrumentModule::Read_Mode_Pre_Reset() {
+    return m_reg.Read_Mode_Pre_Reset();
+}
+
+int InstrumentModule::Get_Device_Status(int report) {
+    return m_reg.Get_Device_Status(report);
+}
+
+void InstrumentModule::Clear_Device_Status() {
+    m_reg.Clear_Device_Status();
+}
+
+int InstrumentModule::Set_Force_Trigger(int force) {
+    return m_reg.Set_Force_Trigger(force);
+}
+
+int InstrumentModule::CloseUSB() {
+    return m_usb->CloseUSBDevice() ? 1 : 0;
+}
+
+// ---- The Run-key watch's common steps ------------------------------------------------------------
+
+int InstrumentRunKeySteps::readRunKey() {
+    if (!m_module.Get_Device_Status(0))
+        return -1;
+    return m_module.Registers().Check_Device_RunKey_Status();
+}
+
+bool InstrumentRunKeySteps::keyStartsRun() {
+    std::lock_guard settings(m_module.SettingsMutex());
+    return m_module.NormalPageWindow() && keyFunction() == 1;
+}
+
+} // namespace corvanta

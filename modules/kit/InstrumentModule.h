@@ -1,0 +1,199 @@
+#pragma once
+#include "DeviceModuleApp.h"
+#include "DeviceStatus.h"
+#include "DeviceThreads.h"
+#include "RegisterProtocol.h"
+#include "RunKeyWatch.h"
+#include "messages/MessageSink.h"
+
+#include <memory>
+#include <mutex>
+
+class CCablor;
+struct SharedMemControlHandle;
+
+namespace corvanta {
+
+class Event;
+
+// What every instrument's device object is built on: its transport, its connect and run status
+// with the work-status pipe, the register protocol, the control block it is bound to with the
+// reconfigure event, the lock over the settings its acquisition thread reads, the control page
+// its threads talk to, and its two worker threads. The members of the device-module interface
+// and of the framework that every instrument does alike are here, once; an instrument adds its
+// own (discovery, opening, set-up, read-out, ...) and the steps of its threads.
+//
+// A module's destructor calls stopAllThreads() first, so that no thread outlives what it uses.
+class InstrumentModule : public CDeviceModuleApp, protected DeviceThreadHost {
+public:
+    ~InstrumentModule() override;
+
+    // How long the set-up, the signals and closing wait for the control block's Free mutex.
+    static constexpr int FreeMutexWaitMs = 100000;
+
+    // ---- The device-module interface -------------------------------------------------------------
+
+    using CDeviceModuleApp::Initial_Device_Data;
+    // Binds the block; under its Free mutex (render workers read the block meanwhile) and the
+    // settings lock the device is set up from the model's defaults (setUpFromDefaults; a mutex that
+    // was not had in time skips that, and the device is only opened); then the instrument is opened,
+    // closed again and its calibration loaded (loadCalibration). 1 when it could be opened.
+    int Initial_Device_Data(SharedMemControlHandle* handle) override;
+
+    // CheckAllChannelEnable; when that changed nothing, WMU_DEVICE_SETTING_CHANGED (wParam 1) to the
+    // main window; then the Run-key watch.
+    void ThisDeviceIsBeginWork() override;
+    int Run_Thread_Device() override;
+    void StopThisDevice() override;
+    int GetThisDeviceRunStatus() override;
+    int Suspend_Device() override;
+    int Resume_Device() override;
+    // A cooperative pause of both threads at their next safe point (never while holding the store).
+    void Suspend_This_Device_All_Thread() override;
+    void Resume_This_Device_All_Thread() override;
+    void SetThisDeviceConnectStatus(int status) override;
+    int GetThisDeviceConnectStatus() override;
+
+    // ---- Framework operations ---------------------------------------------------------------------
+
+    // Makes the signal enables consistent with the sample mode; TRUE when any changed.
+    virtual int CheckAllChannelEnable() = 0;
+    // Opens the instrument of the control block's identity and powers it (each model its way).
+    virtual int GetDevice() = 0;
+    // Frees the capture buffers.
+    virtual void FreeThisDeviceAllMallocMemory() = 0;
+
+    // Stops the acquisition thread (waiting for it while the caller's messages flow) and clears the
+    // run status; with restartKey the Run-key watch starts afterwards.
+    int Stop_Thread_Device(int restartKey);
+    int Run_Thread_ReadExtKey();
+    int Stop_Thread_ReadExtKey();
+    int GetThisDeviceReadExtKeyRunStatus() const;
+    void SetThisDeviceReadExtKeyRunStatus(int status);
+    // True while the acquisition thread (the Run-key thread) is alive.
+    bool AcquisitionThreadAlive() const;
+    bool RunKeyThreadAlive() const;
+    // How long the hand-over waits for the main program (tests shorten them).
+    void SetHandOverTimeouts(const HandOverTimeouts& timeouts);
+    // What the last acquisition run handed over (valid once its thread has ended).
+    AcquisitionLoop::Counts LastRunCounts() const;
+
+    void SetThisDeviceRunStatus(int status);
+    void NotifyKivaroThisDeviceWorkStatusChange(int code);
+    void ClearWorkStatusPipe();
+    void CheckNotifyKivaroWorkStatusPipe();
+
+    // The register operations every instrument does alike (Start_Device is each model's own).
+    int Reset_Device();
+    int Initial_Device();
+    int Close_Device();
+    int Stop_Device();
+    int Read_Mode_Pre_Reset();
+    int Get_Device_Status(int report);
+    void Clear_Device_Status();
+    int Set_Force_Trigger(int force);
+    int CloseUSB();
+
+    // ---- What the rest of the device's code reaches ---------------------------------------------------
+
+    DeviceStatus& Status() { return m_status; }
+    RegisterProtocol& Registers() { return m_reg; }
+    const RegisterProtocol& Registers() const { return m_reg; }
+    CCablor& Transport() const { return *m_usb; }
+    SharedMemControlHandle* GetSharedMemCtrl() const { return m_block; }
+    // The reconfigure event ("%s_ReConfig%d", auto-reset): set after a setting the acquisition
+    // thread reads was changed, so that it programs the instrument again before its next capture.
+    // Null before the device is bound.
+    Event* ReConfigEvent() const { return m_reconfig.get(); }
+    // The lock over the settings the acquisition thread reads. The thread holds it while it
+    // programs the instrument and while it converts a capture; the user interface holds it while
+    // it changes such a setting, then sets the reconfigure event. Hold it only for the change
+    // itself: never across a call that starts or stops a thread.
+    std::recursive_mutex& SettingsMutex() const { return m_settingsMutex; }
+    // A pause a read-out asks for while it holds the store (a stream's redraw): the acquisition
+    // thread takes it after giving the store back, any other caller at once.
+    void PauseAfterStoreGivenBack(int ms) { m_threads.pauseAfterHandOver(ms); }
+    // Where the page's commands (WM_COMMAND 1014, 1027) and WMU_SINGLE_CAPTURE_DONE go; none until
+    // the control page exists.
+    void SetNormalPageWindow(MessageTarget page);
+    MessageTarget NormalPageWindow() const;
+
+protected:
+    InstrumentModule(std::unique_ptr<CCablor> transport, const DeviceThreadRules& rules, unsigned int runStopCommand);
+
+    // Binds the object to its control block (Initial_Device_Data, InitialThisDeviceSignalAndWave);
+    // the device begins a new life, which CloseDevice ends.
+    void BindControlBlock(SharedMemControlHandle* handle);
+    // The start of InitialThisDeviceSignalAndWave: binds the block, opens the instrument once (which
+    // brings its connect status up to date) and closes it again, and takes the block's Free mutex
+    // for the signals to be made. False, nothing to make, without a block or when the mutex was not
+    // had within freeWaitMs.
+    bool BeginSignalSetUp(SharedMemControlHandle* handle);
+    // Makes the device's reconfigure event afresh and clears the threads' flags (a device set up).
+    void ResetThreadsAndReConfigEvent();
+    DeviceThreads& Threads() { return m_threads; }
+    const DeviceThreads& Threads() const { return m_threads; }
+    // Ends both threads whatever the statuses say (removal, destruction).
+    void stopAllThreads();
+    // The device's part of closing its bar, once in a device's life: resumes a suspended device,
+    // stops both threads, switches the instrument off (opening it for that when it is closed),
+    // frees the block's signal labels under its Free mutex (the module forgets its references to
+    // them, forgetSignals) and the capture buffers. Closing again does nothing: the instrument stays
+    // as it was left, switched off.
+    void CloseDevice();
+    // Initial_Device_Data's set-up of the device from the model's defaults (cursors, settings,
+    // calibration zeroed, connect status -2).
+    virtual void setUpFromDefaults() = 0;
+    // Loads the instrument's calibration blocks (when it holds any) after it was identified.
+    virtual void loadCalibration() = 0;
+    // Switches the instrument's supplies and relays off before it is closed for good.
+    virtual void switchOff() = 0;
+    // Drops the module's references to the block's signal labels (freed just after), under the
+    // Free mutex.
+    virtual void forgetSignals() = 0;
+
+    static void deviceSleepMs(int ms);
+
+    // The control block's Free mutex (the signal list, render workers), waited for at most
+    // timeoutMs.
+    bool lockFree(int timeoutMs);
+    void unlockFree();
+
+    // DeviceThreadHost, the parts every instrument answers alike.
+    SharedMemControlHandle* threadControlBlock() override { return m_block; }
+    Event* threadReconfigEvent() override { return m_reconfig.get(); }
+
+private:
+    std::unique_ptr<CCablor> m_usb;
+    DeviceStatus m_status;
+    RegisterProtocol m_reg;
+    mutable std::recursive_mutex m_settingsMutex;
+    SharedMemControlHandle* m_block = nullptr;
+    bool m_closed = false; // CloseDevice has ended this life of the device
+    std::shared_ptr<Event> m_reconfig;
+    unsigned int m_runStopCommand;
+    mutable std::mutex m_pageMutex;
+    MessageTarget m_page;
+    // Last: it stops (and joins) the threads before anything they use is destroyed.
+    DeviceThreads m_threads;
+};
+
+// The Run-key watch's steps that every instrument takes alike: the key is read with the status
+// register, and a press starts a run when a control page can run it and the key is set to run/stop.
+class InstrumentRunKeySteps : public RunKeySteps {
+public:
+    explicit InstrumentRunKeySteps(InstrumentModule& module) : m_module(module) {}
+
+    int readRunKey() override;
+    bool keyStartsRun() override;
+
+protected:
+    // The key's function as the settings hold it (0 none, 1 run/stop, 2 force trigger); read under
+    // the settings lock.
+    virtual int keyFunction() const = 0;
+
+private:
+    InstrumentModule& m_module;
+};
+
+} // namespace corvanta

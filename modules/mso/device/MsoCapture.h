@@ -1,0 +1,111 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class CVemora_MApp;
+struct SharedMemControlHandle;
+
+// The mixed-signal device's capture and read-out: the buffers of a capture (five bytes a sample:
+// 18 logic channels and the ten analog bits), the roll ring, the last level written per source,
+// reading a capture out of the instrument (or draining the roll FIFO), placing its trigger at time
+// 0 and writing it into the device's store as level changes; and what the acquisition thread keeps
+// between polls (the frequency counter's reading, the poll interval, a pending stream reset, the
+// polls towards a forced trigger). A capture is read out and converted by the settings the
+// instrument was programmed with (CVemora_MApp::Programmed).
+class MsoCapture {
+public:
+    explicit MsoCapture(CVemora_MApp& device) : m(device) {}
+
+    // Sizes the buffers for the memory number; the capture sizes follow. 0 when memory cannot be had
+    // (the old buffers stay).
+    int ReAlloc_Memory_Length_Form_Memory_Number();
+    void FreeThisDeviceAllMallocMemory();
+    std::int64_t Get_Device_RAM_Size_Set() const { return CaptureSamples; }
+
+    int Read_RAM_Data(int calibration);
+    std::int64_t AnyModeGetTriggerBar() const;
+    std::int64_t SearchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back, int forward,
+                               std::int64_t step, double period);
+    std::int64_t SearchLATrigger(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
+                                 std::int64_t step) const;
+    int SearchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes) const;
+    void InitialFIFOReadSetData(SharedMemControlHandle* handle, int newStream, double timeBase);
+    int RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
+                                    std::int64_t start, std::int64_t step, int ground, unsigned offsetCode);
+    int RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
+                                    std::int64_t start, std::int64_t step);
+    int RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
+                                    std::int64_t start, double step);
+    int RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
+                                        std::int64_t startByte, std::int64_t bytes, std::int64_t step);
+    int nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
+                                const std::uint32_t* logic, std::int64_t start, std::int64_t step);
+    static void CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std::int64_t bytes, unsigned* out);
+    static void CopyGNDDataToOSCODataArray(std::int64_t bytes, unsigned* out, unsigned code);
+    static void CopyDeviceDataToLA_DataArray(const std::uint8_t* buffer, std::int64_t bytes, std::uint32_t* out);
+    double GetThisDeviceSamplePeriodNs() const;
+    int GetPollIntervalMs() const;
+
+    // The capture as the buffers hold it.
+    const std::vector<std::uint8_t>& captureBuffer() const { return pCaptureBuffer; }
+    const std::vector<unsigned>& analogData() const { return pAnalogData; }
+    std::int64_t captureSamples() const { return CaptureSamples; }
+    std::int64_t captureBytes() const { return CaptureBytes; }
+    std::int64_t captureTriggerPos() const { return CaptureTriggerPos; }
+    void setCaptureTriggerPos(std::int64_t position) { CaptureTriggerPos = position; }
+    // The sizes of a capture of this many samples, its buffers left as they are (a ring that is
+    // written from outside them).
+    void setCaptureLength(std::int64_t samples) {
+        CaptureSamples = samples;
+        CaptureBytes = 5 * samples;
+    }
+    // The last level written for a source ('0', '1', or 99 when not yet written).
+    std::uint8_t lastLevel(int source) const { return source >= 0 && source < SourceCount ? pLastLevel[source] : 0; }
+    int ringCount() const { return RingCount; }
+    int ringStart() const { return RingStart; }
+
+    // The acquisition thread's state between polls.
+    // A run begins (streaming: the roll stream, whose store reset waits for the store token).
+    void startAcquisition(bool streaming);
+    // The instrument was programmed again (streaming: a new stream begins).
+    void reprogrammed(bool streaming);
+    // A reading of the frequency counter while polling (got: a count came).
+    void counterRead(bool got, unsigned count, int overflow);
+    int pollIntervalMs() const { return m_pollIntervalMs; }
+    // Counts a poll past a full pre-trigger memory without a trigger; resetForcePolls at each capture.
+    int countForcePoll() { return ++m_forcePolls; }
+    void resetForcePolls() { m_forcePolls = 0; }
+    // A capture is taken while a trigger was forced: the counter's reading does not belong to it.
+    void dropCounterReading() { m_counterValid = 0; }
+
+private:
+    int readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs);
+    int readCaptureMemory(std::int64_t step, double rate, int calibration);
+    void appendRingSlot(const std::uint8_t* data);
+    std::int64_t searchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back, int forward,
+                               std::int64_t step, double period, int condition, unsigned levelCode);
+    std::int64_t searchLATrigger(const std::uint8_t* buffer, std::int64_t bytes, std::int64_t step,
+                                 const std::vector<std::uint8_t>& conditions) const;
+    int searchFastLATrigger(const std::uint8_t* buffer, std::int64_t bytes,
+                            const std::vector<std::uint8_t>& conditions) const;
+
+    static constexpr int SourceCount = 28;
+
+    CVemora_MApp& m;
+    std::vector<std::uint8_t> pCaptureBuffer;
+    std::vector<unsigned> pAnalogData;
+    std::vector<unsigned> pInterpolatedData;
+    std::vector<std::uint32_t> pLogicData;
+    int RingCount = 0;
+    int RingStart = 0;
+    std::int64_t CaptureSamples = 0;
+    std::int64_t CaptureTriggerPos = 0;
+    std::int64_t CaptureBytes = 0;
+    std::uint8_t pLastLevel[SourceCount] = {};
+    double m_counterHz = 0.0;
+    int m_counterValid = 0;
+    int m_counterOverflow = 0;
+    bool m_streamResetPending = false;
+    int m_pollIntervalMs = 1;
+    int m_forcePolls = 0;
+};
