@@ -35,8 +35,8 @@ bool MsoSelfCalibration::Adjust_MSO_DCOffsetPhase1(MsoCorrections& c) {
     for (int index = 0; index < VoltIndices; ++index) {
         m.setVoltIndex(index);
         for (int k = 0; k < OffsetPoints; ++k) {
-            m.setOffsetLevel(OffsetCalVoltage[k]);
-            if (!measureOffset(ModeOffset, OffsetCalVoltage[k], c.OffsetCalTable[index][k]))
+            m.setOffsetLevel(OffsetPoint(k));
+            if (!measureOffset(ModeOffset, OffsetPoint(k), c.OffsetCalTable[index][k]))
                 return false;
         }
     }
@@ -140,8 +140,8 @@ ProcedureOutcome MsoSelfCalibration::AutoAdjust_ThisDevice() {
     m.close();
     if (outcome == ProcedureOutcome::Done) {
         // The first calibration ever made stays as the factory one; the current one is replaced.
-        const int factory = m.blockValid(1);
-        if (factory < 0 || (factory == 0 && !m.writeBlock(1)) || !m.writeBlock(2))
+        const int factory = m.blockValid(FactoryBlock);
+        if (factory < 0 || (factory == 0 && !m.writeBlock(FactoryBlock)) || !m.writeBlock(CurrentBlock))
             outcome = ProcedureOutcome::WriteFailed; // measured and in use, but not stored
     } else {
         m.setCorrections(before);
@@ -151,12 +151,12 @@ ProcedureOutcome MsoSelfCalibration::AutoAdjust_ThisDevice() {
 }
 
 ProcedureOutcome MsoSelfCalibration::LoadDefaultAdjust_ThisDevice() {
-    const int factory = m.blockValid(1);
+    const int factory = m.blockValid(FactoryBlock);
     if (factory < 0)
         return ProcedureOutcome::NotOpened;
     if (factory == 0)
         return ProcedureOutcome::NoFactoryBlock;
-    if (!m.readBlock(1))
+    if (!m.readBlock(FactoryBlock))
         return ProcedureOutcome::NoAnswer;
-    return m.writeBlock(2) ? ProcedureOutcome::Done : ProcedureOutcome::WriteFailed;
+    return m.writeBlock(CurrentBlock) ? ProcedureOutcome::Done : ProcedureOutcome::WriteFailed;
 }

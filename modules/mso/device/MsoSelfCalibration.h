@@ -1,15 +1,11 @@
 #pragma once
+#include "MsoCalibration.h"
+
 #include "kit/ProcedureDevice.h"
 
 #include <vector>
 
-// The mixed-signal instrument's corrections as a calibration block holds them.
-struct MsoCorrections {
-    int TriggerAdjust = 0;           // trigger-converter codes
-    int OffsetCalTable[11][9] = {};  // offset-converter codes per volts-per-division index and offset point
-    int OffsetAdjust = 0;            // offset-converter codes
-    float LAThresholdAdjust[2] = {}; // volts, pods A and B
-};
+using MsoCorrections = MsoCalibration::Corrections;
 
 // The mixed-signal instrument as its self-calibration sees it: the register steps every
 // procedure shares, the few settings the measurements move, the corrections and the two EEPROM
@@ -49,10 +45,11 @@ public:
 
     virtual MsoCorrections corrections() const = 0;
     virtual void setCorrections(const MsoCorrections& corrections) = 0;
-    // The blocks (opening the instrument themselves): whether one is valid (1, 0, or -1 when the
-    // instrument did not answer), read into the corrections, written from them. False when the
-    // instrument did not answer, the block is not valid (read) or the block could not be written
-    // and read back whole (write).
+    // The blocks (opening the instrument themselves), by the default flag: nonzero the first
+    // calibration ever made (block 1), 0 the current one (block 2). Whether one is valid (1, 0, or
+    // -1 when the instrument did not answer), read into the corrections, written from them. False
+    // when the instrument did not answer, the block is not valid (read) or the block could not be
+    // written and read back whole (write).
     virtual int blockValid(int defaultBlock) = 0;
     virtual bool readBlock(int defaultBlock) = 0;
     virtual bool writeBlock(int defaultBlock) = 0;
@@ -72,11 +69,13 @@ class MsoSelfCalibration {
 public:
     static constexpr int OffsetPoints = 9;
     static constexpr int VoltIndices = 11;
-    static constexpr double OffsetCalVoltage[OffsetPoints] = {-0.4, -0.3, -0.2, -0.1, 0.0, 0.1, 0.2, 0.3, 0.4};
     static constexpr int Phase2Shots = 10;
     static constexpr int TriggerFirstCode = 480; // the trigger converter's codes swept
     static constexpr int TriggerEndCode = 544;
     static constexpr int ThresholdCodes = 1024;
+    // The blocks' default flags.
+    static constexpr int FactoryBlock = 1;
+    static constexpr int CurrentBlock = 0;
 
     explicit MsoSelfCalibration(MsoCalibrationDevice& device) : m(device) {}
 
@@ -87,6 +86,8 @@ public:
     // The offset error of a capture in offset-converter codes: a running average of its values
     // weighted toward the last ones, as a level, minus the offset cursor's level.
     int Cal_OSCO_Value_Average(const std::vector<unsigned>& values, double offsetLevel) const;
+    // The offset point k of the phase-1 table (-0.4 .. 0.4, AD-relative).
+    static double OffsetPoint(int k) { return MsoCalibration::OffsetPoint(k); }
 
 private:
     bool measureOffset(int mode, double offsetLevel, int& error);
