@@ -10,6 +10,7 @@
 
 #include "kernel/Event.h"
 #include "kit/InstrumentModule.h"
+#include "kit/ProcedureDevice.h"
 
 #include <cstdint>
 #include <memory>
@@ -369,6 +370,18 @@ public:
     }
     void InitialDSOAllVoltageCursor(int updatePixels) { m_cursors.InitialDSOAllVoltageCursor(updatePixels); }
 
+    // ===== Auto-set and self-calibration (DsoAutoSet, DsoSelfCalibration) ========================
+
+    // Each runs on the user-interface thread while no device thread runs (the control page stops
+    // them first) and gives 1 when it succeeded, else 0 with the reason in LastProcedureOutcome().
+    // The automatic set-up of the trigger-source channel (CH2 for source 1, else CH1).
+    int Device_AutoSet();
+    // The self-calibration of both channels with their inputs grounded, saved to the EEPROM.
+    int AutoAdjust_ThisDevice();
+    // Each channel's factory block made its current one again.
+    int LoadDefaultAdjust_ThisDevice();
+    corvanta::ProcedureOutcome LastProcedureOutcome() const { return m_lastOutcome; }
+
     // ===== Calibration blocks (DsoCalibration) ===================================================
 
     static constexpr const char* AdjMagic = DsoCalibration::AdjMagic;
@@ -377,6 +390,9 @@ public:
     }
     int ReadDeviceADJValueToUSB_EEPROM(int channel, int factory) {
         return m_calibration.ReadDeviceADJValueToUSB_EEPROM(channel, factory);
+    }
+    int WriteDeviceADJValueToUSB_EEPROM(int channel, int factory) {
+        return m_calibration.WriteDeviceADJValueToUSB_EEPROM(channel, factory);
     }
     int GetDSOTriggerAdjData(int channel, int apply) const {
         return m_calibration.GetDSOTriggerAdjData(channel, apply);
@@ -468,5 +484,6 @@ private:
     DsoCapture m_capture{*this};
     DsoCursors m_cursors{*this};
     DsoCalibration m_calibration{*this};
+    corvanta::ProcedureOutcome m_lastOutcome = corvanta::ProcedureOutcome::Done;
     DsoMeasurements m_measurements{*this};
 };

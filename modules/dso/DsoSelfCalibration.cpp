@@ -2,7 +2,9 @@
 
 #include "kit/ProcedureSteps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using corvanta::ProcedureOutcome;
 namespace procedure = corvanta::procedure;
@@ -37,7 +39,7 @@ bool DsoSelfCalibration::capture(int phase) {
 ProcedureOutcome DsoSelfCalibration::Adjust_DSO_DCOffsetPhase2(int channel, DsoCorrections& c) {
     m.setOffsetLevel(channel, 0.0);
     m.setVoltIndex(channel, Phase2VoltIndex);
-    int& value = c.CH[channel].Phase2Adjust;
+    int& value = c.CH[channel].nPhase2Adjust;
     int direction = 0;
     for (int shot = 0; shot < Phase2Shots; ++shot) {
         if (!capture(PhaseFineOffset))
@@ -60,10 +62,10 @@ bool DsoSelfCalibration::Adjust_DSO_DCOffsetPhase1(int channel, DsoCorrections& 
     for (int r = 0; r < VoltIndices; ++r) {
         m.setVoltIndex(channel, r);
         for (int col = 0; col < OffsetPoints; ++col) {
-            m.setOffsetLevel(channel, OffsetPoint(col));
+            m.setOffsetLevel(channel, c.CH[channel].fOffsetPoint[col]);
             if (!capture(PhaseOffsetTable))
                 return false;
-            c.CH[channel].Phase1Table[r][col] = Cal_OSCO_Value_Average(samples(channel), channel);
+            c.CH[channel].nPhase1Table[r][col] = Cal_OSCO_Value_Average(samples(channel), channel);
         }
     }
     m.setOffsetLevel(channel, 0.0);
@@ -92,7 +94,7 @@ ProcedureOutcome DsoSelfCalibration::Adjust_DSO_Trigger(int channel, DsoCorrecti
         return ProcedureOutcome::OutOfRange;
     if (after < 0)
         after = TriggerEndCode; // still triggering at the last code: the window closes after it
-    c.CH[channel].TriggerAdjust = (first + after) / 2 - DacMiddle;
+    c.CH[channel].nTriggerAdjust = (first + after) / 2 - DacMiddle;
     m.setCorrections(c);
     return ProcedureOutcome::Done;
 }
@@ -109,7 +111,11 @@ ProcedureOutcome DsoSelfCalibration::measure(DsoCorrections& c) {
     int lane[2] = {};
     for (int channel = 0; channel < 2; ++channel) {
         m.enterCalibrationSetup(channel);
-        c.CH[channel] = {};
+        DsoCalibration::Corrections& ch = c.CH[channel];
+        ch.nTriggerAdjust = 0;
+        ch.nPhase2Adjust = 0;
+        for (auto& row : ch.nPhase1Table)
+            std::fill(std::begin(row), std::end(row), 0);
         c.LaneOffset = 0;
         m.setCorrections(c);
         ProcedureOutcome outcome = Adjust_DSO_DCOffsetPhase2(channel, c);
@@ -133,14 +139,15 @@ ProcedureOutcome DsoSelfCalibration::AutoAdjust_ThisDevice() {
         return ProcedureOutcome::NotOpened;
     const DsoCorrections before = m.corrections();
     m.backupSettings();
-    DsoCorrections c;
+    DsoCorrections c = before;
     ProcedureOutcome outcome = measure(c);
     m.close();
     if (outcome == ProcedureOutcome::Done) {
         for (int channel = 0; channel < 2 && outcome == ProcedureOutcome::Done; ++channel) {
             // The first calibration ever made stays as the factory one; the current one is replaced.
-            const int factory = m.blockValid(channel, 1);
-            if (factory < 0 || (factory == 0 && !m.writeBlock(channel, 1)) || !m.writeBlock(channel, 0))
+            const int factory = m.blockValid(channel, FactoryBlock);
+            if (factory < 0 || (factory == 0 && !m.writeBlock(channel, FactoryBlock)) ||
+                !m.writeBlock(channel, CurrentBlock))
                 outcome = ProcedureOutcome::WriteFailed; // measured and in use, but not stored
         }
     } else {
@@ -153,14 +160,14 @@ ProcedureOutcome DsoSelfCalibration::AutoAdjust_ThisDevice() {
 ProcedureOutcome DsoSelfCalibration::LoadDefaultAdjust_ThisDevice() {
     int restored = 0;
     for (int channel = 0; channel < 2; ++channel) {
-        const int factory = m.blockValid(channel, 1);
+        const int factory = m.blockValid(channel, FactoryBlock);
         if (factory < 0)
             return ProcedureOutcome::NotOpened;
         if (factory == 0)
             continue;
-        if (!m.readBlock(channel, 1))
+        if (!m.readBlock(channel, FactoryBlock))
             return ProcedureOutcome::NoAnswer;
-        if (!m.writeBlock(channel, 0))
+        if (!m.writeBlock(channel, CurrentBlock))
             return ProcedureOutcome::WriteFailed;
         ++restored;
     }

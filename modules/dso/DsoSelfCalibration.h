@@ -1,18 +1,16 @@
 #pragma once
+#include "DsoCalibration.h"
+
 #include "kit/ProcedureDevice.h"
 
 #include <cstdint>
 #include <vector>
 
-// The oscilloscope's corrections as its calibration blocks hold them.
+// The oscilloscope's corrections as its calibration blocks hold them: each channel's, and the lane
+// offset of CH1's two converters (DC-offset DAC codes).
 struct DsoCorrections {
-    struct Channel {
-        int TriggerAdjust = 0;       // trigger-DAC codes
-        int Phase1Table[11][9] = {}; // DC-offset DAC codes per volts/div row and offset point
-        int Phase2Adjust = 0;        // fine DC-offset correction, DAC codes
-    };
-    Channel CH[2];
-    int LaneOffset = 0; // CH1's second converter against its first, DC-offset DAC codes
+    DsoCalibration::Corrections CH[2];
+    int LaneOffset = 0;
 };
 
 // The oscilloscope as its self-calibration sees it: the register steps every procedure shares,
@@ -80,6 +78,9 @@ public:
     static constexpr int TriggerFirstCode = 1920; // the trigger DAC's codes swept
     static constexpr int TriggerEndCode = 2176;
     static constexpr int DacMiddle = 2048;
+    // The blocks' factory flags.
+    static constexpr int FactoryBlock = 1;
+    static constexpr int CurrentBlock = 0;
 
     explicit DsoSelfCalibration(DsoCalibrationDevice& device) : m(device) {}
 
@@ -92,8 +93,6 @@ public:
     // average weighted toward the last samples, as converter volts over the gain, minus the
     // channel's DC-offset level over the gain.
     int Cal_OSCO_Value_Average(const std::vector<std::uint32_t>& samples, int settingsChannel) const;
-    // The offset point c of the phase-1 table (-0.4 .. +0.4 V at the converter).
-    static double OffsetPoint(int c) { return -0.4 + 0.1 * c; }
 
 private:
     bool capture(int phase);

@@ -10,8 +10,7 @@ namespace corvanta {
 // The register steps of a ProcedureDevice (or an interface built on it) over an instrument module:
 // its opening, its register protocol and its Config_Device. Device is the module's class (its
 // InstrumentModule members, Config_Device(phase) and Start_Device()).
-template <class Interface, class Device>
-class InstrumentProcedureDevice : public Interface {
+template <class Interface, class Device> class InstrumentProcedureDevice : public Interface {
 public:
     explicit InstrumentProcedureDevice(Device& device) : m(device) {}
 
