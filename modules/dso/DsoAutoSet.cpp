@@ -2,12 +2,8 @@
 
 #include "DSO5300App.h"
 
-#include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleScales.h"
 #include "kit/VoltageCursorData.h"
-#include "kit/WaitDispatch.h"
-#include "store/SharedMemControlHandle.h"
-#include "store/StoreHandOver.h"
 
 #include <mutex>
 
@@ -57,25 +53,10 @@ void DsoAutoSet::beginAutoSet() {
     m.UpdateThisDeviceSampleMode();
 }
 
-// The capture goes into the store like any other, so the store is taken as the acquisition takes
-// it. The main window may still hold it from its last drawing, which it gives back only while the
-// user-interface thread (this one) handles its messages: hence the dispatching wait.
 bool DsoAutoSet::readCapture(corvanta::AutoSetCapture& capture) {
-    SharedMemControlHandle* block = m.GetSharedMemCtrl();
-    if (!block || !block->hExecEvent || !corvanta::WaitForEventObject(block->hExecEvent.get(), StoreWaitMs))
-        return false;
-    const int read = m.Read_RAM_Data(0);
-    corvanta::StoreHandOver::releaseAfterRead(block);
-    const AutoCalResultStatus* record = m.GetThisDeviceAutoCalResultSPtr(m_channel);
-    if (!read || !record)
-        return false;
-    capture.maxCode = record->MaxCode;
-    capture.minCode = record->MinCode;
-    capture.pulseCount = static_cast<int>(record->PulseCount.Value);
-    capture.positiveWidth = record->PositiveWidth.Value;
-    capture.negativeWidth = record->NegativeWidth.Value;
-    capture.samplePeriod = 1.0 / DsoSettings::SampleRateOfCode(m.Settings().programmed().nFrequence);
-    return true;
+    return corvanta::readMeasuredCapture(
+        m.GetSharedMemCtrl(), [this] { return m.Read_RAM_Data(0) != 0; }, m.GetThisDeviceAutoCalResultSPtr(m_channel),
+        1.0 / DsoSettings::SampleRateOfCode(m.Settings().programmed().nFrequence), capture);
 }
 
 corvanta::AutoSetSettings DsoAutoSet::autoSetSettings() const {

@@ -12,8 +12,6 @@ class DsoAutoSet final : public corvanta::InstrumentProcedureDevice<corvanta::Au
 public:
     static constexpr corvanta::AutoSetLimits Limits{229.5, 25.5, 255};
     static constexpr int StartTimeIndex = 17;
-    // How long a read-out waits for the main window to give the store back.
-    static constexpr int StoreWaitMs = 5000;
 
     explicit DsoAutoSet(CDSO5300App& device) : InstrumentProcedureDevice(device) {}
 

@@ -77,24 +77,18 @@ bool DsoSelfCalibration::Adjust_DSO_DCOffsetPhase1(int channel, DsoCorrections& 
 // its noise: the middle of that window of DAC codes is the comparator's offset.
 ProcedureOutcome DsoSelfCalibration::Adjust_DSO_Trigger(int channel, DsoCorrections& c) {
     m.setTriggerTest(channel);
-    int first = -1;
-    int after = -1;
-    for (int p = TriggerFirstCode; p < TriggerEndCode && after < 0; ++p) {
-        m.setTriggerLevel(channel, m.dacVolts(p));
-        const procedure::TriggerTest t = procedure::triggerTest(m, PhaseTrigger);
-        if (t == procedure::TriggerTest::Failed)
-            return ProcedureOutcome::NoAnswer;
-        if (t == procedure::TriggerTest::Triggered && first < 0)
-            first = p;
-        else if (t == procedure::TriggerTest::NotTriggered && first >= 0)
-            after = p;
-    }
+    procedure::TriggerWindow window;
+    const bool swept = procedure::findTriggerWindow(
+        m, PhaseTrigger, TriggerFirstCode, TriggerEndCode,
+        [this, channel](int p) { m.setTriggerLevel(channel, m.dacVolts(p)); }, window);
     m.setTriggerLevel(channel, 0.0);
-    if (first < 0)
+    if (!swept)
+        return ProcedureOutcome::NoAnswer;
+    if (window.first < 0)
         return ProcedureOutcome::OutOfRange;
-    if (after < 0)
-        after = TriggerEndCode; // still triggering at the last code: the window closes after it
-    c.CH[channel].nTriggerAdjust = (first + after) / 2 - DacMiddle;
+    // Still triggering at the last code: the window closes after it.
+    const int after = window.after >= 0 ? window.after : TriggerEndCode;
+    c.CH[channel].nTriggerAdjust = (window.first + after) / 2 - DacMiddle;
     m.setCorrections(c);
     return ProcedureOutcome::Done;
 }

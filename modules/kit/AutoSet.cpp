@@ -1,6 +1,11 @@
 #include "AutoSet.h"
 
+#include "AutoCalResultStatus.h"
 #include "ProcedureSteps.h"
+#include "WaitDispatch.h"
+
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
 
 namespace corvanta {
 
@@ -56,6 +61,23 @@ ProcedureOutcome loop(AutoSetDevice& device, const AutoSetLimits& limits) {
 }
 
 } // namespace
+
+bool readMeasuredCapture(SharedMemControlHandle* block, const std::function<bool()>& readOut,
+                         const AutoCalResultStatus* record, double samplePeriod, AutoSetCapture& capture, int waitMs) {
+    if (!block || !block->hExecEvent || !WaitForEventObject(block->hExecEvent.get(), waitMs))
+        return false;
+    const bool read = readOut();
+    StoreHandOver::releaseAfterRead(block);
+    if (!read || !record)
+        return false;
+    capture.maxCode = record->MaxCode;
+    capture.minCode = record->MinCode;
+    capture.pulseCount = static_cast<int>(record->PulseCount.Value);
+    capture.positiveWidth = record->PositiveWidth.Value;
+    capture.negativeWidth = record->NegativeWidth.Value;
+    capture.samplePeriod = samplePeriod;
+    return true;
+}
 
 ProcedureOutcome runAutoSet(AutoSetDevice& device, const AutoSetLimits& limits) {
     if (!device.open())

@@ -2,6 +2,11 @@
 #include "AutoSetRules.h"
 #include "ProcedureDevice.h"
 
+#include <functional>
+
+struct AutoCalResultStatus;
+struct SharedMemControlHandle;
+
 namespace corvanta {
 
 // An oscilloscope as its automatic set-up sees it: the register steps of every procedure, the
@@ -27,6 +32,15 @@ public:
     // beginAutoSet remembered is put back.
     virtual void endAutoSet() = 0;
 };
+
+// Reads a completed capture into the device's store as the acquisition would and takes the
+// set-up's numbers from the channel's measurement record, which the read-out fills. The store's
+// Exec token is waited for (at most waitMs) while the user-interface thread's messages flow: the
+// main window may still hold it from its last drawing, and gives it back only on this thread. False
+// when the store could not be had, the read failed or there is no record.
+bool readMeasuredCapture(SharedMemControlHandle* block, const std::function<bool()>& readOut,
+                         const AutoCalResultStatus* record, double samplePeriod, AutoSetCapture& capture,
+                         int waitMs = 5000);
 
 // Polls of a capture (100 ms apart) after which a capture that has filled its pre-trigger memory
 // gets a forced trigger, and after which any capture counts as lost.

@@ -34,4 +34,20 @@ TriggerTest triggerTest(ProcedureDevice& device, int phase) {
     return TriggerTest::NotTriggered;
 }
 
+bool findTriggerWindow(ProcedureDevice& device, int phase, int from, int end, const std::function<void(int)>& setCode,
+                       TriggerWindow& window) {
+    window = {};
+    for (int code = from; code < end && window.after < 0; ++code) {
+        setCode(code);
+        const TriggerTest t = triggerTest(device, phase);
+        if (t == TriggerTest::Failed)
+            return false;
+        if (t == TriggerTest::Triggered && window.first < 0)
+            window.first = code;
+        else if (t == TriggerTest::NotTriggered && window.first >= 0)
+            window.after = code;
+    }
+    return true;
+}
+
 } // namespace corvanta::procedure

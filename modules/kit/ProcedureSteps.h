@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace corvanta {
 
@@ -27,6 +28,18 @@ enum class TriggerTest { Triggered, NotTriggered, Failed };
 // complete or whose trigger bit is set at the first status read, or at a second read 1 ms later,
 // triggered; anything else did not. Failed when a step or a status read failed.
 TriggerTest triggerTest(ProcedureDevice& device, int phase);
+
+// Where a swept level starts and stops triggering: the first code that triggered and the first
+// later one that did not (-1 where there is none).
+struct TriggerWindow {
+    int first = -1;
+    int after = -1;
+};
+
+// Sweeps the codes from .. end - 1: each is set (setCode) and run through the trigger test; the
+// sweep stops once the window has closed. False when a test failed.
+bool findTriggerWindow(ProcedureDevice& device, int phase, int from, int end, const std::function<void(int)>& setCode,
+                       TriggerWindow& window);
 
 } // namespace procedure
 } // namespace corvanta

@@ -2,11 +2,7 @@
 
 #include "Vemora_MApp.h"
 
-#include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
-#include "kit/WaitDispatch.h"
-#include "store/SharedMemControlHandle.h"
-#include "store/StoreHandOver.h"
 
 #include <algorithm>
 #include <mutex>
@@ -54,25 +50,10 @@ void MsoAutoSet::beginAutoSet() {
     m.UpdateThisDeviceSampleMode();
 }
 
-// The capture goes into the store like any other, so the store is taken as the acquisition takes
-// it. The main window may still hold it from its last drawing, which it gives back only while the
-// user-interface thread (this one) handles its messages: hence the dispatching wait.
 bool MsoAutoSet::readCapture(corvanta::AutoSetCapture& capture) {
-    SharedMemControlHandle* block = m.GetSharedMemCtrl();
-    if (!block || !block->hExecEvent || !corvanta::WaitForEventObject(block->hExecEvent.get(), StoreWaitMs))
-        return false;
-    const int read = m.Read_RAM_Data(0);
-    corvanta::StoreHandOver::releaseAfterRead(block);
-    const AutoCalResultStatus* record = m.GetThisDeviceAutoCalResultSPtr(0);
-    if (!read || !record)
-        return false;
-    capture.maxCode = record->MaxCode;
-    capture.minCode = record->MinCode;
-    capture.pulseCount = static_cast<int>(record->PulseCount.Value);
-    capture.positiveWidth = record->PositiveWidth.Value;
-    capture.negativeWidth = record->NegativeWidth.Value;
-    capture.samplePeriod = m.GetThisDeviceSamplePeriodNs() * 1e-9;
-    return true;
+    return corvanta::readMeasuredCapture(
+        m.GetSharedMemCtrl(), [this] { return m.Read_RAM_Data(0) != 0; }, m.GetThisDeviceAutoCalResultSPtr(0),
+        m.GetThisDeviceSamplePeriodNs() * 1e-9, capture);
 }
 
 corvanta::AutoSetSettings MsoAutoSet::autoSetSettings() const {

@@ -14,8 +14,6 @@ class MsoAutoSet final : public corvanta::InstrumentProcedureDevice<corvanta::Au
 public:
     static constexpr corvanta::AutoSetLimits Limits{920.7, 102.3, 1023};
     static constexpr int StartTimeIndex = 17;
-    // How long a read-out waits for the main window to give the store back.
-    static constexpr int StoreWaitMs = 5000;
 
     explicit MsoAutoSet(CVemora_MApp& device) : InstrumentProcedureDevice(device) {}
 

@@ -71,24 +71,17 @@ ProcedureOutcome MsoSelfCalibration::Adjust_MSO_DCOffsetPhase2(MsoCorrections& c
 // its noise: the middle of that window of codes is the comparator's offset.
 ProcedureOutcome MsoSelfCalibration::Adjust_MSO_DSOTrigger(MsoCorrections& c) {
     m.setAnalogTriggerTest();
-    int first = -1;
-    int after = -1;
-    for (int code = TriggerFirstCode; code < TriggerEndCode && after < 0; ++code) {
-        m.setTriggerLevel(m.triggerLevelOfCode(code));
-        const procedure::TriggerTest t = procedure::triggerTest(m, ModeTrigger);
-        if (t == procedure::TriggerTest::Failed)
-            return ProcedureOutcome::NoAnswer;
-        if (t == procedure::TriggerTest::Triggered && first < 0)
-            first = code;
-        else if (t == procedure::TriggerTest::NotTriggered && first >= 0)
-            after = code;
-    }
+    procedure::TriggerWindow window;
+    const bool swept = procedure::findTriggerWindow(
+        m, ModeTrigger, TriggerFirstCode, TriggerEndCode,
+        [this](int code) { m.setTriggerLevel(m.triggerLevelOfCode(code)); }, window);
     m.setTriggerLevel(0.0);
-    if (first < 0)
+    if (!swept)
+        return ProcedureOutcome::NoAnswer;
+    if (window.first < 0)
         return ProcedureOutcome::OutOfRange; // no level triggered: the offset lies beyond the sweep
-    if (after < 0)
-        after = TriggerEndCode;
-    c.TriggerAdjust = (first + after) / 2 - 512;
+    const int after = window.after >= 0 ? window.after : TriggerEndCode;
+    c.TriggerAdjust = (window.first + after) / 2 - 512;
     m.setCorrections(c);
     return ProcedureOutcome::Done;
 }
@@ -97,22 +90,16 @@ ProcedureOutcome MsoSelfCalibration::Adjust_MSO_DSOTrigger(MsoCorrections& c) {
 // threshold at which the pod's first channel starts to read high is the pod's offset.
 ProcedureOutcome MsoSelfCalibration::Adjust_MSO_LATrigger(int pod, MsoCorrections& c) {
     m.setLogicTriggerTest(pod);
-    int first = -1;
-    int after = -1;
-    for (int code = 0; code < ThresholdCodes && after < 0; ++code) {
-        m.setThreshold(pod, m.thresholdOfCode(code));
-        const procedure::TriggerTest t = procedure::triggerTest(m, ModeTrigger);
-        if (t == procedure::TriggerTest::Failed)
-            return ProcedureOutcome::NoAnswer;
-        if (t == procedure::TriggerTest::Triggered && first < 0)
-            first = code;
-        else if (t == procedure::TriggerTest::NotTriggered && first >= 0)
-            after = code;
-    }
+    procedure::TriggerWindow window;
+    const bool swept = procedure::findTriggerWindow(
+        m, ModeTrigger, 0, ThresholdCodes, [this, pod](int code) { m.setThreshold(pod, m.thresholdOfCode(code)); },
+        window);
     m.endLogicTriggerTest(pod);
-    if (first < 0)
+    if (!swept)
+        return ProcedureOutcome::NoAnswer;
+    if (window.first < 0)
         return ProcedureOutcome::OutOfRange;
-    c.LAThresholdAdjust[pod] = m.thresholdOfCode(after >= 0 ? after : first);
+    c.LAThresholdAdjust[pod] = m.thresholdOfCode(window.after >= 0 ? window.after : window.first);
     m.setCorrections(c);
     return ProcedureOutcome::Done;
 }
