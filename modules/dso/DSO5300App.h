@@ -50,8 +50,12 @@ class SettingsStrings;
 // user-interface thread starts and stops them. Settings the acquisition thread reads are changed
 // under SettingsMutex() and announced with the reconfigure event.
 //
-// Not built here (they keep the interface's neutral answers): the control bar and its page, the
-// self-calibration, the automatic set-up and the document section.
+// The automatic set-up (DsoAutoSet), the self-calibration and its factory restore
+// (DsoSelfCalibration through DsoCalibrationAccess) run on the user-interface thread while no
+// thread runs.
+//
+// Not built here (they keep the interface's neutral answers): the control bar and its page and the
+// document section.
 class CDSO5300App : public corvanta::InstrumentModule {
 public:
     using DeviceSetting_Struct = DsoDeviceSetting;
