@@ -33,12 +33,13 @@ public:
     };
 
     // The demo signals are made for the capture the host takes at its default settings: 2048
-    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs four
-    // periods in it and the square wave ten, both around 0 V at about +-1 division of the default
-    // range (5 V per division at the input).
-    static constexpr double kDemoSineHz = 200e3;
+    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs about
+    // four periods in it and the square wave ten, both around 0 V at about +-1 division of the
+    // default range (5 V per division at the input). Like real sources, neither is on a round
+    // multiple of any sample rate (a slow sweep sees their whole amplitude).
+    static constexpr double kDemoSineHz = 201.3e3;
     static constexpr double kDemoSineVolts = 6.0;
-    static constexpr double kDemoSquareHz = 500e3;
+    static constexpr double kDemoSquareHz = 501.7e3;
     static constexpr double kDemoSquareVolts = 4.0;
 
     static Identity defaultIdentity(int instance);

@@ -39,10 +39,12 @@ public:
     };
 
     // The demo signals are made for the capture the host takes at its default settings: 2048
-    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs five
-    // periods in it, at +-1.2 divisions of the default range (5 V per division at the input); the
-    // top bit of each counter changes at least once.
-    static constexpr double kDemoSineHz = 250e3;
+    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs about
+    // five periods in it, at +-1.2 divisions of the default range (5 V per division at the input);
+    // the top bit of each counter changes at least once. Like a real source, the sine is not on a
+    // round multiple of any sample rate: a slow sweep (the auto-set's first look) sees its whole
+    // amplitude, not the same phase in every sample.
+    static constexpr double kDemoSineHz = 251.3e3;
     static constexpr double kDemoSineVolts = 6.0;
     static constexpr double kDemoCounterStepA = 100e-9; // pod A: 8 bits, top bit every 12.8 us
     static constexpr double kDemoCounterStepB = 160e-9; // pod B: 7 bits, top bit every 10.24 us
