@@ -99,7 +99,10 @@ ProcedureOutcome MsoSelfCalibration::Adjust_MSO_LATrigger(int pod, MsoCorrection
         return ProcedureOutcome::NoAnswer;
     if (window.first < 0)
         return ProcedureOutcome::OutOfRange;
-    c.LAThresholdAdjust[pod] = m.thresholdOfCode(window.after >= 0 ? window.after : window.first);
+    const float offset = m.thresholdOfCode(window.after >= 0 ? window.after : window.first);
+    if (std::abs(offset) > MaxThresholdOffsetVolts)
+        return ProcedureOutcome::OutOfRange;
+    c.LAThresholdAdjust[pod] = offset;
     m.setCorrections(c);
     return ProcedureOutcome::Done;
 }

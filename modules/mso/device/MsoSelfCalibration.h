@@ -73,6 +73,9 @@ public:
     static constexpr int TriggerFirstCode = 480; // the trigger converter's codes swept
     static constexpr int TriggerEndCode = 544;
     static constexpr int ThresholdCodes = 1024;
+    // A pod's comparator is off by a fraction of a volt; an open input read beyond this has a
+    // signal on it (a probe left on), and the threshold measured is that signal's level.
+    static constexpr float MaxThresholdOffsetVolts = 1.0f;
     // The blocks' default flags.
     static constexpr int FactoryBlock = 1;
     static constexpr int CurrentBlock = 0;

@@ -206,6 +206,17 @@ TEST_F(MsoProcedureTest, AFailedBlockWriteIsReportedAndTheHalfBlockIsNotLoadedAg
     EXPECT_EQ(again.app->EncodeADJBlock(), factory) << "the factory block, not the half-written one";
 }
 
+// A probe left on a pod's first channel: the threshold it measures is the signal's, not the
+// comparator's. The calibration says so and keeps what it had.
+TEST_F(MsoProcedureTest, ASignalLeftOnAPodEndsTheCalibrationWithoutWritingIt) {
+    mso->setLogicInput(9, Signal::square(1e6, 0.0, 3.3));
+    EXPECT_EQ(app().AutoAdjust_ThisDevice(), 0);
+    EXPECT_EQ(app().LastProcedureOutcome(), ProcedureOutcome::OutOfRange);
+    EXPECT_FALSE(eeprom::hasMagic(mso->eepromBlock(1).data()));
+    EXPECT_EQ(app().Calibration().thresholdAdjust(1), 0.0f);
+    EXPECT_EQ(app().Calibration().triggerAdjust(), 0) << "the former corrections stay in use";
+}
+
 // An instrument that goes away part-way: the calibration fails, the corrections in use before stay
 // and nothing is written.
 TEST_F(MsoProcedureTest, AnUnplugDuringTheCalibrationKeepsTheFormerCorrections) {
