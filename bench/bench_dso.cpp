@@ -20,8 +20,8 @@
 
 namespace {
 
-// One capture taken from the simulated oscilloscope (its demonstration signals: a 1 kHz sine on
-// CH1, a 5 kHz square wave on CH2) at 10 MHz with sin(x)/x on; with the converter noise of the
+// One capture taken from the simulated oscilloscope (a 1 kHz sine on CH1, a 5 kHz square wave on
+// CH2, set here so that the measured work does not follow the demonstration signals) at 10 MHz with sin(x)/x on; with the converter noise of the
 // model, which flips the low bits at nearly every sample, or without it.
 class BenchDsoCapture {
 public:
@@ -31,6 +31,8 @@ public:
         auto dso = corvanta::usbsim::DsoInstrument::create(*m_bus);
         if (!noisy)
             dso->setNoise(0.0);
+        dso->setChannelInput(0, corvanta::usbsim::Signal::sine(1000.0, 1.0));
+        dso->setChannelInput(1, corvanta::usbsim::Signal::square(5000.0, 0.0, 2.0));
         m_bus->plug(dso);
 
         m_block = std::make_unique<SharedMemControlHandle>();

@@ -48,8 +48,11 @@ int CreateDeviceFileMapping(SharedMemControlHandle* handle) {
     if (!handle)
         return 0;
     bool existed = false;
-    auto mapping = KernelObjects::createMapping(objectName(handle->strPrefixName, Names::SharedMemSuffix),
-                                                ValueChangeStore::Bytes, &existed);
+    // The store's readers read only what its counters cover, and the counters are cleared below: the
+    // memory of a store that went before will do.
+    auto mapping =
+        KernelObjects::createMapping(objectName(handle->strPrefixName, Names::SharedMemSuffix), ValueChangeStore::Bytes,
+                                     &existed, corvanta::SharedMapping::Contents::Any);
     if (!mapping || !mapping->data() || mapping->size() < ValueChangeStore::Bytes) {
         handle->hSharedMem.reset();
         handle->pSharedMem = nullptr;

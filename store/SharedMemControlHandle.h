@@ -77,7 +77,8 @@ struct SharedMemControlHandle {
 int InitialSharedMemCtrlHandle(SharedMemControlHandle* handle, const std::string& prefix, const std::string& showName,
                                const std::string& sketchName, int deviceCount);
 
-// Creates the store mapping prefix+"SharedMem" (ValueChangeStore::Bytes, zero-filled) or, when
+// Creates the store mapping prefix+"SharedMem" (ValueChangeStore::Bytes; fresh memory or that of a
+// store that went before) or, when
 // one of that name exists, opens it (IsMappingCreator 0; else 1); maps it into pSharedMem; clears
 // TimeWriteCount, ValueWriteCount, TimeCount, ValueCount, ReadTimeIndex, EndTime, FirstValueIndex[0]
 // and TimeBase and the capture-cut state; resets Exec and Done to non-signalled.

@@ -19,6 +19,9 @@ struct SignalLabel;
 
 namespace corvanta {
 
+// Whether no label of the device other than `ignore` has the name, letter case ignored.
+bool LabelNameFree(const SharedMemControlHandle* device, const std::string& name, const SignalLabel* ignore);
+
 // One voltage cursor of the device manager's list as the view draws it.
 struct VoltageCursorMark {
     int index = -1;               // position in the device manager's cursor list
@@ -90,6 +93,18 @@ public:
     virtual void showMessage(const std::string& text) {}
     // The tree bar's item image (27 x 11) at an index of its image list; null when none.
     virtual QImage treeItemImage(int imageIndex) const { return {}; }
+    // The input error box with a string of the language bundle (ShowInputErrorBox).
+    virtual void showInputError(unsigned id) {}
+    // The warning sound of a refused drop.
+    virtual void beep() {}
+
+    // ---- Signal labels --------------------------------------------------------------------------
+    // The device manager's AddBus (device, 1, 0, 4, name): a new logic bus label of the device,
+    // appended to its list (the caller holds the device's mutex). Null when none was made.
+    virtual SignalLabel* addBus(int device, const std::string& name) { return nullptr; }
+    // Whether no label of the device other than `ignore` has the name, letter case ignored
+    // (AnyDeviceIsSameChannelName). The default asks the device's list directly.
+    virtual bool signalNameFree(int device, const std::string& name, const SignalLabel* ignore) const;
 
     // ---- Messages -------------------------------------------------------------------------------
     virtual MessageSink* messageSink() const = 0;
@@ -131,5 +146,9 @@ public:
     // The "Property Setup" sheet of the signals checked in the trees, modal, over parent.
     virtual void runSelectedSignalsSheet(QWidget* parent) {}
 };
+
+inline bool DisplayHost::signalNameFree(int index, const std::string& name, const SignalLabel* ignore) const {
+    return LabelNameFree(device(index), name, ignore);
+}
 
 } // namespace corvanta

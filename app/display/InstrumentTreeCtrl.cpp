@@ -4,6 +4,8 @@
 #include "DisplayHost.h"
 #include "Himetric.h"
 #include "ScrollCode.h"
+#include "TreeLabelEdit.h"
+#include "ViewMenus.h"
 #include "Y_WriterView.h"
 
 #include "kit/SignalLabel.h"
@@ -28,16 +30,6 @@
 using corvanta::TreeItem;
 
 namespace {
-
-// Context menu 147.
-constexpr int ID_SELECT_ALL = 32835;
-constexpr int ID_RENAME = 32836;
-constexpr int ID_CREATE_BUS = 32810;
-constexpr int ID_DISSOLVE_BUS = 32807;
-constexpr int ID_SORT = 32811;
-constexpr int ID_REVERSE = 32812;
-constexpr int ID_PROPERTY_SETUP = 32834;
-constexpr int ID_VIEW_DISSOLVE_BUSES = 32797;
 
 constexpr int kBox = 11;
 constexpr int kMinRowHeight = 11;
@@ -407,8 +399,13 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     if (hCursorOffsetsRequest.wait(0) && m_host)
         m_host->updateVoltageCursorOffsets();
     if (hLabelRewriteRequest.wait(0)) {
-        if (writeTreeToLabels)
-            writeTreeToLabels(this);
+        if (!m_tree.empty()) {
+            if (hLabelLock.wait(-1)) {
+                corvanta::WriteTreeToLabels(m_tree);
+                hLabelLock.set();
+            } else if (m_host)
+                m_host->showWaitError("ShowTreeItemEvent1");
+        }
         if (m_host)
             m_host->updateProbeListDialogs();
     }
@@ -584,6 +581,8 @@ void CInstrumentTreeCtrl::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint pt = event->position().toPoint();
+    if (m_edit)
+        return; // no mouse input while a name is typed; the release commits it
     if (event->button() == Qt::RightButton) {
         if (m_tree.empty())
             return;
@@ -651,7 +650,7 @@ void CInstrumentTreeCtrl::endItemDrag(bool drop) {
     unsetCursor();
     corvanta::displayGate()->set();
     if (drop && source && target && m_tree.contains(source) && m_tree.contains(target))
-        Q_EMIT itemDropped(source, target, m_dropMode);
+        DropCheckedItems(source, target, m_dropMode);
     update();
 }
 
@@ -665,6 +664,11 @@ void CInstrumentTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
     if (m_timer1) {
         killTimer(m_timer1);
         m_timer1 = 0;
+    }
+    if (m_edit) {
+        // The focus goes back to the tree: the typed name is applied.
+        m_edit->Commit();
+        return;
     }
     const QPoint pt = event->position().toPoint();
     if (RowResizeActive) {
@@ -698,6 +702,8 @@ void CInstrumentTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
     }
     const QPoint pt = event->position().toPoint();
     m_pointer = pt;
+    if (m_edit)
+        return; // no drags while a name is typed
     if (RowResizeActive) {
         if (m_resizeItem) {
             const int top = m_tree.rowTop(m_resizeItem);
@@ -797,13 +803,14 @@ bool CInstrumentTreeCtrl::event(QEvent* event) {
 }
 
 void CInstrumentTreeCtrl::contextMenuEvent(QContextMenuEvent* event) {
-    if (!m_ownerHandling || event->reason() == QContextMenuEvent::Mouse)
+    if (!m_ownerHandling || event->reason() == QContextMenuEvent::Mouse || m_edit)
         return; // the right button press opened it already
     openContextMenu(event->pos());
 }
 
 void CInstrumentTreeCtrl::openContextMenu(const QPoint& pt) {
-    if (m_tree.empty())
+    using namespace corvanta;
+    if (m_tree.empty() || m_edit)
         return;
     if (m_host)
         for (int r = 0; r < 2; ++r)
@@ -813,46 +820,237 @@ void CInstrumentTreeCtrl::openContextMenu(const QPoint& pt) {
 
     TreeItem* row = m_tree.hitTestRow(pt.y());
     QMenu menu(this);
-    struct Entry {
-        int id;
-        const char* text;
-    };
-    const Entry entries[] = {{ID_SELECT_ALL, "Select All"},        {ID_RENAME, "Rename"}, {ID_CREATE_BUS, "Create Bus"},
-                             {ID_DISSOLVE_BUS, "Dissolve Bus"},    {ID_SORT, "Sort"},     {ID_REVERSE, "Reverse"},
-                             {ID_PROPERTY_SETUP, "Property Setup"}};
-    for (const Entry& e : entries)
-        menu.addAction(QString::fromLatin1(e.text))->setData(e.id);
-    auto enable = [&menu](int id, bool on) {
+    for (const ViewMenuEntry& e : TreeContextMenu()) {
+        if (!e.textId) {
+            menu.addSeparator();
+            continue;
+        }
+        const QString text = QString::fromStdString(m_host ? m_host->loadString(e.textId) : std::string());
+        menu.addAction(text)->setData(e.commandId);
+    }
+    auto enable = [&menu](unsigned id, bool on) {
         for (QAction* a : menu.actions())
-            if (a->data().toInt() == id)
+            if (a->data().toUInt() == id)
                 a->setEnabled(on);
     };
     const bool analog = row && row->label && row->label->Class == 1;
     if (!row || analog || !m_tree.checkedItemsAlike()) {
-        for (int id : {ID_DISSOLVE_BUS, ID_CREATE_BUS, ID_SORT, ID_REVERSE})
+        for (unsigned id : {ID_TREE_DISSOLVE_BUS, ID_TREE_CREATE_BUS, ID_TREE_SORT, ID_TREE_REVERSE})
             enable(id, false);
         if (!row) {
-            enable(ID_PROPERTY_SETUP, false);
-            enable(ID_RENAME, false);
+            enable(ID_TREE_PROPERTY_SETUP, false);
+            enable(ID_TREE_RENAME, false);
         }
     } else if (!row->children.empty()) {
-        enable(ID_CREATE_BUS, false);
+        enable(ID_TREE_CREATE_BUS, false);
     } else {
-        for (int id : {ID_DISSOLVE_BUS, ID_SORT, ID_REVERSE})
+        for (unsigned id : {ID_TREE_DISSOLVE_BUS, ID_TREE_SORT, ID_TREE_REVERSE})
             enable(id, false);
-        enable(ID_CREATE_BUS, row->checked && !row->parent);
+        enable(ID_TREE_CREATE_BUS, row->checked && !row->parent);
     }
     QAction* chosen = menu.exec(mapToGlobal(pt));
-    if (!chosen)
-        return;
-    const int id = chosen->data().toInt();
-    if (id == ID_SELECT_ALL) {
+    if (chosen)
+        OnTreeCommand(chosen->data().toUInt());
+}
+
+void CInstrumentTreeCtrl::OnTreeCommand(unsigned id) {
+    using namespace corvanta;
+    switch (id) {
+    case ID_TREE_SELECT_ALL:
         CheckAllShown();
         NotifyCheckChanged();
         update();
-    } else if (id == ID_DISSOLVE_BUS) {
-        Q_EMIT viewCommandRequested(ID_VIEW_DISSOLVE_BUSES);
-    } else {
-        Q_EMIT commandRequested(id);
+        break;
+    case ID_TREE_RENAME:
+        BeginRename(nullptr);
+        update();
+        break;
+    case ID_TREE_CREATE_BUS:
+        CreateBusFromChecked();
+        break;
+    case ID_TREE_DISSOLVE_BUS:
+        if (CY_WriterView* pane = GetRowPane())
+            pane->PostCommand(ID_DELETE_BUSES);
+        break;
+    case ID_TREE_SORT:
+        SortCheckedChildren();
+        break;
+    case ID_TREE_REVERSE:
+        ReverseCheckedChildren();
+        break;
+    case ID_TREE_PROPERTY_SETUP:
+        if (m_host)
+            m_host->runSelectedSignalsSheet(this);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Signal grouping --------------------------------------------------------------------------------------
+
+corvanta::GroupingServices CInstrumentTreeCtrl::groupingServices() {
+    corvanta::GroupingServices services;
+    corvanta::DisplayHost* host = m_host;
+    services.device = [host](int d) -> SharedMemControlHandle* { return host ? host->device(d) : nullptr; };
+    if (host) {
+        services.addBus = [host](int d, const std::string& name) { return host->addBus(d, name); };
+        services.nameFree = [host](int d, const std::string& name, const SignalLabel* ignore) {
+            return host->signalNameFree(d, name, ignore);
+        };
+        services.info = [host](unsigned id) { host->showInfoBox(id); };
+    }
+    services.busEmptied = [this](int d, SignalLabel* bus) {
+        if (!m_host || !m_host->messageSink())
+            return;
+        if (CY_WriterView* pane = GetRowPane())
+            m_host->messageSink()->post(corvanta::MessageTarget(pane), corvanta::WMU_DELETE_SIGNAL_LABEL,
+                                        static_cast<corvanta::WParam>(d), reinterpret_cast<corvanta::LParam>(bus));
+    };
+    services.enterGate = [host](const char* tag) {
+        if (corvanta::displayGate()->wait(-1))
+            return true;
+        if (host)
+            host->showWaitError(tag);
+        return false;
+    };
+    services.leaveGate = [] { corvanta::displayGate()->set(); };
+    return services;
+}
+
+void CInstrumentTreeCtrl::BeginRename(TreeItem* item) {
+    if (!item)
+        item = m_tree.firstChecked();
+    if (!item || !m_tree.contains(item))
+        return;
+    if (m_edit)
+        CancelRename();
+    m_edit = new CTreeLabelEdit(this, this, "OnLabelEditDone", "CancelRename");
+    m_edit->setObjectName(QStringLiteral("129"));
+    QRect row;
+    GetItemRect(item, &row);
+    QRect place = row.translated(40, 0);
+    place.setRight(std::max(place.right(), place.left() + 120));
+    place.setRight(std::min(place.right(), std::max(clientArea().right(), place.left() + 40)));
+    if (place.height() < m_edit->sizeHint().height())
+        place.setHeight(m_edit->sizeHint().height());
+    m_edit->setGeometry(place);
+    m_edit->setFont(font());
+    m_edit->setText(QString::fromStdString(item->text));
+    m_edit->selectAll();
+    m_edit->show();
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void CInstrumentTreeCtrl::CancelRename() {
+    CTreeLabelEdit* edit = m_edit;
+    if (!edit)
+        return;
+    m_edit = nullptr; // its focus loss posts a done that finds no edit any more
+    edit->hide();
+    edit->deleteLater();
+}
+
+void CInstrumentTreeCtrl::OnLabelEditDone() {
+    if (!m_edit)
+        return;
+    const std::string typed = m_edit->text().trimmed().toStdString();
+    CancelRename();
+    if (typed.empty()) {
+        // A signal without a name cannot be found again in settings texts: the names stay.
+        if (m_host)
+            m_host->showInputError(corvanta::IdsInvalidInput);
+        return;
+    }
+    corvanta::GroupingServices services = groupingServices();
+    if (services.enter("ShowLogicWaveEvent3")) {
+        const std::vector<SignalLabel*> renamed = corvanta::RenameChecked(m_tree, typed, services);
+        if (m_host && m_host->messageSink())
+            for (std::size_t i = 0; i < renamed.size(); ++i)
+                m_host->messageSink()->post(m_host->analysisBar(), corvanta::WMU_SIGNAL_NAMES_CHANGED, 0, 0);
+        m_tree.uncheckAll();
+        hLabelRewriteRequest.set();
+        services.leave();
+        repaint();
+    }
+    if (m_host && m_host->messageSink())
+        m_host->messageSink()->post(m_host->analysisBar(), corvanta::WMU_ANALYSIS_REFRESH,
+                                    static_cast<corvanta::WParam>(-1), 0);
+}
+
+bool CInstrumentTreeCtrl::CreateBusFromChecked() {
+    std::vector<CInstrumentTreeCtrl*> trees;
+    std::vector<corvanta::SignalTree*> models;
+    for (int r = 0; r < 2; ++r)
+        if (CInstrumentTreeCtrl* tree = m_host ? m_host->paneTree(r) : nullptr) {
+            trees.push_back(tree);
+            models.push_back(&tree->model());
+        }
+    if (trees.empty()) {
+        trees.push_back(this);
+        models.push_back(&m_tree);
+    }
+    const std::vector<TreeItem*> made = corvanta::CreateBusFromChecked(models, m_tree, groupingServices());
+    if (made.empty())
+        return false;
+    for (std::size_t t = 0; t < trees.size(); ++t) {
+        CInstrumentTreeCtrl* tree = trees[t];
+        if (t == 0)
+            tree->hLabelRewriteRequest.set();
+        tree->NotifyCheckChanged();
+        tree->repaint();
+        if (!made[t])
+            continue;
+        if (!tree->hLabelLock.wait(-1)) {
+            if (m_host)
+                m_host->showWaitError("ShowTreeItemEvent3");
+            continue;
+        }
+        const bool onScreen = made[t]->record.onScreen != 0;
+        tree->hLabelLock.set();
+        if (!onScreen)
+            tree->ScrollItemToMiddle(made[t]);
+    }
+    return true;
+}
+
+void CInstrumentTreeCtrl::SortCheckedChildren() {
+    reorderCheckedChildren(0, "ShowLogicWaveEvent1");
+}
+
+void CInstrumentTreeCtrl::ReverseCheckedChildren() {
+    reorderCheckedChildren(1, "ShowLogicWaveEvent2");
+}
+
+void CInstrumentTreeCtrl::reorderCheckedChildren(int mode, const char* gateTag) {
+    corvanta::GroupingServices services = groupingServices();
+    for (TreeItem* item : corvanta::CheckedParents(m_tree)) {
+        if (!services.enter(gateTag))
+            continue;
+        corvanta::SortOrReverseChildren(m_tree, item, mode);
+        hLabelRewriteRequest.set();
+        services.leave();
+    }
+    repaint();
+}
+
+void CInstrumentTreeCtrl::DropCheckedItems(TreeItem* source, TreeItem* target, int mode) {
+    switch (corvanta::CheckDrop(m_tree, source, target, mode)) {
+    case corvanta::DropVerdict::Nothing:
+        return;
+    case corvanta::DropVerdict::Beep:
+        if (m_host)
+            m_host->beep();
+        return;
+    case corvanta::DropVerdict::Refuse61448:
+        if (m_host)
+            m_host->showInfoBox(corvanta::IdsCannotGroup);
+        return;
+    case corvanta::DropVerdict::Move:
+        corvanta::MoveCheckedItems(m_tree, target, mode, groupingServices());
+        hLabelRewriteRequest.set();
+        NotifyCheckChanged();
+        repaint();
+        return;
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "SignalGrouping.h"
 #include "SignalTree.h"
 
 #include "kernel/Event.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+class CTreeLabelEdit;
 class CY_WriterView;
 class QScrollBar;
 struct SignalLabel;
@@ -42,8 +44,6 @@ public:
     corvanta::Event hLabelRewriteRequest{false, false};
     // Lock around writing the tree into the labels and around the view's walks over the rows.
     corvanta::Event hLabelLock{false, true};
-    // The writer of the tree's structure into the labels (bus membership, bit order, names).
-    std::function<void(CInstrumentTreeCtrl*)> writeTreeToLabels;
 
     corvanta::SignalTree& model() { return m_tree; }
     const corvanta::SignalTree& model() const { return m_tree; }
@@ -131,14 +131,29 @@ public:
     // The drop of an item drag: before (0), into (1) or after (2) the target.
     int DropMode() const { return m_dropMode; }
 
-Q_SIGNALS:
-    // A context-menu command that the tree does not carry out itself (rename, bus creation,
-    // sorting, reversing, the property sheet: the signal grouping and the main frame do).
-    void commandRequested(int id);
-    // WM_COMMAND for the tree's view pane (32797: dissolve the checked buses).
-    void viewCommandRequested(int id);
-    // An item drag ended over a row.
-    void itemDropped(corvanta::TreeItem* source, corvanta::TreeItem* target, int dropMode);
+    // ---- Signal grouping (the tree's commands and the view's) --------------------------------------
+    // What the grouping needs of the program, with the display gate around each change.
+    corvanta::GroupingServices groupingServices();
+    // Opens the label edit over the item's row (null: the first checked item).
+    void BeginRename(Item* item = nullptr);
+    CTreeLabelEdit* labelEdit() const { return m_edit; }
+    // A bus from the checked signals in every tree; false when it was refused.
+    bool CreateBusFromChecked();
+    // Sorts (reverses) the members of every checked bus of this tree.
+    void SortCheckedChildren();
+    void ReverseCheckedChildren();
+    void SaveCheckStates() { m_tree.saveCheckStates(); }
+    void RestoreCheckStates() { m_tree.restoreCheckStates(); }
+    // A context-menu command of the tree (menu 147).
+    void OnTreeCommand(unsigned id);
+    // The end of an item drag over `target`: the drop rules, then the move.
+    void DropCheckedItems(Item* source, Item* target, int mode);
+
+public Q_SLOTS:
+    // WMU_TREE_LABEL_EDIT_DONE: the typed name goes to the checked signals.
+    void OnLabelEditDone();
+    // Escape in the label edit: no rename.
+    void CancelRename();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -164,6 +179,8 @@ private:
     Item* expanderAt(const QPoint& p) const;
     void openContextMenu(const QPoint& p);
     void finishRowResize(int y);
+    // Sorts (mode 0) or reverses (1) the members of every checked bus, each inside the gate.
+    void reorderCheckedChildren(int mode, const char* gateTag);
     void endItemDrag(bool drop);
 
     corvanta::DisplayHost* m_host;
@@ -193,4 +210,5 @@ private:
     QScrollBar* m_hBar = nullptr;
     QImage m_picture;
     bool m_inPaint = false;
+    CTreeLabelEdit* m_edit = nullptr;
 };

@@ -33,6 +33,19 @@ enum ViewCommand : int {
     ID_GO_TO_TIME_BAR_FIRST = 151, // 151 + n: scroll to bar n
     // The pick menu's entries: 163 + the index of the bar or cursor (also the bars' names' string ids).
     ID_PICK_FIRST = 163,
+    // The context menu's time-bar entries, each a submenu of the bars (140 + n, 151 + n).
+    ID_PLACE_TIME_BAR_MENU = 32857,
+    ID_GO_TO_TIME_BAR_MENU = 32858,
+    // Find (the keys F9 and F8).
+    ID_FIND_NEXT = 32791,
+    ID_FIND_PREVIOUS = 32792,
+    // The signal trees and the property sheets.
+    ID_SELECT_ALL = 57642,
+    ID_RENAME_SIGNALS = 32837,
+    ID_CREATE_BUS = 32801,
+    ID_REVERSE_BUS = 32813,
+    ID_SORT_BUS = 32815,
+    ID_DELETE_BUSES = 32797,
     ID_PROPERTY_SHEET = 32832, // "Property Setup" of the checked signals
     ID_VIEW_SETTINGS = 32846,  // the view settings sheet
 };

@@ -1,6 +1,7 @@
 #include "SignalTree.h"
 
 #include "Himetric.h"
+#include "SignalNames.h"
 
 #include "kernel/Mutex.h"
 #include "kit/SignalLabel.h"
@@ -130,6 +131,73 @@ bool SignalTree::contains(const TreeItem* item) const {
         if (it == item)
             return true;
     return false;
+}
+
+bool SignalTree::isInside(const TreeItem* item, const TreeItem* ancestor) {
+    for (const TreeItem* at = item ? item->parent : nullptr; at; at = at->parent)
+        if (at == ancestor)
+            return true;
+    return false;
+}
+
+namespace {
+
+// A moved item as a fresh re-insertion leaves it: text cut, unchecked, a record that keeps only
+// the expander box (the next paint lays the row out again).
+void freshenMoved(SignalTree& tree, TreeItem* item) {
+    item->text = CutItemText(item->text);
+    tree.setChecked(item, false);
+    TreeItemRecord record;
+    record.boxWidth = item->record.boxWidth;
+    record.boxHeight = item->record.boxHeight;
+    record.boxX = item->record.boxX;
+    record.boxY = item->record.boxY;
+    record.right = record.left;
+    item->record = record;
+    for (auto& child : item->children)
+        freshenMoved(tree, child.get());
+}
+
+} // namespace
+
+bool SignalTree::reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling) {
+    if (!contains(item) || item == parent || item == sibling)
+        return false;
+    if (place == Place::After) {
+        if (!contains(sibling))
+            return false;
+        parent = sibling->parent;
+    } else if (parent && !contains(parent)) {
+        return false;
+    }
+    if (parent && (parent == item || isInside(parent, item)))
+        return false;
+    if (sibling && isInside(sibling, item))
+        return false;
+
+    auto& from = item->parent ? item->parent->children : m_items;
+    auto it = std::find_if(from.begin(), from.end(), [item](const auto& p) { return p.get() == item; });
+    std::unique_ptr<TreeItem> owned = std::move(*it);
+    from.erase(it);
+
+    auto& to = parent ? parent->children : m_items;
+    auto at = to.end();
+    if (place == Place::FirstChild)
+        at = to.begin();
+    else if (place == Place::After)
+        at = std::next(std::find_if(to.begin(), to.end(), [sibling](const auto& p) { return p.get() == sibling; }));
+    owned->parent = parent;
+    to.insert(at, std::move(owned));
+    freshenMoved(*this, item);
+    return true;
+}
+
+void SignalTree::saveCheckStates() {
+    forEach([](TreeItem* it) { it->record.savedCheck = it->checked ? 1 : 0; });
+}
+
+void SignalTree::restoreCheckStates() {
+    forEach([this](TreeItem* it) { setChecked(it, it->record.savedCheck != 0); });
 }
 
 // ---- Rows -----------------------------------------------------------------------------------------

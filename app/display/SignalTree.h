@@ -90,6 +90,20 @@ public:
     // The item carrying the label of that device; null when none.
     TreeItem* findSignalItem(int device, const SignalLabel* label) const;
     bool contains(const TreeItem* item) const;
+    // Whether `item` lies inside `ancestor` (a child, a child's child, ...).
+    static bool isInside(const TreeItem* item, const TreeItem* ancestor);
+
+    // Where a re-inserted item goes among the children of its new parent (null: the top level).
+    enum class Place { FirstChild, LastChild, After };
+    // Moves an item with its children under `parent`, as the first or last child or right after
+    // `sibling` (Place::After; the parent is then the sibling's). It is re-inserted as the tree
+    // control re-inserts: every moved text is cut to 48 characters (the labels keep their names),
+    // the moved items are unchecked and their records keep only the expander box. False, with
+    // nothing moved, when the item would go inside itself or a place is not in the tree.
+    bool reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling = nullptr);
+    // The saved check of every item (bus creation and deletion across trees).
+    void saveCheckStates();
+    void restoreCheckStates();
 
     // ---- Rows -----------------------------------------------------------------------------------
     int paneRow() const { return m_paneRow; }

@@ -338,10 +338,6 @@ void CY_WriterView::resizeEvent(QResizeEvent* event) {
 
 // ---- Painting the window ------------------------------------------------------------------------------
 
-bool CY_WriterView::viewportEvent(QEvent* event) {
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 void CY_WriterView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     if (!m_bitmap) {

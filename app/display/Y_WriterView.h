@@ -5,6 +5,7 @@
 #include "ViewScale.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QPoint>
 
 #include <cstdint>
@@ -16,6 +17,9 @@
 #include <vector>
 
 class CInstrumentTreeCtrl;
+class CValueToolTip;
+class CViewSettings;
+class QPainter;
 struct RenderJobStruct;
 struct SharedMemControlHandle;
 struct SignalLabel;
@@ -24,6 +28,7 @@ namespace corvanta {
 class DisplayHost;
 class Event;
 class HimetricPainter;
+struct PrintPageRange;
 } // namespace corvanta
 
 // A waveform pane. It shows, on one time axis, every signal, bus and analog trace of every device
@@ -191,8 +196,45 @@ public:
     void MeasureDevice(SharedMemControlHandle* device);
     // The messages the pane receives through the program's route: WMU_VIEW_SET_FOCUS,
     // WMU_SET_ZOOM_INDEX, WMU_DEVICE_MEASURE (the device's store is try-locked),
-    // WMU_REFRESH_MEASUREMENTS and WMU_STORE_MOUSE_POINT. 0 for every message.
+    // WMU_REFRESH_MEASUREMENTS, WMU_STORE_MOUSE_POINT, WMU_DELETE_SIGNAL_LABEL (wParam the device,
+    // lParam the label) and WM_COMMAND (wParam the command). 0 for every message.
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
+
+    // ---- View commands, keyboard, context menu --------------------------------------------------------
+    // The signal-tree commands (select all, rename, create, dissolve, sort and reverse buses) and
+    // find; they act on the pane's tree, or on every tree where the buses of all trees must stay
+    // alike. False for any other command.
+    bool OnSignalCommand(int id);
+    // Posts a command to the pane itself (it runs from the event loop, as a key's command does).
+    void PostCommand(int id);
+    // The Insert key's flag: the status bar shows "Ins" while it is set, else "Ovr".
+    bool insertMode() const { return m_insert; }
+    // A label taken out of its device (WMU_DELETE_SIGNAL_LABEL): removed from the device's list when
+    // it is there, and from every tree; the pane's tree writes its labels again.
+    void OnDeleteSignalLabel(int device, SignalLabel* label);
+
+    // ---- Tooltip ----------------------------------------------------------------------------------
+    // The tooltip's text for the pointer at a pixel of the pane: the time there, how long the value
+    // of the digital signal in that row has held, the value and the signal's name. Empty over an
+    // analog row, outside the capture, with no row there, or while the device writes its store.
+    std::string ToolTipTextAt(const QPoint& pixel);
+    // The tooltip window (null until the first hover asks for it).
+    CValueToolTip* valueToolTip() const { return m_toolTip; }
+
+    // ---- Printing ---------------------------------------------------------------------------------
+    // The page range of a waveform printout; remembers the view's start to restore it afterwards.
+    void PreparePrintRange(corvanta::PrintPageRange* range);
+    // Moves the pane's start to the page's position (range modes 0, 2 and 3).
+    void OnPrepareDC(int page);
+    // Prints page `page` on the painter's device (the whole sheet, in its own units): the pane
+    // rendered for paper, the time bars over it, the signal names beside it, header, footer and
+    // page number as the page setup gives them. A pane without a picture prints nothing.
+    void OnPrint(QPainter& printer, int page);
+    // Puts the view's start back and renders the pane for the screen again.
+    void OnEndPrinting();
+    // The font of the printed texts (header, footer, page number): the view font's height taken as
+    // points, so it reads the same on paper at any printer resolution.
+    static QFont PrintFont(const CViewSettings& settings);
 
     // The pick menu over overlapping bars or cursors: entries of (command id, text), opened at a
     // screen point; the chosen id, or 0 when it was closed without a choice. A QMenu when unset.
@@ -219,6 +261,8 @@ public:
     QPoint rememberedPoint() const { return m_rememberedPoint; }
 
 protected:
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -270,6 +314,13 @@ private:
     void publishCursorDrag();
     // The pane tree's first checked signal and its device (-1 and null when nothing is checked).
     const SignalLabel* firstCheckedSignal(int* device) const;
+    // The label whose row lies under a pixel row of the pane (null when none is on screen there).
+    SignalLabel* labelAtPixelY(int y) const;
+    // Every signal tree of the tree bar, row 0 first.
+    std::vector<CInstrumentTreeCtrl*> allTrees() const;
+    bool commandKey(QKeyEvent* event);
+    void showValueToolTip(const QPoint& pixel, const QPoint& global);
+    void hideValueToolTip();
 
     void prepareAnalogRow(corvanta::MemoryBitmap& bitmap, SignalLabel& label, int device, int clear, bool white,
                           bool black, const QRect& treeRect);
@@ -311,4 +362,8 @@ private:
     bool m_swallowRelease = false; // a pick menu chose during this press: its release drops nothing
     int m_dragTimer = 0;           // 150 ms while a bar or cursor is dragged
     CursorDragState m_cursorDrag;
+    // Commands and tooltip.
+    bool m_insert = false;
+    CValueToolTip* m_toolTip = nullptr;
+    QPoint m_toolTipPointer; // where the shown tooltip was asked for
 };

@@ -42,6 +42,9 @@ constexpr int kDragTimerMs = 150;  // auto-scroll step while a bar is dragged
 constexpr int kMarkerPixels = 9;   // the bars' markers are 9 x 9 pixels
 const QColor kLabelBack(100, 100, 255);
 
+// WM_COMMAND: a command id in wParam.
+constexpr unsigned kCommandMessage = 0x0111;
+
 // View units to window pixels as the memory bitmap's painter maps them (y grows upwards in units).
 int toPixelX(double x) {
     return static_cast<int>(std::floor(x * Himetric::dpiX() / 2540.0 + 0.5));
@@ -452,15 +455,7 @@ bool CY_WriterView::SnapToEdge(const QPoint& pointer, const QPoint& previous, st
     const std::int64_t perDiv = std::max<std::int64_t>(m_scale.TimePerDiv, 1);
     const int tolerance = std::max(kMinSnapPixels, HimetricToPixels(static_cast<int>(m_scale.UnitsPerDiv / perDiv)));
 
-    // The signal whose row lies under the pointer.
-    const int y = toUnitsY(pointer.y());
-    SignalLabel* label = nullptr;
-    if (CInstrumentTreeCtrl* tree = GetPaneTree())
-        tree->model().forEach([&](TreeItem* item) {
-            SignalLabel* l = item->label;
-            if (!label && l && l->OnScreen[m_paneRow] && y <= l->RowTop[m_paneRow] && y > l->RowBottom[m_paneRow])
-                label = l;
-        });
+    SignalLabel* label = labelAtPixelY(pointer.y());
     if (!label)
         return false;
     SharedMemControlHandle* d = m_host->device(label->DeviceIndex);
@@ -564,15 +559,6 @@ void CY_WriterView::updatePointerShape() {
             break;
         }
     }
-}
-
-void CY_WriterView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        CancelDrags();
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::keyPressEvent(event);
 }
 
 // ---- Commands -----------------------------------------------------------------------------------------
@@ -704,6 +690,18 @@ MeasurementTexts textsOf(const DisplayHost* host) {
 
 } // namespace
 
+SignalLabel* CY_WriterView::labelAtPixelY(int pixelY) const {
+    const int y = toUnitsY(pixelY);
+    SignalLabel* label = nullptr;
+    if (CInstrumentTreeCtrl* tree = GetPaneTree())
+        tree->model().forEach([&](TreeItem* item) {
+            SignalLabel* l = item->label;
+            if (!label && l && l->OnScreen[m_paneRow] && y <= l->RowTop[m_paneRow] && y > l->RowBottom[m_paneRow])
+                label = l;
+        });
+    return label;
+}
+
 const SignalLabel* CY_WriterView::firstCheckedSignal(int* device) const {
     *device = -1;
     const CInstrumentTreeCtrl* tree = GetPaneTree();
@@ -757,7 +755,7 @@ void CY_WriterView::MeasureDevice(SharedMemControlHandle* device) {
         sink->post(m_host->mainWindow(), WMU_OUTPUT_BAR_REFRESH, 0, 0);
 }
 
-qlonglong CY_WriterView::windowMessage(uint message, qulonglong wParam, qlonglong) {
+qlonglong CY_WriterView::windowMessage(uint message, qulonglong wParam, qlonglong lParam) {
     switch (message) {
     case WMU_VIEW_SET_FOCUS:
         setFocus();
@@ -782,6 +780,12 @@ qlonglong CY_WriterView::windowMessage(uint message, qulonglong wParam, qlonglon
         break;
     case WMU_STORE_MOUSE_POINT:
         m_rememberedPoint = viewport()->mapFromGlobal(QCursor::pos());
+        break;
+    case WMU_DELETE_SIGNAL_LABEL:
+        OnDeleteSignalLabel(static_cast<int>(wParam), reinterpret_cast<SignalLabel*>(lParam));
+        break;
+    case kCommandMessage:
+        OnCommand(static_cast<int>(wParam));
         break;
     default:
         break;

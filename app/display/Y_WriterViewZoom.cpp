@@ -173,7 +173,7 @@ bool CY_WriterView::IsCommandChecked(int id) const {
 }
 
 void CY_WriterView::OnCommand(int id) {
-    if (onTimeBarCommand(id))
+    if (onTimeBarCommand(id) || OnSignalCommand(id))
         return;
     switch (id) {
     case ID_ZOOM_IN:

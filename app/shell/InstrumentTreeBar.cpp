@@ -69,11 +69,6 @@ CInstrumentTreeCtrl* CInstrumentTreeBar::AddTree() {
     auto* tree = new CInstrumentTreeCtrl(m_host, m_area);
     tree->setObjectName(QString::number(TreeControlId));
     tree->EnableOwnerHandling(true);
-    // "Property Setup" of the tree's menu: the signals checked in this tree's pane.
-    connect(tree, &CInstrumentTreeCtrl::commandRequested, this, [this, tree](int id) {
-        if (id == PropertySetupCommand && m_host)
-            m_host->runSelectedSignalsSheet(tree);
-    });
     m_trees.push_back(tree);
     tree->setGeometry(m_area->rect());
     tree->show();

@@ -28,7 +28,6 @@ public:
     static constexpr int ItemHeight = 26;
     static constexpr int Indent = 5;
     // The trees' images: 27 x 11, bitmap 8000 followed by bitmaps 151 to 164, white transparent.
-    static constexpr int PropertySetupCommand = 32834; // of a tree's context menu
     static constexpr unsigned FirstImageBitmap = 8000;
     static constexpr unsigned FurtherImageBitmaps = 151; // .. 164
 

@@ -15,26 +15,27 @@
 #include "shell/NewToolBar.h"
 #include "shell/OutputBar.h"
 #include "shell/ProgramPaths.h"
+#include "shell/Property.h"
+#include "shell/SettingsTextDevices.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/TimeBarToolBar.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/WindowMessageSink.h"
-#include "shell/Property.h"
-#include "shell/SettingsTextDevices.h"
 #include "shell/YPrintSetup.h"
 #include "shell/YWriterApp.h"
 #include "shell/ZoomToolBar.h"
 
+#include "FinderUi.h"
 #include "controls/BarStyles.h"
 #include "controls/SCBMiniDockFrameWnd.h"
 #include "core/Kivaro.h"
 #include "core/KivaroApp.h"
 #include "core/KivaroDeviceWatch.h"
-#include "FinderUi.h"
 #include "display/DisplayGate.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
+#include "display/ViewMenus.h"
 #include "display/Y_WriterView.h"
 #include "kernel/Event.h"
 #include "kit/ModuleHost.h"
@@ -104,6 +105,13 @@ bool isPaneCommand(unsigned id) {
     if (id >= 140 && id <= 161) // place bar n (140 + n), go to bar n (151 + n)
         return true;
     switch (id) {
+    case 57642: // select all signals
+    case 32837: // rename the checked signals
+    case 32801: // bus from the checked signals
+    case 32797: // dissolve the checked buses
+    case 32815: // sort the checked buses
+    case 32813: // reverse the checked buses
+    case 32832: // property sheet of the checked signals
     case 32780: // add time bar
     case 32814: // remove time bar
     case 32848: // add measurement
@@ -235,6 +243,7 @@ bool CMainFrame::Create() {
         return showMessageBox(parent, box);
     });
 
+    setAcceptDrops(true);
     // 1.
     if (!LoadFrame(FrameMenuId))
         return false;
@@ -473,8 +482,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainFrame::UpdateTitle() {
     QString document;
-    if (m_app && !m_app->GetDocumentPath().empty())
-        document = QFileInfo(QString::fromStdString(m_app->GetDocumentPath())).fileName();
+    if (m_app && !m_app->GetDocumentTitle().empty())
+        document = QString::fromStdString(m_app->GetDocumentTitle());
     else
         document = loadText(ids::UntitledDocument) + QStringLiteral(".ywv");
     setWindowTitle(document + QStringLiteral(" - Corvanta"));
@@ -497,6 +506,15 @@ void CMainFrame::UpdateToolBarCombos() {
         edit->OnIdleUpdate();
     if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
         find->OnIdleUpdate();
+    updateStatusIndicators();
+}
+
+void CMainFrame::updateStatusIndicators() {
+    if (!m_statusBar)
+        return;
+    const CY_WriterView* view = activePane();
+    m_statusBar->SetPaneText(3, view && view->insertMode() ? QStringLiteral("Ins") : QStringLiteral("Ovr"));
+    m_statusBar->SetPaneText(4, QStringLiteral("Mixed Signal Oscilloscope"));
 }
 
 // ---- Shut-down --------------------------------------------------------------------------------------------
@@ -559,8 +577,13 @@ bool CMainFrame::DestroyWindow() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (isMinimized())
         showNormal();
-    if (!(m_app && m_app->documentModified))
+    // Every device stops, and a modified document is offered for saving: Cancel keeps the window.
+    if (!m_app) {
         Stop_All_Device();
+    } else if (!m_destroyed && !m_app->SaveModifiedDocument()) {
+        event->ignore();
+        return;
+    }
     CNewFrameWnd::closeEvent(event);
     if (event->isAccepted())
         DestroyWindow();
@@ -653,7 +676,7 @@ bool CMainFrame::CanHandleCommand(unsigned id) const {
         return activePane() != nullptr;
     case cmd::FilePrint:
     case cmd::FilePrintPreview:
-        return false; // printing comes with the view's print commands
+        return m_app && m_app->OnUpdateFilePrint() && (printPane() || m_analysisBar);
     default:
         if (isPaneCommand(id)) {
             const CY_WriterView* view = activePane();
@@ -739,6 +762,12 @@ bool CMainFrame::OnCommand(unsigned id) {
         ArrangeToolBars(true);
         ArrangeToolBars(false);
         return true;
+    case cmd::FilePrint:
+        OnFilePrint();
+        return true;
+    case cmd::FilePrintPreview:
+        OnFilePrintPreview();
+        return true;
     case cmd::PatternFile:
         if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)))
             find->ChooseConditionFile();
@@ -806,32 +835,8 @@ void CMainFrame::OnUpdateCommand(unsigned id, QAction* action) {
 }
 
 bool CMainFrame::SignalCommandState(unsigned id, bool* enabled) const {
-    constexpr unsigned kDissolveBus = 32797, kBusA = 32815, kBusB = 32813, kSignal = 32801, kChecked1 = 32832,
-                       kChecked2 = 32837;
-    if (id != kDissolveBus && id != kBusA && id != kBusB && id != kSignal && id != kChecked1 && id != kChecked2)
-        return false;
     const CInstrumentTreeCtrl* tree = m_treeBar ? m_treeBar->GetTree(0) : nullptr;
-    if (!tree || tree->model().empty())
-        return false;
-    const TreeItem* item = tree->GetFirstCheckedItem();
-    if (!item || tree->GetItemSignalKind(item) == 1 || !tree->CheckedItemsAlike()) {
-        if (id == kChecked1 || id == kChecked2) {
-            if (item)
-                return false;
-            *enabled = false;
-            return true;
-        }
-        *enabled = false;
-        return true;
-    }
-    if (id == kChecked1 || id == kChecked2)
-        return false;
-    if (!item->children.empty()) {
-        *enabled = id != kSignal;
-        return true;
-    }
-    *enabled = id == kSignal && !item->parent && tree->IsItemChecked(item);
-    return true;
+    return tree && corvanta::SignalCommandState(tree->model(), id, enabled);
 }
 
 void CMainFrame::UpdateToolBarCommands() {

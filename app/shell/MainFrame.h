@@ -25,6 +25,8 @@ class CNewToolBar;
 class COutputBar;
 class CWaveSplitterWnd;
 class CY_WriterApp;
+class QDialog;
+class QPrinter;
 class KivaroDeviceWatch;
 struct RenderJobStruct;
 
@@ -110,6 +112,9 @@ public:
     void CreateDeviceBars();
     // The document was emptied or opened: tab "All" alone, every tree empty.
     void ResetDeviceTabs();
+    // A new or opened document: every device removed with its control bar, its tab and tree items
+    // and its measurement results; the panes redrawn.
+    void RemoveAllDevices();
     // Adds the tabs (and, with fill, the tree items) of the devices that have none yet; selects
     // tab 0.
     void RefreshDeviceTabsAndTrees(bool fill);
@@ -165,6 +170,21 @@ public:
     // WM_INITMENU: the entry 32858 lists the time bars (commands 151 ..) or is greyed without any.
     void RefreshTimeBarMenu();
 
+    // ---- Printing (the active pane's waveforms, or the analysis bar's spectrum) -----------------------
+    // 57607: the print dialog (its printer, PDF file or page range), then the pages.
+    void OnFilePrint();
+    // 57609: the pages in the print preview.
+    void OnFilePrintPreview();
+    // Every page of the print setup into a PDF file; false when nothing could be printed.
+    bool PrintToPdf(const QString& path);
+    // Prints pages from..to (0: from the first, to the last) of the print setup on the printer,
+    // whose painter covers the whole sheet. False when nothing could be printed.
+    bool PrintPages(QPrinter& printer, int fromPage, int toPage);
+    // The number of pages the print setup gives now.
+    int PrintPageCount();
+    // How a shown print preview is answered (it is closed when unset); tests look at it.
+    std::function<void(QDialog&)> printPreviewAnswer;
+
     // ---- Parts -----------------------------------------------------------------------------------
     CNewStatusBar* GetStatusBar() const { return m_statusBar; }
     CY_WriterApp* GetApp() const { return m_app; }
@@ -205,6 +225,10 @@ public:
     void setDocumentModified() override;
     void showMessage(const std::string& text) override;
     QImage treeItemImage(int imageIndex) const override;
+    void showInputError(unsigned id) override;
+    void beep() override;
+    SignalLabel* addBus(int device, const std::string& name) override;
+    bool signalNameFree(int device, const std::string& name, const SignalLabel* ignore) const override;
     void updateProbeListDialogs() override;
     corvanta::MessageSink* messageSink() const override;
     corvanta::MessageTarget mainWindow() const override { return target(); }
@@ -245,6 +269,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A file dropped on the window opens as File > Open would open it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -269,6 +296,12 @@ private:
     // its store, or with the store's token taken for the moment. False when the device is writing.
     bool readCaptureResults(int device, const std::function<void()>& read);
     void postToSelf(unsigned message, corvanta::WParam wParam = 0, corvanta::LParam lParam = 0);
+    // The status bar's indicators that follow the active pane (insert mode, instrument kind).
+    void updateStatusIndicators();
+    // The pane a print command prints: the active pane, else the first.
+    CY_WriterView* printPane() const;
+    // The application's printer for a print command; null while the command may not run.
+    QPrinter* printerFor(unsigned command);
 
     CY_WriterApp* m_app;
     CWaveSplitterWnd* m_splitter = nullptr;

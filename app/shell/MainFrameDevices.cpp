@@ -235,6 +235,29 @@ void CMainFrame::ResetDeviceTabs() {
     }
 }
 
+void CMainFrame::RemoveAllDevices() {
+    if (!waitGate("ShowLogicWaveEvent16"))
+        return;
+    CViewSettings* settings = m_app ? m_app->viewSettings : nullptr;
+    for (int d = 0; d < GetTotalDeviceSize(); ++d)
+        for (int i = 0; i < GetDeviceAutoCalResultSize(d); ++i)
+            if (settings)
+                settings->ReleaseAutoCalResult(GetDeviceAutoCalResultSPtr(d, i));
+    if (m_analysisBar)
+        m_analysisBar->OnAnalysisRefresh(-1);
+    // No render worker may still read a store that goes.
+    quiesceRenderWorkers();
+    std::vector<CSizingControlBar*> closed;
+    CloseAllDeviceCtrlBar(closed);
+    if (m_treeBar && !closed.empty())
+        m_treeBar->RemoveFromBarList(closed);
+    ResetDeviceTabs();
+    if (m_app)
+        m_app->HaveDevices = 0;
+    displayGate()->set();
+    RedrawAllPanes();
+}
+
 void CMainFrame::RefreshDeviceTabsAndTrees(bool fill) {
     CDeviceTabCtrl* tabs = m_treeBar ? m_treeBar->GetTabCtrl() : nullptr;
     if (!tabs)

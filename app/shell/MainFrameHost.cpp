@@ -25,6 +25,8 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include <QApplication>
+
 #include <stdexcept>
 
 using namespace corvanta;
@@ -157,6 +159,23 @@ void CMainFrame::showMessage(const std::string& text) {
     box.caption = QStringLiteral("Corvanta");
     box.text = QString::fromStdString(text);
     shell::showMessageBox(this, box);
+}
+
+void CMainFrame::showInputError(unsigned id) {
+    if (m_app)
+        m_app->ShowInputErrorBox(id, QString());
+}
+
+void CMainFrame::beep() {
+    QApplication::beep();
+}
+
+SignalLabel* CMainFrame::addBus(int device, const std::string& name) {
+    return AddBus(device, 1, 0, 4, name);
+}
+
+bool CMainFrame::signalNameFree(int device, const std::string& name, const SignalLabel* ignore) const {
+    return AnyDeviceIsSameChannelName(name, device, ignore) == 0;
 }
 
 QImage CMainFrame::treeItemImage(int imageIndex) const {

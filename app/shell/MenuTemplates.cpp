@@ -37,6 +37,18 @@ const std::vector<MenuTemplateItem>& mainFrameMenu() {
         command(20010, cmd::AppExit),
         end(),
 
+        popup(20640), // the signal commands of the active pane (its tree's checked signals)
+        command(20611, cmd::SelectAll),
+        command(20612, cmd::RenameSignals),
+        separator(),
+        command(20613, cmd::CreateBus),
+        command(20614, cmd::DeleteBuses),
+        command(20615, cmd::SortBus),
+        command(20616, cmd::ReverseBus),
+        separator(),
+        command(20619, cmd::SignalPropertySheet),
+        end(),
+
         popup(20020),
         command(20021, cmd::FindToolBar),
         command(20022, cmd::ZoomToolBar),

@@ -2,6 +2,7 @@
 
 #include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
+#include "document/Y_WriterDoc.h"
 #include "io/ByteReader.h"
 #include "presence/SingleInstance.h"
 #include "profile/IniProfile.h"
@@ -10,6 +11,7 @@
 #include "shell/AnalysisBar.h"
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
+#include "shell/DocumentFrameHost.h"
 #include "shell/KeyringPasswordStore.h"
 #include "shell/MainAboutDlg.h"
 #include "shell/MainFrame.h"
@@ -285,9 +287,13 @@ void CY_WriterApp::CreateGlobalObjects() {
     viewSettings = new CViewSettings(std::move(services));
     viewSettings->LoadAll();
     unitFormatter = new CUnitFormatter(viewSettings);
+    m_documentHost = std::make_unique<CDocumentFrameHost>(this);
+    m_document = std::make_unique<CY_WriterDoc>(*viewSettings, *m_documentHost, documentModified);
 }
 
 void CY_WriterApp::DeleteGlobalObjects() {
+    m_document.reset();
+    m_documentHost.reset();
     delete unitFormatter;
     unitFormatter = nullptr;
     delete viewSettings; // writes the view settings to the profile
@@ -370,16 +376,49 @@ bool CY_WriterApp::OpenDocument(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     if (const std::string name = info.fileName().toStdString(); IsVcdFileName(name))
         return OpenVcdDocument(path, name);
-    const bool readable = info.isFile() && info.isReadable();
-    if (!readable || (documentOpener && !documentOpener(path))) {
-        ShowInputErrorBox(ids::StartFileMissing, QString::fromStdString(path));
-        return false;
+    if (documentOpener) {
+        // A stand-in reader (tests): the file must be there.
+        if (!(info.isFile() && info.isReadable()) || !documentOpener(path)) {
+            ShowInputErrorBox(ids::StartFileMissing, QString::fromStdString(path));
+            return false;
+        }
+        if (m_document)
+            m_document->SetPathName(path);
+    } else if (!m_document || !m_document->OnOpenDocument(path)) {
+        return false; // the document has told the user which file and what was wrong
     }
-    m_documentPath = path;
     recentFiles.Add(path);
     if (mainFrame)
         mainFrame->UpdateTitle();
     return true;
+}
+
+bool CY_WriterApp::OpenDocumentFile(const std::string& path) {
+    if (!SaveModifiedDocument())
+        return false;
+    return OpenDocument(path);
+}
+
+bool CY_WriterApp::SaveModifiedDocument() {
+    if (!m_document)
+        return true;
+    const std::string before = m_document->GetPathName();
+    if (!m_document->SaveModified())
+        return false;
+    if (m_document->GetPathName() != before && !m_document->GetPathName().empty()) {
+        recentFiles.Add(m_document->GetPathName());
+        if (mainFrame)
+            mainFrame->UpdateTitle();
+    }
+    return true;
+}
+
+std::string CY_WriterApp::GetDocumentPath() const {
+    return m_document ? m_document->GetPathName() : std::string();
+}
+
+std::string CY_WriterApp::GetDocumentTitle() const {
+    return m_document ? m_document->GetTitle() : std::string();
 }
 
 bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& name) {
@@ -404,8 +443,13 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
         if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
             analysis->OnAnalysisRefresh(-1);
     }
+    // The devices came from the VCD file, which must never be written over with a project file:
+    // the document keeps no file until the user names one with Save As.
     documentModified = 0;
-    m_documentPath = path;
+    if (m_document) {
+        m_document->SetPathName(std::string());
+        m_document->SetTitle(name);
+    }
     recentFiles.Add(path);
     if (mainFrame)
         mainFrame->UpdateTitle();
@@ -417,6 +461,11 @@ void CY_WriterApp::ShowFileDeviceNotice(const QString& text) {
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this, [this, text] { ShowFileDeviceNotice(text); }, Qt::QueuedConnection);
+        return;
+    }
+    // While a document is read, what its devices tell joins the document's one message.
+    if (m_document && m_document->IsReading()) {
+        m_document->AddDeviceNotice(text.toStdString());
         return;
     }
     showBox(QMessageBox::Warning, text);
@@ -442,7 +491,8 @@ void CY_WriterApp::CloseOnRequest() {
 }
 
 void CY_WriterApp::ResetToUntitledDocument() {
-    m_documentPath.clear();
+    if (m_document)
+        m_document->SetPathName(std::string());
     documentModified = 0;
     if (mainFrame)
         mainFrame->UpdateTitle();
@@ -562,6 +612,8 @@ bool CY_WriterApp::HandlesCommand(unsigned id) const {
     switch (id) {
     case cmd::FileNew:
     case cmd::FileOpen:
+    case cmd::FileSave:
+    case cmd::FileSaveAs:
     case cmd::FilePrinterSetup:
     case cmd::AppAbout:
     case cmd::AppExit:
@@ -586,6 +638,12 @@ bool CY_WriterApp::OnCommand(unsigned id) {
         break;
     case cmd::FileOpen:
         OnFileOpen();
+        break;
+    case cmd::FileSave:
+        OnFileSave();
+        break;
+    case cmd::FileSaveAs:
+        OnFileSaveAs();
         break;
     case cmd::FilePrinterSetup:
         OnFilePrintSetup();
@@ -623,7 +681,10 @@ bool CY_WriterApp::OnCommand(unsigned id) {
 }
 
 void CY_WriterApp::OnFileNew() {
-    m_documentPath.clear();
+    if (!SaveModifiedDocument())
+        return;
+    if (m_document)
+        m_document->OnNewDocument();
     if (mainFrame)
         mainFrame->UpdateTitle();
 }
@@ -631,7 +692,23 @@ void CY_WriterApp::OnFileNew() {
 void CY_WriterApp::OnFileOpen() {
     const QString path = chooseFileToOpen ? chooseFileToOpen() : QString();
     if (!path.isEmpty())
-        OpenDocument(path.toStdString());
+        OpenDocumentFile(path.toStdString());
+}
+
+void CY_WriterApp::OnFileSave() {
+    if (m_document && m_document->DoFileSave()) {
+        recentFiles.Add(m_document->GetPathName());
+        if (mainFrame)
+            mainFrame->UpdateTitle();
+    }
+}
+
+void CY_WriterApp::OnFileSaveAs() {
+    if (m_document && m_document->DoFileSaveAs()) {
+        recentFiles.Add(m_document->GetPathName());
+        if (mainFrame)
+            mainFrame->UpdateTitle();
+    }
 }
 
 void CY_WriterApp::OnOpenRecentFile(int index) {
@@ -643,7 +720,7 @@ void CY_WriterApp::OnOpenRecentFile(int index) {
         recentFiles.Remove(index);
         return;
     }
-    OpenDocument(path);
+    OpenDocumentFile(path);
 }
 
 void CY_WriterApp::OnFilePrintSetup() {

@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 
+class CDocumentFrameHost;
 class CMainFrame;
 class CUnitFormatter;
+class CY_WriterDoc;
 class CViewSettings;
 class CWorkSelectDlg;
 class QPrinter;
@@ -89,6 +91,8 @@ public:
     bool HandlesCommand(unsigned id) const;
     void OnFileNew();
     void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
     void OnFilePrintSetup();
     bool OnUpdateFilePrint() const { return AllDevicesRunStatus == 0; }
     void OnAppAbout();
@@ -100,6 +104,12 @@ public:
     // Asks the maker's FTP server for a newer version behind a progress dialog.
     void OnCheckUpdate();
     void OnOpenRecentFile(int index);
+    // Opens a file the user named (File > Open, a recent file, a file dropped on the window): the
+    // document's changes are offered for saving first. False when nothing was opened.
+    bool OpenDocumentFile(const std::string& path);
+    // The question whether to save a modified document, after every device was stopped. False:
+    // the user cancelled (or the save failed), and whatever was about to happen must not.
+    bool SaveModifiedDocument();
 
     // Opens a document; the document itself is read by the document's own code, which sets this
     // hook. Without it the path is only taken as the frame's document.
@@ -110,6 +120,9 @@ public:
     std::function<bool(const QString& target)> openExternal;
     // Where File > Open asks for the file to open (tests answer it); an empty answer opens nothing.
     std::function<QString()> chooseFileToOpen;
+    // Where Save As asks for the file to write, given a suggested name (tests answer it; without it
+    // the file dialog asks). An empty answer saves nothing.
+    std::function<QString(const QString& suggestedName)> chooseFileToSave;
     // The desktop keyring for the update check's password; null when none answers.
     std::function<std::unique_ptr<corvanta::shell::PasswordStore>()> makePasswordStore;
     // The program whose version the update check compares (this program's file unless set).
@@ -122,8 +135,12 @@ public:
     CWorkSelectDlg* GetWorkSelectDialog() const;
     const corvanta::shell::ShellCommandLine& GetCommandLine() const { return m_commandLine; }
     corvanta::SingleInstance* GetSingleInstance() const { return m_instance.get(); }
-    // The document the frame shows ("" for a new one).
-    const std::string& GetDocumentPath() const { return m_documentPath; }
+    // The document (made with the global settings; null before).
+    CY_WriterDoc* GetDocument() const { return m_document.get(); }
+    // The document's file ("" for a new one, and for one made from a VCD file).
+    std::string GetDocumentPath() const;
+    // The name the frame's caption shows ("" for a new document).
+    std::string GetDocumentTitle() const;
     // The last device was removed: the document is a new, unmodified one again (not entered in
     // the recent files).
     void ResetToUntitledDocument();
@@ -171,7 +188,8 @@ private:
     QPointer<CWorkSelectDlg> m_workSelect;
     std::unique_ptr<QPrinter> m_printer;
     bool m_printerLandscape = true;
-    std::string m_documentPath;
+    std::unique_ptr<CDocumentFrameHost> m_documentHost;
+    std::unique_ptr<CY_WriterDoc> m_document;
     bool m_initialised = false;
 };
 

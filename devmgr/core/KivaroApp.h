@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+struct DeviceSectionsReport;
+struct DeviceSetEntry;
+struct DeviceSetSection;
 struct SharedMemControlHandle;
 struct VoltageCursorData_Struct;
 class CDeviceModuleApp;
@@ -20,7 +23,8 @@ class LanguageBundle;
 class VoltageCursorImageList;
 namespace io {
 class ByteReader;
-}
+class ByteWriter;
+} // namespace io
 } // namespace corvanta
 
 // What an all-device call (run, stop, suspend, resume) did to one device.
@@ -152,6 +156,16 @@ public:
     // ListAllDeviceToDlg: 1 with the chosen instrument's display name and identity; 0 when none
     // was found (the user is told) or the dialog was cancelled.
     int listAllDeviceToDlg(std::string& showName, USB_DEVICE_ALL_ID& id);
+
+    // ---- Documents (DeviceSetSection.h) -----------------------------------------------------------
+
+    // SaveAllDeviceToFile.
+    int saveAllDeviceToFile(corvanta::io::ByteWriter& file);
+    // ReadFileToAddDevice: re-creates a recorded device (appended to the list); null when its type
+    // is not built in or it could not be built.
+    SharedMemControlHandle* readFileToAddDevice(const DeviceSetEntry& entry);
+    // ReadDevicesFromFile.
+    DeviceSectionsReport readDevicesFromFile(corvanta::io::ByteReader& file, const DeviceSetSection& section);
 
     // ---- All devices -----------------------------------------------------------------------------
     // Each acts on every instrument device in list order (file devices take part in none), reports

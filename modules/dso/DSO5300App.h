@@ -4,6 +4,7 @@
 #include "DsoCursors.h"
 #include "DsoDefaultSet.h"
 #include "DsoDeviceSetting.h"
+#include "DsoDocumentSection.h"
 #include "DsoMeasurements.h"
 #include "DsoProgramming.h"
 #include "DsoSettings.h"
@@ -54,8 +55,8 @@ class SettingsStrings;
 // (DsoSelfCalibration through DsoCalibrationAccess) run on the user-interface thread while no
 // thread runs.
 //
-// Not built here (they keep the interface's neutral answers): the control bar and its page and the
-// document section.
+// Not built here (they keep the interface's neutral answers): the control bar and its page. The
+// device's section of a document is DsoDocumentSection.
 class CDSO5300App : public corvanta::InstrumentModule {
 public:
     using DeviceSetting_Struct = DsoDeviceSetting;
@@ -419,6 +420,11 @@ public:
     // When the block says so (bExitApplytoDefault), writes the device's current settings as the
     // next device's defaults; the block itself stays.
     void WriteCurrentSetToProfile() override;
+
+    // The device's section of a document (DsoDocumentSection.h).
+    int SaveThisDeviceToFile(corvanta::io::ByteWriter& file, SharedMemControlHandle* handle, int index) override;
+    int ReadThisDeviceFromFile(corvanta::io::ByteReader& file, SharedMemControlHandle* handle) override;
+    const DsoDocumentSection& DocumentSection() const { return m_document; }
     // Makes the block the device's current settings (labels under the device mutex, the run state
     // under the settings lock) and has the acquisition reprogram before its next capture. 1.
     int DefaultSetTo_Device_Set();
@@ -490,4 +496,5 @@ private:
     DsoCalibration m_calibration{*this};
     corvanta::ProcedureOutcome m_lastOutcome = corvanta::ProcedureOutcome::Done;
     DsoMeasurements m_measurements{*this};
+    DsoDocumentSection m_document{*this};
 };

@@ -216,36 +216,27 @@ int CDSO5300App::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, con
     int changed = 0;
     if (!defaultsFlag)
         return applySelected(*this, pane, corvanta::ReadCellText(text, "#DEFAULT").items, &changed);
-    // The items work on a copy: a text refused part-way leaves the block, the profile and the
-    // device as they were.
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    DSODefaultSet_Struct edited = DefaultSet();
-    const int result = corvanta::ApplyDefaultSetText(
-        text,
-        [&](int mode, const corvanta::SettingsItem& item, int* changedFlag, std::string* out,
+    return corvanta::ApplyDefaultSetTextToRecord(
+        text, DefaultSet(),
+        [&](int mode, const corvanta::SettingsItem& item, DSODefaultSet_Struct& record, int* changedFlag, std::string* out,
             const std::vector<std::string>* context) {
-            return dsosettings::applyDefaultItem(mode, item, edited, changedFlag, out, context, strings);
+            return dsosettings::applyDefaultItem(mode, item, record, changedFlag, out, context, strings);
         },
-        &changed);
-    if (result != 0)
-        return result;
-    if (changed) {
-        DefaultSet() = edited;
-        WriteDefaultSetToProfile();
-        DefaultSetTo_Device_Set();
-    }
-    return 0;
+        [this] {
+            WriteDefaultSetToProfile();
+            DefaultSetTo_Device_Set();
+        });
 }
 
 int CDSO5300App::CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) {
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    DSODefaultSet_Struct block = DefaultSet(); // a check never changes the block
-    return corvanta::CheckDefaultSetText(text, out,
-                                         [&](int mode, const corvanta::SettingsItem& item, int* changed,
-                                             std::string* answer, const std::vector<std::string>* context) {
-                                             return dsosettings::applyDefaultItem(mode, item, block, changed, answer,
-                                                                                  context, strings);
-                                         });
+    return corvanta::CheckDefaultSetTextOnRecord(
+        text, out, DefaultSet(),
+        [&](int mode, const corvanta::SettingsItem& item, DSODefaultSet_Struct& record, int* changed, std::string* answer,
+            const std::vector<std::string>* context) {
+            return dsosettings::applyDefaultItem(mode, item, record, changed, answer, context, strings);
+        });
 }
 
 double CDSO5300App::Check_DSO_CH_AnyVolCursorVoltage(int index, int voltPerDivIndex, int probe, double volts,

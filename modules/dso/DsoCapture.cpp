@@ -6,6 +6,7 @@
 #include "kit/AutoCalResultStatus.h"
 #include "kit/ModuleScales.h"
 #include "kit/SinXInterpolation.h"
+#include "kit/StoreSamples.h"
 #include "kit/StoreWriter.h"
 #include "kit/TriggerSearch.h"
 #include "store/SharedMemControlHandle.h"
@@ -538,45 +539,34 @@ int DsoCapture::CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, s
     if ((channel != 0 && channel != 1) || step <= 0 || !m.GetSharedMemCtrl() || !m.GetSharedMemCtrl()->pSharedMem)
         return 0;
     std::lock_guard settings(m.SettingsMutex());
-    const ValueChangeStore& s = *m.GetSharedMemCtrl()->pSharedMem;
     Channel& ch = m_ch[channel];
-    const std::int64_t capacity = static_cast<std::int64_t>(ch.pSamples.size());
-    const std::int64_t records = s.readableTimeCount();
-    const bool whole = m.Setting().bDSONyquist != 0; // interpolated captures keep to whole steps
-    std::int64_t count = 0;
-    unsigned v = 0;
-    std::int64_t written = records > 0 ? s.ChangeTime[0] : 0;
-    auto fill = [&](std::int64_t until) {
-        const std::int64_t gap = until - written;
-        if (gap <= 0 || (whole && gap % step != 0))
-            return;
-        const std::int64_t n = std::min(gap / step, capacity - count);
-        std::fill_n(ch.pSamples.begin() + count, n, v);
-        count += n;
-        written = until;
-    };
-    for (std::int64_t r = 0; r < records && count < capacity; ++r) {
-        const std::int64_t first = std::max<std::int64_t>(0, s.FirstValueIndex[r]);
-        const std::int64_t last = std::min(s.FirstValueIndex[r + 1], s.ValueWriteCount);
-        bool touched = false;
-        for (std::int64_t k = first; k < last && k < ValueChangeStore::ValueSlots; ++k) {
-            const int bit = s.ValueSourceId[k] - firstSource;
-            if (bit < 0 || bit > 7)
-                continue;
-            if (!touched) {
-                fill(s.ChangeTime[r]);
-                touched = true;
-            }
-            if (s.ValueLevel[k] == '1')
-                v |= 1u << bit;
-            else
-                v &= ~(1u << bit);
+    // Interpolated captures keep to whole steps.
+    ch.nSampleCount = static_cast<int>(corvanta::samplesFromStore(
+        *m.GetSharedMemCtrl()->pSharedMem, firstSource, 8, step, m.Setting().bDSONyquist != 0, ch.pSamples.data(),
+        static_cast<std::int64_t>(ch.pSamples.size())));
+    return 1;
+}
+
+void DsoCapture::restoreFromStore() {
+    const DsoProgrammedSetup& setup = m.Programmed();
+    const std::int64_t tps = DsoSettings::TimeBaseOfCode(setup.nFrequence);
+    const double period = 1.0 / DsoSettings::SampleRateOfCode(setup.nFrequence);
+    for (int c = 0; c < 2; ++c)
+        CopyDeviceVCDDataToOSCODataArray(c, 8 * c, tps);
+    const DsoMeasurements::ChannelScale scale[2] = {{setup.CH[0].dOffsetLevel, setup.CH[0].dVoltPerDiv},
+                                                    {setup.CH[1].dOffsetLevel, setup.CH[1].dVoltPerDiv}};
+    const bool interpolate = setup.bDSONyquist && nCaptureLength == 2048;
+    for (int c = 0; c < 2; ++c) {
+        Channel& ch = m_ch[c];
+        if (interpolate) {
+            nyquist(c, tps);
+            m.Measurements().measure(c, ch.pSamples.data(), ch.nSampleCount, ch.pInterpolated.data(),
+                                     ch.nInterpolatedCount, period * 0.2, nullptr, scale[c]);
+        } else {
+            m.Measurements().measure(c, ch.pSamples.data(), ch.nSampleCount, ch.pSamples.data(), ch.nSampleCount,
+                                     period, nullptr, scale[c]);
         }
     }
-    if (records > 0)
-        fill(s.ChangeTime[records]); // the end of the recording
-    ch.nSampleCount = static_cast<int>(count);
-    return 1;
 }
 
 // ---- Read-out -------------------------------------------------------------------------------------------

@@ -60,6 +60,10 @@ public:
     // of the sources firstSource .. firstSource + 7, one value per step of time. 0 for a channel
     // other than 0 or 1 or a step that is not positive.
     int CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step);
+    // A capture read back from a document: both channels' samples rebuilt from the store at the
+    // sample period, then measured as a capture of the programmed scale is (five-fold interpolated
+    // when sin(x)/x is on and the capture holds 2048 samples). The buffers are sized already.
+    void restoreFromStore();
 
     // The capture as the buffers hold it.
     std::int64_t captureLength() const { return nCaptureLength; } // samples per channel

@@ -63,6 +63,14 @@ public:
     void UpdateThisDeviceSoftAmplifier();
     double softAmplifier(int channel) const;
     unsigned lastDCOffsetCode(int channel) const;
+    double lastVoltPerDiv(int channel) const { return m_ch[channel == 1 ? 1 : 0].dLastVoltPerDiv; }
+    // The scale of a capture read back from a document.
+    void setHeldScale(int channel, double softAmplifier, double voltPerDiv, unsigned offsetCode) {
+        ChannelCursors& ch = m_ch[channel == 1 ? 1 : 0];
+        ch.dSoftAmplifier = softAmplifier;
+        ch.dLastVoltPerDiv = voltPerDiv;
+        ch.uLastDCOffsetCode = offsetCode;
+    }
 
 private:
     struct ChannelCursors {

@@ -36,6 +36,39 @@ int ApplyDefaultSetText(std::string_view text, const DefaultItemHandler& handler
 // see. Stops at the first result that is not 0. out holds what the last item answered.
 int CheckDefaultSetText(std::string_view text, std::string& out, const DefaultItemHandler& handler);
 
+// A module's default-set text applied to a copy of its defaults record: only a text accepted whole
+// replaces the record, and then commit runs (profile, device); a text refused part-way leaves the
+// record, the profile and the device as they were. applyItem(mode, item, record, changed, out,
+// context) handles one item on the record it is given.
+template <class Record, class ApplyItem, class Commit>
+int ApplyDefaultSetTextToRecord(std::string_view text, Record& record, ApplyItem applyItem, Commit commit) {
+    int changed = 0;
+    Record edited = record;
+    const int result = ApplyDefaultSetText(
+        text,
+        [&](int mode, const SettingsItem& item, int* changedFlag, std::string* out,
+            const std::vector<std::string>* context) { return applyItem(mode, item, edited, changedFlag, out, context); },
+        &changed);
+    if (result != 0)
+        return result;
+    if (changed) {
+        record = edited;
+        commit();
+    }
+    return 0;
+}
+
+// A "#CHECK" text checked against a copy of the record: a check never changes the defaults.
+template <class Record, class ApplyItem>
+int CheckDefaultSetTextOnRecord(std::string_view text, std::string& out, const Record& record, ApplyItem applyItem) {
+    Record copy = record;
+    return CheckDefaultSetText(text, out,
+                               [&](int mode, const SettingsItem& item, int* changed, std::string* answer,
+                                   const std::vector<std::string>* context) {
+                                   return applyItem(mode, item, copy, changed, answer, context);
+                               });
+}
+
 // What every handler does first: an empty item gives -1; an item with a changed cell sets *changed;
 // in apply mode an item without one is passed over with 0; in the other modes the answer is
 // emptied. Empty (nullopt) when the item is to be handled.

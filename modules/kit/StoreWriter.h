@@ -184,6 +184,14 @@ public:
         return written;
     }
 
+    // For a reader that copies runs of values out of a buffer: how many more values the store takes
+    // (0 once it is full or the capture was cut), and the slots the next ones go to. Fill up to
+    // that many, then taken(n) appends the first n to the latest time record, as value() would.
+    std::int64_t freeValueSlots() const { return m_store && m_valid ? ValueChangeStore::ValueSlots - m_value : 0; }
+    std::int32_t* sourceSlots() const { return m_store->ValueSourceId + m_value; }
+    std::uint8_t* levelSlots() const { return m_store->ValueLevel + m_value; }
+    void taken(std::int64_t n) { m_value += n; }
+
     // Writes the counters and the closing index: the store is then complete.
     void flush() {
         if (!m_store || !m_valid)

@@ -146,6 +146,34 @@ bool ByteReader::refill()
     }
 }
 
+std::span<const std::uint8_t> ByteReader::window(std::size_t count)
+{
+    count = std::min(count, kFileBufferSize);
+    if (static_cast<std::size_t>(m_end - m_cur) >= count || m_fd < 0)
+        return {m_cur, static_cast<std::size_t>(m_end - m_cur)};
+    // The bytes left move to the buffer's start and the file fills it up behind them.
+    std::size_t filled = static_cast<std::size_t>(m_end - m_cur);
+    m_windowStart = position();
+    std::uint8_t* const buffer = m_buffer.get();
+    std::memmove(buffer, m_cur, filled);
+    while (filled < count) {
+        const ssize_t n = ::read(m_fd, buffer + filled, kFileBufferSize - filled);
+        if (n > 0) {
+            filled += static_cast<std::size_t>(n);
+            m_size = std::max(m_size, m_windowStart + filled);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(std::string("read error: ") + std::strerror(errno));
+        break;
+    }
+    m_begin = m_cur = buffer;
+    m_end = buffer + filled;
+    return {m_cur, filled};
+}
+
 bool ByteReader::readSlow(void* out, std::size_t count)
 {
     const std::uint64_t start = position();

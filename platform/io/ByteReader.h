@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -91,6 +93,16 @@ public:
             for (std::size_t i = 0; i < count; ++i)
                 out[i] = detail::fromLittleEndian(out[i]);
         return true;
+    }
+
+    // For parsers of long runs of small fields: the bytes at hand from the position on, at least
+    // `count` of them (at most 64 KiB) unless the stream ends first, so a field of up to `count`
+    // bytes is whole in it. The view is valid until the next call on the reader; advance() takes
+    // bytes from it.
+    std::span<const std::uint8_t> window(std::size_t count);
+    void advance(std::size_t count)
+    {
+        m_cur += std::min<std::size_t>(count, static_cast<std::size_t>(m_end - m_cur));
     }
 
     // ReadFileColor: four bytes, the first three give 0x00BBGGRR, the fourth is dropped.

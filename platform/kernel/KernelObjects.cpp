@@ -83,11 +83,12 @@ std::shared_ptr<Event> createEvent(const std::string& name, bool manualReset, bo
                                [&] { return std::make_shared<Event>(manualReset, initiallySet); });
 }
 
-std::shared_ptr<SharedMapping> createMapping(const std::string& name, std::size_t bytes, bool* existed)
+std::shared_ptr<SharedMapping> createMapping(const std::string& name, std::size_t bytes, bool* existed,
+                                             SharedMapping::Contents contents)
 {
     bool had = false;
     auto mapping = createOrOpen<SharedMapping>(name, &had, [&]() -> std::shared_ptr<SharedMapping> {
-        auto m = std::make_shared<SharedMapping>(bytes);
+        auto m = std::make_shared<SharedMapping>(bytes, contents);
         return m->data() ? m : nullptr;
     });
     if (existed)

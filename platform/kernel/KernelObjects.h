@@ -21,7 +21,9 @@ namespace KernelObjects {
 std::shared_ptr<Mutex> createMutex(const std::string& name, bool* existed = nullptr);
 std::shared_ptr<Event> createEvent(const std::string& name, bool manualReset, bool initiallySet,
                                    bool* existed = nullptr);
-std::shared_ptr<SharedMapping> createMapping(const std::string& name, std::size_t bytes, bool* existed = nullptr);
+// A new mapping has the contents asked for (SharedMapping::Contents).
+std::shared_ptr<SharedMapping> createMapping(const std::string& name, std::size_t bytes, bool* existed = nullptr,
+                                             SharedMapping::Contents contents = SharedMapping::Contents::Zeroed);
 
 // Open only; null when no object of that kind has the name.
 std::shared_ptr<Mutex> openMutex(const std::string& name);

@@ -4,11 +4,20 @@
 
 namespace corvanta {
 
-// A block of zero-filled memory shared by everything in the process that opens it by name:
-// what a page-file mapping is to the devices and the views.
+// A block of memory shared by everything in the process that opens it by name: what a page-file
+// mapping is to the devices and the views.
 class SharedMapping {
 public:
-    explicit SharedMapping(std::size_t bytes);
+    enum class Contents {
+        Zeroed, // every byte 0, as a fresh page-file mapping
+        // Whatever the block held: the owner clears what it reads. Such a block may be the memory
+        // of a block of the same size that went before, kept with its pages in place: that spares
+        // touching fresh pages one by one, the dearest part of filling a device's store, and a
+        // device that goes is usually followed by a new one (a new or opened document).
+        Any,
+    };
+
+    explicit SharedMapping(std::size_t bytes, Contents contents = Contents::Zeroed);
     ~SharedMapping();
     SharedMapping(const SharedMapping&) = delete;
     SharedMapping& operator=(const SharedMapping&) = delete;
@@ -20,6 +29,7 @@ public:
 private:
     void* m_data = nullptr;
     std::size_t m_size = 0;
+    bool m_keepable = false; // of any contents and large: kept for the next such block when it goes
 };
 
 } // namespace corvanta

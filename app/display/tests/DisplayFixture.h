@@ -19,6 +19,7 @@
 #include "store/StoreHandOver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QImage>
 #include <QMetaObject>
@@ -37,6 +38,15 @@
 #include <vector>
 
 namespace corvanta::test {
+
+// Saves a picture to $CORVANTA_SCREENS_DIR/<name> (nothing when it is not set).
+inline void saveScreen(const QImage& image, const char* name) {
+    const QByteArray dir = qgetenv("CORVANTA_SCREENS_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    image.save(QString::fromUtf8(dir) + "/" + name);
+}
 
 inline QApplication& app() {
     static int argc = 1;
@@ -250,6 +260,11 @@ public:
                 jobs.push_back({job->view, job->referencePass != 0});
             }
         }
+        for (QObject* window : windows)
+            if (window == target.handle())
+                QMetaObject::invokeMethod(window, "windowMessage", Qt::QueuedConnection, Q_ARG(uint, message),
+                                          Q_ARG(qulonglong, static_cast<qulonglong>(w)),
+                                          Q_ARG(qlonglong, static_cast<qlonglong>(l)));
         QMetaObject::invokeMethod(
             &app(),
             [this, message, w] {
@@ -283,6 +298,8 @@ public:
     }
 
     RenderChain* chain = nullptr;
+    // Windows (panes) that receive the messages posted to them, as the program's route delivers.
+    std::vector<QObject*> windows;
     bool closed = false;
     std::vector<Posted> posted;
     std::vector<Job> jobs;
@@ -325,6 +342,18 @@ public:
         return true;
     }
     std::string loadString(unsigned id) const override { return "entry " + std::to_string(id); }
+    void runSelectedSignalsSheet(QWidget*) override { sheets.push_back(ID_PROPERTY_SHEET); }
+    bool runViewPropertySheet(QWidget*) override {
+        sheets.push_back(ID_VIEW_SETTINGS);
+        return true;
+    }
+    SignalLabel* addBus(int d, const std::string& name) override {
+        SharedMemControlHandle* h = device(d);
+        return h ? AddBus(h, 1, 0, 4, name, SignalLabelDefaults{}) : nullptr;
+    }
+    void showInfoBox(unsigned id) override { boxes.push_back(id); }
+    void showInputError(unsigned id) override { boxes.push_back(id); }
+    void beep() override { ++beeps; }
     bool askMeasurement(int& device, int& channel, int& first, int& second, int& type) override {
         if (!measurementAnswer)
             return false;
@@ -360,6 +389,9 @@ public:
     };
     std::optional<MeasurementAnswer> measurementAnswer;
     std::vector<std::string> errors;
+    std::vector<unsigned> sheets; // the property sheets the panes and trees opened
+    std::vector<unsigned> boxes;  // information and input-error boxes by string id
+    int beeps = 0;
 };
 
 // A window with the signal trees at the left and rows x columns panes beside them. Each tree

@@ -17,14 +17,6 @@ using namespace corvanta::test;
 
 namespace {
 
-void saveScreen(const QImage& image, const char* name) {
-    const QByteArray dir = qgetenv("CORVANTA_SCREENS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(QString::fromUtf8(dir));
-    image.save(QString::fromUtf8(dir) + "/" + name);
-}
-
 int px(double x) {
     return static_cast<int>(std::floor(x * Himetric::dpiX() / 2540.0 + 0.5));
 }

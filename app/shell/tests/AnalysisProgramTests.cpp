@@ -65,25 +65,8 @@ TEST_F(AnalysisProgram, TheSimulatedSinePeaksAtItsFrequencyAndItsMeasurementsAre
 
     // The user brings the analysis bar to the bottom edge, opens the spectrum page and chooses the
     // instrument's analog channel.
+    ASSERT_NO_FATAL_FAILURE(showSpectrumOfFirstChannel(frame, QSize(1400, 380)));
     CAnalysisBar* bar = frame->GetAnalysisBar();
-    ASSERT_NE(bar, nullptr);
-    if (bar->isHidden())
-        frame->OnCommand(cmd::AnalysisBar);
-    bar->DockAt(corvanta::bars::AFX_IDW_DOCKBAR_BOTTOM);
-    bar->sizeHorz = QSize(1400, 380);
-    bar->RecalcLayout();
-    settle(20);
-    QTest::mouseClick(bar->tabStrip(), Qt::LeftButton, {}, bar->tabStrip()->tabRect(1).center());
-    settle();
-    ASSERT_EQ(bar->page(), CAnalysisBar::SpectrumPage);
-    bar->OpenChannelChooser();
-    CSingleCheckTreeCtrl* chooser = bar->channelChooser();
-    ASSERT_NE(chooser, nullptr);
-    ASSERT_EQ(chooser->topLevelItemCount(), 1);
-    ASSERT_EQ(chooser->topLevelItem(0)->childCount(), 1);
-    chooser->ToggleLeaf(chooser->topLevelItem(0)->child(0));
-    QTest::keyClick(chooser, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return bar->channelChooser() == nullptr; }));
     ASSERT_EQ(GetDeviceSpectrumShowWave(0, 0), 1);
 
     // Run, a few captures, stop: each capture refreshed the spectrum page through the frame.

@@ -19,13 +19,13 @@ TEST(MenuLayer, TheFrameMenuComesFromItsTemplateInTheBundlesLanguage) {
     CNewMenu menu;
     ASSERT_TRUE(menu.LoadMenuA(MainFrameMenuId));
     EXPECT_FALSE(menu.LoadMenuA(999));
-    ASSERT_EQ(menu.actions().size(), 5);
+    ASSERT_EQ(menu.actions().size(), 6);
     EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("檔案(&F)"));
     QAction* runAll = menu.FindCommand(cmd::RunAll);
     ASSERT_NE(runAll, nullptr);
     EXPECT_EQ(runAll->text(), QStringLiteral("全部執行(&R)"));
     EXPECT_EQ(runAll->statusTip(), QStringLiteral("啟動所有儀器"));
-    CNewMenu* device = menu.GetSubMenu(2);
+    CNewMenu* device = menu.GetSubMenu(3);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->FindCommand(cmd::RunAll), runAll);
     EXPECT_EQ(menu.GetSubMenu(9), nullptr);

@@ -4,10 +4,14 @@
 #include "FrameTestSupport.h"
 #include "TestProfile.h"
 
+#include "shell/AnalysisBar.h"
+#include "shell/AnalysisTabCtrl.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
+#include "shell/SingleCheckTreeCtrl.h"
 #include "shell/YWriterApp.h"
 
+#include "controls/BarStyles.h"
 #include "core/Kivaro.h"
 #include "display/Himetric.h"
 #include "display/Y_WriterView.h"
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 #include <string>
@@ -179,3 +184,28 @@ protected:
     QImage img;
     bool seenRunning[2] = {}; // the status page showed the device running during captureAndShow
 };
+
+// The analysis bar docked at the bottom edge with its spectrum page open, and the first
+// instrument's analog channel chosen in its channel chooser, as the user does it.
+inline void showSpectrumOfFirstChannel(CMainFrame* frame, QSize barSize) {
+    namespace cmd = corvanta::shell::cmd;
+    CAnalysisBar* bar = frame->GetAnalysisBar();
+    ASSERT_NE(bar, nullptr);
+    if (bar->isHidden())
+        frame->OnCommand(cmd::AnalysisBar);
+    bar->DockAt(corvanta::bars::AFX_IDW_DOCKBAR_BOTTOM);
+    bar->sizeHorz = barSize;
+    bar->RecalcLayout();
+    frametest::settle(20);
+    QTest::mouseClick(bar->tabStrip(), Qt::LeftButton, {}, bar->tabStrip()->tabRect(1).center());
+    frametest::settle();
+    ASSERT_EQ(bar->page(), CAnalysisBar::SpectrumPage);
+    bar->OpenChannelChooser();
+    CSingleCheckTreeCtrl* chooser = bar->channelChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->topLevelItemCount(), 1);
+    ASSERT_EQ(chooser->topLevelItem(0)->childCount(), 1);
+    chooser->ToggleLeaf(chooser->topLevelItem(0)->child(0));
+    QTest::keyClick(chooser, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return bar->channelChooser() == nullptr; }));
+}

@@ -56,12 +56,15 @@ public:
 
 // Saves a screenshot of the widget to $CORVANTA_SCREENS_DIR/<name>, else to screens/ in the
 // working folder (ctest runs the tests in the build folder).
-inline QImage saveScreenshot(QWidget& widget, const QString& name) {
-    const QImage image = widget.grab().toImage();
+inline void saveScreenImage(const QImage& image, const QString& name) {
     QString dir = QString::fromLocal8Bit(qgetenv("CORVANTA_SCREENS_DIR"));
     if (dir.isEmpty())
         dir = QDir::current().filePath(QStringLiteral("screens"));
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << name.toStdString();
+}
+inline QImage saveScreenshot(QWidget& widget, const QString& name) {
+    const QImage image = widget.grab().toImage();
+    saveScreenImage(image, name);
     return image;
 }

@@ -131,8 +131,9 @@ TEST_F(VcdFileDevice, OpensFromTheCommandLineNamedAfterTheFileWithItsSignalsDraw
     EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->count(), 2);
     EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->tabText(1), "FILE0");
     EXPECT_EQ(app.HaveDevices, 1);
-    // It is the opened document, unmodified, and in the recent files.
-    EXPECT_EQ(app.GetDocumentPath(), path.toStdString());
+    // It is the opened document, unmodified, and in the recent files; the document has no file of
+    // its own, so a save never writes over the VCD file.
+    EXPECT_EQ(app.GetDocumentPath(), "");
     EXPECT_EQ(frame->windowTitle(), "Clock Trace.VCD - Corvanta");
     EXPECT_EQ(app.documentModified, 0);
     EXPECT_EQ(app.recentFiles[0], path.toStdString());
@@ -318,7 +319,8 @@ TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
     EXPECT_EQ(itemsOf(frame, 1), 2);
     EXPECT_EQ(itemsOf(frame, 2), 2);
     EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->count(), 4);
-    EXPECT_EQ(app.GetDocumentPath(), path.toStdString());
+    EXPECT_EQ(app.GetDocumentTitle(), "bus.vcd");
+    EXPECT_EQ(app.GetDocumentPath(), "");
 
     // File devices take no part in running: Run All runs the instrument only.
     ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
@@ -361,7 +363,7 @@ TEST_F(VcdFileDevice, WhatTheFileDeviceTellsAppearsInAMessageBox) {
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_TRUE(boxes.boxes[2].text.endsWith(dir.filePath(QStringLiteral("gone.vcd"))))
         << boxes.boxes[2].text.toStdString();
-    EXPECT_EQ(app.GetDocumentPath(), empty.toStdString());
+    EXPECT_EQ(app.GetDocumentTitle(), "empty.vcd");
 
     // Any other name goes to the document's reader.
     std::vector<std::string> documents;

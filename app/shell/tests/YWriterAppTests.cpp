@@ -103,9 +103,10 @@ TEST_F(AppTest, StartWorkMakesTheFrameAskForDevicesAndTheMenusAreThere) {
     EXPECT_EQ(app.viewSettings->GetTimeBarCount(), 3);
 
     const QList<QAction*> menus = frame->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 5);
+    ASSERT_EQ(menus.size(), 6);
     EXPECT_EQ(menus[0]->text(), "&File");
-    EXPECT_EQ(menus[4]->text(), "&Help");
+    EXPECT_EQ(menus[1]->text(), "&Edit");
+    EXPECT_EQ(menus[5]->text(), "&Help");
     QAction* about = frame->FindMenuCommand(cmd::AppAbout);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->text(), "&About Corvanta...");

@@ -4,6 +4,7 @@
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/StoreWriter.h"
+#include "kit/testing/SectionBytes.h"
 #include "store/StoreHandOver.h"
 #include "text/testing/CommaLocale.h"
 
@@ -16,30 +17,7 @@ using namespace corvanta;
 
 namespace {
 
-// Builds section bytes independently of the writer: little-endian fields and tag lines.
-struct Bytes {
-    std::string s;
-    Bytes& text(const std::string& t) {
-        s += t;
-        return *this;
-    }
-    Bytes& i32(std::int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            s += char((std::uint32_t(v) >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    Bytes& i64(std::int64_t v) {
-        for (int i = 0; i < 8; ++i)
-            s += char((std::uint64_t(v) >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    Bytes& u8(std::uint8_t v) {
-        s += char(v);
-        return *this;
-    }
-    Bytes& tagInt(const std::string& tag, std::int32_t v) { return text(tag + "\n").i32(v); }
-    Bytes& tagColor(const std::string& tag, std::uint32_t c) { return text(tag + "\n").i32(std::int32_t(c)); }
-};
+using Bytes = SectionBytes;
 
 // The label block the writer must produce for a label.
 void expectedLabel(Bytes& b, const SignalLabel& l, std::int32_t parent) {

@@ -10,6 +10,7 @@
 #include "kit/LevelChangeWriter.h"
 #include "kit/ModuleScales.h"
 #include "kit/SinXInterpolation.h"
+#include "kit/StoreSamples.h"
 #include "kit/TriggerSearch.h"
 #include "kit/VoltageCursorData.h"
 #include "store/SharedMemControlHandle.h"
@@ -517,6 +518,28 @@ int MsoCapture::nyquistDataToVCD_Format(SharedMemControlHandle* handle, const un
     }
     corvanta::endStoreCapture(handle, t);
     return whole ? 1 : 0;
+}
+
+// ---- A capture read back from a document ----------------------------------------------------------
+
+void MsoCapture::restoreFromStore(const ValueChangeStore& s, std::int64_t period) {
+    const std::int64_t samples = std::min<std::int64_t>(CaptureSamples, static_cast<std::int64_t>(pAnalogData.size()));
+    const bool interpolated = m.Setting().InterpolationOn != 0;
+    unsigned* const analog = pAnalogData.data();
+    if (samples <= 0 || corvanta::samplesFromStore(s, 18, 10, period, interpolated, analog, samples) <= 0)
+        return;
+
+    const double rate = m.GetThisDeviceSampleRate();
+    if (!(rate > 0.0))
+        return;
+    const double seconds = 1.0 / rate;
+    if (interpolated && samples == kInterpolatedSamples &&
+        pInterpolatedData.size() >= std::size_t(kInterpolation * kInterpolatedSamples)) {
+        corvanta::sinXInterpolate(analog, static_cast<int>(samples), pInterpolatedData.data(), 1023);
+        m.OSCO_Value_AutoCal(analog, samples, pInterpolatedData.data(), kInterpolation * samples, seconds * 0.2);
+        return;
+    }
+    m.OSCO_Value_AutoCal(analog, samples, analog, samples, seconds);
 }
 
 // ---- Buffers ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <vector>
 
 class CVemora_MApp;
+struct ValueChangeStore;
 struct SharedMemControlHandle;
 
 // The mixed-signal device's capture and read-out: the buffers of a capture (five bytes a sample:
@@ -45,6 +46,12 @@ public:
     static void CopyDeviceDataToLA_DataArray(const std::uint8_t* buffer, std::int64_t bytes, std::uint32_t* out);
     double GetThisDeviceSamplePeriodNs() const;
     int GetPollIntervalMs() const;
+
+    // A capture read back from a document: the analog samples rebuilt from the store's changes of
+    // the ten analog bits (sources 18-27) at the sample period (store units; nothing for a period
+    // below 1), then measured as a capture of the programmed scale is (five-fold interpolated when
+    // sin(x)/x is on and the capture holds 2048 samples). The buffers are sized already.
+    void restoreFromStore(const ValueChangeStore& store, std::int64_t period);
 
     // The capture as the buffers hold it.
     const std::vector<std::uint8_t>& captureBuffer() const { return pCaptureBuffer; }

@@ -57,6 +57,12 @@ public:
     double softAmplifier() const { return m_softAmplifier; }
     double heldVoltPerDiv() const { return m_heldVoltPerDiv; }
     unsigned heldOffsetCode() const { return m_heldOffsetCode; }
+    // The scale of a capture read back from a document.
+    void setHeldScale(double softAmplifier, double voltPerDiv, unsigned offsetCode) {
+        m_softAmplifier = softAmplifier;
+        m_heldVoltPerDiv = voltPerDiv;
+        m_heldOffsetCode = offsetCode;
+    }
 
 private:
     void deleteCursors();

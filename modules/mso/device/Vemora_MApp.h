@@ -3,6 +3,7 @@
 #include "MsoCapture.h"
 #include "MsoCursors.h"
 #include "MsoDeviceSetting.h"
+#include "MsoDocumentSection.h"
 #include "MsoMeasurements.h"
 #include "MsoProbeDefault.h"
 #include "MsoProgramming.h"
@@ -50,8 +51,7 @@ class SettingsStrings;
 // What every instrument does alike (threads, status, binding, closing) is the kit's
 // InstrumentModule. Settings the acquisition thread reads are changed under SettingsMutex(), then
 // the reconfigure event is set.
-//
-// Not built yet: the document section.
+//     MsoDocumentSection the device's section of a document
 class CVemora_MApp : public corvanta::InstrumentModule {
 public:
     using DeviceSetting_Struct = MsoDeviceSetting;
@@ -144,6 +144,11 @@ public:
                         const std::string& name) override;
 
     void WriteCurrentSetToProfile() override;
+
+    // The device's section of a document (MsoDocumentSection.h).
+    int SaveThisDeviceToFile(corvanta::io::ByteWriter& file, SharedMemControlHandle* handle, int index) override;
+    int ReadThisDeviceFromFile(corvanta::io::ByteReader& file, SharedMemControlHandle* handle) override;
+    const MsoDocumentSection& DocumentSection() const { return m_document; }
 
     // ---- Settings texts (the format: kit/SettingsTextReader.h; the items: MsoSettingsText.h) ----
     // Item names and choice words are the device's language strings (its control block's bundle).
@@ -550,5 +555,6 @@ private:
     MsoCursors m_cursors{*this};
     MsoCalibration m_calibration{*this};
     MsoMeasurements m_measurements{*this};
+    MsoDocumentSection m_document{*this};
     corvanta::ProcedureOutcome m_lastOutcome = corvanta::ProcedureOutcome::Done;
 };

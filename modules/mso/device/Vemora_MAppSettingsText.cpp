@@ -77,36 +77,27 @@ int CVemora_MApp::SetThisDeviceDefaultCustomerSet(int view, int defaultsFlag, co
     int changed = 0;
     if (!defaultsFlag)
         return applySelected(*this, view, corvanta::ReadCellText(text, "#DEFAULT").items, &changed);
-    // The items work on a copy: a text refused part-way leaves the defaults, the profile and the
-    // device as they were.
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    MsoProbeDefault edited = ProbeDefault();
-    const int result = corvanta::ApplyDefaultSetText(
-        text,
-        [&](int mode, const corvanta::SettingsItem& item, int* changedFlag, std::string* out,
+    return corvanta::ApplyDefaultSetTextToRecord(
+        text, ProbeDefault(),
+        [&](int mode, const corvanta::SettingsItem& item, MsoProbeDefault& record, int* changedFlag, std::string* out,
             const std::vector<std::string>* context) {
-            return msosettings::applyDefaultItem(mode, item, edited, changedFlag, out, context, strings);
+            return msosettings::applyDefaultItem(mode, item, record, changedFlag, out, context, strings);
         },
-        &changed);
-    if (result != 0)
-        return result;
-    if (changed) {
-        ProbeDefault() = edited;
-        WriteDefaultSetToProfile();
-        DefaultSetTo_Device_Set();
-    }
-    return 0;
+        [this] {
+            WriteDefaultSetToProfile();
+            DefaultSetTo_Device_Set();
+        });
 }
 
 int CVemora_MApp::CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) {
     const corvanta::SettingsStrings strings = SettingsTextStrings();
-    MsoProbeDefault record = ProbeDefault(); // a check never changes the defaults
-    return corvanta::CheckDefaultSetText(text, out,
-                                         [&](int mode, const corvanta::SettingsItem& item, int* changed,
-                                             std::string* answer, const std::vector<std::string>* context) {
-                                             return msosettings::applyDefaultItem(mode, item, record, changed, answer,
-                                                                                  context, strings);
-                                         });
+    return corvanta::CheckDefaultSetTextOnRecord(
+        text, out, ProbeDefault(),
+        [&](int mode, const corvanta::SettingsItem& item, MsoProbeDefault& record, int* changed, std::string* answer,
+            const std::vector<std::string>* context) {
+            return msosettings::applyDefaultItem(mode, item, record, changed, answer, context, strings);
+        });
 }
 
 int CVemora_MApp::DefaultSetTo_Device_Set() {

@@ -143,3 +143,23 @@ TEST(KernelObjects, MappingsAreZeroFilledAndSharedByName)
     EXPECT_FALSE(KernelObjects::createMapping("TestMapSharedMem", 2 << 20)); // larger than what exists
     EXPECT_FALSE(KernelObjects::createMapping("TestMapZero", 0));
 }
+
+TEST(KernelObjects, AMappingOfAnyContentsTakesTheMemoryOfOneThatWentAndAZeroedOneNever)
+{
+    constexpr std::size_t bytes = 3 << 20;
+    void* first = nullptr;
+    {
+        auto m = KernelObjects::createMapping("TestMapAny0", bytes, nullptr, SharedMapping::Contents::Any);
+        ASSERT_TRUE(m);
+        first = m->data();
+        std::memset(first, 0x5A, bytes);
+    }
+    // The memory of the one that went, pages in place, for the next of its size and kind.
+    auto zeroed = KernelObjects::createMapping("TestMapZeroed1", bytes);
+    ASSERT_TRUE(zeroed);
+    EXPECT_NE(zeroed->data(), first);
+    EXPECT_EQ(static_cast<const unsigned char*>(zeroed->data())[bytes - 1], 0);
+    auto any = KernelObjects::createMapping("TestMapAny1", bytes, nullptr, SharedMapping::Contents::Any);
+    ASSERT_TRUE(any);
+    EXPECT_EQ(any->data(), first);
+}

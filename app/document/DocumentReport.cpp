@@ -1,0 +1,98 @@
+#include "document/DocumentReport.h"
+
+#include <charconv>
+
+namespace corvanta {
+
+namespace {
+
+// The text with its first "%s" (or "%d") replaced.
+std::string fill(std::string text, const std::string& value) {
+    for (const char* mark : {"%s", "%d"})
+        if (const auto at = text.find(mark); at != std::string::npos)
+            return text.replace(at, 2, value);
+    return text;
+}
+
+std::string number(std::int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+} // namespace
+
+bool DocumentReport::hasWarnings() const {
+    if (rejectedValues > 0 || skippedRecords > 0 || devices.truncated || !deviceNotices.empty())
+        return true;
+    for (const DeviceLoadOutcome& d : devices.devices)
+        if (d.status != DeviceLoadOutcome::Loaded)
+            return true;
+    return false;
+}
+
+std::string describeDocumentReport(const DocumentReport& r, const std::function<std::string(unsigned)>& text) {
+    std::string out;
+    auto line = [&](const std::string& s) {
+        if (!out.empty())
+            out += '\n';
+        out += s;
+    };
+    switch (r.result) {
+    case DocumentReport::Result::CannotOpen:
+        line(text(docids::OpenFailed) + r.path);
+        line(text(docids::CannotOpen) + r.systemError);
+        return out;
+    case DocumentReport::Result::NotProject:
+        line(text(docids::OpenFailed) + r.path);
+        line(text(docids::NotProject));
+        line(text(docids::NothingChanged));
+        return out;
+    case DocumentReport::Result::Damaged:
+        line(text(docids::OpenFailed) + r.path);
+        line(fill(text(docids::Damaged), text(docids::BlockDisplay + static_cast<unsigned>(r.damagedBlock))));
+        line(text(docids::NothingChanged));
+        return out;
+    case DocumentReport::Result::WriteFailed:
+        line(text(docids::SaveFailed) + r.path);
+        if (!r.systemError.empty())
+            line(r.systemError);
+        line(text(docids::FileKept));
+        return out;
+    case DocumentReport::Result::Done:
+        break;
+    }
+    if (!r.hasWarnings())
+        return out;
+    line(text(docids::OpenedWithProblems) + r.path);
+    for (const DeviceLoadOutcome& d : r.devices.devices) {
+        unsigned id = 0;
+        switch (d.status) {
+        case DeviceLoadOutcome::Loaded:
+            continue;
+        case DeviceLoadOutcome::OtherType:
+            id = docids::DeviceOtherType;
+            break;
+        case DeviceLoadOutcome::Partial:
+            id = docids::DevicePartial;
+            break;
+        case DeviceLoadOutcome::NotCreated:
+            id = docids::DeviceNotCreated;
+            break;
+        case DeviceLoadOutcome::Missing:
+            id = docids::DeviceMissing;
+            break;
+        case DeviceLoadOutcome::NothingRead:
+            id = docids::DeviceNothingRead;
+            break;
+        }
+        line("- " + fill(text(id), d.name));
+    }
+    if (r.rejectedValues + r.skippedRecords > 0)
+        line("- " + fill(text(docids::ValuesRejected), number(r.rejectedValues + r.skippedRecords)));
+    for (const std::string& notice : r.deviceNotices)
+        line("- " + notice);
+    return out;
+}
+
+} // namespace corvanta

@@ -1,0 +1,64 @@
+#pragma once
+#include "core/DeviceSetSection.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvanta {
+
+// What opening or saving a project file met: enough to tell the user which file, and what was
+// wrong.
+struct DocumentReport {
+    enum class Result {
+        Done,       // opened (perhaps with warnings below) or saved
+        CannotOpen, // the file could not be opened or created (systemError says why)
+        NotProject, // the file is no project file: nothing was changed
+        Damaged,    // the project file is damaged in one of its own blocks: nothing was changed
+        WriteFailed // saving failed (systemError says why): the file on disk is as it was
+    };
+    // The document's own blocks, in file order.
+    enum class Block { Display, View, TimeBars, Measurements, AutoCal, DeviceSet };
+
+    std::string path;
+    Result result = Result::Done;
+    Block damagedBlock = Block::Display;
+    std::string systemError;
+    int rejectedValues = 0; // values of the document's own blocks out of range (left at their defaults)
+    int skippedRecords = 0; // time bars, measurements and list entries that were out of range or too many
+    DeviceSectionsReport devices;
+    std::vector<std::string> deviceNotices; // what the devices told while they read their sections
+
+    bool succeeded() const { return result == Result::Done; }
+    // Something read from a file the user should hear of.
+    bool hasWarnings() const;
+};
+
+// String ids of the document's texts in the main program's language bundles.
+namespace docids {
+inline constexpr unsigned OpenFailed = 20700; // followed by the path
+inline constexpr unsigned CannotOpen = 20701; // followed by the system's reason
+inline constexpr unsigned NotProject = 20702;
+inline constexpr unsigned Damaged = 20703; // %s: the block's name
+inline constexpr unsigned NothingChanged = 20704;
+inline constexpr unsigned OpenedWithProblems = 20705; // followed by the path
+inline constexpr unsigned SaveFailed = 20706;         // followed by the path
+inline constexpr unsigned FileKept = 20707;
+inline constexpr unsigned SaveChanges = 20708; // %s: the document's title
+inline constexpr unsigned FileFilter = 20709;
+inline constexpr unsigned BlockDisplay = 20710;    // the blocks' names, in Block order
+inline constexpr unsigned DeviceOtherType = 20720; // %s: the device's name
+inline constexpr unsigned DevicePartial = 20721;
+inline constexpr unsigned DeviceNotCreated = 20722;
+inline constexpr unsigned DeviceMissing = 20723;
+inline constexpr unsigned DeviceNothingRead = 20724;
+inline constexpr unsigned ValuesRejected = 20725; // %d: how many
+} // namespace docids
+
+// The message for the user: for a failure which file and why, and that nothing was changed; for
+// an opened document with warnings which file and each problem. Texts come from loadString (the
+// main program's bundle); "%s" and "%d" in them take the name or number.
+std::string describeDocumentReport(const DocumentReport& report,
+                                   const std::function<std::string(unsigned id)>& loadString);
+
+} // namespace corvanta

@@ -1,0 +1,253 @@
+#include "document/Y_WriterDoc.h"
+
+#include "document/DocumentBlocks.h"
+
+#include "settings/ViewSettings.h"
+
+#include "core/DeviceSetSection.h"
+#include "core/Kivaro.h"
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "text/ByteSource.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+using corvanta::DocumentReport;
+
+namespace {
+
+// The settings' section readers read through a ByteSource: this one reads from the document's
+// reader at its position.
+class ReaderByteSource final : public corvanta::ByteSource {
+public:
+    explicit ReaderByteSource(corvanta::io::ByteReader& reader) : m_reader(reader) {}
+    std::size_t read(void* buffer, std::size_t count) override {
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        std::size_t n = 0;
+        while (n < count && m_reader.readU8(out[n]))
+            ++n;
+        return n;
+    }
+
+private:
+    corvanta::io::ByteReader& m_reader;
+};
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// A project file's name for a document: its title without the extension of the file it came from.
+std::string suggestedName(const std::string& title) {
+    std::filesystem::path name(title.empty() ? std::string("Untitled") : title);
+    name.replace_extension(".ywv");
+    return name.string();
+}
+
+} // namespace
+
+CY_WriterDoc::CY_WriterDoc(CViewSettings& settings, corvanta::DocumentHost& host, int& modifiedFlag)
+    : m_settings(settings), m_host(host), m_modified(modifiedFlag) {
+    m_settings.SetTimeUnit(1, 1);
+}
+
+void CY_WriterDoc::SetPathName(const std::string& path) {
+    m_path = path;
+    m_title = path.empty() ? std::string() : fileNameOf(path);
+}
+
+// ---- New, open, save ---------------------------------------------------------------------------------
+
+BOOL CY_WriterDoc::OnNewDocument() {
+    m_viewBlockApplied = 0;
+    if (GetTotalDeviceSize() > 0)
+        m_host.removeAllDevices();
+    m_host.redrawViews(1);
+    m_settings.SetTimeUnit(1, 1);
+    m_path.clear();
+    m_title.clear();
+    SetModifiedFlag(0);
+    m_host.focusDeviceManager();
+    return 1;
+}
+
+BOOL CY_WriterDoc::OnOpenDocument(const std::string& path) {
+    DocumentReport report;
+    report.path = path;
+    corvanta::io::ByteReader file = corvanta::io::ByteReader::openFile(path);
+    if (!file.isOpen()) {
+        report.result = DocumentReport::Result::CannotOpen;
+        report.systemError = file.error();
+        finish(report);
+        return 0;
+    }
+    m_host.beginWait();
+    Serialize(file, report);
+    m_host.endWait();
+    if (report.succeeded()) {
+        m_path = path;
+        m_title = fileNameOf(path);
+        SetModifiedFlag(0);
+    }
+    finish(report);
+    return report.succeeded() ? 1 : 0;
+}
+
+BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
+    DocumentReport report;
+    report.path = path;
+    // Written beside the file first: until the new file is whole, the old one stays.
+    const std::string partial = path + ".saving";
+    {
+        corvanta::io::ByteWriter writer = corvanta::io::ByteWriter::createFile(partial);
+        if (!writer.isOpen()) {
+            report.result = DocumentReport::Result::WriteFailed;
+            report.systemError = writer.error();
+        } else {
+            m_host.beginWait();
+            Serialize(writer);
+            m_host.endWait();
+            if (!writer.close()) {
+                report.result = DocumentReport::Result::WriteFailed;
+                report.systemError = writer.error();
+            }
+        }
+    }
+    if (report.succeeded() && std::rename(partial.c_str(), path.c_str()) != 0) {
+        report.result = DocumentReport::Result::WriteFailed;
+        report.systemError = std::strerror(errno);
+    }
+    if (!report.succeeded()) {
+        std::remove(partial.c_str());
+        finish(report);
+        return 0;
+    }
+    m_path = path;
+    m_title = fileNameOf(path);
+    SetModifiedFlag(0);
+    m_lastReport = report;
+    return 1;
+}
+
+BOOL CY_WriterDoc::DoSave(const std::string& path) {
+    std::string target = path;
+    if (target.empty()) {
+        target = m_host.chooseSavePath(suggestedName(m_title));
+        if (target.empty())
+            return 0;
+    }
+    return OnSaveDocument(target);
+}
+
+BOOL CY_WriterDoc::DoFileSave() {
+    return DoSave(m_path);
+}
+
+BOOL CY_WriterDoc::DoFileSaveAs() {
+    return DoSave(std::string());
+}
+
+BOOL CY_WriterDoc::SaveModified() {
+    Stop_All_Device();
+    if (!IsModified())
+        return 1;
+    switch (m_host.askSaveChanges(m_title.empty() ? suggestedName(m_title) : m_title)) {
+    case 1:
+        return DoFileSave();
+    case 0:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CY_WriterDoc::finish(const DocumentReport& report) {
+    m_lastReport = report;
+    if (!report.succeeded() || report.hasWarnings())
+        m_host.showReport(report);
+}
+
+// ---- The file --------------------------------------------------------------------------------------
+
+bool CY_WriterDoc::Serialize(corvanta::io::ByteWriter& f) {
+    corvanta::WriteDocumentHeader(f);
+    corvanta::WriteDisplayBlock(f, m_settings);
+    corvanta::WriteViewBlock(f, m_host.viewScale());
+    m_settings.WriteTimeBarSection(f);
+    m_settings.WriteMeasurementSection(f);
+    m_settings.WriteAutoCalSection(f);
+    SaveAllDeviceToFile(f);
+    return !f.failed();
+}
+
+void CY_WriterDoc::Serialize(corvanta::io::ByteReader& f, DocumentReport& report) {
+    using Block = DocumentReport::Block;
+    auto damaged = [&](Block block) {
+        report.result = DocumentReport::Result::Damaged;
+        report.damagedBlock = block;
+    };
+
+    // The document's own part, read in full before anything changes: a file that fails here is
+    // left alone.
+    corvanta::DisplayBlock display;
+    const corvanta::BlockReadResult displayRead = corvanta::ReadDisplayBlock(f, display);
+    if (!displayRead.opened) {
+        report.result = DocumentReport::Result::NotProject;
+        return;
+    }
+    if (!displayRead.complete)
+        return damaged(Block::Display);
+    corvanta::ViewBlock view;
+    const corvanta::BlockReadResult viewRead = corvanta::ReadViewBlock(f, view);
+    if (!viewRead.opened || !viewRead.complete)
+        return damaged(Block::View);
+    const std::uint64_t settingsAt = f.position();
+    {
+        CViewSettings scratch(m_settings.services());
+        ReaderByteSource source(f);
+        if (!scratch.ReadTimeBarSection(source).complete)
+            return damaged(Block::TimeBars);
+        if (!scratch.ReadMeasurementSection(source).complete)
+            return damaged(Block::Measurements);
+        if (!scratch.ReadAutoCalSection(source).complete)
+            return damaged(Block::AutoCal);
+    }
+    DeviceSetSection devices;
+    if (!ReadDeviceSetSection(f, devices))
+        return damaged(Block::DeviceSet);
+    const std::uint64_t devicesAt = f.position();
+
+    // The file is a project file: it replaces the document.
+    m_reading = true;
+    m_deviceNotices.clear();
+    m_host.removeAllDevices();
+
+    corvanta::ApplyDisplayBlock(display, m_settings);
+    report.rejectedValues = displayRead.rejected + viewRead.rejected;
+    if (view.anyValue) {
+        if (m_host.viewScale()) {
+            m_host.setViewScale(view.scale);
+            m_viewBlockApplied = 1;
+        }
+    }
+
+    f.seek(settingsAt);
+    ReaderByteSource source(f);
+    report.skippedRecords += m_settings.ReadTimeBarSection(source).skipped;
+    report.skippedRecords += m_settings.ReadMeasurementSection(source).skipped;
+    report.skippedRecords += m_settings.ReadAutoCalSection(source).skipped;
+
+    f.seek(devicesAt);
+    report.devices = ReadDevicesFromFile(f, devices);
+    m_reading = false;
+    report.deviceNotices = std::move(m_deviceNotices);
+    m_deviceNotices.clear();
+
+    m_host.createDeviceBars();
+    m_host.refreshAnalysis();
+    SetModifiedFlag(1);
+    m_host.redrawViews(1);
+}

@@ -1,0 +1,98 @@
+#pragma once
+#include "document/DocumentHost.h"
+#include "document/DocumentReport.h"
+
+#include <string>
+
+class CViewSettings;
+
+namespace corvanta::io {
+class ByteReader;
+class ByteWriter;
+} // namespace corvanta::io
+
+using BOOL = int;
+
+// The main program's document: the project file (".ywv") and the commands around it. It holds no
+// waveform data of its own (that lives in the devices' stores); it writes and reads the display
+// settings, the first view's scale, the time bars, measurements and automatic-measurement list of
+// the global settings, and the devices with their settings and captures.
+//
+// A project file, in order: the header comment lines; the display block; the view block; the
+// settings' time-bar, measurement and automatic-measurement sections; the device-set section and
+// each device's own section (core/DeviceSetSection.h).
+//
+// Opening checks the whole of the document's own part (header to device-set section) before it
+// changes anything: a file that is no project file, or is damaged there, leaves the devices, the
+// settings and the picture as they were. Only then are the devices removed, the settings taken,
+// and the devices re-created from the file, each filling itself from its own section.
+//
+// Engine code: what it needs of windows comes through the DocumentHost. User-interface thread only.
+class CY_WriterDoc {
+public:
+    // modifiedFlag: the program's modified flag, which the document reads and writes (and which the
+    // views set when the user changes the picture). The settings and the host outlive the document.
+    CY_WriterDoc(CViewSettings& settings, corvanta::DocumentHost& host, int& modifiedFlag);
+    CY_WriterDoc(const CY_WriterDoc&) = delete;
+    CY_WriterDoc& operator=(const CY_WriterDoc&) = delete;
+
+    BOOL IsModified() const { return m_modified ? 1 : 0; }
+    void SetModifiedFlag(BOOL modified = 1) { m_modified = modified ? 1 : 0; }
+    // The file the document was opened from or saved to; empty for a new document (and for one
+    // made from a VCD file, which must never be written over with a project file).
+    const std::string& GetPathName() const { return m_path; }
+    // The name shown in the frame's caption: the file's name; empty for a new document.
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
+    // The document's file (and its name as the title); empty makes it a document without a file.
+    void SetPathName(const std::string& path);
+    // 1 when a view block was applied from a file, 0 for a new document.
+    int ViewBlockApplied() const { return m_viewBlockApplied; }
+
+    // New: the devices removed with their bars, the panes redrawn, the time unit 1 ns, no path.
+    BOOL OnNewDocument();
+    // Opens a project file. FALSE (the user told which file and why, nothing changed) when the file
+    // cannot be opened, is no project file or is damaged in the document's own blocks. TRUE when it
+    // was opened; problems met in the devices' sections are told too. The document then has the
+    // file's path and starts unmodified.
+    BOOL OnOpenDocument(const std::string& path);
+    // Writes the document to the file: into a new file beside it first, which then replaces it, so
+    // a failed save leaves the old file as it was. FALSE (the user told) on failure.
+    BOOL OnSaveDocument(const std::string& path);
+    // Save: to the document's own file, or (without one) where the user chooses. FALSE when it failed
+    // or the user cancelled.
+    BOOL DoFileSave();
+    // Save As: where the user chooses.
+    BOOL DoFileSaveAs();
+    // Stops every device, then, for a modified document, asks whether to save. FALSE when the user
+    // cancelled or the save failed (the caller must not go on).
+    BOOL SaveModified();
+
+    // The project file through a writer (saving).
+    bool Serialize(corvanta::io::ByteWriter& archive);
+    // The project file from a reader (opening): report.result says whether it was loaded.
+    void Serialize(corvanta::io::ByteReader& file, corvanta::DocumentReport& report);
+
+    void RedrawViews(int mode) { m_host.redrawViews(mode); }
+
+    // While a file is being read: what the devices tell the user then joins the document's own
+    // report (one message for the whole file).
+    bool IsReading() const { return m_reading; }
+    void AddDeviceNotice(const std::string& text) { m_deviceNotices.push_back(text); }
+
+    const corvanta::DocumentReport& lastReport() const { return m_lastReport; }
+
+private:
+    BOOL DoSave(const std::string& path);
+    void finish(const corvanta::DocumentReport& report);
+
+    CViewSettings& m_settings;
+    corvanta::DocumentHost& m_host;
+    int& m_modified;
+    std::string m_path;
+    std::string m_title;
+    int m_viewBlockApplied = 0;
+    bool m_reading = false;
+    std::vector<std::string> m_deviceNotices;
+    corvanta::DocumentReport m_lastReport;
+};

@@ -1,0 +1,405 @@
+// The project file against fixtures written by hand from its layout (data/make_fixtures.py): a
+// known state is saved byte for byte as its fixture, and every fixture reads back into that state,
+// or (broken ones) into a clear report with nothing lost.
+#include "DocumentTestSupport.h"
+
+#include "core/DeviceSetSection.h"
+#include "device/Vemora_MApp.h"
+#include "dso/DSO5300App.h"
+#include "io/ByteWriter.h"
+#include "kit/VoltageCursorData.h"
+#include "store/DeviceCodes.h"
+
+#include <QTemporaryDir>
+
+using namespace doctest;
+using corvanta::DocumentReport;
+
+namespace {
+
+std::string saved(CY_WriterDoc& doc) {
+    auto writer = corvanta::io::ByteWriter::toMemory();
+    EXPECT_TRUE(doc.Serialize(writer));
+    auto bytes = writer.bytes();
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+void expectFixtureSettings(CViewSettings& s) {
+    EXPECT_EQ(s.viewBkColor, 0x303030u);
+    EXPECT_EQ(s.showGrid, 0);
+    EXPECT_EQ(s.timeBarBkColor, 0x404040u);
+    EXPECT_EQ(s.timeBarScaleColor, 0x6464FFu);
+    EXPECT_EQ(s.timeBarTextColor, 0xFFFFFFu);
+    EXPECT_EQ(s.viewLogFont.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(s.viewLogFont.lfHeight, 12);
+    EXPECT_EQ(s.viewLogFont.lfWeight, 700);
+    EXPECT_EQ(s.viewLogFont.lfCharSet, 136);
+    EXPECT_EQ(s.viewLogFont.lfPitchAndFamily, 0x22);
+    ASSERT_TRUE(s.viewFont.has_value());
+    EXPECT_EQ(*s.viewFont, s.viewLogFont);
+    ASSERT_EQ(s.GetTimeBarCount(), 3);
+    EXPECT_EQ(s.GetTimeBarTime(1), 1000);
+    EXPECT_EQ(s.GetTimeBarTime(2), 2500);
+    ASSERT_EQ(s.GetMeasurementCount(), 2);
+    EXPECT_EQ(s.GetMeasurement(1)->type, 7);
+    EXPECT_EQ(s.GetMeasurement(1)->firstBar, 1);
+    EXPECT_EQ(s.GetMeasurement(1)->secondBar, 2);
+    ASSERT_EQ(s.GetAutoCalCount(), 2);
+    EXPECT_EQ(s.GetAutoCalItem(0)->type, 4);
+    EXPECT_EQ(s.GetAutoCalItem(1)->type, 9);
+}
+
+// The fixtures' file device, field by field (the values of make_fixtures.py, not of the writer).
+void expectFixtureFileDevice(const SharedMemControlHandle* h, const std::string& name) {
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->strShowName, name);
+    EXPECT_EQ(h->DeviceTypeCode, DEVICE_TYPE_FILE);
+    const auto& labels = h->SignalLabelArray;
+    ASSERT_EQ(labels.size(), 3u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(i);
+        const LabelSpec& spec = fixtureLabels()[i];
+        const SignalLabel& l = *labels[i];
+        EXPECT_EQ(l.Name, spec.name);
+        EXPECT_EQ(l.Source, spec.source);
+        EXPECT_EQ(l.IsBus, spec.bus);
+        EXPECT_EQ(l.IsBusMember, spec.member);
+        EXPECT_EQ(l.BitIndex, spec.bit);
+        EXPECT_EQ(l.pBus, spec.parent >= 0 ? labels[static_cast<std::size_t>(spec.parent)] : nullptr);
+        EXPECT_EQ(l.DeviceIndex, h->DeviceIndex);
+        EXPECT_EQ(l.RowHeight[0], 27);
+        EXPECT_EQ(l.RowParam[0], 19);
+        EXPECT_EQ(l.ImageIndex, spec.bus ? 4 : 1);
+        EXPECT_EQ(l.HighPenWidth, 3);
+        EXPECT_EQ(l.HighColor, 0x0000FFu);
+        EXPECT_EQ(l.SelectColor, 0xD77800u);
+        EXPECT_EQ(l.BusFillColor, 0xFF8080u);
+        EXPECT_EQ(l.HighPen.Width, 3); // the pens are made from what was read
+    }
+    EXPECT_EQ(recordsOf(h), fixtureRecords());
+    EXPECT_EQ(h->pSharedMem->EndTime, kFixtureEndTime);
+    EXPECT_EQ(h->pSharedMem->ChangeTime[h->pSharedMem->TimeCount], kFixtureEndTime);
+}
+
+} // namespace
+
+TEST_F(DocumentTest, AKnownStateIsSavedByteForByteAsItsFixture) {
+    struct Case {
+        const char* fixture;
+        bool view;
+        std::vector<const char*> files;
+    } cases[] = {
+        {"no-devices.ywv", false, {}},
+        {"file-device.ywv", true, {"trace.vcd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        setFixtureSettings(settings);
+        host.view = c.view ? std::optional(fixtureViewScale()) : std::nullopt;
+        for (const char* name : c.files)
+            ASSERT_NE(addFileDevice(name), nullptr);
+        EXPECT_EQ(saved(doc), readBytes(fixturePath(c.fixture)));
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+    }
+}
+
+TEST_F(DocumentTest, FixturesReadBackIntoTheStateTheyWereWrittenFrom) {
+    // A program with a device and settings of its own: opening replaces them.
+    ASSERT_NE(addFileDevice("before.vcd", {{"x", 0}}, {{1, {{0, '1'}}}}, 2), nullptr);
+    settings.ClearTimeBars();
+    settings.AddTimeBar(77);
+
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("file-device.ywv")));
+    EXPECT_TRUE(host.reports.empty());
+    expectFixtureSettings(settings);
+    EXPECT_EQ(host.view, fixtureViewScale());
+    EXPECT_EQ(doc.ViewBlockApplied(), 1);
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    expectFixtureFileDevice(GetDevicePtr(0), "trace.vcd");
+    EXPECT_EQ(doc.GetPathName(), fixturePath("file-device.ywv"));
+    EXPECT_EQ(doc.GetTitle(), "file-device.ywv");
+    EXPECT_FALSE(doc.IsModified());
+
+    // Two devices, each with its own section, in the file's order.
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("two-file-devices.ywv")));
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    expectFixtureFileDevice(GetDevicePtr(0), "first");
+    const SharedMemControlHandle* second = GetDevicePtr(1);
+    EXPECT_EQ(second->strShowName, "second");
+    ASSERT_EQ(second->SignalLabelArray.size(), 1u);
+    EXPECT_EQ(second->SignalLabelArray[0]->Name, "solo");
+    EXPECT_EQ(recordsOf(second), (std::vector<RecordSpec>{{5, {{0, '1'}}}}));
+    EXPECT_EQ(second->pSharedMem->EndTime, 9);
+    EXPECT_EQ(GetDevicePtr(0)->strSketchName, "File0");
+    EXPECT_EQ(second->strSketchName, "File1");
+
+    // A document saved without a view leaves the view's scale alone.
+    host.view = corvanta::DocumentViewScale{};
+    host.view->timePerDiv = 5;
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("no-devices.ywv")));
+    EXPECT_EQ(host.view->timePerDiv, 5);
+    EXPECT_EQ(GetTotalDeviceSize(), 0);
+}
+
+TEST_F(DocumentTest, SavedAndReopenedInAFreshStateGivesTheSameDocument) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("round.ywv").toStdString();
+    setFixtureSettings(settings);
+    host.view = fixtureViewScale();
+    ASSERT_NE(addFileDevice("one"), nullptr);
+    ASSERT_NE(addFileDevice("two", {{"solo", 0}}, {{5, {{0, '1'}}}, {7, {{0, '0'}}}}, 9), nullptr);
+    modified = 1;
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+
+    // A fresh state: no devices, the settings of a new program, another scale.
+    std::vector<CSizingControlBar*> bars;
+    RemoveAllDevice(bars);
+    CViewSettings fresh(quietServices());
+    TestHost freshHost;
+    int freshModified = 0;
+    CY_WriterDoc reopened(fresh, freshHost, freshModified);
+    ASSERT_EQ(GetTotalDeviceSize(), 0);
+    ASSERT_NE(fresh.viewBkColor, 0x303030u);
+    ASSERT_NE(freshHost.view, fixtureViewScale());
+
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    expectFixtureSettings(fresh);
+    EXPECT_EQ(freshHost.view, fixtureViewScale());
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    expectFixtureFileDevice(GetDevicePtr(0), "one");
+    EXPECT_EQ(recordsOf(GetDevicePtr(1)), (std::vector<RecordSpec>{{5, {{0, '1'}}}, {7, {{0, '0'}}}}));
+}
+
+// Broken files: each is reported (which file, what was wrong); a file whose own part cannot be read
+// changes nothing, and one whose device sections are damaged keeps what could be read.
+TEST_F(DocumentTest, BrokenFilesAreReportedAndLoseNothing) {
+    using R = DocumentReport::Result;
+    using B = DocumentReport::Block;
+    using D = DeviceLoadOutcome;
+    struct Case {
+        const char* fixture;
+        R result;
+        B block = B::Display;
+        std::vector<D::Status> devices = {};
+        bool told = true;
+    } cases[] = {
+        {"empty-file.ywv", R::NotProject},
+        {"garbage.ywv", R::NotProject},
+        {"vcd-named-ywv.ywv", R::NotProject},
+        {"cut-display.ywv", R::Damaged, B::Display},
+        {"cut-view.ywv", R::Damaged, B::View},
+        {"cut-timebars.ywv", R::Damaged, B::TimeBars},
+        {"cut-measurements.ywv", R::Damaged, B::Measurements},
+        {"cut-autocal.ywv", R::Damaged, B::AutoCal},
+        {"cut-deviceset.ywv", R::Damaged, B::DeviceSet},
+        {"cut-labels.ywv", R::Done, B::Display, {D::Partial}},
+        {"cut-capture.ywv", R::Done, B::Display, {D::Partial}},
+        {"other-type-section.ywv", R::Done, B::Display, {D::OtherType, D::Loaded}},
+        {"unknown-type.ywv", R::Done, B::Display, {D::NotCreated, D::Loaded}},
+        // Counts are no promise: the records that are there are read, and nothing is missing.
+        {"counts-past-end.ywv", R::Done, B::Display, {D::Loaded}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+        host.reports.clear();
+        SharedMemControlHandle* mine = addFileDevice("mine", {{"x", 0}}, {{1, {{0, '1'}}}}, 2);
+        settings.ClearTimeBars();
+        settings.AddTimeBar(77);
+        settings.viewBkColor = 0x112233;
+        doc.SetTitle("mine.ywv");
+
+        const BOOL opened = doc.OnOpenDocument(fixturePath(c.fixture));
+        EXPECT_EQ(opened != 0, c.result == R::Done);
+        ASSERT_EQ(host.reports.size(), c.told ? 1u : 0u);
+        const DocumentReport& report = doc.lastReport();
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(report.path, fixturePath(c.fixture));
+        if (c.result == R::Damaged) {
+            EXPECT_EQ(report.damagedBlock, c.block);
+        }
+        if (c.result != R::Done) {
+            // Nothing changed: the device, its capture, the settings, the document's name.
+            ASSERT_EQ(GetTotalDeviceSize(), 1);
+            EXPECT_EQ(GetDevicePtr(0), mine);
+            EXPECT_EQ(recordsOf(mine), (std::vector<RecordSpec>{{1, {{0, '1'}}}}));
+            EXPECT_EQ(settings.GetTimeBarCount(), 1);
+            EXPECT_EQ(settings.viewBkColor, 0x112233u);
+            EXPECT_EQ(doc.GetTitle(), "mine.ywv");
+            continue;
+        }
+        std::vector<D::Status> statuses;
+        for (const D& d : report.devices.devices)
+            statuses.push_back(d.status);
+        EXPECT_EQ(statuses, c.devices);
+        expectFixtureSettings(settings);
+    }
+}
+
+TEST_F(DocumentTest, WhatCouldBeReadOfADamagedDeviceSectionIsKept) {
+    // Cut inside the third record: the first two records and the labels are there.
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("cut-capture.ywv")));
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    const SharedMemControlHandle* h = GetDevicePtr(0);
+    EXPECT_EQ(h->SignalLabelArray.size(), 3u);
+    const std::vector<RecordSpec> firstTwo(fixtureRecords().begin(), fixtureRecords().begin() + 2);
+    EXPECT_EQ(recordsOf(h), firstTwo);
+
+    // A section of another type loads nothing into the device it was paired with; the device after
+    // it still meets its own section.
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("other-type-section.ywv")));
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    EXPECT_TRUE(GetDevicePtr(0)->SignalLabelArray.empty());
+    EXPECT_EQ(GetDevicePtr(0)->pSharedMem->TimeCount, 0);
+    expectFixtureFileDevice(GetDevicePtr(1), "trace.vcd");
+
+    // A device of an unknown type is left out; the next is paired with its own section.
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("unknown-type.ywv")));
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    expectFixtureFileDevice(GetDevicePtr(0), "trace.vcd");
+
+    // Counts far past the end: the records that are there, and nothing more.
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("counts-past-end.ywv")));
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    expectFixtureFileDevice(GetDevicePtr(0), "trace.vcd");
+}
+
+TEST_F(DocumentTest, AFailedSaveKeepsTheFileThatWasThere) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("kept.ywv").toStdString();
+    std::ofstream(path) << "the old document";
+    ASSERT_TRUE(std::filesystem::create_directory(path + ".saving")); // where the new file would go
+    modified = 1;
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    EXPECT_EQ(readBytes(path), "the old document");
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].result, DocumentReport::Result::WriteFailed);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), "");
+}
+
+TEST_F(DocumentTest, SaveModifiedAsksOnlyForAModifiedDocumentAndHonoursTheAnswer) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(doc.SaveModified()); // unmodified: no question
+    modified = 1;
+    host.answer = -1;
+    EXPECT_FALSE(doc.SaveModified()); // cancel
+    host.answer = 0;
+    EXPECT_TRUE(doc.SaveModified()); // don't save
+    EXPECT_TRUE(doc.IsModified());
+    host.answer = 1;
+    host.savePath = ""; // yes, then cancel where to save
+    EXPECT_FALSE(doc.SaveModified());
+    host.savePath = dir.filePath("asked.ywv").toStdString();
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(std::filesystem::exists(host.savePath));
+    // Saved again to its own file, without asking where.
+    host.savePath.clear();
+    modified = 1;
+    EXPECT_TRUE(doc.DoFileSave());
+}
+
+TEST_F(DocumentTest, NewDocumentRemovesTheDevicesAndForgetsThePath) {
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("file-device.ywv")));
+    settings.SetTimeUnit(10, 2);
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(GetTotalDeviceSize(), 0);
+    EXPECT_EQ(doc.GetPathName(), "");
+    EXPECT_EQ(doc.GetTitle(), "");
+    EXPECT_EQ(doc.ViewBlockApplied(), 0);
+    EXPECT_EQ(settings.GetTimeUnitValue(), 1);
+    EXPECT_EQ(settings.GetTimeUnitPrefix(), 1);
+}
+
+// The instruments' fixtures: every device of the file re-created (no instrument is connected) and
+// filled from its own section, in the file's order.
+TEST_F(DocumentTest, InstrumentFixturesReadBackIntoTheirDevices) {
+    ASSERT_TRUE(doc.OnOpenDocument(fixturePath("several-devices.ywv")));
+    EXPECT_TRUE(host.reports.empty());
+    ASSERT_EQ(GetTotalDeviceSize(), 3);
+
+    SharedMemControlHandle* msoBlock = GetDevicePtr(0);
+    auto* mso = dynamic_cast<CVemora_MApp*>(msoBlock->pDeviceApp);
+    ASSERT_NE(mso, nullptr);
+    EXPECT_EQ(msoBlock->strShowName, "Bench MSO");
+    EXPECT_EQ(msoBlock->USB_ALL_ID.SerialNumber[7], 0x21);
+    const MsoDeviceSetting& m = mso->Setting();
+    EXPECT_EQ(m.MemoryNumber, 1);
+    EXPECT_EQ(m.TriggerSource, 1);
+    EXPECT_EQ(m.ExtClockPeriodText, "20ns");
+    EXPECT_EQ(m.ExtClockPeriodNs, 20);
+    EXPECT_EQ(m.TriggerBarPos, 409);
+    EXPECT_EQ(m.TriggerDelay, 3687);
+    EXPECT_EQ(m.LASampleRateIndex, 20);
+    EXPECT_FLOAT_EQ(m.Threshold[1], -0.75f);
+    EXPECT_FLOAT_EQ(m.UserThreshold[1], 2.25f);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(m.pTriggerConditions[static_cast<std::size_t>(i)], i % 6);
+    EXPECT_EQ(m.ProbeIndex, 1);
+    EXPECT_EQ(m.InputMode, 1);
+    EXPECT_EQ(m.VoltPerDivIndex, 5);
+    EXPECT_EQ(m.TimePerDivIndex, 10);
+    EXPECT_EQ(m.DSOTriggerCondition, 3);
+    EXPECT_EQ(m.DrawLineMode, 1);
+    EXPECT_NEAR(mso->GetThisDeviceVoltageCursorSptr(2)->Voltage, -0.2, 1e-9);
+    EXPECT_EQ(mso->GetThisDeviceVoltageCursorSptr(2)->Show, 0);
+    EXPECT_NEAR(mso->Cursors().heldVoltPerDiv(), 0.5, 1e-9);
+    EXPECT_EQ(mso->Cursors().heldOffsetCode(), 512u);
+    ASSERT_EQ(msoBlock->SignalLabelArray.size(), 2u);
+    const SignalLabel* analog = msoBlock->SignalLabelArray[0];
+    EXPECT_EQ(analog->Name, "DSO ");
+    EXPECT_EQ(analog->pBus, analog);
+    EXPECT_EQ(mso->GetThisDeviceVoltageCursorSptr(0)->pSignal, analog);
+    EXPECT_EQ(msoBlock->SignalLabelArray[1]->Name, "A0");
+    ASSERT_EQ(msoBlock->pSharedMem->TimeCount, 3);
+    EXPECT_EQ(msoBlock->pSharedMem->ChangeTime[2], 80);
+    EXPECT_EQ(msoBlock->pSharedMem->EndTime, 120);
+    EXPECT_EQ(msoBlock->pSharedMem->ValueWriteCount, 11 + 1 + 4 + 3); // 512, 600 and 700 as bits, and A0
+
+    // The file device between them met its own section.
+    expectFixtureFileDevice(GetDevicePtr(1), "trace.vcd");
+
+    SharedMemControlHandle* dsoBlock = GetDevicePtr(2);
+    auto* dso = dynamic_cast<CDSO5300App*>(dsoBlock->pDeviceApp);
+    ASSERT_NE(dso, nullptr);
+    EXPECT_EQ(dsoBlock->strShowName, "Bench DSO");
+    const DsoDeviceSetting& d = dso->Setting();
+    EXPECT_EQ(d.usMemory_Size_Number, 2);
+    EXPECT_EQ(d.llTriggerDelay, 8092);
+    EXPECT_EQ(d.nTime_Per_DIV_Index, 20);
+    EXPECT_EQ(d.nDSORunType, 1);
+    EXPECT_EQ(d.nDSO_BW_Limit, 2);
+    EXPECT_EQ(d.CH[0].nDSOCHnProbe_Mux, 1);
+    EXPECT_EQ(d.CH[0].nDSOCHnVoltage_Per_DIV, 6);
+    EXPECT_EQ(d.CH[1].nDSOCHnInputMode, 2);
+    EXPECT_NEAR(dso->GetThisDeviceVoltageCursorSptr(6)->Voltage, 0.25, 1e-9);
+    EXPECT_EQ(dso->GetThisDeviceVoltageCursorSptr(7)->Show, 0);
+    EXPECT_NEAR(dso->Cursors().lastVoltPerDiv(1), 1.0, 1e-9);
+    ASSERT_EQ(dsoBlock->SignalLabelArray.size(), 2u);
+    EXPECT_EQ(dso->GetThisDeviceVoltageCursorSptr(4)->pSignal, dsoBlock->SignalLabelArray[1]);
+    EXPECT_EQ(dsoBlock->SignalLabelArray[1]->ClassIndex, 1);
+    ASSERT_EQ(dsoBlock->pSharedMem->TimeCount, 2);
+    EXPECT_EQ(dsoBlock->pSharedMem->EndTime, 8);
+}
+
+TEST_F(DocumentTest, EachDeviceTypesFixtureOpensIntoOneDeviceOfItsType) {
+    const std::pair<const char*, int> fixtures[] = {
+        {"mso.ywv", DEVICE_TYPE_MSO}, {"dso.ywv", DEVICE_TYPE_DSO}, {"file-device.ywv", DEVICE_TYPE_FILE}};
+    for (const auto& [fixture, type] : fixtures) {
+        SCOPED_TRACE(fixture);
+        host.reports.clear();
+        ASSERT_TRUE(doc.OnOpenDocument(fixturePath(fixture)));
+        EXPECT_TRUE(host.reports.empty());
+        ASSERT_EQ(GetTotalDeviceSize(), 1);
+        EXPECT_EQ(GetDevicePtr(0)->DeviceTypeCode, type);
+        EXPECT_GT(GetDevicePtr(0)->pSharedMem->TimeCount, 0);
+        ASSERT_EQ(doc.lastReport().devices.devices.size(), 1u);
+        EXPECT_EQ(doc.lastReport().devices.devices[0].status, DeviceLoadOutcome::Loaded);
+    }
+}

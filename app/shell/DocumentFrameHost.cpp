@@ -1,0 +1,153 @@
+#include "shell/DocumentFrameHost.h"
+
+#include "shell/AnalysisBar.h"
+#include "shell/MainFrame.h"
+#include "shell/OutputBar.h"
+#include "shell/ShellStringIds.h"
+#include "shell/ShellUi.h"
+#include "shell/WaveSplitterWnd.h"
+#include "shell/YWriterApp.h"
+
+#include "display/Y_WriterView.h"
+#include "ui/KivaroBarExports.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+using namespace corvanta;
+
+namespace {
+
+CY_WriterView* firstView(CY_WriterApp* app) {
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    CWaveSplitterWnd* splitter = frame ? frame->GetSplitter() : nullptr;
+    return splitter ? splitter->GetPane(0, 0) : nullptr;
+}
+
+} // namespace
+
+std::optional<DocumentViewScale> CDocumentFrameHost::viewScale() const {
+    const CY_WriterView* view = firstView(m_app);
+    if (!view)
+        return std::nullopt;
+    const ViewScale& s = view->viewScale();
+    DocumentViewScale out;
+    out.timePerDiv = s.TimePerDiv;
+    out.startLine = s.StartLine;
+    out.startPosition = s.StartPosition;
+    out.centrePosition = s.CentrePosition;
+    out.halfSpan = s.HalfSpan;
+    out.pixelLength = s.PixelLength;
+    out.pageSpan = s.PageSpan;
+    return out;
+}
+
+void CDocumentFrameHost::setViewScale(const DocumentViewScale& scale) {
+    CY_WriterView* view = firstView(m_app);
+    if (!view)
+        return;
+    view->SetViewScale(1, &scale.startPosition);
+    view->SetViewScale(0, &scale.startLine);
+    view->SetViewScale(14, &scale.centrePosition);
+    view->SetViewScale(2, &scale.pixelLength);
+    view->SetViewScale(3, &scale.pageSpan);
+    view->SetViewScale(15, &scale.halfSpan);
+    view->SetTimePerDiv(scale.timePerDiv);
+}
+
+void CDocumentFrameHost::removeAllDevices() {
+    if (CMainFrame* frame = m_app ? m_app->GetMainFrame() : nullptr)
+        frame->RemoveAllDevices();
+}
+
+void CDocumentFrameHost::createDeviceBars() {
+    if (CMainFrame* frame = m_app ? m_app->GetMainFrame() : nullptr)
+        frame->CreateDeviceBars();
+}
+
+void CDocumentFrameHost::refreshAnalysis() {
+    CMainFrame* frame = m_app ? m_app->GetMainFrame() : nullptr;
+    if (CAnalysisBar* analysis = frame ? frame->GetAnalysisBar() : nullptr)
+        analysis->OnAnalysisRefresh(-1);
+}
+
+void CDocumentFrameHost::redrawViews(int mode) {
+    CMainFrame* frame = m_app ? m_app->GetMainFrame() : nullptr;
+    CWaveSplitterWnd* splitter = frame ? frame->GetSplitter() : nullptr;
+    if (!splitter)
+        return;
+    if (mode == 1) {
+        frame->RedrawAllPanes();
+        // The measurements of the time bars, and the toolbars that show the bars and the scale.
+        if (COutputBar* output = frame->GetOutputBar(); output && output->measurementEdited)
+            output->measurementEdited(-1);
+        frame->UpdateToolBarCombos();
+        return;
+    }
+    for (int r = 0; r < splitter->GetRowCount(); ++r)
+        for (int c = 0; c < splitter->GetColumnCount(); ++c)
+            if (CY_WriterView* view = splitter->GetPane(r, c))
+                view->ReShow(mode);
+}
+
+void CDocumentFrameHost::focusDeviceManager() {
+    SetFocusOnKivaro();
+}
+
+int CDocumentFrameHost::askSaveChanges(const std::string& title) {
+    if (!m_app || m_app->options().autoAnswer)
+        return 0;
+    shell::MessageBoxRequest box;
+    box.icon = QMessageBox::Question;
+    box.caption = QStringLiteral("Corvanta");
+    box.text =
+        m_app->LoadLanguageString(docids::SaveChanges).replace(QStringLiteral("%s"), QString::fromStdString(title));
+    box.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    box.defaultButton = QMessageBox::Yes;
+    switch (shell::showMessageBox(m_app->GetMainFrame(), box)) {
+    case QMessageBox::Yes:
+        return 1;
+    case QMessageBox::No:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+std::string CDocumentFrameHost::chooseSavePath(const std::string& suggestedName) {
+    if (!m_app)
+        return {};
+    const QString suggested = QString::fromStdString(suggestedName);
+    QString path;
+    if (m_app->chooseFileToSave)
+        path = m_app->chooseFileToSave(suggested);
+    else if (!m_app->options().autoAnswer)
+        path = QFileDialog::getSaveFileName(m_app->GetMainFrame(), QString(), suggested,
+                                            m_app->LoadLanguageString(docids::FileFilter));
+    if (path.isEmpty())
+        return {};
+    // A name typed without an extension is a project file's.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".ywv");
+    return path.toStdString();
+}
+
+void CDocumentFrameHost::showReport(const DocumentReport& report) {
+    if (!m_app)
+        return;
+    const std::string text =
+        describeDocumentReport(report, [this](unsigned id) { return m_app->LoadLanguageString(id).toStdString(); });
+    shell::MessageBoxRequest box;
+    box.icon = report.succeeded() ? QMessageBox::Warning : QMessageBox::Critical;
+    box.caption = QStringLiteral("Corvanta");
+    box.text = QString::fromStdString(text);
+    shell::showMessageBox(m_app->GetMainFrame(), box);
+}
+
+void CDocumentFrameHost::beginWait() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CDocumentFrameHost::endWait() {
+    QApplication::restoreOverrideCursor();
+}

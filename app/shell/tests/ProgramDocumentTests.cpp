@@ -1,0 +1,352 @@
+// Documents in the running program: the captures of the simulated instruments and a VCD file saved
+// with File > Save As and opened in a program started afresh give back the same settings, labels,
+// scale, stores and picture; a broken file is told and changes nothing; a modified document is
+// offered for saving before the window closes; a file dropped on the window opens.
+#include "ProgramTestSupport.h"
+
+#include "shell/DeviceTabCtrl.h"
+#include "shell/InstrumentTreeBar.h"
+#include "shell/MenuTemplates.h"
+#include "shell/OutputBar.h"
+
+#include "document/Y_WriterDoc.h"
+#include "settings/ViewSettings.h"
+#include "store/DeviceCodes.h"
+#include "store/ValueChangeStore.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+using frametest::settle;
+namespace cmd = corvanta::shell::cmd;
+
+namespace {
+
+struct Record {
+    std::int64_t time;
+    std::vector<std::pair<std::int32_t, std::uint8_t>> changes;
+    bool operator==(const Record&) const = default;
+};
+
+// What a program shows of a document: the settings, every device with its labels and store, the
+// first pane's scale and picture.
+struct Snapshot {
+    struct Label {
+        std::string name;
+        int source, type, isBus, bit;
+        corvanta::COLORREF high, low, bus, text;
+        bool operator==(const Label&) const = default;
+    };
+    struct Device {
+        std::string name;
+        int type;
+        std::vector<Label> labels;
+        std::vector<Record> records;
+        std::int64_t endTime;
+        double timeBase;
+        bool operator==(const Device&) const = default;
+    };
+    std::vector<std::int64_t> timeBars;
+    std::vector<std::tuple<int, int, int>> measurements; // type, first bar, second bar
+    std::vector<int> autoCal;
+    corvanta::COLORREF viewBk = 0, barBk = 0;
+    int grid = 0;
+    std::vector<Device> devices;
+    std::int64_t start = 0, timePerDiv = 0, centre = 0;
+
+    static Snapshot of(CY_WriterApp& app) {
+        Snapshot s;
+        CViewSettings& v = *app.viewSettings;
+        for (int i = 0; i < v.GetTimeBarCount(); ++i)
+            s.timeBars.push_back(v.GetTimeBarTime(i));
+        for (int i = 0; i < v.GetMeasurementCount(); ++i)
+            s.measurements.emplace_back(v.GetMeasurement(i)->type, v.GetMeasurement(i)->firstBar,
+                                        v.GetMeasurement(i)->secondBar);
+        for (int i = 0; i < v.GetAutoCalCount(); ++i)
+            s.autoCal.push_back(v.GetAutoCalItem(i)->type);
+        s.viewBk = v.viewBkColor;
+        s.barBk = v.timeBarBkColor;
+        s.grid = v.showGrid;
+        for (int d = 0; d < GetTotalDeviceSize(); ++d) {
+            const SharedMemControlHandle* h = GetDevicePtr(d);
+            Device dev{h->strShowName, h->DeviceTypeCode, {}, {}, h->pSharedMem->EndTime, h->pSharedMem->TimeBase};
+            for (const SignalLabel* l : h->SignalLabelArray)
+                dev.labels.push_back({l->Name, l->Source, l->Type, l->IsBus, l->BitIndex, l->HighColor, l->LowColor,
+                                      l->BusColor, l->TextColor});
+            const ValueChangeStore& st = *h->pSharedMem;
+            for (std::int64_t t = 0; t < st.TimeCount; ++t) {
+                Record r{st.ChangeTime[t], {}};
+                for (std::int64_t k = st.FirstValueIndex[t]; k < st.FirstValueIndex[t + 1]; ++k)
+                    r.changes.emplace_back(st.ValueSourceId[k], st.ValueLevel[k]);
+                dev.records.push_back(std::move(r));
+            }
+            s.devices.push_back(std::move(dev));
+        }
+        if (const CY_WriterView* pane = app.GetMainFrame()->pane(0, 0)) {
+            s.start = pane->viewScale().StartPosition;
+            s.timePerDiv = pane->viewScale().TimePerDiv;
+            s.centre = pane->viewScale().CentrePosition;
+        }
+        return s;
+    }
+};
+
+class ProgramDocument : public CapturingProgramTest {
+protected:
+    QString writeFile(const QString& name, const std::string& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+    static void openThroughMenu(CY_WriterApp& app, const QString& path) {
+        app.chooseFileToOpen = [path] { return path; };
+        ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+        settle();
+    }
+    static std::string clockVcd() {
+        std::string text = "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
+                           "$var wire 1 \" data $end\n$upscope $end\n$enddefinitions $end\n";
+        for (int i = 0; i <= 40; ++i)
+            text += "#" + std::to_string(i * 250) + "\n" + std::to_string(i % 2) + "!\n" + (i % 3 == 0 ? "1\"\n" : "");
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramDocument, CapturesSavedAndOpenedInAFreshProgramComeBackAsTheyWere) {
+    const QString vcd = writeFile(QStringLiteral("clock.vcd"), clockVcd());
+    const QString saved = dir.filePath(QStringLiteral("bench.ywv"));
+    Snapshot before;
+    QImage picture;
+    {
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "mso,dso"));
+        CMainFrame* frame = app.GetMainFrame();
+        frame->resize(1280, 800);
+        settle();
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+        openThroughMenu(app, vcd);
+        ASSERT_EQ(GetTotalDeviceSize(), 3);
+        captureAndShow(frame, 4);
+        // The user's own touches: a time bar moved, a measurement added, a signal's colour.
+        app.viewSettings->SetTimeBarTime(1, 777);
+        app.viewSettings->AddMeasurement(-1, -1, 1, 2, 7);
+        SignalLabel* recoloured = GetDevicePtr(0)->SignalLabelArray[1];
+        recoloured->HighColor = 0x12AB34;
+        ReSetAllSignalLabelPen_Brush(recoloured); // as the signal's settings page does
+        app.documentModified = 1;
+
+        app.chooseFileToSave = [saved](const QString& suggested) {
+            EXPECT_EQ(suggested, QStringLiteral("clock.ywv")); // named after the VCD file it began with
+            return saved;
+        };
+        ASSERT_TRUE(frame->OnCommand(cmd::FileSaveAs));
+        EXPECT_EQ(app.GetDocumentPath(), saved.toStdString());
+        EXPECT_EQ(app.documentModified, 0);
+        EXPECT_EQ(frame->windowTitle(), QStringLiteral("bench.ywv - Corvanta"));
+        EXPECT_EQ(app.recentFiles[0], saved.toStdString());
+        frame->RedrawAllPanes();
+        settle(20);
+        before = Snapshot::of(app);
+        picture = paneread::bitmap(*frame->pane(0, 0));
+        saveScreenshot(*frame, QStringLiteral("document-saved.png"));
+        frame->close();
+        app.ExitInstance();
+    }
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    ASSERT_EQ(before.devices.size(), 3u);
+    for (const Snapshot::Device& d : before.devices)
+        EXPECT_FALSE(d.records.empty()) << d.name << " has a capture to save";
+
+    // A program started afresh: no instrument, no device, the settings of a first start.
+    QFile::remove(QString::fromStdString(profile.path()));
+    profile.reopen();
+    profile->writeString("System", "Language", "English_USA");
+    options.workSelectChoice = 3;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 800);
+    settle();
+    const Snapshot fresh = Snapshot::of(app);
+    ASSERT_TRUE(fresh.devices.empty());
+    ASSERT_NE(fresh.timeBars, before.timeBars);
+    ASSERT_NE(fresh.measurements, before.measurements);
+
+    openThroughMenu(app, saved);
+    frame->RedrawAllPanes();
+    settle(20);
+    const Snapshot after = Snapshot::of(app);
+    EXPECT_EQ(after.timeBars, before.timeBars);
+    EXPECT_EQ(after.measurements, before.measurements);
+    EXPECT_EQ(after.autoCal, before.autoCal);
+    EXPECT_EQ(after.viewBk, before.viewBk);
+    EXPECT_EQ(after.grid, before.grid);
+    EXPECT_EQ(after.start, before.start);
+    EXPECT_EQ(after.timePerDiv, before.timePerDiv);
+    EXPECT_EQ(after.centre, before.centre);
+    ASSERT_EQ(after.devices.size(), before.devices.size());
+    for (std::size_t d = 0; d < before.devices.size(); ++d) {
+        SCOPED_TRACE(before.devices[d].name);
+        EXPECT_EQ(after.devices[d].name, before.devices[d].name);
+        EXPECT_EQ(after.devices[d].type, before.devices[d].type);
+        EXPECT_EQ(after.devices[d].labels, before.devices[d].labels);
+        EXPECT_EQ(after.devices[d].endTime, before.devices[d].endTime);
+        EXPECT_EQ(after.devices[d].timeBase, before.devices[d].timeBase);
+        EXPECT_EQ(after.devices[d].records.size(), before.devices[d].records.size());
+        EXPECT_TRUE(after.devices[d].records == before.devices[d].records) << "records differ";
+    }
+    EXPECT_EQ(app.GetDocumentPath(), saved.toStdString());
+    EXPECT_EQ(app.documentModified, 0);
+    EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->count(), 4);
+
+    // The same picture in the first pane.
+    const QImage reopened = paneread::bitmap(*frame->pane(0, 0));
+    saveScreenshot(*frame, QStringLiteral("document-reopened.png"));
+    ASSERT_EQ(reopened.size(), picture.size());
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            differing += picture.pixel(x, y) != reopened.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels of the first pane differ after reopening";
+
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+TEST_F(ProgramDocument, ABrokenFileIsToldWithItsNameAndChangesNothing) {
+    const QString vcd = writeFile(QStringLiteral("clock.vcd"), clockVcd());
+    // A project file cut inside its display block.
+    const QString broken =
+        writeFile(QStringLiteral("broken.ywv"), std::string("//Title:\r\n//Version V1.0\r\n{\n#VBKCO\n"
+                                                            "\x10\x20\x30\x00#SGF\n\x01\x00",
+                                                            44));
+    options.workSelectChoice = 3;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1024, 700);
+    openThroughMenu(app, vcd);
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    const SharedMemControlHandle* device = GetDevicePtr(0);
+    const std::int64_t records = device->pSharedMem->TimeCount;
+    const corvanta::COLORREF background = app.viewSettings->viewBkColor;
+    boxes.boxes.clear();
+
+    openThroughMenu(app, broken);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const auto& box = boxes.boxes[0];
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_TRUE(box.text.contains(broken)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("display settings"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Nothing was changed."))) << box.text.toStdString();
+    // Nothing changed: the device and its capture, the settings, the document.
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    EXPECT_EQ(GetDevicePtr(0), device);
+    EXPECT_EQ(device->pSharedMem->TimeCount, records);
+    EXPECT_EQ(app.viewSettings->viewBkColor, background);
+    EXPECT_EQ(app.GetDocumentTitle(), "clock.vcd");
+    EXPECT_NE(app.recentFiles[0], broken.toStdString());
+
+    {
+        // The message as the user sees it.
+        QMessageBox shown(box.icon, box.caption, box.text, QMessageBox::Ok);
+        shown.show();
+        settle();
+        saveScreenshot(shown, QStringLiteral("open-error.png"));
+    }
+
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(ProgramDocument, AModifiedDocumentIsOfferedForSavingBeforeTheWindowCloses) {
+    options.workSelectChoice = 3;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    openThroughMenu(app, writeFile(QStringLiteral("clock.vcd"), clockVcd()));
+    // A user is there to answer.
+    CY_WriterApp::Options withUser = app.options();
+    withUser.autoAnswer = false;
+    app.setOptions(withUser);
+    app.documentModified = 1;
+
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    std::vector<QString> asked;
+    corvanta::shell::setMessageBoxObserver([&](const corvanta::shell::MessageBoxRequest& box) {
+        asked.push_back(box.text);
+        return answer;
+    });
+    EXPECT_FALSE(frame->close()); // Cancel keeps the window
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QStringLiteral("Do you want to save the changes to clock.vcd?"));
+
+    // Yes saves where the user chooses; the VCD file itself is never written over.
+    const QString saved = dir.filePath(QStringLiteral("kept.ywv"));
+    app.chooseFileToSave = [saved](const QString& suggested) {
+        EXPECT_EQ(suggested, QStringLiteral("clock.ywv"));
+        return saved;
+    };
+    answer = QMessageBox::Yes;
+    ASSERT_TRUE(frame->OnCommand(cmd::FileNew));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(GetTotalDeviceSize(), 0); // a new document
+    EXPECT_EQ(app.GetDocumentPath(), "");
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled.ywv - Corvanta"));
+
+    // An unmodified document closes without a question.
+    app.documentModified = 0;
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(asked.size(), 2u);
+    corvanta::shell::setMessageBoxObserver({});
+    app.ExitInstance();
+}
+
+TEST_F(ProgramDocument, AFileDroppedOnTheWindowOpens) {
+    options.workSelectChoice = 3;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    const QString vcd = writeFile(QStringLiteral("dropped.vcd"), clockVcd());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(vcd)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    settle();
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    EXPECT_EQ(GetDevicePtr(0)->strShowName, "dropped.vcd");
+    EXPECT_EQ(app.recentFiles[0], vcd.toStdString());
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(ProgramDocument, TheDemoOfWorkSelectOpensTheShippedDemoProject) {
+    options.workSelectChoice = 2;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(app.GetDocumentTitle(), "CorvantaDemo.ywv");
+    // The simulated mixed-signal instrument and oscilloscope with their captures.
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    EXPECT_EQ(GetDevicePtr(0)->DeviceTypeCode, DEVICE_TYPE_MSO);
+    EXPECT_EQ(GetDevicePtr(1)->DeviceTypeCode, DEVICE_TYPE_DSO);
+    for (int d = 0; d < 2; ++d)
+        EXPECT_GT(GetDevicePtr(d)->pSharedMem->TimeCount, 0) << d;
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+}

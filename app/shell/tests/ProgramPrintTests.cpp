@@ -1,0 +1,253 @@
+// The main program printing a capture of a simulated mixed-signal instrument: the PDF it writes is
+// turned into page images (pdftoppm) and every mark on the page must lie where the page setup puts
+// it: the header at the top of the printable area, the signal names and the waveforms below it,
+// footer and page number under them, nothing in the margins. Print Preview shows the same pages
+// (screens/print-preview.png); the spectrum prints through the analysis bar; printing waits while
+// an instrument runs.
+#include "ProgramTestSupport.h"
+
+#include "shell/InstrumentTreeBar.h"
+
+#include "display/Himetric.h"
+#include "display/InstrumentTreeCtrl.h"
+#include "display/PrintLayout.h"
+
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QTest>
+
+using frametest::settle;
+namespace cmd = corvanta::shell::cmd;
+
+namespace {
+
+constexpr int kDpi = 100; // the page images
+
+// Page n of a PDF as an image at kDpi.
+QImage pageImage(const QString& pdf, int page, const QString& prefix) {
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                         QString::number(page), QStringLiteral("-singlefile"), pdf, prefix});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+bool dark(QRgb c) {
+    return qGray(c) < 160;
+}
+
+// The dark pixels of an image area: how many, their bounding box, their mean x.
+struct Ink {
+    int count = 0;
+    QRect box;
+    double meanX = 0;
+};
+Ink inkIn(const QImage& img, const QRect& area) {
+    Ink ink;
+    double sumX = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (dark(img.pixel(x, y))) {
+                ++ink.count;
+                sumX += x;
+                ink.box = ink.box.united(QRect(x, y, 1, 1));
+            }
+    if (ink.count)
+        ink.meanX = sumX / ink.count;
+    return ink;
+}
+
+QRect scaled(const QRect& r, double s) {
+    return QRect(QPoint(static_cast<int>(std::floor(r.left() * s)), static_cast<int>(std::floor(r.top() * s))),
+                 QPoint(static_cast<int>(std::ceil((r.right() + 1) * s)) - 1,
+                        static_cast<int>(std::ceil((r.bottom() + 1) * s)) - 1));
+}
+
+class ProgramPrinting : public CapturingProgramTest {
+protected:
+    // The program with one instrument and a capture of its signals, shown whole in the pane.
+    void startAndCapture(CY_WriterApp& app) {
+        ASSERT_TRUE(start(app, "mso"));
+        frame = app.GetMainFrame();
+        frame->resize(1280, 860);
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+        // The instrument's own demo signals: a sine and a square on the analog input, edges on
+        // every logic input.
+        if (SignalLabel* podA = labelOf(GetDevicePtr(0), "Logic AnalyzerPOD A"))
+            if (corvanta::TreeItem* item = frame->GetTreeBar()->GetTree(0)->FindSignalItem(0, podA))
+                item->expanded = true;
+        ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
+        settle(10);
+    }
+
+    // Where the page setup puts each piece of page n, in the page image's pixels.
+    corvanta::PageLayout expectedLayout(CY_WriterApp& app, const QImage& page, int n) {
+        QPrinter sheet(QPrinter::HighResolution);
+        sheet.setPageLayout(app.GetPrinterDefaults()->pageLayout());
+        sheet.setOutputFormat(QPrinter::PdfFormat);
+        sheet.setFullPage(true);
+        const CViewSettings& settings = frame->viewSettings();
+        const QFontMetrics fm(CY_WriterView::PrintFont(settings), &sheet);
+        const PrintSettings& print = settings.print;
+        corvanta::PageLayoutInput in;
+        const QRectF paper = sheet.pageLayout().fullRect(QPageLayout::Millimeter);
+        in.paper = QSize(sheet.width(), sheet.height());
+        in.unitsPerMmX = sheet.width() / paper.width();
+        in.unitsPerMmY = sheet.height() / paper.height();
+        in.headerHeight = print.header ? fm.height() : 0;
+        in.footerHeight = print.footer ? fm.height() : 0;
+        in.pageNumberHeight = print.pageNumbers ? fm.height() : 0;
+        in.pane = QSize(pane->viewScale().ClientWidth, pane->viewScale().ClientHeight);
+        in.paneRulerPixels = corvanta::Himetric::yToPixels(1200);
+        if (print.signalNames && (!print.namesFirstPageOnly || n == 1))
+            in.treeClient = frame->GetTreeBar()->GetTree(0)->clientArea().size();
+        const corvanta::PageLayout units = corvanta::LayoutWaveformPage(print, in);
+        const double s = static_cast<double>(page.width()) / sheet.width();
+        corvanta::PageLayout px;
+        px.printable = scaled(units.printable, s);
+        px.header = scaled(units.header, s);
+        px.image = scaled(units.image, s);
+        px.tree = scaled(units.tree, s);
+        px.waveform = scaled(units.waveform, s);
+        px.footer = scaled(units.footer, s);
+        px.pageNumber = scaled(units.pageNumber, s);
+        return px;
+    }
+
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(ProgramPrinting, APrintedPageHasEveryPieceWhereThePageSetupPutsIt) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startAndCapture(app));
+    PrintSettings& print = frame->viewSettings().print;
+    print.header = 1;
+    print.headerText = "Corvanta print test";
+    print.footer = 1;
+    print.footerText = "Footer of every page";
+    print.pageNumbers = 1;
+    print.pageNumberAlign = PrintSettings::AlignCentre;
+    print.topMargin = 20;
+    print.bottomMargin = 25;
+    print.leftMargin = 15;
+    print.rightMargin = 30;
+    const std::int64_t viewStart = pane->GetStartPosition();
+
+    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+    ASSERT_EQ(frame->PrintPageCount(), 1);
+    ASSERT_TRUE(frame->PrintToPdf(pdf));
+    EXPECT_EQ(pane->GetStartPosition(), viewStart); // the view is back where it was
+    const QImage page = pageImage(pdf, 1, dir.filePath(QStringLiteral("page")));
+    ASSERT_FALSE(page.isNull()) << "pdftoppm";
+    saveScreenImage(page, QStringLiteral("print-page.png"));
+    const corvanta::PageLayout at = expectedLayout(app, page, 1);
+
+    // Nothing in the margins (a pixel's slack for the rounding of the picture).
+    const QRect inside = at.printable.adjusted(-2, -2, 2, 2);
+    const Ink all = inkIn(page, page.rect());
+    ASSERT_GT(all.count, 0);
+    EXPECT_TRUE(inside.contains(all.box))
+        << "ink " << all.box.left() << "," << all.box.top() << " " << all.box.right() << "," << all.box.bottom();
+
+    // The header at the top of the printable area, centred; footer and page number below the
+    // image, centred; nothing between the pieces.
+    for (const QRect* piece : {&at.header, &at.footer, &at.pageNumber}) {
+        const Ink ink = inkIn(page, piece->adjusted(0, -1, 0, 1));
+        ASSERT_GT(ink.count, 20);
+        EXPECT_NEAR(ink.meanX, piece->center().x(), piece->width() * 0.08);
+    }
+    EXPECT_GE(inkIn(page, at.header).box.top(), at.printable.top());
+    const Ink between =
+        inkIn(page, QRect(QPoint(0, at.pageNumber.bottom() + 3), QPoint(page.width() - 1, page.height() - 1)));
+    EXPECT_EQ(between.count, 0);
+
+    // The names beside the waveforms: the tree's frame runs down its left edge, the waveforms
+    // fill the rest of the image.
+    ASSERT_FALSE(at.tree.isEmpty());
+    int framed = 0;
+    for (int y = at.tree.top() + 2; y < at.tree.bottom() - 2; ++y)
+        framed += inkIn(page, QRect(at.tree.left() - 1, y, 4, 1)).count > 0 ? 1 : 0;
+    EXPECT_GT(framed, (at.tree.height() - 4) * 8 / 10);
+    const Ink traces = inkIn(page, at.waveform.adjusted(2, 2, -2, -2));
+    EXPECT_GT(traces.count, 500);
+    EXPECT_GT(traces.box.width(), at.waveform.width() * 8 / 10);
+    EXPECT_EQ(inkIn(page, QRect(at.image.right() + 3, at.image.top(), page.width(), at.image.height())).count, 0);
+
+    // A page number at the right stands at the right margin.
+    print.pageNumberAlign = PrintSettings::AlignRight;
+    print.footer = 0;
+    ASSERT_TRUE(frame->PrintToPdf(pdf));
+    const QImage right = pageImage(pdf, 1, dir.filePath(QStringLiteral("right")));
+    const corvanta::PageLayout r = expectedLayout(app, right, 1);
+    const Ink number = inkIn(right, r.pageNumber.adjusted(0, -1, 0, 1));
+    ASSERT_GT(number.count, 20);
+    EXPECT_NEAR(number.box.right(), r.printable.right(), 3);
+}
+
+TEST_F(ProgramPrinting, PreviewShowsThePagesAndPrintingWaitsWhileInstrumentsRun) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startAndCapture(app));
+    PrintSettings& print = frame->viewSettings().print;
+    print.header = 1;
+    print.headerText = "Print preview";
+
+    frame->UpdateToolBarCommands();
+    ASSERT_TRUE(frame->CanHandleCommand(cmd::FilePrintPreview));
+    int pages = -1;
+    frame->printPreviewAnswer = [&](QDialog& dialog) {
+        dialog.resize(1000, 760);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+            pages = preview->pageCount();
+        saveScreenshot(dialog, QStringLiteral("print-preview.png"));
+        dialog.reject();
+    };
+    ASSERT_TRUE(frame->OnCommand(cmd::FilePrintPreview));
+    EXPECT_EQ(pages, frame->PrintPageCount());
+
+    app.AllDevicesRunStatus = 1;
+    EXPECT_FALSE(frame->CanHandleCommand(cmd::FilePrint));
+    EXPECT_FALSE(frame->CanHandleCommand(cmd::FilePrintPreview));
+    app.AllDevicesRunStatus = 0;
+}
+
+TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "mso"));
+    frame = app.GetMainFrame();
+    frame->resize(1280, 860);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    // The spectrum page with the instrument's analog channel chosen, then a few captures.
+    ASSERT_NO_FATAL_FAILURE(showSpectrumOfFirstChannel(frame, QSize(1200, 320)));
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
+    settle(10);
+
+    PrintSettings& print = frame->viewSettings().print;
+    print.subject = PrintSettings::SubjectSpectrum;
+    print.pageNumbers = 0;
+    EXPECT_EQ(frame->PrintPageCount(), 1);
+    const QString pdf = dir.filePath(QStringLiteral("spectrum.pdf"));
+    ASSERT_TRUE(frame->PrintToPdf(pdf));
+    const QImage page = pageImage(pdf, 1, dir.filePath(QStringLiteral("spectrum")));
+    ASSERT_FALSE(page.isNull());
+    saveScreenImage(page, QStringLiteral("print-spectrum.png"));
+    QPrinter sheet(QPrinter::HighResolution);
+    sheet.setPageLayout(app.GetPrinterDefaults()->pageLayout());
+    const double mm = page.width() / sheet.pageLayout().fullRect(QPageLayout::Millimeter).width();
+    const QRect printable(QPoint(static_cast<int>(print.leftMargin * mm), static_cast<int>(print.topMargin * mm)),
+                          QPoint(page.width() - static_cast<int>(print.rightMargin * mm),
+                                 page.height() - static_cast<int>(print.bottomMargin * mm)));
+    const Ink ink = inkIn(page, page.rect());
+    ASSERT_GT(ink.count, 100); // the plot's frame, grid and texts
+    EXPECT_TRUE(printable.adjusted(-2, -2, 2, 2).contains(ink.box));
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "document/DocumentHost.h"
+#include "document/Y_WriterDoc.h"
+
+#include "core/DeviceFacades.h"
+#include "core/Kivaro.h"
+#include "kit/SignalLabel.h"
+#include "kit/StoreWriter.h"
+#include "settings/ViewSettings.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Saving and opening a project file must cost no more than a few times writing and reading the
+// same number of bytes in large blocks: a document holds every device's whole capture, written and
+// read value by value.
+
+namespace {
+
+constexpr int Signals = 64;
+constexpr int ValuesPerRecord = 12;
+constexpr std::int64_t Values = ValueChangeStore::ValueSlots * 9 / 10; // a store about 90 % full
+constexpr std::size_t BlockBytes = 256 * 1024;
+
+// The main frame reduced to what the document needs without windows.
+class BenchHost : public corvanta::DocumentHost {
+public:
+    std::optional<corvanta::DocumentViewScale> viewScale() const override { return corvanta::DocumentViewScale{}; }
+    void setViewScale(const corvanta::DocumentViewScale&) override {}
+    void removeAllDevices() override {
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+    }
+    void createDeviceBars() override {}
+    void refreshAnalysis() override {}
+    void redrawViews(int) override {}
+    void focusDeviceManager() override {}
+    int askSaveChanges(const std::string&) override { return 0; }
+    std::string chooseSavePath(const std::string&) override { return {}; }
+    void showReport(const corvanta::DocumentReport&) override {}
+};
+
+// A document with one file device whose store is about 90 % full, and the file it was saved to.
+class BenchDocument {
+public:
+    BenchDocument() : m_doc(m_settings, m_host, m_modified) {
+        m_path = (std::filesystem::temp_directory_path() / ("corvanta_bench_" + std::to_string(::getpid()) + ".ywv"))
+                     .string();
+        SharedMemControlHandle* h = AddNormalFile("TervalonAppSpecificFile900", "bench.vcd", "File900");
+        if (!h)
+            return;
+        for (int s = 0; s < Signals; ++s)
+            AddSignal(0, 1, 0, 1, "s" + std::to_string(s), s);
+        corvanta::beginStoreCapture(h, 0.0, true);
+        {
+            corvanta::StoreWriter writer(h);
+            std::int64_t t = 0;
+            for (std::int64_t v = 0; v < Values; ++t) {
+                writer.time(t * 10);
+                for (int k = 0; k < ValuesPerRecord && v < Values; ++k, ++v)
+                    writer.value(static_cast<int>((t * 7 + k) % Signals),
+                                 static_cast<std::uint8_t>('0' + ((t + k) & 1)));
+            }
+        }
+        corvanta::endStoreCapture(h, static_cast<std::int64_t>(Values / ValuesPerRecord + 1) * 10);
+        corvanta::StoreHandOver::makeFree(h);
+        m_ok = m_doc.OnSaveDocument(m_path) != 0;
+        m_bytes = static_cast<std::int64_t>(std::filesystem::file_size(m_path));
+    }
+    ~BenchDocument() {
+        std::remove(m_path.c_str());
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+    }
+
+    bool ok() const { return m_ok; }
+    CY_WriterDoc& doc() { return m_doc; }
+    const std::string& path() const { return m_path; }
+    std::int64_t bytes() const { return m_bytes; }
+
+private:
+    CViewSettings m_settings;
+    BenchHost m_host;
+    int m_modified = 0;
+    CY_WriterDoc m_doc;
+    std::string m_path;
+    std::int64_t m_bytes = 0;
+    bool m_ok = false;
+};
+
+BenchDocument& benchDocument() {
+    static BenchDocument document;
+    return document;
+}
+
+} // namespace
+
+// The floor for saving: the same number of bytes written to a file in large blocks from memory
+// that holds them all.
+static void BM_DocumentWriteBaseline(benchmark::State& state) {
+    BenchDocument& d = benchDocument();
+    const std::string path = d.path() + ".baseline";
+    const std::vector<char> memory(static_cast<std::size_t>(d.bytes()), 'x');
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (std::size_t done = 0; done < memory.size();) {
+            const ssize_t n = ::write(fd, memory.data() + done, std::min(BlockBytes, memory.size() - done));
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(state.iterations() * d.bytes());
+}
+BENCHMARK(BM_DocumentWriteBaseline)->Unit(benchmark::kMillisecond);
+
+// Saving the document: the settings, the device-set section and the device's labels and capture.
+static void BM_DocumentSave(benchmark::State& state) {
+    BenchDocument& d = benchDocument();
+    if (!d.ok()) {
+        state.SkipWithError("the document could not be made");
+        return;
+    }
+    for (auto _ : state)
+        if (!d.doc().OnSaveDocument(d.path()))
+            state.SkipWithError("saving failed");
+    state.SetBytesProcessed(state.iterations() * d.bytes());
+}
+BENCHMARK(BM_DocumentSave)->Unit(benchmark::kMillisecond);
+
+// The floor for opening: the file's bytes read in large blocks into memory that holds them all
+// (as the store holds the capture that opening reads).
+static void BM_DocumentReadBaseline(benchmark::State& state) {
+    BenchDocument& d = benchDocument();
+    std::vector<char> memory(static_cast<std::size_t>(d.bytes()));
+    for (auto _ : state) {
+        const int fd = ::open(d.path().c_str(), O_RDONLY);
+        std::size_t total = 0;
+        for (ssize_t got; total < memory.size() &&
+                          (got = ::read(fd, memory.data() + total, std::min(BlockBytes, memory.size() - total))) > 0;)
+            total += static_cast<std::size_t>(got);
+        ::close(fd);
+        benchmark::DoNotOptimize(memory.data());
+    }
+    state.SetBytesProcessed(state.iterations() * d.bytes());
+}
+BENCHMARK(BM_DocumentReadBaseline)->Unit(benchmark::kMillisecond);
+
+// Opening the document: the device made again and its whole capture read into its store.
+static void BM_DocumentLoad(benchmark::State& state) {
+    BenchDocument& d = benchDocument();
+    if (!d.ok()) {
+        state.SkipWithError("the document could not be made");
+        return;
+    }
+    for (auto _ : state)
+        if (!d.doc().OnOpenDocument(d.path()))
+            state.SkipWithError("opening failed");
+    const SharedMemControlHandle* h = GetDevicePtr(0);
+    state.SetBytesProcessed(state.iterations() * d.bytes());
+    state.counters["values"] = h ? static_cast<double>(h->pSharedMem->ValueWriteCount) : 0.0;
+    if (!h || h->pSharedMem->ValueWriteCount != Values)
+        state.SkipWithError("the document did not give back every value");
+}
+BENCHMARK(BM_DocumentLoad)->Unit(benchmark::kMillisecond);

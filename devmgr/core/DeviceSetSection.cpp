@@ -1,0 +1,273 @@
+#include "DeviceSetSection.h"
+
+#include "KivaroApp.h"
+
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "kernel/Mutex.h"
+#include "kit/DeviceModuleApp.h"
+#include "kit/DeviceSectionScan.h"
+#include "kit/DocumentLine.h"
+#include "store/DeviceCodes.h"
+#include "store/KernelObjectNames.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+using namespace corvanta;
+
+namespace {
+
+// The product text a re-created mixed-signal device is given until its instrument is found again.
+constexpr const char* kMsoProductString = "USB-MSO-3700-128";
+// Longer display names are cut: a name is shown in lists and captions.
+constexpr std::size_t kMaxNameBytes = 255;
+
+std::string_view upToLineEnd(const std::string& name) {
+    return std::string_view(name).substr(0, name.find_first_of(std::string_view("\0\n", 2)));
+}
+
+} // namespace
+
+// ---- Writing ----------------------------------------------------------------------------------------
+
+int CKivaroApp::saveAllDeviceToFile(io::ByteWriter& f) {
+    const int count = deviceCount();
+    f.writeText("#HDEVICE\n");
+    f.writeI32(count);
+    f.writeText("{\n");
+    for (int i = 0; i < count; ++i) {
+        const SharedMemControlHandle* h = m_devices[static_cast<std::size_t>(i)];
+        const USB_DEVICE_ALL_ID& id = h->USB_ALL_ID;
+        f.writeText("{\n");
+        // A line feed would end the name when read: it is written up to there.
+        f.writeText("#NAME\n");
+        f.writeCString(upToLineEnd(h->strShowName));
+        f.writeText("#SID\n");
+        f.writeI32(h->DeviceTypeCode);
+        f.writeText("#IID\n");
+        f.writeI32(i);
+        f.writeText("#U_VID\n");
+        f.writeU16(id.VendorId);
+        f.writeText("#U_PID\n");
+        f.writeU16(id.ProductId);
+        f.writeText("#U_SID\n");
+        f.writeBytes(id.SerialNumber, sizeof id.SerialNumber);
+        f.writeText("#U_EEP\n");
+        f.writeI32(id.EepromIndex);
+        f.writeText("}\n");
+    }
+    f.writeText("}\n");
+
+    for (int i = 0; i < count; ++i) {
+        SharedMemControlHandle* h = m_devices[static_cast<std::size_t>(i)];
+        const std::uint64_t before = f.position();
+        if (h->pDeviceApp)
+            h->pDeviceApp->SaveThisDeviceToFile(f, h, i);
+        if (f.position() == before) {
+            // No section from the module: an empty one keeps the later devices paired with theirs.
+            f.writeText("#DEVICE\n");
+            f.writeI32(i);
+            f.writeText("{\n}\n");
+        }
+    }
+    return f.failed() ? 0 : 1;
+}
+
+int SaveAllDeviceToFile(io::ByteWriter& file) {
+    return CKivaroApp::instance().saveAllDeviceToFile(file);
+}
+
+// ---- Reading the device-set section ------------------------------------------------------------------
+
+bool ReadDeviceSetSection(io::ByteReader& f, DeviceSetSection& out) {
+    out = DeviceSetSection{};
+    DeviceSetEntry entry;
+    InitialUSB_ALL_ID(&entry.id);
+    bool started = false;
+    int depth = 0;
+    std::string line;
+    while (readDocumentLine(f, line)) {
+        if (line == "{") {
+            ++depth;
+            continue;
+        }
+        if (line == "}") {
+            if (depth == 1) {
+                out.complete = started;
+                return out.complete;
+            }
+            if (depth == 2) {
+                out.entries.push_back(entry);
+                entry.name.clear();
+            }
+            --depth;
+            continue;
+        }
+        bool ok = true;
+        if (depth == 0 && line == "#HDEVICE") {
+            std::int32_t count = 0; // not used: the entries say how many there are
+            ok = f.readI32(count);
+            started = ok;
+        } else if (depth == 2) {
+            if (line == "#NAME") {
+                ok = f.readLine(entry.name);
+                if (entry.name.size() > kMaxNameBytes)
+                    entry.name.resize(kMaxNameBytes);
+            } else if (line == "#SID") {
+                std::int32_t v = 0;
+                ok = f.readI32(v);
+                entry.type = v;
+            } else if (line == "#IID") {
+                std::int32_t v = 0;
+                ok = f.readI32(v);
+                entry.index = v;
+            } else if (line == "#U_VID") {
+                ok = f.readU16(entry.id.VendorId);
+            } else if (line == "#U_PID") {
+                ok = f.readU16(entry.id.ProductId);
+            } else if (line == "#U_SID") {
+                ok = f.readBytes(entry.id.SerialNumber, sizeof entry.id.SerialNumber);
+            } else if (line == "#U_EEP") {
+                ok = f.readI32(entry.id.EepromIndex);
+            }
+        }
+        if (!ok)
+            return false;
+    }
+    return false;
+}
+
+// ---- Re-creating the devices -------------------------------------------------------------------------
+
+SharedMemControlHandle* CKivaroApp::readFileToAddDevice(const DeviceSetEntry& entry) {
+    const DeviceModuleKind* found = m_kinds.find(entry.type);
+    if (!found)
+        return nullptr;
+    // The kind is copied: a module's calls while its device is added must not move it.
+    const DeviceModuleKind kind = *found;
+    const std::string prefix = DeviceNames::makePrefix(kind.prefixWord, deviceCount());
+    const std::string sketch = nominateDeviceSketch(kind.sketchWord);
+    SharedMemControlHandle* handle = nullptr;
+    if (entry.type == DEVICE_TYPE_FILE) {
+        handle = addFileDevice(prefix, entry.name, sketch, nullptr);
+    } else if (entry.type == DEVICE_TYPE_MSO) {
+        // Listed whether or not the instrument is there: it is found again on a device change.
+        USB_DEVICE_ALL_ID id = entry.id;
+        id.SerialValid = 0;
+        std::memset(id.ProductString, 0, sizeof id.ProductString);
+        std::strncpy(id.ProductString, kMsoProductString, sizeof id.ProductString - 1);
+        handle = addDevice(entry.type, prefix, entry.name, sketch, &id, true);
+    } else if (kind.instrument) {
+        // A connected instrument with the saved serial takes its identity and a name made from it.
+        std::vector<USB_DEVICE_ALL_ID> candidates;
+        runFinder(kind, entry.id.VendorId, entry.id.ProductId, entry.id.EepromIndex, candidates, knownIdentities());
+        const auto same = std::find_if(candidates.begin(), candidates.end(), [&](const USB_DEVICE_ALL_ID& c) {
+            return Compare_USB_ALL_ID(&c, &entry.id, USB_ID_COMPARE_SERIAL) != 0;
+        });
+        if (same != candidates.end())
+            handle = addDevice(entry.type, prefix, formatSerialName(kind.showNameFormat, same->SerialNumber), sketch,
+                               &*same, true);
+        else
+            handle = addDevice(entry.type, prefix, entry.name, sketch, &entry.id, true);
+    }
+    m_ui->selectDeviceListFirstItem();
+    return handle;
+}
+
+int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_ALL_ID& id) {
+    DeviceSetEntry entry;
+    entry.name = showName;
+    entry.type = type;
+    entry.id = id;
+    CKivaroApp::instance().readFileToAddDevice(entry);
+    return 1;
+}
+
+DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const DeviceSetSection& section) {
+    DeviceSectionsReport report;
+    std::vector<SharedMemControlHandle*> made;
+    for (const DeviceSetEntry& entry : section.entries)
+        made.push_back(readFileToAddDevice(entry));
+
+    for (std::size_t i = 0; i < section.entries.size(); ++i) {
+        DeviceLoadOutcome outcome;
+        outcome.name = section.entries[i].name;
+        outcome.type = section.entries[i].type;
+        SharedMemControlHandle* h = made[i];
+        // A device removed meanwhile (by its own module) is not touched.
+        if (h && indexOf(h) < 0)
+            h = nullptr;
+
+        const std::uint64_t start = f.position();
+        int result = 0;
+        if (h && h->pDeviceApp && !report.truncated)
+            result = h->pDeviceApp->ReadThisDeviceFromFile(f, h);
+        const bool moved = f.position() != start;
+
+        DeviceSectionShape shape;
+        if (result != 1 && !report.truncated) {
+            // Where the section ends (and what it is), so the next device starts at its own.
+            f.clearError();
+            f.seek(start);
+            shape = scanDeviceSection(f);
+        }
+        if (!h) {
+            outcome.status = DeviceLoadOutcome::NotCreated;
+        } else if (result == 1) {
+            outcome.status = DeviceLoadOutcome::Loaded;
+        } else if (report.truncated || !shape.started) {
+            outcome.status = DeviceLoadOutcome::Missing;
+        } else if (!deviceSectionFitsType(shape, h->DeviceTypeCode)) {
+            outcome.status = DeviceLoadOutcome::OtherType;
+        } else if (moved) {
+            outcome.status = DeviceLoadOutcome::Partial;
+        } else if (!shape.complete) {
+            outcome.status = DeviceLoadOutcome::Missing;
+        } else {
+            // Read by nobody: an empty section has nothing to load.
+            outcome.status = shape.blocks == 0 ? DeviceLoadOutcome::Loaded : DeviceLoadOutcome::NothingRead;
+        }
+        if (h && !moved) {
+            // The module read nothing: the device starts as a new one, with its default signals.
+            const DeviceModuleKind* kind = kindOf(h);
+            if (kind && kind->instrument) {
+                {
+                    MutexLocker lock(*h->hFreeMutex, m_freeWaitMs);
+                    if (lock.locked())
+                        h->pDeviceApp->InitialThisDeviceSignalAndWave(h);
+                }
+                h->pDeviceApp->ThisDeviceIsBeginWork();
+            } else {
+                StoreHandOver::makeFree(h);
+            }
+        }
+        if (result != 1 && !shape.complete)
+            report.truncated = true;
+        report.devices.push_back(outcome);
+    }
+    return report;
+}
+
+DeviceSectionsReport ReadDevicesFromFile(io::ByteReader& file, const DeviceSetSection& section) {
+    return CKivaroApp::instance().readDevicesFromFile(file, section);
+}
+
+int ReadAllDeviceHeader(io::ByteReader& file) {
+    DeviceSetSection section;
+    ReadDeviceSetSection(file, section);
+    for (const DeviceSetEntry& entry : section.entries)
+        CKivaroApp::instance().readFileToAddDevice(entry);
+    return 1;
+}
+
+DeviceSectionsReport ReadAllDeviceFromFile(io::ByteReader& file) {
+    DeviceSetSection section;
+    ReadDeviceSetSection(file, section);
+    DeviceSectionsReport report = ReadDevicesFromFile(file, section);
+    report.truncated = report.truncated || !section.complete;
+    return report;
+}

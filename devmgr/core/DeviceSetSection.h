@@ -1,0 +1,80 @@
+#pragma once
+#include "store/UsbDeviceAllId.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvanta::io {
+class ByteReader;
+class ByteWriter;
+} // namespace corvanta::io
+
+// The device-set section of a project document and the devices' own sections after it: which
+// devices were listed when the document was saved, and each device's settings and capture.
+//
+//     "#HDEVICE" LF, int32 count, "{" LF, per device in list order: "{" LF, "#NAME" LF the display
+//     name and a zero byte, "#SID" LF int32 type, "#IID" LF int32 list index, "#U_VID" LF and
+//     "#U_PID" LF uint16 each, "#U_SID" LF 8 serial bytes, "#U_EEP" LF int32 EEPROM index, "}" LF;
+//     then "}" LF; then one section per device, in list order, written by its module.
+//
+// The sections are paired with the devices by their order alone. Opening reads the whole
+// device-set section first (ReadDeviceSetSection) without touching the device list, so a
+// document whose section is damaged changes nothing; only then are the devices re-created and
+// each fills itself from its own section.
+
+// One device as the section records it.
+struct DeviceSetEntry {
+    std::string name; // display name
+    int type = 0;     // DeviceType code
+    int index = 0;    // list index when saved (not used when reading)
+    USB_DEVICE_ALL_ID id{};
+};
+
+struct DeviceSetSection {
+    bool complete = false; // "#HDEVICE" and the section's closing line were read
+    std::vector<DeviceSetEntry> entries;
+};
+
+// What became of one device of a document.
+struct DeviceLoadOutcome {
+    enum Status {
+        Loaded,      // re-created and filled from its section
+        NothingRead, // re-created; the section held nothing this build can load (defaults shown)
+        Partial,     // re-created; its section ended early: what was read is shown
+        OtherType,   // re-created empty: its section belongs to another device type
+        NotCreated,  // not re-created (a type unknown to this build, or it could not be built)
+        Missing,     // re-created empty: the document ends before its section
+    };
+    std::string name;
+    int type = 0;
+    Status status = Loaded;
+};
+
+struct DeviceSectionsReport {
+    std::vector<DeviceLoadOutcome> devices; // one per entry of the device-set section, in order
+    bool truncated = false;                 // the document ended inside or before a device's section
+};
+
+// SaveAllDeviceToFile: the device-set section of the listed devices, then each device's own
+// section. A device whose module gives no section (it has none, or its store could not be had)
+// gets an empty one, so the sections stay paired. 1 when everything was written.
+int SaveAllDeviceToFile(corvanta::io::ByteWriter& file);
+
+// Reads the device-set section from the file's position into out; nothing is created. The
+// entries' type, index and identity carry over from one entry to the next unless the entry names
+// them; a name is cut at a line feed. True when the section was read to its end.
+bool ReadDeviceSetSection(corvanta::io::ByteReader& file, DeviceSetSection& out);
+
+// Re-creates one recorded device and appends it to the list (ReadFileToAddDevice); always 1.
+int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_ALL_ID& id);
+
+// Re-creates the devices of the section (appended to the list in order) and lets each read its
+// own section from the file's position. A device that cannot be re-created, or whose section
+// belongs to another type, has its section read over, so every later device still meets its own.
+DeviceSectionsReport ReadDevicesFromFile(corvanta::io::ByteReader& file, const DeviceSetSection& section);
+
+// ReadAllDeviceHeader: the device-set section and the devices re-created, their sections not read.
+int ReadAllDeviceHeader(corvanta::io::ByteReader& file);
+// ReadAllDeviceFromFile: ReadDeviceSetSection, then ReadDevicesFromFile.
+DeviceSectionsReport ReadAllDeviceFromFile(corvanta::io::ByteReader& file);

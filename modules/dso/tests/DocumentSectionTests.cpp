@@ -1,0 +1,163 @@
+// The oscilloscope's section of a document: a device saved and read into a device made afresh for
+// the document comes back with its settings, eight cursors, labels and capture, each channel with
+// its bus and samples; a section of another device type gives nothing.
+#include "DsoTestFixture.h"
+
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "kit/SignalLabel.h"
+#include "kit/StoreWriter.h"
+#include "kit/VoltageCursorData.h"
+#include "kit/testing/SectionBytes.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string bytesOf(corvanta::io::ByteWriter& w) {
+    auto b = w.bytes();
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+corvanta::io::ByteReader readerOf(const std::string& s) {
+    return corvanta::io::ByteReader::fromBuffer(std::vector<std::uint8_t>(s.begin(), s.end()));
+}
+
+// The two channels' test capture: a ramp on CH1, its mirror on CH2.
+int ch1Value(int k) {
+    return (k * 5) & 0xFF;
+}
+int ch2Value(int k) {
+    return 255 - ch1Value(k);
+}
+
+class DsoDocumentSectionTest : public DsoDeviceTest {};
+
+} // namespace
+
+TEST_F(DsoDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBackWhole) {
+    Device& saved = addDevice(identityOf(*plugDso(0)));
+    CDSO5300App& app = *saved.app;
+    SharedMemControlHandle* h = saved.block.get();
+    app.InitialThisDeviceSignalAndWave(h);
+    {
+        DsoDeviceSetting& s = app.Setting();
+        s.usMemory_Size_Number = 2;
+        s.nSel_Trigger_Source = 1;
+        s.ucEXT_Trigger_Set = 4;
+        s.llTriggerBarPos = 100;
+        s.llTriggerDelay = 3996;
+        s.usTrigger_Count = 3;
+        s.nTime_Per_DIV_Index = 15;
+        s.ucOSCO_Trigger_Set = 6;
+        s.nDSORunType = 2;
+        s.nDSO_BW_Limit = 1;
+        s.CH[0].nDSOCHnVoltage_Per_DIV = 4;
+        s.CH[1].nDSOCHnProbe_Mux = 1;
+        s.CH[1].nDSOCHnInputMode = 2;
+        app.UpdateThisDeviceSampleMode();
+    }
+    app.SetThisDeviceVoltageCursorVoltage(5, 0.2, 0, 0);    // CH2's trigger level
+    app.SetThisDeviceVoltageCursorVoltage(2, -0.125, 0, 0); // CH1's Bar 1
+
+    const std::int64_t period = app.GetThisDeviceTimeBase();
+    ASSERT_GT(period, 0);
+    corvanta::beginStoreCapture(h, static_cast<double>(period), true);
+    int last[2] = {-1, -1};
+    for (int k = 0; k < 200; ++k) {
+        AddValueChangTime(h, k * period);
+        const int value[2] = {ch1Value(k), ch2Value(k)};
+        for (int c = 0; c < 2; ++c) {
+            for (int bit = 0; bit < 8; ++bit)
+                if (last[c] < 0 || ((value[c] ^ last[c]) >> bit & 1))
+                    AddWaveChangeValue(h, 8 * c + bit, (value[c] >> bit & 1) ? '1' : '0');
+            last[c] = value[c];
+        }
+    }
+    corvanta::endStoreCapture(h, 200 * period);
+
+    auto writer = corvanta::io::ByteWriter::toMemory();
+    ASSERT_EQ(app.SaveThisDeviceToFile(writer, h, 1), 1);
+    const std::string bytes = bytesOf(writer);
+
+    Device& fresh = addDevice(identityOf(*plugDso(9)));
+    CDSO5300App& reopened = *fresh.app;
+    SharedMemControlHandle* r = fresh.block.get();
+    auto reader = readerOf(bytes);
+    ASSERT_EQ(reopened.ReadThisDeviceFromFile(reader, r), 1);
+    EXPECT_EQ(reader.remaining(), 0u);
+    EXPECT_EQ(reopened.DocumentSection().rejectedValues(), 0);
+
+    const DsoDeviceSetting& a = app.Setting();
+    const DsoDeviceSetting& b = reopened.Setting();
+    EXPECT_EQ(b.usMemory_Size_Number, 2);
+    EXPECT_EQ(b.nSel_Trigger_Source, 1);
+    EXPECT_EQ(b.ucEXT_Trigger_Set, 4);
+    EXPECT_EQ(b.llTriggerBarPos, 100);
+    EXPECT_EQ(b.llTriggerDelay, 3996);
+    EXPECT_EQ(b.usTrigger_Count, 3);
+    EXPECT_EQ(b.nTime_Per_DIV_Index, 15);
+    EXPECT_EQ(b.nFrequence, a.nFrequence);
+    EXPECT_EQ(b.ucOSCO_Trigger_Set, 6);
+    EXPECT_EQ(b.nDSORunType, 2);
+    EXPECT_EQ(b.nDSO_BW_Limit, 1);
+    EXPECT_EQ(b.CH[0].nDSOCHnVoltage_Per_DIV, 4);
+    EXPECT_EQ(b.CH[1].nDSOCHnProbe_Mux, 1);
+    EXPECT_EQ(b.CH[1].nDSOCHnInputMode, 2);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(reopened.GetThisDeviceVoltageCursorSptr(i)->Voltage, app.GetThisDeviceVoltageCursorSptr(i)->Voltage,
+                    1e-6);
+        EXPECT_EQ(reopened.GetThisDeviceVoltageCursorSptr(i)->Show, app.GetThisDeviceVoltageCursorSptr(i)->Show);
+    }
+
+    // Each channel's bus, cursors and samples.
+    ASSERT_EQ(r->SignalLabelArray.size(), h->SignalLabelArray.size());
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const SignalLabel* bus = reopened.GetThisDeviceVoltageCursorSptr(4 * c)->pSignal;
+        ASSERT_NE(bus, nullptr);
+        EXPECT_EQ(bus->Name, app.GetThisDeviceVoltageCursorSptr(4 * c)->pSignal->Name);
+        EXPECT_EQ(bus->ClassIndex, c);
+        EXPECT_EQ(reopened.Measurements().channelLabel(c), bus);
+        const auto samples = reopened.Capture().samples(c);
+        ASSERT_GE(samples.size(), 199u);
+        for (int k = 0; k < 199; ++k)
+            ASSERT_EQ(static_cast<int>(samples[static_cast<std::size_t>(k)]), c == 0 ? ch1Value(k) : ch2Value(k))
+                << "sample " << k;
+    }
+    EXPECT_EQ(decodeStore(*r->pSharedMem).size(), 200u);
+}
+
+TEST_F(DsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheSecondChannelFallsBackOnTheFirstsBus) {
+    Device& d = addDevice(identityOf(*plugDso(1)));
+    CDSO5300App& app = *d.app;
+    SharedMemControlHandle* h = d.block.get();
+    const DsoDeviceSetting before = app.Setting();
+    // A mixed-signal instrument's section: it has a logic block.
+    SectionBytes mso;
+    mso.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").tagInt("#FREQ", 3).line("}");
+    mso.tagInt("#LA", 1).line("{").line("}").tagInt("#DSO", 1).line("{").line("}").line("}");
+    auto reader = readerOf(mso.s);
+    EXPECT_EQ(app.ReadThisDeviceFromFile(reader, h), 0);
+    EXPECT_TRUE(app.DocumentSection().lastReport().foreign);
+    EXPECT_EQ(app.Setting().nFrequence, before.nFrequence);
+    EXPECT_FALSE(h->SignalLabelArray.empty()); // its own signals, as a new device gets them
+
+    // A section of its own with one analog bus only: CH2 shows CH1's bus.
+    SectionBytes one;
+    one.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").line("}");
+    one.tagInt("#DSO", 1).line("{").line("}").tagInt("#PROBE", 1).line("{").line("{");
+    one.tagInt("#TYP", 2).tagInt("#CLS", 1).tagText("#NAM", "only").tagInt("#IBS", 1).tagInt("#WBS", 0);
+    one.line("}").line("}").line("}");
+    Device& other = addDevice(identityOf(*plugDso(2)));
+    auto oneReader = readerOf(one.s);
+    EXPECT_EQ(other.app->ReadThisDeviceFromFile(oneReader, other.block.get()), 1);
+    ASSERT_EQ(other.block->SignalLabelArray.size(), 1u);
+    const SignalLabel* only = other.block->SignalLabelArray[0];
+    EXPECT_EQ(only->pBus, only);
+    EXPECT_EQ(other.app->GetThisDeviceVoltageCursorSptr(0)->pSignal, only);
+    EXPECT_EQ(other.app->GetThisDeviceVoltageCursorSptr(4)->pSignal, only);
+    EXPECT_EQ(only->ClassIndex, 0); // it stays CH1's
+}

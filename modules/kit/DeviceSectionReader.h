@@ -1,0 +1,95 @@
+#pragma once
+#include "DeviceSectionScan.h"
+#include "ProbeSection.h"
+#include "WaveSection.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SharedMemControlHandle;
+struct SignalLabel;
+
+namespace corvanta::io {
+class ByteReader;
+}
+
+namespace corvanta {
+
+// The value after a tag line of a settings block, read by the kind the family gives the tag
+// (DeviceSectionTags.h): a number, or a text (reals are written as text).
+struct SectionValueRead {
+    std::int64_t number = 0;
+    std::string text;
+};
+
+// What reading an instrument's section met.
+struct DeviceSectionReport {
+    bool foreign = false;   // the section belongs to another type of device: nothing was taken
+    bool truncated = false; // the file ended (or a value could not be read) inside the section
+    DeviceSectionShape shape;
+    ProbeSectionReport labels;
+    WaveSectionReport capture;
+    bool labelsRead = false; // a "#PROBE" block replaced the labels
+};
+
+// The reader every instrument's section shares: "#DEVICE" and its number, then at the section's own
+// level the module's settings blocks ("#TDEVICE", and "#LA", "#DSO" with a number before their
+// "{"), the labels ("#PROBE", kit/ProbeSection.h) and the capture ("#Wave", kit/WaveSection.h).
+//
+// The settings blocks go to the module's handlers tag by tag, which keep what they take aside:
+// the module applies it only when the report says the section was its own (not foreign). The labels
+// and the capture replace the device's only once the blocks seen say the section belongs to the
+// type: a section with a block the type does not write, or that reaches its labels or capture
+// without the blocks that tell the type, is another device's, and reading stops there.
+class DeviceSectionReader {
+public:
+    struct Block {
+        const char* tag;
+        // A tag line inside the block and its value; depth 1 is the block's own level.
+        std::function<void(int depth, const std::string& tag, const SectionValueRead& value)> onValue;
+        // A "{" inside the block (depth after it) or a "}" (depth before it); may be empty.
+        std::function<void(int depth, bool open)> onBrace;
+    };
+
+    // labelDefaults gives a label read the module's defaults before its fields are read.
+    DeviceSectionReader(int deviceType, std::vector<Block> blocks, std::function<void(SignalLabel*)> labelDefaults);
+
+    // Reads the section at the file's position. The labels' parent positions are left in
+    // parentPositions for resolveParentPositions. 1 when the section's closing line was reached.
+    int read(io::ByteReader& file, SharedMemControlHandle* handle, std::vector<std::int32_t>& parentPositions,
+             DeviceSectionReport& report);
+
+private:
+    bool readBlock(io::ByteReader& file, const Block& block);
+
+    int m_type;
+    std::vector<Block> m_blocks;
+    std::function<void(SignalLabel*)> m_labelDefaults;
+};
+
+// An instrument's section read with the block's Free mutex held (its labels are replaced): the
+// values of the labels and the capture that failed their checks are added to rejected.
+int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, int deviceType,
+                          std::vector<DeviceSectionReader::Block> blocks,
+                          std::function<void(SignalLabel*)> labelDefaults, int freeWaitMs,
+                          std::vector<std::int32_t>& parentPositions, DeviceSectionReport& report,
+                          std::int64_t& rejected);
+
+// The store's Exec token held while a section is written (the acquisition must not rewrite the
+// store meanwhile), taken with the caller's messages flowing, given back at the end.
+class StoreHeldForSaving {
+public:
+    StoreHeldForSaving(SharedMemControlHandle* handle, int timeoutMs);
+    ~StoreHeldForSaving();
+    StoreHeldForSaving(const StoreHeldForSaving&) = delete;
+    StoreHeldForSaving& operator=(const StoreHeldForSaving&) = delete;
+    // False when the token could not be had in time: nothing is to be written.
+    bool held() const { return m_handle != nullptr; }
+
+private:
+    SharedMemControlHandle* m_handle;
+};
+
+} // namespace corvanta

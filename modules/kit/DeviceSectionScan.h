@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace corvanta::io {
+class ByteReader;
+}
+
+namespace corvanta {
+
+// The shape of one device's section of a document, found without loading it: which blocks it
+// holds, whether it ends, and where. Sections are paired with the devices of the device-set section
+// by their order alone; the shape tells whether a section belongs to a device of a given type,
+// and lets the document get past a section it cannot load so that the next device still meets
+// its own.
+struct DeviceSectionShape {
+    enum Block : unsigned {
+        DeviceBlock = 1u << 0,  // "#TDEVICE": the instruments' acquisition settings
+        LogicBlock = 1u << 1,   // "#LA": logic sampling, thresholds and trigger states
+        AnalogBlock = 1u << 2,  // "#DSO": the scopes' analog settings and cursors
+        LabelBlock = 1u << 3,   // "#PROBE"
+        CaptureBlock = 1u << 4, // "#Wave"
+        OtherBlock = 1u << 5,   // any other tag at the section's own level
+    };
+    bool started = false;  // the section's "#DEVICE" line and number were read
+    bool complete = false; // its closing line was reached
+    unsigned blocks = 0;
+    std::uint64_t start = 0; // file position of the section's first byte
+    std::uint64_t end = 0;   // file position after its closing line (or where reading stopped)
+};
+
+// The block a tag at a section's own level opens (OtherBlock for any other tag).
+unsigned deviceSectionBlockOf(const std::string& tag);
+
+// Reads over the section at the file's position (the family's tags and values, the capture
+// block included) and leaves the file after it. A section that does not end stops at the end of
+// the file or the first value that cannot be read.
+DeviceSectionShape scanDeviceSection(io::ByteReader& file);
+
+// Whether a section of that shape can belong to a device of the type (DeviceType codes). The
+// blocks seen must all be ones the type writes, and a complete section must hold the blocks that
+// tell its type from the others: the file device writes labels and capture only; the mixed-signal
+// instrument adds the device, logic and analog blocks; the oscilloscope the device and analog
+// blocks without a logic block; the logic analyzer and the generator the device and logic blocks
+// without an analog block. A section that holds no block at all (saved from a device that could not
+// give its store) fits every type.
+bool deviceSectionFitsType(const DeviceSectionShape& shape, int type);
+
+} // namespace corvanta

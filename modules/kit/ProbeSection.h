@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct SharedMemControlHandle;
+struct SignalLabel;
+
+namespace corvanta::io {
+class ByteReader;
+class ByteWriter;
+} // namespace corvanta::io
+
+namespace corvanta {
+
+// The label block of a device's section of a document, the same in every module's section:
+// "#PROBE" LF, int32 count, "{" LF, per label "{" LF, its tag lines each followed by the value,
+// "}" LF; then "}" LF.
+//
+// Label tags in writing order: "#INX" "#CEN" "#TYP" "#CLS" "#ICLSI" "#IMGI" (int32), "#NAM" (text
+// and a zero byte), "#SNAM" (int32, only in the sections that carry it), "#SRC" (int32), "#HHT0"
+// "#HHT1" (row height and the row's second value, int32 each), "#IBS" "#ICD" "#FWBT" "#WBT",
+// "#WBS" (the list position of the parent bus, -1 for none), "#SEL" "#FIL" "#TXT", the six pen
+// widths "#HPI" "#LPI" "#BPI" "#NPI" "#ZPI" "#UPI" (int32), the six pen colours "#HCO" "#LCO"
+// "#BCO" "#NCO" "#ZCO" "#UCO" and "#TCO" "#BKCO" "#SCO" "#BFCO" (four bytes each).
+
+// What reading a label block met.
+struct ProbeSectionReport {
+    std::int64_t rejectedValues = 0; // fields that failed their range check (left at the default)
+    std::int64_t skippedLabels = 0;  // labels beyond the block's count, or beyond what a device carries
+};
+
+// The most labels a device takes from a document: as many as any module makes.
+inline constexpr std::int32_t MaxSectionLabels = 131072;
+
+// Writes the block of the labels, with "#SNAM" after each name when withSketchName is set.
+// False when the writer failed.
+bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& labels, bool withSketchName);
+
+// Reads the block from the file's position, just after the count of "#PROBE" (given), up to and
+// with its closing line, replacing the block's labels: every label of the device is freed first;
+// each label read starts from the module's defaults (setDefaults) and belongs to the device read
+// into, whatever "#INX" says. Fields that pick a table entry (kind, class, value-text mode,
+// picture) are range-checked; a value that fails keeps the default and is reported. A label block
+// beyond the count is read over. The parent position of each label kept ("#WBS") is appended to
+// parentPositions, for resolveParentPositions once the list is complete.
+//
+// The caller holds the block's Free mutex when the list may be read meanwhile. 1 when the block's
+// closing line was read; 0 when the file ended or a value could not be read (the labels completed
+// so far stay).
+int ReadProbeSection(io::ByteReader& file, SharedMemControlHandle* handle, std::int32_t count,
+                     const std::function<void(SignalLabel*)>& setDefaults, std::vector<std::int32_t>& parentPositions,
+                     ProbeSectionReport& report);
+
+// Turns the parent positions read with the labels into parent labels: -1 gives none; any other
+// position must name a bus of the list (a bus names itself), else the label gets none and the
+// value is reported. Empties parentPositions.
+void resolveParentPositions(SharedMemControlHandle* handle, std::vector<std::int32_t>& parentPositions,
+                            ProbeSectionReport& report);
+
+// The source ids of the block's labels, ascending (what ReadWaveSection tells changes by).
+std::vector<int> labelSources(const SharedMemControlHandle* handle);
+
+} // namespace corvanta

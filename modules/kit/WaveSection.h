@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct SharedMemControlHandle;
+struct ValueChangeStore;
+
+namespace corvanta::io {
+class ByteReader;
+class ByteWriter;
+} // namespace corvanta::io
+
+namespace corvanta {
+
+// The capture block of a device's section of a document, the same in every module's section: the
+// store's time records written value by value, so a document shows the last capture again
+// without the instrument.
+//
+//     "#Wave" LF, int64 TimeCount, "#WaveT" LF, TimeBase as "%f" text and a zero byte, "{" LF,
+//     per time record: int64 time, its changes as int32 source id and level byte with ';' between
+//     two changes, then ','; the end entry (the time after the last record) as int64; a zero
+//     byte; "}" LF.
+//
+// The block is binary between its "{" and its zero byte: no reader may scan it as lines.
+
+// What reading a capture block met.
+struct WaveSectionReport {
+    bool cut = false;                // the capture held more than the store: kept up to what fits
+    std::int64_t rejectedValues = 0; // a time base that is no number, a time going backwards
+};
+
+// Writes the block from the store (an empty capture for null). False when the writer failed.
+bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
+
+// Reads the block from the file's position, just after the count of "#Wave" (given), up to and
+// with its closing line, into the block's store: the store is emptied first and ends at the
+// block's end entry. Every record that fits is kept; what does not fit is read over and the
+// capture marked cut. A record past a time that went backwards, and every record after it, is read
+// over and reported. A handle that is null or has no store reads the block over.
+//
+// The count bounds the records: the entry after that many records is the end entry. A record
+// whose changes are not well formed (a separator other than ';' or ',') is taken as the end entry,
+// so a count larger than the block still ends at the block's zero byte. A record without changes
+// (its time directly followed by ',') is told apart from a change whose source id begins with the
+// byte of ',' by the device's sources (sortedSources, ascending).
+//
+// 1 when the block's closing line was read; 0 when the file ended first (what was read stays).
+int ReadWaveSection(io::ByteReader& file, SharedMemControlHandle* handle, std::int64_t count,
+                    const std::vector<int>& sortedSources, WaveSectionReport& report);
+
+} // namespace corvanta

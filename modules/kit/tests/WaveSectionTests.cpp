@@ -1,0 +1,143 @@
+// The capture block of device sections read from a file: the reader takes its bytes from the file
+// reader's moving window, so records of every shape are laid across the window's edges and must
+// come back whole.
+#include "kit/WaveSection.h"
+
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "kit/StoreWriter.h"
+#include "kit/testing/SectionBytes.h"
+#include "store/SharedMemControlHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Record {
+    std::int64_t time;
+    std::vector<std::pair<std::int32_t, char>> changes;
+    bool operator==(const Record&) const = default;
+};
+
+struct StoreDevice {
+    SharedMemControlHandle h;
+    StoreDevice() {
+        static std::atomic<int> serial{0};
+        InitialSharedMemCtrlHandle(&h, "WaveSectionTest" + std::to_string(serial++), "t", "t", 0);
+        CreateDeviceFileMapping(&h);
+    }
+    ~StoreDevice() { CloseSharedMemCtrlHandle(&h); }
+};
+
+std::vector<Record> recordsOf(const ValueChangeStore& s) {
+    std::vector<Record> out;
+    for (std::int64_t t = 0; t < s.TimeCount; ++t) {
+        Record r{s.ChangeTime[t], {}};
+        for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)
+            r.changes.emplace_back(s.ValueSourceId[v], static_cast<char>(s.ValueLevel[v]));
+        out.push_back(r);
+    }
+    return out;
+}
+
+// The block as a document holds it, built by hand: the count, the time base, the records.
+std::string captureBlock(const std::vector<Record>& records, std::int64_t end) {
+    SectionBytes b;
+    b.i64(static_cast<std::int64_t>(records.size())).tagText("#WaveT", "2.500000").line("{");
+    for (const Record& r : records) {
+        b.i64(r.time);
+        for (std::size_t i = 0; i < r.changes.size(); ++i) {
+            if (i > 0)
+                b.u8(';');
+            b.i32(r.changes[i].first).u8(static_cast<std::uint8_t>(r.changes[i].second));
+        }
+        b.u8(',');
+    }
+    b.i64(end).u8(0).line("}");
+    return b.s;
+}
+
+} // namespace
+
+TEST(WaveSection, RecordsOfEveryShapeComeBackWholeAcrossTheFileReadersWindow) {
+    // Sources whose first byte is that of ',' (44) beside records without changes, and runs of one
+    // to seventeen changes: each shape meets the edge of the reader's window somewhere.
+    std::mt19937 rng(18);
+    const std::vector<int> sources = {0, 1, 2, 3, 44, 300, 44 + 256};
+    for (int round = 0; round < 24; ++round) {
+        std::vector<Record> records;
+        std::int64_t time = 0;
+        std::size_t bytes = 0;
+        while (bytes < 3 * 65536) {
+            Record r{time += 1 + static_cast<std::int64_t>(rng() % 5), {}};
+            const int changes = rng() % 4 == 0 ? 0 : 1 + static_cast<int>(rng() % 17);
+            for (int c = 0; c < changes; ++c)
+                r.changes.emplace_back(sources[rng() % sources.size()], "01xz"[rng() % 4]);
+            bytes += 9 + 6 * r.changes.size();
+            records.push_back(r);
+        }
+        // A prefix of a few bytes moves every record against the window's edges from round to round.
+        const std::string padding(static_cast<std::size_t>(round * 3), 'P');
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("corvanta_wave_" + std::to_string(::getpid()) + "_" + std::to_string(round)))
+                                     .string();
+        {
+            auto out = corvanta::io::ByteWriter::createFile(path);
+            out.writeText(padding);
+            out.writeText(captureBlock(records, time + 100));
+            ASSERT_TRUE(out.close());
+        }
+        StoreDevice device;
+        auto file = corvanta::io::ByteReader::openFile(path);
+        ASSERT_TRUE(file.skip(padding.size()));
+        std::int64_t count = 0;
+        ASSERT_TRUE(file.readI64(count));
+        corvanta::WaveSectionReport report;
+        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
+        EXPECT_EQ(file.remaining(), 0u);
+        std::remove(path.c_str());
+
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), records) << "round " << round;
+        EXPECT_EQ(s.EndTime, time + 100);
+        EXPECT_EQ(s.TimeBase, 2.5);
+        EXPECT_FALSE(report.cut);
+        EXPECT_EQ(report.rejectedValues, 0);
+    }
+}
+
+TEST(WaveSection, ACaptureLargerThanTheStoreKeepsEveryRecordThatFitsAndReadsOverTheRest) {
+    // Records of ten changes, one more record than the value slots hold, then a record after it.
+    const std::int64_t fitting = ValueChangeStore::ValueSlots / 10;
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t <= fitting + 1; ++t) {
+        Record r{t, {}};
+        for (int c = 0; c < 10; ++c)
+            r.changes.emplace_back(c, static_cast<char>('0' + ((t + c) & 1)));
+        records.push_back(r);
+    }
+    const std::string block = captureBlock(records, fitting + 50) + "}\n";
+    StoreDevice device;
+    auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
+    std::int64_t count = 0;
+    ASSERT_TRUE(file.readI64(count));
+    corvanta::WaveSectionReport report;
+    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, report), 1);
+    EXPECT_EQ(std::string(block.end() - static_cast<std::ptrdiff_t>(file.remaining()), block.end()), "}\n");
+    const ValueChangeStore& s = *device.h.pSharedMem;
+    EXPECT_TRUE(report.cut);
+    EXPECT_EQ(s.TimeCount, fitting);
+    EXPECT_EQ(s.ValueWriteCount, fitting * 10);
+    EXPECT_EQ(s.FirstValueIndex[s.TimeCount], s.ValueWriteCount);
+    const std::vector<Record> kept(records.begin(), records.begin() + fitting);
+    EXPECT_EQ(recordsOf(s), kept);
+    // The capture ends where it was cut: no time is shown for which changes were lost.
+    EXPECT_EQ(s.EndTime, fitting);
+}
