@@ -217,7 +217,12 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     // The instruments: the simulated bus with the models CORVANTA_SIM_INSTRUMENTS names (one of
     // each model when it is not set, none for "none").
     std::vector<std::string> unknown;
-    m_bus = corvanta::usbsim::installProcessBusFromEnvironment(&unknown);
+    if (m_options.instrumentBus) {
+        m_bus = m_options.instrumentBus;
+        corvanta::usbsim::SimBus::setCurrent(m_bus);
+    } else {
+        m_bus = corvanta::usbsim::installProcessBusFromEnvironment(&unknown);
+    }
     for (const std::string& name : unknown)
         qWarning("%s: no simulated instrument is called \"%s\"", corvanta::usbsim::kInstrumentsEnvironment,
                  name.c_str());

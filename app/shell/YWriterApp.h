@@ -49,6 +49,9 @@ public:
         int splashMs = 1500;
         int quitAfterMs = -1; // closes the main window after this time
         QString presencePath; // the single-instance socket; empty for the user's default
+        // The simulated instruments' bus in place of the one CORVANTA_SIM_INSTRUMENTS names (tests:
+        // a bus on the virtual clock, so that slow procedures take no real time).
+        std::shared_ptr<corvanta::usbsim::SimBus> instrumentBus;
     };
 
     explicit CY_WriterApp(QObject* parent = nullptr);

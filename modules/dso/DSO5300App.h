@@ -11,6 +11,7 @@
 
 #include "kernel/Event.h"
 #include "kit/InstrumentModule.h"
+#include "kit/ProcedureDevice.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,9 +51,12 @@ class SettingsStrings;
 // user-interface thread starts and stops them. Settings the acquisition thread reads are changed
 // under SettingsMutex() and announced with the reconfigure event.
 //
-// Not built here (they keep the interface's neutral answers): the control bar and its page, the
-// self-calibration and the automatic set-up. The device's section of a document is
-// DsoDocumentSection.
+// The automatic set-up (DsoAutoSet), the self-calibration and its factory restore
+// (DsoSelfCalibration through DsoCalibrationAccess) run on the user-interface thread while no
+// thread runs.
+//
+// Not built here (they keep the interface's neutral answers): the control bar and its page. The
+// device's section of a document is DsoDocumentSection.
 class CDSO5300App : public corvanta::InstrumentModule {
 public:
     using DeviceSetting_Struct = DsoDeviceSetting;
@@ -371,6 +375,18 @@ public:
     }
     void InitialDSOAllVoltageCursor(int updatePixels) { m_cursors.InitialDSOAllVoltageCursor(updatePixels); }
 
+    // ===== Auto-set and self-calibration (DsoAutoSet, DsoSelfCalibration) ========================
+
+    // Each runs on the user-interface thread while no device thread runs (the control page stops
+    // them first) and gives 1 when it succeeded, else 0 with the reason in LastProcedureOutcome().
+    // The automatic set-up of the trigger-source channel (CH2 for source 1, else CH1).
+    int Device_AutoSet();
+    // The self-calibration of both channels with their inputs grounded, saved to the EEPROM.
+    int AutoAdjust_ThisDevice();
+    // Each channel's factory block made its current one again.
+    int LoadDefaultAdjust_ThisDevice();
+    corvanta::ProcedureOutcome LastProcedureOutcome() const { return m_lastOutcome; }
+
     // ===== Calibration blocks (DsoCalibration) ===================================================
 
     static constexpr const char* AdjMagic = DsoCalibration::AdjMagic;
@@ -379,6 +395,9 @@ public:
     }
     int ReadDeviceADJValueToUSB_EEPROM(int channel, int factory) {
         return m_calibration.ReadDeviceADJValueToUSB_EEPROM(channel, factory);
+    }
+    int WriteDeviceADJValueToUSB_EEPROM(int channel, int factory) {
+        return m_calibration.WriteDeviceADJValueToUSB_EEPROM(channel, factory);
     }
     int GetDSOTriggerAdjData(int channel, int apply) const {
         return m_calibration.GetDSOTriggerAdjData(channel, apply);
@@ -475,6 +494,7 @@ private:
     DsoCapture m_capture{*this};
     DsoCursors m_cursors{*this};
     DsoCalibration m_calibration{*this};
+    corvanta::ProcedureOutcome m_lastOutcome = corvanta::ProcedureOutcome::Done;
     DsoMeasurements m_measurements{*this};
     DsoDocumentSection m_document{*this};
 };

@@ -2,12 +2,16 @@
 
 #include "DSO5300App.h"
 
+#include "kit/CalibrationEeprom.h"
 #include "kit/ModuleScales.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace eeprom = corvanta::calibrationeeprom;
 
 namespace {
 
@@ -38,30 +42,64 @@ void DsoCalibration::setCorrections(int channel, const Corrections& corrections)
     m_ch[channel & 1] = corrections;
 }
 
-int DsoCalibration::CheckADJBlockHaveADJData(int channel, int factory) {
+int DsoCalibration::blockState(int channel, int factory) {
     if ((channel != 0 && channel != 1) || !m.GetSharedMemCtrl() || !m.GetDevice())
-        return 0;
+        return -1;
     std::uint8_t page[kPageBytes] = {};
-    const int ok = m.Transport().Read_USB_EEPROM_Data(m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex,
-                                                      blockNumber(channel, factory), 0, page);
-    if (!ok)
-        return 0; // the device stays open, as the instrument's library leaves it
+    if (!m.Transport().Read_USB_EEPROM_Data(m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex, blockNumber(channel, factory),
+                                            0, page))
+        return -1; // the device stays open, as the instrument's library leaves it
     m.Close_Device();
     m.CloseUSB();
-    return std::memcmp(page, AdjMagic, 6) == 0 ? ok : 0;
+    return eeprom::hasMagic(page) ? 1 : 0;
+}
+
+int DsoCalibration::CheckADJBlockHaveADJData(int channel, int factory) {
+    return blockState(channel, factory) == 1 ? 1 : 0;
 }
 
 int DsoCalibration::ReadDeviceADJValueToUSB_EEPROM(int channel, int factory) {
     if ((channel != 0 && channel != 1) || !m.GetSharedMemCtrl() || !m.GetDevice())
         return 0;
-    std::uint8_t block[kBlockBytes] = {};
-    for (int address = 0; address < kBlockBytes; address += kPageBytes)
-        m.Transport().Read_USB_EEPROM_Data(m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex, blockNumber(channel, factory),
-                                           address, block + address);
-    DecodeADJBlock(channel, block, sizeof block);
+    eeprom::Block block{};
+    const bool ok = eeprom::readBlock(m.Transport(), m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex,
+                                      blockNumber(channel, factory), block) &&
+                    DecodeADJBlock(channel, block.data(), block.size());
     m.Close_Device();
     m.CloseUSB();
-    return 1;
+    return ok ? 1 : 0;
+}
+
+int DsoCalibration::WriteDeviceADJValueToUSB_EEPROM(int channel, int factory) {
+    if ((channel != 0 && channel != 1) || !m.GetSharedMemCtrl() || !m.GetDevice())
+        return 0;
+    const std::vector<std::uint8_t> encoded = EncodeADJBlock(channel);
+    eeprom::Block block{};
+    std::copy(encoded.begin(), encoded.end(), block.begin());
+    const bool ok = eeprom::writeBlock(m.Transport(), m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex,
+                                       blockNumber(channel, factory), block);
+    m.Close_Device();
+    m.CloseUSB();
+    return ok ? 1 : 0;
+}
+
+std::vector<std::uint8_t> DsoCalibration::EncodeADJBlock(int channel) const {
+    std::vector<std::uint8_t> block(kBlockBytes, 0);
+    std::memcpy(block.data(), AdjMagic, 6);
+    const Corrections& ch = m_ch[channel & 1];
+    auto put = [&](int at, int value) { Int_to_TwoByte(value, block[at], block[at + 1]); };
+    put(6, ch.nTriggerAdjust);
+    for (int r = 0; r < 11; ++r)
+        for (int c = 0; c < 9; ++c)
+            put(8 + 2 * (9 * r + c), ch.nPhase1Table[r][c]);
+    put(206, ch.nPhase2Adjust);
+    put(208, m_laneOffset);
+    return block;
+}
+
+void DsoCalibration::setLaneOffset(int offset) {
+    std::lock_guard settings(m.SettingsMutex());
+    m_laneOffset = offset;
 }
 
 bool DsoCalibration::DecodeADJBlock(int channel, const std::uint8_t* block, std::size_t size) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CDSO5300App;
 
@@ -28,9 +29,20 @@ public:
     void reset();
 
     int CheckADJBlockHaveADJData(int channel, int factory);
+    // Whether the block is valid: 1, 0, or -1 when the instrument could not be opened or read.
+    int blockState(int channel, int factory);
+    // Reads the block into the channel and the lane offset. 0 when the device did not open or the
+    // channel is not 0 or 1, and when the block could not be read whole or is not valid: then the
+    // corrections in use stay.
     int ReadDeviceADJValueToUSB_EEPROM(int channel, int factory);
+    // Writes the channel's corrections and the lane offset as its block, so that a write that stops
+    // part-way leaves an invalid block (kit/CalibrationEeprom.h), and reads it back. 0 when the
+    // device did not open, the channel is not 0 or 1, or the block could not be written whole.
+    int WriteDeviceADJValueToUSB_EEPROM(int channel, int factory);
     // Decodes a 256-byte block into the channel (and the lane offset); false without the magic.
     bool DecodeADJBlock(int channel, const std::uint8_t* block, std::size_t size);
+    // The channel's 256-byte block: "ADJ001", its corrections, the lane offset, zeros.
+    std::vector<std::uint8_t> EncodeADJBlock(int channel) const;
     int GetDSOTriggerAdjData(int channel, int apply) const;
     // The table's correction at the channel's DC-offset level, between two columns on a straight
     // line in DAC codes.
@@ -40,6 +52,7 @@ public:
     const Corrections& corrections(int channel) const { return m_ch[channel & 1]; }
     void setCorrections(int channel, const Corrections& corrections);
     int laneOffset() const { return m_laneOffset; } // CH1 lane A minus lane B, in DC-offset DAC codes
+    void setLaneOffset(int offset);
 
 private:
     CDSO5300App& m;

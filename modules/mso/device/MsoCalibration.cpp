@@ -3,14 +3,18 @@
 
 #include "Vemora_MApp.h"
 
+#include "kit/CalibrationEeprom.h"
 #include "kit/ModuleScales.h"
 #include "kit/VoltageCursorData.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/Numbers.h"
 #include "usb/Cablor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace eeprom = corvanta::calibrationeeprom;
 
 namespace {
 
@@ -90,23 +94,28 @@ bool MsoCalibration::DecodeADJBlock(const std::uint8_t* block, std::size_t size)
 int MsoCalibration::readADJBlock(int defaultBlock, std::vector<std::uint8_t>& block) {
     if (!m.GetSharedMemCtrl())
         return 0;
-    block.assign(kBlockBytes, 0);
-    const int index = m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
-    for (int address = 0; address < kBlockBytes; address += kPageBytes) {
-        if (!m.Transport().Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address))
-            return 0;
-    }
+    eeprom::Block bytes{};
+    if (!eeprom::readBlock(m.Transport(), m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex, blockNumber(defaultBlock),
+                           bytes))
+        return 0;
+    block.assign(bytes.begin(), bytes.end());
     return 1;
 }
 
-int MsoCalibration::CheckADJBlockHaveADJData(int defaultBlock) {
+int MsoCalibration::blockState(int defaultBlock) {
     if (!m.GetSharedMemCtrl() || !m.GetDevice())
-        return 0;
+        return -1;
     unsigned char page[kPageBytes] = {};
     const int index = m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
     const bool read = m.Transport().Read_USB_EEPROM_Data(index, blockNumber(defaultBlock), 0, page);
     m.CloseUSB();
-    return read && std::memcmp(page, AdjMagic, kMagicBytes) == 0 ? 1 : 0;
+    if (!read)
+        return -1;
+    return eeprom::hasMagic(page) ? 1 : 0;
+}
+
+int MsoCalibration::CheckADJBlockHaveADJData(int defaultBlock) {
+    return blockState(defaultBlock) == 1 ? 1 : 0;
 }
 
 int MsoCalibration::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock) {
@@ -120,18 +129,16 @@ int MsoCalibration::ReadDeviceADJValueToUSB_EEPROM(int defaultBlock) {
     return ok ? 1 : 0;
 }
 
+// Written so that a write that stops part-way leaves an invalid block, never a valid-looking one
+// with half of its values (kit/CalibrationEeprom.h), and read back. 0 when that failed.
 int MsoCalibration::WriteDeviceADJValueToUSB_EEPROM(int defaultBlock) {
     if (!m.GetSharedMemCtrl() || !m.GetDevice())
         return 0;
-    const std::vector<std::uint8_t> block = EncodeADJBlock();
-    const int index = m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex;
-    bool ok = true;
-    for (int address = 0; address < kBlockBytes; address += kPageBytes) {
-        if (!m.Transport().Write_USB_EEPROM_Data(index, blockNumber(defaultBlock), address, block.data() + address)) {
-            ok = false;
-            break;
-        }
-    }
+    const std::vector<std::uint8_t> encoded = EncodeADJBlock();
+    eeprom::Block block{};
+    std::copy(encoded.begin(), encoded.end(), block.begin());
+    const bool ok = eeprom::writeBlock(m.Transport(), m.GetSharedMemCtrl()->USB_ALL_ID.EepromIndex,
+                                       blockNumber(defaultBlock), block);
     m.Close_Device();
     m.CloseUSB();
     return ok ? 1 : 0;
@@ -165,5 +172,5 @@ int MsoCalibration::GetDSODCOffsetAdjData(int use) const {
 void MsoCalibration::reset() {
     m_corrections = Corrections{};
     for (int k = 0; k < 9; ++k)
-        OffsetCalVoltage[k] = static_cast<float>(k - 4) * 0.1f;
+        OffsetCalVoltage[k] = OffsetPoint(k);
 }

@@ -18,8 +18,12 @@ public:
     void reset();
 
     int CheckADJBlockHaveADJData(int defaultBlock);
+    // Whether the block is valid: 1, 0, or -1 when the instrument could not be opened or read.
+    int blockState(int defaultBlock);
     int ReadDeviceADJValueToUSB_EEPROM(int defaultBlock);
     int WriteDeviceADJValueToUSB_EEPROM(int defaultBlock);
+    // The offset levels the table's points stand for (-0.4 .. 0.4, AD-relative).
+    static float OffsetPoint(int k) { return static_cast<float>(k - 4) * 0.1f; }
     // The DC-offset correction at the current volts per division and offset level (interpolated
     // between the table's points); 0 unless use is set.
     int GetDSODCOffsetAdjData(int use) const;

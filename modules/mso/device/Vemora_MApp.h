@@ -12,6 +12,7 @@
 #include "kernel/Event.h"
 #include "kit/AcquisitionLoop.h"
 #include "kit/InstrumentModule.h"
+#include "kit/ProcedureDevice.h"
 #include "kit/SinXInterpolation.h"
 #include "kit/TriggerSearch.h"
 
@@ -488,6 +489,19 @@ public:
         return m_calibration.DecodeADJBlock(block, size);
     }
 
+    // ===== Auto-set and self-calibration (MsoAutoSet, MsoSelfCalibration) ========================
+
+    // Each runs on the user-interface thread while no device thread runs (the Normal page stops
+    // them first) and gives 1 when it succeeded, else 0 with the reason in LastProcedureOutcome().
+    // The automatic set-up: volts per division, time per division and trigger level for the
+    // analog signal.
+    int Device_AutoSet();
+    // The self-calibration with the input grounded, saved to the instrument's EEPROM.
+    int AutoAdjust_ThisDevice();
+    // The first calibration ever made (block 1) made the current one again.
+    int LoadDefaultAdjust_ThisDevice();
+    corvanta::ProcedureOutcome LastProcedureOutcome() const { return m_lastOutcome; }
+
     // ===== Model defaults (MsoSettings) ==========================================================
 
     // Reads the defaults record from the profile (the process's profile).
@@ -542,4 +556,5 @@ private:
     MsoCalibration m_calibration{*this};
     MsoMeasurements m_measurements{*this};
     MsoDocumentSection m_document{*this};
+    corvanta::ProcedureOutcome m_lastOutcome = corvanta::ProcedureOutcome::Done;
 };

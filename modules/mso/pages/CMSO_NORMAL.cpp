@@ -16,6 +16,7 @@
 #include "kit/pages/KnobCtrl.h"
 #include "kit/pages/PageMessageBox.h"
 #include "kit/pages/RoundGroupBox.h"
+#include "kit/pages/SnapshotButtons.h"
 #include "kit/pages/TransparentStatic.h"
 #include "messages/Messages.h"
 #include "resources/Resources.h"
@@ -128,6 +129,8 @@ CCMSO_NORMAL::CCMSO_NORMAL() {
 CCMSO_NORMAL::~CCMSO_NORMAL() {
     m_statusTimer->stop();
     m_workStatusTimer->stop();
+    m_procedures.reset(); // its calibration question
+    m_snapshot.reset();   // a copy still waiting ends without copying
 }
 
 template <class W> W* CCMSO_NORMAL::add(int id, QWidget* parent, const QRect& geometry) {
@@ -172,9 +175,11 @@ void CCMSO_NORMAL::buildControls() {
     auto* showSnapshot = add<CFlatButton>(IDC_SHOW_SNAPSHOT, m_frame, {562, 26, 104, 30});
     for (CFlatButton* b : {m_runStop, m_forceTrigger, autoSet, calibrate, suspend, saveSnapshot, showSnapshot})
         b->setAutoDefault(false);
-    // Auto-set, calibration and the snapshots are not wired yet: shown, but not to be pressed.
-    for (CFlatButton* b : {autoSet, calibrate, saveSnapshot, showSnapshot})
-        b->setEnabled(false);
+    showSnapshot->setEnabled(false); // nothing to show before the first snapshot
+    connect(autoSet, &QPushButton::clicked, this, &CCMSO_NORMAL::OnAutoSet);
+    connect(calibrate, &QPushButton::clicked, this, &CCMSO_NORMAL::OnCalibration);
+    connect(saveSnapshot, &QPushButton::clicked, this, &CCMSO_NORMAL::OnSaveSnapshot);
+    connect(showSnapshot, &QPushButton::clicked, this, &CCMSO_NORMAL::OnShowSnapshot);
     connect(m_runStop, &QPushButton::clicked, this, &CCMSO_NORMAL::OnRunStop);
     connect(m_forceTrigger, &QPushButton::clicked, this, &CCMSO_NORMAL::OnForceTrigger);
     connect(suspend, &QPushButton::clicked, this, &CCMSO_NORMAL::OnSuspendResume);
@@ -396,6 +401,8 @@ void CCMSO_NORMAL::loadTexts() {
     static_cast<QPushButton*>(GetDlgItem(IDC_CALIBRATION))->setText(text(ids::IdsCalibrate));
     static_cast<QPushButton*>(GetDlgItem(IDC_SAVE_SNAPSHOT))->setText(text(ids::IdsSaveSnapshot));
     static_cast<QPushButton*>(GetDlgItem(IDC_SHOW_SNAPSHOT))->setText(text(ids::IdsShowSnapshot));
+    if (m_snapshot)
+        m_snapshot->setTexts(text(ids::IdsHideSnapshot), text(ids::IdsShowSnapshot));
     m_triggerOut->setText(text(ids::IdsOutputOn));
 
     auto fill = [](CImageComboBox* combo, const QStringList& entries) {
@@ -440,6 +447,13 @@ void CCMSO_NORMAL::loadPictures() {
 
 void CCMSO_NORMAL::SetThisDeviceApp(CVemora_MApp* device) {
     m_dev = MsoPageDevice(device);
+    auto button = [this](int id) { return static_cast<QPushButton*>(GetDlgItem(id)); };
+    m_procedures = std::make_unique<CScopeProcedures>(
+        this, static_cast<ProcedurePageHooks&>(*this),
+        CScopeProcedures::Buttons{m_runStop, button(IDC_AUTO_SET), button(IDC_CALIBRATION)}, ids::IdsCalibrated);
+    m_snapshot = std::make_unique<CSnapshotButtons>(m_dev.block(), target(), button(IDC_SAVE_SNAPSHOT),
+                                                    button(IDC_SHOW_SNAPSHOT), text(ids::IdsHideSnapshot),
+                                                    text(ids::IdsShowSnapshot));
     // The texts and pictures now come from the device's own bundle.
     loadTexts();
     loadPictures();
@@ -491,6 +505,10 @@ qlonglong CCMSO_NORMAL::windowMessage(uint message, qulonglong wParam, qlonglong
     case WMU_PAGE_REFRESH:
         UpdateAllControls(0);
         break;
+    case WMU_SNAPSHOT_SAVED:
+        if (m_snapshot)
+            m_snapshot->OnSnapshotSaved();
+        break;
     default:
         break;
     }
@@ -528,6 +546,39 @@ void CCMSO_NORMAL::OnForceTrigger() {
     m_dev.forceTrigger();
 }
 
+void CCMSO_NORMAL::StopAllDeviceThreads() {
+    if (m_dev.running()) {
+        setRunStopCaption(ids::IdsRunStopping);
+        m_dev.stopAcquisition(false);
+        setRunStopCaption(ids::IdsRunStopped);
+    }
+    m_dev.stopKeyWatch();
+}
+
+std::shared_ptr<const LanguageBundle> CCMSO_NORMAL::procedureBundle() const {
+    return m_dev.bundle();
+}
+
+void CCMSO_NORMAL::OnAutoSet() {
+    if (m_procedures && m_dev.valid())
+        m_procedures->OnAutoSet();
+}
+
+void CCMSO_NORMAL::OnCalibration() {
+    if (m_procedures && m_dev.valid())
+        m_procedures->OnCalibration();
+}
+
+void CCMSO_NORMAL::OnSaveSnapshot() {
+    if (m_snapshot)
+        m_snapshot->OnSaveSnapshot();
+}
+
+void CCMSO_NORMAL::OnShowSnapshot() {
+    if (m_snapshot)
+        m_snapshot->OnShowSnapshot();
+}
+
 void CCMSO_NORMAL::OnSuspendResume() {
     auto* button = static_cast<QPushButton*>(GetDlgItem(IDC_SUSPEND));
     if (m_dev.connectStatus() == CONNECT_STATUS_SUSPEND) {
@@ -545,17 +596,23 @@ void CCMSO_NORMAL::OnStatusTimer() {
     if (!m_dev.valid() || m_inRunStop)
         return;
     auto* suspend = static_cast<QPushButton*>(GetDlgItem(IDC_SUSPEND));
+    auto setProcedures = [this](bool enabled) {
+        GetDlgItem(IDC_AUTO_SET)->setEnabled(enabled);
+        GetDlgItem(IDC_CALIBRATION)->setEnabled(enabled);
+    };
     switch (m_dev.connectStatus()) {
     case CONNECT_STATUS_CONNECTED:
         m_runStop->setText(text(m_dev.running() ? ids::IdsRunRunning : ids::IdsRunStopped));
         m_runStop->setEnabled(true);
         suspend->setText(text(ids::IdsSuspend));
         suspend->setEnabled(true);
+        setProcedures(true);
         break;
     case CONNECT_STATUS_SUSPEND:
         m_runStop->setText(text(ids::IdsRunSuspended));
         m_runStop->setEnabled(false);
         suspend->setText(text(ids::IdsResume));
+        setProcedures(false);
         break;
     case CONNECT_STATUS_POWER_NO_GOOD:
     case CONNECT_STATUS_NOT_FOUND:
@@ -564,6 +621,7 @@ void CCMSO_NORMAL::OnStatusTimer() {
         m_runStop->setText(text(ids::IdsRunNoDevice));
         m_runStop->setEnabled(false);
         suspend->setEnabled(false);
+        setProcedures(false);
         break;
     default: // -3 and anything unknown leave the buttons as they are
         break;
@@ -816,6 +874,8 @@ void CCMSO_NORMAL::UpdateAllControls(int flag) {
     refreshTriggerOutput();
     refreshClock();
     setQuietly(m_keyFunction, m_dev.get(MsoPageDevice::KeyFunction));
+    if (m_snapshot)
+        m_snapshot->UpdateSnapshotButton();
     OnStatusTimer();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "controls/ImageList.h"
 #include "kit/pages/PropertyPage.h"
+#include "kit/pages/ScopeProcedures.h"
 #include "messages/MessageSink.h"
 #include "pages/MsoPageDevice.h"
 
@@ -8,10 +9,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class CBitmapSlider;
+class CSnapshotButtons;
 class CColorEdit;
 class CFlatButton;
 class CGradientButton;
@@ -41,14 +44,15 @@ class QToolButton;
 // messages to target(), which the program's message sink delivers through windowMessage() on the
 // user-interface thread. Its timer 1 hands the work-status codes the acquisition queued on to
 // the device manager's page; timer 0 keeps the run, suspend, auto-set and calibration buttons in
-// step with the connect status. Auto-set, calibration and the snapshot buttons are not wired yet
-// and stay disabled.
+// step with the connect status. Auto Set and Calibrate run their procedures between a full stop of
+// both device threads and a restart (the kit's CScopeProcedures); Save Snapshot and Show Snapshot
+// freeze a capture as the panes' grey reference (the kit's CSnapshotButtons).
 //
 // The controls lie on one frame (1039, captioned with the device's names) inside a scroll area:
 // the page scrolls when the bar is smaller than the frame, and Tab moves through the controls.
 //
 // User-interface thread only.
-class CCMSO_NORMAL : public corvanta::PropertyPage {
+class CCMSO_NORMAL : public corvanta::PropertyPage, private ProcedurePageHooks {
     Q_OBJECT
 public:
     static constexpr int IDD = 1001;
@@ -135,16 +139,26 @@ public:
     // The page as a message target (its address as a QObject).
     corvanta::MessageTarget target() const;
     // WM_COMMAND (the command in the low word of wParam: 1014 Run/Stop, 1027 force trigger),
-    // WMU_SINGLE_CAPTURE_DONE, WMU_LEVEL_CURSOR_MOVED, WMU_OFFSET_CURSOR_MOVED and WMU_PAGE_REFRESH;
-    // other messages are ignored. Returns 0.
+    // WMU_SINGLE_CAPTURE_DONE, WMU_LEVEL_CURSOR_MOVED, WMU_OFFSET_CURSOR_MOVED, WMU_PAGE_REFRESH and
+    // WMU_SNAPSHOT_SAVED; other messages are ignored. Returns 0.
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
 
     // Run/Stop: a running acquisition is stopped (the Run-key watch starts again), else started;
     // the caption tells each step. A command that arrives while one is under way is ignored.
-    void OnRunStop();
+    void OnRunStop() override;
     // Forces a trigger while the acquisition runs; nothing otherwise.
     void OnForceTrigger();
     void OnSuspendResume();
+    // Auto Set, Calibrate, Save Snapshot and Show Snapshot (nothing without a device).
+    void OnAutoSet();
+    void OnCalibration();
+    void OnSaveSnapshot();
+    void OnShowSnapshot();
+    // Before a procedure: the acquisition stopped (its caption telling each step) without the
+    // Run-key watch coming back, then the Run-key watch stopped.
+    void StopAllDeviceThreads() override;
+    // The calibration question of the last calibration (null before the first).
+    CAdjustDlg* adjustDialog() const { return m_procedures ? m_procedures->adjustDialog() : nullptr; }
     // Timer 0: run, suspend, auto-set and calibration buttons by the connect status.
     void OnStatusTimer();
     // Timer 1: the queued work-status codes to the device manager's page.
@@ -155,7 +169,7 @@ public:
     QSize GetPageSize() const;
     // Reloads every control from the device's settings: flag 1 takes the memory depth and the
     // trigger position as stored, flag 0 the memory the combo shows (the position scaled).
-    void UpdateAllControls(int flag);
+    void UpdateAllControls(int flag) override;
     // Time mode shows the time/div controls, rate mode the sample-rate controls in their place;
     // with the flag a switch to rate mode starts from the rate the time/div stands for.
     void ShowTimebaseControls(int flag);
@@ -189,6 +203,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // ProcedurePageHooks.
+    std::shared_ptr<const corvanta::LanguageBundle> procedureBundle() const override;
+    bool acquisitionRunning() const override { return m_dev.running(); }
+    void startKeyWatch() override { m_dev.startKeyWatch(); }
+    corvanta::ProcedureOutcome runAutoSet() override { return m_dev.autoSet(); }
+    corvanta::ProcedureOutcome runSelfCalibration() override { return m_dev.selfCalibrate(); }
+    corvanta::ProcedureOutcome runFactoryRestore() override { return m_dev.restoreFactory(); }
+
     QString text(unsigned int id) const;
     void buildControls();
     void loadTexts();
@@ -280,6 +302,8 @@ private:
     QTimer* m_workStatusTimer = nullptr;
     corvanta::ImageList m_images;      // the trigger-state pictures: image n is state n
     corvanta::ImageList m_clockImages; // the clock edges as the instrument takes the codes
+    std::unique_ptr<CScopeProcedures> m_procedures;
+    std::unique_ptr<CSnapshotButtons> m_snapshot;
     bool m_inRunStop = false;
     bool m_filling = false; // controls are being set from the settings: their signals are not the user's
 };

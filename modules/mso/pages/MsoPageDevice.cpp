@@ -374,6 +374,29 @@ void MsoPageDevice::checkWorkStatusPipe() {
         m_app->CheckNotifyKivaroWorkStatusPipe();
 }
 
+// ---- Procedures ----------------------------------------------------------------------------------
+
+corvanta::ProcedureOutcome MsoPageDevice::autoSet() {
+    if (!m_app)
+        return corvanta::ProcedureOutcome::NotOpened;
+    m_app->Device_AutoSet();
+    return m_app->LastProcedureOutcome();
+}
+
+corvanta::ProcedureOutcome MsoPageDevice::selfCalibrate() {
+    if (!m_app)
+        return corvanta::ProcedureOutcome::NotOpened;
+    m_app->AutoAdjust_ThisDevice();
+    return m_app->LastProcedureOutcome();
+}
+
+corvanta::ProcedureOutcome MsoPageDevice::restoreFactory() {
+    if (!m_app)
+        return corvanta::ProcedureOutcome::NotOpened;
+    m_app->LoadDefaultAdjust_ThisDevice();
+    return m_app->LastProcedureOutcome();
+}
+
 // ---- Signals -------------------------------------------------------------------------------------
 
 SharedMemControlHandle* MsoPageDevice::block() const {

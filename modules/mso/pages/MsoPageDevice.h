@@ -1,4 +1,6 @@
 #pragma once
+#include "kit/ProcedureDevice.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -128,6 +130,11 @@ public:
     void suspend();
     void resume();
     void checkWorkStatusPipe();
+
+    // ---- Procedures (run while no device thread runs) ----
+    corvanta::ProcedureOutcome autoSet();
+    corvanta::ProcedureOutcome selfCalibrate();
+    corvanta::ProcedureOutcome restoreFactory();
 
     // ---- Signals (probe page) ----
     SharedMemControlHandle* block() const;

@@ -34,8 +34,9 @@ inline constexpr unsigned int IdsCalibrated = 1218;
 inline constexpr unsigned int IdsPersistFirst = 1188;
 inline constexpr unsigned int IdsRunTypeFirst = 1191;
 inline constexpr unsigned int IdsInputModeFirst = 1194;
-inline constexpr unsigned int IdsShowSnapshot = 1197;
-inline constexpr unsigned int IdsShowLive = 1198;
+// The snapshot button: its caption while the snapshot is shown (a press hides it) and while not.
+inline constexpr unsigned int IdsHideSnapshot = 1197;
+inline constexpr unsigned int IdsShowSnapshot = 1198;
 inline constexpr unsigned int IdsLineModeFirst = 1199;
 inline constexpr unsigned int IdsInterpolationOff = 1201;
 inline constexpr unsigned int IdsInterpolationOn = 1202;

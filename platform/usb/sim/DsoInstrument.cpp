@@ -96,7 +96,14 @@ DsoInstrument::Identity DsoInstrument::defaultIdentity(int instance) {
     id.vendorId = usbids::kVendorId;
     id.productId = usbids::kProductDso;
     // The display name shows the first seven serial bytes, so instances differ there too.
-    id.serial = {0x0D, 0x05, 0x03, 0x00, 0x01, 0x02, static_cast<std::uint8_t>(0x08 + instance), static_cast<std::uint8_t>(instance)};
+    id.serial = {0x0D,
+                 0x05,
+                 0x03,
+                 0x00,
+                 0x01,
+                 0x02,
+                 static_cast<std::uint8_t>(0x08 + instance),
+                 static_cast<std::uint8_t>(instance)};
     id.productString = "USB-DSO-5300-128";
     return id;
 }
@@ -113,6 +120,18 @@ std::shared_ptr<DsoInstrument> DsoInstrument::create(SimBus& bus) {
     return std::make_shared<DsoInstrument>(defaultIdentity(bus.nextInstanceNumber()));
 }
 
+DsoInstrument::Errors DsoInstrument::unitErrors(const std::array<std::uint8_t, 8>& serial) {
+    Errors e;
+    std::uint64_t which = 0;
+    for (int c = 0; c < 2; ++c) {
+        for (auto* field :
+             {&e.offsetBeforeAmplifier, &e.offsetAfterAmplifier, &e.offsetConverterGain, &e.triggerComparatorOffset})
+            (*field)[static_cast<std::size_t>(c)] *= unitErrorFactor(serial, which++);
+    }
+    e.laneOffset *= unitErrorFactor(serial, which);
+    return e;
+}
+
 DsoInstrument::DsoInstrument(Identity identity)
     : ScopeInstrument(std::move(identity), Traits{.eepromBlocks = 4,
                                                   .smallestMemoryWords = 2048,
@@ -121,7 +140,7 @@ DsoInstrument::DsoInstrument(Identity identity)
                                                   .bytesPerRecord = 2,
                                                   .noiseCodes = 0.7,
                                                   .seedBase = 0x44534F}),
-      m_inputs(demoInputs()) {}
+      m_inputs(demoInputs()), m_errors(unitErrors(this->identity().serial)) {}
 
 DsoInstrument::~DsoInstrument() = default;
 

@@ -22,7 +22,8 @@ public:
     };
 
     // Where this instrument departs from an ideal one, per channel, in volts at the converter
-    // (1 V is the converter's span, ten divisions). The self-calibration measures these.
+    // (1 V is the converter's span, ten divisions). The self-calibration measures these. The
+    // values below are the model's typical errors; each unit has its own (unitErrors).
     struct Errors {
         std::array<double, 2> offsetBeforeAmplifier{0.003, -0.002}; // multiplied by the gain
         std::array<double, 2> offsetAfterAmplifier{0.004, -0.003};
@@ -32,15 +33,19 @@ public:
     };
 
     // The demo signals are made for the capture the host takes at its default settings: 2048
-    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs four
-    // periods in it and the square wave ten, both around 0 V at about +-1 division of the default
-    // range (5 V per division at the input).
-    static constexpr double kDemoSineHz = 200e3;
+    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs about
+    // four periods in it and the square wave ten, both around 0 V at about +-1 division of the
+    // default range (5 V per division at the input). Like real sources, neither is on a round
+    // multiple of any sample rate (a slow sweep sees their whole amplitude).
+    static constexpr double kDemoSineHz = 201.3e3;
     static constexpr double kDemoSineVolts = 6.0;
-    static constexpr double kDemoSquareHz = 500e3;
+    static constexpr double kDemoSquareHz = 501.7e3;
     static constexpr double kDemoSquareVolts = 4.0;
 
     static Identity defaultIdentity(int instance);
+    // The errors of the unit with this serial: each typical error scaled by 0.5 to 1.5 with
+    // either sign, always the same for one serial. A new instrument starts with them.
+    static Errors unitErrors(const std::array<std::uint8_t, 8>& serial);
     // The demo sine on CH1, the demo square wave on CH2, a 100 kHz square wave from 0 to 3.3 V on
     // the external input.
     static Inputs demoInputs();

@@ -115,7 +115,14 @@ MsoInstrument::Identity MsoInstrument::defaultIdentity(int instance) {
     id.vendorId = usbids::kVendorId;
     id.productId = usbids::kProductMso;
     // The display name shows the first seven serial bytes, so instances differ there too.
-    id.serial = {0x0A, 0x01, 0x03, 0x07, 0x00, 0x01, static_cast<std::uint8_t>(0x02 + instance), static_cast<std::uint8_t>(instance)};
+    id.serial = {0x0A,
+                 0x01,
+                 0x03,
+                 0x07,
+                 0x00,
+                 0x01,
+                 static_cast<std::uint8_t>(0x02 + instance),
+                 static_cast<std::uint8_t>(instance)};
     id.productString = "USB-MSO-3700-128";
     return id;
 }
@@ -139,6 +146,17 @@ std::shared_ptr<MsoInstrument> MsoInstrument::create(SimBus& bus) {
     return std::make_shared<MsoInstrument>(defaultIdentity(bus.nextInstanceNumber()));
 }
 
+MsoInstrument::Errors MsoInstrument::unitErrors(const std::array<std::uint8_t, 8>& serial) {
+    Errors e;
+    double* fields[] = {&e.offsetAfterAmplifier, &e.offsetBeforeAmplifier,
+                        &e.offsetConverterGain,  &e.triggerComparatorOffset,
+                        &e.thresholdA,           &e.thresholdB};
+    std::uint64_t which = 0;
+    for (double* field : fields)
+        *field *= unitErrorFactor(serial, which++);
+    return e;
+}
+
 MsoInstrument::MsoInstrument(Identity identity)
     : ScopeInstrument(std::move(identity), Traits{.eepromBlocks = 2,
                                                   .smallestMemoryWords = 8192,
@@ -147,7 +165,7 @@ MsoInstrument::MsoInstrument(Identity identity)
                                                   .bytesPerRecord = 4,
                                                   .noiseCodes = 1.5,
                                                   .seedBase = 0x4D534F}),
-      m_inputs(demoInputs()) {}
+      m_inputs(demoInputs()), m_errors(unitErrors(this->identity().serial)) {}
 
 MsoInstrument::~MsoInstrument() = default;
 

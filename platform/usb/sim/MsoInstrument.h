@@ -27,7 +27,8 @@ public:
     };
 
     // Where this instrument departs from an ideal one; the self-calibration measures these.
-    // Analog values are AD-relative (1.0 = the converter's full scale, ten divisions).
+    // Analog values are AD-relative (1.0 = the converter's full scale, ten divisions). The values
+    // below are the model's typical errors; each unit has its own (unitErrors).
     struct Errors {
         double offsetAfterAmplifier = 0.004;
         double offsetBeforeAmplifier = 0.0002; // multiplied by the amplifier's gain
@@ -38,15 +39,20 @@ public:
     };
 
     // The demo signals are made for the capture the host takes at its default settings: 2048
-    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs five
-    // periods in it, at +-1.2 divisions of the default range (5 V per division at the input); the
-    // top bit of each counter changes at least once.
-    static constexpr double kDemoSineHz = 250e3;
+    // samples at 100 MHz (5 ns per division, the smallest memory), 20.48 us. The sine runs about
+    // five periods in it, at +-1.2 divisions of the default range (5 V per division at the input);
+    // the top bit of each counter changes at least once. Like a real source, the sine is not on a
+    // round multiple of any sample rate: a slow sweep (the auto-set's first look) sees its whole
+    // amplitude, not the same phase in every sample.
+    static constexpr double kDemoSineHz = 251.3e3;
     static constexpr double kDemoSineVolts = 6.0;
     static constexpr double kDemoCounterStepA = 100e-9; // pod A: 8 bits, top bit every 12.8 us
     static constexpr double kDemoCounterStepB = 160e-9; // pod B: 7 bits, top bit every 10.24 us
 
     static Identity defaultIdentity(int instance);
+    // The errors of the unit with this serial: each typical error scaled by 0.5 to 1.5 with
+    // either sign, always the same for one serial. A new instrument starts with them.
+    static Errors unitErrors(const std::array<std::uint8_t, 8>& serial);
     // Edges on every logic input: on pod A a 5 MHz clock (channel 0) and the counter it steps
     // (channels 1-8); on pod B a 500 kHz and a 1 MHz clock (channels 9, 10) and a counter
     // (channels 11-17). The demo sine on the analog input, a 100 kHz square wave on the external

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace corvanta::usbsim {
@@ -23,5 +24,17 @@ inline double unitNoise(std::uint64_t seed, std::uint64_t index) {
 // A bound unitNoise never goes beyond, with a margin: the trigger uses it to rule out levels
 // a noisy signal cannot reach.
 inline constexpr double kUnitNoiseBound = 3.5;
+
+// A factor that makes one unit's error differ from the model's typical one: its size lies between
+// 0.5 and 1.5 and its sign is either, both drawn from the unit's serial and the error's number, so
+// an instrument keeps its errors for its whole life and two units of a model differ.
+inline double unitErrorFactor(const std::array<std::uint8_t, 8>& serial, std::uint64_t which) {
+    std::uint64_t seed = 0;
+    for (std::uint8_t b : serial)
+        seed = (seed << 8) | b;
+    const std::uint64_t h = mix64(mix64(seed) ^ (which + 1) * 0x9E3779B97F4A7C15ull);
+    const double size = 0.5 + static_cast<double>(h & 0xFFFF) / 65535.0;
+    return (h >> 63) ? -size : size;
+}
 
 } // namespace corvanta::usbsim

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -72,6 +73,32 @@ TEST(ProcessBus, TwoInstrumentsOfOneModelHaveDifferentSerials) {
     auto all = bus->instruments();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_NE(all[0]->identity().serial, all[1]->identity().serial);
+}
+
+// Each unit carries its own offsets, fixed by its serial: a calibration has something of its own
+// to find on every instrument, and finds the same on the same one.
+TEST(ProcessBus, EachUnitHasItsOwnErrorsFixedByItsSerial) {
+    const auto mso1 = MsoInstrument::defaultIdentity(1).serial;
+    const auto mso2 = MsoInstrument::defaultIdentity(2).serial;
+    const MsoInstrument::Errors typical;
+    const MsoInstrument::Errors a = MsoInstrument::unitErrors(mso1);
+    const MsoInstrument::Errors b = MsoInstrument::unitErrors(mso2);
+    EXPECT_EQ(MsoInstrument(MsoInstrument::defaultIdentity(1)).errors().triggerComparatorOffset,
+              a.triggerComparatorOffset);
+    EXPECT_EQ(MsoInstrument::unitErrors(mso1).thresholdA, a.thresholdA) << "the same serial, the same errors";
+    EXPECT_NE(a.offsetAfterAmplifier, b.offsetAfterAmplifier);
+    for (auto [unit, nominal] : {std::pair{a.offsetAfterAmplifier, typical.offsetAfterAmplifier},
+                                 {a.triggerComparatorOffset, typical.triggerComparatorOffset},
+                                 {b.thresholdB, typical.thresholdB}}) {
+        EXPECT_GE(std::abs(unit), 0.5 * std::abs(nominal) - 1e-12);
+        EXPECT_LE(std::abs(unit), 1.5 * std::abs(nominal) + 1e-12);
+    }
+
+    const DsoInstrument::Errors d1 = DsoInstrument::unitErrors(DsoInstrument::defaultIdentity(1).serial);
+    const DsoInstrument::Errors d2 = DsoInstrument::unitErrors(DsoInstrument::defaultIdentity(2).serial);
+    EXPECT_EQ(DsoInstrument(DsoInstrument::defaultIdentity(1)).errors().offsetAfterAmplifier, d1.offsetAfterAmplifier);
+    EXPECT_NE(d1.offsetBeforeAmplifier, d2.offsetBeforeAmplifier);
+    EXPECT_NE(d1.laneOffset, 0.0);
 }
 
 // On the real clock a fast capture takes real, short time.

@@ -236,7 +236,7 @@ TEST_F(DsoTest, FifoStreamsChannelPairsAtLowRates) {
 }
 
 TEST_F(DsoTest, FrequencyCounterMeasuresTheSourceChannel) {
-    dso->setChannelInput(1, Signal::square(5000.0, 0.0, 2.0));
+    dso->setChannelInput(1, Signal::square(5000.0, -1.0, 2.0));
     Settings s;
     s.source = 1;
     ASSERT_TRUE(host->arm(s));

@@ -1,7 +1,10 @@
 #include "MsoControlBarFixture.h"
 
+#include "controls/FlatButton.h"
+#include "kit/CalibrationEeprom.h"
 #include "kit/ModuleScales.h"
 #include "kit/PageCommand.h"
+#include "kit/pages/AdjustDlg.h"
 #include "kit/pages/BitmapSlider.h"
 #include "kit/pages/ChannelListCtrl.h"
 #include "kit/pages/ColorEdit.h"
@@ -10,6 +13,7 @@
 #include "pages/MsoPageStrings.h"
 #include "store/StoreHandOver.h"
 #include "text/UnitText.h"
+#include "usb/sim/Signal.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -647,12 +651,107 @@ TEST_F(NormalControlsTest, TheWholePageIsReachedWhenTheBarIsSmall) {
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
 }
 
-TEST_F(NormalControlsTest, AutoSetCalibrationAndSnapshotsWaitForTheirIssueDisabled) {
-    for (int id : {CCMSO_NORMAL::IDC_AUTO_SET, CCMSO_NORMAL::IDC_CALIBRATION, CCMSO_NORMAL::IDC_SAVE_SNAPSHOT,
-                   CCMSO_NORMAL::IDC_SHOW_SNAPSHOT})
-        EXPECT_FALSE(item(id)->isEnabled()) << id;
+// Auto Set on a stopped device: the settings the rules give for the signal show in the controls,
+// and the acquisition runs afterwards.
+TEST_F(NormalControlsTest, AutoSetShowsTheSettingsItFoundAndLeavesTheAcquisitionRunning) {
+    dev->app->InitialThisDeviceAutoCalResult(); // as the device manager has it: the set-up measures there
+    instruments.back()->setAnalogInput(corvanta::usbsim::Signal::sine(1e3, 1.5));
+    ASSERT_TRUE(item(CCMSO_NORMAL::IDC_AUTO_SET)->isEnabled());
+    click(CCMSO_NORMAL::IDC_AUTO_SET);
+    EXPECT_EQ(dev->app->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
+    EXPECT_EQ(item<QComboBox>(CCMSO_NORMAL::IDC_VOLT_PER_DIV)->currentIndex(), 3);
+    EXPECT_EQ(item<QComboBox>(CCMSO_NORMAL::IDC_TIME_PER_DIV)->currentIndex(), 11);
+    EXPECT_EQ(dev->app->GetThisDeviceRunStatus(), 1);
+    EXPECT_EQ(runStop->text(), text(ids::IdsRunRunning));
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_AUTO_SET)->isEnabled() && runStop->isEnabled());
+    EXPECT_EQ(sink.count(corvanta::WMU_ZOOM_ALL_TO_FIT), 1u);
+    EXPECT_TRUE(boxes.empty());
+
+    // A device that went away in between: the user is told.
+    command(CCMSO_NORMAL::IDC_RUN_STOP);
+    bus->unplug(*instruments.back());
+    click(CCMSO_NORMAL::IDC_AUTO_SET);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], text(5066));
+}
+
+// Calibrate: Cancel leaves everything; calibrating a stopped device leaves only the Run-key watch
+// running and says it has finished; the factory restore of a fresh instrument says there is none.
+TEST_F(NormalControlsTest, CalibrationRunsWhatTheQuestionAnswersAndSaysHowItEnded) {
+    auto answer = [](int id) {
+        return CAdjustDlg::setAnswerer([id](CAdjustDlg& d) {
+            d.button(id)->click();
+            return d.result();
+        });
+    };
+    const auto instrument = instruments.back();
+    const CAdjustDlg::Answerer previous = answer(CAdjustDlg::IDC_RESTORE_FACTORY);
+    click(CCMSO_NORMAL::IDC_CALIBRATION);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], text(5065)) << "no factory calibration yet";
+
+    answer(CAdjustDlg::IDCANCEL);
+    click(CCMSO_NORMAL::IDC_CALIBRATION);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(corvanta::calibrationeeprom::hasMagic(instrument->eepromBlock(2).data()));
+
+    answer(CAdjustDlg::IDOK);
+    instrument->setLogicInput(0, corvanta::usbsim::Signal::open());
+    instrument->setLogicInput(9, corvanta::usbsim::Signal::open());
+    click(CCMSO_NORMAL::IDC_CALIBRATION);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], text(ids::IdsCalibrated));
+    EXPECT_TRUE(corvanta::calibrationeeprom::hasMagic(instrument->eepromBlock(1).data()));
+    EXPECT_EQ(instrument->eepromBlock(2), instrument->eepromBlock(1));
+    EXPECT_EQ(dev->app->GetThisDeviceRunStatus(), 0);
+    EXPECT_TRUE(dev->app->RunKeyThreadAlive());
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_CALIBRATION)->isEnabled() && runStop->isEnabled());
+    CAdjustDlg::setAnswerer(previous);
+}
+
+TEST_F(NormalControlsTest, AutoSetAndCalibrationFollowTheConnectStatus) {
     page->OnStatusTimer();
-    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_AUTO_SET)->isEnabled());
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_AUTO_SET)->isEnabled());
+    EXPECT_TRUE(item(CCMSO_NORMAL::IDC_CALIBRATION)->isEnabled());
+    const struct {
+        int status;
+        bool enabled;
+    } cases[] = {{CONNECT_STATUS_SUSPEND, false},
+                 {-3, false},
+                 {CONNECT_STATUS_CONNECTED, true},
+                 {CONNECT_STATUS_DISCONNECT, false},
+                 {-3, false}};
+    for (const auto& c : cases) {
+        dev->app->SetThisDeviceConnectStatus(c.status);
+        page->OnStatusTimer(); // -3 leaves the buttons as they were
+        EXPECT_EQ(item(CCMSO_NORMAL::IDC_AUTO_SET)->isEnabled(), c.enabled) << c.status;
+        EXPECT_EQ(item(CCMSO_NORMAL::IDC_CALIBRATION)->isEnabled(), c.enabled) << c.status;
+    }
+}
+
+// Save Snapshot copies the next whole capture; Show Snapshot then switches the grey reference and
+// its caption says what the next press does.
+TEST_F(NormalControlsTest, TheSnapshotButtonsSaveAndShowTheReference) {
+    SharedMemControlHandle* block = dev->block.get();
+    auto* show = item<QPushButton>(CCMSO_NORMAL::IDC_SHOW_SNAPSHOT);
+    EXPECT_FALSE(show->isEnabled());
+    EXPECT_EQ(show->text(), text(1198));
+    click(CCMSO_NORMAL::IDC_SAVE_SNAPSHOT);
+    EXPECT_FALSE(item(CCMSO_NORMAL::IDC_SAVE_SNAPSHOT)->isEnabled());
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SNAPSHOT_SAVED));
+    const auto saved = sink.messages(corvanta::WMU_SNAPSHOT_SAVED);
+    EXPECT_EQ(saved[0].target, page->target());
+    page->windowMessage(corvanta::WMU_SNAPSHOT_SAVED, 0, 0);
+    EXPECT_EQ(block->bSnapshotValid, 1);
+    EXPECT_TRUE(show->isEnabled() && item(CCMSO_NORMAL::IDC_SAVE_SNAPSHOT)->isEnabled());
+
+    click(CCMSO_NORMAL::IDC_SHOW_SNAPSHOT);
+    EXPECT_EQ(block->bShowSnapshot, 1);
+    EXPECT_EQ(show->text(), text(1197));
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 1u);
+    page->UpdateAllControls(0);
+    EXPECT_TRUE(show->isEnabled());
+    EXPECT_EQ(show->text(), text(1197));
 }
 
 TEST_F(MsoControlBarTest, TheNextDeviceStartsFromWhatTheLastOneWasSetTo) {

@@ -1,0 +1,65 @@
+#pragma once
+
+namespace corvanta {
+
+// Where an oscilloscope model's converter codes put the auto-set's limits.
+struct AutoSetLimits {
+    double upperCode = 0.0; // a trace whose largest code reaches this is too large for the range
+    double lowerCode = 0.0; // ... or whose smallest code reaches this
+    unsigned fullScale = 0; // the converter's largest code: a trace at 0 and here clips at both ends
+};
+
+// What the rules read of one capture (the channel's measurements).
+struct AutoSetCapture {
+    unsigned maxCode = 0;
+    unsigned minCode = 0;
+    int pulseCount = 0;
+    double positiveWidth = 0.0; // seconds
+    double negativeWidth = 0.0;
+    double samplePeriod = 0.0; // seconds
+};
+
+// The settings the rules move.
+struct AutoSetSettings {
+    int voltIndex = 0; // 0 the largest range .. 10 the most sensitive
+    int timeIndex = 0; // 0 the slowest sweep .. 27 the fastest
+};
+
+// The automatic set-up's rules, stage by stage, one capture at a time:
+//  0  a first look: a slow sweep (time/div 7), the trigger in the middle of the trace, then the
+//     range is judged on the same capture (stage 1);
+//  1  while the trace stays clear of both limits, one step more sensitive (up to 10); once it
+//     reaches a limit, one step back and on to stage 2;
+//  2  a trace that still clips at both ends goes back to stage 1; otherwise time/div 8, the
+//     trigger in the middle again, stage 3;
+//  3, 4  while the capture does not hold two pulses each wider than 100 samples either way, one
+//     step faster (up to 27, which passes); each passing stage moves on; after stage 4 the set-up
+//     is finished.
+// A trace that clips at both ends at the largest range can never be fitted (the rules would go
+// between stages 1 and 2 for ever): the rules end there with NoFit.
+class AutoSetRules {
+public:
+    enum class Result { Continue, Finished, NoFit };
+
+    static constexpr int FirstTimeIndex = 7;
+    static constexpr int SettleTimeIndex = 8;
+    static constexpr int FastestTimeIndex = 27;
+    static constexpr int MostSensitiveVoltIndex = 10;
+    static constexpr double MinPulseSamples = 100.0;
+    static constexpr int FinishedStage = 5;
+
+    explicit AutoSetRules(const AutoSetLimits& limits) : m_limits(limits) {}
+
+    int stage() const { return m_stage; }
+    // Applies the current stage to a capture; settings change in place. triggerToMiddle is set
+    // when the trigger level is to go to middleCode (the middle of the capture's codes).
+    Result apply(const AutoSetCapture& capture, AutoSetSettings& settings, bool& triggerToMiddle, unsigned& middleCode);
+
+private:
+    bool pulsesFit(const AutoSetCapture& capture) const;
+
+    AutoSetLimits m_limits;
+    int m_stage = 0;
+};
+
+} // namespace corvanta

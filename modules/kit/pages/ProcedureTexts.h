@@ -1,0 +1,28 @@
+#pragma once
+
+// The texts of the wait and calibration dialogs and of the procedures' outcomes, by their ids in a
+// device's language bundle. Every module whose Normal page runs an auto-set or a calibration
+// carries them in its bundle.
+namespace corvanta::proceduretexts {
+
+// The snapshot's show button: its caption while the snapshot is shown, and while it is not.
+inline constexpr unsigned int SnapshotHide = 1197;
+inline constexpr unsigned int SnapshotShow = 1198;
+inline constexpr unsigned int WaitCaption = 5040;
+inline constexpr unsigned int WaitText = 5041;
+inline constexpr unsigned int AdjustCaption = 5042;
+inline constexpr unsigned int AdjustText = 5043;
+inline constexpr unsigned int AdjustCalibrate = 5044;
+inline constexpr unsigned int AdjustRestore = 5045;
+inline constexpr unsigned int AdjustCancel = 5046;
+// What the user is told when a procedure did not succeed (followed by nothing).
+inline constexpr unsigned int AutoSetNoAnswer = 5060;
+inline constexpr unsigned int AutoSetNoFit = 5061;
+inline constexpr unsigned int CalibrationNoAnswer = 5062;
+inline constexpr unsigned int CalibrationOutOfRange = 5063;
+inline constexpr unsigned int CalibrationNotStored = 5064;
+inline constexpr unsigned int NoFactoryCalibration = 5065;
+inline constexpr unsigned int NotOpened = 5066;
+inline constexpr unsigned int RestoreNoAnswer = 5067;
+
+} // namespace corvanta::proceduretexts
