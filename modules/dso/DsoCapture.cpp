@@ -271,14 +271,14 @@ int DsoCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
         Channel& ch2 = m_ch[1];
         sizeBuffer(ch1.pSamples, static_cast<std::size_t>(n1));
         sizeBuffer(ch1.pInterpolated, static_cast<std::size_t>(5 * n1));
+        m.Measurements().sizeSpectrum(0, static_cast<std::size_t>(n1));
         sizeBuffer(ch2.pSamples, static_cast<std::size_t>(L));
         sizeBuffer(ch2.pInterpolated, static_cast<std::size_t>(5 * L));
+        m.Measurements().sizeSpectrum(1, static_cast<std::size_t>(L));
         for (Channel& ch : m_ch) {
             ch.nSampleCount = std::min<int>(ch.nSampleCount, static_cast<int>(ch.pSamples.size()));
             ch.nInterpolatedCount = std::min<int>(ch.nInterpolatedCount, static_cast<int>(ch.pInterpolated.size()));
         }
-        m.Measurements().sizeSpectrum(0, static_cast<std::size_t>(n1));
-        m.Measurements().sizeSpectrum(1, static_cast<std::size_t>(L));
     } catch (const std::bad_alloc&) {
         return 0;
     }
