@@ -81,8 +81,8 @@ const ChangeTables& changeTables() {
 //
 // Each instant with a change becomes one time record and one value record per changed bit, CH1's
 // bits first, each channel's in ascending order, with the level bytes '0' and '1'. The appends go
-// through the kit's StoreWriter (its instant() append), so the capacity and the cut of a full store
-// are the same as every other writer's.
+// through the kit's StoreWriter (its fast lane and its instant() append), so the capacity and the
+// cut of a full store are the same as every other writer's.
 //
 // The last level of every source id lives in the device's last-level array ('0', '1' or 99 for
 // none yet); here it is a byte per channel and a mask of the bits that have a level. Only the
@@ -129,16 +129,25 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
     };
     // One instant with a change; false when the store is full (the writer then marked the capture
     // cut, and the store holds only whole instants). WithCh1 / WithCh2 false: that channel's mask is
-    // known to be 0, and its records are skipped.
+    // known to be 0, and its records are skipped. The instant goes through the writer's fast lane
+    // (its counters in registers); one the lane has no room for goes through the writer itself.
+    corvanta::StoreLane lane = writer.lane();
     auto write = [&](auto withCh1, auto withCh2, std::int64_t t, const unsigned(&value)[2], const unsigned(&mask)[2]) {
-        return writer.instant(t, 16, [&](std::int32_t* ids, std::uint8_t* levels) {
+        const unsigned v0 = value[0], v1 = value[1], m0 = mask[0], m1 = mask[1];
+        auto fill = [&emit, v0, v1, m0, m1](std::int32_t* ids, std::uint8_t* levels) {
             int n = 0;
             if constexpr (decltype(withCh1)::value)
-                n = emit(ids, levels, 0, value[0], mask[0]);
+                n = emit(ids, levels, 0, v0, m0);
             if constexpr (Both && decltype(withCh2)::value)
-                n += emit(ids + n, levels + n, 1, value[1], mask[1]);
+                n += emit(ids + n, levels + n, 1, v1, m1);
             return n;
-        }) != 0;
+        };
+        if (lane.instant(t, 16, fill))
+            return true;
+        writer.endLane(lane);
+        const bool ok = writer.instant(t, 16, fill) != 0;
+        lane = writer.lane();
+        return ok;
     };
 
     constexpr int kBlock = 64;
@@ -238,6 +247,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
             i += n;
         }
     }
+    writer.endLane(lane);
     writer.flush();
     for (int c = 0; c < 2; ++c)
         for (int bit = 0; bit < 8; ++bit)
@@ -262,14 +272,14 @@ int DsoCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
         Channel& ch2 = m_ch[1];
         sizeBuffer(ch1.pSamples, static_cast<std::size_t>(n1));
         sizeBuffer(ch1.pInterpolated, static_cast<std::size_t>(5 * n1));
+        m.Measurements().sizeSpectrum(0, static_cast<std::size_t>(n1));
         sizeBuffer(ch2.pSamples, static_cast<std::size_t>(L));
         sizeBuffer(ch2.pInterpolated, static_cast<std::size_t>(5 * L));
+        m.Measurements().sizeSpectrum(1, static_cast<std::size_t>(L));
         for (Channel& ch : m_ch) {
             ch.nSampleCount = std::min<int>(ch.nSampleCount, static_cast<int>(ch.pSamples.size()));
             ch.nInterpolatedCount = std::min<int>(ch.nInterpolatedCount, static_cast<int>(ch.pInterpolated.size()));
         }
-        m.Measurements().sizeSpectrum(0, static_cast<std::size_t>(n1));
-        m.Measurements().sizeSpectrum(1, static_cast<std::size_t>(L));
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -39,6 +39,47 @@ inline int AddWaveChangeValue(SharedMemControlHandle* handle, std::int32_t sourc
 
 namespace corvanta {
 
+// The fast lane of a StoreWriter for a converter's innermost loop: the writer's counters and the
+// store's arrays as a plain value, which the compiler keeps in registers where the writer's own
+// members would be read back after every byte the loop stores. Take it with StoreWriter::lane(),
+// append whole instants through instant() while it has room, and give it back with
+// StoreWriter::endLane() before anything else is appended, flushed or cut (the writer's own
+// instant() does all three when the lane has no room):
+//
+//     corvanta::StoreLane lane = w.lane();
+//     ... if (!lane.instant(t, most, fill)) {
+//             w.endLane(lane);
+//             ok = w.instant(t, most, fill);
+//             lane = w.lane();
+//         } ...
+//     w.endLane(lane);
+class StoreLane {
+public:
+    // One instant as StoreWriter::instant() appends it, when there is room for `most` more values
+    // without a check; false, with nothing written, when there is not.
+    template <class Fill> bool instant(std::int64_t t, int most, Fill&& fill) {
+        if (m_time >= m_timeEnd || m_value > m_valueEnd - most)
+            return false;
+        m_times[m_time] = t;
+        m_firsts[m_time] = m_value;
+        ++m_time;
+        m_value += fill(m_ids + m_value, m_levels + m_value);
+        return true;
+    }
+
+private:
+    friend class StoreWriter;
+
+    std::int64_t* m_times = nullptr;
+    std::int64_t* m_firsts = nullptr;
+    std::int32_t* m_ids = nullptr;
+    std::uint8_t* m_levels = nullptr;
+    std::int64_t m_time = 0;
+    std::int64_t m_value = 0;
+    std::int64_t m_timeEnd = 0; // no room at all (a writer that is not writing) when 0
+    std::int64_t m_valueEnd = 0;
+};
+
 // The one writer every capture converter appends through, with the per-call writers' capacity and
 // cut rule: the same appends, the same results, the same store and cut state (the tests hold it
 // to the per-call writers append by append, up to and past both capacities). It keeps the
@@ -77,6 +118,27 @@ public:
 
     // True while appends can be taken: a mapped store, a capture not cut, counters in range.
     bool writing() const { return m_store && m_valid; }
+
+    // The fast lane at the writer's counters (with no room when it is not writing), and its
+    // counters back.
+    StoreLane lane() const {
+        StoreLane l;
+        l.m_time = m_time;
+        l.m_value = m_value;
+        if (writing()) {
+            l.m_times = m_store->ChangeTime;
+            l.m_firsts = m_store->FirstValueIndex;
+            l.m_ids = m_store->ValueSourceId;
+            l.m_levels = m_store->ValueLevel;
+            l.m_timeEnd = ValueChangeStore::MaxTimeRecords;
+            l.m_valueEnd = ValueChangeStore::ValueSlots;
+        }
+        return l;
+    }
+    void endLane(const StoreLane& l) {
+        m_time = l.m_time;
+        m_value = l.m_value;
+    }
 
     // As AddValueChangTime.
     int time(std::int64_t t) {
@@ -123,16 +185,11 @@ public:
     // closer to the end they are a scratch copy that is appended value by value, so a full store
     // cuts the capture at a whole instant exactly as the single appends do. 1, or 0 when refused.
     template <class Fill> int instant(std::int64_t t, int most, Fill&& fill) {
-        ValueChangeStore* const s = m_store;
-        const std::int64_t at = m_time, from = m_value;
-        if (s && m_valid && at < ValueChangeStore::MaxTimeRecords && from <= ValueChangeStore::ValueSlots - most) {
-            // The time counters wait for flush() here: a converter's instants come thousands at
-            // a time, and nothing reads the store before the writer is done.
-            s->ChangeTime[at] = t;
-            s->FirstValueIndex[at] = from;
-            const int n = fill(s->ValueSourceId + from, s->ValueLevel + from);
-            m_time = at + 1;
-            m_value = from + n;
+        // The time counters wait for flush() on this path: a converter's instants come thousands at
+        // a time, and nothing reads the store before the writer is done.
+        StoreLane fast = lane();
+        if (fast.instant(t, most, fill)) {
+            endLane(fast);
             return 1;
         }
         std::int32_t ids[MaxInstantValues];

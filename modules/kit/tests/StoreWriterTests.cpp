@@ -251,9 +251,10 @@ namespace {
 
 // The same scripts through StoreWriter::instant, one call per time record with its values, the fill
 // writing every one of the `most` slots it is given (scratch past the instant's values) as the
-// converters' fills do.
+// converters' fills do; with throughLane, through the writer's fast lane first, as a converter's
+// innermost loop appends.
 struct InstantStores : TwoStores {
-    void runInstants(const std::vector<Op>& script, std::int64_t endTime, int most) {
+    void runInstants(const std::vector<Op>& script, std::int64_t endTime, int most, bool throughLane) {
         corvanta::beginStoreCapture(&a, 2.0, true);
         int resultsA = 0;
         bool refusedA = false;
@@ -271,12 +272,13 @@ struct InstantStores : TwoStores {
         int resultsB = 0;
         {
             corvanta::StoreWriter writer(&b);
+            corvanta::StoreLane lane = writer.lane();
             for (std::size_t k = 0; k < script.size();) {
                 const std::size_t first = k + 1;
                 std::size_t end = first;
                 while (end < script.size() && !script[end].isTime)
                     ++end;
-                resultsB += writer.instant(script[k].time, most, [&](std::int32_t* ids, std::uint8_t* levels) {
+                const auto fill = [&](std::int32_t* ids, std::uint8_t* levels) {
                     for (int j = 0; j < most; ++j) {
                         ids[j] = -7;
                         levels[j] = '?';
@@ -286,9 +288,17 @@ struct InstantStores : TwoStores {
                         levels[v - first] = script[v].level;
                     }
                     return int(end - first);
-                });
+                };
+                if (throughLane && lane.instant(script[k].time, most, fill)) {
+                    ++resultsB;
+                } else {
+                    writer.endLane(lane);
+                    resultsB += writer.instant(script[k].time, most, fill);
+                    lane = writer.lane();
+                }
                 k = end;
             }
+            writer.endLane(lane);
         }
         corvanta::endStoreCapture(&b, endTime);
         EXPECT_EQ(resultsA, resultsB);
@@ -303,13 +313,19 @@ struct InstantStores : TwoStores {
 } // namespace
 
 TEST_F(InstantStores, InstantAppendMatchesThePerCallWriters) {
-    runInstants(script(5000, 0, 11), 1'000'000, 16);
-    EXPECT_FALSE(corvanta::storeCaptureCut(&b));
+    for (bool throughLane : {false, true}) {
+        SCOPED_TRACE(throughLane);
+        runInstants(script(5000, 0, 11), 1'000'000, 16, throughLane);
+        EXPECT_FALSE(corvanta::storeCaptureCut(&b));
+    }
 }
 
 TEST_F(InstantStores, InstantAppendCutsAtTheTimeCapacityAlike) {
-    runInstants(script(ValueChangeStore::MaxTimeRecords + 50, 1, 12), 1'000'000'000, 16);
-    EXPECT_EQ(b.pSharedMem->TimeWriteCount, ValueChangeStore::MaxTimeRecords);
+    for (bool throughLane : {false, true}) {
+        SCOPED_TRACE(throughLane);
+        runInstants(script(ValueChangeStore::MaxTimeRecords + 50, 1, 12), 1'000'000'000, 16, throughLane);
+        EXPECT_EQ(b.pSharedMem->TimeWriteCount, ValueChangeStore::MaxTimeRecords);
+    }
 }
 
 TEST_F(InstantStores, InstantAppendCutsAtTheValueCapacityAlike) {
@@ -333,8 +349,11 @@ TEST_F(InstantStores, InstantAppendCutsAtTheValueCapacityAlike) {
         ops.push_back({true, 100'000'000, 0, 0});
         for (int k = 0; k < 5; ++k)
             ops.push_back({false, 0, k, '0'});
-        runInstants(ops, 200'000'000, 16);
-        EXPECT_EQ(corvanta::storeCaptureCut(&b), room < 12);
+        for (bool throughLane : {false, true}) {
+            SCOPED_TRACE(throughLane);
+            runInstants(ops, 200'000'000, 16, throughLane);
+            EXPECT_EQ(corvanta::storeCaptureCut(&b), room < 12);
+        }
     }
 }
 
