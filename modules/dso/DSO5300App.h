@@ -458,8 +458,6 @@ public:
 
     // The threads' start, stop, suspend and resume, the status reports, the settings lock and the
     // page window are the kit's (InstrumentModule).
-    void ReadExtKey_EndThread(int lost);
-    void Device_EndThread(int lost);
     void UpdateNormalPage() {}
 
     // The control bar and its page; null until the bar exists (it comes with the control page).

@@ -194,6 +194,20 @@ void InstrumentModule::SetThisDeviceRunStatus(int status) {
     m_status.setRunStatus(status);
 }
 
+void InstrumentModule::Device_EndThread(int lost) {
+    m_threads.requestAcquisitionStop();
+    if (lost)
+        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
+    SetThisDeviceRunStatus(0);
+}
+
+void InstrumentModule::ReadExtKey_EndThread(int lost) {
+    m_threads.requestRunKeyStop();
+    m_threads.setRunKeyStatus(0);
+    if (lost)
+        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
+}
+
 void InstrumentModule::NotifyKivaroThisDeviceWorkStatusChange(int code) {
     m_status.notifyWorkStatus(code);
 }

@@ -79,6 +79,11 @@ public:
     AcquisitionLoop::Counts LastRunCounts() const;
 
     void SetThisDeviceRunStatus(int status);
+    // The end of the acquisition thread (Device_EndThread) and of the Run-key watch
+    // (ReadExtKey_EndThread): the thread's stop request and status cleared; when lost, connect
+    // status 0 first, so that whoever sees the thread end sees why.
+    void Device_EndThread(int lost);
+    void ReadExtKey_EndThread(int lost);
     void NotifyKivaroThisDeviceWorkStatusChange(int code);
     void ClearWorkStatusPipe();
     void CheckNotifyKivaroWorkStatusPipe();
