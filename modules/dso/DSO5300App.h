@@ -486,7 +486,6 @@ private:
 
     CPropSheetBar* pCtrlBar = nullptr;
     CDSO5300_Normal* pNormalPage = nullptr;
-    bool m_bareRefusalTold = false; // the user heard once why this device is not opened
     DsoSettings m_settings;
     DsoProgramming m_programming{*this};
     DsoCapture m_capture{*this};

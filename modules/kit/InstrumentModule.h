@@ -1,4 +1,5 @@
 #pragma once
+#include "DeviceDiscovery.h"
 #include "DeviceModuleApp.h"
 #include "DeviceStatus.h"
 #include "DeviceThreads.h"
@@ -14,6 +15,7 @@ struct SharedMemControlHandle;
 
 namespace corvanta {
 
+class ControlBarFactory;
 class Event;
 
 // What every instrument's device object is built on: its transport, its connect and run status
@@ -53,6 +55,27 @@ public:
     void Resume_This_Device_All_Thread() override;
     void SetThisDeviceConnectStatus(int status) override;
     int GetThisDeviceConnectStatus() override;
+
+    // The control bar and its pages are widgets: they are built by the control-bar factory that the
+    // module's pages library registers for the device's type (ControlBarFactory.h, the type
+    // controlBarDeviceType()). Without one (the engine on its own) there is no bar and the calls
+    // below do only the device's part. Creating the bar also makes the status page the receiver of
+    // the status reports and sends it the current connect status. CloseThisDeviceBar takes the bar
+    // down, then the device's part (CloseDevice); the result is the former bar, null when there was
+    // none.
+    CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
+                                                  std::vector<CSizingControlBar*>& bars, int n, int mode) override;
+    CSizingControlBar* CloseThisDeviceBar() override;
+    int ThisDeviceCtrlBarIsWindow() override;
+    int ThisDeviceCtrlBarIsVisible() override;
+    void ThisDeviceCtrlBarShowBar() override;
+    void GetDeviceCtrlBarRect(QRect* rect) override;
+    void DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) override;
+    void DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) override;
+    void UpdateWindowText() override;
+    void UpdateProbeList() override;
+    // Reloads the settings page's controls while it is a visible window.
+    void UpdateNormalPage();
 
     // ---- Framework operations ---------------------------------------------------------------------
 
@@ -146,6 +169,12 @@ protected:
     // them, forgetSignals) and the capture buffers. Closing again does nothing: the instrument stays
     // as it was left, switched off.
     void CloseDevice();
+    // The device type whose control-bar factory builds this device's bar (0: none), and whether
+    // the device has a bar now (the pages library sets it).
+    virtual int controlBarDeviceType() const { return 0; }
+    virtual bool hasControlBar() const { return false; }
+    ControlBarFactory* controlBarFactory() const;
+
     // Initial_Device_Data's set-up of the device from the model's defaults (cursors, settings,
     // calibration zeroed, connect status -2).
     virtual void setUpFromDefaults() = 0;
@@ -158,6 +187,12 @@ protected:
     virtual void forgetSignals() = 0;
 
     static void deviceSleepMs(int ms);
+
+    // Opens the instrument of the control block's identity without powering it. An identity
+    // without a serial is opened only while it can reach no other instrument of the model
+    // (DeviceDiscovery::OpenIdentity); otherwise the user is told refusalText, once per device and
+    // never from a worker thread. 1 when open.
+    int openBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText);
 
     // The control block's Free mutex (the signal list, render workers), waited for at most
     // timeoutMs.
@@ -174,7 +209,8 @@ private:
     RegisterProtocol m_reg;
     mutable std::recursive_mutex m_settingsMutex;
     SharedMemControlHandle* m_block = nullptr;
-    bool m_closed = false; // CloseDevice has ended this life of the device
+    bool m_closed = false;          // CloseDevice has ended this life of the device
+    bool m_bareRefusalTold = false; // the user heard once why this device is not opened
     std::shared_ptr<Event> m_reconfig;
     unsigned int m_runStopCommand;
     mutable std::mutex m_pageMutex;
