@@ -3,17 +3,13 @@
 #include "Tiko_LAApp.h"
 
 #include "kit/LogicSampleRates.h"
+#include "kit/LogicThreshold.h"
 #include "kit/ModuleScales.h"
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 namespace {
-
-// The presets' voltages; preset 9 is the user's own.
-constexpr float kPresetVolts[9] = {5.0f, 3.3f, 5.0f, 3.3f, 2.5f, 1.8f, 1.2f, 5.0f, 3.3f};
-constexpr int kUserDefinePreset = 9;
 
 bool isEdgeState(std::uint8_t state) {
     return state >= corvanta::LA_TRIGGER_RISING && state <= corvanta::LA_TRIGGER_EITHER;
@@ -28,32 +24,19 @@ int usedStates(int count) {
 // ---- Tables -----------------------------------------------------------------------------------------
 
 int LaProgramming::LA_TriggerVoltageToInt(float volts) {
-    const double code = std::trunc(static_cast<double>(volts) * 5120.0 / 99.0);
-    if (!(code > 0.0))
-        return 0;
-    return code >= 255.0 ? 255 : static_cast<int>(code);
+    return corvanta::logicthreshold::VoltageToCode(volts);
 }
 
 double LaProgramming::IntToLA_TriggerVoltage(int code) {
-    return static_cast<double>(code) * 4.95 / 256.0;
+    return corvanta::logicthreshold::CodeToVoltage(code);
 }
 
 double LaProgramming::LA_TriggerVoltage_CurSel_IntToVoltage(int preset, double userVoltage) {
-    return preset >= 0 && preset < kUserDefinePreset ? kPresetVolts[preset] : userVoltage;
+    return corvanta::logicthreshold::PresetVoltage(preset, userVoltage);
 }
 
 int LaProgramming::LA_TriggerVoltageTo_CurSel_Int(float volts) {
-    if (volts == 5.0f)
-        return 0;
-    if (volts == 3.3f)
-        return 1;
-    if (volts == 2.5f)
-        return 4;
-    if (volts == 1.8f)
-        return 5;
-    if (volts == 1.2f)
-        return 6;
-    return kUserDefinePreset;
+    return corvanta::logicthreshold::PresetOf(volts);
 }
 
 std::uint8_t LaProgramming::Convert_Memory_Number_To_ThisDevice_Set(int memoryNumber) {

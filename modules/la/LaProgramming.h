@@ -33,15 +33,10 @@ public:
     int Start_Device();
 
     // ---- Tables and conversions ----
-    // The threshold converter's code of a voltage: trunc(V x 5120 / 99), limited to 0..255.
+    // The threshold's code, voltage and presets (kit/LogicThreshold.h).
     static int LA_TriggerVoltageToInt(float volts);
-    // The voltage of a code: code x 4.95 / 256.
     static double IntToLA_TriggerVoltage(int code);
-    // The preset's voltage (0 "TTL(5V)" .. 8 "PCI(3.3V)"); 9 "User Define" and any other preset give
-    // the user's voltage.
     static double LA_TriggerVoltage_CurSel_IntToVoltage(int preset, double userVoltage);
-    // The preset shown for a voltage, compared in single precision: 5.0 -> 0, 3.3 -> 1, 2.5 -> 4,
-    // 1.8 -> 5, 1.2 -> 6, any other -> 9.
     static int LA_TriggerVoltageTo_CurSel_Int(float volts);
     // The RAM size code of register 53: the memory number for 1..10, else 0.
     static std::uint8_t Convert_Memory_Number_To_ThisDevice_Set(int memoryNumber);

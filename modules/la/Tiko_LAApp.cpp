@@ -2,6 +2,8 @@
 // device's part of the control bar.
 #include "Tiko_LAApp.h"
 
+#include "LaDocumentSection.h"
+
 #include "kit/DeviceBlock.h"
 #include "kit/DeviceDiscovery.h"
 #include "kit/MixedSignalSet.h"
@@ -28,7 +30,8 @@ CTiko_LAApp::CTiko_LAApp(std::unique_ptr<CCablor> transport)
     : InstrumentModule(
           std::move(transport),
           {.startWaitMs = 10000, .stopAnswersOnlyARun = true, .reportRestartNote = false, .resumeSettleMs = 1000},
-          IdRunStop) {}
+          IdRunStop),
+      m_document(std::make_unique<LaDocumentSection>(*this)) {}
 
 CTiko_LAApp::~CTiko_LAApp() {
     // The acquisition thread uses every part: it ends before they go.

@@ -16,6 +16,7 @@ class CCablor;
 class CPropSheetBar;
 class CTikoLA_Normal_Page;
 class CTikoLA_Probe_Page;
+class LaDocumentSection;
 namespace corvanta {
 struct SettingsItem;
 class SettingsStrings;
@@ -104,6 +105,28 @@ public:
     int GetThisDevice_DSO_Class_Size() override { return 0; }
     int GetThisDeviceAutoCalResultSize() override { return 0; }
 
+    // ===== Settings texts (kit/LogicSettingsText.h) ===============================================
+
+    void GetThisDeviceDefaultCustomerSet(std::string& out) override;
+    // Applies a "#DEFAULT" text: to the defaults when defaultsFlag is set (then written to the
+    // profile), else to the selected labels of pane. 0 applied; -1 an item this module does not
+    // know; row + 1 a refused value (the user was told the range); a refused text changes nothing.
+    int SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, const std::string& text) override;
+    void GetThisDeviceSelectedSignalLabelSet(int pane, std::string& out) override;
+    // One item of each kind of text, as the texts above apply them.
+    int SetDefaultSetItemDataFromStringArray(int mode, const corvanta::SettingsItem& item, int* changed,
+                                             std::string* out, const std::vector<std::string>* context);
+    int SetSelectedItemDataFromStringArray(int pane, const corvanta::SettingsItem& item, int* changed);
+    // The strings settings texts are written and read with (the module's own texts).
+    corvanta::SettingsStrings SettingsTextStrings() const;
+    // Writes every default key when the settings text changed them.
+    void WriteDefaultSetToProfile() { m_settings.WriteDefaultSetToProfile(); }
+
+    // ===== Document section (LaDocumentSection.h) =================================================
+
+    int SaveThisDeviceToFile(corvanta::io::ByteWriter& file, SharedMemControlHandle* handle, int index) override;
+    int ReadThisDeviceFromFile(corvanta::io::ByteReader& file, SharedMemControlHandle* handle) override;
+    const LaDocumentSection& DocumentSection() const { return *m_document; }
     // After a document load: the device opened once, the labels' buses resolved, the memory sized,
     // the store free, the work begun.
     void AssignDelayLoadData(SharedMemControlHandle* handle);
@@ -209,4 +232,5 @@ private:
     LaSettings m_settings;
     LaProgramming m_programming{*this};
     LaCapture m_capture{*this};
+    std::unique_ptr<LaDocumentSection> m_document;
 };
