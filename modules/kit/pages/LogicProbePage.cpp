@@ -431,8 +431,18 @@ void InstrumentProbeDevice::setSignalChannel(SignalLabel* label, int channel) {
     label->Source = channel;
 }
 
+void InstrumentProbeDevice::reprogram() {
+    if (m_module && m_module->ReConfigEvent())
+        m_module->ReConfigEvent()->set();
+}
+
 void InstrumentProbeDevice::refreshSignalTrees() {
     ModuleHost::postToMainWindow(WMU_SIGNAL_TREES_REFRESH, 0, 0);
+}
+
+void InstrumentProbeDevice::refreshNormalPage() {
+    if (m_module)
+        ModuleHost::postTo(m_module->NormalPageWindow(), WMU_PAGE_REFRESH, 0, 0);
 }
 
 } // namespace corvanta

@@ -167,7 +167,8 @@ namespace corvanta {
 class InstrumentModule;
 
 // The parts of a probe page's device that every instrument module answers alike: its control block,
-// bundle, signal list and its lock, and the signal trees' refresh. A model adds the rest.
+// bundle, signal list and its lock, the reconfigure event, and the refreshes of the signal trees and
+// of the device's first page (its NormalPageWindow). A model adds the rest.
 class InstrumentProbeDevice : public ProbePageDevice {
 public:
     explicit InstrumentProbeDevice(InstrumentModule* module) : m_module(module) {}
@@ -179,7 +180,9 @@ public:
     const std::vector<SignalLabel*>* signals() const override;
     // Under the device's settings lock.
     void setSignalChannel(SignalLabel* label, int channel) override;
+    void reprogram() override;
     void refreshSignalTrees() override;
+    void refreshNormalPage() override;
 
 protected:
     InstrumentModule* module() const { return m_module; }
