@@ -117,17 +117,7 @@ void VemoraControlBarFactory::install() {
 }
 
 std::string VemoraControlBarFactory::BarStateProfileName(const CVemora_MApp& device) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string name = BarStateKey;
-    const SharedMemControlHandle* handle = device.GetSharedMemCtrl();
-    if (handle == nullptr)
-        return name;
-    name += '_';
-    for (std::uint8_t b : handle->USB_ALL_ID.SerialNumber) {
-        name += kHex[b >> 4];
-        name += kHex[b & 15];
-    }
-    return name;
+    return corvanta::barStateProfileName(BarStateKey, device.GetSharedMemCtrl());
 }
 
 CSizingControlBar* VemoraControlBarFactory::createBar(CDeviceModuleApp& device, QMainWindow* frame,
