@@ -1,9 +1,23 @@
 #pragma once
 
-// The texts of the wait and calibration dialogs and of the procedures' outcomes, by their ids in a
-// device's language bundle. Every module whose Normal page runs an auto-set or a calibration
-// carries them in its bundle.
+// The texts of the wait and calibration dialogs, of the procedures' outcomes and of the run
+// control every Normal page has, by their ids in a device's language bundle. Every module whose
+// Normal page runs an auto-set or a calibration carries them in its bundle.
 namespace corvanta::proceduretexts {
+
+// Run/Stop button 1014: while starting, while running, while stopping, while stopped; while the
+// device is suspended; without a usable device.
+inline constexpr unsigned int RunStarting = 1083;
+inline constexpr unsigned int RunRunning = 1084;
+inline constexpr unsigned int RunStopping = 1085;
+inline constexpr unsigned int RunStopped = 1086;
+inline constexpr unsigned int RunNoDevice = 1089;
+inline constexpr unsigned int RunSuspended = 1212;
+// Suspend button 1040: while suspended (a press resumes), otherwise.
+inline constexpr unsigned int Resume = 1087;
+inline constexpr unsigned int Suspend = 1088;
+// A typed number outside its range, followed by the range.
+inline constexpr unsigned int ValueRange = 1186;
 
 // The snapshot's show button: its caption while the snapshot is shown, and while it is not.
 inline constexpr unsigned int SnapshotHide = 1197;

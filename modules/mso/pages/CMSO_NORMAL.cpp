@@ -40,12 +40,7 @@ namespace ids = MsoPageStrings;
 
 namespace {
 
-constexpr QPoint kFrameOrigin(11, 0);
 constexpr QSize kFrameSize(676, 566);
-// Memory depths by memory number, and the memory numbers the instrument's depth register offers.
-const char* const kMemoryTexts[] = {"2K", "4K", "8K", "16K", "32K", "64K", "128K", "256K", "512K", "1M", "2M"};
-constexpr int kMemoryNumbers = 11;
-constexpr int kMemoryComboNumbers[] = {0, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr int kSliderLineSize = 1;
 constexpr int kSliderPageSize = 10;
 
@@ -57,26 +52,6 @@ QString volts(double v) {
 
 QString threshold(double v) {
     return QString::number(v, 'f', 2);
-}
-
-// A signed decimal number as the C library's atof reads its start: sign, digits, point, digits.
-double leadingDouble(const QString& text) {
-    std::string t;
-    for (QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            t += static_cast<char>(c.toLatin1());
-    std::size_t start = 0;
-    bool negative = false;
-    if (start < t.size() && (t[start] == '+' || t[start] == '-')) {
-        negative = t[start] == '-';
-        ++start;
-    }
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(t.data() + start, t.data() + t.size(), value, std::chars_format::fixed);
-    (void)end;
-    if (ec != std::errc())
-        value = 0.0;
-    return negative ? -value : value;
 }
 
 // The clock edge pictures as the instrument takes the codes: code 3 (picture 4) the falling edge,
@@ -98,73 +73,14 @@ ImageList clockEdgePictures(const ImageList& states) {
 
 // ---- Construction --------------------------------------------------------------------------------
 
-CCMSO_NORMAL::CCMSO_NORMAL() {
-    setObjectName(QStringLiteral("CCMSO_NORMAL"));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("NormalPageContent"));
-    m_content->setAutoFillBackground(false);
-    // A click on the page's background takes the focus, which ends any edit.
-    m_content->setFocusPolicy(Qt::ClickFocus);
-    m_content->resize(kFrameOrigin.x() + kFrameSize.width() + 4, kFrameOrigin.y() + kFrameSize.height() + 4);
-    m_scroll->setWidget(m_content);
-
+CCMSO_NORMAL::CCMSO_NORMAL() : CScopeNormalPage(QStringLiteral("CCMSO_NORMAL"), kFrameSize) {
     buildControls();
     loadTexts();
-
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setInterval(StatusTimerMs);
-    connect(m_statusTimer, &QTimer::timeout, this, &CCMSO_NORMAL::OnStatusTimer);
-    m_workStatusTimer = new QTimer(this);
-    m_workStatusTimer->setInterval(WorkStatusTimerMs);
-    connect(m_workStatusTimer, &QTimer::timeout, this, &CCMSO_NORMAL::OnWorkStatusTimer);
 }
 
-CCMSO_NORMAL::~CCMSO_NORMAL() {
-    m_statusTimer->stop();
-    m_workStatusTimer->stop();
-    m_procedures.reset(); // its calibration question
-    m_snapshot.reset();   // a copy still waiting ends without copying
-}
-
-template <class W> W* CCMSO_NORMAL::add(int id, QWidget* parent, const QRect& geometry) {
-    auto* w = new W(parent);
-    if (id != 0) {
-        w->setObjectName(QStringLiteral("Control%1").arg(id));
-        m_controls[id] = w;
-    }
-    w->setGeometry(geometry);
-    return w;
-}
-
-void CCMSO_NORMAL::styleTextCombo(CImageComboBox* combo) {
-    combo->SetItemStyle(CImageComboBox::StyleText);
-    combo->SetColor(CImageComboBox::ColorText, EditTextColor);
-    combo->SetColor(CImageComboBox::ColorBackground, EditBackColor);
-    combo->SetColor(CImageComboBox::ColorSelectedText, 0);
-    combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
-    combo->SetNotifyOwner(false);
-}
-
-void CCMSO_NORMAL::styleImageCombo(CImageComboBox* combo, const ImageList* images) {
-    combo->SetImageList(images);
-    combo->SetItemStyle(CImageComboBox::StyleImageByText);
-    combo->SetColor(CImageComboBox::ColorText, EditTextColor);
-    combo->SetColor(CImageComboBox::ColorBackground, ImageComboBackColor);
-    combo->SetColor(CImageComboBox::ColorSelectedText, 0);
-    combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
-    combo->SetNotifyOwner(false);
-}
+CCMSO_NORMAL::~CCMSO_NORMAL() = default;
 
 void CCMSO_NORMAL::buildControls() {
-    m_frame = add<CRoundGroupBox>(IDC_DEVICE_FRAME, m_content, QRect(kFrameOrigin, kFrameSize));
-
     // Run control.
     m_runStop = add<CFlatButton>(IDC_RUN_STOP, m_frame, {10, 26, 80, 30});
     m_forceTrigger = add<CFlatButton>(IDC_FORCE_TRIGGER, m_frame, {94, 26, 104, 30});
@@ -173,16 +89,7 @@ void CCMSO_NORMAL::buildControls() {
     auto* suspend = add<CFlatButton>(IDC_SUSPEND, m_frame, {370, 26, 80, 30});
     auto* saveSnapshot = add<CFlatButton>(IDC_SAVE_SNAPSHOT, m_frame, {454, 26, 104, 30});
     auto* showSnapshot = add<CFlatButton>(IDC_SHOW_SNAPSHOT, m_frame, {562, 26, 104, 30});
-    for (CFlatButton* b : {m_runStop, m_forceTrigger, autoSet, calibrate, suspend, saveSnapshot, showSnapshot})
-        b->setAutoDefault(false);
-    showSnapshot->setEnabled(false); // nothing to show before the first snapshot
-    connect(autoSet, &QPushButton::clicked, this, &CCMSO_NORMAL::OnAutoSet);
-    connect(calibrate, &QPushButton::clicked, this, &CCMSO_NORMAL::OnCalibration);
-    connect(saveSnapshot, &QPushButton::clicked, this, &CCMSO_NORMAL::OnSaveSnapshot);
-    connect(showSnapshot, &QPushButton::clicked, this, &CCMSO_NORMAL::OnShowSnapshot);
-    connect(m_runStop, &QPushButton::clicked, this, &CCMSO_NORMAL::OnRunStop);
-    connect(m_forceTrigger, &QPushButton::clicked, this, &CCMSO_NORMAL::OnForceTrigger);
-    connect(suspend, &QPushButton::clicked, this, &CCMSO_NORMAL::OnSuspendResume);
+    connectRunControls();
 
     // Timebase.
     auto* timebase = group(1048, ids::IdsTimebase, m_frame, {8, 64, 326, 120});
@@ -218,14 +125,14 @@ void CCMSO_NORMAL::buildControls() {
         m_memory->addItem(QString::fromLatin1(memory));
     connect(m_timePerDiv, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onTimePerDivSelected);
     connect(timeBack, &QPushButton::clicked, this,
-            [this] { stepCombo(m_timePerDiv, -1, &CCMSO_NORMAL::onTimePerDivSelected); });
+            [this] { stepCombo(m_timePerDiv, -1, [this](int i) { onTimePerDivSelected(i); }); });
     connect(timeForward, &QPushButton::clicked, this,
-            [this] { stepCombo(m_timePerDiv, +1, &CCMSO_NORMAL::onTimePerDivSelected); });
+            [this] { stepCombo(m_timePerDiv, +1, [this](int i) { onTimePerDivSelected(i); }); });
     connect(m_sampleRate, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onSampleRateSelected);
     connect(rateForward, &QPushButton::clicked, this,
-            [this] { stepCombo(m_sampleRate, +1, &CCMSO_NORMAL::onSampleRateSelected); });
+            [this] { stepCombo(m_sampleRate, +1, [this](int i) { onSampleRateSelected(i); }); });
     connect(rateBack, &QPushButton::clicked, this,
-            [this] { stepCombo(m_sampleRate, -1, &CCMSO_NORMAL::onSampleRateSelected); });
+            [this] { stepCombo(m_sampleRate, -1, [this](int i) { onSampleRateSelected(i); }); });
     connect(mode, &QPushButton::clicked, this, &CCMSO_NORMAL::onTimeRateMode);
     connect(m_memory, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onMemorySelected);
     connect(spinUp, &QToolButton::clicked, this, [this] { onMemorySpin(+1); });
@@ -255,9 +162,9 @@ void CCMSO_NORMAL::buildControls() {
     styleTextCombo(m_voltPerDiv);
     connect(m_voltPerDiv, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onVoltPerDivSelected);
     connect(voltBack, &QPushButton::clicked, this,
-            [this] { stepCombo(m_voltPerDiv, -1, &CCMSO_NORMAL::onVoltPerDivSelected); });
+            [this] { stepCombo(m_voltPerDiv, -1, [this](int i) { onVoltPerDivSelected(i); }); });
     connect(voltForward, &QPushButton::clicked, this,
-            [this] { stepCombo(m_voltPerDiv, +1, &CCMSO_NORMAL::onVoltPerDivSelected); });
+            [this] { stepCombo(m_voltPerDiv, +1, [this](int i) { onVoltPerDivSelected(i); }); });
     connect(probe, &QPushButton::clicked, this, &CCMSO_NORMAL::onProbe);
     connect(input, &QPushButton::clicked, this, &CCMSO_NORMAL::onInputMode);
 
@@ -370,39 +277,17 @@ void CCMSO_NORMAL::buildControls() {
         k->SetValueFormatter([](int p) { return threshold(MsoPageDevice::codeToThreshold(1023 - p)); });
 }
 
-CRoundGroupBox* CCMSO_NORMAL::group(int id, unsigned int textId, QWidget* parent, const QRect& geometry) {
-    auto* g = add<CRoundGroupBox>(id, parent, geometry);
-    m_captions.emplace_back(g, textId);
-    return g;
-}
-
-CTransparentStatic* CCMSO_NORMAL::label(unsigned int textId, QWidget* parent, const QRect& geometry, int id) {
-    auto* l = add<CTransparentStatic>(id, parent, geometry);
-    m_captions.emplace_back(l, textId);
-    return l;
-}
-
 // ---- Texts and pictures --------------------------------------------------------------------------
-
-QString CCMSO_NORMAL::text(unsigned int id) const {
-    return ids::text(m_dev.block(), id);
-}
 
 void CCMSO_NORMAL::loadTexts() {
     setCaption(text(ids::IdsNormalCaption));
-    for (const auto& [widget, id] : m_captions) {
-        if (auto* g = qobject_cast<QGroupBox*>(widget))
-            g->setTitle(text(id));
-        else if (auto* l = qobject_cast<QLabel*>(widget))
-            l->setText(text(id));
-    }
+    loadCaptions();
     m_forceTrigger->setText(text(ids::IdsForceTrigger));
     static_cast<QPushButton*>(GetDlgItem(IDC_AUTO_SET))->setText(text(ids::IdsAutoSet));
     static_cast<QPushButton*>(GetDlgItem(IDC_CALIBRATION))->setText(text(ids::IdsCalibrate));
     static_cast<QPushButton*>(GetDlgItem(IDC_SAVE_SNAPSHOT))->setText(text(ids::IdsSaveSnapshot));
     static_cast<QPushButton*>(GetDlgItem(IDC_SHOW_SNAPSHOT))->setText(text(ids::IdsShowSnapshot));
-    if (m_snapshot)
-        m_snapshot->setTexts(text(ids::IdsHideSnapshot), text(ids::IdsShowSnapshot));
+    setSnapshotTexts();
     m_triggerOut->setText(text(ids::IdsOutputOn));
 
     auto fill = [](CImageComboBox* combo, const QStringList& entries) {
@@ -447,20 +332,10 @@ void CCMSO_NORMAL::loadPictures() {
 
 void CCMSO_NORMAL::SetThisDeviceApp(CVemora_MApp* device) {
     m_dev = MsoPageDevice(device);
-    auto button = [this](int id) { return static_cast<QPushButton*>(GetDlgItem(id)); };
-    m_procedures = std::make_unique<CScopeProcedures>(
-        this, static_cast<ProcedurePageHooks&>(*this),
-        CScopeProcedures::Buttons{m_runStop, button(IDC_AUTO_SET), button(IDC_CALIBRATION)}, ids::IdsCalibrated);
-    m_snapshot = std::make_unique<CSnapshotButtons>(m_dev.block(), target(), button(IDC_SAVE_SNAPSHOT),
-                                                    button(IDC_SHOW_SNAPSHOT), text(ids::IdsHideSnapshot),
-                                                    text(ids::IdsShowSnapshot));
+    bindDevice(&m_dev, ids::IdsCalibrated);
     // The texts and pictures now come from the device's own bundle.
     loadTexts();
     loadPictures();
-}
-
-MessageTarget CCMSO_NORMAL::target() const {
-    return MessageTarget(static_cast<const QObject*>(this));
 }
 
 bool CCMSO_NORMAL::OnInitDialog() {
@@ -468,32 +343,14 @@ bool CCMSO_NORMAL::OnInitDialog() {
     loadTexts();
     loadPictures();
     UpdateAllControls(1);
-    m_statusTimer->start();
-    m_workStatusTimer->start();
-    m_scroll->horizontalScrollBar()->setValue(0);
-    m_scroll->verticalScrollBar()->setValue(0);
+    startTimers();
     return true;
 }
 
 // ---- Messages ------------------------------------------------------------------------------------
 
-qlonglong CCMSO_NORMAL::windowMessage(uint message, qulonglong wParam, qlonglong) {
+void CCMSO_NORMAL::onDeviceMessage(uint message, qulonglong, qlonglong) {
     switch (message) {
-    case WM_COMMAND:
-        switch (wParam & 0xFFFF) {
-        case IDC_RUN_STOP:
-            OnRunStop();
-            break;
-        case IDC_FORCE_TRIGGER:
-            OnForceTrigger();
-            break;
-        default:
-            break;
-        }
-        break;
-    case WMU_SINGLE_CAPTURE_DONE:
-        m_dev.stopAcquisition(true);
-        break;
     case WMU_LEVEL_CURSOR_MOVED:
         refreshTriggerLevelControls();
         m_dev.reprogram();
@@ -502,197 +359,12 @@ qlonglong CCMSO_NORMAL::windowMessage(uint message, qulonglong wParam, qlonglong
         refreshOffsetControls();
         m_dev.reprogram();
         break;
-    case WMU_PAGE_REFRESH:
-        UpdateAllControls(0);
-        break;
-    case WMU_SNAPSHOT_SAVED:
-        if (m_snapshot)
-            m_snapshot->OnSnapshotSaved();
-        break;
     default:
         break;
     }
-    return 0;
-}
-
-// ---- Run control ---------------------------------------------------------------------------------
-
-void CCMSO_NORMAL::setRunStopCaption(unsigned int id) {
-    m_runStop->setText(text(id));
-    // Shown at once: the step that follows may take a while.
-    if (m_runStop->isVisible())
-        m_runStop->repaint();
-}
-
-void CCMSO_NORMAL::OnRunStop() {
-    // A stop waits for the acquisition thread while messages flow, so a second Run/Stop (the Run
-    // key, a click) can arrive meanwhile: it is not to start a stop inside the stop.
-    if (!m_dev.valid() || m_inRunStop)
-        return;
-    m_inRunStop = true;
-    if (m_dev.running()) {
-        setRunStopCaption(ids::IdsRunStopping);
-        m_dev.stopAcquisition(true);
-        setRunStopCaption(ids::IdsRunStopped);
-    } else {
-        setRunStopCaption(ids::IdsRunStarting);
-        m_dev.startAcquisition(); // a failed start is put right by the status timer
-        setRunStopCaption(ids::IdsRunRunning);
-    }
-    m_inRunStop = false;
-}
-
-void CCMSO_NORMAL::OnForceTrigger() {
-    m_dev.forceTrigger();
-}
-
-void CCMSO_NORMAL::StopAllDeviceThreads() {
-    if (m_dev.running()) {
-        setRunStopCaption(ids::IdsRunStopping);
-        m_dev.stopAcquisition(false);
-        setRunStopCaption(ids::IdsRunStopped);
-    }
-    m_dev.stopKeyWatch();
-}
-
-std::shared_ptr<const LanguageBundle> CCMSO_NORMAL::procedureBundle() const {
-    return m_dev.bundle();
-}
-
-void CCMSO_NORMAL::OnAutoSet() {
-    if (m_procedures && m_dev.valid())
-        m_procedures->OnAutoSet();
-}
-
-void CCMSO_NORMAL::OnCalibration() {
-    if (m_procedures && m_dev.valid())
-        m_procedures->OnCalibration();
-}
-
-void CCMSO_NORMAL::OnSaveSnapshot() {
-    if (m_snapshot)
-        m_snapshot->OnSaveSnapshot();
-}
-
-void CCMSO_NORMAL::OnShowSnapshot() {
-    if (m_snapshot)
-        m_snapshot->OnShowSnapshot();
-}
-
-void CCMSO_NORMAL::OnSuspendResume() {
-    auto* button = static_cast<QPushButton*>(GetDlgItem(IDC_SUSPEND));
-    if (m_dev.connectStatus() == CONNECT_STATUS_SUSPEND) {
-        button->setEnabled(false);
-        m_dev.resume();
-        button->setText(text(ids::IdsSuspend));
-    } else {
-        m_dev.suspend();
-        button->setText(text(ids::IdsResume));
-    }
-    // The status timer enables the button again.
-}
-
-void CCMSO_NORMAL::OnStatusTimer() {
-    if (!m_dev.valid() || m_inRunStop)
-        return;
-    auto* suspend = static_cast<QPushButton*>(GetDlgItem(IDC_SUSPEND));
-    auto setProcedures = [this](bool enabled) {
-        GetDlgItem(IDC_AUTO_SET)->setEnabled(enabled);
-        GetDlgItem(IDC_CALIBRATION)->setEnabled(enabled);
-    };
-    switch (m_dev.connectStatus()) {
-    case CONNECT_STATUS_CONNECTED:
-        m_runStop->setText(text(m_dev.running() ? ids::IdsRunRunning : ids::IdsRunStopped));
-        m_runStop->setEnabled(true);
-        suspend->setText(text(ids::IdsSuspend));
-        suspend->setEnabled(true);
-        setProcedures(true);
-        break;
-    case CONNECT_STATUS_SUSPEND:
-        m_runStop->setText(text(ids::IdsRunSuspended));
-        m_runStop->setEnabled(false);
-        suspend->setText(text(ids::IdsResume));
-        setProcedures(false);
-        break;
-    case CONNECT_STATUS_POWER_NO_GOOD:
-    case CONNECT_STATUS_NOT_FOUND:
-    case CONNECT_STATUS_INACTIVE:
-    case CONNECT_STATUS_DISCONNECT:
-        m_runStop->setText(text(ids::IdsRunNoDevice));
-        m_runStop->setEnabled(false);
-        suspend->setEnabled(false);
-        setProcedures(false);
-        break;
-    default: // -3 and anything unknown leave the buttons as they are
-        break;
-    }
-}
-
-void CCMSO_NORMAL::OnWorkStatusTimer() {
-    m_dev.checkWorkStatusPipe();
-}
-
-// ---- Layout --------------------------------------------------------------------------------------
-
-QSize CCMSO_NORMAL::GetPageSize() const {
-    const QRect frame = m_frame->geometry();
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return {frame.x() + frame.width() + scrollBar, frame.y() + frame.height() + scrollBar};
-}
-
-QSize CCMSO_NORMAL::templateSize() const {
-    return GetPageSize();
-}
-
-void CCMSO_NORMAL::resizeEvent(QResizeEvent* event) {
-    PropertyPage::resizeEvent(event);
-    m_scroll->setGeometry(rect());
-}
-
-void CCMSO_NORMAL::paintEvent(QPaintEvent*) {
-    // The device pages' background: a vertical gradient from the light to the dark edge colour.
-    QPainter dc(this);
-    FillGradientRect(&dc, rect(), systemColor(SystemColor::ButtonHighlight), systemColor(SystemColor::ButtonShadow),
-                     true);
-}
-
-void CCMSO_NORMAL::SetDeviceFrameText(const QString& caption) {
-    m_frame->setTitle(caption);
-    m_frame->update();
-}
-
-QString CCMSO_NORMAL::GetDeviceFrameText() const {
-    return m_frame->title();
-}
-
-QWidget* CCMSO_NORMAL::GetDlgItem(int id) const {
-    const auto it = m_controls.find(id);
-    return it != m_controls.end() ? it->second : nullptr;
 }
 
 // ---- Filling the controls ------------------------------------------------------------------------
-
-int CCMSO_NORMAL::MemoryNumberOfText(const QString& text) {
-    for (int n = 0; n < kMemoryNumbers; ++n)
-        if (text.compare(QLatin1String(kMemoryTexts[n]), Qt::CaseInsensitive) == 0)
-            return n;
-    return -1;
-}
-
-QStringList CCMSO_NORMAL::VoltsPerDivList(int probe) {
-    switch (probe) {
-    case 0:
-        return {"5 V", "2 V", "1 V", "500 mV", "200 mV", "100 mV", "50 mV", "20 mV", "10 mV", "5 mV", "2 mV"};
-    case 1:
-        return {"50 V", "20 V", "10 V", "5 V", "2 V", "1 V", "500 mV", "200 mV", "100 mV", "50 mV", "20 mV"};
-    case 2:
-        return {"500 V", "200 V", "100 V", "50 V", "20 V", "10 V", "5 V", "2 V", "1 V", "500 mV", "200 mV"};
-    case 3:
-        return {"5000 V", "2000 V", "1000 V", "500V", "200 V", "100 V", "50 V", "20 V", "10 V", "5 V", "2 V"};
-    default:
-        return {};
-    }
-}
 
 void CCMSO_NORMAL::SetMemoryNumber(int restore, int number) {
     const std::int64_t oldLength = MsoPageDevice::memoryLength(m_dev.get(MsoPageDevice::MemorySizeNumber));
@@ -874,8 +546,7 @@ void CCMSO_NORMAL::UpdateAllControls(int flag) {
     refreshTriggerOutput();
     refreshClock();
     setQuietly(m_keyFunction, m_dev.get(MsoPageDevice::KeyFunction));
-    if (m_snapshot)
-        m_snapshot->UpdateSnapshotButton();
+    refreshSnapshotButton();
     OnStatusTimer();
 }
 
@@ -888,20 +559,6 @@ void CCMSO_NORMAL::onTimePerDivSelected(int index) {
     m_dev.showTimePerDiv(index);
     m_dev.updateSampleMode();
     m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::setQuietly(QComboBox* combo, int index) {
-    m_filling = true;
-    combo->setCurrentIndex(index);
-    m_filling = false;
-}
-
-void CCMSO_NORMAL::stepCombo(QComboBox* combo, int delta, void (CCMSO_NORMAL::*selected)(int)) {
-    const int index = combo->currentIndex() + delta;
-    if (index < 0 || index >= combo->count())
-        return; // the ends of the list
-    setQuietly(combo, index);
-    (this->*selected)(index);
 }
 
 void CCMSO_NORMAL::onSampleRateSelected(int index) {
@@ -1206,39 +863,4 @@ void CCMSO_NORMAL::onPodThresholdEdited(int pod) {
     m_dev.setThreshold(pod, level);
     refreshPod(pod);
     m_dev.reprogram();
-}
-
-// ---- Checks ------------------------------------------------------------------------------------
-
-bool CCMSO_NORMAL::Check_INTStringValue_InRange(const QString& typed, int minimum, int maximum) {
-    if (IsIntegerInRange(typed.toStdString(), minimum, maximum))
-        return true;
-    InformationAfxMessageBox(ids::IdsValueRange, QStringLiteral("%1~%2").arg(minimum).arg(maximum));
-    return false;
-}
-
-bool CCMSO_NORMAL::Check_FLOATStringValue_InRange(const QString& typed, double minimum, double maximum, double* value) {
-    const std::string t = typed.toStdString();
-    if (IsSignedNumberText(t)) {
-        const double v = leadingDouble(typed);
-        if (v >= minimum && v <= maximum) {
-            if (value)
-                *value = v;
-            return true;
-        }
-    }
-    InformationAfxMessageBox(ids::IdsValueRange, QStringLiteral("%1~%2").arg(QString::number(minimum, 'f', 6),
-                                                                             QString::number(maximum, 'f', 6)));
-    return false;
-}
-
-void CCMSO_NORMAL::InformationAfxMessageBox(unsigned int id, const QString& appended) {
-    std::string s;
-    const auto bundle = m_dev.bundle();
-    QString shown;
-    if (bundle ? bundle->findString(id, s) : false)
-        shown = QString::fromStdString(s) + appended;
-    else
-        shown = QString::fromStdString(resources::errorLoadingString(id));
-    pagebox::information(this, shown);
 }

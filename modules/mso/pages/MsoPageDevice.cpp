@@ -69,6 +69,8 @@ template <class Visit> void visitSetting(CVemora_MApp& a, MsoPageDevice::Setting
 
 } // namespace
 
+MsoPageDevice::MsoPageDevice(CVemora_MApp* app) : InstrumentPageDevice(app), m_app(app) {}
+
 int MsoPageDevice::get(Setting which) const {
     if (!m_app)
         return 0;
@@ -257,15 +259,6 @@ double MsoPageDevice::familyThreshold(int family, double userVolts) {
 
 // ---- Roads to the acquisition --------------------------------------------------------------------
 
-void MsoPageDevice::reprogram() {
-    if (m_app && m_app->ReConfigEvent())
-        m_app->ReConfigEvent()->set();
-}
-
-void MsoPageDevice::announceChange() {
-    postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
-}
-
 void MsoPageDevice::apply() {
     if (!m_app)
         return;
@@ -320,109 +313,7 @@ int MsoPageDevice::memoryComboEntry(int memoryNumber) {
     return CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(memoryNumber);
 }
 
-// ---- Run control ---------------------------------------------------------------------------------
-
-int MsoPageDevice::connectStatus() const {
-    return m_app ? m_app->GetThisDeviceConnectStatus() : CONNECT_STATUS_INACTIVE;
-}
-
-bool MsoPageDevice::running() const {
-    return m_app && m_app->GetThisDeviceRunStatus() != 0;
-}
-
-bool MsoPageDevice::keyThreadRunning() const {
-    return m_app && m_app->RunKeyThreadAlive();
-}
-
-void MsoPageDevice::startAcquisition() {
-    if (m_app)
-        m_app->Run_Thread_Device();
-}
-
-void MsoPageDevice::stopAcquisition(bool restartKey) {
-    if (m_app)
-        m_app->Stop_Thread_Device(restartKey ? 1 : 0);
-}
-
-void MsoPageDevice::startKeyWatch() {
-    if (m_app)
-        m_app->Run_Thread_ReadExtKey();
-}
-
-void MsoPageDevice::stopKeyWatch() {
-    if (m_app && m_app->RunKeyThreadAlive())
-        m_app->Stop_Thread_ReadExtKey();
-}
-
-void MsoPageDevice::forceTrigger() {
-    if (m_app && running())
-        m_app->Set_Force_Trigger(1);
-}
-
-void MsoPageDevice::suspend() {
-    if (m_app)
-        m_app->Suspend_Device();
-}
-
-void MsoPageDevice::resume() {
-    if (m_app)
-        m_app->Resume_Device();
-}
-
-void MsoPageDevice::checkWorkStatusPipe() {
-    if (m_app)
-        m_app->CheckNotifyKivaroWorkStatusPipe();
-}
-
-// ---- Procedures ----------------------------------------------------------------------------------
-
-corvanta::ProcedureOutcome MsoPageDevice::autoSet() {
-    if (!m_app)
-        return corvanta::ProcedureOutcome::NotOpened;
-    m_app->Device_AutoSet();
-    return m_app->LastProcedureOutcome();
-}
-
-corvanta::ProcedureOutcome MsoPageDevice::selfCalibrate() {
-    if (!m_app)
-        return corvanta::ProcedureOutcome::NotOpened;
-    m_app->AutoAdjust_ThisDevice();
-    return m_app->LastProcedureOutcome();
-}
-
-corvanta::ProcedureOutcome MsoPageDevice::restoreFactory() {
-    if (!m_app)
-        return corvanta::ProcedureOutcome::NotOpened;
-    m_app->LoadDefaultAdjust_ThisDevice();
-    return m_app->LastProcedureOutcome();
-}
-
 // ---- Signals -------------------------------------------------------------------------------------
-
-SharedMemControlHandle* MsoPageDevice::block() const {
-    return m_app ? m_app->GetSharedMemCtrl() : nullptr;
-}
-
-std::shared_ptr<const corvanta::LanguageBundle> MsoPageDevice::bundle() const {
-    const SharedMemControlHandle* b = block();
-    return b ? b->hinstHardWareLibrary : nullptr;
-}
-
-bool MsoPageDevice::lockSignals(int timeoutMs) const {
-    SharedMemControlHandle* b = block();
-    return b && b->hFreeMutex && b->hFreeMutex->lock(timeoutMs);
-}
-
-void MsoPageDevice::unlockSignals() const {
-    SharedMemControlHandle* b = block();
-    if (b && b->hFreeMutex)
-        b->hFreeMutex->unlock();
-}
-
-const std::vector<SignalLabel*>* MsoPageDevice::signals() const {
-    const SharedMemControlHandle* b = block();
-    return b ? &b->SignalLabelArray : nullptr;
-}
 
 bool MsoPageDevice::signalAllowed(const SignalLabel* label) const {
     return m_app && m_app->GetSignal_Can_Enable(label) != 0;

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ProcedureDevice.h"
+#include "kit/pages/InstrumentPageDevice.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,7 @@ class LanguageBundle;
 //
 // All calls are for the user-interface thread. A page without a device gets neutral answers and
 // changes nothing.
-class MsoPageDevice {
+class MsoPageDevice : public corvanta::InstrumentPageDevice {
 public:
     // The integer settings of the Normal page and the probe page.
     enum Setting : int {
@@ -54,10 +54,9 @@ public:
     static constexpr int DCOffsetCursor = 0;
     static constexpr int TriggerCursor = 1;
 
-    explicit MsoPageDevice(CVemora_MApp* app = nullptr) : m_app(app) {}
+    explicit MsoPageDevice(CVemora_MApp* app = nullptr);
 
     CVemora_MApp* app() const { return m_app; }
-    bool valid() const { return m_app != nullptr; }
 
     // ---- Settings ----
     int get(Setting which) const;
@@ -101,12 +100,8 @@ public:
     static double familyThreshold(int family, double userVolts);
 
     // ---- Roads to the acquisition ----
-    // The acquisition reprograms the instrument before its next capture.
-    void reprogram();
     // Volts/div and DC offset: reprogram while running, else rescale the held capture and redraw.
     void apply();
-    // Tell the main window to redraw (WMU_DEVICE_SETTING_CHANGED).
-    void announceChange();
     // The sample mode after a timebase change; the main window's time per division.
     void updateSampleMode();
     void showTimePerDiv(int index);
@@ -117,32 +112,7 @@ public:
     static std::int64_t memoryLength(int memoryNumber);
     static int memoryComboEntry(int memoryNumber);
 
-    // ---- Run control ----
-    int connectStatus() const;
-    bool running() const;
-    bool keyThreadRunning() const;
-    void startAcquisition();
-    // restartKey: the Run-key watch starts again afterwards.
-    void stopAcquisition(bool restartKey);
-    void startKeyWatch();
-    void stopKeyWatch();
-    void forceTrigger();
-    void suspend();
-    void resume();
-    void checkWorkStatusPipe();
-
-    // ---- Procedures (run while no device thread runs) ----
-    corvanta::ProcedureOutcome autoSet();
-    corvanta::ProcedureOutcome selfCalibrate();
-    corvanta::ProcedureOutcome restoreFactory();
-
     // ---- Signals (probe page) ----
-    SharedMemControlHandle* block() const;
-    std::shared_ptr<const corvanta::LanguageBundle> bundle() const;
-    // The device's "Free" mutex over its signal list.
-    bool lockSignals(int timeoutMs) const;
-    void unlockSignals() const;
-    const std::vector<SignalLabel*>* signals() const;
     bool signalAllowed(const SignalLabel* label) const;
     bool channelAllowed(int channel) const;
     bool setSignalEnable(SignalLabel* label, bool on);

@@ -81,6 +81,8 @@ protected:
     }
 
     CPropSheetBar* openBar(Device& d, int n, int mode) {
+        // As the device manager does: the bars closed since are no longer in its list.
+        std::erase_if(hostBars, [](CSizingControlBar* b) { return CSizingControlBar::IndexInBarList(b) < 0; });
         CSizingControlBar* bar = d.app->CreateThisDeviceCtrlDialog(frame.get(), kKivaroPage, hostBars, n, mode);
         corvanta::test::settle();
         return bar ? d.app->ControlBar() : nullptr;
