@@ -84,6 +84,10 @@ public:
     virtual int GetDevice() = 0;
     // Frees the capture buffers.
     virtual void FreeThisDeviceAllMallocMemory() = 0;
+    // The sample mode (and what follows it) of the sample rate the settings now choose; the
+    // software gain of a held capture after its scale changed. Default: nothing to do.
+    virtual void UpdateThisDeviceSampleMode() {}
+    virtual void UpdateThisDeviceSoftAmplifier() {}
 
     // The procedures the Normal page starts, on the user-interface thread while no device thread
     // runs: the automatic set-up, the self-calibration and the factory calibration put back. Each

@@ -1,5 +1,6 @@
 #include "kit/pages/DeviceBarFactory.h"
 
+#include "kit/InstrumentModule.h"
 #include "kit/pages/PropSheetBar.h"
 #include "kit/pages/PropertyPage.h"
 #include "kit/pages/WindowPlacement.h"
@@ -119,12 +120,21 @@ CPropSheetBar* DeviceBarFactory::buildBar(QMainWindow* frame, const std::vector<
     return bar;
 }
 
-bool DeviceBarFactory::beginClose(CPropSheetBar* bar, const std::string& stateName) {
-    if (bar == nullptr || !bar->IsWindow())
-        return false;
-    bar->SaveState(stateName);
+CSizingControlBar* DeviceBarFactory::closeBar(CDeviceModuleApp& device) {
+    CPropSheetBar* bar = barOf(device);
+    if (bar == nullptr)
+        return nullptr;
+    if (!bar->IsWindow())
+        return bar;
+    if (auto* module = dynamic_cast<InstrumentModule*>(&device))
+        module->SetNormalPageWindow({});
+    bar->SaveState(barStateName(device));
     bar->RemoveAllPages();
-    return true;
+    deletePages(device);
+    bar->DestroyWindow();
+    delete bar;
+    forgetBar(device);
+    return bar;
 }
 
 int DeviceBarFactory::barIsWindow(CDeviceModuleApp& device) {

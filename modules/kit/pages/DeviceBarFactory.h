@@ -33,6 +33,11 @@ public:
         unsigned int addedStyle = 0x8234;
     };
 
+    // Saves the bar's layout, takes the pages out and deletes them, then the bar; the device's page
+    // window goes first, so that its threads post nothing to a page that is going. The former bar
+    // (only to drop it from a bar list), or null when the device has none; a bar that is not a
+    // window is left as it is.
+    CSizingControlBar* closeBar(CDeviceModuleApp& device) override;
     int barIsWindow(CDeviceModuleApp& device) override;
     int barIsVisible(CDeviceModuleApp& device) override;
     // Shows or hides the bar, gives it the focus and refreshes its probe list.
@@ -48,6 +53,12 @@ public:
 protected:
     // The bar of a device of the factory's type; null while it has none.
     virtual CPropSheetBar* barOf(CDeviceModuleApp& device) = 0;
+    // The profile name of the device's bar layout.
+    virtual std::string barStateName(CDeviceModuleApp& device) = 0;
+    // Deletes the device's pages and clears its references to them (the bar stays the device's).
+    virtual void deletePages(CDeviceModuleApp& device) = 0;
+    // Clears the device's reference to its bar (deleted just before).
+    virtual void forgetBar(CDeviceModuleApp& device) = 0;
 
     // A new bar with the pages (the first one is page 0), created in frame with the look, styled
     // and placed by mode (0 docked at the bottom, 1 floating at the frame's centre, 2 the same but
@@ -57,10 +68,6 @@ protected:
     static CPropSheetBar* buildBar(QMainWindow* frame, const std::vector<PropertyPage*>& pages, const BarLook& look,
                                    int mode, std::vector<CSizingControlBar*>& bars, const std::string& stateName,
                                    QSize maxSize);
-    // The first step of taking a bar down: its layout saved under stateName and its pages taken
-    // out of its sheet. False (nothing done) when the bar is not a window; the caller then leaves
-    // it as it is. After it the caller deletes the pages, then the bar (DestroyWindow, delete).
-    static bool beginClose(CPropSheetBar* bar, const std::string& stateName);
 };
 
 } // namespace corvanta

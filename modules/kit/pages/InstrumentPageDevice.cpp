@@ -4,15 +4,75 @@
 #include "kernel/Mutex.h"
 #include "kit/InstrumentModule.h"
 #include "kit/ModuleHost.h"
+#include "kit/ModuleScales.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 
+#include <mutex>
+
 namespace corvanta {
+
+int InstrumentPageDevice::get(int which) const {
+    if (!m_module)
+        return 0;
+    std::lock_guard lock(m_module->SettingsMutex());
+    int value = 0;
+    accessSetting(which, &value, nullptr);
+    return value;
+}
+
+void InstrumentPageDevice::set(int which, int value) {
+    if (!m_module)
+        return;
+    std::lock_guard lock(m_module->SettingsMutex());
+    accessSetting(which, nullptr, &value);
+}
+
+void InstrumentPageDevice::accessSetting(int, int* read, const int*) const {
+    if (read)
+        *read = 0;
+}
+
+void InstrumentPageDevice::showTimePerDiv(int index) {
+    DIV_TimeToDisplay_DIV(index);
+}
+
+std::int64_t InstrumentPageDevice::memoryLength(int memoryNumber) {
+    return Convert_Memory_Number_To_Size(memoryNumber);
+}
 
 void InstrumentPageDevice::reprogram() {
     if (m_module && m_module->ReConfigEvent())
         m_module->ReConfigEvent()->set();
+}
+
+void InstrumentPageDevice::apply() {
+    if (!m_module)
+        return;
+    if (running()) {
+        reprogram();
+        return;
+    }
+    {
+        std::lock_guard lock(m_module->SettingsMutex());
+        m_module->UpdateThisDeviceSoftAmplifier();
+    }
+    announceChange();
+}
+
+void InstrumentPageDevice::updateSampleMode() {
+    if (!m_module)
+        return;
+    std::lock_guard lock(m_module->SettingsMutex());
+    m_module->UpdateThisDeviceSampleMode();
+}
+
+void InstrumentPageDevice::checkAllChannelEnable() {
+    if (!m_module)
+        return;
+    updateSampleMode();
+    m_module->CheckAllChannelEnable();
 }
 
 void InstrumentPageDevice::announceChange() {

@@ -18,6 +18,20 @@ inline constexpr unsigned int Resume = 1087;
 inline constexpr unsigned int Suspend = 1088;
 // A typed number outside its range, followed by the range.
 inline constexpr unsigned int ValueRange = 1186;
+// Captions of the stepping buttons: persistence 0..2, run type 0..2, input mode 0..2, line mode
+// 0..1, sin(x)/x off and on, time and rate mode, and the word after the trigger source's name.
+inline constexpr unsigned int PersistFirst = 1188;
+inline constexpr unsigned int RunTypeFirst = 1191;
+inline constexpr unsigned int InputModeFirst = 1194;
+inline constexpr unsigned int LineModeFirst = 1199;
+inline constexpr unsigned int InterpolationOff = 1201;
+inline constexpr unsigned int InterpolationOn = 1202;
+inline constexpr unsigned int TimeMode = 1203;
+inline constexpr unsigned int RateMode = 1204;
+inline constexpr unsigned int TriggerWord = 1205;
+// Pictures: the trigger-position slider's thumb and pressed thumb.
+inline constexpr unsigned int SliderThumb = 22001;
+inline constexpr unsigned int SliderThumbPressed = 22002;
 
 // The snapshot's show button: its caption while the snapshot is shown, and while it is not.
 inline constexpr unsigned int SnapshotHide = 1197;

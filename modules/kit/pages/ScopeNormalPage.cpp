@@ -4,10 +4,16 @@
 #include "controls/FlatButton.h"
 #include "controls/ImageComboBox.h"
 #include "controls/SystemColors.h"
+#include "controls/TextNumber.h"
 #include "kit/PageCommand.h"
 #include "kit/PatternText.h"
+#include "kit/SettingsTextTables.h"
+#include "kit/pages/BitmapSlider.h"
+#include "kit/pages/ColorEdit.h"
+#include "kit/pages/GradientButton.h"
 #include "kit/pages/InstrumentPageDevice.h"
 #include "kit/pages/PageMessageBox.h"
+#include "kit/pages/PagePictures.h"
 #include "kit/pages/ProcedureTexts.h"
 #include "kit/pages/RoundGroupBox.h"
 #include "kit/pages/SnapshotButtons.h"
@@ -23,7 +29,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 
+#include <algorithm>
 #include <charconv>
 
 using namespace corvanta;
@@ -33,9 +41,9 @@ namespace texts = corvanta::proceduretexts;
 namespace {
 
 constexpr QPoint kFrameOrigin(11, 0);
-// Memory depths by memory number.
-const char* const kMemoryTexts[] = {"2K", "4K", "8K", "16K", "32K", "64K", "128K", "256K", "512K", "1M", "2M"};
-constexpr int kMemoryNumbers = 11;
+constexpr int kSliderLineSize = 1;
+constexpr int kSliderPageSize = 10;
+constexpr int kSliderTicks = 100;
 
 // A signed decimal number as the C library's atof reads its start: sign, digits, point, digits.
 double leadingDouble(const QString& text) {
@@ -111,6 +119,20 @@ CTransparentStatic* CScopeNormalPage::label(unsigned int textId, QWidget* parent
     auto* l = add<CTransparentStatic>(id, parent, geometry);
     m_captions.emplace_back(l, textId);
     return l;
+}
+
+QWidget* CScopeNormalPage::addMemorySpin(QWidget* parent, const QRect& geometry) {
+    auto* spin = add<QWidget>(IDC_MEMORY_SPIN, parent, geometry);
+    const int half = geometry.height() / 2;
+    auto* up = new QToolButton(spin);
+    up->setObjectName(QStringLiteral("Control1058Up"));
+    up->setArrowType(Qt::UpArrow);
+    up->setGeometry(0, 0, geometry.width(), half);
+    auto* down = new QToolButton(spin);
+    down->setObjectName(QStringLiteral("Control1058Down"));
+    down->setArrowType(Qt::DownArrow);
+    down->setGeometry(0, half, geometry.width(), geometry.height() - half);
+    return spin;
 }
 
 void CScopeNormalPage::loadCaptions() {
@@ -193,6 +215,38 @@ void CScopeNormalPage::bindDevice(InstrumentPageDevice* device, unsigned int cal
     m_snapshot = std::make_unique<CSnapshotButtons>(device ? device->block() : nullptr, target(),
                                                     button(IDC_SAVE_SNAPSHOT), button(IDC_SHOW_SNAPSHOT),
                                                     text(texts::SnapshotHide), text(texts::SnapshotShow));
+    loadTexts();
+    loadPictures();
+}
+
+bool CScopeNormalPage::OnInitDialog() {
+    PropertyPage::OnInitDialog();
+    loadTexts();
+    loadPictures();
+    UpdateAllControls(1);
+    startTimers();
+    return true;
+}
+
+void CScopeNormalPage::refill(QComboBox* combo, const QStringList& entries) {
+    const int selected = combo->currentIndex();
+    combo->clear();
+    combo->addItems(entries);
+    combo->setCurrentIndex(std::min(selected, combo->count() - 1));
+}
+
+void CScopeNormalPage::fillPictures(CImageComboBox* combo, std::initializer_list<int> pictures) {
+    combo->clear();
+    for (int p : pictures)
+        combo->addItem(QString::number(p));
+    combo->setMaxCount(32);
+}
+
+void CScopeNormalPage::loadSliderPictures() {
+    const std::shared_ptr<const LanguageBundle> bundle = m_device ? m_device->bundle() : nullptr;
+    m_triggerPosition->SetBitmapImages(QImage(), bundlePicture(bundle, texts::SliderThumb),
+                                       bundlePicture(bundle, texts::SliderThumbPressed),
+                                       CBitmapSlider::HorizontalScale | CBitmapSlider::OffsetX);
 }
 
 void CScopeNormalPage::setSnapshotTexts() {
@@ -437,9 +491,10 @@ void CScopeNormalPage::InformationAfxMessageBox(unsigned int id, const QString& 
 }
 
 int CScopeNormalPage::MemoryNumberOfText(const QString& text) {
-    for (int n = 0; n < kMemoryNumbers; ++n)
-        if (text.compare(QLatin1String(kMemoryTexts[n]), Qt::CaseInsensitive) == 0)
-            return n;
+    const std::vector<std::string>& depths = settingstables::memoryDepthTexts();
+    for (std::size_t n = 0; n < depths.size(); ++n)
+        if (text.compare(QString::fromStdString(depths[n]), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(n);
     return -1;
 }
 
@@ -456,6 +511,317 @@ QStringList CScopeNormalPage::VoltsPerDivList(int probe) {
     default:
         return {};
     }
+}
+
+// ---- The settings every Normal page has --------------------------------------------------------
+
+void CScopeNormalPage::connectSharedControls() {
+    using Page = CScopeNormalPage;
+    auto combo = [this](CImageComboBox* c, void (Page::*selected)(int)) {
+        if (c != nullptr)
+            connect(c, qOverload<int>(&QComboBox::activated), this, selected);
+    };
+    combo(m_timePerDiv, &Page::onTimePerDivSelected);
+    combo(m_sampleRate, &Page::onSampleRateSelected);
+    combo(m_memory, &Page::onMemorySelected);
+    combo(m_triggerSource, &Page::onTriggerSourceSelected);
+    combo(m_triggerOutSignal, &Page::onTriggerOutSignal);
+    combo(m_keyFunction, &Page::onKeyFunction);
+    // The stepping buttons: the ends of the lists are ignored.
+    const struct {
+        int id;
+        CImageComboBox* Page::*combo;
+        int delta;
+        void (Page::*selected)(int);
+    } steps[] = {
+        {IDC_TIME_BACK, &Page::m_timePerDiv, -1, &Page::onTimePerDivSelected},
+        {IDC_TIME_FORWARD, &Page::m_timePerDiv, +1, &Page::onTimePerDivSelected},
+        {IDC_RATE_FORWARD, &Page::m_sampleRate, +1, &Page::onSampleRateSelected},
+        {IDC_RATE_BACK, &Page::m_sampleRate, -1, &Page::onSampleRateSelected},
+    };
+    for (const auto& step : steps)
+        if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(step.id)))
+            connect(button, &QPushButton::clicked, this, [this, step] {
+                stepCombo(this->*step.combo, step.delta, [this, step](int i) { (this->*step.selected)(i); });
+            });
+    const std::pair<int, void (Page::*)()> buttons[] = {
+        {IDC_TIME_RATE_MODE, &Page::onTimeRateMode},
+        {IDC_INTERPOLATION, &Page::onInterpolation},
+        {IDC_RUN_TYPE, &Page::onRunType},
+        {IDC_PERSISTENCE, &Page::onPersistence},
+        {IDC_LINE_MODE, &Page::onLineMode},
+        {IDC_TRIGGER_SOURCE_NEXT, &Page::onTriggerSourceNext},
+    };
+    for (const auto& [id, handler] : buttons)
+        if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(id)))
+            connect(button, &QPushButton::clicked, this, handler);
+    if (QWidget* spin = GetDlgItem(IDC_MEMORY_SPIN)) {
+        if (auto* up = spin->findChild<QToolButton*>(QStringLiteral("Control1058Up")))
+            connect(up, &QToolButton::clicked, this, [this] { onMemorySpin(+1); });
+        if (auto* down = spin->findChild<QToolButton*>(QStringLiteral("Control1058Down")))
+            connect(down, &QToolButton::clicked, this, [this] { onMemorySpin(-1); });
+    }
+    if (m_triggerPosition != nullptr)
+        connect(m_triggerPosition, &CBitmapSlider::released, this, &Page::onTriggerPositionReleased);
+    if (m_triggerCount != nullptr)
+        connect(m_triggerCount, &CColorEdit::killFocus, this, &Page::onTriggerCountEdited);
+    if (m_triggerOut != nullptr)
+        connect(m_triggerOut, &QPushButton::clicked, this, &Page::onTriggerOut);
+}
+
+void CScopeNormalPage::refreshCaptions() {
+    if (!m_device)
+        return;
+    const auto setText = [this](int id, unsigned int textId) {
+        if (QWidget* w = GetDlgItem(id))
+            w->setProperty("text", text(textId));
+    };
+    const auto nth = [this](InstrumentPageDevice::Setting which, int last) {
+        return static_cast<unsigned>(std::clamp(m_device->get(which), 0, last));
+    };
+    setText(IDC_TIME_RATE_MODE,
+            m_device->get(InstrumentPageDevice::TimeFrequencyMode) == 1 ? texts::TimeMode : texts::RateMode);
+    setText(IDC_LINE_MODE, texts::LineModeFirst + (m_device->get(InstrumentPageDevice::DrawLineMode) == 1 ? 1 : 0));
+    setText(IDC_RUN_TYPE, texts::RunTypeFirst + nth(InstrumentPageDevice::RunType, 2));
+    setText(IDC_PERSISTENCE, texts::PersistFirst + nth(InstrumentPageDevice::PersistMode, 2));
+}
+
+void CScopeNormalPage::refreshInterpolation() {
+    if (!m_device)
+        return;
+    const bool on = m_device->get(InstrumentPageDevice::Nyquist) != 0;
+    if (QWidget* button = GetDlgItem(IDC_INTERPOLATION))
+        button->setProperty("text", text(on ? texts::InterpolationOn : texts::InterpolationOff));
+    m_memory->setEnabled(!on);
+    if (QWidget* spin = GetDlgItem(IDC_MEMORY_SPIN))
+        spin->setEnabled(!on);
+    if (on) {
+        // Interpolated traces are made from the shortest capture.
+        SetMemoryNumber(0, 0);
+        m_device->reprogram();
+    }
+}
+
+void CScopeNormalPage::refreshTriggerCount() {
+    if (!m_device)
+        return;
+    m_triggerCount->setText(QString::number(m_device->get(InstrumentPageDevice::TriggerCount)));
+    m_triggerCount->setEnabled(m_device->get(InstrumentPageDevice::RunType) != 0);
+}
+
+void CScopeNormalPage::refreshTriggerOutput() {
+    if (!m_device)
+        return;
+    const bool external = m_device->get(InstrumentPageDevice::TriggerSource) == 2;
+    const bool on = m_device->get(InstrumentPageDevice::TriggerOutEnable) != 0;
+    m_triggerOut->SetChecked(on);
+    m_triggerOut->setEnabled(!external);
+    setQuietly(m_triggerOutSignal, m_device->get(InstrumentPageDevice::TriggerOutSignal));
+    m_triggerOutSignal->setEnabled(on && !external);
+}
+
+void CScopeNormalPage::ShowTimebaseControls(int flag) {
+    if (!m_device)
+        return;
+    const bool timeMode = m_device->get(InstrumentPageDevice::TimeFrequencyMode) == 1;
+    // Each rate control and the time control whose place it takes in rate mode.
+    const std::pair<int, int> places[] = {{IDC_TIME_PER_DIV, IDC_SAMPLE_RATE},
+                                          {IDC_TIME_FRAME, IDC_RATE_FRAME},
+                                          {IDC_TIME_BACK, IDC_RATE_FORWARD},
+                                          {IDC_TIME_FORWARD, IDC_RATE_BACK}};
+    m_filling = true;
+    for (const auto& [timeId, rateId] : places) {
+        QWidget* time = GetDlgItem(timeId);
+        QWidget* rate = GetDlgItem(rateId);
+        if (time == nullptr || rate == nullptr)
+            continue;
+        time->setVisible(timeMode);
+        time->setEnabled(timeMode);
+        if (!timeMode)
+            rate->setGeometry(time->geometry());
+        rate->setVisible(!timeMode);
+        rate->setEnabled(!timeMode);
+    }
+    if (timeMode) {
+        m_sampleRate->setCurrentIndex(-1);
+        m_timePerDiv->setCurrentIndex(m_device->get(InstrumentPageDevice::TimePerDivIndex));
+    } else {
+        if (flag)
+            m_device->set(InstrumentPageDevice::SampleRateIndex,
+                          m_device->timeToSampleRateIndex(m_device->get(InstrumentPageDevice::TimePerDivIndex)));
+        m_sampleRate->setCurrentIndex(m_device->get(InstrumentPageDevice::SampleRateIndex));
+        m_timePerDiv->setCurrentIndex(-1);
+    }
+    m_filling = false;
+}
+
+void CScopeNormalPage::SetMemoryNumber(int restore, int number) {
+    if (!m_device)
+        return;
+    const std::int64_t oldLength =
+        InstrumentPageDevice::memoryLength(m_device->get(InstrumentPageDevice::MemorySizeNumber));
+    const std::int64_t p = m_triggerPosition->value();
+    m_device->set(InstrumentPageDevice::MemorySizeNumber, number);
+    const std::int64_t length = InstrumentPageDevice::memoryLength(number);
+    m_filling = true;
+    m_memory->setCurrentIndex(m_device->memoryComboEntry(number));
+    m_triggerPosition->setRange(0, static_cast<int>(length - 1));
+    m_triggerPosition->SetSliderPos(static_cast<int>(oldLength > 0 ? p * length / oldLength : 0));
+    m_triggerPosition->setSingleStep(kSliderLineSize);
+    m_triggerPosition->setPageStep(kSliderPageSize);
+    m_triggerPosition->setTickInterval(kSliderTicks);
+    if (restore)
+        m_triggerPosition->SetSliderPos(static_cast<int>(m_device->triggerPosition()));
+    m_filling = false;
+    m_device->setTriggerPosition(m_triggerPosition->value());
+}
+
+void CScopeNormalPage::onTimePerDivSelected(int index) {
+    if (m_filling || index < 0 || !m_device)
+        return;
+    m_device->set(InstrumentPageDevice::TimePerDivIndex, index);
+    InstrumentPageDevice::showTimePerDiv(index);
+    m_device->updateSampleMode();
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onSampleRateSelected(int index) {
+    if (m_filling || index < 0 || !m_device)
+        return;
+    m_device->set(InstrumentPageDevice::SampleRateIndex, index);
+    m_device->checkAllChannelEnable();
+    onTimebaseChanged();
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onTimeRateMode() {
+    if (!m_device)
+        return;
+    m_device->set(InstrumentPageDevice::TimeFrequencyMode,
+                  m_device->get(InstrumentPageDevice::TimeFrequencyMode) == 1 ? 0 : 1);
+    ShowTimebaseControls(0);
+    refreshCaptions();
+    m_device->checkAllChannelEnable();
+    onTimebaseChanged();
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onMemorySelected(int index) {
+    if (m_filling || index < 0 || !m_device)
+        return;
+    SetMemoryNumber(0, MemoryNumberOfText(m_memory->itemText(index)));
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onMemorySpin(int delta) {
+    // The arrow up (delta +1) goes to the entry above.
+    const int entry = m_memory->currentIndex() - delta;
+    if (entry < 0 || entry >= m_memory->count() || !m_device)
+        return;
+    SetMemoryNumber(0, MemoryNumberOfText(m_memory->itemText(entry)));
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onTriggerPositionReleased() {
+    if (!m_device)
+        return;
+    m_device->setTriggerPosition(m_triggerPosition->value());
+    InstrumentPageDevice::announceChange();
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onInterpolation() {
+    if (!m_device)
+        return;
+    m_device->set(InstrumentPageDevice::Nyquist, m_device->get(InstrumentPageDevice::Nyquist) == 0 ? 1 : 0);
+    refreshInterpolation();
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onRunType() {
+    if (!m_device)
+        return;
+    int runType = m_device->get(InstrumentPageDevice::RunType) + 1;
+    if (runType > 2) {
+        runType = 0;
+        m_device->clearAutomaticTrigger();
+    }
+    m_device->set(InstrumentPageDevice::RunType, runType);
+    refreshCaptions();
+    refreshTriggerCount();
+}
+
+void CScopeNormalPage::onTriggerCountEdited() {
+    if (!m_device)
+        return;
+    if (m_triggerCount->IsEditCancelled()) {
+        refreshTriggerCount();
+        return;
+    }
+    const QString typed = m_triggerCount->text();
+    if (!Check_INTStringValue_InRange(typed, TriggerCountMin, TriggerCountMax)) {
+        m_triggerCount->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const int count = leadingInt(typed);
+    if (static_cast<std::uint16_t>(count) ==
+        static_cast<std::uint16_t>(m_device->get(InstrumentPageDevice::TriggerCount)))
+        return;
+    m_device->set(InstrumentPageDevice::TriggerCount, count);
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onPersistence() {
+    if (!m_device)
+        return;
+    m_device->set(InstrumentPageDevice::PersistMode, (m_device->get(InstrumentPageDevice::PersistMode) + 1) % 3);
+    refreshCaptions();
+}
+
+void CScopeNormalPage::onLineMode() {
+    if (!m_device)
+        return;
+    m_device->set(InstrumentPageDevice::DrawLineMode, m_device->get(InstrumentPageDevice::DrawLineMode) == 0 ? 1 : 0);
+    refreshCaptions();
+}
+
+void CScopeNormalPage::onTriggerSourceSelected(int index) {
+    if (m_filling || index < 0 || !m_device)
+        return;
+    SetTriggerSource(index);
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onTriggerSourceNext() {
+    if (!m_device)
+        return;
+    int next = m_triggerSource->currentIndex() + 1;
+    if (m_triggerSource->currentIndex() < 0 || next >= m_triggerSource->count())
+        next = 0;
+    SetTriggerSource(next);
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onTriggerOut() {
+    if (!m_device)
+        return;
+    m_device->set(InstrumentPageDevice::TriggerOutEnable, m_triggerOut->IsChecked() ? 1 : 0);
+    refreshTriggerOutput();
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onTriggerOutSignal(int index) {
+    if (m_filling || index < 0 || !m_device)
+        return;
+    m_device->set(InstrumentPageDevice::TriggerOutSignal, index);
+    m_device->reprogram();
+}
+
+void CScopeNormalPage::onKeyFunction(int index) {
+    if (m_filling || index < 0 || !m_device)
+        return;
+    m_device->set(InstrumentPageDevice::KeyFunction, index);
+    m_device->reprogram();
 }
 
 // ---- Layout --------------------------------------------------------------------------------------

@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+class CBitmapSlider;
+class CColorEdit;
 class CFlatButton;
+class CGradientButton;
 class CImageComboBox;
 class CRoundGroupBox;
 class CSnapshotButtons;
@@ -27,32 +30,60 @@ namespace corvanta {
 class InstrumentPageDevice;
 }
 
-// What the Normal page of every instrument's control bar has alike, whatever its controls: the
+// What the Normal page of every instrument's control bar has alike, whatever its layout: the
 // frame (1039) in a scroll area, captioned with the device's names; the run control (Run/Stop,
 // force trigger, suspend and resume) with its captions; the Auto Set and Calibrate buttons (the
 // kit's CScopeProcedures) and the two snapshot buttons (CSnapshotButtons); the two timers (timer 0
 // keeps the run, suspend, auto-set and calibration buttons in step with the connect status, timer 1
 // hands the work-status codes on to the device manager's page); the messages the device's threads
-// post to the page; the checks of typed values with their range messages; and the building blocks
-// of a page's layout (controls by their layout ids, frames and labels with texts of the device's
-// bundle, the green-on-black combos, a combo set quietly or stepped by an arrow button).
+// post to the page; the checks of typed values with their range messages; the controls of the
+// settings every Normal page has (time base or sample rate, memory depth and trigger position,
+// sin(x)/x, run type, trigger count, persistence, line or dot, trigger source, trigger output and
+// the hardware key), each writing its setting and having the acquisition reprogram; and the
+// building blocks of a page's layout (controls by their layout ids, frames and labels with texts
+// of the device's bundle, the green-on-black combos, a combo set quietly or stepped by a button).
 //
-// A model's page derives from it, builds its controls (the run-control ones under the ids below)
-// and binds its page device (bindDevice) when it is given its device object.
+// A model's page derives from it, builds its controls (the shared ones under the ids below, in the
+// members below), connects them (connectRunControls, connectSharedControls) and binds its page
+// device (bindDevice) when it is given its device object.
 //
 // User-interface thread only.
 class CScopeNormalPage : public corvanta::PropertyPage, protected ProcedurePageHooks {
     Q_OBJECT
 public:
     // The controls every Normal page has.
+    static constexpr int IDC_TIME_PER_DIV = 1003;
+    static constexpr int IDC_SAMPLE_RATE = 1010;
     static constexpr int IDC_RUN_STOP = 1014;
+    static constexpr int IDC_TRIGGER_POSITION = 1015;
+    static constexpr int IDC_MEMORY = 1016;
+    static constexpr int IDC_TRIGGER_SOURCE = 1020;
+    static constexpr int IDC_RUN_TYPE = 1023;
     static constexpr int IDC_AUTO_SET = 1024;
     static constexpr int IDC_SAVE_SNAPSHOT = 1025;
     static constexpr int IDC_SHOW_SNAPSHOT = 1026;
     static constexpr int IDC_FORCE_TRIGGER = 1027;
+    static constexpr int IDC_TIME_RATE_MODE = 1028;
+    static constexpr int IDC_TRIGGER_COUNT = 1034;
     static constexpr int IDC_DEVICE_FRAME = 1039;
     static constexpr int IDC_SUSPEND = 1040;
+    static constexpr int IDC_TIME_BACK = 1043;    // a longer time per division
+    static constexpr int IDC_TIME_FORWARD = 1044; // a shorter one
+    static constexpr int IDC_TIME_FRAME = 1047;
+    static constexpr int IDC_RATE_FORWARD = 1049; // a faster sample rate
+    static constexpr int IDC_RATE_BACK = 1050;    // a slower one
+    static constexpr int IDC_RATE_FRAME = 1051;
+    static constexpr int IDC_TRIGGER_SOURCE_NEXT = 1056;
+    static constexpr int IDC_MEMORY_SPIN = 1058;
+    static constexpr int IDC_TRIGGER_OUT = 1066;
+    static constexpr int IDC_PERSISTENCE = 1072;
+    static constexpr int IDC_TRIGGER_OUT_SIGNAL = 1074;
+    static constexpr int IDC_INTERPOLATION = 1075;
     static constexpr int IDC_CALIBRATION = 1077;
+    static constexpr int IDC_KEY_FUNCTION = 1083;
+    static constexpr int IDC_LINE_MODE = 1084;
+    static constexpr int TriggerCountMin = 1;
+    static constexpr int TriggerCountMax = 65535;
 
     static constexpr int StatusTimerId = 0;
     static constexpr int WorkStatusTimerId = 1;
@@ -96,10 +127,21 @@ public:
     // Timer 1: the queued work-status codes to the device manager's page.
     void OnWorkStatusTimer();
 
+    // Time mode shows the time/div controls, rate mode the sample-rate controls in their place;
+    // with the flag a switch to rate mode starts from the rate the time/div stands for.
+    void ShowTimebaseControls(int flag);
+    // Memory depth: the slider's range follows, its position scaled (or, restoring, as stored).
+    void SetMemoryNumber(int restore, int number);
+    // The source stored and shown; the controls of the source's inputs enabled (the model's).
+    virtual void SetTriggerSource(int source) = 0;
+
     // The size the bar needs to show the whole page: the bottom-right corner of frame 1039 plus
     // the width of a vertical and the height of a horizontal scroll bar.
     QSize GetPageSize() const;
     QSize templateSize() const override;
+    // The texts and pictures from the device's bundle, every control from its settings, the timers
+    // started.
+    bool OnInitDialog() override;
 
     // Check a typed value (digits only / a signed decimal number) against a range; out of range:
     // the range box. True when valid.
@@ -125,8 +167,18 @@ protected:
 
     // The device the page works on; the model's page owns it. Called when the page is given its
     // device object, after the controls are built: the procedures and the snapshot buttons are
-    // made for it. calibrated: the id of the device's "the calibration has finished" text.
+    // made for it, and the texts and pictures now come from the device's own bundle.
+    // calibrated: the id of the device's "the calibration has finished" text.
     void bindDevice(corvanta::InstrumentPageDevice* device, unsigned int calibrated);
+    // The page's texts and pictures from the device's bundle (again).
+    virtual void loadTexts() = 0;
+    virtual void loadPictures() = 0;
+    // A combo's entries anew, its selection kept where it can be.
+    static void refill(QComboBox* combo, const QStringList& entries);
+    // A picture combo's entries: the numbers of its pictures.
+    static void fillPictures(CImageComboBox* combo, std::initializer_list<int> pictures);
+    // The trigger-position slider's thumbs from the device's bundle.
+    void loadSliderPictures();
     corvanta::InstrumentPageDevice* pageDevice() const { return m_device; }
     // A message of the device's threads or object that only the model's page knows.
     virtual void onDeviceMessage(uint message, qulonglong wParam, qlonglong lParam);
@@ -150,8 +202,13 @@ protected:
     CTransparentStatic* label(unsigned int textId, QWidget* parent, const QRect& geometry, int id = 0);
     // The frames' and labels' texts from the device's bundle.
     void loadCaptions();
+    // The memory depth's spin (IDC_MEMORY_SPIN): an arrow up and an arrow down.
+    QWidget* addMemorySpin(QWidget* parent, const QRect& geometry);
     // Connects the run-control buttons that the page made (by their ids) to their handlers.
     void connectRunControls();
+    // Connects the controls of the settings every Normal page has (the members below, and the
+    // time and rate stepping buttons and the memory spin by their ids) to their handlers.
+    void connectSharedControls();
     void styleTextCombo(CImageComboBox* combo);
     void styleImageCombo(CImageComboBox* combo, const corvanta::ImageList* images);
     // A combo set from the settings (its handler is not the user's) or stepped by an arrow
@@ -162,11 +219,48 @@ protected:
     QString text(unsigned int id) const;
     void setRunStopCaption(unsigned int id);
 
+    // ---- The settings every Normal page has ----
+    // The captions of the time/rate mode, line mode, run type and persistence buttons; a model adds
+    // its own.
+    virtual void refreshCaptions();
+    // Sin(x)/x: its caption; while on, the memory locked at 2K.
+    void refreshInterpolation();
+    void refreshTriggerCount();
+    void refreshTriggerOutput();
+    // After the sample rate or the time/rate mode changed (the model's controls that follow).
+    virtual void onTimebaseChanged() {}
+    void onTimePerDivSelected(int index);
+    void onSampleRateSelected(int index);
+    void onTimeRateMode();
+    void onMemorySelected(int index);
+    void onMemorySpin(int delta);
+    void onTriggerPositionReleased();
+    void onInterpolation();
+    void onRunType();
+    void onTriggerCountEdited();
+    void onPersistence();
+    void onLineMode();
+    void onTriggerSourceSelected(int index);
+    void onTriggerSourceNext();
+    void onTriggerOut();
+    void onTriggerOutSignal(int index);
+    void onKeyFunction(int index);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
     QWidget* m_content = nullptr;
     CRoundGroupBox* m_frame = nullptr;
+    // The controls of the settings every Normal page has; the model's page makes them.
+    CImageComboBox* m_timePerDiv = nullptr;
+    CImageComboBox* m_sampleRate = nullptr;
+    CImageComboBox* m_memory = nullptr;
+    CImageComboBox* m_triggerSource = nullptr;
+    CImageComboBox* m_triggerOutSignal = nullptr;
+    CImageComboBox* m_keyFunction = nullptr;
+    CBitmapSlider* m_triggerPosition = nullptr;
+    CColorEdit* m_triggerCount = nullptr;
+    CGradientButton* m_triggerOut = nullptr;
     bool m_filling = false; // controls are being set from the settings: their signals are not the user's
     bool m_inRunStop = false;
 

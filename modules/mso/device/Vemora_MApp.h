@@ -409,14 +409,14 @@ public:
     double ADValueToRealADVoltage(double code) const { return m_cursors.ADValueToRealADVoltage(code); }
     std::int64_t GetThisDeviceTimeBase() const { return m_settings.timeBase(); }
     void UpdateThisDevice_nFrequence() { m_settings.UpdateThisDevice_nFrequence(); }
-    void UpdateThisDeviceSampleMode() { m_settings.UpdateThisDeviceSampleMode(); }
+    void UpdateThisDeviceSampleMode() override { m_settings.UpdateThisDeviceSampleMode(); }
     int ThisDeviceSampleModeIsEXTClockMode() const { return m_settings.ThisDeviceSampleModeIsEXTClockMode(); }
     int ThisDeviceSampleModeIsLowSpeedMode() const { return m_settings.ThisDeviceSampleModeIsLowSpeedMode(); }
     int ThisDeviceSampleModeIsNormalMode() const { return m_settings.ThisDeviceSampleModeIsNormalMode(); }
     int ThisDeviceSampleModeIsDoubleMode() const { return m_settings.ThisDeviceSampleModeIsDoubleMode(); }
     int DSOAutoCalIsActive() const { return ThisDeviceSampleModeIsNormalMode(); }
     // The software gain of a held capture (1 while running).
-    void UpdateThisDeviceSoftAmplifier() { m_cursors.UpdateThisDeviceSoftAmplifier(); }
+    void UpdateThisDeviceSoftAmplifier() override { m_cursors.UpdateThisDeviceSoftAmplifier(); }
 
     // ===== Voltage cursors (MsoCursors) ==========================================================
 

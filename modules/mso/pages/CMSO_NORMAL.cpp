@@ -10,6 +10,7 @@
 #include "device/Vemora_MApp.h"
 #include "kit/PageCommand.h"
 #include "kit/PatternText.h"
+#include "kit/SettingsTextTables.h"
 #include "kit/pages/BitmapSlider.h"
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/GradientButton.h"
@@ -75,6 +76,7 @@ ImageList clockEdgePictures(const ImageList& states) {
 
 CCMSO_NORMAL::CCMSO_NORMAL() : CScopeNormalPage(QStringLiteral("CCMSO_NORMAL"), kFrameSize) {
     buildControls();
+    connectSharedControls();
     loadTexts();
 }
 
@@ -84,11 +86,11 @@ void CCMSO_NORMAL::buildControls() {
     // Run control.
     m_runStop = add<CFlatButton>(IDC_RUN_STOP, m_frame, {10, 26, 80, 30});
     m_forceTrigger = add<CFlatButton>(IDC_FORCE_TRIGGER, m_frame, {94, 26, 104, 30});
-    auto* autoSet = add<CFlatButton>(IDC_AUTO_SET, m_frame, {202, 26, 80, 30});
-    auto* calibrate = add<CFlatButton>(IDC_CALIBRATION, m_frame, {286, 26, 80, 30});
-    auto* suspend = add<CFlatButton>(IDC_SUSPEND, m_frame, {370, 26, 80, 30});
-    auto* saveSnapshot = add<CFlatButton>(IDC_SAVE_SNAPSHOT, m_frame, {454, 26, 104, 30});
-    auto* showSnapshot = add<CFlatButton>(IDC_SHOW_SNAPSHOT, m_frame, {562, 26, 104, 30});
+    add<CFlatButton>(IDC_AUTO_SET, m_frame, {202, 26, 80, 30});
+    add<CFlatButton>(IDC_CALIBRATION, m_frame, {286, 26, 80, 30});
+    add<CFlatButton>(IDC_SUSPEND, m_frame, {370, 26, 80, 30});
+    add<CFlatButton>(IDC_SAVE_SNAPSHOT, m_frame, {454, 26, 104, 30});
+    add<CFlatButton>(IDC_SHOW_SNAPSHOT, m_frame, {562, 26, 104, 30});
     connectRunControls();
 
     // Timebase.
@@ -105,44 +107,20 @@ void CCMSO_NORMAL::buildControls() {
     timeForward->setText(QStringLiteral("\u25B6"));
     rateForward->setText(QStringLiteral("\u25B2"));
     rateBack->setText(QStringLiteral("\u25BC"));
-    auto* mode = add<CFlatButton>(IDC_TIME_RATE_MODE, timebase, {214, 34, 104, 28});
+    add<CFlatButton>(IDC_TIME_RATE_MODE, timebase, {214, 34, 104, 28});
     label(ids::IdsMemory, timebase, {8, 86, 60, 24}, 1052);
     m_memory = add<CImageComboBox>(IDC_MEMORY, timebase, {70, 86, 72, 24});
-    auto* spin = add<QWidget>(IDC_MEMORY_SPIN, timebase, {144, 86, 18, 24});
-    auto* spinUp = new QToolButton(spin);
-    spinUp->setObjectName(QStringLiteral("Control1058Up"));
-    spinUp->setArrowType(Qt::UpArrow);
-    spinUp->setGeometry(0, 0, 18, 12);
-    auto* spinDown = new QToolButton(spin);
-    spinDown->setObjectName(QStringLiteral("Control1058Down"));
-    spinDown->setArrowType(Qt::DownArrow);
-    spinDown->setGeometry(0, 12, 18, 12);
-    auto* interpolation = add<CFlatButton>(IDC_INTERPOLATION, timebase, {170, 84, 148, 28});
+    addMemorySpin(timebase, {144, 86, 18, 24});
+    add<CFlatButton>(IDC_INTERPOLATION, timebase, {170, 84, 148, 28});
     styleTextCombo(m_timePerDiv);
     styleTextCombo(m_sampleRate);
     styleTextCombo(m_memory);
     for (const char* memory : {"2K", "16K", "32K", "64K", "128K", "256K", "512K", "1M", "2M"})
         m_memory->addItem(QString::fromLatin1(memory));
-    connect(m_timePerDiv, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onTimePerDivSelected);
-    connect(timeBack, &QPushButton::clicked, this,
-            [this] { stepCombo(m_timePerDiv, -1, [this](int i) { onTimePerDivSelected(i); }); });
-    connect(timeForward, &QPushButton::clicked, this,
-            [this] { stepCombo(m_timePerDiv, +1, [this](int i) { onTimePerDivSelected(i); }); });
-    connect(m_sampleRate, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onSampleRateSelected);
-    connect(rateForward, &QPushButton::clicked, this,
-            [this] { stepCombo(m_sampleRate, +1, [this](int i) { onSampleRateSelected(i); }); });
-    connect(rateBack, &QPushButton::clicked, this,
-            [this] { stepCombo(m_sampleRate, -1, [this](int i) { onSampleRateSelected(i); }); });
-    connect(mode, &QPushButton::clicked, this, &CCMSO_NORMAL::onTimeRateMode);
-    connect(m_memory, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onMemorySelected);
-    connect(spinUp, &QToolButton::clicked, this, [this] { onMemorySpin(+1); });
-    connect(spinDown, &QToolButton::clicked, this, [this] { onMemorySpin(-1); });
-    connect(interpolation, &QPushButton::clicked, this, &CCMSO_NORMAL::onInterpolation);
 
     // Trigger position.
     auto* position = group(1053, ids::IdsTriggerPosition, m_frame, {8, 190, 326, 66});
     m_triggerPosition = add<CBitmapSlider>(IDC_TRIGGER_POSITION, position, {8, 28, 310, 30});
-    connect(m_triggerPosition, &CBitmapSlider::released, this, &CCMSO_NORMAL::onTriggerPositionReleased);
 
     // Analog channel.
     auto* analog = group(1055, ids::IdsAnalogChannel, m_frame, {8, 262, 326, 168});
@@ -170,36 +148,30 @@ void CCMSO_NORMAL::buildControls() {
 
     // Display.
     auto* display = group(1068, ids::IdsDisplay, m_frame, {8, 436, 326, 62});
-    auto* persistence = add<CFlatButton>(IDC_PERSISTENCE, display, {8, 26, 150, 28});
-    auto* lineMode = add<CFlatButton>(IDC_LINE_MODE, display, {168, 26, 150, 28});
-    connect(persistence, &QPushButton::clicked, this, &CCMSO_NORMAL::onPersistence);
-    connect(lineMode, &QPushButton::clicked, this, &CCMSO_NORMAL::onLineMode);
+    add<CFlatButton>(IDC_PERSISTENCE, display, {8, 26, 150, 28});
+    add<CFlatButton>(IDC_LINE_MODE, display, {168, 26, 150, 28});
 
     // Trigger.
     auto* trigger = group(1059, ids::IdsTrigger, m_frame, {342, 64, 326, 196});
     label(ids::IdsSource, trigger, {8, 28, 70, 24});
     m_triggerSource = add<CImageComboBox>(IDC_TRIGGER_SOURCE, trigger, {80, 28, 92, 24});
-    auto* sourceNext = add<CFlatButton>(IDC_TRIGGER_SOURCE_NEXT, trigger, {176, 26, 142, 28});
+    add<CFlatButton>(IDC_TRIGGER_SOURCE_NEXT, trigger, {176, 26, 142, 28});
     label(ids::IdsKind, trigger, {8, 62, 70, 24});
     m_analogKind = add<CImageComboBox>(IDC_ANALOG_KIND, trigger, {80, 60, 56, 28});
     auto* kindNext = add<CFlatButton>(IDC_ANALOG_KIND_NEXT, trigger, {140, 60, 32, 28});
     label(ids::IdsExtTrigger, trigger, {8, 96, 70, 24}, 1067);
     m_extKind = add<CImageComboBox>(IDC_EXT_KIND, trigger, {80, 94, 56, 28});
     label(ids::IdsRunMode, trigger, {8, 130, 70, 24});
-    auto* runType = add<CFlatButton>(IDC_RUN_TYPE, trigger, {80, 128, 92, 28});
+    add<CFlatButton>(IDC_RUN_TYPE, trigger, {80, 128, 92, 28});
     label(ids::IdsCount, trigger, {8, 164, 70, 24}, 1082);
     m_triggerCount = add<CColorEdit>(IDC_TRIGGER_COUNT, trigger, {80, 164, 92, 24});
     m_levelKnob = add<CKnobCtrl>(IDC_TRIGGER_LEVEL, trigger, {236, 60, 82, 82});
     label(ids::IdsLevel, trigger, {180, 164, 50, 24}, 1060);
     m_levelEdit = add<CColorEdit>(IDC_LEVEL_EDIT, trigger, {226, 164, 92, 24});
     styleTextCombo(m_triggerSource);
-    connect(m_triggerSource, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onTriggerSourceSelected);
-    connect(sourceNext, &QPushButton::clicked, this, &CCMSO_NORMAL::onTriggerSourceNext);
     connect(m_analogKind, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onAnalogKindSelected);
     connect(kindNext, &QPushButton::clicked, this, &CCMSO_NORMAL::onAnalogKindNext);
     connect(m_extKind, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onExtKindSelected);
-    connect(runType, &QPushButton::clicked, this, &CCMSO_NORMAL::onRunType);
-    connect(m_triggerCount, &CColorEdit::killFocus, this, &CCMSO_NORMAL::onTriggerCountEdited);
 
     // The pods' thresholds.
     const int podIds[2][3] = {{IDC_POD_A_FAMILY, IDC_POD_A_KNOB, IDC_POD_A_EDIT},
@@ -236,9 +208,6 @@ void CCMSO_NORMAL::buildControls() {
     m_keyFunction = add<CImageComboBox>(IDC_KEY_FUNCTION, output, {142, 60, 176, 24});
     styleTextCombo(m_triggerOutSignal);
     styleTextCombo(m_keyFunction);
-    connect(m_triggerOut, &QPushButton::clicked, this, &CCMSO_NORMAL::onTriggerOut);
-    connect(m_triggerOutSignal, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onTriggerOutSignal);
-    connect(m_keyFunction, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onKeyFunction);
 
     // Value and number edits: green on black; the two voltages only show.
     for (CColorEdit* e : {m_offsetEdit, m_levelEdit, m_podEdit[0], m_podEdit[1], m_triggerCount, m_clockPeriod}) {
@@ -290,12 +259,7 @@ void CCMSO_NORMAL::loadTexts() {
     setSnapshotTexts();
     m_triggerOut->setText(text(ids::IdsOutputOn));
 
-    auto fill = [](CImageComboBox* combo, const QStringList& entries) {
-        const int selected = combo->currentIndex();
-        combo->clear();
-        combo->addItems(entries);
-        combo->setCurrentIndex(std::min(selected, combo->count() - 1));
-    };
+    const auto fill = [](CImageComboBox* combo, const QStringList& entries) { refill(combo, entries); };
     fill(m_timePerDiv, ids::list(m_dev.block(), ids::IdsTimePerDivList));
     fill(m_sampleRate, ids::list(m_dev.block(), ids::IdsSampleRateList));
     fill(m_triggerSource, ids::list(m_dev.block(), ids::IdsTriggerSourceList));
@@ -313,38 +277,18 @@ void CCMSO_NORMAL::loadPictures() {
     styleImageCombo(m_clockEdge, &m_clockImages);
     // The kinds each input offers, as picture numbers (code + 1): the analog input takes no
     // levels, the external one the levels and edges, the clock its two edges.
-    auto fill = [](CImageComboBox* combo, std::initializer_list<int> pictures) {
-        combo->clear();
-        for (int p : pictures)
-            combo->addItem(QString::number(p));
-        combo->setMaxCount(32);
-    };
-    fill(m_analogKind, {1, 4, 5, 6});
-    fill(m_extKind, {1, 2, 3, 4, 5, 6});
-    fill(m_clockEdge, {4, 5});
+    fillPictures(m_analogKind, {1, 4, 5, 6});
+    fillPictures(m_extKind, {1, 2, 3, 4, 5, 6});
+    fillPictures(m_clockEdge, {4, 5});
     auto* kindNext = static_cast<CFlatButton*>(GetDlgItem(IDC_ANALOG_KIND_NEXT));
     kindNext->setFaceMode(CFlatButton::FaceImage);
     kindNext->setImageList(&m_images);
-    m_triggerPosition->SetBitmapImages(QImage(), ids::picture(m_dev.block(), ids::IdbThumb),
-                                       ids::picture(m_dev.block(), ids::IdbThumbPressed),
-                                       CBitmapSlider::HorizontalScale | CBitmapSlider::OffsetX);
+    loadSliderPictures();
 }
 
 void CCMSO_NORMAL::SetThisDeviceApp(CVemora_MApp* device) {
     m_dev = MsoPageDevice(device);
     bindDevice(&m_dev, ids::IdsCalibrated);
-    // The texts and pictures now come from the device's own bundle.
-    loadTexts();
-    loadPictures();
-}
-
-bool CCMSO_NORMAL::OnInitDialog() {
-    PropertyPage::OnInitDialog();
-    loadTexts();
-    loadPictures();
-    UpdateAllControls(1);
-    startTimers();
-    return true;
 }
 
 // ---- Messages ------------------------------------------------------------------------------------
@@ -366,24 +310,7 @@ void CCMSO_NORMAL::onDeviceMessage(uint message, qulonglong, qlonglong) {
 
 // ---- Filling the controls ------------------------------------------------------------------------
 
-void CCMSO_NORMAL::SetMemoryNumber(int restore, int number) {
-    const std::int64_t oldLength = MsoPageDevice::memoryLength(m_dev.get(MsoPageDevice::MemorySizeNumber));
-    const std::int64_t p = m_triggerPosition->value();
-    m_dev.set(MsoPageDevice::MemorySizeNumber, number);
-    const std::int64_t length = MsoPageDevice::memoryLength(number);
-    m_filling = true;
-    m_memory->setCurrentIndex(MsoPageDevice::memoryComboEntry(number));
-    m_triggerPosition->setRange(0, static_cast<int>(length - 1));
-    m_triggerPosition->SetSliderPos(static_cast<int>(oldLength > 0 ? p * length / oldLength : 0));
-    m_triggerPosition->setSingleStep(kSliderLineSize);
-    m_triggerPosition->setPageStep(kSliderPageSize);
-    if (restore)
-        m_triggerPosition->SetSliderPos(static_cast<int>(m_dev.triggerPosition()));
-    m_filling = false;
-    m_dev.setTriggerPosition(m_triggerPosition->value());
-}
-
-bool CCMSO_NORMAL::SetTriggerSource(int index) {
+void CCMSO_NORMAL::SetTriggerSource(int index) {
     m_dev.set(MsoPageDevice::TriggerSource, index);
     setQuietly(m_triggerSource, index);
     GetDlgItem(IDC_TRIGGER_SOURCE_NEXT)
@@ -394,73 +321,16 @@ bool CCMSO_NORMAL::SetTriggerSource(int index) {
     GetDlgItem(IDC_ANALOG_KIND_NEXT)->setEnabled(analogKind);
     m_extKind->setEnabled(externalKind);
     refreshTriggerOutput();
-    return true;
-}
-
-void CCMSO_NORMAL::ShowTimebaseControls(int flag) {
-    const bool timeMode = m_dev.get(MsoPageDevice::TimeFrequencyMode) == 1;
-    QWidget* timeFrame = GetDlgItem(IDC_TIME_FRAME);
-    QWidget* rateFrame = GetDlgItem(IDC_RATE_FRAME);
-    m_filling = true;
-    if (timeMode) {
-        rateFrame->hide();
-        for (int id : {IDC_SAMPLE_RATE, IDC_RATE_FORWARD, IDC_RATE_BACK})
-            GetDlgItem(id)->setEnabled(false);
-        timeFrame->show();
-        for (int id : {IDC_TIME_PER_DIV, IDC_TIME_BACK, IDC_TIME_FORWARD})
-            GetDlgItem(id)->setEnabled(true);
-        m_sampleRate->setCurrentIndex(-1);
-        m_timePerDiv->setCurrentIndex(m_dev.get(MsoPageDevice::TimePerDivIndex));
-    } else {
-        timeFrame->hide();
-        for (int id : {IDC_TIME_PER_DIV, IDC_TIME_BACK, IDC_TIME_FORWARD})
-            GetDlgItem(id)->setEnabled(false);
-        // The rate controls take the time controls' places.
-        rateFrame->setGeometry(timeFrame->geometry());
-        m_sampleRate->setGeometry(m_timePerDiv->geometry());
-        GetDlgItem(IDC_RATE_FORWARD)->setGeometry(GetDlgItem(IDC_TIME_BACK)->geometry());
-        GetDlgItem(IDC_RATE_BACK)->setGeometry(GetDlgItem(IDC_TIME_FORWARD)->geometry());
-        rateFrame->show();
-        for (int id : {IDC_SAMPLE_RATE, IDC_RATE_FORWARD, IDC_RATE_BACK})
-            GetDlgItem(id)->setEnabled(true);
-        if (flag)
-            m_dev.set(MsoPageDevice::SampleRateIndex,
-                      m_dev.timeToSampleRateIndex(m_dev.get(MsoPageDevice::TimePerDivIndex)));
-        m_sampleRate->setCurrentIndex(m_dev.get(MsoPageDevice::SampleRateIndex));
-        m_timePerDiv->setCurrentIndex(-1);
-    }
-    m_filling = false;
 }
 
 void CCMSO_NORMAL::refreshCaptions() {
-    auto setText = [this](int id, unsigned int textId) {
-        static_cast<QPushButton*>(GetDlgItem(id))->setText(text(textId));
-    };
-    setText(IDC_TIME_RATE_MODE, m_dev.get(MsoPageDevice::TimeFrequencyMode) == 1 ? ids::IdsTimeMode : ids::IdsRateMode);
-    setText(IDC_LINE_MODE, ids::IdsLineModeFirst + (m_dev.get(MsoPageDevice::DrawLineMode) == 1 ? 1 : 0));
+    CScopeNormalPage::refreshCaptions();
     const int probe = m_dev.get(MsoPageDevice::ProbeMux);
-    static const char* const kProbe[] = {"x1", "x10", "x100", "x1000"};
     static_cast<QPushButton*>(GetDlgItem(IDC_PROBE))
-        ->setText(probe >= 0 && probe <= 3 ? QLatin1String(kProbe[probe]) : QString());
-    setText(IDC_RUN_TYPE,
-            ids::IdsRunTypeFirst + static_cast<unsigned>(std::clamp(m_dev.get(MsoPageDevice::RunType), 0, 2)));
-    setText(IDC_INPUT_MODE,
-            ids::IdsInputModeFirst + static_cast<unsigned>(std::clamp(m_dev.get(MsoPageDevice::InputMode), 0, 2)));
-    setText(IDC_PERSISTENCE,
-            ids::IdsPersistFirst + static_cast<unsigned>(std::clamp(m_dev.get(MsoPageDevice::PersistMode), 0, 2)));
-}
-
-void CCMSO_NORMAL::refreshInterpolation() {
-    const bool on = m_dev.get(MsoPageDevice::Nyquist) != 0;
-    static_cast<QPushButton*>(GetDlgItem(IDC_INTERPOLATION))
-        ->setText(text(on ? ids::IdsInterpolationOn : ids::IdsInterpolationOff));
-    m_memory->setEnabled(!on);
-    GetDlgItem(IDC_MEMORY_SPIN)->setEnabled(!on);
-    if (on) {
-        // Interpolated traces are drawn from the shortest capture.
-        SetMemoryNumber(0, 0);
-        m_dev.reprogram();
-    }
+        ->setText(probe >= 0 && probe <= 3 ? QString::fromStdString(settingstables::probeText(probe)) : QString());
+    static_cast<QPushButton*>(GetDlgItem(IDC_INPUT_MODE))
+        ->setText(text(ids::IdsInputModeFirst +
+                       static_cast<unsigned>(std::clamp(m_dev.get(MsoPageDevice::InputMode), 0, 2))));
 }
 
 void CCMSO_NORMAL::refreshVoltsPerDiv() {
@@ -494,15 +364,6 @@ void CCMSO_NORMAL::refreshPod(int pod) {
     m_podKnob[pod]->update();
 }
 
-void CCMSO_NORMAL::refreshTriggerOutput() {
-    const bool external = m_dev.get(MsoPageDevice::TriggerSource) == 2;
-    const bool on = m_dev.get(MsoPageDevice::TriggerOutEnable) != 0;
-    m_triggerOut->SetChecked(on);
-    m_triggerOut->setEnabled(!external);
-    setQuietly(m_triggerOutSignal, m_dev.get(MsoPageDevice::TriggerOutSignal));
-    m_triggerOutSignal->setEnabled(on && !external);
-}
-
 void CCMSO_NORMAL::refreshExternal() {
     const int source = m_dev.get(MsoPageDevice::TriggerSource);
     m_filling = true;
@@ -520,11 +381,6 @@ void CCMSO_NORMAL::refreshClock() {
     m_clockEdge->setEnabled(external);
     m_clockPeriod->setText(QString::fromStdString(m_dev.clockPeriodText()));
     m_clockPeriod->setEnabled(external);
-}
-
-void CCMSO_NORMAL::refreshTriggerCount() {
-    m_triggerCount->setText(QString::number(m_dev.get(MsoPageDevice::TriggerCount)));
-    m_triggerCount->setEnabled(m_dev.get(MsoPageDevice::RunType) != 0);
 }
 
 void CCMSO_NORMAL::UpdateAllControls(int flag) {
@@ -551,64 +407,6 @@ void CCMSO_NORMAL::UpdateAllControls(int flag) {
 }
 
 // ---- Handlers: timebase, memory, trigger position ----------------------------------------------
-
-void CCMSO_NORMAL::onTimePerDivSelected(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(MsoPageDevice::TimePerDivIndex, index);
-    m_dev.showTimePerDiv(index);
-    m_dev.updateSampleMode();
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onSampleRateSelected(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(MsoPageDevice::SampleRateIndex, index);
-    m_dev.checkAllChannelEnable();
-    refreshClock();
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onTimeRateMode() {
-    m_dev.set(MsoPageDevice::TimeFrequencyMode, m_dev.get(MsoPageDevice::TimeFrequencyMode) == 1 ? 0 : 1);
-    ShowTimebaseControls(0);
-    refreshCaptions();
-    m_dev.checkAllChannelEnable();
-    refreshClock();
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onMemorySelected(int index) {
-    if (m_filling || index < 0)
-        return;
-    SetMemoryNumber(0, MemoryNumberOfText(m_memory->itemText(index)));
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onMemorySpin(int delta) {
-    // The arrow up (delta +1) goes to the entry above.
-    const int entry = m_memory->currentIndex() - delta;
-    if (entry < 0 || entry >= m_memory->count())
-        return;
-    SetMemoryNumber(0, MemoryNumberOfText(m_memory->itemText(entry)));
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onTriggerPositionReleased() {
-    m_dev.setTriggerPosition(m_triggerPosition->value());
-    m_dev.announceChange();
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onInterpolation() {
-    const bool on = m_dev.get(MsoPageDevice::Nyquist) == 0;
-    m_dev.set(MsoPageDevice::Nyquist, on ? 1 : 0);
-    refreshInterpolation();
-    m_dev.reprogram();
-}
-
-// ---- Handlers: the analog channel ---------------------------------------------------------------
 
 void CCMSO_NORMAL::onVoltPerDivSelected(int index) {
     if (m_filling || index < 0)
@@ -709,59 +507,6 @@ void CCMSO_NORMAL::onKnobReleased(int id) {
 
 // ---- Handlers: trigger --------------------------------------------------------------------------
 
-void CCMSO_NORMAL::onRunType() {
-    int runType = m_dev.get(MsoPageDevice::RunType) + 1;
-    if (runType > 2) {
-        runType = 0;
-        m_dev.clearAutomaticTrigger();
-    }
-    m_dev.set(MsoPageDevice::RunType, runType);
-    refreshCaptions();
-    refreshTriggerCount();
-}
-
-void CCMSO_NORMAL::onTriggerCountEdited() {
-    if (m_triggerCount->IsEditCancelled()) {
-        refreshTriggerCount();
-        return;
-    }
-    const QString typed = m_triggerCount->text();
-    if (!Check_INTStringValue_InRange(typed, TriggerCountMin, TriggerCountMax)) {
-        m_triggerCount->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    const int count = leadingInt(typed);
-    if (static_cast<std::uint16_t>(count) == static_cast<std::uint16_t>(m_dev.get(MsoPageDevice::TriggerCount)))
-        return;
-    m_dev.set(MsoPageDevice::TriggerCount, count);
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onPersistence() {
-    m_dev.set(MsoPageDevice::PersistMode, (m_dev.get(MsoPageDevice::PersistMode) + 1) % 3);
-    refreshCaptions();
-}
-
-void CCMSO_NORMAL::onLineMode() {
-    m_dev.set(MsoPageDevice::DrawLineMode, m_dev.get(MsoPageDevice::DrawLineMode) == 0 ? 1 : 0);
-    refreshCaptions();
-}
-
-void CCMSO_NORMAL::onTriggerSourceSelected(int index) {
-    if (m_filling || index < 0)
-        return;
-    SetTriggerSource(index);
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onTriggerSourceNext() {
-    int next = m_triggerSource->currentIndex() + 1;
-    if (m_triggerSource->currentIndex() < 0 || next >= m_triggerSource->count())
-        next = 0;
-    SetTriggerSource(next);
-    m_dev.reprogram();
-}
-
 void CCMSO_NORMAL::onAnalogKindSelected(int index) {
     if (m_filling || index < 0)
         return;
@@ -782,26 +527,6 @@ void CCMSO_NORMAL::onExtKindSelected(int index) {
     if (m_filling || index < 0)
         return;
     m_dev.set(MsoPageDevice::ExtTriggerSet, leadingInt(m_extKind->itemText(index)) - 1);
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onTriggerOut() {
-    m_dev.set(MsoPageDevice::TriggerOutEnable, m_triggerOut->IsChecked() ? 1 : 0);
-    refreshTriggerOutput();
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onTriggerOutSignal(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(MsoPageDevice::TriggerOutSignal, index);
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onKeyFunction(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(MsoPageDevice::KeyFunction, index);
     m_dev.reprogram();
 }
 

@@ -46,45 +46,23 @@ class CCMSO_NORMAL : public CScopeNormalPage {
     Q_OBJECT
 public:
     static constexpr int IDD = 1001;
-    // Controls.
-    static constexpr int IDC_TIME_PER_DIV = 1003;
+    // Controls (with every Normal page's of CScopeNormalPage).
     static constexpr int IDC_VOLT_PER_DIV = 1004;
-    static constexpr int IDC_SAMPLE_RATE = 1010;
-    static constexpr int IDC_TRIGGER_POSITION = 1015;
-    static constexpr int IDC_MEMORY = 1016;
     static constexpr int IDC_TRIGGER_LEVEL = 1017;
     static constexpr int IDC_DC_OFFSET = 1018;
     static constexpr int IDC_INPUT_MODE = 1019;
-    static constexpr int IDC_TRIGGER_SOURCE = 1020;
     static constexpr int IDC_ANALOG_KIND = 1021;
     static constexpr int IDC_POD_A_KNOB = 1022;
-    static constexpr int IDC_RUN_TYPE = 1023;
-    static constexpr int IDC_TIME_RATE_MODE = 1028;
     static constexpr int IDC_POD_B_KNOB = 1029;
     static constexpr int IDC_POD_A_FAMILY = 1031;
     static constexpr int IDC_POD_A_EDIT = 1032;
     static constexpr int IDC_POD_B_FAMILY = 1033;
-    static constexpr int IDC_TRIGGER_COUNT = 1034;
     static constexpr int IDC_POD_B_EDIT = 1035;
     static constexpr int IDC_PROBE = 1042;
-    static constexpr int IDC_TIME_BACK = 1043;
-    static constexpr int IDC_TIME_FORWARD = 1044;
     static constexpr int IDC_VOLT_BACK = 1045;
     static constexpr int IDC_VOLT_FORWARD = 1046;
-    static constexpr int IDC_TIME_FRAME = 1047;
-    static constexpr int IDC_RATE_FORWARD = 1049;
-    static constexpr int IDC_RATE_BACK = 1050;
-    static constexpr int IDC_RATE_FRAME = 1051;
-    static constexpr int IDC_TRIGGER_SOURCE_NEXT = 1056;
     static constexpr int IDC_ANALOG_KIND_NEXT = 1057;
-    static constexpr int IDC_MEMORY_SPIN = 1058;
     static constexpr int IDC_EXT_KIND = 1065;
-    static constexpr int IDC_TRIGGER_OUT = 1066;
-    static constexpr int IDC_PERSISTENCE = 1072;
-    static constexpr int IDC_TRIGGER_OUT_SIGNAL = 1074;
-    static constexpr int IDC_INTERPOLATION = 1075;
-    static constexpr int IDC_KEY_FUNCTION = 1083;
-    static constexpr int IDC_LINE_MODE = 1084;
     static constexpr int IDC_CLOCK_EDGE = 1086;
     static constexpr int IDC_CLOCK_PERIOD = 1088;
     static constexpr int IDC_OFFSET_EDIT = 22000;
@@ -95,8 +73,6 @@ public:
     static constexpr int LevelKnobMax = 676;
     static constexpr double ThresholdLimit = 6.0;
     static constexpr int UserDefinedFamily = 13;
-    static constexpr int TriggerCountMin = 1;
-    static constexpr int TriggerCountMax = 65535;
     static constexpr std::int64_t ClockPeriodMinPs = 5000;
     static constexpr std::int64_t ClockPeriodMaxPs = 1000000000000LL;
 
@@ -110,78 +86,50 @@ public:
     // Reloads every control from the device's settings: flag 1 takes the memory depth and the
     // trigger position as stored, flag 0 the memory the combo shows (the position scaled).
     void UpdateAllControls(int flag) override;
-    // Time mode shows the time/div controls, rate mode the sample-rate controls in their place;
-    // with the flag a switch to rate mode starts from the rate the time/div stands for.
-    void ShowTimebaseControls(int flag);
-    // Memory depth: the slider's range follows, its position scaled (or, restoring, as stored).
-    void SetMemoryNumber(int restore, int number);
-    bool SetTriggerSource(int index);
+    void SetTriggerSource(int index) override;
 
     const corvanta::ImageList& images() const { return m_images; }
-
-    bool OnInitDialog() override;
 
 protected:
     // The cursors the user dragged in a view: their controls follow, the acquisition reprograms.
     void onDeviceMessage(uint message, qulonglong wParam, qlonglong lParam) override;
+    // With the probe and input captions.
+    void refreshCaptions() override;
+    // The external clock's controls follow the sample rate.
+    void onTimebaseChanged() override { refreshClock(); }
+
+    void loadTexts() override;
+    void loadPictures() override;
 
 private:
     void buildControls();
-    void loadTexts();
-    void loadPictures();
 
     // Refreshers.
-    void refreshCaptions();
-    void refreshInterpolation();
     void refreshVoltsPerDiv();
     void refreshOffsetControls();
     void refreshTriggerLevelControls();
     void refreshPod(int pod);
-    void refreshTriggerOutput();
     void refreshExternal();
     void refreshClock();
-    void refreshTriggerCount();
 
     // Handlers.
-    void onTimePerDivSelected(int index);
-    void onSampleRateSelected(int index);
-    void onTimeRateMode();
-    void onMemorySelected(int index);
-    void onMemorySpin(int delta);
-    void onTriggerPositionReleased();
-    void onInterpolation();
     void onVoltPerDivSelected(int index);
     void onProbe();
     void onInputMode();
     void onKnobScrolled(int id, int code, int position);
     void onKnobReleased(int id);
-    void onRunType();
-    void onTriggerCountEdited();
-    void onPersistence();
-    void onLineMode();
-    void onTriggerSourceSelected(int index);
-    void onTriggerSourceNext();
     void onAnalogKindSelected(int index);
     void onAnalogKindNext();
     void onExtKindSelected(int index);
-    void onTriggerOut();
-    void onTriggerOutSignal(int index);
-    void onKeyFunction(int index);
     void onClockEdge(int index);
     void onClockPeriodEdited();
     void onPodFamily(int pod, int index);
     void onPodThresholdEdited(int pod);
 
     MsoPageDevice m_dev;
-    CImageComboBox* m_timePerDiv = nullptr;
-    CImageComboBox* m_sampleRate = nullptr;
-    CImageComboBox* m_memory = nullptr;
     CImageComboBox* m_voltPerDiv = nullptr;
-    CImageComboBox* m_triggerSource = nullptr;
     CImageComboBox* m_analogKind = nullptr;
     CImageComboBox* m_extKind = nullptr;
-    CImageComboBox* m_triggerOutSignal = nullptr;
-    CImageComboBox* m_keyFunction = nullptr;
     CImageComboBox* m_clockEdge = nullptr;
     CImageComboBox* m_podFamily[2] = {};
     CKnobCtrl* m_offsetKnob = nullptr;
@@ -190,12 +138,9 @@ private:
     CColorEdit* m_offsetEdit = nullptr;
     CColorEdit* m_levelEdit = nullptr;
     CColorEdit* m_podEdit[2] = {};
-    CColorEdit* m_triggerCount = nullptr;
     CColorEdit* m_clockPeriod = nullptr;
-    CBitmapSlider* m_triggerPosition = nullptr;
     CFlatButton* m_runStop = nullptr;
     CFlatButton* m_forceTrigger = nullptr;
-    CGradientButton* m_triggerOut = nullptr;
     corvanta::ImageList m_images;      // the trigger-state pictures: image n is state n
     corvanta::ImageList m_clockImages; // the clock edges as the instrument takes the codes
 };

@@ -21,7 +21,7 @@ using corvanta::ModuleHost::postToMainWindow;
 namespace {
 
 // Calls visit with the device's field of a setting.
-template <class Visit> void visitSetting(CVemora_MApp& a, MsoPageDevice::Setting which, Visit&& visit) {
+template <class Visit> void visitSetting(CVemora_MApp& a, int which, Visit&& visit) {
     MsoDeviceSetting& s = a.Setting();
     switch (which) {
     case MsoPageDevice::TimeFrequencyMode:
@@ -64,6 +64,12 @@ template <class Visit> void visitSetting(CVemora_MApp& a, MsoPageDevice::Setting
         return visit(s.ExtClockEdge);
     case MsoPageDevice::OffsetDragsTrigger:
         return visit(s.OffsetMovesTrigger);
+    case MsoPageDevice::TriggerPosition:
+        return visit(s.TriggerBarPos);
+    case MsoPageDevice::ForcedTrigger:
+        return visit(s.ForcedTrigger);
+    default:
+        break;
     }
 }
 
@@ -71,34 +77,9 @@ template <class Visit> void visitSetting(CVemora_MApp& a, MsoPageDevice::Setting
 
 MsoPageDevice::MsoPageDevice(CVemora_MApp* app) : InstrumentPageDevice(app), m_app(app) {}
 
-int MsoPageDevice::get(Setting which) const {
-    if (!m_app)
-        return 0;
-    std::lock_guard lock(m_app->SettingsMutex());
-    int value = 0;
-    visitSetting(*m_app, which, [&value](const auto& field) { value = static_cast<int>(field); });
-    return value;
-}
-
-void MsoPageDevice::set(Setting which, int value) {
-    if (!m_app)
-        return;
-    std::lock_guard lock(m_app->SettingsMutex());
-    visitSetting(*m_app, which, [value](auto& field) { field = static_cast<std::decay_t<decltype(field)>>(value); });
-}
-
-std::int64_t MsoPageDevice::triggerPosition() const {
-    if (!m_app)
-        return 0;
-    std::lock_guard lock(m_app->SettingsMutex());
-    return m_app->Setting().TriggerBarPos;
-}
-
-void MsoPageDevice::setTriggerPosition(std::int64_t samples) {
-    if (!m_app)
-        return;
-    std::lock_guard lock(m_app->SettingsMutex());
-    m_app->Setting().TriggerBarPos = samples;
+void MsoPageDevice::accessSetting(int which, int* read, const int* write) const {
+    if (m_app)
+        visitSetting(*m_app, which, [read, write](auto& field) { access(field, read, write); });
 }
 
 float MsoPageDevice::threshold(int pod) const {
@@ -165,13 +146,6 @@ void MsoPageDevice::setLogicTriggerCode(int channel, int code) {
     auto& codes = m_app->Setting().pTriggerConditions;
     if (channel < static_cast<int>(codes.size()))
         codes[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(code);
-}
-
-void MsoPageDevice::clearAutomaticTrigger() {
-    if (!m_app)
-        return;
-    std::lock_guard lock(m_app->SettingsMutex());
-    m_app->Setting().ForcedTrigger = 0;
 }
 
 // ---- Cursors -------------------------------------------------------------------------------------
@@ -259,43 +233,8 @@ double MsoPageDevice::familyThreshold(int family, double userVolts) {
 
 // ---- Roads to the acquisition --------------------------------------------------------------------
 
-void MsoPageDevice::apply() {
-    if (!m_app)
-        return;
-    if (running()) {
-        reprogram();
-        return;
-    }
-    {
-        std::lock_guard lock(m_app->SettingsMutex());
-        m_app->UpdateThisDeviceSoftAmplifier();
-    }
-    announceChange();
-}
-
-void MsoPageDevice::updateSampleMode() {
-    if (!m_app)
-        return;
-    std::lock_guard lock(m_app->SettingsMutex());
-    m_app->UpdateThisDeviceSampleMode();
-}
-
-void MsoPageDevice::showTimePerDiv(int index) {
-    CVemora_MApp::DIV_TimeToDisplay_DIV(index);
-}
-
 int MsoPageDevice::timeToSampleRateIndex(int timePerDivIndex) const {
     return CVemora_MApp::DIV_TimeToSample_FrequencyIndex(timePerDivIndex);
-}
-
-void MsoPageDevice::checkAllChannelEnable() {
-    if (!m_app)
-        return;
-    {
-        std::lock_guard lock(m_app->SettingsMutex());
-        m_app->UpdateThisDeviceSampleMode();
-    }
-    m_app->CheckAllChannelEnable();
 }
 
 bool MsoPageDevice::extClockMode() const {
@@ -305,11 +244,7 @@ bool MsoPageDevice::extClockMode() const {
     return m_app->ThisDeviceSampleModeIsEXTClockMode() != 0;
 }
 
-std::int64_t MsoPageDevice::memoryLength(int memoryNumber) {
-    return Convert_Memory_Number_To_Size(memoryNumber);
-}
-
-int MsoPageDevice::memoryComboEntry(int memoryNumber) {
+int MsoPageDevice::memoryComboEntry(int memoryNumber) const {
     return CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(memoryNumber);
 }
 

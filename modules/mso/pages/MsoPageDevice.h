@@ -27,28 +27,16 @@ class LanguageBundle;
 // changes nothing.
 class MsoPageDevice : public corvanta::InstrumentPageDevice {
 public:
-    // The integer settings of the Normal page and the probe page.
-    enum Setting : int {
-        TimeFrequencyMode,  // bTime_FrequenceModeSel: 1 time per division, 0 sample rate
-        TimePerDivIndex,    // nTime_Per_DIV_Index
-        SampleRateIndex,    // nLASampleRate
-        MemorySizeNumber,   // usMemory_Size_Number
-        VoltagePerDiv,      // nVoltage_Per_DIV
-        ProbeMux,           // nDSOProbe_Mux
-        InputMode,          // nDSOInputMode
-        RunType,            // nDSORunType
-        PersistMode,        // nDSOPersistModeShowWave
-        Nyquist,            // bDSONyquist
-        DrawLineMode,       // nDSODrawLineMode
-        TriggerSource,      // nSel_Trigger_Source
-        AnalogTriggerSet,   // ucOSCO_Trigger_Set (0xFF off)
-        ExtTriggerSet,      // ucEXT_Trigger_Set (0xFF off)
-        TriggerCount,       // usTrigger_Count
-        TriggerOutEnable,   // bEnable_TriggerOut
-        TriggerOutSignal,   // nTriggerOutSignalSEL
-        KeyFunction,        // nExt_ButtonFunSEL
-        ExtClockEdgeSet,    // ucEXT_ClockEdge_Set
-        OffsetDragsTrigger, // the DC-offset cursor moves the trigger cursor along
+    // The mixed-signal device's own integer settings of the Normal page and the probe page (every
+    // Normal page's are InstrumentPageDevice::Setting).
+    enum ModelSetting : int {
+        VoltagePerDiv = FirstModelSetting, // nVoltage_Per_DIV
+        ProbeMux,                          // nDSOProbe_Mux
+        InputMode,                         // nDSOInputMode
+        AnalogTriggerSet,                  // ucOSCO_Trigger_Set (0xFF off)
+        ExtTriggerSet,                     // ucEXT_Trigger_Set (0xFF off)
+        ExtClockEdgeSet,                   // ucEXT_ClockEdge_Set
+        OffsetDragsTrigger,                // the DC-offset cursor moves the trigger cursor along
     };
     static constexpr int LogicChannels = 18;
     static constexpr int DCOffsetCursor = 0;
@@ -59,11 +47,6 @@ public:
     CVemora_MApp* app() const { return m_app; }
 
     // ---- Settings ----
-    int get(Setting which) const;
-    // Values are stored as the field's width holds them (8 and 16 bits wrap as they would).
-    void set(Setting which, int value);
-    std::int64_t triggerPosition() const;
-    void setTriggerPosition(std::int64_t samples);
     // Pod 0 (A) or 1 (B): the threshold the instrument is set to and the user's own one.
     float threshold(int pod) const;
     float userThreshold(int pod) const;
@@ -75,8 +58,6 @@ public:
     // The trigger code of a logic channel (0..5; 0xFF off), as the instrument stores it.
     int logicTriggerCode(int channel) const;
     void setLogicTriggerCode(int channel, int code);
-    // The acquisition's own record of a forced trigger: cleared when the run type wraps to auto.
-    void clearAutomaticTrigger();
 
     // ---- Voltage cursors and knobs ----
     // Converter-relative level (-0.4..0.4) and input volts of cursor 0 (DC offset) or 1 (trigger).
@@ -100,17 +81,9 @@ public:
     static double familyThreshold(int family, double userVolts);
 
     // ---- Roads to the acquisition ----
-    // Volts/div and DC offset: reprogram while running, else rescale the held capture and redraw.
-    void apply();
-    // The sample mode after a timebase change; the main window's time per division.
-    void updateSampleMode();
-    void showTimePerDiv(int index);
-    int timeToSampleRateIndex(int timePerDivIndex) const;
-    // Signal enables made to fit the sample mode (and the trees told).
-    void checkAllChannelEnable();
+    int timeToSampleRateIndex(int timePerDivIndex) const override;
     bool extClockMode() const;
-    static std::int64_t memoryLength(int memoryNumber);
-    static int memoryComboEntry(int memoryNumber);
+    int memoryComboEntry(int memoryNumber) const override;
 
     // ---- Signals (probe page) ----
     bool signalAllowed(const SignalLabel* label) const;
@@ -120,6 +93,9 @@ public:
     // The device's first page, and the main window: a probe page's apply tells both.
     void refreshNormalPage();
     void refreshSignalTrees();
+
+protected:
+    void accessSetting(int which, int* read, const int* write) const override;
 
 private:
     CVemora_MApp* m_app = nullptr;

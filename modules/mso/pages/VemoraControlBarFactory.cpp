@@ -64,26 +64,23 @@ CSizingControlBar* VemoraControlBarFactory::createBar(CDeviceModuleApp& device, 
     return bar;
 }
 
-CSizingControlBar* VemoraControlBarFactory::closeBar(CDeviceModuleApp& device) {
-    CVemora_MApp& m = mso(device);
-    CPropSheetBar* bar = m.ControlBar();
-    if (bar == nullptr)
-        return nullptr;
-    if (!bar->IsWindow())
-        return bar;
-    m.SetNormalPageWindow({});
-    beginClose(bar, BarStateProfileName(m));
-    delete m.NormalPage();
-    delete m.ProbePage();
-    m.SetControlBar(bar, nullptr, nullptr);
-    bar->DestroyWindow();
-    delete bar;
-    m.SetControlBar(nullptr, nullptr, nullptr);
-    return bar;
-}
-
 CPropSheetBar* VemoraControlBarFactory::barOf(CDeviceModuleApp& device) {
     return mso(device).ControlBar();
+}
+
+std::string VemoraControlBarFactory::barStateName(CDeviceModuleApp& device) {
+    return BarStateProfileName(mso(device));
+}
+
+void VemoraControlBarFactory::deletePages(CDeviceModuleApp& device) {
+    CVemora_MApp& m = mso(device);
+    delete m.NormalPage();
+    delete m.ProbePage();
+    m.SetControlBar(m.ControlBar(), nullptr, nullptr);
+}
+
+void VemoraControlBarFactory::forgetBar(CDeviceModuleApp& device) {
+    mso(device).SetControlBar(nullptr, nullptr, nullptr);
 }
 
 void VemoraControlBarFactory::updateWindowText(CDeviceModuleApp& device) {

@@ -30,11 +30,13 @@ public:
 
     CSizingControlBar* createBar(CDeviceModuleApp& device, QMainWindow* frame, std::vector<CSizingControlBar*>& bars,
                                  int n, int mode) override;
-    CSizingControlBar* closeBar(CDeviceModuleApp& device) override;
     void updateWindowText(CDeviceModuleApp& device) override;
     void updateProbeList(CDeviceModuleApp& device) override;
     void updateNormalPage(CDeviceModuleApp& device) override;
 
 protected:
     CPropSheetBar* barOf(CDeviceModuleApp& device) override;
+    std::string barStateName(CDeviceModuleApp& device) override;
+    void deletePages(CDeviceModuleApp& device) override;
+    void forgetBar(CDeviceModuleApp& device) override;
 };
