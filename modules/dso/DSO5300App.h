@@ -180,6 +180,9 @@ public:
     int UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor) override {
         return m_cursors.UpdateThisDeviceVoltageCursorY_OffsetPixel(cursor);
     }
+    int SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y) override {
+        return m_cursors.SetThisDeviceVoltageCursorPixelToVoltage(pane, cursor, y);
+    }
 
     // ===== Discovery and opening =================================================================
 
@@ -249,7 +252,7 @@ public:
 
     std::int64_t GetThisDeviceTimeBase() { return m_settings.timeBase(); }
     void UpdateThisDevice_nFrequence() { m_settings.UpdateThisDevice_nFrequence(); }
-    void UpdateThisDeviceSampleMode() { m_settings.UpdateThisDeviceSampleMode(); }
+    void UpdateThisDeviceSampleMode() override { m_settings.UpdateThisDeviceSampleMode(); }
     void UpdateThisDeviceMemoryMode() { m_settings.UpdateThisDeviceMemoryMode(); }
     int ThisDeviceSampleModeIsLowSpeedMode() const { return m_settings.ThisDeviceSampleModeIsLowSpeedMode(); }
     int ThisDeviceSampleModeIsNormalMode() const { return m_settings.ThisDeviceSampleModeIsNormalMode(); }
@@ -272,7 +275,7 @@ public:
     int Get_DSO_CHn_TriggerVoltageInt(int channel) const { return m_cursors.Get_DSO_CHn_TriggerVoltageInt(channel); }
     double DCOffsetLevel(int channel) const { return m_cursors.DCOffsetLevel(channel); }
     double TriggerLevel(int channel) const { return m_cursors.TriggerLevel(channel); }
-    void UpdateThisDeviceSoftAmplifier() { m_cursors.UpdateThisDeviceSoftAmplifier(); }
+    void UpdateThisDeviceSoftAmplifier() override { m_cursors.UpdateThisDeviceSoftAmplifier(); }
 
     // ===== Measurements and spectrum (DsoMeasurements) ===========================================
 
