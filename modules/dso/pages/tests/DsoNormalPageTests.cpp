@@ -539,3 +539,33 @@ TEST_F(DsoNormalPageTest, AutoSetShowsWhatItFoundAndLeavesTheAcquisitionRunning)
 }
 
 } // namespace
+
+namespace {
+
+// What the page was set to goes to the model's profile section when the device goes, and the next
+// oscilloscope starts from it.
+TEST_F(DsoControlBarTest, TheNextOscilloscopeStartsFromWhatTheLastOneWasSetTo) {
+    Device& first = makeDevice(1);
+    connect(first);
+    ASSERT_NE(openBar(first, 0, 0), nullptr);
+    const corvanta::test::PageInput firstPage(first.app->NormalPage());
+    firstPage.choose(CDSO5300_Normal::IDC_TIME_PER_DIV, 12);
+    firstPage.choose(CDSO5300_Normal::IDC_CH2_VOLT_PER_DIV, 4);
+    firstPage.click(CDSO5300_Normal::IDC_CH1_PROBE);
+    firstPage.choose(CDSO5300_Normal::IDC_KEY_FUNCTION, 2);
+    first.app->WriteCurrentSetToProfile();
+    first.app->CloseThisDeviceBar();
+    EXPECT_EQ(profile->getInt("DSO5300PROBEDEFAULT", "nTime_Per_DIV_Index", -1), 12);
+
+    Device& second = makeDevice(2);
+    connect(second);
+    ASSERT_NE(openBar(second, 1, 0), nullptr);
+    const corvanta::test::PageInput next(second.app->NormalPage());
+    EXPECT_EQ(next.comboText(CDSO5300_Normal::IDC_TIME_PER_DIV), QStringLiteral("500 uSec"));
+    EXPECT_EQ(next.comboText(CDSO5300_Normal::IDC_CH2_VOLT_PER_DIV), QStringLiteral("2 V"));
+    EXPECT_EQ(next.buttonText(CDSO5300_Normal::IDC_CH1_PROBE), QStringLiteral("x100"));
+    EXPECT_EQ(next.comboText(CDSO5300_Normal::IDC_CH1_VOLT_PER_DIV), QStringLiteral("500 V"));
+    EXPECT_EQ(next.item<QComboBox>(CDSO5300_Normal::IDC_KEY_FUNCTION)->currentIndex(), 2);
+}
+
+} // namespace
