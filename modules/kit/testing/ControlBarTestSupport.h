@@ -9,6 +9,9 @@
 #include "kit/DeviceModuleApp.h"
 #include "kit/pages/PageMessageBox.h"
 #include "kit/pages/ScopeNormalPage.h"
+#include "resources/LanguageBundle.h"
+#include "store/DeviceCodes.h"
+#include "store/SharedMemControlHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace corvanta::test {
@@ -76,10 +80,66 @@ private:
     pagebox::Runner m_previousRunner;
 };
 
-// A Normal page's controls used with the mouse and the keys.
+// A module's device tests (DeviceTest, a ModuleDeviceTest) with the bar test frame and the module's
+// language bundle, loaded from a folder. Each device made for a test is handed to listed(), which
+// gives it the bundle; its bar is closed at the end (which ends its threads), as the device manager
+// removes a device.
+template <class DeviceTest> class ControlBarTestOf : public DeviceTest, protected BarTestFrame {
+protected:
+    using Device = typename DeviceTest::Device;
+
+    ControlBarTestOf(std::string bundleFolder, std::string bundleName)
+        : m_bundleFolder(std::move(bundleFolder)), m_bundleName(std::move(bundleName)) {}
+
+    void SetUp() override {
+        DeviceTest::SetUp();
+        bundle = LanguageBundle::loadFrom(m_bundleFolder, m_bundleName);
+        ASSERT_TRUE(bundle);
+        BarTestFrame::setUp();
+    }
+
+    void TearDown() override {
+        for (Device* d : m_made)
+            d->app->CloseThisDeviceBar();
+        m_made.clear();
+        BarTestFrame::tearDown();
+        DeviceTest::TearDown();
+    }
+
+    Device& listed(Device& d) {
+        d.block->hinstHardWareLibrary = bundle;
+        m_made.push_back(&d);
+        return d;
+    }
+
+    // Opened once: connect status 1, the instrument closed again.
+    static void connect(Device& d) {
+        ASSERT_TRUE(d.app->GetDevice());
+        d.app->CloseUSB();
+        ASSERT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    }
+
+    // The device's bar, as its module has it after the device manager opened it; null when none.
+    auto* openBar(Device& d, int n, int mode) {
+        return BarTestFrame::openBar(*d.app, DeviceTest::kKivaroPage, n, mode) ? d.app->ControlBar() : nullptr;
+    }
+
+    QString text(unsigned int id) const { return QString::fromStdString(bundle->loadString(id)); }
+
+    std::shared_ptr<const LanguageBundle> bundle;
+
+private:
+    std::string m_bundleFolder;
+    std::string m_bundleName;
+    std::vector<Device*> m_made;
+};
+
+// A Normal page's controls used with the mouse and the keys (a fixture may derive from it and set
+// its page once the page exists).
 class PageInput {
 public:
     explicit PageInput(const CScopeNormalPage* page = nullptr) : m_page(page) {}
+    void setInputPage(const CScopeNormalPage* page) { m_page = page; }
 
     template <class W = QWidget> W* item(int id) const {
         auto* w = qobject_cast<W*>(m_page->GetDlgItem(id));

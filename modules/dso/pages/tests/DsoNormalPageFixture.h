@@ -14,7 +14,7 @@
 
 // The Normal page of a connected oscilloscope whose bar is open, driven as a user drives it:
 // clicks, keys and typing. Its acquisition hands over quickly (nobody shows its captures here).
-class DsoNormalPageTest : public DsoControlBarTest {
+class DsoNormalPageTest : public DsoControlBarTest, public corvanta::test::PageInput {
 protected:
     void SetUp() override {
         DsoControlBarTest::SetUp();
@@ -23,15 +23,10 @@ protected:
         dev->app->SetHandOverTimeouts({50, 50, 50});
         ASSERT_NE(openBar(*dev, 0, 0), nullptr);
         page = dev->app->NormalPage();
+        setInputPage(page);
     }
 
 public:
-    template <class W = QWidget> W* item(int id) const { return input().item<W>(id); }
-    void click(int id) { input().click(id); }
-    void choose(int id, int index) { input().choose(id, index); }
-    void type(int id, const QString& text, Qt::Key end = Qt::Key_Return) { input().type(id, text, end); }
-    void keys(int id, Qt::Key key, int times) { input().keys(id, key, times); }
-    corvanta::test::PageInput input() const { return corvanta::test::PageInput(page); }
     // Clicks the button and, once the trigger-condition dialog is up, hands it to use (which ends
     // it). False when no dialog came up.
     bool withConditionDialog(int button, const std::function<void(CTriggerConditionDlg&)>& use) {
@@ -49,9 +44,6 @@ public:
         return seen;
     }
     bool reconfigured() const { return dev->app->ReConfigEvent()->wait(0); }
-    QString comboText(int id) const { return input().comboText(id); }
-    QString editText(int id) const { return input().editText(id); }
-    QString buttonText(int id) const { return input().buttonText(id); }
 
     Device* dev = nullptr;
     CDSO5300_Normal* page = nullptr;

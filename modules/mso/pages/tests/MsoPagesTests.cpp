@@ -181,18 +181,13 @@ TEST_F(MsoControlBarTest, PagesTakeTheirTextsFromTheDevicesBundle) {
 // ---- The Normal page's controls ----------------------------------------------------------------
 
 // The page of a connected device, driven as a user drives it: clicks, keys and typing.
-class NormalControlsTest : public NormalPageTest {
+class NormalControlsTest : public NormalPageTest, public corvanta::test::PageInput {
 public:
-    template <class W = QWidget> W* item(int id) const { return input().item<W>(id); }
-    void click(int id) { input().click(id); }
-    void choose(int id, int index) { input().choose(id, index); }
-    void type(int id, const QString& text, Qt::Key end = Qt::Key_Return) { input().type(id, text, end); }
-    void keys(int id, Qt::Key key, int times) { input().keys(id, key, times); }
-    corvanta::test::PageInput input() const { return corvanta::test::PageInput(page); }
+    void SetUp() override {
+        NormalPageTest::SetUp();
+        setInputPage(page);
+    }
     bool reconfigured() const { return dev->app->ReConfigEvent()->wait(0); }
-    QString comboText(int id) const { return input().comboText(id); }
-    QString editText(int id) const { return input().editText(id); }
-    QString buttonText(int id) const { return input().buttonText(id); }
 };
 
 // What the instrument holds after the page was used and Run pressed: registers (number, value),
