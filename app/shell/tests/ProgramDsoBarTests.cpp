@@ -110,22 +110,31 @@ TEST_F(ProgramOscilloscope, ATriggerCursorDraggedInAPaneIsProgrammedAndShownOnTh
         ADD_FAILURE() << "message box: " << box.text.toStdString();
 }
 
-// The bar sizes of two oscilloscopes, each under its own instrument's name in the profile.
-TEST_F(ProgramOscilloscope, TwoOscilloscopesKeepTheirOwnBarSizesAcrossARestart) {
-    const QSize sizes[2] = {QSize(760, 420), QSize(640, 330)};
-    std::string serials[2];
+// The bars of two oscilloscopes, each under its own instrument's name: one docked at the bottom,
+// the other floating at a size of its own, and so again at the next start.
+TEST_F(ProgramOscilloscope, TwoOscilloscopesKeepTheirOwnBarLayoutsAcrossARestart) {
+    const QSize floating(640, 330);
+    std::string names[2];
     {
         CY_WriterApp app;
         ASSERT_TRUE(start(app, "dso,dso"));
         CMainFrame* frame = app.GetMainFrame();
         ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
         for (int d = 0; d < 2; ++d) {
-            CPropSheetBar* bar = dso(d)->ControlBar();
-            ASSERT_NE(bar, nullptr);
-            bar->sizeFloat = sizes[d];
-            serials[d] = dso(d)->BarStateProfileName();
+            ASSERT_NE(dso(d)->ControlBar(), nullptr);
+            names[d] = dso(d)->BarStateProfileName();
+            if (!dso(d)->ControlBar()->isVisible())
+                frame->windowMessage(corvanta::WMU_SHOW_DEVICE_BAR, static_cast<qulonglong>(d), 0);
         }
-        EXPECT_NE(serials[0], serials[1]);
+        EXPECT_NE(names[0], names[1]);
+        CPropSheetBar* docked = dso(0)->ControlBar();
+        docked->DockAt(corvanta::bars::AFX_IDW_DOCKBAR_BOTTOM);
+        CPropSheetBar* floats = dso(1)->ControlBar();
+        floats->sizeFloat = floating;
+        settle(50);
+        ASSERT_FALSE(docked->isFloating());
+        ASSERT_TRUE(floats->isFloating());
+        ASSERT_TRUE(docked->isVisible() && floats->isVisible());
         frame->close();
         app.ExitInstance();
     }
@@ -135,12 +144,18 @@ TEST_F(ProgramOscilloscope, TwoOscilloscopesKeepTheirOwnBarSizesAcrossARestart) 
         ASSERT_TRUE(start(app, "dso,dso"));
         CMainFrame* frame = app.GetMainFrame();
         ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+        settle(50);
         for (int d = 0; d < 2; ++d) {
             CDSO5300App* module = dso(d);
             ASSERT_NE(module->ControlBar(), nullptr);
-            const int which = module->BarStateProfileName() == serials[0] ? 0 : 1;
-            ASSERT_EQ(module->BarStateProfileName(), serials[which]);
-            EXPECT_EQ(module->ControlBar()->sizeFloat, sizes[which]) << serials[which];
+            const std::string name = module->BarStateProfileName();
+            ASSERT_TRUE(name == names[0] || name == names[1]) << name;
+            const bool wasDocked = name == names[0];
+            EXPECT_EQ(module->ControlBar()->isFloating(), !wasDocked) << name;
+            EXPECT_TRUE(module->ControlBar()->isVisible()) << name;
+            if (!wasDocked) {
+                EXPECT_EQ(module->ControlBar()->sizeFloat, floating);
+            }
         }
         frame->close();
         app.ExitInstance();

@@ -99,6 +99,9 @@ CPropSheetBar* DeviceBarFactory::buildBar(QMainWindow* frame, const std::vector<
         delete bar;
         return nullptr;
     }
+    // Named after its instrument's layout, so that the main window's own layout of its bars
+    // follows the instrument too, whatever the devices' order.
+    bar->setObjectName(QString::fromStdString(stateName));
     bar->SetBarStyle((bar->GetBarStyle() & ~look.clearedStyle) | look.addedStyle);
     switch (mode) {
     case 0:

@@ -60,10 +60,11 @@ protected:
     // Clears the device's reference to its bar (deleted just before).
     virtual void forgetBar(CDeviceModuleApp& device) = 0;
 
-    // A new bar with the pages (the first one is page 0), created in frame with the look, styled
-    // and placed by mode (0 docked at the bottom, 1 floating at the frame's centre, 2 the same but
-    // hidden), appended to bars and made the process's bar list, its layout loaded from the
-    // profile under stateName and its largest size maxSize. When the bar cannot be created the
+    // A new bar with the pages (the first one is page 0), created in frame with the look, named
+    // stateName (the main window keeps its place under that name), styled and placed by mode (0
+    // docked at the bottom, 1 floating at the frame's centre, 2 the same but hidden), appended to
+    // bars and made the process's bar list, its sizes loaded from the profile under stateName and
+    // its largest size maxSize. When the bar cannot be created the
     // pages and the bar are deleted and the result is null.
     static CPropSheetBar* buildBar(QMainWindow* frame, const std::vector<PropertyPage*>& pages, const BarLook& look,
                                    int mode, std::vector<CSizingControlBar*>& bars, const std::string& stateName,
