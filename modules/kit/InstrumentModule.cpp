@@ -122,6 +122,74 @@ MessageTarget InstrumentModule::NormalPageWindow() const {
     return m_page;
 }
 
+// ---- Control bar ---------------------------------------------------------------------------------
+
+CSizingControlBar* InstrumentModule::CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
+                                                                std::vector<CSizingControlBar*>& bars, int n,
+                                                                int mode) {
+    CSizingControlBar* bar = nullptr;
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()))
+        bar = factory->createBar(*this, frame, bars, n, mode);
+    // The device's part: where its reports go (also without a bar, so the status stays visible).
+    m_status.setKivaroPage(kivaroPage);
+    m_status.reportConnectStatus();
+    return bar;
+}
+
+CSizingControlBar* InstrumentModule::CloseThisDeviceBar() {
+    CSizingControlBar* former = nullptr;
+    if (hasControlBar())
+        if (ControlBarFactory* factory = controlBarFactory(controlBarType()))
+            former = factory->closeBar(*this);
+    CloseDevice();
+    return former;
+}
+
+int InstrumentModule::ThisDeviceCtrlBarIsWindow() {
+    ControlBarFactory* factory = controlBarFactory(controlBarType());
+    return hasControlBar() && factory ? factory->barIsWindow(*this) : 0;
+}
+
+int InstrumentModule::ThisDeviceCtrlBarIsVisible() {
+    ControlBarFactory* factory = controlBarFactory(controlBarType());
+    return hasControlBar() && factory ? factory->barIsVisible(*this) : 0;
+}
+
+void InstrumentModule::ThisDeviceCtrlBarShowBar() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->showBar(*this);
+}
+
+void InstrumentModule::GetDeviceCtrlBarRect(QRect* rect) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->barRect(*this, rect);
+}
+
+void InstrumentModule::DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->dockBarOnRect(*this, frame, dockBarId, rect, flag);
+}
+
+void InstrumentModule::DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->dockBarLeftOf(*this, frame, otherBar);
+}
+
+void InstrumentModule::UpdateWindowText() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateWindowText(*this);
+}
+
+void InstrumentModule::UpdateProbeList() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateProbeList(*this);
+}
+
+void InstrumentModule::UpdateNormalPage() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateNormalPage(*this);
+}
+
 // ---- The device-module interface ----------------------------------------------------------------
 
 void InstrumentModule::ThisDeviceIsBeginWork() {
@@ -164,80 +232,6 @@ void InstrumentModule::SetThisDeviceConnectStatus(int status) {
 
 int InstrumentModule::GetThisDeviceConnectStatus() {
     return m_status.connectStatus();
-}
-
-// ---- Control bar -------------------------------------------------------------------------------------
-
-ControlBarFactory* InstrumentModule::controlBarFactory() const {
-    const int type = controlBarDeviceType();
-    return type ? corvanta::controlBarFactory(type) : nullptr;
-}
-
-CSizingControlBar* InstrumentModule::CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
-                                                                std::vector<CSizingControlBar*>& bars, int n,
-                                                                int mode) {
-    CSizingControlBar* bar = nullptr;
-    if (ControlBarFactory* factory = controlBarFactory())
-        bar = factory->createBar(*this, frame, bars, n, mode);
-    // The device's part: where its reports go (also without a bar, so the status stays visible).
-    m_status.setKivaroPage(kivaroPage);
-    m_status.reportConnectStatus();
-    return bar;
-}
-
-CSizingControlBar* InstrumentModule::CloseThisDeviceBar() {
-    // The bar and its pages go first, so the threads stopped below post nothing to a page.
-    CSizingControlBar* former = nullptr;
-    if (hasControlBar())
-        if (ControlBarFactory* factory = controlBarFactory())
-            former = factory->closeBar(*this);
-    CloseDevice();
-    return former;
-}
-
-int InstrumentModule::ThisDeviceCtrlBarIsWindow() {
-    ControlBarFactory* factory = controlBarFactory();
-    return hasControlBar() && factory ? factory->barIsWindow(*this) : 0;
-}
-
-int InstrumentModule::ThisDeviceCtrlBarIsVisible() {
-    ControlBarFactory* factory = controlBarFactory();
-    return hasControlBar() && factory ? factory->barIsVisible(*this) : 0;
-}
-
-void InstrumentModule::ThisDeviceCtrlBarShowBar() {
-    if (ControlBarFactory* factory = controlBarFactory(); hasControlBar() && factory)
-        factory->showBar(*this);
-}
-
-void InstrumentModule::GetDeviceCtrlBarRect(QRect* rect) {
-    if (ControlBarFactory* factory = controlBarFactory(); hasControlBar() && factory)
-        factory->barRect(*this, rect);
-}
-
-void InstrumentModule::DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) {
-    if (ControlBarFactory* factory = controlBarFactory(); hasControlBar() && factory)
-        factory->dockBarOnRect(*this, frame, dockBarId, rect, flag);
-}
-
-void InstrumentModule::DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) {
-    if (ControlBarFactory* factory = controlBarFactory(); hasControlBar() && factory)
-        factory->dockBarLeftOf(*this, frame, otherBar);
-}
-
-void InstrumentModule::UpdateWindowText() {
-    if (ControlBarFactory* factory = controlBarFactory(); hasControlBar() && factory)
-        factory->updateWindowText(*this);
-}
-
-void InstrumentModule::UpdateProbeList() {
-    if (ControlBarFactory* factory = controlBarFactory(); hasControlBar() && factory)
-        factory->updateProbeList(*this);
-}
-
-void InstrumentModule::UpdateNormalPage() {
-    if (ControlBarFactory* factory = controlBarFactory(); hasControlBar() && factory)
-        factory->updateNormalPage(*this);
 }
 
 // ---- Framework operations -----------------------------------------------------------------------

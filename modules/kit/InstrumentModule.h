@@ -3,6 +3,7 @@
 #include "DeviceModuleApp.h"
 #include "DeviceStatus.h"
 #include "DeviceThreads.h"
+#include "ProcedureDevice.h"
 #include "RegisterProtocol.h"
 #include "RunKeyWatch.h"
 #include "messages/MessageSink.h"
@@ -56,13 +57,13 @@ public:
     void SetThisDeviceConnectStatus(int status) override;
     int GetThisDeviceConnectStatus() override;
 
-    // The control bar and its pages are widgets: they are built by the control-bar factory that the
-    // module's pages library registers for the device's type (ControlBarFactory.h, the type
-    // controlBarDeviceType()). Without one (the engine on its own) there is no bar and the calls
-    // below do only the device's part. Creating the bar also makes the status page the receiver of
-    // the status reports and sends it the current connect status. CloseThisDeviceBar takes the bar
-    // down, then the device's part (CloseDevice); the result is the former bar, null when there was
-    // none.
+    // The control bar and its pages are widgets: the control-bar factory that the module's pages
+    // library registers for the module's device type builds them (ControlBarFactory.h). Without
+    // one (the engine on its own) there is no bar and these calls do only the device's part.
+    // Creating the bar also makes the status page the receiver of the status reports and sends it
+    // the current connect status. Closing takes the bar and its pages down first (so that the
+    // threads stopped next post nothing to a page), then does the device's part (CloseDevice);
+    // the result is the former bar, null when there was none.
     CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
                                                   std::vector<CSizingControlBar*>& bars, int n, int mode) override;
     CSizingControlBar* CloseThisDeviceBar() override;
@@ -74,7 +75,7 @@ public:
     void DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) override;
     void UpdateWindowText() override;
     void UpdateProbeList() override;
-    // Reloads the settings page's controls while it is a visible window.
+    // Reloads the Normal page's controls while it is a visible window.
     void UpdateNormalPage();
 
     // ---- Framework operations ---------------------------------------------------------------------
@@ -85,6 +86,19 @@ public:
     virtual int GetDevice() = 0;
     // Frees the capture buffers.
     virtual void FreeThisDeviceAllMallocMemory() = 0;
+    // The sample mode (and what follows it) of the sample rate the settings now choose; the
+    // software gain of a held capture after its scale changed. Default: nothing to do.
+    virtual void UpdateThisDeviceSampleMode() {}
+    virtual void UpdateThisDeviceSoftAmplifier() {}
+
+    // The procedures the Normal page starts, on the user-interface thread while no device thread
+    // runs: the automatic set-up, the self-calibration and the factory calibration put back. Each
+    // gives 1 when it succeeded, else 0 with the reason in LastProcedureOutcome(). An instrument
+    // without such a procedure keeps the default: nothing to do, done.
+    virtual int Device_AutoSet() { return 1; }
+    virtual int AutoAdjust_ThisDevice() { return 1; }
+    virtual int LoadDefaultAdjust_ThisDevice() { return 1; }
+    virtual ProcedureOutcome LastProcedureOutcome() const { return ProcedureOutcome::Done; }
 
     // Stops the acquisition thread (waiting for it while the caller's messages flow) and clears the
     // run status; with restartKey the Run-key watch starts afterwards.
@@ -169,12 +183,6 @@ protected:
     // them, forgetSignals) and the capture buffers. Closing again does nothing: the instrument stays
     // as it was left, switched off.
     void CloseDevice();
-    // The device type whose control-bar factory builds this device's bar (0: none), and whether
-    // the device has a bar now (the pages library sets it).
-    virtual int controlBarDeviceType() const { return 0; }
-    virtual bool hasControlBar() const { return false; }
-    ControlBarFactory* controlBarFactory() const;
-
     // Initial_Device_Data's set-up of the device from the model's defaults (cursors, settings,
     // calibration zeroed, connect status -2).
     virtual void setUpFromDefaults() = 0;
@@ -185,6 +193,10 @@ protected:
     // Drops the module's references to the block's signal labels (freed just after), under the
     // Free mutex.
     virtual void forgetSignals() = 0;
+    // The device type whose control-bar factory builds this device's bar (DeviceCodes.h), and
+    // whether the bar exists. Default: no type, no bar.
+    virtual int controlBarType() const { return 0; }
+    virtual bool hasControlBar() const { return false; }
 
     static void deviceSleepMs(int ms);
 

@@ -4,6 +4,7 @@
 
 #include "LaDocumentSection.h"
 
+#include "kit/ControlBarFactory.h"
 #include "kit/DeviceBlock.h"
 #include "kit/DeviceDiscovery.h"
 #include "kit/MixedSignalSet.h"
@@ -153,19 +154,10 @@ std::string CTiko_LAApp::MakeShowName(const std::uint8_t (&serial)[8]) {
 }
 
 std::string CTiko_LAApp::BarStateProfileName() const {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string name = BarStateKey;
-    if (!GetSharedMemCtrl())
-        return name;
-    name += '_';
-    for (std::uint8_t b : GetSharedMemCtrl()->USB_ALL_ID.SerialNumber) {
-        name += kHex[b >> 4];
-        name += kHex[b & 15];
-    }
-    return name;
+    return corvanta::barStateProfileName(BarStateKey, GetSharedMemCtrl());
 }
 
-int CTiko_LAApp::controlBarDeviceType() const {
+int CTiko_LAApp::controlBarType() const {
     return DEVICE_TYPE_LA;
 }
 

@@ -148,7 +148,7 @@ public:
 
     std::int64_t GetThisDeviceTimeBase() const { return m_settings.timeBase(); }
     void UpdateThisDevice_nFrequence() { m_settings.UpdateThisDevice_nFrequence(); }
-    void UpdateThisDeviceSampleMode() { m_settings.UpdateThisDeviceSampleMode(); }
+    void UpdateThisDeviceSampleMode() override { m_settings.UpdateThisDeviceSampleMode(); }
     int ThisDeviceSampleModeIsNormalMode() const;
     int ThisDeviceSampleModeIsEXTClockMode() const;
     int ThisDeviceSampleModeIsLowSpeedMode() const;
@@ -194,11 +194,8 @@ public:
     // 9.
     int Get_Device_Probe_Quantity() const { return Channels; }
 
-    // ===== What the analyzer does not have ========================================================
-
-    int Device_AutoSet() { return 1; }
-    void AutoAdjust_ThisDevice() {}
-    void LoadDefaultAdjust_ThisDevice() {}
+    // The analyzer has no automatic set-up and no calibration: the kit's procedures do nothing and
+    // succeed.
 
     // The control bar and its pages (set by the module's pages); null while there is no bar.
     CPropSheetBar* ControlBar() const { return pCtrlBar; }
@@ -212,7 +209,7 @@ private:
     int openUsbOnly();
     void setUpFromDefaults() override;
     void loadCalibration() override {}
-    int controlBarDeviceType() const override;
+    int controlBarType() const override;
     bool hasControlBar() const override { return pCtrlBar != nullptr; }
     std::int64_t pollIntervalMs();
 

@@ -1,6 +1,6 @@
 #include "kit/pages/DevicePageStrings.h"
 
-#include "kit/pages/SliderBitmaps.h"
+#include "kit/pages/PagePictures.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
 
@@ -16,26 +16,9 @@ QStringList list(const SharedMemControlHandle* handle, unsigned int id) {
     return text(handle, id).split(QLatin1Char('|'));
 }
 
-QImage picture(const SharedMemControlHandle* handle, unsigned int id) {
-    if (handle != nullptr && handle->hinstHardWareLibrary)
-        return handle->hinstHardWareLibrary->image(id);
-    return resources::loadImage(id);
-}
-
 ImageList statePictures(const SharedMemControlHandle* handle) {
-    ImageList list(QSize(20, 20));
-    for (int n = 0; n < StatePictureCount; ++n) {
-        // White is the pictures' transparent colour.
-        CMaskedBitmap masked;
-        masked.Load(picture(handle, StatePictureFirst + static_cast<unsigned>(n)), 0xFFFFFF);
-        QImage image = masked.Picture();
-        if (image.isNull()) {
-            image = QImage(20, 20, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-        }
-        list.add(image);
-    }
-    return list;
+    return maskedPictures(handle != nullptr ? handle->hinstHardWareLibrary : nullptr, StatePictureFirst,
+                          StatePictureCount);
 }
 
 } // namespace corvanta::devicepage

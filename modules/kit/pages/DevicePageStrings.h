@@ -1,7 +1,6 @@
 #pragma once
 #include "controls/ImageList.h"
 
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +20,6 @@ inline constexpr int StatePictureCount = 7;
 QString text(const SharedMemControlHandle* handle, unsigned int id);
 // A combo list: the string split at '|'.
 QStringList list(const SharedMemControlHandle* handle, unsigned int id);
-// A picture of the device's bundle (null when missing).
-QImage picture(const SharedMemControlHandle* handle, unsigned int id);
 // The state pictures with their white made transparent (a missing one is blank).
 ImageList statePictures(const SharedMemControlHandle* handle);
 

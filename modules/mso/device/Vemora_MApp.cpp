@@ -1,7 +1,6 @@
 #include "Vemora_MApp.h"
 
 #include "kit/AutoCalResultStatus.h"
-#include "kit/ControlBarFactory.h"
 #include "kit/DeviceBlock.h"
 #include "kit/MixedSignalSet.h"
 #include "kit/ModuleHost.h"
@@ -137,10 +136,6 @@ int CVemora_MApp::CheckThisDeviceChange() {
 
 // ---- Control bar --------------------------------------------------------------------------------
 
-int CVemora_MApp::controlBarDeviceType() const {
-    return DEVICE_TYPE_MSO;
-}
-
 void CVemora_MApp::switchOff() {
     Set_OSCO_All_Relay_Status(0);
     Transport().Set_FPGA_Power_Off();
@@ -151,6 +146,10 @@ void CVemora_MApp::switchOff() {
 void CVemora_MApp::forgetSignals() {
     m_cursors.attachSignal(nullptr);
     m_measurements.setSpectrumSignal(nullptr);
+}
+
+int CVemora_MApp::controlBarType() const {
+    return DEVICE_TYPE_MSO;
 }
 
 // ---- Signals ----------------------------------------------------------------------------------

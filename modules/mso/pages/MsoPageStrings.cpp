@@ -1,6 +1,8 @@
 #include "pages/MsoPageStrings.h"
 
 #include "kit/pages/DevicePageStrings.h"
+#include "kit/pages/PagePictures.h"
+#include "store/SharedMemControlHandle.h"
 
 namespace MsoPageStrings {
 
@@ -13,11 +15,12 @@ QStringList list(const SharedMemControlHandle* handle, unsigned int id) {
 }
 
 QImage picture(const SharedMemControlHandle* handle, unsigned int id) {
-    return corvanta::devicepage::picture(handle, id);
+    return corvanta::bundlePicture(handle != nullptr ? handle->hinstHardWareLibrary : nullptr, id);
 }
 
 corvanta::ImageList statePictures(const SharedMemControlHandle* handle) {
-    return corvanta::devicepage::statePictures(handle);
+    return corvanta::maskedPictures(handle != nullptr ? handle->hinstHardWareLibrary : nullptr, IdbStateFirst,
+                                    StatePictureCount);
 }
 
 } // namespace MsoPageStrings
