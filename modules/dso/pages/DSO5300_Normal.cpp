@@ -175,7 +175,7 @@ void CDSO5300_Normal::buildControls() {
     m_keyFunction = add<CImageComboBox>(IDC_KEY_FUNCTION, m_frame, dlu(485, 260, 90, kComboDluHeight));
     styleTextCombo(m_triggerOutSignal);
     styleTextCombo(m_keyFunction);
-    connect(m_extKind, qOverload<int>(&QComboBox::activated), this, &CDSO5300_Normal::onExtKindSelected);
+    connectPictureSetting(m_extKind, DsoPageDevice::ExtTriggerSet);
 
     m_triggerCount->SetTextColor(EditTextColor);
     m_triggerCount->SetBkColor(EditBackColor);
@@ -487,13 +487,6 @@ void CDSO5300_Normal::OnTriggerCondition() {
     dialog.SetDevice(&m_dev);
     if (dialog.exec() == QDialog::Accepted)
         m_dev.reprogram();
-}
-
-void CDSO5300_Normal::onExtKindSelected(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(DsoPageDevice::ExtTriggerSet, leadingInt(m_extKind->itemText(index)) - 1);
-    m_dev.reprogram();
 }
 
 void CDSO5300_Normal::onBandwidth(int index) {

@@ -7,10 +7,10 @@
 #include "controls/FillGradientRect.h"
 #include "controls/FlatButton.h"
 #include "controls/SystemColors.h"
-#include "kernel/Mutex.h"
 #include "kit/InstrumentModule.h"
 #include "kit/ModuleHost.h"
 #include "kit/SignalLabel.h"
+#include "kit/pages/InstrumentPageDevice.h"
 #include "messages/Messages.h"
 #include "store/SharedMemControlHandle.h"
 
@@ -400,40 +400,35 @@ void CLogicProbePage::paintEvent(QPaintEvent*) {
 namespace corvanta {
 
 SharedMemControlHandle* InstrumentProbeDevice::block() const {
-    return m_module ? m_module->GetSharedMemCtrl() : nullptr;
+    return m_page->block();
 }
 
 std::shared_ptr<const LanguageBundle> InstrumentProbeDevice::bundle() const {
-    const SharedMemControlHandle* b = block();
-    return b ? b->hinstHardWareLibrary : nullptr;
+    return m_page->bundle();
 }
 
 bool InstrumentProbeDevice::lockSignals(int timeoutMs) const {
-    SharedMemControlHandle* b = block();
-    return b && b->hFreeMutex && b->hFreeMutex->lock(timeoutMs);
+    return m_page->lockSignals(timeoutMs);
 }
 
 void InstrumentProbeDevice::unlockSignals() const {
-    SharedMemControlHandle* b = block();
-    if (b && b->hFreeMutex)
-        b->hFreeMutex->unlock();
+    m_page->unlockSignals();
 }
 
 const std::vector<SignalLabel*>* InstrumentProbeDevice::signals() const {
-    const SharedMemControlHandle* b = block();
-    return b ? &b->SignalLabelArray : nullptr;
+    return m_page->signals();
 }
 
 void InstrumentProbeDevice::setSignalChannel(SignalLabel* label, int channel) {
-    if (!m_module || !label)
+    InstrumentModule* module = m_page->module();
+    if (!module || !label)
         return;
-    std::lock_guard lock(m_module->SettingsMutex());
+    std::lock_guard lock(module->SettingsMutex());
     label->Source = channel;
 }
 
 void InstrumentProbeDevice::reprogram() {
-    if (m_module && m_module->ReConfigEvent())
-        m_module->ReConfigEvent()->set();
+    m_page->reprogram();
 }
 
 void InstrumentProbeDevice::refreshSignalTrees() {
@@ -441,8 +436,8 @@ void InstrumentProbeDevice::refreshSignalTrees() {
 }
 
 void InstrumentProbeDevice::refreshNormalPage() {
-    if (m_module)
-        ModuleHost::postTo(m_module->NormalPageWindow(), WMU_PAGE_REFRESH, 0, 0);
+    if (InstrumentModule* module = m_page->module())
+        ModuleHost::postTo(module->NormalPageWindow(), WMU_PAGE_REFRESH, 0, 0);
 }
 
 } // namespace corvanta

@@ -164,14 +164,16 @@ private:
 
 namespace corvanta {
 
-class InstrumentModule;
+class InstrumentPageDevice;
 
-// The parts of a probe page's device that every instrument module answers alike: its control block,
-// bundle, signal list and its lock, the reconfigure event, and the refreshes of the signal trees and
-// of the device's first page (its NormalPageWindow). A model adds the rest.
+// The parts of a probe page's device that every instrument answers alike, through the model's page
+// device (InstrumentPageDevice): its control block, bundle, signal list and its lock, the
+// reconfigure event, and the refreshes of the signal trees and of the device's first page (its
+// NormalPageWindow). A model adds the rest.
 class InstrumentProbeDevice : public ProbePageDevice {
 public:
-    explicit InstrumentProbeDevice(InstrumentModule* module) : m_module(module) {}
+    // The page device must outlive this one.
+    explicit InstrumentProbeDevice(InstrumentPageDevice* page) : m_page(page) {}
 
     SharedMemControlHandle* block() const override;
     std::shared_ptr<const LanguageBundle> bundle() const override;
@@ -184,11 +186,8 @@ public:
     void refreshSignalTrees() override;
     void refreshNormalPage() override;
 
-protected:
-    InstrumentModule* module() const { return m_module; }
-
 private:
-    InstrumentModule* m_module;
+    InstrumentPageDevice* m_page;
 };
 
 } // namespace corvanta

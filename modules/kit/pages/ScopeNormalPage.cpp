@@ -162,6 +162,26 @@ void CScopeNormalPage::connectRunControls() {
         show->setEnabled(false); // nothing to show before the first snapshot
 }
 
+void CScopeNormalPage::connectPictureSetting(CImageComboBox* combo, int setting) {
+    connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, setting](int index) {
+        if (m_filling || index < 0 || !m_device)
+            return;
+        m_device->set(setting, leadingInt(combo->itemText(index)) - 1);
+        m_device->reprogram();
+    });
+}
+
+bool CScopeNormalPage::typedClockPeriod(CColorEdit* edit, unsigned int timeRange, std::string& typed) {
+    typed = edit->text().toStdString();
+    std::int64_t ps = 0;
+    if (!typed.empty() && IsTimeText(typed) && TimeStringToPicoseconds(typed, ps) && ps >= ClockPeriodMinPs &&
+        ps <= ClockPeriodMaxPs)
+        return true;
+    InformationAfxMessageBox(timeRange, QStringLiteral("5nS~1S"));
+    edit->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 void CScopeNormalPage::styleTextCombo(CImageComboBox* combo) {
     combo->SetItemStyle(CImageComboBox::StyleText);
     combo->SetColor(CImageComboBox::ColorText, EditTextColor);
@@ -612,7 +632,7 @@ void CScopeNormalPage::refreshTriggerCount() {
 void CScopeNormalPage::refreshTriggerOutput() {
     if (!m_device)
         return;
-    const bool external = m_device->get(InstrumentPageDevice::TriggerSource) == 2;
+    const bool external = isExternalTriggerSource(m_device->get(InstrumentPageDevice::TriggerSource));
     const bool on = m_device->get(InstrumentPageDevice::TriggerOutEnable) != 0;
     m_triggerOut->SetChecked(on);
     m_triggerOut->setEnabled(!external);
@@ -709,7 +729,7 @@ void CScopeNormalPage::onTimeRateMode() {
 void CScopeNormalPage::onMemorySelected(int index) {
     if (m_filling || index < 0 || !m_device)
         return;
-    SetMemoryNumber(0, MemoryNumberOfText(m_memory->itemText(index)));
+    applyMemoryNumber(MemoryNumberOfText(m_memory->itemText(index)));
     m_device->reprogram();
 }
 
@@ -718,7 +738,7 @@ void CScopeNormalPage::onMemorySpin(int delta) {
     const int entry = m_memory->currentIndex() - delta;
     if (entry < 0 || entry >= m_memory->count() || !m_device)
         return;
-    SetMemoryNumber(0, MemoryNumberOfText(m_memory->itemText(entry)));
+    applyMemoryNumber(MemoryNumberOfText(m_memory->itemText(entry)));
     m_device->reprogram();
 }
 

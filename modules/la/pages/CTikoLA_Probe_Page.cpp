@@ -1,68 +1,28 @@
 #include "la/pages/CTikoLA_Probe_Page.h"
 
-#include "la/Tiko_LAApp.h"
-
-#include <mutex>
+#include "la/pages/LaPageDevice.h"
 
 using namespace corvanta;
 
-// The page's view of the analyzer; neutral answers without one.
+// The page's view of the analyzer (its page device); neutral answers without one.
 class CTikoLA_Probe_Page::Device : public InstrumentProbeDevice {
 public:
-    explicit Device(CTiko_LAApp* app) : InstrumentProbeDevice(app), app(app) {}
+    explicit Device(CTiko_LAApp* app) : InstrumentProbeDevice(&dev), dev(app) {}
 
-    bool signalAllowed(const SignalLabel* label) const override { return app && app->GetSignal_Can_Enable(label) != 0; }
-    bool channelAllowed(int channel) const override { return app && app->GetSignal_Can_Enable(channel) != 0; }
-    bool setSignalEnable(SignalLabel* label, bool on) override {
-        if (!app || !label)
-            return false;
-        std::lock_guard lock(app->SettingsMutex());
-        return app->SetSignalEnable(label, on ? 1 : 0) != 0;
-    }
-    int logicTriggerCode(int channel) const override {
-        if (!app || channel < 0 || channel >= LogicDeviceSetting::TriggerStates)
-            return LA_TRIGGER_DONT_CARE;
-        std::lock_guard lock(app->SettingsMutex());
-        return app->Setting().pTriggerStatus[static_cast<std::size_t>(channel)];
-    }
-    void setLogicTriggerCode(int channel, int code) override {
-        if (!app || channel < 0 || channel >= LogicDeviceSetting::TriggerStates)
-            return;
-        std::lock_guard lock(app->SettingsMutex());
-        app->Setting().pTriggerStatus[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(code);
-    }
-    int triggerSource() const override {
-        return read([](const LaDeviceSetting& s) { return s.nTriggerSource; });
-    }
-    void setTriggerSource(int source) override {
-        write([source](LaDeviceSetting& s) { s.nTriggerSource = source; });
-    }
-    int extTriggerCode() const override {
-        return read([](const LaDeviceSetting& s) { return int{s.ucEXTTriggerSet}; });
-    }
-    void setExtTriggerCode(int code) override {
-        write([code](LaDeviceSetting& s) { s.ucEXTTriggerSet = static_cast<std::uint8_t>(code); });
-    }
-    int extClockState() const override {
-        return read([](const LaDeviceSetting& s) { return s.ucEXTClockEdge + 1; });
-    }
-    bool extClockMode() const override { return app && app->ThisDeviceSampleModeIsEXTClockMode() != 0; }
+    bool signalAllowed(const SignalLabel* label) const override { return dev.signalAllowed(label); }
+    bool channelAllowed(int channel) const override { return dev.channelAllowed(channel); }
+    bool setSignalEnable(SignalLabel* label, bool on) override { return dev.setSignalEnable(label, on); }
+    int logicTriggerCode(int channel) const override { return dev.triggerState(channel); }
+    void setLogicTriggerCode(int channel, int code) override { dev.setTriggerState(channel, code); }
+    int triggerSource() const override { return dev.get(LaPageDevice::TriggerSource); }
+    void setTriggerSource(int source) override { dev.set(LaPageDevice::TriggerSource, source); }
+    int extTriggerCode() const override { return dev.get(LaPageDevice::ExtTriggerSet); }
+    void setExtTriggerCode(int code) override { dev.set(LaPageDevice::ExtTriggerSet, code); }
+    // The edge as the settings page's edge list shows it.
+    int extClockState() const override { return dev.get(LaPageDevice::ExtClockEdge) + 1; }
+    bool extClockMode() const override { return dev.extClockMode(); }
 
-    CTiko_LAApp* app;
-
-private:
-    template <class F> int read(F f) const {
-        if (!app)
-            return 0;
-        std::lock_guard lock(app->SettingsMutex());
-        return f(app->Setting());
-    }
-    template <class F> void write(F f) {
-        if (!app)
-            return;
-        std::lock_guard lock(app->SettingsMutex());
-        f(app->Setting());
-    }
+    LaPageDevice dev;
 };
 
 CTikoLA_Probe_Page::CTikoLA_Probe_Page()
@@ -79,7 +39,7 @@ void CTikoLA_Probe_Page::SetThisDeviceApp(CTiko_LAApp* device) {
 }
 
 CTiko_LAApp* CTikoLA_Probe_Page::GetThisDeviceApp() const {
-    return m_device->app;
+    return m_device->dev.app();
 }
 
 QString CTikoLA_Probe_Page::sourceText(int source) const {

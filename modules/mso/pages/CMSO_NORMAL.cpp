@@ -171,7 +171,7 @@ void CCMSO_NORMAL::buildControls() {
     styleTextCombo(m_triggerSource);
     connect(m_analogKind, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onAnalogKindSelected);
     connect(kindNext, &QPushButton::clicked, this, &CCMSO_NORMAL::onAnalogKindNext);
-    connect(m_extKind, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onExtKindSelected);
+    connectPictureSetting(m_extKind, MsoPageDevice::ExtTriggerSet);
 
     // The pods' thresholds.
     const int podIds[2][3] = {{IDC_POD_A_FAMILY, IDC_POD_A_KNOB, IDC_POD_A_EDIT},
@@ -194,7 +194,7 @@ void CCMSO_NORMAL::buildControls() {
     m_clockEdge = add<CImageComboBox>(IDC_CLOCK_EDGE, clock, {62, 26, 56, 28});
     label(ids::IdsPeriod, clock, {126, 28, 56, 24}, 1085);
     m_clockPeriod = add<CColorEdit>(IDC_CLOCK_PERIOD, clock, {184, 28, 134, 24});
-    connect(m_clockEdge, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onClockEdge);
+    connectPictureSetting(m_clockEdge, MsoPageDevice::ExtClockEdgeSet);
     connect(m_clockPeriod, &CColorEdit::killFocus, this, &CCMSO_NORMAL::onClockPeriodEdited);
 
     // Trigger output and the Run key.
@@ -523,34 +523,14 @@ void CCMSO_NORMAL::onAnalogKindNext() {
     m_dev.reprogram();
 }
 
-void CCMSO_NORMAL::onExtKindSelected(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(MsoPageDevice::ExtTriggerSet, leadingInt(m_extKind->itemText(index)) - 1);
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onClockEdge(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(MsoPageDevice::ExtClockEdgeSet, leadingInt(m_clockEdge->itemText(index)) - 1);
-    m_dev.reprogram();
-}
-
 void CCMSO_NORMAL::onClockPeriodEdited() {
     if (m_clockPeriod->IsEditCancelled()) {
         refreshClock();
         return;
     }
-    const std::string typed = m_clockPeriod->text().toStdString();
-    std::int64_t ps = 0;
-    const bool valid = !typed.empty() && IsTimeText(typed) && TimeStringToPicoseconds(typed, ps) &&
-                       ps >= ClockPeriodMinPs && ps <= ClockPeriodMaxPs;
-    if (!valid) {
-        InformationAfxMessageBox(ids::IdsTimeRange, QStringLiteral("5nS~1S"));
-        m_clockPeriod->setFocus(Qt::OtherFocusReason);
+    std::string typed;
+    if (!typedClockPeriod(m_clockPeriod, ids::IdsTimeRange, typed))
         return;
-    }
     if (typed == m_dev.clockPeriodText())
         return;
     m_dev.setClockPeriodText(typed);

@@ -8,19 +8,13 @@
 using namespace corvanta;
 
 // The probe page's view of the mixed-signal device: its page device's answers.
-class MSOPROBE_Page::Device : public ProbePageDevice {
+class MSOPROBE_Page::Device : public InstrumentProbeDevice {
 public:
-    MsoPageDevice dev;
+    Device() : InstrumentProbeDevice(&dev) {}
 
-    SharedMemControlHandle* block() const override { return dev.block(); }
-    std::shared_ptr<const LanguageBundle> bundle() const override { return dev.bundle(); }
-    bool lockSignals(int timeoutMs) const override { return dev.lockSignals(timeoutMs); }
-    void unlockSignals() const override { dev.unlockSignals(); }
-    const std::vector<SignalLabel*>* signals() const override { return dev.signals(); }
     bool signalAllowed(const SignalLabel* label) const override { return dev.signalAllowed(label); }
     bool channelAllowed(int channel) const override { return dev.channelAllowed(channel); }
     bool setSignalEnable(SignalLabel* label, bool on) override { return dev.setSignalEnable(label, on); }
-    void setSignalChannel(SignalLabel* label, int channel) override { dev.setSignalChannel(label, channel); }
     int logicTriggerCode(int channel) const override { return dev.logicTriggerCode(channel); }
     void setLogicTriggerCode(int channel, int code) override { dev.setLogicTriggerCode(channel, code); }
     int triggerSource() const override { return dev.get(MsoPageDevice::TriggerSource); }
@@ -29,9 +23,8 @@ public:
     void setExtTriggerCode(int code) override { dev.set(MsoPageDevice::ExtTriggerSet, code); }
     int extClockState() const override { return ClockEdgeState(dev.get(MsoPageDevice::ExtClockEdgeSet)); }
     bool extClockMode() const override { return dev.extClockMode(); }
-    void reprogram() override { dev.reprogram(); }
-    void refreshSignalTrees() override { dev.refreshSignalTrees(); }
-    void refreshNormalPage() override { dev.refreshNormalPage(); }
+
+    MsoPageDevice dev;
 };
 
 MSOPROBE_Page::MSOPROBE_Page()
