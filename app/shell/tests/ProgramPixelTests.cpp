@@ -536,6 +536,8 @@ TEST_F(ProgramPixels, ALogicAnalyzerBesideTheOtherInstrumentsRunsWithRunAllOnOne
     EXPECT_EQ(laDevice->strSketchName, "LA0");
     ASSERT_TRUE(waitUntil([] { return pageShows(2, 1, "LA0") && pageShows(2, 2, "Connected"); }));
     EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->tabText(3), "LA0");
+    // Its control bar with the settings and channel pages, as the other instruments have theirs.
+    EXPECT_EQ(laDevice->pDeviceApp->ThisDeviceCtrlBarIsWindow(), 1);
 
     // A 1 MHz clock on channel 3, triggering on its rising edge; the analyzer's bus opened in the tree.
     const auto la = instrument<LaInstrument>(app, "la");

@@ -222,16 +222,9 @@ void CDSO5300_Normal::buildChannel(int c) {
             refreshLevelControls(c);
     });
 
-    // The knobs: zero at 180 degrees, turning the other way; the value in blue italics.
-    QFont knobFont(QStringLiteral("Comic Sans MS"));
-    knobFont.setPixelSize(14);
-    knobFont.setItalic(true);
+    // The knobs: zero at the start angle.
     for (CKnobCtrl* k : {ch.offsetKnob, ch.levelKnob}) {
-        k->SetStartAngle(180);
-        k->SetReversed(true);
-        k->SetValueFont(knobFont);
-        k->SetValueColor(KnobValueColor);
-        k->SetPageSize(10);
+        styleKnob(k);
         const bool offset = k == ch.offsetKnob;
         connect(k, &CKnobCtrl::scrolled, this,
                 [this, c, offset](int code, int pos) { onKnobScrolled(c, offset, code, pos); });

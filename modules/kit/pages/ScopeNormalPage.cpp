@@ -12,6 +12,7 @@
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/GradientButton.h"
 #include "kit/pages/InstrumentPageDevice.h"
+#include "kit/pages/KnobCtrl.h"
 #include "kit/pages/PageMessageBox.h"
 #include "kit/pages/PagePictures.h"
 #include "kit/pages/ProcedureTexts.h"
@@ -160,6 +161,29 @@ void CScopeNormalPage::connectRunControls() {
     }
     if (QWidget* show = GetDlgItem(IDC_SHOW_SNAPSHOT))
         show->setEnabled(false); // nothing to show before the first snapshot
+}
+
+void CScopeNormalPage::addRunControlRow() {
+    const std::pair<int, QRect> row[] = {
+        {IDC_RUN_STOP, {10, 26, 80, 30}},        {IDC_FORCE_TRIGGER, {94, 26, 104, 30}},
+        {IDC_AUTO_SET, {202, 26, 80, 30}},       {IDC_CALIBRATION, {286, 26, 80, 30}},
+        {IDC_SUSPEND, {370, 26, 80, 30}},        {IDC_SAVE_SNAPSHOT, {454, 26, 104, 30}},
+        {IDC_SHOW_SNAPSHOT, {562, 26, 104, 30}},
+    };
+    for (const auto& [id, place] : row)
+        add<CFlatButton>(id, m_frame, place);
+    connectRunControls();
+}
+
+void CScopeNormalPage::styleKnob(CKnobCtrl* knob) {
+    QFont font(QStringLiteral("Comic Sans MS"));
+    font.setPixelSize(14);
+    font.setItalic(true);
+    knob->SetStartAngle(180);
+    knob->SetReversed(true);
+    knob->SetValueFont(font);
+    knob->SetValueColor(KnobValueColor);
+    knob->SetPageSize(10);
 }
 
 void CScopeNormalPage::connectPictureSetting(CImageComboBox* combo, int setting) {

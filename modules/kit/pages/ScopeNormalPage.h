@@ -21,6 +21,7 @@ class CColorEdit;
 class CFlatButton;
 class CGradientButton;
 class CImageComboBox;
+class CKnobCtrl;
 class CRoundGroupBox;
 class CSnapshotButtons;
 class CTransparentStatic;
@@ -211,6 +212,12 @@ protected:
     QWidget* addMemorySpin(QWidget* parent, const QRect& geometry);
     // Connects the run-control buttons that the page made (by their ids) to their handlers.
     void connectRunControls();
+    // The seven run-control buttons in one row along the top of frame 1039 (Run/Stop, force
+    // trigger, Auto Set, Calibrate, suspend, save and show snapshot), connected.
+    void addRunControlRow();
+    // A knob as the pages show them: the minimum at 180 degrees, turning the other way, a page of
+    // 10, its value in blue italics.
+    static void styleKnob(CKnobCtrl* knob);
     // Connects the controls of the settings every Normal page has (the members below, and the
     // time and rate stepping buttons and the memory spin by their ids) to their handlers.
     void connectSharedControls();

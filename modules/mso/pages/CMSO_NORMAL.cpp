@@ -84,14 +84,9 @@ CCMSO_NORMAL::~CCMSO_NORMAL() = default;
 
 void CCMSO_NORMAL::buildControls() {
     // Run control.
-    m_runStop = add<CFlatButton>(IDC_RUN_STOP, m_frame, {10, 26, 80, 30});
-    m_forceTrigger = add<CFlatButton>(IDC_FORCE_TRIGGER, m_frame, {94, 26, 104, 30});
-    add<CFlatButton>(IDC_AUTO_SET, m_frame, {202, 26, 80, 30});
-    add<CFlatButton>(IDC_CALIBRATION, m_frame, {286, 26, 80, 30});
-    add<CFlatButton>(IDC_SUSPEND, m_frame, {370, 26, 80, 30});
-    add<CFlatButton>(IDC_SAVE_SNAPSHOT, m_frame, {454, 26, 104, 30});
-    add<CFlatButton>(IDC_SHOW_SNAPSHOT, m_frame, {562, 26, 104, 30});
-    connectRunControls();
+    addRunControlRow();
+    m_runStop = static_cast<CFlatButton*>(GetDlgItem(IDC_RUN_STOP));
+    m_forceTrigger = static_cast<CFlatButton*>(GetDlgItem(IDC_FORCE_TRIGGER));
 
     // Timebase.
     auto* timebase = group(1048, ids::IdsTimebase, m_frame, {8, 64, 326, 120});
@@ -217,16 +212,8 @@ void CCMSO_NORMAL::buildControls() {
     m_offsetEdit->setReadOnly(true);
     m_levelEdit->setReadOnly(true);
 
-    // The knobs: the minimum at 180 degrees, turning the other way; the value in blue italics.
-    QFont knobFont(QStringLiteral("Comic Sans MS"));
-    knobFont.setPixelSize(14);
-    knobFont.setItalic(true);
     for (CKnobCtrl* k : {m_offsetKnob, m_levelKnob, m_podKnob[0], m_podKnob[1]}) {
-        k->SetStartAngle(180);
-        k->SetReversed(true);
-        k->SetValueFont(knobFont);
-        k->SetValueColor(KnobValueColor);
-        k->SetPageSize(10);
+        styleKnob(k);
         const int id = k->objectName().mid(7).toInt();
         connect(k, &CKnobCtrl::scrolled, this, [this, id](int code, int pos) { onKnobScrolled(id, code, pos); });
         connect(k, &CKnobCtrl::released, this, [this, id] { onKnobReleased(id); });

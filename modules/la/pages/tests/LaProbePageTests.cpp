@@ -14,6 +14,7 @@
 
 #include <functional>
 
+using corvanta::CLogicProbePage;
 using corvanta::test::settle;
 
 namespace {
@@ -144,8 +145,8 @@ TEST_F(LaProbePageTest, StatesShowAsTheAnalyzerTakesThem) {
         EXPECT_EQ(channelCell(rowOf(1), 1), QStringLiteral("2")) << "low";
         EXPECT_EQ(channelCell(rowOf(5), 5), QStringLiteral("4")) << "rising";
         EXPECT_EQ(channelCell(0, 5), QStringLiteral("4"));
-        // The pattern names channel 0 first: high is '1', low '0', an edge no level.
-        EXPECT_EQ(cell(0, 2), QStringLiteral("10xxxxxxx"));
+        // The pattern names channel 0 first: high is '1', low '0', a rising edge 'R'.
+        EXPECT_EQ(cell(0, 2), QStringLiteral("10xxxRxxx"));
         EXPECT_EQ(cell(sourceRow(CChannelListCtrl::SourceExtTrigger), 2), QStringLiteral("5"));
         const int clock = sourceRow(CChannelListCtrl::SourceExtClock);
         EXPECT_EQ(cell(clock, 2), QLatin1String(e.shown)) << "the edge the instrument takes";
@@ -168,7 +169,8 @@ TEST_F(LaProbePageTest, ClicksAndPatternsReachTheAnalyzerOnApply) {
              t.clickChannel(2, 3);
          },
          {{0, corvanta::LA_TRIGGER_LOW}, {1, corvanta::LA_TRIGGER_HIGH}, {2, corvanta::LA_TRIGGER_RISING}, {3, 0}}},
-        {"a rising edge on channel 5 (its cell holding 4)", [](LaProbePageTest& t) { t.clickChannel(5, 3); },
+        {"a rising edge on channel 5 (its cell holding 4)",
+         [](LaProbePageTest& t) { t.clickChannel(5, 3); },
          {{5, corvanta::LA_TRIGGER_RISING}, {0, 0}}},
         {"a binary pattern: '1' is high, '0' low",
          [](LaProbePageTest& t) { t.typePattern(QStringLiteral("10x1xxxx0")); },
