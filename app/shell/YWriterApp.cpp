@@ -41,6 +41,9 @@
 #if defined(CORVANTA_HAVE_DSO_PAGES)
 #include "pages/DsoControlBarFactory.h"
 #endif
+#if defined(CORVANTA_HAVE_LA_PAGES)
+#include "la/pages/TikoLaControlBarFactory.h"
+#endif
 #if defined(CORVANTA_HAVE_YFILE)
 #include "file/YFileApp.h"
 #include "kit/SettingsTextChecks.h"
@@ -211,6 +214,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
 #endif
 #if defined(CORVANTA_HAVE_DSO_PAGES)
     DsoControlBarFactory::install();
+#endif
+#if defined(CORVANTA_HAVE_LA_PAGES)
+    TikoLaControlBarFactory::install();
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(

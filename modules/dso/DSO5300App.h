@@ -457,8 +457,6 @@ public:
 
     // The threads' start, stop, suspend and resume, the status reports, the settings lock and the
     // page window are the kit's (InstrumentModule).
-    void ReadExtKey_EndThread(int lost);
-    void Device_EndThread(int lost);
 
     // The control bar and its page; null until the bar exists. The control-bar factory sets them.
     CPropSheetBar* ControlBar() const { return pCtrlBar; }
@@ -492,7 +490,6 @@ private:
 
     CPropSheetBar* pCtrlBar = nullptr;
     CDSO5300_Normal* pNormalPage = nullptr;
-    bool m_bareRefusalTold = false; // the user heard once why this device is not opened
     DsoSettings m_settings;
     DsoProgramming m_programming{*this};
     DsoCapture m_capture{*this};

@@ -91,6 +91,19 @@ void InstrumentModule::deviceSleepMs(int ms) {
     corvanta::deviceSleepMs(ms);
 }
 
+int InstrumentModule::openBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText) {
+    if (!m_block)
+        return 0;
+    bool refused = false;
+    if (DeviceDiscovery::OpenIdentity(*m_usb, m_block->USB_ALL_ID, rules, &refused))
+        return 1;
+    if (refused && !m_bareRefusalTold && !m_threads.onWorkerThread()) {
+        m_bareRefusalTold = true;
+        ModuleHost::tellUser(refusalText);
+    }
+    return 0;
+}
+
 bool InstrumentModule::lockFree(int timeoutMs) {
     return corvanta::lockFree(m_block, timeoutMs);
 }
@@ -261,6 +274,20 @@ AcquisitionLoop::Counts InstrumentModule::LastRunCounts() const {
 
 void InstrumentModule::SetThisDeviceRunStatus(int status) {
     m_status.setRunStatus(status);
+}
+
+void InstrumentModule::Device_EndThread(int lost) {
+    m_threads.requestAcquisitionStop();
+    if (lost)
+        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
+    SetThisDeviceRunStatus(0);
+}
+
+void InstrumentModule::ReadExtKey_EndThread(int lost) {
+    m_threads.requestRunKeyStop();
+    m_threads.setRunKeyStatus(0);
+    if (lost)
+        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
 }
 
 void InstrumentModule::NotifyKivaroThisDeviceWorkStatusChange(int code) {

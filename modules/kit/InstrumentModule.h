@@ -1,4 +1,5 @@
 #pragma once
+#include "DeviceDiscovery.h"
 #include "DeviceModuleApp.h"
 #include "DeviceStatus.h"
 #include "DeviceThreads.h"
@@ -15,6 +16,7 @@ struct SharedMemControlHandle;
 
 namespace corvanta {
 
+class ControlBarFactory;
 class Event;
 
 // What every instrument's device object is built on: its transport, its connect and run status
@@ -114,6 +116,11 @@ public:
     AcquisitionLoop::Counts LastRunCounts() const;
 
     void SetThisDeviceRunStatus(int status);
+    // The end of the acquisition thread (Device_EndThread) and of the Run-key watch
+    // (ReadExtKey_EndThread): the thread's stop request and status cleared; when lost, connect
+    // status 0 first, so that whoever sees the thread end sees why.
+    void Device_EndThread(int lost);
+    void ReadExtKey_EndThread(int lost);
     void NotifyKivaroThisDeviceWorkStatusChange(int code);
     void ClearWorkStatusPipe();
     void CheckNotifyKivaroWorkStatusPipe();
@@ -193,6 +200,12 @@ protected:
 
     static void deviceSleepMs(int ms);
 
+    // Opens the instrument of the control block's identity without powering it. An identity
+    // without a serial is opened only while it can reach no other instrument of the model
+    // (DeviceDiscovery::OpenIdentity); otherwise the user is told refusalText, once per device and
+    // never from a worker thread. 1 when open.
+    int openBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText);
+
     // The control block's Free mutex (the signal list, render workers), waited for at most
     // timeoutMs.
     bool lockFree(int timeoutMs);
@@ -208,7 +221,8 @@ private:
     RegisterProtocol m_reg;
     mutable std::recursive_mutex m_settingsMutex;
     SharedMemControlHandle* m_block = nullptr;
-    bool m_closed = false; // CloseDevice has ended this life of the device
+    bool m_closed = false;          // CloseDevice has ended this life of the device
+    bool m_bareRefusalTold = false; // the user heard once why this device is not opened
     std::shared_ptr<Event> m_reconfig;
     unsigned int m_runStopCommand;
     mutable std::mutex m_pageMutex;

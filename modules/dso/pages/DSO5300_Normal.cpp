@@ -175,7 +175,7 @@ void CDSO5300_Normal::buildControls() {
     m_keyFunction = add<CImageComboBox>(IDC_KEY_FUNCTION, m_frame, dlu(485, 260, 90, kComboDluHeight));
     styleTextCombo(m_triggerOutSignal);
     styleTextCombo(m_keyFunction);
-    connect(m_extKind, qOverload<int>(&QComboBox::activated), this, &CDSO5300_Normal::onExtKindSelected);
+    connectPictureSetting(m_extKind, DsoPageDevice::ExtTriggerSet);
 
     m_triggerCount->SetTextColor(EditTextColor);
     m_triggerCount->SetBkColor(EditBackColor);
@@ -222,16 +222,9 @@ void CDSO5300_Normal::buildChannel(int c) {
             refreshLevelControls(c);
     });
 
-    // The knobs: zero at 180 degrees, turning the other way; the value in blue italics.
-    QFont knobFont(QStringLiteral("Comic Sans MS"));
-    knobFont.setPixelSize(14);
-    knobFont.setItalic(true);
+    // The knobs: zero at the start angle.
     for (CKnobCtrl* k : {ch.offsetKnob, ch.levelKnob}) {
-        k->SetStartAngle(180);
-        k->SetReversed(true);
-        k->SetValueFont(knobFont);
-        k->SetValueColor(KnobValueColor);
-        k->SetPageSize(10);
+        styleKnob(k);
         const bool offset = k == ch.offsetKnob;
         connect(k, &CKnobCtrl::scrolled, this,
                 [this, c, offset](int code, int pos) { onKnobScrolled(c, offset, code, pos); });
@@ -487,13 +480,6 @@ void CDSO5300_Normal::OnTriggerCondition() {
     dialog.SetDevice(&m_dev);
     if (dialog.exec() == QDialog::Accepted)
         m_dev.reprogram();
-}
-
-void CDSO5300_Normal::onExtKindSelected(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(DsoPageDevice::ExtTriggerSet, leadingInt(m_extKind->itemText(index)) - 1);
-    m_dev.reprogram();
 }
 
 void CDSO5300_Normal::onBandwidth(int index) {

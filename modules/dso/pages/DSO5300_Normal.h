@@ -127,7 +127,6 @@ private:
     void onKnobReleased(int channel, bool offset);
     void onAnalogKindSelected(int index);
     void onAnalogKindNext();
-    void onExtKindSelected(int index);
     void onBandwidth(int index);
 
     DsoPageDevice m_dev;

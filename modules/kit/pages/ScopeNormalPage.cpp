@@ -12,6 +12,7 @@
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/GradientButton.h"
 #include "kit/pages/InstrumentPageDevice.h"
+#include "kit/pages/KnobCtrl.h"
 #include "kit/pages/PageMessageBox.h"
 #include "kit/pages/PagePictures.h"
 #include "kit/pages/ProcedureTexts.h"
@@ -160,6 +161,49 @@ void CScopeNormalPage::connectRunControls() {
     }
     if (QWidget* show = GetDlgItem(IDC_SHOW_SNAPSHOT))
         show->setEnabled(false); // nothing to show before the first snapshot
+}
+
+void CScopeNormalPage::addRunControlRow() {
+    const std::pair<int, QRect> row[] = {
+        {IDC_RUN_STOP, {10, 26, 80, 30}},        {IDC_FORCE_TRIGGER, {94, 26, 104, 30}},
+        {IDC_AUTO_SET, {202, 26, 80, 30}},       {IDC_CALIBRATION, {286, 26, 80, 30}},
+        {IDC_SUSPEND, {370, 26, 80, 30}},        {IDC_SAVE_SNAPSHOT, {454, 26, 104, 30}},
+        {IDC_SHOW_SNAPSHOT, {562, 26, 104, 30}},
+    };
+    for (const auto& [id, place] : row)
+        add<CFlatButton>(id, m_frame, place);
+    connectRunControls();
+}
+
+void CScopeNormalPage::styleKnob(CKnobCtrl* knob) {
+    QFont font(QStringLiteral("Comic Sans MS"));
+    font.setPixelSize(14);
+    font.setItalic(true);
+    knob->SetStartAngle(180);
+    knob->SetReversed(true);
+    knob->SetValueFont(font);
+    knob->SetValueColor(KnobValueColor);
+    knob->SetPageSize(10);
+}
+
+void CScopeNormalPage::connectPictureSetting(CImageComboBox* combo, int setting) {
+    connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo, setting](int index) {
+        if (m_filling || index < 0 || !m_device)
+            return;
+        m_device->set(setting, leadingInt(combo->itemText(index)) - 1);
+        m_device->reprogram();
+    });
+}
+
+bool CScopeNormalPage::typedClockPeriod(CColorEdit* edit, unsigned int timeRange, std::string& typed) {
+    typed = edit->text().toStdString();
+    std::int64_t ps = 0;
+    if (!typed.empty() && IsTimeText(typed) && TimeStringToPicoseconds(typed, ps) && ps >= ClockPeriodMinPs &&
+        ps <= ClockPeriodMaxPs)
+        return true;
+    InformationAfxMessageBox(timeRange, QStringLiteral("5nS~1S"));
+    edit->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void CScopeNormalPage::styleTextCombo(CImageComboBox* combo) {
@@ -612,7 +656,7 @@ void CScopeNormalPage::refreshTriggerCount() {
 void CScopeNormalPage::refreshTriggerOutput() {
     if (!m_device)
         return;
-    const bool external = m_device->get(InstrumentPageDevice::TriggerSource) == 2;
+    const bool external = isExternalTriggerSource(m_device->get(InstrumentPageDevice::TriggerSource));
     const bool on = m_device->get(InstrumentPageDevice::TriggerOutEnable) != 0;
     m_triggerOut->SetChecked(on);
     m_triggerOut->setEnabled(!external);
@@ -709,7 +753,7 @@ void CScopeNormalPage::onTimeRateMode() {
 void CScopeNormalPage::onMemorySelected(int index) {
     if (m_filling || index < 0 || !m_device)
         return;
-    SetMemoryNumber(0, MemoryNumberOfText(m_memory->itemText(index)));
+    applyMemoryNumber(MemoryNumberOfText(m_memory->itemText(index)));
     m_device->reprogram();
 }
 
@@ -718,7 +762,7 @@ void CScopeNormalPage::onMemorySpin(int delta) {
     const int entry = m_memory->currentIndex() - delta;
     if (entry < 0 || entry >= m_memory->count() || !m_device)
         return;
-    SetMemoryNumber(0, MemoryNumberOfText(m_memory->itemText(entry)));
+    applyMemoryNumber(MemoryNumberOfText(m_memory->itemText(entry)));
     m_device->reprogram();
 }
 

@@ -8,9 +8,11 @@
 #include <QSize>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@ class CColorEdit;
 class CFlatButton;
 class CGradientButton;
 class CImageComboBox;
+class CKnobCtrl;
 class CRoundGroupBox;
 class CSnapshotButtons;
 class CTransparentStatic;
@@ -84,6 +87,9 @@ public:
     static constexpr int IDC_LINE_MODE = 1084;
     static constexpr int TriggerCountMin = 1;
     static constexpr int TriggerCountMax = 65535;
+    // The external clock's period: 5 ns to 1 s.
+    static constexpr std::int64_t ClockPeriodMinPs = 5000;
+    static constexpr std::int64_t ClockPeriodMaxPs = 1000000000000LL;
 
     static constexpr int StatusTimerId = 0;
     static constexpr int WorkStatusTimerId = 1;
@@ -206,9 +212,22 @@ protected:
     QWidget* addMemorySpin(QWidget* parent, const QRect& geometry);
     // Connects the run-control buttons that the page made (by their ids) to their handlers.
     void connectRunControls();
+    // The seven run-control buttons in one row along the top of frame 1039 (Run/Stop, force
+    // trigger, Auto Set, Calibrate, suspend, save and show snapshot), connected.
+    void addRunControlRow();
+    // A knob as the pages show them: the minimum at 180 degrees, turning the other way, a page of
+    // 10, its value in blue italics.
+    static void styleKnob(CKnobCtrl* knob);
     // Connects the controls of the settings every Normal page has (the members below, and the
     // time and rate stepping buttons and the memory spin by their ids) to their handlers.
     void connectSharedControls();
+    // A picture combo whose entry the user chooses sets the setting to the picture's number less one
+    // (the code it shows) and has the acquisition reprogram; not while the controls are filled.
+    void connectPictureSetting(CImageComboBox* combo, int setting);
+    // The external clock's period typed in the edit: true (with the text) for a time of 5 ns to 1 s;
+    // any other text shows the range (the device's text timeRange, then "5nS~1S") and keeps the
+    // focus in the edit.
+    bool typedClockPeriod(CColorEdit* edit, unsigned int timeRange, std::string& typed);
     void styleTextCombo(CImageComboBox* combo);
     void styleImageCombo(CImageComboBox* combo, const corvanta::ImageList* images);
     // A combo set from the settings (its handler is not the user's) or stepped by an arrow
@@ -229,6 +248,11 @@ protected:
     void refreshTriggerOutput();
     // After the sample rate or the time/rate mode changed (the model's controls that follow).
     virtual void onTimebaseChanged() {}
+    // The trigger source that is the external input (no trigger output for it): 2 by default.
+    virtual bool isExternalTriggerSource(int source) const { return source == 2; }
+    // A memory depth the user chose (combo or spin): by default the trigger position is scaled to
+    // it (SetMemoryNumber(0, number)); a model may keep the position instead.
+    virtual void applyMemoryNumber(int number) { SetMemoryNumber(0, number); }
     void onTimePerDivSelected(int index);
     void onSampleRateSelected(int index);
     void onTimeRateMode();

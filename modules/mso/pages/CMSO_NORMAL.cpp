@@ -84,14 +84,9 @@ CCMSO_NORMAL::~CCMSO_NORMAL() = default;
 
 void CCMSO_NORMAL::buildControls() {
     // Run control.
-    m_runStop = add<CFlatButton>(IDC_RUN_STOP, m_frame, {10, 26, 80, 30});
-    m_forceTrigger = add<CFlatButton>(IDC_FORCE_TRIGGER, m_frame, {94, 26, 104, 30});
-    add<CFlatButton>(IDC_AUTO_SET, m_frame, {202, 26, 80, 30});
-    add<CFlatButton>(IDC_CALIBRATION, m_frame, {286, 26, 80, 30});
-    add<CFlatButton>(IDC_SUSPEND, m_frame, {370, 26, 80, 30});
-    add<CFlatButton>(IDC_SAVE_SNAPSHOT, m_frame, {454, 26, 104, 30});
-    add<CFlatButton>(IDC_SHOW_SNAPSHOT, m_frame, {562, 26, 104, 30});
-    connectRunControls();
+    addRunControlRow();
+    m_runStop = static_cast<CFlatButton*>(GetDlgItem(IDC_RUN_STOP));
+    m_forceTrigger = static_cast<CFlatButton*>(GetDlgItem(IDC_FORCE_TRIGGER));
 
     // Timebase.
     auto* timebase = group(1048, ids::IdsTimebase, m_frame, {8, 64, 326, 120});
@@ -171,7 +166,7 @@ void CCMSO_NORMAL::buildControls() {
     styleTextCombo(m_triggerSource);
     connect(m_analogKind, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onAnalogKindSelected);
     connect(kindNext, &QPushButton::clicked, this, &CCMSO_NORMAL::onAnalogKindNext);
-    connect(m_extKind, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onExtKindSelected);
+    connectPictureSetting(m_extKind, MsoPageDevice::ExtTriggerSet);
 
     // The pods' thresholds.
     const int podIds[2][3] = {{IDC_POD_A_FAMILY, IDC_POD_A_KNOB, IDC_POD_A_EDIT},
@@ -194,7 +189,7 @@ void CCMSO_NORMAL::buildControls() {
     m_clockEdge = add<CImageComboBox>(IDC_CLOCK_EDGE, clock, {62, 26, 56, 28});
     label(ids::IdsPeriod, clock, {126, 28, 56, 24}, 1085);
     m_clockPeriod = add<CColorEdit>(IDC_CLOCK_PERIOD, clock, {184, 28, 134, 24});
-    connect(m_clockEdge, qOverload<int>(&QComboBox::activated), this, &CCMSO_NORMAL::onClockEdge);
+    connectPictureSetting(m_clockEdge, MsoPageDevice::ExtClockEdgeSet);
     connect(m_clockPeriod, &CColorEdit::killFocus, this, &CCMSO_NORMAL::onClockPeriodEdited);
 
     // Trigger output and the Run key.
@@ -217,16 +212,8 @@ void CCMSO_NORMAL::buildControls() {
     m_offsetEdit->setReadOnly(true);
     m_levelEdit->setReadOnly(true);
 
-    // The knobs: the minimum at 180 degrees, turning the other way; the value in blue italics.
-    QFont knobFont(QStringLiteral("Comic Sans MS"));
-    knobFont.setPixelSize(14);
-    knobFont.setItalic(true);
     for (CKnobCtrl* k : {m_offsetKnob, m_levelKnob, m_podKnob[0], m_podKnob[1]}) {
-        k->SetStartAngle(180);
-        k->SetReversed(true);
-        k->SetValueFont(knobFont);
-        k->SetValueColor(KnobValueColor);
-        k->SetPageSize(10);
+        styleKnob(k);
         const int id = k->objectName().mid(7).toInt();
         connect(k, &CKnobCtrl::scrolled, this, [this, id](int code, int pos) { onKnobScrolled(id, code, pos); });
         connect(k, &CKnobCtrl::released, this, [this, id] { onKnobReleased(id); });
@@ -523,34 +510,14 @@ void CCMSO_NORMAL::onAnalogKindNext() {
     m_dev.reprogram();
 }
 
-void CCMSO_NORMAL::onExtKindSelected(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(MsoPageDevice::ExtTriggerSet, leadingInt(m_extKind->itemText(index)) - 1);
-    m_dev.reprogram();
-}
-
-void CCMSO_NORMAL::onClockEdge(int index) {
-    if (m_filling || index < 0)
-        return;
-    m_dev.set(MsoPageDevice::ExtClockEdgeSet, leadingInt(m_clockEdge->itemText(index)) - 1);
-    m_dev.reprogram();
-}
-
 void CCMSO_NORMAL::onClockPeriodEdited() {
     if (m_clockPeriod->IsEditCancelled()) {
         refreshClock();
         return;
     }
-    const std::string typed = m_clockPeriod->text().toStdString();
-    std::int64_t ps = 0;
-    const bool valid = !typed.empty() && IsTimeText(typed) && TimeStringToPicoseconds(typed, ps) &&
-                       ps >= ClockPeriodMinPs && ps <= ClockPeriodMaxPs;
-    if (!valid) {
-        InformationAfxMessageBox(ids::IdsTimeRange, QStringLiteral("5nS~1S"));
-        m_clockPeriod->setFocus(Qt::OtherFocusReason);
+    std::string typed;
+    if (!typedClockPeriod(m_clockPeriod, ids::IdsTimeRange, typed))
         return;
-    }
     if (typed == m_dev.clockPeriodText())
         return;
     m_dev.setClockPeriodText(typed);

@@ -73,8 +73,6 @@ public:
     static constexpr int LevelKnobMax = 676;
     static constexpr double ThresholdLimit = 6.0;
     static constexpr int UserDefinedFamily = 13;
-    static constexpr std::int64_t ClockPeriodMinPs = 5000;
-    static constexpr std::int64_t ClockPeriodMaxPs = 1000000000000LL;
 
     CCMSO_NORMAL();
     ~CCMSO_NORMAL() override;
@@ -120,8 +118,6 @@ private:
     void onKnobReleased(int id);
     void onAnalogKindSelected(int index);
     void onAnalogKindNext();
-    void onExtKindSelected(int index);
-    void onClockEdge(int index);
     void onClockPeriodEdited();
     void onPodFamily(int pod, int index);
     void onPodThresholdEdited(int pod);

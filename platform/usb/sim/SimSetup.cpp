@@ -2,6 +2,7 @@
 
 #include "usb/sim/DsoInstrument.h"
 #include "usb/sim/Instrument.h"
+#include "usb/sim/LaInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
 
@@ -41,6 +42,7 @@ Registry& registry() {
 void registerBuiltIns(Registry& r) {
     r.factories["mso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return MsoInstrument::create(bus); };
     r.factories["dso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return DsoInstrument::create(bus); };
+    r.factories["la"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return LaInstrument::create(bus); };
 }
 
 } // namespace

@@ -22,7 +22,7 @@ std::shared_ptr<Instrument> createModel(const std::string& name, SimBus& bus);
 // Plugs one new instrument per name into the bus; returns the names it did not know.
 std::vector<std::string> attachInstruments(SimBus& bus, const std::vector<std::string>& names);
 
-inline constexpr const char* kDefaultInstruments = "mso,dso";
+inline constexpr const char* kDefaultInstruments = "mso,dso,la";
 inline constexpr const char* kInstrumentsEnvironment = "CORVANTA_SIM_INSTRUMENTS";
 
 // The model names of a setting text: names separated by commas, semicolons or spaces; "none"
