@@ -3,13 +3,13 @@
 #include "SettingsTextIds.h"
 #include "SettingsTextReader.h"
 #include "SettingsTextTables.h"
+#include "SignalLabel.h"
 
 #include "text/Numbers.h"
 
 namespace corvanta {
 
 namespace {
-constexpr int kMaxRowHeight = 10000;
 constexpr int kMaxPenWidth = 10000;
 constexpr int kMaxImage = 1000;
 } // namespace
@@ -95,7 +95,7 @@ int DefaultItemCall::pen(int& width, COLORREF& color) const {
 int DefaultItemCall::rowHeight(int& field) const {
     if (!applying())
         return 0;
-    if (!Check_INTStringValue_InRange(m_strings, value(), 1, kMaxRowHeight))
+    if (!Check_INTStringValue_InRange(m_strings, value(), 1, MaxRowHeight))
         return m_item.refusal();
     field = text::leadingInt(value());
     return 0;

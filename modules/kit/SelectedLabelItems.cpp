@@ -14,7 +14,6 @@ namespace corvanta {
 namespace {
 
 constexpr int kFreeMutexWaitMs = 100000;
-constexpr int kMaxRowHeight = 10000;
 
 struct Action {
     const SettingsItem* item;
@@ -173,7 +172,7 @@ int applySelectedLabelItems(SharedMemControlHandle* handle, int pane, const std:
             break;
         }
         if (name->item == LabelItem::RowHeight &&
-            !Check_INTStringValue_InRange(strings, item.value(), 1, kMaxRowHeight)) {
+            !Check_INTStringValue_InRange(strings, item.value(), 1, MaxRowHeight)) {
             result = item.refusal();
             break;
         }
