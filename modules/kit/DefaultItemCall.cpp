@@ -9,11 +9,6 @@
 
 namespace corvanta {
 
-namespace {
-constexpr int kMaxPenWidth = 10000;
-constexpr int kMaxImage = 1000;
-} // namespace
-
 int ApplyDefaultSetText(std::string_view text, const DefaultItemHandler& handler, int* changed) {
     const CellText cell = ReadCellText(text, "#DEFAULT");
     for (const SettingsItem& item : cell.items)
@@ -85,7 +80,7 @@ int DefaultItemCall::color(COLORREF& field) const {
 int DefaultItemCall::pen(int& width, COLORREF& color) const {
     if (!applying())
         return 0;
-    if (!Check_INTStringValue_InRange(m_strings, value(), 0, kMaxPenWidth))
+    if (!Check_INTStringValue_InRange(m_strings, value(), 0, MaxPenWidth))
         return m_item.refusal();
     width = text::leadingInt(value());
     color = m_item.color();
@@ -104,7 +99,7 @@ int DefaultItemCall::rowHeight(int& field) const {
 int DefaultItemCall::image(int& field) const {
     if (!applying())
         return 0;
-    if (!Check_INTStringValue_InRange(m_strings, value(), 0, kMaxImage))
+    if (!Check_INTStringValue_InRange(m_strings, value(), 0, MaxImageIndex))
         return m_item.refusal();
     field = text::leadingInt(value());
     return 0;
