@@ -4,12 +4,14 @@
 #include "shell/ShellCommandLine.h"
 #include "shell/VersionInfo.h"
 
+#include "Mutator.h"
 #include "TestProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -85,15 +87,19 @@ TEST(CommandLine, DocumentsAndSwitchesAreTold) {
     }
 }
 
+// A list with every kind of line the reader meets: blanks outside and inside quotes, comments, a
+// line without '=', an empty path, CR and CR LF ends, a second '=', a last line without an end.
+const char* const kOddDemoList = "Demo one = C:\\x\\a.ywv ; note\r\n"
+                                 "; a whole comment line\n"
+                                 "no equals sign here\n"
+                                 "\n"
+                                 "Empty path=\n"
+                                 "\"My demo\"=\"/demo/b c.ywv\"\r"
+                                 "a=b=c\n"
+                                 "Last=/x/last.ywv";
+
 TEST(DemoList, LinesAreReadAsTheStartDialogShowsThem) {
-    const auto entries = ParseDemoFileList("Demo one = C:\\x\\a.ywv ; note\r\n"
-                                           "; a whole comment line\n"
-                                           "no equals sign here\n"
-                                           "\n"
-                                           "Empty path=\n"
-                                           "\"My demo\"=\"/demo/b c.ywv\"\r"
-                                           "a=b=c\n"
-                                           "Last=/x/last.ywv");
+    const auto entries = ParseDemoFileList(kOddDemoList);
     const std::vector<DemoFileEntry> expected = {{"Demoone", "C:\\x\\a.ywv"},
                                                  {"Emptypath", ""},
                                                  {"\"My demo\"", "\"/demo/b c.ywv\""},
@@ -102,6 +108,31 @@ TEST(DemoList, LinesAreReadAsTheStartDialogShowsThem) {
     EXPECT_EQ(entries, expected);
     EXPECT_TRUE(ParseDemoFileList("").empty());
     EXPECT_TRUE(ParseDemoFileList(std::string("\0\0=\xff", 4)).size() == 1);
+}
+
+// Seeded mutations of the shipped list and the odd one: every entry is one line split at its first
+// '=', there are never more entries than lines, and each path resolves beside the list.
+TEST(DemoList, MutatedListsGiveOneLineEntriesThatResolveBesideTheList) {
+    const std::string shipped = corvanta::testing::readFileBytes(SHELL_DEMO_LIST);
+    ASSERT_FALSE(shipped.empty());
+    const std::string corpus[] = {shipped, kOddDemoList};
+    const std::uint32_t seed = corvanta::testing::mutationSeed(2024);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, {"=", ";", "\"", " ", "\r", "\n", "\r\n", "..", "/", "\\"});
+    const int rounds = corvanta::testing::mutationCount(4000);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string text = mutator.mutate(corpus[round % 2]);
+        const auto entries = ParseDemoFileList(text);
+        const auto lines = std::count(text.begin(), text.end(), '\n') + std::count(text.begin(), text.end(), '\r') + 1;
+        ASSERT_LE(static_cast<long>(entries.size()), lines) << corvanta::testing::escaped(text);
+        for (const DemoFileEntry& e : entries) {
+            ASSERT_EQ(e.name.find_first_of("=\r\n"), std::string::npos) << corvanta::testing::escaped(text);
+            ASSERT_EQ(e.path.find_first_of("\r\n"), std::string::npos) << corvanta::testing::escaped(text);
+            const std::string resolved = ResolveDemoPath("/opt/corvanta/share/DemoFileList.txt", e.path);
+            if (!resolved.empty() && resolved.front() != '/')
+                FAIL() << "a path that does not resolve to a whole one: " << resolved;
+        }
+    }
 }
 
 TEST(DemoList, TheListIsFoundByPathAndItsRelativePathsBesideIt) {
