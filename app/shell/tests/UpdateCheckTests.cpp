@@ -54,7 +54,21 @@ struct ScriptCase {
     const char* version;
 };
 std::vector<ScriptCase> scriptCases() {
-    return {};
+    return {
+        {"[Version]\nDriverVer=01/02/2010,2.0.0.2\n", "2.0.0.2"},
+        {"[version]\r\ndriverver = 01/02/2010, 2.0.0.2\r\n", "2.0.0.2"}, // spaces dropped, names fold case
+        {"[Version]\nDriverVer=2.0.0.2\n", "DriverVer=2.0.0.2"},         // no ',': the whole line
+        {"[Version]\nSignature=\"$Windows NT$\"\nDriverVer=1/1/2020,3.1\n", "3.1"},
+        {"[Version]\n   \nDriverVer=1/1/2020,3.1\n", ""},                   // a line of blanks ends the search
+        {"[Version]\n\n\nDriverVer=1/1/2020,3.1\n", "3.1"},                 // empty lines are skipped
+        {"[Version]\nProvider=x\n[Strings]\nDriverVer=1/1/2020,3.1\n", ""}, // another section ends it
+        {"[Strings]\nDriverVer=1/1/2020,9.9\n[Version]\nDriverVer=1/1/2020,3.1", "3.1"}, // last line, no break
+        {"; [Version]\n[Version];comment\nDriverVer=1/1/2020,3.1 ; note\n", "3.1"},
+        {"[Version]\nDriverVer=1/1/2020,\"4.0 beta\"\n", "\"4.0 beta\""},
+        {"[Version]\nDriverVerX=1,5.0\n", "5.0"}, // compared over the key's length
+        {"", ""},
+        {"DriverVer=1,2.0", ""},
+    };
 }
 
 } // namespace
