@@ -4,8 +4,8 @@
 #include "DsoTestFixture.h"
 #include "Mutator.h"
 
+#include "ProfileMutation.h"
 #include "kit/testing/DeviceChecks.h"
-#include "kit/testing/ProfileMutation.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 // The model defaults in the profile section "MSO3700PROBEDEFAULT".
 #include "MsoTestFixture.h"
 
+#include "ProfileMutation.h"
 #include "kit/testing/DeviceChecks.h"
-#include "kit/testing/ProfileMutation.h"
 
 #include "kit/SignalLabel.h"
 
