@@ -2,9 +2,12 @@
 #include "shell/DemoFileList.h"
 #include "shell/RecentFileList.h"
 #include "shell/ShellCommandLine.h"
+#include "shell/UpdateCheck.h"
+#include "shell/UpdateSettings.h"
 #include "shell/VersionInfo.h"
 
 #include "Mutator.h"
+#include "ProfileMutation.h"
 #include "TestProfile.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -238,6 +242,63 @@ TEST(RecentFiles, NewestFirstKeptUnderTheStandardKeys) {
     EXPECT_EQ(profile->getString("Recent File List", "File2"), "/c");
     EXPECT_EQ(profile->getString("Recent File List", "File4"), "");
     EXPECT_EQ(list[7], "");
+}
+
+// Seeded mutations of a profile holding the program's own start-up values (language, recent files,
+// the update check's settings, the home page), odd ones among them: the language is one of the
+// three, the recent files keep their places and save what they read, and a server that is no host
+// name never reaches the update check.
+TEST(ProgramProfile, MutatedProfilesGiveValuesTheProgramCanUse) {
+    TestProfile profile;
+    const auto fileOf = [&](const std::vector<std::array<const char*, 3>>& values) {
+        for (const char* section : {"System", "Recent File List", "Update"})
+            profile->removeSection(section);
+        for (const auto& [section, key, value] : values)
+            profile->writeString(section, key, value);
+        profile->flush();
+        return corvanta::testing::readFileBytes(profile.path());
+    };
+    const std::vector<std::string> corpus = {fileOf({{"System", "Language", "English_USA"},
+                                                     {"Recent File List", "File1", "/home/user/a.ywv"},
+                                                     {"Recent File List", "File2", "/home/user/b c.ywv"},
+                                                     {"Update", "Server", "ftp.tervalon.example:2121"},
+                                                     {"Update", "User", "anonymous"},
+                                                     {"System", "HomePage", "https://www.tervalon.example/corvanta"}}),
+                                             fileOf({{"System", "Language", "Klingon"},
+                                                     {"Recent File List", "File3", "/gap/before.ywv"},
+                                                     {"Update", "Server", "user@host/path"},
+                                                     {"Update", "Password", "secret"}})};
+    const std::uint32_t seed = corvanta::testing::mutationSeed(1218);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, corvanta::testing::profileTokens());
+    const auto check = [&](corvanta::IniProfile& mutated) {
+        const int language = LoadLanguageIndex();
+        ASSERT_TRUE(language >= 0 && language <= 2) << language;
+        RecentFileList list;
+        list.ReadList();
+        ASSERT_EQ(list.GetSize(), RecentFileList::DefaultSize);
+        std::vector<std::string> places;
+        for (int i = 0; i < list.GetSize(); ++i)
+            places.push_back(list[i]);
+        list.WriteList();
+        RecentFileList again;
+        again.ReadList();
+        for (int i = 0; i < again.GetSize(); ++i)
+            ASSERT_EQ(again[i], places[static_cast<std::size_t>(i)]);
+        const UpdateCheckSettings update = UpdateSettings::Load(mutated, nullptr, std::string());
+        if (!IsValidServerSetting(update.server)) {
+            // Refused before any connection: the check ends with its error and no version.
+            struct Silent : UpdateCheckReport {
+                void progress(int, const std::string&) override {}
+                void errorBox(unsigned) override {}
+                void connectionErrorBox(const std::string&) override {}
+            } report;
+            std::string version = "unchanged";
+            ASSERT_EQ(CheckForUpdate(update, version, report, SHELL_CORE_LIBRARY_PATH), 0) << update.server;
+        }
+    };
+    corvanta::testing::mutateProfileFiles(corpus, mutator, corvanta::testing::mutationCount(100),
+                                          profile.path() + ".mutated", check);
 }
 
 } // namespace
