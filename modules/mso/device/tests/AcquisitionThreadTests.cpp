@@ -359,6 +359,30 @@ TEST_F(MsoCaptureTest, TheRollStreamPausesWithTheStoreGivenBack) {
     EXPECT_LT(longestWait.load(), 5'000'000);
 }
 
+TEST_F(MsoCaptureTest, ARollStreamWhoseFirstReadFailsKeepsTheLastCapture) {
+    makeDevice();
+    mso->setLogicInput(2, square(1e6));
+    logicTrigger(2);
+    std::vector<capture::Change> lastShown;
+    ui.onCapture = [&](const ValueChangeStore& s) { lastShown = storedChanges(s); };
+    acquisition(25, 0, 0);
+    ASSERT_TRUE(singleCapture());
+    ASSERT_TRUE(ui.frameIdle());
+    ASSERT_FALSE(lastShown.empty());
+
+    // The stream's first read of its FIFO fails: the instrument is lost, the capture stays.
+    acquisition(7, 0, 0); // 100 Hz: roll
+    bus->faults().failNext(UsbOp::ReadStream);
+    ASSERT_TRUE(app->Run_Thread_Device());
+    ASSERT_TRUE(ended(10s));
+    EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+    ASSERT_TRUE(ui.frameIdle());
+    EXPECT_EQ(storedChanges(*block->pSharedMem), lastShown);
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*block->pSharedMem));
+    EXPECT_TRUE(corvanta::StoreHandOver::tryTakeForRead(block));
+    corvanta::StoreHandOver::releaseAfterRead(block);
+}
+
 TEST_F(MsoCaptureTest, ARunThatCannotStartReportsFailureAndIsNotLeftRunning) {
     makeDevice();
     acquisition(25, 0, 0);
