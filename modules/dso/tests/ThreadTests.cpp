@@ -2,8 +2,11 @@
 // main frame: it takes the store token on each new-data message, reads, and gives it back.
 #include "DsoTestFixture.h"
 
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
 #include "kit/PageCommand.h"
 #include "kit/VoltageCursorData.h"
+#include "kit/testing/CaptureFaultSweep.h"
 #include "messages/Messages.h"
 #include "store/StoreHandOver.h"
 #include "usb/sim/Signal.h"
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 using corvanta::usbsim::DsoInstrument;
 using corvanta::usbsim::Signal;
@@ -327,4 +331,73 @@ TEST_F(DsoThreadTest, TheRunKeyIsAnsweredFromTheWatchsFirstRounds) {
     ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
     ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
     EXPECT_LT(corvanta::deviceClock()->nowNs() - started, 500'000'000); // virtual ns
+}
+
+// The kit's fault sweep over a single capture of the oscilloscope, the test showing each capture as
+// the main frame does.
+TEST_F(DsoThreadTest, FaultsAtEveryCallOfACaptureEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
+    Device& d = runningSetUp(2);
+    CDSO5300App& app = *d.app;
+    // The device a document is read into, bound to an instrument of its own that is gone again, so
+    // that its threads never reach the instrument under test.
+    auto other = plugDso(7);
+    Device& reader = addDevice(identityOf(*other));
+    bus->unplug(*other);
+    using Record = std::tuple<std::int64_t, std::int32_t, std::uint8_t>;
+    const auto records = [](const ValueChangeStore& s) {
+        std::vector<Record> out;
+        for (std::int64_t t = 0; t < s.readableTimeCount(); ++t)
+            for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)
+                out.emplace_back(s.ChangeTime[t], s.ValueSourceId[v], s.ValueLevel[v]);
+        return out;
+    };
+    std::vector<Record> lastShown;
+    int shown = 0;
+    std::size_t announced = 0;
+    corvanta::testing::CaptureFaultHooks hooks;
+    hooks.quiet = [&] { app.Stop_Thread_ReadExtKey(); };
+    hooks.singleCapture = [&] {
+        app.Setting().nDSORunType = 2;
+        if (!app.Run_Thread_Device())
+            return true;
+        // The frame: each capture announced is taken, read and given back.
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (app.AcquisitionThreadAlive()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (sink.count(corvanta::WMU_DEVICE_NEW_DATA) > announced &&
+                corvanta::StoreHandOver::tryTakeForRead(d.block.get())) {
+                ++announced;
+                lastShown = records(*d.block->pSharedMem);
+                ++shown;
+                corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+    hooks.shown = [&] { return shown; };
+    hooks.stop = [&] { app.Stop_Thread_Device(0); };
+    hooks.runStatus = [&] { return app.GetThisDeviceRunStatus(); };
+    hooks.connectStatus = [&] { return app.GetThisDeviceConnectStatus(); };
+    hooks.keepsLastShown = [&]() -> ::testing::AssertionResult {
+        const ValueChangeStore& s = *d.block->pSharedMem;
+        if (records(s) != lastShown)
+            return ::testing::AssertionFailure() << "the store lost the last capture shown";
+        if (!corvanta::StoreHandOver::tryTakeForRead(d.block.get()))
+            return ::testing::AssertionFailure() << "the store is not free";
+        corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+        auto writer = corvanta::io::ByteWriter::toMemory();
+        auto section = corvanta::io::ByteReader::fromBuffer(
+            app.SaveThisDeviceToFile(writer, d.block.get(), 0) ? writer.takeData() : std::vector<std::uint8_t>());
+        if (reader.app->ReadThisDeviceFromFile(section, reader.block.get()) != 1 ||
+            records(*reader.block->pSharedMem) != lastShown)
+            return ::testing::AssertionFailure() << "a document does not keep the last capture shown";
+        return ::testing::AssertionSuccess();
+    };
+    hooks.checkChange = [&] { app.CheckThisDeviceChange(); };
+    hooks.quiet();
+    ASSERT_TRUE(hooks.singleCapture()); // the last good capture
+    ASSERT_EQ(shown, 1);
+    corvanta::testing::sweepCaptureFaults(*bus, dso, hooks, 30, 1);
 }

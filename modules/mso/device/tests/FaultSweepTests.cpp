@@ -1,105 +1,101 @@
-// Faults injected at every call of a single capture of the mixed-signal instrument, one run per
-// call: unplugged as the call arrives, the call failing once, and each bulk read delivering too
-// little. Every run ends by itself and its stop is prompt, a run that did not show a new capture
-// reports the instrument lost, the store keeps the last capture shown (and a document saves and
-// reads it back whole), and the instrument is found again and captures afterwards.
+// The kit's fault sweep over a capture of the mixed-signal instrument, with the test's frame showing
+// each capture: a single capture from its memory, and the start of a roll stream from its FIFO.
 #include "CaptureFixture.h"
 
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
-#include "usb/sim/FaultInjector.h"
-
-#include <optional>
+#include "kit/testing/CaptureFaultSweep.h"
 
 using capture::storedChanges;
-using corvanta::usbsim::FaultKind;
-using corvanta::usbsim::FaultRule;
-using corvanta::usbsim::UsbOp;
 using namespace std::chrono_literals;
 
-TEST_F(MsoCaptureTest, FaultsAtEveryCallOfACaptureEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
-    makeDevice();
-    mso->setLogicInput(2, corvanta::usbsim::Signal::square(1e6, 0.0, 3.3, 0.5, 0.0123456));
-    acquisition(25, 0, 0);
-    logicTrigger(2);
-    std::mutex mutex;
-    std::vector<capture::Change> lastShown;
-    ui.onCapture = [&](const ValueChangeStore& s) {
-        std::lock_guard lock(mutex);
-        lastShown = storedChanges(s);
-    };
-    // The device a document is read into.
-    Device& reader = addDevice(identityOf(*mso));
-    app->Stop_Thread_ReadExtKey();
-    ASSERT_TRUE(singleCapture()); // the last good capture
+namespace {
 
-    struct Kind {
-        const char* name;
-        FaultKind kind;
-        std::optional<UsbOp> op;
-    };
-    const Kind kinds[] = {{"unplugged at call", FaultKind::Unplug, std::nullopt},
-                          {"failing once at call", FaultKind::Fail, std::nullopt},
-                          {"too little at bulk read", FaultKind::ShortBulk, UsbOp::BulkRead}};
-    for (const Kind& kind : kinds) {
-        int calls = 0;
-        for (int k = 0;; ++k) {
-            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(k));
-            // Only the acquisition's calls count: the Run-key watch is kept out of the way.
-            app->Stop_Thread_ReadExtKey();
-            FaultRule rule;
-            rule.op = kind.op;
-            rule.instrument = mso.get();
-            rule.skip = k;
-            rule.kind = kind.kind;
-            rule.shortBytes = 1000;
-            const int id = bus->faults().add(rule);
-            const int shownBefore = ui.shown.load();
-            settings([](CVemora_MApp& a) { a.Setting().RunType = 2; });
-            if (app->Run_Thread_Device()) {
-                ASSERT_TRUE(ended(10s)) << "the run does not end";
-            }
-            const bool hit = bus->faults().hits(id) > 0;
-            bus->faults().remove(id);
-            const auto begin = std::chrono::steady_clock::now();
-            app->Stop_Thread_Device(0);
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
-            EXPECT_EQ(app->GetThisDeviceRunStatus(), 0);
-            if (hit && ui.shown.load() == shownBefore) {
-                EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
-            }
+class MsoFaultSweepTest : public MsoCaptureTest {
+protected:
+    // A device showing a 1 MHz clock on logic channel 2, the device a document is read into, and
+    // the hooks of the sweep around `run` (a run of the device that ends by itself).
+    corvanta::testing::CaptureFaultHooks setUpSweep(std::function<bool()> run) {
+        makeDevice();
+        mso->setLogicInput(2, corvanta::usbsim::Signal::square(1e6, 0.0, 3.3, 0.5, 0.0123456));
+        logicTrigger(2);
+        ui.onCapture = [this](const ValueChangeStore& s) {
+            std::lock_guard lock(m_mutex);
+            m_lastShown = storedChanges(s);
+        };
+        // Bound to an instrument of its own, which is gone again: the reader's own threads must not
+        // reach the instrument under test (a second device on it would reset it in mid-stream).
+        auto other = plugMso(7);
+        m_reader = &addDevice(identityOf(*other));
+        bus->unplug(*other);
 
-            // The store holds the last capture shown, whole and free, and a document keeps it.
-            {
-                std::lock_guard lock(mutex);
-                ASSERT_EQ(storedChanges(*block->pSharedMem), lastShown);
-            }
-            ASSERT_TRUE(corvanta::testing::storeInvariantsHold(*block->pSharedMem));
-            ASSERT_TRUE(corvanta::StoreHandOver::tryTakeForRead(block));
+        corvanta::testing::CaptureFaultHooks hooks;
+        hooks.quiet = [this] { app->Stop_Thread_ReadExtKey(); };
+        hooks.singleCapture = std::move(run);
+        hooks.shown = [this] { return ui.shown.load(); };
+        hooks.stop = [this] { app->Stop_Thread_Device(0); };
+        hooks.runStatus = [this] { return app->GetThisDeviceRunStatus(); };
+        hooks.connectStatus = [this] { return app->GetThisDeviceConnectStatus(); };
+        hooks.keepsLastShown = [this]() -> ::testing::AssertionResult {
+            std::lock_guard lock(m_mutex);
+            if (storedChanges(*block->pSharedMem) != m_lastShown)
+                return ::testing::AssertionFailure() << "the store lost the last capture shown";
+            if (const auto sound = corvanta::testing::storeInvariantsHold(*block->pSharedMem); !sound)
+                return sound;
+            if (!corvanta::StoreHandOver::tryTakeForRead(block))
+                return ::testing::AssertionFailure() << "the store is not free";
             corvanta::StoreHandOver::releaseAfterRead(block);
             auto writer = corvanta::io::ByteWriter::toMemory();
-            ASSERT_EQ(app->SaveThisDeviceToFile(writer, block, 0), 1);
-            auto section = corvanta::io::ByteReader::fromBuffer(writer.takeData());
-            ASSERT_EQ(reader.app->ReadThisDeviceFromFile(section, reader.block.get()), 1);
-            {
-                std::lock_guard lock(mutex);
-                ASSERT_EQ(storedChanges(*reader.block->pSharedMem), lastShown);
-            }
-
-            // Plugged in again (where it was pulled) it is found again.
-            if (!mso->isPlugged())
-                bus->plug(mso);
-            app->CheckThisDeviceChange();
-            ASSERT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
-            if (!hit)
-                break; // past the capture's last call
-            ++calls;
-        }
-        // Every call was reached, and the device captures again.
-        EXPECT_GT(calls, kind.op ? 0 : 30);
-        app->Stop_Thread_ReadExtKey();
-        const int shownBefore = ui.shown.load();
-        ASSERT_TRUE(singleCapture());
-        EXPECT_EQ(ui.shown.load(), shownBefore + 1);
+            auto section = corvanta::io::ByteReader::fromBuffer(
+                app->SaveThisDeviceToFile(writer, block, 0) ? writer.takeData() : std::vector<std::uint8_t>());
+            if (m_reader->app->ReadThisDeviceFromFile(section, m_reader->block.get()) != 1 ||
+                storedChanges(*m_reader->block->pSharedMem) != m_lastShown)
+                return ::testing::AssertionFailure() << "a document does not keep the last capture shown";
+            return ::testing::AssertionSuccess();
+        };
+        hooks.checkChange = [this] { app->CheckThisDeviceChange(); };
+        return hooks;
     }
+
+    std::mutex m_mutex;
+    std::vector<capture::Change> m_lastShown;
+    Device* m_reader = nullptr;
+};
+
+} // namespace
+
+TEST_F(MsoFaultSweepTest, FaultsAtEveryCallOfASingleCaptureEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
+    const auto hooks = setUpSweep([this] {
+        acquisition(25, 0, 2); // 100 MHz, a single capture
+        return !app->Run_Thread_Device() || ended(10s);
+    });
+    app->Stop_Thread_ReadExtKey();
+    ASSERT_TRUE(hooks.singleCapture()); // the last good capture
+    corvanta::testing::sweepCaptureFaults(*bus, mso, hooks, 30, 1);
+}
+
+TEST_F(MsoFaultSweepTest, FaultsAtEveryCallOfARollStreamsStartEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
+    // A capture from memory first: the last good one, which the stream must not lose to a fault.
+    const auto hooks = setUpSweep([this] {
+        const int shownBefore = ui.shown.load();
+        acquisition(7, 0, 0); // 100 Hz: the roll stream
+        if (!app->Run_Thread_Device())
+            return true;
+        const bool redrawn =
+            ui.pumpUntil([&] { return ui.shown.load() > shownBefore || !app->AcquisitionThreadAlive(); }, 10s);
+        const bool endedBySelf = !app->AcquisitionThreadAlive();
+        app->Stop_Thread_Device(0);
+        const bool over = redrawn && ended(10s);
+        if (over && !endedBySelf && ui.frameIdle()) {
+            // Stopped by the user, the stream may have read on once more: what it holds now is
+            // what the next redraw shows.
+            std::lock_guard lock(m_mutex);
+            m_lastShown = storedChanges(*block->pSharedMem);
+        }
+        return over;
+    });
+    app->Stop_Thread_ReadExtKey();
+    acquisition(25, 0, 2);
+    ASSERT_TRUE(singleCapture());
+    corvanta::testing::sweepCaptureFaults(*bus, mso, hooks, 10, 0); // a stream has no bulk reads
 }
