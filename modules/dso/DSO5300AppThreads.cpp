@@ -78,9 +78,8 @@ public:
 
     bool readCapture(corvanta::DeviceWorker&) override {
         if (m_streamResetPending) {
-            std::lock_guard settings(m.SettingsMutex());
-            m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
-            m.Clear_All_AutoCal_Value();
+            // The capture's drain empties the store once it has read the FIFO.
+            m.Capture().beginStream();
             m_streamResetPending = false;
         }
         return m.Read_RAM_Data(0) ? true : lost();

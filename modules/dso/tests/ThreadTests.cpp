@@ -333,71 +333,144 @@ TEST_F(DsoThreadTest, TheRunKeyIsAnsweredFromTheWatchsFirstRounds) {
     EXPECT_LT(corvanta::deviceClock()->nowNs() - started, 500'000'000); // virtual ns
 }
 
-// The kit's fault sweep over a single capture of the oscilloscope, the test showing each capture as
-// the main frame does.
-TEST_F(DsoThreadTest, FaultsAtEveryCallOfACaptureEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
-    Device& d = runningSetUp(2);
-    CDSO5300App& app = *d.app;
-    // The device a document is read into, bound to an instrument of its own that is gone again, so
-    // that its threads never reach the instrument under test.
-    auto other = plugDso(7);
-    Device& reader = addDevice(identityOf(*other));
-    bus->unplug(*other);
+namespace {
+
+// The kit's fault sweep over the oscilloscope, the test showing each capture announced as the main
+// frame does: a single capture from memory, and the start of the low-speed stream.
+class DsoFaultSweepTest : public DsoThreadTest {
+protected:
     using Record = std::tuple<std::int64_t, std::int32_t, std::uint8_t>;
-    const auto records = [](const ValueChangeStore& s) {
+
+    static std::vector<Record> records(const ValueChangeStore& s) {
         std::vector<Record> out;
         for (std::int64_t t = 0; t < s.readableTimeCount(); ++t)
             for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)
                 out.emplace_back(s.ChangeTime[t], s.ValueSourceId[v], s.ValueLevel[v]);
         return out;
-    };
-    std::vector<Record> lastShown;
-    int shown = 0;
-    std::size_t announced = 0;
-    corvanta::testing::CaptureFaultHooks hooks;
-    hooks.quiet = [&] { app.Stop_Thread_ReadExtKey(); };
-    hooks.singleCapture = [&] {
-        app.Setting().nDSORunType = 2;
-        if (!app.Run_Thread_Device())
-            return true;
-        // The frame: each capture announced is taken, read and given back.
+    }
+
+    // Shows every capture announced until done() holds or the acquisition has ended; false when
+    // neither came in time.
+    bool showUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + 10s;
-        while (app.AcquisitionThreadAlive()) {
+        while (!done() && m_app->AcquisitionThreadAlive()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
-            if (sink.count(corvanta::WMU_DEVICE_NEW_DATA) > announced &&
-                corvanta::StoreHandOver::tryTakeForRead(d.block.get())) {
-                ++announced;
-                lastShown = records(*d.block->pSharedMem);
-                ++shown;
-                corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+            if (sink.count(corvanta::WMU_DEVICE_NEW_DATA) > m_announced &&
+                corvanta::StoreHandOver::tryTakeForRead(m_device->block.get())) {
+                ++m_announced;
+                m_lastShown = records(*m_device->block->pSharedMem);
+                ++m_shown;
+                corvanta::StoreHandOver::releaseAfterRead(m_device->block.get());
             }
             std::this_thread::sleep_for(1ms);
         }
         return true;
-    };
-    hooks.shown = [&] { return shown; };
-    hooks.stop = [&] { app.Stop_Thread_Device(0); };
-    hooks.runStatus = [&] { return app.GetThisDeviceRunStatus(); };
-    hooks.connectStatus = [&] { return app.GetThisDeviceConnectStatus(); };
-    hooks.keepsLastShown = [&]() -> ::testing::AssertionResult {
-        const ValueChangeStore& s = *d.block->pSharedMem;
-        if (records(s) != lastShown)
-            return ::testing::AssertionFailure() << "the store lost the last capture shown";
-        if (!corvanta::StoreHandOver::tryTakeForRead(d.block.get()))
-            return ::testing::AssertionFailure() << "the store is not free";
-        corvanta::StoreHandOver::releaseAfterRead(d.block.get());
-        auto writer = corvanta::io::ByteWriter::toMemory();
-        auto section = corvanta::io::ByteReader::fromBuffer(
-            app.SaveThisDeviceToFile(writer, d.block.get(), 0) ? writer.takeData() : std::vector<std::uint8_t>());
-        if (reader.app->ReadThisDeviceFromFile(section, reader.block.get()) != 1 ||
-            records(*reader.block->pSharedMem) != lastShown)
-            return ::testing::AssertionFailure() << "a document does not keep the last capture shown";
-        return ::testing::AssertionSuccess();
-    };
-    hooks.checkChange = [&] { app.CheckThisDeviceChange(); };
+    }
+
+    // A device showing a sine on CH1 (triggering), the device a document is read into, and the
+    // hooks of the sweep around `run` (a run of the device that ends by itself).
+    corvanta::testing::CaptureFaultHooks setUpSweep(std::function<bool()> run) {
+        m_device = &runningSetUp(2);
+        m_app = m_device->app.get();
+        // The device a document is read into, bound to an instrument of its own that is gone
+        // again, so that its threads never reach the instrument under test.
+        auto other = plugDso(7);
+        m_reader = &addDevice(identityOf(*other));
+        bus->unplug(*other);
+
+        corvanta::testing::CaptureFaultHooks hooks;
+        hooks.quiet = [this] { m_app->Stop_Thread_ReadExtKey(); };
+        hooks.singleCapture = std::move(run);
+        hooks.shown = [this] { return m_shown; };
+        hooks.stop = [this] { m_app->Stop_Thread_Device(0); };
+        hooks.runStatus = [this] { return m_app->GetThisDeviceRunStatus(); };
+        hooks.connectStatus = [this] { return m_app->GetThisDeviceConnectStatus(); };
+        hooks.keepsLastShown = [this]() -> ::testing::AssertionResult {
+            SharedMemControlHandle* h = m_device->block.get();
+            if (records(*h->pSharedMem) != m_lastShown)
+                return ::testing::AssertionFailure() << "the store lost the last capture shown";
+            if (!corvanta::StoreHandOver::tryTakeForRead(h))
+                return ::testing::AssertionFailure() << "the store is not free";
+            corvanta::StoreHandOver::releaseAfterRead(h);
+            auto writer = corvanta::io::ByteWriter::toMemory();
+            auto section = corvanta::io::ByteReader::fromBuffer(
+                m_app->SaveThisDeviceToFile(writer, h, 0) ? writer.takeData() : std::vector<std::uint8_t>());
+            if (m_reader->app->ReadThisDeviceFromFile(section, m_reader->block.get()) != 1 ||
+                records(*m_reader->block->pSharedMem) != m_lastShown)
+                return ::testing::AssertionFailure() << "a document does not keep the last capture shown";
+            return ::testing::AssertionSuccess();
+        };
+        hooks.checkChange = [this] { m_app->CheckThisDeviceChange(); };
+        return hooks;
+    }
+
+    // A single capture at 10 MHz, shown.
+    bool singleShown() {
+        m_app->Setting().nSampleRate = 21;
+        m_app->Setting().nDSORunType = 2;
+        m_app->UpdateThisDeviceSampleMode();
+        return !m_app->Run_Thread_Device() || showUntil([] { return false; });
+    }
+
+    Device* m_device = nullptr;
+    CDSO5300App* m_app = nullptr;
+    Device* m_reader = nullptr;
+    std::vector<Record> m_lastShown;
+    int m_shown = 0;
+    std::size_t m_announced = 0;
+};
+
+} // namespace
+
+TEST_F(DsoFaultSweepTest, FaultsAtEveryCallOfASingleCaptureEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
+    const auto hooks = setUpSweep([this] { return singleShown(); });
     hooks.quiet();
-    ASSERT_TRUE(hooks.singleCapture()); // the last good capture
-    ASSERT_EQ(shown, 1);
+    ASSERT_TRUE(singleShown()); // the last good capture
+    ASSERT_EQ(m_shown, 1);
     corvanta::testing::sweepCaptureFaults(*bus, dso, hooks, 30, 1);
+}
+
+TEST_F(DsoFaultSweepTest, FaultsAtEveryCallOfTheLowSpeedStreamsStartEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
+    // A capture from memory first: the last good one, which the stream must not lose to a fault.
+    const auto hooks = setUpSweep([this] {
+        const int shownBefore = m_shown;
+        m_app->Setting().nSampleRate = 6; // 100 Hz: the stream
+        m_app->Setting().nDSORunType = 0;
+        m_app->UpdateThisDeviceSampleMode();
+        if (!m_app->Run_Thread_Device())
+            return true;
+        const bool drained = showUntil([&] { return m_shown > shownBefore; });
+        const bool endedBySelf = !m_app->AcquisitionThreadAlive();
+        m_app->Stop_Thread_Device(0);
+        if (drained && !endedBySelf) {
+            // Stopped by the user, the stream may have drained once more: what it holds now is what
+            // the next redraw shows.
+            m_lastShown = records(*m_device->block->pSharedMem);
+        }
+        return drained && !m_app->AcquisitionThreadAlive();
+    });
+    hooks.quiet();
+    ASSERT_TRUE(singleShown());
+    ASSERT_EQ(m_shown, 1);
+    corvanta::testing::sweepCaptureFaults(*bus, dso, hooks, 10, 0); // a stream has no bulk reads
+}
+
+TEST_F(DsoFaultSweepTest, ALowSpeedStreamWhoseFirstDrainFailsKeepsTheLastCapture) {
+    setUpSweep([] { return true; });
+    m_app->Stop_Thread_ReadExtKey();
+    ASSERT_TRUE(singleShown());
+    ASSERT_EQ(m_shown, 1);
+    ASSERT_FALSE(m_lastShown.empty());
+
+    // The stream's first drain of its FIFO fails: the instrument is lost, the capture stays.
+    m_app->Setting().nSampleRate = 6; // 100 Hz: the stream
+    m_app->Setting().nDSORunType = 0;
+    m_app->UpdateThisDeviceSampleMode();
+    bus->faults().failNext(corvanta::usbsim::UsbOp::ReadStream);
+    ASSERT_EQ(m_app->Run_Thread_Device(), 1);
+    ASSERT_TRUE(showUntil([] { return false; }));
+    EXPECT_EQ(m_app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+    EXPECT_EQ(m_shown, 1);
+    EXPECT_EQ(records(*m_device->block->pSharedMem), m_lastShown);
 }
