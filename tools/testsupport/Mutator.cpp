@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -248,6 +249,16 @@ std::string escaped(std::string_view bytes) {
 std::string readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::pair<std::string, std::string>> corpusFiles(const std::string& folder, const std::string& extension) {
+    std::vector<std::pair<std::string, std::string>> corpus;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == extension)
+            corpus.emplace_back(entry.path().filename().string(), readFileBytes(entry.path().string()));
+    std::sort(corpus.begin(), corpus.end());
+    return corpus;
 }
 
 } // namespace corvanta::testing

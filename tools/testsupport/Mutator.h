@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvanta::testing {
@@ -73,5 +74,9 @@ std::string escaped(std::string_view bytes);
 
 // The bytes of a file ("" when it cannot be read).
 std::string readFileBytes(const std::string& path);
+
+// A corpus from a folder of fixtures: every file with that extension (".vcd"), as its name and its
+// bytes, in name order.
+std::vector<std::pair<std::string, std::string>> corpusFiles(const std::string& folder, const std::string& extension);
 
 } // namespace corvanta::testing

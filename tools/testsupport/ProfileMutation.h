@@ -19,6 +19,17 @@ inline std::vector<std::string> profileTokens() {
     return {"[", "]", "=", "\n", "\r\n", "\\", "%", "\"", ",", ";", "@ByteArray(", ")", "@Variant(", "\\x0"};
 }
 
+// The bytes of the profile's file once write() has put its values in, the sections named emptied
+// first: a corpus entry written by the program's own writers.
+inline std::string profileFileWith(IniProfile& profile, const std::vector<std::string>& sections,
+                                   const std::function<void()>& write) {
+    for (const std::string& section : sections)
+        profile.removeSection(section);
+    write();
+    profile.flush();
+    return readFileBytes(profile.filePath());
+}
+
 inline void mutateProfileFiles(const std::vector<std::string>& corpus, Mutator& mutator, int rounds,
                                const std::string& path, const std::function<void(IniProfile&)>& check) {
     Profile* const previous = Profile::current();

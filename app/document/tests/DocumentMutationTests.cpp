@@ -9,9 +9,6 @@
 #include "io/ByteWriter.h"
 #include "kit/testing/DeviceChecks.h"
 
-#include <algorithm>
-#include <filesystem>
-
 using namespace doctest;
 
 namespace {
@@ -30,11 +27,7 @@ std::vector<std::string> documentTokens() {
 // Every fixture of the document's golden tests (the broken ones with them), mutated. A document
 // that still opens is saved and opened again: it must open whole with the same devices.
 TEST_F(DocumentTest, MutatedDocumentsNeverBreakTheReaderOrTheStores) {
-    std::vector<std::pair<std::string, std::string>> corpus;
-    for (const auto& entry : std::filesystem::directory_iterator(DOCUMENT_TEST_DATA_DIR))
-        if (entry.path().extension() == ".ywv")
-            corpus.emplace_back(entry.path().filename().string(), readBytes(entry.path().string()));
-    std::sort(corpus.begin(), corpus.end());
+    const auto corpus = corvanta::testing::corpusFiles(DOCUMENT_TEST_DATA_DIR, ".ywv");
     ASSERT_GE(corpus.size(), 20u);
 
     const std::uint32_t seed = corvanta::testing::mutationSeed(18);

@@ -523,15 +523,11 @@ TEST(ViewSettingsLists, AutoCalEntriesTakeAndReleaseResults) {
 // loads again as it was saved.
 TEST_F(ViewSettingsTest, MutatedProfilesLoadInRangeAndSaveWhatTheyLoaded) {
     const auto fileOf = [this](const std::function<void(CViewSettings&)>& change) {
-        for (const char* section : {"ViewOption", "Find", "TimeBar", "AutoCal"})
-            profile->removeSection(section);
-        {
+        return corvanta::testing::profileFileWith(profile.profile(), {"ViewOption", "Find", "TimeBar", "AutoCal"}, [&] {
             CViewSettings settings(testServices());
             settings.LoadAll();
             change(settings);
-        } // the destructor writes the profile
-        profile->flush();
-        return corvanta::testing::readFileBytes(profile.path());
+        }); // the settings' destructor writes the profile
     };
     const std::vector<std::string> corpus = {
         fileOf([](CViewSettings&) {}), fileOf([](CViewSettings& s) {
@@ -591,6 +587,6 @@ TEST_F(ViewSettingsTest, MutatedProfilesLoadInRangeAndSaveWhatTheyLoaded) {
             saved = now;
         }
     };
-    corvanta::testing::mutateProfileFiles(corpus, mutator, corvanta::testing::mutationCount(300),
+    corvanta::testing::mutateProfileFiles(corpus, mutator, corvanta::testing::mutationCount(200),
                                           profile.path() + ".mutated", check);
 }

@@ -251,12 +251,10 @@ TEST(RecentFiles, NewestFirstKeptUnderTheStandardKeys) {
 TEST(ProgramProfile, MutatedProfilesGiveValuesTheProgramCanUse) {
     TestProfile profile;
     const auto fileOf = [&](const std::vector<std::array<const char*, 3>>& values) {
-        for (const char* section : {"System", "Recent File List", "Update"})
-            profile->removeSection(section);
-        for (const auto& [section, key, value] : values)
-            profile->writeString(section, key, value);
-        profile->flush();
-        return corvanta::testing::readFileBytes(profile.path());
+        return corvanta::testing::profileFileWith(profile.profile(), {"System", "Recent File List", "Update"}, [&] {
+            for (const auto& [section, key, value] : values)
+                profile->writeString(section, key, value);
+        });
     };
     const std::vector<std::string> corpus = {fileOf({{"System", "Language", "English_USA"},
                                                      {"Recent File List", "File1", "/home/user/a.ywv"},

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -42,18 +40,13 @@ TEST(ConditionFileMutation, MutatedFilesReadIntoItemsInRangeAndSearchSafely) {
     a.write({{0, {{0, '0'}, {1, '0'}, {2, '1'}}}, {10, {{0, '1'}, {1, '1'}}}, {20, {{0, '0'}}}, {30, {{2, '0'}}}});
     b.write({{0, {{0, '1'}}}, {15, {{0, '0'}}}, {25, {{0, '1'}}}});
 
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(FENNICK_GOLDEN_DIR))
-        if (entry.path().extension() == ".yfd")
-            files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
+    const auto files = corvanta::testing::corpusFiles(FENNICK_GOLDEN_DIR, ".yfd");
     ASSERT_GE(files.size(), 7u);
     const std::uint32_t seed = corvanta::testing::mutationSeed(0x5EED);
     SCOPED_TRACE("seed " + std::to_string(seed));
     corvanta::testing::Mutator mutator(seed, conditionTokens());
     const int rounds = corvanta::testing::mutationCount(1500);
-    for (const std::string& file : files) {
-        const std::string original = corvanta::findertest::goldenBytes(file);
+    for (const auto& [file, original] : files) {
         for (int round = 0; round < rounds; ++round) {
             const std::string bytes = mutator.mutate(original);
             // An exact-size heap copy, so that a read past the end is seen by the sanitizer.

@@ -2,10 +2,8 @@
 // cannot use read as the model default of their key, and seeded mutations of whole profile files
 // give defaults a device can work with.
 #include "DsoTestFixture.h"
-#include "Mutator.h"
 
-#include "ProfileMutation.h"
-#include "kit/testing/DeviceChecks.h"
+#include "kit/testing/DefaultsMutation.h"
 
 #include <functional>
 #include <string>
@@ -64,15 +62,11 @@ TEST_F(DsoDeviceTest, OutOfRangeProfileValuesGiveTheModelDefaultForThatKey) {
     }
 }
 
-// Seeded mutations of profile files holding the model defaults, edited defaults and the values above:
-// whatever the file holds, a device made from it has labels in range and a sample rate, programs
-// its instrument and writes its default-set text, and the defaults read save and read back the same.
+// Seeded mutations of profile files holding the model defaults, edited defaults and the values above,
+// through the kit's model-defaults mutation run.
 TEST_F(DsoDeviceTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
     const auto fileOf = [this](const std::function<void()>& write) {
-        profile->removeSection(S);
-        write();
-        profile->flush();
-        return corvanta::testing::readFileBytes(profile->filePath());
+        return corvanta::testing::profileFileWith(*profile, {S}, write);
     };
     DSODefaultSet_Struct edited = DSODefaultSet_Struct::modelDefaults();
     edited.CH[1].nDSOCHnWaveTreeItemHeight = 150;
@@ -87,31 +81,13 @@ TEST_F(DsoDeviceTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
                 writeBad(profile.get(), c);
         })};
     auto dso = plugDso(1);
-    const std::uint32_t seed = corvanta::testing::mutationSeed(5301);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    corvanta::testing::Mutator mutator(seed, corvanta::testing::profileTokens());
-    const auto check = [&](corvanta::IniProfile& mutated) {
-        const DSODefaultSet_Struct read = DSODefaultSet_Struct::read(&mutated);
-        Device& d = addDevice(identityOf(*dso));
-        std::vector<VoltageCursorData_Struct*> cursors;
-        finishAdding(d, cursors);
-        CDSO5300App& app = *d.app;
-        ASSERT_TRUE(corvanta::testing::labelsHold(*d.block));
-        ASSERT_GT(app.GetThisDeviceSampleRate(), 0.0);
-        std::string text;
-        app.GetThisDeviceDefaultCustomerSet(text);
-        ASSERT_EQ(text.rfind("#DEFAULT\n", 0), 0u);
-        ASSERT_TRUE(app.GetDevice());
-        EXPECT_TRUE(app.Config_Device(0));
-        app.CloseUSB();
-        release(d);
-        // What was read saves and is read again as it was saved; reals kept as text lose what lies
-        // beyond their written digits once.
-        read.write(&mutated);
-        const DSODefaultSet_Struct saved = DSODefaultSet_Struct::read(&mutated);
-        saved.write(&mutated);
-        ASSERT_EQ(DSODefaultSet_Struct::read(&mutated), saved);
-    };
-    corvanta::testing::mutateProfileFiles(corpus, mutator, corvanta::testing::mutationCount(60),
-                                          profile->filePath() + ".mutated", check);
+    corvanta::testing::mutateModelDefaults<CDSO5300App, DSODefaultSet_Struct>(
+        corpus, corvanta::testing::mutationSeed(5301), corvanta::testing::mutationCount(60),
+        profile->filePath() + ".mutated", [&] {
+            Device& d = addDevice(identityOf(*dso));
+            std::vector<VoltageCursorData_Struct*> cursors;
+            finishAdding(d, cursors);
+            return corvanta::testing::ModuleTestDevice<CDSO5300App>{d.app.get(), d.block.get(),
+                                                                    [this, &d] { release(d); }};
+        });
 }

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::vector<std::string> dsoSectionTokens() {
-    std::vector<std::string> tokens = corvanta::testing::sectionTokens();
-    for (const char* t : {"#DSO\n", "#VCursor\n", "#Voltage\n", "#INDEX\n", "#Mux\n", "#V_PDIV\n", "#Time_PDIV\n",
-                          "#Trigger\n", "#RunType\n", "#InputMode\n", "#SOFA\n", "#LHVPD\n", "#BWL\n", "#LA\n"})
-        tokens.emplace_back(t);
-    return tokens;
-}
-
 class DsoSectionMutationTest : public DsoDeviceTest {
 protected:
     Device& documentDevice() { return addDevice(identityOf(*m_instrument)); }
@@ -38,15 +30,8 @@ protected:
         CDSO5300App& app = *d.app;
         SharedMemControlHandle* h = d.block.get();
         app.InitialThisDeviceSignalAndWave(h);
-        {
-            DsoDeviceSetting& s = app.Setting();
-            s.usMemory_Size_Number = 2;
-            s.nSel_Trigger_Source = 1;
-            s.nTime_Per_DIV_Index = 15;
-            s.CH[0].nDSOCHnVoltage_Per_DIV = 4;
-            s.CH[1].nDSOCHnInputMode = 2;
-            app.UpdateThisDeviceSampleMode();
-        }
+        dsosection::setAwayFromDefaults(app.Setting());
+        app.UpdateThisDeviceSampleMode();
         app.SetThisDeviceVoltageCursorVoltage(5, 0.2, 0, 0);
         const std::int64_t period = app.GetThisDeviceTimeBase();
         corvanta::beginStoreCapture(h, static_cast<double>(period), true);
@@ -71,13 +56,14 @@ protected:
 TEST_F(DsoSectionMutationTest, MutatedSectionsLeaveADeviceThatProgramsItsInstrumentAndSavesWhatItRead) {
     const std::vector<std::string> corpus = {dsosection::aMixedSignalSection(), dsosection::oneAnalogBusOnly(),
                                              savedSection()};
-    const std::uint32_t seed = corvanta::testing::mutationSeed(5300);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    corvanta::testing::Mutator mutator(seed, dsoSectionTokens());
-    const int rounds = corvanta::testing::mutationCount(150);
     profile->beginBatch();
-    corvanta::testing::mutateInstrumentSections<CDSO5300App>(corpus, mutator, rounds, [this] {
-        Device& d = documentDevice();
-        return corvanta::testing::SectionDevice<CDSO5300App>{d.app.get(), d.block.get(), [this, &d] { release(d); }};
-    });
+    corvanta::testing::mutateInstrumentSections<CDSO5300App>(
+        corpus, corvanta::testing::mutationSeed(5300),
+        {"#DSO\n", "#VCursor\n", "#Voltage\n", "#INDEX\n", "#Mux\n", "#V_PDIV\n", "#Time_PDIV\n", "#Trigger\n",
+         "#RunType\n", "#InputMode\n", "#SOFA\n", "#LHVPD\n", "#BWL\n", "#LA\n"},
+        corvanta::testing::mutationCount(150), [this] {
+            Device& d = documentDevice();
+            return corvanta::testing::ModuleTestDevice<CDSO5300App>{d.app.get(), d.block.get(),
+                                                                    [this, &d] { release(d); }};
+        });
 }

@@ -42,23 +42,8 @@ TEST_F(DsoDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBackWhole) {
     CDSO5300App& app = *saved.app;
     SharedMemControlHandle* h = saved.block.get();
     app.InitialThisDeviceSignalAndWave(h);
-    {
-        DsoDeviceSetting& s = app.Setting();
-        s.usMemory_Size_Number = 2;
-        s.nSel_Trigger_Source = 1;
-        s.ucEXT_Trigger_Set = 4;
-        s.llTriggerBarPos = 100;
-        s.llTriggerDelay = 3996;
-        s.usTrigger_Count = 3;
-        s.nTime_Per_DIV_Index = 15;
-        s.ucOSCO_Trigger_Set = 6;
-        s.nDSORunType = 2;
-        s.nDSO_BW_Limit = 1;
-        s.CH[0].nDSOCHnVoltage_Per_DIV = 4;
-        s.CH[1].nDSOCHnProbe_Mux = 1;
-        s.CH[1].nDSOCHnInputMode = 2;
-        app.UpdateThisDeviceSampleMode();
-    }
+    dsosection::setAwayFromDefaults(app.Setting());
+    app.UpdateThisDeviceSampleMode();
     app.SetThisDeviceVoltageCursorVoltage(5, 0.2, 0, 0);    // CH2's trigger level
     app.SetThisDeviceVoltageCursorVoltage(2, -0.125, 0, 0); // CH1's Bar 1
 

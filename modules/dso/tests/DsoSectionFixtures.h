@@ -1,6 +1,7 @@
 #pragma once
 // Sections that the oscilloscope's section reader must not take as they stand, written by hand: the
 // golden tests of the reader read each one, and the mutation test starts from them.
+#include "dso/DsoDeviceSetting.h"
 #include "kit/testing/SectionBytes.h"
 
 #include <string>
@@ -23,6 +24,23 @@ inline std::string oneAnalogBusOnly() {
     b.tagInt("#TYP", 2).tagInt("#CLS", 1).tagText("#NAM", "only").tagInt("#IBS", 1).tagInt("#WBS", 0);
     b.line("}").line("}").line("}");
     return b.s;
+}
+
+// Settings away from the defaults in every block of the section (the caller updates the sample mode).
+inline void setAwayFromDefaults(DsoDeviceSetting& s) {
+    s.usMemory_Size_Number = 2;
+    s.nSel_Trigger_Source = 1;
+    s.ucEXT_Trigger_Set = 4;
+    s.llTriggerBarPos = 100;
+    s.llTriggerDelay = 3996;
+    s.usTrigger_Count = 3;
+    s.nTime_Per_DIV_Index = 15;
+    s.ucOSCO_Trigger_Set = 6;
+    s.nDSORunType = 2;
+    s.nDSO_BW_Limit = 1;
+    s.CH[0].nDSOCHnVoltage_Per_DIV = 4;
+    s.CH[1].nDSOCHnProbe_Mux = 1;
+    s.CH[1].nDSOCHnInputMode = 2;
 }
 
 } // namespace dsosection

@@ -339,15 +339,8 @@ namespace {
 // frame does: a single capture from memory, and the start of the low-speed stream.
 class DsoFaultSweepTest : public DsoThreadTest {
 protected:
-    using Record = std::tuple<std::int64_t, std::int32_t, std::uint8_t>;
-
-    static std::vector<Record> records(const ValueChangeStore& s) {
-        std::vector<Record> out;
-        for (std::int64_t t = 0; t < s.readableTimeCount(); ++t)
-            for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)
-                out.emplace_back(s.ChangeTime[t], s.ValueSourceId[v], s.ValueLevel[v]);
-        return out;
-    }
+    using Record = corvanta::testing::StoreRecord;
+    static std::vector<Record> records(const ValueChangeStore& s) { return corvanta::testing::storeRecords(s); }
 
     // Shows every capture announced until done() holds or the acquisition has ended; false when
     // neither came in time.
@@ -379,29 +372,10 @@ protected:
         m_reader = &addDevice(identityOf(*other));
         bus->unplug(*other);
 
-        corvanta::testing::CaptureFaultHooks hooks;
-        hooks.quiet = [this] { m_app->Stop_Thread_ReadExtKey(); };
+        auto hooks = corvanta::testing::instrumentHooks(*m_app, m_device->block.get(), *m_reader->app,
+                                                        m_reader->block.get(), [this] { return m_lastShown; });
         hooks.singleCapture = std::move(run);
         hooks.shown = [this] { return m_shown; };
-        hooks.stop = [this] { m_app->Stop_Thread_Device(0); };
-        hooks.runStatus = [this] { return m_app->GetThisDeviceRunStatus(); };
-        hooks.connectStatus = [this] { return m_app->GetThisDeviceConnectStatus(); };
-        hooks.keepsLastShown = [this]() -> ::testing::AssertionResult {
-            SharedMemControlHandle* h = m_device->block.get();
-            if (records(*h->pSharedMem) != m_lastShown)
-                return ::testing::AssertionFailure() << "the store lost the last capture shown";
-            if (!corvanta::StoreHandOver::tryTakeForRead(h))
-                return ::testing::AssertionFailure() << "the store is not free";
-            corvanta::StoreHandOver::releaseAfterRead(h);
-            auto writer = corvanta::io::ByteWriter::toMemory();
-            auto section = corvanta::io::ByteReader::fromBuffer(
-                m_app->SaveThisDeviceToFile(writer, h, 0) ? writer.takeData() : std::vector<std::uint8_t>());
-            if (m_reader->app->ReadThisDeviceFromFile(section, m_reader->block.get()) != 1 ||
-                records(*m_reader->block->pSharedMem) != m_lastShown)
-                return ::testing::AssertionFailure() << "a document does not keep the last capture shown";
-            return ::testing::AssertionSuccess();
-        };
-        hooks.checkChange = [this] { m_app->CheckThisDeviceChange(); };
         return hooks;
     }
 

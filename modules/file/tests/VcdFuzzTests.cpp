@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 // What every store a file device leaves behind must satisfy; empty when it does.
@@ -90,9 +88,8 @@ std::vector<std::string> vcdTokens() {
 TEST(VcdFuzz, NoInputBreaksTheStoreOrTheDocumentRoundTrip) {
     std::vector<std::string> corpus;
     for (const char* folder : {"", "buses"})
-        for (const auto& entry : std::filesystem::directory_iterator(dataPath(folder)))
-            if (entry.path().extension() == ".vcd")
-                corpus.push_back(readFile(entry.path().string()));
+        for (const auto& [name, bytes] : corvanta::testing::corpusFiles(dataPath(folder), ".vcd"))
+            corpus.push_back(bytes);
     VcdGenerator generator(77);
     for (int i = 0; i < 10; ++i)
         corpus.push_back(generator.make());

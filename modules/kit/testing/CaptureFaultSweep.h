@@ -5,7 +5,12 @@
 // checks that every run ends by itself with a prompt stop, that a run which showed no new capture
 // reports the instrument lost, that the store (and a document) keeps the last capture shown, and
 // that the instrument, plugged in again, is found again and captures.
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
 #include "store/DeviceCodes.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+#include "store/tests/StoreChecks.h"
 #include "usb/sim/FaultInjector.h"
 #include "usb/sim/Instrument.h"
 #include "usb/sim/SimBus.h"
@@ -17,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvanta::testing {
 
@@ -42,6 +48,38 @@ struct CaptureFaultHooks {
 
 // leastCalls and leastBulkReads: how many calls and bulk reads the run makes at least, so that a
 // sweep that stops early is seen.
+// The hooks every instrument module fills alike (all but singleCapture and shown): its device's
+// own calls, and the store and a document compared with lastShown(), the records of the last capture
+// shown. The document is read into reader, a device of the module that reaches no instrument.
+template <class App>
+CaptureFaultHooks instrumentHooks(App& app, SharedMemControlHandle* block, App& reader,
+                                  SharedMemControlHandle* readerBlock,
+                                  std::function<std::vector<StoreRecord>()> lastShown) {
+    CaptureFaultHooks hooks;
+    hooks.quiet = [&app] { app.Stop_Thread_ReadExtKey(); };
+    hooks.stop = [&app] { app.Stop_Thread_Device(0); };
+    hooks.runStatus = [&app] { return app.GetThisDeviceRunStatus(); };
+    hooks.connectStatus = [&app] { return app.GetThisDeviceConnectStatus(); };
+    hooks.checkChange = [&app] { app.CheckThisDeviceChange(); };
+    hooks.keepsLastShown = [&app, block, &reader, readerBlock, lastShown]() -> ::testing::AssertionResult {
+        const std::vector<StoreRecord> shown = lastShown();
+        if (storeRecords(*block->pSharedMem) != shown)
+            return ::testing::AssertionFailure() << "the store lost the last capture shown";
+        if (const auto sound = storeInvariantsHold(*block->pSharedMem); !sound)
+            return sound;
+        if (!StoreHandOver::tryTakeForRead(block))
+            return ::testing::AssertionFailure() << "the store is not free";
+        StoreHandOver::releaseAfterRead(block);
+        auto writer = io::ByteWriter::toMemory();
+        auto section = io::ByteReader::fromBuffer(
+            app.SaveThisDeviceToFile(writer, block, 0) ? writer.takeData() : std::vector<std::uint8_t>());
+        if (reader.ReadThisDeviceFromFile(section, readerBlock) != 1 || storeRecords(*readerBlock->pSharedMem) != shown)
+            return ::testing::AssertionFailure() << "a document does not keep the last capture shown";
+        return ::testing::AssertionSuccess();
+    };
+    return hooks;
+}
+
 inline void sweepCaptureFaults(usbsim::SimBus& bus, const std::shared_ptr<usbsim::Instrument>& instrument,
                                const CaptureFaultHooks& hooks, int leastCalls, int leastBulkReads) {
     using namespace std::chrono_literals;
@@ -77,8 +115,8 @@ inline void sweepCaptureFaults(usbsim::SimBus& bus, const std::shared_ptr<usbsim
             const bool hit = bus.faults().hits(id) > 0;
             const auto where = bus.faults().lastHit(id);
             bus.faults().remove(id);
-            SCOPED_TRACE(where ? "the call: operation " + std::to_string(static_cast<int>(where->first)) + ", register " +
-                                     std::to_string(where->second)
+            SCOPED_TRACE(where ? "the call: operation " + std::to_string(static_cast<int>(where->first)) +
+                                     ", register " + std::to_string(where->second)
                                : std::string("no call faulted"));
             const auto begin = std::chrono::steady_clock::now();
             hooks.stop();

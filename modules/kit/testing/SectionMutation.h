@@ -30,16 +30,22 @@ inline std::string firstDifference(const std::string& a, const std::string& b) {
 }
 
 // A device of the module as the test made it, and how it goes again.
-template <class App> struct SectionDevice {
+template <class App> struct ModuleTestDevice {
     App* app = nullptr;
     SharedMemControlHandle* block = nullptr;
     std::function<void()> release;
 };
 
+// tokens: the module's own tags besides those every section has. Rounds: per corpus entry.
 template <class App>
-void mutateInstrumentSections(const std::vector<std::string>& corpus, Mutator& mutator, int rounds,
-                              const std::function<SectionDevice<App>()>& makeDevice) {
-    const auto saveOf = [](const SectionDevice<App>& device) {
+void mutateInstrumentSections(const std::vector<std::string>& corpus, std::uint32_t seed,
+                              const std::vector<std::string>& tokens, int rounds,
+                              const std::function<ModuleTestDevice<App>()>& makeDevice) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<std::string> words = sectionTokens();
+    words.insert(words.end(), tokens.begin(), tokens.end());
+    Mutator mutator(seed, words);
+    const auto saveOf = [](const ModuleTestDevice<App>& device) {
         auto writer = io::ByteWriter::toMemory();
         EXPECT_EQ(device.app->SaveThisDeviceToFile(writer, device.block, 0), 1);
         const auto b = writer.bytes();
@@ -50,7 +56,7 @@ void mutateInstrumentSections(const std::vector<std::string>& corpus, Mutator& m
             SCOPED_TRACE("corpus " + std::to_string(c) + " mutation " + std::to_string(m));
             const std::string input = m == 0 ? corpus[c] : mutator.mutate(corpus[c]);
             const auto bytes = exactBytes(input);
-            SectionDevice<App> d = makeDevice();
+            ModuleTestDevice<App> d = makeDevice();
             auto reader = io::ByteReader::fromMemory(bytes.data(), bytes.size());
             d.app->ReadThisDeviceFromFile(reader, d.block);
             ASSERT_TRUE(deviceHolds(*d.block)) << escaped(input);
@@ -67,7 +73,7 @@ void mutateInstrumentSections(const std::vector<std::string>& corpus, Mutator& m
             // what lies beyond their written digits once; from the second save on the bytes stay.
             std::string saved = saveOf(d);
             for (int round = 0; round < 2; ++round) {
-                SectionDevice<App> back = makeDevice();
+                ModuleTestDevice<App> back = makeDevice();
                 back.block->DeviceIndex = d.block->DeviceIndex.load(); // "#INX" of each label
                 auto again = io::ByteReader::fromMemory(saved.data(), saved.size());
                 ASSERT_EQ(back.app->ReadThisDeviceFromFile(again, back.block), 1) << escaped(input);

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::vector<std::string> msoSectionTokens() {
-    std::vector<std::string> tokens = corvanta::testing::sectionTokens();
-    for (const char* t : {"#FREQ\n", "#MEM\n", "#TRIS\n", "#EXTCP\n", "#LA\n", "#TVL0\n", "#PTR\n", "#LV\n", "#DSO\n",
-                          "#VCursor\n", "#Voltage\n", "#INDEX\n", "#V_PDIV\n", "#Mux\n", "#LASR\n", "#Time_PDIV\n"})
-        tokens.emplace_back(t);
-    return tokens;
-}
-
 class MsoSectionMutationTest : public MsoDeviceTest {
 protected:
     // A device as the device manager makes one for a document.
@@ -39,17 +31,8 @@ protected:
         CVemora_MApp& app = *d.app;
         SharedMemControlHandle* h = d.block.get();
         app.InitialThisDeviceSignalAndWave(h);
-        {
-            MsoDeviceSetting& s = app.Setting();
-            s.TimeBaseMode = 0;
-            s.LASampleRateIndex = 20;
-            s.MemoryNumber = 1;
-            s.TriggerSource = 2;
-            s.ExtClockPeriodText = "25ns";
-            s.pTriggerConditions[3] = 2;
-            s.VoltPerDivIndex = 7;
-            app.UpdateThisDeviceSampleMode();
-        }
+        msosection::setAwayFromDefaults(app.Setting());
+        app.UpdateThisDeviceSampleMode();
         app.SetThisDeviceVoltageCursorVoltage(0, 0.125, 0, 0);
         const std::int64_t period = app.GetThisDeviceTimeBase();
         corvanta::beginStoreCapture(h, static_cast<double>(period), true);
@@ -76,13 +59,14 @@ protected:
 TEST_F(MsoSectionMutationTest, MutatedSectionsLeaveADeviceThatProgramsItsInstrumentAndSavesWhatItRead) {
     const std::vector<std::string> corpus = {msosection::anOscilloscopesSection(),
                                              msosection::valuesOutOfRangeAndSurplusEntries(), savedSection()};
-    const std::uint32_t seed = corvanta::testing::mutationSeed(3700);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    corvanta::testing::Mutator mutator(seed, msoSectionTokens());
-    const int rounds = corvanta::testing::mutationCount(150);
     profile->beginBatch();
-    corvanta::testing::mutateInstrumentSections<CVemora_MApp>(corpus, mutator, rounds, [this] {
-        Device& d = documentDevice();
-        return corvanta::testing::SectionDevice<CVemora_MApp>{d.app.get(), d.block.get(), [this, &d] { release(d); }};
-    });
+    corvanta::testing::mutateInstrumentSections<CVemora_MApp>(
+        corpus, corvanta::testing::mutationSeed(3700),
+        {"#FREQ\n", "#MEM\n", "#TRIS\n", "#EXTCP\n", "#LA\n", "#TVL0\n", "#PTR\n", "#LV\n", "#DSO\n", "#VCursor\n",
+         "#Voltage\n", "#INDEX\n", "#V_PDIV\n", "#Mux\n", "#LASR\n", "#Time_PDIV\n"},
+        corvanta::testing::mutationCount(150), [this] {
+            Device& d = documentDevice();
+            return corvanta::testing::ModuleTestDevice<CVemora_MApp>{d.app.get(), d.block.get(),
+                                                                     [this, &d] { release(d); }};
+        });
 }

@@ -65,35 +65,8 @@ TEST_F(MsoDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBackWhole) {
     CVemora_MApp& app = *saved.app;
     SharedMemControlHandle* h = saved.block.get();
     app.InitialThisDeviceSignalAndWave(h);
-    {
-        // Settings away from the defaults, in every block.
-        MsoDeviceSetting& s = app.Setting();
-        s.TimeBaseMode = 0;
-        s.LASampleRateIndex = 20;
-        s.MemoryNumber = 1;
-        s.TriggerSource = 2;
-        s.ExtTriggerCondition = 4;
-        s.ExtClockEdge = 3;
-        s.ExtClockPeriodText = "25ns";
-        s.TriggerBarPos = 1234;
-        s.TriggerDelay = 2862;
-        s.TriggerCount = 7;
-        s.TriggerOutEnable = 1;
-        s.ExtButtonFunction = 2;
-        s.Threshold[0] = -1.25f;
-        s.UserThreshold[1] = 3.5f;
-        s.pTriggerConditions[0] = 2;
-        s.pTriggerConditions[17] = 5;
-        s.ProbeIndex = 2;
-        s.RunType = 1;
-        s.InputMode = 2;
-        s.VoltPerDivIndex = 7;
-        s.TimePerDivIndex = 12;
-        s.DSOTriggerCondition = 3;
-        s.DrawLineMode = 1;
-        s.OffsetMovesTrigger = 0;
-        app.UpdateThisDeviceSampleMode();
-    }
+    msosection::setAwayFromDefaults(app.Setting()); // in every block
+    app.UpdateThisDeviceSampleMode();
     app.SetThisDeviceVoltageCursorVoltage(0, 0.125, 0, 0);
     app.SetThisDeviceVoltageCursorVoltage(2, -0.25, 0, 0);
     app.GetThisDeviceVoltageCursorSptr(3)->Show = 0;

@@ -2,8 +2,6 @@
 // each capture: a single capture from its memory, and the start of a roll stream from its FIFO.
 #include "CaptureFixture.h"
 
-#include "io/ByteReader.h"
-#include "io/ByteWriter.h"
 #include "kit/testing/CaptureFaultSweep.h"
 
 using capture::storedChanges;
@@ -29,31 +27,12 @@ protected:
         m_reader = &addDevice(identityOf(*other));
         bus->unplug(*other);
 
-        corvanta::testing::CaptureFaultHooks hooks;
-        hooks.quiet = [this] { app->Stop_Thread_ReadExtKey(); };
+        auto hooks = corvanta::testing::instrumentHooks(*app, block, *m_reader->app, m_reader->block.get(), [this] {
+            std::lock_guard lock(m_mutex);
+            return m_lastShown;
+        });
         hooks.singleCapture = std::move(run);
         hooks.shown = [this] { return ui.shown.load(); };
-        hooks.stop = [this] { app->Stop_Thread_Device(0); };
-        hooks.runStatus = [this] { return app->GetThisDeviceRunStatus(); };
-        hooks.connectStatus = [this] { return app->GetThisDeviceConnectStatus(); };
-        hooks.keepsLastShown = [this]() -> ::testing::AssertionResult {
-            std::lock_guard lock(m_mutex);
-            if (storedChanges(*block->pSharedMem) != m_lastShown)
-                return ::testing::AssertionFailure() << "the store lost the last capture shown";
-            if (const auto sound = corvanta::testing::storeInvariantsHold(*block->pSharedMem); !sound)
-                return sound;
-            if (!corvanta::StoreHandOver::tryTakeForRead(block))
-                return ::testing::AssertionFailure() << "the store is not free";
-            corvanta::StoreHandOver::releaseAfterRead(block);
-            auto writer = corvanta::io::ByteWriter::toMemory();
-            auto section = corvanta::io::ByteReader::fromBuffer(
-                app->SaveThisDeviceToFile(writer, block, 0) ? writer.takeData() : std::vector<std::uint8_t>());
-            if (m_reader->app->ReadThisDeviceFromFile(section, m_reader->block.get()) != 1 ||
-                storedChanges(*m_reader->block->pSharedMem) != m_lastShown)
-                return ::testing::AssertionFailure() << "a document does not keep the last capture shown";
-            return ::testing::AssertionSuccess();
-        };
-        hooks.checkChange = [this] { app->CheckThisDeviceChange(); };
         return hooks;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Broken sections of the mixed-signal device written by hand: the golden tests of its section reader
 // read each one, and the mutation test starts from them.
+#include "device/MsoDeviceSetting.h"
 #include "kit/testing/SectionBytes.h"
 
 #include <string>
@@ -34,6 +35,34 @@ inline std::string valuesOutOfRangeAndSurplusEntries() {
     b.line("}").tagInt("#V_PDIV", 11).tagInt("#Mux", 3).line("}");
     b.line("}");
     return b.s;
+}
+
+// Settings away from the defaults in every block of the section (the caller updates the sample mode).
+inline void setAwayFromDefaults(MsoDeviceSetting& s) {
+    s.TimeBaseMode = 0;
+    s.LASampleRateIndex = 20;
+    s.MemoryNumber = 1;
+    s.TriggerSource = 2;
+    s.ExtTriggerCondition = 4;
+    s.ExtClockEdge = 3;
+    s.ExtClockPeriodText = "25ns";
+    s.TriggerBarPos = 1234;
+    s.TriggerDelay = 2862;
+    s.TriggerCount = 7;
+    s.TriggerOutEnable = 1;
+    s.ExtButtonFunction = 2;
+    s.Threshold[0] = -1.25f;
+    s.UserThreshold[1] = 3.5f;
+    s.pTriggerConditions[0] = 2;
+    s.pTriggerConditions[17] = 5;
+    s.ProbeIndex = 2;
+    s.RunType = 1;
+    s.InputMode = 2;
+    s.VoltPerDivIndex = 7;
+    s.TimePerDivIndex = 12;
+    s.DSOTriggerCondition = 3;
+    s.DrawLineMode = 1;
+    s.OffsetMovesTrigger = 0;
 }
 
 } // namespace msosection

@@ -1,8 +1,7 @@
 // The model defaults in the profile section "MSO3700PROBEDEFAULT".
 #include "MsoTestFixture.h"
 
-#include "ProfileMutation.h"
-#include "kit/testing/DeviceChecks.h"
+#include "kit/testing/DefaultsMutation.h"
 
 #include "kit/SignalLabel.h"
 
@@ -316,10 +315,7 @@ TEST_F(MsoDeviceTest, CurrentSettingsAreCarriedIntoTheProfileOnlyWhenAsked) {
 // the defaults read save and read back the same.
 TEST_F(MsoDeviceTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
     const auto fileOf = [this](const std::function<void()>& write) {
-        profile->removeSection(S);
-        write();
-        profile->flush();
-        return corvanta::testing::readFileBytes(profile->filePath());
+        return corvanta::testing::profileFileWith(*profile, {S}, write);
     };
     const std::vector<std::string> corpus = {fileOf([&] { MsoProbeDefault::modelDefaults().write(profile.get()); }),
                                              fileOf([&] { customDefaults().write(profile.get()); }), fileOf([&] {
@@ -331,34 +327,15 @@ TEST_F(MsoDeviceTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
                                                  }
                                              })};
     auto mso = plugMso(1);
-    const std::uint32_t seed = corvanta::testing::mutationSeed(37128);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    corvanta::testing::Mutator mutator(seed, corvanta::testing::profileTokens());
-    const auto check = [&](corvanta::IniProfile& mutated) {
-        const MsoProbeDefault read = MsoProbeDefault::read(&mutated);
-        Device& d = addDevice(identityOf(*mso));
-        CVemora_MApp& app = *d.app;
-        app.InitialThisDeviceAutoCalResult();
-        app.InitialThisDeviceSignalAndWave(d.block.get());
-        ASSERT_TRUE(corvanta::testing::labelsHold(*d.block));
-        ASSERT_GT(app.GetThisDeviceSampleRate(), 0.0);
-        std::string text;
-        app.GetThisDeviceDefaultCustomerSet(text);
-        ASSERT_EQ(text.rfind("#DEFAULT\n", 0), 0u);
-        ASSERT_TRUE(app.GetDevice());
-        EXPECT_TRUE(app.Config_Device(0));
-        app.CloseUSB();
-        release(d);
-        // What was read saves and is read again as it was saved; reals kept as text lose what lies
-        // beyond their written digits once. (A file QSettings cannot parse whole refuses to be
-        // rewritten, but keeps the values in memory.)
-        read.write(&mutated);
-        const MsoProbeDefault saved = MsoProbeDefault::read(&mutated);
-        saved.write(&mutated);
-        ASSERT_EQ(MsoProbeDefault::read(&mutated), saved);
-    };
-    corvanta::testing::mutateProfileFiles(corpus, mutator, corvanta::testing::mutationCount(60),
-                                          profile->filePath() + ".mutated", check);
+    corvanta::testing::mutateModelDefaults<CVemora_MApp, MsoProbeDefault>(
+        corpus, corvanta::testing::mutationSeed(37128), corvanta::testing::mutationCount(60),
+        profile->filePath() + ".mutated", [&] {
+            Device& d = addDevice(identityOf(*mso));
+            d.app->InitialThisDeviceAutoCalResult();
+            d.app->InitialThisDeviceSignalAndWave(d.block.get());
+            return corvanta::testing::ModuleTestDevice<CVemora_MApp>{d.app.get(), d.block.get(),
+                                                                     [this, &d] { release(d); }};
+        });
 }
 
 } // namespace
