@@ -1,5 +1,6 @@
 #include "InstrumentModule.h"
 
+#include "ControlBarFactory.h"
 #include "DeviceBlock.h"
 #include "ModuleHost.h"
 #include "SignalList.h"
@@ -106,6 +107,74 @@ void InstrumentModule::SetNormalPageWindow(MessageTarget page) {
 MessageTarget InstrumentModule::NormalPageWindow() const {
     std::lock_guard lock(m_pageMutex);
     return m_page;
+}
+
+// ---- Control bar ---------------------------------------------------------------------------------
+
+CSizingControlBar* InstrumentModule::CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
+                                                                std::vector<CSizingControlBar*>& bars, int n,
+                                                                int mode) {
+    CSizingControlBar* bar = nullptr;
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()))
+        bar = factory->createBar(*this, frame, bars, n, mode);
+    // The device's part: where its reports go (also without a bar, so the status stays visible).
+    m_status.setKivaroPage(kivaroPage);
+    m_status.reportConnectStatus();
+    return bar;
+}
+
+CSizingControlBar* InstrumentModule::CloseThisDeviceBar() {
+    CSizingControlBar* former = nullptr;
+    if (hasControlBar())
+        if (ControlBarFactory* factory = controlBarFactory(controlBarType()))
+            former = factory->closeBar(*this);
+    CloseDevice();
+    return former;
+}
+
+int InstrumentModule::ThisDeviceCtrlBarIsWindow() {
+    ControlBarFactory* factory = controlBarFactory(controlBarType());
+    return hasControlBar() && factory ? factory->barIsWindow(*this) : 0;
+}
+
+int InstrumentModule::ThisDeviceCtrlBarIsVisible() {
+    ControlBarFactory* factory = controlBarFactory(controlBarType());
+    return hasControlBar() && factory ? factory->barIsVisible(*this) : 0;
+}
+
+void InstrumentModule::ThisDeviceCtrlBarShowBar() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->showBar(*this);
+}
+
+void InstrumentModule::GetDeviceCtrlBarRect(QRect* rect) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->barRect(*this, rect);
+}
+
+void InstrumentModule::DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->dockBarOnRect(*this, frame, dockBarId, rect, flag);
+}
+
+void InstrumentModule::DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->dockBarLeftOf(*this, frame, otherBar);
+}
+
+void InstrumentModule::UpdateWindowText() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateWindowText(*this);
+}
+
+void InstrumentModule::UpdateProbeList() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateProbeList(*this);
+}
+
+void InstrumentModule::UpdateNormalPage() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateNormalPage(*this);
 }
 
 // ---- The device-module interface ----------------------------------------------------------------

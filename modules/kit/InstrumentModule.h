@@ -2,6 +2,7 @@
 #include "DeviceModuleApp.h"
 #include "DeviceStatus.h"
 #include "DeviceThreads.h"
+#include "ProcedureDevice.h"
 #include "RegisterProtocol.h"
 #include "RunKeyWatch.h"
 #include "messages/MessageSink.h"
@@ -54,6 +55,27 @@ public:
     void SetThisDeviceConnectStatus(int status) override;
     int GetThisDeviceConnectStatus() override;
 
+    // The control bar and its pages are widgets: the control-bar factory that the module's pages
+    // library registers for the module's device type builds them (ControlBarFactory.h). Without
+    // one (the engine on its own) there is no bar and these calls do only the device's part.
+    // Creating the bar also makes the status page the receiver of the status reports and sends it
+    // the current connect status. Closing takes the bar and its pages down first (so that the
+    // threads stopped next post nothing to a page), then does the device's part (CloseDevice);
+    // the result is the former bar, null when there was none.
+    CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
+                                                  std::vector<CSizingControlBar*>& bars, int n, int mode) override;
+    CSizingControlBar* CloseThisDeviceBar() override;
+    int ThisDeviceCtrlBarIsWindow() override;
+    int ThisDeviceCtrlBarIsVisible() override;
+    void ThisDeviceCtrlBarShowBar() override;
+    void GetDeviceCtrlBarRect(QRect* rect) override;
+    void DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) override;
+    void DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) override;
+    void UpdateWindowText() override;
+    void UpdateProbeList() override;
+    // Reloads the Normal page's controls while it is a visible window.
+    void UpdateNormalPage();
+
     // ---- Framework operations ---------------------------------------------------------------------
 
     // Makes the signal enables consistent with the sample mode; TRUE when any changed.
@@ -62,6 +84,19 @@ public:
     virtual int GetDevice() = 0;
     // Frees the capture buffers.
     virtual void FreeThisDeviceAllMallocMemory() = 0;
+    // The sample mode (and what follows it) of the sample rate the settings now choose; the
+    // software gain of a held capture after its scale changed. Default: nothing to do.
+    virtual void UpdateThisDeviceSampleMode() {}
+    virtual void UpdateThisDeviceSoftAmplifier() {}
+
+    // The procedures the Normal page starts, on the user-interface thread while no device thread
+    // runs: the automatic set-up, the self-calibration and the factory calibration put back. Each
+    // gives 1 when it succeeded, else 0 with the reason in LastProcedureOutcome(). An instrument
+    // without such a procedure keeps the default: nothing to do, done.
+    virtual int Device_AutoSet() { return 1; }
+    virtual int AutoAdjust_ThisDevice() { return 1; }
+    virtual int LoadDefaultAdjust_ThisDevice() { return 1; }
+    virtual ProcedureOutcome LastProcedureOutcome() const { return ProcedureOutcome::Done; }
 
     // Stops the acquisition thread (waiting for it while the caller's messages flow) and clears the
     // run status; with restartKey the Run-key watch starts afterwards.
@@ -151,6 +186,10 @@ protected:
     // Drops the module's references to the block's signal labels (freed just after), under the
     // Free mutex.
     virtual void forgetSignals() = 0;
+    // The device type whose control-bar factory builds this device's bar (DeviceCodes.h), and
+    // whether the bar exists. Default: no type, no bar.
+    virtual int controlBarType() const { return 0; }
+    virtual bool hasControlBar() const { return false; }
 
     static void deviceSleepMs(int ms);
 

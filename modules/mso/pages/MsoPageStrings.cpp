@@ -1,6 +1,6 @@
 #include "pages/MsoPageStrings.h"
 
-#include "kit/pages/SliderBitmaps.h"
+#include "kit/pages/PagePictures.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
 
@@ -27,25 +27,12 @@ QStringList list(const SharedMemControlHandle* handle, unsigned int id) {
 namespace MsoPageStrings {
 
 QImage picture(const SharedMemControlHandle* handle, unsigned int id) {
-    if (handle != nullptr && handle->hinstHardWareLibrary)
-        return handle->hinstHardWareLibrary->image(id);
-    return corvanta::resources::loadImage(id);
+    return corvanta::bundlePicture(handle != nullptr ? handle->hinstHardWareLibrary : nullptr, id);
 }
 
 corvanta::ImageList statePictures(const SharedMemControlHandle* handle) {
-    corvanta::ImageList list(QSize(20, 20));
-    for (int n = 0; n < StatePictureCount; ++n) {
-        // White is the pictures' transparent colour.
-        CMaskedBitmap masked;
-        masked.Load(picture(handle, IdbStateFirst + static_cast<unsigned>(n)), 0xFFFFFF);
-        QImage image = masked.Picture();
-        if (image.isNull()) {
-            image = QImage(20, 20, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-        }
-        list.add(image);
-    }
-    return list;
+    return corvanta::maskedPictures(handle != nullptr ? handle->hinstHardWareLibrary : nullptr, IdbStateFirst,
+                                    StatePictureCount);
 }
 
 } // namespace MsoPageStrings

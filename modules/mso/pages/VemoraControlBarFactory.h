@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ControlBarFactory.h"
+#include "kit/pages/DeviceBarFactory.h"
 
 #include <string>
 
@@ -13,18 +13,13 @@ class CVemora_MApp;
 // Bar id 59442 + n (n counts the mixed-signal devices before this one). The bar keeps its layout
 // under a profile name of its own instrument (BarStateKey, '_' and the 16 hexadecimal digits of
 // its serial), so that two instruments of this model never share one, whatever their order.
-class VemoraControlBarFactory : public corvanta::ControlBarFactory {
+class VemoraControlBarFactory : public corvanta::DeviceBarFactory {
 public:
     static constexpr const char* BarTitle = "YMSO-3700-128 Control Bar";
     static constexpr const char* BarStateKey = "Tervalon_YMSO3700128CTRLBAR";
     static constexpr unsigned int FirstBarId = 59442;
     static constexpr int DefaultWidth = 700;
     static constexpr int DefaultHeight = 400;
-    // Child, visible, aligned at the top with a bottom border: as the bar is created. Then the
-    // alignment and border bits go and a bottom bar's bits come in.
-    static constexpr unsigned int CreateStyle = 0x50002800;
-    static constexpr unsigned int ClearedBarStyle = 0x2800;
-    static constexpr unsigned int AddedBarStyle = 0x8234;
 
     // Registers the one factory for the mixed-signal device type (again).
     static void install();
@@ -35,15 +30,13 @@ public:
 
     CSizingControlBar* createBar(CDeviceModuleApp& device, QMainWindow* frame, std::vector<CSizingControlBar*>& bars,
                                  int n, int mode) override;
-    CSizingControlBar* closeBar(CDeviceModuleApp& device) override;
-    int barIsWindow(CDeviceModuleApp& device) override;
-    int barIsVisible(CDeviceModuleApp& device) override;
-    void showBar(CDeviceModuleApp& device) override;
-    void barRect(CDeviceModuleApp& device, QRect* rect) override;
-    void dockBarOnRect(CDeviceModuleApp& device, QMainWindow* frame, int dockBarId, const QRect* rect,
-                       int flag) override;
-    void dockBarLeftOf(CDeviceModuleApp& device, QMainWindow* frame, CSizingControlBar* otherBar) override;
     void updateWindowText(CDeviceModuleApp& device) override;
     void updateProbeList(CDeviceModuleApp& device) override;
     void updateNormalPage(CDeviceModuleApp& device) override;
+
+protected:
+    CPropSheetBar* barOf(CDeviceModuleApp& device) override;
+    std::string barStateName(CDeviceModuleApp& device) override;
+    void deletePages(CDeviceModuleApp& device) override;
+    void forgetBar(CDeviceModuleApp& device) override;
 };
