@@ -82,7 +82,7 @@ TEST_F(DsoDeviceTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
         })};
     auto dso = plugDso(1);
     corvanta::testing::mutateModelDefaults<CDSO5300App, DSODefaultSet_Struct>(
-        corpus, corvanta::testing::mutationSeed(5301), corvanta::testing::mutationCount(60),
+        corpus, corvanta::testing::mutationSeed(5301), corvanta::testing::mutationCount(300),
         profile->filePath() + ".mutated", [&] {
             Device& d = addDevice(identityOf(*dso));
             std::vector<VoltageCursorData_Struct*> cursors;
