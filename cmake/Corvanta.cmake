@@ -15,10 +15,11 @@ add_custom_target(engine_tests)
 
 # In a sanitizer build every test program gets the run-time options of the sanitizers compiled in
 # (also those that bring their own main), so a test started by hand behaves as under ctest.
-if(CORVANTA_SANITIZE)
+if(CORVANTA_SANITIZE OR CORVANTA_TSAN)
     add_library(corvanta_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/SanitizerOptions.cpp)
     target_compile_definitions(corvanta_sanitizer_options PRIVATE
-        CORVANTA_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
+        CORVANTA_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/scripts/lsan.supp"
+        CORVANTA_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
 endif()
 
 # Sets <result> to TRUE when <target> links Qt Widgets, directly or through any library it links.

@@ -1,4 +1,4 @@
-// The run-time options of the sanitizer build, compiled into every test program. The sanitizers
+// The run-time options of the sanitizer builds, compiled into every test program. The sanitizers
 // ask for these functions at start-up; options in the environment (ASAN_OPTIONS, ...) still win.
 
 extern "C" {
@@ -11,6 +11,13 @@ const char* __asan_default_options() {
 // Leaks inside system libraries that the project cannot free are listed, each with its reason.
 const char* __lsan_default_options() {
     return "suppressions=" CORVANTA_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+
+// A data race or a lock taken in an order that can deadlock fails the test (ThreadSanitizer build,
+// scripts/test --tsan); races inside system libraries built without ThreadSanitizer are listed in
+// the suppressions, each with its reason.
+const char* __tsan_default_options() {
+    return "halt_on_error=1:second_deadlock_stack=1:suppressions=" CORVANTA_TSAN_SUPPRESSIONS;
 }
 
 // Undefined behaviour ends the test with the stack that reached it.

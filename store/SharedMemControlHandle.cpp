@@ -67,6 +67,7 @@ int CreateDeviceFileMapping(SharedMemControlHandle* handle) {
     ValueChangeStore* store = handle->pSharedMem;
     store->clearCounters();
     store->EndTime = 0;
+    store->ChangeTime[0] = 0; // the end entry: the memory may hold the end of an earlier store
     store->TimeBase = 0.0;
     handle->CaptureCut = 0;
     handle->CaptureCutTime = 0;
@@ -119,6 +120,9 @@ bool beginStoreCapture(SharedMemControlHandle* handle, double timeBase, bool cle
     store->clearCounters();
     if (clearEndTime)
         store->EndTime = 0;
+    // The empty store's end entry: a capture that ends before its first record (a broken document)
+    // must not leave the end of the capture before there.
+    store->ChangeTime[0] = store->EndTime;
     store->TimeBase = timeBase;
     handle->CaptureCut = 0;
     handle->CaptureCutTime = 0;

@@ -80,8 +80,8 @@ int InitialSharedMemCtrlHandle(SharedMemControlHandle* handle, const std::string
 // Creates the store mapping prefix+"SharedMem" (ValueChangeStore::Bytes; fresh memory or that of a
 // store that went before) or, when
 // one of that name exists, opens it (IsMappingCreator 0; else 1); maps it into pSharedMem; clears
-// TimeWriteCount, ValueWriteCount, TimeCount, ValueCount, ReadTimeIndex, EndTime, FirstValueIndex[0]
-// and TimeBase and the capture-cut state; resets Exec and Done to non-signalled.
+// TimeWriteCount, ValueWriteCount, TimeCount, ValueCount, ReadTimeIndex, EndTime, FirstValueIndex[0],
+// the end entry ChangeTime[0] and TimeBase and the capture-cut state; resets Exec and Done to non-signalled.
 // 1 on success; 0 (pSharedMem null, the device is not to be used) when the mapping cannot be had.
 int CreateDeviceFileMapping(SharedMemControlHandle* handle);
 
@@ -134,7 +134,8 @@ inline int storeAppendValue(SharedMemControlHandle* handle, std::int32_t source,
 }
 
 // Starts a new capture in the store: counters, ReadTimeIndex and the closing index to 0, TimeBase
-// = timeBase, EndTime to 0 when clearEndTime is set, the cut state cleared. False when not mapped.
+// = timeBase, EndTime to 0 when clearEndTime is set, the end entry ChangeTime[0] to EndTime, the
+// cut state cleared. False when not mapped.
 bool beginStoreCapture(SharedMemControlHandle* handle, double timeBase, bool clearEndTime);
 
 // Ends a capture at endTime: ChangeTime[TimeWriteCount] (the slot after the last record, not

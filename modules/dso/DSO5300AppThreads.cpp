@@ -27,11 +27,8 @@ private:
     bool configure() override { return m.Config_Device(0) != 0; }
     bool startDevice() override { return m.Start_Device() != 0; }
     bool readOut() override { return m.Read_RAM_Data(0) != 0; }
-    void resetStream() override {
-        std::lock_guard settings(m.SettingsMutex());
-        m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
-        m.Clear_All_AutoCal_Value();
-    }
+    // The capture's drain empties the store once it has read the FIFO out whole.
+    void resetStream() override { m.Capture().beginStream(); }
     int runType() const override {
         std::lock_guard settings(m.SettingsMutex());
         return m.Setting().nDSORunType;

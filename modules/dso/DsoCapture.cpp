@@ -599,28 +599,36 @@ int DsoCapture::readFifo(double sampleRate, std::int64_t timePerSample, int& sle
         return 0;
     if (!m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 1;
-    const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
-    auto append = [&](std::uint8_t byte) {
-        if (length <= 0)
-            return;
-        std::int64_t at = nFIFORingStart + nFIFORingCount;
-        if (at >= length)
-            at -= length;
-        pRawBuffer[static_cast<std::size_t>(at)] = byte;
-        if (nFIFORingCount < length) {
-            ++nFIFORingCount;
-        } else if (++nFIFORingStart >= length) {
-            nFIFORingStart = 0;
-        }
-    };
+    // The records are read out whole before the store or the ring changes, so that an instrument
+    // lost half-way leaves the last capture (or stream) as it was shown.
+    m_fifoBytes.clear();
     for (int records = 0; records < kMaxFifoRecordsPerDrain; ++records) {
         unsigned char status = 0, ch1 = 0, ch2 = 0;
         if (!m.Transport().ReadEPPByte(&status) || !m.Transport().ReadEPPByte(&ch1) || !m.Transport().ReadEPPByte(&ch2))
             return 0;
         if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
-        append(ch1);
-        append(ch2);
+        m_fifoBytes.push_back(ch1);
+        m_fifoBytes.push_back(ch2);
+    }
+    if (m_streamResetPending) {
+        InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
+        m.Clear_All_AutoCal_Value();
+        m_streamResetPending = false;
+    }
+    const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
+    if (length > 0) {
+        for (const std::uint8_t byte : m_fifoBytes) {
+            std::int64_t at = nFIFORingStart + nFIFORingCount;
+            if (at >= length)
+                at -= length;
+            pRawBuffer[static_cast<std::size_t>(at)] = byte;
+            if (nFIFORingCount < length) {
+                ++nFIFORingCount;
+            } else if (++nFIFORingStart >= length) {
+                nFIFORingStart = 0;
+            }
+        }
     }
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(sampleRate)) / 2;
     if (nFIFORingCount >= enough) {

@@ -32,6 +32,9 @@ public:
     // Reads the capture (or drains the FIFO stream in low speed) and writes it into the store; with
     // rawOnly only the raw bytes reach the sample arrays. 0 when a transfer failed.
     int Read_RAM_Data(int rawOnly);
+    // A new stream begins: its first drain empties the store (and the ring) and clears the
+    // measurements, once its records have been read out whole.
+    void beginStream() { m_streamResetPending = true; }
     // The part of the read-out after the transfer (sample arrays, measurements, trigger time, sin(x)/x
     // and the store) as a capture programmed with the current settings. 0 when reading the hardware
     // trigger time failed.
@@ -111,6 +114,8 @@ private:
 
     CDSO5300App& m;
     std::vector<std::uint8_t> pRawBuffer;
+    std::vector<std::uint8_t> m_fifoBytes; // a drain's channel bytes, two per record
+    bool m_streamResetPending = false;
     int nFIFORingCount = 0;
     int nFIFORingStart = 0;
     std::int64_t nCaptureLength = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -186,7 +187,9 @@ int DsoCursors::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Str
     const int index = VoltageCursorToIndex(cursor);
     if (index < 0)
         return 0;
-    const int code = DSO_DCOffsetVoltageToInt(cursor->Voltage);
+    // A level beyond the converter's range (a document or a profile may bring any) is drawn at the
+    // converter's last code.
+    const int code = std::clamp(DSO_DCOffsetVoltageToInt(cursor->Voltage), 0, 4096);
     for (int pane = 0; pane < 2; ++pane) {
         const int h = cursor->pSignal ? cursor->pSignal->RowHeight[pane] : 0;
         int offset = static_cast<int>(std::trunc((2048 - code) * (static_cast<float>(h) * 3.125f / 4096.0f)));
@@ -272,7 +275,14 @@ int DsoCursors::AD_VoltageToInt(double volts) {
 }
 
 int DsoCursors::DSO_DCOffsetVoltageToInt(double volts) {
-    return static_cast<int>(std::trunc((volts + 1.25) * 4096.0 * 0.4));
+    // Saturated at the int range: a level far beyond the converter's (or no number) converts to
+    // the nearest end instead of to whatever an out-of-range conversion gives.
+    const double code = std::trunc((volts + 1.25) * 4096.0 * 0.4);
+    if (!(code > std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (code >= std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(code);
 }
 
 double DsoCursors::IntToDSO_DCOffsetVoltage(int code) {

@@ -2,6 +2,7 @@
 
 #include "kit/ModuleHost.h"
 #include "kit/ProfileValues.h"
+#include "kit/SignalLabel.h"
 #include "profile/Profile.h"
 #include "text/UnitText.h"
 
@@ -84,9 +85,11 @@ bool DSODefaultSet_Struct::sanitize() {
     for (int c = 0; c < 2; ++c) {
         DSOChannelDefault& ch = CH[c];
         const DSOChannelDefault& f = def.CH[c];
-        ok &= keep(ch.nDSOCHnWaveTreeItemHeight, f.nDSOCHnWaveTreeItemHeight, [](int v) { return v >= 1; });
-        ok &= keep(ch.nDSOCHnWave_Pixel, f.nDSOCHnWave_Pixel, [](int v) { return v >= 0; });
-        ok &= keep(ch.nDSOCHnImageIndex, f.nDSOCHnImageIndex, [](int v) { return v >= 0; });
+        // Rows, pens and pictures within what a settings text may set: the views add row heights
+        // up into pixel positions.
+        ok &= keep(ch.nDSOCHnWaveTreeItemHeight, f.nDSOCHnWaveTreeItemHeight, range(1, MaxRowHeight));
+        ok &= keep(ch.nDSOCHnWave_Pixel, f.nDSOCHnWave_Pixel, range(0, MaxPenWidth));
+        ok &= keep(ch.nDSOCHnImageIndex, f.nDSOCHnImageIndex, range(0, MaxImageIndex));
         ok &= keep(ch.nDSOCHnInputMode, f.nDSOCHnInputMode, range(0, 2));
         ok &= keep(ch.nDSOCHnProbe_Mux, f.nDSOCHnProbe_Mux, range(0, 3));
         ok &= keep(ch.nDSOCHnVoltage_Per_DIV, f.nDSOCHnVoltage_Per_DIV, range(0, 10));

@@ -49,7 +49,8 @@ struct DSODefaultSet_Struct : corvanta::ScopeDefaults {
 
     // InitialDefaultSignalStruct's reading: every key with its default. A value the device cannot
     // use (an index outside its list, a percentage outside 0..100, a level that is no finite number,
-    // a row height below 1, a negative width or image index, a pulse time that is no time text) is
+    // a row height outside 1..MaxRowHeight, a width outside 0..MaxPenWidth or an image index outside
+    // 0..MaxImageIndex, a pulse time that is no time text) is
     // replaced by that key's default, so every table lookup and division stays in range. A null
     // profile gives the model defaults.
     static DSODefaultSet_Struct read(const corvanta::Profile* profile);

@@ -3,16 +3,11 @@
 #include "SettingsTextIds.h"
 #include "SettingsTextReader.h"
 #include "SettingsTextTables.h"
+#include "SignalLabel.h"
 
 #include "text/Numbers.h"
 
 namespace corvanta {
-
-namespace {
-constexpr int kMaxRowHeight = 10000;
-constexpr int kMaxPenWidth = 10000;
-constexpr int kMaxImage = 1000;
-} // namespace
 
 int ApplyDefaultSetText(std::string_view text, const DefaultItemHandler& handler, int* changed) {
     const CellText cell = ReadCellText(text, "#DEFAULT");
@@ -85,7 +80,7 @@ int DefaultItemCall::color(COLORREF& field) const {
 int DefaultItemCall::pen(int& width, COLORREF& color) const {
     if (!applying())
         return 0;
-    if (!Check_INTStringValue_InRange(m_strings, value(), 0, kMaxPenWidth))
+    if (!Check_INTStringValue_InRange(m_strings, value(), 0, MaxPenWidth))
         return m_item.refusal();
     width = text::leadingInt(value());
     color = m_item.color();
@@ -95,7 +90,7 @@ int DefaultItemCall::pen(int& width, COLORREF& color) const {
 int DefaultItemCall::rowHeight(int& field) const {
     if (!applying())
         return 0;
-    if (!Check_INTStringValue_InRange(m_strings, value(), 1, kMaxRowHeight))
+    if (!Check_INTStringValue_InRange(m_strings, value(), 1, MaxRowHeight))
         return m_item.refusal();
     field = text::leadingInt(value());
     return 0;
@@ -104,7 +99,7 @@ int DefaultItemCall::rowHeight(int& field) const {
 int DefaultItemCall::image(int& field) const {
     if (!applying())
         return 0;
-    if (!Check_INTStringValue_InRange(m_strings, value(), 0, kMaxImage))
+    if (!Check_INTStringValue_InRange(m_strings, value(), 0, MaxImageIndex))
         return m_item.refusal();
     field = text::leadingInt(value());
     return 0;

@@ -208,8 +208,15 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             else if (line == "#WBS")
                 ok = readInt(parent);
             else if (line == "#HHT0" || line == "#HHT1") {
+                // The views add row heights up into pixel positions: one beyond what a settings
+                // text may set would run them past the int range.
                 const int row = line == "#HHT0" ? 0 : 1;
-                ok = readInt(label->RowHeight[row]) && readInt(label->RowParam[row]);
+                int height = 0;
+                ok = readInt(height) && readInt(label->RowParam[row]);
+                if (ok && height >= 0 && height <= MaxRowHeight)
+                    label->RowHeight[row] = height;
+                else if (ok)
+                    ++report.rejectedValues;
             }
         }
         if (!ok)

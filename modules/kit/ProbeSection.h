@@ -41,7 +41,8 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // with its closing line, replacing the block's labels: every label of the device is freed first;
 // each label read starts from the module's defaults (setDefaults) and belongs to the device read
 // into, whatever "#INX" says. Fields that pick a table entry (kind, class, value-text mode,
-// picture) are range-checked; a value that fails keeps the default and is reported. A label block
+// picture) and the row heights (0..MaxRowHeight) are range-checked; a value that fails keeps the
+// default and is reported. A label block
 // beyond the count is read over. The parent position of each label kept ("#WBS") is appended to
 // parentPositions, for resolveParentPositions once the list is complete.
 //

@@ -14,7 +14,6 @@ namespace corvanta {
 namespace {
 
 constexpr int kFreeMutexWaitMs = 100000;
-constexpr int kMaxRowHeight = 10000;
 
 struct Action {
     const SettingsItem* item;
@@ -172,8 +171,16 @@ int applySelectedLabelItems(SharedMemControlHandle* handle, int pane, const std:
             result = -1;
             break;
         }
-        if (name->item == LabelItem::RowHeight &&
-            !Check_INTStringValue_InRange(strings, item.value(), 1, kMaxRowHeight)) {
+        // The same ranges as the model defaults' text: a pen or a picture no painter can use is
+        // refused as a row height is.
+        const auto inRange = [&](int low, int high) {
+            return Check_INTStringValue_InRange(strings, item.value(), low, high);
+        };
+        const bool pen = name->item == LabelItem::HighPen || name->item == LabelItem::LowPen ||
+                         name->item == LabelItem::BusPen || name->item == LabelItem::NPen ||
+                         name->item == LabelItem::ZPen || name->item == LabelItem::UPen;
+        if ((name->item == LabelItem::RowHeight && !inRange(1, MaxRowHeight)) || (pen && !inRange(0, MaxPenWidth)) ||
+            (name->item == LabelItem::ImageIndex && !inRange(0, MaxImageIndex))) {
             result = item.refusal();
             break;
         }

@@ -56,7 +56,8 @@ using DeviceLabelItem = std::function<void(int code, SignalLabel& label, const S
 //
 // The whole text is checked before any label changes, so a refused text changes nothing: an empty
 // item or an item that would act under a name the module does not know gives -1; a row height
-// outside 1..10000 gives row + 1 after the range message. Labels change only while the device's
+// outside 1..MaxRowHeight, a pen width outside 0..MaxPenWidth or a picture outside 0..MaxImageIndex
+// gives row + 1 after the range message. Labels change only while the device's
 // Free mutex is held (waited for up to 100000 ms); when it cannot be had nothing changes and the
 // result is 0. Otherwise 0.
 int applySelectedLabelItems(SharedMemControlHandle* handle, int pane, const std::vector<SettingsItem>& items,

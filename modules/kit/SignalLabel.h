@@ -113,6 +113,13 @@ struct SignalLabel {
     int ChannelFlag = 0; // 1 for an oscilloscope's channel labels
 };
 
+// The tallest row a label may have, in pixels: what a settings text may ask for and what a document
+// may hold.
+inline constexpr int MaxRowHeight = 10000;
+// The widest pen and the highest picture number a settings text may give a label.
+inline constexpr int MaxPenWidth = 10000;
+inline constexpr int MaxImageIndex = 1000;
+
 // The values a module's defaults routine gives a new label. Each module fills one from its model
 // defaults (profile section) or its fixed values; doDefaultSignalLabelStruct applies it. Names
 // follow the profile keys of the mixed-signal model defaults.

@@ -29,7 +29,8 @@ std::int64_t samplesFromStore(const ValueChangeStore& s, int firstSource, int bi
         const std::int64_t last = std::min(s.FirstValueIndex[r + 1], s.ValueWriteCount);
         bool touched = false;
         for (std::int64_t k = first; k < last && k < ValueChangeStore::ValueSlots; ++k) {
-            const int bit = s.ValueSourceId[k] - firstSource;
+            // A document may hold any source id: the difference is taken where it cannot overflow.
+            const std::int64_t bit = static_cast<std::int64_t>(s.ValueSourceId[k]) - firstSource;
             if (bit < 0 || bit >= bits)
                 continue;
             if (!touched) {

@@ -107,6 +107,28 @@ TEST(ControlHandle, AnExistingMappingIsReusedWithItsCountersCleared) {
     EXPECT_TRUE(KernelObjects::exists("TervalonAppSpecificVCD0SharedMem"));
 }
 
+TEST(ControlHandle, AnEmptiedStoreEndsWhereItsEndTimeSays) {
+    // The end entry after the last record is what a document saves as the capture's end: a store
+    // made over the memory of one that went before, or emptied for a new capture, must not keep the
+    // end of the capture before there.
+    {
+        Device gone("TervalonAppSpecificVCD5");
+        corvanta::beginStoreCapture(&gone.h, 1.0, true);
+        ASSERT_EQ(corvanta::storeAppendTime(&gone.h, 700), 1);
+        corvanta::endStoreCapture(&gone.h, 1234);
+    }
+    Device fresh("TervalonAppSpecificVCD6");
+    ValueChangeStore* s = fresh.h.pSharedMem;
+    EXPECT_EQ(s->TimeCount, 0);
+    EXPECT_EQ(s->ChangeTime[0], s->EndTime);
+
+    ASSERT_EQ(corvanta::storeAppendTime(&fresh.h, 55), 1);
+    corvanta::endStoreCapture(&fresh.h, 60);
+    corvanta::beginStoreCapture(&fresh.h, 1.0, true);
+    EXPECT_EQ(s->TimeCount, 0);
+    EXPECT_EQ(s->ChangeTime[0], s->EndTime);
+}
+
 TEST(ControlHandle, ClosingReleasesTheSnapshotAndTheBundle) {
     SharedMemControlHandle h;
     {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace corvanta::testing {
 
@@ -31,6 +33,18 @@ inline ::testing::AssertionResult storeInvariantsHold(const ValueChangeStore& s)
             return ::testing::AssertionFailure() << "ChangeTime decreases at record " << t;
     }
     return ::testing::AssertionSuccess();
+}
+
+// One value record as a reader sees it: time, source, level.
+using StoreRecord = std::tuple<std::int64_t, std::int32_t, std::uint8_t>;
+
+// Every value record a reader sees, in store order.
+inline std::vector<StoreRecord> storeRecords(const ValueChangeStore& s) {
+    std::vector<StoreRecord> out;
+    for (std::int64_t t = 0; t < s.readableTimeCount(); ++t)
+        for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)
+            out.emplace_back(s.ChangeTime[t], s.ValueSourceId[v], s.ValueLevel[v]);
+    return out;
 }
 
 // The level of a source at a time as a reader finds it: the level of its last value record at or

@@ -1,5 +1,7 @@
 #include "settings/ViewSettings.h"
 
+#include "Mutator.h"
+#include "ProfileMutation.h"
 #include "TestProfile.h"
 #include "messages/Messages.h"
 #include "messages/RecordingMessageSink.h"
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 namespace {
@@ -39,6 +42,36 @@ private:
 int windowId(const corvanta::OwnedUi& window) {
     auto* tracked = dynamic_cast<TrackedWindow*>(window.get());
     return tracked ? tracked->id() : -1;
+}
+
+// Profile values the settings cannot use; each falls back to its default. The mutation test starts
+// from them too.
+struct StoredValue {
+    const char* section;
+    const char* key;
+    int stored;
+};
+std::vector<StoredValue> outOfRangeValues() {
+    return {
+        {"ViewOption", "ViewBKColor", 0x1000000},
+        {"ViewOption", "ViewBKColor", -1},
+        {"ViewOption", "ShowGrid", 2},
+        {"ViewOption", "AutoArrangedToolBar", -1},
+        {"ViewOption", "AutoDockDeviceBar", 7},
+        {"ViewOption", "TimeBarTextColot", 0x7FFFFFFF},
+        {"Find", "FindType", 9},
+        {"Find", "FindType", -1},
+        {"Find", "FindCompare", 6},
+        {"Find", "FindEdgeAmount", 0},
+        {"Find", "FindEdgeAmount", 65536},
+        {"TimeBar", "TimeBarAmount", -3},
+        {"TimeBar", "TimeBarStatusAmount", -1},
+        {"TimeBar", "TimeBarStatusCalType1", 11},
+        {"TimeBar", "TimeBarStatusFirstBar0", 11},
+        {"TimeBar", "TimeBarStatusSecondBar2", -1},
+        {"AutoCal", "AutoCalAmount", -20},
+        {"AutoCal", "AutoCalType2", 22},
+    };
 }
 
 class ViewSettingsTest : public ::testing::Test {
@@ -162,35 +195,10 @@ TEST_F(ViewSettingsTest, EveryRecordRoundTripsThroughTheProfile) {
 }
 
 TEST_F(ViewSettingsTest, OutOfRangeProfileValuesFallBackToDefaults) {
-    struct Case {
-        const char* section;
-        const char* key;
-        int stored;
-    };
-    const Case cases[] = {
-        {"ViewOption", "ViewBKColor", 0x1000000},
-        {"ViewOption", "ViewBKColor", -1},
-        {"ViewOption", "ShowGrid", 2},
-        {"ViewOption", "AutoArrangedToolBar", -1},
-        {"ViewOption", "AutoDockDeviceBar", 7},
-        {"ViewOption", "TimeBarTextColot", 0x7FFFFFFF},
-        {"Find", "FindType", 9},
-        {"Find", "FindType", -1},
-        {"Find", "FindCompare", 6},
-        {"Find", "FindEdgeAmount", 0},
-        {"Find", "FindEdgeAmount", 65536},
-        {"TimeBar", "TimeBarAmount", -3},
-        {"TimeBar", "TimeBarStatusAmount", -1},
-        {"TimeBar", "TimeBarStatusCalType1", 11},
-        {"TimeBar", "TimeBarStatusFirstBar0", 11},
-        {"TimeBar", "TimeBarStatusSecondBar2", -1},
-        {"AutoCal", "AutoCalAmount", -20},
-        {"AutoCal", "AutoCalType2", 22},
-    };
     CViewSettings reference(testServices());
     reference.LoadAll();
 
-    for (const Case& c : cases) {
+    for (const StoredValue& c : outOfRangeValues()) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + std::to_string(c.stored));
         profile->removeSection(c.section);
         profile->writeInt(c.section, c.key, c.stored);
@@ -509,3 +517,76 @@ TEST(ViewSettingsLists, AutoCalEntriesTakeAndReleaseResults) {
 }
 
 } // namespace
+
+// Seeded mutations of profile files written by the settings themselves, holding the values above
+// and texts that are no value: whatever a file holds, what loads is in range, and once saved it
+// loads again as it was saved.
+TEST_F(ViewSettingsTest, MutatedProfilesLoadInRangeAndSaveWhatTheyLoaded) {
+    const auto fileOf = [this](const std::function<void(CViewSettings&)>& change) {
+        return corvanta::testing::profileFileWith(profile.profile(), {"ViewOption", "Find", "TimeBar", "AutoCal"}, [&] {
+            CViewSettings settings(testServices());
+            settings.LoadAll();
+            change(settings);
+        }); // the settings' destructor writes the profile
+    };
+    const std::vector<std::string> corpus = {
+        fileOf([](CViewSettings&) {}), fileOf([](CViewSettings& s) {
+            for (std::int64_t p : {INT64_MIN, std::int64_t{-7}, std::int64_t{1} << 40, INT64_MAX})
+                s.AddTimeBar(p);
+            s.AddMeasurement(2, 3, 4, 1, 10);
+            s.AddAutoCalItem(21);
+            s.viewFont->setFaceName("Noto Sans CJK TC");
+            s.SetFindWidthTime("2.5us");
+            s.SetFindBusValue("0b1x01");
+        }),
+        fileOf([&](CViewSettings&) {}) + [] {
+            std::string extra = "\n[Find]\nFindWidthTime=fast\nFindBusValue=0xG1\n";
+            for (const StoredValue& c : outOfRangeValues())
+                extra += std::string("[") + c.section + "]\n" + c.key + "=" + std::to_string(c.stored) + "\n";
+            return extra;
+        }()};
+    const std::uint32_t seed = corvanta::testing::mutationSeed(4600);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, corvanta::testing::profileTokens());
+    const auto check = [&](corvanta::IniProfile& mutated) {
+        std::string saved;
+        {
+            CViewSettings settings(testServices());
+            settings.LoadAll();
+            ASSERT_LE(settings.GetTimeBarCount(), CViewSettings::MaxTimeBars);
+            for (int n = 0; n < settings.GetTimeBarCount(); ++n)
+                settings.GetTimeBarTimeText(n);
+            ASSERT_LE(settings.GetMeasurementCount(), CViewSettings::MaxMeasurements);
+            for (int n = 0; n < settings.GetMeasurementCount(); ++n) {
+                const TimeBarMeasureItem& m = *settings.GetMeasurement(n);
+                ASSERT_TRUE(m.type >= 0 && m.type < CViewSettings::MeasurementTypeCount) << m.type;
+                ASSERT_TRUE(m.firstBar >= 0 && m.firstBar < CViewSettings::MaxTimeBars) << m.firstBar;
+                ASSERT_TRUE(m.secondBar >= 0 && m.secondBar < CViewSettings::MaxTimeBars) << m.secondBar;
+            }
+            ASSERT_LE(settings.GetAutoCalCount(), CViewSettings::MaxAutoCalItems);
+            for (int n = 0; n < settings.GetAutoCalCount(); ++n)
+                ASSERT_FALSE(settings.GetAutoCalTypeName(settings.GetAutoCalItem(n)->type).empty());
+            ASSERT_TRUE(settings.GetFindType() >= 0 && settings.GetFindType() < CViewSettings::FindTypeCount);
+            ASSERT_TRUE(settings.GetFindCompare() >= 0 && settings.GetFindCompare() < CViewSettings::FindCompareCount);
+            ASSERT_TRUE(settings.GetFindEdgeAmount() >= 1 && settings.GetFindEdgeAmount() <= 65535);
+            ASSERT_GE(settings.GetFindWidthTimeValue(), 0);
+            ASSERT_LE(settings.viewBkColor, 0xFFFFFFu);
+            ASSERT_LE(settings.viewLogFont.lfFaceName.size(), corvanta::LogFont::MaxFaceNameBytes);
+        } // the destructor saves what was loaded
+        for (int round = 0; round < 2; ++round) {
+            CViewSettings again(testServices());
+            again.LoadAll();
+            const std::string now = std::to_string(again.GetTimeBarCount()) + " " +
+                                    std::to_string(again.GetMeasurementCount()) + " " +
+                                    std::to_string(again.GetAutoCalCount()) + " " + again.GetFindWidthTimeText() + " " +
+                                    again.GetFindBusValueText() + " " + again.viewLogFont.lfFaceName + " " +
+                                    std::to_string(again.viewBkColor) + " " + std::to_string(again.GetFindType());
+            if (round == 1) {
+                ASSERT_EQ(now, saved);
+            }
+            saved = now;
+        }
+    };
+    corvanta::testing::mutateProfileFiles(corpus, mutator, corvanta::testing::mutationCount(200),
+                                          profile.path() + ".mutated", check);
+}

@@ -3,12 +3,11 @@
 #include "shell/PropertySetupSession.h"
 #include "shell/WavePropertyText.h"
 
+#include "Mutator.h"
 #include "PropertyTable.h"
 #include "TextDevices.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 using namespace corvanta::shell;
 
@@ -63,6 +62,19 @@ const char* const kDefaults = "#DEFAULT\n"
                               "}\n";
 
 enum Row { HighLine, FillBus, TextColour, Probe, VoltsPerDiv, TriggerCursor };
+
+// An empty line before a tag, comment lines (also "//" after text), a tag with trailing characters
+// or a CR, and text after the outermost block.
+const char* const kLineRules = "\n#DEFAULT\n10\n// a comment\n{\n\n#Item\n3\n{\n"
+                               "#ItemName\nA,1,    \n"
+                               "#Column\n1,0,16777215,1,1\n"
+                               "#ItemName \nB,2\n"
+                               "#Column\r\n1,0,16777215,1,0\n"
+                               "note // #Column\n"
+                               "}\n"
+                               "#Item\n3\n{\n#ItemName\nC,3\n}\n"
+                               "}\n"
+                               "#Item\n3\n{\n#ItemName\nD,4\n}\n";
 
 PropertyTable readDefaults() {
     PropertyTable table;
@@ -231,18 +243,8 @@ TEST(PropertySetupText, LineRulesOfTheFormat) {
     // An empty line before a tag, comment lines (also "//" after text), a tag with trailing
     // characters or a CR (not a tag, and its value line is passed over), and text after the
     // outermost block.
-    const char* text = "\n#DEFAULT\n10\n// a comment\n{\n\n#Item\n3\n{\n"
-                       "#ItemName\nA,1,    \n"
-                       "#Column\n1,0,16777215,1,1\n"
-                       "#ItemName \nB,2\n"
-                       "#Column\r\n1,0,16777215,1,0\n"
-                       "note // #Column\n"
-                       "}\n"
-                       "#Item\n3\n{\n#ItemName\nC,3\n}\n"
-                       "}\n"
-                       "#Item\n3\n{\n#ItemName\nD,4\n}\n";
     PropertyTable table;
-    WavePropertyText::Read(table, text);
+    WavePropertyText::Read(table, kLineRules);
     ASSERT_EQ(table.rowCount(), 2);
     EXPECT_EQ(table.cellText(0, 0), "A");
     EXPECT_EQ(table.cellKind(0, 1), 1);
@@ -368,36 +370,22 @@ TEST(PropertySetupText, TheGridGoesBackAsCellTexts) {
 }
 
 TEST(PropertySetupText, MutatedTextsNeverBreakTheGrid) {
-    // Seeded byte mutations of a real text: the grid stays consistent whatever the text holds.
-    std::mt19937 random(20);
-    const std::string original = kDefaults;
-    const char alphabet[] = {'\n', '\r', '{', '}', '/', ',', '#', '\0', '-', '9', 'x'};
-    for (int round = 0; round < 400; ++round) {
-        std::string text = original;
-        const int edits = 1 + static_cast<int>(random() % 12);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % text.size();
-            switch (random() % 3) {
-            case 0:
-                text[at] = alphabet[random() % sizeof alphabet];
-                break;
-            case 1:
-                text.erase(at, 1 + random() % 8);
-                break;
-            default:
-                text.insert(at, 1, alphabet[random() % sizeof alphabet]);
-                break;
-            }
-            if (text.empty())
-                text = "#";
-        }
+    // Seeded mutations of a real text: the grid stays consistent whatever the text holds.
+    const std::uint32_t seed = corvanta::testing::mutationSeed(20);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, {"#DEFAULT\n", "#UPDATE\n", "#Item\n", "#ItemName\n", "#Column\n",
+                                              "#ComboBoxData\n", "#NeedOtherItem\n", "{\n", "}\n", "//", ",", "-"});
+    const std::string corpus[] = {kDefaults, kLineRules};
+    const int rounds = corvanta::testing::mutationCount(2000);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string text = mutator.mutate(corpus[round % 2], 12);
         PropertyTable table;
         WavePropertyText::Read(table, text);
         WavePropertyText::Read(table, text);
         for (int row = 0; row < table.rowCount(); ++row)
             WavePropertyText::WriteCheck(table, row);
         const std::string written = WavePropertyText::WriteDefaults(table);
-        EXPECT_EQ(written.rfind("#DEFAULT\n", 0), 0u);
+        ASSERT_EQ(written.rfind("#DEFAULT\n", 0), 0u) << corvanta::testing::escaped(text);
     }
 }
 

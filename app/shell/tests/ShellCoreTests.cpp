@@ -2,14 +2,20 @@
 #include "shell/DemoFileList.h"
 #include "shell/RecentFileList.h"
 #include "shell/ShellCommandLine.h"
+#include "shell/UpdateCheck.h"
+#include "shell/UpdateSettings.h"
 #include "shell/VersionInfo.h"
 
+#include "Mutator.h"
+#include "ProfileMutation.h"
 #include "TestProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -85,15 +91,19 @@ TEST(CommandLine, DocumentsAndSwitchesAreTold) {
     }
 }
 
+// A list with every kind of line the reader meets: blanks outside and inside quotes, comments, a
+// line without '=', an empty path, CR and CR LF ends, a second '=', a last line without an end.
+const char* const kOddDemoList = "Demo one = C:\\x\\a.ywv ; note\r\n"
+                                 "; a whole comment line\n"
+                                 "no equals sign here\n"
+                                 "\n"
+                                 "Empty path=\n"
+                                 "\"My demo\"=\"/demo/b c.ywv\"\r"
+                                 "a=b=c\n"
+                                 "Last=/x/last.ywv";
+
 TEST(DemoList, LinesAreReadAsTheStartDialogShowsThem) {
-    const auto entries = ParseDemoFileList("Demo one = C:\\x\\a.ywv ; note\r\n"
-                                           "; a whole comment line\n"
-                                           "no equals sign here\n"
-                                           "\n"
-                                           "Empty path=\n"
-                                           "\"My demo\"=\"/demo/b c.ywv\"\r"
-                                           "a=b=c\n"
-                                           "Last=/x/last.ywv");
+    const auto entries = ParseDemoFileList(kOddDemoList);
     const std::vector<DemoFileEntry> expected = {{"Demoone", "C:\\x\\a.ywv"},
                                                  {"Emptypath", ""},
                                                  {"\"My demo\"", "\"/demo/b c.ywv\""},
@@ -102,6 +112,31 @@ TEST(DemoList, LinesAreReadAsTheStartDialogShowsThem) {
     EXPECT_EQ(entries, expected);
     EXPECT_TRUE(ParseDemoFileList("").empty());
     EXPECT_TRUE(ParseDemoFileList(std::string("\0\0=\xff", 4)).size() == 1);
+}
+
+// Seeded mutations of the shipped list and the odd one: every entry is one line split at its first
+// '=', there are never more entries than lines, and each path resolves beside the list.
+TEST(DemoList, MutatedListsGiveOneLineEntriesThatResolveBesideTheList) {
+    const std::string shipped = corvanta::testing::readFileBytes(SHELL_DEMO_LIST);
+    ASSERT_FALSE(shipped.empty());
+    const std::string corpus[] = {shipped, kOddDemoList};
+    const std::uint32_t seed = corvanta::testing::mutationSeed(2024);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, {"=", ";", "\"", " ", "\r", "\n", "\r\n", "..", "/", "\\"});
+    const int rounds = corvanta::testing::mutationCount(4000);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string text = mutator.mutate(corpus[round % 2]);
+        const auto entries = ParseDemoFileList(text);
+        const auto lines = std::count(text.begin(), text.end(), '\n') + std::count(text.begin(), text.end(), '\r') + 1;
+        ASSERT_LE(static_cast<long>(entries.size()), lines) << corvanta::testing::escaped(text);
+        for (const DemoFileEntry& e : entries) {
+            ASSERT_EQ(e.name.find_first_of("=\r\n"), std::string::npos) << corvanta::testing::escaped(text);
+            ASSERT_EQ(e.path.find_first_of("\r\n"), std::string::npos) << corvanta::testing::escaped(text);
+            const std::string resolved = ResolveDemoPath("/opt/corvanta/share/DemoFileList.txt", e.path);
+            if (!resolved.empty() && resolved.front() != '/')
+                FAIL() << "a path that does not resolve to a whole one: " << resolved;
+        }
+    }
 }
 
 TEST(DemoList, TheListIsFoundByPathAndItsRelativePathsBesideIt) {
@@ -207,6 +242,61 @@ TEST(RecentFiles, NewestFirstKeptUnderTheStandardKeys) {
     EXPECT_EQ(profile->getString("Recent File List", "File2"), "/c");
     EXPECT_EQ(profile->getString("Recent File List", "File4"), "");
     EXPECT_EQ(list[7], "");
+}
+
+// Seeded mutations of a profile holding the program's own start-up values (language, recent files,
+// the update check's settings, the home page), odd ones among them: the language is one of the
+// three, the recent files keep their places and save what they read, and a server that is no host
+// name never reaches the update check.
+TEST(ProgramProfile, MutatedProfilesGiveValuesTheProgramCanUse) {
+    TestProfile profile;
+    const auto fileOf = [&](const std::vector<std::array<const char*, 3>>& values) {
+        return corvanta::testing::profileFileWith(profile.profile(), {"System", "Recent File List", "Update"}, [&] {
+            for (const auto& [section, key, value] : values)
+                profile->writeString(section, key, value);
+        });
+    };
+    const std::vector<std::string> corpus = {fileOf({{"System", "Language", "English_USA"},
+                                                     {"Recent File List", "File1", "/home/user/a.ywv"},
+                                                     {"Recent File List", "File2", "/home/user/b c.ywv"},
+                                                     {"Update", "Server", "ftp.tervalon.example:2121"},
+                                                     {"Update", "User", "anonymous"},
+                                                     {"System", "HomePage", "https://www.tervalon.example/corvanta"}}),
+                                             fileOf({{"System", "Language", "Klingon"},
+                                                     {"Recent File List", "File3", "/gap/before.ywv"},
+                                                     {"Update", "Server", "user@host/path"},
+                                                     {"Update", "Password", "secret"}})};
+    const std::uint32_t seed = corvanta::testing::mutationSeed(1218);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, corvanta::testing::profileTokens());
+    const auto check = [&](corvanta::IniProfile& mutated) {
+        const int language = LoadLanguageIndex();
+        ASSERT_TRUE(language >= 0 && language <= 2) << language;
+        RecentFileList list;
+        list.ReadList();
+        ASSERT_EQ(list.GetSize(), RecentFileList::DefaultSize);
+        std::vector<std::string> places;
+        for (int i = 0; i < list.GetSize(); ++i)
+            places.push_back(list[i]);
+        list.WriteList();
+        RecentFileList again;
+        again.ReadList();
+        for (int i = 0; i < again.GetSize(); ++i)
+            ASSERT_EQ(again[i], places[static_cast<std::size_t>(i)]);
+        const UpdateCheckSettings update = UpdateSettings::Load(mutated, nullptr, std::string());
+        if (!IsValidServerSetting(update.server)) {
+            // Refused before any connection: the check ends with its error and no version.
+            struct Silent : UpdateCheckReport {
+                void progress(int, const std::string&) override {}
+                void errorBox(unsigned) override {}
+                void connectionErrorBox(const std::string&) override {}
+            } report;
+            std::string version = "unchanged";
+            ASSERT_EQ(CheckForUpdate(update, version, report, SHELL_CORE_LIBRARY_PATH), 0) << update.server;
+        }
+    };
+    corvanta::testing::mutateProfileFiles(corpus, mutator, corvanta::testing::mutationCount(100),
+                                          profile.path() + ".mutated", check);
 }
 
 } // namespace

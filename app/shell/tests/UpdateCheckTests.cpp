@@ -1,6 +1,7 @@
 // The update check against a real FTP server on the loopback address, the version script's
 // reader, and where the password is kept.
 #include "FtpTestServer.h"
+#include "Mutator.h"
 #include "profile/IniProfile.h"
 #include "shell/UpdateCheck.h"
 #include "shell/UpdateSettings.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 using namespace corvanta::shell;
 
@@ -45,6 +45,30 @@ Steps withFinish() {
     Steps steps = ToCompare;
     steps.push_back({100, "Finish ...."});
     return steps;
+}
+
+// Scripts with the version the reader finds in them, the odd ones among them; the mutation test
+// starts from them too.
+struct ScriptCase {
+    const char* text;
+    const char* version;
+};
+std::vector<ScriptCase> scriptCases() {
+    return {
+        {"[Version]\nDriverVer=01/02/2010,2.0.0.2\n", "2.0.0.2"},
+        {"[version]\r\ndriverver = 01/02/2010, 2.0.0.2\r\n", "2.0.0.2"}, // spaces dropped, names fold case
+        {"[Version]\nDriverVer=2.0.0.2\n", "DriverVer=2.0.0.2"},         // no ',': the whole line
+        {"[Version]\nSignature=\"$Windows NT$\"\nDriverVer=1/1/2020,3.1\n", "3.1"},
+        {"[Version]\n   \nDriverVer=1/1/2020,3.1\n", ""},                   // a line of blanks ends the search
+        {"[Version]\n\n\nDriverVer=1/1/2020,3.1\n", "3.1"},                 // empty lines are skipped
+        {"[Version]\nProvider=x\n[Strings]\nDriverVer=1/1/2020,3.1\n", ""}, // another section ends it
+        {"[Strings]\nDriverVer=1/1/2020,9.9\n[Version]\nDriverVer=1/1/2020,3.1", "3.1"}, // last line, no break
+        {"; [Version]\n[Version];comment\nDriverVer=1/1/2020,3.1 ; note\n", "3.1"},
+        {"[Version]\nDriverVer=1/1/2020,\"4.0 beta\"\n", "\"4.0 beta\""},
+        {"[Version]\nDriverVerX=1,5.0\n", "5.0"}, // compared over the key's length
+        {"", ""},
+        {"DriverVer=1,2.0", ""},
+    };
 }
 
 } // namespace
@@ -137,26 +161,7 @@ TEST(UpdateCheck, FailuresGiveTheirMessagesAndNoVersion) {
 }
 
 TEST(UpdateCheck, DriverVersionOfTheScript) {
-    struct Case {
-        const char* text;
-        const char* version;
-    };
-    const Case cases[] = {
-        {"[Version]\nDriverVer=01/02/2010,2.0.0.2\n", "2.0.0.2"},
-        {"[version]\r\ndriverver = 01/02/2010, 2.0.0.2\r\n", "2.0.0.2"}, // spaces dropped, names fold case
-        {"[Version]\nDriverVer=2.0.0.2\n", "DriverVer=2.0.0.2"},         // no ',': the whole line
-        {"[Version]\nSignature=\"$Windows NT$\"\nDriverVer=1/1/2020,3.1\n", "3.1"},
-        {"[Version]\n   \nDriverVer=1/1/2020,3.1\n", ""},                   // a line of blanks ends the search
-        {"[Version]\n\n\nDriverVer=1/1/2020,3.1\n", "3.1"},                 // empty lines are skipped
-        {"[Version]\nProvider=x\n[Strings]\nDriverVer=1/1/2020,3.1\n", ""}, // another section ends it
-        {"[Strings]\nDriverVer=1/1/2020,9.9\n[Version]\nDriverVer=1/1/2020,3.1", "3.1"}, // last line, no break
-        {"; [Version]\n[Version];comment\nDriverVer=1/1/2020,3.1 ; note\n", "3.1"},
-        {"[Version]\nDriverVer=1/1/2020,\"4.0 beta\"\n", "\"4.0 beta\""},
-        {"[Version]\nDriverVerX=1,5.0\n", "5.0"}, // compared over the key's length
-        {"", ""},
-        {"DriverVer=1,2.0", ""},
-    };
-    for (const Case& c : cases)
+    for (const ScriptCase& c : scriptCases())
         EXPECT_EQ(ReadInfDriverVerFromText(c.text), c.version) << c.text;
     EXPECT_EQ(ReadInfDriverVer("/nonexistent/Corvanta.inf"), "");
     EXPECT_EQ(ReadInfDriverVerFromText("[Version]\nDriverVer=1," + std::string(400, '7')).size(), VersionTextMax);
@@ -165,22 +170,21 @@ TEST(UpdateCheck, DriverVersionOfTheScript) {
 // Random changes of a script as a server might send it: the reader never fails, and what it
 // gives is at most one line and fits the version buffer.
 TEST(UpdateCheck, MutatedScriptsGiveAtMostOneShortLine) {
-    const std::string base = script("01/02/2024,1.0.0.1");
-    std::mt19937 random(4105);
-    const std::string inserts[] = {"[", "]", ";", "\"", ",", "\r", "\n", " ", "[Version]", "DriverVer=", "\0"};
-    for (int round = 0; round < 4000; ++round) {
-        std::string text = base;
-        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
-            const std::size_t at = random() % (text.size() + 1);
-            if (random() % 2)
-                text.insert(at, inserts[random() % std::size(inserts)]);
-            else if (at < text.size())
-                text[at] = static_cast<char>(random() % 256);
-        }
+    std::vector<std::string> corpus = {script("01/02/2024,1.0.0.1")};
+    for (const ScriptCase& c : scriptCases())
+        corpus.emplace_back(c.text);
+    const std::uint32_t seed = corvanta::testing::mutationSeed(4105);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(
+        seed, {"[", "]", ";", "\"", ",", "\r", "\n", " ", "[Version]", "DriverVer=", std::string("\0", 1)});
+    const int rounds = corvanta::testing::mutationCount(4000);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string text = mutator.mutate(corpus[static_cast<std::size_t>(round) % corpus.size()]);
         const std::string version = ReadInfDriverVerFromText(text);
-        EXPECT_LE(version.size(), VersionTextMax);
-        EXPECT_EQ(version.find_first_of("\r\n"), std::string::npos);
+        ASSERT_LE(version.size(), VersionTextMax) << corvanta::testing::escaped(text);
+        ASSERT_EQ(version.find_first_of("\r\n"), std::string::npos) << corvanta::testing::escaped(text);
         ParseVersionNumbers(version); // reads as numbers without trouble
+        CompareVersionStrings(version, "1.00.00.00");
     }
 }
 

@@ -2,17 +2,18 @@
 // its input (the sanitizer build watches that) and only ever yields items in range, which the
 // search then runs over without trouble.
 #include "FinderTestDevices.h"
+#include "Mutator.h"
 
 #include "core/ConditionFile.h"
 #include "core/PatternSearch.h"
 #include "io/ByteReader.h"
+#include "io/ByteWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <random>
 #include <string>
 
 using namespace corvanta::finder;
@@ -21,46 +22,9 @@ using corvanta::findertest::Recording;
 
 namespace {
 
-std::string mutate(std::string bytes, std::mt19937& rng) {
-    static const char interesting[] = {'\0', '\n', '{', '}', '/', '#', '\xff', '\x01', '\x7f'};
-    const int steps = 1 + static_cast<int>(rng() % 4);
-    for (int s = 0; s < steps; ++s) {
-        if (bytes.empty())
-            bytes = "#";
-        const std::size_t at = rng() % bytes.size();
-        switch (rng() % 7) {
-        case 0: // flip a bit
-            bytes[at] = static_cast<char>(bytes[at] ^ (1 << (rng() % 8)));
-            break;
-        case 1:
-            bytes[at] = interesting[rng() % sizeof interesting];
-            break;
-        case 2: // cut the file
-            bytes.resize(at);
-            break;
-        case 3: // drop a stretch
-            bytes.erase(at, 1 + rng() % 16);
-            break;
-        case 4: { // repeat a stretch
-            const std::string piece = bytes.substr(at, 1 + rng() % 40);
-            bytes.insert(rng() % (bytes.size() + 1), piece);
-            break;
-        }
-        case 5: // an integer field turned into something large or negative
-            if (at + 4 <= bytes.size()) {
-                const std::uint32_t v = rng();
-                for (int i = 0; i < 4; ++i)
-                    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-            }
-            break;
-        default: // random bytes put in
-            for (unsigned i = 0, n = 1 + rng() % 8; i < n; ++i)
-                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(rng() % (bytes.size() + 1)),
-                             static_cast<char>(rng() & 0xFF));
-            break;
-        }
-    }
-    return bytes;
+// The words of condition files that a mutation puts in.
+std::vector<std::string> conditionTokens() {
+    return {"{\n", "}\n", "//", "#", std::string("\0", 1), "\n", "\xff", "\x01", "\x7f"};
 }
 
 } // namespace
@@ -76,17 +40,18 @@ TEST(ConditionFileMutation, MutatedFilesReadIntoItemsInRangeAndSearchSafely) {
     a.write({{0, {{0, '0'}, {1, '0'}, {2, '1'}}}, {10, {{0, '1'}, {1, '1'}}}, {20, {{0, '0'}}}, {30, {{2, '0'}}}});
     b.write({{0, {{0, '1'}}}, {15, {{0, '0'}}}, {25, {{0, '1'}}}});
 
-    const char* files[] = {"good.yfd", "missing-device.yfd", "oddities.yfd", "truncated.yfd", "count-past-end.yfd"};
-    std::mt19937 rng(0x5EED);
-    for (const char* file : files) {
-        const std::string original = corvanta::findertest::goldenBytes(file);
-        ASSERT_FALSE(original.empty()) << file;
-        for (int round = 0; round < 400; ++round) {
-            const std::string bytes = mutate(original, rng);
+    const auto files = corvanta::testing::corpusFiles(FENNICK_GOLDEN_DIR, ".yfd");
+    ASSERT_GE(files.size(), 7u);
+    const std::uint32_t seed = corvanta::testing::mutationSeed(0x5EED);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, conditionTokens());
+    const int rounds = corvanta::testing::mutationCount(1500);
+    for (const auto& [file, original] : files) {
+        for (int round = 0; round < rounds; ++round) {
+            const std::string bytes = mutator.mutate(original);
             // An exact-size heap copy, so that a read past the end is seen by the sanitizer.
-            std::unique_ptr<char[]> exact(new char[bytes.size() ? bytes.size() : 1]);
-            std::copy(bytes.begin(), bytes.end(), exact.get());
-            auto reader = corvanta::io::ByteReader::fromMemory(exact.get(), bytes.size());
+            const auto exact = corvanta::testing::exactBytes(bytes);
+            auto reader = corvanta::io::ByteReader::fromMemory(exact.data(), exact.size());
             const ConditionFileRead read = readConditionFile(reader, {" [d]", " [s]"});
             ASSERT_EQ(static_cast<int>(read.items.size()), read.report.itemsRead);
             for (std::size_t i = 0; i < read.items.size(); ++i) {
@@ -96,6 +61,21 @@ TEST(ConditionFileMutation, MutatedFilesReadIntoItemsInRangeAndSearchSafely) {
                 ASSERT_LT(item.item.nFindType, ConditionTypeCount);
                 ASSERT_GE(item.item.nDeviceIndex, -1);
                 ASSERT_LT(item.item.nDeviceIndex, GetTotalDeviceSize());
+            }
+            // What was read saves into a file that reads back to the same items.
+            auto writer = corvanta::io::ByteWriter::toMemory();
+            ASSERT_TRUE(writeConditionFile(writer, read.items));
+            auto again = corvanta::io::ByteReader::fromBuffer(writer.takeData());
+            const ConditionFileRead back = readConditionFile(again, {" [d]", " [s]"});
+            // A device or signal the recordings do not have stays so; the file itself is whole.
+            ASSERT_FALSE(back.report.notConditionFile || back.report.truncated || back.report.deviceCountMismatch ||
+                         back.report.badTypes || back.report.badDepths)
+                << corvanta::testing::escaped(bytes);
+            ASSERT_EQ(back.items.size(), read.items.size()) << corvanta::testing::escaped(bytes);
+            for (std::size_t i = 0; i < read.items.size(); ++i) {
+                ASSERT_EQ(back.items[i].depth, read.items[i].depth) << corvanta::testing::escaped(bytes);
+                ASSERT_EQ(back.items[i].item.nFindType, read.items[i].item.nFindType);
+                ASSERT_EQ(back.items[i].item.nDeviceIndex, read.items[i].item.nDeviceIndex);
             }
             auto list = buildConditionList(read.items);
             for (int i = 0; i < list->size(); ++i) {

@@ -2,11 +2,11 @@
 // mutations of the golden script.
 #include "InfFile.h"
 #include "InfScript.h"
+#include "Mutator.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 #include <sstream>
 
 using namespace corvanta::setup;
@@ -29,6 +29,64 @@ std::string withInstall(const std::string& body) {
     return "[Version]\nSignature=\"$Windows NT$\"\n[DestinationDirs]\nDefaultDestDir=65600\n"
            "[ProductInstall]\n" +
            body;
+}
+
+// A script that is refused, the line the refusal names and a piece of its message. The mutation test
+// starts from these too.
+struct BrokenScript {
+    std::string text;
+    int line;
+    const char* fragment;
+};
+
+// Scripts the reader cannot read.
+std::vector<BrokenScript> unreadableScripts() {
+    return {
+        {"[A]\nk=\"open", 2, "not closed"},
+        {"[A\nk=v", 1, "without ']'"},
+        {"[A] x\nk=v", 1, "after the section header"},
+        {"k=v\n[A]", 1, "before the first section"},
+        {"[]\n", 1, "without a name"},
+        {"[A]\nk=%missing%", 2, "not in [Strings]"},
+        {"[A]\nk=%open", 2, "closing '%'"},
+        {"[A]\nk=\xC3(", 2, "not UTF-8"},
+        {"[A]\nk=\xE0\x80\x80", 2, "not UTF-8"},
+        {std::string("[A]\nk=v\0w", 9), 0, "NUL"},
+    };
+}
+
+// Scripts that read but whose install section cannot be planned.
+std::vector<BrokenScript> refusedScripts() {
+    return {
+        {withInstall("RegisterDlls=X\n"), 6, "directive \"RegisterDlls\" is not supported"},
+        {withInstall("CopyFiles=Missing\n"), 6, "[Missing] is missing"},
+        {withInstall("CopyFiles=F\n[F]\n..\\evil\n"), 8, "\"..\""},
+        {withInstall("CopyFiles=F\n[F]\nbin/../../evil\n"), 8, "\"..\""},
+        {withInstall("CopyFiles=F\n[F]\n/etc/passwd\n"), 8, "absolute"},
+        {withInstall("CopyFiles=F\n[F]\n~/x\n"), 8, "absolute"},
+        {withInstall("CopyFiles=F\n[F]\nC:\\Windows\\x\n"), 8, "drive"},
+        {withInstall("CopyFiles=F\n[F]\nok,../../source\n"), 8, "\"..\""},
+        {withInstall("CopyFiles=F\n[F]\n\"a\tb\"\n"), 8, "control character"},
+        {withInstall("CopyFiles=F\n[F]\nname=x\n"), 8, "file line"},
+        {withInstall("CopyFiles=@..\\x\n"), 6, "\"..\""},
+        {"[Version]\n[DestinationDirs]\nF=65601\n[ProductInstall]\nCopyFiles=F\n[F]\nx\n", 3, "65601"},
+        {"[Version]\n[DestinationDirs]\nF=65600,..\n[ProductInstall]\nCopyFiles=F\n[F]\nx\n", 3, "\"..\""},
+        {"[Version]\n[DestinationDirs]\nF=65600,/opt\n[ProductInstall]\nCopyFiles=F\n[F]\nx\n", 3, "absolute"},
+        {"[Version]\n[DestinationDirs]\nG=65600\n[ProductInstall]\nCopyFiles=F\n[F]\nx\n", 6, "names no folder"},
+        {withInstall("AddReg=R\n[R]\nHKLM,\"Software\\Tervalon_TW\\Y_MSO\\S\",k,0,v\n"), 8, "only HKCU"},
+        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Other\\S\",k,0,v\n"), 8, "outside Software\\Tervalon_TW"},
+        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\..\\S\",k,0,v\n"), 8, "not a plain name"},
+        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\",k,0,v\n"), 8, "needs a section"},
+        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\\S\",k,0x00020000,v\n"), 8, "not supported"},
+        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\\S\",k,0x00010001,ten\n"), 8, "32-bit number"},
+        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\\S\",k\n"), 8, "profile line"},
+        {withInstall("DelReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\",k\n"), 8, "needs a section"},
+        {withInstall("UpdateInis=I\n[I]\n../x.ini,S,,\"k=v\"\n"), 8, "\"..\""},
+        {withInstall("UpdateInis=I\n[I]\nx.ini,S,,novalue\n"), 8, "not key=value"},
+        {withInstall("UpdateInis=I\n[I]\nx.ini,S,\"k=v\",\n"), 8, "key=*"},
+        {withInstall("UpdateInis=I\n[I]\nx.ini,S,,\"k=v\",1\n"), 8, "flags"},
+        {withInstall("just words\n"), 6, "without a directive"},
+    };
 }
 
 } // namespace
@@ -138,24 +196,7 @@ TEST(InfReader, SyntaxAndValues) {
 }
 
 TEST(InfReader, BrokenScriptsNameTheirLine) {
-    struct Case {
-        std::string text;
-        int line;
-        const char* fragment;
-    };
-    const Case cases[] = {
-        {"[A]\nk=\"open", 2, "not closed"},
-        {"[A\nk=v", 1, "without ']'"},
-        {"[A] x\nk=v", 1, "after the section header"},
-        {"k=v\n[A]", 1, "before the first section"},
-        {"[]\n", 1, "without a name"},
-        {"[A]\nk=%missing%", 2, "not in [Strings]"},
-        {"[A]\nk=%open", 2, "closing '%'"},
-        {"[A]\nk=\xC3(", 2, "not UTF-8"},
-        {"[A]\nk=\xE0\x80\x80", 2, "not UTF-8"},
-        {std::string("[A]\nk=v\0w", 9), 0, "NUL"},
-    };
-    for (const Case& c : cases) {
+    for (const BrokenScript& c : unreadableScripts()) {
         InfError error;
         EXPECT_FALSE(InfFile::parse(c.text, &error)) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;
@@ -167,42 +208,7 @@ TEST(InfReader, BrokenScriptsNameTheirLine) {
 }
 
 TEST(InfScript, RefusesWhatItDoesNotSupportOrWhatLeavesTheFolder) {
-    struct Case {
-        std::string text;
-        int line;
-        const char* fragment;
-    };
-    const Case cases[] = {
-        {withInstall("RegisterDlls=X\n"), 6, "directive \"RegisterDlls\" is not supported"},
-        {withInstall("CopyFiles=Missing\n"), 6, "[Missing] is missing"},
-        {withInstall("CopyFiles=F\n[F]\n..\\evil\n"), 8, "\"..\""},
-        {withInstall("CopyFiles=F\n[F]\nbin/../../evil\n"), 8, "\"..\""},
-        {withInstall("CopyFiles=F\n[F]\n/etc/passwd\n"), 8, "absolute"},
-        {withInstall("CopyFiles=F\n[F]\n~/x\n"), 8, "absolute"},
-        {withInstall("CopyFiles=F\n[F]\nC:\\Windows\\x\n"), 8, "drive"},
-        {withInstall("CopyFiles=F\n[F]\nok,../../source\n"), 8, "\"..\""},
-        {withInstall("CopyFiles=F\n[F]\n\"a\tb\"\n"), 8, "control character"},
-        {withInstall("CopyFiles=F\n[F]\nname=x\n"), 8, "file line"},
-        {withInstall("CopyFiles=@..\\x\n"), 6, "\"..\""},
-        {"[Version]\n[DestinationDirs]\nF=65601\n[ProductInstall]\nCopyFiles=F\n[F]\nx\n", 3, "65601"},
-        {"[Version]\n[DestinationDirs]\nF=65600,..\n[ProductInstall]\nCopyFiles=F\n[F]\nx\n", 3, "\"..\""},
-        {"[Version]\n[DestinationDirs]\nF=65600,/opt\n[ProductInstall]\nCopyFiles=F\n[F]\nx\n", 3, "absolute"},
-        {"[Version]\n[DestinationDirs]\nG=65600\n[ProductInstall]\nCopyFiles=F\n[F]\nx\n", 6, "names no folder"},
-        {withInstall("AddReg=R\n[R]\nHKLM,\"Software\\Tervalon_TW\\Y_MSO\\S\",k,0,v\n"), 8, "only HKCU"},
-        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Other\\S\",k,0,v\n"), 8, "outside Software\\Tervalon_TW"},
-        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\..\\S\",k,0,v\n"), 8, "not a plain name"},
-        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\",k,0,v\n"), 8, "needs a section"},
-        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\\S\",k,0x00020000,v\n"), 8, "not supported"},
-        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\\S\",k,0x00010001,ten\n"), 8, "32-bit number"},
-        {withInstall("AddReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\\S\",k\n"), 8, "profile line"},
-        {withInstall("DelReg=R\n[R]\nHKCU,\"Software\\Tervalon_TW\\Y_MSO\",k\n"), 8, "needs a section"},
-        {withInstall("UpdateInis=I\n[I]\n../x.ini,S,,\"k=v\"\n"), 8, "\"..\""},
-        {withInstall("UpdateInis=I\n[I]\nx.ini,S,,novalue\n"), 8, "not key=value"},
-        {withInstall("UpdateInis=I\n[I]\nx.ini,S,\"k=v\",\n"), 8, "key=*"},
-        {withInstall("UpdateInis=I\n[I]\nx.ini,S,,\"k=v\",1\n"), 8, "flags"},
-        {withInstall("just words\n"), 6, "without a directive"},
-    };
-    for (const Case& c : cases) {
+    for (const BrokenScript& c : refusedScripts()) {
         InfError error;
         const auto file = InfFile::parse(c.text, &error);
         ASSERT_TRUE(file) << c.text << ": " << error.message;
@@ -233,49 +239,22 @@ TEST(InfScript, PathsAreNormalisedBelowTheirFolder) {
 // Random changes of the golden script: each is refused with a line inside the file, or planned
 // with every path still below its folder.
 TEST(InfScript, MutationsAreRefusedOrStayInsideTheirFolders) {
+    // Every other round starts from the golden script, the rest from the refused ones in turn.
     const std::string golden = goldenText();
-    const std::string inserts[] = {"..",
-                                   "\\..\\",
-                                   "/",
-                                   "\"",
-                                   "[",
-                                   "]",
-                                   ";",
-                                   "%",
-                                   ",",
-                                   "=",
-                                   "\n",
-                                   "\\\n",
-                                   "~",
-                                   "\0",
-                                   "\xFF",
-                                   "C:",
-                                   "[ProductInstall]\nCopyFiles=Evil\n[Evil]\n..\\x\n"};
-    std::mt19937 random(20240301);
+    std::vector<std::string> broken;
+    for (const std::vector<BrokenScript>& scripts : {unreadableScripts(), refusedScripts()})
+        for (const BrokenScript& b : scripts)
+            broken.push_back(b.text);
+    const std::uint32_t seed = corvanta::testing::mutationSeed(20240301);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, {"..", "\\..\\", "/", "\"", "[", "]", ";", "%", ",", "=", "\n", "\\\n",
+                                              "~", std::string("\0", 1), "\xFF",
+                                              "C:", "[ProductInstall]\nCopyFiles=Evil\n[Evil]\n..\\x\n"});
     int refused = 0;
-    for (int round = 0; round < 3000; ++round) {
-        std::string text = golden;
-        const int edits = 1 + static_cast<int>(random() % 3);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % (text.size() + 1);
-            switch (random() % 4) {
-            case 0:
-                text.insert(at, inserts[random() % std::size(inserts)]);
-                break;
-            case 1:
-                if (at < text.size())
-                    text.erase(at, 1 + random() % 8);
-                break;
-            case 2:
-                if (at < text.size())
-                    text[at] = static_cast<char>(random() % 256);
-                break;
-            default: {
-                const std::size_t from = random() % text.size();
-                text.insert(at, text.substr(from, random() % 40));
-            }
-            }
-        }
+    const int rounds = corvanta::testing::mutationCount(6000);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string& original = round % 2 ? broken[static_cast<std::size_t>(round / 2) % broken.size()] : golden;
+        const std::string text = mutator.mutate(original, 3);
         const int mutantLines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
         InfError error;
         const auto file = InfFile::parse(text, &error);

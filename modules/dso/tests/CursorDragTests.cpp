@@ -7,6 +7,8 @@
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
 
+#include <cstdlib>
+
 namespace {
 
 class DsoCursorDragTest : public DsoDeviceTest {
@@ -45,8 +47,8 @@ TEST_F(DsoCursorDragTest, TheLevelIsWhereTheRowWasLeftAndTheTriggerStaysInItsRan
     // -0.4 at the low line, 0 in the middle, +0.4 at the top; only the trigger levels are held to
     // that range.
     const Case cases[] = {
-        {1, 1300, 0.2},  {1, 1000, -0.4}, {1, 1500, 0.4}, {1, 400, 0.4}, {2, 1100, -0.2},
-        {3, 1500, 0.6},  {5, 3150, 0.2},  {6, 3050, -0.2}, {7, 3100, 0.0},
+        {1, 1300, 0.2}, {1, 1000, -0.4}, {1, 1500, 0.4},  {1, 400, 0.4},  {2, 1100, -0.2},
+        {3, 1500, 0.6}, {5, 3150, 0.2},  {6, 3050, -0.2}, {7, 3100, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " at " + std::to_string(c.y));
@@ -105,6 +107,19 @@ TEST_F(DsoCursorDragTest, ADragThatPointsNowhereChangesNothing) {
     EXPECT_EQ(drag(1, 1200, 1), 0);
     EXPECT_EQ(cursor(1)->Voltage, 0.0);
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 0u);
+}
+
+TEST_F(DsoCursorDragTest, ALevelFarBeyondTheConvertersRangeIsDrawnAtItsEdge) {
+    // A document or a profile may bring any level: the bar is drawn where the converter's last code
+    // would put it, never by a pixel offset that ran past the int range.
+    for (const double level : {1e12, -1e12, 1e300}) {
+        SCOPED_TRACE(level);
+        for (int index : {0, 1, 2, 3}) {
+            dev->app->SetThisDeviceVoltageCursorVoltage(index, level, 1, 0);
+            const int y = cursor(index)->YPixel[0];
+            EXPECT_LE(std::abs(y), 400 * 3.125 / 4096 * 2048 + 1) << "cursor " << index << " at " << y;
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The oscilloscope's section of a document: a device saved and read into a device made afresh for
 // the document comes back with its settings, eight cursors, labels and capture, each channel with
 // its bus and samples; a section of another device type gives nothing.
+#include "DsoSectionFixtures.h"
 #include "DsoTestFixture.h"
 
 #include "io/ByteReader.h"
@@ -41,23 +42,8 @@ TEST_F(DsoDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBackWhole) {
     CDSO5300App& app = *saved.app;
     SharedMemControlHandle* h = saved.block.get();
     app.InitialThisDeviceSignalAndWave(h);
-    {
-        DsoDeviceSetting& s = app.Setting();
-        s.usMemory_Size_Number = 2;
-        s.nSel_Trigger_Source = 1;
-        s.ucEXT_Trigger_Set = 4;
-        s.llTriggerBarPos = 100;
-        s.llTriggerDelay = 3996;
-        s.usTrigger_Count = 3;
-        s.nTime_Per_DIV_Index = 15;
-        s.ucOSCO_Trigger_Set = 6;
-        s.nDSORunType = 2;
-        s.nDSO_BW_Limit = 1;
-        s.CH[0].nDSOCHnVoltage_Per_DIV = 4;
-        s.CH[1].nDSOCHnProbe_Mux = 1;
-        s.CH[1].nDSOCHnInputMode = 2;
-        app.UpdateThisDeviceSampleMode();
-    }
+    dsosection::setAwayFromDefaults(app.Setting());
+    app.UpdateThisDeviceSampleMode();
     app.SetThisDeviceVoltageCursorVoltage(5, 0.2, 0, 0);    // CH2's trigger level
     app.SetThisDeviceVoltageCursorVoltage(2, -0.125, 0, 0); // CH1's Bar 1
 
@@ -135,24 +121,15 @@ TEST_F(DsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheSeco
     CDSO5300App& app = *d.app;
     SharedMemControlHandle* h = d.block.get();
     const DsoDeviceSetting before = app.Setting();
-    // A mixed-signal instrument's section: it has a logic block.
-    SectionBytes mso;
-    mso.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").tagInt("#FREQ", 3).line("}");
-    mso.tagInt("#LA", 1).line("{").line("}").tagInt("#DSO", 1).line("{").line("}").line("}");
-    auto reader = readerOf(mso.s);
+    auto reader = readerOf(dsosection::aMixedSignalSection());
     EXPECT_EQ(app.ReadThisDeviceFromFile(reader, h), 0);
     EXPECT_TRUE(app.DocumentSection().lastReport().foreign);
     EXPECT_EQ(app.Setting().nFrequence, before.nFrequence);
     EXPECT_FALSE(h->SignalLabelArray.empty()); // its own signals, as a new device gets them
 
     // A section of its own with one analog bus only: CH2 shows CH1's bus.
-    SectionBytes one;
-    one.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").line("}");
-    one.tagInt("#DSO", 1).line("{").line("}").tagInt("#PROBE", 1).line("{").line("{");
-    one.tagInt("#TYP", 2).tagInt("#CLS", 1).tagText("#NAM", "only").tagInt("#IBS", 1).tagInt("#WBS", 0);
-    one.line("}").line("}").line("}");
     Device& other = addDevice(identityOf(*plugDso(2)));
-    auto oneReader = readerOf(one.s);
+    auto oneReader = readerOf(dsosection::oneAnalogBusOnly());
     EXPECT_EQ(other.app->ReadThisDeviceFromFile(oneReader, other.block.get()), 1);
     ASSERT_EQ(other.block->SignalLabelArray.size(), 1u);
     const SignalLabel* only = other.block->SignalLabelArray[0];

@@ -2,11 +2,12 @@
 // edited default set applied to the block, the profile and the device (and seen in the next
 // captures), the check answers, the channel labels' text, and carrying the settings over.
 #include "DsoTestFixture.h"
+#include "Mutator.h"
 
 #include "kit/ModuleHost.h"
 #include "kit/SettingsTextChecks.h"
 #include "kit/VoltageCursorData.h"
-#include "kit/testing/SettingsTextMutator.h"
+#include "kit/testing/DeviceChecks.h"
 #include "kit/testing/SettingsTextRows.h"
 #include "messages/Messages.h"
 #include "resources/LanguageBundle.h"
@@ -29,6 +30,26 @@ std::string readData(const std::string& name) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Edited texts that are refused with the row's number (or -1 for a name it does not have). The
+// mutation test starts from them too.
+struct RefusedText {
+    const char* what;
+    std::string text;
+    int result;
+};
+std::vector<RefusedText> refusedTexts(const std::string& good) {
+    const std::string withLast = good.substr(0, good.rfind("}\n"));
+    return {
+        {"a trigger count of 0", withLast + settingsRow(37, "觸發次數", "0") + "}\n", 38},
+        {"a trigger position of 120", withLast + settingsRow(33, "觸發位置的百分比", "120") + "}\n", 34},
+        // At x1 and 1 V/div (set earlier in the text) with the DC offset at 0 V: +-4 V.
+        {"a trigger level beyond four divisions",
+         withLast + settingsRow(17, "示波器通道CH1觸發準位電壓值", "-4.5") + "}\n", 18},
+        {"an analog trigger picture beyond the list", withLast + settingsRow(35, "示波器觸發輸入", "11") + "}\n", 36},
+        {"an unknown name", withLast + settingsRow(47, "Moon", "full") + "}\n", -1},
+    };
 }
 
 class DsoSettingsTextTest : public DsoDeviceTest {
@@ -110,23 +131,7 @@ TEST_F(DsoSettingsTextTest, AnEditedDefaultSetChangesTheBlockTheProfileTheLabels
 }
 
 TEST_F(DsoSettingsTextTest, ARefusedTextChangesNothing) {
-    const std::string good = readData("apply_defaults.txt");
-    const std::string withLast = good.substr(0, good.rfind("}\n"));
-    struct Case {
-        const char* what;
-        std::string text;
-        int result;
-    };
-    const Case cases[] = {
-        {"a trigger count of 0", withLast + settingsRow(37, "觸發次數", "0") + "}\n", 38},
-        {"a trigger position of 120", withLast + settingsRow(33, "觸發位置的百分比", "120") + "}\n", 34},
-        // At x1 and 1 V/div (set earlier in the text) with the DC offset at 0 V: +-4 V.
-        {"a trigger level beyond four divisions",
-         withLast + settingsRow(17, "示波器通道CH1觸發準位電壓值", "-4.5") + "}\n", 18},
-        {"an analog trigger picture beyond the list", withLast + settingsRow(35, "示波器觸發輸入", "11") + "}\n", 36},
-        {"an unknown name", withLast + settingsRow(47, "Moon", "full") + "}\n", -1},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedText& c : refusedTexts(readData("apply_defaults.txt"))) {
         app->ReConfigEvent()->reset();
         messages.clear();
         EXPECT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, c.text), c.result) << c.what;
@@ -284,12 +289,18 @@ TEST_F(DsoSettingsTextTest, AnAppliedDefaultSetShowsInTheNextCapturesTimeBaseTri
 
 TEST_F(DsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
     const std::string base = readData("apply_defaults.txt");
-    SettingsTextMutator mutator(7111);
+    std::vector<std::string> corpus = {base};
+    for (const RefusedText& r : refusedTexts(base))
+        corpus.push_back(r.text);
+    const std::uint32_t seed = corvanta::testing::mutationSeed(7111);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, settingsTextTokens());
     // The profile keeps what is written in memory for the run: no file is synced per text.
     profile->beginBatch();
     int refused = 0;
-    for (int i = 0; i < 1000; ++i) {
-        const std::string text = mutator.mutate(base);
+    const int rounds = corvanta::testing::mutationCount(1000);
+    for (int i = 0; i < rounds; ++i) {
+        const std::string text = mutator.mutate(corpus[static_cast<std::size_t>(i) % corpus.size()]);
         const DSODefaultSet_Struct before = app->DefaultSet();
         const DSODefaultSet_Struct stored = DSODefaultSet_Struct::read(profile.get());
         const auto setting = [&] {
@@ -302,8 +313,12 @@ TEST_F(DsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
         };
         const auto device = setting();
         app->ReConfigEvent()->reset();
-        if (app->SetThisDeviceDefaultCustomerSet(0, 1, text) == 0)
+        if (app->SetThisDeviceDefaultCustomerSet(0, 1, text) == 0) {
+            // Whatever was taken is in range: the labels and the device's sample rate.
+            ASSERT_TRUE(corvanta::testing::labelsHold(*dev->block)) << "mutation " << i << ":\n" << text;
+            ASSERT_GT(app->GetThisDeviceSampleRate(), 0.0) << "mutation " << i << ":\n" << text;
             continue;
+        }
         ++refused;
         ASSERT_EQ(app->DefaultSet(), before) << "mutation " << i << ":\n" << text;
         ASSERT_EQ(DSODefaultSet_Struct::read(profile.get()), stored) << "mutation " << i;

@@ -2,8 +2,11 @@
 // main frame: it takes the store token on each new-data message, reads, and gives it back.
 #include "DsoTestFixture.h"
 
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
 #include "kit/PageCommand.h"
 #include "kit/VoltageCursorData.h"
+#include "kit/testing/CaptureFaultSweep.h"
 #include "messages/Messages.h"
 #include "store/StoreHandOver.h"
 #include "usb/sim/Signal.h"
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 using corvanta::usbsim::DsoInstrument;
 using corvanta::usbsim::Signal;
@@ -327,4 +331,120 @@ TEST_F(DsoThreadTest, TheRunKeyIsAnsweredFromTheWatchsFirstRounds) {
     ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
     ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
     EXPECT_LT(corvanta::deviceClock()->nowNs() - started, 500'000'000); // virtual ns
+}
+
+namespace {
+
+// The kit's fault sweep over the oscilloscope, the test showing each capture announced as the main
+// frame does: a single capture from memory, and the start of the low-speed stream.
+class DsoFaultSweepTest : public DsoThreadTest {
+protected:
+    using Record = corvanta::testing::StoreRecord;
+    static std::vector<Record> records(const ValueChangeStore& s) { return corvanta::testing::storeRecords(s); }
+
+    // Shows every capture announced until done() holds or the acquisition has ended; false when
+    // neither came in time.
+    bool showUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!done() && m_app->AcquisitionThreadAlive()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (sink.count(corvanta::WMU_DEVICE_NEW_DATA) > m_announced &&
+                corvanta::StoreHandOver::tryTakeForRead(m_device->block.get())) {
+                ++m_announced;
+                m_lastShown = records(*m_device->block->pSharedMem);
+                ++m_shown;
+                corvanta::StoreHandOver::releaseAfterRead(m_device->block.get());
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    // A device showing a sine on CH1 (triggering), the device a document is read into, and the
+    // hooks of the sweep around `run` (a run of the device that ends by itself).
+    corvanta::testing::CaptureFaultHooks setUpSweep(std::function<bool()> run) {
+        m_device = &runningSetUp(2);
+        m_app = m_device->app.get();
+        // The device a document is read into, bound to an instrument of its own that is gone
+        // again, so that its threads never reach the instrument under test.
+        auto other = plugDso(7);
+        m_reader = &addDevice(identityOf(*other));
+        bus->unplug(*other);
+
+        auto hooks = corvanta::testing::instrumentHooks(*m_app, m_device->block.get(), *m_reader->app,
+                                                        m_reader->block.get(), [this] { return m_lastShown; });
+        hooks.singleCapture = std::move(run);
+        hooks.shown = [this] { return m_shown; };
+        return hooks;
+    }
+
+    // A single capture at 10 MHz, shown.
+    bool singleShown() {
+        m_app->Setting().nSampleRate = 21;
+        m_app->Setting().nDSORunType = 2;
+        m_app->UpdateThisDeviceSampleMode();
+        return !m_app->Run_Thread_Device() || showUntil([] { return false; });
+    }
+
+    Device* m_device = nullptr;
+    CDSO5300App* m_app = nullptr;
+    Device* m_reader = nullptr;
+    std::vector<Record> m_lastShown;
+    int m_shown = 0;
+    std::size_t m_announced = 0;
+};
+
+} // namespace
+
+TEST_F(DsoFaultSweepTest, FaultsAtEveryCallOfASingleCaptureEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
+    const auto hooks = setUpSweep([this] { return singleShown(); });
+    hooks.quiet();
+    ASSERT_TRUE(singleShown()); // the last good capture
+    ASSERT_EQ(m_shown, 1);
+    corvanta::testing::sweepCaptureFaults(*bus, dso, hooks, 30, 1);
+}
+
+TEST_F(DsoFaultSweepTest, FaultsAtEveryCallOfTheLowSpeedStreamsStartEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
+    // A capture from memory first: the last good one, which the stream must not lose to a fault.
+    const auto hooks = setUpSweep([this] {
+        const int shownBefore = m_shown;
+        m_app->Setting().nSampleRate = 6; // 100 Hz: the stream
+        m_app->Setting().nDSORunType = 0;
+        m_app->UpdateThisDeviceSampleMode();
+        if (!m_app->Run_Thread_Device())
+            return true;
+        const bool drained = showUntil([&] { return m_shown > shownBefore; });
+        const bool endedBySelf = !m_app->AcquisitionThreadAlive();
+        m_app->Stop_Thread_Device(0);
+        if (drained && !endedBySelf) {
+            // Stopped by the user, the stream may have drained once more: what it holds now is what
+            // the next redraw shows.
+            m_lastShown = records(*m_device->block->pSharedMem);
+        }
+        return drained && !m_app->AcquisitionThreadAlive();
+    });
+    hooks.quiet();
+    ASSERT_TRUE(singleShown());
+    ASSERT_EQ(m_shown, 1);
+    corvanta::testing::sweepCaptureFaults(*bus, dso, hooks, 10, 0); // a stream has no bulk reads
+}
+
+TEST_F(DsoFaultSweepTest, ALowSpeedStreamWhoseFirstDrainFailsKeepsTheLastCapture) {
+    setUpSweep([] { return true; });
+    m_app->Stop_Thread_ReadExtKey();
+    ASSERT_TRUE(singleShown());
+    ASSERT_EQ(m_shown, 1);
+    ASSERT_FALSE(m_lastShown.empty());
+
+    // The stream's first drain of its FIFO fails: the instrument is lost, the capture stays.
+    m_app->Setting().nSampleRate = 6; // 100 Hz: the stream
+    m_app->Setting().nDSORunType = 0;
+    m_app->UpdateThisDeviceSampleMode();
+    bus->faults().failNext(corvanta::usbsim::UsbOp::ReadStream);
+    ASSERT_EQ(m_app->Run_Thread_Device(), 1);
+    ASSERT_TRUE(showUntil([] { return false; }));
+    EXPECT_EQ(m_app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+    EXPECT_EQ(m_shown, 1);
+    EXPECT_EQ(records(*m_device->block->pSharedMem), m_lastShown);
 }

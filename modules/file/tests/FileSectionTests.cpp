@@ -1,4 +1,5 @@
 #include "FileDeviceFixture.h"
+#include "FileSectionFixtures.h"
 #include "StoreDump.h"
 
 #include "io/ByteReader.h"
@@ -214,17 +215,9 @@ TEST(FileSection, ReaderKeepsEveryRecordThatFitsAndCutsTheRest) {
 }
 
 TEST(FileSection, ReaderSkipsCommentsTakesColoursWithoutTheirFourthByteAndNamesUpToZeroOrLineFeed) {
-    Bytes b;
-    b.text("#DEVICE\n").i32(0).text("// saved by hand\n{\n#PROBE\n").i32(2).text("{\n");
-    b.text("{\n// a comment line\n#NAM\nfirst\r\n#HCO\n").i32(std::int32_t(0xFF123456)).text("#SRC\n").i32(0);
-    b.text("#UNKNOWN\n}\n");
-    b.text("{\n#NAM\nsecond").u8(0).text("#SRC\n").i32(1).text("}\n");
-    b.text("}\n#Wave\n").i64(1).text("#WaveT\n12.5").u8(0).text("{\n");
-    b.i64(3).i32(1).u8('1').u8(',').i64(8).u8(0).text("}\n}\n");
-
     FileDevice back;
     back.block.DeviceIndex = 4;
-    EXPECT_EQ(load(back, b.s), 1);
+    EXPECT_EQ(load(back, filesection::commentsAndOddNames()), 1);
     const auto& labels = back.block.SignalLabelArray;
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0]->Name, "first");
@@ -250,15 +243,8 @@ TEST(FileSection, NameWithAZeroByteOrLineFeedIsWrittenUpToItAndTheSectionStaysRe
 }
 
 TEST(FileSection, OutOfRangeValuesAreSkippedAndReported) {
-    Bytes b;
-    b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(1).text("{\n{\n");
-    b.tagInt("#TYP", 7).tagInt("#CLS", -1).tagInt("#TXT", 9).tagInt("#IMGI", -3).tagInt("#WBS", 55).tagInt("#SRC", 0);
-    b.text("}\n}\n#Wave\n").i64(3).text("#WaveT\nabc").u8(0).text("{\n");
-    b.i64(10).i32(0).u8('1').u8(',').i64(5).i32(0).u8('0').u8(',').i64(20).i32(0).u8('1').u8(',');
-    b.i64(30).u8(0).text("}\n}\n");
-
     FileDevice back;
-    EXPECT_EQ(load(back, b.s), 1);
+    EXPECT_EQ(load(back, filesection::valuesOutOfRange()), 1);
     const SignalLabel& l = *back.block.SignalLabelArray.at(0);
     EXPECT_EQ(l.Type, 1);
     EXPECT_EQ(l.Class, 0);
@@ -271,18 +257,34 @@ TEST(FileSection, OutOfRangeValuesAreSkippedAndReported) {
     EXPECT_DOUBLE_EQ(back.store().TimeBase, 0.0);
 }
 
+TEST(FileSection, RowHeightsNoViewCanLayOutKeepTheDefaultAndAreReported) {
+    FileDevice fresh;
+    fresh.app.AddSignal(&fresh.block, 1, 0, 1, "default", 0);
+    const int defaultHeight = fresh.block.SignalLabelArray.at(0)->RowHeight[0];
+
+    FileDevice back;
+    EXPECT_EQ(load(back, filesection::rowHeightsOutOfRange()), 1);
+    const auto& labels = back.block.SignalLabelArray;
+    ASSERT_EQ(labels.size(), 3u);
+    struct Row {
+        int height[2];
+        int param[2];
+    };
+    const Row expected[] = {{{defaultHeight, 30}, {5, 6}}, {{40, defaultHeight}, {7, 8}}, {{0, 10000}, {9, 1}}};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i]->Name);
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_EQ(labels[i]->RowHeight[r], expected[i].height[r]);
+            EXPECT_EQ(labels[i]->RowParam[r], expected[i].param[r]); // the row's second value is still read
+        }
+    }
+    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 2);
+}
+
 TEST(FileSection, OnlyABusIsTakenAsAParent) {
     // Label 1 names the plain signal 0 as its bus, label 2 the bus 3, which comes after it.
-    Bytes b;
-    b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(4).text("{\n");
-    b.text("{\n#NAM\nplain").u8(0).tagInt("#SRC", 0).tagInt("#WBS", -1).text("}\n");
-    b.text("{\n#NAM\norphan").u8(0).tagInt("#SRC", 1).tagInt("#ICD", 1).tagInt("#WBS", 0).text("}\n");
-    b.text("{\n#NAM\nbit").u8(0).tagInt("#SRC", 2).tagInt("#ICD", 1).tagInt("#WBT", 0).tagInt("#FWBT", 0);
-    b.tagInt("#WBS", 3).text("}\n");
-    b.text("{\n#NAM\nbus").u8(0).tagInt("#IBS", 1).tagInt("#WBS", 3).text("}\n}\n");
-    b.text("#Wave\n").i64(0).text("#WaveT\n0").u8(0).text("{\n").i64(0).u8(0).text("}\n}\n");
     FileDevice back;
-    EXPECT_EQ(load(back, b.s), 1);
+    EXPECT_EQ(load(back, filesection::parentsThatAreNoBus()), 1);
     EXPECT_EQ(dumpDevice(back.block, false), "labels 4\n"
                                              "  0 plain\n"
                                              "    1 orphan bit -1 parent none\n"
@@ -294,23 +296,17 @@ TEST(FileSection, OnlyABusIsTakenAsAParent) {
 }
 
 TEST(FileSection, LabelsBeyondTheCountAreSkipped) {
-    Bytes b;
-    b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(1).text("{\n");
-    b.text("{\n#NAM\na").u8(0).text("}\n{\n#NAM\nb").u8(0).text("}\n}\n");
-    b.text("#Wave\n").i64(0).text("#WaveT\n0").u8(0).text("{\n").i64(0).u8(0).text("}\n}\n");
     FileDevice back;
-    EXPECT_EQ(load(back, b.s), 1);
+    EXPECT_EQ(load(back, filesection::labelsBeyondTheCount()), 1);
     ASSERT_EQ(back.block.SignalLabelArray.size(), 1u);
     EXPECT_EQ(back.block.SignalLabelArray[0]->Name, "a");
     EXPECT_EQ(back.app.lastSectionReport().skippedLabels, 1);
 }
 
 TEST(FileSection, SectionOfAnotherDeviceIsNotLoaded) {
-    Bytes b;
-    b.text("#DEVICE\n").i32(0).text("{\n#TDEVICE\n{\n#DID\n").i32(7).text("}\n#PROBE\n").i32(1).text("{\n{\n}\n}\n");
     FileDevice back;
     back.app.AddSignal(&back.block, 1, 0, 1, "kept", 0);
-    EXPECT_EQ(load(back, b.s), 0);
+    EXPECT_EQ(load(back, filesection::anotherDevicesSection()), 0);
     EXPECT_TRUE(back.app.lastSectionReport().foreignSection);
     ASSERT_EQ(back.block.SignalLabelArray.size(), 1u);
     EXPECT_EQ(back.block.SignalLabelArray[0]->Name, "kept");

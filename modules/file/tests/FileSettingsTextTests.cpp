@@ -1,9 +1,14 @@
 // The file device's settings text: the selected labels' text against a golden text written by
-// hand, and edited texts applied to the labels.
+// hand, edited texts applied to the labels, and seeded mutations of them that must never leave a
+// label half-changed.
 #include "FileDeviceFixture.h"
+
+#include "Mutator.h"
 
 #include "kit/ModuleHost.h"
 #include "kit/SettingsTextChecks.h"
+#include "kit/testing/DeviceChecks.h"
+#include "kit/testing/SettingsTextRows.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +21,26 @@ const char* const kVcd = "$timescale 1ns $end\n"
                          "$upscope $end\n"
                          "$enddefinitions $end\n"
                          "#0\n0!\nb01 \"\n#10\n1!\n";
+
+// The edited text with one change that makes it refused. The mutation test starts from them too.
+struct RefusedText {
+    const char* what;
+    std::string text;
+    int result;
+};
+std::vector<RefusedText> refusedTexts() {
+    const std::string good = readFile(dataPath("settings/apply_edits.txt"));
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    return {
+        {"a name the file device does not have", with("0,0,Icon,", "0,0,Moon phase,"), -1},
+        {"a row height of 0", with("1,1,33,", "1,1,0,"), 3},
+        {"a row height beyond the range", with("1,1,33,", "1,1,123456,"), 3},
+    };
+}
 
 struct FileSettingsText : ::testing::Test {
     void SetUp() override {
@@ -104,20 +129,8 @@ TEST_F(FileSettingsText, AnEditedTextChangesTheSelectedLabelsAsWorkedOutByHand) 
 
 TEST_F(FileSettingsText, ARefusedTextLeavesTheLabelsAlone) {
     clk->Selected = 1;
-    const std::string good = readFile(dataPath("settings/apply_edits.txt"));
-    struct Case {
-        const char* what;
-        std::string from, to;
-        int result;
-    };
-    const Case cases[] = {
-        {"a name the file device does not have", "0,0,Icon,", "0,0,Moon phase,", -1},
-        {"a row height of 0", "1,1,33,", "1,1,0,", 3},
-        {"a row height beyond the range", "1,1,33,", "1,1,123456,", 3},
-    };
-    for (const Case& c : cases) {
-        std::string text = good;
-        text.replace(text.find(c.from), c.from.size(), c.to);
+    for (const RefusedText& c : refusedTexts()) {
+        const std::string& text = c.text;
         const SignalLabel before = *clk;
         messages.clear();
         EXPECT_EQ(device.app.SetThisDeviceDefaultCustomerSet(0, 0, text), c.result) << c.what;
@@ -127,4 +140,41 @@ TEST_F(FileSettingsText, ARefusedTextLeavesTheLabelsAlone) {
     }
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Please enter a number in the range: 1~10000");
+}
+
+TEST_F(FileSettingsText, MutatedTextsAreAppliedWholeOrNotAtAll) {
+    clk->Selected = 1;
+    bus->Selected = 1;
+    std::vector<std::string> corpus = {readFile(dataPath("settings/apply_edits.txt"))};
+    for (const RefusedText& r : refusedTexts())
+        corpus.push_back(r.text);
+    const std::uint32_t seed = corvanta::testing::mutationSeed(6040);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, settingsTextTokens());
+    const int rounds = corvanta::testing::mutationCount(6000);
+    int refused = 0, applied = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const std::string text = mutator.mutate(corpus[static_cast<std::size_t>(i) % corpus.size()]);
+        std::vector<SignalLabel> before;
+        for (const SignalLabel* l : device.block.SignalLabelArray)
+            before.push_back(*l);
+        if (device.app.SetThisDeviceDefaultCustomerSet(i % 3 - 1, 0, text) == 0) {
+            ++applied;
+            ASSERT_TRUE(corvanta::testing::labelsHold(device.block)) << "mutation " << i << ":\n" << text;
+            continue;
+        }
+        ++refused;
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            const SignalLabel& now = *device.block.SignalLabelArray[k];
+            ASSERT_EQ(now.HighPen, before[k].HighPen) << "mutation " << i << ":\n" << text;
+            ASSERT_EQ(now.RowHeight[0], before[k].RowHeight[0]) << "mutation " << i;
+            ASSERT_EQ(now.RowHeight[1], before[k].RowHeight[1]) << "mutation " << i;
+            ASSERT_EQ(now.ImageIndex, before[k].ImageIndex) << "mutation " << i;
+            ASSERT_EQ(now.Type, before[k].Type) << "mutation " << i;
+            ASSERT_EQ(now.BackColor, before[k].BackColor) << "mutation " << i;
+        }
+    }
+    // The mutations reach both outcomes.
+    EXPECT_GT(refused, 50);
+    EXPECT_GT(applied, 50);
 }

@@ -2,16 +2,17 @@
 // go through the import and a document round trip; after each the store must hold its
 // invariants and stay within its capacity.
 #include "FileDeviceFixture.h"
+#include "FileSectionFixtures.h"
+#include "Mutator.h"
+#include "StoreDump.h"
 #include "VcdGenerator.h"
 
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "kit/testing/DeviceChecks.h"
 #include "store/StoreHandOver.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <random>
 
 namespace {
 
@@ -73,43 +74,13 @@ std::string storeViolation(const SharedMemControlHandle& block) {
     return {};
 }
 
-std::string mutate(std::string s, std::mt19937& rng) {
-    static const char* pieces[] = {"$end",     "$var",     "$scope",     "$upscope", "$dumpvars",
-                                   "$dumpoff", "$comment", "#",          "#0",       "#99999999999999999999",
-                                   "b",        "r1.5",     "$timescale", "1fs",      " ",
-                                   "\n",       "x",        "1",          "wire 64 ", "\xff",
-                                   "100 s"};
-    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
-    const int edits = 1 + int(pick(4));
-    for (int e = 0; e < edits; ++e) {
-        const std::size_t at = s.empty() ? 0 : pick(s.size() + 1);
-        switch (pick(6)) {
-        case 0: // flip a byte
-            if (!s.empty())
-                s[pick(s.size())] ^= char(1 << pick(8));
-            break;
-        case 1: // insert a random byte
-            s.insert(at, 1, char(pick(256)));
-            break;
-        case 2: // delete a run
-            if (!s.empty())
-                s.erase(pick(s.size()), 1 + pick(16));
-            break;
-        case 3: // repeat a run
-            if (!s.empty()) {
-                const std::size_t from = pick(s.size());
-                s.insert(at, s.substr(from, 1 + pick(64)));
-            }
-            break;
-        case 4: // insert a word of the format
-            s.insert(at, pieces[pick(std::size(pieces))]);
-            break;
-        default: // cut the file short
-            s.resize(at);
-            break;
-        }
-    }
-    return s;
+// The words of the format that a mutation puts in.
+std::vector<std::string> vcdTokens() {
+    return {"$end",     "$var",     "$scope",     "$upscope", "$dumpvars",
+            "$dumpoff", "$comment", "#",          "#0",       "#99999999999999999999",
+            "b",        "r1.5",     "$timescale", "1fs",      " ",
+            "\n",       "x",        "1",          "wire 64 ", "\xff",
+            "100 s"};
 }
 
 } // namespace
@@ -117,20 +88,23 @@ std::string mutate(std::string s, std::mt19937& rng) {
 TEST(VcdFuzz, NoInputBreaksTheStoreOrTheDocumentRoundTrip) {
     std::vector<std::string> corpus;
     for (const char* folder : {"", "buses"})
-        for (const auto& entry : std::filesystem::directory_iterator(dataPath(folder)))
-            if (entry.path().extension() == ".vcd")
-                corpus.push_back(readFile(entry.path().string()));
+        for (const auto& [name, bytes] : corvanta::testing::corpusFiles(dataPath(folder), ".vcd"))
+            corpus.push_back(bytes);
     VcdGenerator generator(77);
     for (int i = 0; i < 10; ++i)
         corpus.push_back(generator.make());
     ASSERT_GE(corpus.size(), 32u);
 
-    std::mt19937 rng(0xC0FFEE);
+    const std::uint32_t seed = corvanta::testing::mutationSeed(0xC0FFEE);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator vcd(seed, vcdTokens());
+    corvanta::testing::Mutator section(seed + 1, corvanta::testing::sectionTokens());
+    const int rounds = corvanta::testing::mutationCount(120);
     CYFileApp::setNoticeHandler(nullptr);
     int runs = 0;
     for (const std::string& base : corpus) {
-        for (int m = 0; m <= 120; ++m) {
-            const std::string input = m == 0 ? base : mutate(base, rng);
+        for (int m = 0; m <= rounds; ++m) {
+            const std::string input = m == 0 ? base : vcd.mutate(base);
             FileDevice device;
             ASSERT_TRUE(device.ok);
             EXPECT_EQ(device.importText(input), 1);
@@ -152,18 +126,62 @@ TEST(VcdFuzz, NoInputBreaksTheStoreOrTheDocumentRoundTrip) {
                 EXPECT_EQ(back.store().EndTime, device.store().EndTime);
 
                 // A mutated document section must not break the reader either.
-                std::string doc(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                doc = mutate(doc, rng);
+                const auto doc = corvanta::testing::exactBytes(
+                    section.mutate(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
                 corvanta::io::ByteReader r2 = corvanta::io::ByteReader::fromMemory(doc.data(), doc.size());
                 FileDevice damaged;
                 damaged.app.ReadThisDeviceFromFile(r2, &damaged.block);
-                const ValueChangeStore& d = damaged.store();
-                ASSERT_LE(d.TimeWriteCount, ValueChangeStore::MaxTimeRecords);
-                ASSERT_LE(d.ValueWriteCount, ValueChangeStore::ValueSlots);
-                ASSERT_EQ(d.FirstValueIndex[d.TimeWriteCount], d.ValueWriteCount);
+                ASSERT_TRUE(corvanta::testing::deviceHolds(damaged.block)) << "mutation " << m;
             }
             ++runs;
         }
     }
     EXPECT_GT(runs, 3000);
+}
+
+// The broken sections of the section reader's golden tests, and sections saved from imported files,
+// mutated: every device read from them holds its invariants, gives its store back, and saves a
+// section that reads back to the same labels and store.
+TEST(FileSectionMutation, MutatedSectionsLeaveASoundDeviceThatSavesAndReadsBack) {
+    std::vector<std::string> corpus = {filesection::commentsAndOddNames(),   filesection::valuesOutOfRange(),
+                                       filesection::parentsThatAreNoBus(),   filesection::labelsBeyondTheCount(),
+                                       filesection::anotherDevicesSection(), filesection::rowHeightsOutOfRange()};
+    for (const char* vcd : {"buses/alias_three_scopes.vcd", "vectors.vcd", "levels.vcd"}) {
+        FileDevice device;
+        ASSERT_EQ(device.importText(readFile(dataPath(vcd))), 1);
+        corvanta::StoreHandOver::makeFree(&device.block);
+        corvanta::io::ByteWriter w = corvanta::io::ByteWriter::toMemory();
+        ASSERT_EQ(device.app.SaveThisDeviceToFile(w, &device.block, 0), 1);
+        const auto bytes = w.bytes();
+        corpus.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    const std::uint32_t seed = corvanta::testing::mutationSeed(0x5EC7);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, corvanta::testing::sectionTokens());
+    const int rounds = corvanta::testing::mutationCount(250);
+    CYFileApp::setNoticeHandler(nullptr);
+    for (std::size_t c = 0; c < corpus.size(); ++c) {
+        for (int m = 0; m < rounds; ++m) {
+            SCOPED_TRACE("corpus " + std::to_string(c) + " mutation " + std::to_string(m));
+            const auto bytes = corvanta::testing::exactBytes(m == 0 ? corpus[c] : mutator.mutate(corpus[c]));
+            corvanta::io::ByteReader r = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
+            FileDevice device;
+            device.app.ReadThisDeviceFromFile(r, &device.block);
+            ASSERT_TRUE(corvanta::testing::deviceHolds(device.block));
+            ASSERT_TRUE(corvanta::StoreHandOver::tryTakeBoth(&device.block)) << "the store was not given back";
+            corvanta::StoreHandOver::releaseAfterRead(&device.block);
+
+            corvanta::io::ByteWriter w = corvanta::io::ByteWriter::toMemory();
+            ASSERT_EQ(device.app.SaveThisDeviceToFile(w, &device.block, 0), 1);
+            const auto saved = w.bytes();
+            corvanta::io::ByteReader r2 = corvanta::io::ByteReader::fromMemory(saved.data(), saved.size());
+            FileDevice back;
+            const std::string input(bytes.begin(), bytes.end());
+            ASSERT_EQ(back.app.ReadThisDeviceFromFile(r2, &back.block), 1) << corvanta::testing::escaped(input);
+            ASSERT_EQ(dumpDevice(back.block), dumpDevice(device.block))
+                << corvanta::testing::escaped(input) << "\nsaved as\n"
+                << corvanta::testing::escaped(std::string(saved.begin(), saved.end()));
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Cell texts as the settings editor returns them, for the modules' settings-text tests.
 #include <string>
+#include <vector>
 
 // One row of three cells: the name, the value in column 1 (a list) and its changed flag.
 inline std::string settingsRow(int index, const std::string& name, const std::string& value, int changed = 1) {
@@ -11,4 +12,10 @@ inline std::string settingsRow(int index, const std::string& name, const std::st
 // The head ("#DEFAULT" or "#CHECK"), the count, and the rows in braces.
 inline std::string settingsCellText(const std::string& head, int count, const std::string& rows) {
     return head + "\n" + std::to_string(count) + "\n{\n" + rows + "}\n";
+}
+
+// The words of settings texts that the mutation tests put in.
+inline std::vector<std::string> settingsTextTokens() {
+    return {"#DEFAULT\n", "#CHECK\n", "#Item\n", "#SubItem\n", "{\n", "}\n", "//",
+            "\n",         "\r",       ",",       "-",          "9",   " ",   std::string("\0", 1)};
 }

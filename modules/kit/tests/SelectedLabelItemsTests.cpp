@@ -25,6 +25,7 @@ const std::vector<LabelItemName> kNames = {
     {ids::RowHeight, LabelItem::RowHeight},
     {ids::ShowValueMode, LabelItem::ShowValueMode},
     {ids::SignalKind, LabelItem::SignalKind},
+    {ids::ImageIndex, LabelItem::ImageIndex},
     {ids::ShowOffsetCursor, LabelItem::Device, 7},
 };
 
@@ -89,6 +90,7 @@ struct SelectedItems : ::testing::Test {
                                                    {ids::RowHeight, "Row height"},
                                                    {ids::ShowValueMode, "Value mode"},
                                                    {ids::SignalKind, "Kind"},
+                                                   {ids::ImageIndex, "Icon"},
                                                    {ids::ShowOffsetCursor, "Offset bar"}});
     std::vector<std::string> messages;
     std::vector<std::string> deviceCalls;
@@ -159,11 +161,18 @@ TEST_F(SelectedItems, ARefusedTextChangesNoLabel) {
         {"an empty item", SettingsItem{}, -1, 0},
         {"a row height of 0", row(6, "Row height", "0", 0, 1, 0), 7, 1},
         {"a row height that is no number", row(6, "Row height", "tall", 0, 1, 0), 7, 1},
+        // Pen widths and pictures within what the model defaults' text takes.
+        {"a pen width below 0", row(6, "High line", "-5", 0, 1, 0), 7, 1},
+        {"a pen width beyond the range", row(6, "High line", "10001", 0, 1, 0), 7, 1},
+        {"a picture below 0", row(6, "Icon", "-1", 0, 1, 0), 7, 1},
+        {"a picture beyond the range", row(6, "Icon", "1001", 0, 1, 0), 7, 1},
     };
     for (const Case& c : cases) {
         messages.clear();
         EXPECT_EQ(apply({row(0, "Row height", "55", 0, 1, 0), c.bad}), c.result) << c.what;
         EXPECT_EQ(labels[0]->RowHeight[0], 27) << c.what;
+        EXPECT_EQ(labels[0]->HighPenWidth, 10) << c.what;
+        EXPECT_EQ(labels[0]->ImageIndex, 1) << c.what;
         EXPECT_EQ(messages.size(), c.messages) << c.what;
     }
     // An unknown name that would not act (nothing changed in it) passes.

@@ -1,7 +1,9 @@
 // Many seeded mutations of a cell text through the reader: it never reads outside the text (the
 // sanitizer build checks), and what it gives back keeps the shape the handlers rely on.
+#include "Mutator.h"
+
 #include "kit/SettingsTextReader.h"
-#include "kit/testing/SettingsTextMutator.h"
+#include "kit/testing/SettingsTextRows.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +23,23 @@ std::string validCellText() {
 } // namespace
 
 TEST(SettingsTextMutations, TheReaderStaysInsideTheTextAndKeepsItsShape) {
-    SettingsTextMutator mutator(1919);
     const std::string base = validCellText();
     ASSERT_EQ(corvanta::ReadCellText(base, "#DEFAULT").items.size(), 3u);
-    for (int i = 0; i < 5000; ++i) {
-        const std::string text = mutator.mutate(base);
+    // The whole text and the broken ones of the reader's golden tests.
+    const std::string item = "#Item\n0,3\n{\n#SubItem\n0,0,A,0,1,0\n}\n";
+    const std::string corpus[] = {base,
+                                  "#DEFAULT\n1\n" + item,
+                                  "#DEFAULT\n1\n{\n#Item \n0,3\n{\n}\n}\n",
+                                  item + "{\n}\n",
+                                  "#CHECK\n2\n{\n" + item + item + "}\n",
+                                  "#DEFAULT\n{\n" + item + "}\n",
+                                  "#DEFAULT\n1\n{\n#Item//x\n0,3\n{\n}\n" + item + "}\n"};
+    const std::uint32_t seed = corvanta::testing::mutationSeed(1919);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, settingsTextTokens());
+    const int rounds = corvanta::testing::mutationCount(5000);
+    for (int i = 0; i < rounds; ++i) {
+        const std::string text = mutator.mutate(corpus[static_cast<std::size_t>(i) % std::size(corpus)]);
         for (const char* head : {"#DEFAULT", "#CHECK"}) {
             const corvanta::CellText cell = corvanta::ReadCellText(text, head);
             for (const corvanta::SettingsItem& item : cell.items) {

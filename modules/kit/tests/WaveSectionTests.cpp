@@ -141,3 +141,39 @@ TEST(WaveSection, ACaptureLargerThanTheStoreKeepsEveryRecordThatFitsAndReadsOver
     // The capture ends where it was cut: no time is shown for which changes were lost.
     EXPECT_EQ(s.EndTime, fitting);
 }
+
+TEST(WaveSection, ABlockWithoutItsRecordsStillEndsTheCaptureItEmptied) {
+    // Each block is read into a store that held a capture ending at 3: the store is emptied, and its
+    // end entry (what the writer saves as the capture's end) must be the end time again, not the
+    // stale time of the capture before.
+    struct Case {
+        const char* name;
+        std::string block; // after the count
+        int result;
+    };
+    const Case cases[] = {
+        {"closed before its records", SectionBytes().tagText("#WaveT", "1.0").line("}").s, 1},
+        {"cut after its time base", SectionBytes().tagText("#WaveT", "1.0").s, 0},
+        {"cut inside its time base", SectionBytes().line("#WaveT").text("1.0").s, 0},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDevice device;
+        corvanta::beginStoreCapture(&device.h, 1.0, true);
+        AddValueChangTime(&device.h, 1);
+        AddWaveChangeValue(&device.h, 0, '1');
+        corvanta::endStoreCapture(&device.h, 3);
+        auto file = corvanta::io::ByteReader::fromMemory(c.block.data(), c.block.size());
+        corvanta::WaveSectionReport report;
+        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, 0, {0}, report), c.result);
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(s.TimeCount, 0);
+        EXPECT_EQ(s.ChangeTime[s.TimeCount], s.EndTime);
+        auto out = corvanta::io::ByteWriter::toMemory();
+        ASSERT_TRUE(corvanta::WriteWaveSection(out, &s));
+        const auto bytes = out.bytes();
+        const std::string saved(bytes.begin(), bytes.end());
+        EXPECT_EQ(saved.substr(saved.size() - 11, 8), std::string(8, '\0')) << "the saved end entry";
+    }
+}

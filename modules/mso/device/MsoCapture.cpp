@@ -130,18 +130,14 @@ void MsoCapture::appendRingSlot(const std::uint8_t* data) {
 
 int MsoCapture::readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs) {
     SharedMemControlHandle* h = m.GetSharedMemCtrl();
-    if (m_streamResetPending) {
-        // A new stream: an empty store (and ring) until the first write, no measurements.
-        InitialFIFOReadSetData(h, 1, static_cast<double>(step));
-        if (AutoCalResultStatus* record = m.GetThisDeviceAutoCalResultSPtr(0))
-            InvalidateAutoCalMeasurements(*record);
-        m_streamResetPending = false;
-    }
+    // The records are read out whole before the store or the ring changes, so that an instrument
+    // lost half-way leaves the last capture (or stream) as it was shown.
     if (!m.Read_Mode_Pre_Reset() || !m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 0;
     // Each record is a status byte and four data bytes; after an empty status the four bytes are
     // read and dropped. A stream faster than the read-out cannot keep this loop going for ever.
     const std::int64_t maxRecords = CaptureSamples + kFifoSlack;
+    m_fifoRecords.clear();
     for (std::int64_t records = 0; records < maxRecords;) {
         std::uint8_t status = 0;
         std::uint8_t data[4] = {};
@@ -153,9 +149,18 @@ int MsoCapture::readRollFifo(std::int64_t step, double rate, std::int64_t& pause
         }
         if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
-        appendRingSlot(data);
+        m_fifoRecords.insert(m_fifoRecords.end(), data, data + 4);
         ++records;
     }
+    if (m_streamResetPending) {
+        // A new stream: an empty store (and ring) until the first write, no measurements.
+        InitialFIFOReadSetData(h, 1, static_cast<double>(step));
+        if (AutoCalResultStatus* record = m.GetThisDeviceAutoCalResultSPtr(0))
+            InvalidateAutoCalMeasurements(*record);
+        m_streamResetPending = false;
+    }
+    for (std::size_t at = 0; at + 4 <= m_fifoRecords.size(); at += 4)
+        appendRingSlot(m_fifoRecords.data() + at);
     if (RingCount >= static_cast<std::int64_t>(rate / 2.0)) {
         RealFIFODataToVCD_Format_Normal(h, pCaptureBuffer.data(), RingStart, RingCount, step);
         pauseMs = rate > 0.0 ? static_cast<std::int64_t>(1000.0 / rate / 2.0) : 0;

@@ -113,6 +113,7 @@ private:
     int m_counterValid = 0;
     int m_counterOverflow = 0;
     bool m_streamResetPending = false;
+    std::vector<std::uint8_t> m_fifoRecords; // a FIFO read-out's records, four data bytes each
     int m_pollIntervalMs = 1;
     int m_forcePolls = 0;
 };

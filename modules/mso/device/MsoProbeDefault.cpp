@@ -2,6 +2,7 @@
 
 #include "kit/ModuleHost.h"
 #include "kit/ProfileValues.h"
+#include "kit/SignalLabel.h"
 #include "profile/Profile.h"
 #include "text/UnitText.h"
 
@@ -80,9 +81,11 @@ MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
 bool MsoProbeDefault::sanitize() {
     const MsoProbeDefault def = modelDefaults();
     bool ok = true;
-    auto width = [](int v) { return v >= 0; };
-    auto height = [](int v) { return v >= 1; };
-    auto index = [](int v) { return v >= 0; };
+    // Pens, rows and pictures within what a settings text may set: the views add row heights up
+    // into pixel positions.
+    auto width = [](int v) { return inRange(v, 0, MaxPenWidth); };
+    auto height = [](int v) { return inRange(v, 1, MaxRowHeight); };
+    auto index = [](int v) { return inRange(v, 0, MaxImageIndex); };
     auto range = [](int low, int high) { return [low, high](int v) { return inRange(v, low, high); }; };
     auto realF = [](float low, float high) { return [low, high](float v) { return realInRange(v, low, high); }; };
     auto anyVolts = [](double v) { return std::isfinite(v); };

@@ -50,7 +50,8 @@ struct MsoProbeDefault : corvanta::ScopeDefaults, corvanta::LogicDisplayDefaults
     // InitialThisDeviceSignalAndWave's reading (InitialDefaultSignalStruct): every key read with
     // its default. A value the model cannot use (an index outside its list, a real that is not a
     // finite number in its range, a clock period that is no time from 5 ns to 1 s, a row height
-    // below 1, a negative width or image index) gives that key's default: the record always holds
+    // outside 1..MaxRowHeight, a width outside 0..MaxPenWidth or an image index outside
+    // 0..MaxImageIndex) gives that key's default: the record always holds
     // values every table and division can take. Narrow fields take the low bits of the integer
     // read (65536 reads as 0), reals are read as atof reads them (letters read as 0). A null
     // profile gives the model defaults.

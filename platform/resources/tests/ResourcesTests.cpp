@@ -1,8 +1,10 @@
+#include "Mutator.h"
 #include "resources/Resources.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,7 @@ namespace {
 
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         char pattern[] = "/tmp/corvanta-lang-XXXXXX";
         m_path = ::mkdtemp(pattern);
     }
@@ -33,29 +34,56 @@ private:
     fs::path m_path;
 };
 
-void writeFile(const fs::path& path, const std::string& bytes)
-{
+void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool anyProblemContains(const LanguageBundle& b, const std::string& part)
-{
+bool anyProblemContains(const LanguageBundle& b, const std::string& part) {
     for (const auto& p : b.problems())
         if (p.find(part) != std::string::npos)
             return true;
     return false;
 }
 
-std::string exeFolder()
-{
+std::string exeFolder() {
     return fs::read_symlink("/proc/self/exe").parent_path().string();
 }
 
+// A bundle with every kind of line the format has: a byte-order mark, a comment, CR LF ends, empty
+// and blank lines, escapes, tabs in the text, the lowest and highest ids, no end on the last line.
+const char* const kEveryKindOfLine = "\xEF\xBB\xBF# Kivaro, English\r\n"
+                                     "\r\n"
+                                     "61447\tWait failed: \r\n"
+                                     "1218\t\xE6\xA0\xA1\xE6\xAD\xA3\xE5\xAE\x8C\xE6\x88\x90!\n"
+                                     "100\tTwo\\nlines\\tand a tab \\\\ backslash\n"
+                                     "0\t\n"
+                                     "65535\t# not a comment\n"
+                                     "7\ttabs\tinside\tkept\n"
+                                     "   \t  \n"
+                                     "8\tlast line without a newline";
+
+// Every kind of bad line: no tab, no id, ids that are no number or too large, a repeated id, escapes
+// the format does not have, bytes that are no UTF-8.
+const char* const kBadLines = "1\tgood\n"
+                              "no tab here\n"
+                              "\tno id\n"
+                              "abc\tnot a number\n"
+                              "-1\tnegative\n"
+                              " 2\tleading blank\n"
+                              "65536\ttoo large\n"
+                              "99999999999999999999999999999999\thuge\n"
+                              "1\trepeated\n"
+                              "3\tbad \\q escape\n"
+                              "4\tends in a backslash\\\n"
+                              "5\tbad utf-8 \xC3\x28\n"
+                              "6\toverlong \xC0\xAF\n"
+                              "7\tsurrogate \xED\xA0\x80\n"
+                              "8\ttruncated \xE6\xA0\n";
+
 } // namespace
 
-TEST(Resources, BundleNamesByLanguageIndex)
-{
+TEST(Resources, BundleNamesByLanguageIndex) {
     EXPECT_EQ(resources::bundleName("Kivaro", 0), "Kivaro_CHT");
     EXPECT_EQ(resources::bundleName("Kivaro", 1), "Kivaro_ENU");
     EXPECT_EQ(resources::bundleName("YMSO", resources::SimplifiedChinese), "YMSO_CHS");
@@ -65,19 +93,8 @@ TEST(Resources, BundleNamesByLanguageIndex)
     EXPECT_STREQ(resources::languageSuffix(resources::English), "ENU");
 }
 
-TEST(LanguageBundle, ParsesTheTextFormat)
-{
-    const std::string text = "\xEF\xBB\xBF# Kivaro, English\r\n"
-                             "\r\n"
-                             "61447\tWait failed: \r\n"
-                             "1218\t\xE6\xA0\xA1\xE6\xAD\xA3\xE5\xAE\x8C\xE6\x88\x90!\n"
-                             "100\tTwo\\nlines\\tand a tab \\\\ backslash\n"
-                             "0\t\n"
-                             "65535\t# not a comment\n"
-                             "7\ttabs\tinside\tkept\n"
-                             "   \t  \n"
-                             "8\tlast line without a newline";
-    const auto b = LanguageBundle::fromText("Kivaro_ENU", text);
+TEST(LanguageBundle, ParsesTheTextFormat) {
+    const auto b = LanguageBundle::fromText("Kivaro_ENU", kEveryKindOfLine);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->problemCount(), 0u) << (b->problems().empty() ? "" : b->problems().front());
     EXPECT_EQ(b->name(), "Kivaro_ENU");
@@ -98,24 +115,8 @@ TEST(LanguageBundle, ParsesTheTextFormat)
     EXPECT_EQ(out, "tabs\tinside\tkept");
 }
 
-TEST(LanguageBundle, BadLinesAreReportedAndSkipped)
-{
-    const std::string text = "1\tgood\n"
-                             "no tab here\n"
-                             "\tno id\n"
-                             "abc\tnot a number\n"
-                             "-1\tnegative\n"
-                             " 2\tleading blank\n"
-                             "65536\ttoo large\n"
-                             "99999999999999999999999999999999\thuge\n"
-                             "1\trepeated\n"
-                             "3\tbad \\q escape\n"
-                             "4\tends in a backslash\\\n"
-                             "5\tbad utf-8 \xC3\x28\n"
-                             "6\toverlong \xC0\xAF\n"
-                             "7\tsurrogate \xED\xA0\x80\n"
-                             "8\ttruncated \xE6\xA0\n";
-    const auto b = LanguageBundle::fromText("Bad_ENU", text);
+TEST(LanguageBundle, BadLinesAreReportedAndSkipped) {
+    const auto b = LanguageBundle::fromText("Bad_ENU", kBadLines);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->loadString(1), "good"); // the first of a repeated id is kept
     EXPECT_EQ(b->loadString(3), "bad \\q escape");
@@ -136,8 +137,7 @@ TEST(LanguageBundle, BadLinesAreReportedAndSkipped)
     EXPECT_TRUE(anyProblemContains(*b, "line 15: not valid UTF-8"));
 }
 
-TEST(LanguageBundle, GarbageNeverCrashes)
-{
+TEST(LanguageBundle, GarbageNeverCrashes) {
     std::mt19937 rng(5);
     for (int n = 0; n < 200; ++n) {
         std::string text(static_cast<std::size_t>(rng() % 3000), '\0');
@@ -164,8 +164,62 @@ TEST(LanguageBundle, GarbageNeverCrashes)
     EXPECT_EQ(b->problems().size(), 100u);
 }
 
-TEST(LanguageBundle, LoadsFilesAndImagesFromAFolder)
-{
+// Seeded mutations of shipped bundles and of the golden tests' odd ones: every string kept is whole
+// UTF-8 and, written out again in the format (escaped), reads back the same without a problem.
+TEST(LanguageBundle, MutatedBundlesKeepOnlyWholeStringsThatReadBackTheSame) {
+    const std::string corpus[] = {kEveryKindOfLine, kBadLines,
+                                  corvanta::testing::readFileBytes(CORVANTA_LANG_SOURCE_DIR "/Kivaro_ENU.txt"),
+                                  corvanta::testing::readFileBytes(CORVANTA_LANG_SOURCE_DIR "/MSO37128_CHT.txt")};
+    for (const std::string& c : corpus)
+        ASSERT_FALSE(c.empty());
+    const auto escapedText = [](const std::string& value) {
+        std::string out;
+        for (const char c : value)
+            out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : c == '\\' ? "\\\\" : std::string(1, c);
+        return out;
+    };
+    const std::uint32_t seed = corvanta::testing::mutationSeed(65535);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, {"\t", "\n", "\r\n", "\\", "\\n", "\\q", "#", "65535", "65536",
+                                              "\xEF\xBB\xBF", "\xE6\xA0", "\xC0\xAF", "\xED\xA0\x80"});
+    const int rounds = corvanta::testing::mutationCount(1200);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string& original = corpus[static_cast<std::size_t>(round) % std::size(corpus)];
+        // Mutations land in a stretch of a large bundle, so that each costs little.
+        const std::size_t from =
+            original.size() > 4096 ? static_cast<std::size_t>(round * 977) % (original.size() - 4096) : 0;
+        const std::string text = mutator.mutate(original.substr(from, 4096));
+        const auto b = LanguageBundle::fromText("Mutated", text);
+        ASSERT_TRUE(b);
+        ASSERT_LE(b->problems().size(), 100u);
+        ASSERT_LE(b->problems().size(), b->problemCount());
+        // The ids at the heads of the lines: those kept must be whole strings.
+        std::string again;
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < text.size();
+             at = text.find('\n', at) == std::string::npos ? text.size() : text.find('\n', at) + 1) {
+            std::size_t end = at;
+            unsigned id = 0;
+            while (end < text.size() && end - at < 6 && text[end] >= '0' && text[end] <= '9')
+                id = id * 10 + static_cast<unsigned>(text[end++] - '0');
+            std::string value;
+            if (end == at || end >= text.size() || text[end] != '\t' || !b->findString(id, value))
+                continue;
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString decoded = utf8.decode(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
+            ASSERT_FALSE(utf8.hasError()) << "id " << id << ": " << corvanta::testing::escaped(text);
+            if (again.find("\n" + std::to_string(id) + "\t") == std::string::npos) {
+                again += "\n" + std::to_string(id) + "\t" + escapedText(value);
+                ++kept;
+            }
+        }
+        const auto back = LanguageBundle::fromText("Again", again);
+        ASSERT_EQ(back->problemCount(), 0u) << back->problems().front();
+        ASSERT_EQ(back->stringCount(), kept);
+    }
+}
+
+TEST(LanguageBundle, LoadsFilesAndImagesFromAFolder) {
     TempDir dir;
     writeFile(dir.path() / "YMSO_ENU.txt", "61446\tInput error\n61447\tWait failed\n");
     QImage red(4, 3, QImage::Format_RGB32);
@@ -211,8 +265,7 @@ TEST(LanguageBundle, LoadsFilesAndImagesFromAFolder)
     EXPECT_EQ(reason, "");
 }
 
-TEST(LanguageBundle, MissingAndUnreadableBundlesAreNullWithAReason)
-{
+TEST(LanguageBundle, MissingAndUnreadableBundlesAreNullWithAReason) {
     TempDir dir;
     std::string reason;
     EXPECT_FALSE(LanguageBundle::loadFrom(dir.str(), "Kivaro_CHS", &reason));
@@ -230,9 +283,7 @@ TEST(LanguageBundle, MissingAndUnreadableBundlesAreNullWithAReason)
     EXPECT_FALSE(LanguageBundle::loadFrom(dir.str(), "Folder_ENU", &reason));
     EXPECT_NE(reason.find("is not a file"), std::string::npos) << reason;
 
-    {
-        std::ofstream(dir.path() / "Huge_ENU.txt");
-    }
+    { std::ofstream(dir.path() / "Huge_ENU.txt"); }
     fs::resize_file(dir.path() / "Huge_ENU.txt", 65ull * 1024 * 1024); // sparse
     EXPECT_FALSE(LanguageBundle::loadFrom(dir.str(), "Huge_ENU", &reason));
     EXPECT_NE(reason.find("larger than 64 MiB"), std::string::npos) << reason;
@@ -243,8 +294,7 @@ TEST(LanguageBundle, MissingAndUnreadableBundlesAreNullWithAReason)
     EXPECT_EQ(empty->stringCount(), 0u);
 }
 
-TEST(Resources, CurrentBundleAndScopedGuard)
-{
+TEST(Resources, CurrentBundleAndScopedGuard) {
     resources::setCurrent(nullptr);
     EXPECT_EQ(resources::loadString(61447), "Error Loading String: 61447");
     EXPECT_EQ(resources::loadQuestionString(1234), "Error Loading String: 1234,Continue ?");
@@ -282,8 +332,7 @@ TEST(Resources, CurrentBundleAndScopedGuard)
     resources::setCurrent(nullptr);
 }
 
-TEST(Resources, ThreadsLoadWhileTheCurrentBundleChanges)
-{
+TEST(Resources, ThreadsLoadWhileTheCurrentBundleChanges) {
     const auto a = LanguageBundle::fromText("A", "1\ta\n");
     const auto b = LanguageBundle::fromText("B", "1\tb\n");
     std::atomic<bool> stop{false};
@@ -303,8 +352,7 @@ TEST(Resources, ThreadsLoadWhileTheCurrentBundleChanges)
 
 // Bundles are found beside the program: <program folder>/../share/corvanta/lang, before and after
 // a QCoreApplication exists; an explicit folder overrides it.
-TEST(Resources, BundlesAreFoundBesideTheProgram)
-{
+TEST(Resources, BundlesAreFoundBesideTheProgram) {
     const std::string expected =
         QDir::cleanPath(QString::fromStdString(exeFolder() + "/../share/corvanta/lang")).toStdString();
     EXPECT_EQ(resources::defaultLanguageDirectory(), expected);
@@ -340,8 +388,7 @@ TEST(Resources, BundlesAreFoundBesideTheProgram)
 
 // Every bundle in lang/ of the source tree is copied beside the program by the build and loads
 // without a single problem.
-TEST(Resources, ShippedBundlesAreCopiedAndClean)
-{
+TEST(Resources, ShippedBundlesAreCopiedAndClean) {
     const fs::path lang = CORVANTA_LANG_SOURCE_DIR;
     ASSERT_TRUE(fs::is_directory(lang)) << lang;
     const fs::path built(resources::defaultLanguageDirectory());

@@ -30,6 +30,14 @@ int FaultInjector::hits(int id) const {
     return 0;
 }
 
+std::optional<std::pair<UsbOp, int>> FaultInjector::lastHit(int id) const {
+    std::lock_guard lock(m_mutex);
+    for (const Entry& e : m_rules)
+        if (e.id == id)
+            return e.last;
+    return std::nullopt;
+}
+
 int FaultInjector::failNext(UsbOp op, int reg, int times) {
     FaultRule r;
     r.op = op;
@@ -78,6 +86,7 @@ std::optional<FaultAction> FaultInjector::check(UsbOp op, int reg, const Instrum
         if (e.rule.count > 0)
             --e.rule.count;
         ++e.hits;
+        e.last = std::make_pair(op, reg);
         return FaultAction{r.kind, r.shortBytes};
     }
     return std::nullopt;

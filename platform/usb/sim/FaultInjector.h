@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvanta::usbsim {
@@ -40,6 +41,8 @@ public:
     void clear();
     // How many calls the rule has faulted so far.
     int hits(int id) const;
+    // The operation and register of the last call the rule faulted (none before its first).
+    std::optional<std::pair<UsbOp, int>> lastHit(int id) const;
 
     int failNext(UsbOp op, int reg = -1, int times = 1);
     int failAlways(UsbOp op, int reg = -1);
@@ -54,6 +57,7 @@ private:
         int id;
         FaultRule rule;
         int hits = 0;
+        std::optional<std::pair<UsbOp, int>> last;
     };
     mutable std::mutex m_mutex;
     std::vector<Entry> m_rules;

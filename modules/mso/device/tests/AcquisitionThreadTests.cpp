@@ -139,14 +139,18 @@ TEST_F(MsoCaptureTest, AReconfigurationTakesEffectInTheNextCapture) {
     ASSERT_TRUE(app->Run_Thread_Device());
     ASSERT_TRUE(ui.waitShown(3));
 
-    std::size_t asked;
-    {
+    // The captures keep coming while the test changes the setting: those shown before the change
+    // began are old, those begun after the device was told are new, and the one shown or under way
+    // in between may be either (a busy machine may let the thread finish it any time).
+    const auto shownSoFar = [&] {
         std::lock_guard lock(mutex);
-        asked = seen.size();
-    }
+        return seen.size();
+    };
+    const std::size_t before = shownSoFar();
     acquisition(24, 1, 0); // 50 MHz, 4096 samples
     app->ReConfigEvent()->set();
-    ASSERT_TRUE(ui.waitShown(int(asked) + 4));
+    const std::size_t told = shownSoFar();
+    ASSERT_TRUE(ui.waitShown(int(told) + 4));
     ASSERT_TRUE(app->Stop_Thread_Device(0));
 
     std::lock_guard lock(mutex);
@@ -154,10 +158,10 @@ TEST_F(MsoCaptureTest, AReconfigurationTakesEffectInTheNextCapture) {
         const bool old = seen[i].timeBase == 10.0 && seen[i].span == 10 * 2048;
         const bool now = seen[i].timeBase == 20.0 && seen[i].span == 20 * 4096;
         EXPECT_TRUE(old || now) << "capture " << i;
-        if (i < asked) {
+        if (i < before) {
             EXPECT_TRUE(old) << "capture " << i;
         }
-        if (i > asked) { // the one under way when the setting changed may still be the old one
+        if (i > told) {
             EXPECT_TRUE(now) << "capture " << i;
         }
     }
@@ -353,6 +357,30 @@ TEST_F(MsoCaptureTest, TheRollStreamPausesWithTheStoreGivenBack) {
     ui.onCapture = nullptr;
     EXPECT_GT(app->Capture().ringCount(), 5 * 50); // the stream was redrawn (and paused) by then
     EXPECT_LT(longestWait.load(), 5'000'000);
+}
+
+TEST_F(MsoCaptureTest, ARollStreamWhoseFirstReadFailsKeepsTheLastCapture) {
+    makeDevice();
+    mso->setLogicInput(2, square(1e6));
+    logicTrigger(2);
+    std::vector<capture::Change> lastShown;
+    ui.onCapture = [&](const ValueChangeStore& s) { lastShown = storedChanges(s); };
+    acquisition(25, 0, 0);
+    ASSERT_TRUE(singleCapture());
+    ASSERT_TRUE(ui.frameIdle());
+    ASSERT_FALSE(lastShown.empty());
+
+    // The stream's first read of its FIFO fails: the instrument is lost, the capture stays.
+    acquisition(7, 0, 0); // 100 Hz: roll
+    bus->faults().failNext(UsbOp::ReadStream);
+    ASSERT_TRUE(app->Run_Thread_Device());
+    ASSERT_TRUE(ended(10s));
+    EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+    ASSERT_TRUE(ui.frameIdle());
+    EXPECT_EQ(storedChanges(*block->pSharedMem), lastShown);
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*block->pSharedMem));
+    EXPECT_TRUE(corvanta::StoreHandOver::tryTakeForRead(block));
+    corvanta::StoreHandOver::releaseAfterRead(block);
 }
 
 TEST_F(MsoCaptureTest, ARunThatCannotStartReportsFailureAndIsNotLeftRunning) {

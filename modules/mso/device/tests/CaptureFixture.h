@@ -26,15 +26,11 @@ namespace capture {
 
 using namespace std::chrono_literals;
 
-// One value record as a reader sees it.
-using Change = std::tuple<std::int64_t, std::int32_t, std::uint8_t>; // time, source, level
+// One value record as a reader sees it: time, source, level.
+using Change = corvanta::testing::StoreRecord;
 
 inline std::vector<Change> storedChanges(const ValueChangeStore& s) {
-    std::vector<Change> out;
-    for (std::int64_t t = 0; t < s.readableTimeCount(); ++t)
-        for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v)
-            out.emplace_back(s.ChangeTime[t], s.ValueSourceId[v], s.ValueLevel[v]);
-    return out;
+    return corvanta::testing::storeRecords(s);
 }
 
 // The changes of one source: (time, level).

@@ -2,6 +2,7 @@
 // afresh for the document comes back with its settings, cursors, labels and capture, and its analog
 // samples are rebuilt from the capture; a section of another device type, or with values out of
 // range, gives nothing it should not.
+#include "MsoSectionFixtures.h"
 #include "MsoTestFixture.h"
 
 #include "io/ByteReader.h"
@@ -64,35 +65,8 @@ TEST_F(MsoDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBackWhole) {
     CVemora_MApp& app = *saved.app;
     SharedMemControlHandle* h = saved.block.get();
     app.InitialThisDeviceSignalAndWave(h);
-    {
-        // Settings away from the defaults, in every block.
-        MsoDeviceSetting& s = app.Setting();
-        s.TimeBaseMode = 0;
-        s.LASampleRateIndex = 20;
-        s.MemoryNumber = 1;
-        s.TriggerSource = 2;
-        s.ExtTriggerCondition = 4;
-        s.ExtClockEdge = 3;
-        s.ExtClockPeriodText = "25ns";
-        s.TriggerBarPos = 1234;
-        s.TriggerDelay = 2862;
-        s.TriggerCount = 7;
-        s.TriggerOutEnable = 1;
-        s.ExtButtonFunction = 2;
-        s.Threshold[0] = -1.25f;
-        s.UserThreshold[1] = 3.5f;
-        s.pTriggerConditions[0] = 2;
-        s.pTriggerConditions[17] = 5;
-        s.ProbeIndex = 2;
-        s.RunType = 1;
-        s.InputMode = 2;
-        s.VoltPerDivIndex = 7;
-        s.TimePerDivIndex = 12;
-        s.DSOTriggerCondition = 3;
-        s.DrawLineMode = 1;
-        s.OffsetMovesTrigger = 0;
-        app.UpdateThisDeviceSampleMode();
-    }
+    msosection::setAwayFromDefaults(app.Setting()); // in every block
+    app.UpdateThisDeviceSampleMode();
     app.SetThisDeviceVoltageCursorVoltage(0, 0.125, 0, 0);
     app.SetThisDeviceVoltageCursorVoltage(2, -0.25, 0, 0);
     app.GetThisDeviceVoltageCursorSptr(3)->Show = 0;
@@ -210,12 +184,7 @@ TEST_F(MsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheDevi
     CVemora_MApp& app = documentDevice();
     SharedMemControlHandle* h = app.GetSharedMemCtrl();
     const MsoDeviceSetting before = app.Setting();
-    // An oscilloscope's section: its analog block has channel tags, and it has no logic block.
-    SectionBytes b;
-    b.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").line("#FREQ").i32(3).line("}");
-    b.tagInt("#DSO", 1).line("{").tagInt("#Mux1", 1).line("}");
-    b.tagInt("#PROBE", 0).line("{").line("}").line("}");
-    auto reader = readerOf(b.s);
+    auto reader = readerOf(msosection::anOscilloscopesSection());
     EXPECT_EQ(app.ReadThisDeviceFromFile(reader, h), 0);
     EXPECT_TRUE(app.DocumentSection().lastReport().foreign);
     EXPECT_EQ(app.Setting().FrequencyIndex, before.FrequencyIndex);
@@ -227,21 +196,7 @@ TEST_F(MsoDocumentSectionTest, ValuesOutOfRangeAndSurplusEntriesAreReadOverAndRe
     CVemora_MApp& app = documentDevice();
     SharedMemControlHandle* h = app.GetSharedMemCtrl();
     const MsoDeviceSetting before = app.Setting();
-    SectionBytes b;
-    b.tagInt("#DEVICE", 0).line("{");
-    // An empty line and a comment before a tag do not hide it.
-    b.line("#TDEVICE").line("{").text("\n// a comment\n").tagInt("#FREQ", 99).line("#MEM").u16(11);
-    b.tagInt("#TRIS", 1).line("#EXTCP").text("soon").u8(0).line("}");
-    b.tagInt("#LA", 1).line("{").tagText("#TVL0", "7.5").tagText("#TVL1", "-2.000000").tagInt("#PTR", 20).line("{");
-    for (int i = 0; i < 20; ++i)
-        b.line("{").line("#LV").u8(static_cast<std::uint8_t>(i % 6)).line("}");
-    b.line("}").line("}");
-    b.tagInt("#DSO", 1).line("{").tagInt("#VCursor", 6).line("{");
-    for (int i = 0; i < 6; ++i)
-        b.line("{").tagText("#Voltage", i == 1 ? "0.9" : "0.100000").tagInt("#INDEX", i).line("}");
-    b.line("}").tagInt("#V_PDIV", 11).tagInt("#Mux", 3).line("}");
-    b.line("}");
-    auto reader = readerOf(b.s);
+    auto reader = readerOf(msosection::valuesOutOfRangeAndSurplusEntries());
     EXPECT_EQ(app.ReadThisDeviceFromFile(reader, h), 1);
 
     const MsoDeviceSetting& s = app.Setting();

@@ -1,9 +1,13 @@
 // The model defaults in the profile section "MSO3700PROBEDEFAULT".
 #include "MsoTestFixture.h"
 
+#include "kit/testing/DefaultsMutation.h"
+
 #include "kit/SignalLabel.h"
 
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -82,20 +86,8 @@ const KeyValue kModelDefaults[] = {
     {"fLATrigger_Voltage_Level_PODB", "1.500000", 0},
 };
 
-TEST_F(MsoDeviceTest, FreshProfileGivesTheModelDefaults) {
-    const MsoProbeDefault read = MsoProbeDefault::read(profile.get());
-    EXPECT_EQ(read, MsoProbeDefault::modelDefaults());
-    ASSERT_TRUE(read.write(profile.get()));
-    for (const KeyValue& kv : kModelDefaults) {
-        ASSERT_TRUE(profile->hasKey(S, kv.key)) << kv.key;
-        if (kv.text)
-            EXPECT_EQ(profile->getString(S, kv.key), kv.text) << kv.key;
-        else
-            EXPECT_EQ(profile->getInt(S, kv.key, -12345), kv.value) << kv.key;
-    }
-}
-
-TEST_F(MsoDeviceTest, DefaultsRoundTripThroughTheProfile) {
+// Defaults away from the model's in every key.
+MsoProbeDefault customDefaults() {
     MsoProbeDefault d = MsoProbeDefault::modelDefaults();
     d.bFillPath = 0;
     d.TreeItemHeight = 31;
@@ -136,21 +128,17 @@ TEST_F(MsoDeviceTest, DefaultsRoundTripThroughTheProfile) {
     d.fUserDefineVoltage_PODB = 0.25f;
     d.fLATrigger_Voltage_Level_PODA = 0.9f;
     d.fLATrigger_Voltage_Level_PODB = -1.3f;
-    ASSERT_TRUE(d.write(profile.get()));
-
-    // Through the file, not only the profile object's memory.
-    corvanta::IniProfile reopened(profile->filePath());
-    EXPECT_EQ(MsoProbeDefault::read(&reopened), d);
+    return d;
 }
 
-TEST_F(MsoDeviceTest, OutOfRangeValuesGiveTheModelDefaultForThatKey) {
-    const MsoProbeDefault model = MsoProbeDefault::modelDefaults();
-    struct Bad {
-        const char* key;
-        const char* text; // written as a string when set
-        int value;
-    };
-    const Bad cases[] = {
+// Values the device cannot use, each read as the model default for its key.
+struct Bad {
+    const char* key;
+    const char* text; // written as a string when set
+    int value;
+};
+std::vector<Bad> outOfRangeValues() {
+    return {
         {"nTime_Per_DIV_Index", nullptr, 28},
         {"nTime_Per_DIV_Index", nullptr, -1},
         {"nLASampleRate", nullptr, 28},
@@ -171,6 +159,10 @@ TEST_F(MsoDeviceTest, OutOfRangeValuesGiveTheModelDefaultForThatKey) {
         {"usTrigger_Count", nullptr, 0},
         {"usTrigger_Count", nullptr, 65536},
         {"TreeItemHeight", nullptr, 0},
+        {"TreeItemHeight", nullptr, 10001}, // beyond what a settings text may set: no view lays it out
+        {"nDSOWaveTreeItemHeight", nullptr, 2147483647},
+        {"BusWave_Pixel", nullptr, 10001},
+        {"nLAChannelImageIndex", nullptr, 1001},
         {"nDSOWaveTreeItemHeight", nullptr, -220},
         {"HeightWave_Pixel", nullptr, -1},
         {"nDSOImageIndex", nullptr, -2},
@@ -185,7 +177,33 @@ TEST_F(MsoDeviceTest, OutOfRangeValuesGiveTheModelDefaultForThatKey) {
         {"sEXT_ClockPeriod", "fast", 0},
         {"sEXT_ClockPeriod", "", 0},
     };
-    for (const Bad& c : cases) {
+}
+
+TEST_F(MsoDeviceTest, FreshProfileGivesTheModelDefaults) {
+    const MsoProbeDefault read = MsoProbeDefault::read(profile.get());
+    EXPECT_EQ(read, MsoProbeDefault::modelDefaults());
+    ASSERT_TRUE(read.write(profile.get()));
+    for (const KeyValue& kv : kModelDefaults) {
+        ASSERT_TRUE(profile->hasKey(S, kv.key)) << kv.key;
+        if (kv.text)
+            EXPECT_EQ(profile->getString(S, kv.key), kv.text) << kv.key;
+        else
+            EXPECT_EQ(profile->getInt(S, kv.key, -12345), kv.value) << kv.key;
+    }
+}
+
+TEST_F(MsoDeviceTest, DefaultsRoundTripThroughTheProfile) {
+    const MsoProbeDefault d = customDefaults();
+    ASSERT_TRUE(d.write(profile.get()));
+
+    // Through the file, not only the profile object's memory.
+    corvanta::IniProfile reopened(profile->filePath());
+    EXPECT_EQ(MsoProbeDefault::read(&reopened), d);
+}
+
+TEST_F(MsoDeviceTest, OutOfRangeValuesGiveTheModelDefaultForThatKey) {
+    const MsoProbeDefault model = MsoProbeDefault::modelDefaults();
+    for (const Bad& c : outOfRangeValues()) {
         profile->removeSection(S);
         profile->writeInt(S, "nVoltage_Per_DIV", 4); // a valid value beside the bad one stays
         if (c.text)
@@ -289,6 +307,35 @@ TEST_F(MsoDeviceTest, CurrentSettingsAreCarriedIntoTheProfileOnlyWhenAsked) {
     const MsoProbeDefault next = MsoProbeDefault::read(profile.get());
     EXPECT_EQ(next.nTime_Per_DIV_Index, 3);
     EXPECT_EQ(CalTriggerBarPosFromPercent(2048, next.fTriggerBar_Percent), 1023);
+}
+
+// Seeded mutations of profile files holding the model defaults, custom defaults and the values of
+// the golden test above that the device cannot use: whatever the file holds, a device made from it
+// has labels in range, a sample rate, programs its instrument and writes its default-set text, and
+// the defaults read save and read back the same.
+TEST_F(MsoDeviceTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
+    const auto fileOf = [this](const std::function<void()>& write) {
+        return corvanta::testing::profileFileWith(*profile, {S}, write);
+    };
+    const std::vector<std::string> corpus = {fileOf([&] { MsoProbeDefault::modelDefaults().write(profile.get()); }),
+                                             fileOf([&] { customDefaults().write(profile.get()); }), fileOf([&] {
+                                                 for (const Bad& c : outOfRangeValues()) {
+                                                     if (c.text)
+                                                         profile->writeString(S, c.key, c.text);
+                                                     else
+                                                         profile->writeInt(S, c.key, c.value);
+                                                 }
+                                             })};
+    auto mso = plugMso(1);
+    corvanta::testing::mutateModelDefaults<CVemora_MApp, MsoProbeDefault>(
+        corpus, corvanta::testing::mutationSeed(37128), corvanta::testing::mutationCount(60),
+        profile->filePath() + ".mutated", [&] {
+            Device& d = addDevice(identityOf(*mso));
+            d.app->InitialThisDeviceAutoCalResult();
+            d.app->InitialThisDeviceSignalAndWave(d.block.get());
+            return corvanta::testing::ModuleTestDevice<CVemora_MApp>{d.app.get(), d.block.get(),
+                                                                     [this, &d] { release(d); }};
+        });
 }
 
 } // namespace

@@ -2,10 +2,11 @@
 // hand, edited texts applied to the defaults and the device, the check answers, the selected
 // labels, and seeded mutations of an edited text that must never leave a device half-changed.
 #include "MsoTestFixture.h"
+#include "Mutator.h"
 
 #include "kit/ModuleHost.h"
 #include "kit/SettingsTextChecks.h"
-#include "kit/testing/SettingsTextMutator.h"
+#include "kit/testing/DeviceChecks.h"
 #include "kit/testing/SettingsTextRows.h"
 #include "resources/LanguageBundle.h"
 #include "store/SharedMemControlHandle.h"
@@ -54,6 +55,36 @@ Programmed programmed(const CVemora_MApp& a) {
             a.Setting().Threshold[0],
             a.Setting().UserThreshold[0],
             a.GetThisDeviceVoltageCursorSptr(1) ? a.GetThisDeviceVoltageCursorSptr(1)->Voltage : 0.0};
+}
+
+// Texts that change nothing: refused with the row's number (told to the user), or without a row
+// to apply. The mutation test starts from them too.
+struct RefusedText {
+    const char* what;
+    std::string text;
+    int result;
+    bool told;
+};
+std::vector<RefusedText> refusedTexts(const std::string& good) {
+    const std::string closing = "}\n";
+    const std::string withLast = good.substr(0, good.rfind(closing));
+    return {
+        {"a trigger count of 0 at the end", withLast + settingsRow(34, "Trigger count", "0") + closing, 35, true},
+        {"a trigger count of 70000", withLast + settingsRow(34, "Trigger count", "70000") + closing, 35, true},
+        {"a clock period of 2 ns", withLast + settingsRow(50, "External clock period", "2ns") + closing, 51, true},
+        {"a trigger position of 120", withLast + settingsRow(30, "Trigger position (%)", "120") + closing, 31, true},
+        {"a trigger level beyond four divisions", withLast + settingsRow(43, "Trigger level (V)", "4.5") + closing, 44,
+         true},
+        {"a row height of 0", withLast + settingsRow(11, "Logic row height", "0") + closing, 12, true},
+        {"an unknown name in the middle",
+         settingsCellText("#DEFAULT", 3,
+                          settingsRow(0, "Probe", "x100") + settingsRow(1, "Moon", "1") +
+                              settingsRow(2, "Run mode", "Single")),
+         -1, false},
+        {"no cell changed", settingsCellText("#DEFAULT", 1, settingsRow(0, "Probe", "x100", 0)), 0, false},
+        {"no brace", "#DEFAULT\n1\n" + settingsRow(0, "Probe", "x100"), 0, false},
+        {"no item", "#DEFAULT\n0\n{\n}\n", 0, false},
+    };
 }
 
 class MsoSettingsTextTest : public MsoDeviceTest {
@@ -125,32 +156,9 @@ TEST_F(MsoSettingsTextTest, AnEditedDefaultSetChangesTheDefaultsTheProfileAndThe
 
 TEST_F(MsoSettingsTextTest, ARefusedOrEmptyTextChangesNothingAnywhere) {
     const std::string good = readData("apply_defaults.txt");
-    struct Case {
-        const char* what;
-        std::string text;
-        int result;
-        bool told;
-    };
     const std::string closing = "}\n";
     const std::string withLast = good.substr(0, good.rfind(closing));
-    const Case cases[] = {
-        {"a trigger count of 0 at the end", withLast + settingsRow(34, "Trigger count", "0") + closing, 35, true},
-        {"a trigger count of 70000", withLast + settingsRow(34, "Trigger count", "70000") + closing, 35, true},
-        {"a clock period of 2 ns", withLast + settingsRow(50, "External clock period", "2ns") + closing, 51, true},
-        {"a trigger position of 120", withLast + settingsRow(30, "Trigger position (%)", "120") + closing, 31, true},
-        {"a trigger level beyond four divisions", withLast + settingsRow(43, "Trigger level (V)", "4.5") + closing, 44,
-         true},
-        {"a row height of 0", withLast + settingsRow(11, "Logic row height", "0") + closing, 12, true},
-        {"an unknown name in the middle",
-         settingsCellText("#DEFAULT", 3,
-                          settingsRow(0, "Probe", "x100") + settingsRow(1, "Moon", "1") +
-                              settingsRow(2, "Run mode", "Single")),
-         -1, false},
-        {"no cell changed", settingsCellText("#DEFAULT", 1, settingsRow(0, "Probe", "x100", 0)), 0, false},
-        {"no brace", "#DEFAULT\n1\n" + settingsRow(0, "Probe", "x100"), 0, false},
-        {"no item", "#DEFAULT\n0\n{\n}\n", 0, false},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedText& c : refusedTexts(good)) {
         app->ReConfigEvent()->reset();
         messages.clear();
         const MsoProbeDefault before = app->ProbeDefault();
@@ -315,15 +323,23 @@ TEST_F(MsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
     const std::string selected = settingsCellText("#DEFAULT", 3,
                                                   settingsRow(0, "Row height", "50") + settingsRow(1, "Icon", "3") +
                                                       settingsRow(2, "Show voltage bar 1", "No"));
+    // The model defaults' texts (the edited one and the refused ones of the golden tests) and the
+    // selected labels' text, taken in turn.
+    std::vector<std::pair<std::string, bool>> corpus = {{base, true}, {selected, false}};
+    for (const RefusedText& r : refusedTexts(base))
+        corpus.emplace_back(r.text, true);
     for (SignalLabel* l : block->SignalLabelArray)
         l->Selected = 1;
-    SettingsTextMutator mutator(3113);
+    const std::uint32_t seed = corvanta::testing::mutationSeed(3113);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, settingsTextTokens());
     // The profile keeps what is written in memory for the run: no file is synced per text.
     profile->beginBatch();
     int refused = 0, applied = 0;
-    for (int i = 0; i < 1500; ++i) {
-        const bool defaults = i % 2 == 0;
-        const std::string text = mutator.mutate(defaults ? base : selected);
+    const int rounds = corvanta::testing::mutationCount(1500);
+    for (int i = 0; i < rounds; ++i) {
+        const auto& [original, defaults] = corpus[static_cast<std::size_t>(i) % corpus.size()];
+        const std::string text = mutator.mutate(original);
         const MsoProbeDefault before = app->ProbeDefault();
         const MsoProbeDefault stored = MsoProbeDefault::read(profile.get());
         const Programmed device = programmed(*app);
@@ -335,7 +351,10 @@ TEST_F(MsoSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
 
         const int result = app->SetThisDeviceDefaultCustomerSet(0, defaults ? 1 : 0, text);
         if (result == 0) {
+            // Whatever was taken is in range: the labels and the device's sample rate.
             ++applied;
+            ASSERT_TRUE(corvanta::testing::labelsHold(*block)) << "mutation " << i << ":\n" << text;
+            ASSERT_GT(app->GetThisDeviceSampleRate(), 0.0) << "mutation " << i << ":\n" << text;
             continue;
         }
         ++refused;

@@ -1,0 +1,148 @@
+#pragma once
+// Faults injected at every call of one single capture of an instrument, one run per call: the
+// instrument unplugged as the call arrives, the call failing once, and each bulk read delivering too
+// little. The module's test says how its device runs a single capture and what it shows; the sweep
+// checks that every run ends by itself with a prompt stop, that a run which showed no new capture
+// reports the instrument lost, that the store (and a document) keeps the last capture shown, and
+// that the instrument, plugged in again, is found again and captures.
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "store/DeviceCodes.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+#include "store/tests/StoreChecks.h"
+#include "usb/sim/FaultInjector.h"
+#include "usb/sim/Instrument.h"
+#include "usb/sim/SimBus.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvanta::testing {
+
+struct CaptureFaultHooks {
+    // Keeps everything but the acquisition away from the instrument (the Run-key watch), so that
+    // the calls counted are the capture's.
+    std::function<void()> quiet;
+    // Starts a single capture and waits until the run has ended, showing what it announces as the
+    // main frame does. False when the run did not end in time; a run that cannot start has ended.
+    std::function<bool()> singleCapture;
+    // Captures shown so far.
+    std::function<int()> shown;
+    // Stops the device's threads (Stop_Thread_Device(0)).
+    std::function<void()> stop;
+    std::function<int()> runStatus;
+    std::function<int()> connectStatus;
+    // The store holds the last capture shown, whole and free, and a document section saved from the
+    // device reads back to it.
+    std::function<::testing::AssertionResult()> keepsLastShown;
+    // The hot-plug poll (CheckThisDeviceChange).
+    std::function<void()> checkChange;
+};
+
+// leastCalls and leastBulkReads: how many calls and bulk reads the run makes at least, so that a
+// sweep that stops early is seen.
+// The hooks every instrument module fills alike (all but singleCapture and shown): its device's
+// own calls, and the store and a document compared with lastShown(), the records of the last capture
+// shown. The document is read into reader, a device of the module that reaches no instrument.
+template <class App>
+CaptureFaultHooks instrumentHooks(App& app, SharedMemControlHandle* block, App& reader,
+                                  SharedMemControlHandle* readerBlock,
+                                  std::function<std::vector<StoreRecord>()> lastShown) {
+    CaptureFaultHooks hooks;
+    hooks.quiet = [&app] { app.Stop_Thread_ReadExtKey(); };
+    hooks.stop = [&app] { app.Stop_Thread_Device(0); };
+    hooks.runStatus = [&app] { return app.GetThisDeviceRunStatus(); };
+    hooks.connectStatus = [&app] { return app.GetThisDeviceConnectStatus(); };
+    hooks.checkChange = [&app] { app.CheckThisDeviceChange(); };
+    hooks.keepsLastShown = [&app, block, &reader, readerBlock, lastShown]() -> ::testing::AssertionResult {
+        const std::vector<StoreRecord> shown = lastShown();
+        if (storeRecords(*block->pSharedMem) != shown)
+            return ::testing::AssertionFailure() << "the store lost the last capture shown";
+        if (const auto sound = storeInvariantsHold(*block->pSharedMem); !sound)
+            return sound;
+        if (!StoreHandOver::tryTakeForRead(block))
+            return ::testing::AssertionFailure() << "the store is not free";
+        StoreHandOver::releaseAfterRead(block);
+        auto writer = io::ByteWriter::toMemory();
+        auto section = io::ByteReader::fromBuffer(
+            app.SaveThisDeviceToFile(writer, block, 0) ? writer.takeData() : std::vector<std::uint8_t>());
+        if (reader.ReadThisDeviceFromFile(section, readerBlock) != 1 || storeRecords(*readerBlock->pSharedMem) != shown)
+            return ::testing::AssertionFailure() << "a document does not keep the last capture shown";
+        return ::testing::AssertionSuccess();
+    };
+    return hooks;
+}
+
+inline void sweepCaptureFaults(usbsim::SimBus& bus, const std::shared_ptr<usbsim::Instrument>& instrument,
+                               const CaptureFaultHooks& hooks, int leastCalls, int leastBulkReads) {
+    using namespace std::chrono_literals;
+    struct Kind {
+        const char* name;
+        usbsim::FaultKind kind;
+        std::optional<usbsim::UsbOp> op;
+    };
+    const Kind kinds[] = {{"unplugged at call", usbsim::FaultKind::Unplug, std::nullopt},
+                          {"failing once at call", usbsim::FaultKind::Fail, std::nullopt},
+                          {"too little at bulk read", usbsim::FaultKind::ShortBulk, usbsim::UsbOp::BulkRead}};
+    for (const Kind& kind : kinds) {
+        int calls = 0;
+        for (int k = 0;; ++k) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(k));
+            hooks.quiet();
+            usbsim::FaultRule rule;
+            rule.op = kind.op;
+            rule.instrument = instrument.get();
+            rule.skip = k;
+            rule.kind = kind.kind;
+            rule.shortBytes = 1000;
+            const int id = bus.faults().add(rule);
+            const int shownBefore = hooks.shown();
+            if (!hooks.singleCapture()) {
+                const auto where = bus.faults().lastHit(id);
+                bus.faults().remove(id);
+                FAIL() << "the run does not end; faulted: "
+                       << (where ? "operation " + std::to_string(static_cast<int>(where->first)) + ", register " +
+                                       std::to_string(where->second)
+                                 : std::string("no call"));
+            }
+            const bool hit = bus.faults().hits(id) > 0;
+            const auto where = bus.faults().lastHit(id);
+            bus.faults().remove(id);
+            SCOPED_TRACE(where ? "the call: operation " + std::to_string(static_cast<int>(where->first)) +
+                                     ", register " + std::to_string(where->second)
+                               : std::string("no call faulted"));
+            const auto begin = std::chrono::steady_clock::now();
+            hooks.stop();
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+            EXPECT_EQ(hooks.runStatus(), 0);
+            if (hit && hooks.shown() == shownBefore) {
+                EXPECT_EQ(hooks.connectStatus(), CONNECT_STATUS_DISCONNECT);
+            }
+            ASSERT_TRUE(hooks.keepsLastShown());
+
+            // Plugged in again (where it was pulled) it is found again.
+            if (!instrument->isPlugged())
+                bus.plug(instrument);
+            hooks.checkChange();
+            ASSERT_EQ(hooks.connectStatus(), CONNECT_STATUS_CONNECTED);
+            if (!hit)
+                break; // past the capture's last call
+            ++calls;
+        }
+        // Every call was reached, and the device captures again.
+        EXPECT_GE(calls, kind.op ? leastBulkReads : leastCalls);
+        hooks.quiet();
+        const int shownBefore = hooks.shown();
+        ASSERT_TRUE(hooks.singleCapture());
+        EXPECT_GT(hooks.shown(), shownBefore) << "no capture after " << kind.name << "s";
+    }
+}
+
+} // namespace corvanta::testing
