@@ -2,6 +2,7 @@
 
 #include "ModuleHost.h"
 #include "ProfileValues.h"
+#include "SignalLabel.h"
 #include "profile/Profile.h"
 
 #include <cmath>
@@ -73,8 +74,11 @@ bool LogicDisplayDefaults::writeDisplayKeys(Profile* p, const char* s) const {
 
 bool LogicDisplayDefaults::sanitizeDisplayKeys(const LogicDisplayDefaults& def) {
     bool ok = true;
-    auto width = [](int v) { return v >= 0; };
-    ok &= keep(TreeItemHeight, def.TreeItemHeight, [](int v) { return v >= 1; });
+    // Pens, rows and pictures within what a settings text may set: the views add row heights up
+    // into pixel positions.
+    auto width = [](int v) { return v >= 0 && v <= MaxPenWidth; };
+    auto index = [](int v) { return v >= 0 && v <= MaxImageIndex; };
+    ok &= keep(TreeItemHeight, def.TreeItemHeight, [](int v) { return v >= 1 && v <= MaxRowHeight; });
     ok &= keep(HeightWave_Pixel, def.HeightWave_Pixel, width);
     ok &= keep(LowWave_Pixel, def.LowWave_Pixel, width);
     ok &= keep(BusWave_Pixel, def.BusWave_Pixel, width);
@@ -82,8 +86,8 @@ bool LogicDisplayDefaults::sanitizeDisplayKeys(const LogicDisplayDefaults& def) 
     ok &= keep(HiZWave_Pixel, def.HiZWave_Pixel, width);
     ok &= keep(UnknowWave_Pixel, def.UnknowWave_Pixel, width);
     ok &= keep(nShowValueMode, def.nShowValueMode, [](int v) { return v >= 0 && v <= 3; });
-    ok &= keep(nLABusImageIndex, def.nLABusImageIndex, width);
-    ok &= keep(nLAChannelImageIndex, def.nLAChannelImageIndex, width);
+    ok &= keep(nLABusImageIndex, def.nLABusImageIndex, index);
+    ok &= keep(nLAChannelImageIndex, def.nLAChannelImageIndex, index);
     return ok;
 }
 

@@ -5,7 +5,7 @@
 
 #include "kit/ModuleHost.h"
 #include "kit/SettingsTextChecks.h"
-#include "kit/testing/SettingsTextMutator.h"
+#include "Mutator.h"
 #include "kit/testing/SettingsTextRows.h"
 #include "resources/LanguageBundle.h"
 
@@ -188,10 +188,13 @@ TEST_F(LaSettingsTextTest, SelectedLabelsGetFifteenItemsEachAndAnEditReachesThem
 
 TEST_F(LaSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
     const std::string base = settingsCellText("#DEFAULT", 12, editedRows());
-    SettingsTextMutator mutator(2911);
+    const std::uint32_t seed = corvanta::testing::mutationSeed(2911);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, settingsTextTokens());
     profile->beginBatch();
     int refused = 0;
-    for (int i = 0; i < 1000; ++i) {
+    const int rounds = corvanta::testing::mutationCount(1000);
+    for (int i = 0; i < rounds; ++i) {
         const std::string text = mutator.mutate(base);
         const TikoLADefaultSet before = app->DefaultSet();
         const int result = app->SetThisDeviceDefaultCustomerSet(0, 1, text);
