@@ -90,8 +90,14 @@ protected:
     const Acquisition& capture() const { return m_capture; }
     // The set-up of the capture under way or last made (null before the first), and of the
     // stream; each model reads its own set-up type back.
-    template <class Setup> const Setup* captureSetup() const { return static_cast<const Setup*>(m_setup.get()); }
-    template <class Setup> const Setup& streamSetup() const { return static_cast<const Setup&>(*m_streamSetup); }
+    template <class Setup>
+    const Setup* captureSetup() const {
+        return static_cast<const Setup*>(m_setup.get());
+    }
+    template <class Setup>
+    const Setup& streamSetup() const {
+        return static_cast<const Setup&>(*m_streamSetup);
+    }
     std::int64_t streamStartNs() const { return m_streamStartNs; }
     std::uint32_t triggerTimeFineCode() const { return m_fineCode; }
 
