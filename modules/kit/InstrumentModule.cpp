@@ -1,5 +1,6 @@
 #include "InstrumentModule.h"
 
+#include "ControlBarFactory.h"
 #include "DeviceBlock.h"
 #include "ModuleHost.h"
 #include "SignalList.h"
@@ -24,6 +25,73 @@ InstrumentModule::~InstrumentModule() {
 void InstrumentModule::ResetThreadsAndReConfigEvent() {
     m_threads.resetFlags();
     m_reconfig = m_block ? makeReConfigEvent(*m_block) : nullptr;
+}
+
+// ---- Control bar ----------------------------------------------------------------------------------
+
+CSizingControlBar* InstrumentModule::CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
+                                                                std::vector<CSizingControlBar*>& bars, int n,
+                                                                int mode) {
+    CSizingControlBar* bar = nullptr;
+    if (ControlBarFactory* factory = controlBarFactory(m_barType))
+        bar = factory->createBar(*this, frame, bars, n, mode);
+    // The device's part: where its reports go (also without a bar, so the status stays visible).
+    m_status.setKivaroPage(kivaroPage);
+    m_status.reportConnectStatus();
+    return bar;
+}
+
+CSizingControlBar* InstrumentModule::CloseThisDeviceBar() {
+    CSizingControlBar* former = nullptr;
+    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
+        former = factory->closeBar(*this);
+    CloseDevice();
+    return former;
+}
+
+int InstrumentModule::ThisDeviceCtrlBarIsWindow() {
+    ControlBarFactory* factory = controlBarFactory(m_barType);
+    return factory && hasControlBar() ? factory->barIsWindow(*this) : 0;
+}
+
+int InstrumentModule::ThisDeviceCtrlBarIsVisible() {
+    ControlBarFactory* factory = controlBarFactory(m_barType);
+    return factory && hasControlBar() ? factory->barIsVisible(*this) : 0;
+}
+
+void InstrumentModule::ThisDeviceCtrlBarShowBar() {
+    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
+        factory->showBar(*this);
+}
+
+void InstrumentModule::GetDeviceCtrlBarRect(QRect* rect) {
+    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
+        factory->barRect(*this, rect);
+}
+
+void InstrumentModule::DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) {
+    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
+        factory->dockBarOnRect(*this, frame, dockBarId, rect, flag);
+}
+
+void InstrumentModule::DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) {
+    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
+        factory->dockBarLeftOf(*this, frame, otherBar);
+}
+
+void InstrumentModule::UpdateWindowText() {
+    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
+        factory->updateWindowText(*this);
+}
+
+void InstrumentModule::UpdateProbeList() {
+    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
+        factory->updateProbeList(*this);
+}
+
+void InstrumentModule::UpdateNormalPage() {
+    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
+        factory->updateNormalPage(*this);
 }
 
 int InstrumentModule::Initial_Device_Data(SharedMemControlHandle* handle) {

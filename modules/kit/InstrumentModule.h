@@ -54,6 +54,27 @@ public:
     void SetThisDeviceConnectStatus(int status) override;
     int GetThisDeviceConnectStatus() override;
 
+    // ---- The control bar, through the factory of the device's type (ControlBarFactory.h) ------------
+    // Without a factory (the engine on its own) or before setBarDeviceType these do only the device's
+    // part: creating the bar makes the status page the receiver of the reports and tells it the
+    // connect status; closing it ends the device's life (CloseDevice). The other calls then do
+    // nothing.
+
+    CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
+                                                  std::vector<CSizingControlBar*>& bars, int n, int mode) override;
+    // The bar and its pages go first (so no thread stopped afterwards posts to a page), then the
+    // device closes. The former bar, or null.
+    CSizingControlBar* CloseThisDeviceBar() override;
+    int ThisDeviceCtrlBarIsWindow() override;
+    int ThisDeviceCtrlBarIsVisible() override;
+    void ThisDeviceCtrlBarShowBar() override;
+    void GetDeviceCtrlBarRect(QRect* rect) override;
+    void DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) override;
+    void DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) override;
+    void UpdateWindowText() override;
+    void UpdateProbeList() override;
+    void UpdateNormalPage();
+
     // ---- Framework operations ---------------------------------------------------------------------
 
     // Makes the signal enables consistent with the sample mode; TRUE when any changed.
@@ -86,7 +107,9 @@ public:
     // The register operations every instrument does alike (Start_Device is each model's own).
     int Reset_Device();
     int Initial_Device();
-    int Close_Device();
+    // Clears control bit 1; a model that must do more when it closes (the generator resets its DDS
+    // first) does it in its own.
+    virtual int Close_Device();
     int Stop_Device();
     int Read_Mode_Pre_Reset();
     int Get_Device_Status(int report);
@@ -129,6 +152,11 @@ protected:
     // for the signals to be made. False, nothing to make, without a block or when the mutex was not
     // had within freeWaitMs.
     bool BeginSignalSetUp(SharedMemControlHandle* handle);
+    // The device type whose control-bar factory builds this device's bar (0: none).
+    void setBarDeviceType(int deviceType) { m_barType = deviceType; }
+    // True while the factory has given the device a bar.
+    virtual bool hasControlBar() const { return false; }
+
     // Makes the device's reconfigure event afresh and clears the threads' flags (a device set up).
     void ResetThreadsAndReConfigEvent();
     DeviceThreads& Threads() { return m_threads; }
@@ -172,6 +200,7 @@ private:
     bool m_closed = false; // CloseDevice has ended this life of the device
     std::shared_ptr<Event> m_reconfig;
     unsigned int m_runStopCommand;
+    int m_barType = 0;
     mutable std::mutex m_pageMutex;
     MessageTarget m_page;
     // Last: it stops (and joins) the threads before anything they use is destroyed.
