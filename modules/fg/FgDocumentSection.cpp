@@ -15,6 +15,7 @@
 #include "store/StoreHandOver.h"
 #include "text/UnitText.h"
 
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -105,7 +106,8 @@ int FgDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int in
 std::vector<DeviceSectionReader::Block> FgDocumentSection::blocks(Staged& st) {
     FgDeviceSetting& s = st.setting;
     const SectionValueTaker taker(m_rejected);
-    const SectionDeviceLimits limits{0, 10, 5, false};
+    // A "#FREQ" line (the analyzer's) is read and not used.
+    const SectionDeviceLimits limits{std::numeric_limits<std::int32_t>::max(), 10, 5, false};
     DeviceSectionReader::Block device = sectionDeviceBlockReader(st.device, limits, m_rejected);
 
     auto states = std::make_shared<TriggerStateListReader>(s.pTriggerStatus, s.nTriggerStatusCount,
