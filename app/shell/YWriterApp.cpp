@@ -38,6 +38,9 @@
 #if defined(CORVANTA_HAVE_MSO_PAGES)
 #include "pages/VemoraControlBarFactory.h"
 #endif
+#if defined(CORVANTA_HAVE_FG_PAGES)
+#include "fg/pages/FG6040ControlBarFactory.h"
+#endif
 #if defined(CORVANTA_HAVE_YFILE)
 #include "file/YFileApp.h"
 #include "kit/SettingsTextChecks.h"
@@ -205,6 +208,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     // The device modules' control bars: each device found from here on gets its bar and pages.
 #if defined(CORVANTA_HAVE_MSO_PAGES)
     VemoraControlBarFactory::install();
+#endif
+#if defined(CORVANTA_HAVE_FG_PAGES)
+    FG6040ControlBarFactory::install();
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(

@@ -76,4 +76,6 @@ struct FgDeviceSetting {
     int bOutputStarted = 0;     // set by the automatic start pulse, toggled by the CTRL button
     int nTriggerOutSignal = 0;  // "#TOS"
     int nExtButtonFunction = 1; // "#EXBT": 0 none, 1 run/stop, 2 force trigger
+
+    bool operator==(const FgDeviceSetting&) const = default;
 };

@@ -525,6 +525,12 @@ TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
     ASSERT_TRUE(start(app, corvanta::usbsim::kDefaultInstruments));
     CMainFrame* frame = app.GetMainFrame();
     frame->resize(1280, 1500);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 3; }, 15000));
+    // The generator streams its counter's readings a tenth of a second and more apart: a zoom to
+    // fit all would squeeze the oscilloscopes' microseconds into a few columns. Its own run is
+    // looked at in the generator's tests; here the oscilloscopes are.
+    ASSERT_EQ(GetDevicePtr(2)->DeviceTypeCode, DEVICE_TYPE_FG);
+    frame->OnRemoveDevice(2);
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
     SharedMemControlHandle* msoDevice = GetDevicePtr(0);
     SharedMemControlHandle* dsoDevice = GetDevicePtr(1);

@@ -23,7 +23,9 @@
 CVemora_MApp::CVemora_MApp() : CVemora_MApp(corvanta::makeTransport()) {}
 
 CVemora_MApp::CVemora_MApp(std::unique_ptr<CCablor> transport)
-    : InstrumentModule(std::move(transport), {.startWaitMs = 10000}, CommandRunStop) {}
+    : InstrumentModule(std::move(transport), {.startWaitMs = 10000}, CommandRunStop) {
+    setBarDeviceType(DEVICE_TYPE_MSO);
+}
 
 CVemora_MApp::~CVemora_MApp() {
     // Threads, cursors, labels and the measurement record are ended and freed by the device
@@ -137,35 +139,6 @@ int CVemora_MApp::CheckThisDeviceChange() {
 
 // ---- Control bar --------------------------------------------------------------------------------
 
-namespace {
-
-corvanta::ControlBarFactory* barFactory() {
-    return corvanta::controlBarFactory(DEVICE_TYPE_MSO);
-}
-
-} // namespace
-
-CSizingControlBar* CVemora_MApp::CreateThisDeviceCtrlDialog(QMainWindow* frame, corvanta::MessageTarget kivaroPage,
-                                                            std::vector<CSizingControlBar*>& bars, int n, int mode) {
-    CSizingControlBar* bar = nullptr;
-    if (corvanta::ControlBarFactory* factory = barFactory())
-        bar = factory->createBar(*this, frame, bars, n, mode);
-    // The device's part: where its reports go (also without a bar, so the status stays visible).
-    Status().setKivaroPage(kivaroPage);
-    Status().reportConnectStatus();
-    return bar;
-}
-
-CSizingControlBar* CVemora_MApp::CloseThisDeviceBar() {
-    // The bar and its pages go first, so the threads stopped below post nothing to a page.
-    CSizingControlBar* former = nullptr;
-    if (pCtrlBar)
-        if (corvanta::ControlBarFactory* factory = barFactory())
-            former = factory->closeBar(*this);
-    CloseDevice();
-    return former;
-}
-
 void CVemora_MApp::switchOff() {
     Set_OSCO_All_Relay_Status(0);
     Transport().Set_FPGA_Power_Off();
@@ -176,51 +149,6 @@ void CVemora_MApp::switchOff() {
 void CVemora_MApp::forgetSignals() {
     m_cursors.attachSignal(nullptr);
     m_measurements.setSpectrumSignal(nullptr);
-}
-
-int CVemora_MApp::ThisDeviceCtrlBarIsWindow() {
-    corvanta::ControlBarFactory* factory = barFactory();
-    return pCtrlBar && factory ? factory->barIsWindow(*this) : 0;
-}
-
-int CVemora_MApp::ThisDeviceCtrlBarIsVisible() {
-    corvanta::ControlBarFactory* factory = barFactory();
-    return pCtrlBar && factory ? factory->barIsVisible(*this) : 0;
-}
-
-void CVemora_MApp::ThisDeviceCtrlBarShowBar() {
-    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
-        factory->showBar(*this);
-}
-
-void CVemora_MApp::GetDeviceCtrlBarRect(QRect* rect) {
-    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
-        factory->barRect(*this, rect);
-}
-
-void CVemora_MApp::DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) {
-    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
-        factory->dockBarOnRect(*this, frame, dockBarId, rect, flag);
-}
-
-void CVemora_MApp::DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) {
-    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
-        factory->dockBarLeftOf(*this, frame, otherBar);
-}
-
-void CVemora_MApp::UpdateWindowText() {
-    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
-        factory->updateWindowText(*this);
-}
-
-void CVemora_MApp::UpdateProbeList() {
-    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
-        factory->updateProbeList(*this);
-}
-
-void CVemora_MApp::UpdateNormalPage() {
-    if (corvanta::ControlBarFactory* factory = barFactory(); pCtrlBar && factory)
-        factory->updateNormalPage(*this);
 }
 
 // ---- Signals ----------------------------------------------------------------------------------

@@ -115,26 +115,10 @@ public:
     int ThisDeviceIsConnected() override; // 1 for a status above 0
 
     // The control bar and its pages are widgets: they are built by the control-bar factory that
-    // the module's pages library registers for this device type (kit/ControlBarFactory.h).
-    // Without one (the engine on its own) there is no bar and the calls below do only the
-    // device's part. Creating the bar also makes the status page the receiver of the status
-    // reports and sends it the current connect status. CloseThisDeviceBar takes the bar down,
-    // then (once, when the device was set up) resumes a suspended device, stops both threads,
-    // switches the hardware off and frees the labels and buffers; the result is the former bar,
-    // null when there was none.
-    CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, corvanta::MessageTarget kivaroPage,
-                                                  std::vector<CSizingControlBar*>& bars, int n, int mode) override;
-    CSizingControlBar* CloseThisDeviceBar() override;
-    int ThisDeviceCtrlBarIsWindow() override;
-    int ThisDeviceCtrlBarIsVisible() override;
-    void ThisDeviceCtrlBarShowBar() override;
-    void GetDeviceCtrlBarRect(QRect* rect) override;
-    void DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) override;
-    void DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) override;
-    void UpdateWindowText() override;
-    void UpdateProbeList() override;
-    // Reloads the Normal page's controls while it is a visible window.
-    void UpdateNormalPage();
+    // the module's pages library registers for this device type (kit/ControlBarFactory.h), and the
+    // bar's calls are the kit's (InstrumentModule). CloseThisDeviceBar takes the bar down, then
+    // (once, when the device was set up) resumes a suspended device, stops both threads, switches
+    // the hardware off and frees the labels and buffers.
 
     void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex, const std::string& name,
                    int source) override;
@@ -528,6 +512,7 @@ public:
     int WaitForEventObject(corvanta::Event* event, int timeoutMs = -1);
 
 private:
+    bool hasControlBar() const override { return pCtrlBar != nullptr; }
     friend class MsoAcquisition;
     friend class MsoRunKeyWatch;
 
