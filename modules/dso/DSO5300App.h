@@ -458,7 +458,6 @@ public:
 
     // The threads' start, stop, suspend and resume, the status reports, the settings lock and the
     // page window are the kit's (InstrumentModule).
-    void ReadExtKey_EndThread(int lost);
     void Device_EndThread(int lost);
     void UpdateNormalPage() {}
 

@@ -198,37 +198,9 @@ private:
 
 // The oscilloscope's steps of the Run-key watch: one reset when the watch opens the instrument,
 // then the key is read.
-class DsoRunKeyWatch final : public corvanta::InstrumentRunKeySteps {
+class DsoRunKeyWatch final : public corvanta::ResettingRunKeySteps {
 public:
-    explicit DsoRunKeyWatch(CDSO5300App& app) : InstrumentRunKeySteps(app), m(app) {}
-
-    bool openForWatch() override {
-        if (!m.GetDevice() || !m.Reset_Device()) {
-            m.ReadExtKey_EndThread(1);
-            return false;
-        }
-        m.Clear_Device_Status();
-        m.SetThisDeviceReadExtKeyRunStatus(1);
-        return true;
-    }
-
-    // The instrument was reset when the watch opened it: the key is read from the first round.
-    int settleRounds() const override { return 0; }
-    bool settleRound() override { return true; }
-
-    void runKeyPressed() override {
-        m.CloseUSB();
-        m.ReadExtKey_EndThread(0);
-        if (m.GetThisDeviceRunStatus() == 0)
-            corvanta::postPageCommand(m.NormalPageWindow(), CDSO5300App::IdRunStop);
-    }
-
-    void watchFailed() override { m.ReadExtKey_EndThread(1); }
-
-    void closeWatch() override {
-        m.CloseUSB();
-        m.ReadExtKey_EndThread(0);
-    }
+    explicit DsoRunKeyWatch(CDSO5300App& app) : ResettingRunKeySteps(app), m(app) {}
 
 private:
     int keyFunction() const override { return m.Setting().nExt_ButtonFunSEL; }
@@ -269,13 +241,6 @@ bool CDSO5300App::powerOnAfterResume() {
     const bool powered = Transport().Set_FPGA_Power_On() != 0;
     deviceSleepMs(200);
     return powered && Reset_PLL();
-}
-
-void CDSO5300App::ReadExtKey_EndThread(int lost) {
-    Threads().requestRunKeyStop();
-    Threads().setRunKeyStatus(0);
-    if (lost)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
 }
 
 void CDSO5300App::Device_EndThread(int lost) {

@@ -64,11 +64,7 @@ void CFG6040App::setUpFromDefaults() {
     s.bEnableTriggerOut = d.bEnable_TriggerOut;
     s.ucEXTTriggerSet = d.ucEXT_Trigger_Set;
     s.ucEXTClockEdge = d.ucEXT_ClockEdge_Set;
-    s.sEXTClockPeriod = d.sEXT_ClockPeriod;
-    std::int64_t ps = 0;
-    corvanta::TimeStringToPicoseconds(s.sEXTClockPeriod, ps);
-    s.dEXTClockPeriod = static_cast<double>(ps) * 1e-12;
-    s.llEXTClockPeriodNs = ps / 1000;
+    s.setEXTClockPeriod(d.sEXT_ClockPeriod);
     s.fUserDefineVoltage = d.fUserDefineVoltage_PODA;
     s.fTriggerVoltage = d.fLATrigger_Voltage_Level_PODA;
     m_setting = s;

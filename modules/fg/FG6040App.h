@@ -160,7 +160,6 @@ public:
 
     // ===== Threads ================================================================================
 
-    void ReadExtKey_EndThread(int lost);
     // The run ends: stop request, the control word unknown again (the next start writes it), run
     // status 0, connect status 0 when lost.
     void Device_EndThread(int lost);

@@ -115,11 +115,7 @@ int CFG6040App::DefaultSetTo_Device_Set() {
         s.nTriggerOutSignal = d.nTriggerOutSignalSEL;
         s.nExtButtonFunction = d.nExt_ButtonFunSEL;
         s.ucEXTClockEdge = d.ucEXT_ClockEdge_Set;
-        s.sEXTClockPeriod = d.sEXT_ClockPeriod;
-        std::int64_t ps = 0;
-        corvanta::TimeStringToPicoseconds(s.sEXTClockPeriod, ps);
-        s.dEXTClockPeriod = static_cast<double>(ps) * 1e-12;
-        s.llEXTClockPeriodNs = ps / 1000;
+        s.setEXTClockPeriod(d.sEXT_ClockPeriod);
         s.nFC0GateIndex = d.nFC0_Frequency_Scale();
         s.fUserDefineVoltage = d.fUserDefineVoltage_PODA;
         s.fTriggerVoltage = d.fLATrigger_Voltage_Level_PODA;

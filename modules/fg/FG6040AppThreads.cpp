@@ -137,36 +137,9 @@ private:
 
 // The generator's steps of the Run-key watch: one reset when the watch opens the instrument, then
 // the key (status bit 7) is read.
-class FgRunKeyWatch final : public corvanta::InstrumentRunKeySteps {
+class FgRunKeyWatch final : public corvanta::ResettingRunKeySteps {
 public:
-    explicit FgRunKeyWatch(CFG6040App& app) : InstrumentRunKeySteps(app), m(app) {}
-
-    bool openForWatch() override {
-        if (!m.GetDevice() || !m.Reset_Device()) {
-            m.ReadExtKey_EndThread(1);
-            return false;
-        }
-        m.Programming().Clear_Device_Status();
-        m.SetThisDeviceReadExtKeyRunStatus(1);
-        return true;
-    }
-
-    int settleRounds() const override { return 0; }
-    bool settleRound() override { return true; }
-
-    void runKeyPressed() override {
-        m.CloseUSB();
-        m.ReadExtKey_EndThread(0);
-        if (m.GetThisDeviceRunStatus() == 0)
-            corvanta::postPageCommand(m.NormalPageWindow(), CFG6040App::IdRunStop);
-    }
-
-    void watchFailed() override { m.ReadExtKey_EndThread(1); }
-
-    void closeWatch() override {
-        m.CloseUSB();
-        m.ReadExtKey_EndThread(0);
-    }
+    explicit FgRunKeyWatch(CFG6040App& app) : ResettingRunKeySteps(app), m(app) {}
 
 private:
     int keyFunction() const override { return m.Setting().nExtButtonFunction; }
@@ -203,13 +176,6 @@ bool CFG6040App::powerOnAfterResume() {
     const bool fpga = Transport().Set_FPGA_Power_On() != 0;
     deviceSleepMs(200);
     return Transport().Set_Analog_Power_On() != 0 && fpga;
-}
-
-void CFG6040App::ReadExtKey_EndThread(int lost) {
-    Threads().requestRunKeyStop();
-    Threads().setRunKeyStatus(0);
-    if (lost)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
 }
 
 void CFG6040App::Device_EndThread(int lost) {

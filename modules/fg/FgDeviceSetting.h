@@ -77,5 +77,9 @@ struct FgDeviceSetting {
     int nTriggerOutSignal = 0;  // "#TOS"
     int nExtButtonFunction = 1; // "#EXBT": 0 none, 1 run/stop, 2 force trigger
 
+    // The external clock period's text, with its seconds and nanoseconds. False, nothing changed,
+    // for a text that is no time.
+    bool setEXTClockPeriod(const std::string& text);
+
     bool operator==(const FgDeviceSetting&) const = default;
 };

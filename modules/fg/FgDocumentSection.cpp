@@ -68,13 +68,8 @@ void takeDeviceBlock(const SectionDeviceBlock& b, FgDeviceSetting& s) {
     s.nExtButtonFunction = b.runKeyFunction;
     s.bTriggerBarFlag = b.triggerBarFlag;
     s.bTimeFrequenceMode = b.timeBaseMode;
-    std::int64_t ps = 0;
-    s.sEXTClockPeriod = IsTimeText(b.extClockPeriod) && TimeStringToPicoseconds(b.extClockPeriod, ps)
-                            ? b.extClockPeriod
-                            : std::string("10ns");
-    TimeStringToPicoseconds(s.sEXTClockPeriod, ps);
-    s.dEXTClockPeriod = static_cast<double>(ps) * 1e-12;
-    s.llEXTClockPeriodNs = ps / 1000;
+    if (!s.setEXTClockPeriod(b.extClockPeriod))
+        s.setEXTClockPeriod("10ns");
 }
 
 } // namespace

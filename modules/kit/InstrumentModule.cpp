@@ -3,6 +3,7 @@
 #include "ControlBarFactory.h"
 #include "DeviceBlock.h"
 #include "ModuleHost.h"
+#include "PageCommand.h"
 #include "SignalList.h"
 #include "kernel/Event.h"
 #include "messages/Messages.h"
@@ -311,6 +312,41 @@ int InstrumentModule::CloseUSB() {
 }
 
 // ---- The Run-key watch's common steps ------------------------------------------------------------
+
+void InstrumentModule::ReadExtKey_EndThread(int lost) {
+    m_threads.requestRunKeyStop();
+    m_threads.setRunKeyStatus(0);
+    if (lost)
+        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
+}
+
+bool ResettingRunKeySteps::openForWatch() {
+    InstrumentModule& m = module();
+    if (!m.GetDevice() || !m.Reset_Device()) {
+        m.ReadExtKey_EndThread(1);
+        return false;
+    }
+    m.Clear_Device_Status();
+    m.SetThisDeviceReadExtKeyRunStatus(1);
+    return true;
+}
+
+void ResettingRunKeySteps::runKeyPressed() {
+    InstrumentModule& m = module();
+    m.CloseUSB();
+    m.ReadExtKey_EndThread(0);
+    if (m.GetThisDeviceRunStatus() == 0)
+        postPageCommand(m.NormalPageWindow(), m.runStopCommand());
+}
+
+void ResettingRunKeySteps::watchFailed() {
+    module().ReadExtKey_EndThread(1);
+}
+
+void ResettingRunKeySteps::closeWatch() {
+    module().CloseUSB();
+    module().ReadExtKey_EndThread(0);
+}
 
 int InstrumentRunKeySteps::readRunKey() {
     if (!m_module.Get_Device_Status(0))

@@ -91,6 +91,11 @@ public:
     int Stop_Thread_ReadExtKey();
     int GetThisDeviceReadExtKeyRunStatus() const;
     void SetThisDeviceReadExtKeyRunStatus(int status);
+    // The Run-key watch ends: its stop requested, its run status 0, and connect status 0 when the
+    // instrument was lost.
+    void ReadExtKey_EndThread(int lost);
+    // The page command that runs and stops the acquisition (WM_COMMAND's identifier).
+    unsigned int runStopCommand() const { return m_runStopCommand; }
     // True while the acquisition thread (the Run-key thread) is alive.
     bool AcquisitionThreadAlive() const;
     bool RunKeyThreadAlive() const;
@@ -220,9 +225,25 @@ protected:
     // The key's function as the settings hold it (0 none, 1 run/stop, 2 force trigger); read under
     // the settings lock.
     virtual int keyFunction() const = 0;
+    InstrumentModule& module() const { return m_module; }
 
 private:
     InstrumentModule& m_module;
+};
+
+// The watch of the instruments that reset once when the watch opens them (the oscilloscope, the
+// generator): a failed open or reset ends the watch as lost; the key is read from the first round;
+// a press closes the instrument and, when no acquisition runs, asks the page to run.
+class ResettingRunKeySteps : public InstrumentRunKeySteps {
+public:
+    using InstrumentRunKeySteps::InstrumentRunKeySteps;
+
+    bool openForWatch() override;
+    int settleRounds() const override { return 0; }
+    bool settleRound() override { return true; }
+    void runKeyPressed() override;
+    void watchFailed() override;
+    void closeWatch() override;
 };
 
 } // namespace corvanta

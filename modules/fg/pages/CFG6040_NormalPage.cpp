@@ -1387,11 +1387,7 @@ void CFG6040_NormalPage::onClockPeriodEdited() {
         m_clockPeriod->setFocus();
         return;
     }
-    change([t, ps](FgDeviceSetting& s) {
-        s.sEXTClockPeriod = t;
-        s.dEXTClockPeriod = static_cast<double>(ps) * 1e-12;
-        s.llEXTClockPeriodNs = ps / 1000;
-    });
+    change([t](FgDeviceSetting& s) { s.setEXTClockPeriod(t); });
 }
 
 void CFG6040_NormalPage::refreshTemplate() {
