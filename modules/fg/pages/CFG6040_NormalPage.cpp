@@ -205,20 +205,8 @@ QImage outputPicture(int kind) {
 
 // ---- Construction --------------------------------------------------------------------------------
 
-CFG6040_NormalPage::CFG6040_NormalPage() : PropertyPage(kPageCaption) {
+CFG6040_NormalPage::CFG6040_NormalPage() : DevicePage(kPageCaption, kFrameOrigin, kFrameSize) {
     setObjectName(QStringLiteral("CFG6040_NormalPage"));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("NormalPageContent"));
-    m_content->setAutoFillBackground(false);
-    m_content->setFocusPolicy(Qt::ClickFocus); // a click on the background ends any edit
-    m_content->resize(kFrameOrigin.x() + kFrameSize.width() + 4, kFrameOrigin.y() + kFrameSize.height() + 4);
-    m_scroll->setWidget(m_content);
-
     for (int k = 0; k < 3; ++k) {
         m_waveImages.add(wavePicture(k));
         m_sweepImages.add(sweepPicture(k));
@@ -245,16 +233,6 @@ CFG6040_NormalPage::~CFG6040_NormalPage() {
     m_snapshot.reset();
 }
 
-template <class W> W* CFG6040_NormalPage::add(int id, QWidget* parent, const QRect& geometry) {
-    auto* w = new W(parent);
-    if (id != 0) {
-        w->setObjectName(QStringLiteral("Control%1").arg(id));
-        m_controls[id] = w;
-    }
-    w->setGeometry(geometry);
-    return w;
-}
-
 CRoundGroupBox* CFG6040_NormalPage::group(int id, const QString& caption, QWidget* parent, const QRect& geometry) {
     auto* g = add<CRoundGroupBox>(id, parent, geometry);
     g->setTitle(caption);
@@ -267,35 +245,14 @@ CTransparentStatic* CFG6040_NormalPage::label(const QString& caption, QWidget* p
     return l;
 }
 
-void CFG6040_NormalPage::styleTextCombo(CImageComboBox* combo) {
-    combo->SetItemStyle(CImageComboBox::StyleText);
-    combo->SetColor(CImageComboBox::ColorText, EditTextColor);
-    combo->SetColor(CImageComboBox::ColorBackground, EditBackColor);
-    combo->SetColor(CImageComboBox::ColorSelectedText, 0);
-    combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
-    combo->SetNotifyOwner(false);
-}
-
-void CFG6040_NormalPage::styleImageCombo(CImageComboBox* combo, const ImageList* images, int style) {
-    combo->SetImageList(images);
-    combo->SetItemStyle(style);
-    combo->SetColor(CImageComboBox::ColorText, 0);
-    combo->SetColor(CImageComboBox::ColorBackground, ImageComboBackColor);
-    combo->SetColor(CImageComboBox::ColorSelectedText, 0);
-    combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
-    combo->SetNotifyOwner(false);
-}
-
 void CFG6040_NormalPage::buildControls() {
-    m_frame = add<CRoundGroupBox>(IDC_DEVICE_FRAME, m_content, QRect(kFrameOrigin, kFrameSize));
-
     // Run control, the counter reset, calibration and the snapshot.
-    m_runStop = add<CFlatButton>(IDC_RUN_STOP, m_frame, {10, 24, 110, 40});
-    auto* suspend = add<CFlatButton>(IDC_SUSPEND, m_frame, {124, 24, 96, 40});
-    auto* reset = add<CFlatButton>(IDC_COUNTER_RESET, m_frame, {224, 24, 96, 40});
-    auto* calibrate = add<CFlatButton>(IDC_CALIBRATION, m_frame, {324, 24, 96, 40});
-    auto* save = add<CFlatButton>(IDC_SAVE_SNAPSHOT, m_frame, {424, 24, 96, 40});
-    auto* show = add<CFlatButton>(IDC_SHOW_SNAPSHOT, m_frame, {524, 24, 110, 40});
+    m_runStop = add<CFlatButton>(IDC_RUN_STOP, frame(), {10, 24, 110, 40});
+    auto* suspend = add<CFlatButton>(IDC_SUSPEND, frame(), {124, 24, 96, 40});
+    auto* reset = add<CFlatButton>(IDC_COUNTER_RESET, frame(), {224, 24, 96, 40});
+    auto* calibrate = add<CFlatButton>(IDC_CALIBRATION, frame(), {324, 24, 96, 40});
+    auto* save = add<CFlatButton>(IDC_SAVE_SNAPSHOT, frame(), {424, 24, 96, 40});
+    auto* show = add<CFlatButton>(IDC_SHOW_SNAPSHOT, frame(), {524, 24, 110, 40});
     reset->setText(QStringLiteral("自動設定"));
     calibrate->setText(QStringLiteral("自動校正"));
     save->setText(QStringLiteral("儲存波形"));
@@ -310,9 +267,9 @@ void CFG6040_NormalPage::buildControls() {
     connect(save, &QPushButton::clicked, this, &CFG6040_NormalPage::OnSaveSnapshot);
     connect(show, &QPushButton::clicked, this, &CFG6040_NormalPage::OnShowSnapshot);
 
-    buildGenerator(m_frame);
-    buildCounters(m_frame);
-    buildTemplate(m_frame);
+    buildGenerator(frame());
+    buildCounters(frame());
+    buildTemplate(frame());
 
     for (CColorEdit* e : {m_startEdit, m_countEdit, m_deltaEdit, m_intervalEdit, m_burstEdit, m_fc0, m_fc1,
                           m_triggerCount, m_clockPeriod}) {
@@ -572,8 +529,8 @@ bool CFG6040_NormalPage::OnInitDialog() {
     m_statusTimer->start();
     m_workStatusTimer->start();
     OnStatusTimer();
-    m_scroll->horizontalScrollBar()->setValue(0);
-    m_scroll->verticalScrollBar()->setValue(0);
+    scrollArea()->horizontalScrollBar()->setValue(0);
+    scrollArea()->verticalScrollBar()->setValue(0);
     return true;
 }
 
@@ -1441,41 +1398,4 @@ void CFG6040_NormalPage::UpdateAllControls(int) {
     UpdateCtrlCaption();
     refreshTemplate();
     m_filling = false;
-}
-
-// ---- Layout --------------------------------------------------------------------------------------
-
-QSize CFG6040_NormalPage::GetPageSize() const {
-    const QRect frame = m_frame->geometry();
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return {frame.x() + frame.width() + scrollBar, frame.y() + frame.height() + scrollBar};
-}
-
-QSize CFG6040_NormalPage::templateSize() const {
-    return GetPageSize();
-}
-
-void CFG6040_NormalPage::resizeEvent(QResizeEvent* event) {
-    PropertyPage::resizeEvent(event);
-    m_scroll->setGeometry(rect());
-}
-
-void CFG6040_NormalPage::paintEvent(QPaintEvent*) {
-    QPainter dc(this);
-    FillGradientRect(&dc, rect(), systemColor(SystemColor::ButtonHighlight), systemColor(SystemColor::ButtonShadow),
-                     true);
-}
-
-void CFG6040_NormalPage::SetDeviceFrameText(const QString& caption) {
-    m_frame->setTitle(caption);
-    m_frame->update();
-}
-
-QString CFG6040_NormalPage::GetDeviceFrameText() const {
-    return m_frame->title();
-}
-
-QWidget* CFG6040_NormalPage::GetDlgItem(int id) const {
-    const auto it = m_controls.find(id);
-    return it != m_controls.end() ? it->second : nullptr;
 }

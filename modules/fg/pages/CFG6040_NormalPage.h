@@ -1,6 +1,6 @@
 #pragma once
 #include "controls/ImageList.h"
-#include "kit/pages/PropertyPage.h"
+#include "kit/pages/DevicePage.h"
 #include "kit/pages/ScopeProcedures.h"
 #include "messages/MessageSink.h"
 
@@ -44,7 +44,7 @@ struct FgDeviceSetting;
 // keeps the CTRL caption in step; timer 0 the run and suspend buttons with the connect status.
 //
 // User-interface thread only.
-class CFG6040_NormalPage : public corvanta::PropertyPage, private ProcedurePageHooks {
+class CFG6040_NormalPage : public corvanta::DevicePage, private ProcedurePageHooks {
     Q_OBJECT
 public:
     static constexpr int IDD = 1001;
@@ -70,7 +70,6 @@ public:
     static constexpr int IDC_STEPPING = 12017;
     static constexpr int IDC_RUN_STOP = 1014;
     static constexpr int IDC_SUSPEND = 1040;
-    static constexpr int IDC_DEVICE_FRAME = 1039;
     // Counter controls.
     static constexpr int IDC_FC0_RESULT = 12012;
     static constexpr int IDC_FC1_RESULT = 12019;
@@ -105,13 +104,6 @@ public:
     static constexpr int WorkStatusTimerId = 1;
     static constexpr int StatusTimerMs = 1000;
     static constexpr int WorkStatusTimerMs = 100;
-    // Edits: green on black; combos green on black, selected black on orange; image combos on light
-    // green; the knobs' value in blue.
-    static constexpr unsigned int EditTextColor = 0x00FF00;
-    static constexpr unsigned int EditBackColor = 0x000000;
-    static constexpr unsigned int ComboSelectedBackColor = 0x0080FF;
-    static constexpr unsigned int ImageComboBackColor = 0x80FF80;
-    static constexpr unsigned int KnobValueColor = 0xFF0000;
 
     CFG6040_NormalPage();
     ~CFG6040_NormalPage() override;
@@ -156,21 +148,8 @@ public:
     QString FC0Text() const;
     QString FC1Text() const;
 
-    // Control 1039's caption.
-    void SetDeviceFrameText(const QString& text);
-    QString GetDeviceFrameText() const;
-    // The control with a layout id, null for another id.
-    QWidget* GetDlgItem(int id) const;
-    QScrollArea* scrollArea() const { return m_scroll; }
-    // The size the bar needs to show the whole page.
-    QSize GetPageSize() const;
-    QSize templateSize() const override;
     bool OnInitDialog() override;
     CAdjustDlg* adjustDialog() const { return m_procedures ? m_procedures->adjustDialog() : nullptr; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // ProcedurePageHooks.
@@ -187,11 +166,8 @@ private:
     template <class F> void change(F&& f);
 
     QString text(unsigned int id) const;
-    template <class W> W* add(int id, QWidget* parent, const QRect& geometry);
     CRoundGroupBox* group(int id, const QString& caption, QWidget* parent, const QRect& geometry);
     CTransparentStatic* label(const QString& caption, QWidget* parent, const QRect& geometry, int id = 0);
-    void styleTextCombo(CImageComboBox* combo);
-    void styleImageCombo(CImageComboBox* combo, const corvanta::ImageList* images, int style);
     void buildControls();
     void buildGenerator(QWidget* frame);
     void buildCounters(QWidget* frame);
@@ -242,10 +218,6 @@ private:
     void onClockPeriodEdited();
 
     CFG6040App* m_app = nullptr;
-    std::map<int, QWidget*> m_controls;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_content = nullptr;
-    CRoundGroupBox* m_frame = nullptr;
     CImageComboBox* m_waveform = nullptr;
     CImageComboBox* m_sweep = nullptr;
     CImageComboBox* m_output = nullptr;

@@ -98,23 +98,8 @@ ImageList clockEdgePictures(const ImageList& states) {
 
 // ---- Construction --------------------------------------------------------------------------------
 
-CCMSO_NORMAL::CCMSO_NORMAL() {
+CCMSO_NORMAL::CCMSO_NORMAL() : DevicePage(QString(), kFrameOrigin, kFrameSize) {
     setObjectName(QStringLiteral("CCMSO_NORMAL"));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("NormalPageContent"));
-    m_content->setAutoFillBackground(false);
-    // A click on the page's background takes the focus, which ends any edit.
-    m_content->setFocusPolicy(Qt::ClickFocus);
-    m_content->resize(kFrameOrigin.x() + kFrameSize.width() + 4, kFrameOrigin.y() + kFrameSize.height() + 4);
-    m_scroll->setWidget(m_content);
-
     buildControls();
     loadTexts();
 
@@ -133,46 +118,21 @@ CCMSO_NORMAL::~CCMSO_NORMAL() {
     m_snapshot.reset();   // a copy still waiting ends without copying
 }
 
-template <class W> W* CCMSO_NORMAL::add(int id, QWidget* parent, const QRect& geometry) {
-    auto* w = new W(parent);
-    if (id != 0) {
-        w->setObjectName(QStringLiteral("Control%1").arg(id));
-        m_controls[id] = w;
-    }
-    w->setGeometry(geometry);
-    return w;
-}
-
-void CCMSO_NORMAL::styleTextCombo(CImageComboBox* combo) {
-    combo->SetItemStyle(CImageComboBox::StyleText);
-    combo->SetColor(CImageComboBox::ColorText, EditTextColor);
-    combo->SetColor(CImageComboBox::ColorBackground, EditBackColor);
-    combo->SetColor(CImageComboBox::ColorSelectedText, 0);
-    combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
-    combo->SetNotifyOwner(false);
-}
-
 void CCMSO_NORMAL::styleImageCombo(CImageComboBox* combo, const ImageList* images) {
-    combo->SetImageList(images);
-    combo->SetItemStyle(CImageComboBox::StyleImageByText);
-    combo->SetColor(CImageComboBox::ColorText, EditTextColor);
-    combo->SetColor(CImageComboBox::ColorBackground, ImageComboBackColor);
-    combo->SetColor(CImageComboBox::ColorSelectedText, 0);
-    combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
-    combo->SetNotifyOwner(false);
+    DevicePage::styleImageCombo(combo, images, CImageComboBox::StyleImageByText);
 }
 
 void CCMSO_NORMAL::buildControls() {
-    m_frame = add<CRoundGroupBox>(IDC_DEVICE_FRAME, m_content, QRect(kFrameOrigin, kFrameSize));
+    CRoundGroupBox* const box = frame();
 
     // Run control.
-    m_runStop = add<CFlatButton>(IDC_RUN_STOP, m_frame, {10, 26, 80, 30});
-    m_forceTrigger = add<CFlatButton>(IDC_FORCE_TRIGGER, m_frame, {94, 26, 104, 30});
-    auto* autoSet = add<CFlatButton>(IDC_AUTO_SET, m_frame, {202, 26, 80, 30});
-    auto* calibrate = add<CFlatButton>(IDC_CALIBRATION, m_frame, {286, 26, 80, 30});
-    auto* suspend = add<CFlatButton>(IDC_SUSPEND, m_frame, {370, 26, 80, 30});
-    auto* saveSnapshot = add<CFlatButton>(IDC_SAVE_SNAPSHOT, m_frame, {454, 26, 104, 30});
-    auto* showSnapshot = add<CFlatButton>(IDC_SHOW_SNAPSHOT, m_frame, {562, 26, 104, 30});
+    m_runStop = add<CFlatButton>(IDC_RUN_STOP, box, {10, 26, 80, 30});
+    m_forceTrigger = add<CFlatButton>(IDC_FORCE_TRIGGER, box, {94, 26, 104, 30});
+    auto* autoSet = add<CFlatButton>(IDC_AUTO_SET, box, {202, 26, 80, 30});
+    auto* calibrate = add<CFlatButton>(IDC_CALIBRATION, box, {286, 26, 80, 30});
+    auto* suspend = add<CFlatButton>(IDC_SUSPEND, box, {370, 26, 80, 30});
+    auto* saveSnapshot = add<CFlatButton>(IDC_SAVE_SNAPSHOT, box, {454, 26, 104, 30});
+    auto* showSnapshot = add<CFlatButton>(IDC_SHOW_SNAPSHOT, box, {562, 26, 104, 30});
     for (CFlatButton* b : {m_runStop, m_forceTrigger, autoSet, calibrate, suspend, saveSnapshot, showSnapshot})
         b->setAutoDefault(false);
     showSnapshot->setEnabled(false); // nothing to show before the first snapshot
@@ -185,7 +145,7 @@ void CCMSO_NORMAL::buildControls() {
     connect(suspend, &QPushButton::clicked, this, &CCMSO_NORMAL::OnSuspendResume);
 
     // Timebase.
-    auto* timebase = group(1048, ids::IdsTimebase, m_frame, {8, 64, 326, 120});
+    auto* timebase = group(1048, ids::IdsTimebase, box, {8, 64, 326, 120});
     auto* timeFrame = group(IDC_TIME_FRAME, ids::IdsTimePerDiv, timebase, {8, 24, 200, 54});
     auto* rateFrame = group(IDC_RATE_FRAME, ids::IdsSampleRate, timebase, {8, 24, 200, 54});
     auto* timeBack = add<CFlatButton>(IDC_TIME_BACK, timeFrame, {6, 24, 24, 24});
@@ -233,12 +193,12 @@ void CCMSO_NORMAL::buildControls() {
     connect(interpolation, &QPushButton::clicked, this, &CCMSO_NORMAL::onInterpolation);
 
     // Trigger position.
-    auto* position = group(1053, ids::IdsTriggerPosition, m_frame, {8, 190, 326, 66});
+    auto* position = group(1053, ids::IdsTriggerPosition, box, {8, 190, 326, 66});
     m_triggerPosition = add<CBitmapSlider>(IDC_TRIGGER_POSITION, position, {8, 28, 310, 30});
     connect(m_triggerPosition, &CBitmapSlider::released, this, &CCMSO_NORMAL::onTriggerPositionReleased);
 
     // Analog channel.
-    auto* analog = group(1055, ids::IdsAnalogChannel, m_frame, {8, 262, 326, 168});
+    auto* analog = group(1055, ids::IdsAnalogChannel, box, {8, 262, 326, 168});
     label(ids::IdsVoltsPerDiv, analog, {8, 28, 72, 24});
     auto* voltBack = add<CFlatButton>(IDC_VOLT_BACK, analog, {80, 28, 24, 24});
     m_voltPerDiv = add<CImageComboBox>(IDC_VOLT_PER_DIV, analog, {106, 28, 96, 24});
@@ -262,14 +222,14 @@ void CCMSO_NORMAL::buildControls() {
     connect(input, &QPushButton::clicked, this, &CCMSO_NORMAL::onInputMode);
 
     // Display.
-    auto* display = group(1068, ids::IdsDisplay, m_frame, {8, 436, 326, 62});
+    auto* display = group(1068, ids::IdsDisplay, box, {8, 436, 326, 62});
     auto* persistence = add<CFlatButton>(IDC_PERSISTENCE, display, {8, 26, 150, 28});
     auto* lineMode = add<CFlatButton>(IDC_LINE_MODE, display, {168, 26, 150, 28});
     connect(persistence, &QPushButton::clicked, this, &CCMSO_NORMAL::onPersistence);
     connect(lineMode, &QPushButton::clicked, this, &CCMSO_NORMAL::onLineMode);
 
     // Trigger.
-    auto* trigger = group(1059, ids::IdsTrigger, m_frame, {342, 64, 326, 196});
+    auto* trigger = group(1059, ids::IdsTrigger, box, {342, 64, 326, 196});
     label(ids::IdsSource, trigger, {8, 28, 70, 24});
     m_triggerSource = add<CImageComboBox>(IDC_TRIGGER_SOURCE, trigger, {80, 28, 92, 24});
     auto* sourceNext = add<CFlatButton>(IDC_TRIGGER_SOURCE_NEXT, trigger, {176, 26, 142, 28});
@@ -298,7 +258,7 @@ void CCMSO_NORMAL::buildControls() {
     const int podIds[2][3] = {{IDC_POD_A_FAMILY, IDC_POD_A_KNOB, IDC_POD_A_EDIT},
                               {IDC_POD_B_FAMILY, IDC_POD_B_KNOB, IDC_POD_B_EDIT}};
     for (int pod = 0; pod < 2; ++pod) {
-        auto* podGroup = group(1061 + pod, pod == 0 ? ids::IdsPodAThreshold : ids::IdsPodBThreshold, m_frame,
+        auto* podGroup = group(1061 + pod, pod == 0 ? ids::IdsPodAThreshold : ids::IdsPodBThreshold, box,
                                {342 + pod * 166, 266, 160, 128});
         m_podFamily[pod] = add<CImageComboBox>(podIds[pod][0], podGroup, {8, 26, 144, 24});
         m_podKnob[pod] = add<CKnobCtrl>(podIds[pod][1], podGroup, {6, 54, 68, 68});
@@ -310,7 +270,7 @@ void CCMSO_NORMAL::buildControls() {
     }
 
     // The external clock.
-    auto* clock = group(1063, ids::IdsExternalClock, m_frame, {342, 400, 326, 60});
+    auto* clock = group(1063, ids::IdsExternalClock, box, {342, 400, 326, 60});
     label(ids::IdsEdge, clock, {8, 28, 52, 24});
     m_clockEdge = add<CImageComboBox>(IDC_CLOCK_EDGE, clock, {62, 26, 56, 28});
     label(ids::IdsPeriod, clock, {126, 28, 56, 24}, 1085);
@@ -319,7 +279,7 @@ void CCMSO_NORMAL::buildControls() {
     connect(m_clockPeriod, &CColorEdit::killFocus, this, &CCMSO_NORMAL::onClockPeriodEdited);
 
     // Trigger output and the Run key.
-    auto* output = group(1064, ids::IdsTriggerOutput, m_frame, {342, 466, 326, 92});
+    auto* output = group(1064, ids::IdsTriggerOutput, box, {342, 466, 326, 92});
     m_triggerOut = add<CGradientButton>(IDC_TRIGGER_OUT, output, {8, 26, 128, 24});
     m_triggerOut->SetButtonKind(CGradientButton::KindCheckBox);
     m_triggerOut->SetTextStyle(CGradientButton::TextLeft);
@@ -470,8 +430,8 @@ bool CCMSO_NORMAL::OnInitDialog() {
     UpdateAllControls(1);
     m_statusTimer->start();
     m_workStatusTimer->start();
-    m_scroll->horizontalScrollBar()->setValue(0);
-    m_scroll->verticalScrollBar()->setValue(0);
+    scrollArea()->horizontalScrollBar()->setValue(0);
+    scrollArea()->verticalScrollBar()->setValue(0);
     return true;
 }
 
@@ -633,42 +593,6 @@ void CCMSO_NORMAL::OnWorkStatusTimer() {
 }
 
 // ---- Layout --------------------------------------------------------------------------------------
-
-QSize CCMSO_NORMAL::GetPageSize() const {
-    const QRect frame = m_frame->geometry();
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return {frame.x() + frame.width() + scrollBar, frame.y() + frame.height() + scrollBar};
-}
-
-QSize CCMSO_NORMAL::templateSize() const {
-    return GetPageSize();
-}
-
-void CCMSO_NORMAL::resizeEvent(QResizeEvent* event) {
-    PropertyPage::resizeEvent(event);
-    m_scroll->setGeometry(rect());
-}
-
-void CCMSO_NORMAL::paintEvent(QPaintEvent*) {
-    // The device pages' background: a vertical gradient from the light to the dark edge colour.
-    QPainter dc(this);
-    FillGradientRect(&dc, rect(), systemColor(SystemColor::ButtonHighlight), systemColor(SystemColor::ButtonShadow),
-                     true);
-}
-
-void CCMSO_NORMAL::SetDeviceFrameText(const QString& caption) {
-    m_frame->setTitle(caption);
-    m_frame->update();
-}
-
-QString CCMSO_NORMAL::GetDeviceFrameText() const {
-    return m_frame->title();
-}
-
-QWidget* CCMSO_NORMAL::GetDlgItem(int id) const {
-    const auto it = m_controls.find(id);
-    return it != m_controls.end() ? it->second : nullptr;
-}
 
 // ---- Filling the controls ------------------------------------------------------------------------
 

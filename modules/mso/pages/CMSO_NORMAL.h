@@ -1,6 +1,6 @@
 #pragma once
 #include "controls/ImageList.h"
-#include "kit/pages/PropertyPage.h"
+#include "kit/pages/DevicePage.h"
 #include "kit/pages/ScopeProcedures.h"
 #include "messages/MessageSink.h"
 #include "pages/MsoPageDevice.h"
@@ -52,7 +52,7 @@ class QToolButton;
 // the page scrolls when the bar is smaller than the frame, and Tab moves through the controls.
 //
 // User-interface thread only.
-class CCMSO_NORMAL : public corvanta::PropertyPage, private ProcedurePageHooks {
+class CCMSO_NORMAL : public corvanta::DevicePage, private ProcedurePageHooks {
     Q_OBJECT
 public:
     static constexpr int IDD = 1001;
@@ -81,7 +81,6 @@ public:
     static constexpr int IDC_POD_B_FAMILY = 1033;
     static constexpr int IDC_TRIGGER_COUNT = 1034;
     static constexpr int IDC_POD_B_EDIT = 1035;
-    static constexpr int IDC_DEVICE_FRAME = 1039;
     static constexpr int IDC_SUSPEND = 1040;
     static constexpr int IDC_PROBE = 1042;
     static constexpr int IDC_TIME_BACK = 1043;
@@ -121,13 +120,6 @@ public:
     static constexpr int TriggerCountMax = 65535;
     static constexpr std::int64_t ClockPeriodMinPs = 5000;
     static constexpr std::int64_t ClockPeriodMaxPs = 1000000000000LL;
-    // Value and number edit boxes: green on black. Combos: green on black, selected black on
-    // orange; image combos on light green.
-    static constexpr unsigned int EditTextColor = 0x00FF00;
-    static constexpr unsigned int EditBackColor = 0x000000;
-    static constexpr unsigned int ComboSelectedBackColor = 0x0080FF;
-    static constexpr unsigned int ImageComboBackColor = 0x80FF80;
-    static constexpr unsigned int KnobValueColor = 0xFF0000;
 
     CCMSO_NORMAL();
     ~CCMSO_NORMAL() override;
@@ -164,9 +156,6 @@ public:
     // Timer 1: the queued work-status codes to the device manager's page.
     void OnWorkStatusTimer();
 
-    // The size the bar needs to show the whole page: the bottom-right corner of frame 1039 plus
-    // the width of a vertical and the height of a horizontal scroll bar.
-    QSize GetPageSize() const;
     // Reloads every control from the device's settings: flag 1 takes the memory depth and the
     // trigger position as stored, flag 0 the memory the combo shows (the position scaled).
     void UpdateAllControls(int flag) override;
@@ -187,20 +176,9 @@ public:
     // The volts/div entries for a probe factor (0..3); none for another.
     static QStringList VoltsPerDivList(int probe);
 
-    // Control 1039's caption.
-    void SetDeviceFrameText(const QString& text);
-    QString GetDeviceFrameText() const;
-    // The control with a layout id (IDC_*), null for another id.
-    QWidget* GetDlgItem(int id) const;
-    QScrollArea* scrollArea() const { return m_scroll; }
     const corvanta::ImageList& images() const { return m_images; }
 
-    QSize templateSize() const override;
     bool OnInitDialog() override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // ProcedurePageHooks.
@@ -215,11 +193,9 @@ private:
     void buildControls();
     void loadTexts();
     void loadPictures();
-    template <class W> W* add(int id, QWidget* parent, const QRect& geometry);
     // A frame or a label whose text is a string of the device's bundle.
     CRoundGroupBox* group(int id, unsigned int textId, QWidget* parent, const QRect& geometry);
     CTransparentStatic* label(unsigned int textId, QWidget* parent, const QRect& geometry, int id = 0);
-    void styleTextCombo(CImageComboBox* combo);
     void styleImageCombo(CImageComboBox* combo, const corvanta::ImageList* images);
     void setRunStopCaption(unsigned int id);
 
@@ -270,11 +246,7 @@ private:
     void onPodThresholdEdited(int pod);
 
     MsoPageDevice m_dev;
-    std::map<int, QWidget*> m_controls;
     std::vector<std::pair<QWidget*, unsigned int>> m_captions; // frames and labels with their string
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_content = nullptr;
-    CRoundGroupBox* m_frame = nullptr;
     CImageComboBox* m_timePerDiv = nullptr;
     CImageComboBox* m_sampleRate = nullptr;
     CImageComboBox* m_memory = nullptr;
