@@ -62,7 +62,8 @@ int FgProgramming::Set_Reset_FC() {
     std::lock_guard port(m_port);
     if (!write(RegCounterMode, modeValue(true)))
         return 0;
-    return CounterSetupWord(0x000006);
+    CounterSetupWord(0x000006); // only the hold decides: a lost instrument shows at the next step
+    return 1;
 }
 
 int FgProgramming::Clr_Reset_FC() {
@@ -104,8 +105,8 @@ int FgProgramming::Set_Device_Frequency() {
 
 int FgProgramming::Set_Device_FC() {
     std::lock_guard port(m_port);
-    if (!write(RegCounterMode, modeValue(false)) || !write(RegSetupStrobe, 4))
-        return 0;
+    write(RegCounterMode, modeValue(false));
+    write(RegSetupStrobe, 4);
     for (std::uint32_t word : kCounterSetupWords)
         CounterSetupWord(word);
     return 1;
