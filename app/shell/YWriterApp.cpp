@@ -38,6 +38,12 @@
 #if defined(CORVANTA_HAVE_MSO_PAGES)
 #include "pages/VemoraControlBarFactory.h"
 #endif
+#if defined(CORVANTA_HAVE_DSO_PAGES)
+#include "pages/DsoControlBarFactory.h"
+#endif
+#if defined(CORVANTA_HAVE_LA_PAGES)
+#include "la/pages/TikoLaControlBarFactory.h"
+#endif
 #if defined(CORVANTA_HAVE_FG_PAGES)
 #include "fg/pages/FG6040ControlBarFactory.h"
 #endif
@@ -208,6 +214,12 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     // The device modules' control bars: each device found from here on gets its bar and pages.
 #if defined(CORVANTA_HAVE_MSO_PAGES)
     VemoraControlBarFactory::install();
+#endif
+#if defined(CORVANTA_HAVE_DSO_PAGES)
+    DsoControlBarFactory::install();
+#endif
+#if defined(CORVANTA_HAVE_LA_PAGES)
+    TikoLaControlBarFactory::install();
 #endif
 #if defined(CORVANTA_HAVE_FG_PAGES)
     FG6040ControlBarFactory::install();

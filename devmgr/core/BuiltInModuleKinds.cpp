@@ -13,6 +13,9 @@
 #if defined(CORVANTA_HAVE_DSO5300)
 #include "dso/DSO5300App.h"
 #endif
+#if defined(CORVANTA_HAVE_TIKO_LA)
+#include "la/Tiko_LAApp.h"
+#endif
 #if defined(CORVANTA_HAVE_FG6040)
 #include "fg/FG6040App.h"
 #endif
@@ -52,6 +55,22 @@ void addBuiltInModuleKinds(ModuleKindTable& table) {
         dso.productId = corvanta::usbids::kProductDso;
         dso.create = [] { return std::make_unique<CDSO5300App>(); };
         table.registerKind(std::move(dso));
+    }
+#endif
+#if defined(CORVANTA_HAVE_TIKO_LA)
+    {
+        DeviceModuleKind la;
+        la.type = DEVICE_TYPE_LA;
+        la.instrument = true;
+        la.sketchWord = "LA";
+        la.showNameFormat = std::string(CTiko_LAApp::ShowNameWord) + "%X%X%X%X%X%X%X";
+        la.prefixWord = corvanta::DeviceNames::LaPrefix;
+        la.bundleBase = "Tiko_LA"; // the module carries its own texts, the same in every language
+        la.bundlePerLanguage = false;
+        la.vendorId = corvanta::usbids::kVendorId;
+        la.productId = corvanta::usbids::kProductLa;
+        la.create = [] { return std::make_unique<CTiko_LAApp>(); };
+        table.registerKind(std::move(la));
     }
 #endif
 #if defined(CORVANTA_HAVE_FG6040)

@@ -3,6 +3,7 @@
 #include "DSO5300App.h"
 
 #include "kit/AutoCalResultStatus.h"
+#include "kit/ControlBarFactory.h"
 #include "kit/DeviceBlock.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
@@ -159,28 +160,11 @@ void CDSO5300App::postToPage(unsigned int message, corvanta::WParam wParam, corv
 // ---- Control bar ------------------------------------------------------------------------------------
 
 std::string CDSO5300App::BarStateProfileName() const {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string name = BarStateKey;
-    if (!GetSharedMemCtrl())
-        return name;
-    name += '_';
-    for (std::uint8_t b : GetSharedMemCtrl()->USB_ALL_ID.SerialNumber) {
-        name += kHex[b >> 4];
-        name += kHex[b & 15];
-    }
-    return name;
+    return corvanta::barStateProfileName(BarStateKey, GetSharedMemCtrl());
 }
 
-CSizingControlBar* CDSO5300App::CreateThisDeviceCtrlDialog(QMainWindow*, corvanta::MessageTarget kivaroPage,
-                                                           std::vector<CSizingControlBar*>&, int, int) {
-    Status().setKivaroPage(kivaroPage);
-    Status().reportConnectStatus();
-    return nullptr;
-}
-
-CSizingControlBar* CDSO5300App::CloseThisDeviceBar() {
-    CloseDevice();
-    return nullptr;
+int CDSO5300App::controlBarType() const {
+    return DEVICE_TYPE_DSO;
 }
 
 void CDSO5300App::switchOff() {

@@ -55,8 +55,8 @@ class SettingsStrings;
 // (DsoSelfCalibration through DsoCalibrationAccess) run on the user-interface thread while no
 // thread runs.
 //
-// Not built here (they keep the interface's neutral answers): the control bar and its page. The
-// device's section of a document is DsoDocumentSection.
+// The control bar and its page are widgets: the module's pages library (dso/pages) builds them.
+// The device's section of a document is DsoDocumentSection.
 class CDSO5300App : public corvanta::InstrumentModule {
 public:
     using DeviceSetting_Struct = DsoDeviceSetting;
@@ -117,14 +117,10 @@ public:
     // 0 for the statuses -1 and 0, else 1 (also for -2 and 2).
     int ThisDeviceIsConnected() override;
 
-    // The bar comes with the control pages; until then creating it does the device's part: the
-    // status page becomes the receiver of the status reports and hears the current connect status.
-    // The result is null (no bar).
-    CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, corvanta::MessageTarget kivaroPage,
-                                                  std::vector<CSizingControlBar*>& bars, int n, int mode) override;
-    // The device's part of closing the bar (resume, stop both threads, relays and FPGA power off,
-    // close USB, free the signals and buffers). Null, as there is no bar.
-    CSizingControlBar* CloseThisDeviceBar() override;
+    // The control bar and its page are built by the factory that the module's pages library
+    // registers for this device type (the kit's InstrumentModule hands the bar calls to it); the
+    // device's part of closing the bar: resume, stop both threads, relays and FPGA power off,
+    // close USB, free the signals and buffers.
 
     void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex, const std::string& name,
                    int source) override;
@@ -183,6 +179,9 @@ public:
     void RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list) override;
     int UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor) override {
         return m_cursors.UpdateThisDeviceVoltageCursorY_OffsetPixel(cursor);
+    }
+    int SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y) override {
+        return m_cursors.SetThisDeviceVoltageCursorPixelToVoltage(pane, cursor, y);
     }
 
     // ===== Discovery and opening =================================================================
@@ -253,7 +252,7 @@ public:
 
     std::int64_t GetThisDeviceTimeBase() { return m_settings.timeBase(); }
     void UpdateThisDevice_nFrequence() { m_settings.UpdateThisDevice_nFrequence(); }
-    void UpdateThisDeviceSampleMode() { m_settings.UpdateThisDeviceSampleMode(); }
+    void UpdateThisDeviceSampleMode() override { m_settings.UpdateThisDeviceSampleMode(); }
     void UpdateThisDeviceMemoryMode() { m_settings.UpdateThisDeviceMemoryMode(); }
     int ThisDeviceSampleModeIsLowSpeedMode() const { return m_settings.ThisDeviceSampleModeIsLowSpeedMode(); }
     int ThisDeviceSampleModeIsNormalMode() const { return m_settings.ThisDeviceSampleModeIsNormalMode(); }
@@ -276,7 +275,7 @@ public:
     int Get_DSO_CHn_TriggerVoltageInt(int channel) const { return m_cursors.Get_DSO_CHn_TriggerVoltageInt(channel); }
     double DCOffsetLevel(int channel) const { return m_cursors.DCOffsetLevel(channel); }
     double TriggerLevel(int channel) const { return m_cursors.TriggerLevel(channel); }
-    void UpdateThisDeviceSoftAmplifier() { m_cursors.UpdateThisDeviceSoftAmplifier(); }
+    void UpdateThisDeviceSoftAmplifier() override { m_cursors.UpdateThisDeviceSoftAmplifier(); }
 
     // ===== Measurements and spectrum (DsoMeasurements) ===========================================
 
@@ -380,12 +379,12 @@ public:
     // Each runs on the user-interface thread while no device thread runs (the control page stops
     // them first) and gives 1 when it succeeded, else 0 with the reason in LastProcedureOutcome().
     // The automatic set-up of the trigger-source channel (CH2 for source 1, else CH1).
-    int Device_AutoSet();
+    int Device_AutoSet() override;
     // The self-calibration of both channels with their inputs grounded, saved to the EEPROM.
-    int AutoAdjust_ThisDevice();
+    int AutoAdjust_ThisDevice() override;
     // Each channel's factory block made its current one again.
-    int LoadDefaultAdjust_ThisDevice();
-    corvanta::ProcedureOutcome LastProcedureOutcome() const { return m_lastOutcome; }
+    int LoadDefaultAdjust_ThisDevice() override;
+    corvanta::ProcedureOutcome LastProcedureOutcome() const override { return m_lastOutcome; }
 
     // ===== Calibration blocks (DsoCalibration) ===================================================
 
@@ -458,12 +457,14 @@ public:
 
     // The threads' start, stop, suspend and resume, the status reports, the settings lock and the
     // page window are the kit's (InstrumentModule).
-    void Device_EndThread(int lost);
-    void UpdateNormalPage() {}
 
-    // The control bar and its page; null until the bar exists (it comes with the control page).
+    // The control bar and its page; null until the bar exists. The control-bar factory sets them.
     CPropSheetBar* ControlBar() const { return pCtrlBar; }
     CDSO5300_Normal* NormalPage() const { return pNormalPage; }
+    void SetControlBar(CPropSheetBar* bar, CDSO5300_Normal* page) {
+        pCtrlBar = bar;
+        pNormalPage = page;
+    }
 
 private:
     friend class DsoAcquisition;
@@ -481,13 +482,14 @@ private:
     bool openIfClosed() override;
     void switchOff() override;
     void forgetSignals() override;
+    int controlBarType() const override;
+    bool hasControlBar() const override { return pCtrlBar != nullptr; }
     bool openForResume() override;
     void switchRelaysOff() override;
     bool powerOnAfterResume() override;
 
     CPropSheetBar* pCtrlBar = nullptr;
     CDSO5300_Normal* pNormalPage = nullptr;
-    bool m_bareRefusalTold = false; // the user heard once why this device is not opened
     DsoSettings m_settings;
     DsoProgramming m_programming{*this};
     DsoCapture m_capture{*this};

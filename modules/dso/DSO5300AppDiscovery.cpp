@@ -53,20 +53,7 @@ int CDSO5300App::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& k
 }
 
 int CDSO5300App::openUsbOnly() {
-    SharedMemControlHandle* block = GetSharedMemCtrl();
-    if (!block)
-        return 0;
-    const USB_DEVICE_ALL_ID& id = block->USB_ALL_ID;
-    // A record without a serial opens whichever device with its ids comes first: only while that
-    // can be no other instrument.
-    if (Discovery::CheckSerialNumberIsEmpty(id) && !Discovery::BareIdentityIsAlone(Transport(), id, kDsoModel)) {
-        if (!m_bareRefusalTold && !Threads().onWorkerThread()) {
-            m_bareRefusalTold = true;
-            corvanta::ModuleHost::tellUser(BareIdentityRefusedText);
-        }
-        return 0;
-    }
-    return Transport().GetUSBDevice(&id) ? 1 : 0;
+    return openBlockIdentity(kDsoModel, BareIdentityRefusedText);
 }
 
 int CDSO5300App::GetDevice() {

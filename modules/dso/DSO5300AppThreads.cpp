@@ -4,6 +4,8 @@
 
 #include "kit/AcquisitionLoop.h"
 #include "kit/AutoCalResultStatus.h"
+#include "kit/InstrumentAcquisition.h"
+#include "kit/InstrumentRunKeyWatch.h"
 #include "kit/ModuleHost.h"
 #include "kit/PageCommand.h"
 #include "messages/Messages.h"
@@ -15,129 +17,47 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// Automatic mode forces a trigger on this poll after the pre-trigger memory is full.
-constexpr int kForcePoll = 6;
-
-} // namespace
-
-// The oscilloscope's steps of the acquisition loop.
-class DsoAcquisition final : public corvanta::AcquisitionSteps {
+// The oscilloscope's steps of the acquisition loop: the kit's, with its counter and Run key read
+// beside the status polls.
+class DsoAcquisition final : public corvanta::InstrumentAcquisition {
 public:
-    explicit DsoAcquisition(CDSO5300App& app) : m(app) {}
-
-    bool beginAcquisition(corvanta::DeviceWorker&) override {
-        m.Setting().bForcedTrigger = 0;
-        if (!m.GetDevice() || !m.Reset_Device())
-            return lost();
-        m.SetThisDeviceRunStatus(1);
-        if (!m.Config_Device(0) || !m.Initial_Device())
-            return lost();
-        m.ClearWorkStatusPipe();
-        m.Clear_Device_Status();
-        return m.Start_Device() ? true : lost();
-    }
-
-    void prepareAcquisition(corvanta::DeviceWorker&) override {
-        m_pollMs = m.pollIntervalMs();
-        // A stream begins with an empty store, which waits for the store token.
-        m_streamResetPending = streaming();
-    }
-
-    void startPolling() override { m_forcePolls = 0; }
-
-    Poll pollCapture(corvanta::DeviceWorker& worker) override {
-        corvanta::Event* reconfig = m.ReConfigEvent();
-        if (streaming()) {
-            const Poll poll = pollFifoStream(worker, m.Registers(), reconfig);
-            return poll == Poll::Failed ? fail() : poll;
-        }
-
-        if (!m.Get_Device_Status(1))
-            return fail();
-        answerRunKey(true);
-        readCounter();
-        if (!m.Registers().Check_Device_Busy_Status())
-            return Poll::Ready;
-        if (reconfigSignalled(reconfig))
-            return Poll::Reprogram;
-        worker.sleepMs(m_pollMs, reconfig);
-        if (runType() == 0 && m.Registers().Check_Device_OverRAMSize() && !m.Setting().bForcedTrigger &&
-            ++m_forcePolls >= kForcePoll) {
-            m.Setting().bForcedTrigger = 1;
-            if (!m.Set_Force_Trigger(1))
-                return fail();
-            const int source = triggerSource();
-            if (source == 0 || source == 1)
-                if (AutoCalResultStatus* r = m.Measurements().record(source))
-                    r->Frequency.Valid = 0;
-        }
-        return Poll::Waiting;
-    }
-
-    bool readCapture(corvanta::DeviceWorker&) override {
-        if (m_streamResetPending) {
-            std::lock_guard settings(m.SettingsMutex());
-            m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
-            m.Clear_All_AutoCal_Value();
-            m_streamResetPending = false;
-        }
-        return m.Read_RAM_Data(0) ? true : lost();
-    }
-
-    void captureShown() override { m.NotifyKivaroThisDeviceWorkStatusChange(WORK_STATUS_SHOW_WAVE_OK); }
-
-    bool singleCapture() const override { return runType() == 2; }
-
-    void singleCaptureTaken() override { corvanta::systemBeep(); }
-
-    bool afterCapture() override {
-        if (!m.Get_Device_Status(1))
-            return lost();
-        answerRunKey(false);
-        m.Setting().bForcedTrigger = 0;
-        return true;
-    }
-
-    bool streamsOn() const override { return streaming(); }
-
-    bool restartCapture(corvanta::DeviceWorker&, bool) override {
-        if (!m.Reset_Device())
-            return lost();
-        corvanta::Event* reconfig = m.ReConfigEvent();
-        if (reconfig && reconfig->wait(0)) {
-            if (!m.Config_Device(0))
-                return lost();
-            m_pollMs = m.pollIntervalMs();
-            m_streamResetPending = streamingMode();
-            m.ClearWorkStatusPipe();
-            m.Clear_Device_Status();
-        }
-        return m.Initial_Device() && m.Start_Device() ? true : lost();
-    }
-
-    void endAcquisition(bool singleDone) override {
-        m.Stop_Device();
-        m.Close_Device();
-        m.CloseUSB();
-        m.Device_EndThread(0);
-        if (singleDone)
-            m.postToPage(corvanta::WMU_SINGLE_CAPTURE_DONE, 0, 0);
-    }
+    explicit DsoAcquisition(CDSO5300App& app) : InstrumentAcquisition(app), m(app) {}
 
 private:
-    // The instrument streams through its FIFO (started with bit 6).
-    bool streaming() const { return m.IsRunIn_LowSpeedMode() != 0; }
-    // The settings ask for a stream: low speed with the automatic run type.
-    bool streamingMode() const {
+    bool configure() override { return m.Config_Device(0) != 0; }
+    bool startDevice() override { return m.Start_Device() != 0; }
+    bool readOut() override { return m.Read_RAM_Data(0) != 0; }
+    void resetStream() override {
         std::lock_guard settings(m.SettingsMutex());
-        return m.Settings().lowSpeedAutomatic() != 0;
+        m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
+        m.Clear_All_AutoCal_Value();
     }
-    int runType() const {
+    int runType() const override {
         std::lock_guard settings(m.SettingsMutex());
         return m.Setting().nDSORunType;
     }
+    bool streamingMode() const override {
+        std::lock_guard settings(m.SettingsMutex());
+        return m.Settings().lowSpeedAutomatic() != 0;
+    }
+    std::int64_t pollIntervalMs() override { return m.pollIntervalMs(); }
+    bool forcedTrigger() const override { return m.Setting().bForcedTrigger != 0; }
+    void setForcedTrigger(bool forced) override { m.Setting().bForcedTrigger = forced ? 1 : 0; }
+
+    void statusRead(bool polling) override {
+        answerRunKey(polling);
+        if (polling)
+            readCounter();
+    }
+
+    // A forced trigger says nothing of the source's frequency.
+    void triggerForced() override {
+        const int source = triggerSource();
+        if (source == 0 || source == 1)
+            if (AutoCalResultStatus* r = m.Measurements().record(source))
+                r->Frequency.Valid = 0;
+    }
+
     int triggerSource() const {
         std::lock_guard settings(m.SettingsMutex());
         return m.Setting().nSel_Trigger_Source;
@@ -180,27 +100,14 @@ private:
             corvanta::postPageCommand(m.NormalPageWindow(), CDSO5300App::IdForceTrigger);
     }
 
-    // The instrument did not answer: the acquisition ends with connect status 0.
-    bool lost() {
-        m.Device_EndThread(1);
-        return false;
-    }
-    Poll fail() {
-        lost();
-        return Poll::Failed;
-    }
-
     CDSO5300App& m;
-    std::int64_t m_pollMs = 1;
-    int m_forcePolls = 0;
-    bool m_streamResetPending = false;
 };
 
-// The oscilloscope's steps of the Run-key watch: one reset when the watch opens the instrument,
-// then the key is read.
-class DsoRunKeyWatch final : public corvanta::ResettingRunKeySteps {
+// The oscilloscope's steps of the Run-key watch: the kit's, with the key's function from the
+// settings.
+class DsoRunKeyWatch final : public corvanta::InstrumentRunKeyWatch {
 public:
-    explicit DsoRunKeyWatch(CDSO5300App& app) : ResettingRunKeySteps(app), m(app) {}
+    explicit DsoRunKeyWatch(CDSO5300App& app) : InstrumentRunKeyWatch(app, CDSO5300App::IdRunStop), m(app) {}
 
 private:
     int keyFunction() const override { return m.Setting().nExt_ButtonFunSEL; }
@@ -241,13 +148,4 @@ bool CDSO5300App::powerOnAfterResume() {
     const bool powered = Transport().Set_FPGA_Power_On() != 0;
     deviceSleepMs(200);
     return powered && Reset_PLL();
-}
-
-void CDSO5300App::Device_EndThread(int lost) {
-    Threads().requestAcquisitionStop();
-    // A lost instrument is disconnected before the run ends, so that whoever sees the run end
-    // sees why.
-    if (lost)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-    SetThisDeviceRunStatus(0);
 }

@@ -3,9 +3,11 @@
 #include "DSO5300App.h"
 
 #include "kit/AutoCalResultStatus.h"
+#include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
 #include "kit/SignalLabel.h"
 #include "kit/VoltageCursorData.h"
+#include "messages/Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +212,40 @@ int DsoCursors::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Str
         UpdateBVoltageCursorRealVoltage(channel);
         break;
     }
+    return 1;
+}
+
+int DsoCursors::SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y) {
+    std::unique_lock settings(m.SettingsMutex());
+    const int index = VoltageCursorToIndex(cursor);
+    if (index < 0 || pane < 0 || pane > 1 || !cursor->pSignal)
+        return 0;
+    const SignalLabel* label = cursor->pSignal;
+    const int b = std::abs(label->RowEdge[pane] - y);
+    const int c = label->RowParam[pane] / 2;
+    if (c <= 0)
+        return 0; // a row without height has no level to point at
+    const double level = (b - c) * 0.4 / c;
+    const int channel = index / 4;
+    unsigned int pageMessage = 0;
+    switch (index % 4) {
+    case 0:
+        SetThisDeviceVoltageCursorVoltage(index, level, 1, m.Setting().bDCOffsetCatenaTriggerBar);
+        UpdateThisDeviceSoftAmplifier();
+        pageMessage = corvanta::WMU_OFFSET_CURSOR_MOVED;
+        break;
+    case 1:
+        SetThisDeviceVoltageCursorVoltage(index, level, 1, 0);
+        pageMessage = corvanta::WMU_LEVEL_CURSOR_MOVED;
+        break;
+    default:
+        SetThisDeviceVoltageCursorVoltage(index, level, 1, 0);
+        break;
+    }
+    settings.unlock();
+    if (pageMessage != 0)
+        corvanta::ModuleHost::postTo(m.NormalPageWindow(), pageMessage, 0, channel);
+    corvanta::ModuleHost::postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
     return 1;
 }
 

@@ -35,6 +35,13 @@ public:
     void RemoveThisDeviceAllVoltageCursor(std::vector<VoltageCursorData_Struct*>& list);
     void SetThisDeviceVoltageCursorVoltage(int index, double level, int updatePixels, int link);
     int UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor);
+    // A cursor dragged to row y of pane 0 or 1 (the waveform view, through the device manager): its
+    // level from where y lies in its signal's row (-0.4 at one edge, +0.4 at the other), set under
+    // the settings lock; a DC offset drags the trigger along when the settings say so and rescales
+    // a held capture; the control page hears of a DC-offset or trigger cursor (lParam the channel)
+    // and the main window redraws. 0 for a cursor of another device, a pane that does not exist or
+    // a row without height.
+    int SetThisDeviceVoltageCursorPixelToVoltage(int pane, VoltageCursorData_Struct* cursor, int y);
     void UpdateDCOffsetRealVoltage(int channel);
     void UpdateTriggerRealVoltage(int channel);
     void UpdateAVoltageCursorRealVoltage(int channel);

@@ -45,10 +45,10 @@ enum : unsigned int {
     SketchName = 1229,
     ExitApplyToDefault = 1230,
     // Bandwidth limits 0 none, 1 CH1, 2 CH2, 3 both.
-    LimitNone = 1187,
-    LimitCH1 = 1188,
-    LimitCH2 = 1189,
-    LimitBoth = 1190,
+    LimitNone = 1239,
+    LimitCH1 = 1240,
+    LimitCH2 = 1241,
+    LimitBoth = 1242,
 };
 
 // The items of one channel (0 CH1, 1 CH2).

@@ -18,8 +18,10 @@
 
 CFG6040App::CFG6040App() : CFG6040App(corvanta::makeTransport()) {}
 
-CFG6040App::CFG6040App(std::unique_ptr<CCablor> transport) : InstrumentModule(std::move(transport), {}, IdRunStop) {
-    setBarDeviceType(DEVICE_TYPE_FG);
+CFG6040App::CFG6040App(std::unique_ptr<CCablor> transport) : InstrumentModule(std::move(transport), {}, IdRunStop) {}
+
+int CFG6040App::controlBarType() const {
+    return DEVICE_TYPE_FG;
 }
 
 CFG6040App::~CFG6040App() {
@@ -44,9 +46,9 @@ void CFG6040App::setUpFromDefaults() {
     s.bFC0LowFreqInput = d.bFC_Height_Low_Frequence_SEL;
     s.bFC0AutoMode = d.bFC0_Auto_Mode;
     s.nFC0ClockIndex = d.nFC0_Time_Scale;
-    s.nFC0GateIndex = d.nFC0_Frequency_Scale();
+    s.nFC0GateIndex = d.nFC0_Frequency_Scale;
     s.nRunType = d.nDSORunType;
-    s.bTimeFrequenceMode = d.bTimeModeSel;
+    s.bTimeFrequenceMode = d.bTime_FrequenceModeSel;
     s.nTriggerSource = d.nSel_Trigger_Source;
     s.usMemorySizeNumber = d.usMemory_Size_Number;
     const std::int64_t samples = FgStream::Convert_Memory_Number_To_Size(s.usMemorySizeNumber);

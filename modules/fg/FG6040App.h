@@ -177,6 +177,7 @@ private:
 
     void setUpFromDefaults() override;
     void loadCalibration() override {}
+    int controlBarType() const override;
     bool hasControlBar() const override { return pCtrlBar != nullptr; }
     void postToPage(unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam);
 

@@ -3,26 +3,21 @@
 #include "FG6040App.h"
 
 #include "kit/DefaultItemCall.h"
-#include "kit/LogicItemWriter.h"
+#include "kit/LogicSettingsText.h"
 #include "kit/SelectedLabelItems.h"
 #include "kit/SettingsStringsBundle.h"
-#include "kit/SettingsTextIds.h"
 #include "kit/SettingsTextReader.h"
-#include "kit/SettingsTextWriter.h"
-#include "kit/SignalLabel.h"
-#include "kit/SignalList.h"
 #include "profile/Profile.h"
 #include "store/SharedMemControlHandle.h"
-#include "text/UnitText.h"
 
-namespace ids = corvanta::settingsids;
+namespace ls = corvanta::logicsettings;
 
 namespace {
 
+// The generator has no sampling index: the family's items without it.
 int applyItem(int mode, const corvanta::SettingsItem& item, FG6040DefaultSet_Struct& d, int* changed, std::string* out,
               const std::vector<std::string>* context, const corvanta::SettingsStrings& s) {
-    // The generator has no sample rate: its item is not one of the generator's.
-    return corvanta::ApplyLogicDefaultItem(mode, item, d, changed, out, context, s);
+    return ls::applyDefaultItem(mode, item, d, nullptr, changed, out, context, s);
 }
 
 } // namespace
@@ -32,11 +27,7 @@ corvanta::SettingsStrings CFG6040App::SettingsTextStrings() const {
 }
 
 void CFG6040App::GetThisDeviceDefaultCustomerSet(std::string& out) {
-    const corvanta::SettingsStrings s = SettingsTextStrings();
-    const CLogicItemWriter writer(s);
-    corvanta::settingstext::BeginText(out, "#DEFAULT");
-    corvanta::WriteLogicDefaultItems(m_defaults, writer, s, out);
-    corvanta::settingstext::EndText(out);
+    ls::writeDefaultSet(m_defaults, nullptr, SettingsTextStrings(), out);
 }
 
 int CFG6040App::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, const std::string& text) {
@@ -66,34 +57,7 @@ int CFG6040App::CheckThisDeviceDefaultCustomerSet(const std::string& text, std::
 }
 
 void CFG6040App::GetThisDeviceSelectedSignalLabelSet(int pane, std::string& out) {
-    corvanta::settingstext::BeginText(out, "#DEFAULT");
-    SharedMemControlHandle* h = GetSharedMemCtrl();
-    if (h && GetFirstSelectChannel(h) >= 0) {
-        const corvanta::SettingsStrings s = SettingsTextStrings();
-        const CLogicItemWriter w(s);
-        const int row = pane == 1 ? 1 : 0;
-        for (int i = GetFirstSelectChannel(h); i >= 0; i = GetNextSelectChannel(h, i)) {
-            const SignalLabel* l = GetChannelSPtr(h, i);
-            if (!l)
-                continue;
-            w.WrtieLinePixel_ColorToDefaultString(out, s(ids::HighPen), l->HighPenWidth, l->HighColor);
-            w.WrtieLinePixel_ColorToDefaultString(out, s(ids::LowPen), l->LowPenWidth, l->LowColor);
-            w.WrtieLinePixel_ColorToDefaultString(out, s(ids::BusPen), l->BusPenWidth, l->BusColor);
-            w.WrtieLinePixel_ColorToDefaultString(out, s(ids::NormalPen), l->NPenWidth, l->NColor);
-            w.WrtieLinePixel_ColorToDefaultString(out, s(ids::HiZPen), l->ZPenWidth, l->ZColor);
-            w.WrtieLinePixel_ColorToDefaultString(out, s(ids::UnknownPen), l->UPenWidth, l->UColor);
-            w.Wrtie_ColorToDefaultString(out, s(ids::TextColor), l->TextColor);
-            w.Wrtie_ColorToDefaultString(out, s(ids::BackColor), l->BackColor);
-            w.Wrtie_ColorToDefaultString(out, s(ids::SelectColor), l->SelectColor);
-            w.Wrtie_ColorToDefaultString(out, s(ids::BusFillColor), l->BusFillColor);
-            w.Wrtie_YES_NO_ToDefaultString(out, s(ids::BusFill), l->Fill);
-            w.Wrtie_Int_Edit_ToDefaultString(out, s(ids::RowHeight), l->RowHeight[row]);
-            w.Wrtie_ShowTextMode_ToDefaultString(out, s(ids::ShowValueMode), l->TextMode);
-            w.Write_Image_ToDefaultString(out, s(ids::ImageIndex), l->ImageIndex);
-            w.Write_SignalType_ToDefaultString(out, s(ids::SignalKind), l->Type);
-        }
-    }
-    corvanta::settingstext::EndText(out);
+    ls::writeSelectedSignals(GetSharedMemCtrl(), pane, SettingsTextStrings(), out);
 }
 
 void CFG6040App::WriteDefaultSetToProfile() {
@@ -105,7 +69,7 @@ int CFG6040App::DefaultSetTo_Device_Set() {
     {
         std::lock_guard settings(SettingsMutex());
         FgDeviceSetting& s = m_setting;
-        s.bTimeFrequenceMode = d.bTimeModeSel;
+        s.bTimeFrequenceMode = d.bTime_FrequenceModeSel;
         s.usMemorySizeNumber = d.usMemory_Size_Number;
         s.nTriggerSource = d.nSel_Trigger_Source;
         s.ucEXTTriggerSet = d.ucEXT_Trigger_Set;
@@ -116,7 +80,7 @@ int CFG6040App::DefaultSetTo_Device_Set() {
         s.nExtButtonFunction = d.nExt_ButtonFunSEL;
         s.ucEXTClockEdge = d.ucEXT_ClockEdge_Set;
         s.setEXTClockPeriod(d.sEXT_ClockPeriod);
-        s.nFC0GateIndex = d.nFC0_Frequency_Scale();
+        s.nFC0GateIndex = d.nFC0_Frequency_Scale;
         s.fUserDefineVoltage = d.fUserDefineVoltage_PODA;
         s.fTriggerVoltage = d.fLATrigger_Voltage_Level_PODA;
     }

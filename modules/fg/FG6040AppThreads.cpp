@@ -4,6 +4,7 @@
 
 #include "kit/AcquisitionLoop.h"
 #include "kit/DeviceWorker.h"
+#include "kit/InstrumentRunKeyWatch.h"
 #include "kit/ModuleHost.h"
 #include "kit/PageCommand.h"
 #include "messages/Messages.h"
@@ -137,9 +138,9 @@ private:
 
 // The generator's steps of the Run-key watch: one reset when the watch opens the instrument, then
 // the key (status bit 7) is read.
-class FgRunKeyWatch final : public corvanta::ResettingRunKeySteps {
+class FgRunKeyWatch final : public corvanta::InstrumentRunKeyWatch {
 public:
-    explicit FgRunKeyWatch(CFG6040App& app) : ResettingRunKeySteps(app), m(app) {}
+    explicit FgRunKeyWatch(CFG6040App& app) : InstrumentRunKeyWatch(app, CFG6040App::IdRunStop), m(app) {}
 
 private:
     int keyFunction() const override { return m.Setting().nExtButtonFunction; }

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/RecordRing.h"
+#include "kit/LogicSampleBuffer.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ struct SharedMemControlHandle;
 // caller holds the store's Exec token whenever the store is written.
 class FgStream {
 public:
-    static constexpr int RecordBytes = 5;
+    static constexpr int RecordBytes = corvanta::LogicSampleBuffer::RecordBytes;
     static constexpr int Channels = 24;
 
     // Records of a memory number (Convert_Memory_Number_To_Size): 2048 << number for 0..10, else
@@ -39,10 +39,14 @@ public:
 
     int memorySamples() const { return m_memorySamples; } // m_nMemorySamples
     int bufferBytes() const { return m_bufferBytes; }     // m_nBufferBytes
-    const corvanta::RecordRing& ring() const { return m_ring; }
+    const corvanta::LogicSampleBuffer& ring() const { return m_ring; }
 
 private:
-    corvanta::RecordRing m_ring;
+    // The ring's records, oldest first, into the store at 0, T, 2T ... (the store emptied and its
+    // time base set to T first); the store ends one step after the last record.
+    void writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) const;
+
+    corvanta::LogicSampleBuffer m_ring;
     int m_memorySamples = 0;
     int m_bufferBytes = 0;
 };

@@ -1,5 +1,7 @@
 #include "ControlBarFactory.h"
 
+#include "store/SharedMemControlHandle.h"
+
 #include <atomic>
 
 namespace corvanta {
@@ -21,6 +23,19 @@ ControlBarFactory* controlBarFactory(int deviceType) {
     if (deviceType < 0 || deviceType >= kTypeCount)
         return nullptr;
     return g_factories[deviceType].load();
+}
+
+std::string barStateProfileName(const char* key, const SharedMemControlHandle* handle) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string name = key;
+    if (handle == nullptr)
+        return name;
+    name += '_';
+    for (std::uint8_t b : handle->USB_ALL_ID.SerialNumber) {
+        name += kHex[b >> 4];
+        name += kHex[b & 15];
+    }
+    return name;
 }
 
 } // namespace corvanta

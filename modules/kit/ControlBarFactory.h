@@ -1,10 +1,12 @@
 #pragma once
+#include <string>
 #include <vector>
 
 class CDeviceModuleApp;
 class CSizingControlBar;
 class QMainWindow;
 class QRect;
+struct SharedMemControlHandle;
 
 namespace corvanta {
 
@@ -55,5 +57,10 @@ public:
 // factory must live as long as it is registered.
 void setControlBarFactory(int deviceType, ControlBarFactory* factory);
 ControlBarFactory* controlBarFactory(int deviceType);
+
+// The profile name under which a device's bar keeps its layout: the model's bar-state key, '_' and
+// the 16 upper-case hexadecimal digits of the instrument's serial, so that two instruments of one
+// model never share a layout, whatever their order. The key alone without a control block.
+std::string barStateProfileName(const char* key, const SharedMemControlHandle* handle);
 
 } // namespace corvanta

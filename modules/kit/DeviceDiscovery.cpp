@@ -169,17 +169,32 @@ bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelR
     return withTheIds == 1 && !instrumentWithSerial;
 }
 
-int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id) {
-    if (!usb.GetUSBDevice(&id))
-        return 0;
+int PowerUp(CCablor& usb) {
     const bool fpga = usb.Set_FPGA_Power_On();
     deviceSleepMs(200);
     const bool analog = fpga && usb.Set_Analog_Power_On();
     deviceSleepMs(200);
-    if (fpga && analog)
+    return fpga && analog ? 1 : 0;
+}
+
+int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id) {
+    if (!usb.GetUSBDevice(&id))
+        return 0;
+    if (PowerUp(usb))
         return 1;
     usb.CloseUSBDevice();
     return 0;
+}
+
+int OpenIdentity(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelRules& rules, bool* refused) {
+    if (refused)
+        *refused = false;
+    if (CheckSerialNumberIsEmpty(id) && !BareIdentityIsAlone(usb, id, rules)) {
+        if (refused)
+            *refused = true;
+        return 0;
+    }
+    return usb.GetUSBDevice(&id) ? 1 : 0;
 }
 
 } // namespace corvanta::DeviceDiscovery

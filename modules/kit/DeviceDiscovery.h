@@ -92,5 +92,13 @@ bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelR
 // Opens the device of the identity and switches its supplies on: FPGA, 200 ms, analog, 200 ms
 // (on the device bus's clock). TRUE when open; a failed power switch closes it again.
 int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id);
+// The supplies of an open device: FPGA, 200 ms, analog, 200 ms. TRUE when both came on (the device
+// stays open either way).
+int PowerUp(CCablor& usb);
+
+// Opens the device of the identity (GetUSBDevice). An identity without a serial opens whichever
+// device with its ids comes first, so it is opened only while it can reach no other instrument
+// (BareIdentityIsAlone); otherwise nothing is opened and *refused (when given) is set. TRUE when open.
+int OpenIdentity(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelRules& rules, bool* refused = nullptr);
 
 } // namespace corvanta::DeviceDiscovery

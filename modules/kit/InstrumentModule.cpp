@@ -3,7 +3,6 @@
 #include "ControlBarFactory.h"
 #include "DeviceBlock.h"
 #include "ModuleHost.h"
-#include "PageCommand.h"
 #include "SignalList.h"
 #include "kernel/Event.h"
 #include "messages/Messages.h"
@@ -26,73 +25,6 @@ InstrumentModule::~InstrumentModule() {
 void InstrumentModule::ResetThreadsAndReConfigEvent() {
     m_threads.resetFlags();
     m_reconfig = m_block ? makeReConfigEvent(*m_block) : nullptr;
-}
-
-// ---- Control bar ----------------------------------------------------------------------------------
-
-CSizingControlBar* InstrumentModule::CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
-                                                                std::vector<CSizingControlBar*>& bars, int n,
-                                                                int mode) {
-    CSizingControlBar* bar = nullptr;
-    if (ControlBarFactory* factory = controlBarFactory(m_barType))
-        bar = factory->createBar(*this, frame, bars, n, mode);
-    // The device's part: where its reports go (also without a bar, so the status stays visible).
-    m_status.setKivaroPage(kivaroPage);
-    m_status.reportConnectStatus();
-    return bar;
-}
-
-CSizingControlBar* InstrumentModule::CloseThisDeviceBar() {
-    CSizingControlBar* former = nullptr;
-    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
-        former = factory->closeBar(*this);
-    CloseDevice();
-    return former;
-}
-
-int InstrumentModule::ThisDeviceCtrlBarIsWindow() {
-    ControlBarFactory* factory = controlBarFactory(m_barType);
-    return factory && hasControlBar() ? factory->barIsWindow(*this) : 0;
-}
-
-int InstrumentModule::ThisDeviceCtrlBarIsVisible() {
-    ControlBarFactory* factory = controlBarFactory(m_barType);
-    return factory && hasControlBar() ? factory->barIsVisible(*this) : 0;
-}
-
-void InstrumentModule::ThisDeviceCtrlBarShowBar() {
-    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
-        factory->showBar(*this);
-}
-
-void InstrumentModule::GetDeviceCtrlBarRect(QRect* rect) {
-    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
-        factory->barRect(*this, rect);
-}
-
-void InstrumentModule::DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) {
-    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
-        factory->dockBarOnRect(*this, frame, dockBarId, rect, flag);
-}
-
-void InstrumentModule::DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) {
-    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
-        factory->dockBarLeftOf(*this, frame, otherBar);
-}
-
-void InstrumentModule::UpdateWindowText() {
-    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
-        factory->updateWindowText(*this);
-}
-
-void InstrumentModule::UpdateProbeList() {
-    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
-        factory->updateProbeList(*this);
-}
-
-void InstrumentModule::UpdateNormalPage() {
-    if (ControlBarFactory* factory = controlBarFactory(m_barType); factory && hasControlBar())
-        factory->updateNormalPage(*this);
 }
 
 int InstrumentModule::Initial_Device_Data(SharedMemControlHandle* handle) {
@@ -159,6 +91,19 @@ void InstrumentModule::deviceSleepMs(int ms) {
     corvanta::deviceSleepMs(ms);
 }
 
+int InstrumentModule::openBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText) {
+    if (!m_block)
+        return 0;
+    bool refused = false;
+    if (DeviceDiscovery::OpenIdentity(*m_usb, m_block->USB_ALL_ID, rules, &refused))
+        return 1;
+    if (refused && !m_bareRefusalTold && !m_threads.onWorkerThread()) {
+        m_bareRefusalTold = true;
+        ModuleHost::tellUser(refusalText);
+    }
+    return 0;
+}
+
 bool InstrumentModule::lockFree(int timeoutMs) {
     return corvanta::lockFree(m_block, timeoutMs);
 }
@@ -175,6 +120,74 @@ void InstrumentModule::SetNormalPageWindow(MessageTarget page) {
 MessageTarget InstrumentModule::NormalPageWindow() const {
     std::lock_guard lock(m_pageMutex);
     return m_page;
+}
+
+// ---- Control bar ---------------------------------------------------------------------------------
+
+CSizingControlBar* InstrumentModule::CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
+                                                                std::vector<CSizingControlBar*>& bars, int n,
+                                                                int mode) {
+    CSizingControlBar* bar = nullptr;
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()))
+        bar = factory->createBar(*this, frame, bars, n, mode);
+    // The device's part: where its reports go (also without a bar, so the status stays visible).
+    m_status.setKivaroPage(kivaroPage);
+    m_status.reportConnectStatus();
+    return bar;
+}
+
+CSizingControlBar* InstrumentModule::CloseThisDeviceBar() {
+    CSizingControlBar* former = nullptr;
+    if (hasControlBar())
+        if (ControlBarFactory* factory = controlBarFactory(controlBarType()))
+            former = factory->closeBar(*this);
+    CloseDevice();
+    return former;
+}
+
+int InstrumentModule::ThisDeviceCtrlBarIsWindow() {
+    ControlBarFactory* factory = controlBarFactory(controlBarType());
+    return hasControlBar() && factory ? factory->barIsWindow(*this) : 0;
+}
+
+int InstrumentModule::ThisDeviceCtrlBarIsVisible() {
+    ControlBarFactory* factory = controlBarFactory(controlBarType());
+    return hasControlBar() && factory ? factory->barIsVisible(*this) : 0;
+}
+
+void InstrumentModule::ThisDeviceCtrlBarShowBar() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->showBar(*this);
+}
+
+void InstrumentModule::GetDeviceCtrlBarRect(QRect* rect) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->barRect(*this, rect);
+}
+
+void InstrumentModule::DockControlBarOnRect(QMainWindow* frame, int dockBarId, const QRect* rect, int flag) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->dockBarOnRect(*this, frame, dockBarId, rect, flag);
+}
+
+void InstrumentModule::DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->dockBarLeftOf(*this, frame, otherBar);
+}
+
+void InstrumentModule::UpdateWindowText() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateWindowText(*this);
+}
+
+void InstrumentModule::UpdateProbeList() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateProbeList(*this);
+}
+
+void InstrumentModule::UpdateNormalPage() {
+    if (ControlBarFactory* factory = controlBarFactory(controlBarType()); hasControlBar() && factory)
+        factory->updateNormalPage(*this);
 }
 
 // ---- The device-module interface ----------------------------------------------------------------
@@ -263,6 +276,20 @@ void InstrumentModule::SetThisDeviceRunStatus(int status) {
     m_status.setRunStatus(status);
 }
 
+void InstrumentModule::Device_EndThread(int lost) {
+    m_threads.requestAcquisitionStop();
+    if (lost)
+        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
+    SetThisDeviceRunStatus(0);
+}
+
+void InstrumentModule::ReadExtKey_EndThread(int lost) {
+    m_threads.requestRunKeyStop();
+    m_threads.setRunKeyStatus(0);
+    if (lost)
+        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
+}
+
 void InstrumentModule::NotifyKivaroThisDeviceWorkStatusChange(int code) {
     m_status.notifyWorkStatus(code);
 }
@@ -312,41 +339,6 @@ int InstrumentModule::CloseUSB() {
 }
 
 // ---- The Run-key watch's common steps ------------------------------------------------------------
-
-void InstrumentModule::ReadExtKey_EndThread(int lost) {
-    m_threads.requestRunKeyStop();
-    m_threads.setRunKeyStatus(0);
-    if (lost)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-}
-
-bool ResettingRunKeySteps::openForWatch() {
-    InstrumentModule& m = module();
-    if (!m.GetDevice() || !m.Reset_Device()) {
-        m.ReadExtKey_EndThread(1);
-        return false;
-    }
-    m.Clear_Device_Status();
-    m.SetThisDeviceReadExtKeyRunStatus(1);
-    return true;
-}
-
-void ResettingRunKeySteps::runKeyPressed() {
-    InstrumentModule& m = module();
-    m.CloseUSB();
-    m.ReadExtKey_EndThread(0);
-    if (m.GetThisDeviceRunStatus() == 0)
-        postPageCommand(m.NormalPageWindow(), m.runStopCommand());
-}
-
-void ResettingRunKeySteps::watchFailed() {
-    module().ReadExtKey_EndThread(1);
-}
-
-void ResettingRunKeySteps::closeWatch() {
-    module().CloseUSB();
-    module().ReadExtKey_EndThread(0);
-}
 
 int InstrumentRunKeySteps::readRunKey() {
     if (!m_module.Get_Device_Status(0))

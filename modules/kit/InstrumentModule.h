@@ -1,7 +1,9 @@
 #pragma once
+#include "DeviceDiscovery.h"
 #include "DeviceModuleApp.h"
 #include "DeviceStatus.h"
 #include "DeviceThreads.h"
+#include "ProcedureDevice.h"
 #include "RegisterProtocol.h"
 #include "RunKeyWatch.h"
 #include "messages/MessageSink.h"
@@ -14,6 +16,7 @@ struct SharedMemControlHandle;
 
 namespace corvanta {
 
+class ControlBarFactory;
 class Event;
 
 // What every instrument's device object is built on: its transport, its connect and run status
@@ -54,16 +57,15 @@ public:
     void SetThisDeviceConnectStatus(int status) override;
     int GetThisDeviceConnectStatus() override;
 
-    // ---- The control bar, through the factory of the device's type (ControlBarFactory.h) ------------
-    // Without a factory (the engine on its own) or before setBarDeviceType these do only the device's
-    // part: creating the bar makes the status page the receiver of the reports and tells it the
-    // connect status; closing it ends the device's life (CloseDevice). The other calls then do
-    // nothing.
-
+    // The control bar and its pages are widgets: the control-bar factory that the module's pages
+    // library registers for the module's device type builds them (ControlBarFactory.h). Without
+    // one (the engine on its own) there is no bar and these calls do only the device's part.
+    // Creating the bar also makes the status page the receiver of the status reports and sends it
+    // the current connect status. Closing takes the bar and its pages down first (so that the
+    // threads stopped next post nothing to a page), then does the device's part (CloseDevice);
+    // the result is the former bar, null when there was none.
     CSizingControlBar* CreateThisDeviceCtrlDialog(QMainWindow* frame, MessageTarget kivaroPage,
                                                   std::vector<CSizingControlBar*>& bars, int n, int mode) override;
-    // The bar and its pages go first (so no thread stopped afterwards posts to a page), then the
-    // device closes. The former bar, or null.
     CSizingControlBar* CloseThisDeviceBar() override;
     int ThisDeviceCtrlBarIsWindow() override;
     int ThisDeviceCtrlBarIsVisible() override;
@@ -73,6 +75,7 @@ public:
     void DockControlBarLeftOf(QMainWindow* frame, CSizingControlBar* otherBar) override;
     void UpdateWindowText() override;
     void UpdateProbeList() override;
+    // Reloads the Normal page's controls while it is a visible window.
     void UpdateNormalPage();
 
     // ---- Framework operations ---------------------------------------------------------------------
@@ -83,6 +86,19 @@ public:
     virtual int GetDevice() = 0;
     // Frees the capture buffers.
     virtual void FreeThisDeviceAllMallocMemory() = 0;
+    // The sample mode (and what follows it) of the sample rate the settings now choose; the
+    // software gain of a held capture after its scale changed. Default: nothing to do.
+    virtual void UpdateThisDeviceSampleMode() {}
+    virtual void UpdateThisDeviceSoftAmplifier() {}
+
+    // The procedures the Normal page starts, on the user-interface thread while no device thread
+    // runs: the automatic set-up, the self-calibration and the factory calibration put back. Each
+    // gives 1 when it succeeded, else 0 with the reason in LastProcedureOutcome(). An instrument
+    // without such a procedure keeps the default: nothing to do, done.
+    virtual int Device_AutoSet() { return 1; }
+    virtual int AutoAdjust_ThisDevice() { return 1; }
+    virtual int LoadDefaultAdjust_ThisDevice() { return 1; }
+    virtual ProcedureOutcome LastProcedureOutcome() const { return ProcedureOutcome::Done; }
 
     // Stops the acquisition thread (waiting for it while the caller's messages flow) and clears the
     // run status; with restartKey the Run-key watch starts afterwards.
@@ -91,11 +107,6 @@ public:
     int Stop_Thread_ReadExtKey();
     int GetThisDeviceReadExtKeyRunStatus() const;
     void SetThisDeviceReadExtKeyRunStatus(int status);
-    // The Run-key watch ends: its stop requested, its run status 0, and connect status 0 when the
-    // instrument was lost.
-    void ReadExtKey_EndThread(int lost);
-    // The page command that runs and stops the acquisition (WM_COMMAND's identifier).
-    unsigned int runStopCommand() const { return m_runStopCommand; }
     // True while the acquisition thread (the Run-key thread) is alive.
     bool AcquisitionThreadAlive() const;
     bool RunKeyThreadAlive() const;
@@ -105,6 +116,11 @@ public:
     AcquisitionLoop::Counts LastRunCounts() const;
 
     void SetThisDeviceRunStatus(int status);
+    // The end of the acquisition thread (Device_EndThread) and of the Run-key watch
+    // (ReadExtKey_EndThread): the thread's stop request and status cleared; when lost, connect
+    // status 0 first, so that whoever sees the thread end sees why.
+    void Device_EndThread(int lost);
+    void ReadExtKey_EndThread(int lost);
     void NotifyKivaroThisDeviceWorkStatusChange(int code);
     void ClearWorkStatusPipe();
     void CheckNotifyKivaroWorkStatusPipe();
@@ -157,11 +173,6 @@ protected:
     // for the signals to be made. False, nothing to make, without a block or when the mutex was not
     // had within freeWaitMs.
     bool BeginSignalSetUp(SharedMemControlHandle* handle);
-    // The device type whose control-bar factory builds this device's bar (0: none).
-    void setBarDeviceType(int deviceType) { m_barType = deviceType; }
-    // True while the factory has given the device a bar.
-    virtual bool hasControlBar() const { return false; }
-
     // Makes the device's reconfigure event afresh and clears the threads' flags (a device set up).
     void ResetThreadsAndReConfigEvent();
     DeviceThreads& Threads() { return m_threads; }
@@ -184,8 +195,18 @@ protected:
     // Drops the module's references to the block's signal labels (freed just after), under the
     // Free mutex.
     virtual void forgetSignals() = 0;
+    // The device type whose control-bar factory builds this device's bar (DeviceCodes.h), and
+    // whether the bar exists. Default: no type, no bar.
+    virtual int controlBarType() const { return 0; }
+    virtual bool hasControlBar() const { return false; }
 
     static void deviceSleepMs(int ms);
+
+    // Opens the instrument of the control block's identity without powering it. An identity
+    // without a serial is opened only while it can reach no other instrument of the model
+    // (DeviceDiscovery::OpenIdentity); otherwise the user is told refusalText, once per device and
+    // never from a worker thread. 1 when open.
+    int openBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText);
 
     // The control block's Free mutex (the signal list, render workers), waited for at most
     // timeoutMs.
@@ -202,10 +223,10 @@ private:
     RegisterProtocol m_reg;
     mutable std::recursive_mutex m_settingsMutex;
     SharedMemControlHandle* m_block = nullptr;
-    bool m_closed = false; // CloseDevice has ended this life of the device
+    bool m_closed = false;          // CloseDevice has ended this life of the device
+    bool m_bareRefusalTold = false; // the user heard once why this device is not opened
     std::shared_ptr<Event> m_reconfig;
     unsigned int m_runStopCommand;
-    int m_barType = 0;
     mutable std::mutex m_pageMutex;
     MessageTarget m_page;
     // Last: it stops (and joins) the threads before anything they use is destroyed.
@@ -225,25 +246,9 @@ protected:
     // The key's function as the settings hold it (0 none, 1 run/stop, 2 force trigger); read under
     // the settings lock.
     virtual int keyFunction() const = 0;
-    InstrumentModule& module() const { return m_module; }
 
 private:
     InstrumentModule& m_module;
-};
-
-// The watch of the instruments that reset once when the watch opens them (the oscilloscope, the
-// generator): a failed open or reset ends the watch as lost; the key is read from the first round;
-// a press closes the instrument and, when no acquisition runs, asks the page to run.
-class ResettingRunKeySteps : public InstrumentRunKeySteps {
-public:
-    using InstrumentRunKeySteps::InstrumentRunKeySteps;
-
-    bool openForWatch() override;
-    int settleRounds() const override { return 0; }
-    bool settleRound() override { return true; }
-    void runKeyPressed() override;
-    void watchFailed() override;
-    void closeWatch() override;
 };
 
 } // namespace corvanta

@@ -39,4 +39,15 @@ SignalLabel* addMixedSignalSet(SharedMemControlHandle* handle, const SignalLabel
     return analog;
 }
 
+SignalLabel* addLogicPodSet(SharedMemControlHandle* handle, const SignalLabelDefaults& d, const std::string& laName,
+                            int channels) {
+    SignalLabel* pod = AddBus(handle, 1, 0, d.nLABusImageIndex, laName + "POD A", d);
+    if (!pod)
+        return nullptr;
+    for (int n = channels - 1; n >= 0; --n)
+        if (!AddSignalUnderBus(handle, 1, 0, d.nLAChannelImageIndex, pod, n, bitName(laName, "_A", n), n, d))
+            return nullptr;
+    return pod;
+}
+
 } // namespace corvanta

@@ -20,4 +20,11 @@ namespace corvanta {
 SignalLabel* addMixedSignalSet(SharedMemControlHandle* handle, const SignalLabelDefaults& defaults,
                                const std::string& laName, const std::string& dsoName);
 
+// The signal set of the logic analyzer (9 channels) and the generator's counter stream (24): the bus
+// laName+"POD A" (type 1, class 0, the logic bus image), then "<laName>_A<n>" for n = channels - 1
+// down to 0 (bit n, source n, type 1, class 0, the logic signal image). Returns the bus, or null when
+// a label could not be made.
+SignalLabel* addLogicPodSet(SharedMemControlHandle* handle, const SignalLabelDefaults& defaults,
+                            const std::string& laName, int channels);
+
 } // namespace corvanta

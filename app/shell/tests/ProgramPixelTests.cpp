@@ -20,11 +20,13 @@
 #include "dso/DSO5300App.h"
 #include "fg/FG6040App.h"
 #include "kit/SignalLabel.h"
+#include "la/Tiko_LAApp.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/PatternText.h"
 #include "usb/sim/DsoInstrument.h"
 #include "usb/sim/FgInstrument.h"
+#include "usb/sim/LaInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
 #include "usb/sim/SimSetup.h"
@@ -40,6 +42,7 @@ namespace cmd = corvanta::shell::cmd;
 using corvanta::BitsToPatternText;
 using corvanta::toQColor;
 using corvanta::usbsim::DsoInstrument;
+using corvanta::usbsim::LaInstrument;
 using corvanta::usbsim::MsoInstrument;
 using corvanta::usbsim::Signal;
 
@@ -522,23 +525,100 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
         ADD_FAILURE() << "message box: " << box.text.toStdString();
 }
 
+// The logic analyzer beside the mixed-signal instrument and the oscilloscope: found and listed, run
+// with Run All, and its channels drawn on the same time axis as the others, the trigger at time 0.
+TEST_F(ProgramPixels, ALogicAnalyzerBesideTheOtherInstrumentsRunsWithRunAllOnOneTimeAxis) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "mso,dso,la"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 1500);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 3; }, 15000));
+    SharedMemControlHandle* msoDevice = GetDevicePtr(0);
+    SharedMemControlHandle* laDevice = GetDevicePtr(2);
+    ASSERT_EQ(laDevice->DeviceTypeCode, DEVICE_TYPE_LA);
+    EXPECT_EQ(laDevice->strSketchName, "LA0");
+    ASSERT_TRUE(waitUntil([] { return pageShows(2, 1, "LA0") && pageShows(2, 2, "Connected"); }));
+    EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->tabText(3), "LA0");
+    // Its control bar with the settings and channel pages, as the other instruments have theirs.
+    EXPECT_EQ(laDevice->pDeviceApp->ThisDeviceCtrlBarIsWindow(), 1);
+
+    // A 1 MHz clock on channel 3, triggering on its rising edge; the analyzer's bus opened in the tree.
+    const auto la = instrument<LaInstrument>(app, "la");
+    ASSERT_NE(la, nullptr);
+    la->setLogicInput(3, Signal::square(kClockHz, 0.0, 3.3, 0.5, 0.0123));
+    {
+        auto* a = static_cast<CTiko_LAApp*>(laDevice->pDeviceApp);
+        std::lock_guard lock(a->SettingsMutex());
+        a->Setting().pTriggerStatus[3] = corvanta::LA_TRIGGER_RISING;
+    }
+    laDevice->pDeviceApp->UpdateProbeList();
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    SignalLabel* bus = labelOf(laDevice, "Logic AnalyzerPOD A");
+    SignalLabel* clock = labelOf(laDevice, "Logic Analyzer_A3");
+    ASSERT_TRUE(bus && clock);
+    ASSERT_NE(tree->FindSignalItem(bus->DeviceIndex, bus), nullptr);
+    tree->FindSignalItem(bus->DeviceIndex, bus)->expanded = true;
+    tree->repaint();
+
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 9));
+    EXPECT_TRUE(seenRunning[0] && seenRunning[1] && seenRunning[2]);
+    saveScreenshot(*frame, QStringLiteral("la-capture.png"));
+
+    // The capture: 2048 samples of 10 ns around the trigger, the clock rising at 0 and then every
+    // microsecond.
+    const ValueChangeStore& store = *laDevice->pSharedMem;
+    EXPECT_EQ(store.ChangeTime[0], -1024 * 10);
+    EXPECT_EQ(store.EndTime, 1024 * 10);
+    std::vector<std::pair<std::int64_t, int>> edges;
+    for (std::int64_t t = 1; t < store.TimeCount; ++t)
+        for (std::int64_t v = store.FirstValueIndex[t]; v < store.FirstValueIndex[t + 1]; ++v)
+            if (store.ValueSourceId[v] == 3)
+                edges.emplace_back(store.ChangeTime[t], store.ValueLevel[v] == '1');
+    ASSERT_GT(edges.size(), 30u);
+    ASSERT_NE(std::find(edges.begin(), edges.end(), std::pair<std::int64_t, int>{0, 1}), edges.end());
+    for (const auto& [t, level] : edges)
+        EXPECT_EQ(((t % 1000) + 1000) % 1000, level ? 0 : 500) << t;
+
+    // One time axis: the analyzer's edges where the scale puts them, and its capture spanning the same
+    // columns as the mixed-signal instrument's, whose capture covers the same times.
+    ASSERT_TRUE(clock->OnScreen[0]);
+    EXPECT_EQ(msoDevice->pSharedMem->ChangeTime[0], store.ChangeTime[0]);
+    const int yMid = (py(clock->RowHigh[0]) + py(clock->RowLow2[0])) / 2;
+    int drawn = 0;
+    for (const auto& [t, level] : edges) {
+        const int x = xOf(t);
+        if (x < 2 || x > std::min(img.width(), xOf(store.EndTime)) - 12)
+            continue;
+        EXPECT_TRUE(columnHas(img, x, yMid, yMid, clock->NColor) || columnHas(img, x + 1, yMid, yMid, clock->NColor))
+            << "edge at " << t << " ns, x " << x;
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 15);
+
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
 TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
     // The instruments a first start attaches, with the signals they come with.
     CY_WriterApp app;
     ASSERT_TRUE(start(app, corvanta::usbsim::kDefaultInstruments));
     CMainFrame* frame = app.GetMainFrame();
     frame->resize(1280, 1500);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 3; }, 15000));
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 4; }, 15000));
     // The generator streams its counter's readings a tenth of a second and more apart: a zoom to
     // fit all would squeeze the oscilloscopes' microseconds into a few columns. Its own run is
     // looked at in the generator's tests; here the oscilloscopes are.
-    ASSERT_EQ(GetDevicePtr(2)->DeviceTypeCode, DEVICE_TYPE_FG);
-    frame->OnRemoveDevice(2);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+    ASSERT_EQ(GetDevicePtr(3)->DeviceTypeCode, DEVICE_TYPE_FG);
+    frame->OnRemoveDevice(3);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 3; }, 15000));
     SharedMemControlHandle* msoDevice = GetDevicePtr(0);
     SharedMemControlHandle* dsoDevice = GetDevicePtr(1);
     ASSERT_EQ(msoDevice->DeviceTypeCode, DEVICE_TYPE_MSO);
     ASSERT_EQ(dsoDevice->DeviceTypeCode, DEVICE_TYPE_DSO);
+    ASSERT_EQ(GetDevicePtr(2)->DeviceTypeCode, DEVICE_TYPE_LA);
 
     // Every setting stays at its default but the analog coupling: the models start with their inputs
     // grounded, which draws a flat line whatever the input carries.

@@ -160,7 +160,7 @@ protected:
         ASSERT_TRUE(waitUntil(
             [&] {
                 // A running device shows "Running" or, between its page's ticks, a capture state.
-                for (int d = 0; d < GetTotalDeviceSize() && d < 2; ++d)
+                for (int d = 0; d < GetTotalDeviceSize() && d < 3; ++d)
                     for (const char* state : {"Running", "Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"})
                         seenRunning[d] |= pageShows(d, 3, state);
                 return listedNewData(frame) >= before + captures;
@@ -182,7 +182,7 @@ protected:
     int xOf(std::int64_t t) const { return paneread::px(pane->viewScale().positionToX(t)); }
     CY_WriterView* pane = nullptr;
     QImage img;
-    bool seenRunning[2] = {}; // the status page showed the device running during captureAndShow
+    bool seenRunning[3] = {}; // the status page showed the device running during captureAndShow
 };
 
 // The analysis bar docked at the bottom edge with its spectrum page open, and the first

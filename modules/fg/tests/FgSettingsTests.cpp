@@ -92,13 +92,13 @@ TEST_F(FgSettingsTest, ProfileValuesTheDeviceCannotUseGiveTheirDefaults) {
     profile->writeInt(S, "nFC0_Signal_Source", 3);
     profile->writeInt(S, "bFC_Height_Low_Frequence_SEL", 0);
     profile->writeInt(S, "usMemory_Size_Number", 40);
-    profile->writeInt(S, "nTriggerBar_Percent", 150);
+    profile->writeInt(S, "nTriggerBar_Percent", -5);
     profile->writeString(S, "sEXT_ClockPeriod", "soon");
     profile->writeString(S, "fUserDefineVoltage_PODA", "3.300000");
     profile->writeInt(S, "bFC0_Auto_Mode", 0);
     const FG6040DefaultSet_Struct d = FG6040DefaultSet_Struct::read(profile.get());
     EXPECT_EQ(d.nFC0_Time_Scale, 0);
-    EXPECT_EQ(d.nFC0_Frequency_Scale(), 2);
+    EXPECT_EQ(d.nFC0_Frequency_Scale, 2);
     EXPECT_EQ(d.nFC0_Signal_Source, 3);
     EXPECT_EQ(d.bFC_Height_Low_Frequence_SEL, 0);
     EXPECT_EQ(d.usMemory_Size_Number, 0);

@@ -1,9 +1,37 @@
 #pragma once
 
-// The texts of the wait and calibration dialogs and of the procedures' outcomes, by their ids in a
-// device's language bundle. Every module whose Normal page runs an auto-set or a calibration
-// carries them in its bundle.
+// The texts of the wait and calibration dialogs, of the procedures' outcomes and of the run
+// control every Normal page has, by their ids in a device's language bundle. Every module whose
+// Normal page runs an auto-set or a calibration carries them in its bundle.
 namespace corvanta::proceduretexts {
+
+// Run/Stop button 1014: while starting, while running, while stopping, while stopped; while the
+// device is suspended; without a usable device.
+inline constexpr unsigned int RunStarting = 1083;
+inline constexpr unsigned int RunRunning = 1084;
+inline constexpr unsigned int RunStopping = 1085;
+inline constexpr unsigned int RunStopped = 1086;
+inline constexpr unsigned int RunNoDevice = 1089;
+inline constexpr unsigned int RunSuspended = 1212;
+// Suspend button 1040: while suspended (a press resumes), otherwise.
+inline constexpr unsigned int Resume = 1087;
+inline constexpr unsigned int Suspend = 1088;
+// A typed number outside its range, followed by the range.
+inline constexpr unsigned int ValueRange = 1186;
+// Captions of the stepping buttons: persistence 0..2, run type 0..2, input mode 0..2, line mode
+// 0..1, sin(x)/x off and on, time and rate mode, and the word after the trigger source's name.
+inline constexpr unsigned int PersistFirst = 1188;
+inline constexpr unsigned int RunTypeFirst = 1191;
+inline constexpr unsigned int InputModeFirst = 1194;
+inline constexpr unsigned int LineModeFirst = 1199;
+inline constexpr unsigned int InterpolationOff = 1201;
+inline constexpr unsigned int InterpolationOn = 1202;
+inline constexpr unsigned int TimeMode = 1203;
+inline constexpr unsigned int RateMode = 1204;
+inline constexpr unsigned int TriggerWord = 1205;
+// Pictures: the trigger-position slider's thumb and pressed thumb.
+inline constexpr unsigned int SliderThumb = 22001;
+inline constexpr unsigned int SliderThumbPressed = 22002;
 
 // The snapshot's show button: its caption while the snapshot is shown, and while it is not.
 inline constexpr unsigned int SnapshotHide = 1197;

@@ -10,7 +10,6 @@
 #include "kit/SectionDeviceBlock.h"
 #include "kit/SectionWriter.h"
 #include "kit/SignalLabel.h"
-#include "kit/TriggerStateList.h"
 #include "kit/VoltageCursorData.h"
 #include "kit/WaveSection.h"
 #include "store/DeviceCodes.h"
@@ -106,7 +105,15 @@ int MsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int i
     tagReal(f, "#TVL1", s.Threshold[1]);
     tagReal(f, "#TVLUD0", s.UserThreshold[0]);
     tagReal(f, "#TVLUD1", s.UserThreshold[1]);
-    WriteTriggerStateList(f, s.pTriggerConditions, s.TriggerConditionCount);
+    const int conditions = std::min<int>(s.TriggerConditionCount, static_cast<int>(s.pTriggerConditions.size()));
+    tagLong(f, "#PTR", conditions);
+    section::line(f, "{");
+    for (int i = 0; i < conditions; ++i) {
+        section::line(f, "{");
+        tagByte(f, "#LV", s.pTriggerConditions[static_cast<std::size_t>(i)]);
+        section::line(f, "}");
+    }
+    section::line(f, "}");
     section::line(f, "}");
 
     tagLong(f, "#DSO", 1);
@@ -148,12 +155,17 @@ std::vector<DeviceSectionReader::Block> MsoDocumentSection::blocks(Staged& st) {
     const SectionDeviceLimits limits{CVemora_MApp::FrequencyIndexCount - 1, 10, 5, true};
     DeviceSectionReader::Block device = sectionDeviceBlockReader(st.device, limits, m_rejected);
 
-    // The trigger states: one per logic channel; entries past them are read and dropped.
-    auto states = std::make_shared<TriggerStateListReader>(s.pTriggerConditions, s.TriggerConditionCount,
-                                                           CVemora_MApp::ProbeQuantity);
+    // The trigger states: the count, then one "{ #LV }" entry each, channel 0 first; the device
+    // has one per logic channel, and entries past them are read and dropped.
+    auto position = std::make_shared<int>(0);
+    auto level = std::make_shared<std::int64_t>(0);
     DeviceSectionReader::Block logic{"#LA", nullptr, nullptr};
-    logic.onValue = [&s, take, real, states](int depth, const std::string& tag, const SectionValueRead& v) {
-        if (states->value(depth, tag, v) || depth != 1)
+    logic.onValue = [&s, take, real, position, level](int depth, const std::string& tag, const SectionValueRead& v) {
+        if (depth == 3 && tag == "#LV") {
+            *level = v.number;
+            return;
+        }
+        if (depth != 1)
             return;
         if (tag == "#LASR")
             take(s.LASampleRateIndex, v.number, inSectionRange(v.number, 0, CVemora_MApp::FrequencyIndexCount - 1));
@@ -165,8 +177,24 @@ std::vector<DeviceSectionReader::Block> MsoDocumentSection::blocks(Staged& st) {
             real(v.text, -6.0, 6.0, s.UserThreshold[0]);
         else if (tag == "#TVLUD1")
             real(v.text, -6.0, 6.0, s.UserThreshold[1]);
+        else if (tag == "#PTR") {
+            s.pTriggerConditions.assign(CVemora_MApp::ProbeQuantity, 0);
+            s.TriggerConditionCount =
+                static_cast<int>(std::clamp<std::int64_t>(v.number, 0, CVemora_MApp::ProbeQuantity));
+            *position = 0;
+        }
     };
-    logic.onBrace = [states](int depth, bool open) { states->brace(depth, open); };
+    logic.onBrace = [&s, position, level](int depth, bool open) {
+        if (depth != 3)
+            return;
+        if (open) {
+            *level = 0;
+            return;
+        }
+        if (*position < CVemora_MApp::ProbeQuantity && *position < s.TriggerConditionCount)
+            s.pTriggerConditions[static_cast<std::size_t>(*position)] = static_cast<std::uint8_t>(*level);
+        ++*position;
+    };
 
     // The cursors: one "{ ... }" entry each in index order; entries past the four are dropped.
     auto cursors = std::make_shared<CursorListReader>(st.cursors, m_rejected);

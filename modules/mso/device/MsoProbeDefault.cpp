@@ -35,7 +35,7 @@ bool validClockPeriod(const std::string& text) {
 
 MsoProbeDefault MsoProbeDefault::modelDefaults() {
     MsoProbeDefault d;
-    d.HeightWave_Pixel = static_cast<int>(std::trunc(1.2 * corvanta::ModuleHost::desktopPixelHimetric()));
+    d.HeightWave_Pixel = screenHighLineWidth();
     return d;
 }
 
@@ -43,28 +43,7 @@ MsoProbeDefault MsoProbeDefault::read(const Profile* p) {
     const MsoProbeDefault def = modelDefaults();
     MsoProbeDefault d = def;
     d.readScopeKeys(p, S, def);
-    d.bFillPath = PV::readInt(p, S, "bFillPath", def.bFillPath);
-    d.TreeItemHeight = PV::readInt(p, S, "TreeItemHeight", def.TreeItemHeight);
-    d.HeightWave_Pixel = PV::readInt(p, S, "HeightWave_Pixel", def.HeightWave_Pixel);
-    d.LowWave_Pixel = PV::readInt(p, S, "LowWave_Pixel", def.LowWave_Pixel);
-    d.BusWave_Pixel = PV::readInt(p, S, "BusWave_Pixel", def.BusWave_Pixel);
-    d.NormalWave_Pixel = PV::readInt(p, S, "NormalWave_Pixel", def.NormalWave_Pixel);
-    d.HiZWave_Pixel = PV::readInt(p, S, "HiZWave_Pixel", def.HiZWave_Pixel);
-    d.UnknowWave_Pixel = PV::readInt(p, S, "UnknowWave_Pixel", def.UnknowWave_Pixel);
-    d.HeightWave_Line_Color = PV::readColor(p, S, "HeightWave_Line_Color", def.HeightWave_Line_Color);
-    d.LowWave_Line_Color = PV::readColor(p, S, "LowWave_Line_Color", def.LowWave_Line_Color);
-    d.BusWave_Line_Color = PV::readColor(p, S, "BusWave_Line_Color", def.BusWave_Line_Color);
-    d.NormalWave_Line_Color = PV::readColor(p, S, "NormalWave_Line_Color", def.NormalWave_Line_Color);
-    d.HiZWave_Line_Color = PV::readColor(p, S, "HiZWave_Line_Color", def.HiZWave_Line_Color);
-    d.UnknowWave_Line_Color = PV::readColor(p, S, "UnknowWave_Line_Color", def.UnknowWave_Line_Color);
-    d.Wave_Text_Color = PV::readColor(p, S, "Wave_Text_Color", def.Wave_Text_Color);
-    d.Wave_SEL_Color = PV::readColor(p, S, "Wave_SEL_Color", def.Wave_SEL_Color);
-    d.BusFillPath_Color = PV::readColor(p, S, "BusFillPath_Color", def.BusFillPath_Color);
-    d.nShowValueMode = PV::readInt(p, S, "nShowValueMode", def.nShowValueMode);
-    d.bShowValueAndTimeWidth = PV::readInt(p, S, "bShowValueAndTimeWidth", def.bShowValueAndTimeWidth);
-    d.nLABusImageIndex = PV::readInt(p, S, "nLABusImageIndex", def.nLABusImageIndex);
-    d.nLAChannelImageIndex = PV::readInt(p, S, "nLAChannelImageIndex", def.nLAChannelImageIndex);
-    d.sLAName = PV::readText(p, S, "sLAName", def.sLAName);
+    d.readDisplayKeys(p, S, def);
     d.nDSOWaveTreeItemHeight = PV::readInt(p, S, "nDSOWaveTreeItemHeight", def.nDSOWaveTreeItemHeight);
     d.rDSOWave_Line_Color = PV::readColor(p, S, "rDSOWave_Line_Color", def.rDSOWave_Line_Color);
     d.nDSOWave_Pixel = PV::readInt(p, S, "nDSOWave_Pixel", def.nDSOWave_Pixel);
@@ -109,16 +88,7 @@ bool MsoProbeDefault::sanitize() {
     auto anyVolts = [](double v) { return std::isfinite(v); };
     auto condition = [](std::uint8_t v) { return v <= 5 || v == 0xFF; };
 
-    ok &= keep(TreeItemHeight, def.TreeItemHeight, height);
-    ok &= keep(HeightWave_Pixel, def.HeightWave_Pixel, width);
-    ok &= keep(LowWave_Pixel, def.LowWave_Pixel, width);
-    ok &= keep(BusWave_Pixel, def.BusWave_Pixel, width);
-    ok &= keep(NormalWave_Pixel, def.NormalWave_Pixel, width);
-    ok &= keep(HiZWave_Pixel, def.HiZWave_Pixel, width);
-    ok &= keep(UnknowWave_Pixel, def.UnknowWave_Pixel, width);
-    ok &= keep(nShowValueMode, def.nShowValueMode, range(0, 3));
-    ok &= keep(nLABusImageIndex, def.nLABusImageIndex, index);
-    ok &= keep(nLAChannelImageIndex, def.nLAChannelImageIndex, index);
+    ok &= sanitizeDisplayKeys(def);
     ok &= keep(nDSOWaveTreeItemHeight, def.nDSOWaveTreeItemHeight, height);
     ok &= keep(nDSOWave_Pixel, def.nDSOWave_Pixel, width);
     ok &= keep(nDSOImageIndex, def.nDSOImageIndex, index);
@@ -162,28 +132,7 @@ bool MsoProbeDefault::write(Profile* p) const {
         return false;
     corvanta::ProfileBatch batch(p);
     Writer w{p};
-    w.i("bFillPath", bFillPath);
-    w.i("TreeItemHeight", TreeItemHeight);
-    w.i("HeightWave_Pixel", HeightWave_Pixel);
-    w.i("LowWave_Pixel", LowWave_Pixel);
-    w.i("BusWave_Pixel", BusWave_Pixel);
-    w.i("NormalWave_Pixel", NormalWave_Pixel);
-    w.i("HiZWave_Pixel", HiZWave_Pixel);
-    w.i("UnknowWave_Pixel", UnknowWave_Pixel);
-    w.c("HeightWave_Line_Color", HeightWave_Line_Color);
-    w.c("LowWave_Line_Color", LowWave_Line_Color);
-    w.c("BusWave_Line_Color", BusWave_Line_Color);
-    w.c("NormalWave_Line_Color", NormalWave_Line_Color);
-    w.c("HiZWave_Line_Color", HiZWave_Line_Color);
-    w.c("UnknowWave_Line_Color", UnknowWave_Line_Color);
-    w.c("Wave_Text_Color", Wave_Text_Color);
-    w.c("Wave_SEL_Color", Wave_SEL_Color);
-    w.c("BusFillPath_Color", BusFillPath_Color);
-    w.i("nShowValueMode", nShowValueMode);
-    w.i("bShowValueAndTimeWidth", bShowValueAndTimeWidth);
-    w.i("nLABusImageIndex", nLABusImageIndex);
-    w.i("nLAChannelImageIndex", nLAChannelImageIndex);
-    w.t("sLAName", sLAName);
+    const bool logic = writeDisplayKeys(p, S);
     w.i("nDSOWaveTreeItemHeight", nDSOWaveTreeItemHeight);
     w.c("rDSOWave_Line_Color", rDSOWave_Line_Color);
     w.i("nDSOWave_Pixel", nDSOWave_Pixel);
@@ -191,7 +140,7 @@ bool MsoProbeDefault::write(Profile* p) const {
     w.t("sDSOName", sDSOName);
     const bool display = writeScopeDisplayKeys(p, S);
     const bool acquisition = writeAcquisition(p);
-    return batch.commit() && w.ok && display && acquisition;
+    return batch.commit() && w.ok && logic && display && acquisition;
 }
 
 bool MsoProbeDefault::writeAcquisition(Profile* p) const {
@@ -220,31 +169,12 @@ bool MsoProbeDefault::writeAcquisition(Profile* p) const {
 
 SignalLabelDefaults MsoProbeDefault::signalLabelDefaults() const {
     SignalLabelDefaults s;
-    s.TreeItemHeight = TreeItemHeight;
-    s.BusWave_Pixel = BusWave_Pixel;
-    s.BusWave_Line_Color = BusWave_Line_Color;
-    s.nLABusImageIndex = nLABusImageIndex;
-    s.nLAChannelImageIndex = nLAChannelImageIndex;
+    fillLabelDefaults(s);
     s.nDSOWaveTreeItemHeight = nDSOWaveTreeItemHeight;
     s.nDSOWave_Pixel = nDSOWave_Pixel;
     s.rDSOWave_Line_Color = rDSOWave_Line_Color;
     s.nDSOImageIndex = nDSOImageIndex;
-    s.bFillPath = bFillPath;
-    s.nShowValueMode = nShowValueMode;
     s.bProbeName_Sketch = bProbeName_Sketch;
-    s.HeightWave_Pixel = HeightWave_Pixel;
-    s.LowWave_Pixel = LowWave_Pixel;
-    s.NormalWave_Pixel = NormalWave_Pixel;
-    s.HiZWave_Pixel = HiZWave_Pixel;
-    s.UnknowWave_Pixel = UnknowWave_Pixel;
-    s.HeightWave_Line_Color = HeightWave_Line_Color;
-    s.LowWave_Line_Color = LowWave_Line_Color;
-    s.NormalWave_Line_Color = NormalWave_Line_Color;
-    s.HiZWave_Line_Color = HiZWave_Line_Color;
-    s.UnknowWave_Line_Color = UnknowWave_Line_Color;
-    s.Wave_Text_Color = Wave_Text_Color;
     s.Wave_BK_Color = Wave_BK_Color;
-    s.Wave_SEL_Color = Wave_SEL_Color;
-    s.BusFillPath_Color = BusFillPath_Color;
     return s;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/LogicDisplayDefaults.h"
 #include "kit/ScopeDefaults.h"
 #include "kit/SignalLabel.h"
 #include "text/ColorRef.h"
@@ -15,32 +16,10 @@ class Profile;
 // kit's ScopeDefaults; memory numbers 0-10, trigger conditions 0-5 or 0xFF off). Every device of the model reads them
 // from the same profile section, so they carry over from one run (and one device) to the next. Each field is stored
 // under the profile key of its own name.
-struct MsoProbeDefault : corvanta::ScopeDefaults {
+struct MsoProbeDefault : corvanta::ScopeDefaults, corvanta::LogicDisplayDefaults {
     static constexpr const char* Section = "MSO3700PROBEDEFAULT";
 
-    // ---- display ----
-    int bFillPath = 1;
-    int TreeItemHeight = 27;
-    int HeightWave_Pixel = 31; // trunc(1.2 x the desktop pixel in HIMETRIC); 31 on a 96 dpi screen
-    int LowWave_Pixel = 1;
-    int BusWave_Pixel = 1;
-    int NormalWave_Pixel = 1;
-    int HiZWave_Pixel = 1;
-    int UnknowWave_Pixel = 1;
-    corvanta::COLORREF HeightWave_Line_Color = 0x0000FF;
-    corvanta::COLORREF LowWave_Line_Color = 0x808080;
-    corvanta::COLORREF BusWave_Line_Color = 0xFFFF00;
-    corvanta::COLORREF NormalWave_Line_Color = 0x009600;
-    corvanta::COLORREF HiZWave_Line_Color = 0xC80000;
-    corvanta::COLORREF UnknowWave_Line_Color = 0x0000C8;
-    corvanta::COLORREF Wave_Text_Color = 0xFFFFFF;
-    corvanta::COLORREF Wave_SEL_Color = 0;
-    corvanta::COLORREF BusFillPath_Color = 0xC08080;
-    int nShowValueMode = 1; // 0-3
-    int bShowValueAndTimeWidth = 1;
-    int nLABusImageIndex = 4;
-    int nLAChannelImageIndex = 1;
-    std::string sLAName = "Logic Analyzer";
+    // ---- display (the logic keys are the kit's LogicDisplayDefaults) ----
     int nDSOWaveTreeItemHeight = 220;
     corvanta::COLORREF rDSOWave_Line_Color = 0x0080FF;
     int nDSOWave_Pixel = 1;

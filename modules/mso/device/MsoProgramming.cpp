@@ -4,6 +4,7 @@
 
 #include "Vemora_MApp.h"
 
+#include "kit/LogicSampleRates.h"
 #include "kit/ModuleScales.h"
 #include "kit/VoltageCursorData.h"
 #include "store/DeviceCodes.h"
@@ -42,23 +43,7 @@ constexpr unsigned char kDaThresholdB = 8;
 } // namespace
 
 std::uint8_t MsoProgramming::NumberToFrequency_SetData(int frequencyIndex, int clockEdge) {
-    if (frequencyIndex == 0)
-        return clockEdge == 3 ? 9 : 8;
-    if (frequencyIndex == 1)
-        return 0x88;
-    if (frequencyIndex >= 2 && frequencyIndex <= 22) {
-        // Groups of three from 0xF2 down: 2-4 0xF2..0xF0, 5-7 0xE2..0xE0, ..., 20-22 0x92..0x90.
-        const int group = (frequencyIndex - 2) / 3;
-        const int step = (frequencyIndex - 2) % 3;
-        return static_cast<std::uint8_t>(0xF2 - 0x10 * group - step);
-    }
-    if (frequencyIndex == 23)
-        return 0x82;
-    if (frequencyIndex == 24)
-        return 0x81;
-    if (frequencyIndex >= 25 && frequencyIndex <= 27)
-        return 0x80;
-    return 0x90;
+    return corvanta::logicrates::ClockCodeOfIndex(frequencyIndex, clockEdge);
 }
 
 std::uint8_t MsoProgramming::Convert_Memory_Number_To_ThisDevice_Set(int memoryNumber) {

@@ -1,7 +1,6 @@
 #include "Vemora_MApp.h"
 
 #include "kit/AutoCalResultStatus.h"
-#include "kit/ControlBarFactory.h"
 #include "kit/DeviceBlock.h"
 #include "kit/MixedSignalSet.h"
 #include "kit/ModuleHost.h"
@@ -23,9 +22,7 @@
 CVemora_MApp::CVemora_MApp() : CVemora_MApp(corvanta::makeTransport()) {}
 
 CVemora_MApp::CVemora_MApp(std::unique_ptr<CCablor> transport)
-    : InstrumentModule(std::move(transport), {.startWaitMs = 10000}, CommandRunStop) {
-    setBarDeviceType(DEVICE_TYPE_MSO);
-}
+    : InstrumentModule(std::move(transport), {.startWaitMs = 10000}, CommandRunStop) {}
 
 CVemora_MApp::~CVemora_MApp() {
     // Threads, cursors, labels and the measurement record are ended and freed by the device
@@ -149,6 +146,10 @@ void CVemora_MApp::switchOff() {
 void CVemora_MApp::forgetSignals() {
     m_cursors.attachSignal(nullptr);
     m_measurements.setSpectrumSignal(nullptr);
+}
+
+int CVemora_MApp::controlBarType() const {
+    return DEVICE_TYPE_MSO;
 }
 
 // ---- Signals ----------------------------------------------------------------------------------

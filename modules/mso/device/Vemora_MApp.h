@@ -114,12 +114,6 @@ public:
 
     int ThisDeviceIsConnected() override; // 1 for a status above 0
 
-    // The control bar and its pages are widgets: they are built by the control-bar factory that
-    // the module's pages library registers for this device type (kit/ControlBarFactory.h), and the
-    // bar's calls are the kit's (InstrumentModule). CloseThisDeviceBar takes the bar down, then
-    // (once, when the device was set up) resumes a suspended device, stops both threads, switches
-    // the hardware off and frees the labels and buffers.
-
     void AddSignal(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex, const std::string& name,
                    int source) override;
     void AddSignalUnderBus(SharedMemControlHandle* handle, int type, int defaultsClass, int imageIndex,
@@ -415,14 +409,14 @@ public:
     double ADValueToRealADVoltage(double code) const { return m_cursors.ADValueToRealADVoltage(code); }
     std::int64_t GetThisDeviceTimeBase() const { return m_settings.timeBase(); }
     void UpdateThisDevice_nFrequence() { m_settings.UpdateThisDevice_nFrequence(); }
-    void UpdateThisDeviceSampleMode() { m_settings.UpdateThisDeviceSampleMode(); }
+    void UpdateThisDeviceSampleMode() override { m_settings.UpdateThisDeviceSampleMode(); }
     int ThisDeviceSampleModeIsEXTClockMode() const { return m_settings.ThisDeviceSampleModeIsEXTClockMode(); }
     int ThisDeviceSampleModeIsLowSpeedMode() const { return m_settings.ThisDeviceSampleModeIsLowSpeedMode(); }
     int ThisDeviceSampleModeIsNormalMode() const { return m_settings.ThisDeviceSampleModeIsNormalMode(); }
     int ThisDeviceSampleModeIsDoubleMode() const { return m_settings.ThisDeviceSampleModeIsDoubleMode(); }
     int DSOAutoCalIsActive() const { return ThisDeviceSampleModeIsNormalMode(); }
     // The software gain of a held capture (1 while running).
-    void UpdateThisDeviceSoftAmplifier() { m_cursors.UpdateThisDeviceSoftAmplifier(); }
+    void UpdateThisDeviceSoftAmplifier() override { m_cursors.UpdateThisDeviceSoftAmplifier(); }
 
     // ===== Voltage cursors (MsoCursors) ==========================================================
 
@@ -479,12 +473,12 @@ public:
     // them first) and gives 1 when it succeeded, else 0 with the reason in LastProcedureOutcome().
     // The automatic set-up: volts per division, time per division and trigger level for the
     // analog signal.
-    int Device_AutoSet();
+    int Device_AutoSet() override;
     // The self-calibration with the input grounded, saved to the instrument's EEPROM.
-    int AutoAdjust_ThisDevice();
+    int AutoAdjust_ThisDevice() override;
     // The first calibration ever made (block 1) made the current one again.
-    int LoadDefaultAdjust_ThisDevice();
-    corvanta::ProcedureOutcome LastProcedureOutcome() const { return m_lastOutcome; }
+    int LoadDefaultAdjust_ThisDevice() override;
+    corvanta::ProcedureOutcome LastProcedureOutcome() const override { return m_lastOutcome; }
 
     // ===== Model defaults (MsoSettings) ==========================================================
 
@@ -512,7 +506,6 @@ public:
     int WaitForEventObject(corvanta::Event* event, int timeoutMs = -1);
 
 private:
-    bool hasControlBar() const override { return pCtrlBar != nullptr; }
     friend class MsoAcquisition;
     friend class MsoRunKeyWatch;
 
@@ -527,6 +520,8 @@ private:
     bool openIfClosed() override;
     void switchOff() override;
     void forgetSignals() override;
+    int controlBarType() const override;
+    bool hasControlBar() const override { return pCtrlBar != nullptr; }
     bool openForResume() override;
     void switchRelaysOff() override;
     bool powerOnAfterResume() override;

@@ -2,6 +2,7 @@
 // MsoCursors').
 #include "Vemora_MApp.h"
 
+#include "kit/LogicSampleRates.h"
 #include "kit/ModuleScales.h"
 
 #include <cmath>
@@ -21,22 +22,6 @@ constexpr LogicFamily kLogicFamilies[13] = {
     {1.0f, "GTL+"},
 };
 constexpr int kUserDefineIndex = 13;
-
-struct RateEntry {
-    double hz;
-    std::int64_t ns;
-};
-
-// Sample rate and period by frequency index; index 0 (the external clock) is computed.
-constexpr RateEntry kRates[CVemora_MApp::FrequencyIndexCount] = {
-    {0.0, 0},         {1.0, 1000000000}, {2.5, 400000000}, {5.0, 200000000}, {10.0, 100000000}, {25.0, 40000000},
-    {50.0, 20000000}, {100.0, 10000000}, {250.0, 4000000}, {500.0, 2000000}, {1e3, 1000000},    {2.5e3, 400000},
-    {5e3, 200000},    {1e4, 100000},     {2.5e4, 40000},   {5e4, 20000},     {1e5, 10000},      {2.5e5, 4000},
-    {5e5, 2000},      {1e6, 1000},       {2.5e6, 400},     {5e6, 200},       {1e7, 100},        {2.5e7, 40},
-    {5e7, 20},        {1e8, 10},         {2e8, 5},         {4e8, 2},
-};
-// What an index outside the table gives (as the instrument's tables have it).
-constexpr RateEntry kOtherRate{1e6, 10};
 
 } // namespace
 
@@ -103,29 +88,15 @@ double CVemora_MApp::ADRealVoltageToRealVoltage(int index, int probe, double v) 
 }
 
 double CVemora_MApp::SampleRateOfIndex(int frequencyIndex, std::int64_t extClockPeriodNs) {
-    if (frequencyIndex == 0)
-        return extClockPeriodNs > 0 ? 1e9 / static_cast<double>(extClockPeriodNs) : kOtherRate.hz;
-    if (frequencyIndex > 0 && frequencyIndex < FrequencyIndexCount)
-        return kRates[frequencyIndex].hz;
-    return kOtherRate.hz;
+    return corvanta::logicrates::SampleRateOfIndex(frequencyIndex, extClockPeriodNs);
 }
 
 std::int64_t CVemora_MApp::TimeBaseOfIndex(int frequencyIndex, std::int64_t extClockPeriodNs) {
-    if (frequencyIndex == 0)
-        return extClockPeriodNs > 0 ? extClockPeriodNs : kOtherRate.ns;
-    if (frequencyIndex > 0 && frequencyIndex < FrequencyIndexCount)
-        return kRates[frequencyIndex].ns;
-    return kOtherRate.ns;
+    return corvanta::logicrates::TimeBaseOfIndex(frequencyIndex, extClockPeriodNs);
 }
 
 int CVemora_MApp::SampleModeOfIndex(int frequencyIndex) {
-    if (frequencyIndex == 0)
-        return 1; // external clock
-    if (frequencyIndex >= 1 && frequencyIndex <= 7)
-        return 2; // roll
-    if (frequencyIndex == 26)
-        return 3; // double
-    return 0;
+    return corvanta::logicrates::SampleModeOfIndex(frequencyIndex);
 }
 
 int CVemora_MApp::DIV_TimeToSample_FrequencyIndex(int timePerDivIndex) {

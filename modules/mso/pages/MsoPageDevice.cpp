@@ -21,7 +21,7 @@ using corvanta::ModuleHost::postToMainWindow;
 namespace {
 
 // Calls visit with the device's field of a setting.
-template <class Visit> void visitSetting(CVemora_MApp& a, MsoPageDevice::Setting which, Visit&& visit) {
+template <class Visit> void visitSetting(CVemora_MApp& a, int which, Visit&& visit) {
     MsoDeviceSetting& s = a.Setting();
     switch (which) {
     case MsoPageDevice::TimeFrequencyMode:
@@ -64,39 +64,22 @@ template <class Visit> void visitSetting(CVemora_MApp& a, MsoPageDevice::Setting
         return visit(s.ExtClockEdge);
     case MsoPageDevice::OffsetDragsTrigger:
         return visit(s.OffsetMovesTrigger);
+    case MsoPageDevice::TriggerPosition:
+        return visit(s.TriggerBarPos);
+    case MsoPageDevice::ForcedTrigger:
+        return visit(s.ForcedTrigger);
+    default:
+        break;
     }
 }
 
 } // namespace
 
-int MsoPageDevice::get(Setting which) const {
-    if (!m_app)
-        return 0;
-    std::lock_guard lock(m_app->SettingsMutex());
-    int value = 0;
-    visitSetting(*m_app, which, [&value](const auto& field) { value = static_cast<int>(field); });
-    return value;
-}
+MsoPageDevice::MsoPageDevice(CVemora_MApp* app) : InstrumentPageDevice(app), m_app(app) {}
 
-void MsoPageDevice::set(Setting which, int value) {
-    if (!m_app)
-        return;
-    std::lock_guard lock(m_app->SettingsMutex());
-    visitSetting(*m_app, which, [value](auto& field) { field = static_cast<std::decay_t<decltype(field)>>(value); });
-}
-
-std::int64_t MsoPageDevice::triggerPosition() const {
-    if (!m_app)
-        return 0;
-    std::lock_guard lock(m_app->SettingsMutex());
-    return m_app->Setting().TriggerBarPos;
-}
-
-void MsoPageDevice::setTriggerPosition(std::int64_t samples) {
-    if (!m_app)
-        return;
-    std::lock_guard lock(m_app->SettingsMutex());
-    m_app->Setting().TriggerBarPos = samples;
+void MsoPageDevice::accessSetting(int which, int* read, const int* write) const {
+    if (m_app)
+        visitSetting(*m_app, which, [read, write](auto& field) { access(field, read, write); });
 }
 
 float MsoPageDevice::threshold(int pod) const {
@@ -163,13 +146,6 @@ void MsoPageDevice::setLogicTriggerCode(int channel, int code) {
     auto& codes = m_app->Setting().pTriggerConditions;
     if (channel < static_cast<int>(codes.size()))
         codes[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(code);
-}
-
-void MsoPageDevice::clearAutomaticTrigger() {
-    if (!m_app)
-        return;
-    std::lock_guard lock(m_app->SettingsMutex());
-    m_app->Setting().ForcedTrigger = 0;
 }
 
 // ---- Cursors -------------------------------------------------------------------------------------
@@ -257,52 +233,8 @@ double MsoPageDevice::familyThreshold(int family, double userVolts) {
 
 // ---- Roads to the acquisition --------------------------------------------------------------------
 
-void MsoPageDevice::reprogram() {
-    if (m_app && m_app->ReConfigEvent())
-        m_app->ReConfigEvent()->set();
-}
-
-void MsoPageDevice::announceChange() {
-    postToMainWindow(corvanta::WMU_DEVICE_SETTING_CHANGED, 1, 0);
-}
-
-void MsoPageDevice::apply() {
-    if (!m_app)
-        return;
-    if (running()) {
-        reprogram();
-        return;
-    }
-    {
-        std::lock_guard lock(m_app->SettingsMutex());
-        m_app->UpdateThisDeviceSoftAmplifier();
-    }
-    announceChange();
-}
-
-void MsoPageDevice::updateSampleMode() {
-    if (!m_app)
-        return;
-    std::lock_guard lock(m_app->SettingsMutex());
-    m_app->UpdateThisDeviceSampleMode();
-}
-
-void MsoPageDevice::showTimePerDiv(int index) {
-    CVemora_MApp::DIV_TimeToDisplay_DIV(index);
-}
-
 int MsoPageDevice::timeToSampleRateIndex(int timePerDivIndex) const {
     return CVemora_MApp::DIV_TimeToSample_FrequencyIndex(timePerDivIndex);
-}
-
-void MsoPageDevice::checkAllChannelEnable() {
-    if (!m_app)
-        return;
-    {
-        std::lock_guard lock(m_app->SettingsMutex());
-        m_app->UpdateThisDeviceSampleMode();
-    }
-    m_app->CheckAllChannelEnable();
 }
 
 bool MsoPageDevice::extClockMode() const {
@@ -312,117 +244,11 @@ bool MsoPageDevice::extClockMode() const {
     return m_app->ThisDeviceSampleModeIsEXTClockMode() != 0;
 }
 
-std::int64_t MsoPageDevice::memoryLength(int memoryNumber) {
-    return Convert_Memory_Number_To_Size(memoryNumber);
-}
-
-int MsoPageDevice::memoryComboEntry(int memoryNumber) {
+int MsoPageDevice::memoryComboEntry(int memoryNumber) const {
     return CVemora_MApp::Convert_Memory_Number_To_ThisDevice_Set(memoryNumber);
 }
 
-// ---- Run control ---------------------------------------------------------------------------------
-
-int MsoPageDevice::connectStatus() const {
-    return m_app ? m_app->GetThisDeviceConnectStatus() : CONNECT_STATUS_INACTIVE;
-}
-
-bool MsoPageDevice::running() const {
-    return m_app && m_app->GetThisDeviceRunStatus() != 0;
-}
-
-bool MsoPageDevice::keyThreadRunning() const {
-    return m_app && m_app->RunKeyThreadAlive();
-}
-
-void MsoPageDevice::startAcquisition() {
-    if (m_app)
-        m_app->Run_Thread_Device();
-}
-
-void MsoPageDevice::stopAcquisition(bool restartKey) {
-    if (m_app)
-        m_app->Stop_Thread_Device(restartKey ? 1 : 0);
-}
-
-void MsoPageDevice::startKeyWatch() {
-    if (m_app)
-        m_app->Run_Thread_ReadExtKey();
-}
-
-void MsoPageDevice::stopKeyWatch() {
-    if (m_app && m_app->RunKeyThreadAlive())
-        m_app->Stop_Thread_ReadExtKey();
-}
-
-void MsoPageDevice::forceTrigger() {
-    if (m_app && running())
-        m_app->Set_Force_Trigger(1);
-}
-
-void MsoPageDevice::suspend() {
-    if (m_app)
-        m_app->Suspend_Device();
-}
-
-void MsoPageDevice::resume() {
-    if (m_app)
-        m_app->Resume_Device();
-}
-
-void MsoPageDevice::checkWorkStatusPipe() {
-    if (m_app)
-        m_app->CheckNotifyKivaroWorkStatusPipe();
-}
-
-// ---- Procedures ----------------------------------------------------------------------------------
-
-corvanta::ProcedureOutcome MsoPageDevice::autoSet() {
-    if (!m_app)
-        return corvanta::ProcedureOutcome::NotOpened;
-    m_app->Device_AutoSet();
-    return m_app->LastProcedureOutcome();
-}
-
-corvanta::ProcedureOutcome MsoPageDevice::selfCalibrate() {
-    if (!m_app)
-        return corvanta::ProcedureOutcome::NotOpened;
-    m_app->AutoAdjust_ThisDevice();
-    return m_app->LastProcedureOutcome();
-}
-
-corvanta::ProcedureOutcome MsoPageDevice::restoreFactory() {
-    if (!m_app)
-        return corvanta::ProcedureOutcome::NotOpened;
-    m_app->LoadDefaultAdjust_ThisDevice();
-    return m_app->LastProcedureOutcome();
-}
-
 // ---- Signals -------------------------------------------------------------------------------------
-
-SharedMemControlHandle* MsoPageDevice::block() const {
-    return m_app ? m_app->GetSharedMemCtrl() : nullptr;
-}
-
-std::shared_ptr<const corvanta::LanguageBundle> MsoPageDevice::bundle() const {
-    const SharedMemControlHandle* b = block();
-    return b ? b->hinstHardWareLibrary : nullptr;
-}
-
-bool MsoPageDevice::lockSignals(int timeoutMs) const {
-    SharedMemControlHandle* b = block();
-    return b && b->hFreeMutex && b->hFreeMutex->lock(timeoutMs);
-}
-
-void MsoPageDevice::unlockSignals() const {
-    SharedMemControlHandle* b = block();
-    if (b && b->hFreeMutex)
-        b->hFreeMutex->unlock();
-}
-
-const std::vector<SignalLabel*>* MsoPageDevice::signals() const {
-    const SharedMemControlHandle* b = block();
-    return b ? &b->SignalLabelArray : nullptr;
-}
 
 bool MsoPageDevice::signalAllowed(const SignalLabel* label) const {
     return m_app && m_app->GetSignal_Can_Enable(label) != 0;

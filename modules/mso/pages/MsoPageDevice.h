@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ProcedureDevice.h"
+#include "kit/pages/InstrumentPageDevice.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,46 +25,28 @@ class LanguageBundle;
 //
 // All calls are for the user-interface thread. A page without a device gets neutral answers and
 // changes nothing.
-class MsoPageDevice {
+class MsoPageDevice : public corvanta::InstrumentPageDevice {
 public:
-    // The integer settings of the Normal page and the probe page.
-    enum Setting : int {
-        TimeFrequencyMode,  // bTime_FrequenceModeSel: 1 time per division, 0 sample rate
-        TimePerDivIndex,    // nTime_Per_DIV_Index
-        SampleRateIndex,    // nLASampleRate
-        MemorySizeNumber,   // usMemory_Size_Number
-        VoltagePerDiv,      // nVoltage_Per_DIV
-        ProbeMux,           // nDSOProbe_Mux
-        InputMode,          // nDSOInputMode
-        RunType,            // nDSORunType
-        PersistMode,        // nDSOPersistModeShowWave
-        Nyquist,            // bDSONyquist
-        DrawLineMode,       // nDSODrawLineMode
-        TriggerSource,      // nSel_Trigger_Source
-        AnalogTriggerSet,   // ucOSCO_Trigger_Set (0xFF off)
-        ExtTriggerSet,      // ucEXT_Trigger_Set (0xFF off)
-        TriggerCount,       // usTrigger_Count
-        TriggerOutEnable,   // bEnable_TriggerOut
-        TriggerOutSignal,   // nTriggerOutSignalSEL
-        KeyFunction,        // nExt_ButtonFunSEL
-        ExtClockEdgeSet,    // ucEXT_ClockEdge_Set
-        OffsetDragsTrigger, // the DC-offset cursor moves the trigger cursor along
+    // The mixed-signal device's own integer settings of the Normal page and the probe page (every
+    // Normal page's are InstrumentPageDevice::Setting).
+    enum ModelSetting : int {
+        VoltagePerDiv = FirstModelSetting, // nVoltage_Per_DIV
+        ProbeMux,                          // nDSOProbe_Mux
+        InputMode,                         // nDSOInputMode
+        AnalogTriggerSet,                  // ucOSCO_Trigger_Set (0xFF off)
+        ExtTriggerSet,                     // ucEXT_Trigger_Set (0xFF off)
+        ExtClockEdgeSet,                   // ucEXT_ClockEdge_Set
+        OffsetDragsTrigger,                // the DC-offset cursor moves the trigger cursor along
     };
     static constexpr int LogicChannels = 18;
     static constexpr int DCOffsetCursor = 0;
     static constexpr int TriggerCursor = 1;
 
-    explicit MsoPageDevice(CVemora_MApp* app = nullptr) : m_app(app) {}
+    explicit MsoPageDevice(CVemora_MApp* app = nullptr);
 
     CVemora_MApp* app() const { return m_app; }
-    bool valid() const { return m_app != nullptr; }
 
     // ---- Settings ----
-    int get(Setting which) const;
-    // Values are stored as the field's width holds them (8 and 16 bits wrap as they would).
-    void set(Setting which, int value);
-    std::int64_t triggerPosition() const;
-    void setTriggerPosition(std::int64_t samples);
     // Pod 0 (A) or 1 (B): the threshold the instrument is set to and the user's own one.
     float threshold(int pod) const;
     float userThreshold(int pod) const;
@@ -76,8 +58,6 @@ public:
     // The trigger code of a logic channel (0..5; 0xFF off), as the instrument stores it.
     int logicTriggerCode(int channel) const;
     void setLogicTriggerCode(int channel, int code);
-    // The acquisition's own record of a forced trigger: cleared when the run type wraps to auto.
-    void clearAutomaticTrigger();
 
     // ---- Voltage cursors and knobs ----
     // Converter-relative level (-0.4..0.4) and input volts of cursor 0 (DC offset) or 1 (trigger).
@@ -101,48 +81,11 @@ public:
     static double familyThreshold(int family, double userVolts);
 
     // ---- Roads to the acquisition ----
-    // The acquisition reprograms the instrument before its next capture.
-    void reprogram();
-    // Volts/div and DC offset: reprogram while running, else rescale the held capture and redraw.
-    void apply();
-    // Tell the main window to redraw (WMU_DEVICE_SETTING_CHANGED).
-    void announceChange();
-    // The sample mode after a timebase change; the main window's time per division.
-    void updateSampleMode();
-    void showTimePerDiv(int index);
-    int timeToSampleRateIndex(int timePerDivIndex) const;
-    // Signal enables made to fit the sample mode (and the trees told).
-    void checkAllChannelEnable();
+    int timeToSampleRateIndex(int timePerDivIndex) const override;
     bool extClockMode() const;
-    static std::int64_t memoryLength(int memoryNumber);
-    static int memoryComboEntry(int memoryNumber);
-
-    // ---- Run control ----
-    int connectStatus() const;
-    bool running() const;
-    bool keyThreadRunning() const;
-    void startAcquisition();
-    // restartKey: the Run-key watch starts again afterwards.
-    void stopAcquisition(bool restartKey);
-    void startKeyWatch();
-    void stopKeyWatch();
-    void forceTrigger();
-    void suspend();
-    void resume();
-    void checkWorkStatusPipe();
-
-    // ---- Procedures (run while no device thread runs) ----
-    corvanta::ProcedureOutcome autoSet();
-    corvanta::ProcedureOutcome selfCalibrate();
-    corvanta::ProcedureOutcome restoreFactory();
+    int memoryComboEntry(int memoryNumber) const override;
 
     // ---- Signals (probe page) ----
-    SharedMemControlHandle* block() const;
-    std::shared_ptr<const corvanta::LanguageBundle> bundle() const;
-    // The device's "Free" mutex over its signal list.
-    bool lockSignals(int timeoutMs) const;
-    void unlockSignals() const;
-    const std::vector<SignalLabel*>* signals() const;
     bool signalAllowed(const SignalLabel* label) const;
     bool channelAllowed(int channel) const;
     bool setSignalEnable(SignalLabel* label, bool on);
@@ -150,6 +93,9 @@ public:
     // The device's first page, and the main window: a probe page's apply tells both.
     void refreshNormalPage();
     void refreshSignalTrees();
+
+protected:
+    void accessSetting(int which, int* read, const int* write) const override;
 
 private:
     CVemora_MApp* m_app = nullptr;

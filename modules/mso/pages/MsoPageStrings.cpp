@@ -1,23 +1,26 @@
 #include "pages/MsoPageStrings.h"
 
-#include "kit/pages/PageResources.h"
+#include "kit/pages/DevicePageStrings.h"
+#include "kit/pages/PagePictures.h"
+#include "store/SharedMemControlHandle.h"
 
 namespace MsoPageStrings {
 
 QString text(const SharedMemControlHandle* handle, unsigned int id) {
-    return corvanta::pageresources::text(handle, id);
+    return corvanta::devicepage::text(handle, id);
 }
 
 QStringList list(const SharedMemControlHandle* handle, unsigned int id) {
-    return corvanta::pageresources::list(handle, id);
+    return corvanta::devicepage::list(handle, id);
 }
 
 QImage picture(const SharedMemControlHandle* handle, unsigned int id) {
-    return corvanta::pageresources::picture(handle, id);
+    return corvanta::bundlePicture(handle != nullptr ? handle->hinstHardWareLibrary : nullptr, id);
 }
 
 corvanta::ImageList statePictures(const SharedMemControlHandle* handle) {
-    return corvanta::pageresources::statePictures(handle, IdbStateFirst, StatePictureCount);
+    return corvanta::maskedPictures(handle != nullptr ? handle->hinstHardWareLibrary : nullptr, IdbStateFirst,
+                                    StatePictureCount);
 }
 
 } // namespace MsoPageStrings

@@ -1,17 +1,12 @@
 #include "pages/VemoraControlBarFactory.h"
 
 #include "kit/pages/PropSheetBar.h"
-#include "kit/pages/WindowPlacement.h"
 #include "pages/CMSO_NORMAL.h"
 #include "pages/MSOPROBE_Page.h"
 
 #include "device/Vemora_MApp.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
-
-#include <QMainWindow>
-
-#include <mutex>
 
 namespace {
 
@@ -41,48 +36,44 @@ void VemoraControlBarFactory::install() {
     corvanta::setControlBarFactory(DEVICE_TYPE_MSO, &instance());
 }
 
-VemoraControlBarFactory::VemoraControlBarFactory()
-    : SheetBarFactory({.title = BarTitle,
-                       .stateKey = BarStateKey,
-                       .firstBarId = FirstBarId,
-                       .width = DefaultWidth,
-                       .height = DefaultHeight}) {}
-
 std::string VemoraControlBarFactory::BarStateProfileName(const CVemora_MApp& device) {
-    return instance().SheetBarFactory::BarStateProfileName(device.GetSharedMemCtrl());
+    return corvanta::barStateProfileName(BarStateKey, device.GetSharedMemCtrl());
 }
 
-CPropSheetBar* VemoraControlBarFactory::barOf(CDeviceModuleApp& device) const {
+CSizingControlBar* VemoraControlBarFactory::createBar(CDeviceModuleApp& device, QMainWindow* frame,
+                                                      std::vector<CSizingControlBar*>& bars, int n, int mode) {
+    CVemora_MApp& m = mso(device);
+    if (frame == nullptr || m.ControlBar() != nullptr)
+        return nullptr;
+
+    auto* normal = new CCMSO_NORMAL;
+    normal->SetThisDeviceApp(&m);
+    auto* probe = new MSOPROBE_Page;
+    probe->SetThisDeviceApp(&m);
+    BarLook look;
+    look.title = QString::fromLatin1(BarTitle);
+    look.size = QSize(DefaultWidth, DefaultHeight);
+    look.barId = FirstBarId + static_cast<unsigned int>(n);
+    normal->SetDeviceFrameText(deviceFrameText(m.GetSharedMemCtrl()));
+    CPropSheetBar* bar =
+        buildBar(frame, {normal, probe}, look, mode, bars, BarStateProfileName(m), normal->GetPageSize());
+    if (bar == nullptr)
+        return nullptr;
+    m.SetControlBar(bar, normal, probe);
+    m.SetNormalPageWindow(normal->target());
+    return bar;
+}
+
+CPropSheetBar* VemoraControlBarFactory::barOf(CDeviceModuleApp& device) {
     return mso(device).ControlBar();
 }
 
-const SharedMemControlHandle* VemoraControlBarFactory::blockOf(CDeviceModuleApp& device) const {
-    return mso(device).GetSharedMemCtrl();
+std::string VemoraControlBarFactory::barStateName(CDeviceModuleApp& device) {
+    return BarStateProfileName(mso(device));
 }
 
-corvanta::PropertyPage* VemoraControlBarFactory::addPages(CDeviceModuleApp& device, CPropSheetBar& bar) {
+void VemoraControlBarFactory::deletePages(CDeviceModuleApp& device) {
     CVemora_MApp& m = mso(device);
-    m_normal = new CCMSO_NORMAL;
-    m_normal->SetThisDeviceApp(&m);
-    m_probe = new MSOPROBE_Page;
-    m_probe->SetThisDeviceApp(&m);
-    bar.sheet.AddPage(m_normal);
-    bar.sheet.AddPage(m_probe);
-    return m_normal;
-}
-
-void VemoraControlBarFactory::attach(CDeviceModuleApp& device, CPropSheetBar* bar) {
-    CVemora_MApp& m = mso(device);
-    m.SetControlBar(bar, m_normal, m_probe);
-    m.SetNormalPageWindow(m_normal->target());
-    m_normal = nullptr;
-    m_probe = nullptr;
-}
-
-void VemoraControlBarFactory::detach(CDeviceModuleApp& device) {
-    CVemora_MApp& m = mso(device);
-    m.SetNormalPageWindow({});
-    m.ControlBar()->RemoveAllPages();
     delete m.NormalPage();
     delete m.ProbePage();
     m.SetControlBar(m.ControlBar(), nullptr, nullptr);
@@ -92,9 +83,10 @@ void VemoraControlBarFactory::forgetBar(CDeviceModuleApp& device) {
     mso(device).SetControlBar(nullptr, nullptr, nullptr);
 }
 
-void VemoraControlBarFactory::setFrameText(CDeviceModuleApp& device, const QString& text) {
-    if (CCMSO_NORMAL* page = mso(device).NormalPage())
-        page->SetDeviceFrameText(text);
+void VemoraControlBarFactory::updateWindowText(CDeviceModuleApp& device) {
+    CVemora_MApp& m = mso(device);
+    if (CCMSO_NORMAL* page = m.NormalPage())
+        page->SetDeviceFrameText(deviceFrameText(m.GetSharedMemCtrl()));
 }
 
 void VemoraControlBarFactory::updateProbeList(CDeviceModuleApp& device) {

@@ -4,6 +4,7 @@
 #include "usb/sim/ClockCodes.h"
 #include "usb/sim/Noise.h"
 #include "usb/sim/SimBus.h"
+#include "usb/sim/TriggerScan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,27 +381,11 @@ std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
         if (edgeKind == 0) {
             if (levelCode != 0 && levelCode != 1)
                 return from == armed ? armed : -1; // any level: at once
-            bool want = levelCode == 1;
-            bool previous = high(from - 1) == want;
-            for (std::int64_t n = from; n < to; ++n) {
-                bool now = high(n) == want;
-                if (now && (n == armed || !previous))
-                    return n;
-                previous = now;
-            }
-            return -1;
+            const bool want = levelCode == 1;
+            return scanCondition(from, to, armed, [&](std::int64_t n) { return high(n) == want; });
         }
-        bool previous = high(from - 1);
-        for (std::int64_t n = from; n < to; ++n) {
-            bool now = high(n);
-            bool up = !previous && now, down = previous && !now;
-            if ((up && (edgeKind == 1 || edgeKind == 3)) || (down && (edgeKind == 2 || edgeKind == 3))) {
-                rising = up;
-                return n;
-            }
-            previous = now;
-        }
-        return -1;
+        return scanEdge(
+            from, to, edgeKind, high, [](std::int64_t) { return true; }, rising);
     };
 
     if (source == 1) {
@@ -465,31 +450,13 @@ std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
     if (edgeKind == 0) {
         if (allConstant)
             return (from == armed && pattern(armed)) ? armed : -1;
-        bool previous = pattern(from - 1);
-        for (std::int64_t n = from; n < to; ++n) {
-            bool now = pattern(n);
-            if (now && (n == armed || !previous))
-                return n;
-            previous = now;
-        }
-        return -1;
+        return scanCondition(from, to, armed, pattern);
     }
     const Signal& edgeSignal = s.inputs.logic[static_cast<std::size_t>(edgeChannel)];
     if (edgeSignal.isOpen() || edgeSignal.shape() == Signal::Shape::Dc)
         return -1;
-    bool previous = inputHigh(edgeChannel, from - 1);
-    for (std::int64_t n = from; n < to; ++n) {
-        bool now = inputHigh(edgeChannel, n);
-        bool up = !previous && now, down = previous && !now;
-        previous = now;
-        if (!((up && (edgeKind == 1 || edgeKind == 3)) || (down && (edgeKind == 2 || edgeKind == 3))))
-            continue;
-        if (pattern(n)) {
-            rising = up;
-            return n;
-        }
-    }
-    return -1;
+    return scanEdge(
+        from, to, edgeKind, [&](std::int64_t n) { return inputHigh(edgeChannel, n); }, pattern, rising);
 }
 
 // The trigger's place in time, in the form the host reads back: a thermometer code of 0.435 ns
@@ -581,18 +548,9 @@ void MsoInstrument::fillWords(std::int64_t first, std::int64_t count, std::uint6
 
 void MsoInstrument::readBulk(std::uint8_t, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length) {
     update();
-    constexpr std::int64_t kChunk = 4096;
-    std::uint64_t words[kChunk];
-    const std::uint64_t end = offset + length;
-    std::uint64_t pos = offset;
-    while (pos < end) {
-        const std::int64_t k0 = static_cast<std::int64_t>(pos / 5);
-        const std::int64_t count = std::min<std::int64_t>(kChunk, static_cast<std::int64_t>((end - 1) / 5) - k0 + 1);
-        fillWords(k0, count, words);
-        for (std::int64_t k = 0; k < count && pos < end; ++k)
-            for (std::uint64_t b = pos % 5; b < 5 && pos < end; ++b, ++pos)
-                *buffer++ = static_cast<std::uint8_t>(words[k] >> (8 * b));
-    }
+    copyWordBytes(offset, buffer, length, [this](std::int64_t first, std::int64_t count, std::uint64_t* words) {
+        fillWords(first, count, words);
+    });
 }
 
 // --- Roll FIFO and frequency counter ---------------------------------------------------------

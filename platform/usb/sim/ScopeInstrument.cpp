@@ -127,6 +127,9 @@ bool ScopeInstrument::writeRegister(std::uint8_t reg, std::uint8_t value) {
 }
 
 bool ScopeInstrument::readRegister(std::uint8_t reg, std::uint8_t& value) {
+    // A model without the trigger-time or counter registers fails their reads too.
+    if (!isWritable(reg) && !isReadOnly(reg))
+        return false;
     switch (reg) {
     case 33:
         value = statusByte();

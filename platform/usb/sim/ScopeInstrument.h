@@ -2,6 +2,7 @@
 #include "usb/sim/Acquisition.h"
 #include "usb/sim/Instrument.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -90,14 +91,8 @@ protected:
     const Acquisition& capture() const { return m_capture; }
     // The set-up of the capture under way or last made (null before the first), and of the
     // stream; each model reads its own set-up type back.
-    template <class Setup>
-    const Setup* captureSetup() const {
-        return static_cast<const Setup*>(m_setup.get());
-    }
-    template <class Setup>
-    const Setup& streamSetup() const {
-        return static_cast<const Setup&>(*m_streamSetup);
-    }
+    template <class Setup> const Setup* captureSetup() const { return static_cast<const Setup*>(m_setup.get()); }
+    template <class Setup> const Setup& streamSetup() const { return static_cast<const Setup&>(*m_streamSetup); }
     std::int64_t streamStartNs() const { return m_streamStartNs; }
     std::uint32_t triggerTimeFineCode() const { return m_fineCode; }
 
@@ -113,6 +108,25 @@ protected:
     void beginStream(std::shared_ptr<ScopeSetup> setup);
     // Brings the capture up to the clock's time.
     void update();
+    // Bytes [offset, offset + length) of a capture memory of words of bytesPerWord bytes each, the
+    // lowest byte first; fill(first, count, words) gives the 64-bit words first .. first + count - 1.
+    template <class Fill>
+    void copyWordBytes(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t length, Fill&& fill) const {
+        constexpr std::int64_t kChunk = 4096;
+        std::uint64_t words[kChunk];
+        const std::uint64_t per = static_cast<std::uint64_t>(m_traits.bytesPerWord);
+        const std::uint64_t end = offset + length;
+        std::uint64_t pos = offset;
+        while (pos < end) {
+            const std::int64_t k0 = static_cast<std::int64_t>(pos / per);
+            const std::int64_t count =
+                std::min<std::int64_t>(kChunk, static_cast<std::int64_t>((end - 1) / per) - k0 + 1);
+            fill(k0, count, words);
+            for (std::int64_t k = 0; k < count && pos < end; ++k)
+                for (std::uint64_t b = pos % per; b < per && pos < end; ++b, ++pos)
+                    *buffer++ = static_cast<std::uint8_t>(words[k] >> (8 * b));
+        }
+    }
 
     // --- Instrument hooks served here ------------------------------------------------------
     // Clears what the FPGA forgets with its supply; a model whose front end hangs on the same

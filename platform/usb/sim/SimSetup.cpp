@@ -3,6 +3,7 @@
 #include "usb/sim/DsoInstrument.h"
 #include "usb/sim/FgInstrument.h"
 #include "usb/sim/Instrument.h"
+#include "usb/sim/LaInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
 
@@ -43,6 +44,7 @@ void registerBuiltIns(Registry& r) {
     r.factories["mso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return MsoInstrument::create(bus); };
     r.factories["dso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return DsoInstrument::create(bus); };
     r.factories["fg"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return FgInstrument::create(bus); };
+    r.factories["la"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return LaInstrument::create(bus); };
 }
 
 } // namespace

@@ -33,7 +33,7 @@ std::vector<std::string> attachInstruments(SimBus& bus, const std::vector<std::s
 // instrument; false when the source has no output or the target no such input.
 bool wireOutput(const Instrument& source, Instrument& target, std::string_view input);
 
-inline constexpr const char* kDefaultInstruments = "mso,dso,fg";
+inline constexpr const char* kDefaultInstruments = "mso,dso,la,fg";
 inline constexpr const char* kInstrumentsEnvironment = "CORVANTA_SIM_INSTRUMENTS";
 
 // The model names of a setting text: names separated by commas, semicolons or spaces; "none"

@@ -50,13 +50,13 @@ TEST(ProcessBus, SettingChoosesTheInstrumentsTheProgramStartsWith) {
     ProcessBusGuard guard;
     std::vector<std::string> unknown;
     installProcessBus("", &unknown);
-    EXPECT_EQ(productsOnTheBus(),
-              (std::vector<std::string>{"USB-MSO-3700-128", "USB-DSO-5300-128", "USB-YFG-6040"}));
+    EXPECT_EQ(productsOnTheBus(), (std::vector<std::string>{"USB-MSO-3700-128", "USB-DSO-5300-128", "USB-YLA-407",
+                                                            "USB-YFG-6040"}));
     EXPECT_TRUE(unknown.empty());
 
-    installProcessBus("dso, DSO ,la", &unknown);
-    EXPECT_EQ(productsOnTheBus(), (std::vector<std::string>{"USB-DSO-5300-128", "USB-DSO-5300-128"}));
-    EXPECT_EQ(unknown, std::vector<std::string>{"la"});
+    installProcessBus("dso, DSO ,la,scope9", &unknown);
+    EXPECT_EQ(productsOnTheBus(), (std::vector<std::string>{"USB-DSO-5300-128", "USB-DSO-5300-128", "USB-YLA-407"}));
+    EXPECT_EQ(unknown, std::vector<std::string>{"scope9"});
 
     installProcessBus("none");
     EXPECT_TRUE(productsOnTheBus().empty());

@@ -84,15 +84,7 @@ class Host : public scopehost::Host {
 public:
     explicit Host(CCablor& usb) : scopehost::Host(usb, 5) {} // a 40-bit word: the pods and the analog value
 
-    bool open(const USB_DEVICE_ALL_ID& id) {
-        if (!m_usb.GetUSBDevice(&id) || !m_usb.Set_FPGA_Power_On())
-            return false;
-        corvanta::deviceSleepMs(200);
-        if (!m_usb.Set_Analog_Power_On())
-            return false;
-        corvanta::deviceSleepMs(200);
-        return true;
-    }
+    bool open(const USB_DEVICE_ALL_ID& id) { return openPowered(id); }
     bool config(const Settings& s, int mode = 0) {
         const std::int64_t L = samples(s.memoryNumber);
         const std::int64_t P = positionOf(s);

@@ -15,6 +15,17 @@ public:
     // bytesPerWord: the size of one word of the model's capture memory.
     Host(CCablor& usb, int bytesPerWord) : m_usb(usb), m_bytesPerWord(bytesPerWord) {}
 
+    // Opens the instrument and switches the FPGA and then the analog supply on, 200 ms each.
+    bool openPowered(const USB_DEVICE_ALL_ID& id) {
+        if (!m_usb.GetUSBDevice(&id) || !m_usb.Set_FPGA_Power_On())
+            return false;
+        corvanta::deviceSleepMs(200);
+        if (!m_usb.Set_Analog_Power_On())
+            return false;
+        corvanta::deviceSleepMs(200);
+        return true;
+    }
+
     bool control(std::uint8_t value) {
         ctrl = value;
         return m_usb.WriteEPPByte(32, ctrl);

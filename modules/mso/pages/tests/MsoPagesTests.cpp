@@ -181,46 +181,13 @@ TEST_F(MsoControlBarTest, PagesTakeTheirTextsFromTheDevicesBundle) {
 // ---- The Normal page's controls ----------------------------------------------------------------
 
 // The page of a connected device, driven as a user drives it: clicks, keys and typing.
-class NormalControlsTest : public NormalPageTest {
+class NormalControlsTest : public NormalPageTest, public corvanta::test::PageInput {
 public:
-    template <class W = QWidget> W* item(int id) const {
-        auto* w = qobject_cast<W*>(page->GetDlgItem(id));
-        EXPECT_NE(w, nullptr) << id;
-        return w;
-    }
-    void click(int id) {
-        QWidget* w = item(id);
-        page->scrollArea()->ensureWidgetVisible(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        QCoreApplication::processEvents();
-    }
-    // Steps a combo box with the arrow keys to the entry, as a user does with the list closed.
-    void choose(int id, int index) {
-        auto* combo = item<QComboBox>(id);
-        combo->setFocus();
-        for (int guard = 0; combo->currentIndex() != index && guard < 40; ++guard)
-            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
-        EXPECT_EQ(combo->currentIndex(), index) << id;
-    }
-    // Types into an edit box and ends the edit with the key.
-    void type(int id, const QString& text, Qt::Key end = Qt::Key_Return) {
-        auto* edit = item<QLineEdit>(id);
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, end);
-        QCoreApplication::processEvents();
-    }
-    void keys(int id, Qt::Key key, int times) {
-        QWidget* w = item(id);
-        w->setFocus();
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(w, key);
+    void SetUp() override {
+        NormalPageTest::SetUp();
+        setInputPage(page);
     }
     bool reconfigured() const { return dev->app->ReConfigEvent()->wait(0); }
-    QString comboText(int id) const { return static_cast<QComboBox*>(page->GetDlgItem(id))->currentText(); }
-    QString editText(int id) const { return static_cast<QLineEdit*>(page->GetDlgItem(id))->text(); }
-    QString buttonText(int id) const { return static_cast<QPushButton*>(page->GetDlgItem(id))->text(); }
 };
 
 // What the instrument holds after the page was used and Run pressed: registers (number, value),

@@ -1,0 +1,167 @@
+// The oscilloscope in the main program: its control bar opens from the device manager like the
+// mixed-signal one; a trigger-level cursor dragged in a pane moves the instrument's trigger level
+// with its next capture and the bar's knob and text show it; two oscilloscopes keep bars of their
+// own sizes across a restart of the program.
+#include "PaneMouse.h"
+#include "ProgramTestSupport.h"
+
+#include "core/VoltageCursorRegistry.h"
+#include "dso/DSO5300App.h"
+#include "kit/VoltageCursorData.h"
+#include "kit/pages/ColorEdit.h"
+#include "kit/pages/KnobCtrl.h"
+#include "kit/pages/PropSheetBar.h"
+#include "messages/Messages.h"
+#include "pages/DSO5300_Normal.h"
+#include "pages/DsoControlBarFactory.h"
+#include "text/UnitText.h"
+#include "usb/sim/DsoInstrument.h"
+
+#include <QTest>
+
+using frametest::settle;
+using namespace paneread;
+using corvanta::usbsim::DsoInstrument;
+using corvanta::usbsim::Signal;
+
+namespace {
+
+class ProgramOscilloscope : public CapturingProgramTest {
+protected:
+    static CDSO5300App* dso(int device) { return static_cast<CDSO5300App*>(GetDevicePtr(device)->pDeviceApp); }
+    void drag(QPoint from, std::initializer_list<QPoint> path) { corvanta::test::paneDrag(*pane, from, path); }
+};
+
+TEST_F(ProgramOscilloscope, ATriggerCursorDraggedInAPaneIsProgrammedAndShownOnTheBar) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "dso"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 900);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    SharedMemControlHandle* device = GetDevicePtr(0);
+    CDSO5300App* module = dso(0);
+
+    // The device manager opens the bar as it opens the mixed-signal one.
+    ASSERT_NE(module->ControlBar(), nullptr);
+    EXPECT_EQ(module->ControlBar()->windowTitle(), QString::fromLatin1(CDSO5300App::BarTitle));
+    CDSO5300_Normal* page = module->NormalPage();
+    ASSERT_NE(page, nullptr);
+    const auto dsoInput = instrument<DsoInstrument>(app, "dso");
+    ASSERT_NE(dsoInput, nullptr);
+    dsoInput->setChannelInput(0, Signal::sine(100e3, 2.0));
+    // CH1 coupled DC, as the user sets it on the bar.
+    QTest::mouseClick(page->GetDlgItem(CDSO5300_Normal::IDC_CH1_INPUT_MODE), Qt::LeftButton);
+    ASSERT_EQ(module->Setting().CH[0].nDSOCHnInputMode, 1);
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
+    const int triggerConverter = 1; // CH1's trigger level
+    const int codeBefore = dsoInput->converterOutput(triggerConverter);
+
+    // CH1's trigger cursor: the first "Trigger Vol" of the device manager's list (CH1's come first).
+    int trigger = -1;
+    for (int i = 0; i < GetVoltageCursorBarArraySize() && trigger < 0; ++i)
+        if (GetVoltageCursorName(i) == "Trigger Vol")
+            trigger = i;
+    ASSERT_GE(trigger, 0);
+    ASSERT_EQ(GetVoltageCursorSignalSPtr(trigger), labelOf(device, "DSO CH1"));
+    const double levelBefore = GetVoltageCursorBarVoltage(trigger);
+    const SignalLabel* ch1 = labelOf(device, "DSO CH1");
+    ASSERT_TRUE(ch1 && ch1->OnScreen[0]);
+
+    // Where cursors lie on top of each other the pane offers them in its pick menu.
+    pane->pickMenu = [&](const QPoint&, const std::vector<std::pair<int, std::string>>&) {
+        return corvanta::ID_PICK_FIRST + trigger;
+    };
+    // The first click into the pane only activates it.
+    QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(pane->width() - 20, 40));
+    const int rowHeight = py(ch1->RowEdge[0]) - py(ch1->RowEdge[0] + ch1->RowParam[0]);
+    const int x = 300;
+    const int y = py(GetVoltageCursorY_OffsetPixel(0, trigger, 1));
+    drag(QPoint(x, y), {QPoint(x, y - rowHeight / 10), QPoint(x, y - rowHeight / 5)});
+    if (pane->cursorDrag().dragging) // chosen from the menu: it follows until the next click
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y - rowHeight / 5));
+    settle(20);
+    const double level = GetVoltageCursorBarVoltage(trigger);
+    EXPECT_GT(level, levelBefore + 0.05);
+
+    // The bar's knob and text show the new level at once.
+    auto* knob = static_cast<CKnobCtrl*>(page->GetDlgItem(CDSO5300_Normal::IDC_CH1_TRIGGER_KNOB));
+    EXPECT_EQ(knob->GetPos(), 4095 - CDSO5300App::DSO_DCOffsetVoltageToInt(level));
+    std::string volts;
+    corvanta::FormatVoltsText(module->GetThisDeviceVoltageCursorSptr(1)->RealVoltage, volts);
+    EXPECT_EQ(static_cast<CColorEdit*>(page->GetDlgItem(CDSO5300_Normal::IDC_CH1_LEVEL_EDIT))->text(),
+              QString::fromStdString(volts));
+
+    // The device's button shows the bar, hidden until now, with the new level.
+    EXPECT_FALSE(module->ControlBar()->isVisible());
+    frame->windowMessage(corvanta::WMU_SHOW_DEVICE_BAR, 0, 0);
+    settle(20);
+    ASSERT_TRUE(module->ControlBar()->isVisible());
+    EXPECT_EQ(knob->GetPos(), 4095 - CDSO5300App::DSO_DCOffsetVoltageToInt(level));
+
+    // The instrument's trigger converter keeps its old level until the next capture programs it.
+    EXPECT_EQ(dsoInput->converterOutput(triggerConverter), codeBefore);
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 1));
+    EXPECT_EQ(dsoInput->converterOutput(triggerConverter), CDSO5300App::DSO_DCOffsetVoltageToInt(level));
+    EXPECT_GT(dsoInput->converterOutput(triggerConverter), codeBefore);
+    saveScreenshot(*frame, QStringLiteral("dso-trigger-cursor.png"));
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+// The bars of two oscilloscopes, each under its own instrument's name: one docked at the bottom,
+// the other floating at a size of its own, and so again at the next start.
+TEST_F(ProgramOscilloscope, TwoOscilloscopesKeepTheirOwnBarLayoutsAcrossARestart) {
+    const QSize floating(640, 330);
+    std::string names[2];
+    {
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "dso,dso"));
+        CMainFrame* frame = app.GetMainFrame();
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+        for (int d = 0; d < 2; ++d) {
+            ASSERT_NE(dso(d)->ControlBar(), nullptr);
+            names[d] = dso(d)->BarStateProfileName();
+            if (!dso(d)->ControlBar()->isVisible())
+                frame->windowMessage(corvanta::WMU_SHOW_DEVICE_BAR, static_cast<qulonglong>(d), 0);
+        }
+        EXPECT_NE(names[0], names[1]);
+        CPropSheetBar* docked = dso(0)->ControlBar();
+        docked->DockAt(corvanta::bars::AFX_IDW_DOCKBAR_BOTTOM);
+        CPropSheetBar* floats = dso(1)->ControlBar();
+        floats->sizeFloat = floating;
+        settle(50);
+        ASSERT_FALSE(docked->isFloating());
+        ASSERT_TRUE(floats->isFloating());
+        ASSERT_TRUE(docked->isVisible() && floats->isVisible());
+        frame->close();
+        app.ExitInstance();
+    }
+    profile.reopen();
+    {
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "dso,dso"));
+        CMainFrame* frame = app.GetMainFrame();
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+        settle(50);
+        for (int d = 0; d < 2; ++d) {
+            CDSO5300App* module = dso(d);
+            ASSERT_NE(module->ControlBar(), nullptr);
+            const std::string name = module->BarStateProfileName();
+            ASSERT_TRUE(name == names[0] || name == names[1]) << name;
+            const bool wasDocked = name == names[0];
+            EXPECT_EQ(module->ControlBar()->isFloating(), !wasDocked) << name;
+            EXPECT_TRUE(module->ControlBar()->isVisible()) << name;
+            if (!wasDocked) {
+                EXPECT_EQ(module->ControlBar()->sizeFloat, floating);
+            }
+        }
+        frame->close();
+        app.ExitInstance();
+    }
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+} // namespace

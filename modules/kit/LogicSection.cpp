@@ -1,0 +1,159 @@
+#include "LogicSection.h"
+
+#include "LogicThreshold.h"
+#include "SectionWriter.h"
+#include "text/UnitText.h"
+
+#include "io/ByteWriter.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace corvanta {
+
+namespace {
+
+bool usableClockPeriod(const std::string& text) {
+    std::int64_t ps = 0;
+    return IsTimeText(text) && TimeStringToPicoseconds(text, ps) && ps >= 5000 && ps <= 1000000000000LL;
+}
+
+} // namespace
+
+void WriteSectionLogicBlock(io::ByteWriter& f, const SectionLogicBlock& b) {
+    section::tagLong(f, "#LA", 1);
+    section::line(f, "{");
+    section::tagLong(f, "#LASR", b.sampleRateIndex);
+    section::tagReal(f, "#TVL0", b.triggerVoltage);
+    section::tagReal(f, "#TVLUD0", b.userVoltage);
+    const int count = std::clamp<int>(b.stateCount, 0, LogicDeviceSetting::TriggerStates);
+    section::tagLong(f, "#PTR", count);
+    section::line(f, "{");
+    for (int i = 0; i < count; ++i) {
+        section::line(f, "{");
+        section::tagByte(f, "#LV", b.states[static_cast<std::size_t>(i)]);
+        section::line(f, "}");
+    }
+    section::line(f, "}");
+    section::line(f, "}");
+}
+
+DeviceSectionReader::Block sectionLogicBlockReader(SectionLogicBlock& b, int maxSampleRateIndex,
+                                                   std::int64_t& rejected) {
+    // The state being read and the place of the next one.
+    struct States {
+        int next = 0;
+        int value = -1;
+    };
+    auto states = std::make_shared<States>();
+    const SectionValueTaker taker(rejected);
+    DeviceSectionReader::Block block{"#LA", nullptr, nullptr};
+    block.onValue = [&b, maxSampleRateIndex, taker, states](int depth, const std::string& tag,
+                                                            const SectionValueRead& v) {
+        const std::int64_t n = v.number;
+        if (depth == 1) {
+            if (tag == "#LASR") {
+                taker.take(b.sampleRateIndex, n, inSectionRange(n, 0, maxSampleRateIndex));
+            } else if (tag == "#TVL0") {
+                taker.real(b.triggerVoltage, v.text, logicthreshold::LowestVolts, logicthreshold::HighestVolts);
+            } else if (tag == "#TVLUD0") {
+                taker.real(b.userVoltage, v.text, logicthreshold::LowestVolts, logicthreshold::HighestVolts);
+            } else if (tag == "#PTR") {
+                taker.take(b.stateCount, n, inSectionRange(n, 0, LogicDeviceSetting::TriggerStates));
+                states->next = 0;
+            }
+        } else if (depth == 3 && tag == "#LV") {
+            states->value = static_cast<int>(n);
+        }
+    };
+    block.onBrace = [&b, taker, states, &rejected](int depth, bool open) {
+        if (depth != 3)
+            return;
+        if (open) {
+            states->value = -1;
+            return;
+        }
+        // A state's block ends: its value is the next state.
+        const int at = states->next++;
+        if (states->value < 0)
+            return;
+        if (at >= LogicDeviceSetting::TriggerStates) {
+            ++rejected;
+            return;
+        }
+        taker.take(b.states[static_cast<std::size_t>(at)], states->value, inSectionRange(states->value, 0, 5));
+    };
+    return block;
+}
+
+SectionDeviceLimits logicDeviceLimits(int maxFrequency) {
+    return SectionDeviceLimits{maxFrequency, 10, 5, false};
+}
+
+SectionDeviceBlock logicDeviceBlockOf(const LogicDeviceSetting& s, std::int32_t frequency) {
+    SectionDeviceBlock b;
+    b.deviceId = s.usDeviceID;
+    b.deviceVersion = s.usDeviceVersion;
+    b.frequency = frequency;
+    b.memory = s.usMemorySizeNumber;
+    b.triggerSource = s.nTriggerSource;
+    b.extTrigger = s.ucEXTTriggerSet;
+    b.hasExtClock = true;
+    b.extClockEdge = s.ucEXTClockEdge;
+    b.extClockPeriod = s.sEXTClockPeriod;
+    b.triggerBar = s.llTriggerBar;
+    b.triggerDelay = s.llTriggerDelay;
+    b.triggerCount = s.usTriggerCount;
+    b.triggerOut = s.bEnableTriggerOut;
+    b.triggerOutSignal = s.nTriggerOutSignal;
+    b.runKeyFunction = s.nExtButtonFunction;
+    b.triggerBarFlag = s.bTriggerBarFlag;
+    b.timeBaseMode = s.bTimeFrequenceMode;
+    return b;
+}
+
+void takeLogicDeviceBlock(const SectionDeviceBlock& b, LogicDeviceSetting& s, std::int64_t& rejected) {
+    s.usDeviceID = b.deviceId;
+    s.usDeviceVersion = b.deviceVersion;
+    s.usMemorySizeNumber = b.memory;
+    if (b.triggerSource == 0 || b.triggerSource == 1)
+        s.nTriggerSource = b.triggerSource;
+    else
+        ++rejected;
+    s.ucEXTTriggerSet = b.extTrigger;
+    if (b.extClockEdge == LA_TRIGGER_RISING || b.extClockEdge == LA_TRIGGER_FALLING)
+        s.ucEXTClockEdge = b.extClockEdge;
+    else
+        ++rejected;
+    if (usableClockPeriod(b.extClockPeriod))
+        s.setExtClockPeriod(b.extClockPeriod);
+    else
+        ++rejected;
+    s.llTriggerBar = b.triggerBar;
+    s.llTriggerDelay = b.triggerDelay;
+    s.usTriggerCount = b.triggerCount;
+    s.bEnableTriggerOut = b.triggerOut;
+    s.nTriggerOutSignal = b.triggerOutSignal;
+    s.nExtButtonFunction = b.runKeyFunction;
+    s.bTriggerBarFlag = b.triggerBarFlag;
+    s.bTimeFrequenceMode = b.timeBaseMode;
+}
+
+SectionLogicBlock logicBlockOf(const LogicDeviceSetting& s, std::int32_t sampleRateIndex) {
+    SectionLogicBlock b;
+    b.sampleRateIndex = sampleRateIndex;
+    b.triggerVoltage = s.fTriggerVoltage;
+    b.userVoltage = s.fUserDefineVoltage;
+    b.stateCount = s.nTriggerStatusCount;
+    b.states = s.pTriggerStatus;
+    return b;
+}
+
+void takeLogicBlock(const SectionLogicBlock& b, LogicDeviceSetting& s) {
+    s.fTriggerVoltage = b.triggerVoltage;
+    s.fUserDefineVoltage = b.userVoltage;
+    s.nTriggerStatusCount = b.stateCount;
+    s.pTriggerStatus = b.states;
+}
+
+} // namespace corvanta

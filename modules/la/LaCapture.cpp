@@ -1,0 +1,184 @@
+#include "LaCapture.h"
+
+#include "Tiko_LAApp.h"
+
+#include "kit/LevelChangeWriter.h"
+#include "kit/LogicRecordConverter.h"
+#include "kit/ModuleScales.h"
+#include "kit/RegisterProtocol.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/Cablor.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace records = corvanta::logicrecords;
+
+namespace {
+
+constexpr std::uint64_t kChannelMask = (1u << LaCapture::Channels) - 1;
+
+} // namespace
+
+int LaCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
+    const std::int64_t samples = Convert_Memory_Number_To_Size(m.Setting().usMemorySizeNumber);
+    if (!m_buffer.resize(samples)) {
+        m_nMemorySamples = 0;
+        return 0;
+    }
+    m_nMemorySamples = samples;
+    return 1;
+}
+
+void LaCapture::FreeThisDeviceAllMallocMemory() {
+    m_buffer.clear();
+    m_nMemorySamples = 0;
+}
+
+std::int64_t LaCapture::AnyModeGetTriggerBar() const {
+    const LaProgrammedSetup& p = m.Settings().programmed();
+    return p.doubleMode() ? 2 * p.llTriggerBar + 1 : p.llTriggerBar + 1;
+}
+
+// ---- Conversion -------------------------------------------------------------------------------------
+
+void LaCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase) {
+    if (block)
+        corvanta::beginStoreCapture(block, timeBase, reset != 0);
+    m_lastLevel.fill(corvanta::LevelChangeWriter::Unknown);
+    if (reset)
+        m_buffer.clearRing();
+}
+
+void LaCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t count,
+                                            std::int64_t t0, std::int64_t step) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    if (!block || !raw)
+        return;
+    records::writeSamples(
+        block, count, Channels, t0, step,
+        [raw](std::int64_t j) { return records::recordBits(raw + 5 * j) & kChannelMask; }, m_lastLevel.data());
+}
+
+void LaCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t count,
+                                            std::int64_t t0, std::int64_t step) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    if (!block || !raw)
+        return;
+    // Sample 2j is record j's first (bits 0-8), sample 2j + 1 its second (bits 9-17).
+    records::writeSamples(
+        block, 2 * count, Channels, t0, step,
+        [raw](std::int64_t j) {
+            return (records::recordBits(raw + 5 * (j >> 1)) >> (Channels * (j & 1))) & kChannelMask;
+        },
+        m_lastLevel.data());
+}
+
+void LaCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, std::int64_t t0, std::int64_t step) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    if (!block || m_buffer.bytes() == 0)
+        return;
+    const std::uint8_t* raw = m_buffer.data();
+    records::writeSamples(
+        block, m_buffer.ringRecords(), Channels, t0, step,
+        [this, raw](std::int64_t j) { return records::recordBits(raw + m_buffer.ringRecordOffset(j)) & kChannelMask; },
+        m_lastLevel.data());
+}
+
+std::int64_t LaCapture::SearchLATrigger(const std::uint8_t* raw, std::int64_t count, std::int64_t step) const {
+    const LaProgrammedSetup& p = m.Settings().programmed();
+    if (!raw || p.llTriggerBar < 0 || p.llTriggerBar >= count)
+        return 0;
+    const std::uint64_t record = records::recordBits(raw + 5 * p.llTriggerBar);
+    const std::uint8_t status = m.Registers().StatusReg;
+    const bool triggered = status & corvanta::RegisterProtocol::StatusTriggered;
+    const bool risingSeen = status & corvanta::RegisterProtocol::StatusRisingEdge;
+    for (int ch = 0; ch < Channels; ++ch) {
+        const int state = p.triggerStates[static_cast<std::size_t>(ch)];
+        const bool first = (record >> ch) & 1, second = (record >> (ch + Channels)) & 1;
+        const bool rising =
+            state == corvanta::LA_TRIGGER_RISING || (state == corvanta::LA_TRIGGER_EITHER && triggered && risingSeen);
+        const bool falling =
+            state == corvanta::LA_TRIGGER_FALLING || (state == corvanta::LA_TRIGGER_EITHER && triggered && !risingSeen);
+        if (rising && !first)
+            return second ? 0 : -step;
+        if (falling && first)
+            return !second ? 0 : -step;
+    }
+    return 0;
+}
+
+// ---- Read-out ---------------------------------------------------------------------------------------
+
+int LaCapture::Read_RAM_Data(int readOnly) {
+    LaProgrammedSetup setup;
+    {
+        std::lock_guard settings(m.SettingsMutex());
+        setup = m.Settings().programmed();
+    }
+    if (m.Registers().IsRunIn_LowSpeedMode()) {
+        int pauseMs = 0;
+        const int result = fifoPass(setup, pauseMs);
+        m.PauseAfterStoreGivenBack(pauseMs);
+        return result;
+    }
+    return readCapture(setup, readOnly);
+}
+
+int LaCapture::readCapture(const LaProgrammedSetup& setup, int readOnly) {
+    const std::int64_t T = setup.timeBase();
+    const double rate = setup.sampleRate();
+    const std::int64_t W = AnyModeGetTriggerBar() * T;
+    const std::uint32_t bytes = m_buffer.bytes();
+    if (bytes == 0)
+        return 0; // no memory was programmed
+    if (!m.Read_Mode_Pre_Reset() || !m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegCapture))
+        return 0;
+    std::uint8_t* raw = m_buffer.data();
+    std::memset(raw, 0, bytes);
+    std::uint32_t transferred = 0;
+    if (!m.Transport().BulkReadEPPHeader(bytes) || !m.Transport().BulkReadEPP(raw, bytes, &transferred) ||
+        transferred != bytes)
+        return 0; // a short read converts nothing: the store keeps the last good capture
+    if (readOnly)
+        return 1;
+    SharedMemControlHandle* block = m.GetSharedMemCtrl();
+    if (block)
+        block->FirstTimeBarPos = 0;
+    const std::int64_t count = m_buffer.records();
+    if (rate <= 100e6) {
+        RealDataToVCD_Format_Normal(block, raw, count, -W, T);
+    } else if (setup.doubleMode()) {
+        const std::int64_t S = SearchLATrigger(raw, count, T);
+        RealDataToVCD_Format_200MHz(block, raw, count, S - W, T);
+    }
+    // Faster rates (400 MHz) are read but not converted: the store keeps the last capture.
+    return 1;
+}
+
+int LaCapture::fifoPass(const LaProgrammedSetup& setup, int& pauseMs) {
+    if (!m.Read_Mode_Pre_Reset())
+        return 0;
+    if (!m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
+        return 1;
+    for (int group = 0; group < MaxFifoGroupsPerPass; ++group) {
+        unsigned char status = 0;
+        std::uint8_t data[4] = {};
+        if (!m.Transport().ReadEPPByte(&status))
+            return 0;
+        for (std::uint8_t& b : data)
+            if (!m.Transport().ReadEPPByte(&b))
+                return 0;
+        if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
+            break;
+        m_buffer.pushFifoGroup(data);
+    }
+    const double rate = setup.sampleRate();
+    const std::int64_t enough = static_cast<std::int64_t>(std::trunc(rate)) / 2;
+    if (static_cast<std::int64_t>(m_buffer.ringCount()) >= enough) {
+        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), 0, setup.timeBase());
+        pauseMs = static_cast<int>(std::trunc(0.5 / rate * 1000.0));
+    }
+    return 1;
+}

@@ -1,0 +1,268 @@
+// The acquisition and Run-key threads against the simulated analyzer, with the test playing the
+// main frame: it takes the store token on each new-data message, reads, and gives it back.
+#include "LaTestFixture.h"
+
+#include "kit/PageCommand.h"
+#include "messages/Messages.h"
+#include "store/tests/StoreChecks.h"
+#include "usb/sim/Signal.h"
+
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <thread>
+
+using corvanta::usbsim::LaInstrument;
+using corvanta::usbsim::Signal;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LaThreadTest : public LaDeviceTest {
+protected:
+    // An analyzer listed with its signals and its page known: channel 2 a 1 MHz clock at 10 MHz,
+    // triggering on its rising edge (or never, on channel 0 high with channel 0 open).
+    Device& runningSetUp(int runType, bool triggers = true) {
+        Device& d = addLa(la);
+        la->setLogicInput(2, Signal::square(1e6, 0.0, 3.3, 0.5, 0.0123456));
+        CTiko_LAApp& app = *d.app;
+        app.SetNormalPageWindow(kNormalPage);
+        LaDeviceSetting& s = app.Setting();
+        s.nSampleRateIndex = 22;
+        s.nRunType = runType;
+        s.fTriggerVoltage = 3.3f;
+        if (triggers)
+            s.pTriggerStatus[2] = corvanta::LA_TRIGGER_RISING;
+        else
+            s.pTriggerStatus[0] = corvanta::LA_TRIGGER_HIGH;
+        app.UpdateThisDeviceSampleMode();
+        return d;
+    }
+
+    std::shared_ptr<LaInstrument> la;
+};
+
+} // namespace
+
+TEST_F(LaThreadTest, AcquisitionDeliversCapturesWithTheTriggerAtZero) {
+    Device& d = runningSetUp(corvanta::LA_RUN_NORMAL);
+    CTiko_LAApp& app = *d.app;
+    sink.clear();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    EXPECT_EQ(app.GetThisDeviceRunStatus(), 1);
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_RUN_STARTED), 1u);
+    for (std::size_t n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        std::int64_t end = 0;
+        const ChannelChanges c = drawOnce(d, &end);
+        ASSERT_FALSE(c.channel[2].empty());
+        EXPECT_EQ(c.channel[2].front().time, -1024 * 100);
+        EXPECT_NE(std::find(c.channel[2].begin(), c.channel[2].end(), LevelChange{0, '1'}), c.channel[2].end());
+        EXPECT_EQ(end, 1024 * 100);
+    }
+    EXPECT_EQ(sink.messages(corvanta::WMU_DEVICE_NEW_DATA).front().wParam, 1u);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+    EXPECT_EQ(app.GetThisDeviceRunStatus(), 0);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+}
+
+TEST_F(LaThreadTest, SingleShotDeliversOneCaptureBeepsAndTellsThePage) {
+    Device& d = runningSetUp(corvanta::LA_RUN_SINGLE);
+    CTiko_LAApp& app = *d.app;
+    std::atomic<int> beeps{0};
+    corvanta::setSystemBeep([&] { ++beeps; });
+    sink.clear();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    drawOnce(d);
+    ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0 && !app.AcquisitionThreadAlive(); }));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
+    EXPECT_EQ(sink.messages(corvanta::WMU_SINGLE_CAPTURE_DONE).front().target, kNormalPage);
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 1u);
+    EXPECT_EQ(beeps.load(), 1);
+    corvanta::setSystemBeep({});
+}
+
+// Normal waits for a trigger that never comes; automatic forces one once the pre-trigger memory is
+// full.
+TEST_F(LaThreadTest, AutomaticForcesATriggerNormalWaits) {
+    Device& d = runningSetUp(corvanta::LA_RUN_NORMAL, false);
+    CTiko_LAApp& app = *d.app;
+    sink.clear();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    EXPECT_FALSE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 300ms));
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+    EXPECT_TRUE(d.usb->writesOf(142).size() == 1 && d.usb->writesOf(142)[0] == 0) << "never forced";
+
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nRunType = corvanta::LA_RUN_AUTO;
+    }
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    drawOnce(d);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+    const std::vector<int> force = d.usb->writesOf(142);
+    EXPECT_NE(std::find(force.begin(), force.end(), 1), force.end());
+}
+
+// A setting changed while a capture runs is programmed before the next one: its time base follows.
+TEST_F(LaThreadTest, ASettingChangeReprogramsBeforeTheNextCapture) {
+    Device& d = runningSetUp(corvanta::LA_RUN_NORMAL);
+    CTiko_LAApp& app = *d.app;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nSampleRateIndex = 25;
+    }
+    app.ReConfigEvent()->set();
+    drawOnce(d);
+    ASSERT_TRUE(waitUntil([&] {
+        if (sink.count(corvanta::WMU_DEVICE_NEW_DATA) < 2)
+            return false;
+        bool at100MHz = false;
+        if (corvanta::StoreHandOver::tryTakeForRead(d.block.get())) {
+            at100MHz = d.block->pSharedMem->TimeBase == 10.0;
+            corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+        }
+        return at100MHz;
+    }));
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+    EXPECT_EQ(d.usb->writesOf(52).back(), 0x80);
+}
+
+// The low-speed automatic mode streams the FIFO: the store holds the ring from its oldest sample at
+// time 0, a sample every 10 ms, the edges of a 60 ms square wave 30 ms apart.
+TEST_F(LaThreadTest, LowSpeedAutomaticModeStreamsTheFifoIntoTheStore) {
+    Device& d = runningSetUp(corvanta::LA_RUN_AUTO);
+    la->setLogicInput(5, Signal::square(1.0 / 0.06, 0.0, 3.3, 0.5, 0.07));
+    CTiko_LAApp& app = *d.app;
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nSampleRateIndex = 7; // 100 Hz
+        app.UpdateThisDeviceSampleMode();
+    }
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ChannelChanges c;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10ms))
+            return false;
+        c = drawOnce(d);
+        return c.channel[5].size() >= 6;
+    }));
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+    EXPECT_EQ(d.usb->writesOf(32).back() & 0x40, 0x40) << "streamed with bit 6";
+    EXPECT_EQ(c.channel[5].front().time, 0);
+    for (std::size_t i = 2; i < c.channel[5].size(); ++i) {
+        EXPECT_EQ(c.channel[5][i].time - c.channel[5][i - 1].time, 30'000'000) << i;
+        EXPECT_NE(c.channel[5][i].level, c.channel[5][i - 1].level);
+    }
+}
+
+// Unplugging mid-capture ends the run with connect status 0 (reported to the status page), keeps the
+// last good capture, and a re-plug is found again.
+TEST_F(LaThreadTest, UnplugMidCaptureEndsTheRunAndKeepsTheLastCapture) {
+    Device& d = runningSetUp(corvanta::LA_RUN_NORMAL);
+    CTiko_LAApp& app = *d.app;
+    std::vector<CSizingControlBar*> bars;
+    d.app->CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    const ChannelChanges good = drawOnce(d);
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().pTriggerStatus[2] = corvanta::LA_TRIGGER_DONT_CARE;
+        app.Setting().pTriggerStatus[0] = corvanta::LA_TRIGGER_HIGH; // never: the capture waits
+    }
+    app.ReConfigEvent()->set();
+    bus->unplug(*la);
+    ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
+    EXPECT_EQ(app.GetThisDeviceRunStatus(), 0);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+    bool reported = false;
+    for (const auto& m : sink.messages(corvanta::WMU_DEVICE_CONNECT_STATUS))
+        reported |= m.target == kKivaroPage && m.lParam == CONNECT_STATUS_DISCONNECT;
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(drawOnce(d).channel[2], good.channel[2]) << "the last good capture stays";
+
+    EXPECT_EQ(app.CheckThisDeviceChange(), 0) << "still gone: no change";
+    bus->plug(la);
+    EXPECT_EQ(app.CheckThisDeviceChange(), 1);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+}
+
+// A short bulk read ends the run as lost without touching the store; a failing status read too.
+TEST_F(LaThreadTest, ShortReadAndFailedStatusEndTheRunAsLost) {
+    for (auto op : {corvanta::usbsim::UsbOp::BulkRead, corvanta::usbsim::UsbOp::ReadRegister}) {
+        Device& d = runningSetUp(corvanta::LA_RUN_NORMAL);
+        CTiko_LAApp& app = *d.app;
+        if (op == corvanta::usbsim::UsbOp::BulkRead)
+            bus->faults().shortenNextBulkRead(64);
+        else
+            bus->faults().failNext(op, 33);
+        ASSERT_EQ(app.Run_Thread_Device(), 1);
+        ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
+        EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+        EXPECT_EQ(app.GetThisDeviceRunStatus(), 0);
+        EXPECT_EQ(d.block->pSharedMem->TimeCount, 0) << "nothing was converted";
+        bus->unplug(*la);
+    }
+}
+
+// Start, stop, reconfigure, pause and draw from several threads at once: the store always has one
+// owner and holds whole captures, and every stop ends the thread. Run it under ThreadSanitizer too
+// (-DCORVANTA_TSAN=ON).
+TEST_F(LaThreadTest, StartStopAndSettingChangesUnderLoad) {
+    Device& d = runningSetUp(corvanta::LA_RUN_AUTO);
+    CTiko_LAApp& app = *d.app;
+    app.SetHandOverTimeouts({.takeStoreMs = 15, .shownMs = 4, .stopGraceMs = 10});
+    la->setLogicInput(7, Signal::square(3e6, 0.0, 3.3));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> draws{0}, broken{0};
+    std::thread frame([&] {
+        while (!done) {
+            if (corvanta::StoreHandOver::tryTakeForRead(d.block.get())) {
+                if (!corvanta::testing::storeInvariantsHold(*d.block->pSharedMem))
+                    ++broken;
+                ++draws;
+                corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+            }
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    std::thread pages([&] {
+        std::mt19937 random(3);
+        static const int kIndices[] = {22, 25, 26, 19, 7};
+        while (!done) {
+            {
+                std::lock_guard settings(app.SettingsMutex());
+                LaDeviceSetting& s = app.Setting();
+                s.nSampleRateIndex = kIndices[random() % 5];
+                s.usMemorySizeNumber = static_cast<std::uint16_t>(random() % 2);
+                s.pTriggerStatus[random() % 9] = static_cast<std::uint8_t>(random() % 6);
+                s.nRunType = static_cast<int>(random() % 2);
+            }
+            app.ReConfigEvent()->set();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(app.Run_Thread_Device(), 1) << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + round % 7));
+        if (round % 4 == 0) {
+            app.Suspend_This_Device_All_Thread();
+            std::this_thread::sleep_for(1ms);
+            app.Resume_This_Device_All_Thread();
+        }
+        ASSERT_EQ(app.Stop_Thread_Device(0), 1) << round;
+        ASSERT_FALSE(app.AcquisitionThreadAlive());
+    }
+    done = true;
+    frame.join();
+    pages.join();
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_GT(draws.load(), 0);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+}
