@@ -25,10 +25,6 @@ const Registration g_registration;
 
 } // namespace
 
-FG6040ControlBarFactory::FG6040ControlBarFactory()
-    : SheetBarFactory(
-          {.title = BarTitle, .stateKey = BarStateKey, .firstBarId = FirstBarId, .width = 350, .height = 200}) {}
-
 FG6040ControlBarFactory& FG6040ControlBarFactory::instance() {
     static FG6040ControlBarFactory factory;
     return factory;
@@ -38,32 +34,37 @@ void FG6040ControlBarFactory::install() {
     corvanta::setControlBarFactory(DEVICE_TYPE_FG, &instance());
 }
 
-CPropSheetBar* FG6040ControlBarFactory::barOf(CDeviceModuleApp& device) const {
+CSizingControlBar* FG6040ControlBarFactory::createBar(CDeviceModuleApp& device, QMainWindow* frame,
+                                                      std::vector<CSizingControlBar*>& bars, int n, int mode) {
+    CFG6040App& m = fg(device);
+    if (frame == nullptr || m.ControlBar() != nullptr)
+        return nullptr;
+
+    auto* page = new CFG6040_NormalPage;
+    page->SetThisDeviceApp(&m);
+    page->SetDeviceFrameText(deviceFrameText(m.GetSharedMemCtrl()));
+    BarLook look;
+    look.title = QString::fromLatin1(BarTitle);
+    look.size = QSize(BarWidth, BarHeight);
+    look.barId = FirstBarId + static_cast<unsigned int>(n);
+    CPropSheetBar* bar = buildBar(frame, {page}, look, mode, bars, barStateName(device), page->GetPageSize());
+    if (bar == nullptr)
+        return nullptr;
+    m.SetControlBar(bar, page);
+    m.SetNormalPageWindow(page->target());
+    return bar;
+}
+
+CPropSheetBar* FG6040ControlBarFactory::barOf(CDeviceModuleApp& device) {
     return fg(device).ControlBar();
 }
 
-const SharedMemControlHandle* FG6040ControlBarFactory::blockOf(CDeviceModuleApp& device) const {
-    return fg(device).GetSharedMemCtrl();
+std::string FG6040ControlBarFactory::barStateName(CDeviceModuleApp& device) {
+    return corvanta::barStateProfileName(BarStateKey, fg(device).GetSharedMemCtrl());
 }
 
-corvanta::PropertyPage* FG6040ControlBarFactory::addPages(CDeviceModuleApp& device, CPropSheetBar& bar) {
-    m_page = new CFG6040_NormalPage;
-    m_page->SetThisDeviceApp(&fg(device));
-    bar.sheet.AddPage(m_page);
-    return m_page;
-}
-
-void FG6040ControlBarFactory::attach(CDeviceModuleApp& device, CPropSheetBar* bar) {
+void FG6040ControlBarFactory::deletePages(CDeviceModuleApp& device) {
     CFG6040App& m = fg(device);
-    m.SetControlBar(bar, m_page);
-    m.SetNormalPageWindow(m_page->target());
-    m_page = nullptr;
-}
-
-void FG6040ControlBarFactory::detach(CDeviceModuleApp& device) {
-    CFG6040App& m = fg(device);
-    m.SetNormalPageWindow({});
-    m.ControlBar()->RemoveAllPages();
     delete m.NormalPage();
     m.SetControlBar(m.ControlBar(), nullptr);
 }
@@ -72,9 +73,10 @@ void FG6040ControlBarFactory::forgetBar(CDeviceModuleApp& device) {
     fg(device).SetControlBar(nullptr, nullptr);
 }
 
-void FG6040ControlBarFactory::setFrameText(CDeviceModuleApp& device, const QString& text) {
-    if (CFG6040_NormalPage* page = fg(device).NormalPage())
-        page->SetDeviceFrameText(text);
+void FG6040ControlBarFactory::updateWindowText(CDeviceModuleApp& device) {
+    CFG6040App& m = fg(device);
+    if (CFG6040_NormalPage* page = m.NormalPage())
+        page->SetDeviceFrameText(deviceFrameText(m.GetSharedMemCtrl()));
 }
 
 void FG6040ControlBarFactory::updateNormalPage(CDeviceModuleApp& device) {
