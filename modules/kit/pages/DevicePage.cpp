@@ -31,7 +31,7 @@ DevicePage::DevicePage(const QString& caption, QPoint frameOrigin, QSize frameSi
 
 DevicePage::~DevicePage() = default;
 
-void DevicePage::keep(int id, QWidget* widget) {
+void DevicePage::registerControl(int id, QWidget* widget) {
     if (id == 0)
         return;
     widget->setObjectName(QStringLiteral("Control%1").arg(id));
@@ -56,6 +56,10 @@ void DevicePage::styleImageCombo(CImageComboBox* combo, const ImageList* images,
     combo->SetColor(CImageComboBox::ColorSelectedText, 0);
     combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
     combo->SetNotifyOwner(false);
+}
+
+void DevicePage::styleImageCombo(CImageComboBox* combo, const ImageList* images) {
+    styleImageCombo(combo, images, CImageComboBox::StyleImageByText);
 }
 
 QSize DevicePage::GetPageSize() const {

@@ -50,26 +50,29 @@ protected:
     // A control of the layout: made on parent at geometry, found by its id (0: not kept).
     template <class W> W* add(int id, QWidget* parent, const QRect& geometry) {
         auto* w = new W(parent);
-        keep(id, w);
+        registerControl(id, w);
         w->setGeometry(geometry);
         return w;
     }
+    // A control made elsewhere, found by its id from now on (0: not kept).
+    void registerControl(int id, QWidget* widget);
     void styleTextCombo(CImageComboBox* combo);
-    // style: the image combo's item style (pictures only, or pictures and their texts).
+    // style: the image combo's item style (pictures only, or pictures and their texts); without
+    // one, the pictures with their texts as tooltips.
     void styleImageCombo(CImageComboBox* combo, const ImageList* images, int style);
+    void styleImageCombo(CImageComboBox* combo, const ImageList* images);
     CRoundGroupBox* frame() const { return m_frame; }
     QWidget* content() const { return m_content; }
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
-    void keep(int id, QWidget* widget);
+    QWidget* m_content = nullptr;      // the scrolled widget the frame lies on
+    CRoundGroupBox* m_frame = nullptr; // the device's frame
 
+private:
     std::map<int, QWidget*> m_controls;
     QScrollArea* m_scroll = nullptr;
-    QWidget* m_content = nullptr;
-    CRoundGroupBox* m_frame = nullptr;
 };
 
 } // namespace corvanta
