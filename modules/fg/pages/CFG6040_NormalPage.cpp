@@ -13,10 +13,11 @@
 #include "kit/PatternText.h"
 #include "kit/pages/BitmapSlider.h"
 #include "kit/pages/ColorEdit.h"
+#include "kit/pages/DevicePageStrings.h"
 #include "kit/pages/GradientButton.h"
 #include "kit/pages/KnobCtrl.h"
 #include "kit/pages/PageMessageBox.h"
-#include "kit/pages/PageResources.h"
+#include "kit/pages/PagePictures.h"
 #include "kit/pages/ProcedureTexts.h"
 #include "kit/pages/RoundGroupBox.h"
 #include "kit/pages/SnapshotButtons.h"
@@ -74,7 +75,6 @@ enum : unsigned int {
     IdsUnitPeriods = 1234,
     IdsUnitSeconds = 1235,
     IdsFrequencyRange = 1240,
-    IdbStateFirst = 1003,
     IdbThumb = 22001,
     IdbThumbPressed = 22002,
 };
@@ -487,7 +487,8 @@ void CFG6040_NormalPage::buildTemplate(QWidget* frame) {
 
 void CFG6040_NormalPage::loadPictures() {
     const SharedMemControlHandle* block = m_app ? m_app->GetSharedMemCtrl() : nullptr;
-    m_stateImages = pageresources::statePictures(block, IdbStateFirst, 7);
+    const auto bundle = block != nullptr ? block->hinstHardWareLibrary : nullptr;
+    m_stateImages = devicepage::statePictures(block);
     styleImageCombo(m_extTrigger, &m_stateImages, CImageComboBox::StyleImageByText);
     styleImageCombo(m_clockEdge, &m_stateImages, CImageComboBox::StyleImageByText);
     m_extTrigger->clear();
@@ -496,13 +497,13 @@ void CFG6040_NormalPage::loadPictures() {
     m_clockEdge->clear();
     for (int picture : {4, 5})
         m_clockEdge->addItem(QString::number(picture));
-    m_triggerPosition->SetBitmapImages(QImage(), pageresources::picture(block, IdbThumb),
-                                       pageresources::picture(block, IdbThumbPressed),
+    m_triggerPosition->SetBitmapImages(QImage(), bundlePicture(bundle, IdbThumb),
+                                       bundlePicture(bundle, IdbThumbPressed),
                                        CBitmapSlider::HorizontalScale | CBitmapSlider::OffsetX);
 }
 
 QString CFG6040_NormalPage::text(unsigned int id) const {
-    return pageresources::text(m_app ? m_app->GetSharedMemCtrl() : nullptr, id);
+    return devicepage::text(m_app ? m_app->GetSharedMemCtrl() : nullptr, id);
 }
 
 void CFG6040_NormalPage::SetThisDeviceApp(CFG6040App* device) {
