@@ -180,12 +180,9 @@ bool CFG6040App::powerOnAfterResume() {
 }
 
 void CFG6040App::Device_EndThread(int lost) {
-    Threads().requestAcquisitionStop();
     {
         std::lock_guard settings(SettingsMutex());
         m_setting.usDDSControlWord = 0xFFFF; // the next programming writes the control word
     }
-    if (lost)
-        SetThisDeviceConnectStatus(CONNECT_STATUS_DISCONNECT);
-    SetThisDeviceRunStatus(0);
+    InstrumentModule::Device_EndThread(lost);
 }
