@@ -17,6 +17,10 @@ namespace {
 const Discovery::ModelRules kFgModel{CFG6040App::ProductString, Discovery::ModelRules::OtherProducts::ListBare,
                                      Discovery::ModelRules::ReFind::FirstUnknown};
 
+// What the user is told when a device listed without a serial is not opened.
+constexpr const char* kBareIdentityRefused =
+    "此訊號產生器沒有序號，而同一識別碼的儀器不只一台：為免連到另一台儀器，不開啟它。";
+
 } // namespace
 
 std::string CFG6040App::MakeShowName(const std::uint8_t (&serial)[8]) {
@@ -40,15 +44,12 @@ int CFG6040App::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& kn
 }
 
 int CFG6040App::GetDevice() {
-    SharedMemControlHandle* block = GetSharedMemCtrl();
-    // An identity without a serial opens whichever device with its ids comes first: only while that
-    // can be no other instrument.
-    if (block &&
-        !(Discovery::CheckSerialNumberIsEmpty(block->USB_ALL_ID) &&
-          !Discovery::BareIdentityIsAlone(Transport(), block->USB_ALL_ID, kFgModel)) &&
-        Discovery::OpenAndPower(Transport(), block->USB_ALL_ID)) {
-        SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
-        return 1;
+    if (openBlockIdentity(kFgModel, kBareIdentityRefused)) {
+        if (Discovery::PowerUp(Transport())) {
+            SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
+            return 1;
+        }
+        CloseUSB();
     }
     Status().setOpenFailed();
     return 0;
