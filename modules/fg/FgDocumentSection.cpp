@@ -8,7 +8,6 @@
 #include "kit/ProbeSection.h"
 #include "kit/SectionWriter.h"
 #include "kit/SignalLabel.h"
-#include "kit/TriggerStateList.h"
 #include "kit/WaveSection.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
@@ -25,8 +24,6 @@ namespace {
 
 // How long saving waits for the store while a stream pass is written into it.
 constexpr int kStoreWaitMs = 10000;
-// The thresholds' range (volts).
-constexpr double kMaxThreshold = 6.0;
 
 SectionDeviceBlock deviceBlockOf(const FgDeviceSetting& s) {
     SectionDeviceBlock b;
@@ -72,6 +69,29 @@ void takeDeviceBlock(const SectionDeviceBlock& b, FgDeviceSetting& s) {
         s.setEXTClockPeriod("10ns");
 }
 
+// The "#LA" block: FC0's gate where the analyzer keeps its sampling index, the thresholds and a
+// trigger state for each channel of the bus.
+static_assert(FgDeviceSetting::TriggerStateCount <= SectionLogicBlock::MaxStates);
+
+SectionLogicBlock logicBlockOf(const FgDeviceSetting& s) {
+    SectionLogicBlock b;
+    b.sampleRateIndex = s.nFC0GateIndex;
+    b.triggerVoltage = s.fTriggerVoltage;
+    b.userVoltage = s.fUserDefineVoltage;
+    b.stateCount = s.nTriggerStatusCount;
+    std::copy_n(s.pTriggerStatus.begin(), std::min<std::size_t>(s.pTriggerStatus.size(), b.states.size()),
+                b.states.begin());
+    return b;
+}
+
+void takeLogicBlock(const SectionLogicBlock& b, FgDeviceSetting& s) {
+    s.nFC0GateIndex = b.sampleRateIndex;
+    s.fTriggerVoltage = b.triggerVoltage;
+    s.fUserDefineVoltage = b.userVoltage;
+    s.nTriggerStatusCount = b.stateCount;
+    s.pTriggerStatus.assign(b.states.begin(), b.states.begin() + FgDeviceSetting::TriggerStateCount);
+}
+
 } // namespace
 
 int FgDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int index) {
@@ -86,40 +106,18 @@ int FgDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int in
     section::tagLong(f, "#DEVICE", index);
     section::line(f, "{");
     WriteSectionDeviceBlock(f, deviceBlockOf(s));
-    section::tagLong(f, "#LA", 1);
-    section::line(f, "{");
-    section::tagLong(f, "#LASR", s.nFC0GateIndex);
-    section::tagReal(f, "#TVL0", s.fTriggerVoltage);
-    section::tagReal(f, "#TVLUD0", s.fUserDefineVoltage);
-    WriteTriggerStateList(f, s.pTriggerStatus, s.nTriggerStatusCount);
-    section::line(f, "}");
+    WriteSectionLogicBlock(f, logicBlockOf(s));
     WriteWaveSection(f, h->pSharedMem);
     section::line(f, "}");
     return f.failed() ? 0 : 1;
 }
 
 std::vector<DeviceSectionReader::Block> FgDocumentSection::blocks(Staged& st) {
-    FgDeviceSetting& s = st.setting;
-    const SectionValueTaker taker(m_rejected);
     // A "#FREQ" line (the analyzer's) is read and not used.
     const SectionDeviceLimits limits{std::numeric_limits<std::int32_t>::max(), 10, 5, false};
-    DeviceSectionReader::Block device = sectionDeviceBlockReader(st.device, limits, m_rejected);
-
-    auto states = std::make_shared<TriggerStateListReader>(s.pTriggerStatus, s.nTriggerStatusCount,
-                                                           FgDeviceSetting::TriggerStateCount);
-    DeviceSectionReader::Block logic{"#LA", nullptr, nullptr};
-    logic.onValue = [&s, taker, states](int depth, const std::string& tag, const SectionValueRead& v) {
-        if (states->value(depth, tag, v) || depth != 1)
-            return;
-        if (tag == "#LASR")
-            taker.take(s.nFC0GateIndex, v.number, inSectionRange(v.number, 0, fg::FrequencyGateCount - 1));
-        else if (tag == "#TVL0")
-            taker.real(s.fTriggerVoltage, v.text, 0.0, kMaxThreshold);
-        else if (tag == "#TVLUD0")
-            taker.real(s.fUserDefineVoltage, v.text, 0.0, kMaxThreshold);
-    };
-    logic.onBrace = [states](int depth, bool open) { states->brace(depth, open); };
-    return {device, logic};
+    return {
+        sectionDeviceBlockReader(st.device, limits, m_rejected),
+        sectionLogicBlockReader(st.logic, fg::FrequencyGateCount - 1, m_rejected, FgDeviceSetting::TriggerStateCount)};
 }
 
 int FgDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
@@ -133,6 +131,7 @@ int FgDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
         staged.setting = m.Setting();
     }
     staged.device = deviceBlockOf(staged.setting);
+    staged.logic = logicBlockOf(staged.setting);
     const int complete = readInstrumentSection(
         f, h, DEVICE_TYPE_FG, blocks(staged),
         [this](SignalLabel* label) { doDefaultSignalLabelStruct(label, m.DefaultSet().signalLabelDefaults(), 0, 0); },
@@ -140,6 +139,7 @@ int FgDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
     if (!m_report.foreign) {
         std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
         takeDeviceBlock(staged.device, staged.setting);
+        takeLogicBlock(staged.logic, staged.setting);
         m.Setting() = staged.setting;
     }
     assignDelayLoadData(h);

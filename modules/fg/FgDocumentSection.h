@@ -2,6 +2,7 @@
 #include "FgDeviceSetting.h"
 
 #include "kit/DeviceSectionReader.h"
+#include "kit/LogicSection.h"
 #include "kit/SectionDeviceBlock.h"
 
 #include <cstdint>
@@ -44,6 +45,7 @@ private:
     struct Staged {
         FgDeviceSetting setting;
         corvanta::SectionDeviceBlock device;
+        corvanta::SectionLogicBlock logic;
     };
 
     std::vector<corvanta::DeviceSectionReader::Block> blocks(Staged& staged);

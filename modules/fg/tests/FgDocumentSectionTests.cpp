@@ -143,8 +143,9 @@ TEST_F(FgDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBack) {
     EXPECT_EQ(read.app->DocumentSection().rejectedValues(), 0);
 }
 
-// A "#FREQ" line changes nothing; a gate index or threshold out of range is refused; a list of more
-// trigger states than the 24 keeps 24; a cut section keeps what it read.
+// A "#FREQ" line changes nothing; a gate index or threshold out of range is refused; a count of more
+// trigger states than the 24 is refused and the states past the 24th are read over, each counted;
+// a cut section keeps what it read.
 TEST_F(FgDocumentSectionTest, OutsideValuesAreRefusedOrCut) {
     Device& d = generator(1);
     SectionBytes b;
@@ -166,7 +167,7 @@ TEST_F(FgDocumentSectionTest, OutsideValuesAreRefusedOrCut) {
     EXPECT_EQ(s.nTriggerStatusCount, 24);
     EXPECT_EQ(s.pTriggerStatus.size(), 24u);
     EXPECT_EQ(s.pTriggerStatus[23], 23 % 6);
-    EXPECT_EQ(d.app->DocumentSection().rejectedValues(), 2);
+    EXPECT_EQ(d.app->DocumentSection().rejectedValues(), 2 + 1 + 6) << "gate, threshold, count, six states";
 
     // Cut short inside "#LA": the values before the cut are taken.
     Device& cut = generator(2);
