@@ -2,6 +2,7 @@
 
 #include "display/ViewScale.h"
 #include "settings/ViewSettings.h"
+#include "text/FrequencyText.h"
 #include "text/Numbers.h"
 #include "text/UnitText.h"
 
@@ -105,18 +106,7 @@ char CUnitFormatter::TimePrefixChar(int index) {
 }
 
 char CUnitFormatter::FrequencyPrefixChar(int index) {
-    switch (index) {
-    case 1:
-        return 'K';
-    case 2:
-        return 'M';
-    case 3:
-        return 'G';
-    case 4:
-        return 'T';
-    default:
-        return ' ';
-    }
+    return corvanta::UnitPrefixLetter(index);
 }
 
 std::string CUnitFormatter::formatTime(double t, int decimals) const {
@@ -151,17 +141,7 @@ std::string CUnitFormatter::FormatTimeValue(double positions) const {
 }
 
 std::string CUnitFormatter::FormatFrequencyValue(double hertz) {
-    double f = hertz;
-    int prefix = 0;
-    if (f >= 1000.0) {
-        while (prefix < 4) {
-            f *= kMilli;
-            ++prefix;
-            if (f < 1000.0)
-                break;
-        }
-    }
-    return formatWithPrefix(f, 5, FrequencyPrefixChar(prefix), "Hz");
+    return corvanta::FormatFrequencyText(hertz);
 }
 
 std::string CUnitFormatter::frequencyOfTime(double time) const {

@@ -44,6 +44,9 @@
 #if defined(CORVANTA_HAVE_LA_PAGES)
 #include "la/pages/TikoLaControlBarFactory.h"
 #endif
+#if defined(CORVANTA_HAVE_FG_PAGES)
+#include "fg/pages/FG6040ControlBarFactory.h"
+#endif
 #if defined(CORVANTA_HAVE_YFILE)
 #include "file/YFileApp.h"
 #include "kit/SettingsTextChecks.h"
@@ -217,6 +220,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
 #endif
 #if defined(CORVANTA_HAVE_LA_PAGES)
     TikoLaControlBarFactory::install();
+#endif
+#if defined(CORVANTA_HAVE_FG_PAGES)
+    FG6040ControlBarFactory::install();
 #endif
 #if defined(CORVANTA_HAVE_YFILE)
     CYFileApp::setNoticeHandler(

@@ -16,6 +16,9 @@
 #if defined(CORVANTA_HAVE_TIKO_LA)
 #include "la/Tiko_LAApp.h"
 #endif
+#if defined(CORVANTA_HAVE_FG6040)
+#include "fg/FG6040App.h"
+#endif
 
 // The kinds of the modules this build links. A module that is not built is simply not here: its
 // devices are not searched for, and a document's device of its type is not re-created.
@@ -68,6 +71,22 @@ void addBuiltInModuleKinds(ModuleKindTable& table) {
         la.productId = corvanta::usbids::kProductLa;
         la.create = [] { return std::make_unique<CTiko_LAApp>(); };
         table.registerKind(std::move(la));
+    }
+#endif
+#if defined(CORVANTA_HAVE_FG6040)
+    {
+        DeviceModuleKind fg;
+        fg.type = DEVICE_TYPE_FG;
+        fg.instrument = true;
+        fg.sketchWord = "FG";
+        fg.showNameFormat = std::string(CFG6040App::ShowNameWord) + "%X%X%X%X%X%X%X";
+        fg.prefixWord = corvanta::DeviceNames::FgPrefix;
+        fg.bundleBase = "FG6040"; // the module carries its own texts, the same in every language
+        fg.bundlePerLanguage = false;
+        fg.vendorId = corvanta::usbids::kVendorId;
+        fg.productId = corvanta::usbids::kProductGenerator;
+        fg.create = [] { return std::make_unique<CFG6040App>(); };
+        table.registerKind(std::move(fg));
     }
 #endif
 #if defined(CORVANTA_HAVE_YFILE)

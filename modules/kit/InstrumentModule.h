@@ -128,7 +128,9 @@ public:
     // The register operations every instrument does alike (Start_Device is each model's own).
     int Reset_Device();
     int Initial_Device();
-    int Close_Device();
+    // Clears control bit 1; a model that must do more when it closes (the generator resets its DDS
+    // first) does it in its own.
+    virtual int Close_Device();
     int Stop_Device();
     int Read_Mode_Pre_Reset();
     int Get_Device_Status(int report);

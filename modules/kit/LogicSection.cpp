@@ -26,7 +26,7 @@ void WriteSectionLogicBlock(io::ByteWriter& f, const SectionLogicBlock& b) {
     section::tagLong(f, "#LASR", b.sampleRateIndex);
     section::tagReal(f, "#TVL0", b.triggerVoltage);
     section::tagReal(f, "#TVLUD0", b.userVoltage);
-    const int count = std::clamp<int>(b.stateCount, 0, LogicDeviceSetting::TriggerStates);
+    const int count = std::clamp<int>(b.stateCount, 0, SectionLogicBlock::MaxStates);
     section::tagLong(f, "#PTR", count);
     section::line(f, "{");
     for (int i = 0; i < count; ++i) {
@@ -38,8 +38,9 @@ void WriteSectionLogicBlock(io::ByteWriter& f, const SectionLogicBlock& b) {
     section::line(f, "}");
 }
 
-DeviceSectionReader::Block sectionLogicBlockReader(SectionLogicBlock& b, int maxSampleRateIndex,
-                                                   std::int64_t& rejected) {
+DeviceSectionReader::Block sectionLogicBlockReader(SectionLogicBlock& b, int maxSampleRateIndex, std::int64_t& rejected,
+                                                   int stateCapacity) {
+    stateCapacity = std::clamp(stateCapacity, 0, SectionLogicBlock::MaxStates);
     // The state being read and the place of the next one.
     struct States {
         int next = 0;
@@ -48,8 +49,8 @@ DeviceSectionReader::Block sectionLogicBlockReader(SectionLogicBlock& b, int max
     auto states = std::make_shared<States>();
     const SectionValueTaker taker(rejected);
     DeviceSectionReader::Block block{"#LA", nullptr, nullptr};
-    block.onValue = [&b, maxSampleRateIndex, taker, states](int depth, const std::string& tag,
-                                                            const SectionValueRead& v) {
+    block.onValue = [&b, maxSampleRateIndex, stateCapacity, taker, states](int depth, const std::string& tag,
+                                                                           const SectionValueRead& v) {
         const std::int64_t n = v.number;
         if (depth == 1) {
             if (tag == "#LASR") {
@@ -59,14 +60,14 @@ DeviceSectionReader::Block sectionLogicBlockReader(SectionLogicBlock& b, int max
             } else if (tag == "#TVLUD0") {
                 taker.real(b.userVoltage, v.text, logicthreshold::LowestVolts, logicthreshold::HighestVolts);
             } else if (tag == "#PTR") {
-                taker.take(b.stateCount, n, inSectionRange(n, 0, LogicDeviceSetting::TriggerStates));
+                taker.take(b.stateCount, n, inSectionRange(n, 0, stateCapacity));
                 states->next = 0;
             }
         } else if (depth == 3 && tag == "#LV") {
             states->value = static_cast<int>(n);
         }
     };
-    block.onBrace = [&b, taker, states, &rejected](int depth, bool open) {
+    block.onBrace = [&b, stateCapacity, taker, states, &rejected](int depth, bool open) {
         if (depth != 3)
             return;
         if (open) {
@@ -77,7 +78,7 @@ DeviceSectionReader::Block sectionLogicBlockReader(SectionLogicBlock& b, int max
         const int at = states->next++;
         if (states->value < 0)
             return;
-        if (at >= LogicDeviceSetting::TriggerStates) {
+        if (at >= stateCapacity) {
             ++rejected;
             return;
         }
@@ -145,7 +146,7 @@ SectionLogicBlock logicBlockOf(const LogicDeviceSetting& s, std::int32_t sampleR
     b.triggerVoltage = s.fTriggerVoltage;
     b.userVoltage = s.fUserDefineVoltage;
     b.stateCount = s.nTriggerStatusCount;
-    b.states = s.pTriggerStatus;
+    std::copy(s.pTriggerStatus.begin(), s.pTriggerStatus.end(), b.states.begin());
     return b;
 }
 
@@ -153,7 +154,7 @@ void takeLogicBlock(const SectionLogicBlock& b, LogicDeviceSetting& s) {
     s.fTriggerVoltage = b.triggerVoltage;
     s.fUserDefineVoltage = b.userVoltage;
     s.nTriggerStatusCount = b.stateCount;
-    s.pTriggerStatus = b.states;
+    std::copy_n(b.states.begin(), s.pTriggerStatus.size(), s.pTriggerStatus.begin());
 }
 
 } // namespace corvanta

@@ -16,21 +16,25 @@ class ByteWriter;
 //     "#LA" int32 1, "{", "#LASR" int32 the sampling index (the generator's gate), "#TVL0" the
 //     threshold in effect and "#TVLUD0" the user's threshold as "%f" texts, "#PTR" int32 the count of
 //     trigger states, "{", per state "{", "#LV" byte, "}", "}", "}".
+// The analyzer keeps nine trigger states, the generator one for each of its 24 bus channels.
 struct SectionLogicBlock {
+    static constexpr int MaxStates = 24;
+
     std::int32_t sampleRateIndex = 0;
     float triggerVoltage = 5.0f;
     float userVoltage = 5.0f;
     std::int32_t stateCount = LogicDeviceSetting::TriggerStates;
-    std::array<std::uint8_t, LogicDeviceSetting::TriggerStates> states{};
+    std::array<std::uint8_t, MaxStates> states{};
 };
 
 void WriteSectionLogicBlock(io::ByteWriter& file, const SectionLogicBlock& block);
 // The block's reader for DeviceSectionReader. A value out of its range keeps the record's own and is
 // counted in rejected: a sampling index outside 0..maxSampleRateIndex, a threshold that is no number
-// from 1.2 to 5.0 V, a state count outside 0..9, a state above 5; the table holds nine states, so
-// states past the ninth are read over and counted too.
+// from 1.2 to 5.0 V, a state count outside 0..stateCapacity, a state above 5; the model holds
+// stateCapacity states (at most MaxStates), so states past those are read over and counted too.
 DeviceSectionReader::Block sectionLogicBlockReader(SectionLogicBlock& into, int maxSampleRateIndex,
-                                                   std::int64_t& rejected);
+                                                   std::int64_t& rejected,
+                                                   int stateCapacity = LogicDeviceSetting::TriggerStates);
 
 // The "#TDEVICE" block of a family device's settings (with its external clock), frequency being the
 // device's sampling code; and the block's values taken back (the external clock's edge only when it

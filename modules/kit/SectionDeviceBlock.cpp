@@ -15,7 +15,8 @@ void WriteSectionDeviceBlock(io::ByteWriter& f, const SectionDeviceBlock& b) {
     section::line(f, "{");
     section::tagShort(f, "#DID", b.deviceId);
     section::tagShort(f, "#DVersion", b.deviceVersion);
-    section::tagLong(f, "#FREQ", b.frequency);
+    if (b.hasFrequency)
+        section::tagLong(f, "#FREQ", b.frequency);
     section::tagShort(f, "#MEM", b.memory);
     section::tagLong(f, "#TRIS", b.triggerSource);
     section::tagByte(f, "#EXTT", b.extTrigger);

@@ -40,12 +40,13 @@ inline bool inSectionRange(std::int64_t v, std::int64_t low, std::int64_t high) 
 }
 
 // The "#TDEVICE" block every instrument's section opens with, in writing order: "#DID" and
-// "#DVersion" (uint16), "#FREQ" (int32), "#MEM" (uint16), "#TRIS" (int32), "#EXTT" (byte), for the
-// instruments with an external clock "#EXTCE" (byte) and "#EXTCP" (text), "#TRIB" and "#TRID"
-// (int64), "#TRIC" (uint16), "#ETO", "#TOS", "#EXBT", "#DCTB", "#SDSO" (int32).
+// "#DVersion" (uint16), "#FREQ" (int32; not for the generator), "#MEM" (uint16), "#TRIS" (int32), "#EXTT" (byte), for
+// the instruments with an external clock "#EXTCE" (byte) and "#EXTCP" (text), "#TRIB" and "#TRID" (int64), "#TRIC"
+// (uint16), "#ETO", "#TOS", "#EXBT", "#DCTB", "#SDSO" (int32).
 struct SectionDeviceBlock {
     std::uint16_t deviceId = 0;
     std::uint16_t deviceVersion = 0;
+    bool hasFrequency = true;       // the instrument writes "#FREQ" (the generator has no sample rate)
     std::int32_t frequency = 0;     // the sample-rate code
     std::uint16_t memory = 0;       // the memory number
     std::int32_t triggerSource = 0; // 0..2

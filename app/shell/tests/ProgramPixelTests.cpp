@@ -4,7 +4,8 @@
 // where the time scale puts them, the counter's values in the bus row and the sine in the analog
 // row. An oscilloscope beside it runs with Run All, and its channels are drawn on the same time
 // axis. And the instruments a first start attaches, left with their own signals and settings, show
-// moving traces on every row.
+// moving traces on every row. A sweep generator wired to the oscilloscope's CH2 shows its sine there,
+// its counter's bus on the same time axis.
 #include "ProgramTestSupport.h"
 
 #include "shell/DeviceTabCtrl.h"
@@ -17,12 +18,14 @@
 #include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "dso/DSO5300App.h"
+#include "fg/FG6040App.h"
 #include "kit/SignalLabel.h"
 #include "la/Tiko_LAApp.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/PatternText.h"
 #include "usb/sim/DsoInstrument.h"
+#include "usb/sim/FgInstrument.h"
 #include "usb/sim/LaInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
@@ -604,6 +607,12 @@ TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
     ASSERT_TRUE(start(app, corvanta::usbsim::kDefaultInstruments));
     CMainFrame* frame = app.GetMainFrame();
     frame->resize(1280, 1500);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 4; }, 15000));
+    // The generator streams its counter's readings a tenth of a second and more apart: a zoom to
+    // fit all would squeeze the oscilloscopes' microseconds into a few columns. Its own run is
+    // looked at in the generator's tests; here the oscilloscopes are.
+    ASSERT_EQ(GetDevicePtr(3)->DeviceTypeCode, DEVICE_TYPE_FG);
+    frame->OnRemoveDevice(3);
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 3; }, 15000));
     SharedMemControlHandle* msoDevice = GetDevicePtr(0);
     SharedMemControlHandle* dsoDevice = GetDevicePtr(1);
@@ -684,6 +693,76 @@ TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
     }
     EXPECT_EQ(logicRows, MsoInstrument::kLogicChannels);
 
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+// The instrument list wires the generator's output to CH2; both run with Run All. CH2 shows the
+// generator's 250 kHz sine, and the generator's bus row its counter's reading of the demo input
+// (1234.5 Hz), on the same time axis.
+TEST_F(ProgramPixels, TheGeneratorsSineOnAnOscilloscopeChannelAndItsCounterOnTheSameTimeAxis) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "dso,fg>dso.ch2"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 1000);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000));
+    SharedMemControlHandle* dsoDevice = GetDevicePtr(0);
+    SharedMemControlHandle* fgDevice = GetDevicePtr(1);
+    ASSERT_EQ(fgDevice->DeviceTypeCode, DEVICE_TYPE_FG);
+    EXPECT_EQ(fgDevice->strSketchName, "FG0");
+
+    constexpr unsigned kStartWord = 83886; // 250 kHz
+    const double hz = kStartWord * 2.980233;
+    {
+        auto* d = static_cast<CDSO5300App*>(dsoDevice->pDeviceApp);
+        std::lock_guard lock(d->SettingsMutex());
+        DSO_CHn_Struct& ch2 = d->Setting().CH[1];
+        ch2.nDSOCHnInputMode = 1;
+        ch2.nDSOCHnVoltage_Per_DIV = 2; // 1 V per division
+        ch2.nDSOCHnProbe_Mux = 0;
+    }
+    {
+        auto* g = static_cast<CFG6040App*>(fgDevice->pDeviceApp);
+        std::lock_guard lock(g->SettingsMutex());
+        g->Setting().ulStartWord = kStartWord;
+    }
+    SignalLabel* ch2 = labelOf(dsoDevice, "DSO CH2");
+    SignalLabel* counter = labelOf(fgDevice, "Logic AnalyzerPOD A");
+    ASSERT_TRUE(ch2 && counter);
+
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 8));
+    // The zoom to fit shows the counter's readings, a tenth of a second and more apart; the view
+    // goes to the oscilloscope's capture, 1 us per division.
+    const ValueChangeStore& dsoStore = *dsoDevice->pSharedMem;
+    std::int64_t centre = (dsoStore.ChangeTime[0] + dsoStore.EndTime) / 2;
+    pane->SetViewScale(14, &centre);
+    pane->ZoomKeepCentre(1000);
+    frametest::settle(50);
+    img = paneread::bitmap(*pane);
+    saveScreenshot(*frame, QStringLiteral("fg-on-dso.png"));
+    ASSERT_TRUE(ch2->OnScreen[0] && counter->OnScreen[0]);
+
+    // CH2: the generator's sine, 3 V at 1 V per division.
+    const TracePoints trace = traceOf(*ch2);
+    ASSERT_GT(trace.points.size(), 100u);
+    const double height = trace.bottom - trace.top;
+    const double expected = 3.0 / 10.0 * height * 1.25;
+    const SineFit fit = fitSine(trace.points, 1e9 / hz);
+    EXPECT_NEAR(fit.amplitude, expected, 0.1 * expected);
+    EXPECT_LT(fit.residual, 2.0) << "amplitude " << fit.amplitude;
+
+    // The counter's bus: its first reading at time 0, in the pane beside the capture.
+    const ValueChangeStore& fgStore = *fgDevice->pSharedMem;
+    ASSERT_GE(fgStore.readableTimeCount(), 1);
+    EXPECT_EQ(fgStore.ChangeTime[0], 0);
+    std::int64_t value = 0;
+    for (std::int64_t v = fgStore.FirstValueIndex[0]; v < fgStore.FirstValueIndex[1]; ++v)
+        if (fgStore.ValueLevel[v] == '1')
+            value |= std::int64_t{1} << fgStore.ValueSourceId[v];
+    // The first gate of the automatic range is 100 ms: a tenth of the input's frequency.
+    EXPECT_NEAR(static_cast<double>(value), corvanta::usbsim::FgInstrument::kDemoLowHz / 10.0, 1.0);
     frame->close();
     app.ExitInstance();
     for (const auto& box : boxes.boxes)

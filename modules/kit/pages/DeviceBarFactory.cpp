@@ -132,6 +132,9 @@ CSizingControlBar* DeviceBarFactory::closeBar(CDeviceModuleApp& device) {
     if (auto* module = dynamic_cast<InstrumentModule*>(&device))
         module->SetNormalPageWindow({});
     bar->SaveState(barStateName(device));
+    // Disabled first: an edit that refuses its value takes the focus back when it loses it, and
+    // must not while its page goes.
+    bar->setEnabled(false);
     bar->RemoveAllPages();
     deletePages(device);
     bar->DestroyWindow();

@@ -1,9 +1,7 @@
 #include "kit/pages/ScopeNormalPage.h"
 
-#include "controls/FillGradientRect.h"
 #include "controls/FlatButton.h"
 #include "controls/ImageComboBox.h"
-#include "controls/SystemColors.h"
 #include "controls/TextNumber.h"
 #include "kit/PageCommand.h"
 #include "kit/PatternText.h"
@@ -25,10 +23,8 @@
 #include "store/DeviceCodes.h"
 #include "text/UnitText.h"
 
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -70,23 +66,9 @@ double leadingDouble(const QString& text) {
 
 // ---- Construction --------------------------------------------------------------------------------
 
-CScopeNormalPage::CScopeNormalPage(const QString& objectName, QSize frameSize) {
+CScopeNormalPage::CScopeNormalPage(const QString& objectName, QSize frameSize)
+    : DevicePage(QString(), kFrameOrigin, frameSize) {
     setObjectName(objectName);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("NormalPageContent"));
-    m_content->setAutoFillBackground(false);
-    // A click on the page's background takes the focus, which ends any edit.
-    m_content->setFocusPolicy(Qt::ClickFocus);
-    m_content->resize(kFrameOrigin.x() + frameSize.width() + 4, kFrameOrigin.y() + frameSize.height() + 4);
-    m_scroll->setWidget(m_content);
-    m_frame = add<CRoundGroupBox>(IDC_DEVICE_FRAME, m_content, QRect(kFrameOrigin, frameSize));
 
     m_statusTimer = new QTimer(this);
     m_statusTimer->setInterval(StatusTimerMs);
@@ -101,13 +83,6 @@ CScopeNormalPage::~CScopeNormalPage() {
     m_workStatusTimer->stop();
     m_procedures.reset(); // its calibration question
     m_snapshot.reset();   // a copy still waiting ends without copying
-}
-
-void CScopeNormalPage::registerControl(int id, QWidget* widget) {
-    if (id == 0)
-        return;
-    widget->setObjectName(QStringLiteral("Control%1").arg(id));
-    m_controls[id] = widget;
 }
 
 CRoundGroupBox* CScopeNormalPage::group(int id, unsigned int textId, QWidget* parent, const QRect& geometry) {
@@ -206,25 +181,6 @@ bool CScopeNormalPage::typedClockPeriod(CColorEdit* edit, unsigned int timeRange
     return false;
 }
 
-void CScopeNormalPage::styleTextCombo(CImageComboBox* combo) {
-    combo->SetItemStyle(CImageComboBox::StyleText);
-    combo->SetColor(CImageComboBox::ColorText, EditTextColor);
-    combo->SetColor(CImageComboBox::ColorBackground, EditBackColor);
-    combo->SetColor(CImageComboBox::ColorSelectedText, 0);
-    combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
-    combo->SetNotifyOwner(false);
-}
-
-void CScopeNormalPage::styleImageCombo(CImageComboBox* combo, const ImageList* images) {
-    combo->SetImageList(images);
-    combo->SetItemStyle(CImageComboBox::StyleImageByText);
-    combo->SetColor(CImageComboBox::ColorText, EditTextColor);
-    combo->SetColor(CImageComboBox::ColorBackground, ImageComboBackColor);
-    combo->SetColor(CImageComboBox::ColorSelectedText, 0);
-    combo->SetColor(CImageComboBox::ColorSelectedBackground, ComboSelectedBackColor);
-    combo->SetNotifyOwner(false);
-}
-
 void CScopeNormalPage::setQuietly(QComboBox* combo, int index) {
     m_filling = true;
     combo->setCurrentIndex(index);
@@ -306,8 +262,8 @@ void CScopeNormalPage::refreshSnapshotButton() {
 void CScopeNormalPage::startTimers() {
     m_statusTimer->start();
     m_workStatusTimer->start();
-    m_scroll->horizontalScrollBar()->setValue(0);
-    m_scroll->verticalScrollBar()->setValue(0);
+    scrollArea()->horizontalScrollBar()->setValue(0);
+    scrollArea()->verticalScrollBar()->setValue(0);
 }
 
 MessageTarget CScopeNormalPage::target() const {
@@ -866,42 +822,4 @@ void CScopeNormalPage::onKeyFunction(int index) {
         return;
     m_device->set(InstrumentPageDevice::KeyFunction, index);
     m_device->reprogram();
-}
-
-// ---- Layout --------------------------------------------------------------------------------------
-
-QSize CScopeNormalPage::GetPageSize() const {
-    const QRect frame = m_frame->geometry();
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return {frame.x() + frame.width() + scrollBar, frame.y() + frame.height() + scrollBar};
-}
-
-QSize CScopeNormalPage::templateSize() const {
-    return GetPageSize();
-}
-
-void CScopeNormalPage::resizeEvent(QResizeEvent* event) {
-    PropertyPage::resizeEvent(event);
-    m_scroll->setGeometry(rect());
-}
-
-void CScopeNormalPage::paintEvent(QPaintEvent*) {
-    // The device pages' background: a vertical gradient from the light to the dark edge colour.
-    QPainter dc(this);
-    FillGradientRect(&dc, rect(), systemColor(SystemColor::ButtonHighlight), systemColor(SystemColor::ButtonShadow),
-                     true);
-}
-
-void CScopeNormalPage::SetDeviceFrameText(const QString& caption) {
-    m_frame->setTitle(caption);
-    m_frame->update();
-}
-
-QString CScopeNormalPage::GetDeviceFrameText() const {
-    return m_frame->title();
-}
-
-QWidget* CScopeNormalPage::GetDlgItem(int id) const {
-    const auto it = m_controls.find(id);
-    return it != m_controls.end() ? it->second : nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "controls/ImageList.h"
-#include "kit/pages/PropertyPage.h"
+#include "kit/pages/DevicePage.h"
 #include "kit/pages/ScopeProcedures.h"
 #include "messages/MessageSink.h"
 
@@ -51,7 +51,7 @@ class InstrumentPageDevice;
 // device (bindDevice) when it is given its device object.
 //
 // User-interface thread only.
-class CScopeNormalPage : public corvanta::PropertyPage, protected ProcedurePageHooks {
+class CScopeNormalPage : public corvanta::DevicePage, protected ProcedurePageHooks {
     Q_OBJECT
 public:
     // The controls every Normal page has.
@@ -68,7 +68,6 @@ public:
     static constexpr int IDC_FORCE_TRIGGER = 1027;
     static constexpr int IDC_TIME_RATE_MODE = 1028;
     static constexpr int IDC_TRIGGER_COUNT = 1034;
-    static constexpr int IDC_DEVICE_FRAME = 1039;
     static constexpr int IDC_SUSPEND = 1040;
     static constexpr int IDC_TIME_BACK = 1043;    // a longer time per division
     static constexpr int IDC_TIME_FORWARD = 1044; // a shorter one
@@ -95,13 +94,6 @@ public:
     static constexpr int WorkStatusTimerId = 1;
     static constexpr int StatusTimerMs = 1000;
     static constexpr int WorkStatusTimerMs = 100;
-    // Value and number edit boxes: green on black. Combos: green on black, selected black on
-    // orange; image combos on light green.
-    static constexpr unsigned int EditTextColor = 0x00FF00;
-    static constexpr unsigned int EditBackColor = 0x000000;
-    static constexpr unsigned int ComboSelectedBackColor = 0x0080FF;
-    static constexpr unsigned int ImageComboBackColor = 0x80FF80;
-    static constexpr unsigned int KnobValueColor = 0xFF0000;
 
     ~CScopeNormalPage() override;
 
@@ -141,10 +133,6 @@ public:
     // The source stored and shown; the controls of the source's inputs enabled (the model's).
     virtual void SetTriggerSource(int source) = 0;
 
-    // The size the bar needs to show the whole page: the bottom-right corner of frame 1039 plus
-    // the width of a vertical and the height of a horizontal scroll bar.
-    QSize GetPageSize() const;
-    QSize templateSize() const override;
     // The texts and pictures from the device's bundle, every control from its settings, the timers
     // started.
     bool OnInitDialog() override;
@@ -159,13 +147,6 @@ public:
     static int MemoryNumberOfText(const QString& text);
     // The volts/div entries for a probe factor (0..3); none for another.
     static QStringList VoltsPerDivList(int probe);
-
-    // Control 1039's caption.
-    void SetDeviceFrameText(const QString& text);
-    QString GetDeviceFrameText() const;
-    // The control with a layout id, null for another id.
-    QWidget* GetDlgItem(int id) const;
-    QScrollArea* scrollArea() const { return m_scroll; }
 
 protected:
     // frameSize: the size of frame 1039, which stands at (11, 0) of the scrolled content.
@@ -196,13 +177,6 @@ protected:
     void startTimers();
 
     // ---- Building the layout ----
-    template <class W> W* add(int id, QWidget* parent, const QRect& geometry) {
-        auto* w = new W(parent);
-        registerControl(id, w);
-        w->setGeometry(geometry);
-        return w;
-    }
-    void registerControl(int id, QWidget* widget);
     // A frame or a label whose text is a string of the device's bundle.
     CRoundGroupBox* group(int id, unsigned int textId, QWidget* parent, const QRect& geometry);
     CTransparentStatic* label(unsigned int textId, QWidget* parent, const QRect& geometry, int id = 0);
@@ -228,8 +202,6 @@ protected:
     // any other text shows the range (the device's text timeRange, then "5nS~1S") and keeps the
     // focus in the edit.
     bool typedClockPeriod(CColorEdit* edit, unsigned int timeRange, std::string& typed);
-    void styleTextCombo(CImageComboBox* combo);
-    void styleImageCombo(CImageComboBox* combo, const corvanta::ImageList* images);
     // A combo set from the settings (its handler is not the user's) or stepped by an arrow
     // button (the ends of the list ignored) and then handled as the user's choice.
     void setQuietly(QComboBox* combo, int index);
@@ -270,11 +242,6 @@ protected:
     void onTriggerOutSignal(int index);
     void onKeyFunction(int index);
 
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-    QWidget* m_content = nullptr;
-    CRoundGroupBox* m_frame = nullptr;
     // The controls of the settings every Normal page has; the model's page makes them.
     CImageComboBox* m_timePerDiv = nullptr;
     CImageComboBox* m_sampleRate = nullptr;
@@ -298,9 +265,7 @@ private:
     corvanta::ProcedureOutcome runFactoryRestore() override;
 
     corvanta::InstrumentPageDevice* m_device = nullptr;
-    std::map<int, QWidget*> m_controls;
     std::vector<std::pair<QWidget*, unsigned int>> m_captions; // frames and labels with their string
-    QScrollArea* m_scroll = nullptr;
     QTimer* m_statusTimer = nullptr;
     QTimer* m_workStatusTimer = nullptr;
     std::unique_ptr<CScopeProcedures> m_procedures;

@@ -20,9 +20,20 @@ std::vector<std::string> modelNames();
 std::shared_ptr<Instrument> createModel(const std::string& name, SimBus& bus);
 
 // Plugs one new instrument per name into the bus; returns the names it did not know.
+//
+// A name may wire the new instrument's output to an input of another instrument of the list:
+// "fg>dso.ch2" attaches a generator whose output drives CH2 of the first oscilloscope of the list,
+// "fg>dso2.ch1" CH1 of the second one. Inputs: "ch1", "ch2", "ext" of an oscilloscope ("dso"),
+// "analog", "ext" of a mixed-signal oscilloscope ("mso"). Only the generator has an output. A
+// wiring that finds no such instrument or input is returned as unknown (the instrument itself
+// is attached).
 std::vector<std::string> attachInstruments(SimBus& bus, const std::vector<std::string>& names);
 
-inline constexpr const char* kDefaultInstruments = "mso,dso,la";
+// Wires the generator's output to the named input ("ch1", "ch2", "ext", "analog") of another
+// instrument; false when the source has no output or the target no such input.
+bool wireOutput(const Instrument& source, Instrument& target, std::string_view input);
+
+inline constexpr const char* kDefaultInstruments = "mso,dso,la,fg";
 inline constexpr const char* kInstrumentsEnvironment = "CORVANTA_SIM_INSTRUMENTS";
 
 // The model names of a setting text: names separated by commas, semicolons or spaces; "none"

@@ -50,7 +50,8 @@ TEST(ProcessBus, SettingChoosesTheInstrumentsTheProgramStartsWith) {
     ProcessBusGuard guard;
     std::vector<std::string> unknown;
     installProcessBus("", &unknown);
-    EXPECT_EQ(productsOnTheBus(), (std::vector<std::string>{"USB-MSO-3700-128", "USB-DSO-5300-128", "USB-YLA-407"}));
+    EXPECT_EQ(productsOnTheBus(), (std::vector<std::string>{"USB-MSO-3700-128", "USB-DSO-5300-128", "USB-YLA-407",
+                                                            "USB-YFG-6040"}));
     EXPECT_TRUE(unknown.empty());
 
     installProcessBus("dso, DSO ,la,scope9", &unknown);

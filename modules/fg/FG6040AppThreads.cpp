@@ -1,0 +1,188 @@
+// The two workers of a device, the device thread and the Run-key thread, on the module kit's
+// worker, acquisition loop and Run-key watch; suspend and resume.
+#include "FG6040App.h"
+
+#include "kit/AcquisitionLoop.h"
+#include "kit/DeviceWorker.h"
+#include "kit/InstrumentRunKeyWatch.h"
+#include "kit/ModuleHost.h"
+#include "kit/PageCommand.h"
+#include "messages/Messages.h"
+#include "store/DeviceCodes.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/Cablor.h"
+
+namespace {
+
+// How often the device thread looks at the counters.
+constexpr int kPollMs = 100;
+
+} // namespace
+
+// The generator's steps of the kit's acquisition loop: program the counters and the DDS, poll
+// until a counter has a reading, hand the readings to the page and the FC0 reading to the stream
+// (while the store is held), and program again when a setting changed. The instrument counts on
+// by itself between passes: nothing is restarted unless a setting changed.
+class FgDeviceThread final : public corvanta::AcquisitionSteps {
+public:
+    explicit FgDeviceThread(CFG6040App& app) : m(app) {}
+
+    bool beginAcquisition(corvanta::DeviceWorker&) override {
+        if (!m.GetDevice() || !m.Reset_Device())
+            return lost();
+        m.SetThisDeviceRunStatus(1);
+        if (!m.Config_Device(0) || !m.Initial_Device())
+            return lost();
+        m.ClearWorkStatusPipe();
+        m.Programming().Clear_Device_Status();
+        return m.Start_Device() ? true : lost();
+    }
+
+    // The stream begins with an empty store, which waits for the store token.
+    void prepareAcquisition(corvanta::DeviceWorker&) override { m_streamResetPending = true; }
+
+    Poll pollCapture(corvanta::DeviceWorker& worker) override {
+        corvanta::Event* reconfig = m.ReConfigEvent();
+        if (reconfigSignalled(reconfig))
+            return Poll::Reprogram;
+        if (!m.Get_Device_Status(1))
+            return fail();
+        const std::uint8_t status = m.Registers().StatusReg;
+        if (status & (FgProgramming::Fc0Finished | FgProgramming::Fc1Finished))
+            return Poll::Ready;
+        worker.sleepMs(kPollMs, reconfig);
+        return Poll::Waiting;
+    }
+
+    bool readCapture(corvanta::DeviceWorker&) override {
+        if (m_streamResetPending) {
+            m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
+            m_streamResetPending = false;
+        }
+        const std::uint8_t status = m.Registers().StatusReg;
+        if (status & FgProgramming::Fc0Finished) {
+            m.Read_FC0_Value();
+            m.postToPage(corvanta::WMU_FC0_RESULT, 0, 0);
+        }
+        if (status & FgProgramming::Fc1Finished) {
+            m.Read_FC1_Value();
+            m.postToPage(corvanta::WMU_FC1_RESULT, 0, 0);
+        }
+        return m.Read_RAM_Data(0) ? true : lost();
+    }
+
+    void captureShown() override { m.NotifyKivaroThisDeviceWorkStatusChange(WORK_STATUS_SHOW_WAVE_OK); }
+
+    bool singleCapture() const override {
+        std::lock_guard settings(m.SettingsMutex());
+        return m.Setting().nRunType == 2;
+    }
+
+    void singleCaptureTaken() override { corvanta::systemBeep(); }
+
+    bool afterCapture() override {
+        if (!m.Get_Device_Status(1))
+            return lost();
+        int function;
+        {
+            std::lock_guard settings(m.SettingsMutex());
+            function = m.Setting().nExtButtonFunction;
+            m.Setting().bForcedTrigger = 0;
+        }
+        if (m.Programming().Check_Device_RunKey_Status() && function == 1 && m.GetThisDeviceRunStatus() == 1)
+            corvanta::postPageCommand(m.NormalPageWindow(), CFG6040App::IdRunStop);
+        return true;
+    }
+
+    bool streamsOn() const override { return true; }
+
+    bool restartCapture(corvanta::DeviceWorker&, bool) override {
+        if (!m.Reset_Device())
+            return lost();
+        if (corvanta::Event* reconfig = m.ReConfigEvent())
+            reconfig->wait(0);
+        if (!m.Config_Device(0))
+            return lost();
+        m_streamResetPending = true;
+        m.ClearWorkStatusPipe();
+        m.Programming().Clear_Device_Status();
+        return m.Initial_Device() && m.Start_Device() ? true : lost();
+    }
+
+    void endAcquisition(bool singleDone) override {
+        m.Stop_Device();
+        m.Read_FC0_Value();
+        m.postToPage(corvanta::WMU_FC0_RESULT, 0, 0);
+        m.Read_FC1_Value();
+        m.postToPage(corvanta::WMU_FC1_RESULT, 0, 0);
+        m.Close_Device();
+        m.CloseUSB();
+        m.Device_EndThread(0);
+        if (singleDone)
+            m.postToPage(corvanta::WMU_SINGLE_CAPTURE_DONE, 0, 0);
+    }
+
+private:
+    bool lost() {
+        m.Device_EndThread(1);
+        return false;
+    }
+    Poll fail() {
+        lost();
+        return Poll::Failed;
+    }
+
+    CFG6040App& m;
+    bool m_streamResetPending = false;
+};
+
+// The generator's steps of the Run-key watch: one reset when the watch opens the instrument, then
+// the key (status bit 7) is read.
+class FgRunKeyWatch final : public corvanta::InstrumentRunKeyWatch {
+public:
+    explicit FgRunKeyWatch(CFG6040App& app) : InstrumentRunKeyWatch(app, CFG6040App::IdRunStop), m(app) {}
+
+private:
+    int keyFunction() const override { return m.Setting().nExtButtonFunction; }
+
+    CFG6040App& m;
+};
+
+// ---- The threads' lifecycle (the kit's DeviceThreads) ------------------------------------------
+
+std::unique_ptr<corvanta::AcquisitionSteps> CFG6040App::makeAcquisitionSteps(corvanta::DeviceWorker&) {
+    return std::make_unique<FgDeviceThread>(*this);
+}
+
+std::unique_ptr<corvanta::RunKeySteps> CFG6040App::makeRunKeySteps() {
+    return std::make_unique<FgRunKeyWatch>(*this);
+}
+
+bool CFG6040App::openIfClosed() {
+    SharedMemControlHandle* block = GetSharedMemCtrl();
+    return block && Transport().GetUSBDevice(&block->USB_ALL_ID);
+}
+
+bool CFG6040App::openForResume() {
+    return openIfClosed();
+}
+
+void CFG6040App::switchOff() {
+    Transport().Set_FPGA_Power_Off();
+    deviceSleepMs(200);
+    Transport().Set_Analog_Power_Off();
+}
+
+bool CFG6040App::powerOnAfterResume() {
+    const bool fpga = Transport().Set_FPGA_Power_On() != 0;
+    deviceSleepMs(200);
+    return Transport().Set_Analog_Power_On() != 0 && fpga;
+}
+
+void CFG6040App::Device_EndThread(int lost) {
+    {
+        std::lock_guard settings(SettingsMutex());
+        m_setting.usDDSControlWord = 0xFFFF; // the next programming writes the control word
+    }
+    InstrumentModule::Device_EndThread(lost);
+}

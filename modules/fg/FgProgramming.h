@@ -1,0 +1,91 @@
+#pragma once
+#include "DdsWords.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class CFG6040App;
+
+// The generator's register operations: the DDS word port and its CTRL pin, the counters' set-up,
+// gates and readings, the control register's close, and Config_Device, which writes the whole
+// configuration in its fixed order. Each returns 1 when its writes succeeded, 0 at the first that
+// failed (the DDS words are written without checks, as the instrument's loss shows at the next
+// status read).
+//
+// The device thread uses them, and the page's CTRL buttons and counter reset from the
+// user-interface thread: every sequence holds the port lock, so two sequences never interleave.
+class FgProgramming {
+public:
+    explicit FgProgramming(CFG6040App& device) : m(device) {}
+
+    // Registers (decimal).
+    enum : std::uint8_t {
+        RegStatus = 33,
+        RegFc0Gate = 52,
+        RegFc1Gate = 53,
+        RegCounterMode = 64,
+        RegFc1Result = 74, // 74, 75, 76
+        RegSetupStrobe = 80,
+        RegSetupCommand = 81,
+        RegSetupWord = 82, // 82, 83, 84: bits 23-16, 15-8, 7-0
+        RegFc0Result = 90, // 90, 91, 92
+        RegCommand = 112,  // 112 .. 117
+        RegTriggerOut = 143,
+    };
+    // Status register bits.
+    enum : std::uint8_t {
+        Fc0Finished = 0x01,
+        Fc0Overflow = 0x02,
+        Fc1Finished = 0x04,
+        Fc1Overflow = 0x08,
+        RunKey = 0x80,
+    };
+
+    // Config_Device: counters held; the two fixed commands; the gates (FC1's from the start word);
+    // the counter set-up words; the DDS; the ring sized; the trigger output; counters released.
+    int Config_Device(int flag);
+    int Set_Reset_FC();
+    int Clr_Reset_FC();
+    int Set_TikoLA_DA();
+    int Set_Device_Frequency();
+    int Set_Device_FC();
+    int Set_Device_RAM_Size();
+    int Set_Trigger_Ctrl();
+    // The DDS words of the settings (DdsWords.h); always 1.
+    int Set_Device_DDS();
+    // Register 96 = 4 (CTRL high) for level 1, else 0.
+    int Set_DDS_CTRL_Pin(int level);
+    // The DDS reset (96 = 8, 0), then control bit 1 cleared; the result of the last write.
+    int Close_Device();
+
+    // Register 33 into the status shadow; with report, work status 4 when bit 0 rose; a failed read
+    // clears the shadow and queues -1.
+    int Get_Device_Status(int report);
+    void Clear_Device_Status();
+    int Check_Device_Busy_Status() const { return (status() & Fc0Finished) ? 0 : 1; }
+    int Check_FC1_Busy_Status() const { return (status() & Fc1Finished) ? 0 : 1; }
+    int Check_FC0_Overflow_Status() const { return (status() & Fc0Overflow) ? 1 : 0; }
+    int Check_FC1_Overflow_Status() const { return (status() & Fc1Overflow) ? 1 : 0; }
+    int Check_Device_RunKey_Status() const { return (status() & RunKey) ? 1 : 0; }
+    // -1 when the status cannot be read, 1 while either counter counts, else 0.
+    int Get_Device_Busy_Status();
+
+    // The counters' readings into the settings (with FC0's range in automatic mode and the
+    // overflow flags of the status shadow); 0 when a read failed (the bytes read so far kept).
+    int Read_FC0_Value();
+    int Read_FC1_Value();
+
+    // A word of the counter set-up port (82, 83, 84, 81 = 3, 80 = 5).
+    int CounterSetupWord(std::uint32_t word);
+
+private:
+    std::uint8_t status() const;
+    int write(std::uint8_t reg, std::uint8_t value);
+    int read(std::uint8_t reg, std::uint8_t& value);
+    int writeAll(const std::vector<corvanta::fg::RegisterWrite>& writes);
+    std::uint8_t modeValue(bool hold) const;
+
+    CFG6040App& m;
+    std::recursive_mutex m_port;
+};

@@ -1,0 +1,66 @@
+#include "FgStream.h"
+
+#include "CounterScales.h"
+
+#include "kit/LogicRecordConverter.h"
+#include "store/SharedMemControlHandle.h"
+
+#include <cmath>
+
+int FgStream::Convert_Memory_Number_To_Size(int memoryNumber) {
+    if (memoryNumber < 0 || memoryNumber > 10)
+        return 2048;
+    return 2048 << memoryNumber;
+}
+
+bool FgStream::Set_Device_RAM_Size(int memoryNumber) {
+    const int records = Convert_Memory_Number_To_Size(memoryNumber);
+    if (!m_ring.resize(records)) {
+        m_memorySamples = 0;
+        m_bufferBytes = 0;
+        return false;
+    }
+    m_memorySamples = records;
+    m_bufferBytes = records * RecordBytes;
+    return true;
+}
+
+void FgStream::release() {
+    m_ring.clear();
+    m_memorySamples = 0;
+    m_bufferBytes = 0;
+}
+
+void FgStream::InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset, double timeBase) {
+    if (handle)
+        corvanta::beginStoreCapture(handle, timeBase, reset != 0);
+    if (reset)
+        m_ring.clearRing();
+}
+
+int FgStream::appendReading(SharedMemControlHandle* handle, std::int64_t count, double rate, std::int64_t periodNs) {
+    const auto record = corvanta::fg::StreamRecord(count);
+    for (std::uint8_t b : record)
+        m_ring.pushByte(b);
+    if (!(rate > 0.0))
+        return 0;
+    const auto enough = static_cast<std::int64_t>(std::trunc(rate)) / 2;
+    if (static_cast<std::int64_t>(m_ring.ringCount()) < enough)
+        return 0;
+    writeRing(handle, periodNs);
+    return static_cast<int>(std::trunc(0.5 / rate * 1000.0));
+}
+
+void FgStream::writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) const {
+    if (!handle || !corvanta::beginStoreCapture(handle, static_cast<double>(periodNs), false))
+        return;
+    if (m_ring.bytes() == 0) {
+        corvanta::endStoreCapture(handle, 0);
+        return;
+    }
+    constexpr std::uint64_t mask = (std::uint64_t{1} << Channels) - 1;
+    const std::uint8_t* raw = m_ring.data();
+    corvanta::logicrecords::writeSamples(handle, m_ring.ringRecords(), Channels, 0, periodNs, [&](std::int64_t j) {
+        return corvanta::logicrecords::recordBits(raw + m_ring.ringRecordOffset(j)) & mask;
+    });
+}

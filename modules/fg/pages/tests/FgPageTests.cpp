@@ -1,0 +1,412 @@
+// The generator's control bar and page with real events on a simulated generator: what each control
+// writes, what it refuses, the CTRL pin and the counters' displays; screenshots of both sides.
+#include "FgTestFixture.h"
+#include "TestSupport.h"
+
+#include "controls/FlatButton.h"
+#include "controls/ImageComboBox.h"
+#include "controls/SizingControlBar.h"
+#include "fg/pages/CFG6040_NormalPage.h"
+#include "fg/pages/FG6040ControlBarFactory.h"
+#include "kernel/Event.h"
+#include "kit/ControlBarFactory.h"
+#include "kit/pages/ColorEdit.h"
+#include "kit/pages/GradientButton.h"
+#include "kit/pages/KnobCtrl.h"
+#include "kit/pages/PageMessageBox.h"
+#include "kit/pages/PropSheetBar.h"
+#include "messages/Messages.h"
+#include "resources/LanguageBundle.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using corvanta::test::settle;
+using P = CFG6040_NormalPage;
+
+namespace {
+
+class FgPageTest : public FgDeviceTest {
+protected:
+    void SetUp() override {
+        FgDeviceTest::SetUp();
+        bundle = corvanta::LanguageBundle::loadFrom(FG6040_LANG_DIR, "FG6040");
+        ASSERT_TRUE(bundle);
+        frame = std::make_unique<QMainWindow>();
+        frame->setWindowTitle(QStringLiteral("Corvanta"));
+        auto* view = new QLabel(QStringLiteral("waveform view"));
+        view->setAlignment(Qt::AlignCenter);
+        frame->setCentralWidget(view);
+        frame->setGeometry(20, 20, 1100, 780);
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        settle();
+        m_previous = corvanta::pagebox::setRunner([this](QWidget*, const QString& text, bool) {
+            boxes.push_back(text);
+            return true;
+        });
+        instrument = plugFg(1);
+        dev = &addDevice(identityOf(*instrument));
+        dev->block->hinstHardWareLibrary = bundle;
+        dev->app->InitialThisDeviceSignalAndWave(dev->block.get());
+        dev->app->SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
+        ASSERT_NE(dev->app->CreateThisDeviceCtrlDialog(frame.get(), kKivaroPage, hostBars, 0, 0), nullptr);
+        bar = dev->app->ControlBar();
+        page = dev->app->NormalPage();
+        ASSERT_TRUE(bar && page);
+        bar->setMinimumHeight(640);
+        settle(100);
+        dev->app->ReConfigEvent()->reset();
+    }
+
+    void TearDown() override {
+        corvanta::pagebox::setRunner(m_previous);
+        dev->app->CloseThisDeviceBar();
+        frame.reset();
+        FgDeviceTest::TearDown();
+    }
+
+    template <class W> W* item(int id) { return static_cast<W*>(page->GetDlgItem(id)); }
+    FgDeviceSetting settings() {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        return dev->app->Setting();
+    }
+    // The reconfigure event was set since the last look (and is taken).
+    bool reconfigured() { return dev->app->ReConfigEvent()->wait(0); }
+
+    // Typed into an edit and the focus taken away.
+    void type(int id, const QString& text) {
+        auto* edit = item<CColorEdit>(id);
+        edit->setFocus();
+        settle(10);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        page->GetDlgItem(P::IDC_RUN_STOP)->setFocus();
+        settle(10);
+    }
+    void choose(int id, int index) {
+        auto* combo = item<QComboBox>(id);
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+        settle(5);
+    }
+    void click(int id) {
+        QTest::mouseClick(page->GetDlgItem(id), Qt::LeftButton);
+        settle(5);
+    }
+    // The device thread running (its hand-over does not wait for a frame here).
+    void run() {
+        ASSERT_EQ(dev->app->Run_Thread_Device(), 1);
+        ASSERT_TRUE(waitUntil([&] { return instrument->ctrlPin() == false && dev->app->GetThisDeviceRunStatus(); }));
+        settle(20);
+    }
+
+    std::shared_ptr<const corvanta::LanguageBundle> bundle;
+    std::unique_ptr<QMainWindow> frame;
+    std::vector<CSizingControlBar*> hostBars;
+    std::shared_ptr<corvanta::usbsim::FgInstrument> instrument;
+    Device* dev = nullptr;
+    CPropSheetBar* bar = nullptr;
+    P* page = nullptr;
+    std::vector<QString> boxes;
+
+private:
+    corvanta::pagebox::Runner m_previous;
+};
+
+} // namespace
+
+TEST_F(FgPageTest, TheBarHoldsTheOnePageAndClosesOnce) {
+    EXPECT_EQ(corvanta::controlBarFactory(DEVICE_TYPE_FG), &FG6040ControlBarFactory::instance());
+    EXPECT_EQ(bar->windowTitle(), QStringLiteral("YFG-6040 Control Bar"));
+    EXPECT_EQ(bar->GetDlgCtrlID(), 0xE850u);
+    ASSERT_EQ(bar->sheet.GetPageCount(), 1);
+    EXPECT_EQ(page->caption(), QStringLiteral("FG6040設定"));
+    EXPECT_EQ(page->GetDeviceFrameText(),
+              QString::fromStdString(dev->block->strSketchName + "=" + dev->block->strShowName));
+    EXPECT_EQ(dev->app->NormalPageWindow(), page->target());
+    // The counters' first texts.
+    EXPECT_EQ(item<CColorEdit>(P::IDC_FC0_RESULT)->text(), QStringLiteral("  0.00000 Hz"));
+    EXPECT_EQ(item<CColorEdit>(P::IDC_FC1_RESULT)->text(), QStringLiteral("  0.00000 Hz"));
+    EXPECT_EQ(item<QPushButton>(P::IDC_INPUT)->text(), QStringLiteral("低頻輸入"));
+    EXPECT_EQ(item<QPushButton>(P::IDC_AUTO_MODE)->text(), QStringLiteral("自動模式"));
+    EXPECT_EQ(item<QPushButton>(P::IDC_CTRL)->text(), QStringLiteral("已停止輸出"));
+    EXPECT_FALSE(page->GetDlgItem(P::IDC_CTRL)->isEnabled()) << "automatic steps: nothing to press";
+
+    EXPECT_NE(dev->app->CloseThisDeviceBar(), nullptr);
+    EXPECT_EQ(dev->app->ControlBar(), nullptr);
+    EXPECT_FALSE(dev->app->NormalPageWindow());
+    EXPECT_EQ(dev->app->CloseThisDeviceBar(), nullptr);
+}
+
+// Typed frequencies: a kilohertz is word 335 and shows as 998.37806 Hz once refreshed; the same
+// frequency again changes nothing; a frequency past the 24-bit word is refused with its range; a
+// text that is no frequency takes the focus back without a message.
+TEST_F(FgPageTest, FrequencyEditsStoreWordsOrRefuse) {
+    type(P::IDC_START_EDIT, QStringLiteral("1kHz"));
+    EXPECT_EQ(settings().ulStartWord, 335u);
+    EXPECT_TRUE(reconfigured());
+    EXPECT_EQ(item<CKnobCtrl>(P::IDC_START_KNOB)->GetPos(), 335);
+    EXPECT_EQ(item<CColorEdit>(P::IDC_START_EDIT)->text(), QStringLiteral("1kHz")) << "kept until refreshed";
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    EXPECT_EQ(item<CColorEdit>(P::IDC_START_EDIT)->text(), QStringLiteral("998.37806 Hz"));
+
+    type(P::IDC_START_EDIT, QStringLiteral("1 KHZ"));
+    EXPECT_FALSE(reconfigured()) << "the same word";
+
+    type(P::IDC_DELTA_EDIT, QStringLiteral("60MHz"));
+    EXPECT_EQ(settings().ulDeltaWord, 0u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("0.00000 Hz~50.00001MHz"))) << boxes[0].toStdString();
+    EXPECT_FALSE(reconfigured());
+
+    type(P::IDC_DELTA_EDIT, QStringLiteral("fast"));
+    EXPECT_EQ(boxes.size(), 1u) << "no frequency: no message";
+    EXPECT_TRUE(page->GetDlgItem(P::IDC_DELTA_EDIT)->hasFocus());
+    EXPECT_EQ(settings().ulDeltaWord, 0u);
+}
+
+// Counts and clock-counted times: each within its field's range, else the range is shown and the
+// value kept; the unit switch keeps both the period and the clock values.
+TEST_F(FgPageTest, CountsAndTimesAreCheckedAgainstTheirFields) {
+    struct Case {
+        int edit;
+        const char* text;
+        bool taken;
+        const char* range;
+    };
+    const Case cases[] = {
+        {P::IDC_COUNT_EDIT, "12", true, nullptr},
+        {P::IDC_COUNT_EDIT, "4096", false, "0.000000~4095.000000"},
+        {P::IDC_COUNT_EDIT, "-3", false, "0.000000~4095.000000"},
+        {P::IDC_INTERVAL_EDIT, "100", true, nullptr},
+        {P::IDC_BURST_EDIT, "2048", false, "0.000000~2047.000000"},
+        {P::IDC_BURST_EDIT, "7", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        type(c.edit, QString::fromLatin1(c.text));
+        EXPECT_EQ(boxes.empty(), c.taken) << c.text;
+        if (c.range) {
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_TRUE(boxes[0].endsWith(QString::fromLatin1(c.range))) << boxes[0].toStdString();
+            // The refused edit keeps the focus until Escape puts the shown value back.
+            ASSERT_TRUE(page->GetDlgItem(c.edit)->hasFocus()) << c.text;
+            QTest::keyClick(page->GetDlgItem(c.edit), Qt::Key_Escape);
+            page->GetDlgItem(P::IDC_RUN_STOP)->setFocus();
+            settle(10);
+            EXPECT_NE(item<CColorEdit>(c.edit)->text(), QString::fromLatin1(c.text));
+        }
+    }
+    FgDeviceSetting s = settings();
+    EXPECT_EQ(s.nIncrementCount, 12);
+    EXPECT_EQ(s.usIntervalPeriods, 100);
+    EXPECT_EQ(s.usBurstPeriods, 7);
+
+    click(P::IDC_UNIT);
+    EXPECT_EQ(settings().bTimeInClocks, 1);
+    EXPECT_EQ(item<QPushButton>(P::IDC_UNIT)->text(), QStringLiteral("單位:時間秒"));
+    choose(P::IDC_MULTIPLIER, 1); // x5: 100 ns per count
+    type(P::IDC_INTERVAL_EDIT, QStringLiteral("204.7us"));
+    EXPECT_EQ(settings().usIntervalClocks, 2047);
+    EXPECT_EQ(settings().usClockMultiplier, 1);
+    boxes.clear();
+    type(P::IDC_BURST_EDIT, QStringLiteral("1ms"));
+    ASSERT_EQ(boxes.size(), 1u) << "10000 counts do not fit 11 bits";
+    EXPECT_EQ(settings().usBurstClocks, 0);
+    QTest::keyClick(page->GetDlgItem(P::IDC_BURST_EDIT), Qt::Key_Escape);
+    click(P::IDC_UNIT);
+    EXPECT_EQ(settings().usIntervalPeriods, 100) << "both units keep their values";
+    EXPECT_EQ(item<CKnobCtrl>(P::IDC_INTERVAL_KNOB)->GetPos(), 100);
+    EXPECT_EQ(item<CColorEdit>(P::IDC_INTERVAL_EDIT)->text(), QStringLiteral("100"));
+}
+
+// The mode combos write their fields; the stepping mode changes the CTRL button.
+TEST_F(FgPageTest, ModeCombosAndTheCtrlCaption) {
+    choose(P::IDC_WAVEFORM, 2);
+    choose(P::IDC_SWEEP, 1);
+    choose(P::IDC_OUTPUT, 1);
+    choose(P::IDC_STEPPING, 2);
+    const FgDeviceSetting s = settings();
+    EXPECT_EQ(s.nWaveform, 2);
+    EXPECT_EQ(s.nSweepMode, 1);
+    EXPECT_EQ(s.nOutputMode, 1);
+    EXPECT_EQ(s.nIncrementMode, 2);
+    EXPECT_TRUE(reconfigured());
+    EXPECT_EQ(item<QPushButton>(P::IDC_CTRL)->text(), QStringLiteral("按下\n產生一爆裂波"));
+    EXPECT_TRUE(page->GetDlgItem(P::IDC_CTRL)->isEnabled());
+    choose(P::IDC_OUTPUT, 0);
+    page->OnWorkStatusTimer(); // the caption follows at the next tick
+    EXPECT_EQ(item<QPushButton>(P::IDC_CTRL)->text(), QStringLiteral("按下\n增加一階頻率"));
+    click(P::IDC_SYNCSEL);
+    EXPECT_EQ(settings().bSyncSel, 0);
+}
+
+// With the thread running: manual steps with a sweep give one CTRL pulse per click and leave the
+// output not started; semi-automatic continuous steps reprogram on the second click.
+TEST_F(FgPageTest, CtrlButtonPulsesByTheSteppingMode) {
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        FgDeviceSetting& s = dev->app->Setting();
+        s.ulStartWord = 33554;
+        s.nSweepMode = FgDeviceSetting::StaircaseSweep;
+        s.nIncrementCount = 3;
+        s.ulDeltaWord = 33554;
+        s.nIncrementMode = FgDeviceSetting::ManualSteps;
+    }
+    run();
+    page->OnWorkStatusTimer();
+    dev->usb->clearWrites();
+    click(P::IDC_CTRL);
+    EXPECT_EQ(dev->usb->writesOf(96), (std::vector<int>{4, 0}));
+    EXPECT_EQ(settings().bOutputStarted, 0);
+    EXPECT_NEAR(instrument->outputFrequencyNow(), 33554 * 2.980233, 1.0) << "the first step";
+    click(P::IDC_CTRL);
+    EXPECT_NEAR(instrument->outputFrequencyNow(), 2 * 33554 * 2.980233, 1.0) << "one step further";
+    EXPECT_FALSE(reconfigured());
+
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().nIncrementMode = FgDeviceSetting::SemiAutomaticSteps;
+        dev->app->Setting().nSweepMode = FgDeviceSetting::FixedFrequency;
+    }
+    page->OnWorkStatusTimer();
+    dev->usb->clearWrites();
+    click(P::IDC_CTRL);
+    EXPECT_EQ(settings().bOutputStarted, 1);
+    EXPECT_EQ(dev->usb->writesOf(96), (std::vector<int>{4, 0}));
+    EXPECT_EQ(item<QPushButton>(P::IDC_CTRL)->text(), QStringLiteral("信號輸出中\n按下停止"));
+    ASSERT_GT(instrument->outputFrequencyNow(), 0.0);
+    click(P::IDC_CTRL);
+    EXPECT_EQ(settings().bOutputStarted, 0);
+    // The second click has the thread program the instrument again (a DDS reset), which stops the
+    // output, instead of lowering CTRL.
+    EXPECT_TRUE(waitUntil([&] { return instrument->outputFrequencyNow() == 0.0; }));
+    const auto control = dev->usb->writesOf(96);
+    EXPECT_NE(std::find(control.begin(), control.end(), 8), control.end());
+    EXPECT_EQ(dev->app->Stop_Thread_Device(0), 1);
+    // Stopped, the CTRL buttons do nothing.
+    dev->usb->clearWrites();
+    click(P::IDC_CTRL_LOW);
+    EXPECT_TRUE(dev->usb->writesOf(96).empty());
+}
+
+// The counter side: the high-frequency input shows the frequency in a disabled combo and keeps the
+// quantity; automatic mode disables the gate steps; the steps stop at the list's ends.
+TEST_F(FgPageTest, CounterInputQuantityAndGates) {
+    choose(P::IDC_QUANTITY, 1); // period
+    EXPECT_EQ(settings().nFC0Quantity, 1);
+    EXPECT_TRUE(item<QComboBox>(P::IDC_CLOCK)->isVisible());
+    EXPECT_FALSE(item<QComboBox>(P::IDC_GATE)->isVisible());
+    EXPECT_EQ(item<CColorEdit>(P::IDC_FC0_RESULT)->text(), QStringLiteral("  0.00000ps"));
+    EXPECT_EQ(item<QPushButton>(P::IDC_QUANTITY_NEXT)->text(), QStringLiteral("量測輸入信號:\n周期"));
+
+    click(P::IDC_INPUT);
+    EXPECT_EQ(settings().bFC0LowFreqInput, 0);
+    EXPECT_EQ(settings().nFC0Quantity, 1) << "kept";
+    EXPECT_EQ(item<QComboBox>(P::IDC_QUANTITY)->currentText(), QStringLiteral("頻率"));
+    EXPECT_FALSE(item<QComboBox>(P::IDC_QUANTITY)->isEnabled());
+    EXPECT_TRUE(item<QComboBox>(P::IDC_GATE)->isVisible());
+    click(P::IDC_INPUT);
+    EXPECT_EQ(item<QComboBox>(P::IDC_QUANTITY)->currentText(), QStringLiteral("周期"));
+    EXPECT_TRUE(item<QComboBox>(P::IDC_CLOCK)->isVisible());
+
+    choose(P::IDC_QUANTITY, 0);
+    EXPECT_FALSE(page->GetDlgItem(P::IDC_GATE_UP)->isEnabled()) << "automatic range";
+    click(P::IDC_AUTO_MODE);
+    EXPECT_EQ(settings().bFC0AutoMode, 0);
+    EXPECT_TRUE(page->GetDlgItem(P::IDC_GATE_UP)->isEnabled());
+    choose(P::IDC_GATE, 8);
+    reconfigured();
+    click(P::IDC_GATE_UP);
+    EXPECT_EQ(settings().nFC0GateIndex, 8);
+    EXPECT_FALSE(reconfigured()) << "the last gate: nothing";
+    click(P::IDC_GATE_DOWN);
+    EXPECT_EQ(settings().nFC0GateIndex, 7);
+    EXPECT_TRUE(reconfigured());
+
+    // A reading on the high-frequency input at the 1 s gate.
+    choose(P::IDC_GATE, 2);
+    click(P::IDC_INPUT);
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().llFC0Count = 1234;
+    }
+    page->windowMessage(corvanta::WMU_FC0_RESULT, 0, 0);
+    EXPECT_EQ(item<CColorEdit>(P::IDC_FC0_RESULT)->text(), QStringLiteral("  1.23400MHz"));
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().bFC1Overflow = 1;
+    }
+    page->windowMessage(corvanta::WMU_FC1_RESULT, 0, 0);
+    EXPECT_EQ(item<CColorEdit>(P::IDC_FC1_RESULT)->text(), QStringLiteral("超出範圍(Overflow)"));
+}
+
+// The template's values: a trigger count and an external clock period out of range are refused with
+// their range; the memory keeps the trigger position inside it.
+TEST_F(FgPageTest, TemplateValuesAreChecked) {
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().nRunType = 1; // the count is edited for the normal run type
+    }
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    type(P::IDC_TRIGGER_COUNT, QStringLiteral("0"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("1~65535")));
+    EXPECT_EQ(settings().usTriggerCount, 1);
+    type(P::IDC_TRIGGER_COUNT, QStringLiteral("3"));
+    EXPECT_EQ(settings().usTriggerCount, 3);
+    type(P::IDC_CLOCK_PERIOD, QStringLiteral("5ks"));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].endsWith(QStringLiteral("5nS~1S")));
+    EXPECT_EQ(settings().sEXTClockPeriod, "10ns");
+    type(P::IDC_CLOCK_PERIOD, QStringLiteral("25ns"));
+    EXPECT_EQ(settings().llEXTClockPeriodNs, 25);
+    choose(P::IDC_MEMORY, 1);
+    EXPECT_EQ(settings().usMemorySizeNumber, 1);
+    EXPECT_EQ(settings().llTriggerBar + settings().llTriggerDelay + 1, 4096);
+    choose(P::IDC_TRIGGER_SOURCE, 1);
+    EXPECT_EQ(settings().nTriggerSource, 1);
+    EXPECT_TRUE(page->GetDlgItem(P::IDC_EXT_TRIGGER)->isEnabled());
+    EXPECT_FALSE(page->GetDlgItem(P::IDC_TRIGGER_OUT)->isEnabled());
+}
+
+// A run with a 250 kHz sine and real readings, then both sides of the page as the user sees them.
+TEST_F(FgPageTest, ScreenshotsOfTheGeneratorAndCounterSides) {
+    type(P::IDC_START_EDIT, QStringLiteral("250 kHz"));
+    click(P::IDC_AUTO_MODE);
+    choose(P::IDC_GATE, 2);
+    run();
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_FC1_RESULT, 2, std::chrono::seconds(10)));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_FC0_RESULT, 2, std::chrono::seconds(10)));
+    page->windowMessage(corvanta::WMU_FC0_RESULT, 0, 0);
+    page->windowMessage(corvanta::WMU_FC1_RESULT, 0, 0);
+    page->OnStatusTimer();
+    EXPECT_EQ(item<CColorEdit>(P::IDC_FC1_RESULT)->text().trimmed().left(5), QStringLiteral("250.0"));
+    EXPECT_TRUE(item<CColorEdit>(P::IDC_FC0_RESULT)->text().trimmed().startsWith(QStringLiteral("1.23")));
+    EXPECT_EQ(item<QPushButton>(P::IDC_CTRL)->text(), QStringLiteral("信號輸出中"));
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    settle(100);
+    bar->resize(1060, 660);
+    settle(50);
+    ASSERT_TRUE(corvanta::test::saveScreen(bar->grab().toImage(), "fg-generator-page.png"));
+
+    // The counter side measuring the positive pulse width of its low-frequency input (a quarter of
+    // 810 us) with the 10 MHz clock, the bar narrowed and scrolled to the counters.
+    choose(P::IDC_QUANTITY, 2);
+    choose(P::IDC_CLOCK, 3);
+    const std::size_t before = sink.count(corvanta::WMU_FC0_RESULT);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_FC0_RESULT, before + 3, std::chrono::seconds(10)));
+    page->windowMessage(corvanta::WMU_FC0_RESULT, 0, 0);
+    EXPECT_EQ(item<CColorEdit>(P::IDC_FC0_RESULT)->text().trimmed().left(6), QStringLiteral("202.50"));
+    bar->resize(540, 660);
+    settle(50);
+    page->scrollArea()->horizontalScrollBar()->setValue(page->scrollArea()->horizontalScrollBar()->maximum());
+    settle(50);
+    ASSERT_TRUE(corvanta::test::saveScreen(bar->grab().toImage(), "fg-counter-page.png"));
+    EXPECT_EQ(dev->app->Stop_Thread_Device(0), 1);
+}

@@ -1,0 +1,195 @@
+// The generator's model defaults in the profile, its defaults text (the logic family's items
+// without the sample rate) and an edited text applied or refused as a whole.
+#include "FgTestFixture.h"
+
+#include "kit/ModuleHost.h"
+#include "kit/SettingsTextChecks.h"
+#include "kit/SignalList.h"
+#include "kit/testing/SettingsTextRows.h"
+#include "profile/Profile.h"
+#include "resources/LanguageBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+class FgSettingsTest : public FgDeviceTest {
+protected:
+    void SetUp() override {
+        FgDeviceTest::SetUp();
+        corvanta::ModuleHost::setDesktopPixelHimetric(2540.0 / 96.0);
+        corvanta::setSettingsInformationHandler([this](const std::string& t) { messages.push_back(t); });
+    }
+    void TearDown() override {
+        corvanta::setSettingsInformationHandler(nullptr);
+        FgDeviceTest::TearDown();
+    }
+
+    Device& generator() {
+        Device& d = addDevice(identityOf(*plugFg(1)));
+        d.block->hinstHardWareLibrary = corvanta::LanguageBundle::loadFrom(FG6040_LANG_DIR, "FG6040");
+        EXPECT_TRUE(d.block->hinstHardWareLibrary);
+        d.app->InitialThisDeviceSignalAndWave(d.block.get());
+        return d;
+    }
+
+    // The item names of a settings text, in order.
+    static std::vector<std::string> itemNames(const std::string& text) {
+        std::vector<std::string> names;
+        std::istringstream in(text);
+        std::string line;
+        bool next = false;
+        while (std::getline(in, line)) {
+            if (next)
+                names.push_back(line.substr(0, line.find(',')));
+            next = line == "#ItemName";
+        }
+        return names;
+    }
+
+    std::vector<std::string> messages;
+};
+
+} // namespace
+
+TEST_F(FgSettingsTest, AFreshProfileGivesTheCounterDefaults) {
+    Device& d = generator();
+    const FgDeviceSetting& s = d.app->Setting();
+    EXPECT_EQ(s.bFC0LowFreqInput, 1);
+    EXPECT_EQ(s.nFC0Quantity, FgDeviceSetting::Frequency);
+    EXPECT_EQ(s.bFC0AutoMode, 1);
+    EXPECT_EQ(s.nFC0GateIndex, 2);
+    EXPECT_EQ(s.nFC0ClockIndex, 0);
+    EXPECT_EQ(s.usMemorySizeNumber, 0);
+    EXPECT_EQ(s.llTriggerBar, 1023) << "50 % of 2048 records, less one";
+    EXPECT_EQ(s.llTriggerDelay, 1024);
+    EXPECT_EQ(s.nExtButtonFunction, 1);
+    EXPECT_EQ(s.ucEXTClockEdge, 4);
+    EXPECT_EQ(s.llEXTClockPeriodNs, 10);
+    EXPECT_EQ(s.usDDSControlWord, 0xFFFF);
+    EXPECT_EQ(s.bSyncSel, 1);
+    EXPECT_EQ(s.ulStartWord, 0u);
+    EXPECT_EQ(s.nTriggerStatusCount, 24);
+    EXPECT_EQ(d.app->DefaultSet().HeightWave_Pixel, 31) << "trunc(1.2 x 26.46)";
+
+    // The signals: one bus and 24 channels, 23 first.
+    const auto& labels = d.block->SignalLabelArray;
+    ASSERT_EQ(labels.size(), 25u);
+    EXPECT_EQ(labels[0]->Name, "Logic AnalyzerPOD A");
+    EXPECT_TRUE(labels[0]->IsBus);
+    EXPECT_EQ(labels[1]->Name, "Logic Analyzer_A23");
+    EXPECT_EQ(labels[1]->Source, 23);
+    EXPECT_EQ(labels[24]->Name, "Logic Analyzer_A0");
+    EXPECT_EQ(labels[24]->pBus, labels[0]);
+}
+
+TEST_F(FgSettingsTest, ProfileValuesTheDeviceCannotUseGiveTheirDefaults) {
+    const char* S = "FG6040PROBEDEFAULT";
+    profile->writeInt(S, "nFC0_Time_Scale", 9);
+    profile->writeInt(S, "nFC0_Frequency_Scale", -1);
+    profile->writeInt(S, "nFC0_Signal_Source", 3);
+    profile->writeInt(S, "bFC_Height_Low_Frequence_SEL", 0);
+    profile->writeInt(S, "usMemory_Size_Number", 40);
+    profile->writeInt(S, "nTriggerBar_Percent", -5);
+    profile->writeString(S, "sEXT_ClockPeriod", "soon");
+    profile->writeString(S, "fUserDefineVoltage_PODA", "3.300000");
+    profile->writeInt(S, "bFC0_Auto_Mode", 0);
+    const FG6040DefaultSet_Struct d = FG6040DefaultSet_Struct::read(profile.get());
+    EXPECT_EQ(d.nFC0_Time_Scale, 0);
+    EXPECT_EQ(d.nFC0_Frequency_Scale, 2);
+    EXPECT_EQ(d.nFC0_Signal_Source, 3);
+    EXPECT_EQ(d.bFC_Height_Low_Frequence_SEL, 0);
+    EXPECT_EQ(d.usMemory_Size_Number, 0);
+    EXPECT_EQ(d.nTriggerBar_Percent, 50);
+    EXPECT_EQ(d.sEXT_ClockPeriod, "10ns");
+    EXPECT_FLOAT_EQ(d.fUserDefineVoltage_PODA, 3.3f);
+    EXPECT_EQ(d.bFC0_Auto_Mode, 0);
+}
+
+// The analyzer's items without its sample rate: 30 items in the analyzer's order.
+TEST_F(FgSettingsTest, TheDefaultsTextHoldsThirtyItemsWithoutASampleRate) {
+    Device& d = generator();
+    std::string text;
+    d.app->GetThisDeviceDefaultCustomerSet(text);
+    const auto s = d.app->SettingsTextStrings();
+    const unsigned int ids[] = {1107, 1108, 1109, 1110, 1111, 1112, 1113, 1114, 1115, 1116,
+                                1117, 1118, 1119, 1120, 1121, 1122, 1123, 1134, 1135, 1136,
+                                1211, 1138, 1140, 1145, 1146, 1147, 1148, 1149, 1153, 1155};
+    std::vector<std::string> expected;
+    for (unsigned int id : ids)
+        expected.push_back(s(id));
+    EXPECT_EQ(itemNames(text), expected);
+    EXPECT_EQ(text.rfind("#DEFAULT\n10\n{\n#Item\n3\n{\n#ItemName\n", 0), 0u);
+    // Three whole items written out by hand.
+    EXPECT_NE(text.find("#Item\n3\n{\n#ItemName\n每一通道的記憶容量,2K,    \n#Column\n0,0,16777215,0\n#Column\n"
+                        "1,0,16777215,5\n#Column\n2,0,16777215,-1\n#ComboBoxData\n2K,16K,32K,64K,128K\n}\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("#ItemName\nLA POD A 的臨界電壓,TTL(5V),    \n"), std::string::npos);
+    EXPECT_NE(text.find("#ItemName\nLA POD A 使用者定義的臨界電壓,5.000000,    \n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 2), "}\n");
+}
+
+// A text accepted with nothing changed: the section is written again, without the four counter
+// keys.
+TEST_F(FgSettingsTest, AnAcceptedTextRewritesTheSectionWithoutTheCounterKeys) {
+    Device& d = generator();
+    const auto s = d.app->SettingsTextStrings();
+    const std::string text = settingsCellText("#DEFAULT", 1, settingsRow(22, s(1138), "1", 0));
+    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(0, 1, text), 0);
+    const char* S = "FG6040PROBEDEFAULT";
+    for (const char* key : {"bFillPath", "sLAName", "bTime_FrequencyModeSel", "nFC0_Frequency_Scale",
+                            "sEXT_ClockPeriod", "fLATrigger_Voltage_Level_PODA"})
+        EXPECT_TRUE(profile->hasKey(S, key)) << key;
+    for (const char* key : {"nFC0_Time_Scale", "nFC0_Signal_Source", "bFC_Height_Low_Frequence_SEL", "bFC0_Auto_Mode",
+                            "nLASampleRate", "bTime_FrequenceModeSel"})
+        EXPECT_FALSE(profile->hasKey(S, key)) << key;
+    EXPECT_EQ(profile->getString(S, "fUserDefineVoltage_PODA"), "5.000000");
+    EXPECT_TRUE(messages.empty());
+}
+
+// An edited value out of range is refused with the range and nothing changes; good ones reach the
+// defaults, the profile and the device. The sample-rate item is not the generator's.
+TEST_F(FgSettingsTest, AnEditedTextIsTakenWholeOrNotAtAll) {
+    Device& d = generator();
+    const auto s = d.app->SettingsTextStrings();
+    const FG6040DefaultSet_Struct before = d.app->DefaultSet();
+    const std::string refused =
+        settingsCellText("#DEFAULT", 2, settingsRow(21, s(1211), "5") + settingsRow(22, s(1138), "0"));
+    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(0, 1, refused), 23) << "row + 1";
+    EXPECT_EQ(d.app->DefaultSet(), before) << "the first item is not taken either";
+    EXPECT_FALSE(profile->hasKey("FG6040PROBEDEFAULT", "usTrigger_Count"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("1~65535"), std::string::npos) << messages[0];
+
+    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(
+                  0, 1, settingsCellText("#DEFAULT", 1, settingsRow(29, s(1151), "1Hz 1S"))),
+              -1);
+
+    const std::string good = settingsCellText("#DEFAULT", 3,
+                                              settingsRow(22, s(1138), "7") + settingsRow(28, s(1149), "20ns") +
+                                                  settingsRow(30, s(1153), "LVCMOS(1.8V)"));
+    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(0, 1, good), 0);
+    EXPECT_EQ(d.app->DefaultSet().usTrigger_Count, 7);
+    EXPECT_FLOAT_EQ(d.app->DefaultSet().fLATrigger_Voltage_Level_PODA, 1.8f);
+    EXPECT_EQ(profile->getInt("FG6040PROBEDEFAULT", "usTrigger_Count", 0), 7);
+    EXPECT_EQ(d.app->Setting().usTriggerCount, 7);
+    EXPECT_EQ(d.app->Setting().llEXTClockPeriodNs, 20);
+}
+
+// The selected labels' text, and a row height applied to them.
+TEST_F(FgSettingsTest, SelectedLabelsTextAndApply) {
+    Device& d = generator();
+    const auto s = d.app->SettingsTextStrings();
+    d.block->SignalLabelArray[3]->Selected = 1;
+    std::string text;
+    d.app->GetThisDeviceSelectedSignalLabelSet(0, text);
+    EXPECT_EQ(itemNames(text).size(), 15u);
+    EXPECT_NE(text.find("#ItemName\n" + s(1215) + ",27,"), std::string::npos);
+    EXPECT_EQ(
+        d.app->SetThisDeviceDefaultCustomerSet(0, 0, settingsCellText("#DEFAULT", 1, settingsRow(11, s(1215), "40"))),
+        0);
+    EXPECT_EQ(d.block->SignalLabelArray[3]->RowHeight[0], 40);
+    EXPECT_EQ(d.block->SignalLabelArray[4]->RowHeight[0], 27) << "only the selected label";
+}

@@ -1,0 +1,199 @@
+// The device thread against the simulated generator, with the test playing the main frame (it
+// takes the store token on each new-data message, reads the bus and gives it back) and the page
+// (it reads the posted readings).
+#include "FgTestFixture.h"
+
+#include "kit/PageCommand.h"
+#include "messages/Messages.h"
+#include "usb/sim/SimBus.h"
+
+#include <chrono>
+
+using corvanta::usbsim::FgInstrument;
+using corvanta::usbsim::Signal;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FgThreadTest : public FgDeviceTest {
+protected:
+    Device& runningSetUp(int runType) {
+        fg = plugFg(1);
+        Device& d = addDevice(identityOf(*fg));
+        d.app->InitialThisDeviceSignalAndWave(d.block.get());
+        d.app->SetNormalPageWindow(kNormalPage);
+        FgDeviceSetting& s = d.app->Setting();
+        s.nRunType = runType;
+        s.bFC0AutoMode = 0; // the 1 s gate: one reading per second
+        s.nFC0GateIndex = 2;
+        s.ulStartWord = 335; // the output: 998.378 Hz
+        return d;
+    }
+
+    // The page's copy of a reading, taken when its message has come.
+    static FgDeviceSetting settingsOf(CFG6040App& app) {
+        std::lock_guard lock(app.SettingsMutex());
+        return app.Setting();
+    }
+
+    std::shared_ptr<FgInstrument> fg;
+};
+
+} // namespace
+
+// Both counters read back what they measure, within one count of the 1 s gate; every FC0 reading
+// stands on the bus in the store, one per second, the oldest at time 0.
+TEST_F(FgThreadTest, CountersReachThePageAndFc0TheStoreAsABus) {
+    Device& d = runningSetUp(0);
+    CFG6040App& app = *d.app;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    std::vector<BusValue> bus;
+    for (std::size_t n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        bus = drawOnce(d);
+    }
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+    const FgDeviceSetting s = settingsOf(app);
+    EXPECT_NEAR(static_cast<double>(s.llFC0Count), FgInstrument::kDemoLowHz, 1.0);
+    EXPECT_EQ(s.bFC0Overflow, 0);
+    EXPECT_NEAR(static_cast<double>(s.llFC1Count) * app.GetFC1SampleRate(), 335 * 2.980233, 1.5);
+    EXPECT_GE(sink.count(corvanta::WMU_FC0_RESULT), 4u);
+    EXPECT_GE(sink.count(corvanta::WMU_FC1_RESULT), 4u);
+    for (const auto& m : sink.messages(corvanta::WMU_FC0_RESULT))
+        EXPECT_EQ(m.target, kNormalPage);
+
+    // The store: the readings of the passes, each from its record's time on.
+    ASSERT_FALSE(bus.empty());
+    EXPECT_EQ(bus.front().time, 0);
+    for (const BusValue& v : bus) {
+        EXPECT_NEAR(static_cast<double>(v.value), FgInstrument::kDemoLowHz, 1.0) << v.time;
+        EXPECT_EQ(v.time % 1000000000, 0) << "records one gate apart";
+    }
+    EXPECT_DOUBLE_EQ(d.block->pSharedMem->TimeBase, 1e9);
+    EXPECT_EQ(app.Setting().usDDSControlWord, 0xFFFF) << "the next run writes the control word";
+    EXPECT_EQ(fg->outputFrequencyNow(), 0.0) << "the output stops with the run";
+}
+
+// Periods and pulse widths on the low-frequency input, counted with the chosen clock.
+TEST_F(FgThreadTest, PeriodAndPulseWidthsReadBackWithinOneClock) {
+    struct Case {
+        int quantity;
+        int clock;
+        double expected;
+    };
+    const double period = 1.0 / FgInstrument::kDemoLowHz;
+    const Case cases[] = {
+        {FgDeviceSetting::Period, 0, period * 1e8},
+        {FgDeviceSetting::PositiveWidth, 3, 0.25 * period * 1e7},
+        {FgDeviceSetting::NegativeWidth, 6, 0.75 * period * 1e6},
+    };
+    Device& d = runningSetUp(0);
+    CFG6040App& app = *d.app;
+    // Nobody draws here: the thread does not wait long for a frame.
+    app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(app.SettingsMutex());
+            app.Setting().nFC0Quantity = c.quantity;
+            app.Setting().nFC0ClockIndex = c.clock;
+        }
+        sink.clear();
+        ASSERT_EQ(app.Run_Thread_Device(), 1);
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_FC0_RESULT, 2, 10s));
+        ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+        const FgDeviceSetting s = settingsOf(app);
+        EXPECT_NEAR(static_cast<double>(s.llFC0Count), c.expected, 1.0) << c.quantity;
+        const double clocks[] = {1e8, 5e7, 2.5e7, 1e7, 5e6, 2.5e6, 1e6};
+        EXPECT_DOUBLE_EQ(app.GetThisDeviceSampleRate(), clocks[c.clock]) << "count / R is the time";
+    }
+}
+
+// Single run type: one pass, a beep, the page told; the readings posted once more at the end.
+TEST_F(FgThreadTest, SingleRunEndsAfterOnePass) {
+    int beeps = 0;
+    corvanta::setSystemBeep([&] { ++beeps; });
+    Device& d = runningSetUp(2);
+    CFG6040App& app = *d.app;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    drawOnce(d);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
+    EXPECT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
+    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 1u);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_GE(sink.count(corvanta::WMU_FC0_RESULT) + sink.count(corvanta::WMU_FC1_RESULT), 2u);
+    corvanta::setSystemBeep(nullptr);
+}
+
+// A change on the page reaches the running thread at its next poll: it programs the instrument
+// again (without the unchanged control word) and the stream starts over.
+TEST_F(FgThreadTest, ASettingChangeReprogramsTheRunningInstrument) {
+    Device& d = runningSetUp(0);
+    CFG6040App& app = *d.app;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    drawOnce(d);
+    d.usb->clearWrites();
+    {
+        std::lock_guard lock(app.SettingsMutex());
+        app.Setting().ulStartWord = 83886;
+    }
+    app.ReConfigEvent()->set();
+    ASSERT_TRUE(waitUntil([&] { return fg->ddsStartWord() == 83886u; }));
+    ASSERT_TRUE(waitUntil([&] { return fg->outputFrequencyNow() > 0.0; }));
+    EXPECT_NEAR(fg->outputFrequencyNow(), 83886 * 2.980233, 0.5);
+    const auto high = d.usb->writesOf(98);
+    ASSERT_FALSE(high.empty());
+    EXPECT_EQ(high.front(), 0xC7) << "the start word first (0xC7AE): the control word did not change";
+    EXPECT_EQ(d.usb->writesOf(32).front(), 0x01) << "a reset before the programming";
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
+// An unplugged generator ends the run as lost (no hang) and comes back with the device manager's poll.
+TEST_F(FgThreadTest, UnplugEndsTheRunAndReplugReconnects) {
+    Device& d = runningSetUp(0);
+    CFG6040App& app = *d.app;
+    std::vector<CSizingControlBar*> bars;
+    d.app->CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    drawOnce(d);
+    bus->unplug(*fg);
+    ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+    bool reported = false;
+    for (const auto& m : sink.messages(corvanta::WMU_DEVICE_CONNECT_STATUS))
+        reported = reported || (m.target == kKivaroPage && m.lParam == CONNECT_STATUS_DISCONNECT);
+    EXPECT_TRUE(reported);
+    app.Stop_Thread_Device(0);
+
+    EXPECT_EQ(app.CheckThisDeviceChange(), 0) << "still gone";
+    bus->plug(fg);
+    EXPECT_EQ(app.CheckThisDeviceChange(), 1);
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    app.Stop_Thread_ReadExtKey();
+    EXPECT_EQ(app.Run_Thread_Device(), 1) << "runs again";
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 2, 10s));
+    drawOnce(d);
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
+// The Run key with its run/stop function: while idle the watch asks the page to run, while running
+// the thread asks it to stop.
+TEST_F(FgThreadTest, TheRunKeyAsksThePageToRunAndToStop) {
+    Device& d = runningSetUp(0);
+    CFG6040App& app = *d.app;
+    app.ThisDeviceIsBeginWork();
+    ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceReadExtKeyRunStatus() == 1; }));
+    fg->pressRunKey();
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    EXPECT_EQ(sink.messages(corvanta::WM_COMMAND).back().wParam, static_cast<unsigned>(CFG6040App::IdRunStop));
+    ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceReadExtKeyRunStatus() == 0; }));
+
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    drawOnce(d);
+    fg->pressRunKey();
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 2, 10s));
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
