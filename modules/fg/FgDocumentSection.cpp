@@ -26,25 +26,7 @@ namespace {
 constexpr int kStoreWaitMs = 10000;
 
 SectionDeviceBlock deviceBlockOf(const FgDeviceSetting& s) {
-    SectionDeviceBlock b;
-    b.deviceId = s.usDeviceID;
-    b.deviceVersion = s.usDeviceVersion;
-    b.hasFrequency = false;
-    b.memory = s.usMemorySizeNumber;
-    b.triggerSource = s.nTriggerSource;
-    b.extTrigger = s.ucEXTTriggerSet;
-    b.hasExtClock = true;
-    b.extClockEdge = s.ucEXTClockEdge;
-    b.extClockPeriod = s.sEXTClockPeriod;
-    b.triggerBar = s.llTriggerBar;
-    b.triggerDelay = s.llTriggerDelay;
-    b.triggerCount = s.usTriggerCount;
-    b.triggerOut = s.bEnableTriggerOut;
-    b.triggerOutSignal = s.nTriggerOutSignal;
-    b.runKeyFunction = s.nExtButtonFunction;
-    b.triggerBarFlag = s.bTriggerBarFlag;
-    b.timeBaseMode = s.bTimeFrequenceMode;
-    return b;
+    return logicDeviceBlockOf(s, 0, false);
 }
 
 // The block's values into the settings; the clock period's seconds and nanoseconds follow its text

@@ -91,28 +91,6 @@ SectionDeviceLimits logicDeviceLimits(int maxFrequency) {
     return SectionDeviceLimits{maxFrequency, 10, 5, false};
 }
 
-SectionDeviceBlock logicDeviceBlockOf(const LogicDeviceSetting& s, std::int32_t frequency) {
-    SectionDeviceBlock b;
-    b.deviceId = s.usDeviceID;
-    b.deviceVersion = s.usDeviceVersion;
-    b.frequency = frequency;
-    b.memory = s.usMemorySizeNumber;
-    b.triggerSource = s.nTriggerSource;
-    b.extTrigger = s.ucEXTTriggerSet;
-    b.hasExtClock = true;
-    b.extClockEdge = s.ucEXTClockEdge;
-    b.extClockPeriod = s.sEXTClockPeriod;
-    b.triggerBar = s.llTriggerBar;
-    b.triggerDelay = s.llTriggerDelay;
-    b.triggerCount = s.usTriggerCount;
-    b.triggerOut = s.bEnableTriggerOut;
-    b.triggerOutSignal = s.nTriggerOutSignal;
-    b.runKeyFunction = s.nExtButtonFunction;
-    b.triggerBarFlag = s.bTriggerBarFlag;
-    b.timeBaseMode = s.bTimeFrequenceMode;
-    return b;
-}
-
 void takeLogicDeviceBlock(const SectionDeviceBlock& b, LogicDeviceSetting& s, std::int64_t& rejected) {
     s.usDeviceID = b.deviceId;
     s.usDeviceVersion = b.deviceVersion;

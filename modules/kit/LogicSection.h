@@ -38,8 +38,31 @@ DeviceSectionReader::Block sectionLogicBlockReader(SectionLogicBlock& into, int 
 
 // The "#TDEVICE" block of a family device's settings (with its external clock), frequency being the
 // device's sampling code; and the block's values taken back (the external clock's edge only when it
-// is 3 or 4, its period only when it is a time from 5 ns to 1 s).
-SectionDeviceBlock logicDeviceBlockOf(const LogicDeviceSetting& setting, std::int32_t frequency);
+// is 3 or 4, its period only when it is a time from 5 ns to 1 s). Any record with the family's fields
+// serves: the generator's writes no "#FREQ" (hasFrequency false).
+template <class Setting>
+SectionDeviceBlock logicDeviceBlockOf(const Setting& s, std::int32_t frequency, bool hasFrequency = true) {
+    SectionDeviceBlock b;
+    b.deviceId = s.usDeviceID;
+    b.deviceVersion = s.usDeviceVersion;
+    b.hasFrequency = hasFrequency;
+    b.frequency = frequency;
+    b.memory = s.usMemorySizeNumber;
+    b.triggerSource = s.nTriggerSource;
+    b.extTrigger = s.ucEXTTriggerSet;
+    b.hasExtClock = true;
+    b.extClockEdge = s.ucEXTClockEdge;
+    b.extClockPeriod = s.sEXTClockPeriod;
+    b.triggerBar = s.llTriggerBar;
+    b.triggerDelay = s.llTriggerDelay;
+    b.triggerCount = s.usTriggerCount;
+    b.triggerOut = s.bEnableTriggerOut;
+    b.triggerOutSignal = s.nTriggerOutSignal;
+    b.runKeyFunction = s.nExtButtonFunction;
+    b.triggerBarFlag = s.bTriggerBarFlag;
+    b.timeBaseMode = s.bTimeFrequenceMode;
+    return b;
+}
 void takeLogicDeviceBlock(const SectionDeviceBlock& block, LogicDeviceSetting& setting, std::int64_t& rejected);
 // The limits of the family's "#TDEVICE" values.
 SectionDeviceLimits logicDeviceLimits(int maxFrequency);
