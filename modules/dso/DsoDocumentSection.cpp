@@ -231,18 +231,8 @@ int DsoDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
 }
 
 void DsoDocumentSection::assignDelayLoadData(SharedMemControlHandle* h) {
-    // The instrument, when it is there, must not capture on its own: capturing is disabled.
-    if (m.GetDevice()) {
-        m.Close_Device();
-        m.CloseUSB();
-    }
-    if (!m_report.labelsRead) {
-        // No labels of its own in the document: the device gets its signals as a new one does.
-        m.InitialThisDeviceSignalAndWave(h);
-    } else {
-        ProbeSectionReport parents;
-        resolveParentPositions(h, m_parentPositions, parents);
-        m_rejected += parents.rejectedValues;
+    m.takeSectionLabels(h, m_report.labelsRead, m_parentPositions, m_rejected);
+    if (m_report.labelsRead) {
         // The channels' buses: the first analog bus CH1's, the next one CH2's (CH1's when there is
         // none); without one the channels keep no label.
         SignalLabel* bus[2] = {};

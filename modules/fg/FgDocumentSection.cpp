@@ -129,17 +129,7 @@ int FgDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
 }
 
 void FgDocumentSection::assignDelayLoadData(SharedMemControlHandle* h) {
-    if (m.GetDevice()) {
-        m.Close_Device();
-        m.CloseUSB();
-    }
-    if (!m_report.labelsRead) {
-        m.InitialThisDeviceSignalAndWave(h);
-    } else {
-        ProbeSectionReport parents;
-        resolveParentPositions(h, m_parentPositions, parents);
-        m_rejected += parents.rejectedValues;
-    }
+    m.takeSectionLabels(h, m_report.labelsRead, m_parentPositions, m_rejected);
     {
         std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
         m.Stream().Set_Device_RAM_Size(m.Setting().usMemorySizeNumber);

@@ -3,6 +3,7 @@
 #include "ControlBarFactory.h"
 #include "DeviceBlock.h"
 #include "ModuleHost.h"
+#include "ProbeSection.h"
 #include "SignalList.h"
 #include "kernel/Event.h"
 #include "messages/Messages.h"
@@ -312,6 +313,21 @@ int InstrumentModule::Initial_Device() {
 
 int InstrumentModule::Close_Device() {
     return m_reg.Close_Device();
+}
+
+void InstrumentModule::takeSectionLabels(SharedMemControlHandle* handle, bool labelsRead,
+                                         std::vector<std::int32_t>& parentPositions, std::int64_t& rejected) {
+    if (GetDevice()) {
+        Close_Device();
+        CloseUSB();
+    }
+    if (!labelsRead) {
+        InitialThisDeviceSignalAndWave(handle);
+        return;
+    }
+    ProbeSectionReport parents;
+    resolveParentPositions(handle, parentPositions, parents);
+    rejected += parents.rejectedValues;
 }
 
 int InstrumentModule::Stop_Device() {

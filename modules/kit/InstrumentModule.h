@@ -8,8 +8,10 @@
 #include "RunKeyWatch.h"
 #include "messages/MessageSink.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CCablor;
 struct SharedMemControlHandle;
@@ -131,6 +133,11 @@ public:
     // Clears control bit 1; a model that must do more when it closes (the generator resets its DDS
     // first) does it in its own.
     virtual int Close_Device();
+    // After a document section was read: the instrument, when it is there, is closed so that it does
+    // not capture on its own; a section without labels gives the device the signals of a new one,
+    // else the labels' parent positions are resolved (values out of range counted in rejected).
+    void takeSectionLabels(SharedMemControlHandle* handle, bool labelsRead, std::vector<std::int32_t>& parentPositions,
+                           std::int64_t& rejected);
     int Stop_Device();
     int Read_Mode_Pre_Reset();
     int Get_Device_Status(int report);

@@ -300,18 +300,8 @@ int MsoDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
 }
 
 void MsoDocumentSection::assignDelayLoadData(SharedMemControlHandle* h) {
-    // The instrument, when it is there, must not capture on its own: capturing is disabled.
-    if (m.GetDevice()) {
-        m.Close_Device();
-        m.CloseUSB();
-    }
-    if (!m_report.labelsRead) {
-        // No labels of its own in the document: the device gets its signals as a new one does.
-        m.InitialThisDeviceSignalAndWave(h);
-    } else {
-        ProbeSectionReport parents;
-        resolveParentPositions(h, m_parentPositions, parents);
-        m_rejected += parents.rejectedValues;
+    m.takeSectionLabels(h, m_report.labelsRead, m_parentPositions, m_rejected);
+    if (m_report.labelsRead) {
         // The analog bus: the cursors, the measurement record and the spectrum belong to it.
         for (SignalLabel* label : h->SignalLabelArray) {
             if (label->IsBus && label->Class == 1) {
