@@ -162,9 +162,10 @@ int LaCapture::fifoPass(const LaProgrammedSetup& setup, int& pauseMs) {
         return 0;
     if (!m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 1;
+    m_fifoGroups.clear();
     for (int group = 0; group < MaxFifoGroupsPerPass; ++group) {
         unsigned char status = 0;
-        std::uint8_t data[4] = {};
+        std::array<std::uint8_t, 4> data{};
         if (!m.Transport().ReadEPPByte(&status))
             return 0;
         for (std::uint8_t& b : data)
@@ -172,7 +173,15 @@ int LaCapture::fifoPass(const LaProgrammedSetup& setup, int& pauseMs) {
                 return 0;
         if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
             break;
-        m_buffer.pushFifoGroup(data);
+        m_fifoGroups.push_back(data);
+    }
+    if (m_streamResetPending) {
+        InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(setup.timeBase()));
+        m_streamResetPending = false;
+    }
+    for (const auto& d : m_fifoGroups) {
+        const std::uint8_t group[4] = {d[0], d[1], d[2], d[3]};
+        m_buffer.pushFifoGroup(group);
     }
     const double rate = setup.sampleRate();
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(rate)) / 2;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class CTiko_LAApp;
 struct SharedMemControlHandle;
@@ -37,6 +38,9 @@ public:
     // The store's set-up for a conversion: counters to 0, the time base, with reset also the end time
     // and the FIFO ring; the last levels unknown.
     void InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase);
+    // A new stream starts: its first FIFO pass empties the store and the ring once it has read the
+    // FIFO out whole, so an instrument lost at that pass leaves the last capture as it was shown.
+    void beginStream() { m_streamResetPending = true; }
     // The converters: `records` records of raw from t0 in steps of `step` ns (double mode: two
     // samples a record, each a step apart); the ring from its oldest record.
     void RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t records,
@@ -65,4 +69,6 @@ private:
     corvanta::LogicSampleBuffer m_buffer;
     std::int64_t m_nMemorySamples = 0;
     std::array<std::uint8_t, Channels> m_lastLevel{};
+    bool m_streamResetPending = false;
+    std::vector<std::array<std::uint8_t, 4>> m_fifoGroups; // one pass, read before the ring changes
 };

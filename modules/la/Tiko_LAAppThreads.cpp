@@ -22,10 +22,8 @@ private:
         return m.Start_Device() != 0;
     }
     bool readOut() override { return m.Read_RAM_Data(0) != 0; }
-    void resetStream() override {
-        std::lock_guard settings(m.SettingsMutex());
-        m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.Settings().programmed().timeBase()));
-    }
+    // The capture's FIFO pass empties the store once it has read the FIFO out whole.
+    void resetStream() override { m.Capture().beginStream(); }
     int runType() const override {
         std::lock_guard settings(m.SettingsMutex());
         return m.Setting().nRunType;

@@ -160,6 +160,30 @@ TEST_F(LaThreadTest, LowSpeedAutomaticModeStreamsTheFifoIntoTheStore) {
     }
 }
 
+// A new stream whose first FIFO pass fails: the instrument is lost, and the capture shown before
+// stays in the store (the pass reads the FIFO out whole before it empties the store).
+TEST_F(LaThreadTest, ALowSpeedStreamWhoseFirstPassFailsKeepsTheLastCapture) {
+    Device& d = runningSetUp(corvanta::LA_RUN_SINGLE);
+    CTiko_LAApp& app = *d.app;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    const ChannelChanges good = drawOnce(d);
+    ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
+    ASSERT_FALSE(good.channel[2].empty());
+
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nRunType = corvanta::LA_RUN_AUTO;
+        app.Setting().nSampleRateIndex = 7; // 100 Hz: the stream
+        app.UpdateThisDeviceSampleMode();
+    }
+    bus->faults().failNext(corvanta::usbsim::UsbOp::ReadStream);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
+    EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+    EXPECT_EQ(drawOnce(d).channel[2], good.channel[2]) << "the last capture stays";
+}
+
 // Unplugging mid-capture ends the run with connect status 0 (reported to the status page), keeps the
 // last good capture, and a re-plug is found again.
 TEST_F(LaThreadTest, UnplugMidCaptureEndsTheRunAndKeepsTheLastCapture) {
