@@ -27,8 +27,6 @@ using corvanta::section::tagShort;
 
 namespace {
 
-// How long saving waits for the store while a capture is written into it.
-constexpr int kStoreWaitMs = 10000;
 constexpr int kCursors = 8;
 
 // The settings of the "#TDEVICE" block, and back.
@@ -81,7 +79,7 @@ int channelOf(const std::string& tag, const char* stem) {
 // ---- Writing ------------------------------------------------------------------------------------------
 
 int DsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int index) {
-    const StoreHeldForSaving store(h, kStoreWaitMs);
+    const StoreHeldForSaving store(h);
     if (!store.held())
         return 0;
     DsoDeviceSetting s;

@@ -22,9 +22,6 @@ using namespace corvanta;
 
 namespace {
 
-// How long saving waits for the store while a stream pass is written into it.
-constexpr int kStoreWaitMs = 10000;
-
 SectionDeviceBlock deviceBlockOf(const FgDeviceSetting& s) {
     return logicDeviceBlockOf(s, 0, false);
 }
@@ -77,7 +74,7 @@ void takeLogicBlock(const SectionLogicBlock& b, FgDeviceSetting& s) {
 } // namespace
 
 int FgDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int index) {
-    const StoreHeldForSaving store(h, kStoreWaitMs);
+    const StoreHeldForSaving store(h);
     if (!store.held())
         return 0;
     FgDeviceSetting s;

@@ -81,7 +81,10 @@ int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, 
 // store meanwhile), taken with the caller's messages flowing, given back at the end.
 class StoreHeldForSaving {
 public:
-    StoreHeldForSaving(SharedMemControlHandle* handle, int timeoutMs);
+    // How long saving waits for the store while a capture or a stream pass is written into it.
+    static constexpr int DefaultWaitMs = 10000;
+
+    explicit StoreHeldForSaving(SharedMemControlHandle* handle, int timeoutMs = DefaultWaitMs);
     ~StoreHeldForSaving();
     StoreHeldForSaving(const StoreHeldForSaving&) = delete;
     StoreHeldForSaving& operator=(const StoreHeldForSaving&) = delete;

@@ -18,14 +18,12 @@ using namespace corvanta;
 
 namespace {
 
-// How long saving waits for the store while a capture is written into it.
-constexpr int kStoreWaitMs = 10000;
 constexpr int kLastIndex = logicrates::IndexCount - 1;
 
 } // namespace
 
 int LaDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int index) {
-    const StoreHeldForSaving store(h, kStoreWaitMs);
+    const StoreHeldForSaving store(h);
     if (!store.held())
         return 0;
     LaDeviceSetting s;

@@ -30,8 +30,6 @@ using corvanta::section::tagText;
 
 namespace {
 
-// How long saving waits for the store while a capture is written into it.
-constexpr int kStoreWaitMs = 10000;
 constexpr int kCursors = 4;
 
 // The settings of the "#TDEVICE" block, and back.
@@ -86,7 +84,7 @@ bool isCondition(std::int64_t v) {
 // ---- Writing ------------------------------------------------------------------------------------------
 
 int MsoDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int index) {
-    const StoreHeldForSaving store(h, kStoreWaitMs);
+    const StoreHeldForSaving store(h);
     if (!store.held())
         return 0;
     MsoDeviceSetting s;
