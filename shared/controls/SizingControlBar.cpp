@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 using namespace corvanta::bars;
 using corvanta::systemColor;
@@ -277,10 +278,15 @@ void CSizingControlBar::LoadState(const std::string& profileName) {
     if (profile == nullptr)
         return;
     const std::string section = StateSectionName(profileName);
-    // A stored value below its bound gives the bound; a missing one keeps the member.
+    // A stored value below its bound gives the bound; a missing one keeps the member. A value past
+    // the desktop (a damaged profile, another machine's screens) gives the desktop's size, so that
+    // the main window never grows past the screens to hold the bar.
+    QSize desktop(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        desktop = screen->virtualSize();
     const auto load = [&](const char* key, int current, int bound) {
-        const int value = profile->getInt(section, key, current);
-        return value < bound ? bound : value;
+        const int limit = std::string_view(key).ends_with("CX") ? desktop.width() : desktop.height();
+        return std::clamp(profile->getInt(section, key, current), bound, std::max(bound, limit));
     };
     sizeMin.setWidth(load("sizeMinCX", sizeMin.width(), sizeMin.width()));
     sizeMin.setHeight(load("sizeMinCY", sizeMin.height(), sizeMin.height()));

@@ -1,4 +1,5 @@
-// A soak on the virtual clock: a mixed-signal instrument, an oscilloscope and VCD file devices under
+// A soak on the virtual clock: a mixed-signal instrument, an oscilloscope, a logic analyzer, a sweep
+// generator and VCD file devices under
 // the device manager and the document, through a seeded run of random steps (plugging, unplugging,
 // finding, running, stopping, changing settings, opening files, removing devices, saving and opening
 // the document) while a stand-in for the main frame shows every capture. Nothing may crash, hang or
@@ -14,21 +15,26 @@
 #include "core/KivaroApp.h"
 #include "device/Vemora_MApp.h"
 #include "dso/DSO5300App.h"
+#include "fg/FG6040App.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/ModuleHost.h"
 #include "kit/testing/DeviceChecks.h"
+#include "la/Tiko_LAApp.h"
 #include "messages/Messages.h"
 #include "messages/RecordingMessageSink.h"
 #include "store/DeviceCodes.h"
 #include "store/KernelObjectNames.h"
 #include "usb/sim/DsoInstrument.h"
+#include "usb/sim/FgInstrument.h"
+#include "usb/sim/LaInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -59,6 +65,9 @@ protected:
         CKivaroApp::instance().setMessageSink(&sink, kMainWindow, kStatusPage);
         mso = std::make_shared<corvanta::usbsim::MsoInstrument>(corvanta::usbsim::MsoInstrument::defaultIdentity(1));
         dso = std::make_shared<corvanta::usbsim::DsoInstrument>(corvanta::usbsim::DsoInstrument::defaultIdentity(1));
+        la = std::make_shared<corvanta::usbsim::LaInstrument>(corvanta::usbsim::LaInstrument::defaultIdentity(1));
+        fg = std::make_shared<corvanta::usbsim::FgInstrument>(corvanta::usbsim::FgInstrument::defaultIdentity(1));
+        instruments = {mso, dso, la, fg};
     }
 
     void TearDown() override {
@@ -79,6 +88,7 @@ protected:
             if (!h || !corvanta::StoreHandOver::tryTakeForRead(h))
                 continue;
             ++shown;
+            ++shownByType[h->DeviceTypeCode];
             EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*h->pSharedMem)) << h->strShowName;
             corvanta::StoreHandOver::releaseAfterRead(h);
         }
@@ -144,14 +154,39 @@ protected:
             }
             if (o->ReConfigEvent())
                 o->ReConfigEvent()->set();
+        } else if (auto* l = dynamic_cast<CTiko_LAApp*>(h->pDeviceApp)) {
+            {
+                std::lock_guard lock(l->SettingsMutex());
+                l->Setting().nSampleRateIndex = 15 + static_cast<int>(random() % 11);
+                l->Setting().usMemorySizeNumber = static_cast<std::uint16_t>(random() % 3);
+                l->UpdateThisDeviceSampleMode();
+                l->Setting().nRunType = static_cast<int>(random() % 3);
+            }
+            if (l->ReConfigEvent())
+                l->ReConfigEvent()->set();
+        } else if (auto* g = dynamic_cast<CFG6040App*>(h->pDeviceApp)) {
+            {
+                std::lock_guard lock(g->SettingsMutex());
+                g->Setting().nFC0GateIndex = static_cast<int>(random() % 9);
+                g->Setting().ulStartWord = static_cast<unsigned>(random() % (1u << 24));
+                g->Setting().nWaveform = static_cast<int>(random() % 3);
+                g->Setting().usDDSControlWord = 0xFFFF;
+                g->Setting().nRunType = static_cast<int>(random() % 3);
+            }
+            if (g->ReConfigEvent())
+                g->ReConfigEvent()->set();
         }
     }
 
     std::shared_ptr<corvanta::usbsim::SimBus> bus;
     std::shared_ptr<corvanta::usbsim::MsoInstrument> mso;
     std::shared_ptr<corvanta::usbsim::DsoInstrument> dso;
+    std::shared_ptr<corvanta::usbsim::LaInstrument> la;
+    std::shared_ptr<corvanta::usbsim::FgInstrument> fg;
+    std::vector<std::shared_ptr<corvanta::usbsim::Instrument>> instruments;
     corvanta::RecordingMessageSink sink;
     int shown = 0;
+    std::map<int, int> shownByType;
 
 private:
     std::size_t m_handled = 0;
@@ -165,14 +200,16 @@ TEST_F(SoakTest, RandomStepsNeverBreakTheDevicesAndEverySavedDocumentOpensAgain)
     const int steps = soakSteps(240);
     int saved = 0, opened = 0;
     std::string lastStep;
+    // All four instruments start plugged in and found, so that each one's captures are met.
+    for (const auto& i : instruments)
+        bus->plug(i);
+    std::vector<SharedMemControlHandle*> found;
+    FindAllDevice(found);
+    DeviceChange();
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " after " + lastStep);
         const auto begin = std::chrono::steady_clock::now();
-        const auto instrument = [&]() -> std::shared_ptr<corvanta::usbsim::Instrument> {
-            if (random() % 2)
-                return mso;
-            return dso;
-        };
+        const auto instrument = [&] { return instruments[random() % instruments.size()]; };
         switch (random() % 11) {
         case 0: {
             lastStep = "plug";
@@ -212,7 +249,7 @@ TEST_F(SoakTest, RandomStepsNeverBreakTheDevicesAndEverySavedDocumentOpensAgain)
             break;
         case 7: {
             lastStep = "open a VCD file";
-            if (GetTotalDeviceSize() < 6) {
+            if (GetTotalDeviceSize() < 8) {
                 auto file = corvanta::io::ByteReader::fromMemory(kVcd, std::strlen(kVcd));
                 AddVCDFile(corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::VcdPrefix, GetTotalDeviceSize()),
                            "soak.vcd", NominateDeviceSketch("FILE"), file);
@@ -254,4 +291,6 @@ TEST_F(SoakTest, RandomStepsNeverBreakTheDevicesAndEverySavedDocumentOpensAgain)
     EXPECT_GT(saved, 5);
     EXPECT_EQ(opened, saved);
     EXPECT_GT(shown, 10);
+    for (int type : {DEVICE_TYPE_MSO, DEVICE_TYPE_DSO, DEVICE_TYPE_LA, DEVICE_TYPE_FG})
+        EXPECT_GT(shownByType[type], 0) << "no capture shown of device type " << type;
 }

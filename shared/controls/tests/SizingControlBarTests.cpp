@@ -1,3 +1,4 @@
+#include "ProfileMutation.h"
 #include "TestSupport.h"
 #include "controls/SizingControlBar.h"
 
@@ -500,4 +501,79 @@ TEST(BarStyles, TheDeviceBarsNumbersSpellTheirFlags) {
     EXPECT_EQ(CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC, 0x34u);
     EXPECT_EQ(CBRS_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC, 0x8234u);
     EXPECT_EQ(CBRS_TOP, 0x2800u);
+}
+
+// A profile's sizes beyond the desktop (a damaged file, another machine's screens) give bars that
+// fit it: the main window never grows past the screens to hold a docked bar.
+TEST_F(SizingBarTest, LoadStateKeepsBarsWithinTheDesktop) {
+    const std::string section = "Tervalon_Huge-100";
+    auto& ini = profile.profile();
+    for (const char* key : {"sizeMinCX", "sizeMinCY", "sizeMaxCX", "sizeMaxCY", "sizeHorzCX", "sizeHorzCY",
+                            "sizeVertCX", "sizeVertCY", "sizeFloatCX", "sizeFloatCY"})
+        ini.writeInt(section, key, 2000000000);
+    CSizingControlBar* docked = makeBar("docked", 100, {200, 200}, true, false);
+    docked->DockAt(AFX_IDW_DOCKBAR_TOP);
+    docked->LoadState("Tervalon_Huge");
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    for (const QSize size : {docked->sizeMin, docked->sizeMax, docked->sizeHorz, docked->sizeVert, docked->sizeFloat}) {
+        EXPECT_LE(size.width(), desktop.width());
+        EXPECT_LE(size.height(), desktop.height());
+    }
+    showFrame();
+    EXPECT_LE(frame->height(), 2 * desktop.height());
+    EXPECT_LE(frame->width(), 2 * desktop.width());
+}
+
+// Seeded mutations of a profile holding three bars' states (docked at the top, at the left and
+// floating): whatever the file holds, each bar loads sizes between its minimum and the desktop,
+// and the frame shows with its bars.
+TEST_F(SizingBarTest, MutatedBarStatesLoadWithinTheirBounds) {
+    const auto makeBars = [this] {
+        std::vector<CSizingControlBar*> bars = {makeBar("top", 0xE827, {300, 80}), makeBar("left", 0xE822, {150, 300}),
+                                                makeBar("float", 59442, {240, 200})};
+        for (CSizingControlBar* bar : bars)
+            bar->SetMinSize(30, 20);
+        bars[0]->DockAt(AFX_IDW_DOCKBAR_TOP);
+        bars[1]->DockAt(AFX_IDW_DOCKBAR_LEFT);
+        bars[2]->FloatAt(QPoint(40, 40), true);
+        return bars;
+    };
+    const auto dropBars = [](std::vector<CSizingControlBar*>& bars) {
+        for (CSizingControlBar* bar : bars) {
+            bar->DestroyWindow();
+            delete bar;
+        }
+        bars.clear();
+    };
+    const std::string corpus = corvanta::testing::profileFileWith(profile.profile(), {}, [&] {
+        std::vector<CSizingControlBar*> bars = makeBars();
+        bars[0]->sizeHorz = QSize(640, 130);
+        bars[1]->sizeVert = QSize(180, 400);
+        bars[2]->sizeFloat = QSize(320, 240);
+        for (CSizingControlBar* bar : bars)
+            bar->SaveState("Tervalon_YMSO_BarState");
+        dropBars(bars);
+    });
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    const std::uint32_t seed = corvanta::testing::mutationSeed(59442);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, corvanta::testing::profileTokens());
+    const std::string path = profile.profile().filePath() + ".mutated";
+    corvanta::testing::mutateProfileFiles(
+        {corpus}, mutator, corvanta::testing::mutationCount(60), path, [&](corvanta::IniProfile&) {
+            std::vector<CSizingControlBar*> bars = makeBars();
+            for (CSizingControlBar* bar : bars) {
+                bar->LoadState("Tervalon_YMSO_BarState");
+                for (const QSize size : {bar->sizeMax, bar->sizeHorz, bar->sizeVert, bar->sizeFloat}) {
+                    EXPECT_GE(size.width(), bar->sizeMin.width());
+                    EXPECT_GE(size.height(), bar->sizeMin.height());
+                    EXPECT_LE(size.width(), desktop.width());
+                    EXPECT_LE(size.height(), desktop.height());
+                }
+            }
+            showFrame();
+            EXPECT_LE(frame->height(), 2 * desktop.height());
+            EXPECT_FALSE(frame->grab().isNull());
+            dropBars(bars);
+        });
 }
