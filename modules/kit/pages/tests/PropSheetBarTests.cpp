@@ -195,7 +195,7 @@ TEST_F(PropSheetBarTest, TwoDevicesOfOneModelKeepTheirOwnSizesAndShareTheBarList
     CSizingControlBar::CopyBarList(list);
     EXPECT_EQ(list, (std::vector<CSizingControlBar*>{output, a, b}));
 
-    a->sizeHorz = QSize(900, 333);
+    a->sizeHorz = QSize(720, 333);
     b->sizeFloat = QSize(640, 480);
     closeDeviceBar(a, pagesA);
     output->RemoveFromBarList({a});
@@ -214,7 +214,7 @@ TEST_F(PropSheetBarTest, TwoDevicesOfOneModelKeepTheirOwnSizesAndShareTheBarList
     CSizingControlBar::CopyBarList(again);
     TestBar* a2 = openDeviceBar(0, 2, again, pagesA);
     ASSERT_NE(a2, nullptr);
-    EXPECT_EQ(a2->sizeHorz, QSize(900, 333));
+    EXPECT_EQ(a2->sizeHorz, QSize(720, 333));
     EXPECT_FALSE(a2->isVisible()); // floated hidden
     closeDeviceBar(a2, pagesA);
 }
