@@ -28,9 +28,9 @@ struct PageSetting {
     int fc0Gate;
     int triggerOut;
 };
-// FC1's gates: 200 ms for the first start word, 1 s for the second; FC0's: 100 ms, 200 ms. Every
-// reading has all three of its bytes in use.
-constexpr PageSetting kSetups[] = {{0x123456, 5, 0}, {300, 4, 1}};
+// FC1's gate is 200 ms for the first start word, 1 s for the second, and FC0's the same: every pass
+// reads both counters. Each reading has more than one byte in use.
+constexpr PageSetting kSetups[] = {{0x123456, 4, 0}, {100, 2, 1}};
 // The square wave on FC0's low-frequency input.
 constexpr double kInputHz = 1234567.0;
 
@@ -249,7 +249,7 @@ TEST_F(FgFaultSweepTest, FaultsAtEveryCallOfASingleRunEndItCleanlyAndTheGenerato
     h.quiet();
     ASSERT_TRUE(singleRun()); // the last good capture
     ASSERT_EQ(m_shown, 1);
-    corvanta::testing::sweepCaptureFaults(*bus, fg, h, 90, 0); // the generator makes no bulk reads
+    corvanta::testing::sweepCaptureFaults(*bus, fg, h, 95, 0); // the generator makes no bulk reads
 }
 
 TEST_F(FgFaultSweepTest, FaultsAtEveryCallOfAReprogrammedContinuousRunEndItCleanlyAndTheGeneratorIsFoundAgain) {
@@ -257,5 +257,5 @@ TEST_F(FgFaultSweepTest, FaultsAtEveryCallOfAReprogrammedContinuousRunEndItClean
     h.quiet();
     ASSERT_TRUE(singleRun());
     ASSERT_EQ(m_shown, 1);
-    corvanta::testing::sweepCaptureFaults(*bus, fg, h, 170, 0);
+    corvanta::testing::sweepCaptureFaults(*bus, fg, h, 185, 0);
 }
