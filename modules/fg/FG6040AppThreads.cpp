@@ -54,19 +54,20 @@ public:
         return Poll::Waiting;
     }
 
+    // The readings are read before the store changes: a counter that cannot be read ends the run
+    // as lost, shows nothing and leaves the last capture in the store (a new stream empties the
+    // store only once its first reading is whole).
     bool readCapture(corvanta::DeviceWorker&) override {
+        const std::uint8_t status = m.Registers().StatusReg;
+        if ((status & FgProgramming::Fc0Finished) &&
+            !readAndPost(&CFG6040App::Read_FC0_Value, corvanta::WMU_FC0_RESULT))
+            return lost();
+        if ((status & FgProgramming::Fc1Finished) &&
+            !readAndPost(&CFG6040App::Read_FC1_Value, corvanta::WMU_FC1_RESULT))
+            return lost();
         if (m_streamResetPending) {
             m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
             m_streamResetPending = false;
-        }
-        const std::uint8_t status = m.Registers().StatusReg;
-        if (status & FgProgramming::Fc0Finished) {
-            m.Read_FC0_Value();
-            m.postToPage(corvanta::WMU_FC0_RESULT, 0, 0);
-        }
-        if (status & FgProgramming::Fc1Finished) {
-            m.Read_FC1_Value();
-            m.postToPage(corvanta::WMU_FC1_RESULT, 0, 0);
         }
         return m.Read_RAM_Data(0) ? true : lost();
     }
@@ -111,10 +112,8 @@ public:
 
     void endAcquisition(bool singleDone) override {
         m.Stop_Device();
-        m.Read_FC0_Value();
-        m.postToPage(corvanta::WMU_FC0_RESULT, 0, 0);
-        m.Read_FC1_Value();
-        m.postToPage(corvanta::WMU_FC1_RESULT, 0, 0);
+        readAndPost(&CFG6040App::Read_FC0_Value, corvanta::WMU_FC0_RESULT);
+        readAndPost(&CFG6040App::Read_FC1_Value, corvanta::WMU_FC1_RESULT);
         m.Close_Device();
         m.CloseUSB();
         m.Device_EndThread(0);
@@ -123,6 +122,13 @@ public:
     }
 
 private:
+    // A counter's reading, shown by the page only when it was read whole.
+    bool readAndPost(int (CFG6040App::*readCounter)(), unsigned int message) {
+        if (!(m.*readCounter)())
+            return false;
+        m.postToPage(message, 0, 0);
+        return true;
+    }
     bool lost() {
         m.Device_EndThread(1);
         return false;

@@ -36,7 +36,9 @@ int FgProgramming::writeAll(const std::vector<RegisterWrite>& writes) {
     std::lock_guard port(m_port);
     int ok = 1;
     for (const RegisterWrite& w : writes) {
-        ok = write(w.reg, w.value);
+        // Every write is made: a DDS reset at the head still stops the output after a failure.
+        if (!write(w.reg, w.value))
+            ok = 0;
         if (w.sleepMs > 0)
             corvanta::deviceSleepMs(w.sleepMs);
     }
@@ -99,8 +101,7 @@ int FgProgramming::Set_Device_Frequency() {
         fc0Code = corvanta::fg::NumberTo_FC0_Frequency_SetData(s);
     }
     std::lock_guard port(m_port);
-    write(RegFc1Gate, fc1Code);
-    return write(RegFc0Gate, fc0Code);
+    return write(RegFc1Gate, fc1Code) && write(RegFc0Gate, fc0Code);
 }
 
 int FgProgramming::Set_Device_FC() {
@@ -138,8 +139,7 @@ int FgProgramming::Set_Device_DDS() {
         std::lock_guard settings(m.SettingsMutex());
         writes = corvanta::fg::DdsProgramWrites(m.Setting());
     }
-    writeAll(writes);
-    return 1;
+    return writeAll(writes);
 }
 
 int FgProgramming::Set_DDS_CTRL_Pin(int level) {
@@ -183,49 +183,44 @@ int FgProgramming::Get_Device_Busy_Status() {
     return Check_Device_Busy_Status() || Check_FC1_Busy_Status() ? 1 : 0;
 }
 
+// A reading's three bytes, bits 7-0 first; false at the first read that failed.
+bool FgProgramming::readCount(std::uint8_t first, std::int64_t& count) {
+    count = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::uint8_t b = 0;
+        if (!read(static_cast<std::uint8_t>(first + i), b))
+            return false;
+        count |= static_cast<std::int64_t>(b) << (8 * i);
+    }
+    return true;
+}
+
 int FgProgramming::Read_FC0_Value() {
     std::lock_guard port(m_port);
     bool automatic;
     {
         std::lock_guard settings(m.SettingsMutex());
-        m.Setting().llFC0Count = 0;
         automatic = m.Setting().bFC0AutoMode != 0;
     }
-    if (automatic) {
-        std::uint8_t range = 0;
-        if (!read(RegCounterMode, range))
-            return 0;
-        std::lock_guard settings(m.SettingsMutex());
-        m.Setting().nFC0AutoRange = range & 3;
-    }
+    std::uint8_t range = 0;
     std::int64_t count = 0;
-    int ok = 1;
-    for (int i = 0; i < 3 && ok; ++i) {
-        std::uint8_t b = 0;
-        ok = read(static_cast<std::uint8_t>(RegFc0Result + i), b);
-        if (ok)
-            count |= static_cast<std::int64_t>(b) << (8 * i);
-    }
+    if ((automatic && !read(RegCounterMode, range)) || !readCount(RegFc0Result, count))
+        return 0;
     std::lock_guard settings(m.SettingsMutex());
+    if (automatic)
+        m.Setting().nFC0AutoRange = range & 3;
     m.Setting().llFC0Count = count;
-    if (ok)
-        m.Setting().bFC0Overflow = Check_FC0_Overflow_Status();
-    return ok;
+    m.Setting().bFC0Overflow = Check_FC0_Overflow_Status();
+    return 1;
 }
 
 int FgProgramming::Read_FC1_Value() {
     std::lock_guard port(m_port);
     std::int64_t count = 0;
-    int ok = 1;
-    for (int i = 0; i < 3 && ok; ++i) {
-        std::uint8_t b = 0;
-        ok = read(static_cast<std::uint8_t>(RegFc1Result + i), b);
-        if (ok)
-            count |= static_cast<std::int64_t>(b) << (8 * i);
-    }
+    if (!readCount(RegFc1Result, count))
+        return 0;
     std::lock_guard settings(m.SettingsMutex());
     m.Setting().llFC1Count = count;
-    if (ok)
-        m.Setting().bFC1Overflow = Check_FC1_Overflow_Status();
-    return ok;
+    m.Setting().bFC1Overflow = Check_FC1_Overflow_Status();
+    return 1;
 }

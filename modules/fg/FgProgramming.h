@@ -9,9 +9,9 @@ class CFG6040App;
 
 // The generator's register operations: the DDS word port and its CTRL pin, the counters' set-up,
 // gates and readings, the control register's close, and Config_Device, which writes the whole
-// configuration in its fixed order. Each returns 1 when its writes succeeded, 0 at the first that
-// failed (the DDS words are written without checks, as the instrument's loss shows at the next
-// status read).
+// configuration in its fixed order. Each returns 1 when its writes succeeded, 0 when one failed: a
+// DDS word or gate that failed once would leave the instrument programmed otherwise than the page
+// shows. (The counter set-up words and commands are sent without checks.)
 //
 // The device thread uses them, and the page's CTRL buttons and counter reset from the
 // user-interface thread: every sequence holds the port lock, so two sequences never interleave.
@@ -52,7 +52,7 @@ public:
     int Set_Device_FC();
     int Set_Device_RAM_Size();
     int Set_Trigger_Ctrl();
-    // The DDS words of the settings (DdsWords.h); always 1.
+    // The DDS words of the settings (DdsWords.h), every write made; 0 when one failed.
     int Set_Device_DDS();
     // Register 96 = 4 (CTRL high) for level 1, else 0.
     int Set_DDS_CTRL_Pin(int level);
@@ -72,7 +72,8 @@ public:
     int Get_Device_Busy_Status();
 
     // The counters' readings into the settings (with FC0's range in automatic mode and the
-    // overflow flags of the status shadow); 0 when a read failed (the bytes read so far kept).
+    // overflow flags of the status shadow); 0 when a read failed, and then the last whole reading
+    // stays: part of a reading is no value to show or stream.
     int Read_FC0_Value();
     int Read_FC1_Value();
 
@@ -83,6 +84,7 @@ private:
     std::uint8_t status() const;
     int write(std::uint8_t reg, std::uint8_t value);
     int read(std::uint8_t reg, std::uint8_t& value);
+    bool readCount(std::uint8_t first, std::int64_t& count);
     int writeAll(const std::vector<corvanta::fg::RegisterWrite>& writes);
     std::uint8_t modeValue(bool hold) const;
 

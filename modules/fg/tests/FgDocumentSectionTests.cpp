@@ -1,5 +1,6 @@
 // The generator's section of a document: its bytes against a section built by hand, a device saved
 // and read into a new one, and the sections it must refuse or cut.
+#include "FgSectionFixtures.h"
 #include "FgTestFixture.h"
 
 #include "io/ByteReader.h"
@@ -30,13 +31,7 @@ protected:
     }
 
     // Two FC0 readings in the store, one second apart: 0x000001 then 0x800000.
-    static void twoReadings(Device& d) {
-        FgStream stream;
-        stream.Set_Device_RAM_Size(0);
-        stream.InitialFIFOReadSetData(d.block.get(), 1, 1e9);
-        stream.appendReading(d.block.get(), 0x000001, 1.0, 1000000000);
-        stream.appendReading(d.block.get(), 0x800000, 1.0, 1000000000);
-    }
+    static void twoReadings(Device& d) { fgsection::readingsAtOneHertz(d.block.get(), {0x000001, 0x800000}); }
 
     // The "#TDEVICE" block of the settings below, written out by hand.
     static SectionBytes& deviceBlock(SectionBytes& b) {
@@ -47,34 +42,13 @@ protected:
         b.tagInt("#ETO", 1).tagInt("#TOS", 1).tagInt("#EXBT", 2).tagInt("#DCTB", 0).tagInt("#SDSO", 1);
         return b.line("}");
     }
-
-    static void setUp(FgDeviceSetting& s) {
-        s.usMemorySizeNumber = 1;
-        s.nTriggerSource = 1;
-        s.ucEXTTriggerSet = 4;
-        s.ucEXTClockEdge = 3;
-        s.sEXTClockPeriod = "20ns";
-        s.llTriggerBar = 100;
-        s.llTriggerDelay = 3995;
-        s.usTriggerCount = 3;
-        s.bEnableTriggerOut = 1;
-        s.nTriggerOutSignal = 1;
-        s.nExtButtonFunction = 2;
-        s.bTimeFrequenceMode = 1;
-        s.nFC0GateIndex = 5;
-        s.fTriggerVoltage = 3.3f;
-        s.fUserDefineVoltage = 2.5f;
-        s.pTriggerStatus[0] = 3;
-        s.pTriggerStatus[23] = 5;
-        s.ulStartWord = 4242; // not in documents
-    }
 };
 
 } // namespace
 
 TEST_F(FgDocumentSectionTest, TheSectionsBytesAreTheAnalyzersFormWithoutFreq) {
     Device& d = generator(1);
-    setUp(d.app->Setting());
+    fgsection::setAwayFromDefaults(d.app->Setting());
     twoReadings(d);
     auto w = corvanta::io::ByteWriter::toMemory();
     ASSERT_EQ(d.app->SaveThisDeviceToFile(w, d.block.get(), 3), 1);
@@ -104,7 +78,7 @@ TEST_F(FgDocumentSectionTest, TheSectionsBytesAreTheAnalyzersFormWithoutFreq) {
 
 TEST_F(FgDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBack) {
     Device& saved = generator(1);
-    setUp(saved.app->Setting());
+    fgsection::setAwayFromDefaults(saved.app->Setting());
     twoReadings(saved);
     auto w = corvanta::io::ByteWriter::toMemory();
     ASSERT_EQ(saved.app->SaveThisDeviceToFile(w, saved.block.get(), 0), 1);
@@ -148,16 +122,7 @@ TEST_F(FgDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBack) {
 // a cut section keeps what it read.
 TEST_F(FgDocumentSectionTest, OutsideValuesAreRefusedOrCut) {
     Device& d = generator(1);
-    SectionBytes b;
-    b.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").line("#DID").u16(0).tagInt("#FREQ", 25);
-    b.line("#MEM").u16(1).line("}");
-    b.tagInt("#LA", 1).line("{").tagInt("#LASR", 12).tagText("#TVL0", "9.5").tagText("#TVLUD0", "1.8");
-    b.tagInt("#PTR", 30).line("{");
-    for (int i = 0; i < 30; ++i)
-        b.line("{").line("#LV").u8(static_cast<std::uint8_t>(i % 6)).line("}");
-    b.line("}").line("}");
-    b.line("#Wave").i64(0).line("#WaveT").text("0.000000").u8(0).line("{").i64(0).u8(0).line("}").line("}");
-    auto r = readerOf(b.s);
+    auto r = readerOf(fgsection::valuesOutOfRangeAndSurplusStates());
     EXPECT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
     const FgDeviceSetting& s = d.app->Setting();
     EXPECT_EQ(s.usMemorySizeNumber, 1);
@@ -171,8 +136,7 @@ TEST_F(FgDocumentSectionTest, OutsideValuesAreRefusedOrCut) {
 
     // Cut short inside "#LA": the values before the cut are taken.
     Device& cut = generator(2);
-    const std::string whole = b.s;
-    auto rc = readerOf(whole.substr(0, whole.find("#PTR")));
+    auto rc = readerOf(fgsection::cutBeforeTheTriggerStates());
     EXPECT_EQ(cut.app->ReadThisDeviceFromFile(rc, cut.block.get()), 0);
     EXPECT_EQ(cut.app->Setting().usMemorySizeNumber, 1);
     EXPECT_FLOAT_EQ(cut.app->Setting().fUserDefineVoltage, 1.8f);
@@ -181,10 +145,7 @@ TEST_F(FgDocumentSectionTest, OutsideValuesAreRefusedOrCut) {
 // An oscilloscope's section (an analog block) is not the generator's: nothing of it is taken.
 TEST_F(FgDocumentSectionTest, AnotherDevicesSectionTakesNothing) {
     Device& d = generator(1);
-    SectionBytes b;
-    b.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").line("#MEM").u16(1).line("}");
-    b.tagInt("#DSO", 1).line("{").tagInt("#RunType", 2).line("}").line("}");
-    auto r = readerOf(b.s);
+    auto r = readerOf(fgsection::anOscilloscopesSection());
     d.app->ReadThisDeviceFromFile(r, d.block.get());
     EXPECT_TRUE(d.app->DocumentSection().lastReport().foreign);
     EXPECT_EQ(d.app->Setting().usMemorySizeNumber, 0);

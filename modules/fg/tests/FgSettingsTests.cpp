@@ -1,10 +1,15 @@
 // The generator's model defaults in the profile, its defaults text (the logic family's items
 // without the sample rate) and an edited text applied or refused as a whole.
 #include "FgTestFixture.h"
+#include "Mutator.h"
+
+#include "fg/CounterScales.h"
 
 #include "kit/ModuleHost.h"
 #include "kit/SettingsTextChecks.h"
 #include "kit/SignalList.h"
+#include "kit/testing/DefaultsMutation.h"
+#include "kit/testing/DeviceChecks.h"
 #include "kit/testing/SettingsTextRows.h"
 #include "profile/Profile.h"
 #include "resources/LanguageBundle.h"
@@ -12,8 +17,68 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 namespace {
+
+// Profile values a device cannot use beside some it can (the counter keys among them); the mutation
+// test of the profile starts from them too.
+void writeUnusableValues(corvanta::Profile& p) {
+    const char* S = FG6040DefaultSet_Struct::Section;
+    p.writeInt(S, "nFC0_Time_Scale", 9);
+    p.writeInt(S, "nFC0_Frequency_Scale", -1);
+    p.writeInt(S, "nFC0_Signal_Source", 3);
+    p.writeInt(S, "bFC_Height_Low_Frequence_SEL", 0);
+    p.writeInt(S, "usMemory_Size_Number", 40);
+    p.writeInt(S, "nTriggerBar_Percent", -5);
+    p.writeString(S, "sEXT_ClockPeriod", "soon");
+    p.writeString(S, "fUserDefineVoltage_PODA", "3.300000");
+    p.writeInt(S, "bFC0_Auto_Mode", 0);
+}
+
+// The four counter keys, which the program reads and never writes.
+void writeCounterKeys(corvanta::Profile& p, int source, int lowInput, int clock, int automatic) {
+    const char* S = FG6040DefaultSet_Struct::Section;
+    p.writeInt(S, "nFC0_Signal_Source", source);
+    p.writeInt(S, "bFC_Height_Low_Frequence_SEL", lowInput);
+    p.writeInt(S, "nFC0_Time_Scale", clock);
+    p.writeInt(S, "bFC0_Auto_Mode", automatic);
+}
+
+// The counter settings a device took from the defaults, each in its range.
+::testing::AssertionResult countersInRange(const FgDeviceSetting& s) {
+    const auto in = [](int v, int low, int high) { return v >= low && v <= high; };
+    if (!in(s.nFC0Quantity, 0, 3) || !in(s.bFC0LowFreqInput, 0, 1) || !in(s.bFC0AutoMode, 0, 1) ||
+        !in(s.nFC0ClockIndex, 0, corvanta::fg::PeriodClockCount - 1) ||
+        !in(s.nFC0GateIndex, 0, corvanta::fg::FrequencyGateCount - 1))
+        return ::testing::AssertionFailure()
+               << "counter settings out of range: quantity " << s.nFC0Quantity << ", low input " << s.bFC0LowFreqInput
+               << ", automatic " << s.bFC0AutoMode << ", clock " << s.nFC0ClockIndex << ", gate " << s.nFC0GateIndex;
+    return ::testing::AssertionSuccess();
+}
+
+// Edited texts that are refused with the row's number (or -1 for a name the generator does not
+// have): the first item of the first is good and must not be taken either.
+struct RefusedText {
+    const char* what;
+    std::string text;
+    int result;
+};
+std::vector<RefusedText> refusedTexts(const corvanta::SettingsStrings& s) {
+    return {
+        {"a trigger count of 0",
+         settingsCellText("#DEFAULT", 2, settingsRow(21, s(1211), "5") + settingsRow(22, s(1138), "0")), 23},
+        {"the sample rate, which the generator has not",
+         settingsCellText("#DEFAULT", 1, settingsRow(29, s(1151), "1Hz 1S")), -1},
+    };
+}
+
+// An edited text the generator takes whole.
+std::string acceptedText(const corvanta::SettingsStrings& s) {
+    return settingsCellText("#DEFAULT", 3,
+                            settingsRow(22, s(1138), "7") + settingsRow(28, s(1149), "20ns") +
+                                settingsRow(30, s(1153), "LVCMOS(1.8V)"));
+}
 
 class FgSettingsTest : public FgDeviceTest {
 protected:
@@ -86,16 +151,7 @@ TEST_F(FgSettingsTest, AFreshProfileGivesTheCounterDefaults) {
 }
 
 TEST_F(FgSettingsTest, ProfileValuesTheDeviceCannotUseGiveTheirDefaults) {
-    const char* S = "FG6040PROBEDEFAULT";
-    profile->writeInt(S, "nFC0_Time_Scale", 9);
-    profile->writeInt(S, "nFC0_Frequency_Scale", -1);
-    profile->writeInt(S, "nFC0_Signal_Source", 3);
-    profile->writeInt(S, "bFC_Height_Low_Frequence_SEL", 0);
-    profile->writeInt(S, "usMemory_Size_Number", 40);
-    profile->writeInt(S, "nTriggerBar_Percent", -5);
-    profile->writeString(S, "sEXT_ClockPeriod", "soon");
-    profile->writeString(S, "fUserDefineVoltage_PODA", "3.300000");
-    profile->writeInt(S, "bFC0_Auto_Mode", 0);
+    writeUnusableValues(*profile);
     const FG6040DefaultSet_Struct d = FG6040DefaultSet_Struct::read(profile.get());
     EXPECT_EQ(d.nFC0_Time_Scale, 0);
     EXPECT_EQ(d.nFC0_Frequency_Scale, 2);
@@ -155,22 +211,15 @@ TEST_F(FgSettingsTest, AnEditedTextIsTakenWholeOrNotAtAll) {
     Device& d = generator();
     const auto s = d.app->SettingsTextStrings();
     const FG6040DefaultSet_Struct before = d.app->DefaultSet();
-    const std::string refused =
-        settingsCellText("#DEFAULT", 2, settingsRow(21, s(1211), "5") + settingsRow(22, s(1138), "0"));
-    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(0, 1, refused), 23) << "row + 1";
-    EXPECT_EQ(d.app->DefaultSet(), before) << "the first item is not taken either";
+    for (const RefusedText& r : refusedTexts(s)) {
+        EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(0, 1, r.text), r.result) << r.what;
+        EXPECT_EQ(d.app->DefaultSet(), before) << r.what;
+    }
     EXPECT_FALSE(profile->hasKey("FG6040PROBEDEFAULT", "usTrigger_Count"));
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 1u) << "the refused value's range";
     EXPECT_NE(messages[0].find("1~65535"), std::string::npos) << messages[0];
 
-    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(
-                  0, 1, settingsCellText("#DEFAULT", 1, settingsRow(29, s(1151), "1Hz 1S"))),
-              -1);
-
-    const std::string good = settingsCellText("#DEFAULT", 3,
-                                              settingsRow(22, s(1138), "7") + settingsRow(28, s(1149), "20ns") +
-                                                  settingsRow(30, s(1153), "LVCMOS(1.8V)"));
-    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(0, 1, good), 0);
+    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(0, 1, acceptedText(s)), 0);
     EXPECT_EQ(d.app->DefaultSet().usTrigger_Count, 7);
     EXPECT_FLOAT_EQ(d.app->DefaultSet().fLATrigger_Voltage_Level_PODA, 1.8f);
     EXPECT_EQ(profile->getInt("FG6040PROBEDEFAULT", "usTrigger_Count", 0), 7);
@@ -192,4 +241,101 @@ TEST_F(FgSettingsTest, SelectedLabelsTextAndApply) {
         0);
     EXPECT_EQ(d.block->SignalLabelArray[3]->RowHeight[0], 40);
     EXPECT_EQ(d.block->SignalLabelArray[4]->RowHeight[0], 27) << "only the selected label";
+}
+
+// Seeded mutations of the defaults text, the selected labels' text and edited texts (the refused
+// ones among them). Each is checked as the editor checks a text, then applied as a defaults text,
+// whole or not at all, and as a selected labels' text to either pane.
+TEST_F(FgSettingsTest, MutatedTextsAreCheckedAndAppliedWholeOrNotAtAll) {
+    Device& d = generator();
+    CFG6040App& app = *d.app;
+    const auto s = app.SettingsTextStrings();
+    std::string defaultsText, labelsText;
+    app.GetThisDeviceDefaultCustomerSet(defaultsText);
+    d.block->SignalLabelArray[3]->Selected = 1;
+    d.block->SignalLabelArray[0]->Selected = 1;
+    app.GetThisDeviceSelectedSignalLabelSet(0, labelsText);
+    std::vector<std::string> corpus = {defaultsText, labelsText, acceptedText(s),
+                                       settingsCellText("#DEFAULT", 1, settingsRow(11, s(1215), "40"))};
+    for (const RefusedText& r : refusedTexts(s))
+        corpus.push_back(r.text);
+
+    const std::uint32_t seed = corvanta::testing::mutationSeed(6041);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    corvanta::testing::Mutator mutator(seed, settingsTextTokens());
+    // The profile keeps what is written in memory for the run: no file is synced per text.
+    profile->beginBatch();
+    const auto setting = [&app] {
+        std::lock_guard lock(app.SettingsMutex());
+        const FgDeviceSetting& x = app.Setting();
+        return std::tuple(x.usMemorySizeNumber, x.usTriggerCount, x.nTriggerSource, x.ucEXTTriggerSet,
+                          x.llEXTClockPeriodNs, x.nFC0GateIndex, x.fTriggerVoltage, x.fUserDefineVoltage, x.nRunType,
+                          x.nExtButtonFunction);
+    };
+    int refused = 0;
+    const int rounds = corvanta::testing::mutationCount(600);
+    for (int i = 0; i < rounds; ++i) {
+        const std::string text = mutator.mutate(corpus[static_cast<std::size_t>(i) % corpus.size()]);
+        SCOPED_TRACE("mutation " + std::to_string(i) + ":\n" + corvanta::testing::escaped(text));
+        const FG6040DefaultSet_Struct before = app.DefaultSet();
+        const FG6040DefaultSet_Struct stored = FG6040DefaultSet_Struct::read(profile.get());
+        const auto device = setting();
+
+        std::string answer;
+        app.CheckThisDeviceDefaultCustomerSet(text, answer);
+        ASSERT_EQ(app.DefaultSet(), before) << "a check changes nothing";
+
+        app.ReConfigEvent()->reset();
+        if (app.SetThisDeviceDefaultCustomerSet(0, 1, text) == 0) {
+            // Whatever was taken is a value the device can use.
+            FG6040DefaultSet_Struct taken = app.DefaultSet();
+            ASSERT_TRUE(taken.sanitizeLogicKeys(FG6040DefaultSet_Struct::modelDefaults()));
+            ASSERT_TRUE(countersInRange(app.Setting()));
+            ASSERT_GT(app.GetThisDeviceSampleRate(), 0.0);
+        } else {
+            ++refused;
+            ASSERT_EQ(app.DefaultSet(), before);
+            ASSERT_EQ(FG6040DefaultSet_Struct::read(profile.get()), stored);
+            ASSERT_EQ(setting(), device);
+            ASSERT_FALSE(app.ReConfigEvent()->wait(0));
+        }
+        app.SetThisDeviceDefaultCustomerSet(i % 2, 0, text);
+        ASSERT_TRUE(corvanta::testing::labelsHold(*d.block));
+    }
+    EXPECT_GT(refused, rounds / 20);
+}
+
+// Seeded mutations of profile files holding the model defaults, edited defaults with the counter
+// keys, and the values above, through the kit's model-defaults mutation run; every device made from
+// them also holds counter settings in range (the four counter keys are never written back, so only
+// reading keeps them sound).
+TEST_F(FgSettingsTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
+    const auto fileOf = [this](const std::function<void()>& write) {
+        return corvanta::testing::profileFileWith(*profile, {FG6040DefaultSet_Struct::Section}, write);
+    };
+    FG6040DefaultSet_Struct edited = FG6040DefaultSet_Struct::modelDefaults();
+    edited.nFC0_Frequency_Scale = 8;
+    edited.usMemory_Size_Number = 3;
+    edited.sEXT_ClockPeriod = "20ns";
+    edited.sLAName = "Counter";
+    edited.fLATrigger_Voltage_Level_PODA = 1.8f;
+    const std::vector<std::string> corpus = {fileOf([&] {
+                                                 FG6040DefaultSet_Struct::modelDefaults().write(profile.get());
+                                                 writeCounterKeys(*profile, 0, 1, 0, 1);
+                                             }),
+                                             fileOf([&] {
+                                                 edited.write(profile.get());
+                                                 writeCounterKeys(*profile, 2, 1, 6, 0);
+                                             }),
+                                             fileOf([&] { writeUnusableValues(*profile); })};
+    auto fg = plugFg(1);
+    corvanta::testing::mutateModelDefaults<CFG6040App, FG6040DefaultSet_Struct>(
+        corpus, corvanta::testing::mutationSeed(6042), corvanta::testing::mutationCount(200),
+        profile->filePath() + ".mutated", [&] {
+            Device& d = addDevice(identityOf(*fg));
+            d.app->InitialThisDeviceSignalAndWave(d.block.get());
+            EXPECT_TRUE(countersInRange(d.app->Setting()));
+            return corvanta::testing::ModuleTestDevice<CFG6040App>{d.app.get(), d.block.get(),
+                                                                   [this, &d] { release(d); }};
+        });
 }

@@ -17,8 +17,8 @@ namespace {
 
 class FgThreadTest : public FgDeviceTest {
 protected:
-    Device& runningSetUp(int runType) {
-        fg = plugFg(1);
+    Device& runningSetUp(int runType, int instance = 1) {
+        fg = plugFg(instance);
         Device& d = addDevice(identityOf(*fg));
         d.app->InitialThisDeviceSignalAndWave(d.block.get());
         d.app->SetNormalPageWindow(kNormalPage);
@@ -196,4 +196,85 @@ TEST_F(FgThreadTest, TheRunKeyAsksThePageToRunAndToStop) {
     fg->pressRunKey();
     ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 2, 10s));
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
+// An instrument lost while a counter's reading is read (after its first byte): no part of that
+// reading reaches the page or the store, nor does a reading of the lost instrument at the run's
+// end. The page keeps whole readings, the store the last capture, and the run ends with the
+// instrument lost.
+TEST_F(FgThreadTest, ACounterLostInItsReadingShowsNoPartOfIt) {
+    struct Case {
+        const char* counter;
+        int middleByte; // the register read after the first byte
+    };
+    const Case cases[] = {{"FC0", 91}, {"FC1", 75}};
+    int instance = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        Device& d = runningSetUp(2, instance++);
+        CFG6040App& app = *d.app;
+        // Nobody draws a capture of the failed run: the thread does not wait long for a frame.
+        app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
+        sink.clear();
+        ASSERT_EQ(app.Run_Thread_Device(), 1);
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+        const std::vector<BusValue> shown = drawOnce(d);
+        ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
+        app.Stop_Thread_Device(0);
+        const FgDeviceSetting good = settingsOf(app);
+        ASSERT_NEAR(static_cast<double>(good.llFC0Count), FgInstrument::kDemoLowHz, 1.0);
+        ASSERT_GT(good.llFC1Count, 0xFF) << "a reading of two bytes";
+
+        {
+            std::lock_guard lock(app.SettingsMutex());
+            app.Setting().nRunType = 0;
+        }
+        bus->faults().unplugOn(corvanta::usbsim::UsbOp::ReadRegister, c.middleByte);
+        ASSERT_EQ(app.Run_Thread_Device(), 1);
+        ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
+        app.Stop_Thread_Device(0);
+        bus->faults().clear();
+        EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+        // The page shows whole readings only: FC0's may be one read before FC1 was lost.
+        const FgDeviceSetting after = settingsOf(app);
+        EXPECT_NEAR(static_cast<double>(after.llFC0Count), FgInstrument::kDemoLowHz, 1.0);
+        EXPECT_EQ(after.llFC1Count, good.llFC1Count);
+        const std::vector<BusValue> kept = drawOnce(d);
+        ASSERT_EQ(kept.size(), shown.size());
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i].value, shown[i].value) << "the last capture stays";
+    }
+}
+
+// A write of the programming that fails once (a DDS word, FC1's gate) leaves the instrument
+// programmed otherwise than the page shows: the run ends with the instrument lost, its output off,
+// and nothing is announced as measured.
+TEST_F(FgThreadTest, AProgrammingWriteThatFailsEndsTheRunAsLost) {
+    struct Case {
+        const char* what;
+        int reg;
+        int skip;
+    };
+    const Case cases[] = {{"the start word's low part", 98, 1}, {"FC1's gate", 53, 0}};
+    int instance = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device& d = runningSetUp(0, instance++);
+        CFG6040App& app = *d.app;
+        app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
+        sink.clear();
+        corvanta::usbsim::FaultRule rule;
+        rule.op = corvanta::usbsim::UsbOp::WriteRegister;
+        rule.reg = c.reg;
+        rule.skip = c.skip;
+        bus->faults().add(rule);
+        app.Run_Thread_Device(); // 0 when the run ended before it reported running
+        ASSERT_TRUE(
+            waitUntil([&] { return !app.AcquisitionThreadAlive() || sink.count(corvanta::WMU_DEVICE_NEW_DATA) > 0; }));
+        app.Stop_Thread_Device(0);
+        bus->faults().clear();
+        EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
+        EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 0u);
+        EXPECT_EQ(fg->outputFrequencyNow(), 0.0);
+    }
 }
