@@ -5,15 +5,13 @@
 #include "LaTestFixture.h"
 
 #include "kit/testing/CaptureFaultSweep.h"
-#include "messages/Messages.h"
-#include "store/tests/StoreChecks.h"
 #include "usb/sim/Signal.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 using corvanta::usbsim::Signal;
@@ -23,8 +21,6 @@ namespace {
 
 class LaFaultSweepTest : public LaDeviceTest {
 protected:
-    using Record = corvanta::testing::StoreRecord;
-
     // An analyzer showing a 1 MHz clock on channel 2 and a 3 Hz one on channel 5 (10 MHz on the
     // external clock input), the device a document is read into, and the hooks of the sweep around `run`
     // (a run of the device that ends by itself).
@@ -47,10 +43,11 @@ protected:
         m_reader = &addDevice(identityOf(*other));
         bus->unplug(*other);
 
+        m_frame.emplace(corvanta::testing::ShowingFrame{sink, m_device->block.get()});
         auto hooks = corvanta::testing::instrumentHooks(*m_app, m_device->block.get(), *m_reader->app,
-                                                        m_reader->block.get(), [this] { return m_lastShown; });
+                                                        m_reader->block.get(), [this] { return m_frame->lastShown; });
         hooks.singleCapture = std::move(run);
-        hooks.shown = [this] { return m_shown; };
+        hooks.shown = [this] { return m_frame->shown; };
         return hooks;
     }
 
@@ -64,20 +61,7 @@ protected:
     // Shows every capture announced until done() holds or the acquisition has ended; false when
     // neither came in time.
     bool showUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!done() && m_app->AcquisitionThreadAlive()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            if (sink.count(corvanta::WMU_DEVICE_NEW_DATA) > m_announced &&
-                corvanta::StoreHandOver::tryTakeForRead(m_device->block.get())) {
-                ++m_announced;
-                m_lastShown = corvanta::testing::storeRecords(*m_device->block->pSharedMem);
-                ++m_shown;
-                corvanta::StoreHandOver::releaseAfterRead(m_device->block.get());
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return m_frame->showUntil(done, [this] { return m_app->AcquisitionThreadAlive(); });
     }
 
     // Triggers on the state of one channel alone.
@@ -98,9 +82,7 @@ protected:
     Device* m_device = nullptr;
     CTiko_LAApp* m_app = nullptr;
     Device* m_reader = nullptr;
-    std::vector<Record> m_lastShown;
-    int m_shown = 0;
-    std::size_t m_announced = 0;
+    std::optional<corvanta::testing::ShowingFrame> m_frame;
 };
 
 } // namespace
@@ -122,8 +104,8 @@ TEST_F(LaFaultSweepTest, FaultsAtEveryCallOfASingleCaptureInEachSampleModeEndThe
     const auto hooks = setUpSweep([&] { return singleShown(index, trigger); });
     hooks.quiet();
     ASSERT_TRUE(singleShown(22)); // the last good capture
-    ASSERT_EQ(m_shown, 1);
-    ASSERT_FALSE(m_lastShown.empty());
+    ASSERT_EQ(m_frame->shown, 1);
+    ASSERT_FALSE(m_frame->lastShown.empty());
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
         index = mode.sampleIndex;
@@ -153,18 +135,18 @@ TEST_F(LaFaultSweepTest, FaultsAtEveryCallOfARunUntilItsFirstCaptureEndTheRunCle
     };
     const Run* run = &runs[0];
     const auto hooks = setUpSweep([&] {
-        const int shownBefore = m_shown;
+        const int shownBefore = m_frame->shown;
         setMode(run->sampleIndex, corvanta::LA_RUN_AUTO);
         setTrigger(run->triggerChannel, run->triggerState);
         if (!m_app->Run_Thread_Device())
             return true;
-        const bool passed = showUntil([&] { return m_shown > shownBefore; });
+        const bool passed = showUntil([&] { return m_frame->shown > shownBefore; });
         const bool endedBySelf = !m_app->AcquisitionThreadAlive();
         m_app->Stop_Thread_Device(0);
         if (passed && !endedBySelf) {
             // Stopped by the user, the run may have read once more: what the store holds now is
             // what the next redraw shows.
-            m_lastShown = corvanta::testing::storeRecords(*m_device->block->pSharedMem);
+            m_frame->lastShown = corvanta::testing::storeRecords(*m_device->block->pSharedMem);
         }
         return passed && !m_app->AcquisitionThreadAlive();
     });
