@@ -53,6 +53,8 @@ struct CaptureFaultHooks {
 // (WMU_DEVICE_NEW_DATA in the sink), taking the store's token, keeping its records and giving the
 // token back.
 struct ShowingFrame {
+    ShowingFrame(RecordingMessageSink& s, SharedMemControlHandle* b) : sink(s), block(b) {}
+
     RecordingMessageSink& sink;
     SharedMemControlHandle* block;
     std::vector<StoreRecord> lastShown;

@@ -43,7 +43,7 @@ protected:
         m_reader = &addDevice(identityOf(*other));
         bus->unplug(*other);
 
-        m_frame.emplace(corvanta::testing::ShowingFrame{sink, m_device->block.get()});
+        m_frame.emplace(sink, m_device->block.get());
         auto hooks = corvanta::testing::instrumentHooks(*m_app, m_device->block.get(), *m_reader->app,
                                                         m_reader->block.get(), [this] { return m_frame->lastShown; });
         hooks.singleCapture = std::move(run);
