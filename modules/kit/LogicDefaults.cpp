@@ -79,12 +79,14 @@ bool LogicDefaults::sanitizeLogicKeys(const LogicDefaults& def) {
     auto range = [](int low, int high) { return [low, high](int v) { return v >= low && v <= high; }; };
     auto volts = [](float v) { return std::isfinite(v) && v >= 1.2f && v <= 5.0f; };
     ok &= sanitizeDisplayKeys(def);
+    ok &= keep(bTime_FrequenceModeSel, def.bTime_FrequenceModeSel, range(0, 1));
     ok &= keep(usMemory_Size_Number, def.usMemory_Size_Number, [](std::uint16_t v) { return v <= 10; });
     ok &= keep(nTriggerBar_Percent, def.nTriggerBar_Percent, [](int v) { return v >= 0; });
     ok &= keep(nSel_Trigger_Source, def.nSel_Trigger_Source, range(0, 1));
     ok &= keep(ucEXT_Trigger_Set, def.ucEXT_Trigger_Set, [](std::uint8_t v) { return v <= 5; });
     ok &= keep(usTrigger_Count, def.usTrigger_Count, [](std::uint16_t v) { return v >= 1; });
     ok &= keep(nDSORunType, def.nDSORunType, range(0, 2));
+    ok &= keep(bEnable_TriggerOut, def.bEnable_TriggerOut, range(0, 1));
     ok &= keep(nTriggerOutSignalSEL, def.nTriggerOutSignalSEL, range(0, 1));
     ok &= keep(nExt_ButtonFunSEL, def.nExt_ButtonFunSEL, range(0, 2));
     ok &= keep(ucEXT_ClockEdge_Set, def.ucEXT_ClockEdge_Set, [](std::uint8_t v) { return v == 3 || v == 4; });

@@ -46,9 +46,9 @@ struct LogicDefaults : LogicDisplayDefaults {
     // no profile.
     bool writeLogicKeys(Profile* profile, const char* section, const char* timeModeKey) const;
     // Replaces each value the family cannot use by def's (the display keys', an index outside its
-    // list, a clock period that is no time from 5 ns to 1 s, a
-    // voltage that is no number from 1.2 to 5.0, a trigger count 0, a negative percentage); true when
-    // none had to be.
+    // list, a switch neither 0 nor 1, a clock period that is no time from 5 ns to 1 s, a voltage that
+    // is no number from 1.2 to 5.0, a trigger count 0, a negative percentage); true when none had to
+    // be.
     bool sanitizeLogicKeys(const LogicDefaults& def);
 
     // The values new signal labels take from the record.

@@ -5,6 +5,7 @@
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/LogicSampleRates.h"
+#include "kit/ModuleScales.h"
 #include "kit/ProbeSection.h"
 #include "kit/SectionWriter.h"
 #include "kit/SignalLabel.h"
@@ -63,6 +64,14 @@ int LaDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
         LaDeviceSetting& s = m.Setting();
         takeLogicDeviceBlock(device, s, m_rejected);
         takeLogicBlock(logic, s);
+        // The trigger position lies within the memory, as the page's slider keeps it: one past it is
+        // refused and limited to the last sample. The delay is the rest of the memory, as programmed.
+        const std::int64_t samples = Convert_Memory_Number_To_Size(s.usMemorySizeNumber);
+        if (s.llTriggerBar >= samples) {
+            s.llTriggerBar = samples - 1;
+            ++m_rejected;
+        }
+        s.llTriggerDelay = samples - s.llTriggerBar - 1;
         s.nFrequence = device.frequency;
         s.nSampleRateIndex = logic.sampleRateIndex;
         // "#LASR" decides the sampling index in effect.

@@ -7,6 +7,8 @@
 // that the instrument, plugged in again, is found again and captures.
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "messages/Messages.h"
+#include "messages/RecordingMessageSink.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvanta::testing {
@@ -44,6 +47,38 @@ struct CaptureFaultHooks {
     std::function<::testing::AssertionResult()> keepsLastShown;
     // The hot-plug poll (CheckThisDeviceChange).
     std::function<void()> checkChange;
+};
+
+// The main frame as a sweep's test plays it: it shows every capture a device announces
+// (WMU_DEVICE_NEW_DATA in the sink), taking the store's token, keeping its records and giving the
+// token back.
+struct ShowingFrame {
+    ShowingFrame(RecordingMessageSink& s, SharedMemControlHandle* b) : sink(s), block(b) {}
+
+    RecordingMessageSink& sink;
+    SharedMemControlHandle* block;
+    std::vector<StoreRecord> lastShown;
+    int shown = 0;
+    std::size_t announced = 0;
+
+    // Shows every capture announced until done() holds or running() no longer does; false when
+    // neither came within the limit.
+    bool showUntil(const std::function<bool()>& done, const std::function<bool()>& running,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && running()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (sink.count(WMU_DEVICE_NEW_DATA) > announced && StoreHandOver::tryTakeForRead(block)) {
+                ++announced;
+                lastShown = storeRecords(*block->pSharedMem);
+                ++shown;
+                StoreHandOver::releaseAfterRead(block);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 };
 
 // leastCalls and leastBulkReads: how many calls and bulk reads the run makes at least, so that a

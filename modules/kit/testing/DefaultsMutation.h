@@ -28,7 +28,7 @@ void mutateModelDefaults(const std::vector<std::string>& corpus, std::uint32_t s
         d.app->GetThisDeviceDefaultCustomerSet(text);
         ASSERT_EQ(text.rfind("#DEFAULT\n", 0), 0u);
         ASSERT_TRUE(d.app->GetDevice());
-        EXPECT_TRUE(d.app->Config_Device(0));
+        EXPECT_TRUE(programWholeSetUp(*d.app));
         d.app->CloseUSB();
         d.release();
         // A file QSettings cannot parse whole refuses to be rewritten, but keeps the values in memory.

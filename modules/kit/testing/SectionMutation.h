@@ -29,6 +29,23 @@ inline std::string firstDifference(const std::string& a, const std::string& b) {
            escaped(b.substr(from, 120));
 }
 
+// Programs the device's instrument with its whole set-up: Config_Device, which the scopes and the
+// generator call with their first step (0) and the logic analyzer without one.
+template <class App> int programWholeSetUp(App& app) {
+    if constexpr (requires { app.Config_Device(0); })
+        return app.Config_Device(0);
+    else
+        return app.Config_Device();
+}
+
+// The bytes of the device's section of a document, as saved with index 0.
+template <class App> std::string savedSection(App& app, SharedMemControlHandle* block) {
+    auto writer = io::ByteWriter::toMemory();
+    EXPECT_EQ(app.SaveThisDeviceToFile(writer, block, 0), 1);
+    const auto b = writer.bytes();
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
 // A device of the module as the test made it, and how it goes again.
 template <class App> struct ModuleTestDevice {
     App* app = nullptr;
@@ -37,20 +54,17 @@ template <class App> struct ModuleTestDevice {
 };
 
 // tokens: the module's own tags besides those every section has. Rounds: per corpus entry.
+// settingsHold (optional): the module's own range checks of the settings a device read.
 template <class App>
 void mutateInstrumentSections(const std::vector<std::string>& corpus, std::uint32_t seed,
                               const std::vector<std::string>& tokens, int rounds,
-                              const std::function<ModuleTestDevice<App>()>& makeDevice) {
+                              const std::function<ModuleTestDevice<App>()>& makeDevice,
+                              const std::function<::testing::AssertionResult(App&)>& settingsHold = {}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::vector<std::string> words = sectionTokens();
     words.insert(words.end(), tokens.begin(), tokens.end());
     Mutator mutator(seed, words);
-    const auto saveOf = [](const ModuleTestDevice<App>& device) {
-        auto writer = io::ByteWriter::toMemory();
-        EXPECT_EQ(device.app->SaveThisDeviceToFile(writer, device.block, 0), 1);
-        const auto b = writer.bytes();
-        return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-    };
+    const auto saveOf = [](const ModuleTestDevice<App>& device) { return savedSection(*device.app, device.block); };
     for (std::size_t c = 0; c < corpus.size(); ++c) {
         for (int m = 0; m < rounds; ++m) {
             SCOPED_TRACE("corpus " + std::to_string(c) + " mutation " + std::to_string(m));
@@ -60,12 +74,15 @@ void mutateInstrumentSections(const std::vector<std::string>& corpus, std::uint3
             auto reader = io::ByteReader::fromMemory(bytes.data(), bytes.size());
             d.app->ReadThisDeviceFromFile(reader, d.block);
             ASSERT_TRUE(deviceHolds(*d.block)) << escaped(input);
+            if (settingsHold) {
+                ASSERT_TRUE(settingsHold(*d.app)) << escaped(input);
+            }
             ASSERT_TRUE(StoreHandOver::tryTakeBoth(d.block)) << "the store was not given back";
             StoreHandOver::releaseAfterRead(d.block);
 
             ASSERT_GT(d.app->GetThisDeviceSampleRate(), 0.0) << escaped(input);
             ASSERT_TRUE(d.app->GetDevice());
-            EXPECT_TRUE(d.app->Config_Device(0)) << escaped(input);
+            EXPECT_TRUE(programWholeSetUp(*d.app)) << escaped(input);
             d.app->CloseUSB();
             d.app->WriteCurrentSetToProfile();
 

@@ -1,14 +1,47 @@
 // The device object: its signals, the channel-enable rules of the sample modes, the settings a new
-// device starts from, discovery and hot-plug.
+// device starts from (also from mutated profiles), discovery and hot-plug.
+#include "LaSettingsInRange.h"
 #include "LaTestFixture.h"
 
 #include "kit/SignalList.h"
+#include "kit/testing/DefaultsMutation.h"
 #include "messages/Messages.h"
 #include "profile/Profile.h"
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using corvanta::usbsim::LaInstrument;
 
 namespace {
+
+// A profile key of the model defaults and a value the device cannot use (written as a string when
+// text is set).
+struct UnusableValue {
+    const char* key;
+    const char* text;
+    int value;
+};
+std::vector<UnusableValue> unusableProfileValues() {
+    return {
+        {"nLASampleRate", nullptr, 40},
+        {"usMemory_Size_Number", nullptr, 11},
+        {"ucEXT_ClockEdge_Set", nullptr, 7},
+        {"sEXT_ClockPeriod", "1ps", 0},
+        {"fLATrigger_Voltage_Level_PODA", "seven", 0},
+        {"usTrigger_Count", nullptr, 0},
+        {"nSel_Trigger_Source", nullptr, 2},
+        {"bEnable_TriggerOut", nullptr, 25},
+        {"bTime_FrequenceModeSel", nullptr, -1},
+    };
+}
+void writeUnusable(corvanta::Profile* profile, const UnusableValue& c) {
+    if (c.text)
+        profile->writeString(TikoLADefaultSet::Section, c.key, c.text);
+    else
+        profile->writeInt(TikoLADefaultSet::Section, c.key, c.value);
+}
 
 class LaDeviceObjectTest : public LaDeviceTest {
 protected:
@@ -89,14 +122,8 @@ TEST_F(LaDeviceObjectTest, TriggerPositionFromTheDefaultsPercentage) {
 
 // Out-of-range defaults in the profile never reach the device: each falls back to its default.
 TEST_F(LaDeviceObjectTest, UnusableProfileValuesFallBackToTheirDefaults) {
-    const char* S = TikoLADefaultSet::Section;
-    profile->writeInt(S, "nLASampleRate", 40);
-    profile->writeInt(S, "usMemory_Size_Number", 11);
-    profile->writeInt(S, "ucEXT_ClockEdge_Set", 7);
-    profile->writeString(S, "sEXT_ClockPeriod", "1ps");
-    profile->writeString(S, "fLATrigger_Voltage_Level_PODA", "seven");
-    profile->writeInt(S, "usTrigger_Count", 0);
-    profile->writeInt(S, "nSel_Trigger_Source", 2);
+    for (const UnusableValue& c : unusableProfileValues())
+        writeUnusable(profile.get(), c);
     Device& d = addLa(la);
     const LaDeviceSetting& s = d.app->Setting();
     EXPECT_EQ(s.nSampleRateIndex, 25);
@@ -107,6 +134,42 @@ TEST_F(LaDeviceObjectTest, UnusableProfileValuesFallBackToTheirDefaults) {
     EXPECT_FLOAT_EQ(s.fTriggerVoltage, 5.0f);
     EXPECT_EQ(s.usTriggerCount, 1);
     EXPECT_EQ(s.nTriggerSource, 0);
+    // Switches are on or off: anything else is no value of theirs.
+    EXPECT_EQ(s.bEnableTriggerOut, 0);
+    EXPECT_EQ(s.bTimeFrequenceMode, 0);
+}
+
+// Seeded mutations of profile files holding the model defaults, edited defaults and the values above,
+// through the kit's model-defaults mutation run; every device made from them has its settings in
+// range.
+TEST_F(LaDeviceObjectTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
+    const auto fileOf = [this](const std::function<void()>& write) {
+        return corvanta::testing::profileFileWith(*profile, {TikoLADefaultSet::Section}, write);
+    };
+    TikoLADefaultSet edited = TikoLADefaultSet::modelDefaults();
+    edited.TreeItemHeight = 150;
+    edited.sLAName = "Probe";
+    edited.usMemory_Size_Number = 4;
+    edited.nTriggerBar_Percent = 25;
+    edited.sEXT_ClockPeriod = "20ns";
+    edited.nLASampleRate = 7;
+    edited.fLATrigger_Voltage_Level_PODA = 1.8f;
+    edited.fUserDefineVoltage_PODA = 3.0f;
+    const std::vector<std::string> corpus = {fileOf([&] { TikoLADefaultSet::modelDefaults().write(profile.get()); }),
+                                             fileOf([&] { edited.write(profile.get()); }), fileOf([&] {
+                                                 for (const UnusableValue& c : unusableProfileValues())
+                                                     writeUnusable(profile.get(), c);
+                                             })};
+    auto instrument = plugLa(5);
+    corvanta::testing::mutateModelDefaults<CTiko_LAApp, TikoLADefaultSet>(
+        corpus, corvanta::testing::mutationSeed(4071), corvanta::testing::mutationCount(300),
+        profile->filePath() + ".mutated", [&] {
+            Device& d = addDevice(identityOf(*instrument));
+            d.app->InitialThisDeviceSignalAndWave(d.block.get());
+            EXPECT_TRUE(lasettings::settingsInRange(*d.app));
+            return corvanta::testing::ModuleTestDevice<CTiko_LAApp>{d.app.get(), d.block.get(),
+                                                                    [this, &d] { release(d); }};
+        });
 }
 
 TEST_F(LaDeviceObjectTest, DiscoveryListsAnalyzersAndOpeningPowersBothSupplies) {

@@ -1,15 +1,15 @@
 // The logic analyzer's section of a document: the bytes written for known settings and a known
 // capture, worked out by hand; a section read into a device made for the document; sections of other
-// devices, out-of-range values, extra trigger states, truncated and mutated sections.
+// devices, out-of-range values, extra trigger states and truncated sections (the mutation test starts
+// from these).
 #include "LaTestFixture.h"
 
+#include "LaSectionFixtures.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/StoreWriter.h"
-#include "kit/testing/SectionBytes.h"
 #include "la/LaDocumentSection.h"
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,33 +24,9 @@ corvanta::io::ByteReader readerOf(const std::string& s) {
     return corvanta::io::ByteReader::fromBuffer(std::vector<std::uint8_t>(s.begin(), s.end()));
 }
 
-// The "#TDEVICE" and "#LA" blocks of the settings below, by hand.
-SectionBytes settingsBlocks(int frequency, int sampleRate, std::initializer_list<int> states, int count = 9) {
-    SectionBytes b;
-    b.line("#TDEVICE").line("{");
-    b.line("#DID").u16(0).line("#DVersion").u16(0).tagInt("#FREQ", frequency).line("#MEM").u16(1);
-    b.tagInt("#TRIS", 1).line("#EXTT").u8(4).line("#EXTCE").u8(3).tagText("#EXTCP", "20ns");
-    b.line("#TRIB").i64(100).line("#TRID").i64(3995).line("#TRIC").u16(7);
-    b.tagInt("#ETO", 1).tagInt("#TOS", 1).tagInt("#EXBT", 2).tagInt("#DCTB", 0).tagInt("#SDSO", 0).line("}");
-    b.tagInt("#LA", 1).line("{").tagInt("#LASR", sampleRate);
-    b.tagText("#TVL0", "3.300000").tagText("#TVLUD0", "4.200000").tagInt("#PTR", count).line("{");
-    for (int s : states)
-        b.line("{").line("#LV").u8(static_cast<std::uint8_t>(s)).line("}");
-    b.line("}").line("}");
-    return b;
-}
-
-// The capture: channel 0 high and channel 1 low from -10 ns, channel 1 high from 0, the end at 10.
-SectionBytes captureBlock() {
-    SectionBytes b;
-    b.line("#Wave").i64(2).tagText("#WaveT", "10.000000").line("{");
-    b.i64(-10).i32(0).u8('1').u8(';').i32(1).u8('0').u8(',');
-    b.i64(0).i32(1).u8('1').u8(',');
-    b.i64(10).u8(0).line("}");
-    return b;
-}
-
-constexpr std::initializer_list<int> kStates = {1, 0, 0, 3, 0, 0, 0, 0, 2};
+using lasection::captureBlock;
+using lasection::kStates;
+using lasection::settingsBlocks;
 
 class LaDocumentSectionTest : public LaDeviceTest {
 protected:
@@ -59,22 +35,7 @@ protected:
         auto instrument = plugLa(1);
         Device& d = addDevice(identityOf(*instrument));
         d.app->InitialThisDeviceSignalAndWave(d.block.get());
-        LaDeviceSetting& s = d.app->Setting();
-        s.nSampleRateIndex = 21;
-        s.usMemorySizeNumber = 1;
-        s.nTriggerSource = 1;
-        s.ucEXTTriggerSet = 4;
-        s.ucEXTClockEdge = 3;
-        s.setExtClockPeriod("20ns");
-        s.llTriggerBar = 100;
-        s.llTriggerDelay = 3995;
-        s.usTriggerCount = 7;
-        s.bEnableTriggerOut = 1;
-        s.nTriggerOutSignal = 1;
-        s.nExtButtonFunction = 2;
-        s.fTriggerVoltage = 3.3f;
-        s.fUserDefineVoltage = 4.2f;
-        s.pTriggerStatus = {1, 0, 0, 3, 0, 0, 0, 0, 2};
+        lasection::setAwayFromDefaults(d.app->Setting());
         d.app->UpdateThisDeviceSampleMode();
         SharedMemControlHandle* h = d.block.get();
         EXPECT_TRUE(corvanta::StoreHandOver::tryTakeForRead(h));
@@ -120,10 +81,8 @@ TEST_F(LaDocumentSectionTest, AnEmptyStoreWritesOnlyTheClosingEntry) {
 // channel 0 first; "#LASR" decides the sampling index where "#FREQ" disagrees), the capture, and gives
 // the device the labels of a new one.
 TEST_F(LaDocumentSectionTest, AReadSectionRestoresSettingsAndCapture) {
-    SectionBytes section;
-    section.tagInt("#DEVICE", 0).line("{").text(settingsBlocks(25, 21, kStates).s).text(captureBlock().s).line("}");
     Device& d = documentDevice(3);
-    auto r = readerOf(section.s);
+    auto r = readerOf(lasection::wholeSection(25));
     ASSERT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
     EXPECT_EQ(d.app->DocumentSection().rejectedValues(), 0);
     const LaDeviceSetting& s = d.app->Setting();
@@ -167,13 +126,9 @@ TEST_F(LaDocumentSectionTest, SavedAndReadBackIntoAnotherDeviceIsTheSame) {
 // Values out of range keep the device's own; more than nine trigger states, or a count above nine,
 // never reach past the table; comment lines are read over.
 TEST_F(LaDocumentSectionTest, OutOfRangeValuesAndExtraStatesAreRefused) {
-    SectionBytes section;
-    section.tagInt("#DEVICE", 0).line("{").line("// saved by hand");
-    SectionBytes blocks = settingsBlocks(25, 40, {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 9}, 12);
-    section.text(blocks.s).text(captureBlock().s).line("}");
     Device& d = documentDevice(1);
     const LaDeviceSetting before = d.app->Setting();
-    auto r = readerOf(section.s);
+    auto r = readerOf(lasection::valuesOutOfRangeAndExtraStates());
     ASSERT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
     const LaDeviceSetting& s = d.app->Setting();
     EXPECT_EQ(s.nSampleRateIndex, before.nSampleRateIndex) << "index 40 is none";
@@ -183,65 +138,44 @@ TEST_F(LaDocumentSectionTest, OutOfRangeValuesAndExtraStatesAreRefused) {
     EXPECT_EQ(s.usTriggerCount, 7) << "the good values are taken";
 }
 
+// A trigger position the section's memory cannot hold is refused and limited to the memory's last
+// sample; the delay always follows the position and the memory, as the instrument is programmed.
+TEST_F(LaDocumentSectionTest, ATriggerPositionPastTheMemoryIsLimitedToIt) {
+    int instance = 1;
+    for (const std::int64_t position : {std::int64_t{2048}, std::int64_t{5000}, std::int64_t{0x7FFFFFFFFFFFFFFF}}) {
+        Device& d = documentDevice(instance++);
+        auto r = readerOf(lasection::aTriggerPositionPastTheMemory(position));
+        ASSERT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1) << position;
+        const LaDeviceSetting& s = d.app->Setting();
+        EXPECT_EQ(s.usMemorySizeNumber, 0) << position;
+        EXPECT_EQ(s.llTriggerBar, 2047) << position;
+        EXPECT_EQ(s.llTriggerDelay, 0) << position;
+        EXPECT_EQ(d.app->DocumentSection().rejectedValues(), 1) << position;
+        release(d);
+    }
+    // A position within the memory keeps it, and the delay follows it.
+    Device& d = documentDevice(instance);
+    auto r = readerOf(lasection::aTriggerPositionPastTheMemory(1500));
+    ASSERT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
+    EXPECT_EQ(d.app->Setting().llTriggerBar, 1500);
+    EXPECT_EQ(d.app->Setting().llTriggerDelay, 547);
+    EXPECT_EQ(d.app->DocumentSection().rejectedValues(), 0);
+}
+
 // An oscilloscope's section gives the analyzer nothing; a truncated one keeps what was read.
 TEST_F(LaDocumentSectionTest, ForeignAndTruncatedSections) {
-    SectionBytes foreign;
-    foreign.tagInt("#DEVICE", 0).line("{").text(settingsBlocks(25, 21, kStates).s);
-    foreign.tagInt("#DSO", 1).line("{").tagInt("#Time_PDIV", 3).line("}").text(captureBlock().s).line("}");
     Device& d = documentDevice(1);
     const LaDeviceSetting before = d.app->Setting();
-    auto r = readerOf(foreign.s);
+    auto r = readerOf(lasection::anOscilloscopesSection());
     EXPECT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 0);
     EXPECT_TRUE(d.app->DocumentSection().lastReport().foreign);
     EXPECT_EQ(d.app->Setting(), before);
 
-    SectionBytes full;
-    full.tagInt("#DEVICE", 0).line("{").text(settingsBlocks(25, 21, kStates).s).text(captureBlock().s).line("}");
-    const std::string cut = full.s.substr(0, full.s.find("#TVL0"));
     Device& e = documentDevice(2);
-    auto rc = readerOf(cut);
+    auto rc = readerOf(lasection::cutBeforeTheThresholds());
     EXPECT_EQ(e.app->ReadThisDeviceFromFile(rc, e.block.get()), 0);
     EXPECT_TRUE(e.app->DocumentSection().lastReport().truncated);
     EXPECT_EQ(e.app->Setting().usTriggerCount, 7) << "read before the cut";
     EXPECT_EQ(e.app->Setting().nSampleRateIndex, 21);
     EXPECT_FLOAT_EQ(e.app->Setting().fTriggerVoltage, 5.0f) << "after the cut: the device's own";
-}
-
-// Seeded mutations of a saved section: reading never fails hard, and whatever is taken stays within
-// what the device can use.
-TEST_F(LaDocumentSectionTest, MutatedSectionsNeverLeaveUnusableSettings) {
-    SectionBytes full;
-    full.tagInt("#DEVICE", 0).line("{").text(settingsBlocks(21, 21, kStates).s).text(captureBlock().s).line("}");
-    std::mt19937 random(808);
-    Device& d = documentDevice(1);
-    for (int i = 0; i < 300; ++i) {
-        std::string bytes = full.s;
-        for (int e = 0; e < 1 + static_cast<int>(random() % 4); ++e) {
-            const std::size_t at = random() % bytes.size();
-            switch (random() % 3) {
-            case 0:
-                bytes[at] = static_cast<char>(random());
-                break;
-            case 1:
-                bytes.erase(at, 1 + random() % 6);
-                break;
-            default:
-                bytes.resize(at);
-                break;
-            }
-            if (bytes.empty())
-                break;
-        }
-        auto r = readerOf(bytes);
-        d.app->ReadThisDeviceFromFile(r, d.block.get());
-        const LaDeviceSetting& s = d.app->Setting();
-        ASSERT_TRUE(s.nSampleRateIndex >= 0 && s.nSampleRateIndex <= 27) << i;
-        ASSERT_TRUE(s.usMemorySizeNumber <= 10) << i;
-        ASSERT_TRUE(s.nTriggerStatusCount >= 0 && s.nTriggerStatusCount <= 9) << i;
-        for (std::uint8_t state : s.pTriggerStatus)
-            ASSERT_LE(state, 5) << i;
-        ASSERT_TRUE(s.ucEXTTriggerSet <= 5) << i;
-        ASSERT_TRUE(s.ucEXTClockEdge == 3 || s.ucEXTClockEdge == 4) << i;
-        ASSERT_GT(s.llEXTClockPeriodNs, 0) << i;
-    }
 }

@@ -1,16 +1,22 @@
 // The logic analyzer's settings texts: its default set against a golden text written by hand, edited
 // texts applied to the defaults and the profile or refused whole, the selected labels' text, and
-// mutated texts.
+// mutated texts of both kinds.
 #include "LaTestFixture.h"
 
+#include "Mutator.h"
 #include "kit/ModuleHost.h"
 #include "kit/SettingsTextChecks.h"
-#include "Mutator.h"
+#include "kit/testing/DeviceChecks.h"
 #include "kit/testing/SettingsTextRows.h"
 #include "resources/LanguageBundle.h"
 
+#include <QString>
+
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -79,6 +85,42 @@ TikoLADefaultSet editedDefaults() {
     return d;
 }
 
+// Rows that make the edited text refused, with the answer and the message. The mutation test
+// starts from these texts too.
+struct RefusedRow {
+    const char* what;
+    std::string row;
+    int result;
+    const char* message;
+};
+std::vector<RefusedRow> refusedRows() {
+    return {
+        {"a trigger count of 0", settingsRow(21, "忽略觸發的次數", "0"), 22, "請輸入數字,輸入的範圍為1~65535"},
+        {"a trigger count of 65536", settingsRow(21, "忽略觸發的次數", "65536"), 22, "請輸入數字,輸入的範圍為1~65535"},
+        {"a trigger position of 120", settingsRow(18, "觸發位置的百分比", "120"), 19, "請輸入數字,輸入的範圍為0~100"},
+        {"a user threshold of 6 V", settingsRow(30, "LA POD A 使用者定義的臨界電壓", "6"), 31,
+         "請輸入數字,輸入的範圍為1.200000~5.000000"},
+        {"a clock period of 1 ps", settingsRow(27, "外部時脈的週期", "1ps"), 28, "請輸入時間,輸入的範圍為5ns~1s"},
+        {"an external state beyond its pictures", settingsRow(20, "外部觸發輸入", "9"), 21,
+         "請輸入數字,輸入的範圍為1~6"},
+        {"an unknown name", settingsRow(31, "Moon", "full"), -1, nullptr},
+    };
+}
+std::string refusedText(const RefusedRow& r) {
+    return settingsCellText("#DEFAULT", 13, editedRows() + r.row);
+}
+
+// Values that are no choice of their lists, a hidden item and a name.
+std::string noChoiceText() {
+    return settingsCellText(
+        "#DEFAULT", 3,
+        settingsRow(28, "頻率模式 :取樣率", "10 KHz 100uS") + // the value text of index 13, not its list entry
+            settingsRow(17, "每一通道的記憶容量", "3K") +
+            "#Item // "
+            "hidden\n18,3\n{\n#SubItem\n0,0,觸發位置的百分比,16777215,0,0\n#SubItem\n1,5,10,16777215,1,0\n}\n" +
+            settingsRow(16, "邏輯分析儀通道的預設名稱", "Seen"));
+}
+
 } // namespace
 
 TEST_F(LaSettingsTextTest, TheDefaultSetTextAtTheModelDefaultsIsTheGoldenText) {
@@ -108,27 +150,9 @@ TEST_F(LaSettingsTextTest, AnEditedDefaultSetReachesTheDefaultsAndTheProfile) {
 }
 
 TEST_F(LaSettingsTextTest, ARefusedTextChangesNothing) {
-    struct Case {
-        const char* what;
-        std::string row;
-        int result;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"a trigger count of 0", settingsRow(21, "忽略觸發的次數", "0"), 22, "請輸入數字,輸入的範圍為1~65535"},
-        {"a trigger count of 65536", settingsRow(21, "忽略觸發的次數", "65536"), 22, "請輸入數字,輸入的範圍為1~65535"},
-        {"a trigger position of 120", settingsRow(18, "觸發位置的百分比", "120"), 19, "請輸入數字,輸入的範圍為0~100"},
-        {"a user threshold of 6 V", settingsRow(30, "LA POD A 使用者定義的臨界電壓", "6"), 31,
-         "請輸入數字,輸入的範圍為1.200000~5.000000"},
-        {"a clock period of 1 ps", settingsRow(27, "外部時脈的週期", "1ps"), 28, "請輸入時間,輸入的範圍為5ns~1s"},
-        {"an external state beyond its pictures", settingsRow(20, "外部觸發輸入", "9"), 21,
-         "請輸入數字,輸入的範圍為1~6"},
-        {"an unknown name", settingsRow(31, "Moon", "full"), -1, nullptr},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedRow& c : refusedRows()) {
         messages.clear();
-        const std::string text = settingsCellText("#DEFAULT", 13, editedRows() + c.row);
-        EXPECT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, text), c.result) << c.what;
+        EXPECT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, refusedText(c)), c.result) << c.what;
         EXPECT_EQ(app->DefaultSet(), TikoLADefaultSet::modelDefaults()) << c.what;
         EXPECT_FALSE(profile->hasKey(TikoLADefaultSet::Section, "nLASampleRate")) << c.what;
         if (c.message) {
@@ -143,13 +167,7 @@ TEST_F(LaSettingsTextTest, ARefusedTextChangesNothing) {
 // A value that is no choice of its list leaves its setting alone and the text goes on; a "//" on an
 // item's line hides the whole item.
 TEST_F(LaSettingsTextTest, NoChoiceKeepsTheSettingAndACommentHidesAnItem) {
-    const std::string text = settingsCellText(
-        "#DEFAULT", 3,
-        settingsRow(28, "頻率模式 :取樣率", "10 KHz 100uS") + // the value text of index 13, not its list entry
-            settingsRow(17, "每一通道的記憶容量", "3K") +
-            "#Item // "
-            "hidden\n18,3\n{\n#SubItem\n0,0,觸發位置的百分比,16777215,0,0\n#SubItem\n1,5,10,16777215,1,0\n}\n" +
-            settingsRow(16, "邏輯分析儀通道的預設名稱", "Seen"));
+    const std::string text = noChoiceText();
     ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, text), 0);
     EXPECT_EQ(app->DefaultSet().nLASampleRate, 25);
     EXPECT_EQ(app->DefaultSet().usMemory_Size_Number, 0);
@@ -186,24 +204,83 @@ TEST_F(LaSettingsTextTest, SelectedLabelsGetFifteenItemsEachAndAnEditReachesThem
               -1);
 }
 
+namespace {
+
+// What a selected labels' text may change of each label.
+using LabelState = std::tuple<int, int, int, int, int, int, corvanta::COLORREF, int, int>;
+std::vector<LabelState> labelStates(const SharedMemControlHandle& h) {
+    std::vector<LabelState> out;
+    for (const SignalLabel* l : h.SignalLabelArray)
+        out.emplace_back(l->RowHeight[0], l->RowHeight[1], l->TextMode, l->ImageIndex, l->Fill, l->HighPenWidth,
+                         l->HighColor, l->Type, l->Selected);
+    return out;
+}
+
+} // namespace
+
+// Seeded mutations of the model defaults' texts (the edited one, the refused ones of the golden tests
+// and the one with choices the list does not have) and of the selected labels' texts (an edit and a
+// refused one), taken in turn: a text is applied whole, in range, or refused without a trace.
 TEST_F(LaSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
-    const std::string base = settingsCellText("#DEFAULT", 12, editedRows());
+    const std::string selectedRows = settingsRow(0, "邏輯1波形", "3") + settingsRow(1, "顯示數值模式", "十進制") +
+                                     settingsRow(2, "圖示", "6") + settingsRow(3, "匯流排波形填滿顏色否?", "否");
+    std::vector<std::pair<std::string, bool>> corpus = {
+        {settingsCellText("#DEFAULT", 12, editedRows()), true},
+        {noChoiceText(), true},
+        {settingsCellText("#DEFAULT", 5, selectedRows + settingsRow(4, "波形高度", "40")), false},
+        {settingsCellText("#DEFAULT", 5, selectedRows + settingsRow(4, "波形高度", "0")), false},
+    };
+    for (const RefusedRow& r : refusedRows())
+        corpus.emplace_back(refusedText(r), true);
+    // The bus and every second channel are selected.
+    for (std::size_t k = 0; k < dev->block->SignalLabelArray.size(); k += 2)
+        dev->block->SignalLabelArray[k]->Selected = 1;
+
     const std::uint32_t seed = corvanta::testing::mutationSeed(2911);
     SCOPED_TRACE("seed " + std::to_string(seed));
     corvanta::testing::Mutator mutator(seed, settingsTextTokens());
+    // The profile keeps what is written in memory for the run: no file is synced per text.
     profile->beginBatch();
-    int refused = 0;
-    const int rounds = corvanta::testing::mutationCount(1000);
+    int refused = 0, applied = 0;
+    const int rounds = corvanta::testing::mutationCount(1500);
     for (int i = 0; i < rounds; ++i) {
-        const std::string text = mutator.mutate(base);
+        const auto& [original, defaults] = corpus[static_cast<std::size_t>(i) % corpus.size()];
+        const std::string text = mutator.mutate(original);
+        SCOPED_TRACE("mutation " + std::to_string(i) + ":\n" + corvanta::testing::escaped(text));
         const TikoLADefaultSet before = app->DefaultSet();
-        const int result = app->SetThisDeviceDefaultCustomerSet(0, 1, text);
-        TikoLADefaultSet after = app->DefaultSet();
-        ASSERT_TRUE(after.sanitize()) << "mutation " << i << " left an unusable value:\n" << text;
-        if (result == 0)
+        const TikoLADefaultSet stored = TikoLADefaultSet::read(profile.get());
+        const LaDeviceSetting setting = app->Setting();
+        const std::vector<LabelState> labels = labelStates(*dev->block);
+        app->ReConfigEvent()->reset();
+
+        const int result = app->SetThisDeviceDefaultCustomerSet(0, defaults ? 1 : 0, text);
+        ASSERT_TRUE(corvanta::testing::labelsHold(*dev->block));
+        ASSERT_EQ(app->Setting(), setting) << "a text changes the defaults, not the running device";
+        ASSERT_FALSE(app->ReConfigEvent()->wait(0));
+        if (result == 0) {
+            ++applied;
+            // Whatever was taken is in range, and the profile holds it: its reals as their texts,
+            // its texts as UTF-8 (bytes that are no UTF-8 come back as replacement characters).
+            TikoLADefaultSet after = app->DefaultSet();
+            ASSERT_TRUE(after.sanitize()) << "an unusable value was taken";
+            ASSERT_GT(app->GetThisDeviceSampleRate(), 0.0);
+            if (defaults) {
+                TikoLADefaultSet read = TikoLADefaultSet::read(profile.get());
+                EXPECT_NEAR(read.fUserDefineVoltage_PODA, after.fUserDefineVoltage_PODA, 1e-6);
+                read.fUserDefineVoltage_PODA = after.fUserDefineVoltage_PODA;
+                after.sLAName = QString::fromStdString(after.sLAName).toStdString();
+                ASSERT_EQ(read, after) << "the profile does not hold the applied defaults";
+            } else {
+                ASSERT_EQ(app->DefaultSet(), before);
+            }
             continue;
+        }
         ++refused;
-        ASSERT_EQ(app->DefaultSet(), before) << "mutation " << i << ":\n" << text;
+        ASSERT_EQ(app->DefaultSet(), before);
+        ASSERT_EQ(TikoLADefaultSet::read(profile.get()), stored);
+        ASSERT_EQ(labelStates(*dev->block), labels);
     }
-    EXPECT_GT(refused, 30);
+    // The mutations reach both outcomes.
+    EXPECT_GT(refused, 50);
+    EXPECT_GT(applied, 50);
 }
