@@ -38,8 +38,15 @@ private:
         return m.Settings().lowSpeedAutomatic() != 0;
     }
     std::int64_t pollIntervalMs() override { return m.pollIntervalMs(); }
-    bool forcedTrigger() const override { return m.Setting().bForcedTrigger != 0; }
-    void setForcedTrigger(bool forced) override { m.Setting().bForcedTrigger = forced ? 1 : 0; }
+    // The mark lies in the settings, which a document saved meanwhile copies under the lock.
+    bool forcedTrigger() const override {
+        std::lock_guard settings(m.SettingsMutex());
+        return m.Setting().bForcedTrigger != 0;
+    }
+    void setForcedTrigger(bool forced) override {
+        std::lock_guard settings(m.SettingsMutex());
+        m.Setting().bForcedTrigger = forced ? 1 : 0;
+    }
 
     void statusRead(bool polling) override {
         answerRunKey(polling);

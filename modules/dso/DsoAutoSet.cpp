@@ -76,10 +76,12 @@ void DsoAutoSet::setTriggerCode(unsigned code) {
 }
 
 bool DsoAutoSet::forcedTrigger() const {
+    std::lock_guard settings(m.SettingsMutex());
     return m.Setting().bForcedTrigger != 0;
 }
 
 void DsoAutoSet::setForcedTrigger(bool forced) {
+    std::lock_guard settings(m.SettingsMutex());
     m.Setting().bForcedTrigger = forced ? 1 : 0;
 }
 

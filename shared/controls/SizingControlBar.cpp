@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 
 using namespace corvanta::bars;
 using corvanta::systemColor;
@@ -279,25 +278,28 @@ void CSizingControlBar::LoadState(const std::string& profileName) {
         return;
     const std::string section = StateSectionName(profileName);
     // A stored value below its bound gives the bound; a missing one keeps the member. A value past
-    // the desktop (a damaged profile, another machine's screens) gives the desktop's size, so that
-    // the main window never grows past the screens to hold the bar.
+    // its limit (a damaged profile, another machine's screens) gives the limit, so that the main
+    // window never grows past the screens to hold its bars: a bar is at most as long as the desktop,
+    // a docked bar at most half as thick, and no bar needs more than a quarter of it, leaving room
+    // for the view and the other bars.
     QSize desktop(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         desktop = screen->virtualSize();
-    const auto load = [&](const char* key, int current, int bound) {
-        const int limit = std::string_view(key).ends_with("CX") ? desktop.width() : desktop.height();
+    const QSize half = desktop / 2;
+    const QSize quarter = desktop / 4;
+    const auto load = [&](const char* key, int current, int bound, int limit) {
         return std::clamp(profile->getInt(section, key, current), bound, std::max(bound, limit));
     };
-    sizeMin.setWidth(load("sizeMinCX", sizeMin.width(), sizeMin.width()));
-    sizeMin.setHeight(load("sizeMinCY", sizeMin.height(), sizeMin.height()));
-    sizeMax.setWidth(load("sizeMaxCX", sizeMax.width(), sizeMax.width()));
-    sizeMax.setHeight(load("sizeMaxCY", sizeMax.height(), sizeMax.height()));
-    sizeHorz.setWidth(load("sizeHorzCX", sizeHorz.width(), sizeMin.width()));
-    sizeHorz.setHeight(load("sizeHorzCY", sizeHorz.height(), sizeMin.height()));
-    sizeVert.setWidth(load("sizeVertCX", sizeVert.width(), sizeMin.width()));
-    sizeVert.setHeight(load("sizeVertCY", sizeVert.height(), sizeMin.height()));
-    sizeFloat.setWidth(load("sizeFloatCX", sizeFloat.width(), sizeMin.width()));
-    sizeFloat.setHeight(load("sizeFloatCY", sizeFloat.height(), sizeMin.height()));
+    sizeMin.setWidth(load("sizeMinCX", sizeMin.width(), sizeMin.width(), quarter.width()));
+    sizeMin.setHeight(load("sizeMinCY", sizeMin.height(), sizeMin.height(), quarter.height()));
+    sizeMax.setWidth(load("sizeMaxCX", sizeMax.width(), sizeMax.width(), desktop.width()));
+    sizeMax.setHeight(load("sizeMaxCY", sizeMax.height(), sizeMax.height(), desktop.height()));
+    sizeHorz.setWidth(load("sizeHorzCX", sizeHorz.width(), sizeMin.width(), desktop.width()));
+    sizeHorz.setHeight(load("sizeHorzCY", sizeHorz.height(), sizeMin.height(), half.height()));
+    sizeVert.setWidth(load("sizeVertCX", sizeVert.width(), sizeMin.width(), half.width()));
+    sizeVert.setHeight(load("sizeVertCY", sizeVert.height(), sizeMin.height(), desktop.height()));
+    sizeFloat.setWidth(load("sizeFloatCX", sizeFloat.width(), sizeMin.width(), desktop.width()));
+    sizeFloat.setHeight(load("sizeFloatCY", sizeFloat.height(), sizeMin.height(), desktop.height()));
     applyConstraints();
     if (isFloating())
         resize(sizeFloat);

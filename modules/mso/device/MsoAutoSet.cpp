@@ -77,10 +77,12 @@ void MsoAutoSet::setTriggerCode(unsigned code) {
 }
 
 bool MsoAutoSet::forcedTrigger() const {
+    std::lock_guard settings(m.SettingsMutex());
     return m.Setting().ForcedTrigger != 0;
 }
 
 void MsoAutoSet::setForcedTrigger(bool forced) {
+    std::lock_guard settings(m.SettingsMutex());
     m.Setting().ForcedTrigger = forced ? 1 : 0;
 }
 

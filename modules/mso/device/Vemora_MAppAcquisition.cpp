@@ -57,13 +57,19 @@ public:
 
         worker.sleepMs(m.Capture().pollIntervalMs(), reconfig);
         int runType;
+        bool forced;
         {
             std::lock_guard settings(m.SettingsMutex());
             runType = m.Setting().RunType;
+            forced = m.Setting().ForcedTrigger != 0;
         }
-        if (runType == 0 && m.Registers().Check_Device_OverRAMSize() && !m.Setting().ForcedTrigger &&
+        if (runType == 0 && m.Registers().Check_Device_OverRAMSize() && !forced &&
             m.Capture().countForcePoll() >= kPollsBeforeForce) {
-            m.Setting().ForcedTrigger = 1;
+            {
+                // The mark lies in the settings, which a document saved meanwhile copies under the lock.
+                std::lock_guard settings(m.SettingsMutex());
+                m.Setting().ForcedTrigger = 1;
+            }
             m.Capture().dropCounterReading();
             if (!m.Set_Force_Trigger(1))
                 return fail();
@@ -91,6 +97,7 @@ public:
         if (!m.Get_Device_Status(1))
             return lost();
         answerRunKey(false);
+        std::lock_guard settings(m.SettingsMutex());
         m.Setting().ForcedTrigger = 0;
         return true;
     }

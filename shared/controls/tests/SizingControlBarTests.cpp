@@ -504,24 +504,49 @@ TEST(BarStyles, TheDeviceBarsNumbersSpellTheirFlags) {
 }
 
 // A profile's sizes beyond the desktop (a damaged file, another machine's screens) give bars that
-// fit it: the main window never grows past the screens to hold a docked bar.
-TEST_F(SizingBarTest, LoadStateKeepsBarsWithinTheDesktop) {
-    const std::string section = "Tervalon_Huge-100";
-    auto& ini = profile.profile();
-    for (const char* key : {"sizeMinCX", "sizeMinCY", "sizeMaxCX", "sizeMaxCY", "sizeHorzCX", "sizeHorzCY",
-                            "sizeVertCX", "sizeVertCY", "sizeFloatCX", "sizeFloatCY"})
-        ini.writeInt(section, key, 2000000000);
-    CSizingControlBar* docked = makeBar("docked", 100, {200, 200}, true, false);
-    docked->DockAt(AFX_IDW_DOCKBAR_TOP);
-    docked->LoadState("Tervalon_Huge");
+// fit it: at most as long as the desktop, docked at most half as thick, and needing at most a
+// quarter of it, so that the main window never grows past the screens to hold them.
+namespace {
+
+::testing::AssertionResult fitsTheDesktop(const CSizingControlBar& bar) {
     const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
-    for (const QSize size : {docked->sizeMin, docked->sizeMax, docked->sizeHorz, docked->sizeVert, docked->sizeFloat}) {
-        EXPECT_LE(size.width(), desktop.width());
-        EXPECT_LE(size.height(), desktop.height());
+    const QSize half = desktop / 2;
+    const QSize quarter = desktop / 4;
+    const struct {
+        const char* name;
+        QSize size, limit;
+    } sizes[] = {{"minimum", bar.sizeMin, quarter},
+                 {"maximum", bar.sizeMax, desktop},
+                 {"docked at the top or bottom", bar.sizeHorz, QSize(desktop.width(), half.height())},
+                 {"docked at a side", bar.sizeVert, QSize(half.width(), desktop.height())},
+                 {"floating", bar.sizeFloat, desktop}};
+    for (const auto& s : sizes)
+        if (s.size.width() > s.limit.width() || s.size.height() > s.limit.height() ||
+            s.size.width() < bar.sizeMin.width() || s.size.height() < bar.sizeMin.height())
+            return ::testing::AssertionFailure() << s.name << " " << s.size.width() << "x" << s.size.height();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(SizingBarTest, LoadStateKeepsBarsWithinTheDesktop) {
+    auto& ini = profile.profile();
+    for (const char* section : {"Tervalon_Huge-100", "Tervalon_Huge-101"})
+        for (const char* key : {"sizeMinCX", "sizeMinCY", "sizeMaxCX", "sizeMaxCY", "sizeHorzCX", "sizeHorzCY",
+                                "sizeVertCX", "sizeVertCY", "sizeFloatCX", "sizeFloatCY"})
+            ini.writeInt(section, key, 2000000000);
+    CSizingControlBar* top = makeBar("top", 100, {200, 200}, true, false);
+    top->DockAt(AFX_IDW_DOCKBAR_TOP);
+    CSizingControlBar* bottom = makeBar("bottom", 101, {200, 200}, true, false);
+    bottom->DockAt(AFX_IDW_DOCKBAR_BOTTOM);
+    for (CSizingControlBar* bar : {top, bottom}) {
+        bar->LoadState("Tervalon_Huge");
+        EXPECT_TRUE(fitsTheDesktop(*bar));
     }
     showFrame();
-    EXPECT_LE(frame->height(), 2 * desktop.height());
-    EXPECT_LE(frame->width(), 2 * desktop.width());
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    EXPECT_LT(frame->height(), 2 * desktop.height());
+    EXPECT_LT(frame->width(), 2 * desktop.width());
 }
 
 // Seeded mutations of a profile holding three bars' states (docked at the top, at the left and
@@ -564,15 +589,10 @@ TEST_F(SizingBarTest, MutatedBarStatesLoadWithinTheirBounds) {
             std::vector<CSizingControlBar*> bars = makeBars();
             for (CSizingControlBar* bar : bars) {
                 bar->LoadState("Tervalon_YMSO_BarState");
-                for (const QSize size : {bar->sizeMax, bar->sizeHorz, bar->sizeVert, bar->sizeFloat}) {
-                    EXPECT_GE(size.width(), bar->sizeMin.width());
-                    EXPECT_GE(size.height(), bar->sizeMin.height());
-                    EXPECT_LE(size.width(), desktop.width());
-                    EXPECT_LE(size.height(), desktop.height());
-                }
+                EXPECT_TRUE(fitsTheDesktop(*bar));
             }
             showFrame();
-            EXPECT_LE(frame->height(), 2 * desktop.height());
+            EXPECT_LE(frame->height(), 2 * desktop.height()) << "three bars and the view";
             EXPECT_FALSE(frame->grab().isNull());
             dropBars(bars);
         });

@@ -195,7 +195,7 @@ TEST_F(PropSheetBarTest, TwoDevicesOfOneModelKeepTheirOwnSizesAndShareTheBarList
     CSizingControlBar::CopyBarList(list);
     EXPECT_EQ(list, (std::vector<CSizingControlBar*>{output, a, b}));
 
-    a->sizeHorz = QSize(720, 333);
+    a->sizeHorz = QSize(720, 280);
     b->sizeFloat = QSize(640, 480);
     closeDeviceBar(a, pagesA);
     output->RemoveFromBarList({a});
@@ -205,16 +205,16 @@ TEST_F(PropSheetBarTest, TwoDevicesOfOneModelKeepTheirOwnSizesAndShareTheBarList
     EXPECT_EQ(list, (std::vector<CSizingControlBar*>{output}));
 
     auto& ini = profile.profile();
-    EXPECT_EQ(ini.getInt("Tervalon_YMSO3700128CTRLBAR-59442", "sizeHorzCY", -1), 333);
+    EXPECT_EQ(ini.getInt("Tervalon_YMSO3700128CTRLBAR-59442", "sizeHorzCY", -1), 280);
     EXPECT_EQ(ini.getInt("Tervalon_YMSO3700128CTRLBAR-59443", "sizeFloatCX", -1), 640);
-    EXPECT_NE(ini.getInt("Tervalon_YMSO3700128CTRLBAR-59443", "sizeHorzCY", -1), 333);
+    EXPECT_NE(ini.getInt("Tervalon_YMSO3700128CTRLBAR-59443", "sizeHorzCY", -1), 280);
 
     // Opened again, each gets its own sizes back.
     std::vector<CSizingControlBar*> again;
     CSizingControlBar::CopyBarList(again);
     TestBar* a2 = openDeviceBar(0, 2, again, pagesA);
     ASSERT_NE(a2, nullptr);
-    EXPECT_EQ(a2->sizeHorz, QSize(720, 333));
+    EXPECT_EQ(a2->sizeHorz, QSize(720, 280));
     EXPECT_FALSE(a2->isVisible()); // floated hidden
     closeDeviceBar(a2, pagesA);
 }
