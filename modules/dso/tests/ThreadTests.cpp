@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -345,20 +346,7 @@ protected:
     // Shows every capture announced until done() holds or the acquisition has ended; false when
     // neither came in time.
     bool showUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!done() && m_app->AcquisitionThreadAlive()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            if (sink.count(corvanta::WMU_DEVICE_NEW_DATA) > m_announced &&
-                corvanta::StoreHandOver::tryTakeForRead(m_device->block.get())) {
-                ++m_announced;
-                m_lastShown = records(*m_device->block->pSharedMem);
-                ++m_shown;
-                corvanta::StoreHandOver::releaseAfterRead(m_device->block.get());
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return m_frame->showUntil(done, [this] { return m_app->AcquisitionThreadAlive(); });
     }
 
     // A device showing a sine on CH1 (triggering), the device a document is read into, and the
@@ -372,10 +360,11 @@ protected:
         m_reader = &addDevice(identityOf(*other));
         bus->unplug(*other);
 
+        m_frame.emplace(sink, m_device->block.get());
         auto hooks = corvanta::testing::instrumentHooks(*m_app, m_device->block.get(), *m_reader->app,
-                                                        m_reader->block.get(), [this] { return m_lastShown; });
+                                                        m_reader->block.get(), [this] { return m_frame->lastShown; });
         hooks.singleCapture = std::move(run);
-        hooks.shown = [this] { return m_shown; };
+        hooks.shown = [this] { return m_frame->shown; };
         return hooks;
     }
 
@@ -390,9 +379,7 @@ protected:
     Device* m_device = nullptr;
     CDSO5300App* m_app = nullptr;
     Device* m_reader = nullptr;
-    std::vector<Record> m_lastShown;
-    int m_shown = 0;
-    std::size_t m_announced = 0;
+    std::optional<corvanta::testing::ShowingFrame> m_frame;
 };
 
 } // namespace
@@ -401,32 +388,32 @@ TEST_F(DsoFaultSweepTest, FaultsAtEveryCallOfASingleCaptureEndTheRunCleanlyAndTh
     const auto hooks = setUpSweep([this] { return singleShown(); });
     hooks.quiet();
     ASSERT_TRUE(singleShown()); // the last good capture
-    ASSERT_EQ(m_shown, 1);
+    ASSERT_EQ(m_frame->shown, 1);
     corvanta::testing::sweepCaptureFaults(*bus, dso, hooks, 30, 1);
 }
 
 TEST_F(DsoFaultSweepTest, FaultsAtEveryCallOfTheLowSpeedStreamsStartEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
     // A capture from memory first: the last good one, which the stream must not lose to a fault.
     const auto hooks = setUpSweep([this] {
-        const int shownBefore = m_shown;
+        const int shownBefore = m_frame->shown;
         m_app->Setting().nSampleRate = 6; // 100 Hz: the stream
         m_app->Setting().nDSORunType = 0;
         m_app->UpdateThisDeviceSampleMode();
         if (!m_app->Run_Thread_Device())
             return true;
-        const bool drained = showUntil([&] { return m_shown > shownBefore; });
+        const bool drained = showUntil([&] { return m_frame->shown > shownBefore; });
         const bool endedBySelf = !m_app->AcquisitionThreadAlive();
         m_app->Stop_Thread_Device(0);
         if (drained && !endedBySelf) {
             // Stopped by the user, the stream may have drained once more: what it holds now is what
             // the next redraw shows.
-            m_lastShown = records(*m_device->block->pSharedMem);
+            m_frame->lastShown = records(*m_device->block->pSharedMem);
         }
         return drained && !m_app->AcquisitionThreadAlive();
     });
     hooks.quiet();
     ASSERT_TRUE(singleShown());
-    ASSERT_EQ(m_shown, 1);
+    ASSERT_EQ(m_frame->shown, 1);
     corvanta::testing::sweepCaptureFaults(*bus, dso, hooks, 10, 0); // a stream has no bulk reads
 }
 
@@ -434,8 +421,8 @@ TEST_F(DsoFaultSweepTest, ALowSpeedStreamWhoseFirstDrainFailsKeepsTheLastCapture
     setUpSweep([] { return true; });
     m_app->Stop_Thread_ReadExtKey();
     ASSERT_TRUE(singleShown());
-    ASSERT_EQ(m_shown, 1);
-    ASSERT_FALSE(m_lastShown.empty());
+    ASSERT_EQ(m_frame->shown, 1);
+    ASSERT_FALSE(m_frame->lastShown.empty());
 
     // The stream's first drain of its FIFO fails: the instrument is lost, the capture stays.
     m_app->Setting().nSampleRate = 6; // 100 Hz: the stream
@@ -445,6 +432,6 @@ TEST_F(DsoFaultSweepTest, ALowSpeedStreamWhoseFirstDrainFailsKeepsTheLastCapture
     ASSERT_EQ(m_app->Run_Thread_Device(), 1);
     ASSERT_TRUE(showUntil([] { return false; }));
     EXPECT_EQ(m_app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
-    EXPECT_EQ(m_shown, 1);
-    EXPECT_EQ(records(*m_device->block->pSharedMem), m_lastShown);
+    EXPECT_EQ(m_frame->shown, 1);
+    EXPECT_EQ(records(*m_device->block->pSharedMem), m_frame->lastShown);
 }
