@@ -5,7 +5,6 @@
 #include "MsoTestFixture.h"
 #include "Mutator.h"
 
-#include "io/ByteWriter.h"
 #include "kit/StoreWriter.h"
 #include "kit/testing/SectionMutation.h"
 #include "store/StoreHandOver.h"
@@ -44,11 +43,9 @@ protected:
         }
         corvanta::endStoreCapture(h, 40 * period);
         corvanta::StoreHandOver::makeFree(h);
-        auto writer = corvanta::io::ByteWriter::toMemory();
-        EXPECT_EQ(app.SaveThisDeviceToFile(writer, h, 0), 1);
-        const auto saved = writer.bytes();
+        std::string saved = corvanta::testing::savedSection(app, h);
         release(d);
-        return std::string(saved.begin(), saved.end());
+        return saved;
     }
 
     std::shared_ptr<corvanta::usbsim::MsoInstrument> m_instrument;
