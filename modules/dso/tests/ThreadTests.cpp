@@ -404,11 +404,8 @@ TEST_F(DsoFaultSweepTest, FaultsAtEveryCallOfTheLowSpeedStreamsStartEndTheRunCle
         const bool drained = showUntil([&] { return m_frame->shown > shownBefore; });
         const bool endedBySelf = !m_app->AcquisitionThreadAlive();
         m_app->Stop_Thread_Device(0);
-        if (drained && !endedBySelf) {
-            // Stopped by the user, the stream may have drained once more: what it holds now is what
-            // the next redraw shows.
-            m_frame->lastShown = records(*m_device->block->pSharedMem);
-        }
+        if (drained && !endedBySelf)
+            m_frame->showAfterStop();
         return drained && !m_app->AcquisitionThreadAlive();
     });
     hooks.quiet();

@@ -219,9 +219,10 @@ protected:
         if (!played)
             return false;
         if (!endedBySelf && corvanta::StoreHandOver::tryTakeForRead(m_device->block.get())) {
-            // Stopped by the user, the thread may have written one more pass: what the store holds
-            // now is what the next redraw shows.
+            // Stopped by the user, the thread may have written one more pass and announced it: what
+            // the store holds now is what the next redraw shows, and it answers those announcements.
             m_lastShown = corvanta::testing::storeRecords(*m_device->block->pSharedMem);
+            m_announced = sink.count(corvanta::WMU_DEVICE_NEW_DATA);
             corvanta::StoreHandOver::releaseAfterRead(m_device->block.get());
         }
         m_changeAtFirstShown = false;

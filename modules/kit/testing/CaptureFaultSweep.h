@@ -79,6 +79,14 @@ struct ShowingFrame {
         }
         return true;
     }
+
+    // After the test stopped a run: the run may have read once more, and announced it, before it
+    // saw the stop. What the store holds now is what the next redraw shows, and those announcements
+    // are answered by it (else the next run would take one as its own capture).
+    void showAfterStop() {
+        lastShown = storeRecords(*block->pSharedMem);
+        announced = sink.count(WMU_DEVICE_NEW_DATA);
+    }
 };
 
 // leastCalls and leastBulkReads: how many calls and bulk reads the run makes at least, so that a

@@ -143,11 +143,8 @@ TEST_F(LaFaultSweepTest, FaultsAtEveryCallOfARunUntilItsFirstCaptureEndTheRunCle
         const bool passed = showUntil([&] { return m_frame->shown > shownBefore; });
         const bool endedBySelf = !m_app->AcquisitionThreadAlive();
         m_app->Stop_Thread_Device(0);
-        if (passed && !endedBySelf) {
-            // Stopped by the user, the run may have read once more: what the store holds now is
-            // what the next redraw shows.
-            m_frame->lastShown = corvanta::testing::storeRecords(*m_device->block->pSharedMem);
-        }
+        if (passed && !endedBySelf)
+            m_frame->showAfterStop();
         return passed && !m_app->AcquisitionThreadAlive();
     });
     // The test's frame draws nothing while it stops a run: a capture announced then is not waited
