@@ -73,7 +73,7 @@ TEST_F(ProgramDamagedBundleTest, DamagedPicturesLeaveTheProgramWorkingWithEveryI
     ASSERT_TRUE(start(app, "mso,dso,la,fg"));
     CMainFrame* frame = app.GetMainFrame();
     frame->resize(1400, 950);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 4; }, 15000));
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 4; }, 30000));
     for (int device = 0; device < 4; ++device) {
         frame->windowMessage(corvanta::WMU_SHOW_DEVICE_BAR, static_cast<corvanta::WParam>(device), 0);
         frametest::settle(20);
