@@ -6,6 +6,7 @@
 #include "SignalLabel.h"
 
 #include "text/Numbers.h"
+#include "text/Utf8.h"
 
 namespace corvanta {
 
@@ -106,8 +107,10 @@ int DefaultItemCall::image(int& field) const {
 }
 
 int DefaultItemCall::text(std::string& field) const {
+    // The profile keeps only UTF-8: a name with other bytes is taken as the profile will give it
+    // back, so that the name shown now is the name after a restart.
     if (applying())
-        field = value();
+        field = text::validUtf8(value());
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "LanguageBundle.h"
 
 #include "Resources.h"
+#include "text/Utf8.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -37,41 +38,6 @@ namespace {
 constexpr unsigned int kMaxId = 65535;
 constexpr std::uintmax_t kMaxFileBytes = 64u * 1024 * 1024;
 
-bool validUtf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size())
-            return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
-
 bool blankLine(std::string_view line)
 {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
@@ -98,7 +64,7 @@ void parseText(LanguageBundle::Impl& impl, std::string_view text, const std::str
         if (blankLine(line) || line.front() == '#')
             continue;
         const std::string where = label + " line " + std::to_string(lineNo) + ": ";
-        if (!validUtf8(line)) {
+        if (!text::isValidUtf8(line)) {
             impl.problem(where + "not valid UTF-8");
             continue;
         }

@@ -10,8 +10,6 @@
 #include "kit/testing/SettingsTextRows.h"
 #include "resources/LanguageBundle.h"
 
-#include <QString>
-
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -164,6 +162,16 @@ TEST_F(LaSettingsTextTest, ARefusedTextChangesNothing) {
     }
 }
 
+// The profile keeps only UTF-8: a name with other bytes is taken as the profile gives it back,
+// so that the name after a restart is the name shown now.
+TEST_F(LaSettingsTextTest, ANameWithBytesThatAreNoUtf8IsTakenAsTheProfileKeepsIt) {
+    const std::string text =
+        settingsCellText("#DEFAULT", 1, settingsRow(16, "邏輯分析儀通道的預設名稱", "Bus\xFF\xC3\xA9"));
+    ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, text), 0);
+    EXPECT_EQ(app->DefaultSet().sLAName, "Bus\xEF\xBF\xBD\xC3\xA9");
+    EXPECT_EQ(TikoLADefaultSet::read(profile.get()).sLAName, app->DefaultSet().sLAName);
+}
+
 // A value that is no choice of its list leaves its setting alone and the text goes on; a "//" on an
 // item's line hides the whole item.
 TEST_F(LaSettingsTextTest, NoChoiceKeepsTheSettingAndACommentHidesAnItem) {
@@ -259,8 +267,7 @@ TEST_F(LaSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
         ASSERT_FALSE(app->ReConfigEvent()->wait(0));
         if (result == 0) {
             ++applied;
-            // Whatever was taken is in range, and the profile holds it: its reals as their texts,
-            // its texts as UTF-8 (bytes that are no UTF-8 come back as replacement characters).
+            // Whatever was taken is in range, and the profile holds it (its reals as their texts).
             TikoLADefaultSet after = app->DefaultSet();
             ASSERT_TRUE(after.sanitize()) << "an unusable value was taken";
             ASSERT_GT(app->GetThisDeviceSampleRate(), 0.0);
@@ -268,7 +275,6 @@ TEST_F(LaSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
                 TikoLADefaultSet read = TikoLADefaultSet::read(profile.get());
                 EXPECT_NEAR(read.fUserDefineVoltage_PODA, after.fUserDefineVoltage_PODA, 1e-6);
                 read.fUserDefineVoltage_PODA = after.fUserDefineVoltage_PODA;
-                after.sLAName = QString::fromStdString(after.sLAName).toStdString();
                 ASSERT_EQ(read, after) << "the profile does not hold the applied defaults";
             } else {
                 ASSERT_EQ(app->DefaultSet(), before);
