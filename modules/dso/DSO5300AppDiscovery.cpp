@@ -41,15 +41,11 @@ int CDSO5300App::Find_This_Device(std::uint16_t vendorId, std::uint16_t productI
 }
 
 int CDSO5300App::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) {
-    if (!GetSharedMemCtrl() || Status().connectStatus() != CONNECT_STATUS_NOT_FOUND)
-        return 0;
-    if (!Discovery::ReFindDevice(Transport(), GetSharedMemCtrl()->USB_ALL_ID, known, kDsoModel))
-        return 0;
-    Transport().Set_FPGA_Power_On();
-    deviceSleepMs(200);
-    GetSharedMemCtrl()->strShowName = MakeShowName(GetSharedMemCtrl()->USB_ALL_ID.SerialNumber);
-    SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
-    return 1;
+    // The instrument found gets its FPGA supply at once, and its time to settle.
+    return reFindBlockIdentity(known, kDsoModel, &CDSO5300App::MakeShowName, [](corvanta::InstrumentModule& m) {
+        m.Transport().Set_FPGA_Power_On();
+        deviceSleepMs(200);
+    });
 }
 
 int CDSO5300App::openUsbOnly() {

@@ -34,25 +34,11 @@ int CFG6040App::Find_This_Device(std::uint16_t vendorId, std::uint16_t productId
 }
 
 int CFG6040App::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) {
-    if (!GetSharedMemCtrl() || Status().connectStatus() != CONNECT_STATUS_NOT_FOUND)
-        return 0;
-    if (!Discovery::ReFindDevice(Transport(), GetSharedMemCtrl()->USB_ALL_ID, known, kFgModel))
-        return 0;
-    GetSharedMemCtrl()->strShowName = MakeShowName(GetSharedMemCtrl()->USB_ALL_ID.SerialNumber);
-    SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
-    return 1;
+    return reFindBlockIdentity(known, kFgModel, &CFG6040App::MakeShowName);
 }
 
 int CFG6040App::GetDevice() {
-    if (openBlockIdentity(kFgModel, kBareIdentityRefused)) {
-        if (Discovery::PowerUp(Transport())) {
-            SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
-            return 1;
-        }
-        CloseUSB();
-    }
-    Status().setOpenFailed();
-    return 0;
+    return openPoweredBlockIdentity(kFgModel, kBareIdentityRefused);
 }
 
 int CFG6040App::CheckThisDeviceChange() {

@@ -105,6 +105,32 @@ int InstrumentModule::openBlockIdentity(const DeviceDiscovery::ModelRules& rules
     return 0;
 }
 
+int InstrumentModule::openPoweredBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText) {
+    if (openBlockIdentity(rules, refusalText)) {
+        if (DeviceDiscovery::PowerUp(*m_usb)) {
+            SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
+            return 1;
+        }
+        CloseUSB();
+    }
+    m_status.setOpenFailed();
+    return 0;
+}
+
+int InstrumentModule::reFindBlockIdentity(const std::vector<const USB_DEVICE_ALL_ID*>& known,
+                                          const DeviceDiscovery::ModelRules& rules, ShowNameOf showName,
+                                          void (*found)(InstrumentModule&)) {
+    if (!m_block || m_status.connectStatus() != CONNECT_STATUS_NOT_FOUND)
+        return 0;
+    if (!DeviceDiscovery::ReFindDevice(*m_usb, m_block->USB_ALL_ID, known, rules))
+        return 0;
+    if (found)
+        found(*this);
+    m_block->strShowName = showName(m_block->USB_ALL_ID.SerialNumber);
+    SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
+    return 1;
+}
+
 bool InstrumentModule::lockFree(int timeoutMs) {
     return corvanta::lockFree(m_block, timeoutMs);
 }

@@ -214,6 +214,17 @@ protected:
     // (DeviceDiscovery::OpenIdentity); otherwise the user is told refusalText, once per device and
     // never from a worker thread. 1 when open.
     int openBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText);
+    // openBlockIdentity, then the supplies (DeviceDiscovery::PowerUp): connected and 1; otherwise
+    // closed again, marked as failing to open, and 0.
+    int openPoweredBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText);
+    // A device whose instrument was not found (connect status -2) takes the first instrument of its
+    // model that no device in `known` holds (DeviceDiscovery::ReFindDevice); found(), when given,
+    // prepares it. Then it is shown under showName of the new serial and is identified but not
+    // open (-1). 1 when one was found.
+    using ShowNameOf = std::string (*)(const std::uint8_t (&serial)[8]);
+    int reFindBlockIdentity(const std::vector<const USB_DEVICE_ALL_ID*>& known,
+                            const DeviceDiscovery::ModelRules& rules, ShowNameOf showName,
+                            void (*found)(InstrumentModule&) = nullptr);
 
     // The control block's Free mutex (the signal list, render workers), waited for at most
     // timeoutMs.

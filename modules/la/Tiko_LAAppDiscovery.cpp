@@ -31,13 +31,7 @@ int CTiko_LAApp::Find_This_Device(std::uint16_t vendorId, std::uint16_t productI
 }
 
 int CTiko_LAApp::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) {
-    if (!GetSharedMemCtrl() || Status().connectStatus() != CONNECT_STATUS_NOT_FOUND)
-        return 0;
-    if (!Discovery::ReFindDevice(Transport(), GetSharedMemCtrl()->USB_ALL_ID, known, kLaModel))
-        return 0;
-    GetSharedMemCtrl()->strShowName = MakeShowName(GetSharedMemCtrl()->USB_ALL_ID.SerialNumber);
-    SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
-    return 1;
+    return reFindBlockIdentity(known, kLaModel, &CTiko_LAApp::MakeShowName);
 }
 
 int CTiko_LAApp::openUsbOnly() {
@@ -45,15 +39,7 @@ int CTiko_LAApp::openUsbOnly() {
 }
 
 int CTiko_LAApp::GetDevice() {
-    if (openUsbOnly()) {
-        if (Discovery::PowerUp(Transport())) {
-            SetThisDeviceConnectStatus(CONNECT_STATUS_CONNECTED);
-            return 1;
-        }
-        CloseUSB();
-    }
-    Status().setOpenFailed();
-    return 0;
+    return openPoweredBlockIdentity(kLaModel, kBareIdentityRefused);
 }
 
 // A device found again by its identity becomes connected (also one that was only identified, -1:

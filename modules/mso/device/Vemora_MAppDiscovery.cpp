@@ -22,13 +22,7 @@ int CVemora_MApp::Find_This_Device(std::uint16_t vendorId, std::uint16_t product
 }
 
 int CVemora_MApp::ReFindThisDevice(const std::vector<const USB_DEVICE_ALL_ID*>& known) {
-    if (!GetSharedMemCtrl() || Status().connectStatus() != CONNECT_STATUS_NOT_FOUND)
-        return 0;
-    if (!Discovery::ReFindDevice(Transport(), GetSharedMemCtrl()->USB_ALL_ID, known, kMsoModel))
-        return 0;
-    GetSharedMemCtrl()->strShowName = MakeShowName(GetSharedMemCtrl()->USB_ALL_ID.SerialNumber);
-    SetThisDeviceConnectStatus(CONNECT_STATUS_INACTIVE);
-    return 1;
+    return reFindBlockIdentity(known, kMsoModel, &CVemora_MApp::MakeShowName);
 }
 
 int CVemora_MApp::GetDevice() {
