@@ -863,8 +863,8 @@ void CFG6040_NormalPage::onModeCombo(int id, int index) {
     if (id == IDC_STEPPING)
         UpdateCtrlCaption();
     if (id == IDC_MULTIPLIER) {
-        refreshInterval();
-        refreshBurst();
+        refreshTimedCount(IDC_INTERVAL_EDIT);
+        refreshTimedCount(IDC_BURST_EDIT);
     }
 }
 
@@ -888,8 +888,8 @@ void CFG6040_NormalPage::refreshUnit() {
     // multiplier kept for the clocks.
     setQuietly(m_multiplier, clocks ? s.usClockMultiplier & 3 : 0);
     m_multiplier->setEnabled(clocks);
-    refreshInterval();
-    refreshBurst();
+    refreshTimedCount(IDC_INTERVAL_EDIT);
+    refreshTimedCount(IDC_BURST_EDIT);
 }
 
 void CFG6040_NormalPage::refreshFrequencyEdit(int id) {
@@ -905,28 +905,20 @@ void CFG6040_NormalPage::refreshCount() {
     m_countKnob->SetPos(s.nIncrementCount);
 }
 
-void CFG6040_NormalPage::refreshInterval() {
+void CFG6040_NormalPage::refreshTimedCount(int id) {
     const FgDeviceSetting s = settings();
     const bool clocks = s.bTimeInClocks != 0;
-    const int count = clocks ? s.usIntervalClocks : s.usIntervalPeriods;
     const int multiplier = s.usClockMultiplier;
-    m_intervalKnob->SetValueFormatter([clocks, multiplier](int p) {
+    const bool interval = id == IDC_INTERVAL_EDIT;
+    const int count =
+        interval ? (clocks ? s.usIntervalClocks : s.usIntervalPeriods) : (clocks ? s.usBurstClocks : s.usBurstPeriods);
+    CKnobCtrl* knob = interval ? m_intervalKnob : m_burstKnob;
+    knob->SetValueFormatter([clocks, multiplier](int p) {
         return clocks ? secondsText(fg::ClockCountSeconds(p, multiplier)) : QString::number(p);
     });
-    m_intervalEdit->setText(clocks ? secondsText(fg::ClockCountSeconds(count, multiplier)) : QString::number(count));
-    m_intervalKnob->SetPos(count);
-}
-
-void CFG6040_NormalPage::refreshBurst() {
-    const FgDeviceSetting s = settings();
-    const bool clocks = s.bTimeInClocks != 0;
-    const int count = clocks ? s.usBurstClocks : s.usBurstPeriods;
-    const int multiplier = s.usClockMultiplier;
-    m_burstKnob->SetValueFormatter([clocks, multiplier](int p) {
-        return clocks ? secondsText(fg::ClockCountSeconds(p, multiplier)) : QString::number(p);
-    });
-    m_burstEdit->setText(clocks ? secondsText(fg::ClockCountSeconds(count, multiplier)) : QString::number(count));
-    m_burstKnob->SetPos(count);
+    (interval ? m_intervalEdit : m_burstEdit)
+        ->setText(clocks ? secondsText(fg::ClockCountSeconds(count, multiplier)) : QString::number(count));
+    knob->SetPos(count);
 }
 
 void CFG6040_NormalPage::onKnobScrolled(int id, int code, int position) {
@@ -983,13 +975,13 @@ void CFG6040_NormalPage::onKnobReleased(int id) {
     case IDC_INTERVAL_KNOB: {
         const auto count = static_cast<std::uint16_t>(m_intervalKnob->GetPos());
         change([count](FgDeviceSetting& s) { (s.bTimeInClocks ? s.usIntervalClocks : s.usIntervalPeriods) = count; });
-        refreshInterval();
+        refreshTimedCount(IDC_INTERVAL_EDIT);
         break;
     }
     case IDC_BURST_KNOB: {
         const auto count = static_cast<std::uint16_t>(m_burstKnob->GetPos());
         change([count](FgDeviceSetting& s) { (s.bTimeInClocks ? s.usBurstClocks : s.usBurstPeriods) = count; });
-        refreshBurst();
+        refreshTimedCount(IDC_BURST_EDIT);
         break;
     }
     default:
@@ -1035,9 +1027,9 @@ void CFG6040_NormalPage::onCountEdited(int id) {
         if (id == IDC_COUNT_EDIT)
             refreshCount();
         else if (id == IDC_INTERVAL_EDIT)
-            refreshInterval();
+            refreshTimedCount(IDC_INTERVAL_EDIT);
         else
-            refreshBurst();
+            refreshTimedCount(IDC_BURST_EDIT);
     };
     if (edit->IsEditCancelled()) {
         restore();

@@ -182,8 +182,9 @@ private:
     void refreshFrequencyEdit(int id);
     void refreshCount();
     void refreshUnit();
-    void refreshInterval();
-    void refreshBurst();
+    // The interval (IDC_INTERVAL_EDIT) or the burst length (IDC_BURST_EDIT): counted in output
+    // periods, or in clock periods shown as their time.
+    void refreshTimedCount(int id);
     void refreshResults();
     void refreshTriggerCount();
     void refreshTriggerOutput();
