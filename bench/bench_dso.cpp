@@ -1,14 +1,10 @@
 // The oscilloscope's conversion of one capture of the largest memory depth (128K samples per
 // channel, sin(x)/x on) into sample arrays, measurements, trigger time and the value-change store,
 // beside a plain copy of the same raw capture.
-#include "dso/DSO5300App.h"
+#include "BenchInstrument.h"
 
-#include "kit/SignalList.h"
-#include "store/SharedMemControlHandle.h"
-#include "usb/Cablor.h"
-#include "usb/Clock.h"
+#include "dso/DSO5300App.h"
 #include "usb/sim/DsoInstrument.h"
-#include "usb/sim/SimBus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,33 +17,25 @@
 namespace {
 
 // One capture taken from the simulated oscilloscope (a 1 kHz sine on CH1, a 5 kHz square wave on
-// CH2, set here so that the measured work does not follow the demonstration signals) at 10 MHz with sin(x)/x on; with the converter noise of the
-// model, which flips the low bits at nearly every sample, or without it.
+// CH2, set here so that the measured work does not follow the demonstration signals) at 10 MHz with
+// sin(x)/x on; with the converter noise of the model, which flips the low bits at nearly every
+// sample, or without it.
 class BenchDsoCapture {
 public:
     explicit BenchDsoCapture(bool noisy) {
-        m_bus = corvanta::usbsim::SimBus::makeVirtual();
-        corvanta::usbsim::SimBus::setCurrent(m_bus);
-        auto dso = corvanta::usbsim::DsoInstrument::create(*m_bus);
+        auto bus = corvanta::usbsim::SimBus::makeVirtual();
+        corvanta::usbsim::SimBus::setCurrent(bus);
+        auto dso = corvanta::usbsim::DsoInstrument::create(*bus);
         if (!noisy)
             dso->setNoise(0.0);
         dso->setChannelInput(0, corvanta::usbsim::Signal::sine(1000.0, 1.0));
         dso->setChannelInput(1, corvanta::usbsim::Signal::square(5000.0, 0.0, 2.0));
-        m_bus->plug(dso);
+        bus->plug(dso);
+        m_device =
+            std::make_unique<BenchInstrument<CDSO5300App>>(bus, *dso, noisy ? "BenchDSO0_" : "BenchDSO1_", "DSO0");
+        app().InitialThisDeviceAutoCalResult();
 
-        m_block = std::make_unique<SharedMemControlHandle>();
-        USB_DEVICE_ALL_ID id = dso->usbId();
-        std::strncpy(id.ProductString, CDSO5300App::ProductString, sizeof id.ProductString - 1);
-        InitialSharedMemCtrlHandle(m_block.get(), noisy ? "BenchDSO0_" : "BenchDSO1_",
-                                   CDSO5300App::MakeShowName(id.SerialNumber), "DSO0", 0);
-        Set_USB_ALL_ID(m_block.get(), &id);
-        CreateDeviceFileMapping(m_block.get());
-        m_app = std::make_unique<CDSO5300App>(corvanta::makeTransport());
-        m_block->pDeviceApp = m_app.get();
-        m_app->Initial_Device_Data(m_block.get());
-        m_app->InitialThisDeviceAutoCalResult();
-
-        auto& s = m_app->Setting();
+        auto& s = app().Setting();
         s.bTime_FrequenceModeSel = 0;
         s.nSampleRate = 21;
         s.usMemory_Size_Number = 6;
@@ -60,29 +48,12 @@ public:
         s.CH[1].nDSOCHnInputMode = 1;
         s.CH[1].nDSOCHnVoltage_Per_DIV = 3;
 
-        CDSO5300App& app = *m_app;
-        m_ok =
-            app.GetDevice() && app.Reset_Device() && app.Config_Device(0) && app.Initial_Device() && app.Start_Device();
-        bool complete = false;
-        for (int poll = 0; m_ok && poll < 100000 && !complete; ++poll) {
-            m_ok = app.Get_Device_Status(0) != 0;
-            complete = !app.Registers().Check_Device_Busy_Status();
-            if (!complete)
-                corvanta::deviceSleepMs(1);
-        }
-        m_ok = m_ok && complete && app.Read_RAM_Data(0) == 1;
-    }
-
-    ~BenchDsoCapture() {
-        m_app.reset();
-        RemoveAllSignalProbe(m_block.get());
-        CloseSharedMemCtrlHandle(m_block.get());
-        corvanta::usbsim::SimBus::setCurrent(nullptr);
+        m_ok = m_device->captureOnce(0);
     }
 
     bool ok() const { return m_ok; }
-    CDSO5300App& app() { return *m_app; }
-    const ValueChangeStore& store() const { return *m_block->pSharedMem; }
+    CDSO5300App& app() { return m_device->app(); }
+    const ValueChangeStore& store() { return *m_device->block()->pSharedMem; }
 
     static BenchDsoCapture& noisy() {
         static BenchDsoCapture capture(true);
@@ -94,9 +65,7 @@ public:
     }
 
 private:
-    std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
-    std::unique_ptr<SharedMemControlHandle> m_block;
-    std::unique_ptr<CDSO5300App> m_app;
+    std::unique_ptr<BenchInstrument<CDSO5300App>> m_device;
     bool m_ok = false;
 };
 
