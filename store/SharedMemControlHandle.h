@@ -57,6 +57,9 @@ struct SharedMemControlHandle {
 
     // Position in the device list; atomic because device threads read it while the list renumbers.
     std::atomic<int> DeviceIndex{0};
+    // Set by the device manager when the device's removal begins. Stopping its threads lets the
+    // window's messages flow, and the display must not start drawing a store that is about to go.
+    std::atomic<bool> Leaving{false};
     CDeviceModuleApp* pDeviceApp = nullptr; // the module object, owned by the device manager
     int DeviceTypeCode = 0;                 // a DeviceType code (DeviceCodes.h)
     USB_DEVICE_ALL_ID USB_ALL_ID{};         // all zero for file devices

@@ -1,5 +1,7 @@
 #pragma once
 #include "messages/MessageSink.h"
+#include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
 #include "text/ColorRef.h"
 
 #include <QImage>
@@ -7,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,11 @@ public:
     virtual void showInputError(unsigned id) {}
     // The warning sound of a refused drop.
     virtual void beep() {}
+    // Runs read() while the device's store cannot change (its capture is whole): while the display
+    // holds the store for drawing it, or with its token taken for the moment. False, and read() not
+    // run, when the device is writing or another reader has the store: the caller tries again
+    // later (a snap at the next pointer move). The host's default takes the token only.
+    virtual bool readDeviceStore(int device, const std::function<void()>& read);
 
     // ---- Signal labels --------------------------------------------------------------------------
     // The device manager's AddBus (device, 1, 0, 4, name): a new logic bus label of the device,
@@ -146,6 +154,15 @@ public:
     // The "Property Setup" sheet of the signals checked in the trees, modal, over parent.
     virtual void runSelectedSignalsSheet(QWidget* parent) {}
 };
+
+inline bool DisplayHost::readDeviceStore(int index, const std::function<void()>& read) {
+    SharedMemControlHandle* d = device(index);
+    if (!d || !StoreHandOver::tryTakeForRead(d))
+        return false;
+    read();
+    d->hExecEvent->set(); // the token back; Done stays as it was
+    return true;
+}
 
 inline bool DisplayHost::signalNameFree(int index, const std::string& name, const SignalLabel* ignore) const {
     return LabelNameFree(device(index), name, ignore);

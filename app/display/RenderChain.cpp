@@ -57,6 +57,14 @@ void RenderChain::endChain(SharedMemControlHandle* device) {
                     pane->RedrawIfLeftOut(device);
 }
 
+void RenderChain::abandon(SharedMemControlHandle* device) {
+    if (device && m_held == device) {
+        m_held = nullptr;
+        StoreHandOver::releaseAfterRead(device);
+    }
+    m_busy.reset();
+}
+
 void RenderChain::OnDeviceNewData(int device) {
     m_busy.set();
     SharedMemControlHandle* d = m_host ? m_host->device(device) : nullptr;

@@ -37,6 +37,9 @@ public:
     void OnDeviceNewData(int device);
     // Frees the job in every path. A job whose pane has been deleted meanwhile ends the chain.
     void OnRenderJobDone(RenderJobStruct* job);
+    // Ends the chain that draws device without drawing further panes: the store goes back (Done,
+    // then Exec) and no inline redraw follows. For a device whose removal has begun.
+    void abandon(SharedMemControlHandle* device);
 
     // The pane drawn after (row, column) in a splitter of rows x columns: (0,0), (0,1), (1,0), (1,1)
     // as far as they exist; false after the last.

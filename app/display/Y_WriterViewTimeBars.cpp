@@ -466,19 +466,18 @@ bool CY_WriterView::SnapToEdge(const QPoint& pointer, const QPoint& previous, st
                          (pointer.x() == previous.x() && settings.drag.snapForward && settings.drag.edgeHighlightDrawn);
     settings.drag.snapForward = forward ? 1 : 0;
 
-    // The store may be written by the device's acquisition: it is read only while it is idle.
-    if (!StoreHandOver::tryTakeBoth(d))
-        return false;
+    // The store may be written by the device's acquisition: it is read only while its capture is
+    // whole (held by the display, or its token taken for the moment). While the device writes, no
+    // snap now: the next pointer move tries again.
     EdgeSnap edge;
     bool found = false;
-    {
+    const bool read = m_host->readDeviceStore(label->DeviceIndex, [&] {
         MutexLocker hold(*d->hFreeMutex);
         found = d->pSharedMem->readableTimeCount() > 0 &&
                 FindSnapEdge(*d->pSharedMem, d->SignalLabelArray, *label, m_scale, PixelsToHimetric(pointer.x()),
                              forward, PixelsToHimetric(tolerance), edge);
-    }
-    StoreHandOver::releaseAfterRead(d);
-    if (!found)
+    });
+    if (!read || !found)
         return false;
     if (position)
         *position = edge.position;

@@ -55,6 +55,8 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         return out;
     case DocumentReport::Result::WriteFailed:
         line(text(docids::SaveFailed) + r.path);
+        if (!r.unsavedDevice.empty())
+            line(fill(text(docids::DeviceNotSaved), r.unsavedDevice));
         if (!r.systemError.empty())
             line(r.systemError);
         line(text(docids::FileKept));
@@ -84,6 +86,9 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             break;
         case DeviceLoadOutcome::NothingRead:
             id = docids::DeviceNothingRead;
+            break;
+        case DeviceLoadOutcome::Empty:
+            id = docids::DeviceEmpty;
             break;
         }
         line("- " + fill(text(id), d.name));

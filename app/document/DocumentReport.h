@@ -24,6 +24,7 @@ struct DocumentReport {
     Result result = Result::Done;
     Block damagedBlock = Block::Display;
     std::string systemError;
+    std::string unsavedDevice; // saving: the device whose section could not be written
     int rejectedValues = 0; // values of the document's own blocks out of range (left at their defaults)
     int skippedRecords = 0; // time bars, measurements and list entries that were out of range or too many
     DeviceSectionsReport devices;
@@ -53,6 +54,8 @@ inline constexpr unsigned DeviceNotCreated = 20722;
 inline constexpr unsigned DeviceMissing = 20723;
 inline constexpr unsigned DeviceNothingRead = 20724;
 inline constexpr unsigned ValuesRejected = 20725; // %d: how many
+inline constexpr unsigned DeviceEmpty = 20726;    // %s: the device's name
+inline constexpr unsigned DeviceNotSaved = 20727; // %s: the device's name
 } // namespace docids
 
 // The message for the user: for a failure which file and why, and that nothing was changed; for

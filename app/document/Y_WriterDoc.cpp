@@ -108,11 +108,13 @@ BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
             report.systemError = writer.error();
         } else {
             m_host.beginWait();
-            Serialize(writer);
+            const bool written = Serialize(writer, &report.unsavedDevice);
             m_host.endWait();
-            if (!writer.close()) {
+            const bool closed = writer.close();
+            if (!written || !closed) {
                 report.result = DocumentReport::Result::WriteFailed;
-                report.systemError = writer.error();
+                if (report.unsavedDevice.empty())
+                    report.systemError = writer.error();
             }
         }
     }
@@ -172,15 +174,14 @@ void CY_WriterDoc::finish(const DocumentReport& report) {
 
 // ---- The file --------------------------------------------------------------------------------------
 
-bool CY_WriterDoc::Serialize(corvanta::io::ByteWriter& f) {
+bool CY_WriterDoc::Serialize(corvanta::io::ByteWriter& f, std::string* unsavedDevice) {
     corvanta::WriteDocumentHeader(f);
     corvanta::WriteDisplayBlock(f, m_settings);
     corvanta::WriteViewBlock(f, m_host.viewScale());
     m_settings.WriteTimeBarSection(f);
     m_settings.WriteMeasurementSection(f);
     m_settings.WriteAutoCalSection(f);
-    SaveAllDeviceToFile(f);
-    return !f.failed();
+    return SaveAllDeviceToFile(f, unsavedDevice) == 1 && !f.failed();
 }
 
 void CY_WriterDoc::Serialize(corvanta::io::ByteReader& f, DocumentReport& report) {

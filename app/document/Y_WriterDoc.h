@@ -68,8 +68,10 @@ public:
     // cancelled or the save failed (the caller must not go on).
     BOOL SaveModified();
 
-    // The project file through a writer (saving).
-    bool Serialize(corvanta::io::ByteWriter& archive);
+    // The project file through a writer (saving). False when the file failed or a device's section
+    // could not be written (unsavedDevice, when given, then names the device): nothing of it may
+    // be kept.
+    bool Serialize(corvanta::io::ByteWriter& archive, std::string* unsavedDevice = nullptr);
     // The project file from a reader (opening): report.result says whether it was loaded.
     void Serialize(corvanta::io::ByteReader& file, corvanta::DocumentReport& report);
 

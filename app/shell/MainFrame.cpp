@@ -39,6 +39,7 @@
 #include "display/Y_WriterView.h"
 #include "kernel/Event.h"
 #include "kit/ModuleHost.h"
+#include "kit/WaitDispatch.h"
 #include "messages/Messages.h"
 #include "ui/KivaroBarExports.h"
 #include "ui/KivaroStatus.h"
@@ -159,6 +160,8 @@ CMainFrame::CMainFrame(CY_WriterApp* app, QWidget* parent)
     // The busy and abort events start non-signalled.
     m_renderChain.busyEvent().reset();
     m_renderChain.abortEvent().reset();
+    m_deferredTimer.setSingleShot(true);
+    connect(&m_deferredTimer, &QTimer::timeout, this, [this] { runDeferred(); });
 }
 
 CMainFrame::~CMainFrame() {
@@ -575,6 +578,10 @@ bool CMainFrame::DestroyWindow() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_destroyed && deferredWhileWaiting([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     if (isMinimized())
         showNormal();
     // Every device stops, and a modified document is offered for saving: Cancel keeps the window.
@@ -687,6 +694,11 @@ bool CMainFrame::CanHandleCommand(unsigned id) const {
 }
 
 bool CMainFrame::OnCommand(unsigned id) {
+    // Every command waits until no wait is in progress on this thread: none of them is needed to
+    // end one, and several (New, Open, Save, Remove Device, Exit) would pull the document or a
+    // device from under it.
+    if (deferredWhileWaiting([this, id] { OnCommand(id); }))
+        return true;
     switch (id) {
     case cmd::PrintSetupSheet:
         OnPrintSetup();

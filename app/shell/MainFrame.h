@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
+#include <functional>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -209,6 +212,9 @@ public:
     unsigned lastDcOffset(int device, int channel) const override;
     int persistMode(int device) const override;
     int drawLineMode(int device) const override;
+    bool readDeviceStore(int device, const std::function<void()>& read) override {
+        return readCaptureResults(device, read);
+    }
     CViewSettings& viewSettings() override;
     std::string formatTime(std::int64_t position) const override;
     std::string formatTimeValue(double positions) const override;
@@ -287,6 +293,13 @@ private:
     // back), so that no worker reads a store that is about to go.
     void quiesceRenderWorkers();
     bool waitGate(const char* tag);
+    // True when this thread is inside a wait that lets messages flow (a save, an auto-set, a
+    // device being stopped), or when earlier such requests still wait: then again() is queued and
+    // the caller does nothing now. The queue runs in order once no wait is in progress; again()
+    // makes the request afresh (through the same check), so it waits as long as needed. Commands that change the document or the device list wait
+    // their turn this way, so the work in progress never finds its device or document gone.
+    bool deferredWhileWaiting(std::function<void()> again);
+    void runDeferred();
     // Builds device index's control bar (floating, hidden), enters it in the bar list and its
     // message-taking windows in the program's route; null when the device gets no bar.
     CSizingControlBar* createDeviceBar(int index, std::vector<CSizingControlBar*>& bars);
@@ -319,6 +332,10 @@ private:
     QTimer m_runStateTimer;
     QTimer m_activityTimer;
     QTimer m_idleTimer;
+    // Requests that came while a wait was in progress, in the order they came (deferredWhileWaiting).
+    std::deque<std::function<void()>> m_deferred;
+    QTimer m_deferredTimer;
+    bool m_runningDeferred = false;
     std::unique_ptr<KivaroDeviceWatch> m_deviceWatch;
     std::unique_ptr<PowerWatch> m_powerWatch;
     int m_findDevicesRequests = 0;

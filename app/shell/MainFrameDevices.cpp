@@ -21,6 +21,7 @@
 #include "display/RenderJob.h"
 #include "display/Y_WriterView.h"
 #include "kernel/Event.h"
+#include "kit/WaitDispatch.h"
 #include "kit/SignalLabel.h"
 #include "messages/Messages.h"
 #include "store/SharedMemControlHandle.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QTimer>
 
 using namespace corvanta;
 
@@ -70,10 +72,14 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
         OnDeviceSettingChanged(static_cast<int>(wParam));
         break;
     case WMU_FIND_DEVICES:
-        OnFindDevices();
-        break;
     case WMU_REMOVE_DEVICE:
-        OnRemoveDevice(static_cast<int>(wParam));
+        // They change the device list: not in the middle of a wait (a save, a procedure).
+        if (deferredWhileWaiting([this, message, wParam, lParam] { windowMessage(message, wParam, lParam); }))
+            break;
+        if (message == WMU_FIND_DEVICES)
+            OnFindDevices();
+        else
+            OnRemoveDevice(static_cast<int>(wParam));
         break;
     case WMU_RUN_ALL_DEVICES:
         OnRunAllDevices();
@@ -120,8 +126,17 @@ void CMainFrame::OnDeviceNewData(int device) {
     // An announcement that comes after the device stopped waiting for it (a stop that waited for
     // the device's thread on this thread, or a wait that timed out) finds the store idle, Done
     // already set: there is nothing to hand back, and nothing went wrong.
-    if (SharedMemControlHandle* d = GetDevicePtr(device); d && d->hDoneEvent && d->hDoneEvent->wait(0)) {
+    SharedMemControlHandle* d = GetDevicePtr(device);
+    if (d && d->hDoneEvent && d->hDoneEvent->wait(0)) {
         d->hDoneEvent->set();
+        ++m_staleNewData;
+        return;
+    }
+    // A device being removed (its threads stop while messages flow): its capture is not drawn, and
+    // its thread is told at once that it may go on to its end.
+    if (d && d->Leaving) {
+        if (d->hDoneEvent)
+            d->hDoneEvent->set();
         ++m_staleNewData;
         return;
     }
@@ -139,6 +154,15 @@ void CMainFrame::onRenderJobDone(RenderJobStruct* job) {
         m_renderChain.busyEvent().reset();
         return;
     }
+    // A device whose removal has begun: the chain draws no further pane of it and gives its store
+    // back.
+    if (job->device && job->device->Leaving) {
+        if (job->memoryDcLock && job->memoryDcLock->wait(-1))
+            job->memoryDcLock->set();
+        m_renderChain.abandon(job->device);
+        delete job;
+        return;
+    }
     m_renderChain.OnRenderJobDone(job);
 }
 
@@ -149,6 +173,43 @@ void CMainFrame::quiesceRenderWorkers() {
         for (int c = 0; c < m_splitter->GetColumnCount(); ++c)
             if (CY_WriterView* view = m_splitter->GetPane(r, c); view && view->LockMemoryDC())
                 view->UnlockMemoryDC();
+}
+
+namespace {
+// How often the queue of waiting requests looks whether the wait has ended (the wait lets this
+// timer run).
+constexpr int kDeferredRetryMs = 20;
+} // namespace
+
+bool CMainFrame::deferredWhileWaiting(std::function<void()> again) {
+    // Behind requests that wait already, so that they keep their order; while the queue runs its
+    // requests go on unless a new wait began.
+    if (!corvanta::insideDispatchingWait() && (m_deferred.empty() || m_runningDeferred))
+        return false;
+    m_deferred.push_back(std::move(again));
+    if (!m_deferredTimer.isActive())
+        m_deferredTimer.start(kDeferredRetryMs);
+    return true;
+}
+
+void CMainFrame::runDeferred() {
+    if (m_destroyed) {
+        m_deferred.clear();
+        return;
+    }
+    if (m_runningDeferred || corvanta::insideDispatchingWait()) {
+        m_deferredTimer.start(kDeferredRetryMs);
+        return;
+    }
+    m_runningDeferred = true;
+    while (!m_deferred.empty() && !m_destroyed) {
+        std::function<void()> next = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        next(); // may itself wait, and requests made meanwhile join the queue
+    }
+    m_runningDeferred = false;
+    if (m_destroyed)
+        m_deferred.clear();
 }
 
 bool CMainFrame::waitGate(const char* tag) {

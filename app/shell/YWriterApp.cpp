@@ -4,6 +4,7 @@
 #include "ParlanzaApp.h"
 #include "document/Y_WriterDoc.h"
 #include "io/ByteReader.h"
+#include "kit/pages/UiWaitPump.h"
 #include "presence/SingleInstance.h"
 #include "profile/IniProfile.h"
 #include "resources/Resources.h"
@@ -189,6 +190,10 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     m_commandLine = ParseShellCommandLine(words);
     if (m_commandLine.registration != ShellCommandLine::NoRegistration || m_commandLine.automation)
         return false;
+
+    // Every wait on this thread from here on keeps the window's messages flowing: the display gives
+    // the devices' stores back only on this thread.
+    m_waitPump = std::make_unique<corvanta::UiWaitPump>();
 
     // 4. The profile ("Tervalon_TW/Y_MSO"), unless the caller gave one.
     if (!Profile::current()) {
@@ -542,6 +547,7 @@ int CY_WriterApp::ExitInstance() {
     }
     // 5. The presence name is given up.
     m_instance.reset();
+    m_waitPump.reset();
     if (Profile* profile = Profile::current())
         profile->flush();
     if (m_ownProfile) {

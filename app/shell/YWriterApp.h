@@ -21,6 +21,7 @@ class QPrinter;
 namespace corvanta {
 class LanguageBundle;
 class Profile;
+class UiWaitPump;
 class SingleInstance;
 namespace shell {
 class PasswordStore;
@@ -182,6 +183,7 @@ private:
     Options m_options;
     corvanta::shell::ShellCommandLine m_commandLine;
     std::unique_ptr<corvanta::SingleInstance> m_instance;
+    std::unique_ptr<corvanta::UiWaitPump> m_waitPump; // the window's messages flow during waits
     std::unique_ptr<corvanta::Profile> m_ownProfile;
     std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
     QPointer<CMainFrame> mainFrame;

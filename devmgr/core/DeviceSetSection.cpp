@@ -26,6 +26,16 @@ constexpr const char* kMsoProductString = "USB-MSO-3700-128";
 // Longer display names are cut: a name is shown in lists and captions.
 constexpr std::size_t kMaxNameBytes = 255;
 
+// Whether the section at start is complete and holds no block; the file's position is kept.
+bool sectionIsEmpty(io::ByteReader& f, std::uint64_t start) {
+    const std::uint64_t here = f.position();
+    f.seek(start);
+    const DeviceSectionShape shape = scanDeviceSection(f);
+    f.clearError();
+    f.seek(here);
+    return shape.started && shape.complete && shape.blocks == 0;
+}
+
 std::string_view upToLineEnd(const std::string& name) {
     return std::string_view(name).substr(0, name.find_first_of(std::string_view("\0\n", 2)));
 }
@@ -34,7 +44,7 @@ std::string_view upToLineEnd(const std::string& name) {
 
 // ---- Writing ----------------------------------------------------------------------------------------
 
-int CKivaroApp::saveAllDeviceToFile(io::ByteWriter& f) {
+int CKivaroApp::saveAllDeviceToFile(io::ByteWriter& f, std::string* unsavedDevice) {
     const int count = deviceCount();
     f.writeText("#HDEVICE\n");
     f.writeI32(count);
@@ -63,10 +73,22 @@ int CKivaroApp::saveAllDeviceToFile(io::ByteWriter& f) {
     f.writeText("}\n");
 
     for (int i = 0; i < count; ++i) {
+        // The list is read afresh each time: a module's wait lets the window's messages flow (the
+        // window's commands that change the list wait their turn meanwhile, but the count is not
+        // trusted across a wait).
+        if (i >= deviceCount())
+            return 0;
         SharedMemControlHandle* h = m_devices[static_cast<std::size_t>(i)];
+        CDeviceModuleApp* module = h->pDeviceApp;
         const std::uint64_t before = f.position();
-        if (h->pDeviceApp)
-            h->pDeviceApp->SaveThisDeviceToFile(f, h, i);
+        const int saved = module ? module->SaveThisDeviceToFile(f, h, i) : 0;
+        if (module && module->KeepsDocumentSection() && !saved) {
+            // Its store could not be had (or the file failed): an empty section would lose the
+            // device's settings and capture while the save said it was done.
+            if (unsavedDevice)
+                *unsavedDevice = h->strShowName;
+            return 0;
+        }
         if (f.position() == before) {
             // No section from the module: an empty one keeps the later devices paired with theirs.
             f.writeText("#DEVICE\n");
@@ -77,8 +99,8 @@ int CKivaroApp::saveAllDeviceToFile(io::ByteWriter& f) {
     return f.failed() ? 0 : 1;
 }
 
-int SaveAllDeviceToFile(io::ByteWriter& file) {
-    return CKivaroApp::instance().saveAllDeviceToFile(file);
+int SaveAllDeviceToFile(io::ByteWriter& file, std::string* unsavedDevice) {
+    return CKivaroApp::instance().saveAllDeviceToFile(file, unsavedDevice);
 }
 
 // ---- Reading the device-set section ------------------------------------------------------------------
@@ -230,6 +252,12 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
         } else {
             // Read by nobody: an empty section has nothing to load.
             outcome.status = shape.blocks == 0 ? DeviceLoadOutcome::Loaded : DeviceLoadOutcome::NothingRead;
+        }
+        if (outcome.status == DeviceLoadOutcome::Loaded && h && h->pDeviceApp &&
+            h->pDeviceApp->KeepsDocumentSection() && sectionIsEmpty(f, start)) {
+            // A module that writes a section never writes an empty one: the device's work is not in
+            // this file, and the user hears which device starts without it.
+            outcome.status = DeviceLoadOutcome::Empty;
         }
         if (h && !moved) {
             // The module read nothing: the device starts as a new one, with its default signals.

@@ -40,11 +40,13 @@ struct DeviceSetSection {
 struct DeviceLoadOutcome {
     enum Status {
         Loaded,      // re-created and filled from its section
-        NothingRead, // re-created; the section held nothing this build can load (defaults shown)
+        NothingRead, // re-created; nothing of its section could be loaded (defaults shown)
         Partial,     // re-created; its section ended early: what was read is shown
         OtherType,   // re-created empty: its section belongs to another device type
         NotCreated,  // not re-created (a type unknown to this build, or it could not be built)
         Missing,     // re-created empty: the document ends before its section
+        Empty,       // re-created with its defaults: its section holds nothing, though its module
+                     // always writes one (a file saved while the device's store could not be had)
     };
     std::string name;
     int type = 0;
@@ -57,9 +59,11 @@ struct DeviceSectionsReport {
 };
 
 // SaveAllDeviceToFile: the device-set section of the listed devices, then each device's own
-// section. A device whose module gives no section (it has none, or its store could not be had)
-// gets an empty one, so the sections stay paired. 1 when everything was written.
-int SaveAllDeviceToFile(corvanta::io::ByteWriter& file);
+// section. A device whose module keeps no section gets an empty one, so the sections stay paired.
+// 1 when everything was written. 0 when the file failed, or when a module that keeps a section
+// could not write it (its store could not be had in time): then unsavedDevice (when given) names
+// that device, and the document must not be kept.
+int SaveAllDeviceToFile(corvanta::io::ByteWriter& file, std::string* unsavedDevice = nullptr);
 
 // Reads the device-set section from the file's position into out; nothing is created. The
 // entries' type, index and identity carry over from one entry to the next unless the entry names

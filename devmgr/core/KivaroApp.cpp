@@ -337,6 +337,7 @@ CSizingControlBar* CKivaroApp::removeDevice(int index) {
     const DeviceModuleKind* kind = kindOf(handle);
     const bool instrument = kind && kind->instrument;
     const bool scope = kind && kind->scope;
+    handle->Leaving = true;
 
     m_ui->removeDeviceFromList(index, handle);
 

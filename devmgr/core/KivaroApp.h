@@ -160,7 +160,7 @@ public:
     // ---- Documents (DeviceSetSection.h) -----------------------------------------------------------
 
     // SaveAllDeviceToFile.
-    int saveAllDeviceToFile(corvanta::io::ByteWriter& file);
+    int saveAllDeviceToFile(corvanta::io::ByteWriter& file, std::string* unsavedDevice);
     // ReadFileToAddDevice: re-creates a recorded device (appended to the list); null when its type
     // is not built in or it could not be built.
     SharedMemControlHandle* readFileToAddDevice(const DeviceSetEntry& entry);

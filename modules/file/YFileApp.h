@@ -71,6 +71,7 @@ public:
 
     // Writes "#DEVICE" index, the labels ("#PROBE") and the store ("#Wave", "#WaveT"). Holds the
     // store token (Exec) meanwhile. 1 when written.
+    bool KeepsDocumentSection() const override { return true; }
     int SaveThisDeviceToFile(corvanta::io::ByteWriter& file, SharedMemControlHandle* handle, int index) override;
     // Reads the section from the file's position into the block's labels and store, then binds the
     // block and hands the store to the readers. 1 when the section was read to its end; 0 for a

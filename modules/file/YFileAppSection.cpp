@@ -3,6 +3,7 @@
 
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "kit/DeviceSectionReader.h"
 #include "kit/DocumentLine.h"
 #include "kit/ProbeSection.h"
 #include "kit/WaveSection.h"
@@ -17,8 +18,11 @@ using corvanta::io::ByteWriter;
 int CYFileApp::SaveThisDeviceToFile(ByteWriter& f, SharedMemControlHandle* h, int index) {
     if (!h)
         return 0;
-    // The store token, without a time limit: the store must not change while it is written.
-    const bool held = corvanta::StoreHandOver::takeForWrite(h, -1);
+    // The store must not change while it is written: its token is held meanwhile (the display may
+    // have it for a moment).
+    const corvanta::StoreHeldForSaving store(h);
+    if (!store.held())
+        return 0;
 
     f.writeText("#DEVICE\n");
     f.writeI32(index);
@@ -26,9 +30,6 @@ int CYFileApp::SaveThisDeviceToFile(ByteWriter& f, SharedMemControlHandle* h, in
     corvanta::WriteProbeSection(f, h->SignalLabelArray, false);
     corvanta::WriteWaveSection(f, h->pSharedMem);
     f.writeText("}\n");
-
-    if (held)
-        h->hExecEvent->set();
     return f.failed() ? 0 : 1;
 }
 

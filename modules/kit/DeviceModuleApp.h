@@ -187,9 +187,15 @@ public:
 
     // ---- Document section ------------------------------------------------------------------------
 
+    // True for a module that writes a section of its own (its settings, labels and capture): its
+    // device's section is never empty, and a save that cannot write it fails. Default false: the
+    // device gets an empty section.
+    virtual bool KeepsDocumentSection() const { return false; }
     // Writes the device's own section of a document; index is the device's position in the list.
     // handle is the device's control block (the file device works on it; modules bound by
-    // Initial_Device_Data use their own). 1 when written. Default 0, nothing written.
+    // Initial_Device_Data use their own). 1 when written. Default 0, nothing written. A module
+    // that keeps a section returns 0 when it could not have the device's store (it writes nothing
+    // then): the document is not saved.
     virtual int SaveThisDeviceToFile(corvanta::io::ByteWriter& file, SharedMemControlHandle* handle, int index);
     // Reads the device's section from the file's current position into the device and finishes
     // the load. 1 when the section was read to its end. Default 0, nothing read.

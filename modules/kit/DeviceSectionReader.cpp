@@ -9,6 +9,10 @@
 #include "kernel/Mutex.h"
 #include "store/SharedMemControlHandle.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 namespace corvanta {
 
 namespace {
@@ -181,20 +185,60 @@ int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, 
                           std::function<void(SignalLabel*)> labelDefaults, int freeWaitMs,
                           std::vector<std::int32_t>& parentPositions, DeviceSectionReport& report,
                           std::int64_t& rejected) {
-    int complete = 0;
-    {
-        // The labels are replaced: nobody draws them meanwhile.
-        MutexLocker lock(*handle->hFreeMutex, freeWaitMs);
-        DeviceSectionReader reader(deviceType, std::move(blocks), std::move(labelDefaults));
-        complete = reader.read(file, handle, parentPositions, report);
+    // The labels are replaced: nobody draws them meanwhile. The mutex is waited for as every
+    // reader of the labels waits (the window's messages flow meanwhile); when it cannot be had the
+    // section is left unread, with nothing of the device changed and the file where it was.
+    report = DeviceSectionReport{};
+    Mutex* labelsLock = handle ? handle->hFreeMutex.get() : nullptr;
+    if (!labelsLock || !waitDispatching([labelsLock](int slice) { return labelsLock->lock(slice); }, freeWaitMs)) {
+        report.busy = true;
+        return 0;
     }
+    DeviceSectionReader reader(deviceType, std::move(blocks), std::move(labelDefaults));
+    const int complete = reader.read(file, handle, parentPositions, report);
+    labelsLock->unlock();
     rejected += report.labels.rejectedValues + report.capture.rejectedValues;
     return complete;
 }
 
+namespace {
+
+std::atomic<int> g_saveWaitMs{StoreHeldForSaving::DefaultWaitMs};
+std::mutex g_observerMutex;
+std::shared_ptr<const std::function<void(const SharedMemControlHandle&)>> g_heldObserver;
+
+} // namespace
+
+void StoreHeldForSaving::setWaitMs(int timeoutMs) {
+    g_saveWaitMs = timeoutMs < 0 ? DefaultWaitMs : timeoutMs;
+}
+
+int StoreHeldForSaving::waitMs() {
+    return g_saveWaitMs;
+}
+
+void StoreHeldForSaving::setHeldObserver(std::function<void(const SharedMemControlHandle&)> observer) {
+    std::lock_guard lock(g_observerMutex);
+    g_heldObserver =
+        observer ? std::make_shared<const std::function<void(const SharedMemControlHandle&)>>(std::move(observer))
+                 : nullptr;
+}
+
 StoreHeldForSaving::StoreHeldForSaving(SharedMemControlHandle* handle, int timeoutMs)
-    : m_handle(handle && handle->hExecEvent && WaitForEventObject(handle->hExecEvent.get(), timeoutMs) ? handle
-                                                                                                       : nullptr) {}
+    : m_handle(handle && handle->hExecEvent &&
+                       WaitForEventObject(handle->hExecEvent.get(), timeoutMs < 0 ? waitMs() : timeoutMs)
+                   ? handle
+                   : nullptr) {
+    if (!m_handle)
+        return;
+    std::shared_ptr<const std::function<void(const SharedMemControlHandle&)>> observer;
+    {
+        std::lock_guard lock(g_observerMutex);
+        observer = g_heldObserver;
+    }
+    if (observer)
+        (*observer)(*m_handle);
+}
 
 StoreHeldForSaving::~StoreHeldForSaving() {
     if (m_handle)

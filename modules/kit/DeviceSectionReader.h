@@ -32,6 +32,7 @@ struct DeviceSectionReport {
     ProbeSectionReport labels;
     WaveSectionReport capture;
     bool labelsRead = false; // a "#PROBE" block replaced the labels
+    bool busy = false;       // the device's labels could not be had in time: nothing was read
 };
 
 // The reader every instrument's section shares: "#DEVICE" and its number, then at the section's own
@@ -70,7 +71,9 @@ private:
 };
 
 // An instrument's section read with the block's Free mutex held (its labels are replaced): the
-// values of the labels and the capture that failed their checks are added to rejected.
+// values of the labels and the capture that failed their checks are added to rejected. When the
+// mutex cannot be had within freeWaitMs, report.busy is set, nothing is read or changed and the
+// result is 0.
 int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, int deviceType,
                           std::vector<DeviceSectionReader::Block> blocks,
                           std::function<void(SignalLabel*)> labelDefaults, int freeWaitMs,
@@ -83,8 +86,15 @@ class StoreHeldForSaving {
 public:
     // How long saving waits for the store while a capture or a stream pass is written into it.
     static constexpr int DefaultWaitMs = 10000;
+    // The wait every save uses (DefaultWaitMs unless set; a test shortens it).
+    static void setWaitMs(int timeoutMs);
+    static int waitMs();
+    // Called with each store once it is held for saving, before the section is written (a test
+    // copies the store as the save holds it). Empty: nothing is called.
+    static void setHeldObserver(std::function<void(const SharedMemControlHandle&)> observer);
 
-    explicit StoreHeldForSaving(SharedMemControlHandle* handle, int timeoutMs = DefaultWaitMs);
+    // timeoutMs < 0: waitMs().
+    explicit StoreHeldForSaving(SharedMemControlHandle* handle, int timeoutMs = -1);
     ~StoreHeldForSaving();
     StoreHeldForSaving(const StoreHeldForSaving&) = delete;
     StoreHeldForSaving& operator=(const StoreHeldForSaving&) = delete;

@@ -44,6 +44,8 @@ public:
     // was not had in time skips that, and the device is only opened); then the instrument is opened,
     // closed again and its calibration loaded (loadCalibration). 1 when it could be opened.
     int Initial_Device_Data(SharedMemControlHandle* handle) override;
+    // Every instrument writes its settings, labels and capture into its section.
+    bool KeepsDocumentSection() const override { return true; }
 
     // CheckAllChannelEnable; when that changed nothing, WMU_DEVICE_SETTING_CHANGED (wParam 1) to the
     // main window; then the Run-key watch.

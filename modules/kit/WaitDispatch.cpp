@@ -14,6 +14,7 @@ constexpr int kSliceMs = 10;
 
 std::mutex g_mutex;
 std::shared_ptr<const std::function<void()>> g_dispatcher;
+thread_local int t_dispatchDepth = 0;
 
 std::shared_ptr<const std::function<void()>> dispatcher() {
     std::lock_guard lock(g_mutex);
@@ -42,9 +43,16 @@ bool waitDispatching(const std::function<bool(int sliceMs)>& attempt, int timeou
         }
         if (attempt(slice))
             return true;
-        if (pump)
+        if (pump) {
+            ++t_dispatchDepth;
             (*pump)();
+            --t_dispatchDepth;
+        }
     }
+}
+
+bool insideDispatchingWait() {
+    return t_dispatchDepth > 0;
 }
 
 int WaitForEventObject(Event* event, int timeoutMs) {

@@ -184,3 +184,58 @@ TEST_F(RegistryTest, ADocumentEndingBeforeADevicesSectionLeavesThatDeviceNewAndS
     EXPECT_FALSE(ReadDeviceSetSection(cutReader, section));
     EXPECT_EQ(GetTotalDeviceSize(), 0);
 }
+
+// A device whose module keeps a section of its own but cannot write it (its store could not be had
+// in time) fails the whole save and is named: an empty section in its place would lose its
+// settings and capture while the save said it was done.
+TEST_F(RegistryTest, ADeviceWhoseSectionCannotBeWrittenFailsTheSaveAndIsNamed) {
+    const std::vector<SharedMemControlHandle*> found = findMso(2);
+    ASSERT_EQ(found.size(), 2u);
+    bench().modulesKeepSections = true;
+    bench().sectionFailsFor = found[1]->strShowName;
+
+    auto writer = corvanta::io::ByteWriter::toMemory();
+    std::string unsaved;
+    EXPECT_EQ(SaveAllDeviceToFile(writer, &unsaved), 0);
+    EXPECT_EQ(unsaved, found[1]->strShowName);
+
+    // Written in full once the store can be had.
+    bench().sectionFailsFor.clear();
+    auto again = corvanta::io::ByteWriter::toMemory();
+    unsaved.clear();
+    EXPECT_EQ(SaveAllDeviceToFile(again, &unsaved), 1);
+    EXPECT_TRUE(unsaved.empty());
+    const auto bytes = again.bytes();
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::size_t sections = 0;
+    for (auto at = text.find("#TDEVICE"); at != std::string::npos; at = text.find("#TDEVICE", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, 2u) << "each device's own section";
+}
+
+// Opening a document in which such a device's section holds nothing names the device (a file saved
+// while the store could not be had, by an earlier build); a module without a section of its own
+// meets its empty section without a word.
+TEST_F(RegistryTest, AnEmptySectionOfADeviceThatKeepsOneIsNamedWhenOpened) {
+    SectionBytes doc;
+    doc.tagInt("#HDEVICE", 2).line("{");
+    entry(doc, "saved busy", DEVICE_TYPE_MSO, 0, kMsoProduct, 0x50);
+    entry(doc, "saved whole", DEVICE_TYPE_MSO, 1, kMsoProduct, 0x51);
+    doc.line("}");
+    emptySection(doc, 0);
+    doc.tagInt("#DEVICE", 1).line("{").line("#TDEVICE").line("{").line("}").line("}");
+
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "a module with a section" : "a module without one");
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+        bench().modulesKeepSections = keeps;
+        auto reader = readerOf(doc.s);
+        const DeviceSectionsReport report = ReadAllDeviceFromFile(reader);
+        EXPECT_EQ(reader.remaining(), 0u);
+        ASSERT_EQ(report.devices.size(), 2u);
+        EXPECT_EQ(report.devices[0].status, keeps ? DeviceLoadOutcome::Empty : DeviceLoadOutcome::Loaded);
+        EXPECT_EQ(report.devices[0].name, "saved busy");
+        EXPECT_NE(report.devices[1].status, DeviceLoadOutcome::Empty);
+    }
+}

@@ -1,6 +1,7 @@
 #include "FakeModule.h"
 
 #include "io/ByteReader.h"
+#include "io/ByteWriter.h"
 #include "kit/SignalLabel.h"
 #include "kit/SignalList.h"
 #include "store/DeviceCodes.h"
@@ -235,6 +236,18 @@ CSizingControlBar* FakeInstrumentModule::CloseThisDeviceBar() {
             RemoveAllSignalProbe(m_handle);
     }
     return hasBar ? reinterpret_cast<CSizingControlBar*>(&m_barToken) : nullptr;
+}
+
+int FakeInstrumentModule::SaveThisDeviceToFile(corvanta::io::ByteWriter& file, SharedMemControlHandle* handle,
+                                               int index) {
+    if (!bench().modulesKeepSections)
+        return CDeviceModuleApp::SaveThisDeviceToFile(file, handle, index);
+    if (handle && handle->strShowName == bench().sectionFailsFor)
+        return 0;
+    file.writeText("#DEVICE\n");
+    file.writeI32(index);
+    file.writeText("{\n#TDEVICE\n{\n}\n}\n");
+    return 1;
 }
 
 int FakeInstrumentModule::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, const std::string& text) {

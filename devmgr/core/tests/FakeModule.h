@@ -39,12 +39,19 @@ struct FakeBench {
     int freeWaitMs = 1000;
     // Called when a fake module has opened its device (end of Initial_Device_Data).
     std::function<void(SharedMemControlHandle*)> onOpened;
+    // Instrument modules that keep a document section of their own; the section each writes
+    // ("#DEVICE", its index and one settings block), or 0 for the device named here (its store
+    // could not be had).
+    bool modulesKeepSections = false;
+    std::string sectionFailsFor;
 
     void clear() {
         instruments.clear();
         calls.clear();
         freeWaitMs = 1000;
         onOpened = nullptr;
+        modulesKeepSections = false;
+        sectionFailsFor.clear();
     }
     FakeInstrument& plug(std::uint16_t productId, std::uint8_t lastSerialByte);
     void setPresent(std::uint16_t productId, std::uint8_t lastSerialByte, bool present);
@@ -95,6 +102,8 @@ public:
     int CheckThisDeviceDefaultCustomerSet(const std::string& text, std::string& out) override;
     void GetThisDeviceSelectedSignalLabelSet(int pane, std::string& out) override;
     void WriteCurrentSetToProfile() override { log("WriteCurrentSetToProfile"); }
+    bool KeepsDocumentSection() const override { return bench().modulesKeepSections; }
+    int SaveThisDeviceToFile(corvanta::io::ByteWriter& file, SharedMemControlHandle* handle, int index) override;
 
     double GetThisDeviceSampleRate() override { return 1.0e6; }
     int GetThisDevice_DSO_Class_Size() override { return m_scope ? 1 : 0; }

@@ -8,9 +8,14 @@
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/StoreWriter.h"
+#include "kernel/Mutex.h"
+#include "kit/DeviceSectionReader.h"
+#include "kit/SignalLabel.h"
 #include "la/LaDocumentSection.h"
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -178,4 +183,55 @@ TEST_F(LaDocumentSectionTest, ForeignAndTruncatedSections) {
     EXPECT_EQ(e.app->Setting().usTriggerCount, 7) << "read before the cut";
     EXPECT_EQ(e.app->Setting().nSampleRateIndex, 21);
     EXPECT_FLOAT_EQ(e.app->Setting().fTriggerVoltage, 5.0f) << "after the cut: the device's own";
+}
+
+// The labels are replaced only with the device's Free mutex held. While another thread holds it
+// past the reader's wait, the section is left unread: the labels, the capture and the file's
+// position stay as they were, and the report says why. Once the mutex is free the same section
+// reads.
+TEST_F(LaDocumentSectionTest, TheLabelsStayWhileAnotherReaderHoldsTheirMutex) {
+    Device& d = documentDevice(1);
+    SharedMemControlHandle* h = d.block.get();
+    d.app->InitialThisDeviceSignalAndWave(h);
+    const std::vector<SignalLabel*> labels = h->SignalLabelArray;
+    const std::int64_t records = h->pSharedMem->TimeCount;
+    // One label renamed and the capture: the blocks every section shares (read as a file device's
+    // section reads them, without settings blocks).
+    SectionBytes bytes;
+    bytes.tagInt("#DEVICE", 0).line("{");
+    bytes.tagInt("#PROBE", 1).line("{").line("{").tagText("#NAM", "renamed").tagInt("#SRC", 0).line("}").line("}");
+    bytes.text(captureBlock().s).line("}");
+    const std::string section = bytes.s;
+
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::thread holder([&] {
+        corvanta::MutexLocker lock(*h->hFreeMutex);
+        held.set_value();
+        letGo.get_future().wait();
+    });
+    held.get_future().wait();
+    auto r = readerOf(section);
+    std::vector<std::int32_t> parents;
+    corvanta::DeviceSectionReport report;
+    std::int64_t rejected = 0;
+    EXPECT_EQ(corvanta::readInstrumentSection(r, h, DEVICE_TYPE_FILE, {}, [](SignalLabel*) {}, 50, parents, report,
+                                              rejected),
+              0);
+    EXPECT_TRUE(report.busy);
+    EXPECT_FALSE(report.labelsRead);
+    EXPECT_EQ(h->SignalLabelArray, labels) << "the labels were replaced without their mutex";
+    EXPECT_EQ(h->pSharedMem->TimeCount, records);
+    EXPECT_EQ(r.position(), 0u) << "nothing of the section was read";
+    letGo.set_value();
+    holder.join();
+
+    auto again = readerOf(section);
+    EXPECT_EQ(corvanta::readInstrumentSection(again, h, DEVICE_TYPE_FILE, {}, [](SignalLabel*) {}, 50, parents, report,
+                                              rejected),
+              1);
+    EXPECT_FALSE(report.busy);
+    EXPECT_TRUE(report.labelsRead);
+    ASSERT_FALSE(h->SignalLabelArray.empty());
+    EXPECT_EQ(h->SignalLabelArray[0]->Name, "renamed");
 }

@@ -1,0 +1,416 @@
+// Work done while the instruments run: saving, auto-set and calibration wait for the devices'
+// stores on the window's thread, and the window keeps painting meanwhile. Each saved document
+// holds every device's last whole capture; a store that cannot be had fails the save with the
+// device's name and leaves the old file; commands that would pull a device or the document from
+// under a save wait their turn.
+#include "ProgramTestSupport.h"
+
+#include "device/Vemora_MApp.h"
+#include "dso/DSO5300App.h"
+#include "kit/DeviceSectionReader.h"
+#include "kit/pages/AdjustDlg.h"
+#include "kit/pages/PageMessageBox.h"
+#include "la/Tiko_LAApp.h"
+#include "la/pages/CTikoLA_Normal_Page.h"
+#include "messages/Messages.h"
+#include "pages/CMSO_NORMAL.h"
+#include "pages/DSO5300_Normal.h"
+#include "shell/MenuTemplates.h"
+#include "shell/WindowMessageSink.h"
+#include "store/StoreHandOver.h"
+#include "store/ValueChangeStore.h"
+#include "usb/sim/DsoInstrument.h"
+#include "usb/sim/MsoInstrument.h"
+#include "usb/sim/SimBus.h"
+#include "usb/sim/SimSetup.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <map>
+
+using frametest::settle;
+namespace cmd = corvanta::shell::cmd;
+using corvanta::usbsim::Signal;
+
+namespace {
+
+// A store's capture as it stands: every record's time and changes, the closing index and the end.
+struct StoreCopy {
+    std::vector<std::int64_t> times;
+    std::vector<std::int64_t> firstValue; // with the closing entry
+    std::vector<std::int32_t> sources;
+    std::vector<std::uint8_t> levels;
+    std::int64_t endTime = 0;
+    bool operator==(const StoreCopy&) const = default;
+
+    static StoreCopy of(const ValueChangeStore& st) {
+        StoreCopy c;
+        const std::int64_t n = st.TimeCount;
+        c.times.assign(st.ChangeTime, st.ChangeTime + n);
+        c.firstValue.assign(st.FirstValueIndex, st.FirstValueIndex + n + 1);
+        const std::int64_t values = c.firstValue.back();
+        c.sources.assign(st.ValueSourceId, st.ValueSourceId + values);
+        c.levels.assign(st.ValueLevel, st.ValueLevel + values);
+        c.endTime = st.EndTime;
+        return c;
+    }
+};
+
+// The longest time the window's thread went without running its timers while the watch was on.
+class PauseWatch {
+public:
+    PauseWatch() {
+        m_clock.start();
+        m_ticker.setInterval(5);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+        m_ticker.start();
+    }
+    void begin() {
+        m_on = true;
+        m_last = m_clock.elapsed();
+    }
+    void end() {
+        tick();
+        m_on = false;
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    void tick() {
+        const qint64 now = m_clock.elapsed();
+        if (m_on)
+            m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    bool m_on = false;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Timed limits hold for the optimised build only: the sanitizers slow everything several times.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTimedBuild = false;
+#else
+constexpr bool kTimedBuild = true;
+#endif
+
+class ProgramWhileRunning : public CapturingProgramTest {
+protected:
+    ~ProgramWhileRunning() override {
+        corvanta::StoreHeldForSaving::setHeldObserver(nullptr);
+        corvanta::StoreHeldForSaving::setWaitMs(-1);
+    }
+
+    // The program with the instruments named, every one of them listed and with a bar.
+    CMainFrame* startWith(CY_WriterApp& app, const char* instruments, int devices) {
+        EXPECT_TRUE(start(app, instruments));
+        CMainFrame* frame = app.GetMainFrame();
+        frame->resize(1280, 900);
+        EXPECT_TRUE(waitUntil([devices] { return GetTotalDeviceSize() == devices; }, 15000));
+        return frame;
+    }
+    // Run All, then until every device has a capture in its store.
+    static void runAll(CMainFrame* frame) {
+        ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
+        ASSERT_TRUE(waitUntil(
+            [] {
+                for (int d = 0; d < GetTotalDeviceSize(); ++d)
+                    if (GetDevicePtr(d)->pSharedMem->TimeCount == 0)
+                        return false;
+                return Get_All_Device_Run_Status() == 1;
+            },
+            20000));
+    }
+    static void saveAs(CY_WriterApp& app, const QString& path) {
+        app.chooseFileToSave = [path](const QString&) { return path; };
+        app.OnCommand(cmd::FileSaveAs);
+    }
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void expectNoBoxes() {
+        for (const auto& box : boxes.boxes)
+            ADD_FAILURE() << "message box: " << box.text.toStdString();
+        boxes.boxes.clear();
+    }
+};
+
+// Ten saves in a row while the four instruments run at their defaults: each document, opened in a
+// program started afresh, holds four devices whose stores equal, record for record and with the
+// end entry, what each store held while the save held it. The window keeps running its timers
+// during every save.
+TEST_F(ProgramWhileRunning, SavesWhileEveryInstrumentRunsKeepEachDevicesCapture) {
+    constexpr int kSaves = 10;
+    std::vector<std::map<std::string, StoreCopy>> held(kSaves);
+    std::vector<QString> paths;
+    qint64 longestPause = 0;
+    qint64 longestSave = 0;
+    {
+        CY_WriterApp app;
+        CMainFrame* frame = startWith(app, "mso,dso,la,fg", 4);
+        ASSERT_EQ(GetTotalDeviceSize(), 4);
+        ASSERT_NO_FATAL_FAILURE(runAll(frame));
+        PauseWatch watch;
+        int current = 0;
+        corvanta::StoreHeldForSaving::setHeldObserver([&](const SharedMemControlHandle& h) {
+            held[static_cast<std::size_t>(current)][h.strShowName] = StoreCopy::of(*h.pSharedMem);
+        });
+        for (current = 0; current < kSaves; ++current) {
+            const QString path = dir.filePath(QStringLiteral("running-%1.ywv").arg(current));
+            paths.push_back(path);
+            QElapsedTimer took;
+            took.start();
+            watch.begin();
+            saveAs(app, path);
+            watch.end();
+            longestSave = std::max(longestSave, took.elapsed());
+            ASSERT_EQ(app.GetDocumentPath(), path.toStdString()) << "save " << current;
+            EXPECT_EQ(held[static_cast<std::size_t>(current)].size(), 4u) << "save " << current;
+            EXPECT_EQ(Get_All_Device_Run_Status(), 1) << "the instruments run on after save " << current;
+            // A few captures between two saves.
+            settle(10);
+        }
+        longestPause = watch.longest();
+        corvanta::StoreHeldForSaving::setHeldObserver(nullptr);
+        frame->OnCommand(cmd::StopAll);
+        app.documentModified = 0;
+        frame->close();
+        app.ExitInstance();
+    }
+    expectNoBoxes();
+    if (kTimedBuild) {
+        EXPECT_LE(longestPause, 250) << "the window's longest pause during a save, ms";
+        EXPECT_LE(longestSave, 2000) << "the longest save, ms";
+    }
+
+    options.workSelectChoice = 3;
+    for (int i = 0; i < kSaves; ++i) {
+        SCOPED_TRACE("document " + std::to_string(i));
+        CY_WriterApp app;
+        CMainFrame* frame = startWith(app, "none", 0);
+        app.chooseFileToOpen = [&] { return paths[static_cast<std::size_t>(i)]; };
+        ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+        expectNoBoxes(); // no device is named as empty or damaged
+        ASSERT_EQ(GetTotalDeviceSize(), 4);
+        for (int d = 0; d < 4; ++d) {
+            const SharedMemControlHandle* h = GetDevicePtr(d);
+            SCOPED_TRACE(h->strShowName);
+            const auto at = held[static_cast<std::size_t>(i)].find(h->strShowName);
+            ASSERT_NE(at, held[static_cast<std::size_t>(i)].end());
+            EXPECT_FALSE(at->second.times.empty()) << "a capture was saved";
+            EXPECT_TRUE(StoreCopy::of(*h->pSharedMem) == at->second) << "the store differs from the saved one";
+            EXPECT_FALSE(h->SignalLabelArray.empty());
+        }
+        if (i == kSaves - 1) {
+            frame->OnZoomAllToFit();
+            settle(20);
+            saveScreenshot(*frame, QStringLiteral("save-while-running.png"));
+        }
+        frame->close();
+        app.ExitInstance();
+    }
+}
+
+// A store held by someone else past the save's wait: the save fails with a message that names the
+// device, and the file saved before stays byte for byte.
+TEST_F(ProgramWhileRunning, AStoreThatCannotBeHadFailsTheSaveAndKeepsTheFile) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWith(app, "mso,la", 2);
+    ASSERT_NO_FATAL_FAILURE(runAll(frame));
+    const QString path = dir.filePath(QStringLiteral("kept.ywv"));
+    saveAs(app, path);
+    ASSERT_EQ(app.GetDocumentPath(), path.toStdString());
+    const QByteArray before = bytesOf(path);
+    ASSERT_FALSE(before.isEmpty());
+    expectNoBoxes();
+
+    corvanta::StoreHeldForSaving::setWaitMs(300);
+    SharedMemControlHandle* analyzer = GetDevicePtr(1);
+    // The token, taken as a reader takes it: the analyzer's thread waits for it meanwhile.
+    ASSERT_TRUE(waitUntil([analyzer] { return corvanta::StoreHandOver::tryTakeForRead(analyzer); }, 10000));
+    app.documentModified = 1;
+    app.OnCommand(cmd::FileSave);
+    analyzer->hExecEvent->set();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString text = boxes.boxes[0].text;
+    EXPECT_TRUE(text.contains(QString::fromStdString(analyzer->strShowName))) << text.toStdString();
+    EXPECT_TRUE(text.contains(path)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("was not saved"))) << text.toStdString();
+    boxes.boxes.clear();
+    EXPECT_EQ(bytesOf(path), before) << "the previous file stays as it was";
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".saving")));
+    EXPECT_EQ(app.documentModified, 1) << "the document is still unsaved";
+
+    frame->OnCommand(cmd::StopAll);
+    app.documentModified = 0;
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
+// A device's removal and the window's closing requested while a save waits for a store: both wait
+// until the save has ended. The file is whole (both devices in it) and the program then removes
+// the device and closes.
+TEST_F(ProgramWhileRunning, RemovingADeviceAndClosingWaitUntilTheSaveHasEnded) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWith(app, "mso,la", 2);
+    ASSERT_NO_FATAL_FAILURE(runAll(frame));
+    SharedMemControlHandle* analyzer = GetDevicePtr(1);
+    ASSERT_TRUE(waitUntil([analyzer] { return corvanta::StoreHandOver::tryTakeForRead(analyzer); }, 10000));
+
+    // While the save waits: the device manager asks for the first device's removal, the window is
+    // asked to close, and a little later the store comes back.
+    bool closedDuringSave = false;
+    int devicesDuringSave = -1;
+    QTimer::singleShot(50, frame, [&] {
+        frame->messageSink()->post(frame->target(), corvanta::WMU_REMOVE_DEVICE, 0, 0);
+        frame->close();
+    });
+    QTimer::singleShot(400, frame, [&] {
+        devicesDuringSave = GetTotalDeviceSize();
+        closedDuringSave = !frame->isVisible();
+        analyzer->hExecEvent->set();
+    });
+    const QString path = dir.filePath(QStringLiteral("busy.ywv"));
+    app.documentModified = 0;
+    saveAs(app, path);
+    EXPECT_EQ(devicesDuringSave, 2) << "the removal waited";
+    EXPECT_FALSE(closedDuringSave) << "the window stayed open";
+    ASSERT_EQ(app.GetDocumentPath(), path.toStdString());
+    expectNoBoxes();
+
+    // The requests that waited now run in their order: the device goes, then the window with the
+    // rest (nothing is left unsaved).
+    QPointer<CMainFrame> guard(frame);
+    ASSERT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }, 10000));
+    EXPECT_EQ(GetTotalDeviceSize(), 0);
+    app.ExitInstance();
+
+    // The saved file holds both devices.
+    options.workSelectChoice = 3;
+    CY_WriterApp again;
+    CMainFrame* reopened = startWith(again, "none", 0);
+    again.chooseFileToOpen = [path] { return path; };
+    ASSERT_TRUE(again.OnCommand(cmd::FileOpen));
+    expectNoBoxes();
+    EXPECT_EQ(GetTotalDeviceSize(), 2);
+    reopened->close();
+    again.ExitInstance();
+}
+
+// The procedures pressed on the pages of instruments that run: on the virtual clock of a bus of
+// the test's own, so an auto-set's looks at its captures take no real time.
+class ProceduresWhileRunning : public ProgramWhileRunning {
+protected:
+    ProceduresWhileRunning() {
+        bus = corvanta::usbsim::SimBus::makeVirtual();
+        corvanta::usbsim::attachInstruments(*bus, {"mso", "dso", "la"});
+        options.instrumentBus = bus;
+        m_previousRunner = corvanta::pagebox::setRunner([this](QWidget*, const QString& text, bool) {
+            pageBoxes.push_back(text);
+            return true;
+        });
+        m_previousAnswerer = CAdjustDlg::setAnswerer([](CAdjustDlg&) { return int(CAdjustDlg::IDOK); });
+    }
+    ~ProceduresWhileRunning() override {
+        corvanta::pagebox::setRunner(m_previousRunner);
+        CAdjustDlg::setAnswerer(m_previousAnswerer);
+    }
+    static QAbstractButton* button(CScopeNormalPage* page, int id) {
+        return page ? static_cast<QAbstractButton*>(page->GetDlgItem(id)) : nullptr;
+    }
+    static void waitRunning(CDeviceModuleApp* module) {
+        ASSERT_TRUE(waitUntil([module] { return module->GetThisDeviceRunStatus() == 1; }, 10000));
+    }
+
+    std::shared_ptr<corvanta::usbsim::SimBus> bus;
+    std::vector<QString> pageBoxes;
+
+private:
+    corvanta::pagebox::Runner m_previousRunner;
+    CAdjustDlg::Answerer m_previousAnswerer;
+};
+
+// Auto Set pressed while the acquisition runs: the page stops it, sets the instrument up for the
+// signal and runs it again, every time. The analyzer has nothing to set up: its capture runs on.
+// Calibrate pressed on the running oscilloscope ends with its completion message and the capture
+// running again.
+TEST_F(ProceduresWhileRunning, AutoSetAndCalibrationWorkWhileTheInstrumentsRun) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWith(app, "mso,dso,la", 3);
+    auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(0)->pDeviceApp);
+    auto* dso = static_cast<CDSO5300App*>(GetDevicePtr(1)->pDeviceApp);
+    auto* la = static_cast<CTiko_LAApp*>(GetDevicePtr(2)->pDeviceApp);
+    ASSERT_TRUE(waitUntil([&] { return mso->NormalPage() && dso->NormalPage() && la->NormalPage(); }, 15000));
+    instrument<corvanta::usbsim::MsoInstrument>(app, "mso")->setAnalogInput(Signal::sine(1e3, 1.5));
+    instrument<corvanta::usbsim::DsoInstrument>(app, "dso")->setChannelInput(0, Signal::sine(1e3, 1.5));
+    {
+        std::lock_guard lock(mso->SettingsMutex());
+        mso->Setting().InputMode = 1; // DC: the sine reaches the converter
+    }
+    {
+        std::lock_guard lock(dso->SettingsMutex());
+        dso->Setting().CH[0].nDSOCHnInputMode = 1;
+    }
+    ASSERT_NO_FATAL_FAILURE(runAll(frame));
+
+    constexpr int kPresses = 20;
+    struct Scope {
+        const char* name;
+        corvanta::InstrumentModule* module;
+        CScopeNormalPage* page;
+    };
+    for (const Scope& scope : {Scope{"mixed-signal", mso, mso->NormalPage()}, Scope{"oscilloscope", dso, dso->NormalPage()}}) {
+        SCOPED_TRACE(scope.name);
+        int done = 0;
+        for (int press = 0; press < kPresses; ++press) {
+            ASSERT_NO_FATAL_FAILURE(waitRunning(scope.module));
+            QAbstractButton* autoSet = button(scope.page, CScopeNormalPage::IDC_AUTO_SET);
+            ASSERT_NE(autoSet, nullptr);
+            ASSERT_TRUE(autoSet->isEnabled());
+            autoSet->click();
+            done += scope.module->LastProcedureOutcome() == corvanta::ProcedureOutcome::Done ? 1 : 0;
+            EXPECT_EQ(scope.module->GetThisDeviceRunStatus(), 1) << "press " << press << ": running again";
+            EXPECT_EQ(la->GetThisDeviceRunStatus(), 1) << "the other instruments run on";
+        }
+        EXPECT_EQ(done, kPresses);
+    }
+    // What the panes show a few captures later: both sines set up by their last auto-set.
+    const int shown = listedNewData(frame);
+    ASSERT_TRUE(waitUntil([&] { return listedNewData(frame) >= shown + 6; }, 15000));
+    settle(10);
+    saveScreenshot(*frame, QStringLiteral("autoset-while-running.png"));
+    EXPECT_TRUE(pageBoxes.empty()) << pageBoxes.front().toStdString();
+    pageBoxes.clear();
+
+    // The analyzer's Auto Set: the capture runs after it as before, without a word.
+    ASSERT_NO_FATAL_FAILURE(waitRunning(la));
+    QAbstractButton* laAutoSet = button(la->NormalPage(), CScopeNormalPage::IDC_AUTO_SET);
+    ASSERT_NE(laAutoSet, nullptr);
+    laAutoSet->click();
+    EXPECT_EQ(la->GetThisDeviceRunStatus(), 1);
+    EXPECT_TRUE(pageBoxes.empty());
+
+    // Calibrate on the running oscilloscope.
+    ASSERT_NO_FATAL_FAILURE(waitRunning(dso));
+    button(dso->NormalPage(), CScopeNormalPage::IDC_CALIBRATION)->click();
+    EXPECT_EQ(dso->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
+    EXPECT_EQ(pageBoxes.size(), 1u) << "the completion message";
+    EXPECT_EQ(dso->GetThisDeviceRunStatus(), 1) << "the capture runs again after the calibration";
+    pageBoxes.clear();
+
+    frame->OnCommand(cmd::StopAll);
+    app.documentModified = 0;
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
+} // namespace
