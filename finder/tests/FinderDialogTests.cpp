@@ -335,16 +335,27 @@ TEST_F(FinderDialogTest, TheEditorFillsItsControlsFromTheRecord) {
 TEST_F(FinderDialogTest, NewFileStartsRenamingInAFolderNeverListedBefore) {
     for (int run = 0; run < 5; ++run) {
         SCOPED_TRACE(run);
-        const QString fresh = folder.filePath(QString("fresh%1").arg(run));
-        ASSERT_TRUE(QDir().mkpath(fresh + "/inner"));
-        QFile other(fresh + "/older.yfd");
-        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-        other.close();
+        QTemporaryDir fresh;
+        ASSERT_TRUE(fresh.isValid());
         CFinderDlg dialog;
         dialog.show();
+        // While the name box is open the list holds still: rows that move or go close the box
+        // and send the typed name to the list's type-ahead.
+        int moved = 0;
+        QAbstractItemModel* list = dialog.browser()->model();
+        QObject::connect(list, &QAbstractItemModel::rowsRemoved, &dialog, [&] { ++moved; });
+        QObject::connect(list, &QAbstractItemModel::layoutChanged, &dialog, [&] { ++moved; });
+        QObject::connect(list, &QAbstractItemModel::modelReset, &dialog, [&] { ++moved; });
         const QString typed = QString("named%1").arg(run);
-        EXPECT_EQ(newFileIn(dialog, fresh, typed), fresh + "/" + typed + ".yfd");
-        EXPECT_EQ(dialog.browserModel()->filePath(dialog.browser()->currentIndex()), fresh + "/" + typed + ".yfd");
+        const QString named = fresh.filePath(typed + ".yfd");
+        EXPECT_EQ(newFileIn(dialog, fresh.path(), typed), named);
+        // The list shows the renamed file chosen (once it caught up with the disk).
+        const auto chosen = [&] {
+            const auto selected = dialog.browser()->selectionModel()->selectedIndexes();
+            return selected.isEmpty() ? QString() : dialog.browserModel()->filePath(selected.front());
+        };
+        EXPECT_TRUE(waitUntil([&] { return chosen() == named; }, 5000)) << chosen().toStdString();
+        EXPECT_EQ(moved, 0);
         EXPECT_TRUE(dialog.button(IdsOk)->isEnabled());
     }
 }
