@@ -212,6 +212,21 @@ QString CConditionGrid::shortenText(const QString& text, int width, const QFontM
     return shortened + QStringLiteral("...");
 }
 
+int CConditionGrid::StepCounter() const {
+    const int height = viewport()->height();
+    if (!isVisible() || height <= 0)
+        return topLevelItemCount() + 1;
+    // Top-level rows are drawn in order: the steps drawn end with the last one that starts above
+    // the list's bottom edge.
+    int steps = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (visualItemRect(topLevelItem(i)).top() >= height)
+            break;
+        ++steps;
+    }
+    return steps + 1;
+}
+
 void CConditionGrid::renumber() {
     if (m_renumbering)
         return;

@@ -55,8 +55,10 @@ public:
     // The rows in tree order (a row, then its members) with their depth.
     std::vector<std::pair<QTreeWidgetItem*, int>> rowsInOrder() const;
 
-    // The number after the last step: loops may go back to the steps below it.
-    int StepCounter() const { return topLevelItemCount() + 1; }
+    // The number after the last step drawn: loops may go back to the steps below it, so a step
+    // scrolled out below the list is not offered (counted over all rows while the grid was never
+    // laid out on screen).
+    int StepCounter() const;
 
     // A text that does not fit `width` pixels, shortened one character at a time until it fits
     // within width - 8 pixels, with "..." after it.

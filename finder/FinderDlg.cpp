@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -79,21 +78,6 @@ CFinderDlg::CFinderDlg(QWidget* parent) : QDialog(parent) {
 
     m_browserModel = new CFileBrowserModel(this);
     m_browserModel->setImages(&m_browserImages);
-    // The file system model changes its list as it learns of the disk (a file made, renamed or
-    // removed): a choice that moves meanwhile is the model's doing, not the user's. Connected
-    // before the view's selection model, which moves the choice as the rows go.
-    const auto changing = [this] { ++m_modelChanging; };
-    const auto changed = [this] {
-        m_modelChanging = std::max(m_modelChanging - 1, 0);
-        QMetaObject::invokeMethod(
-            this, [this] { keepChoice(); }, Qt::QueuedConnection);
-    };
-    connect(m_browserModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
-    connect(m_browserModel, &QAbstractItemModel::rowsRemoved, this, changed);
-    connect(m_browserModel, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
-    connect(m_browserModel, &QAbstractItemModel::layoutChanged, this, changed);
-    connect(m_browserModel, &QAbstractItemModel::modelAboutToBeReset, this, changing);
-    connect(m_browserModel, &QAbstractItemModel::modelReset, this, changed);
     m_browser = new QTreeView(this);
     m_browser->setObjectName(QStringLiteral("browser17038"));
     m_browser->setModel(m_browserModel);
@@ -155,11 +139,13 @@ CFinderDlg::CFinderDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(bottom);
     resize(1080, 560);
 
-    connect(m_browser->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { onBrowserItemChanged(index); });
+    // The chosen item is the selected one. The list's cursor alone (which the list puts on its
+    // first row when it gets the focus) chooses nothing.
+    connect(m_browser->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { onBrowserItemChanged(selectedItem()); });
     connect(m_browser, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         WaitCursor wait;
-        m_browserModel->fileSystem()->fetchMore(m_browserModel->mapToSource(index));
+        m_browserModel->fetchMore(index);
     });
     connect(m_browser->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         m_browserModel->setRenaming({});
@@ -175,13 +161,13 @@ CFinderDlg::CFinderDlg(QWidget* parent) : QDialog(parent) {
     connect(m_rename, &QPushButton::clicked, this, [this] { onRename(); });
     connect(m_removeFile, &QPushButton::clicked, this, [this] { onRemoveFile(); });
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_okPath = m_browserModel->filePath(m_browser->currentIndex());
+        m_okPath = m_browserModel->filePath(selectedItem());
         accept();
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Nothing is chosen at first; the user's home folder is shown open.
-    QModelIndex home = m_browserModel->indexOf(QDir::homePath());
+    const QModelIndex home = m_browserModel->indexOf(QDir::homePath());
     for (QModelIndex i = home; i.isValid(); i = i.parent())
         m_browser->expand(i);
     if (home.isValid())
@@ -218,6 +204,11 @@ CFlatButton* CFinderDlg::button(unsigned id) const {
     }
 }
 
+QModelIndex CFinderDlg::selectedItem() const {
+    const QModelIndexList selected = m_browser->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.front();
+}
+
 bool CFinderDlg::selectPath(const QString& path) {
     const QModelIndex index = m_browserModel->indexOf(path);
     if (!index.isValid())
@@ -232,14 +223,13 @@ bool CFinderDlg::selectPath(const QString& path) {
 // ---- Files --------------------------------------------------------------------------------------
 
 void CFinderDlg::onBrowserItemChanged(const QModelIndex& index) {
-    if (m_closing || m_modelChanging > 0)
+    if (m_closing)
         return;
     m_ok->setEnabled(true);
     QString path = m_browserModel->filePath(index);
     if (m_browserModel->isDirectory(index) && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     m_path->setText(path);
-    m_chosenPath = m_browserModel->filePath(index);
     leaveCurrentFile(path);
     if (index.isValid() && m_browserModel->isConditionFile(index)) {
         if (m_currentFile != path) {
@@ -322,7 +312,7 @@ void CFinderDlg::setModified(bool modified) {
 }
 
 void CFinderDlg::updateFileButtons() {
-    const QModelIndex index = m_browser->currentIndex();
+    const QModelIndex index = selectedItem();
     const bool file = m_browserModel->isConditionFile(index);
     m_rename->setEnabled(file);
     m_removeFile->setEnabled(file);
@@ -345,40 +335,42 @@ void CFinderDlg::onSave() {
         writeCurrentFile();
 }
 
+// The names a file in the folder may not take: its items' and what is on disk (a file that is
+// listed but not yet written, or one the list does not show).
+std::vector<std::string> CFinderDlg::takenNames(const QModelIndex& folder, const QString& except) {
+    QStringList names = m_browserModel->childNames(folder);
+    names += QDir(m_browserModel->filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    std::vector<std::string> taken;
+    for (const QString& name : names)
+        if (name != except)
+            taken.push_back(name.toStdString());
+    return taken;
+}
+
+// The new file is listed and chosen, its name box opened; it is written when its set is saved.
 void CFinderDlg::onNewFile() {
-    const QModelIndex index = m_browser->currentIndex();
+    const QModelIndex index = selectedItem();
     if (!index.isValid()) {
         informationBox(this, IdsSelectFolderFirst);
         return;
     }
-    QModelIndex folder = m_browserModel->isDirectory(index) ? index : index.parent();
+    const QModelIndex folder = m_browserModel->isDirectory(index) ? index : index.parent();
     if (!folder.isValid())
         return;
     m_browser->expand(folder);
-    const QString folderPath = m_browserModel->filePath(folder);
-    std::vector<std::string> taken;
-    for (const QString& name : QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
-        taken.push_back(name.toStdString());
-    const std::string name = uniqueFileName(finderText(IdsNewFileName).toStdString(), taken);
+    const std::string name = uniqueFileName(finderText(IdsNewFileName).toStdString(), takenNames(folder, QString()));
     if (name.empty())
         return;
-    // The file is made at once (an empty condition set), so the browser can list and rename it.
-    const QString path = QDir(folderPath).filePath(QString::fromStdString(name));
-    io::ByteWriter file = io::ByteWriter::createFile(path.toStdString());
-    bool ok = file.isOpen() && writeConditionFile(file, {});
-    ok = file.close() && ok;
-    if (!ok) {
-        showFinderMessage(this, {QMessageBox::Warning,
-                                 fillIn(finderText(IdsNewFileFailed), {path, QString::fromStdString(file.error())}),
-                                 QMessageBox::Ok, QMessageBox::Ok});
+    const QModelIndex made = m_browserModel->addFile(folder, QString::fromStdString(name));
+    if (!made.isValid())
         return;
-    }
-    if (selectPath(path))
-        onRename();
+    m_browser->setCurrentIndex(made);
+    m_browser->scrollTo(made);
+    onRename();
 }
 
 void CFinderDlg::onRename() {
-    const QModelIndex index = m_browser->currentIndex();
+    const QModelIndex index = selectedItem();
     if (!m_browserModel->isConditionFile(index))
         return;
     m_browserModel->setRenaming(QPersistentModelIndex(index));
@@ -392,43 +384,24 @@ void CFinderDlg::finishRename(const QModelIndex& index, const QString& typed) {
     QString name = QString::fromStdString(conditionFileNameFor(typed.trimmed().toStdString()));
     if (typed.trimmed().isEmpty() || name == old.fileName())
         return;
-    std::vector<std::string> taken;
-    for (const QString& sibling : old.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
-        if (sibling != old.fileName())
-            taken.push_back(sibling.toStdString());
-    name = QString::fromStdString(uniqueFileName(name.toStdString(), taken));
+    name = QString::fromStdString(uniqueFileName(name.toStdString(), takenNames(index.parent(), old.fileName())));
     if (name.isEmpty())
         return;
     const QString newPath = old.dir().filePath(name);
-    if (!QFile::rename(oldPath, newPath)) {
+    // A new file not yet saved has nothing on disk to rename.
+    if (QFileInfo::exists(oldPath) && !QFile::rename(oldPath, newPath)) {
         informationBox(this, IdsRenameFailed, oldPath);
         return;
     }
+    m_browserModel->setFileName(index, name);
     if (m_currentFile == oldPath)
         m_currentFile = newPath;
-    // The renamed file stays the chosen item (the current file follows it without a re-read); the
-    // browser's list catches up with the disk by itself.
-    m_chosenPath = newPath;
-    QMetaObject::invokeMethod(
-        this, [this] { keepChoice(); }, Qt::QueuedConnection);
-}
-
-void CFinderDlg::keepChoice() {
-    const QModelIndex index = m_browserModel->indexOf(m_chosenPath);
-    if (!index.isValid() || m_browser->currentIndex() == index)
-        return;
-    {
-        const QSignalBlocker quiet(m_browser->selectionModel());
-        m_browser->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    }
-    m_browser->viewport()->update();
-    m_browser->scrollTo(index);
-    m_path->setText(m_chosenPath);
-    updateFileButtons();
+    if (selectedItem() == index)
+        m_path->setText(newPath);
 }
 
 void CFinderDlg::onRemoveFile() {
-    const QModelIndex index = m_browser->currentIndex();
+    const QModelIndex index = selectedItem();
     if (!index.isValid()) {
         informationBox(this, IdsSelectFileFirst);
         return;
@@ -439,12 +412,11 @@ void CFinderDlg::onRemoveFile() {
     }
     if (!questionBox(this, IdsRemoveFileQuestion))
         return;
-    const QModelIndex parent = index.parent();
-    m_browserModel->hidePath(m_browserModel->filePath(index));
-    // The choice moves on as after a click: to the folder when nothing else took its place.
-    if (!m_browser->currentIndex().isValid())
-        m_browser->setCurrentIndex(parent);
-    onBrowserItemChanged(m_browser->currentIndex());
+    // The choice moves on to the folder, as after a click on it.
+    const QPersistentModelIndex parent = index.parent();
+    m_browserModel->removePath(m_browserModel->filePath(index));
+    m_browser->setCurrentIndex(parent);
+    onBrowserItemChanged(selectedItem());
 }
 
 // ---- Conditions ---------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CConditionGrid;
 class CFileBrowserModel;
@@ -75,8 +77,9 @@ private:
     void onRename();
     void onRemoveFile();
     void finishRename(const QModelIndex& index, const QString& typed);
-    // Puts the browser's choice back on the chosen path after the model moved it.
-    void keepChoice();
+    // The browser item the user chose (selected), invalid when none.
+    QModelIndex selectedItem() const;
+    std::vector<std::string> takenNames(const QModelIndex& folder, const QString& except);
 
     friend class RenameDelegate;
 
@@ -102,6 +105,4 @@ private:
     bool m_modified = false;
     QString m_okPath;
     bool m_closing = false;
-    QString m_chosenPath;    // the browser item the user chose last
-    int m_modelChanging = 0; // the browser's model is changing its rows
 };

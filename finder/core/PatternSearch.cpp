@@ -435,8 +435,11 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
                 return result;
             break;
         }
-        default: // a time condition is checked at the end; an unknown record hands its window on
+        case TypeTime: // checked at the end; the step after it searches from the same window
             passToNext(list, c, record.llWindowStart);
+            ++c;
+            break;
+        default: // a record of no known type is passed over: it hands no window on
             ++c;
             break;
         }

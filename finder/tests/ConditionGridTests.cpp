@@ -1,5 +1,6 @@
 #include "ConditionGrid.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
@@ -114,4 +115,39 @@ TEST(ConditionGrid, LongTextsAreShortenedWithDots) {
     EXPECT_TRUE(text.startsWith(kept));
     EXPECT_LE(metrics.horizontalAdvance(kept), 112);
     EXPECT_GT(metrics.horizontalAdvance(text.left(kept.size() + 1)), 112);
+}
+
+// Loops may only go back to steps the user can see: rows scrolled out below do not count.
+TEST(ConditionGrid, TheStepCounterCountsUpToTheLastVisibleStep) {
+    CConditionGrid grid;
+    grid.SetStepColumn("Step", 50);
+    grid.InsertColumn(0, "Condition", 0, 300);
+    QTreeWidgetItem* last = nullptr;
+    for (int i = 0; i < 40; ++i)
+        last = grid.InsertRow(QString("row %1").arg(i + 1), 0, nullptr, last);
+    grid.resize(400, 160);
+    grid.show();
+    QCoreApplication::processEvents();
+    // The step under the last pixel row of the list, read from what it shows.
+    const auto stepAtBottom = [&grid] {
+        QTreeWidgetItem* row = grid.itemAt(QPoint(60, grid.viewport()->height() - 1));
+        while (row && row->parent())
+            row = row->parent();
+        return row ? row->text(0).toInt() : grid.topLevelItemCount();
+    };
+    grid.scrollToTop();
+    QCoreApplication::processEvents();
+    const int firstPage = stepAtBottom();
+    ASSERT_GT(firstPage, 1);
+    ASSERT_LT(firstPage, 40);
+    EXPECT_EQ(grid.StepCounter(), firstPage + 1);
+
+    grid.scrollToItem(grid.topLevelItem(24), QAbstractItemView::PositionAtBottom);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stepAtBottom(), 25);
+    EXPECT_EQ(grid.StepCounter(), 26);
+
+    grid.scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.StepCounter(), 41);
 }

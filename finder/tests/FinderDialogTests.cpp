@@ -102,24 +102,21 @@ protected:
             e.okButton()->click();
         });
     }
+    // New File in a folder, the name typed into the name box as keys, ended with Enter.
     QString newFileIn(CFinderDlg& dialog, const QString& folder, const QString& typedName) {
         EXPECT_TRUE(dialog.selectPath(folder));
         dialog.button(IdcNewFile)->click();
         const QString made = dialog.currentFile();
-        // The edit ends from the event loop, and the file is renamed then. The file system model
-        // may refresh its list just then and close the name's edit box: the user renames again.
-        for (int attempt = 0; attempt < 3 && dialog.currentFile() == made; ++attempt) {
-            if (attempt > 0)
-                dialog.button(IdcRename)->click();
-            QLineEdit* editor = nullptr;
-            waitUntil([&] { return (editor = nameEditor(dialog.browser())) != nullptr; }, 1000);
-            if (!editor)
-                continue;
-            editor->setText(typedName);
-            QTest::keyClick(editor, Qt::Key_Return);
-            waitUntil([&] { return dialog.currentFile() != made; }, 2000);
-        }
-        QCoreApplication::processEvents();
+        QLineEdit* editor = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (editor = nameEditor(dialog.browser())) != nullptr; }, 5000))
+            << "no name box after New File in " << folder.toStdString();
+        // Keys go to the name box when it is open, else to the list (its type-ahead).
+        QWidget* keys = editor ? static_cast<QWidget*>(editor) : dialog.browser();
+        if (editor)
+            editor->selectAll();
+        QTest::keyClicks(keys, typedName);
+        QTest::keyClick(keys, Qt::Key_Return);
+        waitUntil([&] { return dialog.currentFile() != made; }, 5000);
         return dialog.currentFile();
     }
 
@@ -140,7 +137,7 @@ TEST_F(FinderDialogTest, ASequenceBuiltInTheEditorIsSavedAndReadBack) {
         CFinderDlg dialog;
         dialog.show();
         ASSERT_EQ(newFileIn(dialog, folder.path(), "sequence"), path);
-        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_FALSE(QFile::exists(path)); // written when saved
         EXPECT_FALSE(dialog.button(IdcEdit)->isEnabled()); // no row yet
         EXPECT_TRUE(dialog.button(IdcAdd)->isEnabled());
 
@@ -246,7 +243,8 @@ TEST_F(FinderDialogTest, NewFilesGetCountersAndRemovedFilesStayOnDisk) {
     }
 
     // Removing: asked, then out of the list but still on disk.
-    const QString removed = folder.filePath("NewFind2.yfd");
+    const QString removed = folder.filePath("NewFind.yfd");
+    ASSERT_TRUE(dialog.selectPath(removed));
     answers = {QMessageBox::Yes};
     dialog.button(IdcRemoveFile)->click();
     EXPECT_FALSE(dialog.browserModel()->indexOf(removed).isValid());
@@ -330,4 +328,93 @@ TEST_F(FinderDialogTest, TheEditorFillsItsControlsFromTheRecord) {
     EXPECT_TRUE(boxes[0].text.contains("3\n")) << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains("11\n"));
     EXPECT_EQ(editor.result(), 0);
+}
+
+// New File in a folder the browser has never listed: the name box opens at once, every time, and
+// the typed name becomes the file's name (it never lands in the list's type-ahead).
+TEST_F(FinderDialogTest, NewFileStartsRenamingInAFolderNeverListedBefore) {
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        QTemporaryDir fresh;
+        ASSERT_TRUE(fresh.isValid());
+        CFinderDlg dialog;
+        dialog.show();
+        // While the name box is open the list holds still: rows that move or go close the box
+        // and send the typed name to the list's type-ahead.
+        int moved = 0;
+        QAbstractItemModel* list = dialog.browser()->model();
+        QObject::connect(list, &QAbstractItemModel::rowsRemoved, &dialog, [&] { ++moved; });
+        QObject::connect(list, &QAbstractItemModel::layoutChanged, &dialog, [&] { ++moved; });
+        QObject::connect(list, &QAbstractItemModel::modelReset, &dialog, [&] { ++moved; });
+        const QString typed = QString("named%1").arg(run);
+        const QString named = fresh.filePath(typed + ".yfd");
+        EXPECT_EQ(newFileIn(dialog, fresh.path(), typed), named);
+        // The list shows the renamed file chosen (once it caught up with the disk).
+        const auto chosen = [&] {
+            const auto selected = dialog.browser()->selectionModel()->selectedIndexes();
+            return selected.isEmpty() ? QString() : dialog.browserModel()->filePath(selected.front());
+        };
+        EXPECT_TRUE(waitUntil([&] { return chosen() == named; }, 5000)) << chosen().toStdString();
+        EXPECT_EQ(moved, 0);
+        EXPECT_TRUE(dialog.button(IdsOk)->isEnabled());
+    }
+}
+
+// The dialog opens with nothing chosen, also once its list has the keyboard focus: New File has
+// no folder to write into.
+TEST_F(FinderDialogTest, NothingIsChosenWhenTheDialogOpens) {
+    CFinderDlg dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.browser()->setFocus(Qt::TabFocusReason);
+    waitUntil([&] { return dialog.browser()->hasFocus(); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.browser()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_TRUE(dialog.pathEdit()->text().isEmpty());
+    EXPECT_FALSE(dialog.button(IdcNewFile)->isEnabled());
+    EXPECT_FALSE(dialog.button(IdcRename)->isEnabled());
+    EXPECT_TRUE(dialog.currentFile().isEmpty());
+    dialog.button(IdsOk)->click();
+    EXPECT_TRUE(dialog.okPath().isEmpty());
+}
+
+// A new condition file is written when its set is saved; one left without saving leaves nothing.
+TEST_F(FinderDialogTest, ANewFileIsWrittenOnlyWhenItsSetIsSaved) {
+    const QString abandoned = folder.filePath("left.yfd");
+    const QString kept = folder.filePath("kept.yfd");
+    {
+        CFinderDlg dialog;
+        dialog.show();
+        ASSERT_EQ(newFileIn(dialog, folder.path(), "left"), abandoned);
+        EXPECT_FALSE(QFile::exists(abandoned));
+        EXPECT_FALSE(QFile::exists(folder.filePath("NewFind.yfd")));
+        ASSERT_EQ(newFileIn(dialog, folder.path(), "kept"), kept);
+        EXPECT_FALSE(QFile::exists(kept));
+        EXPECT_TRUE(dialog.button(IdcAdd)->isEnabled());
+        edit(TypeRise, 0, "CLK");
+        dialog.button(IdcAdd)->click();
+        dialog.button(IdcSave)->click();
+        EXPECT_TRUE(QFile::exists(kept));
+        EXPECT_FALSE(QFile::exists(abandoned));
+
+        // Chosen again, the unsaved new file is still listed, with an empty set.
+        ASSERT_TRUE(dialog.selectPath(abandoned));
+        EXPECT_EQ(dialog.currentFile(), abandoned);
+        EXPECT_EQ(dialog.grid()->topLevelItemCount(), 0);
+        const QString pending = newFileIn(dialog, folder.path(), "pending");
+        EXPECT_EQ(pending, folder.filePath("pending.yfd"));
+        dialog.resize(1080, 560);
+        ASSERT_TRUE(dialog.button(IdcNewFile)->isEnabled());
+        dialog.button(IdcNewFile)->click();
+        ASSERT_TRUE(waitUntil([&] { return nameEditor(dialog.browser()) != nullptr; }));
+        QCoreApplication::processEvents();
+        saveScreen(dialog.grab().toImage(), "finder-new-file.png");
+        QTest::keyClick(nameEditor(dialog.browser()), Qt::Key_Escape);
+        dialog.button(IdsCancel)->click();
+    }
+    EXPECT_FALSE(QFile::exists(abandoned));
+    EXPECT_FALSE(QFile::exists(folder.filePath("pending.yfd")));
+    EXPECT_FALSE(QFile::exists(folder.filePath("NewFind.yfd")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"kept.yfd"});
 }

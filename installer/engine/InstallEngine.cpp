@@ -126,6 +126,7 @@ BOOL CInstallEngine::RunInstallEngine(CSetupState& state) {
     state.szDestination = destination;
     m_journal = std::make_unique<InstallJournal>(destination, m_env.fault);
     const bool update = state.nSetupMode == ModeUpdate;
+    countSteps(state);
 
     bool ok = true;
     std::optional<InstallRecord> carried;
@@ -209,10 +210,9 @@ bool CInstallEngine::install(const CSetupState& state, const InfFile& script, co
         return stepFailed("the installation state could not be written: " + m_journal->lastError());
     if (!m_journal->makeFolders(destination))
         return stepFailed(m_journal->lastError());
+    step();
 
     // Copy style 4: a file goes in when it is missing or not newer than the one delivered.
-    const int total = static_cast<int>(plan.copies.size());
-    int done = 0;
     for (const InfFileCopy& copy : plan.copies) {
         const std::string source = joinPath(m_env.ownFolder, copy.source);
         const std::string target = joinPath(destination, copy.destination);
@@ -221,7 +221,7 @@ bool CInstallEngine::install(const CSetupState& state, const InfFile& script, co
         if (!keep &&
             (!m_journal->makeFolders(fs::path(target).parent_path().string()) || !m_journal->copyFile(source, target)))
             return stepFailed(m_journal->lastError());
-        m_ui.progress(++done, total);
+        step();
     }
     for (const InfProfileValue& value : plan.profileValues) {
         bool created = false;
@@ -229,6 +229,7 @@ bool CInstallEngine::install(const CSetupState& state, const InfFile& script, co
             return stepFailed(m_journal->lastError());
         if (!created)
             m_values.values.push_back({value.program, value.section, value.key});
+        step();
     }
     // INI files inside the installation folder belong to it, whoever made them first.
     std::vector<std::string> iniFiles;
@@ -236,11 +237,13 @@ bool CInstallEngine::install(const CSetupState& state, const InfFile& script, co
         if (!applyIniEntry(destination, entry))
             return stepFailed(m_journal->lastError());
         iniFiles.push_back(joinPath(destination, entry.file));
+        step();
     }
 
     if (!CreateProductShortcuts(state))
         return stepFailed("the menu entries could not be made: " + m_journal->lastError());
     QueueShellRefresh(true);
+    step();
 
     // The record: what this run made, and what the version it replaced had made and left.
     InstallRecord record;
@@ -262,6 +265,7 @@ bool CInstallEngine::install(const CSetupState& state, const InfFile& script, co
     if (!m_journal->makeFolders(m_env.locations.stateFolder) ||
         !m_journal->writeFile(m_env.locations.recordFile(), record.toText(), 0644))
         return stepFailed("the installation record could not be written: " + m_journal->lastError());
+    step();
     return true;
 }
 
@@ -288,9 +292,11 @@ bool CInstallEngine::removeInstallation(const CSetupState& state, const InfFile&
         const std::string path = joinPath(destination, remove.destination);
         if (!haveRecord || recorded.count(path))
             m_journal->removeFile(path);
+        step();
     }
     if (!keepProfile) {
         for (const InfProfileDelete& remove : plan.profileDeletes) {
+            step();
             const std::string file = m_env.locations.profileFile(remove.program);
             if (!exists(file))
                 continue;
@@ -310,15 +316,19 @@ bool CInstallEngine::removeInstallation(const CSetupState& state, const InfFile&
                 return stepFailed("cannot write " + file);
         }
     }
-    for (const InfIniEntry& entry : plan.iniEntries)
+    for (const InfIniEntry& entry : plan.iniEntries) {
         if (exists(joinPath(destination, entry.file)) && !applyIniEntry(destination, entry))
             return stepFailed(m_journal->lastError());
+        step();
+    }
 
     if (!RemoveProductShortcuts(state))
         return stepFailed("the menu entries could not be removed: " + m_journal->lastError());
+    step();
 
     // Whatever else the installation made.
     for (const std::string& file : record.files) {
+        step();
         if (file == m_env.locations.stateFile() || file == m_env.locations.recordFile())
             continue;
         if (keepProfile && isUserProfile(m_env.locations, file))
@@ -327,6 +337,7 @@ bool CInstallEngine::removeInstallation(const CSetupState& state, const InfFile&
     }
     if (!keepProfile) {
         for (const auto& value : record.values) {
+            step();
             const std::string file = m_env.locations.profileFile(value.program);
             if (!exists(file))
                 continue;
@@ -340,12 +351,54 @@ bool CInstallEngine::removeInstallation(const CSetupState& state, const InfFile&
     if (!RemoveDocFolder(state))
         return stepFailed("the documents folder could not be removed: " + m_journal->lastError());
     QueueShellRefresh(true);
+    step();
     if (!DeleteSetupRegistry(keepProfile))
         return stepFailed("the installation state could not be removed: " + m_journal->lastError());
+    step();
     for (auto it = record.folders.rbegin(); it != record.folders.rend(); ++it)
         if (!m_journal->removeEmptyFolder(*it))
             return stepFailed(m_journal->lastError());
+    step();
     return true;
+}
+
+// The steps of a run, counted before it starts so that its progress rises evenly to the end: an
+// update's removal of the installed version and its install are one run. A script that cannot
+// be read or planned counts nothing here; the run itself reports it.
+void CInstallEngine::countSteps(const CSetupState& state) {
+    m_stepsDone = 0;
+    m_stepsTotal = 0;
+    const auto planOf = [](const std::string& path, const char* section, InfSectionPlan& plan) {
+        InfError error;
+        const auto script = InfFile::load(path, &error);
+        return script && InfScript::plan(*script, section, plan, error);
+    };
+    const auto removal = [&](const std::string& scriptPath, bool keepProfile) {
+        InfSectionPlan plan;
+        if (!planOf(scriptPath, InfScript::UninstallSection, plan))
+            return 0;
+        const InstallRecord record = ReadRecord(m_env.locations).within(allowedFolders(state));
+        std::size_t steps = plan.deletes.size() + plan.iniEntries.size() + record.files.size() + 4;
+        if (!keepProfile)
+            steps += plan.profileDeletes.size() + record.values.size();
+        return static_cast<int>(steps);
+    };
+    const std::string ownScript = joinPath(m_env.ownFolder, ScriptName);
+    if (state.nSetupMode == ModeUninstall) {
+        m_stepsTotal = removal(ownScript, false);
+        return;
+    }
+    if (state.nSetupMode == ModeUpdate)
+        m_stepsTotal = removal(joinPath(state.szDestination, ScriptName), true);
+    InfSectionPlan plan;
+    if (planOf(ownScript, InfScript::InstallSection, plan))
+        m_stepsTotal += static_cast<int>(plan.copies.size() + plan.profileValues.size() + plan.iniEntries.size() + 3);
+}
+
+void CInstallEngine::step() {
+    if (m_stepsDone < m_stepsTotal)
+        ++m_stepsDone;
+    m_ui.progress(m_stepsDone, m_stepsTotal);
 }
 
 bool CInstallEngine::writeProfileValue(const InfProfileValue& value, bool& createdFile) {

@@ -95,12 +95,17 @@ private:
     bool checkNoLinks(const std::string& root, const std::string& relative, int line);
     std::unique_ptr<CLinkMaker> linkMaker(const CSetupState& state);
     std::vector<std::string> allowedFolders(const CSetupState& state) const;
+    void countSteps(const CSetupState& state);
+    // One step of the run done: its progress is reported.
+    void step();
 
     SetupUi& m_ui;
     SetupEnvironment m_env;
     std::unique_ptr<InstallJournal> m_journal;
     InstallRecord m_values; // profile values this run set in profiles that were there before
     Outcome m_outcome = Outcome::NotRun;
+    int m_stepsDone = 0;
+    int m_stepsTotal = 0;
     std::string m_failure;
 };
 

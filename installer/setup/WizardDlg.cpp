@@ -21,9 +21,12 @@ CWizardDlg::CWizardDlg(QWidget* parent) : QDialog(parent) {
     m_cancel = new CFlatButton(QStringLiteral("取消"), this);
     const std::pair<CFlatButton*, int> ids[] = {
         {m_back, BackId}, {m_next, NextId}, {m_finish, FinishId}, {m_cancel, CancelId}};
+    // Enter is Next's alone: a button that holds the focus does not take it over (on the summary
+    // page, where Next is off, the focus passes to Cancel, and Enter would end the setup).
     for (const auto& [button, id] : ids) {
         button->setObjectName(QString::number(id));
         button->setFixedSize(50 * Unit, 14 * Unit);
+        button->setAutoDefault(false);
     }
     m_next->setDefault(true);
     connect(m_back, &QPushButton::clicked, this, &CWizardDlg::OnBack);

@@ -95,15 +95,14 @@ void CWorkSelectPage::OnSetActive() {
     enableTypes();
 }
 
+// A click on an action button unticks the others first, as radio buttons do; an update that is
+// not newer and that the user declines then leaves no action at all.
 void CWorkSelectPage::chooseAction(QRadioButton* chosen) {
-    if (chosen == m_update && m_context.state.nVersionCompare <= 0 &&
-        !AskSetupQuestion(m_context.ui, m_context.strings.get(), ids::UpdateNotNewer)) {
-        m_update->setChecked(false);
-        storeChoice();
-        return;
-    }
     for (QRadioButton* b : {m_install, m_update, m_remove})
         b->setChecked(b == chosen);
+    if (chosen == m_update && m_context.state.nVersionCompare <= 0 &&
+        !AskSetupQuestion(m_context.ui, m_context.strings.get(), ids::UpdateNotNewer))
+        m_update->setChecked(false);
     storeChoice();
 }
 

@@ -385,3 +385,24 @@ TEST_F(PatternSearchTest, ASequenceAcrossTwoDevicesReportsItsLastStep) {
     EXPECT_EQ((*list)[0].nSearchArg, 4);
     EXPECT_EQ((*list)[1].nSearchArg, 1);
 }
+
+TEST_F(PatternSearchTest, ARecordOfAnUnknownTypeIsPassedOverWithoutHandingOnItsWindow) {
+    // A rises at 10, 30 and 50.
+    rec->write({{0, {{0, '0'}}}, {10, {{0, '1'}}}, {20, {{0, '0'}}}, {30, {{0, '1'}}}, {40, {{0, '0'}}},
+                {50, {{0, '1'}}}});
+    for (const int unknown : {int(TypeNone), 42}) {
+        SCOPED_TRACE(unknown);
+        auto list = buildConditionList({on(a, TypeRise), on(a, TypeRise), on(a, TypeRise)});
+        (*list)[1].nFindType = unknown;
+        (*list)[1].pSignal = nullptr;
+        // The step after it searches from the window it already holds, not from the rise at 30.
+        (*list)[2].llWindowStart = 0;
+        std::int64_t from = 20, to = 0;
+        PatternSearch search;
+        ASSERT_EQ(search.findPattern(*list, 1, from, to), SearchResult::Found);
+        EXPECT_EQ((*list)[0].llMatchStart, 30);
+        EXPECT_EQ((*list)[1].llWindowStart, 30); // it was handed the window like any record
+        EXPECT_EQ(to, 10);
+        EXPECT_EQ(from, 10);
+    }
+}

@@ -51,7 +51,7 @@ TEST(InstallEngine, InstallThenUninstallLeavesExactlyWhatWasThere) {
     CSetupState state = tree.freshState();
     ASSERT_TRUE(run(tree, state, ui)) << ui.all();
     EXPECT_TRUE(ui.said("安裝完成!"));
-    EXPECT_EQ(ui.lastProgress, std::make_pair(7, 7));
+    EXPECT_EQ(ui.lastProgress.first, ui.lastProgress.second);
 
     const std::string dest = tree.locations.defaultDestination;
     EXPECT_EQ(readText(dest + "/bin/Y_MSO"), "program 1");
@@ -154,6 +154,56 @@ TEST(InstallEngine, UpdateReplacesTheProgramsAndKeepsTheProfile) {
     CSetupState removal = loaded(tree, dest, "1.00.00.01");
     ASSERT_TRUE(run(tree, removal, ui2, dest)) << ui2.all();
     EXPECT_EQ(differences(beforeAll, tree.snapshot()), "");
+}
+
+// What a run reports, checked step by step: one total for the whole run, every step one further,
+// the last one the total.
+static void expectProgressToTheEnd(const RecordingUi& ui, int atLeast) {
+    ASSERT_FALSE(ui.progressSteps.empty()) << "no progress reported";
+    const int total = ui.progressSteps.front().second;
+    EXPECT_GE(total, atLeast);
+    for (std::size_t i = 0; i < ui.progressSteps.size(); ++i) {
+        EXPECT_EQ(ui.progressSteps[i].second, total) << "report " << i;
+        EXPECT_EQ(ui.progressSteps[i].first, static_cast<int>(i) + 1) << "report " << i;
+    }
+    EXPECT_EQ(ui.progressSteps.back().first, total);
+}
+
+// Install, update and uninstall each show their progress over every step: the files, the profile
+// and INI entries, the menu entries, the documents folder, the record and the state.
+TEST(InstallEngine, EveryModeReportsEachStepOfItsProgress) {
+    SetupTestTree tree;
+    const std::string dest = tree.locations.defaultDestination;
+    const int files = 7; // the script's copies
+    {
+        SCOPED_TRACE("install");
+        RecordingUi ui;
+        CSetupState state = tree.freshState();
+        ASSERT_TRUE(run(tree, state, ui)) << ui.all();
+        expectProgressToTheEnd(ui, files + 3 + 1 + 1);
+    }
+    std::string script = readText(tree.dist + "/Setup.inf");
+    const std::string dist2 = tree.root + "/dist2";
+    SetupTestTree::makeDistribution(dist2, script, "2");
+    int updateTotal = 0;
+    {
+        SCOPED_TRACE("update");
+        RecordingUi ui;
+        CSetupState update = loaded(tree, dist2, "1.00.00.01");
+        ASSERT_EQ(update.nSetupMode, ModeUpdate);
+        ASSERT_TRUE(run(tree, update, ui, dist2)) << ui.all();
+        expectProgressToTheEnd(ui, 2 * files); // the old version's removal, then the install
+        updateTotal = ui.progressSteps.empty() ? 0 : ui.progressSteps.front().second;
+    }
+    {
+        SCOPED_TRACE("uninstall");
+        RecordingUi ui;
+        CSetupState removal = loaded(tree, dest, "1.00.00.01");
+        ASSERT_EQ(removal.nSetupMode, ModeUninstall);
+        ASSERT_TRUE(run(tree, removal, ui, dest)) << ui.all();
+        expectProgressToTheEnd(ui, files + 1);
+        EXPECT_LT(ui.progressSteps.empty() ? 0 : ui.progressSteps.front().second, updateTotal);
+    }
 }
 
 // Each change of an install made to fail in turn: the run reports failure, says the folders are

@@ -43,7 +43,10 @@ public:
         questions.push_back(text);
         return answer;
     }
-    void progress(int done, int total) override { lastProgress = {done, total}; }
+    void progress(int done, int total) override {
+        lastProgress = {done, total};
+        progressSteps.emplace_back(done, total);
+    }
 
     bool said(const std::string& fragment) const {
         for (const auto& m : messages)
@@ -62,6 +65,7 @@ public:
     std::vector<std::string> questions;
     bool answer = true;
     std::pair<int, int> lastProgress{0, 0};
+    std::vector<std::pair<int, int>> progressSteps; // every report, in order
 };
 
 class SetupTestTree {

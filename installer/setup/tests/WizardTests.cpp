@@ -14,8 +14,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -81,6 +84,47 @@ QStringList summaryRows(CWizardDlg& wizard) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         rows << list->topLevelItem(i)->text(0) + list->topLevelItem(i)->text(1);
     return rows;
+}
+
+// The wizard driven from the keyboard: each key goes where the user's would, to the widget that
+// holds the focus.
+class Keys {
+public:
+    explicit Keys(CWizardDlg& wizard) : m_wizard(wizard) {
+        wizard.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    }
+    void press(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != &m_wizard)
+            target = &m_wizard;
+        QTest::keyClick(target, key);
+    }
+    // Tab until the widget has the focus, as a user would.
+    bool tabTo(QWidget* widget) {
+        for (int i = 0; i < 40 && !widget->hasFocus(); ++i)
+            press(Qt::Key_Tab);
+        return widget->hasFocus();
+    }
+    void click(QWidget* button) {
+        ASSERT_TRUE(tabTo(button)) << button->objectName().toStdString();
+        press(Qt::Key_Space);
+    }
+
+private:
+    CWizardDlg& m_wizard;
+};
+
+// Enter through the welcome page, the licence accepted with the space bar, Enter onto the
+// action page.
+void keysToTheActionPage(CWizardDlg& w, Keys& keys) {
+    keys.press(Qt::Key_Return);
+    auto* license = page<CLicensePage>(w);
+    ASSERT_TRUE(license);
+    keys.click(license->acceptBox());
+    ASSERT_TRUE(license->acceptBox()->isChecked());
+    keys.press(Qt::Key_Return);
+    ASSERT_TRUE(page<CWorkSelectPage>(w));
 }
 
 } // namespace
@@ -203,7 +247,7 @@ TEST(SetupWizard, DecliningAnUpdateThatIsNotNewerLeavesNoAction) {
         work->button(1013)->click();
         EXPECT_EQ(boxes.texts.size(), 1);
         EXPECT_FALSE(work->button(1013)->isChecked());
-        work->button(1014)->setChecked(false);
+        EXPECT_FALSE(work->button(1014)->isChecked());
         w.OnNext();
         w.OnNext();
         EXPECT_EQ(setup.app.state().nSetupMode, ModeNone);
@@ -223,4 +267,108 @@ TEST(SetupWizard, AMissingLicenceEndsTheInstaller) {
     EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Error accessing file: "))) << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].endsWith(QStringLiteral(" Installation Critical Error")));
     EXPECT_EQ(differences(before, tree.snapshot()), "");
+}
+
+TEST(SetupWizardKeys, DecliningTheUpdateLeavesNoActionAndFinishChangesNothing) {
+    SetupTestTree tree;
+    {
+        corvanta::IniProfile state(tree.locations.stateFile());
+        state.writeString("Setup", "DestinationPath", tree.root + "/home/elsewhere");
+        state.writeString("Setup", "Version", "9.00.00.00");
+    }
+    writeText(tree.root + "/home/elsewhere/bin/Y_MSO", "program 9");
+    const auto before = tree.snapshot();
+    Boxes boxes;
+    boxes.answerYes = false;
+    SetupRun setup(tree, tree.dist);
+    bool reachedSummary = false;
+    const int result = setup.run([&](CWizardDlg& w) {
+        Keys keys(w);
+        keysToTheActionPage(w, keys);
+        auto* work = page<CWorkSelectPage>(w);
+        ASSERT_TRUE(work);
+        EXPECT_TRUE(work->button(1014)->isChecked()); // an older installer offers removal first
+        keys.click(work->button(1013));                 // update, then No to "not newer"
+        EXPECT_EQ(boxes.texts.size(), 1);
+        for (int id : {1012, 1013, 1014})
+            EXPECT_FALSE(work->button(id)->isChecked()) << id;
+        keys.press(Qt::Key_Return);
+        keys.press(Qt::Key_Return);
+        ASSERT_TRUE(page<CSummaryPage>(w));
+        reachedSummary = true;
+        EXPECT_EQ(setup.app.state().nSetupMode, ModeNone);
+        EXPECT_EQ(summaryRows(w), (QStringList{"執行:", "路徑:" + QString::fromStdString(tree.root + "/home/elsewhere")}));
+        screenshot(w, "setup-no-action.png");
+        keys.click(w.button(CWizardDlg::FinishId));
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_TRUE(reachedSummary);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("|").toStdString(); // no message of a run
+    EXPECT_EQ(differences(before, tree.snapshot()), "");
+}
+
+TEST(SetupWizardKeys, EnterOnTheSummaryPageDoesNothingAndUninstallShowsItsProgress) {
+    SetupTestTree tree;
+    const auto before = tree.snapshot();
+    const std::string dest = tree.locations.defaultDestination;
+    Boxes boxes;
+    {
+        SetupRun setup(tree, tree.dist);
+        const int result = setup.run([&](CWizardDlg& w) {
+            Keys keys(w);
+            keysToTheActionPage(w, keys);
+            EXPECT_TRUE(page<CWorkSelectPage>(w)->button(1012)->isChecked());
+            keys.press(Qt::Key_Return);
+            keys.press(Qt::Key_Return);
+            ASSERT_TRUE(page<CSummaryPage>(w));
+            // Next is off here: Enter neither cancels nor finishes.
+            keys.press(Qt::Key_Return);
+            keys.press(Qt::Key_Enter);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(page<CSummaryPage>(w));
+            EXPECT_EQ(differences(before, tree.snapshot()), "");
+            EXPECT_TRUE(boxes.texts.isEmpty());
+            keys.click(w.button(CWizardDlg::FinishId));
+            EXPECT_FALSE(w.isVisible());
+        });
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(readText(dest + "/bin/Y_MSO"), "program 1");
+    }
+
+    // The installed installer removes the suite; its bar rises to the end while it works.
+    SetupRun removal(tree, dest);
+    std::vector<std::pair<int, int>> shown; // value, maximum
+    bool hidden = false;
+    const int removed = removal.run([&](CWizardDlg& w) {
+        Keys keys(w);
+        keysToTheActionPage(w, keys);
+        EXPECT_TRUE(page<CWorkSelectPage>(w)->button(1014)->isChecked());
+        keys.press(Qt::Key_Return);
+        keys.press(Qt::Key_Return);
+        auto* summary = page<CSummaryPage>(w);
+        ASSERT_TRUE(summary);
+        QProgressBar* bar = summary->progress();
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&, bar](int value) {
+            shown.emplace_back(value, bar->maximum());
+            hidden |= !bar->isVisible();
+            if (shown.size() == 4)
+                screenshot(w, "setup-uninstall-progress.png");
+        });
+        fs::remove(dest + "/share/corvanta/license_CHT.txt"); // the wizard has read it
+        keys.click(w.button(CWizardDlg::FinishId));
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(boxes.texts.contains(QStringLiteral("解除安裝完成!")));
+    EXPECT_EQ(differences(before, tree.snapshot()), "");
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_FALSE(hidden);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GE(shown[i].first * 100 / std::max(shown[i].second, 1),
+                  shown[i - 1].first * 100 / std::max(shown[i - 1].second, 1))
+            << i;
+    EXPECT_GT(shown.back().second, 1);
+    EXPECT_EQ(shown.back().first, shown.back().second); // 100 %
 }
