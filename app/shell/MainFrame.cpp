@@ -36,6 +36,7 @@
 #include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
 #include "display/ViewMenus.h"
+#include "document/Y_WriterDoc.h"
 #include "display/Y_WriterView.h"
 #include "kernel/Event.h"
 #include "kit/ModuleHost.h"
@@ -452,10 +453,15 @@ bool CMainFrame::createKivaroBarFloating() {
 void CMainFrame::InitialUpdateFrame() {
     if (!m_splitter)
         return;
+    // A document just read from a file hands its view block's scale to the first view that takes
+    // it; every other view (and every view of a new document) starts at position 0, first zoom step.
+    CY_WriterDoc* document = m_app ? m_app->GetDocument() : nullptr;
     for (int r = 0; r < m_splitter->GetRowCount(); ++r)
         for (int c = 0; c < m_splitter->GetColumnCount(); ++c)
             if (CY_WriterView* view = m_splitter->GetPane(r, c)) {
-                view->OnInitialUpdate();
+                view->OnInitialUpdate(document && document->ViewBlockApplied());
+                if (document)
+                    document->ClearViewBlockApplied();
                 view->OnActivateView();
             }
     placeActivityIndicator();
