@@ -703,8 +703,12 @@ void CY_WriterApp::OnFileNew() {
         return;
     if (m_document)
         m_document->OnNewDocument();
-    if (mainFrame)
+    if (mainFrame) {
+        // The panes start over: position 0 at the first zoom step.
+        mainFrame->InitialUpdateFrame();
+        mainFrame->RedrawAllPanes();
         mainFrame->UpdateTitle();
+    }
 }
 
 void CY_WriterApp::OnFileOpen() {

@@ -392,3 +392,32 @@ TEST_F(ProgramDocument, TheDemoOfWorkSelectOpensTheShippedDemoProject) {
     frame->close();
     app.ExitInstance();
 }
+
+TEST_F(ProgramDocument, FileNewStartsThePanesOverAtTheFirstZoomStepFromZero) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 800);
+    settle();
+    CY_WriterView* pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+    const ViewScale& s = pane->viewScale();
+    const std::int64_t firstStep = app.viewSettings->GetTimePerDivEntry(0);
+    // The user zoomed out and moved on.
+    const std::int64_t moved = 123456;
+    pane->SetZoomIndex(6);
+    pane->SetViewScale(1, &moved);
+    pane->RecomputeScale();
+    ASSERT_NE(s.TimePerDiv, firstStep);
+    ASSERT_NE(s.StartPosition, 0);
+
+    ASSERT_TRUE(frame->OnCommand(cmd::FileNew));
+    settle();
+    EXPECT_EQ(s.StartPosition, 0);
+    EXPECT_EQ(s.StartLine, 0);
+    EXPECT_EQ(s.ZoomIndex, 0);
+    EXPECT_EQ(s.TimePerDiv, firstStep);
+    EXPECT_EQ(s.PageSpan, corvanta::mulDiv(firstStep, s.HimetricWidth, s.UnitsPerDiv));
+    frame->close();
+    app.ExitInstance();
+}
