@@ -66,6 +66,10 @@ public:
     BOOL DoFileSave();
     // Save As: where the user chooses.
     BOOL DoFileSaveAs();
+    // Import VCD File (command 32777): the user picks a file; a VCD file is added as a file device
+    // beside the devices listed, and the document becomes modified. A file that cannot be opened
+    // or whose name does not end in ".vcd" is ignored without a word. TRUE when a device was added.
+    BOOL OnImportVcd();
     // Stops every device, then, for a modified document, asks whether to save. FALSE when the user
     // cancelled or the save failed (the caller must not go on).
     BOOL SaveModified();

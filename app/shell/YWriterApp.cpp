@@ -632,6 +632,7 @@ bool CY_WriterApp::HandlesCommand(unsigned id) const {
     case cmd::FileOpen:
     case cmd::FileSave:
     case cmd::FileSaveAs:
+    case cmd::ImportVcd:
     case cmd::FilePrinterSetup:
     case cmd::AppAbout:
     case cmd::AppExit:
@@ -662,6 +663,10 @@ bool CY_WriterApp::OnCommand(unsigned id) {
         break;
     case cmd::FileSaveAs:
         OnFileSaveAs();
+        break;
+    case cmd::ImportVcd:
+        if (m_document)
+            m_document->OnImportVcd();
         break;
     case cmd::FilePrinterSetup:
         OnFilePrintSetup();
