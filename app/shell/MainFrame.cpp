@@ -255,10 +255,8 @@ bool CMainFrame::Create() {
     m_statusBar->setObjectName(QString::number(StatusBarId));
     m_statusBar->SetIndicators({0, 59137, 59138, 59140, 129, 194});
     setStatusBar(m_statusBar);
-    // 3. Centred on the desktop.
-    resize(1024, 700);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // 3. Where the user left it, else maximised on the desktop.
+    PlaceFrame(BarLayoutName);
     // 4.
     if (m_app && m_app->viewSettings)
         m_app->viewSettings->BuildMarkerImageList();
