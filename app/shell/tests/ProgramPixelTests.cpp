@@ -36,12 +36,11 @@
 #include "usb/sim/SimBus.h"
 #include "usb/sim/SimSetup.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolBar>
-
-#include <iostream>
 
 #include <array>
 
@@ -705,9 +704,9 @@ TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
         if (label->Class != 0 || label->IsBus || !label->OnScreen[0])
             continue;
         SCOPED_TRACE(label->Name);
-        EXPECT_GE(edgeColumns(img, *label, xOf(msoDevice->pSharedMem->ChangeTime[0]),
-                              xOf(msoDevice->pSharedMem->EndTime)),
-                  1);
+        EXPECT_GE(
+            edgeColumns(img, *label, xOf(msoDevice->pSharedMem->ChangeTime[0]), xOf(msoDevice->pSharedMem->EndTime)),
+            1);
         ++logicRows;
     }
     EXPECT_EQ(logicRows, MsoInstrument::kLogicChannels);
@@ -898,12 +897,15 @@ TEST_F(ProgramFirstSteps, TheReadmeFirstStepsShowEveryInstrumentsTraces) {
         EXPECT_TRUE(input->text().endsWith(QStringLiteral("(DC)")));
     }
 
-    // Step 2: Run All, a couple of seconds, Stop All.
+    // Step 2: Run All, two seconds (and, on a loaded machine, until the captures have come), Stop All.
+    const int before = listedNewData(frame);
+    QElapsedTimer running;
+    running.start();
     ASSERT_NO_FATAL_FAILURE(pressToolButton(frame, cmd::RunAll));
-    QTest::qWait(2000);
+    ASSERT_TRUE(waitUntil([&] { return running.elapsed() >= 2000 && listedNewData(frame) >= before + 6; }, 30000));
     ASSERT_NO_FATAL_FAILURE(pressToolButton(frame, cmd::StopAll));
-    ASSERT_TRUE(waitUntil(
-        [frame] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([frame] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
     settle(20);
 
     // Step 3: each instrument's tab and Zoom to Fit: every row it shows moves.
