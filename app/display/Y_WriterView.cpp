@@ -80,6 +80,9 @@ void CY_WriterView::CreateMemoryDC() {
         return;
     m_scale.HimetricWidth = PixelsToHimetric(m_scale.ClientWidth);
     m_scale.HimetricHeight = Himetric::pixelsToY(m_scale.ClientHeight);
+    // The page span and the centre follow the width at once: printing, page scrolling and edge
+    // snapping count in page spans, and a span left from the old width skips or repeats time.
+    m_scale.recompute();
     auto bitmap =
         std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(), Himetric::dpiY());
     bitmap->backgroundColor = fromQColor(QApplication::palette().color(QPalette::Midlight));
@@ -238,16 +241,16 @@ void CY_WriterView::OnInitialUpdate(bool loadedFromFile) {
     m_paneRow = row;
     m_focus = false;
     m_mouseActive = false;
-    if (loadedFromFile) {
-        RecomputeScale();
-        UpdateScrollBar();
-    } else {
+    if (!loadedFromFile) {
         applyScale([](ViewScale& s) {
             s.StartPosition = 0;
             s.StartLine = 0;
         });
         SetZoomIndex(0);
     }
+    // The span and centre of the scale now in force (the file's, or the first zoom step's).
+    RecomputeScale();
+    UpdateScrollBar();
 
     if (LockMemoryDC()) {
         m_dragging = m_rectDrawn = m_panning = false;

@@ -7,6 +7,10 @@
 
 namespace corvanta {
 
+namespace io {
+class ByteReader;
+}
+
 // What the document needs of the windows around it. The main program's frame provides it; tests
 // provide their own. Called on the user-interface thread.
 class DocumentHost {
@@ -36,6 +40,13 @@ public:
     virtual int askSaveChanges(const std::string& title) = 0;
     // Asks where to save the document; the suggested name is a file name. Empty: cancelled.
     virtual std::string chooseSavePath(const std::string& suggestedName) = 0;
+    // Asks which file to import as a file device (the import command's open-file dialog, "*.vcd"
+    // and the VCD filter first). Empty: cancelled.
+    virtual std::string chooseImportPath() { return {}; }
+    // Adds a file device for the open VCD file named so (the file's name without its folder);
+    // false, with nothing added, for a name that is no VCD file's or a file the device manager
+    // could not take (it has told the user).
+    virtual bool openVcdAsFileDevice(const std::string& /*name*/, io::ByteReader& /*file*/) { return false; }
     // Tells the user what opening or saving a file met (a failure, or a document opened with
     // problems).
     virtual void showReport(const DocumentReport& report) = 0;

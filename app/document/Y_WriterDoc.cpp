@@ -252,3 +252,24 @@ void CY_WriterDoc::Serialize(corvanta::io::ByteReader& f, DocumentReport& report
     SetModifiedFlag(1);
     m_host.redrawViews(1);
 }
+
+// ---- Import ----------------------------------------------------------------------------------------
+
+BOOL CY_WriterDoc::OnImportVcd() {
+    const std::string path = m_host.chooseImportPath();
+    if (path.empty())
+        return 0;
+    m_host.beginWait();
+    BOOL added = 0;
+    corvanta::io::ByteReader file = corvanta::io::ByteReader::openFile(path);
+    // A file that cannot be opened, or that is no VCD file by its name, is passed over silently.
+    if (file.isOpen() && m_host.openVcdAsFileDevice(fileNameOf(path), file)) {
+        added = 1;
+        m_host.createDeviceBars();
+        m_host.refreshAnalysis();
+        SetModifiedFlag(1);
+        m_host.redrawViews(1);
+    }
+    m_host.endWait();
+    return added;
+}

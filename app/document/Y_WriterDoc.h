@@ -46,8 +46,10 @@ public:
     void SetTitle(const std::string& title) { m_title = title; }
     // The document's file (and its name as the title); empty makes it a document without a file.
     void SetPathName(const std::string& path);
-    // 1 when a view block was applied from a file, 0 for a new document.
+    // 1 when a view block was applied from a file, 0 for a new document. The first view's initial
+    // update takes the file's scale while it is set, and clears it.
     int ViewBlockApplied() const { return m_viewBlockApplied; }
+    void ClearViewBlockApplied() { m_viewBlockApplied = 0; }
 
     // New: the devices removed with their bars, the panes redrawn, the time unit 1 ns, no path.
     BOOL OnNewDocument();
@@ -64,6 +66,10 @@ public:
     BOOL DoFileSave();
     // Save As: where the user chooses.
     BOOL DoFileSaveAs();
+    // Import VCD File (command 32777): the user picks a file; a VCD file is added as a file device
+    // beside the devices listed, and the document becomes modified. A file that cannot be opened
+    // or whose name does not end in ".vcd" is ignored without a word. TRUE when a device was added.
+    BOOL OnImportVcd();
     // Stops every device, then, for a modified document, asks whether to save. FALSE when the user
     // cancelled or the save failed (the caller must not go on).
     BOOL SaveModified();

@@ -5,6 +5,7 @@
 #include "shell/OutputBar.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
+#include "shell/VcdFileDevice.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/YWriterApp.h"
 
@@ -130,6 +131,27 @@ std::string CDocumentFrameHost::chooseSavePath(const std::string& suggestedName)
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".ywv");
     return path.toStdString();
+}
+
+std::string CDocumentFrameHost::chooseImportPath() {
+    if (!m_app)
+        return {};
+    if (m_app->chooseFileToImport)
+        return m_app->chooseFileToImport().toStdString();
+    if (m_app->options().autoAnswer)
+        return {};
+    // The import's own filter: VCD files first, then every file.
+    return QFileDialog::getOpenFileName(m_app->GetMainFrame(), QString(), QStringLiteral("*.vcd"),
+                                        QStringLiteral("Filter Files (*.vcd);;All Files(*.*)"))
+        .toStdString();
+}
+
+bool CDocumentFrameHost::openVcdAsFileDevice(const std::string& name, corvanta::io::ByteReader& file) {
+    if (!OpenVcdAsFileDevice(name, file))
+        return false;
+    if (m_app)
+        m_app->HaveDevices = 1;
+    return true;
 }
 
 void CDocumentFrameHost::showReport(const DocumentReport& report) {

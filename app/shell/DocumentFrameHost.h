@@ -21,6 +21,9 @@ public:
     // that no file is written that nobody named.
     int askSaveChanges(const std::string& title) override;
     std::string chooseSavePath(const std::string& suggestedName) override;
+    std::string chooseImportPath() override;
+    // The new device is also one the frame's device commands act on.
+    bool openVcdAsFileDevice(const std::string& name, corvanta::io::ByteReader& file) override;
     void showReport(const corvanta::DocumentReport& report) override;
     void beginWait() override;
     void endWait() override;

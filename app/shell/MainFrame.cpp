@@ -36,6 +36,7 @@
 #include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
 #include "display/ViewMenus.h"
+#include "document/Y_WriterDoc.h"
 #include "display/Y_WriterView.h"
 #include "kernel/Event.h"
 #include "kit/ModuleHost.h"
@@ -257,10 +258,8 @@ bool CMainFrame::Create() {
     m_statusBar->setObjectName(QString::number(StatusBarId));
     m_statusBar->SetIndicators({0, 59137, 59138, 59140, 129, 194});
     setStatusBar(m_statusBar);
-    // 3. Centred on the desktop.
-    resize(1024, 700);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    // 3. Where the user left it, else maximised on the desktop.
+    PlaceFrame(BarLayoutName);
     // 4.
     if (m_app && m_app->viewSettings)
         m_app->viewSettings->BuildMarkerImageList();
@@ -455,10 +454,15 @@ bool CMainFrame::createKivaroBarFloating() {
 void CMainFrame::InitialUpdateFrame() {
     if (!m_splitter)
         return;
+    // A document just read from a file hands its view block's scale to the first view that takes
+    // it; every other view (and every view of a new document) starts at position 0, first zoom step.
+    CY_WriterDoc* document = m_app ? m_app->GetDocument() : nullptr;
     for (int r = 0; r < m_splitter->GetRowCount(); ++r)
         for (int c = 0; c < m_splitter->GetColumnCount(); ++c)
             if (CY_WriterView* view = m_splitter->GetPane(r, c)) {
-                view->OnInitialUpdate();
+                view->OnInitialUpdate(document && document->ViewBlockApplied());
+                if (document)
+                    document->ClearViewBlockApplied();
                 view->OnActivateView();
             }
     placeActivityIndicator();

@@ -142,8 +142,12 @@ public:
     void OnActivityTimer();
 
     // ---- Bar layout ----------------------------------------------------------------------------
+    // The bars' layout and, with it, the frame's placement (size, place, maximised).
     void SaveBarLayout(const std::string& name);
     void LoadBarLayout(const std::string& name);
+    // The frame's first placement: the one saved at the last close, or (none saved) maximised on
+    // the desktop's available area, at the usual size centred on it when restored.
+    void PlaceFrame(const std::string& name);
     // After devices were added, so that their bars take their saved places.
     void ReloadBarLayout() { LoadBarLayout(BarLayoutName); }
     // The docked toolbars of the top edge in reading order, one after another in one row

@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kLayoutVersion = 1;
 constexpr const char* kStateKey = "State";
+constexpr const char* kPlacementKey = "Placement";
+const QSize kNormalSize(1024, 700);
 
 std::string summarySection(const std::string& name) {
     return name + "-Summary";
@@ -48,6 +50,22 @@ void CMainFrame::SaveBarLayout(const std::string& name) {
     profile->writeInt(summarySection(name), "Bars", bars);
     profile->writeInt(summarySection(name), "ScreenCX", screen.width());
     profile->writeInt(summarySection(name), "ScreenCY", screen.height());
+    const QByteArray placement = saveGeometry();
+    profile->writeBinary(summarySection(name), kPlacementKey, placement.constData(),
+                         static_cast<std::size_t>(placement.size()));
+}
+
+void CMainFrame::PlaceFrame(const std::string& name) {
+    resize(kNormalSize);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    std::vector<std::uint8_t> bytes;
+    if (const Profile* profile = Profile::current();
+        profile && profile->getBinary(summarySection(name), kPlacementKey, bytes) && !bytes.empty() &&
+        restoreGeometry(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()))))
+        return;
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void CMainFrame::LoadBarLayout(const std::string& name) {

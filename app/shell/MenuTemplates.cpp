@@ -24,6 +24,7 @@ const std::vector<MenuTemplateItem>& mainFrameMenu() {
         popup(20000),
         command(20001, cmd::FileNew),
         command(20002, cmd::FileOpen),
+        command(20011, cmd::ImportVcd),
         command(20003, cmd::FileSave),
         command(20004, cmd::FileSaveAs),
         separator(),

@@ -24,6 +24,7 @@ inline constexpr unsigned FileNew = 57600;
 inline constexpr unsigned FileOpen = 57601;
 inline constexpr unsigned FileSave = 57603;
 inline constexpr unsigned FileSaveAs = 57604;
+inline constexpr unsigned ImportVcd = 32777; // a VCD file added as a file device
 inline constexpr unsigned FilePrinterSetup = 57606;
 inline constexpr unsigned FilePrint = 57607;
 inline constexpr unsigned FilePrintPreview = 57609;

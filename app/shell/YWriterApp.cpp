@@ -638,6 +638,7 @@ bool CY_WriterApp::HandlesCommand(unsigned id) const {
     case cmd::FileOpen:
     case cmd::FileSave:
     case cmd::FileSaveAs:
+    case cmd::ImportVcd:
     case cmd::FilePrinterSetup:
     case cmd::AppAbout:
     case cmd::AppExit:
@@ -668,6 +669,10 @@ bool CY_WriterApp::OnCommand(unsigned id) {
         break;
     case cmd::FileSaveAs:
         OnFileSaveAs();
+        break;
+    case cmd::ImportVcd:
+        if (m_document)
+            m_document->OnImportVcd();
         break;
     case cmd::FilePrinterSetup:
         OnFilePrintSetup();
@@ -709,8 +714,12 @@ void CY_WriterApp::OnFileNew() {
         return;
     if (m_document)
         m_document->OnNewDocument();
-    if (mainFrame)
+    if (mainFrame) {
+        // The panes start over: position 0 at the first zoom step.
+        mainFrame->InitialUpdateFrame();
+        mainFrame->RedrawAllPanes();
         mainFrame->UpdateTitle();
+    }
 }
 
 void CY_WriterApp::OnFileOpen() {

@@ -121,6 +121,9 @@ public:
     std::function<bool(const QString& target)> openExternal;
     // Where File > Open asks for the file to open (tests answer it); an empty answer opens nothing.
     std::function<QString()> chooseFileToOpen;
+    // Where Import VCD File asks for the file (tests answer it; without it the file dialog asks).
+    // An empty answer imports nothing.
+    std::function<QString()> chooseFileToImport;
     // Where Save As asks for the file to write, given a suggested name (tests answer it; without it
     // the file dialog asks). An empty answer saves nothing.
     std::function<QString(const QString& suggestedName)> chooseFileToSave;

@@ -135,8 +135,12 @@ void CImageComboBox::OnSelEndOk() {
 }
 
 void CImageComboBox::hidePopup() {
+    // Qt also calls this when the box is disabled or hidden with its list closed: only a list that
+    // was open ends a selection.
+    const bool open = view() != nullptr && view()->isVisible();
     QComboBox::hidePopup();
-    OnSelEndOk(); // the list closed up
+    if (open)
+        OnSelEndOk(); // the list closed up
 }
 
 void CImageComboBox::focusOutEvent(QFocusEvent* event) {

@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <optional>
+
 using frametest::settle;
 namespace cmd = corvanta::shell::cmd;
 
@@ -93,6 +95,23 @@ struct Snapshot {
         return s;
     }
 };
+
+// A 64-bit value of a project file's view block, read straight from the file's bytes: the tag's
+// line, then eight bytes, low byte first.
+std::optional<std::int64_t> viewValue(const QString& path, const char* tag) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const QByteArray line = QByteArray(tag) + '\n';
+    const qsizetype at = bytes.indexOf(line);
+    if (at < 0 || at + line.size() + 8 > bytes.size())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + line.size() + i]);
+    return static_cast<std::int64_t>(value);
+}
 
 class ProgramDocument : public CapturingProgramTest {
 protected:
@@ -347,6 +366,58 @@ TEST_F(ProgramDocument, TheDemoOfWorkSelectOpensTheShippedDemoProject) {
     EXPECT_EQ(GetDevicePtr(1)->DeviceTypeCode, DEVICE_TYPE_DSO);
     for (int d = 0; d < 2; ++d)
         EXPECT_GT(GetDevicePtr(d)->pSharedMem->TimeCount, 0) << d;
-    app.GetMainFrame()->close();
+
+    // The panes show the demo at the scale it was saved with, and a Save keeps that scale.
+    CMainFrame* frame = app.GetMainFrame();
+    const QString demo = QString::fromStdString(app.GetDocumentPath());
+    const std::optional<std::int64_t> timePerDiv = viewValue(demo, "#VPDIVC");
+    const std::optional<std::int64_t> start = viewValue(demo, "#VSTCR");
+    ASSERT_TRUE(timePerDiv && start);
+    ASSERT_NE(*timePerDiv, 1); // not the first zoom step a new document starts at
+    settle(20);
+    CY_WriterView* pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->viewScale().TimePerDiv, *timePerDiv);
+    EXPECT_EQ(pane->GetStartPosition(), *start);
+    // The page span is the pane's own width at that scale.
+    EXPECT_EQ(pane->viewScale().PageSpan,
+              corvanta::mulDiv(*timePerDiv, pane->viewScale().HimetricWidth, pane->viewScale().UnitsPerDiv));
+    saveScreenshot(*frame, QStringLiteral("startup-open-scale.png"));
+
+    const QString copy = dir.filePath(QStringLiteral("demo-copy.ywv"));
+    app.chooseFileToSave = [copy](const QString&) { return copy; };
+    ASSERT_TRUE(frame->OnCommand(cmd::FileSaveAs));
+    EXPECT_EQ(viewValue(copy, "#VPDIVC"), timePerDiv);
+    EXPECT_EQ(viewValue(copy, "#VSTCR"), start);
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(ProgramDocument, FileNewStartsThePanesOverAtTheFirstZoomStepFromZero) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 800);
+    settle();
+    CY_WriterView* pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+    const ViewScale& s = pane->viewScale();
+    const std::int64_t firstStep = app.viewSettings->GetTimePerDivEntry(0);
+    // The user zoomed out and moved on.
+    const std::int64_t moved = 123456;
+    pane->SetZoomIndex(6);
+    pane->SetViewScale(1, &moved);
+    pane->RecomputeScale();
+    ASSERT_NE(s.TimePerDiv, firstStep);
+    ASSERT_NE(s.StartPosition, 0);
+
+    ASSERT_TRUE(frame->OnCommand(cmd::FileNew));
+    settle();
+    EXPECT_EQ(s.StartPosition, 0);
+    EXPECT_EQ(s.StartLine, 0);
+    EXPECT_EQ(s.ZoomIndex, 0);
+    EXPECT_EQ(s.TimePerDiv, firstStep);
+    EXPECT_EQ(s.PageSpan, corvanta::mulDiv(firstStep, s.HimetricWidth, s.UnitsPerDiv));
+    frame->close();
     app.ExitInstance();
 }

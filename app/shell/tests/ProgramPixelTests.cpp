@@ -8,9 +8,12 @@
 // its counter's bus on the same time axis.
 #include "ProgramTestSupport.h"
 
+#include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
+#include "shell/OwnedWidget.h"
+#include "shell/RoundInfoButton.h"
 
 #include "core/Kivaro.h"
 #include "core/VoltageCursorImageList.h"
@@ -21,6 +24,8 @@
 #include "fg/FG6040App.h"
 #include "kit/SignalLabel.h"
 #include "la/Tiko_LAApp.h"
+#include "pages/CMSO_NORMAL.h"
+#include "pages/DSO5300_Normal.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/PatternText.h"
@@ -31,8 +36,11 @@
 #include "usb/sim/SimBus.h"
 #include "usb/sim/SimSetup.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPushButton>
+#include <QToolBar>
 
 #include <array>
 
@@ -166,6 +174,32 @@ template <class TimeAt> TracePoints tracePoints(const QImage& img, const SignalL
         trace.points.push_back({timeAt(x), sum / n});
     }
     return trace;
+}
+
+// How often a trace crosses its row's middle: from clearly above it to clearly below it or back, so
+// that the noise of a flat line on the middle counts for nothing.
+int middleCrossings(const TracePoints& trace) {
+    const double middle = (trace.top + trace.bottom) / 2.0;
+    const double band = (trace.bottom - trace.top) / 40.0;
+    int crossings = 0;
+    int side = 0;
+    for (const auto& point : trace.points) {
+        const int now = point[1] < middle - band ? -1 : point[1] > middle + band ? 1 : 0;
+        if (now != 0 && side != 0 && now != side)
+            ++crossings;
+        if (now != 0)
+            side = now;
+    }
+    return crossings;
+}
+
+// The pixel columns between x0 and x1 where a logic row's edge colour crosses the row's middle.
+int edgeColumns(const QImage& img, const SignalLabel& label, int x0, int x1) {
+    const int yMid = (py(label.RowHigh[0]) + py(label.RowLow2[0])) / 2;
+    int edges = 0;
+    for (int x = std::max(x0, 0); x < std::min(x1, img.width()); ++x)
+        edges += columnHas(img, x, yMid, yMid, label.NColor) ? 1 : 0;
+    return edges;
 }
 
 // The least-squares fit of y = offset + b sin(w t) + c cos(w t) for a known period; the
@@ -659,20 +693,7 @@ TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
             SCOPED_TRACE(label->Name);
             const TracePoints trace = traceOf(*label);
             ASSERT_GT(trace.points.size(), 100u);
-            // A crossing leads from clearly above the middle to clearly below it or back, so that the
-            // noise of a flat line on the middle counts for nothing.
-            const double middle = (trace.top + trace.bottom) / 2.0;
-            const double band = (trace.bottom - trace.top) / 40.0;
-            int crossings = 0;
-            int side = 0;
-            for (const auto& point : trace.points) {
-                const int now = point[1] < middle - band ? -1 : point[1] > middle + band ? 1 : 0;
-                if (now != 0 && side != 0 && now != side)
-                    ++crossings;
-                if (now != 0)
-                    side = now;
-            }
-            EXPECT_GE(crossings, 4);
+            EXPECT_GE(middleCrossings(trace), 4);
             ++analogRows;
         }
     EXPECT_EQ(analogRows, 3);
@@ -683,12 +704,9 @@ TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
         if (label->Class != 0 || label->IsBus || !label->OnScreen[0])
             continue;
         SCOPED_TRACE(label->Name);
-        const int yMid = (py(label->RowHigh[0]) + py(label->RowLow2[0])) / 2;
-        int edges = 0;
-        for (int x = std::max(xOf(msoDevice->pSharedMem->ChangeTime[0]), 0);
-             x < std::min(xOf(msoDevice->pSharedMem->EndTime), img.width()); ++x)
-            edges += columnHas(img, x, yMid, yMid, label->NColor) ? 1 : 0;
-        EXPECT_GE(edges, 1);
+        EXPECT_GE(
+            edgeColumns(img, *label, xOf(msoDevice->pSharedMem->ChangeTime[0]), xOf(msoDevice->pSharedMem->EndTime)),
+            1);
         ++logicRows;
     }
     EXPECT_EQ(logicRows, MsoInstrument::kLogicChannels);
@@ -763,6 +781,154 @@ TEST_F(ProgramPixels, TheGeneratorsSineOnAnOscilloscopeChannelAndItsCounterOnThe
             value |= std::int64_t{1} << fgStore.ValueSourceId[v];
     // The first gate of the automatic range is 100 ms: a tenth of the input's frequency.
     EXPECT_NEAR(static_cast<double>(value), corvanta::usbsim::FgInstrument::kDemoLowHz / 10.0, 1.0);
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+} // namespace
+
+// ---- The README's first steps ----------------------------------------------------------------------
+
+namespace {
+
+class ProgramFirstSteps : public ProgramPixels {
+protected:
+    static constexpr unsigned kZoomToFit = 32781;
+    // Every row of the device in the first pane moves: an analog trace crosses its row's middle
+    // at least four times, a logic row or a bus shows edges within the device's recording.
+    void expectRowsMove(CMainFrame* frame, const SharedMemControlHandle& device) {
+        pane = frame->pane(0, 0);
+        ASSERT_NE(pane, nullptr);
+        img = paneread::bitmap(*pane);
+        const int x0 = xOf(device.pSharedMem->ChangeTime[0]);
+        const int x1 = xOf(device.pSharedMem->EndTime);
+        int rows = 0;
+        for (const SignalLabel* label : device.SignalLabelArray) {
+            if (!label->OnScreen[0])
+                continue;
+            SCOPED_TRACE(label->Name);
+            if (label->Class == 1 && label->IsBus)
+                EXPECT_GE(middleCrossings(traceOf(*label)), 4); // an analog input
+            else if (label->IsBus)
+                EXPECT_GE(busEdgeColumns(*label, x0, x1), 1);
+            else if (label->Class == 0)
+                EXPECT_GE(edgeColumns(img, *label, x0, x1), 1);
+            else
+                continue;
+            ++rows;
+        }
+        EXPECT_GE(rows, 1);
+    }
+    // The pixel columns strictly inside x0..x1 where a bus row's outline crosses its middle: the
+    // changes of its value (the outline meets the middle nowhere else).
+    int busEdgeColumns(const SignalLabel& label, int x0, int x1) const {
+        const int yMid = (py(label.RowHigh[0]) + py(label.RowLow2[0])) / 2;
+        int edges = 0;
+        for (int x = std::max(x0, 0) + 3; x < std::min(x1, img.width()) - 3; ++x)
+            edges += columnHas(img, x, yMid, yMid, label.BusColor) ? 1 : 0;
+        return edges;
+    }
+    // Presses the toolbar button of a command, as the user does.
+    void pressToolButton(CMainFrame* frame, unsigned command) {
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
+            for (QAction* action : bar->actions())
+                if (action->data().toUInt() == command && bar->isVisible()) {
+                    QWidget* button = bar->widgetForAction(action);
+                    ASSERT_NE(button, nullptr);
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    settle();
+                    return;
+                }
+        FAIL() << "no toolbar button for command " << command;
+    }
+    // Clicks the device's button on the device button bar, which opens the device's control bar.
+    void clickDeviceButton(CY_WriterApp& app, CMainFrame* frame, int device) {
+        CRoundInfoButton* button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            frame->GetDeviceButtonBar()->LayoutButtons();
+            button = OwnedWidget::of<CRoundInfoButton>(app.viewSettings->GetDeviceTab(device + 1)->window);
+            return button != nullptr && button->isVisible();
+        }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle(10);
+    }
+    // Clicks the tab of the signal tree named so.
+    void clickTreeTab(CMainFrame* frame, const QString& name) {
+        CDeviceTabCtrl* tabs = frame->GetTreeBar()->GetTabCtrl();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == name) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+                settle(10);
+                return;
+            }
+        FAIL() << "no tab " << name.toStdString();
+    }
+};
+
+TEST_F(ProgramFirstSteps, TheReadmeFirstStepsShowEveryInstrumentsTraces) {
+    // scripts/run without CORVANTA_SIM_INSTRUMENTS, "Start working" in the first dialog: the main
+    // window finds the four instruments.
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, ""));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1400, 1300); // room for every instrument's rows at once
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 4; }, 15000));
+    const char* names[] = {"MSO0", "DSO0", "LA0", "FG0"};
+    for (int d = 0; d < 4; ++d)
+        ASSERT_EQ(GetDevicePtr(d)->strSketchName, names[d]);
+
+    // Step 1: the analog inputs to DC, on the bars the device buttons open.
+    ASSERT_NO_FATAL_FAILURE(clickDeviceButton(app, frame, 0));
+    auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(0)->pDeviceApp);
+    ASSERT_TRUE(waitUntil([&] { return mso->NormalPage() && mso->NormalPage()->isVisible(); }));
+    auto* msoInput = static_cast<QPushButton*>(mso->NormalPage()->GetDlgItem(CCMSO_NORMAL::IDC_INPUT_MODE));
+    ASSERT_EQ(msoInput->text(), QStringLiteral("GND"));
+    QTest::mouseClick(msoInput, Qt::LeftButton);
+    EXPECT_EQ(msoInput->text(), QStringLiteral("DC"));
+    ASSERT_NO_FATAL_FAILURE(clickDeviceButton(app, frame, 1));
+    auto* dso = static_cast<CDSO5300App*>(GetDevicePtr(1)->pDeviceApp);
+    ASSERT_TRUE(waitUntil([&] { return dso->NormalPage() && dso->NormalPage()->isVisible(); }));
+    for (int id : {CDSO5300_Normal::IDC_CH1_INPUT_MODE, CDSO5300_Normal::IDC_CH2_INPUT_MODE}) {
+        auto* input = static_cast<QPushButton*>(dso->NormalPage()->GetDlgItem(id));
+        ASSERT_TRUE(input->text().endsWith(QStringLiteral("(GND)")));
+        QTest::mouseClick(input, Qt::LeftButton);
+        EXPECT_TRUE(input->text().endsWith(QStringLiteral("(DC)")));
+    }
+
+    // Step 2: Run All, two seconds (and, on a loaded machine, until the captures have come), Stop All.
+    const int before = listedNewData(frame);
+    QElapsedTimer running;
+    running.start();
+    ASSERT_NO_FATAL_FAILURE(pressToolButton(frame, cmd::RunAll));
+    ASSERT_TRUE(waitUntil([&] { return running.elapsed() >= 2000 && listedNewData(frame) >= before + 6; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(pressToolButton(frame, cmd::StopAll));
+    ASSERT_TRUE(
+        waitUntil([frame] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
+    settle(20);
+
+    // Step 3: each instrument's tab and Zoom to Fit: every row it shows moves.
+    for (int d = 0; d < 4; ++d) {
+        SCOPED_TRACE(names[d]);
+        SharedMemControlHandle* device = GetDevicePtr(d);
+        ASSERT_NO_FATAL_FAILURE(clickTreeTab(frame, QString::fromLatin1(names[d])));
+        ASSERT_NO_FATAL_FAILURE(pressToolButton(frame, kZoomToFit));
+        settle(20);
+        saveScreenshot(*frame, QStringLiteral("readme-first-run-%1.png").arg(QLatin1String(names[d])));
+        ASSERT_NO_FATAL_FAILURE(expectRowsMove(frame, *device));
+    }
+
+    // Step 4: a capture's span on the All tab shows the instruments side by side.
+    ASSERT_NO_FATAL_FAILURE(clickTreeTab(frame, QStringLiteral("MSO0")));
+    ASSERT_NO_FATAL_FAILURE(pressToolButton(frame, kZoomToFit));
+    ASSERT_NO_FATAL_FAILURE(clickTreeTab(frame, QStringLiteral("All")));
+    settle(20);
+    saveScreenshot(*frame, QStringLiteral("readme-first-run.png"));
+    for (int d = 0; d < 3; ++d) {
+        SCOPED_TRACE(names[d]);
+        ASSERT_NO_FATAL_FAILURE(expectRowsMove(frame, *GetDevicePtr(d)));
+    }
     frame->close();
     app.ExitInstance();
     for (const auto& box : boxes.boxes)

@@ -191,6 +191,68 @@ TEST_F(ProgramPrinting, APrintedPageHasEveryPieceWhereThePageSetupPutsIt) {
     EXPECT_NEAR(number.box.right(), r.printable.right(), 3);
 }
 
+// The number of pages of a PDF, as pdfinfo reads it; -1 when it cannot.
+int pdfPageCount(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return -1;
+    for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+TEST_F(ProgramPrinting, AfterThePaneIsResizedTheWholeRecordingPrintsOnPagesThatAbut) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startAndCapture(app)); // zoomed to fit at the wide pane
+    PrintSettings& print = frame->viewSettings().print;
+    print.rangeMode = PrintSettings::RangeAll;
+    const std::int64_t timePerDiv = pane->viewScale().TimePerDiv;
+    const int wide = pane->viewScale().ClientWidth;
+
+    // The analysis bar dragged wide: the pane shows half or so of what it showed, at the same
+    // scale; the signal names beside it stay as they were.
+    CAnalysisBar* analysis = frame->GetAnalysisBar();
+    ASSERT_NE(analysis, nullptr);
+    if (analysis->isHidden())
+        frame->OnCommand(cmd::AnalysisBar);
+    frame->resizeDocks({analysis}, {wide * 2 / 3}, Qt::Horizontal);
+    ASSERT_TRUE(waitUntil([&] { return pane->viewScale().ClientWidth < wide * 2 / 3; }, 10000))
+        << pane->viewScale().ClientWidth;
+    settle(10);
+    const ViewScale& s = pane->viewScale();
+    ASSERT_EQ(s.TimePerDiv, timePerDiv);
+    // What one page shows: the pane's width at its time per division.
+    const std::int64_t shown = corvanta::mulDiv(s.TimePerDiv, s.HimetricWidth, s.UnitsPerDiv);
+    ASSERT_GT(shown, 0);
+    const std::int64_t first = pane->GetRecordStart();
+    const std::int64_t end = pane->GetRecordEnd();
+    ASSERT_LT(first, end);
+
+    corvanta::PrintPageRange range;
+    pane->PreparePrintRange(&range);
+    ASSERT_TRUE(range.set);
+    EXPECT_GE(range.maxPage, 2);
+    // Page by page from the first record: each page starts where the one before it ended, the last
+    // one reaches the end entry, and no page lies wholly past it.
+    std::int64_t next = first;
+    for (int page = 1; page <= range.maxPage; ++page) {
+        std::int64_t at = 0;
+        ASSERT_TRUE(corvanta::PrintPageStart(print, page, s.PageSpan, &at));
+        EXPECT_EQ(at, next) << "page " << page;
+        EXPECT_LE(at, end) << "page " << page;
+        next = at + shown;
+    }
+    EXPECT_GE(next, end);
+
+    // The printed file has those pages.
+    const QString pdf = dir.filePath(QStringLiteral("resized.pdf"));
+    ASSERT_EQ(frame->PrintPageCount(), range.maxPage);
+    ASSERT_TRUE(frame->PrintToPdf(pdf));
+    EXPECT_EQ(pdfPageCount(pdf), range.maxPage);
+}
+
 TEST_F(ProgramPrinting, PreviewShowsThePagesAndPrintingWaitsWhileInstrumentsRun) {
     CY_WriterApp app;
     ASSERT_NO_FATAL_FAILURE(startAndCapture(app));

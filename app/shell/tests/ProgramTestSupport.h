@@ -72,11 +72,17 @@ protected:
 
     // Starts the program with the simulated instruments named (as CORVANTA_SIM_INSTRUMENTS) and
     // the command-line arguments.
+    // A first start opens the window maximised; the tests size it themselves (a maximised window
+    // keeps its size), so it is made a normal window unless `firstPlacement` is kept.
     bool start(CY_WriterApp& app, const char* instruments, const QStringList& arguments = {}) {
         qputenv("CORVANTA_SIM_INSTRUMENTS", instruments);
         app.setOptions(options);
         app.InitApplication();
-        return app.InitInstance(arguments);
+        if (!app.InitInstance(arguments))
+            return false;
+        if (CMainFrame* frame = app.GetMainFrame(); frame && !firstPlacement && frame->isMaximized())
+            frame->showNormal();
+        return true;
     }
 
     static CKivaroStatus* page() { return GetKivaroStatusPage(); }
@@ -89,6 +95,7 @@ protected:
     TestProfile profile;
     CY_WriterApp::Options options;
     BoxRecorder boxes;
+    bool firstPlacement = false; // keep the window where the program placed it
 };
 
 namespace paneread {

@@ -334,6 +334,60 @@ TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
         ADD_FAILURE() << "message box: " << box.text.toStdString();
 }
 
+TEST_F(VcdFileDevice, ImportVcdFileAddsAFileDeviceToTheDocumentAndPassesOverOtherFilesSilently) {
+    const QString first = writeFile(QStringLiteral("first.vcd"), clockAndCounterVcd());
+    const QString second = writeFile(QStringLiteral("Second.VCD"), clockAndCounterVcd(500, 10000));
+    const QString notVcd = writeFile(QStringLiteral("trace.txt"), clockAndCounterVcd());
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none", {first}));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    settle();
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    ASSERT_EQ(app.documentModified, 0);
+
+    // The entry of the File menu, below Open.
+    frame->UpdateMenuCommands();
+    QAction* import = frame->FindMenuCommand(cmd::ImportVcd);
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->text(), QStringLiteral("&Import VCD File..."));
+    EXPECT_EQ(import->statusTip(), QStringLiteral("Add the signals of a VCD file as a file device"));
+    EXPECT_TRUE(import->isEnabled());
+
+    // Cancelled, a file that is not there, a file not named ".vcd": nothing happens, nothing said.
+    for (const QString& answer : {QString(), dir.filePath(QStringLiteral("missing.vcd")), notVcd}) {
+        app.chooseFileToImport = [answer] { return answer; };
+        import->trigger();
+        settle();
+        EXPECT_EQ(GetTotalDeviceSize(), 1) << answer.toStdString();
+        EXPECT_EQ(app.documentModified, 0) << answer.toStdString();
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // A VCD file: a file device beside the one listed, with its tab and tree items; the document
+    // is modified and still the one it was.
+    app.chooseFileToImport = [second] { return second; };
+    import->trigger();
+    settle();
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    EXPECT_EQ(GetDevicePtr(0)->strShowName, "first.vcd");
+    EXPECT_EQ(GetDevicePtr(1)->strShowName, "Second.VCD");
+    EXPECT_EQ(GetDevicePtr(1)->strSketchName, "FILE1");
+    EXPECT_GT(GetDevicePtr(1)->pSharedMem->TimeCount, 20);
+    EXPECT_TRUE(pageShows(1, 0, "Second.VCD"));
+    EXPECT_EQ(itemsOf(frame, 1), 2);
+    EXPECT_EQ(frame->GetTreeBar()->GetTabCtrl()->count(), 3);
+    EXPECT_EQ(app.documentModified, 1);
+    EXPECT_EQ(app.HaveDevices, 1);
+    EXPECT_EQ(app.GetDocumentTitle(), "first.vcd");
+    EXPECT_EQ(app.GetDocumentPath(), "");
+
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
 TEST_F(VcdFileDevice, WhatTheFileDeviceTellsAppearsInAMessageBox) {
     const QString backwards =
         writeFile(QStringLiteral("backwards.vcd"), "$timescale 1 ns $end\n$var wire 1 ! a $end\n$enddefinitions $end\n"
