@@ -5,6 +5,8 @@
 #include "PaneMouse.h"
 #include "ProgramTestSupport.h"
 
+#include "controls/CaptionButtons.h"
+#include "controls/SCBMiniDockFrameWnd.h"
 #include "core/VoltageCursorRegistry.h"
 #include "dso/DSO5300App.h"
 #include "kit/VoltageCursorData.h"
@@ -17,7 +19,12 @@
 #include "text/UnitText.h"
 #include "usb/sim/DsoInstrument.h"
 
+#include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 using frametest::settle;
 using namespace paneread;
@@ -190,6 +197,87 @@ TEST_F(ProgramOscilloscope, TheTriggerCursorIsDrawnAndDroppedWhereItsLevelSays) 
         pageFollows();
     }
     saveScreenshot(*frame, QStringLiteral("dso-trigger-cursor-drops.png"));
+    frame->close();
+    app.ExitInstance();
+    for (const auto& box : boxes.boxes)
+        ADD_FAILURE() << "message box: " << box.text.toStdString();
+}
+
+// The oscilloscope's bar floated and pinned with its caption's pin button stays: through the
+// message of a refused value on its page and a click in the main window.
+TEST_F(ProgramOscilloscope, APinnedBarStaysThroughItsPagesMessageAndAClickInTheMainWindow) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "dso"));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1280, 900);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CDSO5300App* module = dso(0);
+    CDSO5300_Normal* page = module->NormalPage();
+    ASSERT_NE(page, nullptr);
+    frame->windowMessage(corvanta::WMU_SHOW_DEVICE_BAR, 0, 0);
+    CPropSheetBar* bar = module->ControlBar();
+    ASSERT_NE(bar, nullptr);
+    if (!bar->isFloating())
+        bar->FloatAt(frame->mapToGlobal(QPoint(300, 200)), true);
+    settle(20);
+    ASSERT_TRUE(bar->isFloating() && bar->isVisible());
+    CSCBMiniDockFrameWnd* miniFrame = bar->GetMiniFrame();
+    ASSERT_NE(miniFrame, nullptr);
+    auto clickAt = [](QWidget* window, QPoint at) {
+        QWidget* target = window->childAt(at);
+        if (target == nullptr)
+            target = window;
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(window, at));
+    };
+
+    // The user turns to the bar and presses the pin in its caption.
+    bar->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return bar->isActiveWindow(); }, 5000));
+    ASSERT_FALSE(miniFrame->IsPinned());
+    clickAt(bar, miniFrame->GetCaptionButtons()->GetButtonRect(CCaptionButtons::PinButton).center());
+    settle(20);
+    ASSERT_EQ(bar->GetMiniFrame(), miniFrame);
+    ASSERT_TRUE(miniFrame->IsPinned());
+
+    // A trigger count of 0 is refused with a message over the bar; the user reads it and presses OK.
+    QStringList messages;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        }
+    });
+    answer.start(20);
+    QTest::mouseClick(page->GetDlgItem(CDSO5300_Normal::IDC_RUN_TYPE), Qt::LeftButton); // counts count in normal mode
+    QWidget* count = page->GetDlgItem(CDSO5300_Normal::IDC_TRIGGER_COUNT);
+    ASSERT_TRUE(count->isEnabled());
+    QTest::mouseClick(count, Qt::LeftButton);
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, QStringLiteral("0"));
+    QTest::keyClick(count, Qt::Key_Tab); // leaves the field
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty() && QApplication::activeModalWidget() == nullptr; }, 10000));
+    answer.stop();
+    settle(20);
+    EXPECT_TRUE(bar->isVisible()) << "after the message";
+
+    // A click in the main window.
+    frame->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return frame->isActiveWindow(); }, 5000));
+    CY_WriterView* view = frame->pane(0, 0);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    settle(20);
+    EXPECT_TRUE(bar->isVisible()) << "after a click in the main window";
+    EXPECT_TRUE(miniFrame->IsPinned());
+
+    // What the user sees: the main window and the floating bar over it.
+    QImage shot = frame->grab().toImage();
+    {
+        QPainter p(&shot);
+        p.drawImage(frame->mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->grab().toImage());
+    }
+    saveScreenImage(shot, QStringLiteral("floating-bar-after-message.png"));
     frame->close();
     app.ExitInstance();
     for (const auto& box : boxes.boxes)
