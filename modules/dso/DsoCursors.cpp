@@ -191,7 +191,9 @@ int DsoCursors::UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Str
     // converter's last code.
     const int code = std::clamp(DSO_DCOffsetVoltageToInt(cursor->Voltage), 0, 4096);
     for (int pane = 0; pane < 2; ++pane) {
-        const int h = cursor->pSignal ? cursor->pSignal->RowHeight[pane] : 0;
+        // The row's wave height in the view's own units (the display draws the offset in those),
+        // so that a level of +0.4 V lies half a row above the row's centre.
+        const int h = cursor->pSignal ? cursor->pSignal->RowParam[pane] : 0;
         int offset = static_cast<int>(std::trunc((2048 - code) * (static_cast<float>(h) * 3.125f / 4096.0f)));
         if (index % 4 == 0)
             offset = std::clamp(offset, -(h / 2), h / 2);

@@ -43,6 +43,19 @@ ProcedureOutcome loop(AutoSetDevice& device, const AutoSetLimits& limits) {
         if (!takeCapture(device, capture))
             return ProcedureOutcome::NoAnswer;
         AutoSetSettings settings = device.autoSetSettings();
+        if (rules.judgesRange()) {
+            // One capture at the fastest rate beside it: its extremes count too (AutoSetRules).
+            AutoSetSettings fastest = settings;
+            fastest.timeIndex = AutoSetRules::FastestTimeIndex;
+            device.applyAutoSetSettings(fastest);
+            device.setForcedTrigger(false);
+            AutoSetCapture fast;
+            const bool taken = device.program(0) && takeCapture(device, fast);
+            device.applyAutoSetSettings(settings);
+            if (!taken)
+                return ProcedureOutcome::NoAnswer;
+            capture = AutoSetRules::widerExtremes(capture, fast);
+        }
         bool toMiddle = false;
         unsigned middle = 0;
         const AutoSetRules::Result result = rules.apply(capture, settings, toMiddle, middle);

@@ -1,10 +1,19 @@
 #include "AutoSetRules.h"
 
+#include <algorithm>
+
 namespace corvanta {
 
 bool AutoSetRules::pulsesFit(const AutoSetCapture& c) const {
     const double least = MinPulseSamples * c.samplePeriod;
     return c.pulseCount >= 2 && c.positiveWidth > least && c.negativeWidth > least;
+}
+
+AutoSetCapture AutoSetRules::widerExtremes(const AutoSetCapture& capture, const AutoSetCapture& fastest) {
+    AutoSetCapture wider = capture;
+    wider.maxCode = std::max(capture.maxCode, fastest.maxCode);
+    wider.minCode = std::min(capture.minCode, fastest.minCode);
+    return wider;
 }
 
 AutoSetRules::Result AutoSetRules::apply(const AutoSetCapture& c, AutoSetSettings& s, bool& triggerToMiddle,

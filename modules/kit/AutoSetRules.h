@@ -37,6 +37,11 @@ struct AutoSetSettings {
 //     is finished.
 // A trace that clips at both ends at the largest range can never be fitted (the rules would go
 // between stages 1 and 2 for ever): the rules end there with NoFit.
+//
+// The range and the trigger middle are judged on extremes. A slow capture of a signal whose
+// frequency is a multiple of the sample rate sees the same phase in every sample: a flat line
+// anywhere between the peaks. So while the rules judge the range (stages 0 to 2) each capture is
+// paired with one at the fastest rate, and the rules read the wider extremes of the two.
 class AutoSetRules {
 public:
     enum class Result { Continue, Finished, NoFit };
@@ -51,6 +56,12 @@ public:
     explicit AutoSetRules(const AutoSetLimits& limits) : m_limits(limits) {}
 
     int stage() const { return m_stage; }
+    // Whether the next capture's extremes judge the range (and so want a capture at the fastest
+    // rate beside it).
+    bool judgesRange() const { return m_stage <= 2; }
+    // The capture with the wider extremes of both: the highest maximum and the lowest minimum.
+    // Everything else is the first one's.
+    static AutoSetCapture widerExtremes(const AutoSetCapture& capture, const AutoSetCapture& fastest);
     // Applies the current stage to a capture; settings change in place. triggerToMiddle is set
     // when the trigger level is to go to middleCode (the middle of the capture's codes).
     Result apply(const AutoSetCapture& capture, AutoSetSettings& settings, bool& triggerToMiddle, unsigned& middleCode);

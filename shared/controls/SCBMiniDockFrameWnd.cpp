@@ -20,10 +20,12 @@ CSCBMiniDockFrameWnd::~CSCBMiniDockFrameWnd() {
 bool CSCBMiniDockFrameWnd::Create(QWidget*, unsigned int) {
     if (!m_bar)
         return false;
-    m_bar->installEventFilter(this);
-    // The caption buttons watch the frame after this object, so they see its mouse events first.
     m_captionButtons = std::make_unique<CCaptionButtons>();
-    if (m_captionButtons->Attach(m_bar)) {
+    // Installed after the caption buttons, this object sees the frame's events first: a click that
+    // activates the frame reaches the buttons as active (see eventFilter).
+    const bool attached = m_captionButtons->Attach(m_bar);
+    m_bar->installEventFilter(this);
+    if (attached) {
         m_captionButtons->SetButton(CCaptionButtons::CloseButton, 1, 1, false);
         m_captionButtons->SetButton(CCaptionButtons::PinButton, 1, 1, true);
         connect(m_captionButtons.get(), &CCaptionButtons::hitCapButton, this,
@@ -110,6 +112,24 @@ QSize CSCBMiniDockFrameWnd::GetMinTrackSize() const {
     return m_bar ? m_bar->floatMinTrack : QSize(100, 100);
 }
 
+bool CSCBMiniDockFrameWnd::activateForCaptionButton(const QMouseEvent* mouse) {
+    if (!m_captionButtons || mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint point = mouse->position().toPoint();
+    bool onButton = false;
+    for (int i = 0; i < CCaptionButtons::ButtonCount; ++i)
+        onButton = onButton || m_captionButtons->GetButtonRect(i).contains(point);
+    if (!onButton)
+        return false;
+    // A click activates the window it lands on before the window handles it; the window system
+    // may tell of the activation only after the click, so the caption takes the click as active.
+    if (!m_captionButtons->IsActive()) {
+        m_captionButtons->SetActive(true);
+        m_bar->activateWindow();
+    }
+    return true;
+}
+
 bool CSCBMiniDockFrameWnd::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_bar)
         return false;
@@ -120,8 +140,14 @@ bool CSCBMiniDockFrameWnd::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowDeactivate:
         OnActivate(false);
         return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        activateForCaptionButton(static_cast<QMouseEvent*>(event));
+        return false;
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (activateForCaptionButton(mouse))
+            return false; // the caption button takes it as a press
         if (mouse->button() == Qt::LeftButton && m_bar->m_title != nullptr &&
             m_bar->m_title->geometry().contains(mouse->position().toPoint())) {
             OnNcLButtonDblClk();

@@ -5,6 +5,7 @@
 
 class CCaptionButtons;
 class CSizingControlBar;
+class QMouseEvent;
 class QWidget;
 
 // What a floating docking bar does beyond floating: a close and a pin button in its caption and a
@@ -51,6 +52,8 @@ protected:
 
 private:
     void closeFrame();
+    // A left click on a caption button: true; an inactive caption becomes active first.
+    bool activateForCaptionButton(const QMouseEvent* mouse);
 
     QPointer<CSizingControlBar> m_bar;
     std::unique_ptr<CCaptionButtons> m_captionButtons;

@@ -14,7 +14,18 @@
 #include "usb/sim/SimBus.h"
 #include "usb/sim/SimSetup.h"
 
+#include "kit/CalibrationEeprom.h"
+#include "controls/FlatButton.h"
+#include "kit/pages/AdjustDlg.h"
+#include "kit/pages/PropSheetBar.h"
+#include "messages/Messages.h"
+#include "pages/MsoPageStrings.h"
+#include "resources/LanguageBundle.h"
+
 #include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -69,9 +80,7 @@ double sineHeight(double amplitude, double voltsPerDiv, double area) {
 class ProgramProcedures : public CapturingProgramTest {
 protected:
     ProgramProcedures() {
-        bus = corvanta::usbsim::SimBus::makeVirtual();
-        corvanta::usbsim::attachInstruments(*bus, {"mso"});
-        options.instrumentBus = bus;
+        useInstruments("mso");
         m_previousRunner = corvanta::pagebox::setRunner([this](QWidget*, const QString& text, bool) {
             pageBoxes.push_back(text);
             return true;
@@ -92,6 +101,14 @@ protected:
         analog = labelOf(device, "DSO ");
         ASSERT_NE(analog, nullptr);
         instrument<MsoInstrument>(app, "mso")->setAnalogInput(signal);
+    }
+
+    // The instruments the program finds, named as in the instrument list; call before starting.
+    void useInstruments(const std::string& names) {
+        bus = corvanta::usbsim::SimBus::makeVirtual();
+        EXPECT_TRUE(corvanta::usbsim::attachInstruments(*bus, corvanta::usbsim::parseInstrumentSetting(names)).empty())
+            << names;
+        options.instrumentBus = bus;
     }
 
     QAbstractButton* button(int id) const { return static_cast<QAbstractButton*>(page->GetDlgItem(id)); }
@@ -198,6 +215,61 @@ TEST_F(ProgramProcedures, ASnapshotStaysInGreyUnderTheChangedLiveCapture) {
     EXPECT_TRUE(corvanta::KernelObjects::exists(mapping));
     RemoveDevice(0);
     EXPECT_FALSE(corvanta::KernelObjects::exists(mapping)) << "removing the device frees its snapshot";
+    finish(app);
+}
+
+// The user answers the calibration question as it asks: with the logic inputs disconnected (the
+// instrument list's "mso-nologic": the probes off both pods) the self-calibration succeeds and
+// says so, and both calibration blocks are written.
+TEST_F(ProgramProcedures, CalibrationWithTheLogicInputsDisconnectedSucceeds) {
+    useInstruments("mso-nologic");
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startWithSignal(app, Signal::sine(1e3, 1.5)));
+    const auto simulated = instrument<MsoInstrument>(app, "mso");
+    ASSERT_NE(simulated, nullptr);
+    for (const Signal& input : simulated->inputs().logic)
+        ASSERT_EQ(input.shape(), Signal::open().shape()) << "every logic input disconnected";
+    ASSERT_FALSE(corvanta::calibrationeeprom::hasMagic(simulated->eepromBlock(1).data()));
+
+    QString question;
+    const CAdjustDlg::Answerer previous = CAdjustDlg::setAnswerer([&](CAdjustDlg& dialog) {
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            question += label->text();
+        QTest::mouseClick(dialog.button(CAdjustDlg::IDOK), Qt::LeftButton);
+        return dialog.result();
+    });
+    // The instrument's button opens its bar.
+    frame->windowMessage(corvanta::WMU_SHOW_DEVICE_BAR, 0, 0);
+    ASSERT_NE(mso->ControlBar(), nullptr);
+    mso->ControlBar()->DockAt(corvanta::bars::AFX_IDW_DOCKBAR_BOTTOM);
+    frametest::settle(20);
+    QAbstractButton* calibrate = button(CCMSO_NORMAL::IDC_CALIBRATION);
+    ASSERT_TRUE(calibrate->isVisible() && calibrate->isEnabled());
+    QTest::mouseClick(calibrate, Qt::LeftButton);
+    CAdjustDlg::setAnswerer(previous);
+    EXPECT_TRUE(question.contains(QStringLiteral("Disconnect the logic inputs"))) << question.toStdString();
+
+    EXPECT_EQ(mso->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
+    EXPECT_TRUE(corvanta::calibrationeeprom::hasMagic(simulated->eepromBlock(1).data()));
+    EXPECT_EQ(simulated->eepromBlock(2), simulated->eepromBlock(1));
+    ASSERT_EQ(pageBoxes.size(), 1u);
+    const auto bundle = corvanta::LanguageBundle::load("MSO37128_ENU");
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(pageBoxes[0], corvanta::pagebox::text(bundle, MsoPageStrings::IdsCalibrated));
+
+    // What the user sees: the program with the page's message over it.
+    QImage shot = frame->grab().toImage();
+    QMessageBox box(QMessageBox::Information, frame->windowTitle(), pageBoxes[0], QMessageBox::Ok);
+    box.show();
+    frametest::settle(10);
+    const QImage message = box.grab().toImage();
+    {
+        QPainter p(&shot);
+        p.drawImage((shot.width() - message.width()) / 2, (shot.height() - message.height()) / 2, message);
+    }
+    box.close();
+    saveScreenImage(shot, QStringLiteral("calibration-done.png"));
+    pageBoxes.clear();
     finish(app);
 }
 

@@ -20,12 +20,12 @@ protected:
         finishAdding(*dev, cursors);
         dev->app->SetNormalPageWindow(kNormalPage);
         // The rows as the view keeps them: CH1's low line at 1000 with a wave height of 400, CH2's
-        // at 3000 with 200.
+        // at 3000 with 200, in the view's units; the row heights the user set are in pixels.
         for (int c = 0; c < 2; ++c) {
             SignalLabel* bus = dev->block->SignalLabelArray[static_cast<std::size_t>(c)];
             bus->RowEdge[0] = c == 0 ? 1000 : 3000;
             bus->RowParam[0] = c == 0 ? 400 : 200;
-            bus->RowHeight[0] = bus->RowParam[0];
+            bus->RowHeight[0] = c == 0 ? 16 : 8;
         }
     }
     VoltageCursorData_Struct* cursor(int index) const { return dev->app->GetThisDeviceVoltageCursorSptr(index); }
@@ -96,6 +96,27 @@ TEST_F(DsoCursorDragTest, TheDCOffsetDragsTheTriggerByAsMuchWhenLinked) {
     EXPECT_NEAR(cursor(4)->Voltage, 0.6, 1e-12);
     EXPECT_NEAR(cursor(5)->Voltage, 0.0, 1e-12);
     EXPECT_EQ(cursor(4)->YPixel[0], -100);
+}
+
+// A cursor's offset from its row's centre is in the view's units: +0.4 V half a row above it, -0.4 V
+// half a row below, 0 on it; and a drop at a height gives back the level drawn there.
+TEST_F(DsoCursorDragTest, TheLevelsEndsLieHalfARowFromTheCentre) {
+    struct Case {
+        int index;
+        double level;
+        int offset; // below the centre, in the view's units
+    };
+    const Case cases[] = {{1, 0.4, -200}, {1, -0.4, 200}, {1, 0.0, 0}, {5, 0.4, -100}, {2, 0.2, -100}, {6, -0.2, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " at " + std::to_string(c.level));
+        dev->app->SetThisDeviceVoltageCursorVoltage(c.index, c.level, 1, 0);
+        // The DAC's codes are a little coarser than the row: within one unit of the exact place.
+        EXPECT_NEAR(cursor(c.index)->YPixel[0], c.offset, 1.0);
+        const SignalLabel* row = dev->block->SignalLabelArray[static_cast<std::size_t>(c.index / 4)];
+        const int y = row->RowEdge[0] + row->RowParam[0] / 2 - cursor(c.index)->YPixel[0];
+        ASSERT_EQ(drag(c.index, y), 1);
+        EXPECT_NEAR(cursor(c.index)->Voltage, c.level, 0.4 / (row->RowParam[0] / 2) + 1e-9);
+    }
 }
 
 TEST_F(DsoCursorDragTest, ADragThatPointsNowhereChangesNothing) {

@@ -4,6 +4,7 @@
 
 #include "dso/DsoCalibrationAccess.h"
 #include "dso/DsoSelfCalibration.h"
+#include "kit/AutoCalResultStatus.h"
 #include "kit/CalibrationEeprom.h"
 #include "kit/ProcedureSteps.h"
 #include "kit/VoltageCursorData.h"
@@ -143,6 +144,41 @@ TEST_F(DsoProcedureTest, AutoSetChoosesTheRangeSweepAndTriggerTheRulesGive) {
         const double level = app().GetThisDeviceVoltageCursorSptr(1)->Voltage - app().Cursors().DCOffsetLevel(0);
         EXPECT_NEAR(level * 10.0 * kVoltsPerDiv[c.voltIndex], c.middle, kVoltsPerDiv[c.voltIndex]);
         EXPECT_EQ(app().Setting().nExt_ButtonFunSEL, 2) << "the Run key's function comes back";
+    }
+}
+
+// Sines from 1 kHz to 10 MHz, round and off-round, on a stopped instrument: whatever the
+// frequency, the set-up chooses the range that shows the signal over 2 to 8 divisions without
+// clipping, and puts the trigger inside the signal. (A round frequency is a whole multiple of the
+// slow sweeps' rates, whose captures then see one phase in every sample.)
+TEST_F(DsoProcedureTest, AutoSetFitsSinesOfAnyFrequencyRoundOrNot) {
+    ASSERT_EQ(app().AutoAdjust_ThisDevice(), 1);
+    const struct {
+        double frequency, amplitude; // Hz, volts peak
+    } cases[] = {
+        {1e3, 1.5},    {3.71e3, 0.3},  {10e3, 4.0},   {25e3, 0.05},  {47.3e3, 2.2}, {100e3, 0.8},
+        {250e3, 3.0},  {250e3, 0.012}, {613e3, 0.45}, {1e6, 1.5},    {1e6, 7.0},    {2.5e6, 0.2},
+        {5e6, 0.03},   {7.31e6, 1.1},  {10e6, 0.6},
+    };
+    app().Setting().CH[1].nDSOCHnProbe_Mux = 0;
+    app().Setting().nSel_Trigger_Source = 1; // CH2, as the generator is wired to it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frequency) + " Hz, " + std::to_string(c.amplitude) + " V");
+        dso->setChannelInput(1, Signal::sine(c.frequency, c.amplitude));
+        app().Setting().CH[1].nDSOCHnVoltage_Per_DIV = 6;
+        app().Setting().nTime_Per_DIV_Index = 3;
+        ASSERT_EQ(app().Device_AutoSet(), 1);
+        const int index = app().Setting().CH[1].nDSOCHnVoltage_Per_DIV;
+        const double divisions = 2.0 * c.amplitude / kVoltsPerDiv[index];
+        EXPECT_GE(divisions, 2.0) << "at " << kVoltsPerDiv[index] << " V/div";
+        EXPECT_LE(divisions, 8.0) << "at " << kVoltsPerDiv[index] << " V/div";
+        // The last capture (at the settings chosen) does not reach the converter's ends.
+        const AutoCalResultStatus* record = app().GetThisDeviceAutoCalResultSPtr(1);
+        EXPECT_LT(record->MaxCode, 255u);
+        EXPECT_GT(record->MinCode, 0u);
+        const double level = (app().GetThisDeviceVoltageCursorSptr(5)->Voltage - app().Cursors().DCOffsetLevel(1)) *
+                             10.0 * kVoltsPerDiv[index];
+        EXPECT_LT(std::abs(level), c.amplitude) << "trigger at " << level << " V";
     }
 }
 

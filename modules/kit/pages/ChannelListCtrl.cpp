@@ -168,11 +168,11 @@ void CChannelListCtrl::SetTriggerActive(bool logic, bool analog, bool external) 
 }
 
 void CChannelListCtrl::SetUpdating(bool on) {
-    if (on) {
-        ++m_updating;
-    } else if (m_updating > 0 && --m_updating == 0) {
+    // A flag, not a count: a fill that gave up leaves it set, and the next fill that succeeds clears
+    // it and paints the list again.
+    m_updating = on;
+    if (!on)
         viewport()->update();
-    }
 }
 
 void CChannelListCtrl::SetModified() {

@@ -181,7 +181,7 @@ public:
     bool IsExtClockInUse() const { return m_extClockInUse; }
     // While set the control paints nothing (a bulk change runs).
     void SetUpdating(bool on);
-    bool IsUpdating() const { return m_updating > 0; }
+    bool IsUpdating() const { return m_updating; }
     void SetModified();
     void ClearModified() { m_modified = false; }
     bool IsModified() const { return m_modified; }
@@ -225,7 +225,7 @@ private:
     int m_channelCount = 18;
     int m_editRow = -1;
     int m_editColumn = -1;
-    int m_updating = 0;
+    bool m_updating = false;
     int m_valueType = ValueBinary;
     int m_triggerSource = 0;
     bool m_logicActive = true;

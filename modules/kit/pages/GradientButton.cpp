@@ -284,7 +284,7 @@ void CGradientButton::drawArrow(QPainter& dc, bool pressed) {
         return;
     const QRect r = rect();
     int x = r.right() + 1 - 10;
-    int y = r.bottom() + 1 - 8 - 3;
+    int y = r.bottom() + 1 - 8;
     if (pressed && !m_dropDownPressed) {
         ++x;
         ++y;

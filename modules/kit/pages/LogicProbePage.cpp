@@ -197,7 +197,7 @@ void CLogicProbePage::FillProbeList(int withColumns) {
     m_list->SetExtClockInUse(m_device->extClockMode());
     m_list->SetTriggerSource(m_device->triggerSource());
     UpdateTriggerSourceControls();
-    if (!m_device->lockSignals(FreeMutexWaitMs))
+    if (!m_device->lockSignals(m_freeMutexWaitMs))
         return; // no rows; the list stays frozen until a fill succeeds
 
     const std::vector<SignalLabel*>& labels = *m_device->signals();
@@ -312,7 +312,7 @@ void CLogicProbePage::applyLogicRow(SignalLabel* label, int channel, int state, 
 
 void CLogicProbePage::OnApply() {
     // The labels change under the signal list's lock: views and the finder read them under it.
-    if (m_device == nullptr || !m_device->lockSignals(FreeMutexWaitMs))
+    if (m_device == nullptr || !m_device->lockSignals(m_freeMutexWaitMs))
         return;
     const int labelCount = static_cast<int>(m_device->signals()->size());
     for (int row = 0; row < m_list->rowCount(); ++row) {

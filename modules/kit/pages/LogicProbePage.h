@@ -76,8 +76,9 @@ public:
     static constexpr int IDC_RESET_TRIGGERS = 1073;
     static constexpr int FirstChannelColumn = 3;
     static constexpr int ChannelColumnWidth = 20;
-    // How long a fill waits for the device's "Free" mutex.
+    // How long a fill waits for the device's "Free" mutex (tests shorten it).
     static constexpr int FreeMutexWaitMs = 100000;
+    void SetFreeMutexWaitMs(int ms) { m_freeMutexWaitMs = ms; }
     // The strip under the list that holds the buttons, and their row.
     static constexpr int ButtonStrip = 50;
     static constexpr int ButtonGap = 30;
@@ -152,6 +153,7 @@ private:
     const int m_sources;
     ProbePageDevice* m_device = nullptr;
     CChannelListCtrl* m_list = nullptr;
+    int m_freeMutexWaitMs = FreeMutexWaitMs;
     CFlatButton* m_apply = nullptr;
     CFlatButton* m_reload = nullptr;
     CFlatButton* m_valueType = nullptr;

@@ -14,6 +14,11 @@
 using corvanta::ProcedureOutcome;
 namespace texts = corvanta::proceduretexts;
 
+namespace {
+// UpdateAllControls: the memory depth and trigger position from the device.
+constexpr int FromDevice = 1;
+} // namespace
+
 CScopeProcedures::CScopeProcedures(QWidget* page, ProcedurePageHooks& hooks, Buttons buttons,
                                    unsigned int calibrationDone)
     : m_page(page), m_hooks(hooks), m_buttons(buttons), m_calibrationDone(calibrationDone) {}
@@ -68,7 +73,9 @@ void CScopeProcedures::OnAutoSet() {
     m_buttons.runStop->setEnabled(false);
     m_buttons.autoSet->setEnabled(false);
     const ProcedureOutcome outcome = m_hooks.runAutoSet();
-    m_hooks.UpdateAllControls(0);
+    // The procedure chose the memory depth and the trigger position: the page takes them from
+    // the device, not from what its own controls showed before.
+    m_hooks.UpdateAllControls(FromDevice);
     m_hooks.OnRunStop(); // stopped above: it starts now
     m_buttons.autoSet->setEnabled(true);
     m_buttons.runStop->setEnabled(true);
@@ -97,7 +104,7 @@ void CScopeProcedures::OnCalibration() {
     const ProcedureOutcome outcome = restore ? m_hooks.runFactoryRestore() : m_hooks.runSelfCalibration();
     m_buttons.calibrate->setEnabled(true);
     m_buttons.runStop->setEnabled(true);
-    m_hooks.UpdateAllControls(0);
+    m_hooks.UpdateAllControls(FromDevice);
     if (ran)
         m_hooks.OnRunStop();
     else

@@ -27,6 +27,7 @@ class ModelScope : public AutoSetDevice {
 public:
     double amplitude = 1.0; // volts, peak
     double frequency = 1e3;
+    double phase = 0.9; // radians: where a capture at a multiple of the rate finds the sine
     bool opens = true;
     int failStatusAt = -1;  // the status read that fails (counted from 0)
     int neverCompletes = 0; // captures that complete only after a forced trigger (-1: never)
@@ -72,6 +73,14 @@ public:
         c.maxCode = static_cast<unsigned>(std::clamp(512.0 + span, 0.0, 1023.0));
         c.minCode = static_cast<unsigned>(std::clamp(512.0 - span, 0.0, 1023.0));
         const double rate = rateOf(settings.timeIndex);
+        if (std::fmod(frequency, rate) == 0.0) {
+            // Sampled at a whole multiple of the rate: every sample sees the same phase.
+            c.maxCode = c.minCode = static_cast<unsigned>(std::clamp(512.0 + span * std::sin(phase), 0.0, 1023.0));
+            c.samplePeriod = 1.0 / rate;
+            c.pulseCount = 0;
+            c.positiveWidth = c.negativeWidth = 0.0;
+            return true;
+        }
         const double half = rate / (2.0 * frequency); // samples
         c.samplePeriod = 1.0 / rate;
         c.positiveWidth = c.negativeWidth = half * c.samplePeriod;
@@ -120,6 +129,35 @@ TEST(AutoSet, FindsTheRangeAndSweepTheRulesGiveASine) {
     }
 }
 
+// A sine at a whole multiple of the slow sweeps' rates shows one phase in every sample there: a flat
+// trace anywhere between its peaks. The capture at the fastest rate beside each range capture sees
+// the peaks, so the range and the trigger come out as for any other sine, whatever the phase.
+TEST(AutoSet, ASineAtAMultipleOfTheSlowRatesIsJudgedOnItsPeaks) {
+    struct Case {
+        double amplitude, frequency;
+        int voltIndex, timeIndex;
+    } cases[] = {
+        {1.5, 250e3, 3, 19}, // flat at 10 and 25 kHz; 100 MHz gives 200 samples a half period
+        {1.5, 1e6, 3, 27},   // flat at every slow rate; never 100 samples a half period
+        {0.01, 100e3, 9, 17},
+        {10.0, 25e3, 0, 16},
+    };
+    for (const Case& c : cases) {
+        for (double phase : {0.0, 0.9, -1.4}) {
+            SCOPED_TRACE(std::to_string(c.frequency) + " Hz at phase " + std::to_string(phase));
+            ModelScope scope;
+            scope.amplitude = c.amplitude;
+            scope.frequency = c.frequency;
+            scope.phase = phase;
+            EXPECT_EQ(runAutoSet(scope, kLimits), ProcedureOutcome::Done);
+            EXPECT_EQ(scope.settings.voltIndex, c.voltIndex);
+            EXPECT_EQ(scope.settings.timeIndex, c.timeIndex);
+            for (unsigned code : scope.triggerCodes)
+                EXPECT_NEAR(code, 512.0, 1.0) << "the middle of the peaks";
+        }
+    }
+}
+
 // A trace that clips at both ends at the largest range cannot be fitted: the set-up ends there
 // instead of going between the two range stages for ever.
 TEST(AutoSet, ASignalTooLargeForEveryRangeEndsAtTheLargestRange) {
@@ -127,7 +165,7 @@ TEST(AutoSet, ASignalTooLargeForEveryRangeEndsAtTheLargestRange) {
     scope.amplitude = 40.0;
     EXPECT_EQ(runAutoSet(scope, kLimits), ProcedureOutcome::NoFit);
     EXPECT_EQ(scope.settings.voltIndex, 0);
-    EXPECT_EQ(scope.captures, 2);
+    EXPECT_EQ(scope.captures, 4) << "two looks at the range, each with one at the fastest rate";
     EXPECT_TRUE(scope.closed && scope.ended);
 }
 

@@ -147,6 +147,12 @@ std::shared_ptr<MsoInstrument> MsoInstrument::create(SimBus& bus) {
     return std::make_shared<MsoInstrument>(defaultIdentity(bus.nextInstanceNumber()));
 }
 
+std::shared_ptr<MsoInstrument> MsoInstrument::createLogicDisconnected(SimBus& bus) {
+    auto instrument = create(bus);
+    instrument->disconnectLogicInputs();
+    return instrument;
+}
+
 MsoInstrument::Errors MsoInstrument::unitErrors(const std::array<std::uint8_t, 8>& serial) {
     Errors e;
     double* fields[] = {&e.offsetAfterAmplifier, &e.offsetBeforeAmplifier,
@@ -191,6 +197,11 @@ void MsoInstrument::setLogicInput(int channel, const Signal& signal) {
     std::lock_guard lock(m_mutex);
     if (channel >= 0 && channel < kLogicChannels)
         m_inputs.logic[static_cast<std::size_t>(channel)] = signal;
+}
+
+void MsoInstrument::disconnectLogicInputs() {
+    std::lock_guard lock(m_mutex);
+    m_inputs.logic.fill(Signal::open());
 }
 
 void MsoInstrument::setExternalInput(const Signal& signal) {

@@ -60,6 +60,11 @@ public:
     // wants its probes off: open them before it.
     static Inputs demoInputs();
     static std::shared_ptr<MsoInstrument> create(SimBus& bus);
+    // The instrument-list name of an instrument whose logic inputs the user has disconnected (the
+    // pods' probes off, as the self-calibration asks): the demo analog and external signals, every
+    // logic input open.
+    static constexpr const char* kLogicDisconnectedModel = "mso-nologic";
+    static std::shared_ptr<MsoInstrument> createLogicDisconnected(SimBus& bus);
 
     explicit MsoInstrument(Identity identity = defaultIdentity(1));
     ~MsoInstrument() override;
@@ -70,6 +75,8 @@ public:
     Inputs inputs() const;
     void setAnalogInput(const Signal& signal);
     void setLogicInput(int channel, const Signal& signal);
+    // The user pulls the probes off both pods: every logic input open.
+    void disconnectLogicInputs();
     void setExternalInput(const Signal& signal);
     void setErrors(const Errors& errors);
     Errors errors() const;

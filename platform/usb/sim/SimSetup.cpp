@@ -42,6 +42,9 @@ Registry& registry() {
 
 void registerBuiltIns(Registry& r) {
     r.factories["mso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return MsoInstrument::create(bus); };
+    r.factories[MsoInstrument::kLogicDisconnectedModel] = [](SimBus& bus) -> std::shared_ptr<Instrument> {
+        return MsoInstrument::createLogicDisconnected(bus);
+    };
     r.factories["dso"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return DsoInstrument::create(bus); };
     r.factories["fg"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return FgInstrument::create(bus); };
     r.factories["la"] = [](SimBus& bus) -> std::shared_ptr<Instrument> { return LaInstrument::create(bus); };

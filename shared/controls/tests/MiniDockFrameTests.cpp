@@ -99,6 +99,27 @@ TEST_F(FloatingBarTest, UnpinnedBarClosesWhenItLosesActivationPinnedBarStays) {
     EXPECT_FALSE(bar->isVisible());
 }
 
+// The click that activates the frame presses the pin as well: the window system may report the
+// activation only after the click, but the frame was activated by it. Pinned, the bar then stays
+// when the user turns elsewhere.
+TEST_F(FloatingBarTest, APinClickOnAnInactiveCaptionPinsTheBar) {
+    sendActivation(true);
+    sendActivation(false); // unpinned: hidden
+    bar->show();
+    settle();
+    buttons->SetActive(false); // the frame is not the active window
+    mouseClick(bar, buttonCentre(CCaptionButtons::PinButton));
+    EXPECT_TRUE(miniFrame->IsPinned());
+    EXPECT_TRUE(buttons->IsActive());
+    sendActivation(true);
+    sendActivation(false);
+    EXPECT_TRUE(bar->isVisible());
+    // A double click on the pin is a press of the pin, never the caption's docking double click.
+    mouseDoubleClick(bar, buttonCentre(CCaptionButtons::PinButton));
+    settle();
+    EXPECT_TRUE(bar->isFloating());
+}
+
 TEST_F(FloatingBarTest, FirstActivationOnlyArmsTheAutoClose) {
     // A frame that has not been activated yet: its first activation message only arms it.
     CSCBMiniDockFrameWnd fresh(bar);

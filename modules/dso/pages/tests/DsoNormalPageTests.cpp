@@ -538,6 +538,61 @@ TEST_F(DsoNormalPageTest, AutoSetShowsWhatItFoundAndLeavesTheAcquisitionRunning)
     click(CDSO5300_Normal::IDC_RUN_STOP);
 }
 
+// Auto Set from the deepest memory the user chose, with the trigger at its end: the page and the
+// captures that follow keep the 2K memory and the centred trigger the set-up chose.
+TEST_F(DsoNormalPageTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {
+    instruments.back()->setChannelInput(0, corvanta::usbsim::Signal::sine(1e3, 1.5));
+    choose(CDSO5300_Normal::IDC_MEMORY, 3); // "16K"
+    keys(CDSO5300_Normal::IDC_TRIGGER_POSITION, Qt::Key_End, 1);
+    auto* slider = item<CBitmapSlider>(CDSO5300_Normal::IDC_TRIGGER_POSITION);
+    ASSERT_EQ(slider->value(), 16383);
+    click(CDSO5300_Normal::IDC_AUTO_SET);
+    ASSERT_EQ(dev->app->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
+    EXPECT_EQ(item<QComboBox>(CDSO5300_Normal::IDC_MEMORY)->currentText(), QStringLiteral("2K"));
+    EXPECT_EQ(slider->maximum(), 2047);
+    EXPECT_EQ(slider->value(), 1023);
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        EXPECT_EQ(dev->app->Setting().usMemory_Size_Number, 0);
+        EXPECT_EQ(dev->app->Setting().llTriggerBarPos, 1023);
+    }
+    ASSERT_EQ(dev->app->GetThisDeviceRunStatus(), 1);
+    // A capture the acquisition takes now (the store is marked first, so the set-up's own last
+    // capture does not count): 2K samples, 1023 of them before the trigger.
+    SharedMemControlHandle* block = dev->block.get();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!corvanta::StoreHandOver::tryTakeForRead(block))
+                return false;
+            block->pSharedMem->TimeBase = -1.0;
+            corvanta::StoreHandOver::releaseAfterRead(block);
+            return true;
+        },
+        5000));
+    std::optional<StoreInstant> first, last;
+    double period = 0.0;
+    const bool captured = QTest::qWaitFor(
+        [&] {
+            if (!corvanta::StoreHandOver::tryTakeForRead(block))
+                return false;
+            const ValueChangeStore& store = *block->pSharedMem;
+            const bool fresh = store.TimeCount > 0 && store.TimeBase > 0.0;
+            if (fresh) {
+                period = store.TimeBase;
+                const std::vector<StoreInstant> instants = decodeStore(store);
+                first = instants.front();
+                last = instants.back();
+            }
+            corvanta::StoreHandOver::releaseAfterRead(block);
+            return fresh;
+        },
+        10000);
+    click(CDSO5300_Normal::IDC_RUN_STOP);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(first->time, static_cast<std::int64_t>(-1024 * period));
+    EXPECT_LE(last->time, static_cast<std::int64_t>(1024 * period)) << "at most 2K samples";
+}
+
 } // namespace
 
 namespace {

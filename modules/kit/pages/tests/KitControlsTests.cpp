@@ -176,6 +176,38 @@ TEST(GradientButton, SplitButtonsPressTheirDropDownPartOnTheRight) {
     QTest::mouseRelease(&b, Qt::LeftButton, {}, {40, 10});
 }
 
+// The drop-down arrow: a triangle of 5, 3 and 1 pixels whose top-left lies 10 pixels left of the
+// right edge and 8 above the bottom (one further right and down while pressed). Found as what an
+// arrow button draws beyond a plain push button of the same size.
+TEST(GradientButton, TheDropDownArrowSitsTenPixelsInAndEightAboveTheBottom) {
+    auto render = [](int kind, bool pressed) {
+        CGradientButton b;
+        b.SetButtonKind(kind);
+        b.resize(90, 26);
+        b.show();
+        settle();
+        if (pressed)
+            QTest::mousePress(&b, Qt::LeftButton, {}, {40, 10});
+        QImage shot = b.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (pressed)
+            QTest::mouseRelease(&b, Qt::LeftButton, {}, {40, 10});
+        return shot;
+    };
+    for (bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed ? "pressed" : "released");
+        const QImage plain = render(CGradientButton::KindPush, pressed);
+        const QImage arrow = render(CGradientButton::KindArrow, pressed);
+        ASSERT_EQ(plain.size(), arrow.size());
+        QRect drawn;
+        for (int y = 0; y < arrow.height(); ++y)
+            for (int x = 0; x < arrow.width(); ++x)
+                if (plain.pixel(x, y) != arrow.pixel(x, y))
+                    drawn |= QRect(x, y, 1, 1);
+        const int shift = pressed ? 1 : 0;
+        EXPECT_EQ(drawn, QRect(90 - 10 + shift, 26 - 8 + shift, 5, 3));
+    }
+}
+
 // ---- The bitmap slider -----------------------------------------------------------------------------
 
 QImage thumbPicture() {

@@ -642,6 +642,62 @@ TEST_F(NormalControlsTest, AutoSetShowsTheSettingsItFoundAndLeavesTheAcquisition
     EXPECT_EQ(boxes[0], text(5066));
 }
 
+// Auto Set from the deepest memory the user chose, with the trigger at its end: the page and the
+// captures that follow keep the 2K memory and the centred trigger the set-up chose.
+TEST_F(NormalControlsTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {
+    dev->app->InitialThisDeviceAutoCalResult();
+    instruments.back()->setAnalogInput(corvanta::usbsim::Signal::sine(1e3, 1.5));
+    choose(CCMSO_NORMAL::IDC_MEMORY, 1); // "16K"
+    keys(CCMSO_NORMAL::IDC_TRIGGER_POSITION, Qt::Key_End, 1);
+    auto* slider = item<CBitmapSlider>(CCMSO_NORMAL::IDC_TRIGGER_POSITION);
+    ASSERT_EQ(slider->value(), 16383);
+    click(CCMSO_NORMAL::IDC_AUTO_SET);
+    ASSERT_EQ(dev->app->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
+    EXPECT_EQ(item<QComboBox>(CCMSO_NORMAL::IDC_MEMORY)->currentText(), QStringLiteral("2K"));
+    EXPECT_EQ(slider->maximum(), 2047);
+    EXPECT_EQ(slider->value(), 1023);
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        EXPECT_EQ(dev->app->Setting().MemoryNumber, 0);
+        EXPECT_EQ(dev->app->Setting().TriggerBarPos, 1023);
+    }
+    ASSERT_EQ(dev->app->GetThisDeviceRunStatus(), 1);
+    // A capture the acquisition takes now (the store is marked first, so the set-up's own last
+    // capture does not count): 2K samples, 1023 of them before the trigger.
+    SharedMemControlHandle* block = dev->block.get();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!corvanta::StoreHandOver::tryTakeForRead(block))
+                return false;
+            block->pSharedMem->TimeBase = -1.0;
+            corvanta::StoreHandOver::releaseAfterRead(block);
+            return true;
+        },
+        5000));
+    std::int64_t first = 0, end = 0;
+    double period = 0.0;
+    const bool captured = QTest::qWaitFor(
+        [&] {
+            if (!corvanta::StoreHandOver::tryTakeForRead(block))
+                return false;
+            const ValueChangeStore& store = *block->pSharedMem;
+            const bool fresh = store.TimeCount > 0 && store.TimeBase > 0.0;
+            if (fresh) {
+                period = store.TimeBase;
+                first = store.ChangeTime[0];
+                end = store.EndTime;
+            }
+            corvanta::StoreHandOver::releaseAfterRead(block);
+            return fresh;
+        },
+        10000);
+    command(CCMSO_NORMAL::IDC_RUN_STOP);
+    ASSERT_TRUE(captured);
+    // The trigger lies between two samples: within one sample period of its place.
+    EXPECT_NEAR(static_cast<double>(first), -1024 * period, period);
+    EXPECT_LE(static_cast<double>(end), 1025 * period) << "at most 2K samples";
+}
+
 // Calibrate: Cancel leaves everything; calibrating a stopped device leaves only the Run-key watch
 // running and says it has finished; the factory restore of a fresh instrument says there is none.
 TEST_F(NormalControlsTest, CalibrationRunsWhatTheQuestionAnswersAndSaysHowItEnded) {

@@ -207,6 +207,47 @@ TEST_F(ProbePageTest, AFillWaitsWhileAnotherThreadHoldsTheSignalList) {
     EXPECT_FALSE(list->IsUpdating());
 }
 
+// A fill that cannot have the signal list in time adds no rows and leaves the list frozen; the
+// next fill that gets it shows and paints the list again (also after several that gave up).
+TEST_F(ProbePageTest, AFillAfterOnesThatTimedOutPaintsTheListAgain) {
+    const QImage blank = [&] {
+        QImage i(list->viewport()->size(), QImage::Format_RGB32);
+        i.fill(list->viewport()->palette().color(list->viewport()->backgroundRole()));
+        return i;
+    }();
+    auto painted = [&] {
+        settle();
+        return list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32) != blank;
+    };
+    ASSERT_EQ(list->rowCount(), 23);
+    ASSERT_TRUE(painted());
+
+    probe->SetFreeMutexWaitMs(50);
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        dev->block->hFreeMutex->lock();
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        dev->block->hFreeMutex->unlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    for (int i = 0; i < 2; ++i) {
+        probe->ReloadProbeList();
+        EXPECT_TRUE(list->IsUpdating());
+    }
+    EXPECT_EQ(list->rowCount(), 0);
+    release = true;
+    holder.join();
+
+    probe->ReloadProbeList();
+    EXPECT_FALSE(list->IsUpdating());
+    EXPECT_EQ(list->rowCount(), 23);
+    EXPECT_TRUE(painted());
+    probe->SetFreeMutexWaitMs(MSOPROBE_Page::FreeMutexWaitMs);
+}
+
 // What a sequence of the user's clicks and patterns leaves in the device after Apply.
 TEST_F(ProbePageTest, ClicksAndPatternsReachTheDeviceOnlyOnApply) {
     struct Case {
