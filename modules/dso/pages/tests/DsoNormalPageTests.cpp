@@ -589,7 +589,9 @@ TEST_F(DsoNormalPageTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {
         10000);
     click(CDSO5300_Normal::IDC_RUN_STOP);
     ASSERT_TRUE(captured);
-    EXPECT_EQ(first->time, static_cast<std::int64_t>(-1024 * period));
+    // The trigger lies between two samples (the read-out places it where the signal crosses the
+    // level): the first sample is 1024 periods before it, give or take one.
+    EXPECT_NEAR(static_cast<double>(first->time), -1024 * period, period);
     EXPECT_LE(last->time, static_cast<std::int64_t>(1024 * period)) << "at most 2K samples";
 }
 
