@@ -82,20 +82,103 @@ const BenchVcdFile& benchFile() {
     return file;
 }
 
+// A VCD of many signals: about 1,300 variables in nested scopes, most of them vectors, whose bits
+// become about 23,000 labels; a short dump of changes follows. Here the header (the labels) is
+// most of the work.
+class BenchManySignalsFile {
+public:
+    static constexpr int Modules = 40;
+    static constexpr int VariablesPerModule = 32; // 1,280 variables
+    static constexpr int Widths[4] = {1, 8, 16, 48}; // mean 18.25 bits: about 23,000 labels
+
+    BenchManySignalsFile() {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("corvanta_bench_many_" + std::to_string(::getpid()) + ".vcd"))
+                     .string();
+        std::ofstream out(m_path, std::ios::binary);
+        out << "$date bench $end\n$timescale 1 ps $end\n$scope module top $end\n";
+        auto code = [](int i) {
+            std::string c;
+            do {
+                c += char('!' + i % 94);
+                i /= 94;
+            } while (i > 0);
+            return c;
+        };
+        std::vector<int> width;
+        int n = 0;
+        for (int m = 0; m < Modules; ++m) {
+            out << "$scope module core_" << m << " $end\n$scope module pipeline_stage $end\n";
+            for (int v = 0; v < VariablesPerModule; ++v, ++n) {
+                const int w = Widths[(m + v) % 4];
+                width.push_back(w);
+                m_labels += w;
+                out << "$var wire " << w << " " << code(n) << " signal_" << v;
+                if (w > 1)
+                    out << " [" << (w - 1) << ":0]";
+                out << " $end\n";
+            }
+            out << "$upscope $end\n$upscope $end\n";
+        }
+        out << "$upscope $end\n$enddefinitions $end\n$dumpvars\n";
+        std::mt19937 rng(2);
+        auto value = [&](int i) {
+            if (width[static_cast<std::size_t>(i)] == 1)
+                return std::string(1, char('0' + (rng() & 1))) + code(i) + "\n";
+            std::string text = "b";
+            for (int b = 0; b < width[static_cast<std::size_t>(i)]; ++b)
+                text += char('0' + (rng() & 1));
+            return text + " " + code(i) + "\n";
+        };
+        for (int i = 0; i < n; ++i)
+            out << value(i);
+        out << "$end\n";
+        for (int t = 1; t <= 200; ++t) {
+            out << "#" << t * 1000 << "\n";
+            for (int c = 0; c < 40; ++c)
+                out << value(static_cast<int>(rng() % static_cast<unsigned>(n)));
+        }
+        out << "#201000\n";
+        m_variables = n;
+        m_bytes = static_cast<std::int64_t>(out.tellp());
+    }
+    ~BenchManySignalsFile() { std::remove(m_path.c_str()); }
+
+    const std::string& path() const { return m_path; }
+    std::int64_t bytes() const { return m_bytes; }
+    int variables() const { return m_variables; }
+    std::int64_t labels() const { return m_labels; }
+
+private:
+    std::string m_path;
+    std::int64_t m_bytes = 0;
+    int m_variables = 0;
+    std::int64_t m_labels = 0;
+};
+
+const BenchManySignalsFile& manySignalsFile() {
+    static const BenchManySignalsFile file;
+    return file;
+}
+
+// Reads a file's bytes in pieces of the import's size, nothing more.
+void readWholeFile(const std::string& path) {
+    static std::vector<char> buffer(256 * 1024);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::int64_t total = 0;
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        total += got;
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+}
+
 } // namespace
 
 // The floor for the import: reading the same file's bytes in the same piece size, nothing more.
 static void BM_VcdReadBaseline(benchmark::State& state) {
     const BenchVcdFile& file = benchFile();
-    std::vector<char> buffer(256 * 1024);
-    for (auto _ : state) {
-        const int fd = ::open(file.path().c_str(), O_RDONLY);
-        std::int64_t total = 0;
-        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
-            total += got;
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        readWholeFile(file.path());
     state.SetBytesProcessed(state.iterations() * file.bytes());
 }
 BENCHMARK(BM_VcdReadBaseline)->Unit(benchmark::kMillisecond);
@@ -128,3 +211,44 @@ static void BM_VcdImport(benchmark::State& state) {
     CloseSharedMemCtrlHandle(&block);
 }
 BENCHMARK(BM_VcdImport)->Unit(benchmark::kMillisecond);
+
+// The floor for the import of many signals: reading the same file's bytes.
+static void BM_VcdReadManySignalsBaseline(benchmark::State& state) {
+    const BenchManySignalsFile& file = manySignalsFile();
+    for (auto _ : state)
+        readWholeFile(file.path());
+    state.SetBytesProcessed(state.iterations() * file.bytes());
+}
+BENCHMARK(BM_VcdReadManySignalsBaseline)->Unit(benchmark::kMillisecond);
+
+// Opening a VCD file of many signals: its header's labels are most of the work.
+static void BM_VcdImportManySignals(benchmark::State& state) {
+    const BenchManySignalsFile& file = manySignalsFile();
+    SharedMemControlHandle block;
+    if (!InitialSharedMemCtrlHandle(&block, "BenchVCD1", "many.vcd", "FILE0", 0) || !CreateDeviceFileMapping(&block)) {
+        state.SkipWithError("no store");
+        return;
+    }
+    CYFileApp app;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveAllSignalProbe(&block);
+        block.hExecEvent->reset();
+        block.hDoneEvent->reset();
+        state.ResumeTiming();
+        corvanta::io::ByteReader reader = corvanta::io::ByteReader::openFile(file.path());
+        app.Initial_Device_Data(&block, reader);
+    }
+    state.SetBytesProcessed(state.iterations() * file.bytes());
+    // Every bit a label, every vector a bus label over its bits.
+    std::int64_t bits = 0;
+    for (const SignalLabel* label : block.SignalLabelArray)
+        bits += label && !label->IsBus ? 1 : 0;
+    state.counters["variables"] = file.variables();
+    state.counters["labels"] = static_cast<double>(bits);
+    if (bits != file.labels() || app.lastImportReport().cut())
+        state.SkipWithError("the import did not make a label for every bit");
+    RemoveAllSignalProbe(&block);
+    CloseSharedMemCtrlHandle(&block);
+}
+BENCHMARK(BM_VcdImportManySignals)->Unit(benchmark::kMillisecond);
