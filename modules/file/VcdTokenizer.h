@@ -32,7 +32,7 @@ inline constexpr std::array<bool, 256> kSeparator = makeSeparatorTable();
 class VcdTokenizer {
 public:
     static constexpr std::size_t DefaultBufferSize = 256 * 1024;
-    static constexpr std::size_t SpareBytes = 16;
+    static constexpr std::size_t SpareBytes = 64;
 
     explicit VcdTokenizer(VcdSource& source, std::size_t bufferSize = DefaultBufferSize);
 
