@@ -178,41 +178,28 @@ inline std::uint64_t binaryBytes(const char* p) {
     return mask;
 }
 
-// Compares the count (1 to LevelGroup) level bytes at next with the last levels at last: bit j
-// of the result is set where byte j differs. The first count bytes at last then hold next's; the
-// others of the LevelGroup bytes at last are put back as they were. Both reach LevelGroup bytes.
-inline std::uint64_t takeLevels(const char* next, char* last, std::size_t count) {
+// Bit j of the result is set where byte j of the LevelGroup bytes at next differs from byte j
+// of those at last.
+inline std::uint64_t differentBytes(const char* next, const char* last) {
     static_assert(LevelGroup == 64);
-    std::uint64_t differ = 0;
+    std::uint64_t same = 0;
 #if defined(__SSE2__)
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(count));
-    __m128i place = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i sixteen = _mm_set1_epi8(16);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 16 * k));
         const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 * k));
-        const __m128i inside = _mm_cmplt_epi8(place, limit);
-        const auto m = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(n, o), inside)));
-        differ |= static_cast<std::uint64_t>(m) << (16 * k);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(last + 16 * k),
-                         _mm_or_si128(_mm_and_si128(inside, n), _mm_andnot_si128(inside, o)));
-        place = _mm_add_epi8(place, sixteen);
+        const auto m = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(n, o)));
+        same |= static_cast<std::uint64_t>(m) << (16 * k);
     }
 #else
-    for (std::size_t k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8; ++k) {
         std::uint64_t n, o;
         std::memcpy(&n, next + 8 * k, 8);
         std::memcpy(&o, last + 8 * k, 8);
-        const std::uint64_t inside = count >= 8 * (k + 1) ? ~std::uint64_t(0)
-                                     : count <= 8 * k    ? 0
-                                                         : ~(~std::uint64_t(0) << (8 * (count - 8 * k)));
-        differ |= byteMarks(nonZeroBytes((n ^ o) & inside)) << (8 * k);
-        const std::uint64_t merged = (n & inside) | (o & ~inside);
-        std::memcpy(last + 8 * k, &merged, 8);
+        same |= byteMarks(~nonZeroBytes(n ^ o) & 0x8080808080808080ull) << (8 * k);
     }
 #endif
-    return differ;
+    return ~same;
 }
 
 // What a sink without a run of its own writes a run through: the sink itself.
@@ -901,28 +888,45 @@ inline bool BasicVcdParser<Sink>::applyBinary(Out& out, const Variable& v, const
     return true;
 }
 
-// The signals first .. first + count - 1 take the levels at next: only the ones whose level
-// differs from the last one written are written, in order.
+// The signals first .. first + count - 1 (count 1 to LevelGroup) take the levels at next: only
+// the ones whose level differs from the last one written are written, in order. The LevelGroup
+// bytes from next are read, and so are those from the signal's last level (m_levels has
+// LevelGroup spare bytes).
 template <class Sink>
 template <class Out>
 inline bool BasicVcdParser<Sink>::writeGroup(Out& out, std::int32_t first, const char* next, std::size_t count) {
-    std::uint64_t differ = takeLevels(next, m_levels.data() + first, count);
+    char* const last = m_levels.data() + first;
+    std::uint64_t differ = differentBytes(next, last) & (~std::uint64_t(0) >> (LevelGroup - count));
     if (differ == 0)
         return true;
     if (!m_haveTime && !ensureTime(out))
         return false;
-    if constexpr (requires { out.changes(first, next, differ, m_report.valueRecords); }) {
-        if (out.changes(first, next, differ, m_report.valueRecords))
+    if constexpr (requires { out.room(); }) {
+        // Straight into the store's slots while it has room for a whole group.
+        if (out.room() >= static_cast<std::int64_t>(LevelGroup)) {
+            std::int32_t* const sources = out.sourceSlots();
+            std::uint8_t* const levels = out.levelSlots();
+            int n = 0;
+            do {
+                const int j = __builtin_ctzll(differ);
+                sources[n] = first + j;
+                levels[n] = static_cast<std::uint8_t>(next[j]);
+                last[j] = next[j];
+                ++n;
+                differ &= differ - 1;
+            } while (differ != 0);
+            out.taken(n);
+            m_report.valueRecords += n;
             return true;
-        m_report.stop = VcdReport::Stop::StoreFull;
-        return false; // nothing more is read: the last levels are not needed
+        }
     }
     do {
         const int j = __builtin_ctzll(differ);
         if (!out.value(first + j, next[j])) {
             m_report.stop = VcdReport::Stop::StoreFull;
-            return false;
+            return false; // nothing more is read: the last levels are not needed
         }
+        last[j] = next[j];
         ++m_report.valueRecords;
         differ &= differ - 1;
     } while (differ != 0);

@@ -25,32 +25,12 @@ public:
         bool value(std::int32_t sourceId, char level) {
             return m_writer.value(sourceId, static_cast<std::uint8_t>(level)) != 0;
         }
-        // The changes of up to 64 neighbouring signals: sourceId + j at level byte levels[j] for
-        // each bit j set in marks, in order. Adds the number written to count; false when the
-        // store refused one.
-        [[gnu::always_inline]] bool changes(std::int32_t sourceId, const char* levels, std::uint64_t marks,
-                                            std::int64_t& count) {
-            if (m_writer.freeValueSlots() < 64) {
-                for (; marks != 0; marks &= marks - 1) {
-                    const int j = __builtin_ctzll(marks);
-                    if (!m_writer.value(sourceId + j, static_cast<std::uint8_t>(levels[j])))
-                        return false;
-                    ++count;
-                }
-                return true;
-            }
-            std::int32_t* const sources = m_writer.sourceSlots();
-            std::uint8_t* const bytes = m_writer.levelSlots();
-            int n = 0;
-            for (; marks != 0; marks &= marks - 1, ++n) {
-                const int j = __builtin_ctzll(marks);
-                sources[n] = sourceId + j;
-                bytes[n] = static_cast<std::uint8_t>(levels[j]);
-            }
-            m_writer.taken(n);
-            count += n;
-            return true;
-        }
+        // For a reader that writes runs of values itself: how many more values the store takes
+        // now, the slots the next ones go to, and taken(n) appends the first n of them.
+        std::int64_t room() const { return m_writer.freeValueSlots(); }
+        std::int32_t* sourceSlots() const { return m_writer.sourceSlots(); }
+        std::uint8_t* levelSlots() const { return m_writer.levelSlots(); }
+        void taken(int n) { m_writer.taken(n); }
 
     private:
         StoreWriter m_writer;
