@@ -93,14 +93,14 @@ const BenchVcdFile& benchFile() {
 class BenchManySignalsFile {
 public:
     static constexpr int Modules = 40;
-    static constexpr int VariablesPerModule = 32; // 1,280 variables
+    static constexpr int VariablesPerModule = 32;    // 1,280 variables
     static constexpr int Widths[4] = {1, 8, 16, 48}; // mean 18.25 bits: 23,360 labels
     static constexpr int ChangesPerTime = 7;
 
     BenchManySignalsFile() {
-        m_path = (std::filesystem::temp_directory_path() /
-                  ("corvanta_bench_many_" + std::to_string(::getpid()) + ".vcd"))
-                     .string();
+        m_path =
+            (std::filesystem::temp_directory_path() / ("corvanta_bench_many_" + std::to_string(::getpid()) + ".vcd"))
+                .string();
         std::ofstream out(m_path, std::ios::binary);
         out << "$date bench $end\n$timescale 1 ps $end\n$scope module top $end\n";
         auto code = [](int i) {

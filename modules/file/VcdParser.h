@@ -137,7 +137,7 @@ private:
     // The writing steps, through the sink or a run of it (Out).
     template <class Out> bool timeTicks(Out& out, std::int64_t ticks, std::int64_t line);
     template <class Out> bool applyVector(Out& out, const Variable& v, std::string_view bits);
-    template <class Out> bool applyBinary(Out& out, const Variable& v, const char* bits);
+    template <class Out> [[gnu::always_inline]] bool applyBinary(Out& out, const Variable& v, const char* bits);
     // Inlined where it is used, so a run's state stays in registers.
     template <class Out>
     [[gnu::always_inline]] bool writeGroup(Out& out, std::int32_t first, const char* next, std::size_t count);
