@@ -25,11 +25,12 @@ public:
     int findOne(char code) const { return m_single[static_cast<unsigned char>(code)]; }
 
     // The place of the two-byte code at p among the printable ones, -1 when a byte is not
-    // printable (a separator among them).
+    // printable (a separator among them). Dump writers count codes up from the first byte, so
+    // codes declared one after the other lie side by side.
     static int twoByteIndex(const char* p) {
         const unsigned a = static_cast<unsigned char>(p[0]) - 33u;
         const unsigned b = static_cast<unsigned char>(p[1]) - 33u;
-        return a < 94 && b < 94 ? static_cast<int>(a * 94 + b) : -1;
+        return a < 94 && b < 94 ? static_cast<int>(b * 94 + a) : -1;
     }
     // The variable of the two bytes at p as a code, -1 when it was never added or a byte is not
     // printable.
