@@ -1,4 +1,5 @@
 #include "file/YFileApp.h"
+#include "file/tests/VcdGenerator.h"
 
 #include "io/ByteReader.h"
 #include "kit/SignalList.h"
@@ -103,14 +104,7 @@ public:
                 .string();
         std::ofstream out(m_path, std::ios::binary);
         out << "$date bench $end\n$timescale 1 ps $end\n$scope module top $end\n";
-        auto code = [](int i) {
-            std::string c;
-            do {
-                c += char('!' + i % 94);
-                i /= 94;
-            } while (i > 0);
-            return c;
-        };
+        const auto code = vcdCounterCode;
         std::vector<std::string> codes;
         std::vector<std::string> levels; // the last level of every bit, leftmost first
         for (int m = 0; m < Modules; ++m) {

@@ -211,14 +211,7 @@ void expectSameAsNaive(const std::string& text) {
 // stamp has changes of variables picked at random (a vector's changes touch a few bits).
 std::string manySignals(unsigned seed) {
     std::mt19937 rng(seed);
-    auto code = [](int i) {
-        std::string c;
-        do {
-            c += char('!' + i % 94);
-            i /= 94;
-        } while (i > 0);
-        return c;
-    };
+    const auto code = vcdCounterCode;
     static constexpr int Widths[] = {1, 1, 5, 16, 48, 64, 65, 130};
     std::string out = "$timescale 1 ns $end\n$scope module top $end\n";
     std::vector<std::string> value;
