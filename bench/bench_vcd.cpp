@@ -89,7 +89,7 @@ const BenchVcdFile& benchFile() {
 // first value (an eighth of the vectors start unknown, "bx"), then about 200,000 time stamps follow
 // with about seven changes each of variables picked at random: a one-bit variable toggles, a
 // vector counts up or flips one to three bits and is written at its full width. The value records
-// fill about 85 % of the store and the file is about 33 MB, most of it the dump; both benchmarks
+// fill about 85 % of the store and the file is about 32 MB, most of it the dump; both benchmarks
 // of many signals use this one file, written once to a temporary file.
 class BenchManySignalsFile {
 public:
