@@ -1,4 +1,5 @@
 #include "file/YFileApp.h"
+#include "file/tests/VcdGenerator.h"
 
 #include "io/ByteReader.h"
 #include "kit/SignalList.h"
@@ -82,20 +83,156 @@ const BenchVcdFile& benchFile() {
     return file;
 }
 
+// A VCD of many signals as a simulator dumps a design: 1,280 variables in 40 modules of nested
+// scopes, a quarter each one bit, 8, 16 and 48 bits wide, whose bits become 23,360 labels (with
+// 960 bus labels); the identifier codes are one or two bytes. "$dumpvars" gives every variable its
+// first value (an eighth of the vectors start unknown, "bx"), then about 200,000 time stamps follow
+// with about seven changes each of variables picked at random: a one-bit variable toggles, a
+// vector counts up or flips one to three bits and is written at its full width. The value records
+// fill about 85 % of the store and the file is about 32 MB, most of it the dump; both benchmarks
+// of many signals use this one file, written once to a temporary file.
+class BenchManySignalsFile {
+public:
+    static constexpr int Modules = 40;
+    static constexpr int VariablesPerModule = 32;    // 1,280 variables
+    static constexpr int Widths[4] = {1, 8, 16, 48}; // mean 18.25 bits: 23,360 labels
+    static constexpr int ChangesPerTime = 7;
+
+    BenchManySignalsFile() {
+        m_path =
+            (std::filesystem::temp_directory_path() / ("corvanta_bench_many_" + std::to_string(::getpid()) + ".vcd"))
+                .string();
+        std::ofstream out(m_path, std::ios::binary);
+        out << "$date bench $end\n$timescale 1 ps $end\n$scope module top $end\n";
+        const auto code = vcdCounterCode;
+        std::vector<std::string> codes;
+        std::vector<std::string> levels; // the last level of every bit, leftmost first
+        for (int m = 0; m < Modules; ++m) {
+            out << "$scope module core_" << m << " $end\n$scope module pipeline_stage $end\n";
+            for (int v = 0; v < VariablesPerModule; ++v) {
+                const int w = Widths[(m + v) % 4];
+                codes.push_back(code(static_cast<int>(codes.size())));
+                levels.emplace_back(static_cast<std::size_t>(w), ' ');
+                m_labels += w;
+                out << "$var wire " << w << " " << codes.back() << " signal_" << v;
+                if (w > 1)
+                    out << " [" << (w - 1) << ":0]";
+                out << " $end\n";
+            }
+            out << "$upscope $end\n$upscope $end\n";
+        }
+        out << "$upscope $end\n$enddefinitions $end\n";
+        const int n = static_cast<int>(codes.size());
+
+        // Writes variable i's new levels and counts the value records the import keeps: one for
+        // each bit whose level differs from its last one.
+        std::string text;
+        auto write = [&](int i, const std::string& next) {
+            std::string& last = levels[static_cast<std::size_t>(i)];
+            for (std::size_t b = 0; b < next.size(); ++b)
+                m_values += next[b] != last[b] ? 1 : 0;
+            last = next;
+            if (next.size() == 1)
+                text += next;
+            else
+                text += 'b' + next + ' ';
+            text += codes[static_cast<std::size_t>(i)];
+            text += '\n';
+        };
+        std::mt19937 rng(2);
+        text = "$dumpvars\n";
+        for (int i = 0; i < n; ++i) {
+            const std::size_t w = levels[static_cast<std::size_t>(i)].size();
+            std::string next(w, 'x');
+            if (w == 1 || i % 8 != 0)
+                for (char& c : next)
+                    c = char('0' + (rng() & 1));
+            if (w > 1 && next[0] == 'x') { // "bx": extended to every bit
+                levels[static_cast<std::size_t>(i)] = next;
+                m_values += static_cast<std::int64_t>(w);
+                text += "bx " + codes[static_cast<std::size_t>(i)] + "\n";
+                continue;
+            }
+            write(i, next);
+        }
+        text += "$end\n";
+        out << text;
+
+        const std::int64_t target = ValueChangeStore::ValueSlots * 85 / 100;
+        std::int64_t t = 0;
+        while (m_values < target) {
+            t += 1000 * (1 + rng() % 4);
+            text = "#" + std::to_string(t) + "\n";
+            for (int c = 0; c < ChangesPerTime; ++c) {
+                const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
+                std::string next = levels[static_cast<std::size_t>(i)];
+                if (next.size() == 1) {
+                    next[0] = next[0] == '1' ? '0' : '1';
+                } else if (next.find_first_not_of("01") != std::string::npos) {
+                    for (char& b : next)
+                        b = char('0' + (rng() & 1));
+                } else if (rng() & 1) {
+                    std::size_t b = next.size(); // count up
+                    while (b > 0 && next[b - 1] == '1')
+                        next[--b] = '0';
+                    if (b > 0)
+                        next[b - 1] = '1';
+                } else {
+                    for (unsigned k = 1 + rng() % 3; k > 0; --k) {
+                        char& b = next[rng() % next.size()];
+                        b = b == '1' ? '0' : '1';
+                    }
+                }
+                write(i, next);
+            }
+            out << text;
+            ++m_times;
+        }
+        out << "#" << t + 1000 << "\n";
+        m_variables = n;
+        m_bytes = static_cast<std::int64_t>(out.tellp());
+    }
+    ~BenchManySignalsFile() { std::remove(m_path.c_str()); }
+
+    const std::string& path() const { return m_path; }
+    std::int64_t bytes() const { return m_bytes; }
+    int variables() const { return m_variables; }
+    std::int64_t labels() const { return m_labels; }
+    std::int64_t values() const { return m_values; }
+    std::int64_t times() const { return m_times; }
+
+private:
+    std::string m_path;
+    std::int64_t m_bytes = 0;
+    int m_variables = 0;
+    std::int64_t m_labels = 0;
+    std::int64_t m_values = 0;
+    std::int64_t m_times = 0;
+};
+
+const BenchManySignalsFile& manySignalsFile() {
+    static const BenchManySignalsFile file;
+    return file;
+}
+
+// Reads a file's bytes in pieces of the import's size, nothing more.
+void readWholeFile(const std::string& path) {
+    static std::vector<char> buffer(256 * 1024);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::int64_t total = 0;
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        total += got;
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+}
+
 } // namespace
 
 // The floor for the import: reading the same file's bytes in the same piece size, nothing more.
 static void BM_VcdReadBaseline(benchmark::State& state) {
     const BenchVcdFile& file = benchFile();
-    std::vector<char> buffer(256 * 1024);
-    for (auto _ : state) {
-        const int fd = ::open(file.path().c_str(), O_RDONLY);
-        std::int64_t total = 0;
-        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
-            total += got;
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        readWholeFile(file.path());
     state.SetBytesProcessed(state.iterations() * file.bytes());
 }
 BENCHMARK(BM_VcdReadBaseline)->Unit(benchmark::kMillisecond);
@@ -128,3 +265,50 @@ static void BM_VcdImport(benchmark::State& state) {
     CloseSharedMemCtrlHandle(&block);
 }
 BENCHMARK(BM_VcdImport)->Unit(benchmark::kMillisecond);
+
+// The floor for the import of many signals: reading the same file's bytes.
+static void BM_VcdReadManySignalsBaseline(benchmark::State& state) {
+    const BenchManySignalsFile& file = manySignalsFile();
+    for (auto _ : state)
+        readWholeFile(file.path());
+    state.SetBytesProcessed(state.iterations() * file.bytes());
+}
+BENCHMARK(BM_VcdReadManySignalsBaseline)->Unit(benchmark::kMillisecond);
+
+// Opening a VCD file of many signals as a file device: the header's 23,360 labels, then the dump
+// into a fresh store.
+static void BM_VcdImportManySignals(benchmark::State& state) {
+    const BenchManySignalsFile& file = manySignalsFile();
+    SharedMemControlHandle block;
+    if (!InitialSharedMemCtrlHandle(&block, "BenchVCD1", "many.vcd", "FILE0", 0) || !CreateDeviceFileMapping(&block)) {
+        state.SkipWithError("no store");
+        return;
+    }
+    CYFileApp app;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveAllSignalProbe(&block);
+        block.hExecEvent->reset();
+        block.hDoneEvent->reset();
+        state.ResumeTiming();
+        corvanta::io::ByteReader reader = corvanta::io::ByteReader::openFile(file.path());
+        app.Initial_Device_Data(&block, reader);
+    }
+    state.SetBytesProcessed(state.iterations() * file.bytes());
+    // Every bit a label, every vector a bus label over its bits; every change of the file stored.
+    std::int64_t bits = 0;
+    for (const SignalLabel* label : block.SignalLabelArray)
+        bits += label && !label->IsBus ? 1 : 0;
+    const ValueChangeStore& s = *block.pSharedMem;
+    state.counters["variables"] = file.variables();
+    state.counters["labels"] = static_cast<double>(bits);
+    state.counters["values"] = static_cast<double>(s.ValueWriteCount);
+    state.counters["MB"] = static_cast<double>(file.bytes()) / 1e6;
+    if (bits != file.labels() || app.lastImportReport().cut())
+        state.SkipWithError("the import did not make a label for every bit");
+    else if (s.ValueWriteCount != file.values() || s.TimeCount != file.times() + 1)
+        state.SkipWithError("the import did not store every change of the file");
+    RemoveAllSignalProbe(&block);
+    CloseSharedMemCtrlHandle(&block);
+}
+BENCHMARK(BM_VcdImportManySignals)->Unit(benchmark::kMillisecond);

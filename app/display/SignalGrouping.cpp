@@ -309,7 +309,8 @@ void LiftChildren(SignalTree& tree, TreeItem* item) {
     TreeItem* after = item;
     while (!item->children.empty()) {
         TreeItem* member = item->children.front().get();
-        tree.reinsertItem(member, nullptr, SignalTree::Place::After, after);
+        // A dissolved bus's members keep longer texts than other moves do.
+        tree.reinsertItem(member, nullptr, SignalTree::Place::After, after, LiftedItemTextChars);
         after = member;
     }
 }

@@ -121,7 +121,8 @@ std::vector<TreeItem*> CreateBusFromChecked(const std::vector<SignalTree*>& tree
 int DissolveCheckedBuses(const std::vector<SignalTree*>& trees, const SignalTree& source,
                          const GroupingServices& services);
 
-// Moves an item's children to the top level right after it, in their order (the item stays).
+// Moves an item's children to the top level right after it, in their order (the item stays),
+// their texts cut to 127 characters.
 void LiftChildren(SignalTree& tree, TreeItem* item);
 
 // Takes a label out of its device's list and frees it, under the device's mutex; members that

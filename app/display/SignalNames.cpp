@@ -6,8 +6,6 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::size_t kItemTextChars = 48;
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -77,8 +75,8 @@ std::string Utf8Left(std::string_view text, std::size_t characters) {
     return std::string(text);
 }
 
-std::string CutItemText(std::string_view text) {
-    return Utf8Left(text, kItemTextChars);
+std::string CutItemText(std::string_view text, std::size_t characters) {
+    return Utf8Left(text, characters);
 }
 
 NameNumber SplitNameNumber(std::string_view name) {

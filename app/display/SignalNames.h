@@ -53,8 +53,12 @@ std::optional<std::string> ProposeBusName(const std::vector<std::string>& member
 // i, and when that is taken the first free counter after it.
 std::string RenamedName(const std::string& typed, int k, int i, const NameFree& free);
 
-// An item's text as the tree keeps it: at most 48 characters (the label's name stays whole).
-std::string CutItemText(std::string_view text);
+// The characters of an item's text that a re-insertion keeps: 48 for moves, sorting and bus
+// creation, 127 when a dissolved bus lets its members go (the label's name stays whole).
+inline constexpr std::size_t ItemTextChars = 48;
+inline constexpr std::size_t LiftedItemTextChars = 127;
+// An item's text as the tree keeps it: at most that many characters.
+std::string CutItemText(std::string_view text, std::size_t characters = ItemTextChars);
 
 // The number of characters of a UTF-8 text and its first n characters.
 std::size_t Utf8Length(std::string_view text);

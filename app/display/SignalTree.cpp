@@ -144,8 +144,8 @@ namespace {
 
 // A moved item as a fresh re-insertion leaves it: text cut, unchecked, a record that keeps only
 // the expander box (the next paint lays the row out again).
-void freshenMoved(SignalTree& tree, TreeItem* item) {
-    item->text = CutItemText(item->text);
+void freshenMoved(SignalTree& tree, TreeItem* item, std::size_t textChars) {
+    item->text = CutItemText(item->text, textChars);
     tree.setChecked(item, false);
     TreeItemRecord record;
     record.boxWidth = item->record.boxWidth;
@@ -155,12 +155,13 @@ void freshenMoved(SignalTree& tree, TreeItem* item) {
     record.right = record.left;
     item->record = record;
     for (auto& child : item->children)
-        freshenMoved(tree, child.get());
+        freshenMoved(tree, child.get(), textChars);
 }
 
 } // namespace
 
-bool SignalTree::reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling) {
+bool SignalTree::reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling,
+                              std::size_t textChars) {
     if (!contains(item) || item == parent || item == sibling)
         return false;
     if (place == Place::After) {
@@ -188,7 +189,7 @@ bool SignalTree::reinsertItem(TreeItem* item, TreeItem* parent, Place place, Tre
         at = std::next(std::find_if(to.begin(), to.end(), [sibling](const auto& p) { return p.get() == sibling; }));
     owned->parent = parent;
     to.insert(at, std::move(owned));
-    freshenMoved(*this, item);
+    freshenMoved(*this, item, textChars);
     return true;
 }
 

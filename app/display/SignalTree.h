@@ -1,4 +1,7 @@
 #pragma once
+#include "SignalNames.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,10 +100,11 @@ public:
     enum class Place { FirstChild, LastChild, After };
     // Moves an item with its children under `parent`, as the first or last child or right after
     // `sibling` (Place::After; the parent is then the sibling's). It is re-inserted as the tree
-    // control re-inserts: every moved text is cut to 48 characters (the labels keep their names),
-    // the moved items are unchecked and their records keep only the expander box. False, with
-    // nothing moved, when the item would go inside itself or a place is not in the tree.
-    bool reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling = nullptr);
+    // control re-inserts: every moved text is cut to textChars characters (the labels keep their
+    // names), the moved items are unchecked and their records keep only the expander box. False,
+    // with nothing moved, when the item would go inside itself or a place is not in the tree.
+    bool reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling = nullptr,
+                      std::size_t textChars = ItemTextChars);
     // The saved check of every item (bus creation and deletion across trees).
     void saveCheckStates();
     void restoreCheckStates();

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QChildEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -74,6 +75,18 @@ protected:
         }
     }
     void leaveEvent(QEvent*) override { m_bar->OnPointerLeave(); }
+    // A pointer that moves from the page straight onto a control brings the client no move and no
+    // leave of its own; the control's enter ends the crosshair instead.
+    void childEvent(QChildEvent* event) override {
+        if (event->added() && event->child()->isWidgetType())
+            event->child()->installEventFilter(this);
+        QWidget::childEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter)
+            m_bar->OnPointerLeave();
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
     CAnalysisBar* m_bar;

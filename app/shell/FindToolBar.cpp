@@ -13,7 +13,9 @@
 #include "text/PatternText.h"
 #include "text/UnitText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QShortcut>
@@ -27,7 +29,7 @@ constexpr const char* Section = "Find";
 constexpr unsigned IdFindNext = 32791;
 constexpr unsigned IdFindPrevious = 32792;
 // Widths of the combos, in the order of the Combo enumeration.
-constexpr int Widths[CFindToolBar::ComboCount] = {60, 48, 280, 100, 100, 80};
+constexpr int Widths[CFindToolBar::ComboCount] = {60, 40, 280, 100, 100, 80};
 const char* const CompareTexts[] = {">", "<", "==", ">=", "<=", "!="};
 
 CFindToolBar::FileChooser& fileChooser() {
@@ -65,8 +67,12 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
         QComboBox* combo = m_combos[static_cast<std::size_t>(i)];
         combo->setObjectName(QString::number(ComboIds[i]));
         combo->setFixedWidth(Widths[i]);
-        combo->setMaxVisibleItems(12);
+        combo->setMaxVisibleItems(HistoryLimit);
         combo->hide(); // until it stands on the toolbar
+        // The drop-down list: at most DropHeight pixels tall; closed without a choice, it hands
+        // the keyboard back to the pane as a choice does.
+        combo->view()->window()->installEventFilter(this);
+        connect(combo, &QComboBox::activated, this, [this] { m_chosenFromList = true; });
     }
 
     // Filling.
@@ -234,6 +240,41 @@ void CFindToolBar::focusPane() {
     CY_WriterView* pane = m_host->activePane();
     if (pane && holdsFocus() && m_host->messageSink())
         m_host->messageSink()->post(MessageTarget(pane), WMU_VIEW_SET_FOCUS, 0, 0);
+}
+
+bool CFindToolBar::eventFilter(QObject* watched, QEvent* event) {
+    auto* list = qobject_cast<QWidget*>(watched);
+    if (!list || (event->type() != QEvent::Show && event->type() != QEvent::Hide))
+        return CNewToolBar::eventFilter(watched, event);
+    QComboBox* owner = nullptr;
+    for (QComboBox* combo : m_combos)
+        if (combo && combo->view()->window() == list)
+            owner = combo;
+    if (!owner)
+        return CNewToolBar::eventFilter(watched, event);
+    if (event->type() == QEvent::Show) {
+        m_chosenFromList = false;
+        if (list->height() > DropHeight) {
+            QRect g = list->geometry();
+            // A list that opened above its combo keeps its bottom edge at the combo.
+            if (g.top() < owner->mapToGlobal(QPoint(0, 0)).y())
+                g.setTop(g.bottom() - DropHeight + 1);
+            else
+                g.setHeight(DropHeight);
+            list->setGeometry(g);
+        }
+    } else {
+        // A choice is reported right after the list hides; only a list closed without one is
+        // handled here.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_chosenFromList)
+                    focusPane();
+            },
+            Qt::QueuedConnection);
+    }
+    return CNewToolBar::eventFilter(watched, event);
 }
 
 void CFindToolBar::focusCombo(Combo which) {

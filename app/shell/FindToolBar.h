@@ -28,6 +28,7 @@ public:
     static constexpr int HistoryLimit = 20;         // entries read and written
     static constexpr int TextLimit = 32;            // characters of a combo's text
     static constexpr unsigned FirstKindImage = 178; // bitmaps 178 .. 186, 27 x 11
+    static constexpr int DropHeight = 200;          // pixels of a drop-down list at most
 
     // host: the view settings, the active pane and the program's boxes (not owned).
     explicit CFindToolBar(corvanta::DisplayHost* host, QWidget* parent = nullptr);
@@ -61,6 +62,9 @@ public:
     using FileChooser = std::function<QString(QWidget* parent)>;
     static void setFileChooser(FileChooser chooser);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fillHistory(Combo which, const char* countKey, const char* itemKey, int defaultCount,
                      const std::function<QString(int)>& defaultText, const QString& current);
@@ -81,4 +85,5 @@ private:
     std::array<QWidgetAction*, ComboCount> m_actions{};
     corvanta::ImageList m_kindImages;
     bool m_applying = false;
+    bool m_chosenFromList = false; // an entry was chosen since the last list opened
 };

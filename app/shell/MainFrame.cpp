@@ -42,6 +42,7 @@
 #include "kit/ModuleHost.h"
 #include "kit/WaitDispatch.h"
 #include "messages/Messages.h"
+#include "power/LogindSleepWatcher.h"
 #include "ui/KivaroBarExports.h"
 #include "ui/KivaroStatus.h"
 #include "usb/DeviceNotifications.h"
@@ -63,17 +64,22 @@ using namespace corvanta::bars;
 using namespace corvanta::shell;
 
 // The session's suspend and resume, brought to the user-interface thread: every device is suspended,
-// and after a resume the user is told before the devices are resumed.
+// and after a resume the user is told before the devices are resumed. The computer's own sleep and
+// wake come from the login manager (none without a system bus); the sleep waits for Suspend-all.
 class CMainFrame::PowerWatch : public DeviceNotificationListener {
 public:
-    explicit PowerWatch(CMainFrame* frame) : m_frame(frame) { deviceNotifications().addListener(this); }
+    explicit PowerWatch(CMainFrame* frame) : m_frame(frame), m_sleep(deviceNotifications()) {
+        deviceNotifications().addListener(this);
+    }
     ~PowerWatch() override { deviceNotifications().removeListener(this); }
 
     void systemSuspending() override {
         QPointer<CMainFrame> frame = m_frame;
+        // Kept until Suspend-all has run: the sleep goes on when it is dropped.
+        SuspendHold hold = deviceNotifications().suspendHold();
         QMetaObject::invokeMethod(
             qApp,
-            [frame] {
+            [frame, hold] {
                 if (frame)
                     Suspend_All_Device();
             },
@@ -95,6 +101,7 @@ public:
 
 private:
     QPointer<CMainFrame> m_frame;
+    LogindSleepWatcher m_sleep;
 };
 
 namespace {

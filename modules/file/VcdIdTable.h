@@ -9,21 +9,42 @@
 
 namespace corvanta {
 
-// Identifier code -> variable index. One-byte codes index an array; codes of up to seven bytes
-// (nearly all the others) are packed into one integer and kept in a flat open-addressing table;
-// longer ones go to a string map. Its lookups are not exported, so the reader calls them directly
+// Identifier code -> variable index. One-byte codes index an array, and so do two-byte codes of
+// printable bytes ('!' to '~', what dump writers use for the second thousand or so of variables);
+// other codes of up to seven bytes are packed into one integer and kept in a flat open-addressing
+// table; longer ones go to a string map. Its lookups are not exported, so the reader calls them directly
 // (an exported inline member would be called through the symbol table).
 class VcdIdTable {
 public:
-    VcdIdTable() : m_slots(64) { m_single.fill(-1); }
+    // The number of two-byte codes of printable bytes.
+    static constexpr int TwoByteCodes = 94 * 94;
+
+    VcdIdTable() : m_double(TwoByteCodes, -1), m_slots(64) { m_single.fill(-1); }
 
     // The variable of a one-byte code, -1 when it was never added.
     int findOne(char code) const { return m_single[static_cast<unsigned char>(code)]; }
+
+    // The place of the two-byte code at p among the printable ones, -1 when a byte is not
+    // printable (a separator among them). Dump writers count codes up from the first byte, so
+    // codes declared one after the other lie side by side.
+    static int twoByteIndex(const char* p) {
+        const unsigned a = static_cast<unsigned char>(p[0]) - 33u;
+        const unsigned b = static_cast<unsigned char>(p[1]) - 33u;
+        return a < 94 && b < 94 ? static_cast<int>(b * 94 + a) : -1;
+    }
+    // The variable of the two bytes at p as a code, -1 when it was never added or a byte is not
+    // printable.
+    int findTwo(const char* p) const {
+        const int i = twoByteIndex(p);
+        return i < 0 ? -1 : m_double[static_cast<std::size_t>(i)];
+    }
 
     // -1 when the code was never added.
     [[gnu::visibility("hidden")]] int find(std::string_view code) const {
         if (code.size() == 1)
             return m_single[static_cast<unsigned char>(code[0])];
+        if (code.size() == 2 && twoByteIndex(code.data()) >= 0)
+            return findTwo(code.data());
         if (code.size() <= 7) {
             const std::uint64_t key = pack(code);
             const std::size_t mask = m_slots.size() - 1;
@@ -45,6 +66,10 @@ public:
             return false;
         if (code.size() == 1) {
             m_single[static_cast<unsigned char>(code[0])] = value;
+            return true;
+        }
+        if (const int i = code.size() == 2 ? twoByteIndex(code.data()) : -1; i >= 0) {
+            m_double[static_cast<std::size_t>(i)] = value;
             return true;
         }
         if (code.size() > 7) {
@@ -88,6 +113,7 @@ private:
     }
 
     std::array<int, 256> m_single;
+    std::vector<int> m_double; // TwoByteCodes entries
     std::vector<Slot> m_slots; // size a power of two, at most half full
     std::size_t m_count = 0;
     std::unordered_map<std::string, int> m_long;

@@ -8,9 +8,15 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvanta {
 
 namespace {
+
+constexpr std::size_t LevelGroup = VcdParserBase::LevelGroup;
 
 struct Word {
     std::string_view text;
@@ -120,6 +126,11 @@ inline std::uint64_t nonZeroBytes(std::uint64_t x) {
     return (((x & low7) + low7) | x) & ~low7;
 }
 
+// Bit j of the result is set where byte j of marks (a nonZeroBytes result) has its top bit set.
+inline std::uint64_t byteMarks(std::uint64_t marks) {
+    return (((marks >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+}
+
 // The number of decimal digits at the start of the eight bytes at p (8: all of them).
 inline std::size_t leadingDigits(const char* p) {
     std::uint64_t x;
@@ -144,9 +155,51 @@ inline std::uint64_t digitsValue(const char* p, std::size_t n) {
 
 constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The number of bytes marked in a nonZeroBytes result (a multiply adds up the marks).
-inline int markedBytes(std::uint64_t marks) {
-    return static_cast<int>(((marks >> 7) * 0x0101010101010101ull) >> 56);
+// Bit j of the result is set where byte j of the 64 at p is '0' or '1'.
+inline std::uint64_t binaryBytes(const char* p) {
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i digitOne = _mm_set1_epi8('1');
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto m = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(x, one), digitOne)));
+        mask |= static_cast<std::uint64_t>(m) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 8; ++k) {
+        std::uint64_t x;
+        std::memcpy(&x, p + 8 * k, 8);
+        const std::uint64_t other = nonZeroBytes((x | 0x0101010101010101ull) ^ 0x3131313131313131ull);
+        mask |= byteMarks(~other & 0x8080808080808080ull) << (8 * k);
+    }
+#endif
+    return mask;
+}
+
+// Bit j of the result is set where byte j of the LevelGroup bytes at next differs from byte j
+// of those at last.
+inline std::uint64_t differentBytes(const char* next, const char* last) {
+    static_assert(LevelGroup == 64);
+    std::uint64_t same = 0;
+#if defined(__SSE2__)
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 16 * k));
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 * k));
+        const auto m = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(n, o)));
+        same |= static_cast<std::uint64_t>(m) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 8; ++k) {
+        std::uint64_t n, o;
+        std::memcpy(&n, next + 8 * k, 8);
+        std::memcpy(&o, last + 8 * k, 8);
+        same |= byteMarks(~nonZeroBytes(n ^ o) & 0x8080808080808080ull) << (8 * k);
+    }
+#endif
+    return ~same;
 }
 
 // What a sink without a run of its own writes a run through: the sink itself.
@@ -294,26 +347,27 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
         const char* q = p + 1;
         const std::uint8_t lead = kLead[static_cast<unsigned char>(*p)];
         if (lead == LeadLevel) {
-            // Mostly a run of lines that each hold one scalar change with a one-byte code of a
-            // one-bit variable (a separator is no code, so the table tells both). p[2] is data or
-            // the tokenizer's "$$": no check for the end is needed.
+            // Mostly a run of lines that each hold one scalar change with a one- or two-byte code
+            // of a one-bit variable (a separator is no code, so the tables tell both). p[2] and p[3]
+            // are data or the tokenizer's "$$ ": no check for the end is needed.
             std::int32_t source;
-            if (m_haveTime && p[2] == '\n' && (source = m_oneBitSource[static_cast<unsigned char>(p[1])]) >= 0) {
-                const char* const run = p;
+            std::size_t length;
+            if (m_haveTime && (source = scalarSource(p, length)) >= 0) {
                 char level = levelOf(*p);
+                std::int64_t changes = 0;
                 do {
-                    p += 3;
+                    p += length;
                     if (!out.value(source, level)) {
                         m_report.stop = VcdReport::Stop::StoreFull;
                         go = false;
                         break;
                     }
                     levels[source] = level;
-                } while ((level = kScalarLevel[static_cast<unsigned char>(*p)]) != 0 && p[2] == '\n' &&
-                         (source = m_oneBitSource[static_cast<unsigned char>(p[1])]) >= 0);
-                const std::int64_t changes = (p - run) / 3;
-                m_report.valueRecords += go ? changes : changes - 1;
-                line += changes;
+                    ++changes;
+                } while ((level = kScalarLevel[static_cast<unsigned char>(*p)]) != 0 &&
+                         (source = scalarSource(p, length)) >= 0);
+                m_report.valueRecords += changes;
+                line += go ? changes : changes + 1;
                 lastTokenLine = line - 1;
                 if (!go)
                     break;
@@ -361,17 +415,15 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
             push(TimeStamp);
             go = timeTicks(out, static_cast<std::int64_t>(ticks), line);
         } else if (lead == LeadVector) {
-            // The bits: eight at a time while they are all '0' or '1', the rest byte by byte.
+            // The bits: 64 at a time while they are all '0' or '1', the rest byte by byte.
             bool binary = true;
             for (;;) {
-                std::uint64_t raw;
-                std::memcpy(&raw, q, 8);
-                const std::uint64_t other = nonZeroBytes((raw | 0x0101010101010101ull) ^ 0x3131313131313131ull);
+                const std::uint64_t other = ~binaryBytes(q);
                 if (other == 0) {
-                    q += 8;
+                    q += LevelGroup;
                     continue;
                 }
-                q += __builtin_ctzll(other) >> 3;
+                q += __builtin_ctzll(other);
                 break;
             }
             if (!isSeparator(*q)) {
@@ -391,6 +443,9 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
                 c = q + 1;
                 e = q + 2;
                 variable = m_ids.findOne(*c);
+            } else if (q[0] == ' ' && q[3] == '\n' && (variable = m_ids.findTwo(q + 1)) >= 0) {
+                c = q + 1;
+                e = q + 3;
             } else {
                 while (isSeparator(*c)) {
                     codeLine += *c == '\n';
@@ -640,7 +695,7 @@ template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
         v.width = static_cast<std::int32_t>(m_varWidth);
         addLabels(v.firstSource, v.width);
         m_signalCount += v.width;
-        m_levels.resize(static_cast<std::size_t>(m_signalCount) + 8, 0);
+        m_levels.resize(static_cast<std::size_t>(m_signalCount) + LevelGroup, 0);
         ++m_report.variables;
         m_report.signals = m_signalCount;
     }
@@ -650,8 +705,12 @@ template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
         m_ids.add(m_varCode, static_cast<int>(m_variables.size()));
         m_variables.push_back(v);
     }
-    if (m_varCode.size() == 1 && v.width == 1 && v.firstSource >= 0)
-        m_oneBitSource[static_cast<unsigned char>(m_varCode[0])] = v.firstSource;
+    if (v.width == 1 && v.firstSource >= 0) {
+        if (m_varCode.size() == 1)
+            m_oneBitSource[static_cast<unsigned char>(m_varCode[0])] = v.firstSource;
+        else if (const int i = m_varCode.size() == 2 ? VcdIdTable::twoByteIndex(m_varCode.data()) : -1; i >= 0)
+            m_twoByteBitSource[static_cast<std::size_t>(i)] = v.firstSource;
+    }
 }
 
 template <class Sink> void BasicVcdParser<Sink>::addLabels(std::int32_t firstSource, std::int32_t width) {
@@ -803,27 +862,14 @@ inline bool BasicVcdParser<Sink>::applyVector(Out& out, const Variable& v, std::
         if (fill == '1')
             fill = '0';
     }
-    for (std::size_t base = 0; base < width; base += 8) {
-        const std::size_t count = width - base < 8 ? width - base : 8;
-        std::uint64_t next = 0;
-        bool packed = false;
-        if (base >= pad && count == 8) {
-            std::uint64_t raw;
-            std::memcpy(&raw, bits.data() + (base - pad), 8);
-            // All '0' and '1': the bytes are their own levels.
-            if ((raw | 0x0101010101010101ull) == 0x3131313131313131ull) {
-                next = raw;
-                packed = true;
-            }
+    char group[LevelGroup];
+    for (std::size_t base = 0; base < width; base += LevelGroup) {
+        const std::size_t count = width - base < LevelGroup ? width - base : LevelGroup;
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t k = base + j;
+            group[j] = k < pad ? fill : levelOf(bits[k - pad]);
         }
-        if (!packed) {
-            for (std::size_t j = 0; j < count; ++j) {
-                const std::size_t k = base + j;
-                const char level = k < pad ? fill : levelOf(bits[k - pad]);
-                next |= static_cast<std::uint64_t>(static_cast<unsigned char>(level)) << (8 * j);
-            }
-        }
-        if (!writeLevels(out, v, base, count, next))
+        if (!writeGroup(out, v.firstSource + static_cast<std::int32_t>(base), group, count))
             return false;
     }
     return true;
@@ -832,61 +878,58 @@ inline bool BasicVcdParser<Sink>::applyVector(Out& out, const Variable& v, std::
 template <class Sink>
 template <class Out>
 inline bool BasicVcdParser<Sink>::applyBinary(Out& out, const Variable& v, const char* bits) {
-    // As many bits as the variable has, all '0' or '1': the bytes are their own levels. The bytes
-    // after the last chunk's bits are read but not used.
+    // As many bits as the variable has, all '0' or '1': the bytes are their own levels.
     const auto width = static_cast<std::size_t>(v.width);
-    for (std::size_t base = 0; base < width; base += 8) {
-        std::uint64_t next;
-        std::memcpy(&next, bits + base, 8);
-        if (!writeLevels(out, v, base, width - base < 8 ? width - base : 8, next))
+    for (std::size_t base = 0; base < width; base += LevelGroup) {
+        const std::size_t count = width - base < LevelGroup ? width - base : LevelGroup;
+        if (!writeGroup(out, v.firstSource + static_cast<std::int32_t>(base), bits + base, count))
             return false;
     }
     return true;
 }
 
-// Bits base .. base + count - 1 of a variable take the levels packed in next (byte j: bit
-// base + j): only the ones whose level differs from the last one written are written, in order.
-// The last levels are read and put back a word at a time (m_levels has eight spare bytes past any
-// variable); the bytes past the variable are put back as they were.
+// The signals first .. first + count - 1 (count 1 to LevelGroup) take the levels at next: only
+// the ones whose level differs from the last one written are written, in order. The LevelGroup
+// bytes from next are read, and so are those from the signal's last level (m_levels has
+// LevelGroup spare bytes).
 template <class Sink>
 template <class Out>
-inline bool BasicVcdParser<Sink>::writeLevels(Out& out, const Variable& v, std::size_t base, std::size_t count,
-                                              std::uint64_t next) {
-    char* const last = m_levels.data() + v.firstSource + base;
-    const std::uint64_t keep = count == 8 ? 0 : ~std::uint64_t(0) << (8 * count);
-    std::uint64_t old;
-    std::memcpy(&old, last, 8);
-    std::uint64_t differ = nonZeroBytes((next ^ old) & ~keep);
+inline bool BasicVcdParser<Sink>::writeGroup(Out& out, std::int32_t first, const char* next, std::size_t count) {
+    char* const last = m_levels.data() + first;
+    std::uint64_t differ = differentBytes(next, last) & (~std::uint64_t(0) >> (LevelGroup - count));
     if (differ == 0)
         return true;
     if (!m_haveTime && !ensureTime(out))
         return false;
-    const std::int32_t first = v.firstSource + static_cast<std::int32_t>(base);
-    const int changes = markedBytes(differ);
-    if constexpr (requires { out.values(first, next, differ); }) {
-        // All of the chunk's changes in one go, without a branch per changed bit.
-        const int written = out.values(first, next, differ);
-        m_report.valueRecords += written;
-        if (written != changes) {
-            m_report.stop = VcdReport::Stop::StoreFull;
-            return false; // nothing more is read: the last levels are not needed
+    if constexpr (requires { out.room(); }) {
+        // Straight into the store's slots while it has room for a whole group.
+        if (out.room() >= static_cast<std::int64_t>(LevelGroup)) {
+            std::int32_t* const sources = out.sourceSlots();
+            std::uint8_t* const levels = out.levelSlots();
+            int n = 0;
+            do {
+                const int j = __builtin_ctzll(differ);
+                sources[n] = first + j;
+                levels[n] = static_cast<std::uint8_t>(next[j]);
+                last[j] = next[j];
+                ++n;
+                differ &= differ - 1;
+            } while (differ != 0);
+            out.taken(n);
+            m_report.valueRecords += n;
+            return true;
         }
-        const std::uint64_t merged = (next & ~keep) | (old & keep);
-        std::memcpy(last, &merged, 8);
-        return true;
     }
     do {
-        const unsigned j = static_cast<unsigned>(__builtin_ctzll(differ)) >> 3;
-        if (!out.value(first + static_cast<std::int32_t>(j), static_cast<char>(next >> (8 * j)))) {
+        const int j = __builtin_ctzll(differ);
+        if (!out.value(first + j, next[j])) {
             m_report.stop = VcdReport::Stop::StoreFull;
-            m_report.valueRecords += changes - markedBytes(differ);
             return false; // nothing more is read: the last levels are not needed
         }
+        last[j] = next[j];
+        ++m_report.valueRecords;
         differ &= differ - 1;
     } while (differ != 0);
-    m_report.valueRecords += changes;
-    const std::uint64_t merged = (next & ~keep) | (old & keep);
-    std::memcpy(last, &merged, 8);
     return true;
 }
 

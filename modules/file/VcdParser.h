@@ -63,6 +63,9 @@ public:
     static constexpr std::int32_t MaxSignals = 65536;
     static constexpr std::int32_t MaxLabels = 131072;
 
+    // A vector's bits are compared with their last levels this many at a time.
+    static constexpr std::size_t LevelGroup = 64;
+
     // The keyword code of a token; a token matches a word when length and bytes are equal.
     static int tokenCode(std::string_view token);
 };
@@ -83,7 +86,9 @@ public:
 // let go when it ends, and the sink itself is not called meanwhile.
 template <class Sink> class BasicVcdParser : public VcdParserBase {
 public:
-    explicit BasicVcdParser(Sink& sink) : m_sink(sink) { m_oneBitSource.fill(-1); }
+    explicit BasicVcdParser(Sink& sink) : m_sink(sink), m_twoByteBitSource(VcdIdTable::TwoByteCodes, -1) {
+        m_oneBitSource.fill(-1);
+    }
 
     // Reads the whole source (once). The report tells how it ended.
     void parse(VcdSource& source);
@@ -113,17 +118,29 @@ private:
     bool labelsFit(std::int64_t width) const { return m_labelCount + (width == 1 ? 1 : width + 1) <= MaxLabels; }
     // The labels of the "$var" just read, on the signals from firstSource.
     void addLabels(std::int32_t firstSource, std::int32_t width);
+    // The source of the scalar change at p ("1!\n" or "1!a\n": a level, the code of a one-bit
+    // variable with a signal and a line feed), with the change's length; -1 when it is none.
+    std::int32_t scalarSource(const char* p, std::size_t& length) const {
+        if (p[2] == '\n') {
+            length = 3;
+            return m_oneBitSource[static_cast<unsigned char>(p[1])];
+        }
+        if (p[3] != '\n')
+            return -1;
+        length = 4;
+        const int i = VcdIdTable::twoByteIndex(p + 1);
+        return i < 0 ? -1 : m_twoByteBitSource[static_cast<std::size_t>(i)];
+    }
     bool timeStamp(std::string_view token, std::int64_t line);
     bool valueToken(std::string_view token);
     bool applyPending(int variable);
     // The writing steps, through the sink or a run of it (Out).
     template <class Out> bool timeTicks(Out& out, std::int64_t ticks, std::int64_t line);
     template <class Out> bool applyVector(Out& out, const Variable& v, std::string_view bits);
-    template <class Out> bool applyBinary(Out& out, const Variable& v, const char* bits);
+    template <class Out> [[gnu::always_inline]] bool applyBinary(Out& out, const Variable& v, const char* bits);
     // Inlined where it is used, so a run's state stays in registers.
     template <class Out>
-    [[gnu::always_inline]] bool writeLevels(Out& out, const Variable& v, std::size_t base, std::size_t count,
-                                            std::uint64_t next);
+    [[gnu::always_inline]] bool writeGroup(Out& out, std::int32_t first, const char* next, std::size_t count);
     template <class Out> bool write(Out& out, std::int32_t sourceId, char level);
     template <class Out> bool ensureTime(Out& out);
 
@@ -149,11 +166,13 @@ private:
 
     std::vector<Variable> m_variables;
     VcdIdTable m_ids;
-    // One-byte codes of one-bit variables with a signal: their source id, else -1.
+    // One-byte codes and two-byte codes of printable bytes (VcdIdTable::twoByteIndex) of one-bit
+    // variables with a signal: their source id, else -1.
     std::array<std::int32_t, 256> m_oneBitSource;
+    std::vector<std::int32_t> m_twoByteBitSource;
     std::int32_t m_signalCount = 0;
     std::int64_t m_labelCount = 0;
-    std::vector<char> m_levels; // last level written per source id, 0 before the first (8 spare at the end)
+    std::vector<char> m_levels; // last level written per source id, 0 before the first (LevelGroup spare at the end)
 
     Pending m_pending = Pending::None;
     bool m_pendingDiscarded = false; // the pending change stands in a section whose changes are not kept

@@ -25,12 +25,12 @@ public:
         bool value(std::int32_t sourceId, char level) {
             return m_writer.value(sourceId, static_cast<std::uint8_t>(level)) != 0;
         }
-        // The changes of up to eight neighbouring signals: sourceId + j where byte j of marks has
-        // its top bit set, at level byte j of levels. The number written; fewer when the store
-        // is full.
-        int values(std::int32_t sourceId, std::uint64_t levels, std::uint64_t marks) {
-            return m_writer.values(sourceId, levels, marks);
-        }
+        // For a reader that writes runs of values itself: how many more values the store takes
+        // now, the slots the next ones go to, and taken(n) appends the first n of them.
+        std::int64_t room() const { return m_writer.freeValueSlots(); }
+        std::int32_t* sourceSlots() const { return m_writer.sourceSlots(); }
+        std::uint8_t* levelSlots() const { return m_writer.levelSlots(); }
+        void taken(int n) { m_writer.taken(n); }
 
     private:
         StoreWriter m_writer;

@@ -27,12 +27,12 @@ inline constexpr std::array<bool, 256> kSeparator = makeSeparatorTable();
 // The three bytes after the data in the buffer are always "$$ ": a loop that skips separators
 // stops at the end of the data, one that runs over a token stops two bytes after it, without
 // testing for the end at every byte; and no scalar change ("0!") or time stamp starts there. The
-// buffer has room for SpareBytes more after those, so eight bytes may be loaded at once from any
-// byte up to the end of the data.
+// buffer has room for SpareBytes more after those, so 64 bytes (a vector's bits compared in one
+// group) may be loaded at once from any byte up to the end of the data.
 class VcdTokenizer {
 public:
     static constexpr std::size_t DefaultBufferSize = 256 * 1024;
-    static constexpr std::size_t SpareBytes = 16;
+    static constexpr std::size_t SpareBytes = 64;
 
     explicit VcdTokenizer(VcdSource& source, std::size_t bufferSize = DefaultBufferSize);
 

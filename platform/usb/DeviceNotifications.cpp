@@ -2,6 +2,7 @@
 #include "usb/UsbDeviceId.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvanta {
 
@@ -47,8 +48,37 @@ void DeviceNotifier::publishRemoval(const USB_DEVICE_ALL_ID& id) {
     deliver([&](DeviceNotificationListener& l) { l.deviceRemoved(id); });
 }
 
-void DeviceNotifier::publishSystemSuspend() {
+namespace {
+struct SuspendDone {
+    std::function<void()> whenDone;
+    ~SuspendDone() {
+        if (whenDone)
+            whenDone();
+    }
+};
+} // namespace
+
+void DeviceNotifier::publishSystemSuspend(std::function<void()> whenDone) {
+    std::lock_guard delivery(m_deliveryMutex);
+    auto done = std::make_shared<SuspendDone>();
+    done->whenDone = std::move(whenDone);
+    SuspendHold hold = std::move(done);
+    SuspendHold outer;
+    {
+        std::lock_guard lock(m_listMutex);
+        outer = std::exchange(m_suspendHold, hold);
+    }
     deliver([](DeviceNotificationListener& l) { l.systemSuspending(); });
+    {
+        std::lock_guard lock(m_listMutex);
+        m_suspendHold = std::move(outer);
+    }
+    // Dropping the last copy here (no listener kept one) reports the suspend done.
+}
+
+SuspendHold DeviceNotifier::suspendHold() const {
+    std::lock_guard lock(m_listMutex);
+    return m_suspendHold;
 }
 
 void DeviceNotifier::publishSystemResume() {

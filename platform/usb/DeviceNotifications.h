@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +22,10 @@ public:
     virtual void systemResumed() {}
 };
 
+// A share in a suspend under way: the system may sleep once every copy is gone. A listener that
+// finishes its part of the suspend later (on another thread) keeps a copy until it is done.
+using SuspendHold = std::shared_ptr<void>;
+
 // A list of listeners. Removing a listener waits until a delivery in progress on another
 // thread has finished, so a removed listener is never called again; a listener may remove
 // itself from inside a call.
@@ -30,15 +36,21 @@ public:
 
     void publishArrival(const USB_DEVICE_ALL_ID& id);
     void publishRemoval(const USB_DEVICE_ALL_ID& id);
-    void publishSystemSuspend();
+    // Announces a suspend; whenDone runs once every listener has finished its part: at once when
+    // none kept a suspend hold, else on the thread that drops the last copy of it.
+    void publishSystemSuspend(std::function<void()> whenDone = {});
     void publishSystemResume();
+
+    // Inside systemSuspending(): the hold of the suspend being announced (empty elsewhere).
+    SuspendHold suspendHold() const;
 
 private:
     template <typename F> void deliver(F&& call);
 
     std::recursive_mutex m_deliveryMutex; // held while listeners run
-    std::mutex m_listMutex;
+    mutable std::mutex m_listMutex;
     std::vector<DeviceNotificationListener*> m_listeners;
+    SuspendHold m_suspendHold; // set while a suspend is delivered
 };
 
 // The process's notifications: the current device bus publishes its plug and unplug events

@@ -48,8 +48,9 @@ double SpectrumMapping::yOfMagnitude(double magnitude) const {
     const int bd = drawBottom();
     if (unit == UnitDbvRms)
         return bd - bd / 2 - static_cast<double>(valuePosition) - SpectrumBaseRaise - magnitude * valueZoom;
-    return (bd - SpectrumBaseRaise) + static_cast<double>(valueMaximum - valuePosition) * valueZoom -
-           magnitude * valueZoom;
+    // The range and the position count pixels already (the range is the magnitudes' times zy),
+    // so a scroll step moves the drawing by its own number of pixels at every zoom.
+    return (bd - SpectrumBaseRaise) + static_cast<double>(valueMaximum - valuePosition) - magnitude * valueZoom;
 }
 
 double SpectrumMapping::readoutAtY(int y) const {
@@ -60,8 +61,7 @@ double SpectrumMapping::readoutAtY(int y) const {
         return (bp - bp / 2 - static_cast<double>(valuePosition) - SpectrumBaseRaise - y) / valueZoom;
     if (half == 0)
         return 0.0;
-    return (static_cast<double>(valueMaximum - valuePosition) * valueZoom + (bp - y) - SpectrumBaseRaise) / half /
-           valueZoom;
+    return (static_cast<double>(valueMaximum - valuePosition) + (bp - y) - SpectrumBaseRaise) / half / valueZoom;
 }
 
 // ---- Value range -------------------------------------------------------------------------------

@@ -413,6 +413,17 @@ TEST_F(Grouping, DissolvingABusLeavesItsMembersInOrderWhereItWas) {
     EXPECT_EQ(DissolveCheckedBuses({&first}, first, services()), 0);
 }
 
+TEST_F(Grouping, DissolvingABusKeepsMemberTextsOfUpTo127Characters) {
+    const std::string longName = "top\\core_12\\pipeline_stage\\" + std::string(90, 'q') + "[7]"; // 118
+    const std::string tooLong(140, 'w');
+    bus("POD", {{longName, 0}, {tooLong, 1}});
+    SignalTree tree;
+    build(tree);
+    check(tree, {"POD"});
+    ASSERT_EQ(DissolveCheckedBuses({&tree}, tree, services()), 1);
+    EXPECT_EQ(texts(tree.topLevel()), (V{longName, std::string(127, 'w')}));
+}
+
 TEST_F(Grouping, SortingAndReversingTheMembersOfCheckedBuses) {
     SignalLabel* pod = bus("POD", {{"CH10", 0}, {"CH2", 1}, {"CH1", 2}, {"A", 3}});
     SignalLabel* dd = bus("DD", {{"D10", 4}, {"D2", 5}, {"D1", 6}});

@@ -258,6 +258,15 @@ TEST_F(AnalysisBarTest, ASineOnABinPeaksAtItsFrequencyAndTheCrosshairReadsIt) {
     EXPECT_EQ(bar->valueReadout(), "0.00pV");
     bar->OnPointerMove(QPoint(2, 2)); // the button row: no crosshair
     EXPECT_FALSE(bar->crosshairShown());
+    // The pointer moved by the user from the plot straight onto a button takes the crosshair and
+    // its read-outs away.
+    QPushButton* zoomIn = bar->client()->findChild<QPushButton*>(QStringLiteral("205"));
+    ASSERT_NE(zoomIn, nullptr);
+    QTest::mouseMove(bar->client(), at);
+    ASSERT_TRUE(waitUntil([&] { return bar->crosshairShown(); }));
+    QTest::mouseMove(zoomIn, zoomIn->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return !bar->crosshairShown(); }, 2000));
+    EXPECT_TRUE(zoomIn->underMouse());
 
     // With no channel shown the crosshair does not appear.
     host.devices[0]->channels[0].shown = 0;
@@ -328,6 +337,44 @@ TEST_F(AnalysisBarTest, ZoomButtonsStopAtTheAxisLimitsAndScaleTheScrollRanges) {
     EXPECT_EQ(bar->zoom().frequency, 1.0 / 2560.0);
     EXPECT_FALSE(out->isEnabled());
     EXPECT_TRUE(host.errors.empty());
+}
+
+// Zoomed in on the value axis, panning moves one screen of values per page and a tenth of one
+// per line; the axis keeps its labels and the read-out under the pointer follows the drawing.
+TEST_F(AnalysisBarTest, ValuePanningAtZoomEightMovesOneScreenPerPage) {
+    showSpectrum();
+    for (int i = 0; i < 3; ++i)
+        bar->OnZoomIn();
+    EXPECT_EQ(bar->zoom().value, 8.0);
+    bar->windowMessage(WMU_ANALYSIS_REFRESH, 0, 0);
+    bar->client()->repaint();
+    ASSERT_TRUE(bar->verticalBar()->isVisible()); // the peak does not fit at zoom 8
+    const int screen = bar->plotRect().height() - SpectrumBaseRaise;
+    const QPoint at = bar->plotRect().topLeft() + QPoint(300, screen / 2);
+    const auto valueAt = [&] {
+        bar->OnPointerMove(at);
+        return bar->mapping().readoutAtY(at.y() - bar->plotRect().top()) * kVoltsPerLevel;
+    };
+    const double voltsPerPixel = kVoltsPerLevel / (kBlock / 2) / 8.0;
+    const double start = valueAt();
+
+    bar->OnVScroll(SB_LINEUP);
+    bar->client()->repaint();
+    EXPECT_NEAR(valueAt() - start, screen / 10 * voltsPerPixel, 1e-9);
+    bar->OnVScroll(SB_LINEDOWN);
+    bar->OnVScroll(SB_PAGEUP);
+    bar->client()->repaint();
+    EXPECT_NEAR(valueAt() - start, screen * voltsPerPixel, 1e-9);
+    std::string volts;
+    FormatVoltsText(valueAt(), volts);
+    EXPECT_EQ(bar->valueReadout(), QString::fromStdString(volts));
+    // The value axis still has labelled ticks on the screen, and the curve is drawn.
+    int labelled = 0;
+    for (const SpectrumTick& t : ValueAxisTicks(bar->mapping()))
+        labelled += t.major ? 1 : 0;
+    EXPECT_GE(labelled, 1);
+    EXPECT_GE(peakPixel().x(), 0);
+    saveScreenshot(*frame, QStringLiteral("analysis-bar-spectrum-panned.png"));
 }
 
 TEST_F(AnalysisBarTest, TheChooserSetsTheShownChannelsUnlessItEndsWithEscape) {

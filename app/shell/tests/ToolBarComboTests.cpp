@@ -4,6 +4,7 @@
 #include "FrameTestSupport.h"
 
 #include "shell/EditToolBar.h"
+#include "shell/FindToolBar.h"
 #include "shell/NumberComboBox.h"
 #include "shell/TimeBarToolBar.h"
 #include "shell/ZoomToolBar.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QTest>
 
 using namespace frametest;
@@ -179,6 +181,57 @@ TEST_F(ToolBarCombos, TheZoomComboShowsThePanesStepAndOnlyAnEntryOfItsListZooms)
     host.sink.clear();
     QTest::keyClick(combo, Qt::Key_Return);
     EXPECT_EQ(posted(corvanta::WMU_VIEW_SET_FOCUS), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The find toolbar's combos: the comparison is 40 pixels wide, every drop-down list at most 200
+// pixels tall, and a list closed without a choice hands the keyboard back to the pane.
+TEST_F(ToolBarCombos, FindCombosHaveTheirWidthsAndListsThatGiveTheFocusBack) {
+    auto* find = new CFindToolBar(&host, frame.get());
+    find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
+    frame->addToolBar(find);
+    find->PlaceCombos();
+    settle();
+    EXPECT_EQ(find->combo(CFindToolBar::Compare)->width(), 40);
+    EXPECT_EQ(find->combo(CFindToolBar::Kind)->width(), 60);
+    EXPECT_EQ(find->combo(CFindToolBar::Edge)->width(), 80);
+
+    settings().SetFindType(3); // width, comparison and edge count on the toolbar
+    find->PlaceCombos();
+    settle();
+    QComboBox* width = find->combo(CFindToolBar::Width);
+    ASSERT_TRUE(width->isVisible());
+    for (int i = 0; i < 30; ++i)
+        width->addItem(QStringLiteral("%1ns").arg(100 + i));
+    QWidget* list = width->view()->window();
+    width->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    EXPECT_EQ(list->height(), CFindToolBar::DropHeight);
+    saveScreenshot(*frame, QStringLiteral("find-toolbar-list.png"));
+
+    // Closed without a choice: the pane gets the keyboard.
+    host.sink.clear();
+    width->hidePopup();
+    EXPECT_TRUE(waitUntil([&] { return posted(corvanta::WMU_VIEW_SET_FOCUS) == 1; }));
+    const auto focus = host.sink.messages(corvanta::WMU_VIEW_SET_FOCUS);
+    ASSERT_FALSE(focus.empty());
+    EXPECT_EQ(focus[0].target, MessageTarget(pane()));
+
+    // A short list keeps its own height; a choice from it is applied.
+    QComboBox* compare = find->combo(CFindToolBar::Compare);
+    QWidget* compareList = compare->view()->window();
+    compare->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return compareList->isVisible(); }));
+    EXPECT_LE(compareList->height(), CFindToolBar::DropHeight);
+    // As the list reports a choice: it hides, then the entry is activated.
+    compare->setCurrentIndex(2);
+    compare->hidePopup();
+    Q_EMIT compare->activated(2);
+    settle();
+    EXPECT_EQ(settings().GetFindCompare(), compare->currentIndex());
 }
 
 } // namespace

@@ -3,6 +3,17 @@
 #include <string>
 #include <vector>
 
+// The identifier code of the i-th variable as simulators count them: base 94 from '!', the lowest
+// digit first ("!", "\"", ... "~", "!\"", "\"\"", ...).
+inline std::string vcdCounterCode(int i) {
+    std::string code;
+    do {
+        code += char('!' + i % 94);
+        i /= 94;
+    } while (i > 0);
+    return code;
+}
+
 // Random but well-formed VCD files for the oracle and the fuzz corpus: scopes, variables of
 // several types and widths (and real ones), vectors with ranges of both directions, codes declared
 // again in other scopes, scalar changes joined and split, vectors shorter or

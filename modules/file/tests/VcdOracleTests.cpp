@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -205,7 +206,55 @@ void expectSameAsNaive(const std::string& text) {
     EXPECT_FALSE(device.app.lastImportReport().failed());
 }
 
+// A dump of many signals as simulators write them: codes of one and two bytes, vectors up to 130
+// bits wide, written whole ("b0110... c") or shorter, with x and z bits now and then; each time
+// stamp has changes of variables picked at random (a vector's changes touch a few bits).
+std::string manySignals(unsigned seed) {
+    std::mt19937 rng(seed);
+    const auto code = vcdCounterCode;
+    static constexpr int Widths[] = {1, 1, 5, 16, 48, 64, 65, 130};
+    std::string out = "$timescale 1 ns $end\n$scope module top $end\n";
+    std::vector<std::string> value;
+    for (int i = 0; i < 300; ++i) {
+        const int w = Widths[i % 8];
+        value.emplace_back(static_cast<std::size_t>(w), '0');
+        out += "$var wire " + std::to_string(w) + " " + code(i) + " v" + std::to_string(i) +
+               (w > 1 ? " [" + std::to_string(w - 1) + ":0]" : "") + " $end\n";
+    }
+    out += "$upscope $end\n$enddefinitions $end\n";
+    auto change = [&](int i) {
+        std::string& bits = value[static_cast<std::size_t>(i)];
+        for (unsigned k = 1 + rng() % 3; k > 0; --k) {
+            char& b = bits[rng() % bits.size()];
+            b = rng() % 16 == 0 ? "xz"[rng() & 1] : b == '1' ? '0' : '1';
+        }
+        if (bits.size() == 1)
+            return bits + code(i) + "\n";
+        std::string text = bits;
+        if (rng() % 8 == 0)
+            text = text.substr(rng() % text.size()); // shorter: extended on the left
+        return "b" + text + " " + code(i) + "\n";
+    };
+    out += "$dumpvars\n";
+    for (int i = 0; i < 300; ++i)
+        out += change(i);
+    out += "$end\n";
+    for (int t = 1; t <= 400; ++t) {
+        out += "#" + std::to_string(t * 10) + "\n";
+        for (int c = 0; c < 20; ++c)
+            out += change(static_cast<int>(rng() % 300));
+    }
+    return out;
+}
+
 } // namespace
+
+TEST(VcdOracle, ManySignalsWithTwoByteCodesAndWideVectorsReadAsTheNaiveReaderReadsThem) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        expectSameAsNaive(manySignals(seed));
+    }
+}
 
 TEST(VcdOracle, WellFormedFixturesReadAsTheNaiveReaderReadsThem) {
     for (const char* name : {"scopes", "levels", "vectors", "dumps", "timescale_fs", "timescale_10us", "crlf",

@@ -40,16 +40,15 @@ TEST(SpectrumMapping, BinsFrequenciesAndValuesLandWhereTheFormulasPutThem) {
     EXPECT_EQ(empty.frequencyAtX(300), 0.0);
 
     // RMS: with the position at the range maximum, value 0 sits on the base line (Bd - 35) and
-    // each magnitude unit is zy pixels up; scrolled up by 40 the curve moves down by 40 zy.
+    // each magnitude unit is zy pixels up. The range and position count pixels (the range is the
+    // magnitude range times zy): scrolled up by 40 positions the curve moves down by 40 pixels.
     m.valueZoom = 0.5;
     m.valueMaximum = 400;
     m.valuePosition = 400;
     EXPECT_EQ(m.yOfMagnitude(0), 264.0);
     EXPECT_EQ(m.yOfMagnitude(200), 164.0);
     m.valuePosition = 360;
-    EXPECT_EQ(m.yOfMagnitude(200), 184.0);
-    // The read-out at a row: ((max - p) zy + (Bp - y) - 35) / (N/2) / zy, an AD-relative level.
-    EXPECT_DOUBLE_EQ(m.readoutAtY(165), ((400 - 360) * 0.5 + (300 - 165) - 35) / 1024.0 / 0.5);
+    EXPECT_EQ(m.yOfMagnitude(200), 204.0);
     // Rows less than 35 pixels above the plot bottom read 0.
     EXPECT_EQ(m.readoutAtY(266), 0.0);
     EXPECT_NE(m.readoutAtY(265), 0.0);
@@ -61,6 +60,42 @@ TEST(SpectrumMapping, BinsFrequenciesAndValuesLandWhereTheFormulasPutThem) {
     EXPECT_EQ(d.yOfMagnitude(0.0), 105.0);
     EXPECT_EQ(d.yOfMagnitude(-20.0), 145.0);
     EXPECT_DOUBLE_EQ(d.readoutAtY(146), (300 - 150 - 10 - 35 - 146) / 2.0);
+}
+
+// Panning the value axis: whatever the zoom and the unit, a page step moves the drawing by one
+// screen (the H - 35 pixels above the base line) and a line step by a tenth of one, and the
+// read-out at a row is the value drawn at that row.
+TEST(SpectrumMapping, AValuePageStepMovesOneScreenAndTheReadoutMovesWithTheDrawing) {
+    const int screen = 300 - SpectrumBaseRaise;
+    for (int unit : {UnitRms, UnitVpp, UnitDbvRms})
+        for (double zoom : {1.0 / 4.0, 1.0, 8.0, 64.0}) {
+            SCOPED_TRACE("unit " + std::to_string(unit) + ", zoom " + std::to_string(zoom));
+            SpectrumMapping m = plot(unit);
+            m.valueZoom = zoom;
+            m.valueMaximum = static_cast<std::int64_t>(5000 * zoom);
+            m.valuePosition = unit == UnitDbvRms ? 0 : m.valueMaximum;
+            // A magnitude per unit: a level in magnitude units, or dB.
+            const double value = unit == UnitDbvRms ? -12.0 : 20.0;
+            const double perUnit = unit == UnitDbvRms ? 1.0 : 1.0 / m.half; // read-out per magnitude
+            for (std::int64_t step : {std::int64_t{screen}, std::int64_t{screen / 10}}) {
+                SpectrumMapping moved = m;
+                moved.valuePosition = m.valuePosition - step; // scrolled up: the drawing moves down
+                EXPECT_DOUBLE_EQ(moved.yOfMagnitude(value) - m.yOfMagnitude(value), static_cast<double>(step));
+                // The value at a fixed row goes up by the values of the pixels moved.
+                for (int y : {40, 120, 200})
+                    EXPECT_NEAR(moved.readoutAtY(y) - m.readoutAtY(y), step / zoom * perUnit, 1e-9);
+            }
+            // The crosshair on the drawn row of a value reads that value (to within a pixel).
+            for (std::int64_t position : {m.valuePosition, m.valuePosition - screen / 2}) {
+                SpectrumMapping at = m;
+                at.valuePosition = position;
+                const double y = at.yOfMagnitude(value);
+                if (y < 0 || y > at.baseLine())
+                    continue;
+                EXPECT_NEAR(at.readoutAtY(static_cast<int>(std::lround(y))), value * perUnit,
+                            1.5 / zoom * perUnit);
+            }
+        }
 }
 
 TEST(SpectrumValueRange, TheRangeFollowsTheExtremesOfEachUnit) {
