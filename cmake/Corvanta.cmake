@@ -22,8 +22,9 @@ if(CORVANTA_SANITIZE OR CORVANTA_TSAN)
         CORVANTA_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
 endif()
 
-# Sets <result> to TRUE when <target> links Qt Widgets, directly or through any library it links.
-function(corvanta_links_widgets target result)
+# Sets <result> to TRUE when <target> links <wanted> (a target name such as Qt6::Widgets), directly
+# or through any library it links.
+function(corvanta_links target wanted result)
     set(seen "")
     set(pending ${target})
     set(found FALSE)
@@ -39,7 +40,7 @@ function(corvanta_links_widgets target result)
         if(aliased)
             set(item ${aliased})
         endif()
-        if(item STREQUAL "Qt6::Widgets")
+        if(item STREQUAL wanted)
             set(found TRUE)
             break()
         endif()
@@ -56,6 +57,12 @@ function(corvanta_links_widgets target result)
             endif()
         endif()
     endwhile()
+    set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# Sets <result> to TRUE when <target> links Qt Widgets, directly or through any library it links.
+function(corvanta_links_widgets target result)
+    corvanta_links(${target} Qt6::Widgets found)
     set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
@@ -95,4 +102,64 @@ function(corvanta_library name)
         add_library(${name} STATIC ${ARG_SOURCES})
     endif()
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# Precompiled headers: most of a translation unit's compile time here is spent reading the standard
+# library's, Qt's and GoogleTest's headers again. Every target with at least
+# CORVANTA_PCH_MIN_SOURCES sources compiles those it can reach once, into its own header; a smaller
+# target would spend more on that header than it saves. corvanta_precompile_headers() runs once
+# all targets exist (it needs what each links).
+option(CORVANTA_PCH "Precompile the standard library's, Qt's and GoogleTest's headers in the large targets" ON)
+set(CORVANTA_PCH_MIN_SOURCES 8 CACHE STRING "Sources a target needs for its own precompiled header")
+
+set(CORVANTA_PCH_STD
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
+    <functional> <limits> <map> <memory> <mutex> <optional> <string> <string_view> <thread> <utility>
+    <vector>)
+set(CORVANTA_PCH_QT_CORE <QDir> <QObject> <QPointer> <QString> <QTimer>)
+set(CORVANTA_PCH_QT_GUI <QImage> <QPainter>)
+set(CORVANTA_PCH_QT_WIDGETS
+    <QApplication> <QDialog> <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QMouseEvent>
+    <QPushButton> <QVBoxLayout> <QWidget>)
+set(CORVANTA_PCH_GTEST <gtest/gtest.h>)
+
+function(corvanta_targets_in dir result)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub ${subdirs})
+        corvanta_targets_in(${sub} more)
+        list(APPEND targets ${more})
+    endforeach()
+    set(${result} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(corvanta_precompile_headers)
+    if(NOT CORVANTA_PCH)
+        return()
+    endif()
+    corvanta_targets_in(${CMAKE_SOURCE_DIR} targets)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        list(FILTER sources INCLUDE REGEX "\\.cpp$")
+        list(LENGTH sources count)
+        if(count LESS CORVANTA_PCH_MIN_SOURCES)
+            continue()
+        endif()
+        set(headers ${CORVANTA_PCH_STD})
+        # Each group of headers goes in where the target links what they belong to.
+        foreach(group QT_CORE=Qt6::Core QT_GUI=Qt6::Gui QT_WIDGETS=Qt6::Widgets GTEST=GTest::gtest)
+            string(REPLACE "=" ";" group "${group}")
+            list(GET group 0 name)
+            list(GET group 1 library)
+            corvanta_links(${target} ${library} links)
+            if(links)
+                list(APPEND headers ${CORVANTA_PCH_${name}})
+            endif()
+        endforeach()
+        target_precompile_headers(${target} PRIVATE ${headers})
+    endforeach()
 endfunction()

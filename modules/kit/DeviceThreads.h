@@ -40,7 +40,7 @@ public:
     virtual bool powerOnAfterResume() = 0;
 };
 
-// Where the Parts of the two models answer differently, the lifecycle follows the model's rule.
+// Where the two models answer differently, the lifecycle follows each model's own rule.
 struct DeviceThreadRules {
     // How long a start waits for its thread to report that it runs, and a stop for it to end.
     int startWaitMs = 10000;

@@ -10,7 +10,7 @@ class Profile;
 // The keys that the profile defaults of every oscilloscope model have alike: how the voltage cursors
 // start, whether the settings of a device carry over to the next, and the acquisition, trigger and
 // display settings a new device starts from. Each model's defaults record derives from it and adds
-// its own keys; the model's Part gives the ranges of its values, so each model sanitizes them.
+// its own keys; each model allows its own ranges of values, so each model sanitizes them.
 struct ScopeDefaults {
     COLORREF Wave_BK_Color = 0;
     int bProbeName_Sketch = 1;

@@ -9,7 +9,7 @@
 
 namespace corvanta {
 
-// Reads a settings text ("#"-tagged, Part of every module's settings exchange) line by line with
+// Reads a settings text ("#"-tagged, how every module exchanges its settings) line by line with
 // the rules every reader and writer of the format keeps:
 //   - a line ends at LF; an empty line is skipped; a NUL character is skipped, every other one
 //     (CR included) belongs to the line; a last line without LF is no line;

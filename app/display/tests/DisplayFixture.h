@@ -18,6 +18,7 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -469,9 +470,9 @@ public:
         chain->OnDeviceNewData(d.h.DeviceIndex);
     }
     // Runs the event loop until the device's store has been given back (Done and Exec set), at
-    // most two seconds. True when it was.
+    // most twenty seconds, however slowly the machine runs. True when it was.
     static bool waitStoreBack(TestDevice& d) {
-        for (int i = 0; i < 2000; ++i) {
+        for (QDeadlineTimer deadline(20'000); !deadline.hasExpired();) {
             QCoreApplication::processEvents();
             if (StoreHandOver::tryTakeBoth(&d.h)) {
                 StoreHandOver::releaseAfterRead(&d.h);

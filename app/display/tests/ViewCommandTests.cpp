@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
@@ -36,12 +37,17 @@ int py(double y) {
 }
 
 // Acts on the next popup menu once it is open (the test then opens it with a click or a key).
+// Open means shown and activated: the window system announces a shown menu's activation later,
+// and a menu closed before that announcement came takes the activation along (the pane's menu is
+// gone by then), so the window and its pane would lose it, and the pane's next right-click would
+// only make it active again instead of opening the menu.
 void onNextMenu(std::function<void(QMenu*)> act) {
     auto* timer = new QTimer(&app());
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
+        if (!menu || !menu->isVisible() || !menu->windowHandle() ||
+            QGuiApplication::focusWindow() != menu->windowHandle())
             return;
         timer->stop();
         timer->deleteLater();

@@ -292,8 +292,8 @@ TEST_F(KivaroBarTest, TheTimerEnablesWhatCanActOnTheListAndTheSelectedDevice) {
 
     // The timer runs by itself every second.
     SelectDeviceListItem(0);
-    QTest::qWait(CKivaroStatus::TimerPeriodMs + 300);
-    EXPECT_FALSE(enabled(CKivaroStatus::IDC_RECONNECT));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !enabled(CKivaroStatus::IDC_RECONNECT); },
+                                CKivaroStatus::TimerPeriodMs + 10'000));
 }
 
 TEST_F(KivaroBarTest, ReConnectLetsTheUserChooseTheInstrumentTheSelectedRowStandsFor) {
@@ -333,9 +333,8 @@ TEST_F(KivaroBarTest, ScreenshotOfTheBarWithTwoConnectedDevicesRunning) {
     ASSERT_NE(bar->GetMiniFrame(), nullptr);
     bar->GetMiniFrame()->SetPinned(true);
     KivaroBarShowBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 10'000));
     settle();
-    QTest::qWait(50);
-    ASSERT_TRUE(bar->isVisible());
 
     const QImage image = bar->grab().toImage();
     ASSERT_FALSE(image.isNull());

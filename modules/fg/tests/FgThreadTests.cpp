@@ -4,6 +4,7 @@
 #include "FgTestFixture.h"
 
 #include "kit/PageCommand.h"
+#include "kit/testing/CaptureFaultSweep.h"
 #include "messages/Messages.h"
 #include "usb/sim/SimBus.h"
 
@@ -191,10 +192,14 @@ TEST_F(FgThreadTest, TheRunKeyAsksThePageToRunAndToStop) {
     ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceReadExtKeyRunStatus() == 0; }));
 
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
-    drawOnce(d);
+    // The main frame shows every capture the thread announces: the thread looks at the key after
+    // each one is shown, so a capture left undrawn would hold the answer back by its whole wait.
+    corvanta::testing::ShowingFrame frame(sink, d.block.get());
+    ASSERT_TRUE(frame.showUntil([&] { return sink.count(corvanta::WMU_DEVICE_NEW_DATA) >= 1; }, [] { return true; }));
     fg->pressRunKey();
-    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 2, 10s));
+    // The key is answered within a reading or two (one a second) of the press.
+    EXPECT_TRUE(frame.showUntil([&] { return sink.count(corvanta::WM_COMMAND) >= 2; }, [] { return true; }));
+    EXPECT_EQ(sink.messages(corvanta::WM_COMMAND).back().wParam, static_cast<unsigned>(CFG6040App::IdRunStop));
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
 }
 

@@ -66,9 +66,11 @@ TEST(DeviceWorker, ABodyThatEndsEarlyIsNotReportedRunningAndCanBeStartedAgain) {
 TEST(DeviceWorker, PauseHoldsTheBodyAtItsCheckpointUntilResumedOrStopped) {
     DeviceWorker worker;
     std::atomic<int> loops{0};
+    std::atomic<int> arrivals{0}; // at the checkpoint
     ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
         w.markRunning();
         while (!w.stopRequested()) {
+            ++arrivals;
             w.checkpoint();
             ++loops;
             std::this_thread::sleep_for(1ms);
@@ -78,7 +80,9 @@ TEST(DeviceWorker, PauseHoldsTheBodyAtItsCheckpointUntilResumedOrStopped) {
     ASSERT_TRUE(eventually([&] { return loops.load() > 2; }));
 
     worker.pause();
-    std::this_thread::sleep_for(20ms); // the loop under way reaches its checkpoint
+    // The loop under way reaches its checkpoint: an arrival counted after the pause is held there.
+    const int arrived = arrivals.load();
+    ASSERT_TRUE(eventually([&] { return arrivals.load() > arrived; }));
     const int held = loops.load();
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(loops.load(), held);

@@ -11,6 +11,7 @@
 #include "store/StoreHandOver.h"
 #include "text/UnitText.h"
 
+#include <QDeadlineTimer>
 #include <QToolButton>
 
 #include <optional>
@@ -240,7 +241,8 @@ TEST_F(DsoNormalPageTest, ChangesWhileRunningReachTheNextCapture) {
         const int grounded = std::clamp(CDSO5300App::AD_VoltageToInt(offset), 0, 255);
         bool seen = false;
         std::optional<StoreInstant> last;
-        for (int attempt = 0; attempt < 400 && !seen; ++attempt) {
+        // Until a capture taken after the change has come, however slowly the machine runs.
+        for (QDeadlineTimer deadline(20'000); !seen && !deadline.hasExpired();) {
             QTest::qWait(5);
             if (!corvanta::StoreHandOver::tryTakeForRead(block))
                 continue;

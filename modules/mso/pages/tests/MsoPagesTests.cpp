@@ -15,6 +15,7 @@
 #include "text/UnitText.h"
 #include "usb/sim/Signal.h"
 
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPainter>
@@ -352,7 +353,8 @@ TEST_F(NormalControlsTest, ChangesWhileRunningReachTheNextCapture) {
         const std::int64_t p = slider->value();
         // Captures go on; one taken after the change shows it.
         bool seen = false;
-        for (int attempt = 0; attempt < 400 && !seen; ++attempt) {
+        // Until a capture taken after the change has come, however slowly the machine runs.
+        for (QDeadlineTimer deadline(20'000); !seen && !deadline.hasExpired();) {
             QTest::qWait(5);
             if (!corvanta::StoreHandOver::tryTakeForRead(block))
                 continue;
