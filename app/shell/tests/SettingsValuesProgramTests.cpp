@@ -81,12 +81,16 @@ protected:
     }
     // The edit cell typed over and Enter; the module's check answers before it returns.
     static void typeInCell(CPropertyListCtrl* grid, int row, const QString& text) {
+        // The edit ends when it loses the focus, which only the active window's widgets do.
+        grid->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
         clickCell(grid, row, 1);
         CPropertyListEdit* edit = grid->GetInPlaceEdit();
         ASSERT_NE(edit, nullptr);
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceEdit(); }, 5000));
         frametest::settle(5);
     }
     // Device > Property Setup with the chooser's OK pressed at once (the first device is chosen),

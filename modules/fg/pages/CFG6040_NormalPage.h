@@ -134,7 +134,7 @@ public:
 
     // Every control from the device's settings.
     void UpdateAllControls(int flag) override;
-    // The counter side (Part of the page's rules): input, quantity, automatic range, gate controls.
+    // The counter side: input, quantity, automatic range, gate controls.
     void SetInputRange(int lowFrequency);
     void SetQuantity(int quantity);
     void SetAutoMode(int automatic);
