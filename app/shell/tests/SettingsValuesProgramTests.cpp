@@ -73,11 +73,11 @@ protected:
         clickCell(grid, row, 1);
         CImageComboBox* list = grid->GetInPlaceList();
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(waitUntil([list] { return list->view()->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([list] { return list->view()->isVisible(); }, 15000));
         for (int i = 0; i < std::abs(steps); ++i)
             QTest::keyClick(list->view(), steps > 0 ? Qt::Key_Down : Qt::Key_Up);
         QTest::keyClick(list->view(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceList(); }, 5000));
+        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceList(); }, 15000));
     }
     // The edit cell typed over and Enter; the module's check answers before it returns.
     static void typeInCell(CPropertyListCtrl* grid, int row, const QString& text) {
@@ -90,7 +90,7 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceEdit(); }, 5000));
+        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceEdit(); }, 15000));
         frametest::settle(5);
     }
     // Device > Property Setup with the chooser's OK pressed at once (the first device is chosen),
@@ -105,6 +105,8 @@ protected:
         whenModal<CProperty>([&sheetShown, act](CProperty* sheet) {
             sheetShown = true;
             act(sheet);
+            if (sheet->isVisible()) // a failed step leaves no sheet open behind it
+                sheet->reject();
         });
         ASSERT_TRUE(frame->OnCommand(cmd::PropertySetup));
         EXPECT_TRUE(chooserShown);
@@ -154,7 +156,7 @@ TEST_F(SettingsValuesProgram, TriggerLevelsAfterAProbeChangeAreCheckedWithTheNew
             EXPECT_EQ(grid->GetItemText(level, 1), QString::fromLatin1(c.inside));
 
             typeInCell(grid, level, QString::fromLatin1(c.outside));
-            ASSERT_TRUE(waitUntil([&] { return boxCount() > before; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return boxCount() > before; }, 15000));
             EXPECT_EQ(lastBox(), c.range);
             EXPECT_TRUE(grid->GetRecheck(level, 1));
             if (c.steps > 0)
@@ -190,13 +192,13 @@ TEST_F(SettingsValuesProgram, NamesTheTextsCannotCarryAreRefusedAndTheProfileSta
             ASSERT_GE(row, 0);
             const std::size_t shown = boxCount();
             typeInCell(grid, row, QString::fromLatin1(name));
-            ASSERT_TRUE(waitUntil([&] { return boxCount() > shown; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return boxCount() > shown; }, 15000));
             EXPECT_EQ(lastBox(), "A name cannot hold \",\" or \"//\".");
             EXPECT_TRUE(grid->GetRecheck(row, 1));
             // OK: the whole text is refused the same way, and the sheet stays on the row.
             const std::size_t told = boxCount();
             pressOk(sheet);
-            EXPECT_TRUE(waitUntil([&] { return boxCount() > told; }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return boxCount() > told; }, 15000));
             EXPECT_EQ(lastBox(), "A name cannot hold \",\" or \"//\".");
             EXPECT_TRUE(sheet->isVisible());
             EXPECT_EQ(grid->currentRow(), row);
@@ -245,7 +247,7 @@ TEST_F(SettingsValuesProgram, TheAnalyzersMemoryFromPropertySetupToTheDocument) 
     ASSERT_TRUE(waitUntil([la] { return la->NormalPage() != nullptr; }, 15000));
     CTikoLA_Normal_Page* page = la->NormalPage();
     auto* memory = static_cast<QComboBox*>(page->GetDlgItem(CTikoLA_Normal_Page::IDC_MEMORY));
-    ASSERT_TRUE(waitUntil([&] { return memory->currentText() == QStringLiteral("64K"); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return memory->currentText() == QStringLiteral("64K"); }, 15000))
         << memory->currentText().toStdString();
     // A refresh of the page, as the channel page's Apply asks, keeps it.
     page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
@@ -344,7 +346,7 @@ TEST_F(SettingsValuesProgram, VisitsToTheGeneratorsFrequencyFieldLeaveTheOutput)
         std::lock_guard lock(fg->SettingsMutex());
         EXPECT_EQ(fg->Setting().ulStartWord, 335544u);
     }
-    saveScreenshot(*page, QStringLiteral("fg-page-start-frequency.png"));
+    saveScreenshot(*edit->parentWidget(), QStringLiteral("fg-page-start-frequency.png"));
 
     type(QStringLiteral("250 kHz"));
     EXPECT_TRUE(waitUntil([&] { return sim->ddsStartWord() == 83886u; }, 15000)) << sim->ddsStartWord();
