@@ -81,17 +81,30 @@ protected:
     }
     // The edit cell typed over and Enter; the module's check answers before it returns.
     static void typeInCell(CPropertyListCtrl* grid, int row, const QString& text) {
-        // The edit ends when it loses the focus, which only the active window's widgets do.
-        grid->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+        // The edit ends when it loses the focus, which only the active window's widgets do: the
+        // sheet is made active and stays so (a window closed just before may still take the
+        // activation back a moment later).
+        ASSERT_TRUE(activate(grid->window()));
         clickCell(grid, row, 1);
         CPropertyListEdit* edit = grid->GetInPlaceEdit();
         ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(waitUntil([edit] { return edit->hasFocus(); }, 15000));
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceEdit(); }, 15000));
         frametest::settle(5);
+    }
+    static bool activate(QWidget* window) {
+        return waitUntil(
+            [window] {
+                window->activateWindow();
+                if (!QTest::qWaitForWindowActive(window, 1000))
+                    return false;
+                frametest::settle(10);
+                return window->isActiveWindow();
+            },
+            15000);
     }
     // Device > Property Setup with the chooser's OK pressed at once (the first device is chosen),
     // the sheet given to act.
@@ -303,18 +316,21 @@ TEST_F(SettingsValuesProgram, VisitsToTheGeneratorsFrequencyFieldLeaveTheOutput)
     ASSERT_TRUE(waitUntil([fg] { return fg->NormalPage() != nullptr; }, 15000));
     CFG6040_NormalPage* page = fg->NormalPage();
     fg->ControlBar()->show();
-    page->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
-    frametest::settle(20);
+    ASSERT_TRUE(activate(page->window()));
     auto* edit = static_cast<CColorEdit*>(page->GetDlgItem(CFG6040_NormalPage::IDC_START_EDIT));
     QWidget* elsewhere = page->GetDlgItem(CFG6040_NormalPage::IDC_RUN_STOP);
+    // A visit: the focus into the field (it has it) and out again (it lost it).
+    auto enter = [&] {
+        edit->setFocus();
+        ASSERT_TRUE(waitUntil([edit] { return edit->hasFocus(); }, 15000));
+    };
     auto leave = [&] {
         elsewhere->setFocus();
+        ASSERT_TRUE(waitUntil([edit] { return !edit->hasFocus(); }, 15000));
         frametest::settle(5);
     };
     auto type = [&](const QString& text) {
-        edit->setFocus();
-        frametest::settle(5);
+        enter();
         edit->selectAll();
         QTest::keyClicks(edit, text);
         leave();
@@ -335,8 +351,7 @@ TEST_F(SettingsValuesProgram, VisitsToTheGeneratorsFrequencyFieldLeaveTheOutput)
     frametest::settle(300); // the reprogramming of the start done
     const int writesBefore = wordWrites();
     for (int visit = 0; visit < 20; ++visit) {
-        edit->setFocus();
-        frametest::settle(5);
+        enter();
         leave();
     }
     frametest::settle(300);
