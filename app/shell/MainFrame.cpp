@@ -58,6 +58,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 using namespace corvanta;
 using namespace corvanta::bars;
@@ -892,6 +893,8 @@ void CMainFrame::OnPrintSetup() {
 
 void CMainFrame::OnPropertySetup() {
     CDeviceSelectDlg dialog(this);
+    if (QTreeWidgetItem* first = dialog.list()->topLevelItem(0)) // OK at once takes the first device
+        dialog.list()->setCurrentItem(first);
     if (runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted || dialog.GetChoice() < 0)
         return;
     CProperty sheet(QString::fromLatin1(CProperty::Title), this, 0, 1, dialog.GetChoice(), this,

@@ -3,6 +3,7 @@
 #include "SettingsTextIds.h"
 #include "SettingsTextReader.h"
 #include "SettingsTextTables.h"
+#include "SettingsTextWriter.h"
 #include "SignalLabel.h"
 
 #include "text/Numbers.h"
@@ -107,6 +108,10 @@ int DefaultItemCall::image(int& field) const {
 }
 
 int DefaultItemCall::text(std::string& field) const {
+    if (!settingstext::IsCarriableText(value())) {
+        InformationAfxMessageBox(m_strings, settingsids::NameCharactersMessage, std::string());
+        return m_item.refusal();
+    }
     // The profile keeps only UTF-8: a name with other bytes is taken as the profile will give it
     // back, so that the name shown now is the name after a restart.
     if (applying())
@@ -172,6 +177,10 @@ int DefaultItemCall::probe(int& field, const std::function<std::string(int probe
 }
 
 int DefaultItemCall::voltsPerDiv(int& field, int probe) const {
+    // As context the item follows the probe row sent before it (the cursor rows name the probe
+    // first): the probe being edited, whose list the editor shows, not the stored one.
+    if (m_mode == ItemContext && m_context && !m_context->empty())
+        probe = text::leadingInt(contextAt(0));
     const int at = GetStringToIndex(value(), settingstables::voltsPerDivChoices(probe));
     if (applying()) {
         if (at >= 0)

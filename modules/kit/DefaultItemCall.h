@@ -97,6 +97,8 @@ public:
     // A row height 1..10000, an image index 0..1000.
     int rowHeight(int& field) const;
     int image(int& field) const;
+    // A free text (a name): one holding "," or "//" is refused with the message naming them, in
+    // every mode (the settings texts have no quoting: such a name would break its row).
     int text(std::string& field) const;
     // A whole number in low..high, checked when applied.
     int wholeNumber(std::uint16_t& field, int low, int high) const;
@@ -123,7 +125,8 @@ public:
     // division that must follow it); as context, answered with its position.
     int probe(int& field, const std::function<std::string(int probe)>& update) const;
     // A volts-per-division choice among those of `probe`: applied, stored; as context, answered
-    // with its position (-1 when it is none).
+    // with its position (-1 when it is none) among those of the probe the context holds first
+    // (the probe row the editor sends before it), or of `probe` when the context is empty.
     int voltsPerDiv(int& field, int probe) const;
     // Interpolation (on/off): applied, stored; checked or as context, answered with
     // memoryUpdate(enabled): the memory list is enabled unless the value is the on word, or with

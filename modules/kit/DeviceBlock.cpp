@@ -31,13 +31,13 @@ std::shared_ptr<Event> makeReConfigEvent(const SharedMemControlHandle& block) {
 }
 
 int checkAllChannelEnableAndAnnounce(SharedMemControlHandle* block, bool doubleMode, const ChannelEnableRule& rule,
-                                     int freeWaitMs) {
+                                     int freeWaitMs, SignalTreesRefresh refresh) {
     if (!block || !lockFree(block, freeWaitMs))
         return 0;
     const int changed = checkAllChannelEnable(block, doubleMode, rule);
     unlockFree(block);
     if (changed)
-        ModuleHost::postToMainWindow(WMU_SIGNAL_TREES_REFRESH, 0, 0);
+        ModuleHost::postToMainWindow(WMU_SIGNAL_TREES_REFRESH, refresh, 0);
     return changed;
 }
 

@@ -20,11 +20,19 @@ void unlockFree(SharedMemControlHandle* block);
 // index so that every device has its own: "<name>_ReConfig<index>".
 std::shared_ptr<Event> makeReConfigEvent(const SharedMemControlHandle& block);
 
+// What a module's WMU_SIGNAL_TREES_REFRESH asks (its wParam): the mixed-signal instrument and the
+// oscilloscope have the trees repainted; the logic analyzer has each tree also rebuild its probe
+// and cursor data.
+enum SignalTreesRefresh : int {
+    TreesRepaint = 0,
+    TreesRebuild = 1,
+};
+
 // CheckAllChannelEnable after the module has brought its sample mode up to date: the enable flags
 // are made to fit the mode (checkAllChannelEnable) under the block's Free mutex, waiting at most
-// freeWaitMs, and WMU_SIGNAL_TREES_REFRESH goes to the main window when a flag changed. 1 when one
-// did; 0 without a block or when the mutex was not had in time.
+// freeWaitMs, and WMU_SIGNAL_TREES_REFRESH (wParam `refresh`) goes to the main window when a flag
+// changed. 1 when one did; 0 without a block or when the mutex was not had in time.
 int checkAllChannelEnableAndAnnounce(SharedMemControlHandle* block, bool doubleMode, const ChannelEnableRule& rule,
-                                     int freeWaitMs);
+                                     int freeWaitMs, SignalTreesRefresh refresh = TreesRepaint);
 
 } // namespace corvanta

@@ -99,10 +99,11 @@ bool InstrumentAcquisition::restartCapture(DeviceWorker&, bool) {
         if (!configure())
             return lost();
         m_pollMs = pollIntervalMs();
-        m_streamResetPending = streamingMode();
         m_module.ClearWorkStatusPipe();
         m_module.Clear_Device_Status();
     }
+    // A stream started here starts afresh, after a reprogramming or a run type changed back.
+    m_streamResetPending = streamingMode();
     return m_module.Initial_Device() && startDevice() ? true : lost();
 }
 

@@ -33,7 +33,9 @@ public:
     bool singleCapture() const override { return runType() == 2; }
     void singleCaptureTaken() override;
     bool afterCapture() override;
-    bool streamsOn() const override { return streaming(); }
+    // The settings decide, not the control bit: a run type changed during the stream (which sets
+    // no reconfiguration) ends it at the next pass.
+    bool streamsOn() const override { return streamingMode(); }
     bool restartCapture(DeviceWorker& worker, bool reprogramMarked) override;
     void endAcquisition(bool singleDone) override;
 

@@ -118,8 +118,14 @@ int applyDefaultItem(int mode, const SettingsItem& item, LogicDefaults& d, int* 
         return c.choice(d.nShowValueMode, {s(ids::Binary), s(ids::Hexadecimal), s(ids::Decimal), s(ids::Ascii)});
     case ChannelName:
         return c.text(d.sLAName);
-    case MemoryDepth:
-        return c.choice(d.usMemory_Size_Number, tables::memoryDepthTexts());
+    case MemoryDepth: {
+        // A depth the model does not have is no choice: the stored number stays.
+        std::uint16_t number = d.usMemory_Size_Number;
+        c.choice(number, tables::memoryDepthTexts());
+        if (tables::isLogicMemoryNumber(number))
+            d.usMemory_Size_Number = number;
+        return 0;
+    }
     case TriggerPercent: {
         std::uint16_t percent = static_cast<std::uint16_t>(d.nTriggerBar_Percent);
         const int result = c.wholeNumber(percent, 0, 100);

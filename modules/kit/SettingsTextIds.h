@@ -44,6 +44,8 @@ enum : unsigned int {
     // Range messages: a time outside its limits, a number outside its limits.
     TimeRangeMessage = 1185,
     NumberRangeMessage = 1186,
+    // A name holding "," or "//", which the settings texts cannot carry.
+    NameCharactersMessage = 1187,
 
     // Items of the selected-signal texts.
     HighPen = 1107,

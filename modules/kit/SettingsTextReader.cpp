@@ -18,6 +18,26 @@ void appendFields(const std::string& line, std::size_t count, SettingsItem& item
         item.fields.push_back(field);
 }
 
+// A cell line: its six fields. A cell text holding "," (the format cannot carry one) spreads over
+// more fields; the three number fields after it are the line's last three, so the text is taken
+// back whole, for the module to see and refuse it, instead of its first part with its flags
+// shifted.
+void appendCellFields(const std::string& line, SettingsItem& item) {
+    std::vector<std::string> fields;
+    std::int32_t position = 0;
+    std::string field;
+    while (ReadCommaField(line, position, field))
+        fields.push_back(field);
+    if (fields.size() > kCellFields) {
+        const std::size_t textEnd = fields.size() - (kCellFields - 3);
+        for (std::size_t i = 3; i < textEnd; ++i)
+            fields[2] += ',' + fields[i];
+        fields.erase(fields.begin() + 3, fields.begin() + static_cast<std::ptrdiff_t>(textEnd));
+    }
+    for (std::string& f : fields)
+        item.fields.push_back(std::move(f));
+}
+
 } // namespace
 
 bool SettingsTextReader::atEnd() const {
@@ -67,7 +87,7 @@ void ReadDefaultItemSection(SettingsTextReader& reader, SettingsItem& item) {
             if (--depth == 0)
                 return;
         } else if (depth == 1 && line == "#SubItem") {
-            appendFields(reader.ReadValueLine(), kCellFields, item);
+            appendCellFields(reader.ReadValueLine(), item);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ModuleHost.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvanta::settingstables {
@@ -40,6 +41,28 @@ std::string memoryDepthText(int number) {
 
 const std::vector<std::string>& memoryDepthTexts() {
     return kMemory;
+}
+
+const std::vector<int>& logicMemoryNumbers() {
+    static const std::vector<int> numbers{0, 1, 3, 4, 5, 6};
+    return numbers;
+}
+
+bool isLogicMemoryNumber(int number) {
+    return logicMemoryEntry(number) >= 0;
+}
+
+std::vector<std::string> logicMemoryDepthTexts() {
+    std::vector<std::string> texts;
+    for (int number : logicMemoryNumbers())
+        texts.push_back(memoryDepthText(number));
+    return texts;
+}
+
+int logicMemoryEntry(int number) {
+    const std::vector<int>& numbers = logicMemoryNumbers();
+    const auto at = std::find(numbers.begin(), numbers.end(), number);
+    return at == numbers.end() ? -1 : static_cast<int>(at - numbers.begin());
 }
 
 std::string timePerDivText(int index) {

@@ -13,6 +13,14 @@ namespace corvanta::settingstables {
 // "2K", "4K", "8K", "16K", "32K", "64K", "128K", "256K", "512K", "1M", "2M" for 0..10; "2K" else.
 std::string memoryDepthText(int number);
 const std::vector<std::string>& memoryDepthTexts();
+// The memory numbers the logic analyzer and the generator have, shortest first: 2K and 4K, and
+// 16K to 128K (0, 1, 3, 4, 5, 6); their pages list these depths and no other number is stored.
+const std::vector<int>& logicMemoryNumbers();
+bool isLogicMemoryNumber(int number);
+// Their depth texts in that order ("2K", "4K", "16K", .. "128K"), and the position of a number
+// among them (-1 for a number the models do not have).
+std::vector<std::string> logicMemoryDepthTexts();
+int logicMemoryEntry(int number);
 
 // Time per division 0 (5 s) .. 27 (5 ns); 27 and any other index "5 nSec".
 std::string timePerDivText(int index);

@@ -31,13 +31,34 @@ void EndItem(std::string& out) {
     out += "}\n";
 }
 
+bool IsCarriableText(std::string_view text) {
+    return text.find(',') == std::string_view::npos && text.find("//") == std::string_view::npos;
+}
+
+std::string CarriableText(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        if (c == ',')
+            continue;
+        if (c == '/' && !result.empty() && result.back() == '/')
+            result.pop_back(); // the pair goes; a third '/' may start the next pair
+        else
+            result += c;
+    }
+    return result;
+}
+
 void AddItemName(std::string& out, std::initializer_list<std::string_view> texts) {
     out += "#ItemName\n";
     bool first = true;
     for (std::string_view t : texts) {
         if (!first)
             out += ',';
-        out += t;
+        if (IsCarriableText(t))
+            out += t;
+        else
+            out += CarriableText(t);
         first = false;
     }
     out += '\n';

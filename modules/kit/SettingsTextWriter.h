@@ -21,7 +21,14 @@ void EndText(std::string& out);
 void BeginItem(std::string& out, int columns = 3);
 // "}".
 void EndItem(std::string& out);
-// "#ItemName" and the texts joined by ",".
+// A text holds neither "," (the field separator) nor "//" (which makes its line a comment): the
+// format has no quoting, so only such a text can stand in a field.
+bool IsCarriableText(std::string_view text);
+// The text without its "," and "//" (a "//" that removing a "," makes goes too).
+std::string CarriableText(std::string_view text);
+
+// "#ItemName" and the texts joined by ",", each as CarriableText gives it: a name stored before
+// such names were refused shows without those characters instead of breaking its row.
 void AddItemName(std::string& out, std::initializer_list<std::string_view> texts);
 // "#Column" and "column,text colour,background,kind,enabled".
 void AddColumn(std::string& out, int column, COLORREF textColor, COLORREF background, int kind, int enabled);

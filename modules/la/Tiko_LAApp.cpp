@@ -102,7 +102,8 @@ int CTiko_LAApp::CheckAllChannelEnable() {
         UpdateThisDeviceSampleMode();
         doubleMode = ThisDeviceSampleModeIsDoubleMode() != 0;
     }
-    return corvanta::checkAllChannelEnableAndAnnounce(GetSharedMemCtrl(), doubleMode, kLaEnableRule, FreeMutexWaitMs);
+    return corvanta::checkAllChannelEnableAndAnnounce(GetSharedMemCtrl(), doubleMode, kLaEnableRule, FreeMutexWaitMs,
+                                                     corvanta::TreesRebuild);
 }
 
 int CTiko_LAApp::SetSignalEnable(SignalLabel* label, int on) {

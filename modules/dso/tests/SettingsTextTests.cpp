@@ -153,8 +153,9 @@ TEST_F(DsoSettingsTextTest, CheckAnswersAndChannelCursorLimits) {
     const std::string memoryOff = "#UPDATE\n10\n{\n#Item\n3\n{\n#ItemName\n每一通道的記憶容量,2K,    \n"
                                   "#Column\n0,0,16777215,0,1\n#Column\n1,0,16777215,5,1\n#Column\n2,0,16777215,-1,1\n"
                                   "#ComboBoxData\n2K,4K,8K,16K,32K,64K,128K\n}\n}\n";
-    // CH1 at x1 and 1 V/div (the companions' answers), DC offset at 1 V: limits -5 V and 3 V.
-    const std::string companions = settingsRow(0, "CH1 探棒比例", "x1") + settingsRow(1, "CH1 電壓/格", "10 V") +
+    // CH1 at x1 and 1 V/div (the companions' answers: the volts per division read among those of
+    // the probe sent with them, not of the stored x10), DC offset at 1 V: limits -5 V and 3 V.
+    const std::string companions = settingsRow(0, "CH1 探棒比例", "x1") + settingsRow(1, "CH1 電壓/格", "1 V") +
                                    settingsRow(2, "示波器通道CH1直流準位電壓值", "1");
     struct Case {
         const char* what;

@@ -170,6 +170,42 @@ TEST_F(DsoThreadTest, LowSpeedAutomaticModeStartsTheStreamOnceAndRedrawsIt) {
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
 }
 
+// The run type changed during the stream (as the page's Run Type button does, without a
+// reconfiguration): the stream ends at its next drain and the instrument is reset and started for
+// a capture of the new run type.
+TEST_F(DsoThreadTest, ARunTypeChangedDuringTheStreamEndsIt) {
+    Device& d = runningSetUp(0);
+    CDSO5300App& app = *d.app;
+    app.Setting().nSampleRate = 6; // 100 Hz
+    app.UpdateThisDeviceSampleMode();
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    std::size_t handed = 0;
+    auto drawNext = [&] {
+        if (sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, handed + 1, 10ms)) {
+            ++handed;
+            drawFrame(d);
+        }
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        drawNext();
+        return handed >= 2;
+    }));
+    auto resets = [&] {
+        const auto control = d.usb->writesOf(32);
+        return std::count(control.begin(), control.end(), 0x01);
+    };
+    const auto before = resets();
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nDSORunType = 1; // normal
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        drawNext();
+        return resets() > before;
+    })) << "still streaming";
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
 TEST_F(DsoThreadTest, AutomaticModeForcesATriggerWhenNoneComes) {
     Device& d = runningSetUp(0, false);
     CDSO5300App& app = *d.app;

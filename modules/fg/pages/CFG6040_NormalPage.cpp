@@ -11,6 +11,7 @@
 #include "kit/ModuleHost.h"
 #include "kit/PageCommand.h"
 #include "kit/PatternText.h"
+#include "kit/SettingsTextTables.h"
 #include "kit/pages/BitmapSlider.h"
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/DevicePageStrings.h"
@@ -454,7 +455,9 @@ void CFG6040_NormalPage::buildTemplate(QWidget* frame) {
     spinDown->setArrowType(Qt::DownArrow);
     spinDown->setGeometry(0, 12, 18, 12);
     styleTextCombo(m_memory);
-    m_memory->addItems({QStringLiteral("2K"), QStringLiteral("4K")});
+    // Every depth of the ring, also those only Property Setup offers.
+    for (const std::string& depth : corvanta::settingstables::logicMemoryDepthTexts())
+        m_memory->addItem(QString::fromStdString(depth));
     connect(m_memory, qOverload<int>(&QComboBox::activated), this, &CFG6040_NormalPage::onMemorySelected);
     connect(spinUp, &QToolButton::clicked, this, [this] { onMemorySpin(+1); });
     connect(spinDown, &QToolButton::clicked, this, [this] { onMemorySpin(-1); });
@@ -591,6 +594,7 @@ qlonglong CFG6040_NormalPage::windowMessage(uint message, qulonglong wParam, qlo
             OnRunStop();
         break;
     case WMU_FC0_RESULT:
+        m_fc0KeepsReading = false;
         m_fc0->setText(FC0Text());
         break;
     case WMU_FC1_RESULT:
@@ -895,7 +899,9 @@ void CFG6040_NormalPage::refreshUnit() {
 void CFG6040_NormalPage::refreshFrequencyEdit(int id) {
     const FgDeviceSetting s = settings();
     const unsigned word = id == IDC_START_EDIT ? s.ulStartWord : s.ulDeltaWord;
-    (id == IDC_START_EDIT ? m_startEdit : m_deltaEdit)->setText(frequencyText(fg::WordToFrequency(word)));
+    QString& shown = id == IDC_START_EDIT ? m_startShown : m_deltaShown;
+    shown = frequencyText(fg::WordToFrequency(word));
+    (id == IDC_START_EDIT ? m_startEdit : m_deltaEdit)->setText(shown);
     (id == IDC_START_EDIT ? m_startKnob : m_deltaKnob)->SetPos(static_cast<int>(word));
 }
 
@@ -997,6 +1003,11 @@ void CFG6040_NormalPage::onFrequencyEdited(int id) {
         refreshFrequencyEdit(id);
         return;
     }
+    // The text shown is the stored word rounded: read back it may give a word one lower, and a
+    // visit that changed nothing is not to reprogram the running output.
+    QString& shown = id == IDC_START_EDIT ? m_startShown : m_deltaShown;
+    if (edit->text() == shown)
+        return;
     double hz = 0.0;
     if (!ParseFrequencyText(edit->text().toStdString(), hz)) {
         edit->setFocus(); // no frequency: the focus goes back, the value stays
@@ -1013,6 +1024,7 @@ void CFG6040_NormalPage::onFrequencyEdited(int id) {
     }
     const FgDeviceSetting s = settings();
     const unsigned stored = id == IDC_START_EDIT ? s.ulStartWord : s.ulDeltaWord;
+    shown = edit->text(); // the typed text stands for the word it gives
     if (*word == stored)
         return;
     change([id, w = *word](FgDeviceSetting& st) { (id == IDC_START_EDIT ? st.ulStartWord : st.ulDeltaWord) = w; });
@@ -1146,7 +1158,7 @@ void CFG6040_NormalPage::onInputButton() {
         return;
     SetInputRange(settings().bFC0LowFreqInput ? 0 : 1);
     m_app->ReConfigEvent()->set();
-    m_fc0->setText(FC0Text());
+    keepFc0Reading();
 }
 
 void CFG6040_NormalPage::onQuantitySelected(int index) {
@@ -1155,7 +1167,7 @@ void CFG6040_NormalPage::onQuantitySelected(int index) {
     SetQuantity(index);
     UpdateTimeBaseControls();
     m_app->ReConfigEvent()->set();
-    m_fc0->setText(FC0Text());
+    keepFc0Reading();
 }
 
 void CFG6040_NormalPage::onQuantityNext() {
@@ -1165,7 +1177,7 @@ void CFG6040_NormalPage::onQuantityNext() {
     SetQuantity(selection < 0 || selection + 1 >= m_quantity->count() ? 0 : selection + 1);
     UpdateTimeBaseControls();
     m_app->ReConfigEvent()->set();
-    m_fc0->setText(FC0Text());
+    keepFc0Reading();
 }
 
 void CFG6040_NormalPage::onAutoModeButton() {
@@ -1254,6 +1266,9 @@ void CFG6040_NormalPage::onTriggerCountEdited() {
 }
 
 void CFG6040_NormalPage::SetMemoryNumber(int number) {
+    const int entry = corvanta::settingstables::logicMemoryEntry(number);
+    if (entry < 0) // a depth the ring does not have: refused, never stored
+        return;
     const std::int64_t records = FgStream::Convert_Memory_Number_To_Size(number);
     change([number, records](FgDeviceSetting& s) {
         s.usMemorySizeNumber = static_cast<std::uint16_t>(number);
@@ -1262,7 +1277,7 @@ void CFG6040_NormalPage::SetMemoryNumber(int number) {
     });
     const bool filling = m_filling;
     m_filling = true;
-    m_memory->setCurrentIndex(number == 1 ? 1 : 0);
+    m_memory->setCurrentIndex(entry);
     m_triggerPosition->setRange(0, static_cast<int>(records - 1));
     m_triggerPosition->setSingleStep(kSliderLineSize);
     m_triggerPosition->setPageStep(kSliderPageSize);
@@ -1272,13 +1287,13 @@ void CFG6040_NormalPage::SetMemoryNumber(int number) {
 
 void CFG6040_NormalPage::onMemorySelected(int index) {
     if (!m_filling && index >= 0)
-        SetMemoryNumber(index);
+        SetMemoryNumber(corvanta::settingstables::logicMemoryNumbers()[static_cast<std::size_t>(index)]);
 }
 
 void CFG6040_NormalPage::onMemorySpin(int delta) {
     const int next = m_memory->currentIndex() + delta;
     if (next >= 0 && next < m_memory->count())
-        SetMemoryNumber(next);
+        SetMemoryNumber(corvanta::settingstables::logicMemoryNumbers()[static_cast<std::size_t>(next)]);
 }
 
 void CFG6040_NormalPage::onTriggerPositionReleased() {
@@ -1362,8 +1377,15 @@ void CFG6040_NormalPage::refreshTemplate() {
 
 // ---- Refresh -----------------------------------------------------------------------------------
 
+void CFG6040_NormalPage::keepFc0Reading() {
+    // The count is the last reading's, taken with the former input, quantity or range: shown under
+    // the new ones it would be a number never measured. The text stays until the next reading.
+    m_fc0KeepsReading = true;
+}
+
 void CFG6040_NormalPage::refreshResults() {
-    m_fc0->setText(FC0Text());
+    if (!m_fc0KeepsReading)
+        m_fc0->setText(FC0Text());
     m_fc1->setText(FC1Text());
 }
 

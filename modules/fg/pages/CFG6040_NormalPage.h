@@ -180,6 +180,8 @@ private:
 
     // Refreshers.
     void refreshFrequencyEdit(int id);
+    // FC0's input, quantity or range changed: its display keeps the last reading's text.
+    void keepFc0Reading();
     void refreshCount();
     void refreshUnit();
     // The interval (IDC_INTERVAL_EDIT) or the burst length (IDC_BURST_EDIT): counted in output
@@ -230,6 +232,10 @@ private:
     CKnobCtrl* m_intervalKnob = nullptr;
     CKnobCtrl* m_burstKnob = nullptr;
     CColorEdit* m_startEdit = nullptr;
+    // What the start and offset frequency edits show for their stored words (or the text typed
+    // for them): leaving an edit that still shows it changes nothing.
+    QString m_startShown;
+    QString m_deltaShown;
     CColorEdit* m_countEdit = nullptr;
     CColorEdit* m_deltaEdit = nullptr;
     CColorEdit* m_intervalEdit = nullptr;
@@ -268,5 +274,6 @@ private:
     std::unique_ptr<CScopeProcedures> m_procedures;
     std::unique_ptr<CSnapshotButtons> m_snapshot;
     bool m_inRunStop = false;
+    bool m_fc0KeepsReading = false; // FC0's text shows a reading taken under former settings
     bool m_filling = false; // controls are being set from the settings: their signals are not the user's
 };

@@ -111,7 +111,7 @@ CPropSheetBar* DeviceBarFactory::buildBar(QMainWindow* frame, const std::vector<
     case 1:
     case 2:
         bar->EnableDocking(0);
-        bar->FloatAt(CalWindowCenterToPutWindow(frame, look.size.width(), look.size.height()), mode == 1);
+        bar->FloatAt(CalWindowCenterToPutWindow(frame, FloatPlaceSize.width(), FloatPlaceSize.height()), mode == 1);
         break;
     default:
         break;

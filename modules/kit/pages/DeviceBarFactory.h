@@ -33,6 +33,10 @@ public:
         unsigned int addedStyle = 0x8234;
     };
 
+    // A floating bar is placed where a window of this size would stand centred on the frame,
+    // whatever the bar's own size (the generator's is 350 x 200).
+    static constexpr QSize FloatPlaceSize{700, 400};
+
     // Saves the bar's layout, takes the pages out and deletes them, then the bar; the device's page
     // window goes first, so that its threads post nothing to a page that is going. The former bar
     // (only to drop it from a bar list), or null when the device has none; a bar that is not a

@@ -432,7 +432,7 @@ void InstrumentProbeDevice::reprogram() {
 }
 
 void InstrumentProbeDevice::refreshSignalTrees() {
-    ModuleHost::postToMainWindow(WMU_SIGNAL_TREES_REFRESH, 0, 0);
+    ModuleHost::postToMainWindow(WMU_SIGNAL_TREES_REFRESH, m_treesRefresh, 0);
 }
 
 void InstrumentProbeDevice::refreshNormalPage() {

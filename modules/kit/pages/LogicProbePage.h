@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/ImageList.h"
+#include "kit/DeviceBlock.h"
 #include "kit/pages/PropertyPage.h"
 
 #include <QString>
@@ -174,8 +175,9 @@ class InstrumentPageDevice;
 // NormalPageWindow). A model adds the rest.
 class InstrumentProbeDevice : public ProbePageDevice {
 public:
-    // The page device must outlive this one.
-    explicit InstrumentProbeDevice(InstrumentPageDevice* page) : m_page(page) {}
+    // The page device must outlive this one. refresh is what the model's signal-tree refresh asks.
+    explicit InstrumentProbeDevice(InstrumentPageDevice* page, SignalTreesRefresh refresh = TreesRepaint)
+        : m_page(page), m_treesRefresh(refresh) {}
 
     SharedMemControlHandle* block() const override;
     std::shared_ptr<const LanguageBundle> bundle() const override;
@@ -190,6 +192,7 @@ public:
 
 private:
     InstrumentPageDevice* m_page;
+    SignalTreesRefresh m_treesRefresh;
 };
 
 } // namespace corvanta

@@ -656,7 +656,7 @@ void CScopeNormalPage::ShowTimebaseControls(int flag) {
 }
 
 void CScopeNormalPage::SetMemoryNumber(int restore, int number) {
-    if (!m_device)
+    if (!m_device || number < 0 || m_device->memoryComboEntry(number) < 0) // a depth the list lacks: refused
         return;
     const std::int64_t oldLength =
         InstrumentPageDevice::memoryLength(m_device->get(InstrumentPageDevice::MemorySizeNumber));

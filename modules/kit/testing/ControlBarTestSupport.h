@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -69,6 +70,13 @@ public:
         CSizingControlBar* bar = device.CreateThisDeviceCtrlDialog(frame.get(), kivaroPage, hostBars, n, mode);
         settle();
         return bar;
+    }
+
+    // Where a bar opened floating stands: the corner that centres a 700 x 400 window on the frame,
+    // whatever the bar's own size.
+    QPoint floatingCorner() const {
+        const QPoint centre = frame->mapToGlobal(QPoint(frame->width() / 2, frame->height() / 2));
+        return {std::max(0, centre.x() - 350), std::max(0, centre.y() - 200)};
     }
 
     std::unique_ptr<QMainWindow> frame;

@@ -36,6 +36,7 @@ inline corvanta::SettingsStrings testSettingsStrings(std::map<unsigned int, std:
         {1183, "Force"},
         {1185, "Time range: "},
         {1186, "Number range: "},
+        {1187, "A name cannot hold \",\" or \"//\"."},
     };
     for (auto& [id, text] : extra)
         table[id] = text;

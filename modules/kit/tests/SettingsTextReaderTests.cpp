@@ -71,7 +71,9 @@ TEST(SettingsCellText, ReadsEveryItemIntoItsArray) {
                              "}\n"
                              "\n" // an empty line between two items loses nothing
                              "#Item\n7,3,ignored\n{\n" +
-                             cell(0, 0, "Name", "16777215", 0, 0) + "#SubItem\n1,1,Logic,16777215,1,0,extra\n" +
+                             // A cell text with a "," (the editor writes what was typed): taken whole,
+                             // the flags after it in their places.
+                             cell(0, 0, "Name", "16777215", 0, 0) + "#SubItem\n1,1,Lo,g,ic,16777215,1,0\n" +
                              "}\n}\n"
                              "#Item\n9,3\n{\n}\n"; // after the list: not read
     const CellText cellText = ReadCellText(text, "#DEFAULT");
@@ -79,8 +81,8 @@ TEST(SettingsCellText, ReadsEveryItemIntoItsArray) {
     const std::vector<std::string> first = {"0",  "3",        "0", "0", "High", "16777215", "0", "0",   "1", "2",
                                             "31", "16777215", "1", "0", "2",    "4",        " ", "255", "0", "1"};
     EXPECT_EQ(cellText.items[0].fields, first);
-    const std::vector<std::string> second = {"7", "3", "0", "0",     "Name",     "16777215", "0",
-                                             "0", "1", "1", "Logic", "16777215", "1",        "0"};
+    const std::vector<std::string> second = {"7", "3", "0", "0",      "Name",     "16777215", "0",
+                                             "0", "1", "1", "Lo,g,ic", "16777215", "1",        "0"};
     EXPECT_EQ(cellText.items[1].fields, second);
     EXPECT_EQ(cellText.checkCount, 0);
 }

@@ -152,3 +152,24 @@ TEST_F(SettingsItemWriters, TextFrameAndLevelsDoNotFollowTheLocale) {
     EXPECT_EQ(out, "#UPDATE\n10\n{\n#Item\n3\n{\n#ItemName\nBar,0.500000,    \n#Column\n0,0,16777215,0,1\n"
                    "#Column\n1,0,16777215,1,1\n#Column\n2,0,16777215,-1,1\n#NeedOtherItem\nP\rV\n}\n}\n");
 }
+
+// A text the format cannot carry: its "," and "//" go (a "//" that removing them makes too), so a
+// name stored before such names were refused keeps its row.
+TEST(SettingsTextNames, ItemNameLinesCarryNoSeparatorsNorComments) {
+    struct Case {
+        const char* text;
+        bool carriable;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Pods", true, "Pods"},       {"a/b", true, "a/b"},   {"Pods,AB", false, "PodsAB"},
+        {"CH//1", false, "CH1"},      {"a///b", false, "a/b"}, {"a/,/b", false, "ab"},
+        {",,//,", false, ""},         {"", true, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(corvanta::settingstext::IsCarriableText(c.text), c.carriable) << c.text;
+        std::string out;
+        corvanta::settingstext::AddItemName(out, {"Name", c.text, "    "});
+        EXPECT_EQ(out, "#ItemName\nName," + std::string(c.written) + ",    \n") << c.text;
+    }
+}

@@ -5,6 +5,7 @@
 #include "controls/FlatButton.h"
 #include "controls/ImageComboBox.h"
 #include "kit/LogicThreshold.h"
+#include "kit/SettingsTextTables.h"
 #include "kit/pages/BitmapSlider.h"
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/DevicePageStrings.h"
@@ -146,7 +147,10 @@ void CTikoLA_Normal_Page::loadTexts() {
         refill(combo, text(id).split(QLatin1Char('|')));
     };
     fill(m_sampleRate, ids::IdsSamplingList);
-    fill(m_memory, ids::IdsMemoryList);
+    QStringList depths; // every depth the analyzer has, also those only Property Setup offers
+    for (const std::string& depth : corvanta::settingstables::logicMemoryDepthTexts())
+        depths << QString::fromStdString(depth);
+    refill(m_memory, depths);
     fill(m_triggerSource, ids::IdsTriggerSourceList);
     fill(m_thresholdPreset, ids::IdsThresholdList);
     fill(m_triggerOutSignal, ids::IdsTriggerOutList);

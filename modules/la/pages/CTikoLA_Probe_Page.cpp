@@ -7,7 +7,7 @@ using namespace corvanta;
 // The page's view of the analyzer (its page device); neutral answers without one.
 class CTikoLA_Probe_Page::Device : public InstrumentProbeDevice {
 public:
-    explicit Device(CTiko_LAApp* app) : InstrumentProbeDevice(&dev), dev(app) {}
+    explicit Device(CTiko_LAApp* app) : InstrumentProbeDevice(&dev, TreesRebuild), dev(app) {}
 
     bool signalAllowed(const SignalLabel* label) const override { return dev.signalAllowed(label); }
     bool channelAllowed(int channel) const override { return dev.channelAllowed(channel); }

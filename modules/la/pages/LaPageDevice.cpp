@@ -2,6 +2,8 @@
 
 #include "la/Tiko_LAApp.h"
 
+#include "kit/SettingsTextTables.h"
+
 #include <mutex>
 
 using corvanta::InstrumentPageDevice;
@@ -125,6 +127,10 @@ bool LaPageDevice::signalAllowed(const SignalLabel* label) const {
 
 bool LaPageDevice::channelAllowed(int channel) const {
     return m_app && m_app->GetSignal_Can_Enable(channel) != 0;
+}
+
+int LaPageDevice::memoryComboEntry(int memoryNumber) const {
+    return corvanta::settingstables::logicMemoryEntry(memoryNumber);
 }
 
 bool LaPageDevice::setSignalEnable(SignalLabel* label, bool on) {

@@ -46,6 +46,9 @@ public:
     bool channelAllowed(int channel) const;
     // Under the settings lock; false when the analyzer refuses.
     bool setSignalEnable(SignalLabel* label, bool on);
+    // The memory list holds the analyzer's depths (2K, 4K, 16K .. 128K): a number's place in it,
+    // -1 for a number the analyzer does not have.
+    int memoryComboEntry(int memoryNumber) const override;
 
 protected:
     void accessSetting(int which, int* read, const int* write) const override;

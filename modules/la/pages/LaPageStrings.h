@@ -30,7 +30,6 @@ inline constexpr unsigned int IdsIgnoredTriggers = 5022;
 inline constexpr unsigned int IdsTriggerOutOn = 5023;
 // Combo lists ('|' between the entries).
 inline constexpr unsigned int IdsSamplingList = 5050;
-inline constexpr unsigned int IdsMemoryList = 5051;
 inline constexpr unsigned int IdsTriggerSourceList = 5052;
 inline constexpr unsigned int IdsThresholdList = 5053;
 inline constexpr unsigned int IdsTriggerOutList = 5054;

@@ -87,7 +87,9 @@ TEST_F(LaDeviceObjectTest, ChannelEnablingFollowsTheSampleMode) {
     EXPECT_EQ(app.CheckAllChannelEnable(), 1);
     EXPECT_EQ(label(1)->Enable, 0);
     EXPECT_EQ(label(5)->Enable, 1);
-    EXPECT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
+    ASSERT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
+    // The analyzer's trees also rebuild their probe and cursor data (wParam 1).
+    EXPECT_EQ(sink.messages(corvanta::WMU_SIGNAL_TREES_REFRESH)[0].wParam, 1u);
     EXPECT_EQ(app.SetSignalEnable(&extra, 1), 0);
     EXPECT_EQ(app.SetSignalEnable(label(8), 1), 1);
     EXPECT_EQ(app.GetSignal_Can_Enable(9), 0);

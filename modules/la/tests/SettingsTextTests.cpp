@@ -101,6 +101,9 @@ std::vector<RefusedRow> refusedRows() {
         {"a clock period of 1 ps", settingsRow(27, "外部時脈的週期", "1ps"), 28, "請輸入時間,輸入的範圍為5ns~1s"},
         {"an external state beyond its pictures", settingsRow(20, "外部觸發輸入", "9"), 21,
          "請輸入數字,輸入的範圍為1~6"},
+        {"a name with a comma", settingsRow(16, "邏輯分析儀通道的預設名稱", "Pods,AB"), 17,
+         "名稱不可包含 \",\" 或 \"//\"。"},
+        {"a name with //", settingsRow(16, "邏輯分析儀通道的預設名稱", "A//B"), 17, "名稱不可包含 \",\" 或 \"//\"。"},
         {"an unknown name", settingsRow(31, "Moon", "full"), -1, nullptr},
     };
 }
@@ -111,9 +114,11 @@ std::string refusedText(const RefusedRow& r) {
 // Values that are no choice of their lists, a hidden item and a name.
 std::string noChoiceText() {
     return settingsCellText(
-        "#DEFAULT", 3,
+        "#DEFAULT", 5,
         settingsRow(28, "頻率模式 :取樣率", "10 KHz 100uS") + // the value text of index 13, not its list entry
             settingsRow(17, "每一通道的記憶容量", "3K") +
+            settingsRow(17, "每一通道的記憶容量", "8K") + // a depth the analyzer does not have
+            settingsRow(17, "每一通道的記憶容量", "256K") +
             "#Item // "
             "hidden\n18,3\n{\n#SubItem\n0,0,觸發位置的百分比,16777215,0,0\n#SubItem\n1,5,10,16777215,1,0\n}\n" +
             settingsRow(16, "邏輯分析儀通道的預設名稱", "Seen"));

@@ -7,6 +7,7 @@
 #include "store/tests/StoreChecks.h"
 #include "usb/sim/Signal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <random>
@@ -158,6 +159,44 @@ TEST_F(LaThreadTest, LowSpeedAutomaticModeStreamsTheFifoIntoTheStore) {
         EXPECT_EQ(c.channel[5][i].time - c.channel[5][i - 1].time, 30'000'000) << i;
         EXPECT_NE(c.channel[5][i].level, c.channel[5][i - 1].level);
     }
+}
+
+// The run type changed during the stream (the Run Type button sets no reconfiguration): the stream
+// ends at its next pass and the instrument is reset and started for a capture of the new run type.
+TEST_F(LaThreadTest, ARunTypeChangedDuringTheStreamEndsIt) {
+    Device& d = runningSetUp(corvanta::LA_RUN_AUTO);
+    CTiko_LAApp& app = *d.app;
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nSampleRateIndex = 7; // 100 Hz
+        app.UpdateThisDeviceSampleMode();
+    }
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    std::size_t handed = 0;
+    auto drawNext = [&] {
+        if (sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, handed + 1, 10ms)) {
+            ++handed;
+            drawOnce(d);
+        }
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        drawNext();
+        return handed >= 2;
+    }));
+    auto resets = [&] {
+        const auto control = d.usb->writesOf(32);
+        return std::count(control.begin(), control.end(), 0x01);
+    };
+    const auto before = resets();
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nRunType = corvanta::LA_RUN_NORMAL;
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        drawNext();
+        return resets() > before;
+    })) << "still streaming";
+    EXPECT_EQ(app.Stop_Thread_Device(0), 1);
 }
 
 // A new stream whose first FIFO pass fails: the instrument is lost, and the capture shown before

@@ -171,8 +171,9 @@ bool FgInstrument::writeRegister(std::uint8_t reg, std::uint8_t value) {
     case RegControl:
         m_regs[reg] = value;
         if (value & 0x01) {
-            // The reset pulse: both counters start afresh, their results and status cleared.
-            m_fc0 = Counter{.range = m_fc0.range};
+            // The reset pulse: both counters start afresh, their results and status cleared, and
+            // FC0's automatic range begins again with its first gate of 100 ms.
+            m_fc0 = Counter{};
             m_fc1 = Counter{};
         }
         updateCounting();

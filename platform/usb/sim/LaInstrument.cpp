@@ -65,7 +65,8 @@ LaInstrument::Identity LaInstrument::defaultIdentity(int instance) {
 
 LaInstrument::Inputs LaInstrument::demoInputs() {
     Inputs in;
-    in.logic[0] = Signal::square(0.5 / kDemoCounterStep, 0.0, kDemoHigh);
+    // A 5 MHz clock: the counter steps on each of its rising edges.
+    in.logic[0] = Signal::square(1.0 / kDemoCounterStep, 0.0, kDemoHigh);
     for (int bit = 0; bit < 4; ++bit)
         in.logic[static_cast<std::size_t>(1 + bit)] = Signal::counterBit(kDemoCounterStep, bit, 0.0, kDemoHigh);
     in.logic[5] = Signal::square(1e6, 0.0, kDemoHigh, 0.3);

@@ -187,6 +187,30 @@ TEST_F(FgInstrumentTest, AutomaticRangeChoosesTheGateOrClock) {
     EXPECT_NEAR(fc0(), 1e7, 1.0);
 }
 
+// The reset starts the automatic range again: after a period measurement (which left the range of
+// the 10 MHz clock, 2, or the 100 MHz one, 0) the first automatic gate is 100 ms again, not the
+// 10 s gate that range 0 stands for in frequency mode.
+TEST_F(FgInstrumentTest, AResetStartsTheAutomaticRangeAgain) {
+    FgInstrument::Inputs fast = FgInstrument::demoInputs();
+    fast.lowFrequency = Signal::square(10e3, 0.0, 5.0); // 10 kHz: the 100 MHz clock fits
+    fg->setInputs(fast);
+    count(0x16, 0x10, 0x40); // automatic period
+    ASSERT_TRUE(waitStatus(0x01, 0.5));
+    fc0();
+    ASSERT_TRUE(waitStatus(0x01, 0.5));
+    ASSERT_EQ(read(64), 0) << "the 100 MHz clock";
+    fc0();
+
+    write(32, 0x01);
+    write(32, 0x00);
+    const double start = now();
+    count(0x12, 0x10, 0x40); // automatic frequency
+    ASSERT_TRUE(waitStatus(0x01, 11.0));
+    EXPECT_NEAR(now() - start, 0.1, 0.02) << "the first gate";
+    EXPECT_EQ(read(64), 3);
+    EXPECT_NEAR(fc0(), 1000.0, 1.0); // 10 kHz over 100 ms
+}
+
 TEST_F(FgInstrumentTest, OverflowAndCountingOnlyWhileReleased) {
     FgInstrument::Inputs fast = FgInstrument::demoInputs();
     fast.lowFrequency = Signal::square(20e6, 0.0, 5.0);

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 using namespace corvanta;
 using namespace corvanta::usbsim;
 using lahost::Settings;
@@ -103,6 +107,39 @@ TEST_F(LaTest, DoubleModeHoldsTwoSamplesAWordAroundTheTrigger) {
         ASSERT_EQ(high(instant), ((instant - edge) % 20 + 20) % 20 < 10) << "instant " << instant;
         ASSERT_TRUE(bit(bytes, instant / 2, 8 + (instant % 2) * 9)) << "channel 8 in both samples";
     }
+}
+
+// The demo signals at the default capture (100 MHz): channel 0 a 5 MHz clock (a level change every
+// 10 samples) and channels 1-4 the counter it steps once a period, on its rising edge.
+TEST_F(LaTest, TheDemoCounterStepsOnTheRisingEdgesOfA5MHzClock) {
+    la->setInputs(LaInstrument::demoInputs());
+    const Settings s;
+    const auto bytes = capture(s);
+    const std::int64_t L = lahost::samples(s.memoryNumber);
+    auto counter = [&](std::int64_t k) {
+        int v = 0;
+        for (int b = 0; b < 4; ++b)
+            v |= bit(bytes, k, 1 + b) << b;
+        return v;
+    };
+    std::vector<std::int64_t> changes, rises, steps;
+    for (std::int64_t k = 1; k < L; ++k) {
+        if (bit(bytes, k, 0) != bit(bytes, k - 1, 0))
+            changes.push_back(k);
+        if (bit(bytes, k, 0) && !bit(bytes, k - 1, 0))
+            rises.push_back(k);
+        if (counter(k) != counter(k - 1)) {
+            steps.push_back(k);
+            EXPECT_EQ(counter(k), (counter(k - 1) + 1) % 16) << k;
+        }
+    }
+    ASSERT_GT(changes.size(), 150u);
+    for (std::size_t i = 1; i < changes.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(changes[i] - changes[i - 1]), 10.0, 1.0) << changes[i];
+    ASSERT_NEAR(static_cast<double>(steps.size()), static_cast<double>(rises.size()), 1.0);
+    for (std::int64_t step : steps)
+        EXPECT_TRUE(std::any_of(rises.begin(), rises.end(), [step](std::int64_t r) { return std::abs(step - r) <= 1; }))
+            << "a step without a rising edge at " << step;
 }
 
 // A pattern trigger (channel 1 high and channel 2 low) fires where the pattern becomes true: channel

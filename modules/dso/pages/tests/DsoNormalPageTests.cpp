@@ -443,7 +443,8 @@ TEST_F(DsoNormalPageTest, RateModeTakesTheTimeControlsPlacesAndTwoHundredMegaher
             EXPECT_FALSE(label->Enable) << label->Name;
         }
     }
-    EXPECT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
+    ASSERT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
+    EXPECT_EQ(sink.messages(corvanta::WMU_SIGNAL_TREES_REFRESH)[0].wParam, 0u) << "the trees repainted only";
     click(CDSO5300_Normal::IDC_RATE_BACK);
     for (const SignalLabel* label : dev->block->SignalLabelArray)
         EXPECT_TRUE(label->Enable) << label->Name;

@@ -17,6 +17,8 @@ TEST_F(DsoControlBarTest, ControlPageScreenshotShowsEveryTextWhole) {
     connect(d);
     CPropSheetBar* bar = openBar(d, 0, 1); // floating
     ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsFloating());
+    EXPECT_EQ(bar->pos(), floatingCorner());
     CDSO5300_Normal* page = d.app->NormalPage();
     page->resize(page->GetPageSize());
     settle(60);

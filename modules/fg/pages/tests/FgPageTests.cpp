@@ -6,6 +6,7 @@
 #include "controls/FlatButton.h"
 #include "controls/ImageComboBox.h"
 #include "controls/SizingControlBar.h"
+#include "fg/CounterScales.h"
 #include "fg/pages/CFG6040_NormalPage.h"
 #include "fg/pages/FG6040ControlBarFactory.h"
 #include "kernel/Event.h"
@@ -302,7 +303,7 @@ TEST_F(FgPageTest, CounterInputQuantityAndGates) {
     EXPECT_EQ(settings().nFC0Quantity, 1);
     EXPECT_TRUE(item<QComboBox>(P::IDC_CLOCK)->isVisible());
     EXPECT_FALSE(item<QComboBox>(P::IDC_GATE)->isVisible());
-    EXPECT_EQ(item<CColorEdit>(P::IDC_FC0_RESULT)->text(), QStringLiteral("  0.00000ps"));
+    EXPECT_EQ(item<CColorEdit>(P::IDC_FC0_RESULT)->text(), QStringLiteral("  0.00000 Hz")) << "until a reading";
     EXPECT_EQ(item<QPushButton>(P::IDC_QUANTITY_NEXT)->text(), QStringLiteral("量測輸入信號:\n周期"));
 
     click(P::IDC_INPUT);
@@ -344,6 +345,96 @@ TEST_F(FgPageTest, CounterInputQuantityAndGates) {
     }
     page->windowMessage(corvanta::WMU_FC1_RESULT, 0, 0);
     EXPECT_EQ(item<CColorEdit>(P::IDC_FC1_RESULT)->text(), QStringLiteral("超出範圍(Overflow)"));
+}
+
+// Opened floating, the generator's small bar stands where a 700 x 400 window would be centred on
+// the frame, as every instrument's bar does.
+TEST_F(FgPageTest, TheFloatingBarStandsWhereEveryInstrumentsBarStands) {
+    ASSERT_NE(dev->app->CloseThisDeviceBar(), nullptr);
+    std::erase_if(hostBars, [](CSizingControlBar* b) { return CSizingControlBar::IndexInBarList(b) < 0; });
+    ASSERT_NE(dev->app->CreateThisDeviceCtrlDialog(frame.get(), kKivaroPage, hostBars, 0, 1), nullptr);
+    bar = dev->app->ControlBar();
+    page = dev->app->NormalPage();
+    settle(50);
+    ASSERT_TRUE(bar->IsFloating());
+    const QPoint centre = frame->mapToGlobal(QPoint(frame->width() / 2, frame->height() / 2));
+    EXPECT_EQ(bar->pos(), centre - QPoint(350, 200));
+}
+
+// FC0's display keeps the last reading's text when its input, quantity or range changes (also
+// through a refresh of the page) until the next reading: the old count is never shown as a value of
+// the new measurement.
+TEST_F(FgPageTest, TheCounterKeepsItsReadingUntilTheNextOne) {
+    auto fc0 = [this] { return item<CColorEdit>(P::IDC_FC0_RESULT)->text(); };
+    auto reading = [this](std::int64_t count) {
+        {
+            std::lock_guard lock(dev->app->SettingsMutex());
+            dev->app->Setting().llFC0Count = count;
+        }
+        page->windowMessage(corvanta::WMU_FC0_RESULT, 0, 0);
+    };
+    reading(12345);
+    const QString shown = fc0();
+    ASSERT_NE(shown, QStringLiteral("  0.00000 Hz"));
+    choose(P::IDC_QUANTITY, 1); // period
+    EXPECT_EQ(fc0(), shown);
+    click(P::IDC_QUANTITY_NEXT); // pulse width
+    EXPECT_EQ(fc0(), shown);
+    click(P::IDC_INPUT); // the high-frequency input
+    EXPECT_EQ(fc0(), shown);
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    EXPECT_EQ(fc0(), shown);
+    // The next reading shows under the settings it was taken with.
+    reading(12345);
+    EXPECT_NE(fc0(), shown);
+    EXPECT_EQ(fc0().toStdString(), corvanta::fg::FC0ResultText(settings(), "overflow"));
+}
+
+// Leaving a frequency edit whose text the user did not change changes nothing: the text shows the
+// stored word rounded, which read back may give a word one lower. A typed frequency still stores
+// its own (truncated) word.
+TEST_F(FgPageTest, VisitsToAFrequencyEditLeaveItsWord) {
+    type(P::IDC_START_EDIT, QStringLiteral("1MHz"));
+    ASSERT_EQ(settings().ulStartWord, 335544u);
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    ASSERT_EQ(item<CColorEdit>(P::IDC_START_EDIT)->text(), QStringLiteral("999.99930KHz"));
+    reconfigured();
+    auto* edit = item<CColorEdit>(P::IDC_START_EDIT);
+    for (int visit = 0; visit < 20; ++visit) {
+        edit->setFocus();
+        settle(5);
+        page->GetDlgItem(P::IDC_RUN_STOP)->setFocus();
+        settle(5);
+        ASSERT_EQ(settings().ulStartWord, 335544u) << visit;
+    }
+    EXPECT_FALSE(reconfigured());
+    type(P::IDC_START_EDIT, QStringLiteral("250 kHz"));
+    EXPECT_EQ(settings().ulStartWord, 83886u); // trunc(250000 x 0.3355442342930905)
+    EXPECT_TRUE(reconfigured());
+}
+
+// The memory list holds every depth of the FC0 ring, 2K and 4K and those Property Setup offers;
+// the list shows the stored one, and a number the ring does not have is never stored.
+TEST_F(FgPageTest, TheMemoryListShowsEveryDepthOfTheRing) {
+    auto* memory = item<QComboBox>(P::IDC_MEMORY);
+    QStringList entries;
+    for (int i = 0; i < memory->count(); ++i)
+        entries << memory->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"2K", "4K", "16K", "32K", "64K", "128K"}));
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().usMemorySizeNumber = 3; // 16K, as Property Setup stores it
+    }
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    EXPECT_EQ(memory->currentText(), QStringLiteral("16K"));
+    EXPECT_EQ(settings().usMemorySizeNumber, 3);
+    EXPECT_EQ(settings().llTriggerBar + settings().llTriggerDelay + 1, 16384);
+    choose(P::IDC_MEMORY, 4); // 64K
+    EXPECT_EQ(settings().usMemorySizeNumber, 5);
+    EXPECT_EQ(settings().llTriggerBar + settings().llTriggerDelay + 1, 65536);
+    page->SetMemoryNumber(2); // 8K: no depth of the list
+    EXPECT_EQ(settings().usMemorySizeNumber, 5);
+    EXPECT_EQ(memory->currentText(), QStringLiteral("64K"));
 }
 
 // The template's values: a trigger count and an external clock period out of range are refused with

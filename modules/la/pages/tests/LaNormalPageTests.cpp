@@ -248,6 +248,32 @@ TEST_F(LaNormalPageTest, AnotherMemoryDepthKeepsTheTriggerPositionWithinIt) {
     EXPECT_TRUE(reconfigured());
 }
 
+// The memory list holds every depth of the analyzer: 2K and 4K and those Property Setup offers. A
+// depth set there shows, a refresh of the page (as the channel page's Apply asks) keeps it, and a
+// number the list does not have is refused, never stored.
+TEST_F(LaNormalPageTest, TheMemoryListShowsEveryDepthAndKeepsIt) {
+    auto* memory = item<QComboBox>(Page::IDC_MEMORY);
+    QStringList entries;
+    for (int i = 0; i < memory->count(); ++i)
+        entries << memory->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"2K", "4K", "16K", "32K", "64K", "128K"}));
+    change(*dev, [](LaDeviceSetting& s) { s.usMemorySizeNumber = 5; }); // 64K
+    page->UpdateAllControls(1);
+    EXPECT_EQ(comboText(Page::IDC_MEMORY), QStringLiteral("64K"));
+    EXPECT_EQ(item<CBitmapSlider>(Page::IDC_TRIGGER_POSITION)->maximum(), 65535);
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    EXPECT_EQ(settings(*dev).usMemorySizeNumber, 5);
+    EXPECT_EQ(comboText(Page::IDC_MEMORY), QStringLiteral("64K"));
+    choose(Page::IDC_MEMORY, 1);
+    EXPECT_EQ(settings(*dev).usMemorySizeNumber, 1);
+    choose(Page::IDC_MEMORY, 5);
+    EXPECT_EQ(settings(*dev).usMemorySizeNumber, 6);
+    page->ApplyMemoryNumber(2); // 8K
+    page->ApplyMemoryNumber(-1);
+    EXPECT_EQ(settings(*dev).usMemorySizeNumber, 6);
+    EXPECT_EQ(comboText(Page::IDC_MEMORY), QStringLiteral("128K"));
+}
+
 // The threshold by its preset list, its edit and its knob: the list, the edit and the knob always
 // show the same voltage; only the user's own preset opens the edit.
 TEST_F(LaNormalPageTest, TheThresholdByPresetEditAndKnob) {

@@ -194,7 +194,8 @@ TEST_F(LaProbePageTest, ClicksAndPatternsReachTheAnalyzerOnApply) {
         for (const auto& [channel, state] : c.states)
             EXPECT_EQ(after[std::size_t(channel)], state) << "channel " << channel;
         EXPECT_TRUE(dev->app->ReConfigEvent()->wait(0));
-        EXPECT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
+        ASSERT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
+        EXPECT_EQ(sink.messages(corvanta::WMU_SIGNAL_TREES_REFRESH)[0].wParam, 1u) << "and rebuilt";
         const auto refresh = sink.messages(corvanta::WMU_PAGE_REFRESH);
         ASSERT_EQ(refresh.size(), 1u) << "the settings page reloads its controls";
         EXPECT_EQ(refresh[0].target, dev->app->NormalPage()->target());

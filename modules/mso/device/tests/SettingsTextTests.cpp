@@ -76,6 +76,9 @@ std::vector<RefusedText> refusedTexts(const std::string& good) {
         {"a trigger level beyond four divisions", withLast + settingsRow(43, "Trigger level (V)", "4.5") + closing, 44,
          true},
         {"a row height of 0", withLast + settingsRow(11, "Logic row height", "0") + closing, 12, true},
+        // The texts have no quoting: such names would lose their end or their row.
+        {"a logic name with a comma", withLast + settingsRow(16, "Logic analyzer name", "Pods,AB") + closing, 17, true},
+        {"an analog name with //", withLast + settingsRow(27, "Analog name", "CH//1") + closing, 28, true},
         {"an unknown name in the middle",
          settingsCellText("#DEFAULT", 3,
                           settingsRow(0, "Probe", "x100") + settingsRow(1, "Moon", "1") +
@@ -175,6 +178,18 @@ TEST_F(MsoSettingsTextTest, ARefusedOrEmptyTextChangesNothingAnywhere) {
     EXPECT_EQ(messages.back(), "Please enter a number in the range: 1~65535");
 }
 
+// A name stored before such names were refused (an older profile or document) shows without its
+// "," and "//": its row keeps its place and its fields, and no line turns into a comment.
+TEST_F(MsoSettingsTextTest, AStoredNameWithTheTextsSeparatorsShowsWithoutThem) {
+    app->ProbeDefault().sLAName = "Po,ds//AB";
+    app->ProbeDefault().sDSOName = "CH///1";
+    std::string out;
+    app->GetThisDeviceDefaultCustomerSet(out);
+    EXPECT_NE(out.find("\nLogic analyzer name,PodsAB,    \n#Column\n"), std::string::npos);
+    EXPECT_NE(out.find("\nAnalog name,CH/1,    \n#Column\n"), std::string::npos);
+    EXPECT_EQ(out.find("//"), std::string::npos);
+}
+
 TEST_F(MsoSettingsTextTest, CheckAnswersWithTheRowsThatMustFollow) {
     app->ProbeDefault().nVoltage_Per_DIV = 3;
     const std::string voltsX100 = "#UPDATE\n10\n{\n#Item\n3\n{\n#ItemName\nVolts per division,50 V,    \n"
@@ -191,18 +206,33 @@ TEST_F(MsoSettingsTextTest, CheckAnswersWithTheRowsThatMustFollow) {
         int count;
         int result;
         std::string answer;
+        std::string told; // the message of a refusal, where the case checks it
     };
     const std::string trigger = "Trigger level (V)";
-    const std::string companions = settingsRow(0, "Probe", "x1") + settingsRow(1, "Volts per division", "50 V") +
+    const std::string companions = settingsRow(0, "Probe", "x1") + settingsRow(1, "Volts per division", "5 V") +
                                    settingsRow(2, "DC offset level (V)", "0.5");
+    // The probe just changed from the stored x10: the volts per division the editor shows are the
+    // new probe's, and the limits are four of them either side.
+    auto afterProbe = [&trigger](const char* probe, const char* volts, const char* level) {
+        return settingsRow(0, "Probe", probe) + settingsRow(1, "Volts per division", volts) +
+               settingsRow(2, "DC offset level (V)", "0") + settingsRow(43, trigger, level);
+    };
     const Case cases[] = {
         {"a probe change", settingsRow(37, "Probe", "x100"), 1, 0, voltsX100},
         {"interpolation on", settingsRow(40, "Sin(x)/x interpolation", "On"), 1, 0, memory(0)},
         {"interpolation off", settingsRow(40, "Sin(x)/x interpolation", "Off"), 1, 0, memory(1)},
-        // The context: probe 0 and volts-per-division index 0 (looked up among the stored probe's
-        // choices), so 5 V/div: the limits are +-20 V, moved by minus the DC offset of 0.5 V.
+        // The context: probe 0 and volts-per-division index 0 (looked up among the choices of the
+        // probe sent with it), so 5 V/div: the limits are +-20 V, moved by minus the DC offset of
+        // 0.5 V.
         {"a trigger level within the shifted range", companions + settingsRow(43, trigger, "-20.3"), 4, 0, ""},
         {"a trigger level beyond the shifted range", companions + settingsRow(43, trigger, "19.8"), 4, 44, ""},
+        {"x100 at 50 V/div: 200 V", afterProbe("x100", "50 V", "200"), 4, 0, ""},
+        {"x100 at 50 V/div: 200.5 V", afterProbe("x100", "50 V", "200.5"), 4, 44, "",
+         "Please enter a number in the range: -200.000000~200.000000"},
+        {"x1 at 500 mV/div: -2 V", afterProbe("x1", "500 mV", "-2"), 4, 0, ""},
+        {"x1 at 500 mV/div: 2.05 V", afterProbe("x1", "500 mV", "2.05"), 4, 44, "",
+         "Please enter a number in the range: -2.000000~2.000000"},
+        {"x1 at 2 mV/div (no x10 choice): 7.9 mV", afterProbe("x1", "2 mV", "0.0079"), 4, 0, ""},
         {"a clock period of 2 ns", settingsRow(50, "External clock period", "2ns"), 1, 51, ""},
         {"a clock period of 1 s", settingsRow(50, "External clock period", "1s"), 1, 0, ""},
         {"a trigger count is checked only when applied", settingsRow(34, "Trigger count", "0"), 1, 0, ""},
@@ -215,6 +245,10 @@ TEST_F(MsoSettingsTextTest, CheckAnswersWithTheRowsThatMustFollow) {
             << c.what;
         if (c.result == 0) {
             EXPECT_EQ(out, c.answer) << c.what;
+        }
+        if (!c.told.empty()) {
+            ASSERT_FALSE(messages.empty()) << c.what;
+            EXPECT_EQ(messages.back(), c.told) << c.what;
         }
     }
     // Checking changed nothing.

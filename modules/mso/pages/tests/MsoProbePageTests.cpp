@@ -372,7 +372,8 @@ TEST_F(ProbePageTest, TheTriggerSourceAloneIsAChangeToApply) {
     press(MSOPROBE_Page::IDC_APPLY);
     EXPECT_EQ(dev->app->Setting().TriggerSource, 0);
     EXPECT_TRUE(dev->app->ReConfigEvent()->wait(0));
-    EXPECT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
+    ASSERT_EQ(sink.count(corvanta::WMU_SIGNAL_TREES_REFRESH), 1u);
+    EXPECT_EQ(sink.messages(corvanta::WMU_SIGNAL_TREES_REFRESH)[0].wParam, 0u) << "the trees repainted only";
     const auto refresh = sink.messages(corvanta::WMU_PAGE_REFRESH);
     ASSERT_EQ(refresh.size(), 1u);
     EXPECT_EQ(refresh[0].target, dev->app->NormalPage()->target());
