@@ -184,6 +184,8 @@ TEST_F(ProgramWhileRunning, SavesWhileEveryInstrumentRunsKeepEachDevicesCapture)
         app.ExitInstance();
     }
     expectNoBoxes();
+    RecordProperty("longestPauseMs", std::to_string(longestPause));
+    RecordProperty("longestSaveMs", std::to_string(longestSave));
     if (kTimedBuild) {
         EXPECT_LE(longestPause, 250) << "the window's longest pause during a save, ms";
         EXPECT_LE(longestSave, 2000) << "the longest save, ms";
