@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -226,22 +227,20 @@ void readWholeFile(const std::string& path) {
     benchmark::DoNotOptimize(total);
 }
 
-} // namespace
-
-// The floor for the import: reading the same file's bytes in the same piece size, nothing more.
-static void BM_VcdReadBaseline(benchmark::State& state) {
-    const BenchVcdFile& file = benchFile();
+// The floor for an import: the file read once an iteration.
+void readEachIteration(benchmark::State& state, const std::string& path, std::int64_t bytes) {
     for (auto _ : state)
-        readWholeFile(file.path());
-    state.SetBytesProcessed(state.iterations() * file.bytes());
+        readWholeFile(path);
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_VcdReadBaseline)->Unit(benchmark::kMillisecond);
 
-// Opening a VCD file as a file device: labels, time and value records into a fresh store.
-static void BM_VcdImport(benchmark::State& state) {
-    const BenchVcdFile& file = benchFile();
+// The file opened as a file device once an iteration, into a store emptied before each (outside
+// the timing); `check` then reads what the last import left in the store. The store's kernel
+// objects are named after `storeName`.
+void importEachIteration(benchmark::State& state, const char* storeName, const std::string& path, std::int64_t bytes,
+                         const std::function<void(const SharedMemControlHandle&, const CYFileApp&)>& check) {
     SharedMemControlHandle block;
-    if (!InitialSharedMemCtrlHandle(&block, "BenchVCD0", "bench.vcd", "FILE0", 0) || !CreateDeviceFileMapping(&block)) {
+    if (!InitialSharedMemCtrlHandle(&block, storeName, "bench.vcd", "FILE0", 0) || !CreateDeviceFileMapping(&block)) {
         state.SkipWithError("no store");
         return;
     }
@@ -252,26 +251,41 @@ static void BM_VcdImport(benchmark::State& state) {
         block.hExecEvent->reset();
         block.hDoneEvent->reset();
         state.ResumeTiming();
-        corvanta::io::ByteReader reader = corvanta::io::ByteReader::openFile(file.path());
+        corvanta::io::ByteReader reader = corvanta::io::ByteReader::openFile(path);
         app.Initial_Device_Data(&block, reader);
     }
-    state.SetBytesProcessed(state.iterations() * file.bytes());
-    const ValueChangeStore& s = *block.pSharedMem;
-    state.counters["values"] = static_cast<double>(s.ValueWriteCount);
-    state.counters["fill%"] = 100.0 * static_cast<double>(s.ValueWriteCount) / ValueChangeStore::ValueSlots;
-    if (s.ValueWriteCount != file.values() || app.lastImportReport().cut())
-        state.SkipWithError("the import did not store every change of the file");
+    state.SetBytesProcessed(state.iterations() * bytes);
+    check(block, app);
     RemoveAllSignalProbe(&block);
     CloseSharedMemCtrlHandle(&block);
+}
+
+} // namespace
+
+// The floor for the import: reading the same file's bytes in the same piece size, nothing more.
+static void BM_VcdReadBaseline(benchmark::State& state) {
+    readEachIteration(state, benchFile().path(), benchFile().bytes());
+}
+BENCHMARK(BM_VcdReadBaseline)->Unit(benchmark::kMillisecond);
+
+// Opening a VCD file as a file device: labels, time and value records into a fresh store.
+static void BM_VcdImport(benchmark::State& state) {
+    const BenchVcdFile& file = benchFile();
+    importEachIteration(state, "BenchVCD0", file.path(), file.bytes(),
+                        [&](const SharedMemControlHandle& block, const CYFileApp& app) {
+                            const ValueChangeStore& s = *block.pSharedMem;
+                            state.counters["values"] = static_cast<double>(s.ValueWriteCount);
+                            state.counters["fill%"] =
+                                100.0 * static_cast<double>(s.ValueWriteCount) / ValueChangeStore::ValueSlots;
+                            if (s.ValueWriteCount != file.values() || app.lastImportReport().cut())
+                                state.SkipWithError("the import did not store every change of the file");
+                        });
 }
 BENCHMARK(BM_VcdImport)->Unit(benchmark::kMillisecond);
 
 // The floor for the import of many signals: reading the same file's bytes.
 static void BM_VcdReadManySignalsBaseline(benchmark::State& state) {
-    const BenchManySignalsFile& file = manySignalsFile();
-    for (auto _ : state)
-        readWholeFile(file.path());
-    state.SetBytesProcessed(state.iterations() * file.bytes());
+    readEachIteration(state, manySignalsFile().path(), manySignalsFile().bytes());
 }
 BENCHMARK(BM_VcdReadManySignalsBaseline)->Unit(benchmark::kMillisecond);
 
@@ -279,36 +293,22 @@ BENCHMARK(BM_VcdReadManySignalsBaseline)->Unit(benchmark::kMillisecond);
 // into a fresh store.
 static void BM_VcdImportManySignals(benchmark::State& state) {
     const BenchManySignalsFile& file = manySignalsFile();
-    SharedMemControlHandle block;
-    if (!InitialSharedMemCtrlHandle(&block, "BenchVCD1", "many.vcd", "FILE0", 0) || !CreateDeviceFileMapping(&block)) {
-        state.SkipWithError("no store");
-        return;
-    }
-    CYFileApp app;
-    for (auto _ : state) {
-        state.PauseTiming();
-        RemoveAllSignalProbe(&block);
-        block.hExecEvent->reset();
-        block.hDoneEvent->reset();
-        state.ResumeTiming();
-        corvanta::io::ByteReader reader = corvanta::io::ByteReader::openFile(file.path());
-        app.Initial_Device_Data(&block, reader);
-    }
-    state.SetBytesProcessed(state.iterations() * file.bytes());
-    // Every bit a label, every vector a bus label over its bits; every change of the file stored.
-    std::int64_t bits = 0;
-    for (const SignalLabel* label : block.SignalLabelArray)
-        bits += label && !label->IsBus ? 1 : 0;
-    const ValueChangeStore& s = *block.pSharedMem;
-    state.counters["variables"] = file.variables();
-    state.counters["labels"] = static_cast<double>(bits);
-    state.counters["values"] = static_cast<double>(s.ValueWriteCount);
-    state.counters["MB"] = static_cast<double>(file.bytes()) / 1e6;
-    if (bits != file.labels() || app.lastImportReport().cut())
-        state.SkipWithError("the import did not make a label for every bit");
-    else if (s.ValueWriteCount != file.values() || s.TimeCount != file.times() + 1)
-        state.SkipWithError("the import did not store every change of the file");
-    RemoveAllSignalProbe(&block);
-    CloseSharedMemCtrlHandle(&block);
+    importEachIteration(state, "BenchVCD1", file.path(), file.bytes(),
+                        [&](const SharedMemControlHandle& block, const CYFileApp& app) {
+                            // Every bit a label, every vector a bus label over its bits; every change
+                            // of the file stored.
+                            std::int64_t bits = 0;
+                            for (const SignalLabel* label : block.SignalLabelArray)
+                                bits += label && !label->IsBus ? 1 : 0;
+                            const ValueChangeStore& s = *block.pSharedMem;
+                            state.counters["variables"] = file.variables();
+                            state.counters["labels"] = static_cast<double>(bits);
+                            state.counters["values"] = static_cast<double>(s.ValueWriteCount);
+                            state.counters["MB"] = static_cast<double>(file.bytes()) / 1e6;
+                            if (bits != file.labels() || app.lastImportReport().cut())
+                                state.SkipWithError("the import did not make a label for every bit");
+                            else if (s.ValueWriteCount != file.values() || s.TimeCount != file.times() + 1)
+                                state.SkipWithError("the import did not store every change of the file");
+                        });
 }
 BENCHMARK(BM_VcdImportManySignals)->Unit(benchmark::kMillisecond);

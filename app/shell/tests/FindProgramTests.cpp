@@ -90,10 +90,8 @@ protected:
 
 TEST_F(FindInProgram, FindNextAndPreviousLandOnTheSimulatedCounterSignals) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "mso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
     const auto instrument = this->instrument<MsoInstrument>(app, "mso");
     ASSERT_NE(instrument, nullptr);

@@ -208,8 +208,7 @@ TEST_F(MainFrameTest, TwoInstrumentsAreFoundListedRunStoppedAndOneRemoved) {
     app.ExitInstance();
     EXPECT_EQ(GetTotalDeviceSize(), 0);
     EXPECT_EQ(GetKivaroStatusPage(), nullptr);
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(MainFrameTest, RemovingOneOfTwoRunningInstrumentsTakesItsRowsAndCaptureOffAtOnce) {
@@ -269,8 +268,7 @@ TEST_F(MainFrameTest, RemovingOneOfTwoRunningInstrumentsTakesItsRowsAndCaptureOf
 
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(MainFrameTest, TheBarLayoutSavedAtExitIsRestoredAtTheNextStart) {

@@ -178,8 +178,7 @@ TEST_F(ProgramDocument, CapturesSavedAndOpenedInAFreshProgramComeBackAsTheyWere)
         frame->close();
         app.ExitInstance();
     }
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
     ASSERT_EQ(before.devices.size(), 3u);
     for (const Snapshot::Device& d : before.devices)
         EXPECT_FALSE(d.records.empty()) << d.name << " has a capture to save";
@@ -238,8 +237,7 @@ TEST_F(ProgramDocument, CapturesSavedAndOpenedInAFreshProgramComeBackAsTheyWere)
 
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(ProgramDocument, ABrokenFileIsToldWithItsNameAndChangesNothing) {

@@ -41,10 +41,8 @@ protected:
 
 TEST_F(ProgramOscilloscope, ATriggerCursorDraggedInAPaneIsProgrammedAndShownOnTheBar) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "dso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "dso", 1);
+    ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
     CDSO5300App* module = dso(0);
 
@@ -113,8 +111,7 @@ TEST_F(ProgramOscilloscope, ATriggerCursorDraggedInAPaneIsProgrammedAndShownOnTh
     saveScreenshot(*frame, QStringLiteral("dso-trigger-cursor.png"));
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 // Where the trigger cursor is drawn and where a drop puts it: at +0.4 V (the knob turned to its
@@ -122,10 +119,8 @@ TEST_F(ProgramOscilloscope, ATriggerCursorDraggedInAPaneIsProgrammedAndShownOnTh
 // of the drop, with the bar's knob and text following each drop.
 TEST_F(ProgramOscilloscope, TheTriggerCursorIsDrawnAndDroppedWhereItsLevelSays) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "dso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "dso", 1);
+    ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
     CDSO5300App* module = dso(0);
     CDSO5300_Normal* page = module->NormalPage();
@@ -199,18 +194,15 @@ TEST_F(ProgramOscilloscope, TheTriggerCursorIsDrawnAndDroppedWhereItsLevelSays) 
     saveScreenshot(*frame, QStringLiteral("dso-trigger-cursor-drops.png"));
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 // The oscilloscope's bar floated and pinned with its caption's pin button stays: through the
 // message of a refused value on its page and a click in the main window.
 TEST_F(ProgramOscilloscope, APinnedBarStaysThroughItsPagesMessageAndAClickInTheMainWindow) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "dso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "dso", 1);
+    ASSERT_NE(frame, nullptr);
     CDSO5300App* module = dso(0);
     CDSO5300_Normal* page = module->NormalPage();
     ASSERT_NE(page, nullptr);
@@ -280,8 +272,7 @@ TEST_F(ProgramOscilloscope, APinnedBarStaysThroughItsPagesMessageAndAClickInTheM
     saveScreenImage(shot, QStringLiteral("floating-bar-after-message.png"));
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 // The bars of two oscilloscopes, each under its own instrument's name: one docked at the bottom,
@@ -334,8 +325,7 @@ TEST_F(ProgramOscilloscope, TwoOscilloscopesKeepTheirOwnBarLayoutsAcrossARestart
         frame->close();
         app.ExitInstance();
     }
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 } // namespace

@@ -272,10 +272,8 @@ protected:
 
 TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "mso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
 
     // The instrument's inputs.
@@ -455,8 +453,7 @@ TEST_F(ProgramPixels, AKnownMixedSignalCaptureIsDrawnWhereTheTimeScalePutsIt) {
 
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAllOnTheSameTimeAxis) {
@@ -555,8 +552,7 @@ TEST_F(ProgramPixels, AnOscilloscopeBesideTheMixedSignalInstrumentRunsWithRunAll
     saveScreenshot(*frame, QStringLiteral("dso-capture.png"));
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 // The logic analyzer beside the mixed-signal instrument and the oscilloscope: found and listed, run
@@ -631,8 +627,7 @@ TEST_F(ProgramPixels, ALogicAnalyzerBesideTheOtherInstrumentsRunsWithRunAllOnOne
 
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
@@ -713,8 +708,7 @@ TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
 
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 // The instrument list wires the generator's output to CH2; both run with Run All. CH2 shows the
@@ -783,8 +777,7 @@ TEST_F(ProgramPixels, TheGeneratorsSineOnAnOscilloscopeChannelAndItsCounterOnThe
     EXPECT_NEAR(static_cast<double>(value), corvanta::usbsim::FgInstrument::kDemoLowHz / 10.0, 1.0);
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 } // namespace
@@ -931,8 +924,7 @@ TEST_F(ProgramFirstSteps, TheReadmeFirstStepsShowEveryInstrumentsTraces) {
     }
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 } // namespace

@@ -116,8 +116,7 @@ protected:
     void finish(CY_WriterApp& app) {
         frame->close();
         app.ExitInstance();
-        for (const auto& box : boxes.boxes)
-            ADD_FAILURE() << "message box: " << box.text.toStdString();
+        expectNoBoxes();
         for (const QString& box : pageBoxes)
             ADD_FAILURE() << "page message box: " << box.toStdString();
     }

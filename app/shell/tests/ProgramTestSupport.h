@@ -85,6 +85,29 @@ protected:
         return true;
     }
 
+    // start() with the window sized to 1280 x 900, then a wait (of up to fifteen seconds) until the
+    // program lists `devices` devices: the main window, or null with the failure recorded.
+    CMainFrame* startSized(CY_WriterApp& app, const char* instruments, int devices) {
+        if (!start(app, instruments)) {
+            ADD_FAILURE() << "the program did not start with " << instruments;
+            return nullptr;
+        }
+        CMainFrame* frame = app.GetMainFrame();
+        frame->resize(1280, 900);
+        if (!waitUntil([devices] { return GetTotalDeviceSize() == devices; }, 15000)) {
+            ADD_FAILURE() << GetTotalDeviceSize() << " devices listed, not " << devices;
+            return nullptr;
+        }
+        return frame;
+    }
+
+    // Each message box the program showed is a failure; they are forgotten then, so that a later
+    // call speaks only of new ones.
+    void expectNoBoxes() {
+        for (const auto& box : boxes.boxes)
+            ADD_FAILURE() << "message box: " << box.text.toStdString();
+        boxes.boxes.clear();
+    }
     static CKivaroStatus* page() { return GetKivaroStatusPage(); }
     static bool pageShows(int item, int column, const char* text) {
         return page() && page()->itemCount() > item && page()->itemText(item, column) == QLatin1String(text);

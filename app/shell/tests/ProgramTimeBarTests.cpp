@@ -40,10 +40,8 @@ protected:
 
 TEST_F(ProgramMeasuring, BarsDraggedOntoTheClocksEdgesShowTheirTimeAndEdgeCountInTheOutputBar) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "mso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
     const auto mso = instrument<MsoInstrument>(app, "mso");
     ASSERT_NE(mso, nullptr);
@@ -121,16 +119,13 @@ TEST_F(ProgramMeasuring, BarsDraggedOntoTheClocksEdgesShowTheirTimeAndEdgeCountI
     saveScreenshot(*frame, QStringLiteral("time-bars.png"));
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(ProgramMeasuring, ATriggerCursorDraggedUpIsProgrammedByTheNextCapture) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "mso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
     const auto mso = instrument<MsoInstrument>(app, "mso");
     ASSERT_NE(mso, nullptr);
@@ -195,8 +190,7 @@ TEST_F(ProgramMeasuring, ATriggerCursorDraggedUpIsProgrammedByTheNextCapture) {
     saveScreenshot(*frame, QStringLiteral("voltage-cursors.png"));
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 } // namespace

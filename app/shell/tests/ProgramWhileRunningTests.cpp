@@ -134,11 +134,6 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    void expectNoBoxes() {
-        for (const auto& box : boxes.boxes)
-            ADD_FAILURE() << "message box: " << box.text.toStdString();
-        boxes.boxes.clear();
-    }
 };
 
 // Ten saves in a row while the four instruments run at their defaults: each document, opened in a

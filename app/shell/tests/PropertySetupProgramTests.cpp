@@ -2,6 +2,7 @@
 // changes a device's timebase, the pane's sheet changes a checked signal's colour, and the next
 // capture shows both. And the sheets as the user sees them, with the modules' own texts.
 #include "ProgramTestSupport.h"
+#include "PropertySheetTestSupport.h"
 
 #include "shell/DeviceSelectDlg.h"
 #include "shell/InstrumentTreeBar.h"
@@ -12,8 +13,6 @@
 #include "shell/ShellUi.h"
 #include "shell/WaveProperty.h"
 
-#include "controls/FlatButton.h"
-#include "controls/ImageComboBox.h"
 #include "core/Kivaro.h"
 #include "device/Vemora_MApp.h"
 #include "display/InstrumentTreeCtrl.h"
@@ -23,11 +22,9 @@
 #include "ui/KivaroBarExports.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <array>
@@ -37,43 +34,19 @@ using paneread::columnHas;
 using paneread::py;
 namespace cmd = corvanta::shell::cmd;
 
+using sheettest::clickCell;
+using sheettest::pickInCell;
+using sheettest::pressOk;
+using sheettest::whenModal;
+
 namespace {
-
-// Acts on the next modal dialog of type T once it shows, from the event loop it runs in. A
-// dialog that does not come within five seconds is given up (the test then fails on its result).
-template <class T> void whenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    auto polls = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, polls, act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog && ++*polls < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            act(dialog);
-    });
-    timer->start(10);
-}
-
-void clickCell(CPropertyListCtrl* grid, int row, int column) {
-    QRect rect;
-    ASSERT_TRUE(grid->GetCellRect(row, column, CPropertyListCtrl::LVIR_BOUNDS, &rect));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-void pressOk(QDialog* dialog) {
-    QTest::mouseClick(dialog->findChild<CFlatButton*>(QStringLiteral("1")), Qt::LeftButton);
-}
 
 using PropertySetupProgram = CapturingProgramTest;
 
 TEST_F(PropertySetupProgram, TimebaseAndSignalColourReachTheNextCapture) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "mso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
     auto* mso = static_cast<CVemora_MApp*>(device->pDeviceApp);
     ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
@@ -100,14 +73,8 @@ TEST_F(PropertySetupProgram, TimebaseAndSignalColourReachTheNextCapture) {
         CPropertyListCtrl* grid = sheet->page()->grid();
         const int row = grid->FindRow(QStringLiteral("Time per division"));
         ASSERT_GE(row, 0);
-        clickCell(grid, row, 1);
-        CImageComboBox* list = grid->GetInPlaceList();
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(waitUntil([list] { return list->view()->isVisible(); }, 2000));
-        for (int i = 0; i < std::abs(steps); ++i)
-            QTest::keyClick(list->view(), steps > 0 ? Qt::Key_Up : Qt::Key_Down);
-        QTest::keyClick(list->view(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceList(); }, 2000));
+        // The list runs from the slowest down: a faster timebase is further up.
+        pickInCell(grid, row, steps > 0 ? Qt::Key_Up : Qt::Key_Down, std::abs(steps));
         chosen = grid->GetItemText(row, 1);
         EXPECT_TRUE(grid->GetChanged(row, 1));
         pressOk(sheet);
@@ -189,13 +156,7 @@ TEST_F(PropertySetupProgram, CheckedSignalsOfTwoInstrumentsTakeOneValue) {
         EXPECT_TRUE(grid->GetDifferent(row, 1));
         EXPECT_FALSE(grid->GetDifferent(row, 2)); // the same colour
         EXPECT_FALSE(grid->GetDifferent(grid->FindRow(QStringLiteral("Text color")), 2));
-        clickCell(grid, row, 1);
-        CImageComboBox* list = grid->GetInPlaceList();
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(waitUntil([list] { return list->view()->isVisible(); }, 2000));
-        QTest::keyClick(list->view(), Qt::Key_End); // the widest line
-        QTest::keyClick(list->view(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceList(); }, 2000));
+        pickInCell(grid, row, Qt::Key_End); // the widest line
         chosen = grid->GetItemText(row, 1);
         EXPECT_FALSE(grid->GetDifferent(row, 1));
         pressOk(sheet);

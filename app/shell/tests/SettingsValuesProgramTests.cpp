@@ -3,16 +3,14 @@
 // depths from Property Setup to the page, the capture and the document, and the generator's
 // frequency field visited without a change.
 #include "ProgramTestSupport.h"
+#include "PropertySheetTestSupport.h"
 
 #include "shell/DeviceSelectDlg.h"
 #include "shell/Property.h"
 #include "shell/PropertyListCtrl.h"
-#include "shell/PropertyListEdit.h"
 #include "shell/ShellUi.h"
 #include "shell/WaveProperty.h"
 
-#include "controls/FlatButton.h"
-#include "controls/ImageComboBox.h"
 #include "core/Kivaro.h"
 #include "fg/FG6040App.h"
 #include "fg/pages/CFG6040_NormalPage.h"
@@ -29,7 +27,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -37,75 +34,16 @@
 
 namespace cmd = corvanta::shell::cmd;
 
+using sheettest::activate;
+using sheettest::chooseInCell;
+using sheettest::pressOk;
+using sheettest::typeInCell;
+using sheettest::whenModal;
+
 namespace {
-
-// Acts on the next modal dialog of type T once it shows, from the event loop it runs in.
-template <class T> void whenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    auto polls = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, polls, act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog && ++*polls < 1500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            act(dialog);
-    });
-    timer->start(10);
-}
-
-void pressOk(QDialog* dialog) {
-    QTest::mouseClick(dialog->findChild<CFlatButton*>(QStringLiteral("1")), Qt::LeftButton);
-}
 
 class SettingsValuesProgram : public CapturingProgramTest {
 protected:
-    static void clickCell(CPropertyListCtrl* grid, int row, int column) {
-        QRect rect;
-        ASSERT_TRUE(grid->GetCellRect(row, column, CPropertyListCtrl::LVIR_BOUNDS, &rect));
-        grid->scrollToItem(grid->item(row, column));
-        ASSERT_TRUE(grid->GetCellRect(row, column, CPropertyListCtrl::LVIR_BOUNDS, &rect));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-    // The list cell's in-place list opened, `steps` entries down (up when negative), Enter.
-    static void chooseInCell(CPropertyListCtrl* grid, int row, int steps) {
-        clickCell(grid, row, 1);
-        CImageComboBox* list = grid->GetInPlaceList();
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(waitUntil([list] { return list->view()->isVisible(); }, 15000));
-        for (int i = 0; i < std::abs(steps); ++i)
-            QTest::keyClick(list->view(), steps > 0 ? Qt::Key_Down : Qt::Key_Up);
-        QTest::keyClick(list->view(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceList(); }, 15000));
-    }
-    // The edit cell typed over and Enter; the module's check answers before it returns.
-    static void typeInCell(CPropertyListCtrl* grid, int row, const QString& text) {
-        // The edit ends when it loses the focus, which only the active window's widgets do: the
-        // sheet is made active and stays so (a window closed just before may still take the
-        // activation back a moment later).
-        ASSERT_TRUE(activate(grid->window()));
-        clickCell(grid, row, 1);
-        CPropertyListEdit* edit = grid->GetInPlaceEdit();
-        ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(waitUntil([edit] { return edit->hasFocus(); }, 15000));
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceEdit(); }, 15000));
-        frametest::settle(5);
-    }
-    static bool activate(QWidget* window) {
-        return waitUntil(
-            [window] {
-                window->activateWindow();
-                if (!QTest::qWaitForWindowActive(window, 1000))
-                    return false;
-                frametest::settle(10);
-                return window->isActiveWindow();
-            },
-            15000);
-    }
     // Device > Property Setup with the chooser's OK pressed at once (the first device is chosen),
     // the sheet given to act.
     void propertySetup(CMainFrame* frame, std::function<void(CProperty*)> act) {
@@ -134,10 +72,8 @@ protected:
 // at x100 and "5 V" at x1).
 TEST_F(SettingsValuesProgram, TriggerLevelsAfterAProbeChangeAreCheckedWithTheNewProbe) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "mso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
     corvanta::shell::setAutoAnswer(false);
     struct Case {
         int steps; // from x10 in the probe list
@@ -185,10 +121,8 @@ TEST_F(SettingsValuesProgram, TriggerLevelsAfterAProbeChangeAreCheckedWithTheNew
 // texts; the profile stays byte for byte as it was.
 TEST_F(SettingsValuesProgram, NamesTheTextsCannotCarryAreRefusedAndTheProfileStays) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "mso"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
     corvanta::shell::setAutoAnswer(false);
     profile->flush();
     auto profileBytes = [this] {
@@ -229,10 +163,8 @@ TEST_F(SettingsValuesProgram, NamesTheTextsCannotCarryAreRefusedAndTheProfileSta
 TEST_F(SettingsValuesProgram, TheAnalyzersMemoryFromPropertySetupToTheDocument) {
     {
         CY_WriterApp app;
-        ASSERT_TRUE(start(app, "la"));
-        CMainFrame* frame = app.GetMainFrame();
-        frame->resize(1280, 900);
-        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+        CMainFrame* frame = startSized(app, "la", 1);
+        ASSERT_NE(frame, nullptr);
         corvanta::shell::setAutoAnswer(false);
         propertySetup(frame, [&](CProperty* sheet) {
             CPropertyListCtrl* grid = sheet->page()->grid();
@@ -249,10 +181,8 @@ TEST_F(SettingsValuesProgram, TheAnalyzersMemoryFromPropertySetupToTheDocument) 
     corvanta::shell::setAutoAnswer(true);
 
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "la"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "la", 1);
+    ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
     auto* la = static_cast<CTiko_LAApp*>(device->pDeviceApp);
     auto sim = instrument<corvanta::usbsim::LaInstrument>(app, "la");
@@ -306,10 +236,8 @@ TEST_F(SettingsValuesProgram, TheAnalyzersMemoryFromPropertySetupToTheDocument) 
 // "250 kHz" stores its own word.
 TEST_F(SettingsValuesProgram, VisitsToTheGeneratorsFrequencyFieldLeaveTheOutput) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "fg"));
-    CMainFrame* frame = app.GetMainFrame();
-    frame->resize(1280, 900);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    CMainFrame* frame = startSized(app, "fg", 1);
+    ASSERT_NE(frame, nullptr);
     auto* fg = static_cast<CFG6040App*>(GetDevicePtr(0)->pDeviceApp);
     auto sim = instrument<corvanta::usbsim::FgInstrument>(app, "fg");
     ASSERT_TRUE(fg && sim);

@@ -177,8 +177,7 @@ TEST_F(VcdFileDevice, OpensFromTheCommandLineNamedAfterTheFileWithItsSignalsDraw
     frame->close();
     app.ExitInstance();
     EXPECT_EQ(GetTotalDeviceSize(), 0);
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(VcdFileDevice, AliasesDrawTheSameEdgesAndABusShowsItsValuesAndFoldsOpen) {
@@ -285,8 +284,7 @@ TEST_F(VcdFileDevice, AliasesDrawTheSameEdgesAndABusShowsItsValuesAndFoldsOpen) 
 
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
@@ -330,8 +328,7 @@ TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
 
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(VcdFileDevice, ImportVcdFileAddsAFileDeviceToTheDocumentAndPassesOverOtherFilesSilently) {
@@ -384,8 +381,7 @@ TEST_F(VcdFileDevice, ImportVcdFileAddsAFileDeviceToTheDocumentAndPassesOverOthe
 
     frame->close();
     app.ExitInstance();
-    for (const auto& box : boxes.boxes)
-        ADD_FAILURE() << "message box: " << box.text.toStdString();
+    expectNoBoxes();
 }
 
 TEST_F(VcdFileDevice, WhatTheFileDeviceTellsAppearsInAMessageBox) {

@@ -7,6 +7,7 @@
 #include "kit/AutoCalResultStatus.h"
 #include "kit/CalibrationEeprom.h"
 #include "kit/ProcedureSteps.h"
+#include "kit/testing/AutoSetSines.h"
 #include "kit/VoltageCursorData.h"
 #include "usb/sim/Signal.h"
 
@@ -153,32 +154,19 @@ TEST_F(DsoProcedureTest, AutoSetChoosesTheRangeSweepAndTriggerTheRulesGive) {
 // slow sweeps' rates, whose captures then see one phase in every sample.)
 TEST_F(DsoProcedureTest, AutoSetFitsSinesOfAnyFrequencyRoundOrNot) {
     ASSERT_EQ(app().AutoAdjust_ThisDevice(), 1);
-    const struct {
-        double frequency, amplitude; // Hz, volts peak
-    } cases[] = {
-        {1e3, 1.5},    {3.71e3, 0.3},  {10e3, 4.0},   {25e3, 0.05},  {47.3e3, 2.2}, {100e3, 0.8},
-        {250e3, 3.0},  {250e3, 0.012}, {613e3, 0.45}, {1e6, 1.5},    {1e6, 7.0},    {2.5e6, 0.2},
-        {5e6, 0.03},   {7.31e6, 1.1},  {10e6, 0.6},
-    };
     app().Setting().CH[1].nDSOCHnProbe_Mux = 0;
     app().Setting().nSel_Trigger_Source = 1; // CH2, as the generator is wired to it
-    for (const auto& c : cases) {
+    for (const auto& c : corvanta::testing::kAutoSetSines) {
         SCOPED_TRACE(std::to_string(c.frequency) + " Hz, " + std::to_string(c.amplitude) + " V");
         dso->setChannelInput(1, Signal::sine(c.frequency, c.amplitude));
         app().Setting().CH[1].nDSOCHnVoltage_Per_DIV = 6;
         app().Setting().nTime_Per_DIV_Index = 3;
         ASSERT_EQ(app().Device_AutoSet(), 1);
         const int index = app().Setting().CH[1].nDSOCHnVoltage_Per_DIV;
-        const double divisions = 2.0 * c.amplitude / kVoltsPerDiv[index];
-        EXPECT_GE(divisions, 2.0) << "at " << kVoltsPerDiv[index] << " V/div";
-        EXPECT_LE(divisions, 8.0) << "at " << kVoltsPerDiv[index] << " V/div";
-        // The last capture (at the settings chosen) does not reach the converter's ends.
-        const AutoCalResultStatus* record = app().GetThisDeviceAutoCalResultSPtr(1);
-        EXPECT_LT(record->MaxCode, 255u);
-        EXPECT_GT(record->MinCode, 0u);
         const double level = (app().GetThisDeviceVoltageCursorSptr(5)->Voltage - app().Cursors().DCOffsetLevel(1)) *
                              10.0 * kVoltsPerDiv[index];
-        EXPECT_LT(std::abs(level), c.amplitude) << "trigger at " << level << " V";
+        corvanta::testing::expectSineFitted(c, kVoltsPerDiv[index], *app().GetThisDeviceAutoCalResultSPtr(1), 255u,
+                                            level);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kit/PageCommand.h"
 #include "kit/VoltageCursorData.h"
 #include "kit/testing/CaptureFaultSweep.h"
+#include "kit/testing/StreamEndCheck.h"
 #include "messages/Messages.h"
 #include "store/StoreHandOver.h"
 #include "usb/sim/Signal.h"
@@ -179,30 +180,12 @@ TEST_F(DsoThreadTest, ARunTypeChangedDuringTheStreamEndsIt) {
     app.Setting().nSampleRate = 6; // 100 Hz
     app.UpdateThisDeviceSampleMode();
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    std::size_t handed = 0;
-    auto drawNext = [&] {
-        if (sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, handed + 1, 10ms)) {
-            ++handed;
-            drawFrame(d);
-        }
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        drawNext();
-        return handed >= 2;
-    }));
-    auto resets = [&] {
-        const auto control = d.usb->writesOf(32);
-        return std::count(control.begin(), control.end(), 0x01);
-    };
-    const auto before = resets();
-    {
-        std::lock_guard settings(app.SettingsMutex());
-        app.Setting().nDSORunType = 1; // normal
-    }
-    EXPECT_TRUE(waitUntil([&] {
-        drawNext();
-        return resets() > before;
-    })) << "still streaming";
+    ASSERT_NO_FATAL_FAILURE(corvanta::testing::expectChangeEndsTheStream(
+        sink, *d.usb, [&] { drawFrame(d); },
+        [&] {
+            std::lock_guard settings(app.SettingsMutex());
+            app.Setting().nDSORunType = 1; // normal
+        }));
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
 }
 

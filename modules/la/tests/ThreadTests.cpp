@@ -3,6 +3,7 @@
 #include "LaTestFixture.h"
 
 #include "kit/PageCommand.h"
+#include "kit/testing/StreamEndCheck.h"
 #include "messages/Messages.h"
 #include "store/tests/StoreChecks.h"
 #include "usb/sim/Signal.h"
@@ -172,30 +173,12 @@ TEST_F(LaThreadTest, ARunTypeChangedDuringTheStreamEndsIt) {
         app.UpdateThisDeviceSampleMode();
     }
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    std::size_t handed = 0;
-    auto drawNext = [&] {
-        if (sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, handed + 1, 10ms)) {
-            ++handed;
-            drawOnce(d);
-        }
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        drawNext();
-        return handed >= 2;
-    }));
-    auto resets = [&] {
-        const auto control = d.usb->writesOf(32);
-        return std::count(control.begin(), control.end(), 0x01);
-    };
-    const auto before = resets();
-    {
-        std::lock_guard settings(app.SettingsMutex());
-        app.Setting().nRunType = corvanta::LA_RUN_NORMAL;
-    }
-    EXPECT_TRUE(waitUntil([&] {
-        drawNext();
-        return resets() > before;
-    })) << "still streaming";
+    ASSERT_NO_FATAL_FAILURE(corvanta::testing::expectChangeEndsTheStream(
+        sink, *d.usb, [&] { drawOnce(d); },
+        [&] {
+            std::lock_guard settings(app.SettingsMutex());
+            app.Setting().nRunType = corvanta::LA_RUN_NORMAL;
+        }));
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
 }
 

@@ -6,6 +6,7 @@
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/KnobCtrl.h"
 #include "kit/pages/ProcedureTexts.h"
+#include "kit/testing/NextCapture.h"
 #include "messages/Messages.h"
 #include "pages/DsoPageStrings.h"
 #include "store/StoreHandOver.h"
@@ -563,33 +564,14 @@ TEST_F(DsoNormalPageTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {
     // A capture the acquisition takes now (the store is marked first, so the set-up's own last
     // capture does not count): 2K samples, 1023 of them before the trigger.
     SharedMemControlHandle* block = dev->block.get();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!corvanta::StoreHandOver::tryTakeForRead(block))
-                return false;
-            block->pSharedMem->TimeBase = -1.0;
-            corvanta::StoreHandOver::releaseAfterRead(block);
-            return true;
-        },
-        5000));
     std::optional<StoreInstant> first, last;
     double period = 0.0;
-    const bool captured = QTest::qWaitFor(
-        [&] {
-            if (!corvanta::StoreHandOver::tryTakeForRead(block))
-                return false;
-            const ValueChangeStore& store = *block->pSharedMem;
-            const bool fresh = store.TimeCount > 0 && store.TimeBase > 0.0;
-            if (fresh) {
-                period = store.TimeBase;
-                const std::vector<StoreInstant> instants = decodeStore(store);
-                first = instants.front();
-                last = instants.back();
-            }
-            corvanta::StoreHandOver::releaseAfterRead(block);
-            return fresh;
-        },
-        10000);
+    const bool captured = corvanta::testing::readNextCapture(block, [&](const ValueChangeStore& store) {
+        period = store.TimeBase;
+        const std::vector<StoreInstant> instants = decodeStore(store);
+        first = instants.front();
+        last = instants.back();
+    });
     click(CDSO5300_Normal::IDC_RUN_STOP);
     ASSERT_TRUE(captured);
     // The trigger lies between two samples (the read-out places it where the signal crosses the

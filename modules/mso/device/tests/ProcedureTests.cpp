@@ -7,6 +7,7 @@
 #include "kit/AutoCalResultStatus.h"
 #include "kit/CalibrationEeprom.h"
 #include "kit/ProcedureSteps.h"
+#include "kit/testing/AutoSetSines.h"
 #include "kit/VoltageCursorData.h"
 #include "store/StoreHandOver.h"
 #include "usb/sim/Signal.h"
@@ -110,30 +111,17 @@ TEST_F(MsoProcedureTest, AutoSetChoosesTheRangeSweepAndTriggerTheRulesGive) {
 // clipping, and puts the trigger inside the signal. (A round frequency is a whole multiple of the
 // slow sweeps' rates, whose captures then see one phase in every sample.)
 TEST_F(MsoProcedureTest, AutoSetFitsSinesOfAnyFrequencyRoundOrNot) {
-    const struct {
-        double frequency, amplitude; // Hz, volts peak
-    } cases[] = {
-        {1e3, 1.5},    {3.71e3, 0.3},  {10e3, 4.0},   {25e3, 0.05},  {47.3e3, 2.2}, {100e3, 0.8},
-        {250e3, 3.0},  {250e3, 0.012}, {613e3, 0.45}, {1e6, 1.5},    {1e6, 7.0},    {2.5e6, 0.2},
-        {5e6, 0.03},   {7.31e6, 1.1},  {10e6, 0.6},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : corvanta::testing::kAutoSetSines) {
         SCOPED_TRACE(std::to_string(c.frequency) + " Hz, " + std::to_string(c.amplitude) + " V");
         mso->setAnalogInput(Signal::sine(c.frequency, c.amplitude));
         app().Setting().VoltPerDivIndex = 6;
         app().Setting().TimePerDivIndex = 3;
         ASSERT_EQ(app().Device_AutoSet(), 1);
         const int index = app().Setting().VoltPerDivIndex;
-        const double divisions = 2.0 * c.amplitude / kVoltsPerDiv[index];
-        EXPECT_GE(divisions, 2.0) << "at " << kVoltsPerDiv[index] << " V/div";
-        EXPECT_LE(divisions, 8.0) << "at " << kVoltsPerDiv[index] << " V/div";
-        // The last capture (at the settings chosen) does not reach the converter's ends.
-        const AutoCalResultStatus* record = app().GetThisDeviceAutoCalResultSPtr(0);
-        EXPECT_LT(record->MaxCode, 1023u);
-        EXPECT_GT(record->MinCode, 0u);
         const double level = (app().GetThisDeviceVoltageCursorSptr(1)->Voltage - app().GetThisDeviceVoltageCursorSptr(0)->Voltage) *
                              10.0 * kVoltsPerDiv[index];
-        EXPECT_LT(std::abs(level), c.amplitude) << "trigger at " << level << " V";
+        corvanta::testing::expectSineFitted(c, kVoltsPerDiv[index], *app().GetThisDeviceAutoCalResultSPtr(0), 1023u,
+                                            level);
     }
 }
 

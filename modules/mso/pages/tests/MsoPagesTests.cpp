@@ -10,6 +10,7 @@
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/GradientButton.h"
 #include "kit/pages/KnobCtrl.h"
+#include "kit/testing/NextCapture.h"
 #include "pages/MsoPageStrings.h"
 #include "store/StoreHandOver.h"
 #include "text/UnitText.h"
@@ -667,32 +668,13 @@ TEST_F(NormalControlsTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {
     // A capture the acquisition takes now (the store is marked first, so the set-up's own last
     // capture does not count): 2K samples, 1023 of them before the trigger.
     SharedMemControlHandle* block = dev->block.get();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!corvanta::StoreHandOver::tryTakeForRead(block))
-                return false;
-            block->pSharedMem->TimeBase = -1.0;
-            corvanta::StoreHandOver::releaseAfterRead(block);
-            return true;
-        },
-        5000));
     std::int64_t first = 0, end = 0;
     double period = 0.0;
-    const bool captured = QTest::qWaitFor(
-        [&] {
-            if (!corvanta::StoreHandOver::tryTakeForRead(block))
-                return false;
-            const ValueChangeStore& store = *block->pSharedMem;
-            const bool fresh = store.TimeCount > 0 && store.TimeBase > 0.0;
-            if (fresh) {
-                period = store.TimeBase;
-                first = store.ChangeTime[0];
-                end = store.EndTime;
-            }
-            corvanta::StoreHandOver::releaseAfterRead(block);
-            return fresh;
-        },
-        10000);
+    const bool captured = corvanta::testing::readNextCapture(block, [&](const ValueChangeStore& store) {
+        period = store.TimeBase;
+        first = store.ChangeTime[0];
+        end = store.EndTime;
+    });
     command(CCMSO_NORMAL::IDC_RUN_STOP);
     ASSERT_TRUE(captured);
     // The trigger lies between two samples: within one sample period of its place.
