@@ -29,7 +29,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QTimer>
 
 using namespace corvanta;
 
@@ -146,20 +145,13 @@ void CMainFrame::OnDeviceNewData(int device) {
 void CMainFrame::onRenderJobDone(RenderJobStruct* job) {
     if (!job)
         return;
-    // A job of a device removed meanwhile: its store is gone, the chain ends here.
-    if (job->device && !isListedDevice(job->device)) {
+    // A job of a device removed meanwhile (its store is gone) or whose removal has begun: the chain
+    // draws no further pane of it, and a store still listed is given back.
+    const bool gone = job->device && !isListedDevice(job->device);
+    if (gone || (job->device && job->device->Leaving)) {
         if (job->memoryDcLock && job->memoryDcLock->wait(-1))
             job->memoryDcLock->set();
-        delete job;
-        m_renderChain.busyEvent().reset();
-        return;
-    }
-    // A device whose removal has begun: the chain draws no further pane of it and gives its store
-    // back.
-    if (job->device && job->device->Leaving) {
-        if (job->memoryDcLock && job->memoryDcLock->wait(-1))
-            job->memoryDcLock->set();
-        m_renderChain.abandon(job->device);
+        m_renderChain.abandon(gone ? nullptr : job->device);
         delete job;
         return;
     }

@@ -23,7 +23,6 @@
 #include "display/InstrumentTreeCtrl.h"
 #include "display/Y_WriterView.h"
 #include "store/SharedMemControlHandle.h"
-#include "store/StoreHandOver.h"
 
 #include <QApplication>
 
@@ -307,11 +306,8 @@ bool CMainFrame::readCaptureResults(int device, const std::function<void()>& rea
         read();
         return true;
     }
-    if (!StoreHandOver::tryTakeForRead(d))
-        return false; // the device is writing (or another reader has the store)
-    read();
-    d->hExecEvent->set(); // the token back; Done stays as it was
-    return true;
+    // Otherwise with the token taken for the moment: false while the device is writing.
+    return DisplayHost::readDeviceStore(device, read);
 }
 
 bool CMainFrame::readSpectrumInput(int device, int channel,
