@@ -144,7 +144,14 @@ public:
     // ---- Bar layout ----------------------------------------------------------------------------
     // The bars' layout and, with it, the frame's placement (size, place, maximised).
     void SaveBarLayout(const std::string& name);
+    // A saved layout is applied only when it reads whole, counts the bars its summary says and names
+    // no toolbar this window lacks; otherwise it is dropped (the rest of the profile is kept) and the
+    // window keeps its first layout.
     void LoadBarLayout(const std::string& name);
+    void DropBarLayout(const std::string& name);
+    bool BarLayoutIsUsable(const QByteArray& state, int bars) const;
+    // Floating bars and toolbars lie within the screen, at least a menu height inside its edges.
+    void KeepFloatingBarsOnScreen();
     // The frame's first placement: the one saved at the last close, or (none saved) maximised on
     // the desktop's available area, at the usual size centred on it when restored.
     void PlaceFrame(const std::string& name);

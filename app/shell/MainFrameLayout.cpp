@@ -3,6 +3,7 @@
 #include "shell/MainFrame.h"
 
 #include "settings/ViewSettings.h"
+#include "shell/BarLayoutState.h"
 #include "shell/NewToolBar.h"
 #include "shell/YWriterApp.h"
 
@@ -30,6 +31,10 @@ std::string summarySection(const std::string& name) {
     return name + "-Summary";
 }
 
+QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
 } // namespace
 
 void CMainFrame::SaveBarLayout(const std::string& name) {
@@ -37,11 +42,9 @@ void CMainFrame::SaveBarLayout(const std::string& name) {
     if (!profile)
         return;
     const QByteArray state = saveState(kLayoutVersion);
-    int bars = 0;
-    for (const QToolBar* bar : findChildren<QToolBar*>())
-        bars += bar->objectName().isEmpty() ? 0 : 1;
-    for (const QDockWidget* bar : findChildren<QDockWidget*>())
-        bars += bar->objectName().isEmpty() ? 0 : 1;
+    // The bars the layout records, as the next start counts them when it checks the layout.
+    const std::optional<BarLayoutNames> names = ReadBarLayoutNames(state, kLayoutVersion);
+    const int bars = names ? names->count() : 0;
     QSize screen(0, 0);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         screen = s->size();
@@ -60,38 +63,98 @@ void CMainFrame::PlaceFrame(const std::string& name) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen)
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    Profile* profile = Profile::current();
     std::vector<std::uint8_t> bytes;
-    if (const Profile* profile = Profile::current();
-        profile && profile->getBinary(summarySection(name), kPlacementKey, bytes) && !bytes.empty() &&
-        restoreGeometry(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()))))
-        return;
+    if (profile && profile->getBinary(summarySection(name), kPlacementKey, bytes) && !bytes.empty()) {
+        if (restoreGeometry(bytesOf(bytes)))
+            return;
+        // A placement this program cannot read (damaged, or of another version) is dropped: the
+        // window opens as at a first start and saves a placement of its own at the end.
+        profile->removeKey(summarySection(name), kPlacementKey);
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void CMainFrame::DropBarLayout(const std::string& name) {
+    Profile* profile = Profile::current();
+    if (!profile)
+        return;
+    ProfileBatch batch(profile);
+    profile->removeKey(name, kStateKey);
+    for (const char* key : {"Bars", "ScreenCX", "ScreenCY"})
+        profile->removeKey(summarySection(name), key);
+}
+
+bool CMainFrame::BarLayoutIsUsable(const QByteArray& state, int bars) const {
+    const std::optional<BarLayoutNames> names = ReadBarLayoutNames(state, kLayoutVersion);
+    if (!names || names->count() != bars)
+        return false;
+    // A toolbar this window does not have means a layout of another version of the program (device
+    // bars come and go with their devices; toolbars do not).
+    QStringList own;
+    for (const CNewToolBar* bar : m_toolBars)
+        if (bar)
+            own << bar->objectName();
+    for (const QString& toolBar : names->toolBars)
+        if (!own.contains(toolBar))
+            return false;
+    return true;
+}
+
 void CMainFrame::LoadBarLayout(const std::string& name) {
-    const Profile* profile = Profile::current();
+    Profile* profile = Profile::current();
     if (!profile)
         return;
     // ScreenCX and ScreenCY are not used when loading.
-    if (profile->getInt(summarySection(name), "Bars", 0) <= 0)
-        return;
     std::vector<std::uint8_t> bytes;
-    if (!profile->getBinary(name, kStateKey, bytes) || bytes.empty())
+    const bool hasState = profile->getBinary(name, kStateKey, bytes) && !bytes.empty();
+    if (!hasState && !profile->hasKey(summarySection(name), "Bars"))
+        return; // nothing saved yet: the window keeps its first layout
+    const QByteArray state = bytesOf(bytes);
+    if (!hasState || !BarLayoutIsUsable(state, profile->getInt(summarySection(name), "Bars", 0))) {
+        // A layout that cannot be read whole is dropped, not applied in part: the window keeps its
+        // first layout and the rest of the profile stays as it is.
+        DropBarLayout(name);
         return;
-    // Bars the layout names that do not exist (a removed device's bar) are left out by the
-    // restore; a layout that cannot be read changes nothing.
-    if (!restoreState(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())),
-                      kLayoutVersion))
+    }
+    // Qt keeps a copy of a layout restored into a hidden window that is to open maximised, and lays
+    // that copy out again at each resize until the window has its final size. The copy points at
+    // the layout items of the bars, which the toolbar arrangement and the reload after Find
+    // Instruments replace; it would then point at freed items. Restored as the layout of a normal
+    // window, the state is simply laid out at whatever size the window has (toolbar rows keep
+    // their saved order and sizes through a narrower first size).
+    const Qt::WindowStates states = windowState();
+    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+    const bool deferred = !isVisible() && (states & large);
+    if (deferred)
+        setWindowState(states & ~large);
+    // Bars the layout names that do not exist (a removed device's bar) are left out by the restore.
+    const bool restored = restoreState(state, kLayoutVersion);
+    if (deferred)
+        setWindowState(states);
+    if (!restored) {
+        DropBarLayout(name);
         return;
-    // A floating bar saved off the screen comes back inside it, at least one menu height in.
+    }
+    KeepFloatingBarsOnScreen();
+}
+
+void CMainFrame::KeepFloatingBarsOnScreen() {
+    // A floating bar saved off the screen (or on a larger one) comes back inside it, at least one
+    // menu height in.
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
     const int menu = std::max(menuBar() ? menuBar()->sizeHint().height() : 0, 20);
-    for (QDockWidget* bar : findChildren<QDockWidget*>()) {
-        if (!bar->isFloating())
-            continue;
+    std::vector<QWidget*> floating;
+    for (QDockWidget* bar : findChildren<QDockWidget*>())
+        if (bar->isFloating())
+            floating.push_back(bar);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (bar->isFloating())
+            floating.push_back(bar);
+    for (QWidget* bar : floating) {
         QPoint at = bar->pos();
         at.setX(std::clamp(at.x(), area.left() + menu, std::max(area.right() - menu, area.left() + menu)));
         at.setY(std::clamp(at.y(), area.top() + menu, std::max(area.bottom() - menu, area.top() + menu)));
@@ -132,15 +195,15 @@ void CMainFrame::ArrangeToolBars(bool sameRow) {
         if (toolBarBreak(bars[i]) != breakBefore[i] ||
             (i > 0 && !breakBefore[i] && bars[i]->geometry().top() != bars[i - 1]->geometry().top()))
             differs = true;
+    // The toolbars stay in the layout and only the row breaks between them move: taking a toolbar
+    // out and adding it again would free its layout item while a layout request still points at
+    // it (the resize that runs this is one).
     if (differs) {
-        for (CNewToolBar* bar : bars)
-            removeToolBarBreak(bar);
         for (std::size_t i = 0; i < bars.size(); ++i) {
-            removeToolBar(bars[i]);
-            if (breakBefore[i])
-                addToolBarBreak(Qt::TopToolBarArea);
-            addToolBar(Qt::TopToolBarArea, bars[i]);
-            bars[i]->show();
+            if (toolBarBreak(bars[i]) && !breakBefore[i])
+                removeToolBarBreak(bars[i]);
+            else if (!toolBarBreak(bars[i]) && breakBefore[i])
+                insertToolBarBreak(bars[i]);
         }
     }
     m_arranging = false;

@@ -5,9 +5,64 @@
 #include "controls/SizingControlBar.h"
 
 #include <QEvent>
+#include <QVariant>
+
 #include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
 
 using namespace corvanta::bars;
+
+namespace {
+// The number of KeepOpen scopes of a bar, kept on the bar itself, and how many more times the bar
+// takes its activation back after the last one ended (see OnActivate).
+constexpr const char* kKeepOpenProperty = "corvantaKeepOpen";
+constexpr const char* kReactivatingProperty = "corvantaReactivating";
+constexpr int kReactivations = 3;
+// How long the activation must hold before the bar is a pop-up panel again.
+constexpr int kSettleMs = 500;
+
+CSizingControlBar* barHolding(QWidget* inside) {
+    for (QWidget* w = inside; w != nullptr; w = w->parentWidget())
+        if (auto* bar = qobject_cast<CSizingControlBar*>(w))
+            return bar;
+    return nullptr;
+}
+} // namespace
+
+CSCBMiniDockFrameWnd::KeepOpen::KeepOpen(QWidget* inside) : m_bar(barHolding(inside)) {
+    if (!m_bar)
+        return;
+    m_wasActive = m_bar->isWindow() && m_bar->isActiveWindow();
+    m_bar->setProperty(kKeepOpenProperty, m_bar->property(kKeepOpenProperty).toInt() + 1);
+}
+
+CSCBMiniDockFrameWnd::KeepOpen::~KeepOpen() {
+    if (!m_bar)
+        return;
+    const int left = std::max(m_bar->property(kKeepOpenProperty).toInt() - 1, 0);
+    m_bar->setProperty(kKeepOpenProperty, left);
+    // The bar may still count as active here: the activation changes the page's window caused
+    // can be on their way yet.
+    if (left == 0 && m_wasActive && m_bar->isWindow() && m_bar->isVisible()) {
+        // The deactivation that the page's window caused may reach the program only now (a
+        // procedure lets no window-system events through), and the window manager may hand the
+        // focus on to the main window after it closed the page's window: neither closes the bar.
+        m_bar->setProperty(kReactivatingProperty, kReactivations);
+        m_bar->raise();
+        m_bar->activateWindow();
+        // Still active after a moment (nothing was on its way): a pop-up panel again.
+        QTimer::singleShot(kSettleMs, m_bar, [bar = m_bar] {
+            if (bar && bar->isActiveWindow())
+                bar->setProperty(kReactivatingProperty, 0);
+        });
+    }
+}
+
+bool CSCBMiniDockFrameWnd::IsKeptOpen(const QWidget* bar) {
+    return bar != nullptr &&
+           (bar->property(kKeepOpenProperty).toInt() > 0 || bar->property(kReactivatingProperty).toInt() > 0);
+}
 
 CSCBMiniDockFrameWnd::CSCBMiniDockFrameWnd(CSizingControlBar* bar) : m_bar(bar) {}
 
@@ -61,14 +116,31 @@ void CSCBMiniDockFrameWnd::closeFrame() {
 }
 
 void CSCBMiniDockFrameWnd::OnActivate(bool active) {
+    if (active && m_bar && m_bar->property(kReactivatingProperty).toInt() > 0) {
+        // Back after the page's own window: once the activation has held a moment, the bar is a
+        // pop-up panel again.
+        QTimer::singleShot(kSettleMs, this, [this] {
+            if (m_bar && m_bar->isActiveWindow())
+                m_bar->setProperty(kReactivatingProperty, 0);
+        });
+    }
     if (!m_activatedOnce) {
         m_activatedOnce = true;
         SetPinned(!m_dockable);
         return;
     }
+    if (active || !m_bar || m_bar->isMinimized() || !m_dockable)
+        return;
+    // A message or wait window of the bar's own page is no turning elsewhere (KeepOpen).
+    if (m_bar->property(kKeepOpenProperty).toInt() > 0)
+        return;
+    if (const int left = m_bar->property(kReactivatingProperty).toInt(); left > 0) {
+        m_bar->setProperty(kReactivatingProperty, left - 1);
+        m_bar->activateWindow();
+        return;
+    }
     // Unpinned, the frame is a pop-up panel: it goes away when the user turns elsewhere.
-    if (!active && m_bar && !m_bar->isMinimized() && m_dockable)
-        closeFrame();
+    closeFrame();
 }
 
 long CSCBMiniDockFrameWnd::OnHitCapButton(unsigned long long wParam, long long lParam) {

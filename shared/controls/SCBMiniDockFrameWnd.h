@@ -47,6 +47,25 @@ public:
     // The smallest size the floating bar may take.
     QSize GetMinTrackSize() const;
 
+    // While one lives, the floating bar that holds `inside` stays open when a window of its own
+    // page (a message, the wait window of a procedure) takes the activation from it; such a window
+    // is no turning elsewhere. When the last one ends, a bar that was active at the start is
+    // activated again, so that the keyboard goes back to where the user was (the edit that a
+    // refused value left the focus in).
+    class KeepOpen {
+    public:
+        explicit KeepOpen(QWidget* inside);
+        ~KeepOpen();
+        KeepOpen(const KeepOpen&) = delete;
+        KeepOpen& operator=(const KeepOpen&) = delete;
+
+    private:
+        QPointer<QWidget> m_bar;
+        bool m_wasActive = false;
+    };
+    // A KeepOpen of the bar lives.
+    static bool IsKeptOpen(const QWidget* bar);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1168,7 +1168,7 @@ bool CSizingControlBar::inClientWindow(const QPoint& point) const {
 bool CSizingControlBar::ncMousePress(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
-        if (!inClientWindow(p))
+        if (!IsFloating() && !inClientWindow(p))
             setFocus(Qt::MouseFocusReason);
         if (isTracking)
             StopEdgeTracking();
@@ -1190,7 +1190,9 @@ bool CSizingControlBar::ncMousePress(QMouseEvent* event) {
             return true;
         }
     }
-    if (!inClientWindow(p))
+    // A floating bar's caption is its frame's: a click there activates the window and leaves the
+    // focus on the control that had it (an edit keeps its text unchecked until the user leaves it).
+    if (!IsFloating() && !inClientWindow(p))
         setFocus(Qt::MouseFocusReason);
     return false; // the dock widget drags the bar from its title area
 }

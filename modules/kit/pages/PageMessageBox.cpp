@@ -1,5 +1,7 @@
 #include "kit/pages/PageMessageBox.h"
 
+#include "controls/SCBMiniDockFrameWnd.h"
+#include "controls/SizingControlBar.h"
 #include "resources/Resources.h"
 
 #include <QMessageBox>
@@ -24,6 +26,9 @@ Runner& runner() {
 }
 
 bool run(QWidget* parent, const QString& text, bool question) {
+    // The box belongs to the page: a floating bar holding the page stays open under it and has the
+    // keyboard again after it.
+    const CSCBMiniDockFrameWnd::KeepOpen keepOpen(parent);
     const Runner r = runner();
     return r ? r(parent, text, question) : runDefault(parent, text, question);
 }

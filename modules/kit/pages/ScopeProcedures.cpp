@@ -1,5 +1,7 @@
 #include "kit/pages/ScopeProcedures.h"
 
+#include "controls/SCBMiniDockFrameWnd.h"
+#include "controls/SizingControlBar.h"
 #include "kit/ModuleHost.h"
 #include "kit/pages/AdjustDlg.h"
 #include "kit/pages/DeviceWaitDlg.h"
@@ -68,6 +70,8 @@ void CScopeProcedures::tell(unsigned int id) {
 }
 
 void CScopeProcedures::OnAutoSet() {
+    // The wait window and the closing message are the page's own: a floating bar stays open.
+    const CSCBMiniDockFrameWnd::KeepOpen keepOpen(m_page);
     showWait();
     m_hooks.StopAllDeviceThreads();
     m_buttons.runStop->setEnabled(false);
@@ -90,6 +94,7 @@ void CScopeProcedures::DestroyAdjustDialog() {
 }
 
 void CScopeProcedures::OnCalibration() {
+    const CSCBMiniDockFrameWnd::KeepOpen keepOpen(m_page);
     DestroyAdjustDialog();
     m_adjust = std::make_unique<CAdjustDlg>(m_hooks.procedureBundle());
     const int answer = m_adjust->DoModal();

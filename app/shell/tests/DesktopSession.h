@@ -1,0 +1,149 @@
+#pragma once
+// A desktop of the tests' own: an X server without a screen (Xvfb) on a display no one uses, and
+// a window manager (openbox) on it, as a user's desktop has one. Started before the tests'
+// QApplication, stopped however the tests end: the two programs are told to go with the test
+// program too (PR_SET_PDEATHSIG), so a test killed by ctest's timeout leaves nothing behind.
+#include <QByteArray>
+#include <QString>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class DesktopSession {
+public:
+    DesktopSession() = default;
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+    ~DesktopSession() { stop(); }
+
+    // Starts the X server at the size given and the window manager on it; true once the manager
+    // has taken the screen. `error` says what went wrong otherwise.
+    bool start(int width, int height, std::string& error) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            error = "no pipe for the X server's display number";
+            return false;
+        }
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string displayFd = std::to_string(fds[1]);
+        // -displayfd: the server takes the first free display and writes its number when it is ready.
+        m_server =
+            spawn({"Xvfb", "-displayfd", displayFd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, fds[1]);
+        close(fds[1]);
+        if (m_server <= 0) {
+            close(fds[0]);
+            error = "Xvfb could not be started (scripts/setup installs it)";
+            return false;
+        }
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 200) > 0) {
+                char buffer[16];
+                const ssize_t n = read(fds[0], buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                number.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            error = "Xvfb did not tell its display number";
+            stop();
+            return false;
+        }
+        m_display = ":" + number.substr(0, number.find('\n'));
+        setenv("DISPLAY", m_display.c_str(), 1);
+        m_manager = spawn({"openbox", "--sm-disable"}, -1);
+        if (m_manager <= 0) {
+            error = "openbox could not be started (scripts/setup installs it)";
+            stop();
+            return false;
+        }
+        // The manager has taken the screen once the root window names its check window.
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (managerRuns())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        error = "openbox did not take the screen";
+        stop();
+        return false;
+    }
+
+    void stop() {
+        for (pid_t* pid : {&m_manager, &m_server}) {
+            if (*pid <= 0)
+                continue;
+            kill(*pid, SIGTERM);
+            int status = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (waitpid(*pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    kill(*pid, SIGKILL);
+                    waitpid(*pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            *pid = 0;
+        }
+    }
+
+    const std::string& display() const { return m_display; }
+
+    // The window manager's check window is set on the root window (the EWMH handshake).
+    static bool managerRuns() {
+        FILE* out = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+        if (!out)
+            return false;
+        char line[256] = {};
+        const bool read = fgets(line, sizeof line, out) != nullptr;
+        pclose(out);
+        return read && std::string(line).find("window id") != std::string::npos;
+    }
+
+private:
+    // Starts a program that ends with this process; `keepFd` stays open in it.
+    static pid_t spawn(const std::vector<std::string>& words, int keepFd) {
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid != 0)
+            return pid;
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keepFd)
+                close(fd);
+        std::vector<char*> argv;
+        for (const std::string& w : words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+
+    pid_t m_server = 0;
+    pid_t m_manager = 0;
+    std::string m_display;
+};

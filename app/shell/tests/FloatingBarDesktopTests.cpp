@@ -1,0 +1,183 @@
+// Floating device bars on a desktop with a window manager, with real windows, real activation and
+// keys typed through the X server (xdotool), as a user types them: a value the page refuses leaves
+// the keyboard in its edit, and the bar's own messages and wait window do not close an unpinned bar.
+#include "ProgramTestSupport.h"
+#include "PropertySheetTestSupport.h"
+
+#include "controls/SCBMiniDockFrameWnd.h"
+#include "fg/FG6040App.h"
+#include "fg/pages/CFG6040_NormalPage.h"
+#include "kit/pages/ColorEdit.h"
+#include "kit/pages/DeviceWaitDlg.h"
+#include "kit/pages/PageMessageBox.h"
+#include "kit/pages/PropSheetBar.h"
+#include "la/Tiko_LAApp.h"
+#include "la/pages/CTikoLA_Normal_Page.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using sheettest::activate;
+
+namespace {
+
+// Keys typed through the X server: they reach whatever window the window manager gave the focus.
+bool typeOnDesktop(const QString& text) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}) == 0;
+}
+
+// Answers the next message box with OK, pressed as a user presses it (Enter in the active box),
+// and keeps its text.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!box->isActiveWindow()) {
+                box->activateWindow();
+                return;
+            }
+            texts << box->text();
+            // What the bar looked like while the box was up.
+            barShownUnderBox = barShownUnderBox && (!watched || watched->isVisible());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+    QPointer<QWidget> watched;
+    bool barShownUnderBox = true;
+
+private:
+    QTimer m_timer;
+};
+
+class FloatingBarDesktop : public CapturingProgramTest {
+protected:
+    FloatingBarDesktop() { corvanta::shell::setAutoAnswer(false); }
+
+    // The device's bar shown floating and made the active window, the edit given the keyboard.
+    void enterEdit(QWidget* bar, CColorEdit* edit) {
+        bar->show();
+        ASSERT_TRUE(activate(bar->window()));
+        edit->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitUntil([edit] { return edit->hasFocus(); }, 15000));
+        edit->selectAll();
+    }
+
+    // The value typed, then Tab: the page refuses it with a message, answered with OK. Afterwards
+    // the bar is active again, the edit has the keyboard and holds what was typed; digits typed on
+    // the desktop land in it.
+    void expectRefusalKeepsTheKeyboard(QWidget* bar, CColorEdit* edit, const QString& refused) {
+        ASSERT_NO_FATAL_FAILURE(enterEdit(bar, edit));
+        ASSERT_TRUE(typeOnDesktop(refused));
+        ASSERT_TRUE(waitUntil([&] { return edit->text() == refused; }, 15000)) << edit->text().toStdString();
+        BoxAnswerer answerer;
+        answerer.watched = bar;
+        ASSERT_TRUE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")}) == 0);
+        ASSERT_TRUE(waitUntil([&] { return !answerer.texts.isEmpty(); }, 15000)) << "no refusal was shown";
+        EXPECT_TRUE(answerer.barShownUnderBox) << "the bar closed under its own message";
+        ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->isActiveWindow() && edit->hasFocus(); }, 15000))
+            << "visible " << bar->isVisible() << ", active " << bar->isActiveWindow() << ", edit focus "
+            << edit->hasFocus() << ", active window "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none")
+            << ", messages: " << answerer.texts.join(QStringLiteral(" | ")).toStdString() << ", focus on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        EXPECT_EQ(edit->text(), refused);
+        edit->end(false);
+        ASSERT_TRUE(typeOnDesktop(QStringLiteral("12")));
+        EXPECT_TRUE(waitUntil([&] { return edit->text() == refused + QStringLiteral("12"); }, 15000))
+            << edit->text().toStdString();
+        EXPECT_EQ(answerer.texts.size(), 1) << "the refusal came back";
+        EXPECT_TRUE(bar->isVisible());
+        // Escape puts the shown value back, so that closing the program refuses nothing.
+        ASSERT_TRUE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}) ==
+                    0);
+        EXPECT_TRUE(waitUntil([&] { return edit->text() != refused + QStringLiteral("12"); }, 15000));
+        EXPECT_EQ(answerer.texts.size(), 1);
+    }
+};
+
+TEST_F(FloatingBarDesktop, ARefusedIgnoreCountLeavesTheKeyboardInItsEdit) {
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "la", 1);
+    ASSERT_NE(frame, nullptr);
+    auto* la = static_cast<CTiko_LAApp*>(GetDevicePtr(0)->pDeviceApp);
+    ASSERT_TRUE(waitUntil([la] { return la->NormalPage() != nullptr; }, 15000));
+    CTikoLA_Normal_Page* page = la->NormalPage();
+    // The count of triggers to ignore is open in the normal run type.
+    auto* edit = static_cast<CColorEdit*>(page->GetDlgItem(CScopeNormalPage::IDC_TRIGGER_COUNT));
+    ASSERT_NE(edit, nullptr);
+    auto* runType = qobject_cast<QAbstractButton*>(page->GetDlgItem(CScopeNormalPage::IDC_RUN_TYPE));
+    for (int i = 0; i < 3 && runType && !edit->isEnabled(); ++i)
+        runType->click();
+    ASSERT_TRUE(edit->isEnabled());
+    const int stored = la->Setting().usTriggerCount;
+    ASSERT_NO_FATAL_FAILURE(expectRefusalKeepsTheKeyboard(la->ControlBar(), edit, QStringLiteral("0")));
+    EXPECT_EQ(la->Setting().usTriggerCount, stored) << "the refused count was taken";
+    saveScreenshot(*la->ControlBar(), QStringLiteral("la-bar-after-refusal.png"));
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(FloatingBarDesktop, ARefusedIncrementCountLeavesTheKeyboardInItsEdit) {
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "fg", 1);
+    ASSERT_NE(frame, nullptr);
+    auto* fg = static_cast<CFG6040App*>(GetDevicePtr(0)->pDeviceApp);
+    ASSERT_TRUE(waitUntil([fg] { return fg->NormalPage() != nullptr; }, 15000));
+    CFG6040_NormalPage* page = fg->NormalPage();
+    auto* edit = static_cast<CColorEdit*>(page->GetDlgItem(CFG6040_NormalPage::IDC_COUNT_EDIT));
+    ASSERT_NE(edit, nullptr);
+    int stored = 0;
+    {
+        std::lock_guard lock(fg->SettingsMutex());
+        stored = fg->Setting().nIncrementCount;
+    }
+    ASSERT_NO_FATAL_FAILURE(expectRefusalKeepsTheKeyboard(fg->ControlBar(), edit, QStringLiteral("99999999")));
+    {
+        std::lock_guard lock(fg->SettingsMutex());
+        EXPECT_EQ(fg->Setting().nIncrementCount, stored) << "the refused count was taken";
+    }
+    frame->close();
+    app.ExitInstance();
+}
+
+// Auto Set runs with its wait window up: the window takes the activation from the bar, which
+// stays open (unpinned as it starts) and is active again afterwards.
+TEST_F(FloatingBarDesktop, AnUnpinnedBarStaysThroughItsAutoSetWaitWindow) {
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "la", 1);
+    ASSERT_NE(frame, nullptr);
+    auto* la = static_cast<CTiko_LAApp*>(GetDevicePtr(0)->pDeviceApp);
+    ASSERT_TRUE(waitUntil([la] { return la->NormalPage() != nullptr; }, 15000));
+    QWidget* bar = la->ControlBar();
+    bar->show();
+    ASSERT_TRUE(activate(bar->window()));
+    auto* autoSet = qobject_cast<QAbstractButton*>(la->NormalPage()->GetDlgItem(CScopeNormalPage::IDC_AUTO_SET));
+    ASSERT_NE(autoSet, nullptr);
+    BoxAnswerer answerer;
+    answerer.watched = bar;
+    autoSet->click();
+    EXPECT_TRUE(answerer.barShownUnderBox);
+    // Activation changes reach the program after the procedure: the bar must outlive them.
+    EXPECT_TRUE(waitUntil([bar] { return bar->isActiveWindow(); }, 15000)) << "the bar was not active again";
+    QElapsedTimer calm;
+    calm.start();
+    waitUntil([&] { return !bar->isVisible() || calm.elapsed() > 1500; }, 5000);
+    EXPECT_TRUE(bar->isVisible()) << "the bar closed after its wait window";
+    frame->close();
+    app.ExitInstance();
+}
+
+} // namespace
