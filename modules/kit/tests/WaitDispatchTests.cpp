@@ -75,6 +75,8 @@ TEST(SleepDispatching, TheServedThreadsPauseLetsThroughWhatItsScopeSays) {
             EXPECT_TRUE(call.inside) << "what the dispatcher handles knows it runs inside a wait";
         }
         EXPECT_FALSE(corvanta::insideDispatchingWait());
+        while (!scopes.empty()) // innermost first
+            scopes.pop_back();
     }
     // Each scope gives back the flow that was in place before it.
     {
