@@ -74,8 +74,9 @@ TEST_F(ProgramLongWork, OpeningADocumentWithItsInstrumentsAttachedKeepsTheWindow
     RecordProperty("openMs", std::to_string(openMs));
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(ticksWithoutWaitCursor, 0) << "of " << ticks << " ticks during the open";
-    if (kTimedBuild)
+    if (kTimedBuild) {
         EXPECT_LE(watch.longest(), 250) << "the window's longest pause during an open of " << openMs << " ms";
+    }
     app.documentModified = 0;
     frame->close();
     app.ExitInstance();
