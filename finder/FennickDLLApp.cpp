@@ -125,29 +125,31 @@ void CFennickDLLApp::ReportConditionFileRead(const ConditionFileReport& report, 
 int CFennickDLLApp::FindPatent(int searchArgument, std::int64_t* from, std::int64_t* to) {
     if (!m_list || m_list->empty() || !from || !to)
         return 0;
-    const SearchResult result = PatternSearch().findPattern(*m_list, searchArgument, *from, *to);
-    return searchDone(result);
+    return runSearch([&](PatternSearch& s) { return s.findPattern(*m_list, searchArgument, *from, *to); });
 }
 
 int CFennickDLLApp::FindPatentBefore(std::int64_t before, std::int64_t* from, std::int64_t* to) {
     if (!m_list || m_list->empty() || !from || !to)
         return 0;
-    const SearchResult result = PatternSearch().findPatternBefore(*m_list, before, *from, *to);
-    return searchDone(result);
+    return runSearch([&](PatternSearch& s) { return s.findPatternBefore(*m_list, before, *from, *to); });
 }
 
 int CFennickDLLApp::Find_Next_Change(FinderSetValue* record) {
     if (!record)
         return 0;
-    const SearchResult result = PatternSearch().findNextChange(*record);
-    return searchDone(result);
+    return runSearch([&](PatternSearch& s) { return s.findNextChange(*record); });
 }
 
-int CFennickDLLApp::searchDone(SearchResult result) {
+int CFennickDLLApp::runSearch(const std::function<SearchResult(PatternSearch&)>& search) {
+    {
+        PatternSearch searching(m_searchOptions);
+        m_lastResult = search(searching);
+        m_lastBusyDevice = m_lastResult == SearchResult::StoreBusy ? searching.busyDevice() : -1;
+    }
     // The search object has given the stores back by now: the box never holds a device up.
-    if (result == SearchResult::NoDeviceOrSignal)
+    if (m_lastResult == SearchResult::NoDeviceOrSignal)
         ErrorAfxMessageBox(IdsNoDeviceOrSignal);
-    return result == SearchResult::Found ? 1 : 0;
+    return m_lastResult == SearchResult::Found ? 1 : 0;
 }
 
 // ---- Condition list -----------------------------------------------------------------------------

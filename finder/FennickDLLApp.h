@@ -5,6 +5,7 @@
 #include "core/PatternSearch.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,12 @@ public:
     int FindPatentBefore(std::int64_t before, std::int64_t* from, std::int64_t* to);
     // Searches one edge, level or bus-value condition after its llWindowStart.
     int Find_Next_Change(FinderSetValue* record);
+    // How the searches above take the devices' stores (zero-time tries unless set otherwise).
+    void SetSearchOptions(corvanta::finder::PatternSearch::Options options) { m_searchOptions = options; }
+    // How the last search ended (a 0 result may be a busy store), and the device whose store it
+    // could not have.
+    corvanta::finder::SearchResult LastSearchResult() const { return m_lastResult; }
+    int LastBusyDevice() const { return m_lastBusyDevice; }
 
     // Reads a condition file from the reader's position into a new condition list. `name` names
     // the file in messages.
@@ -90,11 +97,16 @@ public:
     static void ReportConditionFileRead(const corvanta::finder::ConditionFileReport& report, const std::string& name);
 
 private:
-    // Tells the user of a condition without device or signal; 1 for a result found, else 0.
-    int searchDone(corvanta::finder::SearchResult result);
+    // Runs search(s) with a search object of the options set, keeps how it ended and tells the user
+    // of a condition without device or signal (once the stores are given back); 1 for a result
+    // found, else 0.
+    int runSearch(const std::function<corvanta::finder::SearchResult(corvanta::finder::PatternSearch&)>& search);
 
     std::shared_ptr<const corvanta::LanguageBundle> m_languageLibrary;
     std::shared_ptr<const corvanta::LanguageBundle> m_savedResourceHandle;
     int m_languageIndex = 0;
     std::shared_ptr<corvanta::finder::ConditionList> m_list;
+    corvanta::finder::PatternSearch::Options m_searchOptions;
+    corvanta::finder::SearchResult m_lastResult = corvanta::finder::SearchResult::NotFound;
+    int m_lastBusyDevice = -1;
 };

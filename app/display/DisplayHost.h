@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/WaitDispatch.h"
 #include "messages/MessageSink.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -101,10 +103,16 @@ public:
     // The warning sound of a refused drop.
     virtual void beep() {}
     // Runs read() while the device's store cannot change (its capture is whole): while the display
-    // holds the store for drawing it, or with its token taken for the moment. False, and read() not
-    // run, when the device is writing or another reader has the store: the caller tries again
-    // later (a snap at the next pointer move). The host's default takes the token only.
-    virtual bool readDeviceStore(int device, const std::function<void()>& read);
+    // holds the store for drawing it, or with its token taken for the moment. With waitMs the
+    // token is waited for that long with the window's messages flowing (the display draws and
+    // gives stores back meanwhile); without it, one try. False, and read() not run, when the store
+    // could not be had: the device is writing or another reader holds the store. The host's
+    // default takes the token only.
+    virtual bool readDeviceStore(int device, const std::function<void()>& read, int waitMs = 0);
+    // How long a step the user asked for (a find, a dropped time bar) waits for a store while the
+    // instruments run: the store is free between two captures, and after this long the step tells
+    // the user that the instrument is busy.
+    static constexpr int UserStoreWaitMs = 1000;
 
     // ---- Signal labels --------------------------------------------------------------------------
     // The device manager's AddBus (device, 1, 0, 4, name): a new logic bus label of the device,
@@ -153,15 +161,36 @@ public:
     virtual bool runViewPropertySheet(QWidget* parent) { return false; }
     // The "Property Setup" sheet of the signals checked in the trees, modal, over parent.
     virtual void runSelectedSignalsSheet(QWidget* parent) {}
+
+protected:
+    // The one way a store is read (readDeviceStore): at once while heldForDrawing() says the
+    // display holds it, otherwise with its token (Exec) taken for the read and given back, Done
+    // left as it was. Both are tried again, with the messages flowing, until waitMs has passed.
+    static bool readStoreWithToken(SharedMemControlHandle* d, const std::function<void()>& read, int waitMs,
+                                   const std::function<bool()>& heldForDrawing);
 };
 
-inline bool DisplayHost::readDeviceStore(int index, const std::function<void()>& read) {
-    SharedMemControlHandle* d = device(index);
-    if (!d || !StoreHandOver::tryTakeForRead(d))
+inline bool DisplayHost::readDeviceStore(int index, const std::function<void()>& read, int waitMs) {
+    return readStoreWithToken(device(index), read, waitMs, [] { return false; });
+}
+
+inline bool DisplayHost::readStoreWithToken(SharedMemControlHandle* d, const std::function<void()>& read, int waitMs,
+                                            const std::function<bool()>& heldForDrawing) {
+    if (!d || !d->hExecEvent)
         return false;
-    read();
-    d->hExecEvent->set(); // the token back; Done stays as it was
-    return true;
+    return waitDispatching(
+        [&](int sliceMs) {
+            if (heldForDrawing()) {
+                read(); // the device waits for the drawing and writes nothing meanwhile
+                return true;
+            }
+            if (!d->hExecEvent->wait(sliceMs))
+                return false;
+            read();
+            d->hExecEvent->set(); // the token back; Done stays as it was
+            return true;
+        },
+        std::max(waitMs, 0));
 }
 
 inline bool DisplayHost::signalNameFree(int index, const std::string& name, const SignalLabel* ignore) const {

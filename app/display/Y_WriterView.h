@@ -178,8 +178,10 @@ public:
     bool HoverVoltageCursor(const QPoint& pointer, int* index = nullptr);
     // The edge of the signal under the pointer that a dragged bar at the pointer snaps to, searched
     // in the direction the pointer moved since `previous`: its position and the band highlighting
-    // it (pixels). False when the settings do not snap or no edge lies near enough.
-    bool SnapToEdge(const QPoint& pointer, const QPoint& previous, std::int64_t* position, QRect* highlight);
+    // it (pixels). False when the settings do not snap, no edge lies near enough or the device's
+    // store could not be had within storeWaitMs (0: one try, as while the pointer moves).
+    bool SnapToEdge(const QPoint& pointer, const QPoint& previous, std::int64_t* position, QRect* highlight,
+                    int storeWaitMs = 0);
     // Ends a time-bar, voltage-cursor or zoom-rectangle drag without applying it (Esc, a context
     // menu). True when one was ended.
     bool CancelDrags();

@@ -11,10 +11,10 @@
 #include "kernel/Event.h"
 #include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
-#include "store/StoreHandOver.h"
 
 using namespace corvanta;
 using corvanta::finder::ViewFind;
+namespace finder = corvanta::finder;
 
 namespace {
 
@@ -25,9 +25,11 @@ constexpr unsigned IdsWaitFailed = 61447;
 constexpr unsigned IdsNothingFound = 61449;
 constexpr unsigned IdsCheckASignal = 61458;
 constexpr unsigned IdsNoDevice = 61465;
+constexpr unsigned IdsInstrumentBusy = 61460; // "%s" the device's name
 
-// The match of the settings' find kind on the first checked signal; false when there is none, the
-// store is busy or empty, or fewer matches than the repeat count follow.
+// The match of the settings' find kind on the first checked signal, the device's store held by
+// the caller; false when there is none, the store is empty, or fewer matches than the repeat
+// count follow.
 bool findOnSignal(SharedMemControlHandle& device, const SignalLabel& label, const CViewSettings& settings, bool forward,
                   std::int64_t centre, std::int64_t& found) {
     ViewFind::Query query;
@@ -37,11 +39,7 @@ bool findOnSignal(SharedMemControlHandle& device, const SignalLabel& label, cons
     query.busBits = settings.GetFindBusValueBits();
     query.repeat = settings.GetFindEdgeAmount();
     MutexLocker free(*device.hFreeMutex);
-    if (!free.locked() || !StoreHandOver::tryTakeBoth(&device))
-        return false;
-    const bool result = ViewFind(device, label).find(forward, query, centre, found);
-    StoreHandOver::releaseAfterRead(&device);
-    return result;
+    return free.locked() && ViewFind(device, label).find(forward, query, centre, found);
 }
 
 } // namespace
@@ -70,13 +68,22 @@ void CY_WriterView::OnFindCommand(int id) {
     const std::int64_t centre = m_scale.CentrePosition;
     std::int64_t found = 0;
     bool matched = false;
+    // A running instrument's store is had between two of its captures: the search waits for it
+    // (the window's messages flow meanwhile). One that cannot be had is told as busy, never as a
+    // place where nothing exists.
+    int busyDevice = -1;
     if (settings.GetFindType() == ViewFind::PatternFile) {
         CFennickDLLApp finder;
         finder.SetLanguageIndex(m_host->languageIndex());
+        finder::PatternSearch::Options options;
+        options.storeWaitMs = DisplayHost::UserStoreWaitMs;
+        finder.SetSearchOptions(options);
         if (finder.LoadPatentFindFile(settings.GetFindFilePath())) {
             std::int64_t from = centre;
             matched = forward ? finder.FindPatent(1, &from, &found) != 0
                               : finder.FindPatentBefore(centre, &from, &found) != 0;
+            if (finder.LastSearchResult() == finder::SearchResult::StoreBusy)
+                busyDevice = finder.LastBusyDevice();
         }
     } else {
         int index = -1;
@@ -86,10 +93,30 @@ void CY_WriterView::OnFindCommand(int id) {
             if (forward)
                 m_host->showInfoBox(IdsCheckASignal);
         } else if (device->hFreeMutex) {
-            matched = findOnSignal(*device, *label, settings, forward, centre, found);
+            const bool read = m_host->readDeviceStore(
+                index,
+                [&] {
+                    int still = -1;
+                    if (firstCheckedSignal(&still) == label && still == index)
+                        matched = findOnSignal(*device, *label, settings, forward, centre, found);
+                },
+                DisplayHost::UserStoreWaitMs);
+            if (!read)
+                busyDevice = index;
         }
     }
     m_gate->set();
+    // A find next never moves the pane back: a result at or before the centre is none.
+    if (matched && forward && found <= centre)
+        matched = false;
+    if (busyDevice >= 0) {
+        const SharedMemControlHandle* busy = m_host->device(busyDevice);
+        std::string text = m_host->loadString(IdsInstrumentBusy);
+        if (const auto at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, busy ? busy->strShowName : std::string());
+        m_host->showMessage(text);
+        return;
+    }
     if (!matched) {
         m_host->showInfoBox(IdsNothingFound);
         return;

@@ -407,7 +407,7 @@ void CY_WriterView::dropBarDrag(const QPoint& pointer) {
     CViewSettings& settings = m_host->viewSettings();
     const int bar = settings.drag.currentBar;
     std::int64_t position = 0;
-    if (!SnapToEdge(pointer, m_lastPointer, &position, nullptr))
+    if (!SnapToEdge(pointer, m_lastPointer, &position, nullptr, DisplayHost::UserStoreWaitMs))
         position = positionAtPixel(pointer.x());
     endBarDrag();
     SetTimeBarPosition(bar, position);
@@ -445,8 +445,8 @@ void CY_WriterView::dropCursorDrag(const QPoint& pointer) {
         sink->post(m_host->analysisBar(), WMU_ANALYSIS_REFRESH, static_cast<WParam>(label->DeviceIndex), 0);
 }
 
-bool CY_WriterView::SnapToEdge(const QPoint& pointer, const QPoint& previous, std::int64_t* position,
-                               QRect* highlight) {
+bool CY_WriterView::SnapToEdge(const QPoint& pointer, const QPoint& previous, std::int64_t* position, QRect* highlight,
+                               int storeWaitMs) {
     if (!m_host)
         return false;
     CViewSettings& settings = m_host->viewSettings();
@@ -467,16 +467,22 @@ bool CY_WriterView::SnapToEdge(const QPoint& pointer, const QPoint& previous, st
     settings.drag.snapForward = forward ? 1 : 0;
 
     // The store may be written by the device's acquisition: it is read only while its capture is
-    // whole (held by the display, or its token taken for the moment). While the device writes, no
-    // snap now: the next pointer move tries again.
+    // whole (held by the display, or its token taken for the moment). While the pointer moves and
+    // the device writes, no snap now: the next move tries again. A drop waits for the store (the
+    // messages flow meanwhile, so the label under the pointer is looked up again).
     EdgeSnap edge;
     bool found = false;
-    const bool read = m_host->readDeviceStore(label->DeviceIndex, [&] {
-        MutexLocker hold(*d->hFreeMutex);
-        found = d->pSharedMem->readableTimeCount() > 0 &&
-                FindSnapEdge(*d->pSharedMem, d->SignalLabelArray, *label, m_scale, PixelsToHimetric(pointer.x()),
-                             forward, PixelsToHimetric(tolerance), edge);
-    });
+    const bool read = m_host->readDeviceStore(
+        label->DeviceIndex,
+        [&] {
+            if (labelAtPixelY(pointer.y()) != label)
+                return;
+            MutexLocker hold(*d->hFreeMutex);
+            found = d->pSharedMem->readableTimeCount() > 0 &&
+                    FindSnapEdge(*d->pSharedMem, d->SignalLabelArray, *label, m_scale, PixelsToHimetric(pointer.x()),
+                                 forward, PixelsToHimetric(tolerance), edge);
+        },
+        storeWaitMs);
     if (!read || !found)
         return false;
     if (position)

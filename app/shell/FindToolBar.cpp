@@ -304,9 +304,18 @@ void CFindToolBar::ApplyCompare() {
     focusPane();
 }
 
-void CFindToolBar::applyOnFocusLoss(Combo which) {
+bool CFindToolBar::ApplyTypedTexts() {
+    for (Combo which : {Width, Bus, Edge}) {
+        const QLineEdit* edit = m_combos[which]->lineEdit();
+        if (edit && edit->isModified() && m_combos[which]->isEnabled() && !applyOnFocusLoss(which))
+            return false;
+    }
+    return true;
+}
+
+bool CFindToolBar::applyOnFocusLoss(Combo which) {
     if (m_applying)
-        return;
+        return true;
     m_applying = true;
     bool accepted = false;
     switch (which) {
@@ -326,10 +335,14 @@ void CFindToolBar::applyOnFocusLoss(Combo which) {
         break;
     }
     m_applying = false;
-    if (accepted)
+    if (accepted) {
+        if (QLineEdit* edit = m_combos[which]->lineEdit())
+            edit->setModified(false); // applied: a find need not apply it again
         focusPane();
-    else
+    } else {
         focusCombo(which);
+    }
+    return accepted;
 }
 
 bool CFindToolBar::ApplyWidth() {

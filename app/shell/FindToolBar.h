@@ -47,6 +47,11 @@ public:
     // no focus.
     void OnIdleUpdate();
 
+    // Find next and find previous (F9, F8, the buttons) search what the combos show: a text the
+    // user typed and has not yet confirmed is applied first, as when its combo loses the focus.
+    // False when one was refused (the user was told): nothing is to be searched then.
+    bool ApplyTypedTexts();
+
     // A choice or an edit ended: the settings take the combo's value.
     void OnKindChosen();
     void ApplyCompare();
@@ -72,7 +77,8 @@ private:
     // The text goes to the top of the combo's history (CViewSettings::PutComboHistory).
     void putHistory(Combo which, const QString& text);
     void showCombosOfKind(int kind);
-    void applyOnFocusLoss(Combo which);
+    // True when the text was accepted (or another apply is under way).
+    bool applyOnFocusLoss(Combo which);
     // Whether the keyboard focus is the toolbar's to move: its window is the active one and no
     // dialog is open.
     bool holdsFocus() const;

@@ -36,8 +36,8 @@
 #include "display/InstrumentTreeCtrl.h"
 #include "display/RenderJob.h"
 #include "display/ViewMenus.h"
-#include "document/Y_WriterDoc.h"
 #include "display/Y_WriterView.h"
+#include "document/Y_WriterDoc.h"
 #include "kernel/Event.h"
 #include "kit/ModuleHost.h"
 #include "kit/WaitDispatch.h"
@@ -798,6 +798,10 @@ bool CMainFrame::OnCommand(unsigned id) {
         return true;
     case cmd::FindNext:
     case cmd::FindPrevious:
+        // What the find toolbar's combos show, even a text typed there a moment ago.
+        if (auto* find = dynamic_cast<CFindToolBar*>(GetToolBar(FindToolBar)); find && !find->ApplyTypedTexts())
+            return true;
+        [[fallthrough]];
     case cmd::PatternFinder:
         if (CY_WriterView* view = activePane())
             view->OnFindCommand(static_cast<int>(id));

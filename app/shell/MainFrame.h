@@ -223,8 +223,8 @@ public:
     unsigned lastDcOffset(int device, int channel) const override;
     int persistMode(int device) const override;
     int drawLineMode(int device) const override;
-    bool readDeviceStore(int device, const std::function<void()>& read) override {
-        return readCaptureResults(device, read);
+    bool readDeviceStore(int device, const std::function<void()>& read, int waitMs = 0) override {
+        return readCaptureResults(device, read, waitMs);
     }
     CViewSettings& viewSettings() override;
     std::string formatTime(std::int64_t position) const override;
@@ -317,8 +317,9 @@ private:
     void forEachVisiblePane(const std::function<void(CY_WriterView*)>& call) const;
     void toggleToolBar(int index);
     // Runs read() while the device's capture results cannot change: while the render chain holds
-    // its store, or with the store's token taken for the moment. False when the device is writing.
-    bool readCaptureResults(int device, const std::function<void()>& read);
+    // its store, or with the store's token taken for the moment (waited for up to waitMs, the
+    // messages flowing). False when the store could not be had.
+    bool readCaptureResults(int device, const std::function<void()>& read, int waitMs = 0);
     void postToSelf(unsigned message, corvanta::WParam wParam = 0, corvanta::LParam lParam = 0);
     // The status bar's indicators that follow the active pane (insert mode, instrument kind).
     void updateStatusIndicators();

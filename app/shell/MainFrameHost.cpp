@@ -296,18 +296,12 @@ double CMainFrame::differenceToVolts(int device, int channel, double level) cons
     return DeviceAD_DifVoltageToRealDifVoltage(device, channel, level);
 }
 
-bool CMainFrame::readCaptureResults(int device, const std::function<void()>& read) {
-    SharedMemControlHandle* d = GetDevicePtr(device);
-    if (!d)
-        return false;
+bool CMainFrame::readCaptureResults(int device, const std::function<void()>& read, int waitMs) {
     // The render chain holds the store from the capture's announcement to its last pane: the
-    // device waits for it and writes nothing meanwhile.
-    if (m_renderChain.storeHolder() == d) {
-        read();
-        return true;
-    }
-    // Otherwise with the token taken for the moment: false while the device is writing.
-    return DisplayHost::readDeviceStore(device, read);
+    // device waits for it and writes nothing meanwhile. Otherwise the token is taken for the
+    // moment: the store is not had while the device is writing.
+    SharedMemControlHandle* d = GetDevicePtr(device);
+    return readStoreWithToken(d, read, waitMs, [this, d] { return m_renderChain.storeHolder() == d; });
 }
 
 bool CMainFrame::readSpectrumInput(int device, int channel,

@@ -4,7 +4,9 @@
 
 #include "core/DeviceFacades.h"
 #include "core/Kivaro.h"
+#include "kernel/Event.h"
 #include "kit/SignalLabel.h"
+#include "kit/WaitDispatch.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 #include "text/PatternText.h"
@@ -138,7 +140,18 @@ void PatternSearch::release() {
 bool PatternSearch::take(SharedMemControlHandle* handle) {
     if (std::find(m_held.begin(), m_held.end(), handle) != m_held.end())
         return true;
-    if (!StoreHandOver::tryTakeBoth(handle))
+    // Each try waits a slice for Exec (no wait at all without storeWaitMs); a store whose last
+    // capture is announced but not yet drawn (Done not set) is given back at once, so that the
+    // display can draw it while the messages flow, and tried again.
+    const auto attempt = [handle](int sliceMs) {
+        if (!handle->hExecEvent || !handle->hDoneEvent || !handle->hExecEvent->wait(sliceMs))
+            return false;
+        if (handle->hDoneEvent->wait(0))
+            return true;
+        handle->hExecEvent->set();
+        return false;
+    };
+    if (!waitDispatching(attempt, std::max(m_options.storeWaitMs, 0)))
         return false;
     m_held.push_back(handle);
     return true;
@@ -161,8 +174,10 @@ SearchResult PatternSearch::findNextChange(FinderSetValue& record) {
     SharedMemControlHandle* handle = GetDevicePtr(record.nDeviceIndex);
     if (!handle || !record.pSignal || !listsLabel(*handle, record.pSignal))
         return SearchResult::NoDeviceOrSignal;
-    if (!take(handle))
+    if (!take(handle)) {
+        m_busyDevice = record.nDeviceIndex;
         return SearchResult::StoreBusy;
+    }
     bool found = false;
     if (const ValueChangeStore* store = handle->pSharedMem) {
         Replay* replay = replayOf(record, *store);
@@ -439,7 +454,9 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
             passToNext(list, c, record.llWindowStart);
             ++c;
             break;
-        default: // a record of no known type is passed over: it hands no window on
+        default: // a record of no known type searches nothing: the next step searches from its window
+            record.llMatchStart = record.llMatchEnd = record.llWindowStart;
+            passToNext(list, c, record.llWindowStart);
             ++c;
             break;
         }
@@ -464,8 +481,8 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
     }
 
     for (int j = n - 1; j >= 0; --j) {
-        if (list[j].nGroupRole == RoleMember)
-            continue;
+        if (list[j].nGroupRole == RoleMember || list[j].nFindType < 0 || list[j].nFindType >= ConditionTypeCount)
+            continue; // a member's result is its group's; a record of no known type found nothing
         from = list[j].llWindowStart;
         to = list[j].llMatchStart;
         return SearchResult::Found;

@@ -21,11 +21,13 @@ enum class SearchResult {
 };
 
 // The search over the devices' value-change stores: one condition (findNextChange) or a whole
-// sequence (findPattern). Runs on the user-interface thread and never waits: a device's store is
-// taken with zero-time waits on its Exec and Done events the first time a condition of that device
-// is searched, and given back (Done, then Exec) when the search object is released or destroyed.
-// So a sequence is searched on one consistent capture, and a capture thread that wants the store
-// meanwhile waits for the search to end.
+// sequence (findPattern). Runs on the user-interface thread. A device's store is taken (its Exec
+// and Done events) the first time a condition of that device is searched, and given back (Done,
+// then Exec) when the search object is released or destroyed. So a sequence is searched on one
+// consistent capture, and a capture thread that wants the store meanwhile waits for the search to
+// end. By default the events are taken with zero-time waits; with `storeWaitMs` the search waits
+// that long for each store with the thread's messages flowing (the display gives stores back on
+// the window's thread), so a running instrument's store is had between two of its captures.
 //
 // A condition must occur strictly after its record's llWindowStart. Each search replays the
 // device's value records up to the window start to learn the levels there, then scans forward.
@@ -38,6 +40,8 @@ public:
     struct Options {
         // Off: every search replays from the store's first record (no remembered replay).
         bool keepReplay = true;
+        // How long to wait for a store that a capture or a drawing holds; 0: no wait at all.
+        int storeWaitMs = 0;
     };
 
     PatternSearch();
@@ -49,6 +53,9 @@ public:
     // Gives every store taken back and forgets the replay positions.
     void release();
 
+    // The device whose store the last StoreBusy result could not have; -1 before any.
+    int busyDevice() const { return m_busyDevice; }
+
     // Searches the record's edge, level or bus-value condition strictly after its llWindowStart.
     // Found: llMatchStart, llMatchEnd and llWindowStart hold the match. bFound becomes 1 or 0,
     // except when no device or signal is named or the store is busy (then it is left alone).
@@ -56,9 +63,11 @@ public:
 
     // Runs the sequence from `from` (exclusive): each condition after the previous one's match
     // start, groups as the first time all their members hold together, loops repeating earlier
-    // steps, and time conditions checked against the match starts of their neighbours. Found:
-    // `from` gets the window of the last record outside a group (a loop record's is the match it
-    // followed) and `to` its match start. `searchArgument` is kept in the first record only.
+    // steps, and time conditions checked against the match starts of their neighbours. A record of
+    // no known type searches nothing: it hands the window it was given on (and counts as matched
+    // there for the time conditions beside it), so every result lies after `from`. Found:
+    // `from` gets the window of the last record of a known type outside a group (a loop record's
+    // is the match it followed) and `to` its match start. `searchArgument` is kept in the first record only.
     SearchResult findPattern(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to);
 
     // The last result of the sequence whose `to` lies before `before`: what calling findPattern
@@ -85,6 +94,7 @@ private:
 
     Options m_options;
     std::vector<SharedMemControlHandle*> m_held;
+    int m_busyDevice = -1;
     std::unordered_map<const FinderSetValue*, Replay> m_replays;
 };
 

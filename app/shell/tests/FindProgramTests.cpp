@@ -3,104 +3,31 @@
 // tree, the find toolbar set, and find next and find previous (the toolbar's buttons, F9 and F8)
 // move the pane so that the match stands at its centre. And the find toolbar keeps its settings
 // and histories from one start to the next.
-#include "ProgramTestSupport.h"
+#include "FindTestSupport.h"
 
-#include "shell/FindToolBar.h"
-#include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 
 #include "controls/ImageComboBox.h"
-#include "core/ConditionFile.h"
 #include "core/Kivaro.h"
-#include "display/InstrumentTreeCtrl.h"
-#include "io/ByteWriter.h"
-#include "kit/SignalLabel.h"
-#include "store/SharedMemControlHandle.h"
-#include "usb/sim/MsoInstrument.h"
-#include "usb/sim/SimBus.h"
 
 #include <QLineEdit>
 #include <QTest>
 
-#include <array>
 #include <limits>
 
 using frametest::settle;
 namespace cmd = corvanta::shell::cmd;
-using corvanta::usbsim::MsoInstrument;
-using corvanta::usbsim::Signal;
+using findtest::CounterCapture;
 
 namespace {
 
-constexpr int kClock = 0;
-constexpr int kFirstPodB = 9;
-
-// The clock's rising edges and pod B's values, read back from the store.
-struct CounterCapture {
-    std::vector<std::int64_t> rises;
-    std::vector<std::pair<std::int64_t, int>> podB; // time of a change, value after it
-
-    explicit CounterCapture(const ValueChangeStore& s) {
-        std::array<int, 18> level{};
-        level.fill(-1);
-        for (std::int64_t t = 0; t < s.TimeCount; ++t) {
-            bool podBChanged = false;
-            for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v) {
-                const int source = s.ValueSourceId[v];
-                if (source < 0 || source >= 18)
-                    continue;
-                const int bit = s.ValueLevel[v] == '1' ? 1 : 0;
-                if (source == kClock && bit == 1 && level[kClock] == 0)
-                    rises.push_back(s.ChangeTime[t]);
-                podBChanged |= source >= kFirstPodB;
-                level[static_cast<std::size_t>(source)] = bit;
-            }
-            if (podBChanged) {
-                int value = 0;
-                for (int b = 0; b < 9; ++b)
-                    value |= (level[static_cast<std::size_t>(kFirstPodB + b)] == 1 ? 1 : 0) << b;
-                podB.emplace_back(s.ChangeTime[t], value);
-            }
-        }
-    }
-};
-
-class FindInProgram : public CapturingProgramTest {
-protected:
-    ~FindInProgram() override { CFindToolBar::setFileChooser({}); }
-
-    static CFindToolBar* findBar(CMainFrame* frame) {
-        return dynamic_cast<CFindToolBar*>(frame->GetToolBar(CMainFrame::FindToolBar));
-    }
-    // Checks exactly one signal in the first tree.
-    static void checkOnly(CMainFrame* frame, const SignalLabel* label) {
-        CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
-        while (CInstrumentTreeCtrl::Item* item = tree->GetFirstCheckedItem())
-            tree->SetItemChecked(item, false);
-        if (label)
-            tree->SetItemChecked(tree->FindSignalItem(0, label), true);
-    }
-    bool nothingFoundShown(std::size_t from) const {
-        for (std::size_t i = from; i < boxes.boxes.size(); ++i)
-            if (boxes.boxes[i].text == corvanta::shell::loadText(61449))
-                return true;
-        return false;
-    }
-};
+using FindInProgram = findtest::FindProgramTest;
 
 TEST_F(FindInProgram, FindNextAndPreviousLandOnTheSimulatedCounterSignals) {
     CY_WriterApp app;
-    CMainFrame* frame = startSized(app, "mso", 1);
+    CMainFrame* frame = startWithCounterCapture(app);
     ASSERT_NE(frame, nullptr);
     SharedMemControlHandle* device = GetDevicePtr(0);
-    const auto instrument = this->instrument<MsoInstrument>(app, "mso");
-    ASSERT_NE(instrument, nullptr);
-    MsoInstrument::Inputs inputs;
-    inputs.logic[kClock] = Signal::square(1e6, 0.0, 3.3);
-    for (int bit = 0; bit < 9; ++bit)
-        inputs.logic[static_cast<std::size_t>(kFirstPodB + bit)] = Signal::counterBit(1e-6, bit, 0.0, 3.3);
-    instrument->setInputs(inputs);
-    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2)); // one capture kept, every pane zoomed to it
     const CounterCapture capture(*device->pSharedMem);
     ASSERT_GT(capture.rises.size(), 10u);
     ASSERT_GT(capture.podB.size(), 10u);
@@ -175,21 +102,13 @@ TEST_F(FindInProgram, FindNextAndPreviousLandOnTheSimulatedCounterSignals) {
     const int target = capture.podB[after + 2 < capture.podB.size() ? after + 2 : after].second;
 
     // A condition file: a rising clock edge, then the counter at the next value.
-    const QString path = dir.filePath(QStringLiteral("counter.yfd"));
-    {
-        corvanta::finder::ConditionFileItem rise, value;
-        rise.item.nDeviceIndex = value.item.nDeviceIndex = 0;
-        rise.item.nFindType = corvanta::finder::TypeRise;
-        rise.item.pSignal = clock;
-        rise.item.strItemText = clock->Name;
-        value.item.nFindType = corvanta::finder::TypeBusValue;
-        value.item.pSignal = podB;
-        value.item.strItemText = podB->Name;
-        value.item.strValue = " = " + std::to_string(target + 1);
-        auto file = corvanta::io::ByteWriter::createFile(path.toStdString());
-        ASSERT_TRUE(corvanta::finder::writeConditionFile(file, {rise, value}));
-        ASSERT_TRUE(file.close());
-    }
+    corvanta::finder::ConditionFileItem value;
+    value.item.nDeviceIndex = 0;
+    value.item.nFindType = corvanta::finder::TypeBusValue;
+    value.item.pSignal = podB;
+    value.item.strItemText = podB->Name;
+    value.item.strValue = " = " + std::to_string(target + 1);
+    const QString path = conditionFile("counter.yfd", {riseOf(clock), value});
     CFindToolBar::setFileChooser([&](QWidget*) { return path; });
     bar->kindCombo()->setCurrentIndex(8);
     bar->OnKindChosen();
@@ -242,6 +161,127 @@ TEST_F(FindInProgram, FindNextAndPreviousLandOnTheSimulatedCounterSignals) {
     shown = boxes.boxes.size();
     frame->OnCommand(cmd::FindPrevious);
     EXPECT_EQ(boxes.boxes.size(), shown + 1);
+    frame->close();
+    app.ExitInstance();
+}
+
+// A bus value typed into the find toolbar and searched at once, without leaving the box: F9 and
+// the toolbar's Find Next button search what the box shows.
+TEST_F(FindInProgram, ATypedBusValueIsSearchedByF9AndTheButtonWithoutLeavingTheBox) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWithCounterCapture(app);
+    ASSERT_NE(frame, nullptr);
+    SharedMemControlHandle* device = GetDevicePtr(0);
+    const CounterCapture capture(*device->pSharedMem);
+    SignalLabel* podB = labelOf(device, "Logic AnalyzerPOD B");
+    ASSERT_NE(podB, nullptr);
+    checkOnly(frame, podB);
+    CFindToolBar* bar = findBar(frame);
+    ASSERT_NE(bar, nullptr);
+    bar->kindCombo()->setCurrentIndex(5);
+    bar->OnKindChosen();
+    bar->combo(CFindToolBar::Compare)->setCurrentIndex(2); // ==
+    bar->ApplyCompare();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QLineEdit* box = bar->combo(CFindToolBar::Bus)->lineEdit();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->text(), "0x0");
+
+    // The first change of the counter to a value after the centre.
+    const auto nextTo = [&](int value) {
+        for (const auto& [time, v] : capture.podB)
+            if (v == value && time > pane->GetCentrePosition())
+                return time;
+        return std::numeric_limits<std::int64_t>::min();
+    };
+    const auto type = [&](int value) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("0x%1").arg(value, 0, 16));
+        ASSERT_TRUE(box->hasFocus());
+    };
+    std::size_t after = 0;
+    while (after < capture.podB.size() && capture.podB[after].first <= pane->GetCentrePosition())
+        ++after;
+    ASSERT_LT(after + 3, capture.podB.size());
+    for (const bool fromButton : {false, true}) {
+        SCOPED_TRACE(fromButton ? "the Find Next button" : "F9");
+        const int value = capture.podB[after + (fromButton ? 3 : 2)].second;
+        ASSERT_NE(value, 0);
+        const std::int64_t expected = nextTo(value);
+        ASSERT_NE(expected, std::numeric_limits<std::int64_t>::min());
+        ASSERT_NO_FATAL_FAILURE(type(value));
+        const std::size_t shown = boxes.boxes.size();
+        if (fromButton)
+            bar->FindCommand(cmd::FindNext)->trigger();
+        else
+            QTest::keyClick(box, Qt::Key_F9);
+        settle();
+        EXPECT_EQ(boxes.boxes.size(), shown) << "no message";
+        EXPECT_EQ(pane->GetCentrePosition(), expected);
+        EXPECT_EQ(bar->combo(CFindToolBar::Bus)->itemText(0), QStringLiteral("0x%1").arg(value, 0, 16));
+        after = 0;
+        while (after < capture.podB.size() && capture.podB[after].first <= pane->GetCentrePosition())
+            ++after;
+        ASSERT_LT(after + 3, capture.podB.size());
+    }
+
+    // A typed text that is no bus value is refused, and nothing is searched.
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("0xG"));
+    const std::int64_t stay = pane->GetCentrePosition();
+    const std::size_t shown = boxes.boxes.size();
+    QTest::keyClick(box, Qt::Key_F9);
+    settle();
+    EXPECT_EQ(pane->GetCentrePosition(), stay);
+    ASSERT_EQ(boxes.boxes.size(), shown + 1);
+    EXPECT_EQ(boxes.boxes.back().text, corvanta::shell::loadText(61446));
+    frame->close();
+    app.ExitInstance();
+}
+
+// A condition file with a record of a type this program does not know, before and after a rising
+// clock edge: Find Next goes on to the clock's next rise after the centre, never back.
+TEST_F(FindInProgram, AConditionRecordOfAnUnknownTypeNeverMovesTheViewBack) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWithCounterCapture(app);
+    ASSERT_NE(frame, nullptr);
+    SharedMemControlHandle* device = GetDevicePtr(0);
+    const CounterCapture capture(*device->pSharedMem);
+    const SignalLabel* clock = labelOf(device, "Logic Analyzer_A0");
+    ASSERT_NE(clock, nullptr);
+    corvanta::finder::ConditionFileItem unknown;
+    unknown.item.nDeviceIndex = -1;
+    unknown.item.nFindType = 42;
+    unknown.item.strItemText = "?";
+    CViewSettings& settings = *app.viewSettings;
+    settings.SetFindType(8);
+    pane->OnSetZoomIndex(9); // a few microseconds on the pane: its centre can go anywhere
+    for (const bool unknownFirst : {true, false}) {
+        SCOPED_TRACE(unknownFirst ? "the unknown record first" : "the unknown record last");
+        const QString path =
+            conditionFile(unknownFirst ? "unknown-first.yfd" : "unknown-last.yfd",
+                          unknownFirst ? std::vector{unknown, riseOf(clock)} : std::vector{riseOf(clock), unknown});
+        ASSERT_TRUE(settings.SetFindFilePath(path.toStdString()));
+        ASSERT_NO_FATAL_FAILURE(centreAt(capture.rises[capture.rises.size() * 3 / 4] + 100));
+        for (int step = 0; step < 3; ++step) {
+            const std::int64_t from = pane->GetCentrePosition();
+            std::int64_t expected = std::numeric_limits<std::int64_t>::min();
+            for (std::int64_t t : capture.rises)
+                if (t > from) {
+                    expected = t;
+                    break;
+                }
+            ASSERT_NE(expected, std::numeric_limits<std::int64_t>::min());
+            frame->OnCommand(cmd::FindNext);
+            settle();
+            EXPECT_EQ(pane->GetCentrePosition(), expected) << "step " << step;
+        }
+    }
+    EXPECT_FALSE(nothingFoundShown(0));
+    boxes.boxes.clear(); // the file's reports of the unknown type
     frame->close();
     app.ExitInstance();
 }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace corvanta::finder;
@@ -386,23 +388,88 @@ TEST_F(PatternSearchTest, ASequenceAcrossTwoDevicesReportsItsLastStep) {
     EXPECT_EQ((*list)[1].nSearchArg, 1);
 }
 
-TEST_F(PatternSearchTest, ARecordOfAnUnknownTypeIsPassedOverWithoutHandingOnItsWindow) {
+TEST_F(PatternSearchTest, ARecordOfAnUnknownTypeHandsItsWindowOnSoNoResultLiesBeforeTheStart) {
     // A rises at 10, 30 and 50.
-    rec->write({{0, {{0, '0'}}}, {10, {{0, '1'}}}, {20, {{0, '0'}}}, {30, {{0, '1'}}}, {40, {{0, '0'}}},
-                {50, {{0, '1'}}}});
+    rec->write(
+        {{0, {{0, '0'}}}, {10, {{0, '1'}}}, {20, {{0, '0'}}}, {30, {{0, '1'}}}, {40, {{0, '0'}}}, {50, {{0, '1'}}}});
+    constexpr int X = -100; // where the unknown record stands
+    struct Case {
+        const char* what;
+        std::vector<int> types; // X: the unknown record
+        std::int64_t to;
+    };
+    const Case cases[] = {
+        {"first: the step after it searches after the start", {X, TypeRise}, 30},
+        {"between: the step after it searches after the step before", {TypeRise, X, TypeRise}, 50},
+        {"last: the result is the step before it", {TypeRise, X}, 30},
+        {"alone: nothing is found", {X}, -1},
+    };
     for (const int unknown : {int(TypeNone), 42}) {
-        SCOPED_TRACE(unknown);
-        auto list = buildConditionList({on(a, TypeRise), on(a, TypeRise), on(a, TypeRise)});
-        (*list)[1].nFindType = unknown;
-        (*list)[1].pSignal = nullptr;
-        // The step after it searches from the window it already holds, not from the rise at 30.
-        (*list)[2].llWindowStart = 0;
-        std::int64_t from = 20, to = 0;
-        PatternSearch search;
-        ASSERT_EQ(search.findPattern(*list, 1, from, to), SearchResult::Found);
-        EXPECT_EQ((*list)[0].llMatchStart, 30);
-        EXPECT_EQ((*list)[1].llWindowStart, 30); // it was handed the window like any record
-        EXPECT_EQ(to, 10);
-        EXPECT_EQ(from, 10);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", type " + std::to_string(unknown));
+            std::vector<ConditionFileItem> items;
+            for (const int type : c.types)
+                items.push_back(type == X ? item(0, nullptr, rec->index(), unknown) : on(a, type));
+            auto list = buildConditionList(items);
+            for (int i = 0; i < list->size(); ++i)
+                (*list)[i].llWindowStart = 0; // what a step holds from before must not count
+            std::int64_t from = 20, to = 0;
+            PatternSearch search;
+            const SearchResult result = search.findPattern(*list, 1, from, to);
+            if (c.to < 0) {
+                EXPECT_EQ(result, SearchResult::NotFound);
+                continue;
+            }
+            ASSERT_EQ(result, SearchResult::Found);
+            EXPECT_EQ(to, c.to);
+            EXPECT_EQ(from, c.to);
+        }
     }
+}
+
+TEST_F(PatternSearchTest, AStoreHeldForAMomentIsWaitedForWhenTheSearchMayWait) {
+    rec->write({{0, {{0, '0'}}}, {10, {{0, '1'}}}});
+    SharedMemControlHandle* h = rec->handle();
+    const auto rise = [&] {
+        FinderSetValue record;
+        record.nFindType = TypeRise;
+        record.nDeviceIndex = rec->index();
+        record.pSignal = a;
+        record.llWindowStart = kStart;
+        return record;
+    };
+    PatternSearch::Options waiting;
+    waiting.storeWaitMs = 5000;
+
+    // A capture being written (Exec held), then a capture announced and not yet drawn (Done not
+    // set): each given back a little later by another thread.
+    for (const bool drawing : {false, true}) {
+        SCOPED_TRACE(drawing ? "being drawn" : "being written");
+        if (drawing)
+            ASSERT_TRUE(h->hDoneEvent->wait(0));
+        else
+            ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(h, 0));
+        std::thread holder([h, drawing] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            (drawing ? h->hDoneEvent : h->hExecEvent)->set();
+        });
+        FinderSetValue record = rise();
+        {
+            PatternSearch search(waiting);
+            EXPECT_EQ(search.findNextChange(record), SearchResult::Found);
+            EXPECT_EQ(record.llMatchStart, 10);
+        }
+        holder.join();
+        ASSERT_TRUE(corvanta::StoreHandOver::tryTakeBoth(h)) << "given back after the search";
+        corvanta::StoreHandOver::releaseAfterRead(h);
+    }
+
+    // Held past the wait: busy, naming the device.
+    ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(h, 0));
+    waiting.storeWaitMs = 50;
+    PatternSearch search(waiting);
+    FinderSetValue record = rise();
+    EXPECT_EQ(search.findNextChange(record), SearchResult::StoreBusy);
+    EXPECT_EQ(search.busyDevice(), rec->index());
+    corvanta::StoreHandOver::releaseAfterRead(h);
 }

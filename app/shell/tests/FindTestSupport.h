@@ -1,0 +1,126 @@
+#pragma once
+// What the find tests share: a program with the simulated mixed-signal instrument fed a 1 MHz
+// clock on pod A's first input and a counter stepping every microsecond on pod B, what the store
+// holds of both, the find toolbar, the checked signal and condition files.
+#include "ProgramTestSupport.h"
+
+#include "shell/FindToolBar.h"
+#include "shell/InstrumentTreeBar.h"
+
+#include "core/ConditionFile.h"
+#include "display/InstrumentTreeCtrl.h"
+#include "io/ByteWriter.h"
+#include "kit/SignalLabel.h"
+#include "store/SharedMemControlHandle.h"
+#include "usb/sim/MsoInstrument.h"
+
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace findtest {
+
+constexpr int kClock = 0;
+constexpr int kFirstPodB = 9;
+
+// The clock's rising edges and pod B's values, read back from the store.
+struct CounterCapture {
+    std::vector<std::int64_t> rises;
+    std::vector<std::pair<std::int64_t, int>> podB; // time of a change, value after it
+
+    explicit CounterCapture(const ValueChangeStore& s) {
+        std::array<int, 18> level{};
+        level.fill(-1);
+        for (std::int64_t t = 0; t < s.TimeCount; ++t) {
+            bool podBChanged = false;
+            for (std::int64_t v = s.FirstValueIndex[t]; v < s.FirstValueIndex[t + 1]; ++v) {
+                const int source = s.ValueSourceId[v];
+                if (source < 0 || source >= 18)
+                    continue;
+                const int bit = s.ValueLevel[v] == '1' ? 1 : 0;
+                if (source == kClock && bit == 1 && level[kClock] == 0)
+                    rises.push_back(s.ChangeTime[t]);
+                podBChanged |= source >= kFirstPodB;
+                level[static_cast<std::size_t>(source)] = bit;
+            }
+            if (podBChanged) {
+                int value = 0;
+                for (int b = 0; b < 9; ++b)
+                    value |= (level[static_cast<std::size_t>(kFirstPodB + b)] == 1 ? 1 : 0) << b;
+                podB.emplace_back(s.ChangeTime[t], value);
+            }
+        }
+    }
+};
+
+class FindProgramTest : public CapturingProgramTest {
+protected:
+    ~FindProgramTest() override { CFindToolBar::setFileChooser({}); }
+
+    static CFindToolBar* findBar(CMainFrame* frame) {
+        return dynamic_cast<CFindToolBar*>(frame->GetToolBar(CMainFrame::FindToolBar));
+    }
+    // Checks exactly one signal in the first tree.
+    static void checkOnly(CMainFrame* frame, const SignalLabel* label) {
+        CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+        while (CInstrumentTreeCtrl::Item* item = tree->GetFirstCheckedItem())
+            tree->SetItemChecked(item, false);
+        if (label)
+            tree->SetItemChecked(tree->FindSignalItem(0, label), true);
+    }
+    // The mixed-signal instrument's inputs: the clock on pod A's first input, the counter on pod B.
+    void feedCounter(CY_WriterApp& app) {
+        using corvanta::usbsim::Signal;
+        const auto mso = instrument<corvanta::usbsim::MsoInstrument>(app, "mso");
+        ASSERT_NE(mso, nullptr);
+        corvanta::usbsim::MsoInstrument::Inputs inputs;
+        inputs.logic[kClock] = Signal::square(1e6, 0.0, 3.3);
+        for (int bit = 0; bit < 9; ++bit)
+            inputs.logic[static_cast<std::size_t>(kFirstPodB + bit)] = Signal::counterBit(1e-6, bit, 0.0, 3.3);
+        mso->setInputs(inputs);
+    }
+    // The program with the mixed-signal instrument fed the clock and the counter, one capture kept
+    // and every pane zoomed to it; null (with the failure recorded) when it did not come so far.
+    CMainFrame* startWithCounterCapture(CY_WriterApp& app) {
+        CMainFrame* frame = startSized(app, "mso", 1);
+        if (!frame)
+            return nullptr;
+        feedCounter(app);
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
+        captureAndShow(frame, 2);
+        return ::testing::Test::HasFatalFailure() ? nullptr : frame;
+    }
+    // The pane scrolled so that its centre lies at (about) t.
+    void centreAt(std::int64_t t) {
+        const std::int64_t start = t - pane->viewScale().HalfSpan;
+        pane->SetViewScale(1, &start);
+        pane->RecomputeScale();
+        pane->ReShow(1);
+        frametest::settle();
+    }
+    // A condition file of the items in the test's folder; its path.
+    QString conditionFile(const char* name, const std::vector<corvanta::finder::ConditionFileItem>& items) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        auto file = corvanta::io::ByteWriter::createFile(path.toStdString());
+        EXPECT_TRUE(corvanta::finder::writeConditionFile(file, items));
+        EXPECT_TRUE(file.close());
+        return path;
+    }
+    static corvanta::finder::ConditionFileItem riseOf(const SignalLabel* signal) {
+        corvanta::finder::ConditionFileItem rise;
+        rise.item.nDeviceIndex = signal->DeviceIndex;
+        rise.item.nFindType = corvanta::finder::TypeRise;
+        rise.item.pSignal = const_cast<SignalLabel*>(signal);
+        rise.item.strItemText = signal->Name;
+        return rise;
+    }
+    bool nothingFoundShown(std::size_t from) const {
+        for (std::size_t i = from; i < boxes.boxes.size(); ++i)
+            if (boxes.boxes[i].text == corvanta::shell::loadText(61449))
+                return true;
+        return false;
+    }
+};
+
+} // namespace findtest
