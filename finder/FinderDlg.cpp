@@ -152,6 +152,8 @@ CFinderDlg::CFinderDlg(QWidget* parent) : QDialog(parent) {
         m_ok->setEnabled(true);
     });
     connect(m_grid, &CConditionGrid::rowClicked, this, [this] { updateConditionButtons(); });
+    // A new order is a new sequence: the search meets the conditions in the order of the rows.
+    connect(m_grid, &CConditionGrid::rowMoved, this, [this] { setModified(true); });
     connect(m_add, &QPushButton::clicked, this, [this] { onAdd(); });
     connect(m_addToGroup, &QPushButton::clicked, this, [this] { onAddToGroup(); });
     connect(m_edit, &QPushButton::clicked, this, [this] { onEdit(); });

@@ -92,7 +92,9 @@ public:
     virtual bool askMeasurement(int& device, int& channel, int& firstBar, int& secondBar, int& type) { return false; }
     // The error box of a failed wait: string 61447 followed by the place's tag.
     virtual void showWaitError(const std::string& tag) {}
-    // The document's modified flag (a new capture changes the document).
+    // The document's modified flag: a new capture, and every edit of what the document saves (time
+    // bars, measurements, voltage cursors, the signals' names, buses, checks and row heights, the
+    // display options), change the document.
     virtual void setDocumentModified() {}
     // A message box with a fixed text ("TreeCtrl Error!").
     virtual void showMessage(const std::string& text) {}

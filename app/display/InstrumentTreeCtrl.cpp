@@ -170,6 +170,8 @@ void CInstrumentTreeCtrl::SetItemRowHeight(TreeItem* item, int heightPixels) {
     const int r = m_tree.paneRow();
     m_tree.writeLabel(item->label, item->label->RowHeight[r], heightPixels);
     m_tree.writeLabel(item->label, item->label->RowParam[r], corvanta::Himetric::pixelsToY(heightPixels + 1) - 200);
+    if (m_host)
+        m_host->setDocumentModified(); // the row heights are saved with the labels
 }
 
 int CInstrumentTreeCtrl::GetItemNameForm(const TreeItem* item) const {
@@ -553,7 +555,10 @@ CY_WriterView* CInstrumentTreeCtrl::GetRowPane() const {
 }
 
 void CInstrumentTreeCtrl::NotifyCheckChanged() {
-    if (!m_host || !m_host->messageSink())
+    if (!m_host)
+        return;
+    m_host->setDocumentModified(); // the checks are saved with the labels
+    if (!m_host->messageSink())
         return;
     m_host->messageSink()->post(m_host->mainWindow(), corvanta::WMU_SIGNAL_TREES_REFRESH, 0, 0);
     if (CY_WriterView* pane = GetRowPane())
@@ -965,6 +970,8 @@ void CInstrumentTreeCtrl::OnLabelEditDone() {
     corvanta::GroupingServices services = groupingServices();
     if (services.enter("ShowLogicWaveEvent3")) {
         const std::vector<SignalLabel*> renamed = corvanta::RenameChecked(m_tree, typed, services);
+        if (m_host && !renamed.empty())
+            m_host->setDocumentModified();
         if (m_host && m_host->messageSink())
             for (std::size_t i = 0; i < renamed.size(); ++i)
                 m_host->messageSink()->post(m_host->analysisBar(), corvanta::WMU_SIGNAL_NAMES_CHANGED, 0, 0);
@@ -993,6 +1000,8 @@ bool CInstrumentTreeCtrl::CreateBusFromChecked() {
     const std::vector<TreeItem*> made = corvanta::CreateBusFromChecked(models, m_tree, groupingServices());
     if (made.empty())
         return false;
+    if (m_host)
+        m_host->setDocumentModified();
     for (std::size_t t = 0; t < trees.size(); ++t) {
         CInstrumentTreeCtrl* tree = trees[t];
         if (t == 0)
@@ -1028,6 +1037,8 @@ void CInstrumentTreeCtrl::reorderCheckedChildren(int mode, const char* gateTag) 
         if (!services.enter(gateTag))
             continue;
         corvanta::SortOrReverseChildren(m_tree, item, mode);
+        if (m_host)
+            m_host->setDocumentModified();
         hLabelRewriteRequest.set();
         services.leave();
     }

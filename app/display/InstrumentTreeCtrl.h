@@ -94,6 +94,8 @@ public:
     int GetItemImage(const Item* item) const;
     corvanta::COLORREF GetItemColor(const Item* item, int index) const;
     int GetItemRowHeight(const Item* item) const;
+    // The user's height of the item's row (the end of a border drag): saved with the label, so the
+    // document becomes modified.
     void SetItemRowHeight(Item* item, int heightPixels);
     int GetItemNameForm(const Item* item) const;
     std::string GetItemDeviceSketchName(const Item* item) const;

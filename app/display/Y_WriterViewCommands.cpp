@@ -139,6 +139,7 @@ void CY_WriterView::OnDeleteSignalLabel(int device, SignalLabel* label) {
         }
     }
     DeleteSignalLabel(d, label);
+    m_host->setDocumentModified();
     if (CInstrumentTreeCtrl* tree = GetPaneTree())
         tree->hLabelRewriteRequest.set();
 }

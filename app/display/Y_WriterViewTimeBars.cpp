@@ -435,7 +435,8 @@ void CY_WriterView::dropCursorDrag(const QPoint& pointer) {
         return;
     const int low = label->RowEdge[m_paneRow];
     const int y = std::clamp(toUnitsY(pointer.y()), low, low + label->RowParam[m_paneRow]);
-    m_host->setVoltageCursorPixel(m_paneRow, index, y);
+    if (m_host->setVoltageCursorPixel(m_paneRow, index, y))
+        m_host->setDocumentModified(); // the cursor's level is saved with its device
     if (CInstrumentTreeCtrl* tree = GetPaneTree()) {
         tree->hCursorOffsetsRequest.set();
         tree->update(); // its repaint moves the cursor lines and re-renders the row's panes
@@ -583,6 +584,7 @@ void CY_WriterView::SetTimeBarPosition(int bar, std::int64_t position) {
     if (!m_host)
         return;
     m_host->viewSettings().SetTimeBarTime(bar, position);
+    m_host->setDocumentModified();
     RefreshMeasurements();
 }
 
@@ -646,12 +648,14 @@ bool CY_WriterView::onTimeBarCommand(int id) {
     switch (id) {
     case ID_ADD_TIME_BAR:
         if (settings.AddTimeBar(m_scale.CentrePosition)) {
+            m_host->setDocumentModified();
             RefreshMeasurements();
             ReShow(0);
         }
         return true;
     case ID_REMOVE_TIME_BAR:
         if (settings.RemoveLastTimeBar()) {
+            m_host->setDocumentModified();
             RefreshMeasurements();
             ReShow(0);
         }
@@ -662,6 +666,7 @@ bool CY_WriterView::onTimeBarCommand(int id) {
         int device = -1, channel = -1, first = 0, second = 1, type = 0;
         if (m_host->askMeasurement(device, channel, first, second, type)) {
             settings.AddMeasurement(device, channel, first, second, type);
+            m_host->setDocumentModified();
             RefreshMeasurements();
         }
         return true;
@@ -669,6 +674,7 @@ bool CY_WriterView::onTimeBarCommand(int id) {
     case ID_REMOVE_MEASUREMENT:
         if (enabled) {
             settings.RemoveMeasurement(settings.GetMeasurementCount() - 1);
+            m_host->setDocumentModified();
             RefreshMeasurements();
         }
         return true;

@@ -209,8 +209,10 @@ void CY_WriterView::OnCommand(int id) {
         }
         break;
     case ID_VIEW_SETTINGS:
-        if (m_host && m_host->runViewPropertySheet(this))
+        if (m_host && m_host->runViewPropertySheet(this)) {
+            m_host->setDocumentModified(); // the colours, grid and font are saved in the display block
             ReShow(1);
+        }
         break;
     default:
         break;

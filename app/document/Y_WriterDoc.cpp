@@ -47,11 +47,35 @@ std::string suggestedName(const std::string& title) {
     return name.string();
 }
 
+// The part of a view's scale that the user sets: the span of a division and where the view stands.
+// The rest follows from it and from the pane's width.
+std::optional<corvanta::DocumentViewScale> userScaleOf(const std::optional<corvanta::DocumentViewScale>& scale) {
+    if (!scale)
+        return std::nullopt;
+    corvanta::DocumentViewScale user;
+    user.timePerDiv = scale->timePerDiv;
+    user.startLine = scale->startLine;
+    user.startPosition = scale->startPosition;
+    return user;
+}
+
 } // namespace
 
 CY_WriterDoc::CY_WriterDoc(CViewSettings& settings, corvanta::DocumentHost& host, int& modifiedFlag)
     : m_settings(settings), m_host(host), m_modified(modifiedFlag) {
     m_settings.SetTimeUnit(1, 1);
+}
+
+BOOL CY_WriterDoc::IsModified() const {
+    if (m_modified)
+        return 1;
+    return m_savedScale && userScaleOf(m_host.viewScale()) != m_savedScale ? 1 : 0;
+}
+
+void CY_WriterDoc::SetModifiedFlag(BOOL modified) {
+    m_modified = modified ? 1 : 0;
+    if (!modified)
+        m_savedScale = userScaleOf(m_host.viewScale());
 }
 
 void CY_WriterDoc::SetPathName(const std::string& path) {

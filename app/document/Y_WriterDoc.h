@@ -2,6 +2,7 @@
 #include "document/DocumentHost.h"
 #include "document/DocumentReport.h"
 
+#include <optional>
 #include <string>
 
 class CViewSettings;
@@ -36,8 +37,13 @@ public:
     CY_WriterDoc(const CY_WriterDoc&) = delete;
     CY_WriterDoc& operator=(const CY_WriterDoc&) = delete;
 
-    BOOL IsModified() const { return m_modified ? 1 : 0; }
-    void SetModifiedFlag(BOOL modified = 1) { m_modified = modified ? 1 : 0; }
+    // Modified: the flag is set (an edit of what the document saves, a new capture), or the first
+    // view was zoomed or moved since the document was last taken as saved. The views change their
+    // scale in many ways (scroll bars, wheel, keys, zoom, find, going to a time bar), so the scale
+    // is compared rather than told.
+    BOOL IsModified() const;
+    // Clearing the flag takes the document as it stands as saved, the first view's scale with it.
+    void SetModifiedFlag(BOOL modified = 1);
     // The file the document was opened from or saved to; empty for a new document (and for one
     // made from a VCD file, which must never be written over with a project file).
     const std::string& GetPathName() const { return m_path; }
@@ -97,6 +103,9 @@ private:
     CViewSettings& m_settings;
     corvanta::DocumentHost& m_host;
     int& m_modified;
+    // The first view's time per division, start line and start position when the document was last
+    // taken as saved; nullopt while it has no view.
+    std::optional<corvanta::DocumentViewScale> m_savedScale;
     std::string m_path;
     std::string m_title;
     int m_viewBlockApplied = 0;

@@ -5,6 +5,7 @@
 #include "controls/FlatButton.h"
 #include "kit/AutoCalResultStatus.h"
 #include "kit/SignalLabel.h"
+#include "settings/ViewSettings.h"
 #include "shell/AnalysisHost.h"
 #include "shell/AutoCalStatusDlg.h"
 #include "shell/ButtonRowBar.h"
@@ -12,7 +13,6 @@
 #include "shell/RoundInfoButton.h"
 #include "shell/ShellUi.h"
 #include "shell/UnitFormatter.h"
-#include "settings/ViewSettings.h"
 #include "text/Numbers.h"
 #include "text/UnitText.h"
 
@@ -200,6 +200,7 @@ void CAnalysisBar::LayoutMeasurements() {
 void CAnalysisBar::OnAddEntry() {
     CViewSettings& settings = m_host->viewSettings();
     if (settings.AddAutoCalItem(0)) {
+        m_host->setDocumentModified();
         EditEntry(settings.GetAutoCalCount() - 1);
         m_removeButton->setEnabled(true);
     }
@@ -212,6 +213,7 @@ void CAnalysisBar::OnRemoveEntry() {
     CViewSettings& settings = m_host->viewSettings();
     if (settings.GetAutoCalCount() > 0) {
         settings.RemoveAutoCalItem(settings.GetAutoCalCount() - 1);
+        m_host->setDocumentModified();
         m_addButton->setEnabled(true);
     }
     if (settings.GetAutoCalCount() == 0)
@@ -232,12 +234,14 @@ void CAnalysisBar::EditEntry(int n) {
         int type = 0;
         dialog.GetSelection(result, type);
         settings.SetAutoCalItem(n, result, type);
+        m_host->setDocumentModified();
         if (dialog.GetApplyToAll())
             for (int i = 0; i < settings.GetAutoCalCount(); ++i)
                 settings.SetAutoCalItemResult(i, result);
         m_client->update();
     } else if (code == CAutoCalStatusDlg::RemoveEntry) {
         settings.RemoveAutoCalItem(n);
+        m_host->setDocumentModified();
         updateEntryButtonsEnabled();
         m_client->update();
     }

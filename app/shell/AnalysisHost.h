@@ -49,6 +49,8 @@ public:
     virtual void showWaitError(const std::string& tag) = 0;
     // Runs a dialog modally and returns its end code.
     virtual int runAnalysisDialog(QDialog& dialog) = 0;
+    // The automatic-measurement list is saved with the document: a change to it modifies it.
+    virtual void setDocumentModified() {}
 };
 
 } // namespace corvanta

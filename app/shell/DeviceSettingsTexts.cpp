@@ -7,9 +7,26 @@
 
 namespace corvanta::shell {
 
+namespace {
+std::function<void()>& appliedHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void setSettingsTextAppliedHandler(std::function<void()> applied) {
+    appliedHandler() = std::move(applied);
+}
+
 #if defined(CORVANTA_HAVE_KIVARO)
 
 namespace {
+
+int told(int result) {
+    if (result == 0 && appliedHandler())
+        appliedHandler()();
+    return result;
+}
 
 // The device manager's facades, by device index.
 class KivaroSettingsTexts : public SettingsTextDevices {
@@ -21,7 +38,7 @@ public:
         return text;
     }
     int applyDefaultSet(int device, const std::string& text) override {
-        return SetDeviceDefaultCustomerSet(device, text);
+        return told(SetDeviceDefaultCustomerSet(device, text));
     }
     int checkDefaultSet(int device, const std::string& text, std::string& answer) override {
         return CheckDeviceDefaultCustomerSet(device, text, answer);
@@ -32,7 +49,7 @@ public:
         return text;
     }
     int applySelectedSet(int pane, int device, const std::string& text) override {
-        return SetDeviceSelectedSignalLabelSet(pane, device, text);
+        return told(SetDeviceSelectedSignalLabelSet(pane, device, text));
     }
 };
 

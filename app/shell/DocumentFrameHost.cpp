@@ -13,6 +13,7 @@
 #include "ui/KivaroBarExports.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 
 using namespace corvanta;
@@ -118,7 +119,11 @@ int CDocumentFrameHost::askSaveChanges(const std::string& title) {
 std::string CDocumentFrameHost::chooseSavePath(const std::string& suggestedName) {
     if (!m_app)
         return {};
-    const QString suggested = QString::fromStdString(suggestedName);
+    // Beside the document's file when it has one (a copy of an opened document, the demo too,
+    // goes where the original lies), else the dialog's own start.
+    const QString folder = m_app->DocumentFolder();
+    const QString suggested = folder.isEmpty() ? QString::fromStdString(suggestedName)
+                                               : QDir(folder).filePath(QString::fromStdString(suggestedName));
     QString path;
     if (m_app->chooseFileToSave)
         path = m_app->chooseFileToSave(suggested);
@@ -136,12 +141,14 @@ std::string CDocumentFrameHost::chooseSavePath(const std::string& suggestedName)
 std::string CDocumentFrameHost::chooseImportPath() {
     if (!m_app)
         return {};
+    const QString folder = m_app->DocumentFolder();
     if (m_app->chooseFileToImport)
-        return m_app->chooseFileToImport().toStdString();
+        return m_app->chooseFileToImport(folder).toStdString();
     if (m_app->options().autoAnswer)
         return {};
     // The import's own filter: VCD files first, then every file.
-    return QFileDialog::getOpenFileName(m_app->GetMainFrame(), QString(), QStringLiteral("*.vcd"),
+    const QString start = folder.isEmpty() ? QStringLiteral("*.vcd") : QDir(folder).filePath(QStringLiteral("*.vcd"));
+    return QFileDialog::getOpenFileName(m_app->GetMainFrame(), QString(), start,
                                         QStringLiteral("Filter Files (*.vcd);;All Files(*.*)"))
         .toStdString();
 }

@@ -141,6 +141,7 @@ void COutputBar::EditItem(int n) {
         int device = -1, channel = -1, first = 0, second = 0, type = 0;
         dialog.GetResult(device, channel, first, second, type);
         settings.SetMeasurement(n, device, channel, first, second, type);
+        m_host->setDocumentModified();
         if (TimeBarMeasureItem* edited = settings.GetMeasurement(n))
             edited->resultText.clear();
         if (measurementEdited)

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace corvanta::shell {
@@ -25,5 +26,8 @@ public:
 
 // The device manager's devices (the program's own); null when the program is built without it.
 SettingsTextDevices* deviceManagerSettingsTexts();
+// Called after a device took a settings text of the device manager's devices (its settings or its
+// signals' names, colours and heights changed): the program marks its document modified.
+void setSettingsTextAppliedHandler(std::function<void()> applied);
 
 } // namespace corvanta::shell

@@ -2,6 +2,9 @@
 
 #include "text/AsciiText.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace corvanta::shell {
 
 using ascii::equalsNoCase;
@@ -13,6 +16,14 @@ bool isSwitchWord(const std::string& word) {
         if (equalsNoCase(word, known))
             return true;
     return false;
+}
+
+// The document's path as it stays valid from any folder: it is shown, kept in the recent-file
+// list and opened again by later starts that run elsewhere.
+std::string absoluteFileName(const std::string& argument) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(argument, error);
+    return error ? argument : absolute.lexically_normal().string();
 }
 
 } // namespace
@@ -28,7 +39,7 @@ ShellCommandLine ParseShellCommandLine(const std::vector<std::string>& arguments
         const bool isSwitch = dash || (argument[0] == '/' && isSwitchWord(word));
         if (!isSwitch) {
             if (line.fileName.empty()) {
-                line.fileName = argument;
+                line.fileName = absoluteFileName(argument);
                 line.command = ShellCommandLine::FileOpen;
             }
             continue;

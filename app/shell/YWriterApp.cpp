@@ -19,6 +19,7 @@
 #include "shell/MenuTemplates.h"
 #include "shell/NewMenu.h"
 #include "shell/ProgramPaths.h"
+#include "shell/SettingsTextDevices.h"
 #include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/SplashDlg.h"
@@ -127,8 +128,8 @@ CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
             return nullptr;
         return std::make_unique<KeyringPasswordStore>();
     };
-    chooseFileToOpen = [this] {
-        return QFileDialog::getOpenFileName(mainFrame, QString(), QString(),
+    chooseFileToOpen = [this](const QString& startFolder) {
+        return QFileDialog::getOpenFileName(mainFrame, QString(), startFolder,
                                             LoadLanguageString(ids::OpenDocumentFilter));
     };
 }
@@ -312,9 +313,20 @@ void CY_WriterApp::CreateGlobalObjects() {
     unitFormatter = new CUnitFormatter(viewSettings);
     m_documentHost = std::make_unique<CDocumentFrameHost>(this);
     m_document = std::make_unique<CY_WriterDoc>(*viewSettings, *m_documentHost, documentModified);
+    // What Property Setup applies (a device's settings, its signals' names, colours and heights)
+    // is saved with the document.
+    corvanta::shell::setSettingsTextAppliedHandler([this] { documentModified = 1; });
+}
+
+void CY_WriterApp::TakeDocumentScaleAsSaved() {
+    // The panes' scale a document starts with (the file's, or the first zoom step at position 0)
+    // is no change of the user's.
+    if (m_document && !documentModified)
+        m_document->SetModifiedFlag(0);
 }
 
 void CY_WriterApp::DeleteGlobalObjects() {
+    corvanta::shell::setSettingsTextAppliedHandler({});
     m_document.reset();
     m_documentHost.reset();
     delete unitFormatter;
@@ -392,6 +404,7 @@ bool CY_WriterApp::ProcessShellCommand() {
     frame->raise();
     frame->activateWindow();
     frame->InitialUpdateFrame();
+    TakeDocumentScaleAsSaved();
     return true;
 }
 
@@ -444,6 +457,13 @@ std::string CY_WriterApp::GetDocumentTitle() const {
     return m_document ? m_document->GetTitle() : std::string();
 }
 
+QString CY_WriterApp::DocumentFolder() const {
+    std::string file = GetDocumentPath();
+    if (file.empty())
+        file = m_vcdSource;
+    return file.empty() ? QString() : QFileInfo(QString::fromStdString(file)).absolutePath();
+}
+
 bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& name) {
     corvanta::io::ByteReader file = corvanta::io::ByteReader::openFile(path);
     if (!file.isOpen()) {
@@ -470,9 +490,11 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
     // the document keeps no file until the user names one with Save As.
     documentModified = 0;
     if (m_document) {
+        m_document->SetModifiedFlag(0);
         m_document->SetPathName(std::string());
         m_document->SetTitle(name);
     }
+    m_vcdSource = path;
     recentFiles.Add(path);
     if (mainFrame)
         mainFrame->UpdateTitle();
@@ -516,7 +538,9 @@ void CY_WriterApp::CloseOnRequest() {
 void CY_WriterApp::ResetToUntitledDocument() {
     if (m_document)
         m_document->SetPathName(std::string());
+    m_vcdSource.clear();
     documentModified = 0;
+    TakeDocumentScaleAsSaved();
     if (mainFrame)
         mainFrame->UpdateTitle();
 }
@@ -714,16 +738,18 @@ void CY_WriterApp::OnFileNew() {
         return;
     if (m_document)
         m_document->OnNewDocument();
+    m_vcdSource.clear();
     if (mainFrame) {
         // The panes start over: position 0 at the first zoom step.
         mainFrame->InitialUpdateFrame();
         mainFrame->RedrawAllPanes();
         mainFrame->UpdateTitle();
     }
+    TakeDocumentScaleAsSaved();
 }
 
 void CY_WriterApp::OnFileOpen() {
-    const QString path = chooseFileToOpen ? chooseFileToOpen() : QString();
+    const QString path = chooseFileToOpen ? chooseFileToOpen(DocumentFolder()) : QString();
     if (!path.isEmpty())
         OpenDocumentFile(path.toStdString());
 }

@@ -119,14 +119,16 @@ public:
     std::function<int(int currentIndex)> languageDialog;
     // Where the help, manual and web-site commands open things (tests watch it).
     std::function<bool(const QString& target)> openExternal;
-    // Where File > Open asks for the file to open (tests answer it); an empty answer opens nothing.
-    std::function<QString()> chooseFileToOpen;
-    // Where Import VCD File asks for the file (tests answer it; without it the file dialog asks).
-    // An empty answer imports nothing.
-    std::function<QString()> chooseFileToImport;
-    // Where Save As asks for the file to write, given a suggested name (tests answer it; without it
-    // the file dialog asks). An empty answer saves nothing.
-    std::function<QString(const QString& suggestedName)> chooseFileToSave;
+    // Where File > Open asks for the file to open, starting in the folder given (DocumentFolder;
+    // tests answer it); an empty answer opens nothing.
+    std::function<QString(const QString& startFolder)> chooseFileToOpen;
+    // Where Import VCD File asks for the file, starting in the folder given (tests answer it;
+    // without it the file dialog asks). An empty answer imports nothing.
+    std::function<QString(const QString& startFolder)> chooseFileToImport;
+    // Where Save As asks for the file to write, given a suggested path: the suggested name, in
+    // DocumentFolder when there is one (tests answer it; without it the file dialog asks). An empty
+    // answer saves nothing.
+    std::function<QString(const QString& suggestedPath)> chooseFileToSave;
     // The desktop keyring for the update check's password; null when none answers.
     std::function<std::unique_ptr<corvanta::shell::PasswordStore>()> makePasswordStore;
     // The program whose version the update check compares (this program's file unless set).
@@ -145,6 +147,9 @@ public:
     std::string GetDocumentPath() const;
     // The name the frame's caption shows ("" for a new document).
     std::string GetDocumentTitle() const;
+    // Where Save As, Open and Import VCD File start: the folder of the document's file, or of the
+    // VCD file the document was made from; empty for a new document.
+    QString DocumentFolder() const;
     // The last device was removed: the document is a new, unmodified one again (not entered in
     // the recent files).
     void ResetToUntitledDocument();
@@ -169,6 +174,8 @@ Q_SIGNALS:
 private:
     void CreateGlobalObjects();
     void DeleteGlobalObjects();
+    // An unmodified document takes the panes' present scale as its saved one.
+    void TakeDocumentScaleAsSaved();
     void ShowSplash();
     bool RunWorkSelect();
     bool ProcessShellCommand();
@@ -195,6 +202,7 @@ private:
     bool m_printerLandscape = true;
     std::unique_ptr<CDocumentFrameHost> m_documentHost;
     std::unique_ptr<CY_WriterDoc> m_document;
+    std::string m_vcdSource; // the VCD file the document was made from (it has no file of its own)
     bool m_initialised = false;
 };
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 using namespace corvanta;
 
@@ -26,11 +27,30 @@ constexpr const char* kMsoProductString = "USB-MSO-3700-128";
 // Longer display names are cut: a name is shown in lists and captions.
 constexpr std::size_t kMaxNameBytes = 255;
 
-// Whether the section at start is complete and holds no block; the file's position is kept.
+// The bytes of a section's head that decide whether it is empty: an empty section is its header
+// line, its number and its closing line; a section that holds anything opens its first block
+// right after its header.
+constexpr std::size_t kSectionHeadBytes = 4096;
+
+// Whether the section at start is complete and holds no block; the file's position is kept. Its
+// head is scanned first, so a section with a capture is not read through a second time: only a
+// head that shows neither a block nor the section's end leaves the whole section to be scanned.
 bool sectionIsEmpty(io::ByteReader& f, std::uint64_t start) {
     const std::uint64_t here = f.position();
+    std::vector<std::uint8_t> head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kSectionHeadBytes, f.size() > start ? f.size() - start : 0)));
     f.seek(start);
-    const DeviceSectionShape shape = scanDeviceSection(f);
+    const bool headRead = f.readBytes(head.data(), head.size());
+    DeviceSectionShape shape;
+    if (headRead) {
+        io::ByteReader headReader = io::ByteReader::fromMemory(head.data(), head.size());
+        shape = scanDeviceSection(headReader);
+    }
+    if (!headRead || (shape.blocks == 0 && !shape.complete)) {
+        f.clearError();
+        f.seek(start);
+        shape = scanDeviceSection(f);
+    }
     f.clearError();
     f.seek(here);
     return shape.started && shape.complete && shape.blocks == 0;

@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 using namespace corvanta::finder;
 using corvanta::findertest::DeviceListScope;
@@ -137,7 +138,7 @@ TEST_F(FinderDialogTest, ASequenceBuiltInTheEditorIsSavedAndReadBack) {
         CFinderDlg dialog;
         dialog.show();
         ASSERT_EQ(newFileIn(dialog, folder.path(), "sequence"), path);
-        EXPECT_FALSE(QFile::exists(path)); // written when saved
+        EXPECT_FALSE(QFile::exists(path));                 // written when saved
         EXPECT_FALSE(dialog.button(IdcEdit)->isEnabled()); // no row yet
         EXPECT_TRUE(dialog.button(IdcAdd)->isEnabled());
 
@@ -417,4 +418,66 @@ TEST_F(FinderDialogTest, ANewFileIsWrittenOnlyWhenItsSetIsSaved) {
     EXPECT_FALSE(QFile::exists(folder.filePath("pending.yfd")));
     EXPECT_FALSE(QFile::exists(folder.filePath("NewFind.yfd")));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"kept.yfd"});
+}
+
+TEST_F(FinderDialogTest, ARowDraggedToANewPlaceIsAChangeOfTheSetAndItsSearch) {
+    // CLK rises at 10, 30 and 50; EN is high from 20 to 40.
+    a->write({{0, {{0, '0'}, {1, '0'}, {2, '0'}}},
+              {10, {{0, '1'}}},
+              {15, {{0, '0'}}},
+              {30, {{0, '1'}}},
+              {35, {{0, '0'}}},
+              {50, {{0, '1'}}},
+              {55, {{0, '0'}}}});
+    b->write({{0, {{0, '0'}}}, {20, {{0, '1'}}}, {40, {{0, '0'}}}});
+    const QString path = folder.filePath("order.yfd");
+    // Where the set's search ends from the start of the recording.
+    auto searchEnd = [](const std::string& file) {
+        CFennickDLLApp finder;
+        finder.SetLanguageIndex(1);
+        std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = -1;
+        EXPECT_EQ(finder.LoadPatentFindFile(file), 1);
+        return finder.FindPatent(1, &from, &to) == 1 ? to : -1;
+    };
+    std::string inOldOrder;
+    {
+        CFinderDlg dialog;
+        dialog.show();
+        ASSERT_EQ(newFileIn(dialog, folder.path(), "order"), path);
+        edit(TypeRise, 0, "CLK");
+        dialog.button(IdcAdd)->click();
+        edit(TypeHigh, 1, "EN");
+        dialog.button(IdcAdd)->click();
+        dialog.button(IdcSave)->click();
+        inOldOrder = bytesOf(path);
+        ASSERT_FALSE(dialog.modified());
+        ASSERT_FALSE(dialog.button(IdcSave)->isEnabled());
+
+        // The rise of CLK dragged onto the row of EN: it follows EN now.
+        CConditionGrid* grid = dialog.grid();
+        ASSERT_TRUE(grid->DropRow(grid->topLevelItem(0), grid->topLevelItem(1)));
+        EXPECT_TRUE(dialog.modified());
+        EXPECT_TRUE(dialog.button(IdcSave)->isEnabled());
+
+        // Cancel offers the change; Yes writes it.
+        boxes.clear();
+        answers = {QMessageBox::Yes};
+        dialog.button(IdsCancel)->click();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, finderText(IdsSaveChanges));
+    }
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    std::vector<std::string> rows;
+    for (const auto& [row, depth] : dialog.grid()->rowsInOrder())
+        rows.push_back(std::to_string(depth) + " " + row->text(1).toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"0 EN", "0 CLK"}));
+
+    // The old order found the first rise of CLK, then EN rising at 20; the new one EN first, then
+    // the rise of CLK after it, at 30.
+    const std::string oldOrder = folder.filePath("old-order.yfd").toStdString();
+    std::ofstream(oldOrder, std::ios::binary) << inOldOrder;
+    EXPECT_EQ(searchEnd(oldOrder), 20);
+    EXPECT_EQ(searchEnd(path.toStdString()), 30);
 }

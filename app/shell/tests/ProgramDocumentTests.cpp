@@ -123,7 +123,7 @@ protected:
         return path;
     }
     static void openThroughMenu(CY_WriterApp& app, const QString& path) {
-        app.chooseFileToOpen = [path] { return path; };
+        app.chooseFileToOpen = [path](const QString&) { return path; };
         ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
         settle();
     }
@@ -161,8 +161,9 @@ TEST_F(ProgramDocument, CapturesSavedAndOpenedInAFreshProgramComeBackAsTheyWere)
         ReSetAllSignalLabelPen_Brush(recoloured); // as the signal's settings page does
         app.documentModified = 1;
 
-        app.chooseFileToSave = [saved](const QString& suggested) {
-            EXPECT_EQ(suggested, QStringLiteral("clock.ywv")); // named after the VCD file it began with
+        app.chooseFileToSave = [saved, vcd](const QString& suggested) {
+            // Named after the VCD file it began with, beside it.
+            EXPECT_EQ(suggested, QFileInfo(vcd).dir().filePath(QStringLiteral("clock.ywv")));
             return saved;
         };
         ASSERT_TRUE(frame->OnCommand(cmd::FileSaveAs));
@@ -311,8 +312,8 @@ TEST_F(ProgramDocument, AModifiedDocumentIsOfferedForSavingBeforeTheWindowCloses
 
     // Yes saves where the user chooses; the VCD file itself is never written over.
     const QString saved = dir.filePath(QStringLiteral("kept.ywv"));
-    app.chooseFileToSave = [saved](const QString& suggested) {
-        EXPECT_EQ(suggested, QStringLiteral("clock.ywv"));
+    app.chooseFileToSave = [this, saved](const QString& suggested) {
+        EXPECT_EQ(suggested, dir.filePath(QStringLiteral("clock.ywv")));
         return saved;
     };
     answer = QMessageBox::Yes;
@@ -382,11 +383,32 @@ TEST_F(ProgramDocument, TheDemoOfWorkSelectOpensTheShippedDemoProject) {
               corvanta::mulDiv(*timePerDiv, pane->viewScale().HimetricWidth, pane->viewScale().UnitsPerDiv));
     saveScreenshot(*frame, QStringLiteral("startup-open-scale.png"));
 
+    // Save As proposes the demo's own name in the demo's folder, never the working folder.
     const QString copy = dir.filePath(QStringLiteral("demo-copy.ywv"));
-    app.chooseFileToSave = [copy](const QString&) { return copy; };
+    QString proposed;
+    app.chooseFileToSave = [&proposed, copy](const QString& suggested) {
+        proposed = suggested;
+        return copy;
+    };
     ASSERT_TRUE(frame->OnCommand(cmd::FileSaveAs));
+    EXPECT_EQ(proposed, QDir(QFileInfo(demo).absolutePath()).filePath(QStringLiteral("CorvantaDemo.ywv")));
     EXPECT_EQ(viewValue(copy, "#VPDIVC"), timePerDiv);
     EXPECT_EQ(viewValue(copy, "#VSTCR"), start);
+
+    // The copy is the document now: Open and Import VCD File start in its folder.
+    QString openStart = QStringLiteral("not asked"), importStart = QStringLiteral("not asked");
+    app.chooseFileToOpen = [&openStart](const QString& folder) {
+        openStart = folder;
+        return QString();
+    };
+    app.chooseFileToImport = [&importStart](const QString& folder) {
+        importStart = folder;
+        return QString();
+    };
+    ASSERT_TRUE(frame->OnCommand(cmd::FileOpen));
+    ASSERT_TRUE(frame->OnCommand(cmd::ImportVcd));
+    EXPECT_EQ(openStart, QFileInfo(copy).absolutePath());
+    EXPECT_EQ(importStart, QFileInfo(copy).absolutePath());
     frame->close();
     app.ExitInstance();
 }

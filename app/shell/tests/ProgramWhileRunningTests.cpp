@@ -151,7 +151,7 @@ TEST_F(ProgramWhileRunning, SavesWhileEveryInstrumentRunsKeepEachDevicesCapture)
         SCOPED_TRACE("document " + std::to_string(i));
         CY_WriterApp app;
         CMainFrame* frame = startWith(app, "none", 0);
-        app.chooseFileToOpen = [&] { return paths[static_cast<std::size_t>(i)]; };
+        app.chooseFileToOpen = [&](const QString&) { return paths[static_cast<std::size_t>(i)]; };
         ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
         expectNoBoxes(); // no device is named as empty or damaged
         ASSERT_EQ(GetTotalDeviceSize(), 4);
@@ -254,7 +254,7 @@ TEST_F(ProgramWhileRunning, RemovingADeviceAndClosingWaitUntilTheSaveHasEnded) {
     options.workSelectChoice = 3;
     CY_WriterApp again;
     CMainFrame* reopened = startWith(again, "none", 0);
-    again.chooseFileToOpen = [path] { return path; };
+    again.chooseFileToOpen = [path](const QString&) { return path; };
     ASSERT_TRUE(again.OnCommand(cmd::FileOpen));
     expectNoBoxes();
     EXPECT_EQ(GetTotalDeviceSize(), 2);
@@ -324,7 +324,8 @@ TEST_F(ProceduresWhileRunning, AutoSetAndCalibrationWorkWhileTheInstrumentsRun) 
         corvanta::InstrumentModule* module;
         CScopeNormalPage* page;
     };
-    for (const Scope& scope : {Scope{"mixed-signal", mso, mso->NormalPage()}, Scope{"oscilloscope", dso, dso->NormalPage()}}) {
+    for (const Scope& scope :
+         {Scope{"mixed-signal", mso, mso->NormalPage()}, Scope{"oscilloscope", dso, dso->NormalPage()}}) {
         SCOPED_TRACE(scope.name);
         int done = 0;
         for (int press = 0; press < kPresses; ++press) {

@@ -59,6 +59,9 @@ TEST(Language, AnUnknownStoredNameIsOnlyRewrittenWhenTheUserChangedTheLanguage) 
 }
 
 TEST(CommandLine, DocumentsAndSwitchesAreTold) {
+    // A relative document is taken from the working folder: later starts from elsewhere find it.
+    const std::string here = std::filesystem::current_path().string();
+    const auto inHere = [&here](const char* name) { return (std::filesystem::path(here) / name).string(); };
     struct Case {
         std::vector<std::string> args;
         ShellCommandLine::Command command;
@@ -68,15 +71,16 @@ TEST(CommandLine, DocumentsAndSwitchesAreTold) {
     } cases[] = {
         {{}, ShellCommandLine::FileNew, "", ShellCommandLine::NoRegistration, false},
         {{"/home/u/a.ywv"}, ShellCommandLine::FileOpen, "/home/u/a.ywv", ShellCommandLine::NoRegistration, false},
-        {{"a.ywv", "b.ywv"}, ShellCommandLine::FileOpen, "a.ywv", ShellCommandLine::NoRegistration, false},
+        {{"a.ywv", "b.ywv"}, ShellCommandLine::FileOpen, inHere("a.ywv"), ShellCommandLine::NoRegistration, false},
         {{"/RegServer"}, ShellCommandLine::FileNew, "", ShellCommandLine::RegServer, false},
         {{"-regserver"}, ShellCommandLine::FileNew, "", ShellCommandLine::RegServer, false},
-        {{"x.ywv", "-UNREGSERVER"}, ShellCommandLine::FileOpen, "x.ywv", ShellCommandLine::UnregServer, false},
-        {{"/RegServer", "more"}, ShellCommandLine::FileOpen, "more", ShellCommandLine::NoRegistration, false},
+        {{"x.ywv", "-UNREGSERVER"}, ShellCommandLine::FileOpen, inHere("x.ywv"), ShellCommandLine::UnregServer, false},
+        {{"/RegServer", "more"}, ShellCommandLine::FileOpen, inHere("more"), ShellCommandLine::NoRegistration, false},
         {{"-RegServerX"}, ShellCommandLine::FileNew, "", ShellCommandLine::NoRegistration, false},
         {{"/tmp/RegServer"}, ShellCommandLine::FileOpen, "/tmp/RegServer", ShellCommandLine::NoRegistration, false},
         {{"-Embedding"}, ShellCommandLine::FileNew, "", ShellCommandLine::NoRegistration, true},
-        {{"-verbose", "c.ywv"}, ShellCommandLine::FileOpen, "c.ywv", ShellCommandLine::NoRegistration, false},
+        {{"./sub/../d.ywv"}, ShellCommandLine::FileOpen, inHere("d.ywv"), ShellCommandLine::NoRegistration, false},
+        {{"-verbose", "c.ywv"}, ShellCommandLine::FileOpen, inHere("c.ywv"), ShellCommandLine::NoRegistration, false},
     };
     for (const Case& c : cases) {
         std::string trace;

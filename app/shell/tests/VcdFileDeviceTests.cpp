@@ -92,7 +92,7 @@ protected:
     }
     // Answers File > Open with the path.
     static void openThroughMenu(CY_WriterApp& app, const QString& path) {
-        app.chooseFileToOpen = [path] { return path; };
+        app.chooseFileToOpen = [path](const QString&) { return path; };
         ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
         settle();
     }
@@ -353,7 +353,7 @@ TEST_F(VcdFileDevice, ImportVcdFileAddsAFileDeviceToTheDocumentAndPassesOverOthe
 
     // Cancelled, a file that is not there, a file not named ".vcd": nothing happens, nothing said.
     for (const QString& answer : {QString(), dir.filePath(QStringLiteral("missing.vcd")), notVcd}) {
-        app.chooseFileToImport = [answer] { return answer; };
+        app.chooseFileToImport = [answer](const QString&) { return answer; };
         import->trigger();
         settle();
         EXPECT_EQ(GetTotalDeviceSize(), 1) << answer.toStdString();
@@ -363,7 +363,7 @@ TEST_F(VcdFileDevice, ImportVcdFileAddsAFileDeviceToTheDocumentAndPassesOverOthe
 
     // A VCD file: a file device beside the one listed, with its tab and tree items; the document
     // is modified and still the one it was.
-    app.chooseFileToImport = [second] { return second; };
+    app.chooseFileToImport = [second](const QString&) { return second; };
     import->trigger();
     settle();
     ASSERT_EQ(GetTotalDeviceSize(), 2);

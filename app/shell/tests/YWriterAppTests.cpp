@@ -176,6 +176,42 @@ TEST_F(AppTest, ADocumentOnTheCommandLineSkipsWorkSelect) {
     app.ExitInstance();
 }
 
+TEST_F(AppTest, ADocumentNamedRelativeToOneFolderIsReopenedFromAnother) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("one")) && QDir(dir.path()).mkpath(QStringLiteral("two")));
+    const QString doc = QDir(dir.filePath(QStringLiteral("one"))).filePath(QStringLiteral("bench.ywv"));
+    std::ofstream(doc.toStdString()) << "x";
+    const QString before = QDir::currentPath();
+    std::vector<std::string> opened;
+    auto opener = [&opened](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    {
+        ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("one"))));
+        CY_WriterApp app;
+        app.documentOpener = opener;
+        const bool started = start(app, {QStringLiteral("./bench.ywv")});
+        QDir::setCurrent(before);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(app.recentFiles[0], doc.toStdString());
+        app.GetMainFrame()->close();
+        app.ExitInstance();
+    }
+    // Started again from another folder: Work Select's recent document is the same file.
+    options.workSelectChoice = 0;
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("two"))));
+    CY_WriterApp app;
+    app.documentOpener = opener;
+    const bool started = start(app);
+    QDir::setCurrent(before);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(opened, (std::vector<std::string>{doc.toStdString(), doc.toStdString()}));
+    EXPECT_EQ(app.GetDocumentPath(), doc.toStdString());
+    app.GetMainFrame()->close();
+    app.ExitInstance();
+}
+
 TEST_F(AppTest, RegistrationSwitchesEndTheProgramAtOnce) {
     for (const char* word : {"/RegServer", "-unregserver"}) {
         CY_WriterApp app;
