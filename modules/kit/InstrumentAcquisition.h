@@ -33,9 +33,11 @@ public:
     bool singleCapture() const override { return runType() == 2; }
     void singleCaptureTaken() override;
     bool afterCapture() override;
-    // The settings decide, not the control bit: a run type changed during the stream (which sets
-    // no reconfiguration) ends it at the next pass.
-    bool streamsOn() const override { return streamingMode(); }
+    // Only a stream that runs goes on, and only while the settings still ask for one: a run type
+    // changed during the stream (which sets no reconfiguration) ends it at the next pass, and a
+    // capture taken before the settings asked for a stream is followed by the restart that
+    // programs it (the reconfiguration waits for that restart).
+    bool streamsOn() const override { return streaming() && streamingMode(); }
     bool restartCapture(DeviceWorker& worker, bool reprogramMarked) override;
     void endAcquisition(bool singleDone) override;
 

@@ -714,8 +714,9 @@ void CScopeNormalPage::onMemorySelected(int index) {
 }
 
 void CScopeNormalPage::onMemorySpin(int delta) {
-    // The arrow up (delta +1) goes to the entry above.
-    const int entry = m_memory->currentIndex() - delta;
+    // The list runs from the smallest depth down to the largest: the arrow up (delta +1) takes the
+    // next larger depth, the arrow down the next smaller one.
+    const int entry = m_memory->currentIndex() + delta;
     if (entry < 0 || entry >= m_memory->count() || !m_device)
         return;
     applyMemoryNumber(MemoryNumberOfText(m_memory->itemText(entry)));

@@ -392,14 +392,17 @@ TEST_F(DsoNormalPageTest, MemoryDepthKeepsTheTriggerPositionInProportionAndInter
     EXPECT_EQ(slider->maximum(), 8191);
     EXPECT_EQ(slider->value(), before * 4);
     EXPECT_EQ(dev->app->Setting().llTriggerBarPos, before * 4);
-    // The spin steps the list: up goes to the entry above, nothing beyond the ends.
+    // The spin steps the list: up to the next larger depth, down to the next smaller one, nothing
+    // beyond the ends.
     auto* up = page->findChild<QToolButton*>(QStringLiteral("Control1058Up"));
     auto* down = page->findChild<QToolButton*>(QStringLiteral("Control1058Down"));
-    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(up, Qt::LeftButton);
     EXPECT_EQ(dev->app->Setting().usMemory_Size_Number, 3);
     for (int i = 0; i < 5; ++i)
-        QTest::mouseClick(up, Qt::LeftButton);
+        QTest::mouseClick(down, Qt::LeftButton);
     EXPECT_EQ(dev->app->Setting().usMemory_Size_Number, 0);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(dev->app->Setting().usMemory_Size_Number, 1);
 
     choose(CDSO5300_Normal::IDC_MEMORY, 6);
     const int relative = slider->value() * 2048 / 131072;

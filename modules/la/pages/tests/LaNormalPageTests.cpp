@@ -238,12 +238,15 @@ TEST_F(LaNormalPageTest, AnotherMemoryDepthKeepsTheTriggerPositionWithinIt) {
     EXPECT_EQ(settings(*dev).usMemorySizeNumber, 0);
     EXPECT_EQ(settings(*dev).llTriggerBar, 2047);
     EXPECT_EQ(slider->maximum(), 2047);
-    // The spin's arrow up goes to the entry above, its arrow down to the one below.
+    // The spin's arrow up takes the next larger depth, its arrow down the next smaller one; at 2K
+    // the arrow down does nothing.
     auto* spin = item(Page::IDC_MEMORY_SPIN);
     QTest::mouseClick(spin->findChild<QToolButton*>(QStringLiteral("Control1058Down")), Qt::LeftButton);
+    EXPECT_EQ(settings(*dev).usMemorySizeNumber, 0);
+    QTest::mouseClick(spin->findChild<QToolButton*>(QStringLiteral("Control1058Up")), Qt::LeftButton);
     EXPECT_EQ(settings(*dev).usMemorySizeNumber, 1);
     EXPECT_EQ(settings(*dev).llTriggerBar, 2047) << "kept: it lies within 4K";
-    QTest::mouseClick(spin->findChild<QToolButton*>(QStringLiteral("Control1058Up")), Qt::LeftButton);
+    QTest::mouseClick(spin->findChild<QToolButton*>(QStringLiteral("Control1058Down")), Qt::LeftButton);
     EXPECT_EQ(settings(*dev).usMemorySizeNumber, 0);
     EXPECT_TRUE(reconfigured());
 }

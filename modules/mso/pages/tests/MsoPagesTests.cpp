@@ -16,8 +16,8 @@
 #include "text/UnitText.h"
 #include "usb/sim/Signal.h"
 
-#include <QDeadlineTimer>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QPainter>
 #include <QScrollArea>
@@ -484,13 +484,14 @@ TEST_F(NormalControlsTest, InterpolationForcesTheShortestMemoryAndLocksIt) {
     click(CCMSO_NORMAL::IDC_INTERPOLATION);
     EXPECT_TRUE(item(CCMSO_NORMAL::IDC_MEMORY)->isEnabled());
     EXPECT_EQ(dev->app->Setting().MemoryNumber, 0) << "the former depth is not brought back";
-    // The spin steps the list: up goes to the entry above, nothing beyond the ends.
+    // The spin steps the list: up to the next larger depth, down to the next smaller one, nothing
+    // beyond the ends.
     auto* down = page->findChild<QToolButton*>(QStringLiteral("Control1058Down"));
     auto* up = page->findChild<QToolButton*>(QStringLiteral("Control1058Up"));
-    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(up, Qt::LeftButton);
     EXPECT_EQ(dev->app->Setting().MemoryNumber, 3);
-    QTest::mouseClick(up, Qt::LeftButton);
-    QTest::mouseClick(up, Qt::LeftButton);
+    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(down, Qt::LeftButton);
     EXPECT_EQ(dev->app->Setting().MemoryNumber, 0);
 }
 
