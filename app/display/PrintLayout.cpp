@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvanta {
 
@@ -15,9 +16,13 @@ int clampPages(std::int64_t pages) {
 
 // (later - earlier) / span + 1 without overflow for any pair of positions.
 std::int64_t pagesBetween(std::int64_t earlier, std::int64_t later, std::int64_t span) {
-    const long double d = static_cast<long double>(later) - static_cast<long double>(earlier);
-    const long double pages = std::floor(d / static_cast<long double>(span)) + 1;
-    return pages > MaxPrintPages ? MaxPrintPages : static_cast<std::int64_t>(pages);
+    const __int128 d = static_cast<__int128>(later) - earlier;
+    return static_cast<std::int64_t>(std::min<__int128>(d / span + 1, std::numeric_limits<std::int64_t>::max()));
+}
+
+void setPages(PrintPageRange& range, std::int64_t needed) {
+    range.neededPages = std::max<std::int64_t>(needed, 1);
+    range.maxPage = clampPages(needed);
 }
 
 } // namespace
@@ -37,14 +42,14 @@ PrintPageRange PreparePrintPages(const PrintSettings& print, std::int64_t record
             const std::int64_t a = barTimes[static_cast<std::size_t>(print.firstBar)];
             const std::int64_t b = barTimes[static_cast<std::size_t>(print.secondBar)];
             range.printStart = std::min(a, b);
-            range.maxPage = clampPages(pagesBetween(std::min(a, b), std::max(a, b), span));
+            setPages(range, pagesBetween(std::min(a, b), std::max(a, b), span));
             range.set = true;
             break;
         }
         [[fallthrough]];
     case PrintSettings::RangeAll:
         range.printStart = s;
-        range.maxPage = clampPages(pagesBetween(s, e, span));
+        setPages(range, pagesBetween(s, e, span));
         range.set = true;
         break;
     case PrintSettings::RangePages: {
@@ -54,7 +59,7 @@ PrintPageRange PreparePrintPages(const PrintSettings& print, std::int64_t record
             if (p >= 1 && p <= whole)
                 ++listed;
         range.printStart = s;
-        range.maxPage = std::max(listed, 1);
+        setPages(range, listed);
         range.set = true;
         break;
     }

@@ -16,11 +16,15 @@ inline constexpr int MaxPrintPages = 65535;
 
 // The pages of a waveform printout: the first page starts at `printStart`, each page covers one
 // page span of the pane. `set` is false when the range mode leaves the page range as it was.
+// `neededPages` is what the whole range takes; beyond MaxPrintPages only the first MaxPrintPages
+// are printed, and the range is cut.
 struct PrintPageRange {
     bool set = false;
     std::int64_t printStart = 0;
     int minPage = 1;
     int maxPage = 1;
+    std::int64_t neededPages = 1;
+    bool cut() const { return neededPages > maxPage; }
 };
 
 // Mode 0: the whole recording from its start; mode 2: from the earlier to the later of the two time

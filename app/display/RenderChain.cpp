@@ -118,12 +118,6 @@ void RenderChain::OnRenderJobDone(RenderJobStruct* job) {
         delete job;
         return;
     }
-    if (job->referencePass) {
-        if (!view->StartRenderJob(d ? d->DeviceIndex.load() : -1, 0))
-            endChain(d);
-        delete job;
-        return;
-    }
     view->ReShow(0);
     int row = 0, column = 0, nextRow = 0, nextColumn = 0;
     CY_WriterView* next = nullptr;

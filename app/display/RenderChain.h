@@ -11,8 +11,9 @@ class DisplayHost;
 
 // The main frame's side of the render pipeline: when a device announces a new capture, the frame
 // takes the device's store and renders the device into every visible pane one after another, each
-// on a worker, and gives the store back (Done, then Exec) after the last pane, so the device goes
-// on with its next capture. A pane that an inline redraw drew without the device meanwhile (its
+// on a worker (a device with a snapshot shown gets both passes in one job: the pane is never
+// painted between them), and gives the store back (Done, then Exec) after the last pane, so the
+// device goes on with its next capture. A pane that an inline redraw drew without the device meanwhile (its
 // store was held) is then redrawn.
 //
 // The main frame owns one chain and forwards two messages to it:

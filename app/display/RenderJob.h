@@ -11,9 +11,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class CY_WriterView;
 struct SharedMemControlHandle;
+struct SignalLabel;
 struct ValueChangeStore;
 namespace corvanta {
 class Event;
@@ -40,6 +43,11 @@ struct RenderJobStruct {
     int whiteBackground = 0;           // texts black on white (printing)
     corvanta::COLORREF jobColour = corvanta::RGB(150, 150, 150);
     int referencePass = 0; // this job draws the snapshot; the live pass follows
+    // A chain job's live pass, drawn by the same worker right after the snapshot with the pane's
+    // lock still held, and the labels it starts from (each label of the pane's tree with the
+    // length of its bus value text: one blank per shown member).
+    std::unique_ptr<RenderJobStruct> livePass;
+    std::unordered_map<const SignalLabel*, std::size_t> liveStarts;
     double softAmplifier[2] = {1.0, 1.0};
     int dcOffset[2] = {0, 0};
     int lastDcOffset[2] = {0, 0};

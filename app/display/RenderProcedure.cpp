@@ -141,41 +141,71 @@ std::int64_t NextChangeTime(const ValueChangeStore* store, std::int64_t index, c
     return store->ChangeTime[count];
 }
 
-int RenderProcedure(RenderJobStruct* job) {
-    if (!job)
-        return 0;
-    const ViewScale& v = job->scale;
-    ValueChangeStore* store = job->store;
-    SharedMemControlHandle* device = job->device;
-    MemoryBitmap* bitmap = job->memoryDC.get();
+void ResetLabelForRender(SignalLabel& label, int lastX) {
+    label.LastX = lastX;
+    label.CurrentTime = 0;
+    label.CurrentLevel = 255;
+    label.BusValueText.clear();
+    label.FirstSegment = 1;
+}
+
+namespace {
+
+// One pass of a job: one store drawn into the pane.
+void drawPass(RenderJobStruct& job) {
+    const ViewScale& v = job.scale;
+    ValueChangeStore* store = job.store;
+    SharedMemControlHandle* device = job.device;
+    MemoryBitmap* bitmap = job.memoryDC.get();
 
     // Only a bitmap that lies inside the pane's extent is drawn into.
     const bool clipInside = bitmap && bitmap->himetricWidth() >= 1 && bitmap->himetricWidth() <= v.HimetricWidth &&
                             bitmap->himetricHeight() >= 1 && bitmap->himetricHeight() <= v.HimetricHeight;
     const std::int64_t timeCount = store ? store->readableTimeCount() : 0;
-    if (!clipInside || timeCount == 0 || !device || !device->hFreeMutex) {
-        finish(job);
-        return 0;
-    }
+    if (!clipInside || timeCount == 0 || !device || !device->hFreeMutex)
+        return;
     std::shared_ptr<Mutex> freeMutex = device->hFreeMutex;
-    if (!freeMutex->lock(-1)) {
-        finish(job);
-        return 0;
-    }
+    if (!freeMutex->lock(-1))
+        return;
     const ValueChangeStore& s = *store;
-    const std::int64_t v1 = v.StartPosition;
-    const int row = job->paneRow == 1 ? 1 : 0;
+    const int row = job.paneRow == 1 ? 1 : 0;
 
-    // The pane lies after the capture's end: nothing to draw.
-    if (v1 >= s.ChangeTime[timeCount]) {
+    if (v.StartPosition >= s.ChangeTime[timeCount]) // the pane lies after the capture's end
         store->ReadTimeIndex = timeCount - 1;
-        freeMutex->unlock();
-        finish(job);
-        return 0;
-    }
-
-    drawCapture(*job, s, timeCount, row);
+    else
+        drawCapture(job, s, timeCount, row);
     freeMutex->unlock();
+}
+
+// Between the reference pass and the live pass: the labels start again, as the pane's preparation
+// left them.
+void restartLabels(const RenderJobStruct& job) {
+    SharedMemControlHandle* device = job.device;
+    if (!device || !device->hFreeMutex || job.liveStarts.empty())
+        return;
+    std::shared_ptr<Mutex> freeMutex = device->hFreeMutex;
+    if (!freeMutex->lock(-1))
+        return;
+    for (SignalLabel* label : device->SignalLabelArray) {
+        const auto start = label ? job.liveStarts.find(label) : job.liveStarts.end();
+        if (start == job.liveStarts.end())
+            continue;
+        ResetLabelForRender(*label, job.scale.XOffset);
+        label->BusValueText.assign(start->second, ' ');
+    }
+    freeMutex->unlock();
+}
+
+} // namespace
+
+int RenderProcedure(RenderJobStruct* job) {
+    if (!job)
+        return 0;
+    drawPass(*job);
+    if (job->livePass) {
+        restartLabels(*job);
+        drawPass(*job->livePass);
+    }
     finish(job);
     return 0;
 }

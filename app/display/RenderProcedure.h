@@ -17,8 +17,16 @@ namespace corvanta {
 // time record it draws, posts WMU_RENDER_JOB_DONE when the job asks for it, and sets the pane's
 // memory-DC lock free as its very last action. Returns 0.
 //
+// A job that carries a live pass draws it right after its own (reference) pass, with the labels
+// started again as the job's liveStarts give them; the done message and the lock follow the live
+// pass, so no one sees the pane with the reference alone.
+//
 // A job whose done message cannot be posted (the main window is gone) is freed here.
 int RenderProcedure(RenderJobStruct* job);
+
+// A label as a new render starts it: no level, no time, an empty bus value text, the first segment
+// next, drawn from `lastX`. The caller holds the device's Free mutex.
+void ResetLabelForRender(SignalLabel& label, int lastX);
 
 // The time of the first time record at or after `index` with a value change of the label's
 // source; the capture's end (ChangeTime[TimeCount]) when there is none.

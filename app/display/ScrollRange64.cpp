@@ -48,4 +48,8 @@ std::int64_t ScrollRange64::positionOf(int thumb) const {
         std::clamp<__int128>(p, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()));
 }
 
+bool ScrollRange64::pageCovers(std::int64_t minimum, std::int64_t maximum, std::int64_t position, std::int64_t page) {
+    return position <= minimum && static_cast<__int128>(position) + page >= maximum;
+}
+
 } // namespace corvanta

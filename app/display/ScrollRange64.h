@@ -19,6 +19,9 @@ struct ScrollRange64 {
     static ScrollRange64 make(std::int64_t minimum, std::int64_t maximum, std::int64_t position, std::int64_t page);
     // The 64-bit position of a thumb position.
     std::int64_t positionOf(int thumb) const;
+    // Whether a page of `page` from `position` shows all of minimum .. maximum. The 32-bit values
+    // cannot tell: the page is capped there, and a range may start below 0.
+    static bool pageCovers(std::int64_t minimum, std::int64_t maximum, std::int64_t position, std::int64_t page);
 };
 
 } // namespace corvanta

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -104,8 +105,9 @@ public:
     void DrawCursorMarkers(corvanta::MemoryBitmap& dc, SignalLabel& label);
 
     // ---- Rendering ----------------------------------------------------------------------------------
-    // Starts the render of one device into this pane on a worker (first pass 1: rows prepared and
-    // a reference pass when the device has a snapshot; 0: the live pass after a reference pass).
+    // Starts the render of one device into this pane on a worker (first pass 1: rows prepared, and
+    // with a snapshot shown the reference pass and then the live pass by the same worker; 0: the
+    // live pass alone, the rows left as they are).
     // Every path that made a job ends with WMU_RENDER_JOB_DONE to the main window; false when no
     // job was made (the gate or the lock could not be had, or no such device), and then no
     // message follows: the caller ends its chain.
@@ -117,8 +119,10 @@ public:
     // it here; the render chain calls it once it has given the device's store back.
     void RedrawIfLeftOut(SharedMemControlHandle* device);
     // Clears (or fades) the device's shown rows and prepares its labels; do = 0 does nothing.
-    // False when the pane's tree is missing or empty.
-    bool PrepareDeviceRows(corvanta::MemoryBitmap* dc, int device, int clear, int print, int doIt);
+    // False when the pane's tree is missing or empty. `starts`, when given, receives every label
+    // prepared with the length of its bus value text, so that a worker can start them again.
+    bool PrepareDeviceRows(corvanta::MemoryBitmap* dc, int device, int clear, int print, int doIt,
+                           std::unordered_map<const SignalLabel*, std::size_t>* starts = nullptr);
     // Prepares the device's labels only (no drawing).
     bool PrepareDeviceLabels(int device);
 
@@ -287,6 +291,10 @@ private:
     void zoomToFit();
     void fillJobDevice(RenderJobStruct& job, int device) const;
     void fillJobPrint(RenderJobStruct& job, bool print) const;
+    // A job's pass over the device's capture, or over its snapshot with the live pass attached
+    // (drawn right after it by the same run, the labels started again from the job's liveStarts).
+    void fillLivePass(RenderJobStruct& pass, int device, bool print) const;
+    void fillReferencePass(RenderJobStruct& job, int device, bool print) const;
     void runInline(RenderJobStruct& job);
     std::int64_t spanOfPixels(int pixels) const;
     void applyScale(const std::function<void(ViewScale&)>& change);

@@ -97,7 +97,8 @@ void CY_WriterView::DrawCursorMarkers(MemoryBitmap& bitmap, SignalLabel& label) 
     RowPainter::forLabel(label).paintMarkers(ctx, label, bg, access);
 }
 
-bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clear, int print, int doIt) {
+bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clear, int print, int doIt,
+                                      std::unordered_map<const SignalLabel*, std::size_t>* starts) {
     if (!doIt)
         return true;
     CInstrumentTreeCtrl* tree = GetPaneTree();
@@ -143,12 +144,9 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
                 RowPainter::forLabel(*label).paintBackground(ctx, *label, bg);
             }
         }
-        // A new render starts from here.
-        label->LastX = m_scale.XOffset;
-        label->CurrentTime = 0;
-        label->CurrentLevel = 255;
-        label->BusValueText.clear();
-        label->FirstSegment = 1;
+        ResetLabelForRender(*label, m_scale.XOffset);
+        if (starts)
+            (*starts)[label] = 0;
         // Bus membership and bit order as the tree has them.
         if (!item->children.empty()) {
             currentBus = label;
@@ -171,6 +169,11 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
             label->pBus = nullptr;
             label->BitIndex = -1;
         }
+    }
+    if (starts && d && d->hFreeMutex) {
+        MutexLocker hold(*d->hFreeMutex);
+        for (auto& [label, bits] : *starts)
+            bits = label->BusValueText.size();
     }
     tree->hLabelLock.set();
     return true;
@@ -207,6 +210,30 @@ void CY_WriterView::fillJobPrint(RenderJobStruct& job, bool print) const {
     job.showGrid = settings.GetShowGrid();
 }
 
+void CY_WriterView::fillLivePass(RenderJobStruct& pass, int device, bool print) const {
+    SharedMemControlHandle* d = m_host->device(device);
+    pass.device = d;
+    pass.singleColour = print && m_host->viewSettings().print.blackInk;
+    pass.referencePass = 0;
+    pass.store = d ? d->pSharedMem : nullptr;
+    fillJobDevice(pass, device);
+    pass.sampleStep = pass.store ? pass.store->TimeBase * m_scale.UnitsPerPosition : 0.0;
+    pass.drawLineMode = m_host->drawLineMode(device);
+}
+
+void CY_WriterView::fillReferencePass(RenderJobStruct& job, int device, bool print) const {
+    SharedMemControlHandle* d = m_host->device(device);
+    job.device = d;
+    job.singleColour = 1;
+    job.referencePass = 1;
+    job.store = d ? d->pSharedSaveMem : nullptr;
+    job.sampleStep = job.store ? job.store->TimeBase * m_scale.UnitsPerPosition : 0.0;
+    job.drawLineMode = m_host->drawLineMode(device);
+    job.livePass = std::make_unique<RenderJobStruct>();
+    fillJobPrint(*job.livePass, print);
+    fillLivePass(*job.livePass, device, print);
+}
+
 bool CY_WriterView::StartRenderJob(int device, int firstPass) {
     if (!m_gate->wait(-1)) {
         if (m_host)
@@ -226,15 +253,14 @@ bool CY_WriterView::StartRenderJob(int device, int firstPass) {
     fillJobPrint(*job, false);
     job->device = m_host->device(device);
     job->postDone = 1;
-    job->referencePass = 0;
-    job->singleColour = 0;
-    job->jobColour = RGB(150, 150, 150);
     SharedMemControlHandle* d = job->device;
 
     int row = 0, column = 0;
     paneRowColumn(&row, &column);
     const int flag = d ? d->PaneFlag[paneFlagIndex(row, column)] : 0;
-    if (!d || !m_bitmap || !PrepareDeviceRows(m_bitmap.get(), device, flag, 0, firstPass)) {
+    const bool reference = firstPass == 1 && d && hasSnapshot(d);
+    if (!d || !m_bitmap ||
+        !PrepareDeviceRows(m_bitmap.get(), device, flag, 0, firstPass, reference ? &job->liveStarts : nullptr)) {
         postDone(job);
         UnlockMemoryDC();
         m_gate->set();
@@ -244,16 +270,13 @@ bool CY_WriterView::StartRenderJob(int device, int firstPass) {
 
     if (firstPass == 0)
         PrepareDeviceLabels(device);
-    if (firstPass == 1 && hasSnapshot(d)) {
-        job->singleColour = 1;
-        job->store = d->pSharedSaveMem;
-        job->referencePass = 1;
-    } else {
-        job->store = d->pSharedMem;
-        fillJobDevice(*job, device);
-    }
-    job->sampleStep = job->store ? job->store->TimeBase * m_scale.UnitsPerPosition : 0.0;
-    job->drawLineMode = m_host->drawLineMode(device);
+    // With a snapshot, the reference and the live pass run as one job: the pane's lock stays taken
+    // from the cleared rows to the live traces, so the pane is never shown with the reference
+    // alone.
+    if (reference)
+        fillReferencePass(*job, device, false);
+    else
+        fillLivePass(*job, device, false);
 
     // The lock stays taken: the worker gives it back as its last action.
     try {
@@ -314,25 +337,16 @@ void CY_WriterView::RenderAllInline(bool print) {
         job.device = d;
         job.postDone = 0;
         job.referencePass = 0;
-        if (!m_bitmap || !PrepareDeviceRows(m_bitmap.get(), i, 1, print, 1)) {
+        const bool reference = hasSnapshot(d);
+        if (!m_bitmap || !PrepareDeviceRows(m_bitmap.get(), i, 1, print, 1, reference ? &job.liveStarts : nullptr)) {
             UnlockMemoryDC();
             StoreHandOver::releaseAfterRead(d);
             continue;
         }
-        job.drawLineMode = m_host->drawLineMode(i);
-        if (hasSnapshot(d)) {
-            job.singleColour = 1;
-            job.store = d->pSharedSaveMem;
-            job.referencePass = 1;
-            job.sampleStep = job.store->TimeBase * m_scale.UnitsPerPosition;
-            runInline(job);
-            PrepareDeviceLabels(i);
-            job.referencePass = 0;
-        }
-        job.singleColour = print && m_host->viewSettings().print.blackInk;
-        job.store = d->pSharedMem;
-        fillJobDevice(job, i);
-        job.sampleStep = job.store ? job.store->TimeBase * m_scale.UnitsPerPosition : 0.0;
+        if (reference)
+            fillReferencePass(job, i, print);
+        else
+            fillLivePass(job, i, print);
         runInline(job);
         StoreHandOver::releaseAfterRead(d);
     }

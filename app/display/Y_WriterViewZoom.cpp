@@ -408,7 +408,8 @@ void CY_WriterView::SetScrollRange64(bool horizontal, std::int64_t minimum, std:
         return;
     const ScrollRange64 range = ScrollRange64::make(minimum, maximum, position, page);
     QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
-    bool show = range.page < range.maximum;
+    // The horizontal bar shows while any part of the record lies off the pane.
+    bool show = horizontal ? !ScrollRange64::pageCovers(minimum, maximum, position, page) : range.page < range.maximum;
     if (horizontal && rows > 1)
         show = false;
     if (!horizontal && columns > 1)

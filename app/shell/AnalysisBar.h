@@ -118,7 +118,8 @@ public:
     void OnZoomIn();         // button 205
     void OnZoomOut();        // button 206
     void OnUnitChanged();    // combo box 208
-    // Button 212: opens the channel chooser below the button.
+    // Button 212: opens the channel chooser below the button; with the chooser open it closes it
+    // and applies its ticks, as every end but Escape does.
     void OpenChannelChooser();
     // The chooser reported its end (WMU_INPLACE_EDIT_END).
     void OnChooserEnd();

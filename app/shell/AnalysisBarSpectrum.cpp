@@ -6,11 +6,11 @@
 #include "controls/SystemColors.h"
 #include "display/ScrollCode.h"
 #include "messages/Messages.h"
+#include "settings/ViewSettings.h"
 #include "shell/AnalysisHost.h"
 #include "shell/ShellUi.h"
 #include "shell/SingleCheckTreeCtrl.h"
 #include "shell/UnitFormatter.h"
-#include "settings/ViewSettings.h"
 #include "text/ColorRefQt.h"
 #include "text/Numbers.h"
 #include "text/UnitText.h"
@@ -458,9 +458,13 @@ CSingleCheckTreeCtrl* CAnalysisBar::channelChooser() const {
 }
 
 void CAnalysisBar::OpenChannelChooser() {
+    // The button takes no focus, so the open chooser has not ended: the button closes it, and
+    // the ticks count as with any end but Escape.
+    if (channelChooser()) {
+        OnChooserEnd();
+        return;
+    }
     OnPointerLeave();
-    if (m_chooser)
-        delete m_chooser.data();
     auto* tree = new CSingleCheckTreeCtrl(m_client);
     tree->setObjectName(QString::number(ChooserTreeId));
     tree->setRootIsDecorated(true);

@@ -1,12 +1,15 @@
 // Printing from the main frame: Print through the print dialog (a printer, or a PDF file), Print
-// Preview, and printing straight into a PDF file. The page setup (the print settings of the view
-// settings) says what is printed: the active pane's waveforms, page by page, or the analysis bar's
-// spectrum.
+// Preview (page by page, each drawn when shown), and printing straight into a PDF file. The page
+// setup (the print settings of the view settings) says what is printed: the active pane's
+// waveforms, page by page, or the analysis bar's spectrum. A range longer than one printout can
+// hold is reported before it is printed.
 #include "shell/MainFrame.h"
 
 #include "settings/ViewSettings.h"
 #include "shell/AnalysisBar.h"
 #include "shell/MenuTemplates.h"
+#include "shell/PrintPreviewDlg.h"
+#include "shell/ShellStringIds.h"
 #include "shell/ShellUi.h"
 #include "shell/WaveSplitterWnd.h"
 #include "shell/YWriterApp.h"
@@ -16,7 +19,6 @@
 
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 
@@ -26,6 +28,45 @@ namespace {
 
 bool printsSpectrum(const CViewSettings& settings) {
     return settings.print.subject == PrintSettings::SubjectSpectrum;
+}
+
+// One sheet of the printout: the spectrum, or page `page` of the pane's range.
+void drawSheet(CAnalysisBar* bar, CY_WriterView* view, QPainter& sheet, int page) {
+    if (view) {
+        view->OnPrepareDC(page);
+        view->OnPrint(sheet, page);
+    } else if (bar) {
+        bar->PrintSpectrum(sheet, page);
+    }
+}
+
+// A range that takes more pages than one printout holds is printed from its first page on, as far
+// as the printout goes: the user is told so before the printout starts.
+void reportCutRange(QWidget* parent, CY_WriterView* view) {
+    PrintPageRange range;
+    if (view)
+        view->PreparePrintRange(&range);
+    if (!range.set || !range.cut())
+        return;
+    shell::MessageBoxRequest box;
+    box.icon = QMessageBox::Information;
+    box.caption = QStringLiteral("Corvanta");
+    box.text = shell::loadText(shell::ids::PrintRangeCut)
+                   .replace(QLatin1String("%s"), QString::number(range.neededPages))
+                   .replace(QLatin1String("%d"), QString::number(range.maxPage));
+    shell::showMessageBox(parent, box);
+}
+
+// The print dialog (printer, PDF file or page range), then the pages.
+void printThroughDialog(CMainFrame& frame, QPrinter& printer) {
+    const int pages = frame.PrintPageCount();
+    QPrintDialog dialog(&printer, &frame);
+    dialog.setMinMax(1, std::max(pages, 1));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pages > 1);
+    if (shell::runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted)
+        return;
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    frame.PrintPages(printer, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
 }
 
 } // namespace
@@ -79,12 +120,7 @@ bool CMainFrame::PrintPages(QPrinter& printer, int fromPage, int toPage) {
             printed = false;
             break;
         }
-        if (spectrum) {
-            m_analysisBar->PrintSpectrum(painter, page);
-        } else {
-            view->OnPrepareDC(page);
-            view->OnPrint(painter, page);
-        }
+        drawSheet(m_analysisBar, view, painter, page);
         if (last > first) {
             progress.setValue(page);
             if (progress.wasCanceled())
@@ -107,26 +143,36 @@ void CMainFrame::OnFilePrint() {
     QPrinter* printer = printerFor(shell::cmd::FilePrint);
     if (!printer)
         return;
-    const int pages = PrintPageCount();
-    QPrintDialog dialog(printer, this);
-    dialog.setMinMax(1, std::max(pages, 1));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pages > 1);
-    if (shell::runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted)
-        return;
-    const bool range = printer->printRange() == QPrinter::PageRange;
-    PrintPages(*printer, range ? printer->fromPage() : 0, range ? printer->toPage() : 0);
+    if (!printsSpectrum(viewSettings()))
+        reportCutRange(this, printPane());
+    printThroughDialog(*this, *printer);
 }
 
 void CMainFrame::OnFilePrintPreview() {
     QPrinter* printer = printerFor(shell::cmd::FilePrintPreview);
     if (!printer)
         return;
-    QPrintPreviewDialog preview(printer, this);
-    preview.setObjectName(QStringLiteral("PrintPreview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* sheet) { PrintPages(*sheet, 0, 0); });
+    const bool spectrum = printsSpectrum(viewSettings());
+    CY_WriterView* view = spectrum ? nullptr : printPane();
+    if (spectrum ? !m_analysisBar : !view)
+        return;
+    if (view)
+        reportCutRange(this, view);
+    // Each page is drawn when it is shown, so a long range costs no more than a short one; the
+    // pane goes back to where it stood after each page.
+    PrintPreviewDlg preview(this, printer->pageLayout(), PrintPageCount(), [this, view](QPainter& sheet, int page) {
+        if (view) {
+            PrintPageRange range;
+            view->PreparePrintRange(&range);
+        }
+        drawSheet(m_analysisBar, view, sheet, page);
+        if (view)
+            view->OnEndPrinting();
+    });
     shell::runModal(
         preview, printPreviewAnswer ? printPreviewAnswer : [](QDialog& d) { d.reject(); });
+    if (preview.printRequested())
+        printThroughDialog(*this, *printer);
 }
 
 bool CMainFrame::PrintToPdf(const QString& path) {
@@ -135,5 +181,7 @@ bool CMainFrame::PrintToPdf(const QString& path) {
         pdf.setPageLayout(defaults->pageLayout());
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(path);
+    if (!printsSpectrum(viewSettings()))
+        reportCutRange(this, printPane());
     return PrintPages(pdf, 0, 0);
 }

@@ -259,6 +259,8 @@ public:
             if (message == WMU_RENDER_JOB_DONE) {
                 const auto* job = reinterpret_cast<const RenderJobStruct*>(w);
                 jobs.push_back({job->view, job->referencePass != 0});
+                if (onJobDone)
+                    onJobDone(*job);
             }
         }
         for (QObject* window : windows)
@@ -299,6 +301,9 @@ public:
     }
 
     RenderChain* chain = nullptr;
+    // Called on the worker as it reports a job done, while it still holds the pane's lock: the
+    // pane's picture as a paint after the job would show it.
+    std::function<void(const RenderJobStruct&)> onJobDone;
     // Windows (panes) that receive the messages posted to them, as the program's route delivers.
     std::vector<QObject*> windows;
     bool closed = false;

@@ -189,23 +189,42 @@ TEST_F(Chain, ASnapshotIsDrawnInGreyUnderTheLiveCapture) {
     device().h.bShowSnapshot = 1;
     device().h.bSnapshotValid = 1;
 
+    // Whatever moment the pane is painted at, it shows both: each job that is reported done (the
+    // pane's lock is free right after) has drawn the reference and the live capture.
+    const QRgb grey = qRgb(150, 150, 150);
+    const QRgb high = toQColor(device().label("LA_A0")->HighColor).rgb();
+    std::mutex seenMutex;
+    std::vector<std::pair<int, int>> seen; // grey and clock pixels of each job's picture
+    stage.host.sink.onJobDone = [&](const RenderJobStruct& job) {
+        const QImage& img = job.memoryDC->image();
+        int g = 0, h = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                g += img.pixel(x, y) == grey ? 1 : 0;
+                h += img.pixel(x, y) == high ? 1 : 0;
+            }
+        std::lock_guard lock(seenMutex);
+        seen.emplace_back(g, h);
+    };
     clearPanes();
     stage.host.sink.jobs.clear();
     stage.publishCapture(device(), sig);
     ASSERT_TRUE(Stage::waitStoreBack(device()));
-    const auto jobs = stage.host.sink.jobsDone();
-    ASSERT_EQ(jobs.size(), 8u);
-    for (std::size_t i = 0; i < jobs.size(); i += 2) {
-        EXPECT_TRUE(jobs[i].reference);
-        EXPECT_FALSE(jobs[i + 1].reference);
-        EXPECT_EQ(jobs[i].view, jobs[i + 1].view);
+    stage.host.sink.onJobDone = nullptr;
+    for (const auto& [g, h] : seen) {
+        EXPECT_GT(g, 50) << "the reference";
+        EXPECT_GT(h, 0) << "the live capture";
     }
+    const auto jobs = stage.host.sink.jobsDone();
+    EXPECT_EQ(jobs.size(), 4u); // one per pane, each drawing both passes
+    for (const auto& job : jobs)
+        EXPECT_TRUE(job.reference);
     const QImage img = stage.bitmap(0, 0);
-    int grey = 0;
+    int greyPixels = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            grey += img.pixel(x, y) == qRgb(150, 150, 150) ? 1 : 0;
-    EXPECT_GT(grey, 50);
+            greyPixels += img.pixel(x, y) == grey ? 1 : 0;
+    EXPECT_GT(greyPixels, 50);
     EXPECT_TRUE(showsClock(stage, 0, 0));
     device().h.pSharedSaveMem = nullptr;
     device().h.bShowSnapshot = device().h.bSnapshotValid = 0;

@@ -121,20 +121,24 @@ TEST(PrintPages, RangesOfTheRecording) {
         bool set;
         std::int64_t printStart;
         int maxPage;
+        std::int64_t needed; // more than maxPage: the range is cut
     };
-    const std::vector<std::int64_t> bars = {5000, 1000, 3000, 9000};
+    const std::vector<std::int64_t> bars = {5000, 1000, 3000, 9000, -70000000};
     const std::int64_t span = 1000;
     const Case cases[] = {
-        {PrintSettings::RangeAll, {}, 0, 1, 0, 2500, true, 0, 3},
-        {PrintSettings::RangeAll, {}, 0, 1, 400, 400, true, 400, 1},
-        {PrintSettings::RangeAll, {}, 0, 1, 400, 100, true, 400, 1},          // an end before the start
-        {PrintSettings::RangeBetweenBars, {}, 2, 1, 0, 20000, true, 1000, 3}, // bars 3 and 1 ordered
-        {PrintSettings::RangeBetweenBars, {}, 0, 7, 0, 2500, true, 0, 3},     // no such bar: all of it
-        {PrintSettings::RangePages, {1, 3}, 0, 1, 0, 2500, true, 0, 1},       // page 3 is not whole
-        {PrintSettings::RangePages, {1, 2}, 0, 1, 0, 2500, true, 0, 2},
-        {PrintSettings::RangePages, {7}, 0, 1, 0, 2500, true, 0, 1},
-        {PrintSettings::RangeSelection, {}, 0, 1, 0, 2500, false, 0, 1},
-        {PrintSettings::RangeAll, {}, 0, 1, INT64_MIN, INT64_MAX, true, INT64_MIN, MaxPrintPages},
+        {PrintSettings::RangeAll, {}, 0, 1, 0, 2500, true, 0, 3, 3},
+        {PrintSettings::RangeAll, {}, 0, 1, 400, 400, true, 400, 1, 1},
+        {PrintSettings::RangeAll, {}, 0, 1, 400, 100, true, 400, 1, 1},          // an end before the start
+        {PrintSettings::RangeBetweenBars, {}, 2, 1, 0, 20000, true, 1000, 3, 3}, // bars 3 and 1 ordered
+        {PrintSettings::RangeBetweenBars, {}, 0, 7, 0, 2500, true, 0, 3, 3},     // no such bar: all of it
+        {PrintSettings::RangeBetweenBars, {}, 3, 4, 0, 2500, true, -70000000, MaxPrintPages, 70010},
+        {PrintSettings::RangePages, {1, 3}, 0, 1, 0, 2500, true, 0, 1, 1}, // page 3 is not whole
+        {PrintSettings::RangePages, {1, 2}, 0, 1, 0, 2500, true, 0, 2, 2},
+        {PrintSettings::RangePages, {7}, 0, 1, 0, 2500, true, 0, 1, 1},
+        {PrintSettings::RangeSelection, {}, 0, 1, 0, 2500, false, 0, 1, 1},
+        {PrintSettings::RangeAll, {}, 0, 1, 0, 65534999, true, 0, MaxPrintPages, MaxPrintPages}, // just fits
+        {PrintSettings::RangeAll, {}, 0, 1, 0, 65535000, true, 0, MaxPrintPages, 65536},
+        {PrintSettings::RangeAll, {}, 0, 1, INT64_MIN, INT64_MAX, true, INT64_MIN, MaxPrintPages, 18446744073709552},
     };
     for (const Case& c : cases) {
         PrintSettings print;
@@ -149,6 +153,8 @@ TEST(PrintPages, RangesOfTheRecording) {
         EXPECT_EQ(r.printStart, c.printStart) << c.mode << " " << c.end;
         EXPECT_EQ(r.minPage, 1);
         EXPECT_EQ(r.maxPage, c.maxPage) << c.mode << " " << c.end;
+        EXPECT_EQ(r.neededPages, c.needed) << c.mode << " " << c.end;
+        EXPECT_EQ(r.cut(), c.needed > MaxPrintPages) << c.mode << " " << c.end;
     }
 }
 

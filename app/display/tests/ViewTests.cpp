@@ -212,6 +212,70 @@ TEST(PaneRange, ARecordBeyond32BitsScrollsThroughTheDividedBar) {
     EXPECT_LE(std::llabs(pane.viewScale().StartPosition - target), divisor);
 }
 
+// Triggered captures start below 0: the bar must follow the whole record, not its end alone.
+TEST(PaneRange, TheBarShowsExactlyWhilePartOfTheRecordIsOffThePane) {
+    struct Capture {
+        const char* name;
+        int samples;        // the trigger after the first half of them
+        std::int64_t step;  // ns per sample
+        std::int64_t shift; // added to every time
+        bool offAt500;      // part of it lies outside -8 to +8 us
+    };
+    const Capture captures[] = {
+        {"-10.24 to +10 us", 2024, 10, -120, true},
+        {"-102.4 to +102.4 us", 2048, 100, 0, true},
+        {"wholly before the trigger", 2048, 10, -50000, true},
+        {"mostly before the trigger", 2048, 1, -1000, false},
+    };
+    for (const Capture& c : captures) {
+        SCOPED_TRACE(c.name);
+        // 1210 pixels: 32 divisions, so 500 ns/div shows -8 to +8 us around the trigger.
+        Stage stage(1, 1, QSize(1210, 300));
+        TestDevice& d = stage.addDevice();
+        MsoSignals sig;
+        sig.samples = c.samples;
+        sig.step = c.step;
+        d.write(sig);
+        ValueChangeStore& s = *d.h.pSharedMem;
+        for (std::int64_t k = 0; k <= s.TimeCount; ++k)
+            s.ChangeTime[k] += c.shift;
+        s.EndTime += c.shift;
+        stage.show();
+        CY_WriterView& pane = stage.pane();
+        const std::int64_t first = pane.GetRecordStart();
+        const std::int64_t end = sig.timeOf(c.samples) + c.shift;
+        ASSERT_EQ(first, sig.timeOf(0) + c.shift);
+        ASSERT_LT(first, 0);
+        ASSERT_EQ(pane.GetRecordEnd(), end);
+        QScrollBar* bar = pane.horizontalScrollBar();
+        const auto check = [&](const char* step) {
+            const ViewScale& v = pane.viewScale();
+            const bool off = v.StartPosition > first || v.StartPosition + v.PageSpan < end;
+            EXPECT_EQ(bar->isVisible(), off)
+                << step << " at " << v.TimePerDiv << " ns/div, pane from " << v.StartPosition << " over " << v.PageSpan;
+        };
+        pane.OnCommand(ID_ZOOM_TO_FIT);
+        EXPECT_FALSE(bar->isVisible()) << "fitted";
+        check("fitted");
+        const int fitted = pane.viewScale().ZoomIndex;
+        for (int index = fitted - 4; index <= fitted + 2; ++index) {
+            pane.OnSetZoomIndex(index);
+            check("zoomed");
+            pane.OnHScroll(SB_LINEDOWN, 0);
+            check("a division on");
+            pane.OnHScroll(SB_LINEUP, 0);
+            check("back");
+        }
+        // Centred on the trigger at 500 ns/div: -8 to +8 us.
+        pane.OnSetZoomIndex(8);
+        ASSERT_EQ(pane.viewScale().TimePerDiv, 500);
+        const std::int64_t centred = -pane.viewScale().PageSpan / 2;
+        pane.SetViewScale(1, &centred);
+        pane.UpdateScrollBar();
+        EXPECT_EQ(bar->isVisible(), c.offAt500) << "centred at 500 ns/div";
+    }
+}
+
 TEST(PaneRange, InATwoByTwoSplitOnlyTheActivePaneSetsItsBar) {
     Stage stage(2, 2, QSize(300, 300));
     stage.addDevice().write(MsoSignals{});

@@ -424,6 +424,24 @@ TEST_F(AnalysisBarTest, TheChooserSetsTheShownChannelsUnlessItEndsWithEscape) {
             }
     EXPECT_NEAR(column, 60 + 60, 1);
 
+    // Closed with its own button (which takes no focus): the ticks apply as well.
+    QPushButton* channels = bar->client()->findChild<QPushButton*>(QStringLiteral("212"));
+    ASSERT_NE(channels, nullptr);
+    // Opens the chooser with the button, ticks a channel of DSO0 and ends the choice.
+    const auto choose = [&](int channel, const std::function<void()>& end) {
+        QTest::mouseClick(channels, Qt::LeftButton);
+        CSingleCheckTreeCtrl* open = bar->channelChooser();
+        ASSERT_NE(open, nullptr);
+        open->ToggleLeaf(open->topLevelItem(1)->child(channel));
+        end();
+        ASSERT_TRUE(waitUntil([&] { return bar->channelChooser() == nullptr; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(0, [&] { QTest::mouseClick(channels, Qt::LeftButton); }));
+    EXPECT_EQ(host.devices[1]->channels[0].shown, 1);
+    EXPECT_EQ(host.devices[1]->channels[1].shown, 0);
+    ASSERT_NO_FATAL_FAILURE(choose(1, [&] { QTest::keyClick(bar->channelChooser(), Qt::Key_Return); }));
+    ASSERT_EQ(host.devices[1]->channels[1].shown, 1);
+
     // Unchecked again: the plot is empty, not the last picture.
     bar->OpenChannelChooser();
     tree = bar->channelChooser();

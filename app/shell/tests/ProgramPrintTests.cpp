@@ -2,23 +2,26 @@
 // turned into page images (pdftoppm) and every mark on the page must lie where the page setup puts
 // it: the header at the top of the printable area, the signal names and the waveforms below it,
 // footer and page number under them, nothing in the margins. Print Preview shows the same pages
-// (screens/print-preview.png); the spectrum prints through the analysis bar; printing waits while
-// an instrument runs.
+// (screens/print-preview.png), each drawn when it is shown, and reports a range too long for one
+// printout (screens/print-preview-all.png); the spectrum prints through the analysis bar; printing
+// waits while an instrument runs.
 #include "ProgramTestSupport.h"
 
+#include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
+#include "shell/PrintPreviewDlg.h"
 
 #include "display/Himetric.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/PrintLayout.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPageLayout>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QTest>
+#include <QToolButton>
 
 using frametest::settle;
 namespace cmd = corvanta::shell::cmd;
@@ -263,22 +266,114 @@ TEST_F(ProgramPrinting, PreviewShowsThePagesAndPrintingWaitsWhileInstrumentsRun)
     frame->UpdateToolBarCommands();
     ASSERT_TRUE(frame->CanHandleCommand(cmd::FilePrintPreview));
     int pages = -1;
+    const std::size_t shownBoxes = boxes.boxes.size();
     frame->printPreviewAnswer = [&](QDialog& dialog) {
         dialog.resize(1000, 760);
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-        if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
-            pages = preview->pageCount();
+        auto* preview = qobject_cast<PrintPreviewDlg*>(&dialog);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !preview->pagePicture().isNull(); }));
+        settle(10);
+        pages = preview->pageCount();
+        EXPECT_EQ(preview->currentPage(), 1);
         saveScreenshot(dialog, QStringLiteral("print-preview.png"));
         dialog.reject();
     };
     ASSERT_TRUE(frame->OnCommand(cmd::FilePrintPreview));
     EXPECT_EQ(pages, frame->PrintPageCount());
+    EXPECT_EQ(boxes.boxes.size(), shownBoxes) << "the whole recording fits one printout: nothing to report";
 
     app.AllDevicesRunStatus = 1;
     EXPECT_FALSE(frame->CanHandleCommand(cmd::FilePrint));
     EXPECT_FALSE(frame->CanHandleCommand(cmd::FilePrintPreview));
     app.AllDevicesRunStatus = 0;
+}
+
+// The resident size of this process, in MB.
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// After the README's first steps the All tab spans the generator's seconds of readings at a
+// capture's time per division: far more pages than one printout holds. The preview says so, shows
+// its first page at once and draws each page only when it is shown.
+TEST_F(ProgramPrinting, ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShownPage) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, ""));
+    frame = app.GetMainFrame();
+    frame->resize(1280, 860);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 4; }, 15000));
+    // Run All for two seconds, Stop All; MSO0's tab zoomed to fit, then the All tab.
+    const int before = listedNewData(frame);
+    QElapsedTimer running;
+    running.start();
+    ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
+    ASSERT_TRUE(waitUntil([&] { return running.elapsed() >= 2000 && listedNewData(frame) >= before + 6; }, 30000));
+    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
+    ASSERT_TRUE(
+        waitUntil([this] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
+    CDeviceTabCtrl* tabs = frame->GetTreeBar()->GetTabCtrl();
+    ASSERT_EQ(tabs->tabText(1), QStringLiteral("MSO0"));
+    tabs->setCurrentIndex(1);
+    settle(10);
+    frame->OnZoomAllToFit();
+    tabs->setCurrentIndex(0);
+    settle(20);
+    PrintSettings& print = frame->viewSettings().print;
+    ASSERT_EQ(print.rangeMode, PrintSettings::RangeAll);
+    pane = frame->pane(0, 0);
+    corvanta::PrintPageRange range;
+    pane->PreparePrintRange(&range);
+    ASSERT_TRUE(range.cut()) << range.neededPages << " pages";
+    ASSERT_EQ(frame->PrintPageCount(), corvanta::MaxPrintPages);
+    const std::int64_t standing = pane->viewScale().StartPosition;
+    boxes.boxes.clear();
+
+    double largest = residentMb();
+    qint64 firstPageMs = -1;
+    QElapsedTimer opening;
+    frame->printPreviewAnswer = [&](QDialog& dialog) {
+        auto* preview = qobject_cast<PrintPreviewDlg*>(&dialog);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !preview->pagePicture().isNull(); }, 5000));
+        firstPageMs = opening.elapsed();
+        EXPECT_EQ(preview->pageCount(), corvanta::MaxPrintPages);
+        settle(10);
+        saveScreenshot(dialog, QStringLiteral("print-preview-all.png"));
+        const QImage first = preview->pagePicture();
+        largest = std::max(largest, residentMb());
+        // To the last page and back, with the buttons, and a few pages on either side.
+        for (const char* button : {"last", "previous", "previous", "first", "next", "next", "last", "first"}) {
+            auto* b = dialog.findChild<QToolButton*>(QLatin1String(button));
+            ASSERT_NE(b, nullptr) << button;
+            QTest::mouseClick(b, Qt::LeftButton);
+            settle();
+            largest = std::max(largest, residentMb());
+        }
+        EXPECT_EQ(preview->currentPage(), 1);
+        EXPECT_EQ(preview->pagePicture(), first) << "the first page again";
+        dialog.reject();
+    };
+    opening.start();
+    ASSERT_TRUE(frame->OnCommand(cmd::FilePrintPreview));
+    EXPECT_GE(firstPageMs, 0);
+    EXPECT_LT(firstPageMs, 5000);
+    RecordProperty("previewResidentMb", std::to_string(static_cast<int>(largest)));
+    RecordProperty("previewFirstPageMs", std::to_string(firstPageMs));
+    EXPECT_LT(largest, 1024.0);
+
+    // The cut was reported before the preview opened, with what the range needs and what prints.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString report = boxes.boxes[0].text;
+    EXPECT_TRUE(report.contains(QString::number(range.neededPages))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QString::number(corvanta::MaxPrintPages))) << report.toStdString();
+    boxes.boxes.clear();
+    EXPECT_EQ(pane->viewScale().StartPosition, standing) << "the pane stands where it stood";
 }
 
 TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {

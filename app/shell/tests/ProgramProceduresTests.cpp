@@ -111,6 +111,20 @@ protected:
         options.instrumentBus = bus;
     }
 
+    // startWithSignal() with a 1 kHz sine of 1 V at 1 V per division, captured and shown.
+    void startShowingASineOf1Volt(CY_WriterApp& app) {
+        ASSERT_NO_FATAL_FAILURE(startWithSignal(app, Signal::sine(1e3, 1.0)));
+        {
+            std::lock_guard lock(mso->SettingsMutex());
+            mso->Setting().InputMode = 1;
+            mso->Setting().ProbeIndex = 0;
+            mso->Setting().VoltPerDivIndex = 2; // 1 V per division
+            mso->Setting().TimePerDivIndex = 11;
+            mso->UpdateThisDeviceSampleMode();
+        }
+        ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
+    }
+
     QAbstractButton* button(int id) const { return static_cast<QAbstractButton*>(page->GetDlgItem(id)); }
 
     void finish(CY_WriterApp& app) {
@@ -172,16 +186,7 @@ TEST_F(ProgramProcedures, AutoSetFitsTheSignalIntoThePane) {
 // snapshot's mapping.
 TEST_F(ProgramProcedures, ASnapshotStaysInGreyUnderTheChangedLiveCapture) {
     CY_WriterApp app;
-    ASSERT_NO_FATAL_FAILURE(startWithSignal(app, Signal::sine(1e3, 1.0)));
-    {
-        std::lock_guard lock(mso->SettingsMutex());
-        mso->Setting().InputMode = 1;
-        mso->Setting().ProbeIndex = 0;
-        mso->Setting().VoltPerDivIndex = 2; // 1 V per division
-        mso->Setting().TimePerDivIndex = 11;
-        mso->UpdateThisDeviceSampleMode();
-    }
-    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
+    ASSERT_NO_FATAL_FAILURE(startShowingASineOf1Volt(app));
     EXPECT_FALSE(button(CCMSO_NORMAL::IDC_SHOW_SNAPSHOT)->isEnabled()) << "nothing to show yet";
 
     button(CCMSO_NORMAL::IDC_SAVE_SNAPSHOT)->click();
@@ -214,6 +219,41 @@ TEST_F(ProgramProcedures, ASnapshotStaysInGreyUnderTheChangedLiveCapture) {
     EXPECT_TRUE(corvanta::KernelObjects::exists(mapping));
     RemoveDevice(0);
     EXPECT_FALSE(corvanta::KernelObjects::exists(mapping)) << "removing the device frees its snapshot";
+    finish(app);
+}
+
+// While the instrument runs with a snapshot shown, every picture of the pane holds both the grey
+// reference and the live capture: pictures taken as each new capture reaches the frame, while
+// its render runs.
+TEST_F(ProgramProcedures, WhileRunningEveryPictureOfThePaneHoldsTheSnapshotAndTheLiveCapture) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startShowingASineOf1Volt(app));
+    button(CCMSO_NORMAL::IDC_SAVE_SNAPSHOT)->click();
+    ASSERT_TRUE(waitUntil([this] { return button(CCMSO_NORMAL::IDC_SHOW_SNAPSHOT)->isEnabled(); }, 5000));
+    button(CCMSO_NORMAL::IDC_SHOW_SNAPSHOT)->click();
+    ASSERT_EQ(device->bShowSnapshot, 1);
+    instrument<MsoInstrument>(app, "mso")->setAnalogInput(Signal::sine(2.5e3, 3.0));
+
+    const int before = listedNewData(frame);
+    ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::RunAll));
+    ASSERT_TRUE(waitUntil([&] { return listedNewData(frame) >= before + 2; }, 15000));
+    int both = 0;
+    for (int shot = 0; shot < 20; ++shot) {
+        const int seen = listedNewData(frame);
+        ASSERT_TRUE(waitUntil([&] { return listedNewData(frame) > seen; }, 15000)) << "shot " << shot;
+        const QImage picture = pane->viewport()->grab().toImage();
+        const int grey = extentOf(picture, *analog, kGrey).pixels;
+        const int live = extentOf(picture, *analog, analog->BusColor).pixels;
+        EXPECT_GT(grey, 200) << "shot " << shot << ": the snapshot";
+        EXPECT_GT(live, 200) << "shot " << shot << ": the live capture";
+        both += grey > 200 && live > 200 ? 1 : 0;
+        if (shot == 0)
+            saveScreenshot(*pane, QStringLiteral("snapshot-running.png"));
+    }
+    RecordProperty("picturesWithBoth", std::to_string(both));
+    ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::StopAll));
+    ASSERT_TRUE(
+        waitUntil([this] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
     finish(app);
 }
 
