@@ -3,14 +3,18 @@
 // or the acquisition thread of a simulated instrument cannot keep up with the display.
 #include "usb/Cablor.h"
 #include "usb/UsbDeviceId.h"
+#include "usb/sim/DdsOutput.h"
 #include "usb/sim/DsoInstrument.h"
+#include "usb/sim/FgInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
+#include "usb/sim/SimSetup.h"
 #include "usb/sim/SimTransport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace corvanta;
@@ -59,8 +63,12 @@ struct Rig {
     }
 };
 
-void readAll(benchmark::State& state, Rig& rig, std::vector<unsigned char>& buffer) {
+// Reads the whole capture on every iteration; beforeEach runs first each time (not timed apart).
+void readAll(benchmark::State& state, Rig& rig, std::vector<unsigned char>& buffer,
+             const std::function<void()>& beforeEach = {}) {
     for (auto _ : state) {
+        if (beforeEach)
+            beforeEach();
         rig.usb->WriteEPPAddress(160);
         rig.usb->BulkReadEPPHeader(rig.bytes);
         if (!rig.usb->BulkReadEPP(buffer.data(), rig.bytes))
@@ -100,3 +108,65 @@ static void BM_UsbBulkReadMemcpyBaseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(source.size()));
 }
 BENCHMARK(BM_UsbBulkReadMemcpyBaseline)->Unit(benchmark::kMillisecond);
+
+// The mixed-signal instrument's full memory (2M words) captured and read while a generator changes
+// its frequency before every capture: wired to the analog input (its output sampled for every word)
+// or not (the baseline: the instrument's own sine, the same capture and read).
+namespace {
+
+struct GeneratorRig : Rig {
+    std::shared_ptr<FgInstrument> fg = FgInstrument::create(*bus);
+    std::unique_ptr<CCablor> fgUsb = std::make_unique<usbsim::SimTransport>(bus);
+    std::uint32_t hz = 250000;
+
+    explicit GeneratorRig(bool wired) {
+        auto mso = MsoInstrument::create(*bus);
+        bus->plug(fg);
+        if (wired)
+            wireOutput(*fg, *mso, "analog");
+        USB_DEVICE_ALL_ID id = fg->usbId();
+        fgUsb->GetUSBDevice(&id);
+        fgUsb->Set_FPGA_Power_On();
+        open(mso);
+        usb->Set_OSCO_Relay(0x10); // the analog input at 1 V per division, not grounded
+        next();
+    }
+    void next() {
+        changeFrequency();
+        capture(8, 2097152, 5, false);
+    }
+    // A new fixed sine, as the generator module starts one: reset, the words, a CTRL pulse.
+    void changeFrequency() {
+        hz = hz % 10000000 + 12345;
+        const auto start = static_cast<std::uint32_t>(hz / DdsOutput::kHzPerStep);
+        fgUsb->WriteEPPByte(96, 8);
+        fgUsb->WriteEPPByte(96, 0);
+        for (std::uint16_t w : {std::uint16_t(0x078F), static_cast<std::uint16_t>(0xC000 | (start & 0xFFF)),
+                                static_cast<std::uint16_t>(0xD000 | (start >> 12 & 0xFFF)), std::uint16_t(0x1000),
+                                std::uint16_t(0x4001), std::uint16_t(0x8001)}) {
+            fgUsb->WriteEPPByte(98, static_cast<unsigned char>(w >> 8));
+            fgUsb->WriteEPPByte(99, static_cast<unsigned char>(w & 0xFF));
+            fgUsb->WriteEPPByte(96, 1);
+        }
+        fgUsb->WriteEPPByte(96, 4);
+        fgUsb->WriteEPPByte(96, 0);
+    }
+};
+
+void readAllWithGenerator(benchmark::State& state, bool wired) {
+    GeneratorRig rig(wired);
+    std::vector<unsigned char> buffer(rig.bytes);
+    readAll(state, rig, buffer, [&rig] { rig.next(); });
+}
+
+} // namespace
+
+static void BM_SimMsoReadFullMemoryWithGenerator(benchmark::State& state) {
+    readAllWithGenerator(state, true);
+}
+BENCHMARK(BM_SimMsoReadFullMemoryWithGenerator)->Unit(benchmark::kMillisecond);
+
+static void BM_SimMsoReadFullMemoryBaseline(benchmark::State& state) {
+    readAllWithGenerator(state, false);
+}
+BENCHMARK(BM_SimMsoReadFullMemoryBaseline)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,6 @@
 #pragma once
+#include "usb/sim/SignalModel.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,8 +13,9 @@ namespace corvanta::usbsim {
 // side leaves it open is BEHAVIOUR.md's ("Sweep generator").
 //
 // Not locked: the generator calls it under its own lock. The output itself is an immutable plan,
-// renewed at every start, step, pause or reset; a tap (outputTap) reads the current plan from any
-// thread, so another instrument's input can follow the output while it samples.
+// renewed at every start, step, pause or reset; the tap keeps the plans with the times they took
+// over and reads them from any thread, so another instrument's input follows the output while it
+// samples, and a capture read later still sees what the output did when it was sampled.
 class DdsOutput {
 public:
     // The output's peak voltage (around 0 V).
@@ -48,18 +51,52 @@ public:
         // The step (within the cycle) that runs at t, the time into it and the whole cycles before;
         // false before the start, from the stop on, and after a cycle that does not repeat.
         bool locate(double t, std::size_t& step, double& into, double& repeats) const;
-    };
-
-    // A plan shared with readers on other threads.
-    class Tap {
-    public:
-        std::shared_ptr<const Plan> plan() const;
-        void set(std::shared_ptr<const Plan> plan);
-        double volts(double t) const;
+        // Times within (t0, t1] the output passes from at or below level to above it, 0 V before
+        // the start and after the end included: counted from the steps' frequencies, as a
+        // hardware counter counts every crossing however fast.
+        std::int64_t risingCrossings(double t0, double t1, double level) const;
+        // The output's waveform at a fraction of its period.
+        double waveform(double phase) const;
 
     private:
+        // Where the output ends (the stop, or the end of a cycle that does not repeat).
+        double end() const;
+        // The fraction of a period at which the waveform rises through level; negative when it
+        // never does.
+        double risingPhase(double level) const;
+        // Rising crossings of the bursts within (x, y] of one cycle (times from the cycle's start; x
+        // below 0 takes the first burst's start in).
+        std::int64_t burstCrossings(double x, double y, double level, double phase) const;
+    };
+
+    // The plans shared with readers on other threads, each with the time it took over.
+    class Tap final : public SignalModel {
+    public:
+        // The plan in force now.
+        std::shared_ptr<const Plan> plan() const;
+        // The output follows plan from the time `from` on; what it did before stays.
+        void set(std::shared_ptr<const Plan> plan, double from);
+
+        double value(double t) const override;
+        void values(double startNs, double periodNs, std::int64_t first, std::size_t n, double* out) const override;
+        std::int64_t risingCrossings(double t0, double t1, double level) const override;
+        double minimum() const override { return -kAmplitude; }
+        double maximum() const override { return kAmplitude; }
+        double mean() const override { return 0.0; } // sine and triangle alike; 0 V while off
+
+    private:
+        struct Entry {
+            double from = 0.0;
+            std::shared_ptr<const Plan> plan;
+        };
+        // The entries in force at some time within [t0, t1], in order.
+        std::vector<Entry> entries(double t0, double t1) const;
+
+        // A bound on the plans kept: a capture that reaches further back than that many changes of
+        // the output reads the oldest kept plan there.
+        static constexpr std::size_t kHistory = 1024;
         mutable std::mutex m_mutex;
-        std::shared_ptr<const Plan> m_plan = std::make_shared<Plan>();
+        std::vector<Entry> m_history{Entry{-1e300, std::make_shared<Plan>()}};
     };
 
     DdsOutput();
@@ -72,7 +109,7 @@ public:
     // semi-automatic burst sweep.
     void setCtrl(bool level, double now);
     // Everything cleared (a power cycle).
-    void clear();
+    void clear(double now);
 
     std::shared_ptr<const Plan> plan() const { return m_tap->plan(); }
     std::shared_ptr<Tap> tap() const { return m_tap; }

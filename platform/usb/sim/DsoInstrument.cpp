@@ -4,6 +4,7 @@
 #include "usb/sim/ClockCodes.h"
 #include "usb/sim/Noise.h"
 #include "usb/sim/SimBus.h"
+#include "usb/sim/TriggerScan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,35 +314,30 @@ std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
     if (s.type == 0)
         return from == armed ? armed : -1; // any level: at once
 
-    auto high = [&](std::int64_t n) {
-        double t = capture.instantTimeNs(n);
-        if (s.source == 2)
-            return s.externalHigh(t * 1e-9);
-        return s.conv(s.source, t, n) > s.ch[static_cast<std::size_t>(s.source)].trigger;
-    };
     if (s.source < 2 && s.boundsKnown(s.source)) {
         double level = s.ch[static_cast<std::size_t>(s.source)].trigger;
-        if (level >= s.highest(s.source) || level < s.lowest(s.source))
+        if (level + kComparatorHysteresis / 2 >= s.highest(s.source) ||
+            level - kComparatorHysteresis / 2 < s.lowest(s.source))
             return -1; // the comparator never changes
     }
 
     const int low = s.type & 0x0F;
-    if ((s.type & 0xF8) == 0 && (low & 3) != 0) {
-        const int kind = low & 3; // 1 rising, 2 falling, 3 either
-        bool previous = high(from - 1);
-        for (std::int64_t n = from; n < to; ++n) {
-            bool now = high(n);
-            bool up = !previous && now, down = previous && !now;
-            previous = now;
-            if ((up && (kind & 1)) || (down && (kind & 2))) {
-                rising = up;
-                return n;
-            }
-        }
-        return -1;
-    }
-    if (low != 0x0A && low != 0x09)
+    const bool edge = (s.type & 0xF8) == 0 && (low & 3) != 0;
+    if (!edge && low != 0x0A && low != 0x09)
         return -1; // no trigger type the instrument knows
+    // The source's comparator: a channel's with its hysteresis, or the external input's.
+    auto input = [&](std::int64_t n) {
+        const double t = capture.instantTimeNs(n);
+        return s.source == 2 ? s.inputs.external.value(t * 1e-9) : s.conv(s.source, t, n);
+    };
+    const double level = s.source == 2 ? kExternalThreshold : s.ch[static_cast<std::size_t>(s.source)].trigger;
+    HysteresisComparator high(level, s.source == 2 ? 0.0 : kComparatorHysteresis, edge ? 4096 : kLongestPulse, input);
+
+    if (edge) {
+        const int kind = low & 3; // 1 rising, 2 falling, 3 either
+        return scanEdge(
+            from, to, kind, high, [](std::int64_t) { return true; }, rising);
+    }
 
     // Pulse width: the trigger falls on the edge that ends a qualifying pulse.
     const bool positive = low == 0x0A || (s.type & 0x80);
@@ -365,20 +361,18 @@ std::int64_t DsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
             return false;
         }
     };
-    auto widthBefore = [&](std::int64_t end, bool level) {
-        std::int64_t n = end - 1;
-        while (n > 0 && end - n < kLongestPulse && high(n - 1) == level)
-            --n;
-        return end - n;
-    };
     bool previous = high(from - 1);
+    std::int64_t began = -1; // where the present state began, once a pulse's width is needed
     for (std::int64_t n = from; n < to; ++n) {
         bool now = high(n);
-        bool endsHigh = previous && !now, endsLow = !previous && now;
+        if (now == previous)
+            continue;
+        const std::int64_t width = n - (began >= 0 ? began : high.runStart(n - 1, previous));
+        began = n;
+        const bool endsHigh = previous && !now;
         previous = now;
-        if ((endsHigh && positive && qualifies(widthBefore(n, true))) ||
-            (endsLow && negative && qualifies(widthBefore(n, false)))) {
-            rising = endsLow;
+        if ((endsHigh && positive && qualifies(width)) || (!endsHigh && negative && qualifies(width))) {
+            rising = !endsHigh;
             return n;
         }
     }
@@ -402,10 +396,15 @@ double DsoInstrument::triggerTimeNs() const {
             if (tc > t1 && tc <= t2)
                 late = reference - tc;
         } else if (s.source < 2) {
-            double level = s.ch[static_cast<std::size_t>(s.source)].trigger;
-            double a = s.conv(s.source, t1, j - 1), b = s.conv(s.source, t2, j);
+            // The comparator switched past its hysteresis; the crossing is where the input passed
+            // the level itself, a few instants earlier on a slow slope.
+            const double level = s.ch[static_cast<std::size_t>(s.source)].trigger;
+            auto at = [&](std::int64_t n) { return s.conv(s.source, capture.instantTimeNs(n), n); };
+            const std::int64_t k = crossingInstant(j, level, capture.risingEdge(), at);
+            const double a = at(k - 1), b = at(k);
             if (b != a)
-                late = reference - t2 + (1.0 - std::clamp((level - a) / (b - a), 0.0, 1.0)) * period;
+                late =
+                    reference - capture.instantTimeNs(k) + (1.0 - std::clamp((level - a) / (b - a), 0.0, 1.0)) * period;
         }
     }
     return late + (s.doubleMode ? 10.0 : 4.0) * period - 15.0;
@@ -449,7 +448,9 @@ std::uint32_t DsoInstrument::streamRecord(std::int64_t n) const {
     return static_cast<std::uint32_t>(converterCode(s.conv(0, t, n)) | converterCode(s.conv(1, t, n)) << 8);
 }
 
-// The counter counts the trigger source: a channel's comparator or the external input.
+// The counter counts the trigger source: a channel's comparator (it switches high past the upper
+// edge of its hysteresis) or the external input. It counts every crossing of the input in its gate,
+// as the signal gives them, not samples of it.
 std::optional<std::int64_t> DsoInstrument::gateCrossings(double g0, double g1) const {
     auto s = makeSetup();
     std::int64_t count = 0;
@@ -459,7 +460,7 @@ std::optional<std::int64_t> DsoInstrument::gateCrossings(double g0, double g1) c
         const auto& k = s->ch[static_cast<std::size_t>(s->source)];
         if (k.inputGain > 0.0)
             count = s->inputs.channel[static_cast<std::size_t>(s->source)].risingCrossings(
-                g0, g1, (k.trigger - k.offset) / k.inputGain + k.acShift);
+                g0, g1, (k.trigger + kComparatorHysteresis / 2 - k.offset) / k.inputGain + k.acShift);
     }
     return count;
 }

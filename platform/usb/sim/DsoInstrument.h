@@ -41,6 +41,9 @@ public:
     static constexpr double kDemoSineVolts = 6.0;
     static constexpr double kDemoSquareHz = 501.7e3;
     static constexpr double kDemoSquareVolts = 4.0;
+    // The trigger comparators' hysteresis in converter volts: a rising edge needs the channel to
+    // pass from below level - half of it to above level + half of it.
+    static constexpr double kComparatorHysteresis = 0.014;
 
     static Identity defaultIdentity(int instance);
     // The errors of the unit with this serial: each typical error scaled by 0.5 to 1.5 with

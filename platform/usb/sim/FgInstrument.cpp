@@ -94,12 +94,11 @@ FgInstrument::Inputs FgInstrument::inputs() const {
 }
 
 Signal FgInstrument::outputSignal() const {
-    std::shared_ptr<DdsOutput::Tap> tap = m_dds.tap();
-    return Signal::custom([tap](double t) { return tap->volts(t); });
+    return Signal::modelled(m_dds.tap());
 }
 
 double FgInstrument::outputVolts(double seconds) const {
-    return m_dds.tap()->volts(seconds);
+    return m_dds.tap()->value(seconds);
 }
 
 double FgInstrument::outputFrequencyNow() const {
@@ -158,7 +157,7 @@ std::uint8_t FgInstrument::registerValue(std::uint8_t reg) const {
 void FgInstrument::onFpgaPower(bool) {
     // Switching the supply either way clears the registers, the DDS and the counters.
     m_regs.fill(0);
-    m_dds.clear();
+    m_dds.clear(now());
     m_fc0 = Counter{};
     m_fc1 = Counter{};
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace corvanta::usbsim {
@@ -405,15 +406,17 @@ std::int64_t MsoInstrument::scan(std::int64_t from, std::int64_t to, bool& risin
         // A level beyond everything the input can reach: decide without scanning.
         if (!s.analogBoundsKnown()) {
             // a custom signal: scan
-        } else if (s.triggerAd >= s.highestAd()) {
+        } else if (s.triggerAd + kComparatorHysteresis / 2 >= s.highestAd()) {
             if (edgeKind != 0 || levelCode == 1)
                 return -1;
-        } else if (s.triggerAd < s.lowestAd()) {
+        } else if (s.triggerAd - kComparatorHysteresis / 2 < s.lowestAd()) {
             if (edgeKind != 0 || levelCode == 0)
                 return -1;
             return from == armed ? armed : -1;
         }
-        return oneInput([&](std::int64_t n) { return s.analogAt(timeNs(n), n) > s.triggerAd; }, edgeKind, levelCode);
+        HysteresisComparator comparator(s.triggerAd, kComparatorHysteresis, 4096,
+                                        [&](std::int64_t n) { return s.analogAt(timeNs(n), n); });
+        return oneInput(std::ref(comparator), edgeKind, levelCode);
     }
     if (source == 2) {
         int edgeKind = (s.mode >> 2) & 3;
@@ -491,9 +494,14 @@ double MsoInstrument::triggerTimeNs() const {
                 late = reference - tc;
         };
         if (source == 1 && (s.mode & 3) != 0) {
-            double a = s.analogAt(t1, j - 1), b = s.analogAt(t2, j);
+            // The comparator switched past its hysteresis; the crossing is where the input passed
+            // the level itself.
+            auto at = [&](std::int64_t n) { return s.analogAt(capture.instantTimeNs(n), n); };
+            const std::int64_t k = crossingInstant(j, s.triggerAd, capture.risingEdge(), at);
+            const double a = at(k - 1), b = at(k);
             if (b != a)
-                late = reference - t2 + (1.0 - std::clamp((s.triggerAd - a) / (b - a), 0.0, 1.0)) * period;
+                late = reference - capture.instantTimeNs(k) +
+                       (1.0 - std::clamp((s.triggerAd - a) / (b - a), 0.0, 1.0)) * period;
         } else if (source == 2 && ((s.mode >> 2) & 3) != 0) {
             crossing(s.inputs.external, kExternalThreshold);
         } else if (source == 0 && (s.edge >> 6) != 0 && (s.edge & 0x3F) < kLogicChannels) {
@@ -574,8 +582,9 @@ std::uint32_t MsoInstrument::streamRecord(std::int64_t n) const {
            static_cast<std::uint32_t>(adcCode(s.analogAt(tNs, n))) << 18;
 }
 
-// The counter counts the analog comparator, the external input, or with the logic source the
-// edge channel (channel 0 without one). Its inputs hang on the analog supply.
+// The counter counts the analog comparator (it switches high past the upper edge of its
+// hysteresis), the external input, or with the logic source the edge channel (channel 0 without
+// one), every crossing in its gate as the signal gives them. Its inputs hang on the analog supply.
 std::optional<std::int64_t> MsoInstrument::gateCrossings(double g0, double g1) const {
     if (!analogPowered())
         return std::nullopt;
@@ -584,7 +593,8 @@ std::optional<std::int64_t> MsoInstrument::gateCrossings(double g0, double g1) c
     switch ((s->mode >> 4) & 3) {
     case 1:
         if (s->gain > 0.0)
-            count = s->inputs.analog.risingCrossings(g0, g1, (s->triggerAd - s->offsetAd) / s->gain + s->acShift);
+            count = s->inputs.analog.risingCrossings(
+                g0, g1, (s->triggerAd + kComparatorHysteresis / 2 - s->offsetAd) / s->gain + s->acShift);
         break;
     case 2:
         count = s->inputs.external.risingCrossings(g0, g1, kExternalThreshold);

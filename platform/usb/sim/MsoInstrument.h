@@ -19,6 +19,9 @@ public:
     static constexpr double kOpenLevelPodA = 0.5; // volts at an open input of pod A
     static constexpr double kOpenLevelPodB = 0.0; // ... of pod B
     static constexpr std::uint8_t kDeviceId = 0x37;
+    // The analog trigger comparator's hysteresis, AD-relative: a rising edge needs the input to
+    // pass from below level - half of it to above level + half of it.
+    static constexpr double kComparatorHysteresis = 0.0065;
 
     struct Inputs {
         Signal analog;

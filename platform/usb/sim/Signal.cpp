@@ -81,6 +81,15 @@ Signal Signal::custom(std::function<double(double)> volts, double frequencyHz) {
     return s;
 }
 
+Signal Signal::modelled(std::shared_ptr<const SignalModel> model) {
+    if (!model)
+        return open();
+    Signal s;
+    s.m_shape = Shape::Modelled;
+    s.m_model = std::move(model);
+    return s;
+}
+
 double Signal::cycleValue(double f) const {
     switch (m_shape) {
     case Shape::Sine:
@@ -93,6 +102,7 @@ double Signal::cycleValue(double f) const {
         return (*m_custom)(f / m_frequency);
     case Shape::Dc:
         return m_b;
+    case Shape::Modelled:
     case Shape::Open:
         break;
     }
@@ -107,6 +117,8 @@ double Signal::value(double t) const {
         return m_b;
     case Shape::Custom:
         return (*m_custom)(t);
+    case Shape::Modelled:
+        return m_model->value(t);
     default:
         return cycleValue(fraction(m_frequency * t - m_phase));
     }
@@ -126,6 +138,9 @@ void Signal::values(double startNs, double periodNs, std::int64_t first, std::si
     case Shape::Custom:
         for (std::size_t k = 0; k < n; ++k)
             out[k] = (*m_custom)(at(k));
+        return;
+    case Shape::Modelled:
+        m_model->values(startNs, periodNs, first, n, out);
         return;
     case Shape::Sine:
         for (std::size_t k = 0; k < n; ++k)
@@ -150,6 +165,8 @@ double Signal::minimum() const {
         return 0.0;
     case Shape::Dc:
         return m_b;
+    case Shape::Modelled:
+        return m_model->minimum();
     case Shape::Sine:
         return m_b - std::fabs(m_a);
     case Shape::Square:
@@ -171,6 +188,8 @@ double Signal::maximum() const {
         return 0.0;
     case Shape::Dc:
         return m_b;
+    case Shape::Modelled:
+        return m_model->maximum();
     case Shape::Sine:
         return m_b + std::fabs(m_a);
     case Shape::Square:
@@ -193,6 +212,8 @@ double Signal::mean() const {
     case Shape::Dc:
     case Shape::Sine:
         return m_b;
+    case Shape::Modelled:
+        return m_model->mean();
     case Shape::Square:
         return m_a + m_duty * (m_b - m_a);
     case Shape::Triangle:
@@ -268,6 +289,7 @@ void Signal::crossingPhases(double level, bool rising, double* phases, int& coun
     }
     case Shape::Open:
     case Shape::Dc:
+    case Shape::Modelled:
         return;
     }
 }
@@ -275,6 +297,8 @@ void Signal::crossingPhases(double level, bool rising, double* phases, int& coun
 std::int64_t Signal::risingCrossings(double t0, double t1, double level) const {
     if (!(t1 > t0) || m_shape == Shape::Open || m_shape == Shape::Dc)
         return 0;
+    if (m_shape == Shape::Modelled)
+        return m_model->risingCrossings(t0, t1, level);
     if (m_frequency > 0.0) {
         double phases[kMaxPhases];
         int n = 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include "usb/sim/SignalModel.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -6,11 +8,13 @@
 namespace corvanta::usbsim {
 
 // A voltage at an instrument input as a function of time (seconds). Periodic shapes are
-// described by their parameters so that edges can be counted exactly; a custom function
-// covers anything else. An open input has no signal: the instrument decides what it reads.
+// described by their parameters so that edges can be counted exactly; another instrument's
+// output is its own model (SignalModel), which counts its edges from what it does over time; a
+// custom function covers anything else. An open input has no signal: the instrument decides what
+// it reads.
 class Signal {
 public:
-    enum class Shape { Open, Dc, Sine, Square, Triangle, Custom };
+    enum class Shape { Open, Dc, Sine, Square, Triangle, Modelled, Custom };
 
     Signal() = default; // open
 
@@ -26,6 +30,8 @@ public:
     static Signal counterBit(double stepSeconds, int bit, double low, double high);
     // Any function of time; frequencyHz > 0 tells that it repeats with that frequency.
     static Signal custom(std::function<double(double)> volts, double frequencyHz = 0.0);
+    // A signal another instrument makes (open without a model).
+    static Signal modelled(std::shared_ptr<const SignalModel> model);
 
     Shape shape() const { return m_shape; }
     bool isOpen() const { return m_shape == Shape::Open; }
@@ -60,6 +66,7 @@ private:
     double m_duty = 0.5;
     double m_phase = 0.0;
     std::shared_ptr<const std::function<double(double)>> m_custom;
+    std::shared_ptr<const SignalModel> m_model;
 };
 
 } // namespace corvanta::usbsim

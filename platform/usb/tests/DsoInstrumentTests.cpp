@@ -212,6 +212,24 @@ TEST_F(DsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero) {
     }
 }
 
+// A 3 V sine at 5 V/div is about 15 codes high; with the converter's noise of 0.7 codes a falling
+// slope often steps up by a code. The comparator's hysteresis keeps such steps from firing a
+// rising-edge trigger: in 100 captures in a row the trace rises through the trigger point.
+TEST_F(DsoTest, ARisingEdgeTriggerFiresOnlyOnRisingSlopesOfANoisySine) {
+    dso->setErrors(DsoInstrument::Errors{{0, 0}, {0, 0}, {0, 0}, {0, 0}, 0});
+    dso->setChannelInput(0, Signal::sine(DsoInstrument::kDemoSineHz, 3.0));
+    Settings s;
+    s.rateCode = 24; // 10 ns: about four periods, 0.2 codes a sample at the crossing
+    s.ch[0].vdiv = 0;
+    for (int round = 0; round < 100; ++round) {
+        auto bytes = capture(s);
+        auto ch1 = [&](std::int64_t k) { return static_cast<double>(bytes[static_cast<std::size_t>(2 * k)]); };
+        // The trigger lies between samples 1023 and 1024.
+        EXPECT_GT(slopeOver(1004, 1043, ch1), 0.1) << "capture " << round;
+        EXPECT_NEAR((ch1(1022) + ch1(1023) + ch1(1024) + ch1(1025)) / 4, 128.0, 4.0) << "capture " << round;
+    }
+}
+
 TEST_F(DsoTest, FifoStreamsChannelPairsAtLowRates) {
     dso->setChannelInput(0, Signal::sine(1000.0, 1.0));
     Settings s;
@@ -241,15 +259,13 @@ TEST_F(DsoTest, FrequencyCounterMeasuresTheSourceChannel) {
     s.source = 1;
     ASSERT_TRUE(host->arm(s));
     deviceSleepMs(250);
-    unsigned char r48 = 0, lo = 0, hi = 0;
-    ASSERT_TRUE(usb->ReadEPPByte(48, &r48) && usb->ReadEPPByte(49, &lo) && usb->ReadEPPByte(50, &hi));
-    EXPECT_EQ(r48 & 0x03, 0x01);
-    EXPECT_EQ(hi * 256 + lo, 5000);
+    int state = 0;
+    EXPECT_EQ(counterHz(&state), 5000);
+    EXPECT_EQ(state & 0x03, 0x01);
     s.source = 0;
     s.ch[0].coupling = 0;
     ASSERT_TRUE(host->config(s));
-    ASSERT_TRUE(usb->ReadEPPByte(48, &r48) && usb->ReadEPPByte(49, &lo) && usb->ReadEPPByte(50, &hi));
-    EXPECT_EQ(hi * 256 + lo, 0) << "a grounded channel counts nothing";
+    EXPECT_EQ(counterHz(), 0) << "a grounded channel counts nothing";
 }
 
 TEST_F(DsoTest, FourEepromBlocksRoundTripWithSignMagnitudeValues) {

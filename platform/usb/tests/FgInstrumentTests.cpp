@@ -1,5 +1,7 @@
 // The simulated sweep generator through a transport: its DDS words and CTRL pin, its output, and its
 // two counters against the inputs and the output they measure.
+#include "FgHost.h"
+
 #include "usb/Cablor.h"
 #include "usb/UsbDeviceId.h"
 #include "usb/sim/DsoInstrument.h"
@@ -19,7 +21,7 @@ namespace {
 
 constexpr double kHzPerStep = 50e6 / 16777216.0;
 
-class FgInstrumentTest : public ::testing::Test {
+class FgInstrumentTest : public ::testing::Test, protected fghost::Host {
 protected:
     void SetUp() override {
         bus = SimBus::makeVirtual();
@@ -27,6 +29,7 @@ protected:
         fg = FgInstrument::create(*bus);
         bus->plug(fg);
         usb = makeTransport();
+        attach(*usb);
         const USB_DEVICE_ALL_ID id = fg->usbId();
         ASSERT_TRUE(usb->GetUSBDevice(&id));
         ASSERT_TRUE(usb->Set_FPGA_Power_On());
@@ -36,43 +39,6 @@ protected:
     double now() const { return static_cast<double>(bus->clock().nowNs()) * 1e-9; }
     void sleep(double seconds) { bus->clock().sleepNs(static_cast<std::int64_t>(seconds * 1e9)); }
 
-    void write(int reg, int value) {
-        ASSERT_TRUE(usb->WriteEPPByte(static_cast<unsigned char>(reg), static_cast<unsigned char>(value))) << reg;
-    }
-    int read(int reg) {
-        unsigned char v = 0;
-        EXPECT_TRUE(usb->ReadEPPByte(static_cast<unsigned char>(reg), &v)) << reg;
-        return v;
-    }
-    void word(std::uint16_t w) {
-        write(98, w >> 8);
-        write(99, w & 0xFF);
-        write(97, 2);
-        write(96, 1);
-    }
-    // The words of one output, as the host writes them, then a CTRL pulse when asked.
-    void program(std::uint16_t control, std::uint32_t start, int increments, std::uint32_t delta,
-                 std::uint16_t interval, std::uint16_t burst, bool pulse) {
-        write(96, 8);
-        write(96, 0);
-        for (std::uint16_t w :
-             {control, static_cast<std::uint16_t>(0xC000 | (start & 0xFFF)),
-              static_cast<std::uint16_t>(0xD000 | (start >> 12 & 0xFFF)),
-              static_cast<std::uint16_t>(0x1000 | increments), static_cast<std::uint16_t>(0x2000 | (delta & 0xFFF)),
-              static_cast<std::uint16_t>(0x3000 | (delta >> 12 & 0xFFF)), interval, burst})
-            word(w);
-        if (pulse)
-            write(96, 4);
-        write(96, 0);
-    }
-    // Counting on: control bit 1, counters released; FC0 mode and gate codes.
-    void count(int mode, int fc0Code, int fc1Code) {
-        write(64, mode | 1);
-        write(52, fc0Code);
-        write(53, fc1Code);
-        write(64, mode);
-        write(32, 0x02);
-    }
     // Polls the status every 10 ms until the bit is set; false after `seconds`.
     bool waitStatus(int bit, double seconds) {
         for (double waited = 0; waited < seconds; waited += 0.01) {
@@ -82,8 +48,6 @@ protected:
         }
         return false;
     }
-    int fc0() { return read(90) | read(91) << 8 | read(92) << 16; }
-    int fc1() { return read(74) | read(75) << 8 | read(76) << 16; }
 
     std::shared_ptr<SimBus> bus;
     std::shared_ptr<FgInstrument> fg;
@@ -322,7 +286,7 @@ TEST(FgWiring, TheListWiresTheOutputToAnOscilloscopeInput) {
     auto fg = std::dynamic_pointer_cast<FgInstrument>(all[1]);
     ASSERT_TRUE(dso && fg);
     const Signal ch2 = dso->inputs().channel[1];
-    EXPECT_EQ(ch2.shape(), Signal::Shape::Custom);
+    EXPECT_EQ(ch2.shape(), Signal::Shape::Modelled);
     EXPECT_EQ(ch2.value(5.0), 0.0) << "a stopped generator gives 0 V";
 
     // Started by hand through a transport, the oscilloscope's input follows the output.

@@ -224,13 +224,33 @@ TEST_F(MsoTest, TriggerTimeRegistersPlaceTheCrossingAtTimeZero) {
         TriggerTime t;
         ASSERT_NO_FATAL_FAILURE(readTriggerTime(t));
         const double step = 400.0;
-        double sampleTime = -step + 20 + 0.435 * t.taps + 10.0 * t.coarse;
-        double a = msohost::analogCode(msohost::word(bytes, 1023)) + 0.5;
-        double b = msohost::analogCode(msohost::word(bytes, 1024)) + 0.5;
+        double sampleTime = -step + 20 + 0.435 * t.taps + 10.0 * t.coarse; // of word 1024
+        // The comparator switches past its hysteresis: the word before it may lie above the level.
+        auto code = [&](std::int64_t k) { return msohost::analogCode(msohost::word(bytes, k)) + 0.5; };
+        std::int64_t below = 1023;
+        while (below > 1020 && code(below) > 512)
+            --below;
+        double a = code(below), b = code(below + 1);
         ASSERT_LT(a, 512);
         ASSERT_GT(b, 512);
-        double crossing = sampleTime - (b - 512) / (b - a) * step;
+        double crossing = sampleTime - (1023 - below) * step - (b - 512) / (b - a) * step;
         EXPECT_NEAR(crossing, 0.0, 2.0) << "round " << round;
+    }
+}
+
+// A 3 V sine at 5 V/div is about 60 codes high, its slope at the crossing under one code a sample
+// against the converter's noise of 1.5 codes. The comparator's hysteresis keeps noise on a falling
+// slope from firing a rising-edge trigger: in 100 captures in a row the trace rises through the
+// trigger point.
+TEST_F(MsoTest, ARisingEdgeTriggerFiresOnlyOnRisingSlopesOfANoisySine) {
+    mso->setErrors(MsoInstrument::Errors{0, 0, 0, 0, 0, 0});
+    mso->setAnalogInput(Signal::sine(MsoInstrument::kDemoSineHz, 3.0));
+    Settings s; // 10 ns, 5 V/div, a rising edge at level 0
+    for (int round = 0; round < 100; ++round) {
+        auto bytes = capture(s, 2048);
+        auto analog = [&](std::int64_t k) { return static_cast<double>(msohost::analogCode(msohost::word(bytes, k))); };
+        EXPECT_GT(slopeOver(1004, 1043, analog), 0.4) << "capture " << round;
+        EXPECT_NEAR((analog(1022) + analog(1023) + analog(1024) + analog(1025)) / 4, 512.0, 8.0) << "capture " << round;
     }
 }
 
@@ -345,13 +365,7 @@ TEST_F(MsoTest, FrequencyCounterMeasuresTheTriggerSource) {
     s.vdiv = 2;
     ASSERT_TRUE(host->arm(s));
     deviceSleepMs(250);
-    auto read = [&](int& state) {
-        unsigned char r48 = 0, lo = 0, hi = 0;
-        EXPECT_TRUE(usb->ReadEPPByte(48, &r48) && usb->ReadEPPByte(49, &lo) && usb->ReadEPPByte(50, &hi));
-        state = r48;
-        static const int scale[4] = {1, 10, 100, 1000};
-        return (hi * 256 + lo) * scale[(r48 >> 2) & 3];
-    };
+    auto read = [&](int& state) { return counterHz(&state); };
     int state = 0;
     EXPECT_EQ(read(state), 1000) << "the sine";
     EXPECT_EQ(state & 0x03, 0x01);

@@ -2,8 +2,8 @@
 // One oscilloscope model on a bus of its own with a virtual clock, reached through a transport
 // and opened by the model's host.
 #include "usb/Cablor.h"
-#include "usb/sim/SimBus.h"
 #include "usb/sim/Signal.h"
+#include "usb/sim/SimBus.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@
 #include <memory>
 #include <vector>
 
-template <class Model, class Host>
-class ScopeTestFixture : public ::testing::Test {
+template <class Model, class Host> class ScopeTestFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         bus = corvanta::usbsim::SimBus::makeVirtual();
@@ -26,8 +25,7 @@ protected:
     void TearDown() override { corvanta::usbsim::SimBus::setCurrent(nullptr); }
 
     // One capture: arm, wait until it is done, read `words` words of memory.
-    template <class Settings>
-    std::vector<std::uint8_t> capture(const Settings& s, std::int64_t words) {
+    template <class Settings> std::vector<std::uint8_t> capture(const Settings& s, std::int64_t words) {
         std::vector<std::uint8_t> bytes;
         EXPECT_TRUE(host->arm(s));
         EXPECT_GT(host->waitDone(), 0) << "the capture did not finish";
@@ -66,6 +64,31 @@ protected:
         while (out.taps < 24 && (fine >> out.taps & 1))
             ++out.taps;
         out.coarse = r[3] | r[4] << 8 | r[5] << 16;
+    }
+
+    // The frequency counter's reading in Hz (registers 48-50, the value times its range); state
+    // gets register 48.
+    int counterHz(int* state = nullptr) {
+        unsigned char r48 = 0, lo = 0, hi = 0;
+        EXPECT_TRUE(usb->ReadEPPByte(48, &r48) && usb->ReadEPPByte(49, &lo) && usb->ReadEPPByte(50, &hi));
+        if (state)
+            *state = r48;
+        static const int scale[4] = {1, 10, 100, 1000};
+        return (hi * 256 + lo) * scale[(r48 >> 2) & 3];
+    }
+
+    // The slope of the least-squares line through the values of samples first .. last.
+    template <class Value> static double slopeOver(std::int64_t first, std::int64_t last, Value&& value) {
+        double n = 0, sk = 0, sv = 0, skk = 0, skv = 0;
+        for (std::int64_t k = first; k <= last; ++k) {
+            const double v = value(k);
+            n += 1;
+            sk += k;
+            sv += v;
+            skk += static_cast<double>(k) * k;
+            skv += k * v;
+        }
+        return (n * skv - sk * sv) / (n * skk - sk * sk);
     }
 
     std::shared_ptr<corvanta::usbsim::SimBus> bus;
