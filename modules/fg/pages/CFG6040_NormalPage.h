@@ -151,6 +151,10 @@ public:
     bool OnInitDialog() override;
     CAdjustDlg* adjustDialog() const { return m_procedures ? m_procedures->adjustDialog() : nullptr; }
 
+protected:
+    // The controls from the device's settings whenever the page is shown.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // ProcedurePageHooks.
     std::shared_ptr<const corvanta::LanguageBundle> procedureBundle() const override;
@@ -275,5 +279,5 @@ private:
     std::unique_ptr<CSnapshotButtons> m_snapshot;
     bool m_inRunStop = false;
     bool m_fc0KeepsReading = false; // FC0's text shows a reading taken under former settings
-    bool m_filling = false; // controls are being set from the settings: their signals are not the user's
+    bool m_filling = false;         // controls are being set from the settings: their signals are not the user's
 };
