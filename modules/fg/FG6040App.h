@@ -117,8 +117,9 @@ public:
     corvanta::SettingsStrings SettingsTextStrings() const;
     // WriteDefaultSetToProfile: the defaults' keys (not the four counter keys).
     void WriteDefaultSetToProfile();
-    // The template fields of the defaults made the device's settings (trigger, memory, key, external
-    // input, threshold) and the reconfigure event set.
+    // The template fields of the defaults made the device's settings (trigger with its position as
+    // the defaults' percentage of the memory, memory, key, external input, threshold), the page
+    // refreshed and the reconfigure event set.
     int DefaultSetTo_Device_Set();
 
     // ===== Opening and the register operations ====================================================

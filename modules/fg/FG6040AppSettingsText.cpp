@@ -4,6 +4,7 @@
 
 #include "kit/DefaultItemCall.h"
 #include "kit/LogicSettingsText.h"
+#include "kit/ModuleScales.h"
 #include "kit/SelectedLabelItems.h"
 #include "kit/SettingsStringsBundle.h"
 #include "kit/SettingsTextReader.h"
@@ -71,6 +72,11 @@ int CFG6040App::DefaultSetTo_Device_Set() {
         FgDeviceSetting& s = m_setting;
         s.bTimeFrequenceMode = d.bTime_FrequenceModeSel;
         s.usMemorySizeNumber = d.usMemory_Size_Number;
+        // The trigger position is the defaults' percentage of the new depth, as at the start.
+        const std::int64_t records = FgStream::Convert_Memory_Number_To_Size(s.usMemorySizeNumber);
+        s.llTriggerBar = CalTriggerBarPosFromPercent(records, static_cast<float>(d.nTriggerBar_Percent));
+        s.llTriggerDelay = records - s.llTriggerBar - 1;
+        s.bTriggerBarFlag = 0;
         s.nTriggerSource = d.nSel_Trigger_Source;
         s.ucEXTTriggerSet = d.ucEXT_Trigger_Set;
         s.usTriggerCount = d.usTrigger_Count;
@@ -84,6 +90,7 @@ int CFG6040App::DefaultSetTo_Device_Set() {
         s.fUserDefineVoltage = d.fUserDefineVoltage_PODA;
         s.fTriggerVoltage = d.fLATrigger_Voltage_Level_PODA;
     }
+    UpdateNormalPage();
     if (corvanta::Event* reconfig = ReConfigEvent())
         reconfig->set();
     return 1;

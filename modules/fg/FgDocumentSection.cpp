@@ -86,6 +86,7 @@ int FgDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int in
     section::line(f, "{");
     WriteSectionDeviceBlock(f, deviceBlockOf(s));
     WriteSectionLogicBlock(f, logicBlockOf(s));
+    WriteProbeSection(f, h->SignalLabelArray, false);
     WriteWaveSection(f, h->pSharedMem);
     section::line(f, "}");
     return f.failed() ? 0 : 1;

@@ -19,8 +19,8 @@ class ByteWriter;
 // The generator's section of a document, the logic analyzer's form. After "#DEVICE" and its number:
 //     "#TDEVICE" the template's settings (no "#FREQ": the generator has no sample rate); "#LA" 1
 //     with "#LASR" (FC0's gate), the thresholds "#TVL0" and "#TVLUD0" and the 24 trigger states;
-//     "#Wave" the store's FC0 readings. No "#PROBE": the labels of a re-opened generator are the
-//     defaults.
+//     "#PROBE" the labels as the user left them; "#Wave" the store's FC0 readings. A section without
+//     labels (as written before the labels were kept) gives the generator the labels of a new one.
 // The DDS and counter settings are in no document: they start from the data initialisation.
 //
 // Reading keeps what it meets aside and takes it only when the section proves to be a logic

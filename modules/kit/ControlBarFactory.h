@@ -48,7 +48,9 @@ public:
 
     // Rewrites the texts that show the device's names.
     virtual void updateWindowText(CDeviceModuleApp& device) = 0;
-    // Refresh a page from the device while it is a visible window.
+    // Refresh a page from the device: the probe list while it is a visible window (it reloads when
+    // it is shown), the first page whenever it exists, so that a hidden one never holds settings the
+    // device no longer has.
     virtual void updateProbeList(CDeviceModuleApp& device) = 0;
     virtual void updateNormalPage(CDeviceModuleApp& device) = 0;
 };

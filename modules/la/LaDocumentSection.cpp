@@ -36,6 +36,7 @@ int LaDocumentSection::save(io::ByteWriter& f, SharedMemControlHandle* h, int in
     section::line(f, "{");
     WriteSectionDeviceBlock(f, logicDeviceBlockOf(s, s.nFrequence));
     WriteSectionLogicBlock(f, logicBlockOf(s, s.nSampleRateIndex));
+    WriteProbeSection(f, h->SignalLabelArray, false);
     WriteWaveSection(f, h->pSharedMem);
     section::line(f, "}");
     return f.failed() ? 0 : 1;

@@ -18,8 +18,9 @@ class ByteWriter;
 
 // The logic analyzer's section of a document. After "#DEVICE" and its number: "#TDEVICE" the capture
 // settings (with the external clock), "#LA" 1 the sampling index, the thresholds and the nine trigger
-// states (kit/LogicSection.h), "#Wave" the capture. No labels are written: a re-opened analyzer gets
-// the labels of a new one.
+// states (kit/LogicSection.h), "#PROBE" the labels as the user left them (names, channels, colours,
+// heights; kit/ProbeSection.h), "#Wave" the capture. A section without labels (as written before the
+// labels were kept) gives the device the labels of a new one.
 //
 // Reading keeps the settings it meets aside and takes them only when the section proves to be a logic
 // analyzer's (kit/DeviceSectionReader.h); a value out of its range keeps the device's own and is

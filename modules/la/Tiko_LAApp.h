@@ -109,8 +109,8 @@ public:
 
     void GetThisDeviceDefaultCustomerSet(std::string& out) override;
     // Applies a "#DEFAULT" text: to the defaults when defaultsFlag is set (then written to the
-    // profile), else to the selected labels of pane. 0 applied; -1 an item this module does not
-    // know; row + 1 a refused value (the user was told the range); a refused text changes nothing.
+    // profile and made the device's settings), else to the selected labels of pane. 0 applied; -1 an item this module
+    // does not know; row + 1 a refused value (the user was told the range); a refused text changes nothing.
     int SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, const std::string& text) override;
     void GetThisDeviceSelectedSignalLabelSet(int pane, std::string& out) override;
     // One item of each kind of text, as the texts above apply them.
@@ -121,6 +121,10 @@ public:
     corvanta::SettingsStrings SettingsTextStrings() const;
     // Writes every default key when the settings text changed them.
     void WriteDefaultSetToProfile() { m_settings.WriteDefaultSetToProfile(); }
+    // The defaults made the device's settings (sampling, memory with the trigger position as the
+    // defaults' percentage of it, trigger, key, external input and clock, threshold; the trigger
+    // states stay), the pages refreshed and the reconfigure event set.
+    int DefaultSetTo_Device_Set();
 
     // ===== Document section (LaDocumentSection.h) =================================================
 

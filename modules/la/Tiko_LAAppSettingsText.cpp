@@ -4,6 +4,7 @@
 
 #include "kit/DefaultItemCall.h"
 #include "kit/LogicSettingsText.h"
+#include "kit/ModuleScales.h"
 #include "kit/SelectedLabelItems.h"
 #include "kit/SettingsStringsBundle.h"
 #include "kit/SettingsTextReader.h"
@@ -51,5 +52,30 @@ int CTiko_LAApp::SetThisDeviceDefaultCustomerSet(int pane, int defaultsFlag, con
         [this] {
             Settings().defaultChanged() = 1;
             WriteDefaultSetToProfile();
+            DefaultSetTo_Device_Set();
         });
+}
+
+int CTiko_LAApp::DefaultSetTo_Device_Set() {
+    {
+        std::lock_guard settings(SettingsMutex());
+        LaDeviceSetting& s = m_settings.setting();
+        // What the defaults do not hold stays: the instrument's identity and the channel page's
+        // trigger states.
+        const LaDeviceSetting kept = s;
+        const TikoLADefaultSet& d = m_settings.defaults();
+        s.applyDefaults(d, Convert_Memory_Number_To_Size(d.usMemory_Size_Number));
+        s.usDeviceID = kept.usDeviceID;
+        s.usDeviceVersion = kept.usDeviceVersion;
+        s.pTriggerStatus = kept.pTriggerStatus;
+        s.nTriggerStatusCount = kept.nTriggerStatusCount;
+        s.nSampleRateIndex = d.nLASampleRate;
+        m_settings.UpdateThisDeviceSampleMode();
+    }
+    CheckAllChannelEnable();
+    UpdateNormalPage();
+    UpdateProbeList();
+    if (corvanta::Event* reconfig = ReConfigEvent())
+        reconfig->set();
+    return 1;
 }

@@ -81,6 +81,6 @@ void DsoControlBarFactory::updateWindowText(CDeviceModuleApp& device) {
 
 void DsoControlBarFactory::updateNormalPage(CDeviceModuleApp& device) {
     CDSO5300_Normal* page = dso(device).NormalPage();
-    if (page != nullptr && page->isPageCreated() && page->isVisible())
+    if (page != nullptr && page->isPageCreated())
         page->UpdateAllControls(1);
 }

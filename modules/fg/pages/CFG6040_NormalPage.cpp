@@ -34,6 +34,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -549,6 +550,14 @@ bool CFG6040_NormalPage::OnInitDialog() {
     scrollArea()->horizontalScrollBar()->setValue(0);
     scrollArea()->verticalScrollBar()->setValue(0);
     return true;
+}
+
+void CFG6040_NormalPage::showEvent(QShowEvent* event) {
+    DevicePage::showEvent(event);
+    // While hidden the page is not told of every change (Property Setup, a document): whenever it
+    // shows, it shows the device's values.
+    if (isPageCreated())
+        UpdateAllControls(1);
 }
 
 // ---- Settings ------------------------------------------------------------------------------------

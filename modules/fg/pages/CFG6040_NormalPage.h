@@ -151,6 +151,10 @@ public:
     bool OnInitDialog() override;
     CAdjustDlg* adjustDialog() const { return m_procedures ? m_procedures->adjustDialog() : nullptr; }
 
+protected:
+    // The controls from the device's settings whenever the page is shown.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // ProcedurePageHooks.
     std::shared_ptr<const corvanta::LanguageBundle> procedureBundle() const override;

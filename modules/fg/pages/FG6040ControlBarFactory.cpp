@@ -81,6 +81,6 @@ void FG6040ControlBarFactory::updateWindowText(CDeviceModuleApp& device) {
 
 void FG6040ControlBarFactory::updateNormalPage(CDeviceModuleApp& device) {
     CFG6040_NormalPage* page = fg(device).NormalPage();
-    if (page != nullptr && page->isPageCreated() && page->isVisible())
+    if (page != nullptr && page->isPageCreated())
         page->UpdateAllControls(1);
 }

@@ -5,6 +5,8 @@
 
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "kit/SignalLabel.h"
+#include "kit/testing/LabelBlockBytes.h"
 #include "kit/testing/SectionBytes.h"
 #include "store/SharedMemControlHandle.h"
 
@@ -61,6 +63,7 @@ TEST_F(FgDocumentSectionTest, TheSectionsBytesAreTheAnalyzersFormWithoutFreq) {
     for (int i = 0; i < 24; ++i)
         b.line("{").line("#LV").u8(i == 0 ? 3 : i == 23 ? 5 : 0).line("}");
     b.line("}").line("}");
+    sectionbytes::labels(b, d.block->SignalLabelArray);
     // Two time records: all 24 channels at 0, then channels 0 and 23 one second later.
     b.line("#Wave").i64(2).line("#WaveT").text("1000000000.000000").u8(0).line("{");
     b.i64(0);
@@ -80,6 +83,13 @@ TEST_F(FgDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBack) {
     Device& saved = generator(1);
     fgsection::setAwayFromDefaults(saved.app->Setting());
     twoReadings(saved);
+    // The user's labels: the bus renamed and drawn taller, a bit off its channel, a colour.
+    std::vector<SignalLabel*>& labels = saved.block->SignalLabelArray;
+    labels[0]->Name = "Counter";
+    labels[0]->RowHeight[1] = 48;
+    labels[7]->Enable = 0;
+    labels[7]->Source = -1;
+    labels[24]->LowColor = 0x0000C0;
     auto w = corvanta::io::ByteWriter::toMemory();
     ASSERT_EQ(saved.app->SaveThisDeviceToFile(w, saved.block.get(), 0), 1);
 
@@ -106,8 +116,16 @@ TEST_F(FgDocumentSectionTest, ADeviceSavedAndReadIntoANewOneComesBack) {
     EXPECT_EQ(s.nTriggerStatusCount, 24);
     EXPECT_EQ(s.ulStartWord, 0u) << "the generator's settings start afresh";
     EXPECT_EQ(read.app->Stream().memorySamples(), 4096);
-    // The labels are the defaults; the bus readings are the saved ones.
-    EXPECT_EQ(read.block->SignalLabelArray.size(), 25u);
+    // The labels and the bus readings are the saved ones.
+    const std::vector<SignalLabel*>& back = read.block->SignalLabelArray;
+    ASSERT_EQ(back.size(), 25u);
+    EXPECT_EQ(back[0]->Name, "Counter");
+    EXPECT_EQ(back[0]->RowHeight[1], 48);
+    EXPECT_EQ(back[7]->Enable, 0);
+    EXPECT_EQ(back[7]->Source, -1);
+    EXPECT_EQ(back[7]->pBus, back[0]);
+    EXPECT_EQ(back[24]->LowColor, 0x0000C0u);
+    EXPECT_EQ(back[23]->Name, labels[23]->Name);
     const auto bus = decodeBus(*read.block->pSharedMem);
     ASSERT_EQ(bus.size(), 2u);
     EXPECT_EQ(bus[0].value, 1);

@@ -225,6 +225,15 @@ TEST_F(FgSettingsTest, AnEditedTextIsTakenWholeOrNotAtAll) {
     EXPECT_EQ(profile->getInt("FG6040PROBEDEFAULT", "usTrigger_Count", 0), 7);
     EXPECT_EQ(d.app->Setting().usTriggerCount, 7);
     EXPECT_EQ(d.app->Setting().llEXTClockPeriodNs, 20);
+
+    // A deeper memory with another trigger percentage: the position is that share of the new depth.
+    d.app->Setting().llTriggerBar = 5;
+    const std::string deeper =
+        settingsCellText("#DEFAULT", 2, settingsRow(17, s(1134), "4K") + settingsRow(18, s(1135), "25"));
+    EXPECT_EQ(d.app->SetThisDeviceDefaultCustomerSet(0, 1, deeper), 0);
+    EXPECT_EQ(d.app->Setting().usMemorySizeNumber, 1);
+    EXPECT_EQ(d.app->Setting().llTriggerBar, 1023) << "a quarter of 4096 records, less one";
+    EXPECT_EQ(d.app->Setting().llTriggerDelay, 4096 - 1023 - 1);
 }
 
 // The selected labels' text, and a row height applied to them.

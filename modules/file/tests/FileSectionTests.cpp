@@ -5,6 +5,7 @@
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/StoreWriter.h"
+#include "kit/testing/LabelBlockBytes.h"
 #include "kit/testing/SectionBytes.h"
 #include "store/StoreHandOver.h"
 #include "text/testing/CommaLocale.h"
@@ -19,26 +20,6 @@ using namespace corvanta;
 namespace {
 
 using Bytes = SectionBytes;
-
-// The label block the writer must produce for a label.
-void expectedLabel(Bytes& b, const SignalLabel& l, std::int32_t parent) {
-    b.text("{\n");
-    b.tagInt("#INX", l.DeviceIndex).tagInt("#CEN", l.Enable).tagInt("#TYP", l.Type).tagInt("#CLS", l.Class);
-    b.tagInt("#ICLSI", l.ClassIndex).tagInt("#IMGI", l.ImageIndex);
-    b.text("#NAM\n").text(l.Name).u8(0);
-    b.tagInt("#SRC", l.Source);
-    b.tagInt("#HHT0", l.RowHeight[0]).i32(l.RowParam[0]);
-    b.tagInt("#HHT1", l.RowHeight[1]).i32(l.RowParam[1]);
-    b.tagInt("#IBS", l.IsBus).tagInt("#ICD", l.IsBusMember).tagInt("#FWBT", l.FirstBit).tagInt("#WBT", l.BitIndex);
-    b.tagInt("#WBS", parent).tagInt("#SEL", l.Selected).tagInt("#FIL", l.Fill).tagInt("#TXT", l.TextMode);
-    b.tagInt("#HPI", l.HighPenWidth).tagInt("#LPI", l.LowPenWidth).tagInt("#BPI", l.BusPenWidth);
-    b.tagInt("#NPI", l.NPenWidth).tagInt("#ZPI", l.ZPenWidth).tagInt("#UPI", l.UPenWidth);
-    b.tagColor("#HCO", l.HighColor).tagColor("#LCO", l.LowColor).tagColor("#BCO", l.BusColor);
-    b.tagColor("#NCO", l.NColor).tagColor("#ZCO", l.ZColor).tagColor("#UCO", l.UColor);
-    b.tagColor("#TCO", l.TextColor).tagColor("#BKCO", l.BackColor).tagColor("#SCO", l.SelectColor);
-    b.tagColor("#BFCO", l.BusFillColor);
-    b.text("}\n");
-}
 
 std::string save(FileDevice& device, int index) {
     io::ByteWriter w = io::ByteWriter::toMemory();
@@ -83,10 +64,10 @@ TEST(FileSection, WriterLaysOutTheSectionByteForByte) {
     Bytes e;
     e.text("#DEVICE\n").i32(5).text("{\n");
     e.text("#PROBE\n").i32(4).text("{\n");
-    expectedLabel(e, *labels[0], 0); // a bus is its own parent
-    expectedLabel(e, *labels[1], 0);
-    expectedLabel(e, *labels[2], 0);
-    expectedLabel(e, *labels[3], -1);
+    sectionbytes::label(e, *labels[0], 0); // a bus is its own parent
+    sectionbytes::label(e, *labels[1], 0);
+    sectionbytes::label(e, *labels[2], 0);
+    sectionbytes::label(e, *labels[3], -1);
     e.text("}\n");
     e.text("#Wave\n").i64(3);
     e.text("#WaveT\n").text("2.500000").u8(0);

@@ -25,6 +25,7 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 
@@ -228,6 +229,14 @@ bool CScopeNormalPage::OnInitDialog() {
     return true;
 }
 
+void CScopeNormalPage::showEvent(QShowEvent* event) {
+    DevicePage::showEvent(event);
+    // While hidden the page is not told of every change (Property Setup, a document, the settings
+    // text): whenever it shows, it shows the device's values.
+    if (isPageCreated() && m_device != nullptr)
+        UpdateAllControls(1);
+}
+
 void CScopeNormalPage::refill(QComboBox* combo, const QStringList& entries) {
     const int selected = combo->currentIndex();
     combo->clear();
@@ -316,7 +325,9 @@ qlonglong CScopeNormalPage::windowMessage(uint message, qulonglong wParam, qlong
             m_device->stopAcquisition(true);
         break;
     case WMU_PAGE_REFRESH:
-        UpdateAllControls(0);
+        // Another page or tab changed the device: the controls follow its settings. Taking the
+        // memory depth from this page's own combo would undo what was set while it was hidden.
+        UpdateAllControls(1);
         break;
     case WMU_SNAPSHOT_SAVED:
         if (m_snapshot)

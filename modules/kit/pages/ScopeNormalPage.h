@@ -100,8 +100,9 @@ public:
     // The page as a message target (its address as a QObject).
     corvanta::MessageTarget target() const;
     // WM_COMMAND (the command in the low word of wParam: 1014 Run/Stop, 1027 force trigger),
-    // WMU_SINGLE_CAPTURE_DONE, WMU_PAGE_REFRESH and WMU_SNAPSHOT_SAVED here; every other message
-    // goes to the model's page (onDeviceMessage). Returns 0.
+    // WMU_SINGLE_CAPTURE_DONE, WMU_PAGE_REFRESH (every control from the device's settings) and
+    // WMU_SNAPSHOT_SAVED here; every other message goes to the model's page (onDeviceMessage).
+    // Returns 0.
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
 
     // Run/Stop: a running acquisition is stopped (the Run-key watch starts again), else started;
@@ -151,6 +152,9 @@ public:
 protected:
     // frameSize: the size of frame 1039, which stands at (11, 0) of the scrolled content.
     CScopeNormalPage(const QString& objectName, QSize frameSize);
+
+    // The controls from the device's settings whenever the page is shown.
+    void showEvent(QShowEvent* event) override;
 
     // The device the page works on; the model's page owns it. Called when the page is given its
     // device object, after the controls are built: the procedures and the snapshot buttons are

@@ -92,6 +92,6 @@ void TikoLaControlBarFactory::updateProbeList(CDeviceModuleApp& device) {
 
 void TikoLaControlBarFactory::updateNormalPage(CDeviceModuleApp& device) {
     CTikoLA_Normal_Page* page = la(device).NormalPage();
-    if (page != nullptr && page->isPageCreated() && page->isVisible())
+    if (page != nullptr && page->isPageCreated())
         page->UpdateAllControls(1);
 }

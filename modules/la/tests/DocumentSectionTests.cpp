@@ -7,10 +7,11 @@
 #include "LaSectionFixtures.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
-#include "kit/StoreWriter.h"
 #include "kernel/Mutex.h"
 #include "kit/DeviceSectionReader.h"
 #include "kit/SignalLabel.h"
+#include "kit/StoreWriter.h"
+#include "kit/testing/LabelBlockBytes.h"
 #include "la/LaDocumentSection.h"
 
 #include <future>
@@ -66,7 +67,9 @@ TEST_F(LaDocumentSectionTest, TheSectionIsWrittenByteForByte) {
     ASSERT_EQ(d.app->SaveThisDeviceToFile(w, d.block.get(), 2), 1);
     SectionBytes expected;
     expected.tagInt("#DEVICE", 2).line("{");
-    expected.text(settingsBlocks(21, 21, kStates).s).text(captureBlock().s).line("}");
+    expected.text(settingsBlocks(21, 21, kStates).s);
+    sectionbytes::labels(expected, d.block->SignalLabelArray);
+    expected.text(captureBlock().s).line("}");
     EXPECT_EQ(bytesOf(w), expected.s);
 }
 
@@ -126,6 +129,42 @@ TEST_F(LaDocumentSectionTest, SavedAndReadBackIntoAnotherDeviceIsTheSame) {
     LaDeviceSetting expected = saved.app->Setting();
     EXPECT_EQ(d.app->Setting(), expected);
     EXPECT_EQ(decodeChannels(*d.block->pSharedMem).channel[1], decodeChannels(*saved.block->pSharedMem).channel[1]);
+}
+
+// What the user made of the labels comes back in a device made for the document: the bus renamed, a
+// bit taken off its channel, a colour and a height. The bits are the new bus's.
+TEST_F(LaDocumentSectionTest, TheUsersLabelsComeBackInANewDevice) {
+    Device& saved = savedDevice();
+    std::vector<SignalLabel*>& labels = saved.block->SignalLabelArray;
+    ASSERT_EQ(labels.size(), 10u);
+    labels[0]->Name = "DataBus";
+    labels[0]->RowHeight[0] = 64;
+    labels[4]->Enable = 0;
+    labels[4]->Source = -1;
+    labels[2]->HighColor = 0x12AB34;
+    ReSetAllSignalLabelPen_Brush(labels[2]);
+    auto w = corvanta::io::ByteWriter::toMemory();
+    ASSERT_EQ(saved.app->SaveThisDeviceToFile(w, saved.block.get(), 0), 1);
+
+    Device& d = documentDevice(2);
+    auto r = readerOf(bytesOf(w));
+    ASSERT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
+    EXPECT_EQ(d.app->DocumentSection().rejectedValues(), 0);
+    const std::vector<SignalLabel*>& read = d.block->SignalLabelArray;
+    ASSERT_EQ(read.size(), labels.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(labels[i]->Name);
+        EXPECT_EQ(read[i]->Name, labels[i]->Name);
+        EXPECT_EQ(read[i]->Enable, labels[i]->Enable);
+        EXPECT_EQ(read[i]->Source, labels[i]->Source);
+        EXPECT_EQ(read[i]->RowHeight[0], labels[i]->RowHeight[0]);
+        EXPECT_EQ(read[i]->HighColor, labels[i]->HighColor);
+        EXPECT_EQ(read[i]->HighPen, labels[i]->HighPen);
+        EXPECT_EQ(read[i]->BitIndex, labels[i]->BitIndex);
+        EXPECT_EQ(read[i]->pBus, labels[i]->pBus ? read[0] : nullptr);
+    }
+    EXPECT_EQ(read[0]->Name, "DataBus");
+    EXPECT_EQ(read[4]->Source, -1);
 }
 
 // Values out of range keep the device's own; more than nine trigger states, or a count above nine,
@@ -215,8 +254,8 @@ TEST_F(LaDocumentSectionTest, TheLabelsStayWhileAnotherReaderHoldsTheirMutex) {
     std::vector<std::int32_t> parents;
     corvanta::DeviceSectionReport report;
     std::int64_t rejected = 0;
-    EXPECT_EQ(corvanta::readInstrumentSection(r, h, DEVICE_TYPE_FILE, {}, [](SignalLabel*) {}, 50, parents, report,
-                                              rejected),
+    EXPECT_EQ(corvanta::readInstrumentSection(
+                  r, h, DEVICE_TYPE_FILE, {}, [](SignalLabel*) {}, 50, parents, report, rejected),
               0);
     EXPECT_TRUE(report.busy);
     EXPECT_FALSE(report.labelsRead);
@@ -227,8 +266,8 @@ TEST_F(LaDocumentSectionTest, TheLabelsStayWhileAnotherReaderHoldsTheirMutex) {
     holder.join();
 
     auto again = readerOf(section);
-    EXPECT_EQ(corvanta::readInstrumentSection(again, h, DEVICE_TYPE_FILE, {}, [](SignalLabel*) {}, 50, parents, report,
-                                              rejected),
+    EXPECT_EQ(corvanta::readInstrumentSection(
+                  again, h, DEVICE_TYPE_FILE, {}, [](SignalLabel*) {}, 50, parents, report, rejected),
               1);
     EXPECT_FALSE(report.busy);
     EXPECT_TRUE(report.labelsRead);

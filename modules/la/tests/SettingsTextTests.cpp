@@ -138,12 +138,22 @@ TEST_F(LaSettingsTextTest, TheDefaultSetTextAtTheModelDefaultsIsTheGoldenText) {
     EXPECT_FALSE(profile->hasKey(TikoLADefaultSet::Section, "nLASampleRate"));
 }
 
-TEST_F(LaSettingsTextTest, AnEditedDefaultSetReachesTheDefaultsAndTheProfile) {
+TEST_F(LaSettingsTextTest, AnEditedDefaultSetReachesTheDefaultsTheProfileAndTheDevice) {
+    app->Setting().pTriggerStatus[3] = 2; // set on the channel page
+    app->ReConfigEvent()->reset();
     const std::string text = settingsCellText("#DEFAULT", 12, editedRows());
     ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, text), 0);
     EXPECT_EQ(app->DefaultSet(), editedDefaults());
     EXPECT_EQ(TikoLADefaultSet::read(profile.get()), editedDefaults());
     EXPECT_TRUE(messages.empty());
+    // The device takes them at once (its trigger states stay) and is reprogrammed.
+    EXPECT_EQ(app->Setting().nSampleRateIndex, 21);
+    EXPECT_EQ(app->Setting().usMemorySizeNumber, 1);
+    EXPECT_EQ(app->Setting().llTriggerBar, 1023);
+    EXPECT_EQ(app->Setting().llTriggerDelay, 4096 - 1023 - 1);
+    EXPECT_EQ(app->Setting().llEXTClockPeriodNs, 20);
+    EXPECT_EQ(app->Setting().pTriggerStatus[3], 2);
+    EXPECT_TRUE(app->ReConfigEvent()->wait(0));
     // The next analyzer starts from them.
     auto second = plugLa(2);
     Device& next = addDevice(identityOf(*second));
@@ -268,8 +278,17 @@ TEST_F(LaSettingsTextTest, MutatedTextsAreAppliedWholeOrNotAtAll) {
 
         const int result = app->SetThisDeviceDefaultCustomerSet(0, defaults ? 1 : 0, text);
         ASSERT_TRUE(corvanta::testing::labelsHold(*dev->block));
-        ASSERT_EQ(app->Setting(), setting) << "a text changes the defaults, not the running device";
-        ASSERT_FALSE(app->ReConfigEvent()->wait(0));
+        if (result == 0 && defaults) {
+            // Accepted defaults are the device's settings.
+            const TikoLADefaultSet& d = app->DefaultSet();
+            ASSERT_EQ(app->Setting().usMemorySizeNumber, d.usMemory_Size_Number);
+            ASSERT_EQ(app->Setting().nSampleRateIndex, d.nLASampleRate);
+            ASSERT_EQ(app->Setting().usTriggerCount, d.usTrigger_Count);
+            ASSERT_EQ(app->Setting().pTriggerStatus, setting.pTriggerStatus);
+        } else {
+            ASSERT_EQ(app->Setting(), setting) << "a refused text or a label text changes no setting";
+            ASSERT_FALSE(app->ReConfigEvent()->wait(0));
+        }
         if (result == 0) {
             ++applied;
             // Whatever was taken is in range, and the profile holds it (its reals as their texts).

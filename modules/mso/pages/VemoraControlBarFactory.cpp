@@ -97,6 +97,6 @@ void VemoraControlBarFactory::updateProbeList(CDeviceModuleApp& device) {
 
 void VemoraControlBarFactory::updateNormalPage(CDeviceModuleApp& device) {
     CCMSO_NORMAL* page = mso(device).NormalPage();
-    if (page != nullptr && page->isPageCreated() && page->isVisible())
+    if (page != nullptr && page->isPageCreated())
         page->UpdateAllControls(1);
 }

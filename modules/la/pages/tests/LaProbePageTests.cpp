@@ -7,6 +7,7 @@
 #include "kit/SignalLabel.h"
 #include "kit/pages/ChannelListCtrl.h"
 #include "kit/pages/ChannelListEdit.h"
+#include "kit/testing/ChannelListClicks.h"
 #include "messages/Messages.h"
 
 #include <QHeaderView>
@@ -61,24 +62,12 @@ public:
     QString cell(int row, int column) const { return list->GetItemText(row, column); }
     QString channelCell(int row, int channel) const { return cell(row, probe->ChannelToColumn(channel)); }
 
-    void clickCell(int row, int column) {
-        ASSERT_GE(row, 0);
-        list->scrollToItem(list->item(row, column));
-        QRect r;
-        ASSERT_TRUE(list->GetCellRect(row, column, CCellListCtrl::LVIR_BOUNDS, &r));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-        QCoreApplication::processEvents();
-    }
+    void clickCell(int row, int column) { corvanta::test::clickListCell(list, row, column); }
     void clickChannel(int channel, int times) {
         for (int i = 0; i < times; ++i)
             clickCell(rowOf(channel), probe->ChannelToColumn(channel));
     }
-    void press(int id) {
-        auto* b = static_cast<QPushButton*>(probe->GetDlgItem(id));
-        ASSERT_TRUE(b->isEnabled()) << id;
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-        QCoreApplication::processEvents();
-    }
+    void press(int id) { corvanta::test::pressButton(probe->GetDlgItem(id)); }
     void typePattern(const QString& text) {
         clickCell(0, CChannelListCtrl::TriggerColumn);
         CChannelListEdit* edit = list->CurrentEdit();

@@ -7,7 +7,13 @@
 #include "pages/VemoraControlBarFactory.h"
 
 #include "kit/pages/ChannelListCtrl.h"
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
+#include <QSlider>
+
+#include <mutex>
+#include <tuple>
 
 using namespace corvanta::bars;
 using corvanta::test::settle;
@@ -255,6 +261,62 @@ TEST_F(MsoControlBarTest, PagesRefreshOnlyWhileTheyAreVisible) {
     d.app->ThisDeviceCtrlBarShowBar();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(probe->list()->GetItemText(1, 2), QStringLiteral("5"));
+}
+
+// Property Setup makes its defaults the device's settings while the bar shows the probe page: the
+// hidden first page follows, an Apply on the probe page (which refreshes the first page) keeps the
+// memory depth and the trigger position, and the first page shows them. A change the page was not
+// told of shows as soon as the page does.
+TEST_F(MsoControlBarTest, TheFirstPageHoldsWhatPropertySetupSetWhileItWasHidden) {
+    Device& d = makeDevice(1);
+    CPropSheetBar* bar = openBar(d, 0, 0);
+    ASSERT_NE(bar, nullptr);
+    CCMSO_NORMAL* normal = d.app->NormalPage();
+    ASSERT_TRUE(bar->sheet.SetActivePage(1));
+    settle();
+    ASSERT_FALSE(normal->isVisible());
+
+    MsoProbeDefault& defaults = d.app->ProbeDefault();
+    defaults.usMemory_Size_Number = 5; // 64K
+    defaults.fTriggerBar_Percent = 50.0f;
+    defaults.usTrigger_Count = 9;
+    d.app->DefaultSetTo_Device_Set();
+    const auto setting = [&d] {
+        std::lock_guard lock(d.app->SettingsMutex());
+        const MsoDeviceSetting& s = d.app->Setting();
+        return std::tuple(int{s.MemoryNumber}, s.TriggerBarPos, int{s.TriggerCount});
+    };
+    ASSERT_EQ(setting(), std::tuple(5, std::int64_t{32767}, 9));
+
+    sink.clear();
+    d.app->ProbePage()->OnApply();
+    const auto refreshes = sink.messages(corvanta::WMU_PAGE_REFRESH);
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(refreshes[0].target, normal->target());
+    normal->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    EXPECT_EQ(setting(), std::tuple(5, std::int64_t{32767}, 9));
+
+    ASSERT_TRUE(bar->sheet.SetActivePage(0));
+    settle();
+    auto* memory = qobject_cast<QComboBox*>(normal->GetDlgItem(CCMSO_NORMAL::IDC_MEMORY));
+    auto* position = qobject_cast<QSlider*>(normal->GetDlgItem(CCMSO_NORMAL::IDC_TRIGGER_POSITION));
+    auto* count = qobject_cast<QLineEdit*>(normal->GetDlgItem(CCMSO_NORMAL::IDC_TRIGGER_COUNT));
+    ASSERT_TRUE(memory && position && count);
+    EXPECT_EQ(memory->currentText(), QStringLiteral("64K"));
+    EXPECT_EQ(position->maximum(), 65535);
+    EXPECT_EQ(position->value(), 32767);
+    EXPECT_EQ(count->text(), QStringLiteral("9"));
+
+    // Changed behind the page's back while another page shows: the first page shows it when shown.
+    ASSERT_TRUE(bar->sheet.SetActivePage(1));
+    {
+        std::lock_guard lock(d.app->SettingsMutex());
+        d.app->Setting().TriggerCount = 12;
+    }
+    ASSERT_TRUE(bar->sheet.SetActivePage(0));
+    settle();
+    EXPECT_EQ(count->text(), QStringLiteral("12"));
+    EXPECT_EQ(setting(), std::tuple(5, std::int64_t{32767}, 12));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "kit/SignalLabel.h"
 #include "kit/pages/ChannelListCtrl.h"
 #include "kit/pages/ChannelListEdit.h"
+#include "kit/testing/ChannelListClicks.h"
 #include "messages/Messages.h"
 
 #include <QHeaderView>
@@ -69,23 +70,13 @@ public:
     QString channelCell(int row, int channel) const { return cell(row, list->ChannelToColumn(channel)); }
 
     void clickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton) {
-        ASSERT_GE(row, 0);
-        list->scrollToItem(list->item(row, column));
-        QRect r;
-        ASSERT_TRUE(list->GetCellRect(row, column, CCellListCtrl::LVIR_BOUNDS, &r));
-        QTest::mouseClick(list->viewport(), button, {}, r.center());
-        QCoreApplication::processEvents();
+        corvanta::test::clickListCell(list, row, column, button);
     }
     void clickChannel(int row, int channel, int times = 1) {
         for (int i = 0; i < times; ++i)
             clickCell(row, list->ChannelToColumn(channel));
     }
-    void press(int id) {
-        auto* b = static_cast<QPushButton*>(probe->GetDlgItem(id));
-        ASSERT_TRUE(b->isEnabled()) << id;
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-        QCoreApplication::processEvents();
-    }
+    void press(int id) { corvanta::test::pressButton(probe->GetDlgItem(id)); }
     void typePattern(int row, const QString& text) {
         clickCell(row, CChannelListCtrl::TriggerColumn);
         CChannelListEdit* edit = list->CurrentEdit();
