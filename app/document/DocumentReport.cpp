@@ -20,13 +20,21 @@ std::string number(std::int64_t v) {
     return std::string(buf, r.ptr);
 }
 
+// A text with a device's name and a number: the number first, so a name holding "%d" stays as it is.
+std::string fillNameAndNumber(const std::string& text, const std::string& name, std::int64_t n) {
+    std::string out = text;
+    if (const auto at = out.find("%d"); at != std::string::npos)
+        out.replace(at, 2, number(n));
+    return fill(out, name);
+}
+
 } // namespace
 
 bool DocumentReport::hasWarnings() const {
     if (rejectedValues > 0 || skippedRecords > 0 || devices.truncated || !deviceNotices.empty())
         return true;
     for (const DeviceLoadOutcome& d : devices.devices)
-        if (d.status != DeviceLoadOutcome::Loaded)
+        if (d.hasProblems())
             return true;
     return false;
 }
@@ -59,7 +67,7 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             line(fill(text(docids::DeviceNotSaved), r.unsavedDevice));
         if (!r.systemError.empty())
             line(r.systemError);
-        line(text(docids::FileKept));
+        line(text(r.replacing ? docids::FileKept : docids::NoFileWritten));
         return out;
     case DocumentReport::Result::Done:
         break;
@@ -71,7 +79,10 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         unsigned id = 0;
         switch (d.status) {
         case DeviceLoadOutcome::Loaded:
-            continue;
+            break;
+        case DeviceLoadOutcome::Damaged:
+            id = docids::DeviceDamaged;
+            break;
         case DeviceLoadOutcome::OtherType:
             id = docids::DeviceOtherType;
             break;
@@ -91,7 +102,12 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             id = docids::DeviceEmpty;
             break;
         }
-        line("- " + fill(text(id), d.name));
+        if (id != 0)
+            line("- " + fill(text(id), d.name));
+        if (d.rejectedValues > 0)
+            line("- " + fillNameAndNumber(text(docids::DeviceRejected), d.name, d.rejectedValues));
+        if (d.captureCut)
+            line("- " + fill(text(docids::DeviceCut), d.name));
     }
     if (r.rejectedValues + r.skippedRecords > 0)
         line("- " + fill(text(docids::ValuesRejected), number(r.rejectedValues + r.skippedRecords)));

@@ -25,8 +25,9 @@ struct DocumentReport {
     Block damagedBlock = Block::Display;
     std::string systemError;
     std::string unsavedDevice; // saving: the device whose section could not be written
-    int rejectedValues = 0; // values of the document's own blocks out of range (left at their defaults)
-    int skippedRecords = 0; // time bars, measurements and list entries that were out of range or too many
+    bool replacing = false;    // saving: a file was there (kept when the save fails)
+    int rejectedValues = 0;    // values of the document's own blocks out of range (left at their defaults)
+    int skippedRecords = 0;    // time bars, measurements and list entries that were out of range or too many
     DeviceSectionsReport devices;
     std::vector<std::string> deviceNotices; // what the devices told while they read their sections
 
@@ -56,6 +57,10 @@ inline constexpr unsigned DeviceNothingRead = 20724;
 inline constexpr unsigned ValuesRejected = 20725; // %d: how many
 inline constexpr unsigned DeviceEmpty = 20726;    // %s: the device's name
 inline constexpr unsigned DeviceNotSaved = 20727; // %s: the device's name
+inline constexpr unsigned DeviceDamaged = 20728;  // %s: the device's name
+inline constexpr unsigned DeviceRejected = 20729; // %s: the device's name, %d: how many
+inline constexpr unsigned DeviceCut = 20730;      // %s: the device's name
+inline constexpr unsigned NoFileWritten = 20731;
 } // namespace docids
 
 // The message for the user: for a failure which file and why, and that nothing was changed; for

@@ -59,6 +59,60 @@ std::optional<corvanta::DocumentViewScale> userScaleOf(const std::optional<corva
     return user;
 }
 
+// Where a save goes: the file the path names once its symbolic links are followed (a link that
+// names no file yet gives the file it would name), and that file's permissions when it exists.
+struct SaveTarget {
+    std::string file;
+    bool existing = false;
+    std::filesystem::perms permissions = std::filesystem::perms::none;
+};
+
+SaveTarget saveTargetOf(const std::string& path) {
+    namespace fs = std::filesystem;
+    SaveTarget target;
+    fs::path p(path);
+    std::error_code ec;
+    // Bounded as the system bounds its own link chains: a loop of links is saved over as it stands.
+    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    target.file = p.string();
+    const fs::file_status status = fs::status(p, ec);
+    target.existing = !ec && fs::exists(status);
+    if (target.existing)
+        target.permissions = status.permissions();
+    return target;
+}
+
+// A ".saving" file is only ever a save's own work in progress: one found before a save was left by
+// a save that was interrupted. A folder of that name is left alone (the save then fails).
+void removeStalePartial(const std::string& partial) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(partial, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+        std::filesystem::remove(partial, ec);
+}
+
+// The new file gets the permissions of the file it replaces (a new document those of any new file).
+bool keepPermissions(const std::string& partial, const SaveTarget& target) {
+    if (!target.existing)
+        return true;
+    std::error_code ec;
+    std::filesystem::permissions(partial, target.permissions & std::filesystem::perms::mask,
+                                 std::filesystem::perm_options::replace, ec);
+    return !ec;
+}
+
+// A system error names the document the user saved, not the file written beside it.
+std::string naming(std::string error, const std::string& partial, const std::string& path) {
+    for (std::size_t at = error.find(partial); at != std::string::npos; at = error.find(partial, at + path.size()))
+        error.replace(at, partial.size(), path);
+    return error;
+}
+
 } // namespace
 
 CY_WriterDoc::CY_WriterDoc(CViewSettings& settings, corvanta::DocumentHost& host, int& modifiedFlag)
@@ -123,13 +177,21 @@ BOOL CY_WriterDoc::OnOpenDocument(const std::string& path) {
 BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
     DocumentReport report;
     report.path = path;
-    // Written beside the file first: until the new file is whole, the old one stays.
-    const std::string partial = path + ".saving";
+    // The file the path names after its links: a link stays a link to the document it names.
+    const SaveTarget target = saveTargetOf(path);
+    report.replacing = target.existing;
+    // Written beside the file first: until the new file is whole, the old one stays. What an
+    // interrupted save left there is no one's file.
+    const std::string partial = target.file + ".saving";
+    removeStalePartial(partial);
     {
         corvanta::io::ByteWriter writer = corvanta::io::ByteWriter::createFile(partial);
         if (!writer.isOpen()) {
             report.result = DocumentReport::Result::WriteFailed;
-            report.systemError = writer.error();
+            report.systemError = naming(writer.error(), partial, path);
+        } else if (!keepPermissions(partial, target)) {
+            report.result = DocumentReport::Result::WriteFailed;
+            report.systemError = std::strerror(EPERM);
         } else {
             m_host.beginWait();
             const bool written = Serialize(writer, &report.unsavedDevice);
@@ -138,11 +200,11 @@ BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
             if (!written || !closed) {
                 report.result = DocumentReport::Result::WriteFailed;
                 if (report.unsavedDevice.empty())
-                    report.systemError = writer.error();
+                    report.systemError = naming(writer.error(), partial, path);
             }
         }
     }
-    if (report.succeeded() && std::rename(partial.c_str(), path.c_str()) != 0) {
+    if (report.succeeded() && std::rename(partial.c_str(), target.file.c_str()) != 0) {
         report.result = DocumentReport::Result::WriteFailed;
         report.systemError = std::strerror(errno);
     }

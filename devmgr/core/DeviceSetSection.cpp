@@ -234,6 +234,8 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
     std::vector<SharedMemControlHandle*> made;
     for (const DeviceSetEntry& entry : section.entries)
         made.push_back(readFileToAddDevice(entry));
+    // Where each section begins: a damaged one must not take the next one's bytes.
+    const std::vector<std::uint64_t> starts = findDeviceSectionStarts(f, static_cast<int>(section.entries.size()));
 
     for (std::size_t i = 0; i < section.entries.size(); ++i) {
         DeviceLoadOutcome outcome;
@@ -244,11 +246,27 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
         if (h && indexOf(h) < 0)
             h = nullptr;
 
+        if (starts[i] != NoSectionStart && f.position() != starts[i]) {
+            // The section before ended elsewhere (it was damaged): this one begins where it was found.
+            f.clearError();
+            f.seek(starts[i]);
+            report.truncated = false;
+        }
+        const std::uint64_t next = i + 1 < starts.size() ? starts[i + 1] : NoSectionStart;
         const std::uint64_t start = f.position();
         int result = 0;
-        if (h && h->pDeviceApp && !report.truncated)
+        if (h && h->pDeviceApp && !report.truncated) {
             result = h->pDeviceApp->ReadThisDeviceFromFile(f, h);
-        const bool moved = f.position() != start;
+            const CDeviceModuleApp::SectionProblems& problems = h->pDeviceApp->LastSectionProblems();
+            outcome.rejectedValues = problems.rejectedValues;
+            outcome.captureCut = problems.captureCut;
+        }
+        const std::uint64_t stopped = f.position();
+        const bool moved = stopped != start;
+        // Read to somewhere else than where the next section begins (or, for the last one, stopped
+        // before the file's end on its own): the section's bytes are not what its layout says.
+        const bool atEnd = stopped >= f.size();
+        const bool damaged = moved && (next != NoSectionStart ? stopped != next : result != 1 && !atEnd);
 
         DeviceSectionShape shape;
         if (result != 1 && !report.truncated) {
@@ -260,13 +278,13 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
         if (!h) {
             outcome.status = DeviceLoadOutcome::NotCreated;
         } else if (result == 1) {
-            outcome.status = DeviceLoadOutcome::Loaded;
+            outcome.status = damaged ? DeviceLoadOutcome::Damaged : DeviceLoadOutcome::Loaded;
         } else if (report.truncated || !shape.started) {
             outcome.status = DeviceLoadOutcome::Missing;
         } else if (!deviceSectionFitsType(shape, h->DeviceTypeCode)) {
             outcome.status = DeviceLoadOutcome::OtherType;
         } else if (moved) {
-            outcome.status = DeviceLoadOutcome::Partial;
+            outcome.status = damaged ? DeviceLoadOutcome::Damaged : DeviceLoadOutcome::Partial;
         } else if (!shape.complete) {
             outcome.status = DeviceLoadOutcome::Missing;
         } else {
@@ -293,7 +311,7 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
                 StoreHandOver::makeFree(h);
             }
         }
-        if (result != 1 && !shape.complete)
+        if (result != 1 && !shape.complete && next == NoSectionStart && !damaged)
             report.truncated = true;
         report.devices.push_back(outcome);
     }

@@ -47,10 +47,17 @@ struct DeviceLoadOutcome {
         Missing,     // re-created empty: the document ends before its section
         Empty,       // re-created with its defaults: its section holds nothing, though its module
                      // always writes one (a file saved while the device's store could not be had)
+        Damaged,     // re-created; its section is damaged (bytes changed, lost or added): what was
+                     // read before the damage is shown, and the next device's section was found
     };
     std::string name;
     int type = 0;
     Status status = Loaded;
+    std::int64_t rejectedValues = 0; // values of its section that failed their checks (not taken)
+    bool captureCut = false;         // its capture held more than the store: kept up to what fits
+
+    // Whether the user must hear of this device.
+    bool hasProblems() const { return status != Loaded || rejectedValues > 0 || captureCut; }
 };
 
 struct DeviceSectionsReport {
@@ -76,6 +83,9 @@ int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_
 // Re-creates the devices of the section (appended to the list in order) and lets each read its
 // own section from the file's position. A device that cannot be re-created, or whose section
 // belongs to another type, has its section read over, so every later device still meets its own.
+// Each section ends where the next one begins (found by its first bytes, findDeviceSectionStarts):
+// a section that is damaged inside, or read to another place, is reported Damaged and the next
+// device still reads its own section whole.
 DeviceSectionsReport ReadDevicesFromFile(corvanta::io::ByteReader& file, const DeviceSetSection& section);
 
 // ReadAllDeviceHeader: the device-set section and the devices re-created, their sections not read.

@@ -269,5 +269,7 @@ int CDSO5300App::SaveThisDeviceToFile(io::ByteWriter& file, SharedMemControlHand
 }
 
 int CDSO5300App::ReadThisDeviceFromFile(io::ByteReader& file, SharedMemControlHandle* handle) {
-    return m_document.read(file, handle ? handle : GetSharedMemCtrl());
+    const int complete = m_document.read(file, handle ? handle : GetSharedMemCtrl());
+    m_sectionProblems = sectionProblemsOf(m_document.lastReport(), m_document.rejectedValues());
+    return complete;
 }

@@ -141,5 +141,7 @@ int CFG6040App::SaveThisDeviceToFile(io::ByteWriter& file, SharedMemControlHandl
 }
 
 int CFG6040App::ReadThisDeviceFromFile(io::ByteReader& file, SharedMemControlHandle* handle) {
-    return m_document.read(file, handle ? handle : GetSharedMemCtrl());
+    const int complete = m_document.read(file, handle ? handle : GetSharedMemCtrl());
+    m_sectionProblems = sectionProblemsOf(m_document.lastReport(), m_document.rejectedValues());
+    return complete;
 }

@@ -776,9 +776,15 @@ inline bool BasicVcdParser<Sink>::timeTicks(Out& out, std::int64_t ticks, std::i
             m_report.stopLine = line;
             return false;
         }
+        const bool sameTicks = ticks == m_lastTicks;
         m_lastTicks = ticks;
-        if (ns == m_lastNs)
-            return true; // same instant (also after scaling): the changes join the record
+        if (ns == m_lastNs) {
+            // Same instant (also after scaling): the changes join the record. A time of its own in
+            // the file that the store's nanosecond cannot tell apart is counted for the user.
+            if (!sameTicks)
+                ++m_report.mergedTimes;
+            return true;
+        }
     }
     m_haveTime = true;
     m_lastTicks = ticks;

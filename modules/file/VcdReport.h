@@ -34,6 +34,8 @@ struct VcdReport {
     std::int64_t undeclaredValues = 0; // changes for identifier codes never declared: dropped
     std::int64_t realValues = 0;       // real value changes: skipped
     std::int64_t malformedValues = 0;  // value tokens without code or bits, or for skipped variables
+    std::int64_t mergedTimes = 0;      // time stamps finer than the store's nanosecond: their changes
+                                       // joined the record of the time before
 
     bool definitionsEnded = false; // "$enddefinitions" was met
     std::string openSection;       // the section the file ended in, empty when none was open

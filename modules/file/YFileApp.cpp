@@ -65,6 +65,20 @@ SignalLabelDefaults makeFileDefaults() {
     return d;
 }
 
+// Each line of a notice begins with the name of what it is about.
+std::string namedLines(const std::string& name, const std::string& text) {
+    std::string out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        if (!out.empty())
+            out += '\n';
+        out += name + ": " + text.substr(from, end - from);
+        from = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 // ---- VCD import ------------------------------------------------------------------------------------
@@ -209,5 +223,9 @@ void CYFileApp::tell(Notice which) {
     DoSetResourceHandleAndLanguage();
     m_lastNotice = which == Notice::Import ? importNotice(m_importReport) : sectionNotice(m_sectionReport);
     RestoreResourceHandleAndLanguage();
+    // Several files may be open, and a document's notices join one message: each line names the
+    // device, that is its file.
+    if (m_handle && !m_lastNotice.empty())
+        m_lastNotice = namedLines(m_handle->strShowName, m_lastNotice);
     corvanta::ModuleHost::tellUser(m_lastNotice);
 }

@@ -18,6 +18,7 @@ struct FileSectionReport {
     bool cut = false;                // the recording held more than the store: it was read up to what fits
     std::int64_t rejectedValues = 0; // label fields and records that failed their range check (skipped)
     std::int64_t skippedLabels = 0;  // labels beyond the block's count
+    bool damaged = false;            // the recording's bytes are damaged: read up to the damage
 };
 
 // The file device's module object (device type 2): a recording shown like a stopped instrument.

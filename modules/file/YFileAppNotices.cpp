@@ -21,6 +21,7 @@ enum : unsigned int {
     IDS_VCD_UNDECLARED = 2009,
     IDS_VCD_REALS = 2010,
     IDS_VCD_MALFORMED = 2011,
+    IDS_VCD_MERGED = 2012,
     IDS_SECTION_FOREIGN = 2021,
     IDS_SECTION_TRUNCATED = 2022,
     IDS_SECTION_CUT = 2023,
@@ -91,6 +92,8 @@ std::string CYFileApp::importNotice(const VcdReport& r) {
         addLine(out, format(text(IDS_VCD_REALS), {number(r.realValues)}));
     if (r.malformedValues > 0)
         addLine(out, format(text(IDS_VCD_MALFORMED), {number(r.malformedValues)}));
+    if (r.mergedTimes > 0)
+        addLine(out, format(text(IDS_VCD_MERGED), {number(r.mergedTimes)}));
     return out;
 }
 

@@ -73,7 +73,7 @@ int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) 
         if (!ok)
             break;
     }
-    if (!complete && !m_sectionReport.foreignSection)
+    if (!complete && !m_sectionReport.foreignSection && !m_sectionReport.damaged)
         m_sectionReport.truncated = true;
 
     AssignDelayLoadData(h);
@@ -95,6 +95,7 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
     corvanta::WaveSectionReport report;
     const int done = corvanta::ReadWaveSection(f, h, count, corvanta::labelSources(h), report);
     m_sectionReport.cut = m_sectionReport.cut || report.cut;
+    m_sectionReport.damaged = m_sectionReport.damaged || report.damaged;
     m_sectionReport.rejectedValues += report.rejectedValues;
     return done;
 }

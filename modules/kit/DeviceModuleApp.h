@@ -200,6 +200,16 @@ public:
     // Reads the device's section from the file's current position into the device and finishes
     // the load. 1 when the section was read to its end. Default 0, nothing read.
     virtual int ReadThisDeviceFromFile(corvanta::io::ByteReader& file, SharedMemControlHandle* handle);
+    // What the last ReadThisDeviceFromFile met that the user must hear of, beyond whether the
+    // section was read to its end: values that failed their checks (not taken), a capture that
+    // held more than the store (kept up to what fits), a capture whose bytes were damaged (kept up
+    // to the damage).
+    struct SectionProblems {
+        std::int64_t rejectedValues = 0;
+        bool captureCut = false;
+        bool captureDamaged = false;
+    };
+    const SectionProblems& LastSectionProblems() const { return m_sectionProblems; }
 
     // ---- Timebase and analog scaling -------------------------------------------------------------
 
@@ -263,4 +273,7 @@ public:
     // Recomputes the cursor's pixel offsets in both panes. 1 only for one of the device's own
     // cursors. Default 0.
     virtual int UpdateThisDeviceVoltageCursorY_OffsetPixel(VoltageCursorData_Struct* cursor);
+
+protected:
+    SectionProblems m_sectionProblems; // set by the module's section reader
 };

@@ -110,7 +110,7 @@ int DeviceSectionReader::read(io::ByteReader& f, SharedMemControlHandle* h, std:
     auto stop = [&](bool complete) {
         report.shape.complete = complete;
         report.shape.end = f.position();
-        report.truncated = !complete && !report.foreign;
+        report.truncated = !complete && !report.foreign && !report.capture.damaged;
         return complete ? 1 : 0;
     };
 
@@ -199,6 +199,14 @@ int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, 
     labelsLock->unlock();
     rejected += report.labels.rejectedValues + report.capture.rejectedValues;
     return complete;
+}
+
+CDeviceModuleApp::SectionProblems sectionProblemsOf(const DeviceSectionReport& report, std::int64_t rejected) {
+    CDeviceModuleApp::SectionProblems problems;
+    problems.rejectedValues = rejected;
+    problems.captureCut = report.capture.cut;
+    problems.captureDamaged = report.capture.damaged;
+    return problems;
 }
 
 namespace {

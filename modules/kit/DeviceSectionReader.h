@@ -1,4 +1,5 @@
 #pragma once
+#include "DeviceModuleApp.h"
 #include "DeviceSectionScan.h"
 #include "ProbeSection.h"
 #include "WaveSection.h"
@@ -79,6 +80,10 @@ int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, 
                           std::function<void(SignalLabel*)> labelDefaults, int freeWaitMs,
                           std::vector<std::int32_t>& parentPositions, DeviceSectionReport& report,
                           std::int64_t& rejected);
+
+// What the open report tells of an instrument's section read so (rejected: the values of the whole
+// section that failed their checks).
+CDeviceModuleApp::SectionProblems sectionProblemsOf(const DeviceSectionReport& report, std::int64_t rejected);
 
 // The store's Exec token held while a section is written (the acquisition must not rewrite the
 // store meanwhile), taken with the caller's messages flowing, given back at the end.

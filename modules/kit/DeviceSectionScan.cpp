@@ -8,7 +8,11 @@
 #include "store/DeviceCodes.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvanta {
@@ -79,6 +83,54 @@ DeviceSectionShape scanDeviceSection(io::ByteReader& f) {
             return stop();
     }
     return stop();
+}
+
+std::vector<std::uint64_t> findDeviceSectionStarts(io::ByteReader& f, int count) {
+    std::vector<std::uint64_t> starts(static_cast<std::size_t>(std::max(count, 0)), NoSectionStart);
+    if (count <= 0)
+        return starts;
+    const std::uint64_t here = f.position();
+    starts[0] = here;
+    if (count == 1)
+        return starts;
+    // Every place that looks like a section's start: "}" LF closing what comes before, "#DEVICE"
+    // LF, the number, "{" LF.
+    constexpr std::string_view kMark("}\n#DEVICE\n");
+    constexpr std::size_t kHead = kMark.size() + 4 + 2;
+    constexpr std::size_t kWindow = 64 * 1024;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> found;
+    for (;;) {
+        const std::span<const std::uint8_t> w = f.window(kWindow);
+        const std::string_view bytes(reinterpret_cast<const char*>(w.data()), w.size());
+        const std::uint64_t base = f.position();
+        for (std::size_t at = bytes.find(kMark); at != std::string_view::npos && at + kHead <= bytes.size();
+             at = bytes.find(kMark, at + 1)) {
+            if (bytes.compare(at + kMark.size() + 4, 2, "{\n") != 0)
+                continue;
+            std::int32_t number = 0;
+            std::memcpy(&number, bytes.data() + at + kMark.size(), sizeof number);
+            found.emplace_back(base + at + 2, io::detail::fromLittleEndian(number));
+        }
+        if (w.size() < kHead)
+            break; // no section start fits in what is left
+        // The next window overlaps this one by a section start's head less one byte.
+        f.advance(w.size() - (kHead - 1));
+    }
+    f.clearError();
+    f.seek(here);
+    // Each section is the first place after the one before that carries its number; one whose
+    // number was damaged is not found, and the next is looked for after the last one found.
+    std::size_t from = 0;
+    for (int j = 1; j < count; ++j) {
+        for (std::size_t k = from; k < found.size(); ++k) {
+            if (found[k].second == j) {
+                starts[static_cast<std::size_t>(j)] = found[k].first;
+                from = k + 1;
+                break;
+            }
+        }
+    }
+    return starts;
 }
 
 bool deviceSectionFitsType(const DeviceSectionShape& shape, int type) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvanta::io {
 class ByteReader;
@@ -36,6 +37,17 @@ unsigned deviceSectionBlockOf(const std::string& tag);
 // block included) and leaves the file after it. A section that does not end stops at the end of
 // the file or the first value that cannot be read.
 DeviceSectionShape scanDeviceSection(io::ByteReader& file);
+
+// Where the devices' sections begin, found without reading them: every section is written as
+// "#DEVICE" LF, its device's place in the list as int32 and "{" LF, right after the closing line
+// ("}" LF) of what comes before it. Section 0 begins at the file's position; sections 1 to count - 1
+// are looked for after it in order, each after the one before. A section whose first bytes are
+// damaged is not found (NoSectionStart). The file's position is kept.
+//
+// A section damaged inside (its capture's bytes above all) cannot tell where it ends; the next
+// section's start can, so damage stays in its own section.
+inline constexpr std::uint64_t NoSectionStart = UINT64_MAX;
+std::vector<std::uint64_t> findDeviceSectionStarts(io::ByteReader& file, int count);
 
 // Whether a section of that shape can belong to a device of the type (DeviceType codes). The
 // blocks seen must all be ones the type writes, and a complete section must hold the blocks that

@@ -1,6 +1,7 @@
 #include "WaveSection.h"
 
 #include "DocumentLine.h"
+#include "ProbeSection.h"
 #include "SectionWriter.h"
 #include "StoreWriter.h"
 
@@ -93,6 +94,38 @@ std::int64_t copyRuns(const std::uint8_t*& p, const std::uint8_t* end, std::int3
     return n;
 }
 
+// Takes out of the store the changes no device writes: a level other than '0', '1', 'x', 'z', or a
+// source id no label can have (damaged bytes). How many were taken out.
+std::int64_t dropMalformedChanges(ValueChangeStore& s) {
+    const std::int64_t records = std::clamp<std::int64_t>(s.TimeWriteCount, 0, ValueChangeStore::MaxTimeRecords);
+    const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
+    auto bad = [&s](std::int64_t v) {
+        return !isLevel(s.ValueLevel[v]) || s.ValueSourceId[v] < 0 || s.ValueSourceId[v] >= MaxSectionLabels;
+    };
+    std::int64_t v = 0;
+    while (v < values && !bad(v))
+        ++v;
+    if (v == values)
+        return 0; // the usual case: nothing moves
+    std::int64_t kept = 0;
+    for (std::int64_t t = 0; t < records; ++t) {
+        const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[t], 0, values);
+        const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[t + 1], first, values);
+        s.FirstValueIndex[t] = kept;
+        for (std::int64_t k = first; k < last; ++k) {
+            if (bad(k))
+                continue;
+            s.ValueSourceId[kept] = s.ValueSourceId[k];
+            s.ValueLevel[kept] = s.ValueLevel[k];
+            ++kept;
+        }
+    }
+    s.FirstValueIndex[records] = kept;
+    s.ValueWriteCount = kept;
+    s.ValueCount = kept;
+    return values - kept;
+}
+
 // The records of one capture block, read into the store through one writer. The bytes are taken
 // from the reader's window directly, and each record goes to the store as it is read: a document
 // holds millions of changes.
@@ -104,22 +137,59 @@ public:
         m_writer.emplace(handle);
     }
 
-    // From the block's "{" on: the records, then the end entry. False when the file ended first.
-    bool read(std::int64_t count) {
+    enum class Outcome { Closed, EndOfFile, Damaged };
+
+    // From the block's "{" on: the records, the end entry and the block's closing line.
+    Outcome read(std::int64_t count) {
         m_count = count;
-        const bool complete = parse();
+        Outcome outcome = Outcome::EndOfFile;
+        if (parse())
+            outcome = closeBlock();
         m_writer.reset();
-        if (m_dropLast && m_handle && m_handle->pSharedMem && !m_handle->CaptureCut)
-            m_handle->pSharedMem->dropLastTimeRecord();
-        if (m_handle && m_handle->pSharedMem) {
+        ValueChangeStore* const store = m_handle ? m_handle->pSharedMem : nullptr;
+        if (m_dropLast && store && !m_handle->CaptureCut)
+            store->dropLastTimeRecord();
+        if (outcome == Outcome::Closed && m_endedEarly)
+            ++m_report.rejectedValues; // the count promised records the block does not hold
+        if (store)
+            m_report.rejectedValues += dropMalformedChanges(*store);
+        const bool whole = outcome == Outcome::Closed && !m_beyond;
+        if (whole && store && !m_handle->CaptureCut) {
+            // Records after the capture's end cannot be: their times (or the end's) are damaged.
+            while (store->TimeCount > 0 && store->ChangeTime[store->TimeCount - 1] > m_endTime) {
+                store->dropLastTimeRecord();
+                ++m_report.rejectedValues;
+            }
+        }
+        if (store) {
             m_report.cut = storeCaptureCut(m_handle);
-            const std::int64_t end = m_beyond || !complete ? std::max(m_lastTime, std::int64_t{0}) : m_endTime;
+            std::int64_t end = std::max(m_lastTime, std::int64_t{0});
+            if (whole)
+                end = m_endTime;
+            else if (store->TimeCount > 0)
+                end = std::max(end, store->ChangeTime[store->TimeCount - 1]);
             endStoreCapture(m_handle, end);
         }
-        return complete;
+        m_report.damaged = outcome == Outcome::Damaged;
+        return outcome;
     }
 
 private:
+    // After the end entry: the block's zero byte (or several) and its closing line. Anything else
+    // means the records before were not what they seemed.
+    Outcome closeBlock() {
+        std::uint8_t c = 0;
+        do {
+            if (!m_file.readU8(c))
+                return Outcome::EndOfFile;
+        } while (c == 0);
+        if (c != '}')
+            return Outcome::Damaged;
+        if (!m_file.readU8(c))
+            return Outcome::EndOfFile;
+        return c == '\n' ? Outcome::Closed : Outcome::Damaged;
+    }
+
     // A window large enough for a time or one change at a time.
     static constexpr std::size_t kWindow = 64;
     static constexpr std::ptrdiff_t kChangeBytes = 6;
@@ -223,6 +293,7 @@ private:
                     if (separator != ';' && separator != ',') {
                         // No change: the time read was the end entry, and the block's end follows.
                         m_dropLast = m_keep;
+                        m_endedEarly = true;
                         m_file.seek(afterTime);
                         m_endTime = t;
                         return true;
@@ -244,6 +315,7 @@ private:
                 if (inRecord && p < end) {
                     // Bytes that are no change follow the time: it was the end entry.
                     m_dropLast = m_keep;
+                    m_endedEarly = true;
                     m_file.seek(afterTime);
                     m_endTime = t;
                     return true;
@@ -264,9 +336,10 @@ private:
     std::int64_t m_recordsRead = 0;
     std::int64_t m_lastTime = std::numeric_limits<std::int64_t>::min();
     std::int64_t m_endTime = 0;
-    bool m_keep = false;     // the current record goes to the store
-    bool m_beyond = false;   // records past a time that went backwards are not kept
-    bool m_dropLast = false; // the last record written was no record: it comes out again
+    bool m_keep = false;       // the current record goes to the store
+    bool m_beyond = false;     // records past a time that went backwards are not kept
+    bool m_dropLast = false;   // the last record written was no record: it comes out again
+    bool m_endedEarly = false; // the records ended before the count said
 };
 
 } // namespace
@@ -323,8 +396,16 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
             continue;
         }
         if (line == "{") {
-            if (++depth == 1 && !CaptureReader(f, target, sortedSources, report).read(count))
-                return 0;
+            if (++depth == 1) {
+                // The records, the end entry and the block's closing line, or the damage met.
+                switch (CaptureReader(f, target, sortedSources, report).read(count)) {
+                case CaptureReader::Outcome::Closed:
+                    return 1;
+                case CaptureReader::Outcome::EndOfFile:
+                case CaptureReader::Outcome::Damaged:
+                    return 0;
+                }
+            }
             continue;
         }
         if (line == "}" && --depth <= 0)

@@ -26,7 +26,9 @@ namespace corvanta {
 // What reading a capture block met.
 struct WaveSectionReport {
     bool cut = false;                // the capture held more than the store: kept up to what fits
-    std::int64_t rejectedValues = 0; // a time base that is no number, a time going backwards
+    std::int64_t rejectedValues = 0; // a time base that is no number, a time going backwards or past
+                                     // the capture's end, a count of more records than the block holds
+    bool damaged = false;            // the records are not what the block's layout says: read up to there
 };
 
 // Writes the block from the store (an empty capture for null). False when the writer failed.
@@ -36,15 +38,22 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // with its closing line, into the block's store: the store is emptied first and ends at the
 // block's end entry. Every record that fits is kept; what does not fit is read over and the
 // capture marked cut. A record past a time that went backwards, and every record after it, is read
-// over and reported. A handle that is null or has no store reads the block over.
+// over and reported, and so is a record whose time lies past the capture's end entry. A handle that
+// is null or has no store reads the block over.
 //
 // The count bounds the records: the entry after that many records is the end entry. A record
 // whose changes are not well formed (a separator other than ';' or ',') is taken as the end entry,
-// so a count larger than the block still ends at the block's zero byte. A record without changes
-// (its time directly followed by ',') is told apart from a change whose source id begins with the
-// byte of ',' by the device's sources (sortedSources, ascending).
+// so a count larger than the block still ends at the block's zero byte (the count is reported). A
+// record without changes (its time directly followed by ',') is told apart from a change whose
+// source id begins with the byte of ',' by the device's sources (sortedSources, ascending).
 //
-// 1 when the block's closing line was read; 0 when the file ended first (what was read stays).
+// The end entry must be followed by the zero byte and the block's closing line. When it is not,
+// the records were not what they seem (a byte changed, lost or added): the block is damaged, the
+// records read before the damage are kept and reading stops there, since what follows cannot be
+// told apart from records; the caller finds the next section by its own means.
+//
+// 1 when the block's closing line was read; 0 when the file ended first or the block is damaged
+// (report.damaged), what was read staying in the store.
 int ReadWaveSection(io::ByteReader& file, SharedMemControlHandle* handle, std::int64_t count,
                     const std::vector<int>& sortedSources, WaveSectionReport& report);
 

@@ -97,5 +97,7 @@ int CTiko_LAApp::SaveThisDeviceToFile(io::ByteWriter& file, SharedMemControlHand
 }
 
 int CTiko_LAApp::ReadThisDeviceFromFile(io::ByteReader& file, SharedMemControlHandle* handle) {
-    return m_document->read(file, handle ? handle : GetSharedMemCtrl());
+    const int complete = m_document->read(file, handle ? handle : GetSharedMemCtrl());
+    m_sectionProblems = sectionProblemsOf(m_document->lastReport(), m_document->rejectedValues());
+    return complete;
 }

@@ -403,3 +403,50 @@ TEST_F(DocumentTest, EachDeviceTypesFixtureOpensIntoOneDeviceOfItsType) {
         EXPECT_EQ(doc.lastReport().devices.devices[0].status, DeviceLoadOutcome::Loaded);
     }
 }
+
+// A save writes the file the user's path names: through a symbolic link the document it links to
+// (the link stays), with the permissions the document had, and without a ".saving" file left over
+// from a save that was interrupted.
+TEST_F(DocumentTest, ASaveReplacesTheDocumentAPathNamesAndKeepsItsLinkAndPermissions) {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    const fs::path real = folder / "real.ywv";
+    const fs::path link = folder / "link.ywv";
+    std::ofstream(real) << "the old document";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real.ywv", link);
+    std::ofstream(real.string() + ".saving") << "left by a save that was killed";
+    ASSERT_NE(addFileDevice("one"), nullptr);
+
+    modified = 1;
+    ASSERT_TRUE(doc.OnSaveDocument(link.string()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "real.ywv");
+    EXPECT_EQ(readBytes(real.string()), readBytes(link.string()));
+    EXPECT_EQ(readBytes(real.string()).rfind("//Title:", 0), 0u);
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(doc.GetPathName(), link.string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".saving") << entry.path();
+
+    // Saved again over the document itself: its permissions stay.
+    modified = 1;
+    ASSERT_TRUE(doc.OnSaveDocument(real.string()));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(DocumentTest, AFailedSaveOfANewFileNeitherPromisesAKeptFileNorShowsTheFileWrittenBeside) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("no-such-folder/new.ywv").toStdString();
+    modified = 1;
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    ASSERT_EQ(host.reports.size(), 1u);
+    const auto text = englishText;
+    const std::string message = corvanta::describeDocumentReport(host.reports[0], text);
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_EQ(message.find(".saving"), std::string::npos) << message;
+    EXPECT_EQ(message.find(text(corvanta::docids::FileKept)), std::string::npos) << message;
+    EXPECT_NE(message.find(text(corvanta::docids::NoFileWritten)), std::string::npos) << message;
+}

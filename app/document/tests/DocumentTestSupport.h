@@ -11,6 +11,7 @@
 #include "kit/SignalLabel.h"
 #include "kit/SignalList.h"
 #include "kit/StoreWriter.h"
+#include "resources/LanguageBundle.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
@@ -29,6 +30,12 @@ namespace doctest {
 
 inline std::string fixturePath(const std::string& name) {
     return std::string(DOCUMENT_TEST_DATA_DIR) + "/" + name;
+}
+
+// A text of the main program's English bundle.
+inline std::string englishText(unsigned id) {
+    static const auto bundle = corvanta::LanguageBundle::loadFrom(DOCUMENT_LANG_DIR, "YMSO_ENU");
+    return bundle ? bundle->loadString(id) : std::string();
 }
 
 inline std::string readBytes(const std::string& path) {

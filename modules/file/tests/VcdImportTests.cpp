@@ -200,7 +200,7 @@ TEST(VcdImport, UserIsToldInTheDevicesLanguageAndTheCurrentBundleIsKept) {
         NoticeCatcher catcher;
         device.importText("$timescale 1 ns $end $var wire 1 ! a $end #5 1! #3 0!\n");
         ASSERT_EQ(catcher.notices.size(), 1u);
-        EXPECT_EQ(catcher.notices[0], "第 1 行：時間倒退。已匯入此行之前的資料。");
+        EXPECT_EQ(catcher.notices[0], "test.vcd: 第 1 行：時間倒退。已匯入此行之前的資料。");
     }
     EXPECT_EQ(resources::current(), programBundle);
     resources::setCurrent(nullptr);
@@ -349,4 +349,32 @@ TEST(VcdImport, StoreFillingUpInsideARunOfChangesKeepsEveryCompleteRecord) {
     EXPECT_EQ(s.EndTime, partial.time);
     EXPECT_EQ(s.ChangeTime[s.TimeCount], s.EndTime);
     EXPECT_EQ(catcher.notices.size(), 1u);
+}
+
+// A file finer than the store's nanosecond: a 1 ps timescale toggling every 250 ps. The changes of
+// the four time stamps within each nanosecond join one record, and the user hears how many time
+// stamps were joined, in a notice that names the file.
+TEST(VcdImport, TimeStampsFinerThanANanosecondAreJoinedAndTheNoticeSaysSo) {
+    std::string text = "$timescale 1ps $end\n$var wire 1 ! clk $end\n$enddefinitions $end\n";
+    for (int k = 0; k < 40; ++k)
+        text += "#" + std::to_string(250 * k) + "\n" + (k % 2 ? "1" : "0") + "!\n";
+    text += "#10000\n";
+    FileDevice device;
+    ASSERT_TRUE(device.ok);
+    NoticeCatcher catcher;
+    device.importText(text);
+    // Time stamps 0, 1000, ... 9000 ps are records of their own; the three after each join it.
+    EXPECT_EQ(device.store().TimeCount, 10);
+    EXPECT_EQ(device.app.lastImportReport().mergedTimes, 30);
+    ASSERT_EQ(catcher.notices.size(), 1u);
+    EXPECT_EQ(catcher.notices[0],
+              "test.vcd: Time stamps finer than the device's 1 ns, whose changes were joined to the "
+              "time before: 30.");
+
+    // A file at the store's own resolution joins nothing and tells nothing.
+    FileDevice plain;
+    NoticeCatcher quiet;
+    plain.importText("$timescale 1ns $end\n$var wire 1 ! clk $end\n$enddefinitions $end\n#0\n0!\n#1\n1!\n#2\n");
+    EXPECT_EQ(plain.app.lastImportReport().mergedTimes, 0);
+    EXPECT_TRUE(quiet.notices.empty());
 }

@@ -8,11 +8,13 @@
 #include "kit/AcquisitionLoop.h"
 #include "kit/AutoCalResultStatus.h"
 #include "kit/LevelChangeWriter.h"
+#include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
 #include "kit/SinXInterpolation.h"
 #include "kit/StoreSamples.h"
 #include "kit/TriggerSearch.h"
 #include "kit/VoltageCursorData.h"
+#include "resources/LanguageBundle.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
 
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -400,15 +403,21 @@ int MsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, cons
     InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
     const std::int64_t samples = bytes / 5;
     const std::uint64_t groundBits = static_cast<std::uint64_t>(offsetCode & 0x3FF) << 18;
-    std::int64_t t = start;
+    auto sampleWord = [&](std::int64_t k) {
+        const std::uint64_t word = wordAt(buffer, bytes, k) & kSourceBits;
+        return ground ? (word & kLogicBits) | groundBits : word;
+    };
+    // A capture with more changes than the store holds keeps the part around its trigger (time 0).
+    const std::int64_t trigger = step > 0 && start < 0 ? -start / step : 0;
+    const std::int64_t first = corvanta::firstInstantKeeping(samples, trigger, SourceCount, [&](std::int64_t k) {
+        return std::popcount(sampleWord(k) ^ sampleWord(k - 1));
+    });
+    std::int64_t t = start + first * step;
     bool whole = true;
     {
         corvanta::LevelChangeWriter writer(handle);
-        for (std::int64_t k = 0; k < samples; ++k, t += step) {
-            std::uint64_t word = wordAt(buffer, bytes, k) & kSourceBits;
-            if (ground)
-                word = (word & kLogicBits) | groundBits;
-            if (!writer.sample(t, word, kSourceBits)) {
+        for (std::int64_t k = first; k < samples; ++k, t += step) {
+            if (!writer.sample(t, sampleWord(k), kSourceBits)) {
                 whole = false;
                 break;
             }
@@ -416,7 +425,27 @@ int MsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, cons
         writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
     }
     corvanta::endStoreCapture(handle, t);
+    tellCut(handle, first > 0 || !whole);
     return whole ? 1 : 0;
+}
+
+void MsoCapture::tellCut(SharedMemControlHandle* handle, bool cut) {
+    // Told once when captures begin not to fit, not at every capture of a run.
+    if (!cut || m_cutTold) {
+        m_cutTold = cut;
+        return;
+    }
+    m_cutTold = true;
+    const ValueChangeStore* store = handle->pSharedMem;
+    if (!store || store->TimeCount <= 0 || !handle->hinstHardWareLibrary)
+        return;
+    std::string text = handle->hinstHardWareLibrary->loadString(IdsCaptureCut);
+    for (const std::int64_t ns : {store->ChangeTime[0], store->EndTime}) {
+        const auto at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, std::to_string(ns));
+    }
+    corvanta::ModuleHost::tellUser(handle->strShowName + ": " + text);
 }
 
 int MsoCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer,

@@ -97,6 +97,12 @@ private:
                             const std::vector<std::uint8_t>& conditions) const;
 
     static constexpr int SourceCount = 28;
+    // The device's text for a capture that held more changes than the store: its kept span (%s ns
+    // to %s ns).
+    static constexpr unsigned IdsCaptureCut = 5201;
+
+    // Tells the user (once for a run of them) that a capture did not fit the store whole.
+    void tellCut(SharedMemControlHandle* handle, bool cut);
 
     CVemora_MApp& m;
     std::vector<std::uint8_t> pCaptureBuffer;
@@ -116,4 +122,5 @@ private:
     std::vector<std::uint8_t> m_fifoRecords; // a FIFO read-out's records, four data bytes each
     int m_pollIntervalMs = 1;
     int m_forcePolls = 0;
+    bool m_cutTold = false; // the last capture did not fit, and the user was told
 };

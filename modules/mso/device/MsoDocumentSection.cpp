@@ -323,5 +323,7 @@ int CVemora_MApp::SaveThisDeviceToFile(io::ByteWriter& file, SharedMemControlHan
 }
 
 int CVemora_MApp::ReadThisDeviceFromFile(io::ByteReader& file, SharedMemControlHandle* handle) {
-    return m_document.read(file, handle ? handle : GetSharedMemCtrl());
+    const int complete = m_document.read(file, handle ? handle : GetSharedMemCtrl());
+    m_sectionProblems = sectionProblemsOf(m_document.lastReport(), m_document.rejectedValues());
+    return complete;
 }

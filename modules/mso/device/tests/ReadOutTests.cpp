@@ -3,7 +3,9 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/LevelChangeWriter.h"
+#include "kit/ModuleHost.h"
 #include "kit/VoltageCursorData.h"
+#include "resources/LanguageBundle.h"
 #include "store/tests/StoreChecks.h"
 
 #include <cmath>
@@ -272,3 +274,45 @@ TEST_F(MsoReadOutTest, TheStoreWritersStopAtTheStoreAndReportTheCut) {
 }
 
 } // namespace
+
+// A 2M-sample capture whose every sample changes every source holds far more changes than the
+// store: the part kept is the part around the trigger (time 0), and the user hears of the cut once
+// for a run of such captures.
+TEST_F(MsoReadOutTest, ACaptureLargerThanTheStoreKeepsItsTriggerAndTellsTheCut) {
+    SharedMemControlHandle* h = dev->block.get();
+    h->hinstHardWareLibrary = corvanta::LanguageBundle::fromText("MSO37128_test", "5201\tkept %s ns to %s ns\n");
+    std::vector<std::string> told;
+    corvanta::ModuleHost::setNoticeHandler([&told](const std::string& text) { told.push_back(text); });
+    const std::int64_t samples = 2 * 1024 * 1024;
+    const std::int64_t step = 10;
+    const std::int64_t triggerSample = samples / 2;
+    std::vector<std::uint8_t> raw(std::size_t(5 * samples));
+    for (std::int64_t k = 0; k < samples; ++k) {
+        const std::uint64_t v = k % 2 ? 0xFFFFFFFFFull : 0;
+        for (int i = 0; i < 5; ++i)
+            raw[std::size_t(5 * k + i)] = std::uint8_t(v >> (8 * i));
+    }
+    const std::int64_t start = -triggerSample * step;
+
+    app->RealDataToVCD_Format_Normal(h, raw.data(), std::int64_t(raw.size()), start, step, 0, 0);
+    const ValueChangeStore& s = *h->pSharedMem;
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+    ASSERT_GT(s.TimeCount, 0);
+    // The trigger lies inside what was kept, with room before and after it.
+    EXPECT_LT(s.ChangeTime[0], -1000 * step);
+    EXPECT_GT(s.EndTime, 1000 * step);
+    EXPECT_EQ(corvanta::testing::levelAt(s, 0, 0), '0'); // sample triggerSample (even): every source low
+    EXPECT_EQ(corvanta::testing::levelAt(s, 0, step), '1');
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], h->strShowName + ": kept " + std::to_string(s.ChangeTime[0]) + " ns to " +
+                           std::to_string(s.EndTime) + " ns");
+
+    // The next capture of the run is cut too: nothing more is told. One that fits ends the run.
+    app->RealDataToVCD_Format_Normal(h, raw.data(), std::int64_t(raw.size()), start, step, 0, 0);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(app->RealDataToVCD_Format_Normal(h, raw.data(), 50, -20, step, 0, 0), 1);
+    EXPECT_EQ(s.ChangeTime[0], -20);
+    app->RealDataToVCD_Format_Normal(h, raw.data(), std::int64_t(raw.size()), start, step, 0, 0);
+    EXPECT_EQ(told.size(), 2u);
+    corvanta::ModuleHost::setNoticeHandler(nullptr);
+}
