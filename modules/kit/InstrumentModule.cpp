@@ -7,6 +7,7 @@
 #include "SignalList.h"
 #include "WaitDispatch.h"
 #include "kernel/Event.h"
+#include "usb/Clock.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
@@ -89,7 +90,9 @@ void InstrumentModule::CloseDevice() {
 }
 
 void InstrumentModule::deviceSleepMs(int ms) {
-    sleepDispatching(ms);
+    // A plain pause: these sleeps also run while a device is being closed, when its labels are
+    // already gone from under the panes, so no window message may be handled in between.
+    corvanta::deviceSleepMs(ms);
 }
 
 int InstrumentModule::openBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText) {

@@ -209,8 +209,7 @@ protected:
     virtual int controlBarType() const { return 0; }
     virtual bool hasControlBar() const { return false; }
 
-    // A pause on the devices' clock that keeps the window's messages flowing when it runs on the
-    // window's thread (sleepDispatching).
+    // A pause on the devices' clock.
     static void deviceSleepMs(int ms);
 
     // Opens the instrument of the control block's identity without powering it. An identity

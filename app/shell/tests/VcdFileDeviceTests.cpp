@@ -399,13 +399,13 @@ TEST_F(VcdFileDevice, WhatTheFileDeviceTellsAppearsInAMessageBox) {
     EXPECT_EQ(GetDevicePtr(0)->SignalLabelArray.size(), 1u);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text.toStdString(),
-              "Line 8: the time goes backwards. What came before this line was imported.");
+              "backwards.vcd: Line 8: the time goes backwards. What came before this line was imported.");
     EXPECT_EQ(boxes.boxes[0].icon, QMessageBox::Warning);
 
     openThroughMenu(app, empty);
     ASSERT_EQ(GetTotalDeviceSize(), 2);
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[1].text.toStdString(), "The file holds no signals.");
+    EXPECT_EQ(boxes.boxes[1].text.toStdString(), "empty.vcd: The file holds no signals.");
 
     // A VCD file that is not there: the user is told, nothing is added and the document stays.
     openThroughMenu(app, dir.filePath(QStringLiteral("gone.vcd")));

@@ -89,9 +89,11 @@ TEST_F(DsoProcedureTest, SelfCalibrationFindsTheUnitsErrors) {
         for (auto [index, level] : points)
             EXPECT_LE(std::abs(residual(channel, index, level)), allowed(index)) << index << " " << level;
         // The grounded, corrected input meets the comparator where its offset puts it, within a
-        // converter code (6.4 trigger-DAC codes).
+        // converter code (6.4 trigger-DAC codes) and half the comparator's hysteresis band, where a
+        // rising input switches it.
         EXPECT_NEAR(app().Calibration().corrections(channel).nTriggerAdjust,
-                    -e.triggerComparatorOffset[static_cast<std::size_t>(channel)] * 4096 * 0.4, 7.4);
+                    -e.triggerComparatorOffset[static_cast<std::size_t>(channel)] * 4096 * 0.4,
+                    7.4 + corvanta::usbsim::DsoInstrument::kComparatorHysteresis / 2 * 4096 * 0.4);
     }
     // CH1's second converter against its first, in DAC codes at the measurement's gain.
     EXPECT_NEAR(app().Calibration().laneOffset(), -e.laneOffset / CDSO5300App::GetDSO_CHn_DIVTo_VGA_Amp(9) * 4096 * 0.4,

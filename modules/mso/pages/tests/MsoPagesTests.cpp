@@ -678,9 +678,10 @@ TEST_F(NormalControlsTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {
     });
     command(CCMSO_NORMAL::IDC_RUN_STOP);
     ASSERT_TRUE(captured);
-    // The trigger lies between two samples: within one sample period of its place.
-    EXPECT_NEAR(static_cast<double>(first), -1024 * period, period);
-    EXPECT_LE(static_cast<double>(end), 1025 * period) << "at most 2K samples";
+    // The trigger lies between two samples, and the comparator's hysteresis band switches it up to
+    // a sample after the level's crossing: within two sample periods of its place.
+    EXPECT_NEAR(static_cast<double>(first), -1024 * period, 2 * period);
+    EXPECT_LE(static_cast<double>(end), 1026 * period) << "at most 2K samples";
 }
 
 // Calibrate: Cancel leaves everything; calibrating a stopped device leaves only the Run-key watch
