@@ -1,8 +1,7 @@
 #include "DeviceDiscovery.h"
 
-#include "WaitDispatch.h"
-
 #include "usb/Cablor.h"
+#include "usb/Clock.h"
 #include "usb/UsbDeviceId.h"
 
 #include <cstring>
@@ -172,9 +171,9 @@ bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelR
 
 int PowerUp(CCablor& usb) {
     const bool fpga = usb.Set_FPGA_Power_On();
-    sleepDispatching(200);
+    deviceSleepMs(200);
     const bool analog = fpga && usb.Set_Analog_Power_On();
-    sleepDispatching(200);
+    deviceSleepMs(200);
     return fpga && analog ? 1 : 0;
 }
 

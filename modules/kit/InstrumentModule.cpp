@@ -5,13 +5,12 @@
 #include "ModuleHost.h"
 #include "ProbeSection.h"
 #include "SignalList.h"
-#include "WaitDispatch.h"
 #include "kernel/Event.h"
-#include "usb/Clock.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
+#include "usb/Clock.h"
 
 namespace corvanta {
 
@@ -90,8 +89,6 @@ void InstrumentModule::CloseDevice() {
 }
 
 void InstrumentModule::deviceSleepMs(int ms) {
-    // A plain pause: these sleeps also run while a device is being closed, when its labels are
-    // already gone from under the panes, so no window message may be handled in between.
     corvanta::deviceSleepMs(ms);
 }
 

@@ -209,7 +209,6 @@ protected:
     virtual int controlBarType() const { return 0; }
     virtual bool hasControlBar() const { return false; }
 
-    // A pause on the devices' clock.
     static void deviceSleepMs(int ms);
 
     // Opens the instrument of the control block's identity without powering it. An identity

@@ -140,10 +140,7 @@ TEST(DeviceWorker, WaitForConsumesTheEventAndEndsOnStop) {
 
 TEST(DeviceWorker, StopLetsTheCallersMessagesFlowAndIsBoundedWhenTheBodyHangs) {
     std::atomic<int> dispatched{0};
-    corvanta::setWaitDispatcher([&](corvanta::WaitFlow) {
-        ++dispatched;
-        return true;
-    });
+    corvanta::setWaitDispatcher([&] { ++dispatched; });
     DeviceWorker worker;
     std::atomic<bool> release{false};
     ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
