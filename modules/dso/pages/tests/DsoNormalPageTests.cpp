@@ -578,9 +578,10 @@ TEST_F(DsoNormalPageTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {
     click(CDSO5300_Normal::IDC_RUN_STOP);
     ASSERT_TRUE(captured);
     // The trigger lies between two samples (the read-out places it where the signal crosses the
-    // level): the first sample is 1024 periods before it, give or take one.
-    EXPECT_NEAR(static_cast<double>(first->time), -1024 * period, period);
-    EXPECT_LE(last->time, static_cast<std::int64_t>(1024 * period)) << "at most 2K samples";
+    // level), and the comparator's hysteresis band switches it up to a sample after that crossing:
+    // the first sample is 1024 periods before it, give or take two.
+    EXPECT_NEAR(static_cast<double>(first->time), -1024 * period, 2 * period);
+    EXPECT_LE(last->time, static_cast<std::int64_t>(1025 * period)) << "at most 2K samples";
 }
 
 } // namespace
