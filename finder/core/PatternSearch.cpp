@@ -475,7 +475,11 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
             ++after;
         if (before < 0 || after >= n)
             return SearchResult::Incomplete;
-        const std::int64_t gap = list[after].llMatchStart - list[before].llMatchStart;
+        // A neighbour that matched nothing (a record of no known type hands its window on) leaves
+        // its start at the end of the time line: no gap to it is a gap any condition names.
+        std::int64_t gap = 0;
+        if (__builtin_sub_overflow(list[after].llMatchStart, list[before].llMatchStart, &gap))
+            return SearchResult::NotFound;
         if (!timeHolds(time.nOperator, gap, time.llTimeValue1, time.llTimeValue2))
             return SearchResult::NotFound;
     }
