@@ -1,7 +1,8 @@
 #include "DeviceDiscovery.h"
 
+#include "WaitDispatch.h"
+
 #include "usb/Cablor.h"
-#include "usb/Clock.h"
 #include "usb/UsbDeviceId.h"
 
 #include <cstring>
@@ -171,9 +172,9 @@ bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelR
 
 int PowerUp(CCablor& usb) {
     const bool fpga = usb.Set_FPGA_Power_On();
-    deviceSleepMs(200);
+    sleepDispatching(200);
     const bool analog = fpga && usb.Set_Analog_Power_On();
-    deviceSleepMs(200);
+    sleepDispatching(200);
     return fpga && analog ? 1 : 0;
 }
 

@@ -90,7 +90,8 @@ int ReFindDevice(CCablor& usb, USB_DEVICE_ALL_ID& device, const std::vector<cons
 bool BareIdentityIsAlone(CCablor& usb, const USB_DEVICE_ALL_ID& id, const ModelRules& rules);
 
 // Opens the device of the identity and switches its supplies on: FPGA, 200 ms, analog, 200 ms
-// (on the device bus's clock). TRUE when open; a failed power switch closes it again.
+// (on the device bus's clock, through sleepDispatching). TRUE when open; a failed power switch closes
+// it again.
 int OpenAndPower(CCablor& usb, const USB_DEVICE_ALL_ID& id);
 // The supplies of an open device: FPGA, 200 ms, analog, 200 ms. TRUE when both came on (the device
 // stays open either way).

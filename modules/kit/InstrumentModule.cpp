@@ -5,12 +5,12 @@
 #include "ModuleHost.h"
 #include "ProbeSection.h"
 #include "SignalList.h"
+#include "WaitDispatch.h"
 #include "kernel/Event.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
-#include "usb/Clock.h"
 
 namespace corvanta {
 
@@ -89,7 +89,7 @@ void InstrumentModule::CloseDevice() {
 }
 
 void InstrumentModule::deviceSleepMs(int ms) {
-    corvanta::deviceSleepMs(ms);
+    sleepDispatching(ms);
 }
 
 int InstrumentModule::openBlockIdentity(const DeviceDiscovery::ModelRules& rules, const char* refusalText) {

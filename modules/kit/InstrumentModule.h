@@ -209,6 +209,8 @@ protected:
     virtual int controlBarType() const { return 0; }
     virtual bool hasControlBar() const { return false; }
 
+    // A pause on the devices' clock; inside a procedure on the window's thread the window paints
+    // meanwhile (sleepDispatching).
     static void deviceSleepMs(int ms);
 
     // Opens the instrument of the control block's identity without powering it. An identity

@@ -1,7 +1,9 @@
 #include "WaitDispatch.h"
 
 #include "kernel/Event.h"
+#include "usb/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -9,23 +11,34 @@
 namespace corvanta {
 namespace {
 
-// How long one attempt waits before the messages get their turn.
+// How long one attempt or one slice of a sleep waits before the messages get their turn.
 constexpr int kSliceMs = 10;
 
-std::mutex g_mutex;
-std::shared_ptr<const std::function<void()>> g_dispatcher;
-thread_local int t_dispatchDepth = 0;
+using Dispatcher = std::function<bool(WaitFlow)>;
 
-std::shared_ptr<const std::function<void()>> dispatcher() {
+std::mutex g_mutex;
+std::shared_ptr<const Dispatcher> g_dispatcher;
+thread_local int t_dispatchDepth = 0;
+thread_local WaitFlow t_sleepFlow = WaitFlow::None;
+
+std::shared_ptr<const Dispatcher> dispatcher() {
     std::lock_guard lock(g_mutex);
     return g_dispatcher;
 }
 
+// Runs the dispatcher as a wait does; false when it does not serve the calling thread.
+bool dispatch(const Dispatcher& pump, WaitFlow flow) {
+    ++t_dispatchDepth;
+    const bool served = pump(flow);
+    --t_dispatchDepth;
+    return served;
+}
+
 } // namespace
 
-void setWaitDispatcher(std::function<void()> fn) {
+void setWaitDispatcher(Dispatcher fn) {
     std::lock_guard lock(g_mutex);
-    g_dispatcher = fn ? std::make_shared<const std::function<void()>>(std::move(fn)) : nullptr;
+    g_dispatcher = fn ? std::make_shared<const Dispatcher>(std::move(fn)) : nullptr;
 }
 
 bool waitDispatching(const std::function<bool(int sliceMs)>& attempt, int timeoutMs) {
@@ -43,11 +56,8 @@ bool waitDispatching(const std::function<bool(int sliceMs)>& attempt, int timeou
         }
         if (attempt(slice))
             return true;
-        if (pump) {
-            ++t_dispatchDepth;
-            (*pump)();
-            --t_dispatchDepth;
-        }
+        if (pump)
+            dispatch(*pump, WaitFlow::Messages);
     }
 }
 
@@ -59,6 +69,31 @@ int WaitForEventObject(Event* event, int timeoutMs) {
     if (!event)
         return 0;
     return waitDispatching([event](int slice) { return event->wait(slice); }, timeoutMs) ? 1 : 0;
+}
+
+void sleepDispatching(std::int64_t ms) {
+    const auto pump = dispatcher();
+    const WaitFlow flow = t_sleepFlow;
+    if (flow == WaitFlow::None || !pump || ms <= 0 || !dispatch(*pump, flow)) {
+        deviceSleepMs(ms);
+        return;
+    }
+    // The devices' clock decides when the pause is over (a virtual one in tests).
+    const std::shared_ptr<Clock> clock = deviceClock();
+    const std::int64_t end = clock->nowNs() + ms * 1'000'000;
+    for (std::int64_t left = end - clock->nowNs(); left > 0; left = end - clock->nowNs()) {
+        clock->sleepNs(std::min<std::int64_t>(left, kSliceMs * 1'000'000LL));
+        if (end - clock->nowNs() > 0)
+            dispatch(*pump, flow);
+    }
+}
+
+SleepFlowScope::SleepFlowScope(WaitFlow flow) : m_outer(t_sleepFlow) {
+    t_sleepFlow = flow;
+}
+
+SleepFlowScope::~SleepFlowScope() {
+    t_sleepFlow = m_outer;
 }
 
 } // namespace corvanta

@@ -96,7 +96,9 @@ TEST_F(SettingsValuesProgram, TriggerLevelsAfterAProbeChangeAreCheckedWithTheNew
             ASSERT_TRUE(probe >= 0 && volts >= 0 && level >= 0);
             ASSERT_EQ(grid->GetItemText(probe, 1), QStringLiteral("x10"));
             chooseInCell(grid, probe, c.steps);
-            EXPECT_EQ(grid->GetItemText(volts, 1), QString::fromLatin1(c.volts));
+            // The sheet follows the chosen probe once the list has handed its choice over.
+            EXPECT_TRUE(waitUntil([&] { return grid->GetItemText(volts, 1) == QString::fromLatin1(c.volts); }, 15000))
+                << grid->GetItemText(volts, 1).toStdString();
 
             const std::size_t before = boxCount();
             typeInCell(grid, level, QString::fromLatin1(c.inside));

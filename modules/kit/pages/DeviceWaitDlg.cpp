@@ -26,7 +26,7 @@ CDeviceWaitDlg::~CDeviceWaitDlg() = default;
 void CDeviceWaitDlg::showNow() {
     show();
     raise();
-    // The caller blocks the event loop next: paint the window first.
+    // The caller's work follows at once: the window paints first, and again in the work's sleeps.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -20,7 +20,8 @@ public:
     explicit CDeviceWaitDlg(std::shared_ptr<const corvanta::LanguageBundle> bundle, QWidget* parent = nullptr);
     ~CDeviceWaitDlg() override;
 
-    // Shows the window and lets it paint before the caller blocks the user-interface thread.
+    // Shows the window and lets it paint before the caller's work begins; the work's sleeps on the
+    // user-interface thread let it paint again (WaitDispatch.h), so it shows its text throughout.
     void showNow();
     QString text() const;
 

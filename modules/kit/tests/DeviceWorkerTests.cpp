@@ -140,7 +140,10 @@ TEST(DeviceWorker, WaitForConsumesTheEventAndEndsOnStop) {
 
 TEST(DeviceWorker, StopLetsTheCallersMessagesFlowAndIsBoundedWhenTheBodyHangs) {
     std::atomic<int> dispatched{0};
-    corvanta::setWaitDispatcher([&] { ++dispatched; });
+    corvanta::setWaitDispatcher([&](corvanta::WaitFlow) {
+        ++dispatched;
+        return true;
+    });
     DeviceWorker worker;
     std::atomic<bool> release{false};
     ASSERT_TRUE(worker.start([&](DeviceWorker& w) {

@@ -2,6 +2,7 @@
 // that records what it is asked to do, and the snapshot buttons over a real control block.
 #include "TestSupport.h"
 
+#include "kit/InstrumentProcedureDevice.h"
 #include "kit/ModuleHost.h"
 #include "kit/pages/AdjustDlg.h"
 #include "kit/pages/DeviceWaitDlg.h"
@@ -9,6 +10,7 @@
 #include "kit/pages/ProcedureTexts.h"
 #include "kit/pages/ScopeProcedures.h"
 #include "kit/pages/SnapshotButtons.h"
+#include "kit/pages/UiWaitPump.h"
 
 #include "controls/FlatButton.h"
 #include "messages/Messages.h"
@@ -17,13 +19,21 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using corvanta::ProcedureOutcome;
@@ -101,6 +111,8 @@ public:
 
     ProcedureOutcome during(const char* step) {
         steps.push_back(step);
+        if (work)
+            work();
         runStopEnabled = runStop->isEnabled();
         autoSetEnabled = autoSet->isEnabled();
         calibrateEnabled = calibrate->isEnabled();
@@ -116,6 +128,7 @@ public:
     CScopeProcedures* procedures = nullptr;
     bool running = false;
     ProcedureOutcome outcome = ProcedureOutcome::Done;
+    std::function<void()> work; // the procedure itself
     std::vector<std::string> steps;
     bool runStopEnabled = true, autoSetEnabled = true, calibrateEnabled = true, waitShown = false;
 };
@@ -273,4 +286,80 @@ TEST(SnapshotButtons, SaveCopiesAWholeCaptureAndShowSwitchesTheReference) {
     }
     CloseSharedMemCtrlHandle(&block);
     corvanta::ModuleHost::setMessageSink(nullptr, corvanta::MessageTarget{});
+}
+
+namespace {
+
+// An instrument that answers every step at once: the procedure's own sleeps are all it waits.
+struct InstantInstrument {
+    int GetDevice() { return 1; }
+    void Stop_Device() {}
+    void Close_Device() {}
+    void CloseUSB() {}
+    std::recursive_mutex& SettingsMutex() { return mutex; }
+    bool Reset_Device() { return true; }
+    bool Config_Device(int) { return true; }
+    bool Initial_Device() { return true; }
+    int Start_Device() { return 1; }
+    int Get_Device_Status(int) { return 1; }
+    struct StatusRegister {
+        std::uint8_t StatusReg = 1; // the capture is complete
+    };
+    StatusRegister& Registers() { return registers; }
+    int Set_Force_Trigger(int) { return 1; }
+    std::recursive_mutex mutex;
+    StatusRegister registers;
+};
+
+} // namespace
+
+// A calibration polls its instrument on the window's thread for seconds: the wait window is on the
+// screen with its text meanwhile (what a grab of it holds, taken on that thread in the middle of
+// the work, is the window drawn afresh), and no timer runs, so the page's timers do not drive the
+// instrument in between.
+TEST_F(ProcedureButtonsTest, TheWaitWindowShowsItsTextWhileTheProcedurePolls) {
+    corvanta::UiWaitPump pump;
+    InstantInstrument instrument;
+    bool working = false;
+    int ticksWhileWorking = 0;
+    QTimer pageTimer;
+    QObject::connect(&pageTimer, &QTimer::timeout, [&] { ticksWhileWorking += working ? 1 : 0; });
+    pageTimer.start(5);
+    page.work = [&] {
+        corvanta::InstrumentProcedureDevice<corvanta::ProcedureDevice, InstantInstrument> device(instrument);
+        working = true;
+        QElapsedTimer polling;
+        polling.start();
+        while (polling.elapsed() < 1500)
+            device.sleepMs(1);
+        working = false;
+    };
+    bool looked = false, lookedWhileWorking = false, textOnScreen = false;
+    std::thread clock([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        QMetaObject::invokeMethod(
+            &page.widget,
+            [&] {
+                looked = true;
+                lookedWhileWorking = working;
+                CDeviceWaitDlg* wait = procedures.waitDialog();
+                const QLabel* label = wait ? wait->findChild<QLabel*>() : nullptr;
+                if (!label)
+                    return;
+                const auto rgb = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
+                const QImage onScreen = rgb(wait->screen()->grabWindow(wait->winId()));
+                const QImage drawn = rgb(wait->grab());
+                textOnScreen = onScreen.size() == drawn.size() &&
+                               onScreen.copy(label->geometry()) == drawn.copy(label->geometry());
+                corvanta::test::saveScreen(onScreen, "wait-window-while-polling.png");
+            },
+            Qt::QueuedConnection);
+    });
+    AnswerWith calibrate(CAdjustDlg::IDOK);
+    procedures.OnCalibration();
+    clock.join();
+    settle(50); // a look not taken during the procedure is taken now
+    EXPECT_TRUE(looked && lookedWhileWorking) << "the window's thread handled its messages during the procedure";
+    EXPECT_TRUE(textOnScreen);
+    EXPECT_EQ(ticksWhileWorking, 0);
 }
