@@ -3,12 +3,14 @@
 // (it reads the posted readings).
 #include "FgTestFixture.h"
 
+#include "fg/CounterScales.h"
 #include "kit/PageCommand.h"
 #include "kit/testing/CaptureFaultSweep.h"
 #include "messages/Messages.h"
 #include "usb/sim/SimBus.h"
 
 #include <chrono>
+#include <cmath>
 
 using corvanta::usbsim::FgInstrument;
 using corvanta::usbsim::Signal;
@@ -43,7 +45,8 @@ protected:
 } // namespace
 
 // Both counters read back what they measure, within one count of the 1 s gate; every FC0 reading
-// stands on the bus in the store, one per second, the oldest at time 0.
+// stands on the bus in the store at the time it was read: a gate after the run's start, then a
+// whole number of gates apart (a repeated reading writes no record), each within a poll.
 TEST_F(FgThreadTest, CountersReachThePageAndFc0TheStoreAsABus) {
     Device& d = runningSetUp(0);
     CFG6040App& app = *d.app;
@@ -63,12 +66,17 @@ TEST_F(FgThreadTest, CountersReachThePageAndFc0TheStoreAsABus) {
     for (const auto& m : sink.messages(corvanta::WMU_FC0_RESULT))
         EXPECT_EQ(m.target, kNormalPage);
 
-    // The store: the readings of the passes, each from its record's time on.
+    // The store: the readings of the passes, each from the time it was read on.
     ASSERT_FALSE(bus.empty());
-    EXPECT_EQ(bus.front().time, 0);
-    for (const BusValue& v : bus) {
-        EXPECT_NEAR(static_cast<double>(v.value), FgInstrument::kDemoLowHz, 1.0) << v.time;
-        EXPECT_EQ(v.time % 1000000000, 0) << "records one gate apart";
+    constexpr double kGate = 1e9, kPoll = 0.15e9;
+    EXPECT_NEAR(static_cast<double>(bus.front().time), kGate, kPoll);
+    for (std::size_t i = 0; i < bus.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(bus[i].value), FgInstrument::kDemoLowHz, 1.0) << bus[i].time;
+        if (i == 0)
+            continue;
+        const double gates = static_cast<double>(bus[i].time - bus[i - 1].time) / kGate;
+        EXPECT_GE(gates, 0.8) << "records at least a gate apart";
+        EXPECT_NEAR(gates, std::round(gates), kPoll / kGate) << "a whole number of gates apart";
     }
     EXPECT_DOUBLE_EQ(d.block->pSharedMem->TimeBase, 1e9);
     EXPECT_EQ(app.Setting().usDDSControlWord, 0xFFFF) << "the next run writes the control word";
@@ -109,20 +117,26 @@ TEST_F(FgThreadTest, PeriodAndPulseWidthsReadBackWithinOneClock) {
     }
 }
 
-// Single run type: one pass, a beep, the page told; the readings posted once more at the end.
-TEST_F(FgThreadTest, SingleRunEndsAfterOnePass) {
+// Single run type: the run lasts until both counters have a reading (FC1's 2 s gate ends after
+// FC0's 1 s gate), then a beep and the page told. FC1's reading is the output's frequency; no
+// counter shows a reading it did not take at the run's end.
+TEST_F(FgThreadTest, SingleRunEndsOnceBothCountersHaveAReading) {
     int beeps = 0;
     corvanta::setSystemBeep([&] { ++beeps; });
     Device& d = runningSetUp(2);
     CFG6040App& app = *d.app;
+    app.Setting().ulStartWord = 20; // 59.6 Hz: FC1 counts with its 2 s gate
+    app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
-    drawOnce(d);
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
     EXPECT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
-    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 1u);
     EXPECT_EQ(beeps, 1);
-    EXPECT_GE(sink.count(corvanta::WMU_FC0_RESULT) + sink.count(corvanta::WMU_FC1_RESULT), 2u);
+    EXPECT_GE(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 2u) << "FC0's reading, then FC1's";
+    EXPECT_EQ(sink.count(corvanta::WMU_FC1_RESULT), 1u);
+    const FgProgramming::Reading fc1 = app.FC1Reading();
+    ASSERT_EQ(fc1.number, 1u);
+    EXPECT_NEAR(static_cast<double>(fc1.setup.llFC1Count) * corvanta::fg::FC1Rate(fc1.setup), 20 * 2.980233, 0.5);
+    EXPECT_EQ(sink.count(corvanta::WMU_FC0_RESULT), app.FC0Reading().number) << "every reading posted is one taken";
     corvanta::setSystemBeep(nullptr);
 }
 
