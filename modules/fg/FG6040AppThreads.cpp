@@ -2,6 +2,8 @@
 // worker, acquisition loop and Run-key watch; suspend and resume.
 #include "FG6040App.h"
 
+#include "CounterScales.h"
+
 #include "kit/AcquisitionLoop.h"
 #include "kit/DeviceWorker.h"
 #include "kit/InstrumentRunKeyWatch.h"
@@ -155,11 +157,13 @@ private:
         return true;
     }
 
-    // A quarter of FC0's gate, at most kPollMs; in the period and width modes kPollMs.
+    // A quarter of FC0's shortest gate, at most kPollMs; in the period and width modes kPollMs.
     int pollMs() const {
-        if (!m.CheckFC_IS_FrequenceCounter_Mode())
-            return kPollMs;
-        const double rate = m.GetThisDeviceSampleRate();
+        double rate;
+        {
+            std::lock_guard settings(m.SettingsMutex());
+            rate = corvanta::fg::FC0FastestGateRate(m.Setting());
+        }
         if (!(rate > 0.0))
             return kPollMs;
         return static_cast<int>(std::clamp(std::floor(1000.0 / rate / kPollsPerGate), 1.0, double(kPollMs)));

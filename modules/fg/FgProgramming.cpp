@@ -234,8 +234,10 @@ int FgProgramming::Read_FC0_Value() {
     std::lock_guard port(m_port);
     bool automatic;
     {
+        // The range is read back when the counter was programmed to choose it, whatever the page
+        // holds now.
         std::lock_guard settings(m.SettingsMutex());
-        automatic = m.Setting().bFC0AutoMode != 0;
+        automatic = (m_programmedKnown ? m_programmed : m.Setting()).bFC0AutoMode != 0;
     }
     std::uint8_t range = 0;
     std::int64_t count = 0;
@@ -247,6 +249,8 @@ int FgProgramming::Read_FC0_Value() {
     m.Setting().llFC0Count = count;
     m.Setting().bFC0Overflow = Check_FC0_Overflow_Status();
     m_fc0 = taken(m_fc0, count, Check_FC0_Overflow_Status() != 0, true);
+    if (automatic)
+        m_fc0.setup.nFC0AutoRange = range & 3;
     return 1;
 }
 

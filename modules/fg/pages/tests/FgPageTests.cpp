@@ -11,6 +11,7 @@
 #include "fg/pages/FG6040ControlBarFactory.h"
 #include "kernel/Event.h"
 #include "kit/ControlBarFactory.h"
+#include "kit/pages/AdjustDlg.h"
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/GradientButton.h"
 #include "kit/pages/KnobCtrl.h"
@@ -408,15 +409,14 @@ double shownHz(const QString& text) {
 
 } // namespace
 
-// FC0 counts the 1234.5 Hz on its low-frequency input in the automatic range; while it runs and
-// after it stopped the user switches to manual, picks the 10 ms gate, steps the gate, changes the
-// input and the quantity and back, and calibrates. Every text FC0 showed meanwhile is a frequency
-// the counter measured (within its gate's resolution): a shown reading changes only with a new
-// one, never because a setting changed after it was taken.
-TEST_F(FgPageTest, DISABLED_TheCounterShowsOnlyFrequenciesItMeasured) {
+// FC0 counts the 1234.5 Hz on its low-frequency input in the automatic range; while it runs the
+// user switches to manual and the 10 ms gate, then changes the gate once more and stops at once;
+// stopped, the user steps and picks gates, switches the input, the quantity, the clock and the
+// range back and forth, and calibrates. Every text FC0 showed is a frequency the counter measured
+// (within its gate's resolution), and nothing done while stopped changes the last one: a shown
+// reading changes only with a new one, never because a setting changed after it was taken.
+TEST_F(FgPageTest, TheCounterShowsOnlyFrequenciesItMeasured) {
     auto* fc0 = item<CColorEdit>(P::IDC_FC0_RESULT);
-    std::vector<QString> shown;
-    QObject::connect(fc0, &QLineEdit::textChanged, fc0, [&](const QString& text) { shown.push_back(text); });
     {
         std::lock_guard lock(dev->app->SettingsMutex());
         dev->app->Setting().bFC0LowFreqInput = 1;
@@ -424,6 +424,12 @@ TEST_F(FgPageTest, DISABLED_TheCounterShowsOnlyFrequenciesItMeasured) {
         dev->app->Setting().bFC0AutoMode = 1;
     }
     page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    std::vector<QString> shown;
+    QObject::connect(fc0, &QLineEdit::textChanged, fc0, [&](const QString& text) { shown.push_back(text); });
+    const auto previousAnswerer = CAdjustDlg::setAnswerer([](CAdjustDlg& d) {
+        d.button(CAdjustDlg::IDOK)->click();
+        return d.result();
+    });
     auto readings = [this] { return dev->app->FC0Reading().number; };
     // The page is handed each reading posted to it (the test's sink only records them).
     std::size_t delivered = 0;
@@ -431,42 +437,43 @@ TEST_F(FgPageTest, DISABLED_TheCounterShowsOnlyFrequenciesItMeasured) {
         for (; delivered < sink.count(corvanta::WMU_FC0_RESULT); ++delivered)
             page->windowMessage(corvanta::WMU_FC0_RESULT, 0, 0);
     };
-    // Until the page has shown the n-th reading.
-    auto waitForReading = [&](std::uint64_t n) {
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                settle(5);
-                deliver();
-                return readings() >= n && fc0->text() != QStringLiteral("  0.00000 Hz");
-            },
-            std::chrono::seconds(10)));
-        settle(20);
+    auto waitForReadings = [&](std::uint64_t n) {
+        EXPECT_TRUE(waitUntil([&] { return readings() >= n; }, std::chrono::seconds(10))) << n;
+        deliver();
     };
 
     ASSERT_NO_FATAL_FAILURE(run());
-    waitForReading(1);
-    // While it runs: manual and the 10 ms gate.
+    waitForReadings(1);
+    EXPECT_NE(fc0->text(), QStringLiteral("  0.00000 Hz"));
+    // While it runs: manual and the 10 ms gate, then the 100 ms gate and a stop before or after
+    // its first reading.
     click(P::IDC_AUTO_MODE);
     choose(P::IDC_GATE, 8);
-    waitForReading(readings() + 3);
+    waitForReadings(readings() + 3);
+    choose(P::IDC_GATE, 5);
     ASSERT_EQ(dev->app->Stop_Thread_Device(0), 1);
-    settle(50);
     deliver();
 
     // Stopped: whatever changes, the text stays.
-    const QString last = fc0->text();
+    const std::string last = fc0->text().toStdString();
     click(P::IDC_GATE_DOWN);
-    choose(P::IDC_GATE, 2);
+    choose(P::IDC_GATE, 8);
     click(P::IDC_INPUT);
     click(P::IDC_INPUT);
     choose(P::IDC_QUANTITY, 1);
     choose(P::IDC_CLOCK, 3);
     choose(P::IDC_QUANTITY, 0);
     click(P::IDC_AUTO_MODE);
+    click(P::IDC_AUTO_MODE);
+    choose(P::IDC_GATE, 2); // a gate no reading was taken with
+    EXPECT_EQ(fc0->text().toStdString(), last);
     click(P::IDC_CALIBRATION);
+    EXPECT_EQ(fc0->text().toStdString(), last) << "calibrated";
     page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
-    settle(20);
-    EXPECT_EQ(fc0->text(), last);
+    EXPECT_EQ(fc0->text().toStdString(), last) << "refreshed";
+    deliver();
+    EXPECT_EQ(fc0->text().toStdString(), last) << "no reading was taken meanwhile";
+    CAdjustDlg::setAnswerer(previousAnswerer);
 
     ASSERT_FALSE(shown.empty());
     for (const QString& text : shown)
