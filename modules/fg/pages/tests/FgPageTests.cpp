@@ -480,6 +480,27 @@ TEST_F(FgPageTest, TheCounterShowsOnlyFrequenciesItMeasured) {
         EXPECT_NEAR(shownHz(text), corvanta::usbsim::FgInstrument::kDemoLowHz, 101.0) << text.toStdString();
 }
 
+// The single run type with the output at 1 MHz and FC0 in its automatic range: FC0's first gate
+// (100 ms) ends before FC1's (200 ms), and the run lasts until FC1 has a reading too, which the
+// page shows: the output's frequency, within FC1's resolution of 5 Hz.
+TEST_F(FgPageTest, ASingleRunShowsTheOutputsFrequency) {
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().nRunType = 2;
+        dev->app->Setting().bFC0AutoMode = 1;
+        dev->app->Setting().ulStartWord = 335544;
+    }
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    ASSERT_EQ(dev->app->Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return dev->app->GetThisDeviceRunStatus() == 0; }));
+    dev->app->Stop_Thread_Device(0);
+    for (std::size_t i = 0; i < sink.count(corvanta::WMU_FC1_RESULT); ++i)
+        page->windowMessage(corvanta::WMU_FC1_RESULT, 0, 0);
+    const QString fc1 = item<CColorEdit>(P::IDC_FC1_RESULT)->text();
+    EXPECT_NEAR(shownHz(fc1), 335544 * 2.980233, 5.0) << fc1.toStdString();
+}
+
 // Leaving a frequency edit whose text the user did not change changes nothing: the text shows the
 // stored word rounded, which read back may give a word one lower. A typed frequency still stores
 // its own (truncated) word.
