@@ -91,6 +91,12 @@ std::int64_t FC0RecordPeriodNs(const FgDeviceSetting& s) {
     return fc0Scale(s).periodNs;
 }
 
+double FC0FastestGateRate(const FgDeviceSetting& s) {
+    if (!CheckFC_IS_FrequenceCounter_Mode(s))
+        return 0.0;
+    return s.bFC0AutoMode ? kAutoGateRates[AutoRangeCount - 1] : fc0Scale(s).rate;
+}
+
 double FC1Rate(const FgDeviceSetting& s) {
     const int g = s.nFC1GateIndex;
     return inTable(g, FrequencyGateCount) ? kGateRates[g] : 1.0;

@@ -42,6 +42,10 @@ std::uint8_t CounterModeValue(const FgDeviceSetting& s, bool holdInReset);
 // 100, 50, 10, 1 MHz. A selector outside its table gives 1 Hz (frequency) or 100 MHz (period).
 double FC0RecordRate(const FgDeviceSetting& s);
 std::int64_t FC0RecordPeriodNs(const FgDeviceSetting& s);
+// The most readings a second FC0 may finish in frequency mode: its manual gate's rate, or in the
+// automatic range the rate of the range's shortest gate (the counter picks its gate itself and
+// starts each run on the shortest). 0 in the period and width modes.
+double FC0FastestGateRate(const FgDeviceSetting& s);
 // FC1's rate (GetFC1SampleRate): the manual frequency rate of nFC1GateIndex.
 double FC1Rate(const FgDeviceSetting& s);
 

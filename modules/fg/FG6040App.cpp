@@ -148,16 +148,20 @@ int CFG6040App::CheckFC_IS_FrequenceCounter_Mode() {
     return corvanta::fg::CheckFC_IS_FrequenceCounter_Mode(m_setting) ? 1 : 0;
 }
 
+void CFG6040App::InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset, double timeBase,
+                                        std::int64_t originNs) {
+    m_stream.InitialFIFOReadSetData(handle, reset, timeBase, originNs);
+}
+
 int CFG6040App::Read_RAM_Data(int) {
-    std::int64_t count, periodNs;
-    double rate;
-    {
-        std::lock_guard settings(SettingsMutex());
-        count = m_setting.llFC0Count;
-        rate = corvanta::fg::FC0RecordRate(m_setting);
-        periodNs = corvanta::fg::FC0RecordPeriodNs(m_setting);
-    }
-    const int pauseMs = m_stream.appendReading(GetSharedMemCtrl(), count, rate, periodNs);
+    const FgProgramming::Reading reading = m_programming.FC0Reading();
+    if (reading.number == m_streamedReading)
+        return 1; // no new reading
+    m_streamedReading = reading.number;
+    const double rate = corvanta::fg::FC0RecordRate(reading.setup);
+    const std::int64_t periodNs = corvanta::fg::FC0RecordPeriodNs(reading.setup);
+    const int pauseMs =
+        m_stream.appendReading(GetSharedMemCtrl(), reading.setup.llFC0Count, reading.atNs, rate, periodNs);
     if (pauseMs > 0)
         PauseAfterStoreGivenBack(pauseMs);
     return 1;

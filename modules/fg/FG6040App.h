@@ -145,12 +145,16 @@ public:
     int Clr_Reset_FC() { return m_programming.Clr_Reset_FC(); }
     int Read_FC0_Value() { return m_programming.Read_FC0_Value(); }
     int Read_FC1_Value() { return m_programming.Read_FC1_Value(); }
-    // Appends FC0's reading to the stream and converts it when enough are held (the pause it asks
-    // for is taken after the store is given back).
+    // Appends FC0's reading to the stream, at the time it was read, and converts the stream when
+    // enough are held (the pause it asks for is taken after the store is given back). A reading
+    // is appended once: a pass in which only FC1 finished appends nothing.
     int Read_RAM_Data(int flag);
-    void InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset, double timeBase) {
-        m_stream.InitialFIFOReadSetData(handle, reset, timeBase);
-    }
+    // The stream set up; with reset a new stream starts at originNs (when the instrument started
+    // counting, on the device clock): a reading taken before then is not streamed.
+    void InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset, double timeBase, std::int64_t originNs);
+    // The counters' last readings with the settings they were taken under (what the page shows).
+    FgProgramming::Reading FC0Reading() const { return m_programming.FC0Reading(); }
+    FgProgramming::Reading FC1Reading() const { return m_programming.FC1Reading(); }
     int IsRunIn_LowSpeedMode() const { return 1; }
     int Get_Device_Probe_Quantity() const { return ProbeQuantity; }
     int CheckAllChannelEnable() override { return 0; }
@@ -198,4 +202,5 @@ private:
     FgStream m_stream;
     FgProgramming m_programming{*this};
     FgDocumentSection m_document{*this};
+    std::uint64_t m_streamedReading = 0; // the number of FC0's last reading in the stream
 };

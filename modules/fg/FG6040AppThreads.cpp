@@ -2,6 +2,8 @@
 // worker, acquisition loop and Run-key watch; suspend and resume.
 #include "FG6040App.h"
 
+#include "CounterScales.h"
+
 #include "kit/AcquisitionLoop.h"
 #include "kit/DeviceWorker.h"
 #include "kit/InstrumentRunKeyWatch.h"
@@ -11,18 +13,25 @@
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
+#include "usb/Clock.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
-// How often the device thread looks at the counters.
+// How often the device thread looks at the counters at most: every 100 ms, and four times per FC0
+// gate when the gate is shorter, so that no reading of a short gate is lost.
 constexpr int kPollMs = 100;
+constexpr double kPollsPerGate = 4.0;
 
 } // namespace
 
 // The generator's steps of the kit's acquisition loop: program the counters and the DDS, poll
 // until a counter has a reading, hand the readings to the page and the FC0 reading to the stream
 // (while the store is held), and program again when a setting changed. The instrument counts on
-// by itself between passes: nothing is restarted unless a setting changed.
+// by itself between passes: nothing is restarted unless a setting changed. A single run ends once
+// both counters have given a reading.
 class FgDeviceThread final : public corvanta::AcquisitionSteps {
 public:
     explicit FgDeviceThread(CFG6040App& app) : m(app) {}
@@ -35,7 +44,7 @@ public:
             return lost();
         m.ClearWorkStatusPipe();
         m.Programming().Clear_Device_Status();
-        return m.Start_Device() ? true : lost();
+        return m.Start_Device() ? started() : lost();
     }
 
     // The stream begins with an empty store, which waits for the store token.
@@ -50,7 +59,7 @@ public:
         const std::uint8_t status = m.Registers().StatusReg;
         if (status & (FgProgramming::Fc0Finished | FgProgramming::Fc1Finished))
             return Poll::Ready;
-        worker.sleepMs(kPollMs, reconfig);
+        worker.sleepMs(pollMs(), reconfig);
         return Poll::Waiting;
     }
 
@@ -58,15 +67,11 @@ public:
     // as lost, shows nothing and leaves the last capture in the store (a new stream empties the
     // store only once its first reading is whole).
     bool readCapture(corvanta::DeviceWorker&) override {
-        const std::uint8_t status = m.Registers().StatusReg;
-        if ((status & FgProgramming::Fc0Finished) &&
-            !readAndPost(&CFG6040App::Read_FC0_Value, corvanta::WMU_FC0_RESULT))
-            return lost();
-        if ((status & FgProgramming::Fc1Finished) &&
-            !readAndPost(&CFG6040App::Read_FC1_Value, corvanta::WMU_FC1_RESULT))
+        if (!readFinished())
             return lost();
         if (m_streamResetPending) {
-            m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
+            m.InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()),
+                                     m_startedNs);
             m_streamResetPending = false;
         }
         return m.Read_RAM_Data(0) ? true : lost();
@@ -74,9 +79,11 @@ public:
 
     void captureShown() override { m.NotifyKivaroThisDeviceWorkStatusChange(WORK_STATUS_SHOW_WAVE_OK); }
 
+    // A single run shows a reading of each counter: FC1's gate may end after FC0's or FC0's after
+    // FC1's, so the run goes on until both have one.
     bool singleCapture() const override {
         std::lock_guard settings(m.SettingsMutex());
-        return m.Setting().nRunType == 2;
+        return m.Setting().nRunType == 2 && m_fc0Read && m_fc1Read;
     }
 
     void singleCaptureTaken() override { corvanta::systemBeep(); }
@@ -107,13 +114,16 @@ public:
         m_streamResetPending = true;
         m.ClearWorkStatusPipe();
         m.Programming().Clear_Device_Status();
-        return m.Initial_Device() && m.Start_Device() ? true : lost();
+        return m.Initial_Device() && m.Start_Device() ? started() : lost();
     }
 
+    // The counters are read once more for the page: a reading that finished since the last pass.
+    // A counter that finished none shows the reading it showed (its register holds no new count,
+    // or none at all after a reprogramming).
     void endAcquisition(bool singleDone) override {
         m.Stop_Device();
-        readAndPost(&CFG6040App::Read_FC0_Value, corvanta::WMU_FC0_RESULT);
-        readAndPost(&CFG6040App::Read_FC1_Value, corvanta::WMU_FC1_RESULT);
+        if (m.Get_Device_Status(0))
+            readFinished();
         m.Close_Device();
         m.CloseUSB();
         m.Device_EndThread(0);
@@ -122,6 +132,43 @@ public:
     }
 
 private:
+    // The instrument counts from now: the stream's readings lie at their times from here, and
+    // readings of a single run are taken afresh.
+    bool started() {
+        m_startedNs = corvanta::deviceClock()->nowNs();
+        m_fc0Read = m_fc1Read = false;
+        return true;
+    }
+
+    // The readings of the counters whose finished bit the status shadow holds, each posted to the
+    // page; false when a read failed.
+    bool readFinished() {
+        const std::uint8_t status = m.Registers().StatusReg;
+        if (status & FgProgramming::Fc0Finished) {
+            if (!readAndPost(&CFG6040App::Read_FC0_Value, corvanta::WMU_FC0_RESULT))
+                return false;
+            m_fc0Read = true;
+        }
+        if (status & FgProgramming::Fc1Finished) {
+            if (!readAndPost(&CFG6040App::Read_FC1_Value, corvanta::WMU_FC1_RESULT))
+                return false;
+            m_fc1Read = true;
+        }
+        return true;
+    }
+
+    // A quarter of FC0's shortest gate, at most kPollMs; in the period and width modes kPollMs.
+    int pollMs() const {
+        double rate;
+        {
+            std::lock_guard settings(m.SettingsMutex());
+            rate = corvanta::fg::FC0FastestGateRate(m.Setting());
+        }
+        if (!(rate > 0.0))
+            return kPollMs;
+        return static_cast<int>(std::clamp(std::floor(1000.0 / rate / kPollsPerGate), 1.0, double(kPollMs)));
+    }
+
     // A counter's reading, shown by the page only when it was read whole.
     bool readAndPost(int (CFG6040App::*readCounter)(), unsigned int message) {
         if (!(m.*readCounter)())
@@ -140,6 +187,9 @@ private:
 
     CFG6040App& m;
     bool m_streamResetPending = false;
+    std::int64_t m_startedNs = 0;
+    bool m_fc0Read = false; // since the instrument started counting
+    bool m_fc1Read = false;
 };
 
 // The generator's steps of the Run-key watch: one reset when the watch opens the instrument, then

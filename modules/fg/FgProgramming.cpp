@@ -155,8 +155,43 @@ int FgProgramming::Close_Device() {
 }
 
 int FgProgramming::Config_Device(int) {
-    return Set_Reset_FC() && Set_TikoLA_DA() && Set_Device_Frequency() && Set_Device_FC() && Set_Device_DDS() &&
-           Set_Device_RAM_Size() && Set_Trigger_Ctrl() && Clr_Reset_FC();
+    const int ok = Set_Reset_FC() && Set_TikoLA_DA() && Set_Device_Frequency() && Set_Device_FC() && Set_Device_DDS() &&
+                   Set_Device_RAM_Size() && Set_Trigger_Ctrl() && Clr_Reset_FC();
+    if (ok)
+        noteProgrammed();
+    return ok;
+}
+
+void FgProgramming::noteProgrammed() {
+    std::lock_guard settings(m.SettingsMutex());
+    m_programmed = m.Setting();
+    m_programmedKnown = true;
+}
+
+FgProgramming::Reading FgProgramming::taken(const Reading& last, std::int64_t count, bool overflow, bool fc0) const {
+    Reading r;
+    r.setup = m_programmedKnown ? m_programmed : m.Setting();
+    if (fc0) {
+        r.setup.llFC0Count = count;
+        r.setup.bFC0Overflow = overflow ? 1 : 0;
+        r.setup.nFC0AutoRange = m.Setting().nFC0AutoRange;
+    } else {
+        r.setup.llFC1Count = count;
+        r.setup.bFC1Overflow = overflow ? 1 : 0;
+    }
+    r.atNs = corvanta::deviceClock()->nowNs();
+    r.number = last.number + 1;
+    return r;
+}
+
+FgProgramming::Reading FgProgramming::FC0Reading() const {
+    std::lock_guard settings(m.SettingsMutex());
+    return m_fc0;
+}
+
+FgProgramming::Reading FgProgramming::FC1Reading() const {
+    std::lock_guard settings(m.SettingsMutex());
+    return m_fc1;
 }
 
 int FgProgramming::Get_Device_Status(int report) {
@@ -199,8 +234,10 @@ int FgProgramming::Read_FC0_Value() {
     std::lock_guard port(m_port);
     bool automatic;
     {
+        // The range is read back when the counter was programmed to choose it, whatever the page
+        // holds now.
         std::lock_guard settings(m.SettingsMutex());
-        automatic = m.Setting().bFC0AutoMode != 0;
+        automatic = (m_programmedKnown ? m_programmed : m.Setting()).bFC0AutoMode != 0;
     }
     std::uint8_t range = 0;
     std::int64_t count = 0;
@@ -211,6 +248,9 @@ int FgProgramming::Read_FC0_Value() {
         m.Setting().nFC0AutoRange = range & 3;
     m.Setting().llFC0Count = count;
     m.Setting().bFC0Overflow = Check_FC0_Overflow_Status();
+    m_fc0 = taken(m_fc0, count, Check_FC0_Overflow_Status() != 0, true);
+    if (automatic)
+        m_fc0.setup.nFC0AutoRange = range & 3;
     return 1;
 }
 
@@ -222,5 +262,6 @@ int FgProgramming::Read_FC1_Value() {
     std::lock_guard settings(m.SettingsMutex());
     m.Setting().llFC1Count = count;
     m.Setting().bFC1Overflow = Check_FC1_Overflow_Status();
+    m_fc1 = taken(m_fc1, count, Check_FC1_Overflow_Status() != 0, false);
     return 1;
 }

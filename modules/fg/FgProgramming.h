@@ -1,5 +1,6 @@
 #pragma once
 #include "DdsWords.h"
+#include "FgDeviceSetting.h"
 
 #include <cstdint>
 #include <mutex>
@@ -17,6 +18,17 @@ class CFG6040App;
 // user-interface thread: every sequence holds the port lock, so two sequences never interleave.
 class FgProgramming {
 public:
+    // A counter's last reading: the settings it was taken under (those last programmed, with the
+    // count, the overflow flag and FC0's range of the reading), the time it was read on the device
+    // clock, and its number (1 for the first reading of the device, 0 while there is none). The
+    // page shows a reading by these settings, so a change made since then does not change what
+    // the reading says.
+    struct Reading {
+        FgDeviceSetting setup;
+        std::int64_t atNs = 0;
+        std::uint64_t number = 0;
+    };
+
     explicit FgProgramming(CFG6040App& device) : m(device) {}
 
     // Registers (decimal).
@@ -72,10 +84,12 @@ public:
     int Get_Device_Busy_Status();
 
     // The counters' readings into the settings (with FC0's range in automatic mode and the
-    // overflow flags of the status shadow); 0 when a read failed, and then the last whole reading
-    // stays: part of a reading is no value to show or stream.
+    // overflow flags of the status shadow) and into the last Reading; 0 when a read failed, and
+    // then the last whole reading stays: part of a reading is no value to show or stream.
     int Read_FC0_Value();
     int Read_FC1_Value();
+    Reading FC0Reading() const;
+    Reading FC1Reading() const;
 
     // A word of the counter set-up port (82, 83, 84, 81 = 3, 80 = 5).
     int CounterSetupWord(std::uint32_t word);
@@ -88,6 +102,15 @@ private:
     int writeAll(const std::vector<corvanta::fg::RegisterWrite>& writes);
     std::uint8_t modeValue(bool hold) const;
 
+    // The settings as the last Config_Device that succeeded programmed them, and the last readings
+    // (all under the settings lock).
+    void noteProgrammed();
+    Reading taken(const Reading& last, std::int64_t count, bool overflow, bool fc0) const;
+
     CFG6040App& m;
     std::recursive_mutex m_port;
+    FgDeviceSetting m_programmed;
+    bool m_programmedKnown = false; // else a reading is taken as under the settings now
+    Reading m_fc0;
+    Reading m_fc1;
 };

@@ -16,10 +16,13 @@ int FgStream::Convert_Memory_Number_To_Size(int memoryNumber) {
 bool FgStream::Set_Device_RAM_Size(int memoryNumber) {
     const int records = Convert_Memory_Number_To_Size(memoryNumber);
     if (!m_ring.resize(records)) {
+        m_times.clear();
         m_memorySamples = 0;
         m_bufferBytes = 0;
         return false;
     }
+    if (m_times.size() != static_cast<std::size_t>(records))
+        m_times.assign(static_cast<std::size_t>(records), 0); // the ring was emptied with it
     m_memorySamples = records;
     m_bufferBytes = records * RecordBytes;
     return true;
@@ -27,21 +30,33 @@ bool FgStream::Set_Device_RAM_Size(int memoryNumber) {
 
 void FgStream::release() {
     m_ring.clear();
+    m_times.clear();
     m_memorySamples = 0;
     m_bufferBytes = 0;
 }
 
-void FgStream::InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset, double timeBase) {
+void FgStream::InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset, double timeBase,
+                                      std::int64_t originNs) {
     if (handle)
         corvanta::beginStoreCapture(handle, timeBase, reset != 0);
-    if (reset)
+    if (reset) {
         m_ring.clearRing();
+        m_originNs = originNs;
+    }
 }
 
-int FgStream::appendReading(SharedMemControlHandle* handle, std::int64_t count, double rate, std::int64_t periodNs) {
+std::int64_t FgStream::recordTime(std::int64_t k) const {
+    return m_times[m_ring.ringRecordOffset(k) / RecordBytes];
+}
+
+int FgStream::appendReading(SharedMemControlHandle* handle, std::int64_t count, std::int64_t readNs, double rate,
+                            std::int64_t periodNs) {
+    if (m_times.empty() || readNs < m_originNs)
+        return 0;
     const auto record = corvanta::fg::StreamRecord(count);
     for (std::uint8_t b : record)
         m_ring.pushByte(b);
+    m_times[m_ring.ringRecordOffset(m_ring.ringRecords() - 1) / RecordBytes] = readNs - m_originNs;
     if (!(rate > 0.0))
         return 0;
     const auto enough = static_cast<std::int64_t>(std::trunc(rate)) / 2;
@@ -60,7 +75,9 @@ void FgStream::writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) 
     }
     constexpr std::uint64_t mask = (std::uint64_t{1} << Channels) - 1;
     const std::uint8_t* raw = m_ring.data();
-    corvanta::logicrecords::writeSamples(handle, m_ring.ringRecords(), Channels, 0, periodNs, [&](std::int64_t j) {
-        return corvanta::logicrecords::recordBits(raw + m_ring.ringRecordOffset(j)) & mask;
-    });
+    const std::int64_t records = m_ring.ringRecords();
+    corvanta::logicrecords::writeTimedSamples(
+        handle, records, Channels, [this](std::int64_t j) { return recordTime(j); },
+        [&](std::int64_t j) { return corvanta::logicrecords::recordBits(raw + m_ring.ringRecordOffset(j)) & mask; },
+        recordTime(records - 1));
 }

@@ -2,13 +2,19 @@
 #include "kit/LogicSampleBuffer.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SharedMemControlHandle;
 
-// The FC0 stream of the generator: every FC0 reading goes into a ring of 5-byte records, and the
-// ring is written into the device's store as the 24-bit bus of the device's signals (channel n =
-// bit n of the reading) once it holds enough records for the record rate. The ring's size is the
-// memory number's record count (2048 for number 0, doubling up to number 10).
+// The FC0 stream of the generator: every FC0 reading goes into a ring of 5-byte records with the
+// time it was read, and the ring is written into the device's store as the 24-bit bus of the
+// device's signals (channel n = bit n of the reading) once it holds enough records for the record
+// rate. The ring's size is the memory number's record count (2048 for number 0, doubling up to
+// number 10).
+//
+// A reading lies in the store at the time it was read, counted on the device clock from the
+// stream's start (the instrument started counting then): the bus runs in step with the other
+// instruments' captures whatever the gate, the automatic range or the poll did.
 //
 // Used by the device thread only (and by the user-interface thread while no thread runs); the
 // caller holds the store's Exec token whenever the store is written.
@@ -28,25 +34,31 @@ public:
     void release();
 
     // InitialFIFOReadSetData: the store emptied and its time base set (with reset also its end
-    // time), and with reset the ring emptied.
-    void InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset, double timeBase);
+    // time), and with reset the ring emptied and the stream's start set to originNs (device clock).
+    void InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset, double timeBase, std::int64_t originNs);
 
-    // Read_RAM_Data's work: appends the record of one FC0 reading; when the ring holds at least
-    // trunc(rate) / 2 bytes the whole ring is converted into the store (times 0, T, 2T ... from the
-    // oldest record) and the pause the stream then takes is returned: trunc(0.5 / rate x 1000) ms.
-    // 0 when nothing was converted.
-    int appendReading(SharedMemControlHandle* handle, std::int64_t count, double rate, std::int64_t periodNs);
+    // Read_RAM_Data's work: appends the record of one FC0 reading read at readNs (device clock; a
+    // reading from before the stream's start is not appended); when the ring holds at least
+    // trunc(rate) / 2 bytes the whole ring is converted into the store (each record at its time
+    // from the stream's start, the store ending at the last) and the pause the stream then takes is
+    // returned: trunc(0.5 / rate x 1000) ms. 0 when nothing was converted.
+    int appendReading(SharedMemControlHandle* handle, std::int64_t count, std::int64_t readNs, double rate,
+                      std::int64_t periodNs);
 
     int memorySamples() const { return m_memorySamples; } // m_nMemorySamples
     int bufferBytes() const { return m_bufferBytes; }     // m_nBufferBytes
     const corvanta::LogicSampleBuffer& ring() const { return m_ring; }
+    std::int64_t originNs() const { return m_originNs; }
 
 private:
-    // The ring's records, oldest first, into the store at 0, T, 2T ... (the store emptied and its
-    // time base set to T first); the store ends one step after the last record.
+    // The ring's records, oldest first, into the store at their times (the store emptied and its
+    // time base set to periodNs first); the store ends at the last record.
     void writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) const;
+    std::int64_t recordTime(std::int64_t k) const;
 
     corvanta::LogicSampleBuffer m_ring;
+    std::vector<std::int64_t> m_times; // per ring slot: the record's time from the stream's start
+    std::int64_t m_originNs = 0;
     int m_memorySamples = 0;
     int m_bufferBytes = 0;
 };

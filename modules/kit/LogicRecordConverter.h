@@ -3,6 +3,7 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <cstdint>
+#include <utility>
 
 // The conversion of the logic-analyzer family's samples into a device's store: one pass, only
 // changes stored. A sample is a word of channel bits (bit k = source k); the first sample of a
@@ -18,26 +19,35 @@ inline std::uint64_t recordBits(const std::uint8_t* p) {
 }
 
 // Writes `count` samples into the store, which the caller has begun (beginStoreCapture) and holds
-// (Exec): sample j (sampleAt(j)) at t0 + j x step, channels 0 .. channels - 1 (at most 64). Then
-// closes the capture at the time after the last sample (endStoreCapture; a capture the store could
-// not hold whole ends where it was cut) and returns that time. lastLevels (when given) receives the
-// last level written of each channel: '0', '1', or LevelChangeWriter::Unknown.
-template <class SampleAt>
-std::int64_t writeSamples(SharedMemControlHandle* handle, std::int64_t count, int channels, std::int64_t t0,
-                          std::int64_t step, SampleAt&& sampleAt, std::uint8_t* lastLevels = nullptr) {
+// (Exec): sample j (sampleAt(j)) at timeAt(j) (times that never decrease), channels 0 .. channels - 1
+// (at most 64). Then closes the capture at `end` (endStoreCapture; a capture the store could not hold
+// whole ends where it was cut). lastLevels (when given) receives the last level written of each
+// channel: '0', '1', or LevelChangeWriter::Unknown.
+template <class TimeAt, class SampleAt>
+void writeTimedSamples(SharedMemControlHandle* handle, std::int64_t count, int channels, TimeAt&& timeAt,
+                       SampleAt&& sampleAt, std::int64_t end, std::uint8_t* lastLevels = nullptr) {
     const std::uint64_t mask = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << channels) - 1;
     {
         LevelChangeWriter writer(handle);
-        std::int64_t t = t0;
-        for (std::int64_t j = 0; j < count; ++j, t += step) {
-            if (!writer.sample(t, sampleAt(j), mask))
+        for (std::int64_t j = 0; j < count; ++j) {
+            if (!writer.sample(timeAt(j), sampleAt(j), mask))
                 break; // the store is full: the capture is cut here
         }
         if (lastLevels)
             writer.lastLevels(lastLevels, channels);
     }
-    const std::int64_t end = t0 + count * step;
     endStoreCapture(handle, end);
+}
+
+// writeTimedSamples with sample j at t0 + j x step, closed at the time after the last sample, which
+// is returned.
+template <class SampleAt>
+std::int64_t writeSamples(SharedMemControlHandle* handle, std::int64_t count, int channels, std::int64_t t0,
+                          std::int64_t step, SampleAt&& sampleAt, std::uint8_t* lastLevels = nullptr) {
+    const std::int64_t end = t0 + count * step;
+    writeTimedSamples(
+        handle, count, channels, [t0, step](std::int64_t j) { return t0 + j * step; }, std::forward<SampleAt>(sampleAt),
+        end, lastLevels);
     return end;
 }
 

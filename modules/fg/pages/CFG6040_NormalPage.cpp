@@ -114,17 +114,30 @@ QString frequencyText(double hz) {
     return QString::fromStdString(FormatFrequencyText(hz));
 }
 
-// The knobs' short text of a frequency: four digits and the prefix ("250.0KHz", "998.4Hz").
+// The knobs' short text of a frequency: four digits and the prefix ("250.0KHz", "998.4Hz"). The
+// digits and the prefix follow the value as rounded to four digits: 999.9993 kHz reads "1.000MHz",
+// 9.9996 Hz "10.00Hz".
 QString knobFrequency(double hz) {
     int n = 0;
     while (hz >= 1000.0 && n < 4) {
         hz *= 0.001;
         ++n;
     }
-    const int decimals = hz < 10.0 ? 3 : hz < 100.0 ? 2 : 1;
+    const auto decimalsOf = [](double v) { return v < 10.0 ? 3 : v < 100.0 ? 2 : 1; };
+    int decimals = decimalsOf(hz);
+    QString digits = QString::number(hz, 'f', decimals);
+    // Rounding may carry into the next decade (at most once) or the next prefix.
+    if (const double rounded = digits.toDouble(); rounded >= 1000.0 && n < 4) {
+        hz *= 0.001;
+        ++n;
+        decimals = decimalsOf(hz);
+        digits = QString::number(hz, 'f', decimals);
+    } else if (decimalsOf(rounded) != decimals) {
+        decimals = decimalsOf(rounded);
+        digits = QString::number(hz, 'f', decimals);
+    }
     const QChar prefix = QLatin1Char(UnitPrefixLetter(n));
-    return QString::number(hz, 'f', decimals) + (prefix == QLatin1Char(' ') ? QString() : QString(prefix)) +
-           QStringLiteral("Hz");
+    return digits + (prefix == QLatin1Char(' ') ? QString() : QString(prefix)) + QStringLiteral("Hz");
 }
 
 QString secondsText(double seconds) {
@@ -603,7 +616,6 @@ qlonglong CFG6040_NormalPage::windowMessage(uint message, qulonglong wParam, qlo
             OnRunStop();
         break;
     case WMU_FC0_RESULT:
-        m_fc0KeepsReading = false;
         m_fc0->setText(FC0Text());
         break;
     case WMU_FC1_RESULT:
@@ -626,12 +638,19 @@ qlonglong CFG6040_NormalPage::windowMessage(uint message, qulonglong wParam, qlo
     return 0;
 }
 
+// A reading is shown by the settings it was taken under: a gate, clock, range, input or quantity
+// changed since then, or a reprogramming that reset the counters, changes nothing of what it says.
+// Before the first reading a count of 0 is shown by the settings as they are.
 QString CFG6040_NormalPage::FC0Text() const {
-    return QString::fromStdString(fg::FC0ResultText(settings(), text(IdsOverflow).toStdString()));
+    const FgProgramming::Reading reading = m_app ? m_app->FC0Reading() : FgProgramming::Reading{};
+    return QString::fromStdString(
+        fg::FC0ResultText(reading.number ? reading.setup : settings(), text(IdsOverflow).toStdString()));
 }
 
 QString CFG6040_NormalPage::FC1Text() const {
-    return QString::fromStdString(fg::FC1ResultText(settings(), text(IdsOverflow).toStdString()));
+    const FgProgramming::Reading reading = m_app ? m_app->FC1Reading() : FgProgramming::Reading{};
+    return QString::fromStdString(
+        fg::FC1ResultText(reading.number ? reading.setup : settings(), text(IdsOverflow).toStdString()));
 }
 
 // ---- Run control ---------------------------------------------------------------------------------
@@ -1167,7 +1186,6 @@ void CFG6040_NormalPage::onInputButton() {
         return;
     SetInputRange(settings().bFC0LowFreqInput ? 0 : 1);
     m_app->ReConfigEvent()->set();
-    keepFc0Reading();
 }
 
 void CFG6040_NormalPage::onQuantitySelected(int index) {
@@ -1176,7 +1194,6 @@ void CFG6040_NormalPage::onQuantitySelected(int index) {
     SetQuantity(index);
     UpdateTimeBaseControls();
     m_app->ReConfigEvent()->set();
-    keepFc0Reading();
 }
 
 void CFG6040_NormalPage::onQuantityNext() {
@@ -1186,7 +1203,6 @@ void CFG6040_NormalPage::onQuantityNext() {
     SetQuantity(selection < 0 || selection + 1 >= m_quantity->count() ? 0 : selection + 1);
     UpdateTimeBaseControls();
     m_app->ReConfigEvent()->set();
-    keepFc0Reading();
 }
 
 void CFG6040_NormalPage::onAutoModeButton() {
@@ -1386,15 +1402,8 @@ void CFG6040_NormalPage::refreshTemplate() {
 
 // ---- Refresh -----------------------------------------------------------------------------------
 
-void CFG6040_NormalPage::keepFc0Reading() {
-    // The count is the last reading's, taken with the former input, quantity or range: shown under
-    // the new ones it would be a number never measured. The text stays until the next reading.
-    m_fc0KeepsReading = true;
-}
-
 void CFG6040_NormalPage::refreshResults() {
-    if (!m_fc0KeepsReading)
-        m_fc0->setText(FC0Text());
+    m_fc0->setText(FC0Text());
     m_fc1->setText(FC1Text());
 }
 

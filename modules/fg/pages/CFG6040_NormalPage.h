@@ -144,7 +144,7 @@ public:
     // The CTRL button's caption and enabling by the stepping mode.
     void UpdateCtrlCaption();
 
-    // The text a counter shows now.
+    // The text of a counter's last reading.
     QString FC0Text() const;
     QString FC1Text() const;
 
@@ -184,8 +184,6 @@ private:
 
     // Refreshers.
     void refreshFrequencyEdit(int id);
-    // FC0's input, quantity or range changed: its display keeps the last reading's text.
-    void keepFc0Reading();
     void refreshCount();
     void refreshUnit();
     // The interval (IDC_INTERVAL_EDIT) or the burst length (IDC_BURST_EDIT): counted in output
@@ -278,6 +276,5 @@ private:
     std::unique_ptr<CScopeProcedures> m_procedures;
     std::unique_ptr<CSnapshotButtons> m_snapshot;
     bool m_inRunStop = false;
-    bool m_fc0KeepsReading = false; // FC0's text shows a reading taken under former settings
     bool m_filling = false; // controls are being set from the settings: their signals are not the user's
 };

@@ -73,6 +73,14 @@ TEST(CounterScalesTest, AutomaticRangesFollowWhatTheCounterReported) {
     EXPECT_EQ(FC0RecordPeriodNs(range1), 1000000000);
     range1.nFC0AutoRange = 4;
     EXPECT_DOUBLE_EQ(FC0RecordRate(range1), 1.0);
+
+    // The most readings a second: in the automatic range those of its shortest gate whatever the
+    // counter reported last (a run starts on it), else the manual gate's; none in period modes.
+    range1.nFC0AutoRange = 0;
+    EXPECT_DOUBLE_EQ(FC0FastestGateRate(range1), 10.0);
+    EXPECT_DOUBLE_EQ(FC0FastestGateRate(manualFrequency(8)), 100.0);
+    EXPECT_DOUBLE_EQ(FC0FastestGateRate(manualFrequency(0)), 0.1);
+    EXPECT_DOUBLE_EQ(FC0FastestGateRate(manualPeriod(3)), 0.0);
 }
 
 TEST(CounterScalesTest, FrequencyModeNeedsNoLowFrequencyPeriod) {

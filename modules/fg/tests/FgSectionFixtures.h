@@ -64,13 +64,20 @@ inline void setAwayFromDefaults(FgDeviceSetting& s) {
     s.ulStartWord = 4242; // not in documents
 }
 
-// FC0 readings in the store as the stream writes them at 1 Hz: one a second from time 0.
+// FC0 readings in the store as the stream writes them at 1 Hz: read one a second from time 0, the
+// last read once more a second later (which adds no record and ends the store there).
 inline void readingsAtOneHertz(SharedMemControlHandle* h, std::initializer_list<std::int64_t> counts) {
+    constexpr std::int64_t second = 1000000000;
     FgStream stream;
     stream.Set_Device_RAM_Size(0);
-    stream.InitialFIFOReadSetData(h, 1, 1e9);
-    for (std::int64_t count : counts)
-        stream.appendReading(h, count, 1.0, 1000000000);
+    stream.InitialFIFOReadSetData(h, 1, 1e9, 0);
+    std::int64_t at = 0;
+    for (std::int64_t count : counts) {
+        stream.appendReading(h, count, at, 1.0, second);
+        at += second;
+    }
+    if (counts.size() > 0)
+        stream.appendReading(h, *(counts.end() - 1), at, 1.0, second);
 }
 
 } // namespace fgsection

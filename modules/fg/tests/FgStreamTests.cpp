@@ -37,12 +37,17 @@ std::vector<Reading> busValues(const ValueChangeStore& s) {
     return out;
 }
 
+// The stream started at a time of the device clock that is not 0: each reading lies at its time
+// from there.
+constexpr std::int64_t kOrigin = 7'000'000'000;
+constexpr std::int64_t kSecond = 1'000'000'000;
+
 class FgStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         h.pSharedMem = guarded.store();
         ASSERT_TRUE(stream.Set_Device_RAM_Size(0));
-        stream.InitialFIFOReadSetData(&h, 1, 1e9);
+        stream.InitialFIFOReadSetData(&h, 1, 1e9, kOrigin);
     }
     GuardedStore guarded;
     SharedMemControlHandle h;
@@ -60,50 +65,66 @@ TEST_F(FgStreamTest, MemoryNumbersSizeTheRing) {
     EXPECT_EQ(stream.bufferBytes(), 0);
 }
 
-// At 1 Hz every reading converts the ring at once; the bus holds each reading from its time on.
-TEST_F(FgStreamTest, EveryReadingAtOneHertzAppearsOnTheBus) {
-    const std::int64_t readings[] = {0x123456, 0x123456, 0xFFFFFF, 0, 1000};
+// At 1 Hz every reading converts the ring at once; the bus holds each reading from the time it was
+// read on, however irregular the readings came, and the store ends at the last reading.
+TEST_F(FgStreamTest, EachReadingLiesAtTheTimeItWasRead) {
+    const struct {
+        std::int64_t value;
+        std::int64_t atNs; // from the stream's start
+    } readings[] = {{0x123456, 1 * kSecond},
+                    {0x123456, 2 * kSecond},
+                    {0xFFFFFF, 2'300'000'000},
+                    {0, 2'350'000'000},
+                    {1000, 7'500'000'000}};
     int pause = 0;
-    for (std::int64_t r : readings)
-        pause = stream.appendReading(&h, r, 1.0, 1000000000);
+    for (const auto& r : readings)
+        pause = stream.appendReading(&h, r.value, kOrigin + r.atNs, 1.0, kSecond);
     EXPECT_EQ(pause, 500) << "half a record period";
     const auto bus = busValues(*h.pSharedMem);
     ASSERT_EQ(bus.size(), 4u) << "the repeated reading writes nothing";
-    EXPECT_EQ(bus[0].time, 0);
+    EXPECT_EQ(bus[0].time, 1 * kSecond);
     EXPECT_EQ(bus[0].value, 0x123456);
-    EXPECT_EQ(bus[1].time, 2000000000);
+    EXPECT_EQ(bus[1].time, 2'300'000'000);
     EXPECT_EQ(bus[1].value, 0xFFFFFF);
+    EXPECT_EQ(bus[2].time, 2'350'000'000);
     EXPECT_EQ(bus[2].value, 0);
-    EXPECT_EQ(bus[3].time, 4000000000);
+    EXPECT_EQ(bus[3].time, 7'500'000'000);
     EXPECT_EQ(bus[3].value, 1000);
-    EXPECT_EQ(h.pSharedMem->EndTime, 5000000000);
+    EXPECT_EQ(h.pSharedMem->EndTime, 7'500'000'000);
     EXPECT_TRUE(storeInvariantsHold(*h.pSharedMem));
+
+    // A reading from before the stream's start (the last one of a former run) is not streamed.
+    stream.InitialFIFOReadSetData(&h, 1, 1e9, kOrigin + 10 * kSecond);
+    EXPECT_EQ(stream.appendReading(&h, 5, kOrigin + 9 * kSecond, 1.0, kSecond), 0);
+    EXPECT_EQ(stream.ring().ringCount(), 0u);
 }
 
-// A full ring keeps the last 2048 readings, the oldest at time 0.
+// A full ring keeps the last 2048 readings, each at its own time.
 TEST_F(FgStreamTest, AFullRingKeepsTheLastReadings) {
     for (int i = 0; i < 2048 + 100; ++i)
-        stream.appendReading(&h, i, 1.0, 1000000000);
+        stream.appendReading(&h, i, kOrigin + i * kSecond / 2, 1.0, kSecond);
     const auto bus = busValues(*h.pSharedMem);
     ASSERT_EQ(bus.size(), 2048u);
-    EXPECT_EQ(bus.front().time, 0);
+    EXPECT_EQ(bus.front().time, 100 * kSecond / 2);
     EXPECT_EQ(bus.front().value, 100);
+    EXPECT_EQ(bus.back().time, 2147 * kSecond / 2);
     EXPECT_EQ(bus.back().value, 2147);
-    EXPECT_EQ(h.pSharedMem->EndTime, 2048LL * 1000000000);
+    EXPECT_EQ(h.pSharedMem->EndTime, 2147 * kSecond / 2);
+    EXPECT_TRUE(storeInvariantsHold(*h.pSharedMem));
 }
 
 // The ring is converted only once it holds trunc(rate) / 2 bytes: at 100 Hz ten records; in period
 // modes (rates of a megahertz and more) never with the page's ring sizes.
 TEST_F(FgStreamTest, FastRatesWaitForEnoughRecords) {
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(stream.appendReading(&h, 7, 100.0, 10000000), 0) << i;
+        EXPECT_EQ(stream.appendReading(&h, 7, kOrigin + i * 10'000'000, 100.0, 10000000), 0) << i;
     EXPECT_EQ(h.pSharedMem->readableTimeCount(), 0);
-    EXPECT_EQ(stream.appendReading(&h, 7, 100.0, 10000000), 5);
+    EXPECT_EQ(stream.appendReading(&h, 7, kOrigin + 90'000'000, 100.0, 10000000), 5);
     EXPECT_EQ(busValues(*h.pSharedMem).size(), 1u);
 
-    stream.InitialFIFOReadSetData(&h, 1, 1000.0);
+    stream.InitialFIFOReadSetData(&h, 1, 1000.0, kOrigin);
     for (int i = 0; i < 3000; ++i)
-        ASSERT_EQ(stream.appendReading(&h, i, 1e6, 1000), 0);
+        ASSERT_EQ(stream.appendReading(&h, i, kOrigin + i * 1000, 1e6, 1000), 0);
     EXPECT_EQ(h.pSharedMem->readableTimeCount(), 0) << "the store is not written";
 }
 

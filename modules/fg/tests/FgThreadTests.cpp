@@ -3,12 +3,14 @@
 // (it reads the posted readings).
 #include "FgTestFixture.h"
 
+#include "fg/CounterScales.h"
 #include "kit/PageCommand.h"
 #include "kit/testing/CaptureFaultSweep.h"
 #include "messages/Messages.h"
 #include "usb/sim/SimBus.h"
 
 #include <chrono>
+#include <cmath>
 
 using corvanta::usbsim::FgInstrument;
 using corvanta::usbsim::Signal;
@@ -43,7 +45,8 @@ protected:
 } // namespace
 
 // Both counters read back what they measure, within one count of the 1 s gate; every FC0 reading
-// stands on the bus in the store, one per second, the oldest at time 0.
+// stands on the bus in the store at the time it was read: a gate after the run's start, then a
+// whole number of gates apart (a repeated reading writes no record), each within a poll.
 TEST_F(FgThreadTest, CountersReachThePageAndFc0TheStoreAsABus) {
     Device& d = runningSetUp(0);
     CFG6040App& app = *d.app;
@@ -63,16 +66,96 @@ TEST_F(FgThreadTest, CountersReachThePageAndFc0TheStoreAsABus) {
     for (const auto& m : sink.messages(corvanta::WMU_FC0_RESULT))
         EXPECT_EQ(m.target, kNormalPage);
 
-    // The store: the readings of the passes, each from its record's time on.
+    // The store: the readings of the passes, each from the time it was read on.
     ASSERT_FALSE(bus.empty());
-    EXPECT_EQ(bus.front().time, 0);
-    for (const BusValue& v : bus) {
-        EXPECT_NEAR(static_cast<double>(v.value), FgInstrument::kDemoLowHz, 1.0) << v.time;
-        EXPECT_EQ(v.time % 1000000000, 0) << "records one gate apart";
+    constexpr double kGate = 1e9, kPoll = 0.15e9;
+    EXPECT_NEAR(static_cast<double>(bus.front().time), kGate, kPoll);
+    for (std::size_t i = 0; i < bus.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(bus[i].value), FgInstrument::kDemoLowHz, 1.0) << bus[i].time;
+        if (i == 0)
+            continue;
+        const double gates = static_cast<double>(bus[i].time - bus[i - 1].time) / kGate;
+        EXPECT_GE(gates, 0.8) << "records at least a gate apart";
+        EXPECT_NEAR(gates, std::round(gates), kPoll / kGate) << "a whole number of gates apart";
     }
     EXPECT_DOUBLE_EQ(d.block->pSharedMem->TimeBase, 1e9);
     EXPECT_EQ(app.Setting().usDDSControlWord, 0xFFFF) << "the next run writes the control word";
     EXPECT_EQ(fg->outputFrequencyNow(), 0.0) << "the output stops with the run";
+}
+
+// The generator counts a rising frequency (every reading differs from the one before) for a time
+// measured on the device clock: with the 1 s gate while FC1 finishes five times a second, with the
+// 10 ms gate and in the automatic range. The store then holds one record per reading taken (a pass
+// in which only FC1 finished adds none), the first a gate after the start, and reaches to within 5 %
+// of the time the generator ran.
+TEST_F(FgThreadTest, TheStoreHoldsEachReadingOnceAtTheTimeItWasRead) {
+    const struct {
+        const char* name;
+        int automatic;
+        int gateIndex;
+        unsigned startWord; // the output FC1 counts
+        double firstGateNs;
+        double startHz;
+        double risePerSecond;
+        std::int64_t runNs;
+    } cases[] = {
+        {"1 s gate, FC1 on 200 ms gates", 0, 2, 335544, 1e9, 1e3, 100.0, 40'000'000'000},
+        {"10 ms gate", 0, 8, 335, 1e7, 10e3, 25e3, 10'000'000'000},
+        {"automatic range", 1, 2, 335, 1e8, 12e3, 500.0, 20'000'000'000},
+    };
+    Device& d = runningSetUp(0);
+    CFG6040App& app = *d.app;
+    app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 1}); // nobody draws here
+    const std::shared_ptr<corvanta::Clock> clock = corvanta::deviceClock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(app.SettingsMutex());
+            FgDeviceSetting& s = app.Setting();
+            s.bFC0LowFreqInput = 1;
+            s.nFC0Quantity = FgDeviceSetting::Frequency;
+            s.bFC0AutoMode = c.automatic;
+            s.nFC0GateIndex = c.gateIndex;
+            s.ulStartWord = c.startWord;
+        }
+        const double t0 = static_cast<double>(clock->nowNs()) * 1e-9;
+        FgInstrument::Inputs inputs = fg->inputs();
+        inputs.lowFrequency = Signal::custom([t0, f0 = c.startHz, k = c.risePerSecond](double t) {
+            const double s = std::max(0.0, t - t0);
+            const double cycles = f0 * s + 0.5 * k * s * s;
+            return cycles - std::floor(cycles) < 0.5 ? 5.0 : 0.0;
+        });
+        fg->setInputs(inputs);
+
+        const std::uint64_t before = app.FC0Reading().number;
+        const std::int64_t asked = clock->nowNs();
+        ASSERT_EQ(app.Run_Thread_Device(), 1);
+        // The instrument started counting with the output's start pulse (after its power-up).
+        std::int64_t start = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            start = static_cast<std::int64_t>(std::llround(fg->outputStart() * 1e9));
+            return start >= asked;
+        }));
+        ASSERT_TRUE(waitUntil([&] { return clock->nowNs() - start >= c.runNs; }, 60s));
+        const std::uint64_t then = app.FC0Reading().number;
+        ASSERT_TRUE(waitUntil([&] { return app.FC0Reading().number > then; }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(d.block.get()); }));
+        const std::int64_t ran = clock->nowNs() - start;
+        const std::uint64_t taken = app.FC0Reading().number - before;
+        const ValueChangeStore& st = *d.block->pSharedMem;
+        const std::int64_t records = st.readableTimeCount();
+        const std::int64_t first = records > 0 ? st.ChangeTime[0] : -1;
+        const std::int64_t end = st.EndTime;
+        d.block->hExecEvent->set();
+        ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+
+        EXPECT_GE(taken, 10u);
+        EXPECT_EQ(records, static_cast<std::int64_t>(taken)) << "one record per reading taken";
+        EXPECT_GE(static_cast<double>(first), 0.9 * c.firstGateNs) << "the first reading a gate after the start";
+        EXPECT_LE(static_cast<double>(first), c.firstGateNs + 0.25e9);
+        EXPECT_NEAR(static_cast<double>(end), static_cast<double>(ran), 0.05 * static_cast<double>(ran))
+            << "the readings span the time the generator ran";
+    }
 }
 
 // Periods and pulse widths on the low-frequency input, counted with the chosen clock.
@@ -109,20 +192,47 @@ TEST_F(FgThreadTest, PeriodAndPulseWidthsReadBackWithinOneClock) {
     }
 }
 
-// Single run type: one pass, a beep, the page told; the readings posted once more at the end.
-TEST_F(FgThreadTest, SingleRunEndsAfterOnePass) {
+// Single run type: the run lasts until both counters have a reading, whichever gate ends first,
+// then a beep and the page told. FC1's reading is the output's frequency; every reading posted is
+// one taken (none at the run's end that the counter did not finish).
+TEST_F(FgThreadTest, SingleRunEndsOnceBothCountersHaveAReading) {
+    const struct {
+        const char* name;
+        unsigned startWord;
+        int fc0Automatic;
+        double fc1Resolution; // Hz: one count of FC1's gate
+    } cases[] = {
+        {"1 MHz: FC1's 200 ms gate after FC0's first automatic gate of 100 ms", 335544, 1, 5.0},
+        {"59.6 Hz: FC1's 2 s gate after FC0's 1 s gate", 20, 0, 0.5},
+    };
     int beeps = 0;
     corvanta::setSystemBeep([&] { ++beeps; });
     Device& d = runningSetUp(2);
     CFG6040App& app = *d.app;
-    ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
-    drawOnce(d);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
-    EXPECT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
-    EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 1u);
-    EXPECT_EQ(beeps, 1);
-    EXPECT_GE(sink.count(corvanta::WMU_FC0_RESULT) + sink.count(corvanta::WMU_FC1_RESULT), 2u);
+    app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.Setting().ulStartWord = c.startWord;
+        app.Setting().bFC0AutoMode = c.fc0Automatic;
+        sink.clear();
+        beeps = 0;
+        const std::uint64_t fc0Before = app.FC0Reading().number;
+        const std::uint64_t fc1Before = app.FC1Reading().number;
+        ASSERT_EQ(app.Run_Thread_Device(), 1);
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
+        EXPECT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
+        app.Stop_Thread_Device(0); // as the page does on the message: the ended thread is joined
+        EXPECT_EQ(beeps, 1);
+        EXPECT_GE(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 2u) << "FC0's reading, then FC1's";
+        EXPECT_EQ(sink.count(corvanta::WMU_FC1_RESULT), 1u);
+        const FgProgramming::Reading fc1 = app.FC1Reading();
+        ASSERT_EQ(fc1.number, fc1Before + 1);
+        EXPECT_NEAR(static_cast<double>(fc1.setup.llFC1Count) * corvanta::fg::FC1Rate(fc1.setup),
+                    c.startWord * 2.980233, c.fc1Resolution);
+        EXPECT_GE(app.FC0Reading().number, fc0Before + 1);
+        EXPECT_EQ(sink.count(corvanta::WMU_FC0_RESULT), app.FC0Reading().number - fc0Before)
+            << "every reading posted is one taken";
+    }
     corvanta::setSystemBeep(nullptr);
 }
 

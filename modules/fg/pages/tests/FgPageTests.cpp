@@ -11,6 +11,7 @@
 #include "fg/pages/FG6040ControlBarFactory.h"
 #include "kernel/Event.h"
 #include "kit/ControlBarFactory.h"
+#include "kit/pages/AdjustDlg.h"
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/GradientButton.h"
 #include "kit/pages/KnobCtrl.h"
@@ -24,6 +25,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+
+#include <cmath>
 
 using corvanta::test::settle;
 using P = CFG6040_NormalPage;
@@ -169,6 +173,28 @@ TEST_F(FgPageTest, FrequencyEditsStoreWordsOrRefuse) {
     EXPECT_EQ(boxes.size(), 1u) << "no frequency: no message";
     EXPECT_TRUE(page->GetDlgItem(P::IDC_DELTA_EDIT)->hasFocus());
     EXPECT_EQ(settings().ulDeltaWord, 0u);
+}
+
+// The frequency knobs read four digits and the prefix of the word's frequency as rounded: near
+// each decade and prefix boundary the rounding carries into the next one ("1.000MHz", never
+// "1000.0KHz" or "100.00KHz").
+TEST_F(FgPageTest, KnobsReadFourDigitsAcrossEachPrefixBoundary) {
+    const struct {
+        int word;
+        const char* text;
+    } table[] = {
+        {3, "8.941Hz"},       {4, "11.92Hz"},        {33, "98.35Hz"},       {34, "101.3Hz"},
+        {335, "998.4Hz"},     {336, "1.001KHz"},     {3355, "9.999KHz"},    {3356, "10.00KHz"},
+        {33550, "99.99KHz"},  {33554, "100.0KHz"},   {335527, "999.9KHz"},  {335544, "1.000MHz"},
+        {335545, "1.000MHz"}, {3355000, "9.999MHz"}, {3355443, "10.00MHz"}, {16777215, "50.00MHz"},
+    };
+    for (const int id : {P::IDC_START_KNOB, P::IDC_DELTA_KNOB}) {
+        auto* knob = item<CKnobCtrl>(id);
+        for (const auto& row : table) {
+            knob->SetPos(row.word);
+            EXPECT_EQ(knob->ValueText(), QLatin1String(row.text)) << "word " << row.word << " on knob " << id;
+        }
+    }
 }
 
 // Counts and clock-counted times: each within its field's range, else the range is shown and the
@@ -361,33 +387,118 @@ TEST_F(FgPageTest, TheFloatingBarStandsWhereEveryInstrumentsBarStands) {
     EXPECT_EQ(bar->pos(), centre - QPoint(350, 200));
 }
 
-// FC0's display keeps the last reading's text when its input, quantity or range changes (also
-// through a refresh of the page) until the next reading: the old count is never shown as a value of
-// the new measurement.
-TEST_F(FgPageTest, TheCounterKeepsItsReadingUntilTheNextOne) {
-    auto fc0 = [this] { return item<CColorEdit>(P::IDC_FC0_RESULT)->text(); };
-    auto reading = [this](std::int64_t count) {
-        {
-            std::lock_guard lock(dev->app->SettingsMutex());
-            dev->app->Setting().llFC0Count = count;
-        }
-        page->windowMessage(corvanta::WMU_FC0_RESULT, 0, 0);
-    };
-    reading(12345);
-    const QString shown = fc0();
-    ASSERT_NE(shown, QStringLiteral("  0.00000 Hz"));
-    choose(P::IDC_QUANTITY, 1); // period
-    EXPECT_EQ(fc0(), shown);
-    click(P::IDC_QUANTITY_NEXT); // pulse width
-    EXPECT_EQ(fc0(), shown);
-    click(P::IDC_INPUT); // the high-frequency input
-    EXPECT_EQ(fc0(), shown);
+namespace {
+
+// The frequency a counter's text shows, in Hz ("  1.23450KHz"); NaN for any other text.
+double shownHz(const QString& text) {
+    const QString t = text.trimmed();
+    if (!t.endsWith(QStringLiteral("Hz")))
+        return std::nan("");
+    QString number = t.chopped(2);
+    double factor = 1.0;
+    if (number.endsWith(QLatin1Char('K')))
+        factor = 1e3;
+    else if (number.endsWith(QLatin1Char('M')))
+        factor = 1e6;
+    if (factor != 1.0)
+        number.chop(1);
+    bool ok = false;
+    const double value = number.trimmed().toDouble(&ok);
+    return ok ? value * factor : std::nan("");
+}
+
+} // namespace
+
+// FC0 counts the 1234.5 Hz on its low-frequency input in the automatic range; while it runs the
+// user switches to manual and the 10 ms gate, then changes the gate once more and stops at once;
+// stopped, the user steps and picks gates, switches the input, the quantity, the clock and the
+// range back and forth, and calibrates. Every text FC0 showed is a frequency the counter measured
+// (within its gate's resolution), and nothing done while stopped changes the last one: a shown
+// reading changes only with a new one, never because a setting changed after it was taken.
+TEST_F(FgPageTest, TheCounterShowsOnlyFrequenciesItMeasured) {
+    auto* fc0 = item<CColorEdit>(P::IDC_FC0_RESULT);
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().bFC0LowFreqInput = 1;
+        dev->app->Setting().nFC0Quantity = 0;
+        dev->app->Setting().bFC0AutoMode = 1;
+    }
     page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
-    EXPECT_EQ(fc0(), shown);
-    // The next reading shows under the settings it was taken with.
-    reading(12345);
-    EXPECT_NE(fc0(), shown);
-    EXPECT_EQ(fc0().toStdString(), corvanta::fg::FC0ResultText(settings(), "overflow"));
+    std::vector<QString> shown;
+    QObject::connect(fc0, &QLineEdit::textChanged, fc0, [&](const QString& text) { shown.push_back(text); });
+    const auto previousAnswerer = CAdjustDlg::setAnswerer([](CAdjustDlg& d) {
+        d.button(CAdjustDlg::IDOK)->click();
+        return d.result();
+    });
+    auto readings = [this] { return dev->app->FC0Reading().number; };
+    // The page is handed each reading posted to it (the test's sink only records them).
+    std::size_t delivered = 0;
+    auto deliver = [&] {
+        for (; delivered < sink.count(corvanta::WMU_FC0_RESULT); ++delivered)
+            page->windowMessage(corvanta::WMU_FC0_RESULT, 0, 0);
+    };
+    auto waitForReadings = [&](std::uint64_t n) {
+        EXPECT_TRUE(waitUntil([&] { return readings() >= n; }, std::chrono::seconds(10))) << n;
+        deliver();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(run());
+    waitForReadings(1);
+    EXPECT_NE(fc0->text(), QStringLiteral("  0.00000 Hz"));
+    // While it runs: manual and the 10 ms gate, then the 100 ms gate and a stop before or after
+    // its first reading.
+    click(P::IDC_AUTO_MODE);
+    choose(P::IDC_GATE, 8);
+    waitForReadings(readings() + 3);
+    choose(P::IDC_GATE, 5);
+    ASSERT_EQ(dev->app->Stop_Thread_Device(0), 1);
+    deliver();
+
+    // Stopped: whatever changes, the text stays.
+    const std::string last = fc0->text().toStdString();
+    click(P::IDC_GATE_DOWN);
+    choose(P::IDC_GATE, 8);
+    click(P::IDC_INPUT);
+    click(P::IDC_INPUT);
+    choose(P::IDC_QUANTITY, 1);
+    choose(P::IDC_CLOCK, 3);
+    choose(P::IDC_QUANTITY, 0);
+    click(P::IDC_AUTO_MODE);
+    click(P::IDC_AUTO_MODE);
+    choose(P::IDC_GATE, 2); // a gate no reading was taken with
+    EXPECT_EQ(fc0->text().toStdString(), last);
+    click(P::IDC_CALIBRATION);
+    EXPECT_EQ(fc0->text().toStdString(), last) << "calibrated";
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    EXPECT_EQ(fc0->text().toStdString(), last) << "refreshed";
+    deliver();
+    EXPECT_EQ(fc0->text().toStdString(), last) << "no reading was taken meanwhile";
+    CAdjustDlg::setAnswerer(previousAnswerer);
+
+    ASSERT_FALSE(shown.empty());
+    for (const QString& text : shown)
+        EXPECT_NEAR(shownHz(text), corvanta::usbsim::FgInstrument::kDemoLowHz, 101.0) << text.toStdString();
+}
+
+// The single run type with the output at 1 MHz and FC0 in its automatic range: FC0's first gate
+// (100 ms) ends before FC1's (200 ms), and the run lasts until FC1 has a reading too, which the
+// page shows: the output's frequency, within FC1's resolution of 5 Hz.
+TEST_F(FgPageTest, ASingleRunShowsTheOutputsFrequency) {
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().nRunType = 2;
+        dev->app->Setting().bFC0AutoMode = 1;
+        dev->app->Setting().ulStartWord = 335544;
+    }
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    ASSERT_EQ(dev->app->Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return dev->app->GetThisDeviceRunStatus() == 0; }));
+    dev->app->Stop_Thread_Device(0);
+    for (std::size_t i = 0; i < sink.count(corvanta::WMU_FC1_RESULT); ++i)
+        page->windowMessage(corvanta::WMU_FC1_RESULT, 0, 0);
+    const QString fc1 = item<CColorEdit>(P::IDC_FC1_RESULT)->text();
+    EXPECT_NEAR(shownHz(fc1), 335544 * 2.980233, 5.0) << fc1.toStdString();
 }
 
 // Leaving a frequency edit whose text the user did not change changes nothing: the text shows the
@@ -434,6 +545,18 @@ TEST_F(FgPageTest, TheMemoryListShowsEveryDepthOfTheRing) {
     EXPECT_EQ(settings().llTriggerBar + settings().llTriggerDelay + 1, 65536);
     page->SetMemoryNumber(2); // 8K: no depth of the list
     EXPECT_EQ(settings().usMemorySizeNumber, 5);
+    EXPECT_EQ(memory->currentText(), QStringLiteral("64K"));
+    // The spin's arrow up takes the next larger depth, as on every instrument's page.
+    QToolButton* up = nullptr;
+    QToolButton* down = nullptr;
+    for (auto* arrow : item<QWidget>(P::IDC_MEMORY_SPIN)->findChildren<QToolButton*>())
+        (arrow->arrowType() == Qt::UpArrow ? up : down) = arrow;
+    ASSERT_TRUE(up && down);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(memory->currentText(), QStringLiteral("128K"));
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(memory->currentText(), QStringLiteral("128K")) << "nothing beyond the end";
+    QTest::mouseClick(down, Qt::LeftButton);
     EXPECT_EQ(memory->currentText(), QStringLiteral("64K"));
 }
 

@@ -1,0 +1,127 @@
+// The generator run in the program for a measured time: its FC0 readings lie in its store over the
+// time it ran, on the device clock every instrument runs on, one record per reading taken.
+#include "ProgramTestSupport.h"
+
+#include "fg/FG6040App.h"
+#include "shell/MenuTemplates.h"
+#include "store/StoreHandOver.h"
+#include "store/ValueChangeStore.h"
+#include "usb/Clock.h"
+#include "usb/sim/FgInstrument.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace cmd = corvanta::shell::cmd;
+using corvanta::usbsim::FgInstrument;
+using corvanta::usbsim::Signal;
+
+namespace {
+
+using ProgramGeneratorRun = CapturingProgramTest;
+
+// A square wave on FC0's low-frequency input whose frequency rises from t0 (device clock, seconds)
+// on, so that every gate counts more than the one before and no two readings are alike.
+Signal risingSquare(double t0, double startHz, double risePerSecond) {
+    return Signal::custom([t0, startHz, risePerSecond](double t) {
+        const double s = std::max(0.0, t - t0);
+        const double cycles = startHz * s + 0.5 * risePerSecond * s * s;
+        return cycles - std::floor(cycles) < 0.5 ? 5.0 : 0.0;
+    });
+}
+
+// The generator's output runs at 1 MHz, which FC1 counts five times a second, while FC0 counts a
+// rising frequency in the automatic range, with the 10 ms gate and with the 1 s gate, each for ten
+// seconds measured on the device clock from the moment the instrument started (Run All first powers
+// it up, as it does every instrument, which takes a while) to a reading just taken. The store then
+// holds one record per reading taken (none lost, none doubled by the passes in which only FC1
+// finished) and its readings span the time the generator ran, within 5 %: the generator's row keeps
+// step with every other instrument's.
+TEST_F(ProgramGeneratorRun, ItsReadingsSpanTheTimeItRanOneRecordEach) {
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "fg", 1);
+    ASSERT_NE(frame, nullptr);
+    SharedMemControlHandle* device = GetDevicePtr(0);
+    auto* fg = static_cast<CFG6040App*>(device->pDeviceApp);
+    ASSERT_TRUE(waitUntil([fg] { return fg->NormalPage() != nullptr; }, 15000));
+    auto sim = instrument<FgInstrument>(app, "fg");
+    ASSERT_NE(sim, nullptr);
+    const std::shared_ptr<corvanta::Clock> clock = corvanta::deviceClock();
+
+    const struct {
+        const char* name;
+        int automatic;
+        int gateIndex;
+        double startHz;
+        double risePerSecond;
+        std::uint64_t fewestReadings;
+    } gates[] = {
+        {"automatic", 1, 5, 12e3, 1e3, 50}, // 100 ms gates of at least 1200 counts, 100 more each gate
+        {"10 ms", 0, 8, 10e3, 25e3, 50},    // 100 counts and more, 2.5 more each gate
+        {"1 s", 0, 2, 1e3, 100.0, 8},
+    };
+    constexpr std::int64_t kRunNs = 10'000'000'000;
+    for (const auto& gate : gates) {
+        SCOPED_TRACE(gate.name);
+        {
+            std::lock_guard lock(fg->SettingsMutex());
+            auto& s = fg->Setting();
+            s.bFC0LowFreqInput = 1;
+            s.nFC0Quantity = 0; // frequency
+            s.bFC0AutoMode = gate.automatic;
+            s.nFC0GateIndex = gate.gateIndex;
+            s.nRunType = 0;
+            s.nIncrementMode = 0;   // the output starts with the programming
+            s.ulStartWord = 335544; // 1 MHz: FC1's 200 ms gate
+        }
+        FgInstrument::Inputs inputs = sim->inputs();
+        inputs.lowFrequency =
+            risingSquare(static_cast<double>(clock->nowNs()) * 1e-9, gate.startHz, gate.risePerSecond);
+        sim->setInputs(inputs);
+
+        const std::uint64_t readingsBefore = fg->FC0Reading().number;
+        const std::int64_t asked = clock->nowNs();
+        ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
+        // The instrument's own word for when it started: its output's start pulse, programmed
+        // together with the counters.
+        std::int64_t started = 0;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                started = static_cast<std::int64_t>(std::llround(sim->outputStart() * 1e9));
+                return started >= asked;
+            },
+            15000));
+        ASSERT_TRUE(waitUntil([&] { return clock->nowNs() - started >= kRunNs; },
+                              static_cast<int>(kRunNs / 1'000'000) + 30000));
+        const std::uint64_t readingsThen = fg->FC0Reading().number;
+        ASSERT_TRUE(waitUntil([&] { return fg->FC0Reading().number > readingsThen; }, 15000));
+
+        // The store and the count of readings taken at one moment: FC0 is read and streamed only
+        // while the device thread holds the store.
+        ASSERT_TRUE(waitUntil([device] { return corvanta::StoreHandOver::tryTakeForRead(device); }, 15000));
+        const std::int64_t ran = clock->nowNs() - started;
+        const std::uint64_t taken = fg->FC0Reading().number - readingsBefore;
+        const ValueChangeStore& st = *device->pSharedMem;
+        const std::int64_t records = st.readableTimeCount();
+        const std::int64_t first = records > 0 ? st.ChangeTime[0] : -1;
+        const std::int64_t end = st.EndTime;
+        device->hExecEvent->set();
+        EXPECT_EQ(fg->GetThisDeviceRunStatus(), 1);
+
+        EXPECT_GE(taken, gate.fewestReadings);
+        EXPECT_EQ(records, static_cast<std::int64_t>(taken)) << "one record per reading taken";
+        EXPECT_NEAR(static_cast<double>(end), static_cast<double>(ran), 0.05 * static_cast<double>(ran))
+            << "the readings span the time the generator ran";
+        EXPECT_GE(first, 0);
+        EXPECT_LT(first, end);
+
+        ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
+        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 15000));
+    }
+    app.documentModified = 0;
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
+} // namespace
