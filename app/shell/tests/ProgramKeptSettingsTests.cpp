@@ -34,11 +34,10 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
-using frametest::settle;
-using sheettest::pickInCell;
 using sheettest::pressOk;
 using sheettest::typeInCell;
 using sheettest::whenModal;
@@ -64,9 +63,19 @@ int rowOf(const CChannelListCtrl* list, const SignalLabel* label) {
     return -1;
 }
 
+// Whether every window message posted so far has been handled: a mark queued behind them comes
+// round.
+bool postedMessagesHandled() {
+    auto handled = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+    return waitUntil([handled] { return *handled; }, 15000);
+}
+
+// Apply on a probe page, and the messages it posts (the first page's refresh among them) handled.
 void pressApply(corvanta::CLogicProbePage* probe) {
-    corvanta::test::pressButton(probe->GetDlgItem(corvanta::CLogicProbePage::IDC_APPLY));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(corvanta::test::pressButton(probe->GetDlgItem(corvanta::CLogicProbePage::IDC_APPLY)));
+    ASSERT_TRUE(postedMessagesHandled());
 }
 
 // What a label looks like to the user.
@@ -115,7 +124,7 @@ protected:
     static void openThroughMenu(CY_WriterApp& app, const QString& path) {
         app.chooseFileToOpen = [path](const QString&) { return path; };
         ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
-        settle();
+        ASSERT_TRUE(postedMessagesHandled());
     }
 };
 
@@ -126,8 +135,7 @@ protected:
 // and opened in a program started afresh, both come back so. The same document as a program wrote
 // it before the labels were kept (without their blocks) opens with the labels of new devices and
 // no message.
-// Not yet passing on the merged tree: kept disabled until it is made to pass.
-TEST_F(ProgramKeptSettings, DISABLED_AnalyzerAndGeneratorLabelsComeBackInAFreshProgram) {
+TEST_F(ProgramKeptSettings, AnalyzerAndGeneratorLabelsComeBackInAFreshProgram) {
     const QString saved = dir.filePath(QStringLiteral("labels.ywv"));
     std::vector<LabelLook> laBefore, fgBefore, laNew, fgNew;
     {
@@ -153,9 +161,9 @@ TEST_F(ProgramKeptSettings, DISABLED_AnalyzerAndGeneratorLabelsComeBackInAFreshP
         if (!analyzer->ThisDeviceCtrlBarIsVisible())
             analyzer->ThisDeviceCtrlBarShowBar();
         ASSERT_TRUE(analyzer->ControlBar()->sheet.SetActivePage(1));
-        settle();
         CTikoLA_Probe_Page* probe = analyzer->ProbePage();
         CChannelListCtrl* list = probe->list();
+        ASSERT_TRUE(waitUntil([&] { return probe->isVisible() && rowOf(list, a3) >= 0; }, 15000));
         const int row = rowOf(list, a3);
         const int column = probe->ChannelToColumn(3);
         for (int click = 0; click < 8 && list->GetItemText(row, column) != QStringLiteral("0"); ++click)
@@ -195,7 +203,8 @@ TEST_F(ProgramKeptSettings, DISABLED_AnalyzerAndGeneratorLabelsComeBackInAFreshP
     EXPECT_EQ(looksOf(deviceOfType(DEVICE_TYPE_FG)), fgBefore);
     const SignalLabel* bus = labelOf(deviceOfType(DEVICE_TYPE_LA), "DataBus");
     ASSERT_NE(bus, nullptr);
-    EXPECT_EQ(corvanta::CLogicProbePage::GetUnderBusChildAmount(deviceOfType(DEVICE_TYPE_LA)->SignalLabelArray, bus), 9);
+    EXPECT_EQ(corvanta::CLogicProbePage::GetUnderBusChildAmount(deviceOfType(DEVICE_TYPE_LA)->SignalLabelArray, bus),
+              9);
     expectNoBoxes();
 
     // The document as written before the labels were kept: each "#PROBE" block, up to the capture
@@ -264,19 +273,32 @@ template <class App> AcquisitionValues valuesOf(CDeviceModuleApp* device) {
 
 struct Instrument {
     const char* name;
-    int memoryDown;          // entries down the memory list from the first, "2K"
-    const char* memoryText;  // the entry chosen
+    const char* memoryText;  // the entry chosen in the memory list (each model's list offers its own)
     AcquisitionValues wants; // with the default trigger position, half the memory
     AcquisitionValues (*values)(CDeviceModuleApp*);
     Pages (*pages)(CDeviceModuleApp*);
 };
 
 const Instrument kInstruments[] = {
-    {"mso", 5, "64K", {5, 32767, 9}, &valuesOf<CVemora_MApp>, &pagesOf<CVemora_MApp>},
-    {"dso", 3, "16K", {3, 8191, 9}, &valuesOf<CDSO5300App>, &pagesOf<CDSO5300App>},
-    {"la", 1, "4K", {1, 2047, 9}, &valuesOf<CTiko_LAApp>, &pagesOf<CTiko_LAApp>},
-    {"fg", 1, "4K", {1, 2047, 9}, &valuesOf<CFG6040App>, &pagesOf<CFG6040App>},
+    {"mso", "64K", {5, 32767, 9}, &valuesOf<CVemora_MApp>, &pagesOf<CVemora_MApp>},
+    {"dso", "16K", {3, 8191, 9}, &valuesOf<CDSO5300App>, &pagesOf<CDSO5300App>},
+    {"la", "32K", {4, 16383, 9}, &valuesOf<CTiko_LAApp>, &pagesOf<CTiko_LAApp>},
+    {"fg", "16K", {3, 8191, 9}, &valuesOf<CFG6040App>, &pagesOf<CFG6040App>},
 };
+
+// The list cell's in-place list opened, moved down to the entry with the text, Enter.
+void pickTextInCell(CPropertyListCtrl* grid, int row, const QString& text) {
+    ASSERT_NO_FATAL_FAILURE(sheettest::clickCell(grid, row, 1));
+    CImageComboBox* list = grid->GetInPlaceList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([list] { return list->view()->isVisible(); }, 15000));
+    const int entry = list->findText(text);
+    ASSERT_GE(entry, list->currentIndex()) << text.toStdString() << " below the current entry";
+    for (int i = list->currentIndex(); i < entry; ++i)
+        QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([grid] { return !grid->GetInPlaceList(); }, 15000));
+}
 
 // What the first page shows of the three settings.
 AcquisitionValues shownBy(corvanta::DevicePage* page) {
@@ -294,8 +316,7 @@ AcquisitionValues shownBy(corvanta::DevicePage* page) {
 // trigger count (the trigger position stays at half the memory). Then the bar is shown and, where
 // it has one, a change is applied on its probe page (which refreshes the first page). The device,
 // the first page and the next saved document hold the values Property Setup gave.
-// Not yet passing on the merged tree: kept disabled until it is made to pass.
-TEST_F(ProgramKeptSettings, DISABLED_PropertySetupValuesOutliveTheBarAndReachTheDocument) {
+TEST_F(ProgramKeptSettings, PropertySetupValuesOutliveTheBarAndReachTheDocument) {
     for (const Instrument& c : kInstruments) {
         SCOPED_TRACE(c.name);
         CY_WriterApp app;
@@ -325,7 +346,7 @@ TEST_F(ProgramKeptSettings, DISABLED_PropertySetupValuesOutliveTheBarAndReachThe
             const int count = grid->FindRow(QString::fromStdString(strings(corvanta::logicsettings::TriggerCount)));
             ASSERT_GE(memory, 0);
             ASSERT_GE(count, 0);
-            ASSERT_NO_FATAL_FAILURE(pickInCell(grid, memory, Qt::Key_Down, c.memoryDown));
+            ASSERT_NO_FATAL_FAILURE(pickTextInCell(grid, memory, QString::fromLatin1(c.memoryText)));
             EXPECT_EQ(grid->GetItemText(memory, 1), QString::fromLatin1(c.memoryText));
             ASSERT_NO_FATAL_FAILURE(typeInCell(grid, count, QStringLiteral("9")));
             edited = true;
@@ -340,26 +361,24 @@ TEST_F(ProgramKeptSettings, DISABLED_PropertySetupValuesOutliveTheBarAndReachThe
 
         // The bar shown; a change applied on the probe page.
         device->ThisDeviceCtrlBarShowBar();
-        settle();
         const Pages pages = c.pages(device);
         CPropSheetBar* bar = pages.bar;
-        ASSERT_TRUE(bar->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && pages.normal->isVisible(); }, 15000));
         EXPECT_EQ(shownBy(pages.normal), c.wants) << "the first page, shown";
         if (corvanta::CLogicProbePage* probe = pages.probe) {
             ASSERT_TRUE(bar->sheet.SetActivePage(1));
-            settle();
             const SignalLabel* first = nullptr;
             for (const SignalLabel* l : GetDevicePtr(0)->SignalLabelArray)
                 if (l->IsBusMember && l->Source == 0)
                     first = l;
             ASSERT_NE(first, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return probe->isVisible() && rowOf(probe->list(), first) >= 0; }, 15000));
             corvanta::test::clickListCell(probe->list(), rowOf(probe->list(), first),
                                           probe->ChannelToColumn(0)); // its trigger state
             ASSERT_NO_FATAL_FAILURE(pressApply(probe));
-            settle(); // the first page's refresh
             EXPECT_EQ(c.values(device), c.wants) << "after Apply on the probe page";
             ASSERT_TRUE(bar->sheet.SetActivePage(0));
-            settle();
+            ASSERT_TRUE(waitUntil([&] { return pages.normal->isVisible(); }, 15000));
             EXPECT_EQ(shownBy(pages.normal), c.wants) << "the first page, after Apply on the probe page";
         }
         EXPECT_EQ(c.values(device), c.wants);
