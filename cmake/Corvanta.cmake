@@ -104,12 +104,13 @@ function(corvanta_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# Precompiled headers: most of a translation unit's compile time here is spent reading the standard
-# library's, Qt's and GoogleTest's headers again. Every target with at least
-# CORVANTA_PCH_MIN_SOURCES sources compiles those it can reach once, into its own header; a smaller
-# target would spend more on that header than it saves. corvanta_precompile_headers() runs once
-# all targets exist (it needs what each links).
-option(CORVANTA_PCH "Precompile the standard library's, Qt's and GoogleTest's headers in the large targets" ON)
+# Precompiled headers, off by default: each target's header grows to 100-200 MB, and every
+# translation unit maps all of it again, so on a machine where page faults are dear (virtual
+# machines, CI runners) a cold build takes longer with them than without (measured: about a third
+# more wall time on two cores). Where they pay, every target with at least CORVANTA_PCH_MIN_SOURCES
+# sources compiles the standard library's, Qt's and GoogleTest's headers it can reach once, into its
+# own header. corvanta_precompile_headers() runs once all targets exist (it needs what each links).
+option(CORVANTA_PCH "Precompile the standard library's, Qt's and GoogleTest's headers in the large targets" OFF)
 set(CORVANTA_PCH_MIN_SOURCES 8 CACHE STRING "Sources a target needs for its own precompiled header")
 
 set(CORVANTA_PCH_STD
