@@ -17,7 +17,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #if defined(__x86_64__)
 #include <tmmintrin.h>
@@ -94,52 +93,28 @@ std::int64_t copyRuns(const std::uint8_t*& p, const std::uint8_t* end, std::int3
     return n;
 }
 
-// Takes out of the store the changes no device writes: a level other than '0', '1', 'x', 'z', or a
-// source id no label can have (damaged bytes). How many were taken out.
-std::int64_t dropMalformedChanges(ValueChangeStore& s) {
-    const std::int64_t records = std::clamp<std::int64_t>(s.TimeWriteCount, 0, ValueChangeStore::MaxTimeRecords);
-    const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
-    auto bad = [&s](std::int64_t v) {
-        return !isLevel(s.ValueLevel[v]) || s.ValueSourceId[v] < 0 || s.ValueSourceId[v] >= MaxSectionLabels;
-    };
-    std::int64_t v = 0;
-    while (v < values && !bad(v))
-        ++v;
-    if (v == values)
-        return 0; // the usual case: nothing moves
-    std::int64_t kept = 0;
-    for (std::int64_t t = 0; t < records; ++t) {
-        const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[t], 0, values);
-        const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[t + 1], first, values);
-        s.FirstValueIndex[t] = kept;
-        for (std::int64_t k = first; k < last; ++k) {
-            if (bad(k))
-                continue;
-            s.ValueSourceId[kept] = s.ValueSourceId[k];
-            s.ValueLevel[kept] = s.ValueLevel[k];
-            ++kept;
-        }
-    }
-    s.FirstValueIndex[records] = kept;
-    s.ValueWriteCount = kept;
-    s.ValueCount = kept;
-    return values - kept;
-}
-
-// Takes out of the store the records whose time cannot be. A record past the capture's end (when
-// the block gave one) goes alone: a time flipped far ahead costs that record, not those after it.
-// From the first record whose time runs back before the record kept ahead of it, that record and
-// every one after it go (runBroken): what follows a time running backwards is not to be trusted.
-// How many were taken out, the broken run counted once.
-std::int64_t dropDisorderedRecords(ValueChangeStore& s, std::optional<std::int64_t> end, bool& runBroken) {
+// Takes out of the store what damaged bytes made of a capture: changes no device writes (a level
+// other than '0', '1', 'x', 'z', or a source id no label can have), and records whose time cannot
+// be. A record past the capture's end (when the block gave one) goes alone: a time flipped far
+// ahead costs that record, not those after it. From the first record whose time runs back before
+// the record kept ahead of it, that record and every one after it go (runBroken): what follows a
+// time running backwards is not to be trusted. How many changes and records were taken out (the
+// records after a time running backwards counted once).
+std::int64_t dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool& runBroken) {
     runBroken = false;
     const std::int64_t records = s.readableTimeCount();
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
+    auto badChange = [&s](std::int64_t v) {
+        return !isLevel(s.ValueLevel[v]) || s.ValueSourceId[v] < 0 || s.ValueSourceId[v] >= MaxSectionLabels;
+    };
     auto past = [&](std::int64_t r) { return end && s.ChangeTime[r] > *end; };
     std::int64_t r = 0;
     while (r < records && !past(r) && (r == 0 || s.ChangeTime[r] >= s.ChangeTime[r - 1]))
         ++r;
-    if (r == records)
+    std::int64_t v = 0;
+    while (v < values && !badChange(v))
+        ++v;
+    if (r == records && v == values)
         return 0; // the usual case: nothing moves
 
     std::int64_t rejected = 0;
@@ -159,9 +134,14 @@ std::int64_t dropDisorderedRecords(ValueChangeStore& s, std::optional<std::int64
         const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[r + 1], first, values);
         s.ChangeTime[keptRecords] = s.ChangeTime[r];
         s.FirstValueIndex[keptRecords] = keptValues;
-        for (std::int64_t v = first; v < last; ++v, ++keptValues) {
+        for (v = first; v < last; ++v) {
+            if (badChange(v)) {
+                ++rejected;
+                continue;
+            }
             s.ValueSourceId[keptValues] = s.ValueSourceId[v];
             s.ValueLevel[keptValues] = s.ValueLevel[v];
+            ++keptValues;
         }
         ++keptRecords;
     }
@@ -199,12 +179,9 @@ public:
         if (outcome == Outcome::Closed && m_endedEarly)
             ++m_report.rejectedValues; // the count promised records the block does not hold
         if (store) {
-            m_report.rejectedValues += dropMalformedChanges(*store);
-            // Records past the capture's end, or out of time order, cannot be: their times are damaged.
             bool runBroken = false;
             const bool closed = outcome == Outcome::Closed;
-            m_report.rejectedValues +=
-                dropDisorderedRecords(*store, closed ? std::optional(m_endTime) : std::nullopt, runBroken);
+            m_report.rejectedValues += dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, runBroken);
             m_report.cut = storeCaptureCut(m_handle);
             // Without its end entry, or with records left out after a time ran backwards, the capture
             // ends with its last record: no time is shown for which records were lost.
