@@ -1,5 +1,6 @@
 #include "document/Y_WriterDoc.h"
 
+#include "document/DeviceSectionCheck.h"
 #include "document/DocumentBlocks.h"
 
 #include "settings/ViewSettings.h"
@@ -329,6 +330,7 @@ void CY_WriterDoc::Serialize(corvanta::io::ByteReader& f, DocumentReport& report
 
     f.seek(devicesAt);
     report.devices = ReadDevicesFromFile(f, devices);
+    corvanta::markDamagedSections(f, devicesAt, f.position(), report.devices);
     m_reading = false;
     report.deviceNotices = std::move(m_deviceNotices);
     m_deviceNotices.clear();

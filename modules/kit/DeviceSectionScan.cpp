@@ -31,7 +31,11 @@ unsigned deviceSectionBlockOf(const std::string& tag) {
     return DeviceSectionShape::OtherBlock;
 }
 
-DeviceSectionShape scanDeviceSection(io::ByteReader& f) {
+namespace {
+
+// The section's lines and values at the file's position; with toCapture the scan stops on the
+// capture block's tag, before its records.
+DeviceSectionShape scan(io::ByteReader& f, bool toCapture) {
     DeviceSectionShape shape;
     shape.start = f.position();
     std::vector<int> sources; // of the labels read over: the capture block needs them
@@ -65,6 +69,8 @@ DeviceSectionShape scanDeviceSection(io::ByteReader& f) {
             shape.blocks |= deviceSectionBlockOf(line);
         const SectionValue kind = deviceSectionValueOf(line);
         if (kind == SectionValue::Capture) {
+            if (toCapture && depth == 1)
+                return stop();
             std::int64_t count = 0;
             WaveSectionReport ignored;
             std::sort(sources.begin(), sources.end());
@@ -83,6 +89,16 @@ DeviceSectionShape scanDeviceSection(io::ByteReader& f) {
             return stop();
     }
     return stop();
+}
+
+} // namespace
+
+DeviceSectionShape scanDeviceSection(io::ByteReader& f) {
+    return scan(f, false);
+}
+
+DeviceSectionShape scanDeviceSectionToCapture(io::ByteReader& f) {
+    return scan(f, true);
 }
 
 std::vector<std::uint64_t> findDeviceSectionStarts(io::ByteReader& f, int count) {

@@ -38,6 +38,12 @@ unsigned deviceSectionBlockOf(const std::string& tag);
 // the file or the first value that cannot be read.
 DeviceSectionShape scanDeviceSection(io::ByteReader& file);
 
+// The same scan up to the section's capture block: it stops on the capture's tag line at the
+// section's own level (CaptureBlock in blocks, complete false), before its records, so a whole
+// section costs only the lines before its capture. A section whose capture tag is not where the
+// layout puts it is read on to its end as scanDeviceSection reads it.
+DeviceSectionShape scanDeviceSectionToCapture(io::ByteReader& file);
+
 // Where the devices' sections begin, found without reading them: every section is written as
 // "#DEVICE" LF, its device's place in the list as int32 and "{" LF, right after the closing line
 // ("}" LF) of what comes before it. Section 0 begins at the file's position; sections 1 to count - 1

@@ -14,7 +14,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,36 +93,64 @@ std::int64_t copyRuns(const std::uint8_t*& p, const std::uint8_t* end, std::int3
     return n;
 }
 
-// Takes out of the store the changes no device writes: a level other than '0', '1', 'x', 'z', or a
-// source id no label can have (damaged bytes). How many were taken out.
-std::int64_t dropMalformedChanges(ValueChangeStore& s) {
-    const std::int64_t records = std::clamp<std::int64_t>(s.TimeWriteCount, 0, ValueChangeStore::MaxTimeRecords);
+// Takes out of the store what damaged bytes made of a capture: changes no device writes (a level
+// other than '0', '1', 'x', 'z', or a source id no label can have), and records whose time cannot
+// be. A record past the capture's end (when the block gave one) goes alone: a time flipped far
+// ahead costs that record, not those after it. From the first record whose time runs back before
+// the record kept ahead of it, that record and every one after it go (runBroken): what follows a
+// time running backwards is not to be trusted. How many changes and records were taken out (the
+// records after a time running backwards counted once).
+std::int64_t dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool& runBroken) {
+    runBroken = false;
+    const std::int64_t records = s.readableTimeCount();
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
-    auto bad = [&s](std::int64_t v) {
+    auto badChange = [&s](std::int64_t v) {
         return !isLevel(s.ValueLevel[v]) || s.ValueSourceId[v] < 0 || s.ValueSourceId[v] >= MaxSectionLabels;
     };
+    auto past = [&](std::int64_t r) { return end && s.ChangeTime[r] > *end; };
+    std::int64_t r = 0;
+    while (r < records && !past(r) && (r == 0 || s.ChangeTime[r] >= s.ChangeTime[r - 1]))
+        ++r;
     std::int64_t v = 0;
-    while (v < values && !bad(v))
+    while (v < values && !badChange(v))
         ++v;
-    if (v == values)
+    if (r == records && v == values)
         return 0; // the usual case: nothing moves
-    std::int64_t kept = 0;
-    for (std::int64_t t = 0; t < records; ++t) {
-        const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[t], 0, values);
-        const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[t + 1], first, values);
-        s.FirstValueIndex[t] = kept;
-        for (std::int64_t k = first; k < last; ++k) {
-            if (bad(k))
-                continue;
-            s.ValueSourceId[kept] = s.ValueSourceId[k];
-            s.ValueLevel[kept] = s.ValueLevel[k];
-            ++kept;
+
+    std::int64_t rejected = 0;
+    std::int64_t keptRecords = 0;
+    std::int64_t keptValues = 0;
+    for (r = 0; r < records; ++r) {
+        if (past(r)) {
+            ++rejected;
+            continue;
         }
+        if (keptRecords > 0 && s.ChangeTime[r] < s.ChangeTime[keptRecords - 1]) {
+            ++rejected;
+            runBroken = true;
+            break;
+        }
+        const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[r], 0, values);
+        const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[r + 1], first, values);
+        s.ChangeTime[keptRecords] = s.ChangeTime[r];
+        s.FirstValueIndex[keptRecords] = keptValues;
+        for (v = first; v < last; ++v) {
+            if (badChange(v)) {
+                ++rejected;
+                continue;
+            }
+            s.ValueSourceId[keptValues] = s.ValueSourceId[v];
+            s.ValueLevel[keptValues] = s.ValueLevel[v];
+            ++keptValues;
+        }
+        ++keptRecords;
     }
-    s.FirstValueIndex[records] = kept;
-    s.ValueWriteCount = kept;
-    s.ValueCount = kept;
-    return values - kept;
+    s.FirstValueIndex[keptRecords] = keptValues;
+    s.TimeWriteCount = keptRecords;
+    s.TimeCount = keptRecords;
+    s.ValueWriteCount = keptValues;
+    s.ValueCount = keptValues;
+    return rejected;
 }
 
 // The records of one capture block, read into the store through one writer. The bytes are taken
@@ -151,22 +178,16 @@ public:
             store->dropLastTimeRecord();
         if (outcome == Outcome::Closed && m_endedEarly)
             ++m_report.rejectedValues; // the count promised records the block does not hold
-        if (store)
-            m_report.rejectedValues += dropMalformedChanges(*store);
-        const bool whole = outcome == Outcome::Closed && !m_beyond;
-        if (whole && store && !m_handle->CaptureCut) {
-            // Records after the capture's end cannot be: their times (or the end's) are damaged.
-            while (store->TimeCount > 0 && store->ChangeTime[store->TimeCount - 1] > m_endTime) {
-                store->dropLastTimeRecord();
-                ++m_report.rejectedValues;
-            }
-        }
         if (store) {
+            bool runBroken = false;
+            const bool closed = outcome == Outcome::Closed;
+            m_report.rejectedValues += dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, runBroken);
             m_report.cut = storeCaptureCut(m_handle);
-            std::int64_t end = std::max(m_lastTime, std::int64_t{0});
-            if (whole)
-                end = m_endTime;
-            else if (store->TimeCount > 0)
+            // Without its end entry, or with records left out after a time ran backwards, the capture
+            // ends with its last record: no time is shown for which records were lost.
+            const bool whole = closed && !runBroken;
+            std::int64_t end = whole ? m_endTime : 0;
+            if (!whole && store->TimeCount > 0)
                 end = std::max(end, store->ChangeTime[store->TimeCount - 1]);
             endStoreCapture(m_handle, end);
         }
@@ -196,19 +217,8 @@ private:
 
     bool isSource(std::int32_t source) const { return std::binary_search(m_sources.begin(), m_sources.end(), source); }
 
-    // A record begins: its time goes to the store at once (unless it runs backwards).
-    void beginRecord(std::int64_t t) {
-        m_keep = !m_beyond;
-        if (m_keep && t < m_lastTime) {
-            ++m_report.rejectedValues;
-            m_beyond = true;
-            m_keep = false;
-        }
-        if (m_keep) {
-            m_lastTime = t;
-            m_keep = m_writer->time(t) != 0;
-        }
-    }
+    // A record begins: its time goes to the store at once (one out of order comes out at the end).
+    void beginRecord(std::int64_t t) { m_keep = m_writer->time(t) != 0; }
 
     bool parse() {
         bool inRecord = false;
@@ -334,10 +344,8 @@ private:
     std::optional<StoreWriter> m_writer;
     std::int64_t m_count = 0;
     std::int64_t m_recordsRead = 0;
-    std::int64_t m_lastTime = std::numeric_limits<std::int64_t>::min();
     std::int64_t m_endTime = 0;
     bool m_keep = false;       // the current record goes to the store
-    bool m_beyond = false;     // records past a time that went backwards are not kept
     bool m_dropLast = false;   // the last record written was no record: it comes out again
     bool m_endedEarly = false; // the records ended before the count said
 };

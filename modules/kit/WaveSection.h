@@ -26,7 +26,7 @@ namespace corvanta {
 // What reading a capture block met.
 struct WaveSectionReport {
     bool cut = false;                // the capture held more than the store: kept up to what fits
-    std::int64_t rejectedValues = 0; // a time base that is no number, a time going backwards or past
+    std::int64_t rejectedValues = 0; // a time base that is no number, a record out of time order or past
                                      // the capture's end, a count of more records than the block holds
     bool damaged = false;            // the records are not what the block's layout says: read up to there
 };
@@ -37,9 +37,10 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // Reads the block from the file's position, just after the count of "#Wave" (given), up to and
 // with its closing line, into the block's store: the store is emptied first and ends at the
 // block's end entry. Every record that fits is kept; what does not fit is read over and the
-// capture marked cut. A record past a time that went backwards, and every record after it, is read
-// over and reported, and so is a record whose time lies past the capture's end entry. A handle that
-// is null or has no store reads the block over.
+// capture marked cut. A record whose time lies past the end entry is taken out and reported alone (a
+// time flipped far ahead costs only its record); a record whose time runs backwards, and every
+// record after it, is taken out and reported, and the capture then ends with the last record kept.
+// A handle that is null or has no store reads the block over.
 //
 // The count bounds the records: the entry after that many records is the end entry. A record
 // whose changes are not well formed (a separator other than ';' or ',') is taken as the end entry,

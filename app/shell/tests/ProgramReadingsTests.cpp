@@ -61,9 +61,14 @@ protected:
 // From the fastest time/div straight to 2.5 s per division while the instrument runs: it streams at
 // once, and the rolling record grows within five seconds, on the oscilloscope and on the
 // mixed-signal instrument.
-// Not yet passing on the merged tree: kept disabled until it is made to pass.
-TEST_F(ProgramReadings, DISABLED_ASlowTimePerDivisionChosenWhileRunningRollsAtOnce) {
-    for (const char* model : {"dso", "mso"}) {
+TEST_F(ProgramReadings, ASlowTimePerDivisionChosenWhileRunningRollsAtOnce) {
+    // Each page's list names the time per division its own way.
+    const struct {
+        const char* model;
+        const char* fastest;
+        const char* slow;
+    } instruments[] = {{"dso", "5 nSec", "2.5 Sec"}, {"mso", "5 ns", "2.5 s"}};
+    for (const auto& [model, fastest, slow] : instruments) {
         SCOPED_TRACE(model);
         CY_WriterApp app;
         CMainFrame* frame = startSized(app, model, 1);
@@ -84,7 +89,7 @@ TEST_F(ProgramReadings, DISABLED_ASlowTimePerDivisionChosenWhileRunningRollsAtOn
         if (page->GetDlgItem(CScopeNormalPage::IDC_TIME_PER_DIV)->isHidden())
             static_cast<QAbstractButton*>(page->GetDlgItem(CScopeNormalPage::IDC_TIME_RATE_MODE))->click();
         ASSERT_FALSE(page->GetDlgItem(CScopeNormalPage::IDC_TIME_PER_DIV)->isHidden()) << "the page shows time/div";
-        ASSERT_NO_FATAL_FAILURE(choose(page, CScopeNormalPage::IDC_TIME_PER_DIV, "5 nSec"));
+        ASSERT_NO_FATAL_FAILURE(choose(page, CScopeNormalPage::IDC_TIME_PER_DIV, fastest));
 
         const int before = listedNewData(frame);
         ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
@@ -92,7 +97,7 @@ TEST_F(ProgramReadings, DISABLED_ASlowTimePerDivisionChosenWhileRunningRollsAtOn
             << "fast captures " << listedNewData(frame) - before;
         ASSERT_FALSE(module->Registers().IsRunIn_LowSpeedMode());
 
-        ASSERT_NO_FATAL_FAILURE(choose(page, CScopeNormalPage::IDC_TIME_PER_DIV, "2.5 Sec"));
+        ASSERT_NO_FATAL_FAILURE(choose(page, CScopeNormalPage::IDC_TIME_PER_DIV, slow));
         // The roll: the instrument streams, and its record's end moves on twice.
         std::int64_t last = -1;
         int grew = 0;

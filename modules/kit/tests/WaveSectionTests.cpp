@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -175,5 +176,54 @@ TEST(WaveSection, ABlockWithoutItsRecordsStillEndsTheCaptureItEmptied) {
         const auto bytes = out.bytes();
         const std::string saved(bytes.begin(), bytes.end());
         EXPECT_EQ(saved.substr(saved.size() - 11, 8), std::string(8, '\0')) << "the saved end entry";
+    }
+}
+
+// Twelve records ten apart (end entry 125), one of them given a damaged time, or a damaged end
+// entry. A record past the end comes out alone; a time running backwards ends the records kept, and
+// the capture then ends with the last of them. What comes out is counted.
+TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
+    constexpr std::int64_t kEnd = 125;
+    std::vector<Record> whole;
+    for (std::int64_t t = 0; t < 12; ++t)
+        whole.push_back({t * 10, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+    struct Case {
+        const char* name;
+        std::size_t record;           // the record whose time is damaged
+        std::int64_t time;            // ... and the time it reads
+        std::int64_t end;             // the end entry the block holds
+        std::vector<std::size_t> out; // the records taken out
+        std::int64_t rejected;
+        std::int64_t endTime; // where the capture ends
+    };
+    const Case cases[] = {
+        {"flipped far ahead, past the end", 5, 50 + (std::int64_t(1) << 45), kEnd, {5}, 1, kEnd},
+        {"the first, past the end", 0, 1 << 12, kEnd, {0}, 1, kEnd},
+        {"the last, past the end", 11, 1 << 12, kEnd, {11}, 1, kEnd},
+        {"an end entry before the last records", 11, 110, 95, {10, 11}, 2, 95},
+        {"running backwards", 5, 10, kEnd, {5, 6, 7, 8, 9, 10, 11}, 1, 40},
+        {"negative, in the middle", 5, -(std::int64_t(1) << 40), kEnd, {5, 6, 7, 8, 9, 10, 11}, 1, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> records = whole;
+        records[c.record].time = c.time;
+        const std::string block = captureBlock(records, c.end) + "}\n";
+        StoreDevice device;
+        auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
+        std::int64_t count = 0;
+        ASSERT_TRUE(file.readI64(count));
+        corvanta::WaveSectionReport report;
+        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report), 1);
+        std::vector<Record> kept;
+        for (std::size_t r = 0; r < whole.size(); ++r)
+            if (std::find(c.out.begin(), c.out.end(), r) == c.out.end())
+                kept.push_back(whole[r]);
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), kept);
+        EXPECT_EQ(report.rejectedValues, c.rejected);
+        EXPECT_EQ(s.EndTime, c.endTime);
+        EXPECT_EQ(s.FirstValueIndex[s.TimeCount], s.ValueWriteCount);
+        EXPECT_FALSE(report.damaged);
     }
 }
