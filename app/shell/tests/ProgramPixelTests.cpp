@@ -806,7 +806,9 @@ protected:
             if (label->Class == 1 && label->IsBus)
                 EXPECT_GE(middleCrossings(traceOf(*label)), 4); // an analog input
             else if (label->IsBus)
-                EXPECT_GE(busEdgeColumns(*label, x0, x1), 1);
+                // A bus shows its value changes; a counter that read one frequency all along (the
+                // generator's, a reading per gate) shows its value's box across the recording.
+                EXPECT_TRUE(busEdgeColumns(*label, x0, x1) >= 1 || busBoxAcross(*label, x0, x1));
             else if (label->Class == 0)
                 EXPECT_GE(edgeColumns(img, *label, x0, x1), 1);
             else
@@ -823,6 +825,15 @@ protected:
         for (int x = std::max(x0, 0) + 3; x < std::min(x1, img.width()) - 3; ++x)
             edges += columnHas(img, x, yMid, yMid, label.BusColor) ? 1 : 0;
         return edges;
+    }
+    // The bus's box outline runs through every column of [x0, x1].
+    bool busBoxAcross(const SignalLabel& label, int x0, int x1) const {
+        const int top = py(label.RowHigh[0]);
+        const int bottom = py(label.RowLow2[0]);
+        bool across = x1 - x0 > 6;
+        for (int x = std::max(x0, 0) + 3; across && x < std::min(x1, img.width()) - 3; ++x)
+            across = columnHas(img, x, top, bottom, label.BusColor);
+        return across;
     }
     // Presses the toolbar button of a command, as the user does.
     void pressToolButton(CMainFrame* frame, unsigned command) {
