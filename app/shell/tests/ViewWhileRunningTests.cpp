@@ -118,9 +118,7 @@ protected:
 
 // Find Next on a rising edge and on a condition file of a rising edge, ten times each: every time
 // the pane moves on to the clock's next rise, without a message.
-// Not yet passing every run on the merged tree (the condition file's search is told "busy" at times):
-// kept disabled until it passes every run.
-TEST_F(ViewWhileRunning, DISABLED_FindNextLandsOnTheClocksNextRiseEveryTime) {
+TEST_F(ViewWhileRunning, FindNextLandsOnTheClocksNextRiseEveryTime) {
     CY_WriterApp app;
     CMainFrame* frame = startRunning(app);
     ASSERT_NE(frame, nullptr);
