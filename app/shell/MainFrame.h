@@ -227,7 +227,7 @@ public:
         return readCaptureResults(device, read, waitMs);
     }
     bool storeHeldForDrawing(const SharedMemControlHandle* device) const override {
-        return device && m_renderChain.storeHolder() == device;
+        return m_renderChain.holdsStore(device);
     }
     CViewSettings& viewSettings() override;
     std::string formatTime(std::int64_t position) const override;
