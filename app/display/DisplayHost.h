@@ -111,6 +111,10 @@ public:
     // could not be had: the device is writing or another reader holds the store. The host's
     // default takes the token only.
     virtual bool readDeviceStore(int device, const std::function<void()>& read, int waitMs = 0);
+    // Whether the display holds the device's store for drawing its capture (the render chain has
+    // taken it and not yet given it back): the capture is whole, and the device writes nothing
+    // until the chain ends, which it does on the window's thread only.
+    virtual bool storeHeldForDrawing(const SharedMemControlHandle* device) const { return false; }
     // How long a step the user asked for (a find, a dropped time bar) waits for a store while the
     // instruments run: the store is free between two captures, and after this long the step tells
     // the user that the instrument is busy.

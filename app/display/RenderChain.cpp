@@ -9,6 +9,8 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include <algorithm>
+
 namespace corvanta {
 
 RenderChain::RenderChain(DisplayHost* host) : m_host(host) {}
@@ -42,10 +44,19 @@ bool RenderChain::nextPane(int rows, int columns, int row, int column, int* next
     return true;
 }
 
+bool RenderChain::holdsStore(const SharedMemControlHandle* device) const {
+    return device && std::find(m_held.begin(), m_held.end(), device) != m_held.end();
+}
+
+void RenderChain::giveBack(SharedMemControlHandle* device) {
+    if (!device)
+        return;
+    m_held.erase(std::remove(m_held.begin(), m_held.end(), device), m_held.end());
+    StoreHandOver::releaseAfterRead(device);
+}
+
 void RenderChain::endChain(SharedMemControlHandle* device) {
-    m_held = nullptr;
-    if (device)
-        StoreHandOver::releaseAfterRead(device);
+    giveBack(device);
     m_busy.reset();
     // A pane redrawn inline while the chain held the store (a zoom, a resize) lacks the device; if
     // the chain had drawn that pane already nothing else would draw it there again: a stopped
@@ -58,10 +69,8 @@ void RenderChain::endChain(SharedMemControlHandle* device) {
 }
 
 void RenderChain::abandon(SharedMemControlHandle* device) {
-    if (device && m_held == device) {
-        m_held = nullptr;
-        StoreHandOver::releaseAfterRead(device);
-    }
+    if (holdsStore(device))
+        giveBack(device);
     m_busy.reset();
 }
 
@@ -84,7 +93,7 @@ void RenderChain::OnDeviceNewData(int device) {
         m_busy.reset();
         return;
     }
-    m_held = d;
+    m_held.push_back(d);
     m_host->setDocumentModified();
     if (MessageSink* sink = m_host->messageSink())
         sink->post(m_host->analysisBar(), WMU_ANALYSIS_REFRESH, static_cast<WParam>(device), 0);
@@ -111,9 +120,7 @@ void RenderChain::OnRenderJobDone(RenderJobStruct* job) {
 
     if (m_abort.wait(0) || !view || !m_host) {
         // A splitter row or column went away during the chain (or this job's pane did).
-        m_held = nullptr;
-        if (d)
-            StoreHandOver::releaseAfterRead(d);
+        giveBack(d);
         m_busy.reset();
         delete job;
         return;

@@ -1,6 +1,8 @@
 #pragma once
 #include "kernel/Event.h"
 
+#include <vector>
+
 struct RenderJobStruct;
 struct SharedMemControlHandle;
 class CY_WriterView;
@@ -30,9 +32,12 @@ public:
     RenderChain& operator=(const RenderChain&) = delete;
 
     Event& busyEvent() { return m_busy; }
-    // The device whose store the chain holds (from taking it to giving it back); null between
-    // chains. The device writes nothing while the chain holds its store.
-    SharedMemControlHandle* storeHolder() const { return m_held; }
+    // Whether a chain holds the device's store (from taking it to giving it back). The device
+    // writes nothing while a chain holds its store. Chains of different devices overlap: a device
+    // announcing a capture while another device's chain runs is drawn after that device's pane.
+    bool holdsStore(const SharedMemControlHandle* device) const;
+    // A device whose store a chain holds; null when no chain runs.
+    SharedMemControlHandle* storeHolder() const { return m_held.empty() ? nullptr : m_held.back(); }
     Event& abortEvent() { return m_abort; }
 
     void OnDeviceNewData(int device);
@@ -48,11 +53,13 @@ public:
 
 private:
     void endChain(SharedMemControlHandle* device);
+    // The device's store given back (Done, then Exec) and no longer counted as held.
+    void giveBack(SharedMemControlHandle* device);
 
     DisplayHost* m_host;
     Event m_busy{false, false};
     Event m_abort{false, false};
-    SharedMemControlHandle* m_held = nullptr;
+    std::vector<SharedMemControlHandle*> m_held; // the stores the running chains hold
 };
 
 } // namespace corvanta

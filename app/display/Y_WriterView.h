@@ -366,6 +366,9 @@ private:
     QPoint m_barDragPoint;    // last x drawn of a bar drag
     QPoint m_cursorDragPoint; // last y drawn of a cursor drag
     QPoint m_rememberedPoint; // the last right press or WMU_STORE_MOUSE_POINT
+    // The last edge search of a bar drag could not read its store (the device was writing): it
+    // showed no highlight, but that says nothing about an edge ahead of the pointer.
+    bool m_snapSearchUnread = false;
     bool m_rulerMarkDrawn = false;
     int m_rulerMarkX = 0;
     bool m_menuTracking = false;

@@ -77,6 +77,9 @@ void CY_WriterView::OnFindCommand(int id) {
         finder.SetLanguageIndex(m_host->languageIndex());
         finder::PatternSearch::Options options;
         options.storeWaitMs = DisplayHost::UserStoreWaitMs;
+        options.heldForDrawing = [host = m_host](const SharedMemControlHandle* d) {
+            return host->storeHeldForDrawing(d);
+        };
         finder.SetSearchOptions(options);
         if (finder.LoadPatentFindFile(settings.GetFindFilePath())) {
             std::int64_t from = centre;

@@ -329,6 +329,7 @@ void CY_WriterView::startBarDrag(int bar) {
     settings.drag.currentBar = bar;
     settings.drag.labelDrawn = 0;
     settings.drag.edgeHighlightDrawn = 0;
+    m_snapSearchUnread = false;
     m_barDragPoint = QPoint(toPixelX(m_scale.positionToX(settings.GetTimeBarTime(bar))), 0);
     m_dragPointer = m_barDragPoint;
     if (settings.drag.pickedFromMenu)
@@ -456,16 +457,22 @@ bool CY_WriterView::SnapToEdge(const QPoint& pointer, const QPoint& previous, st
     const std::int64_t perDiv = std::max<std::int64_t>(m_scale.TimePerDiv, 1);
     const int tolerance = std::max(kMinSnapPixels, HimetricToPixels(static_cast<int>(m_scale.UnitsPerDiv / perDiv)));
 
+    // A pointer that stands still searches on forward when the last search went forward and showed
+    // an edge there. When that search could not read the store, it is made now: forward first, and
+    // backward when nothing lies ahead, as its missing highlight would have said.
+    const bool still = pointer.x() == previous.x();
+    const bool retrace = still && settings.drag.snapForward && m_snapSearchUnread;
+    m_snapSearchUnread = false;
+
     SignalLabel* label = labelAtPixelY(pointer.y());
     if (!label)
         return false;
     SharedMemControlHandle* d = m_host->device(label->DeviceIndex);
     if (!d || !d->pSharedMem || !d->hFreeMutex)
         return false;
-
-    const bool forward = pointer.x() > previous.x() ||
-                         (pointer.x() == previous.x() && settings.drag.snapForward && settings.drag.edgeHighlightDrawn);
-    settings.drag.snapForward = forward ? 1 : 0;
+    bool forward =
+        pointer.x() > previous.x() || (still && settings.drag.snapForward && settings.drag.edgeHighlightDrawn);
+    forward = forward || retrace;
 
     // The store may be written by the device's acquisition: it is read only while its capture is
     // whole (held by the display, or its token taken for the moment). While the pointer moves and
@@ -479,11 +486,20 @@ bool CY_WriterView::SnapToEdge(const QPoint& pointer, const QPoint& previous, st
             if (labelAtPixelY(pointer.y()) != label)
                 return;
             MutexLocker hold(*d->hFreeMutex);
-            found = d->pSharedMem->readableTimeCount() > 0 &&
-                    FindSnapEdge(*d->pSharedMem, d->SignalLabelArray, *label, m_scale, PixelsToHimetric(pointer.x()),
-                                 forward, PixelsToHimetric(tolerance), edge);
+            const auto search = [&](bool ahead) {
+                return d->pSharedMem->readableTimeCount() > 0 &&
+                       FindSnapEdge(*d->pSharedMem, d->SignalLabelArray, *label, m_scale, PixelsToHimetric(pointer.x()),
+                                    ahead, PixelsToHimetric(tolerance), edge);
+            };
+            found = search(forward);
+            if (!found && retrace) {
+                forward = false;
+                found = search(forward);
+            }
         },
         storeWaitMs);
+    settings.drag.snapForward = forward ? 1 : 0;
+    m_snapSearchUnread = !read;
     if (!read || !found)
         return false;
     if (position)

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QWidgetAction>
@@ -226,6 +227,10 @@ void CFindToolBar::showCombosOfKind(int kind) {
         show(Compare, true, widthUsed);
         show(Edge, true, true);
     }
+    // The toolbar shows and hides the combos when it lays itself out, which it would do only when
+    // the window's events are next handled: a combo of the kind must take the focus at once.
+    if (layout())
+        layout()->activate();
 }
 
 // ---- Choices ---------------------------------------------------------------------------------------------

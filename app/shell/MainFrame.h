@@ -226,6 +226,9 @@ public:
     bool readDeviceStore(int device, const std::function<void()>& read, int waitMs = 0) override {
         return readCaptureResults(device, read, waitMs);
     }
+    bool storeHeldForDrawing(const SharedMemControlHandle* device) const override {
+        return m_renderChain.holdsStore(device);
+    }
     CViewSettings& viewSettings() override;
     std::string formatTime(std::int64_t position) const override;
     std::string formatTimeValue(double positions) const override;

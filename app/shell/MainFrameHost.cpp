@@ -301,7 +301,7 @@ bool CMainFrame::readCaptureResults(int device, const std::function<void()>& rea
     // device waits for it and writes nothing meanwhile. Otherwise the token is taken for the
     // moment: the store is not had while the device is writing.
     SharedMemControlHandle* d = GetDevicePtr(device);
-    return readStoreWithToken(d, read, waitMs, [this, d] { return m_renderChain.storeHolder() == d; });
+    return readStoreWithToken(d, read, waitMs, [this, d] { return storeHeldForDrawing(d); });
 }
 
 bool CMainFrame::readSpectrumInput(int device, int channel,

@@ -134,26 +134,93 @@ void PatternSearch::release() {
     for (SharedMemControlHandle* handle : m_held)
         StoreHandOver::releaseAfterRead(handle);
     m_held.clear();
+    m_borrowed.clear(); // the display gives these back itself
     m_replays.clear();
 }
 
-bool PatternSearch::take(SharedMemControlHandle* handle) {
-    if (std::find(m_held.begin(), m_held.end(), handle) != m_held.end())
+bool PatternSearch::had(const SharedMemControlHandle* handle) const {
+    return std::find(m_held.begin(), m_held.end(), handle) != m_held.end() ||
+           std::find(m_borrowed.begin(), m_borrowed.end(), handle) != m_borrowed.end();
+}
+
+bool PatternSearch::tryStore(SharedMemControlHandle* handle, int sliceMs, bool& borrowed) {
+    borrowed = false;
+    if (m_options.heldForDrawing && m_options.heldForDrawing(handle)) {
+        borrowed = true;
         return true;
-    // Each try waits a slice for Exec (no wait at all without storeWaitMs); a store whose last
-    // capture is announced but not yet drawn (Done not set) is given back at once, so that the
-    // display can draw it while the messages flow, and tried again.
-    const auto attempt = [handle](int sliceMs) {
-        if (!handle->hExecEvent || !handle->hDoneEvent || !handle->hExecEvent->wait(sliceMs))
-            return false;
-        if (handle->hDoneEvent->wait(0))
-            return true;
-        handle->hExecEvent->set();
+    }
+    // A store whose last capture is announced but not yet drawn (Done not set) is given back at
+    // once, so that the display can draw it while the messages flow.
+    if (!handle->hExecEvent || !handle->hDoneEvent || !handle->hExecEvent->wait(sliceMs))
         return false;
+    if (handle->hDoneEvent->wait(0)) {
+        m_held.push_back(handle);
+        return true;
+    }
+    handle->hExecEvent->set();
+    return false;
+}
+
+bool PatternSearch::take(SharedMemControlHandle* handle) {
+    if (had(handle))
+        return true;
+    // Each try waits a slice for Exec (no wait at all without storeWaitMs). Messages are handled
+    // between the tries only while no store is read as the display holds it: handling one could
+    // let the display give that store back to its device.
+    const int waitMs = m_borrowed.empty() ? std::max(m_options.storeWaitMs, 0) : 0;
+    bool borrowed = false;
+    if (!waitDispatching([&](int sliceMs) { return tryStore(handle, sliceMs, borrowed); }, waitMs))
+        return false;
+    if (borrowed)
+        m_borrowed.push_back(handle);
+    return true;
+}
+
+bool PatternSearch::takeAll(const ConditionList& list) {
+    std::vector<std::pair<SharedMemControlHandle*, int>> devices; // with their indexes
+    for (int i = 0; i < list.size(); ++i) {
+        const FinderSetValue& record = list[i];
+        SharedMemControlHandle* handle = record.pSignal ? GetDevicePtr(record.nDeviceIndex) : nullptr;
+        if (handle && listsLabel(*handle, record.pSignal) && !had(handle) &&
+            std::none_of(devices.begin(), devices.end(), [handle](const auto& d) { return d.first == handle; }))
+            devices.emplace_back(handle, record.nDeviceIndex);
+    }
+    if (devices.empty())
+        return true;
+    if (!m_borrowed.empty()) {
+        // No message may be handled now: one try for each store.
+        for (const auto& [handle, index] : devices)
+            if (!take(handle)) {
+                m_busyDevice = index;
+                return false;
+            }
+        return true;
+    }
+    // All in one try: a store the display holds for drawing counts only when every other store is
+    // had in the same try, as the messages handled before the next try may end its drawing. Tokens
+    // taken are kept meanwhile (their devices wait for this search).
+    int missing = -1;
+    std::vector<SharedMemControlHandle*> borrowing;
+    const auto attempt = [&](int sliceMs) {
+        borrowing.clear();
+        for (const auto& [handle, index] : devices) {
+            if (std::find(m_held.begin(), m_held.end(), handle) != m_held.end())
+                continue;
+            bool borrowed = false;
+            if (!tryStore(handle, sliceMs, borrowed)) {
+                missing = index;
+                return false;
+            }
+            if (borrowed)
+                borrowing.push_back(handle);
+        }
+        return true;
     };
-    if (!waitDispatching(attempt, std::max(m_options.storeWaitMs, 0)))
+    if (!waitDispatching(attempt, std::max(m_options.storeWaitMs, 0))) {
+        m_busyDevice = missing;
         return false;
-    m_held.push_back(handle);
+    }
+    m_borrowed.insert(m_borrowed.end(), borrowing.begin(), borrowing.end());
     return true;
 }
 
@@ -394,6 +461,8 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
     const int n = list.size();
     if (n == 0)
         return SearchResult::NotFound;
+    if (!takeAll(list))
+        return SearchResult::StoreBusy;
     FinderSetValue& head = list[0];
     head.nSearchArg = searchArgument;
     head.llWindowStart = from;
@@ -496,6 +565,8 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
 
 SearchResult PatternSearch::findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from,
                                               std::int64_t& to) {
+    if (list.size() > 0 && !takeAll(list))
+        return SearchResult::StoreBusy; // the searches below all read the same captures
     std::int64_t start = std::numeric_limits<std::int64_t>::min();
     bool have = false;
     std::int64_t bestFrom = 0, bestTo = 0;

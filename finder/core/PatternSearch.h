@@ -2,6 +2,7 @@
 #include "ConditionList.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,12 +23,17 @@ enum class SearchResult {
 
 // The search over the devices' value-change stores: one condition (findNextChange) or a whole
 // sequence (findPattern). Runs on the user-interface thread. A device's store is taken (its Exec
-// and Done events) the first time a condition of that device is searched, and given back (Done,
-// then Exec) when the search object is released or destroyed. So a sequence is searched on one
-// consistent capture, and a capture thread that wants the store meanwhile waits for the search to
-// end. By default the events are taken with zero-time waits; with `storeWaitMs` the search waits
-// that long for each store with the thread's messages flowing (the display gives stores back on
-// the window's thread), so a running instrument's store is had between two of its captures.
+// and Done events) before its first condition is searched (a sequence takes the stores of all its
+// devices before it searches anything) and given back (Done, then Exec) when the search object is
+// released or destroyed. So a sequence is searched on one consistent capture, and a capture thread
+// that wants the store meanwhile waits for the search to end. By default the events are taken with
+// zero-time waits; with `storeWaitMs` the search waits that long for the stores with the thread's
+// messages flowing (the display gives stores back on the window's thread), so a running
+// instrument's store is had between two of its captures. A running instrument takes its store
+// again as soon as the display has drawn it, so the search may also read a store while the display
+// holds it for drawing (`heldForDrawing`): the capture is whole then and stays so until the display
+// gives the store back, which it does only while the thread's messages are handled. Once it reads
+// such a store the search handles no message until it is released.
 //
 // A condition must occur strictly after its record's llWindowStart. Each search replays the
 // device's value records up to the window start to learn the levels there, then scans forward.
@@ -42,6 +48,10 @@ public:
         bool keepReplay = true;
         // How long to wait for a store that a capture or a drawing holds; 0: no wait at all.
         int storeWaitMs = 0;
+        // Whether the caller's display holds the device's store for drawing it (it holds the
+        // store's token, and its device waits for it); such a store is read as it stands. Unset:
+        // no store is ever so held.
+        std::function<bool(const SharedMemControlHandle*)> heldForDrawing = {};
     };
 
     PatternSearch();
@@ -86,6 +96,13 @@ private:
         std::string busText;
     };
     bool take(SharedMemControlHandle* handle);
+    // Takes the stores of every device the list's conditions name (those that exist and still
+    // list their signal) in one wait: none is read before all are had.
+    bool takeAll(const ConditionList& list);
+    bool had(const SharedMemControlHandle* handle) const;
+    // One try at a store: its token (with Done set, waiting up to sliceMs for Exec), or the
+    // display's hold for drawing. True, with `borrowed` set for the latter, when it is had.
+    bool tryStore(SharedMemControlHandle* handle, int sliceMs, bool& borrowed);
     SearchResult groupSearch(ConditionList& list, int& index);
     bool searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay);
     bool searchBus(FinderSetValue& record, const SharedMemControlHandle& handle, const ValueChangeStore& store,
@@ -93,7 +110,8 @@ private:
     Replay* replayOf(const FinderSetValue& record, const ValueChangeStore& store);
 
     Options m_options;
-    std::vector<SharedMemControlHandle*> m_held;
+    std::vector<SharedMemControlHandle*> m_held;     // their tokens taken by this search
+    std::vector<SharedMemControlHandle*> m_borrowed; // read as the display holds them for drawing
     int m_busyDevice = -1;
     std::unordered_map<const FinderSetValue*, Replay> m_replays;
 };

@@ -132,6 +132,43 @@ TEST_F(Chain, AHiddenFirstPaneGivesTheStoreBackAtOnce) {
     EXPECT_TRUE(stage.host.sink.jobsDone().empty());
 }
 
+// A second device announces its capture while the first one's is being drawn: the chains overlap,
+// each holding its own store until it ends. Whether the display holds a store (a find or a dropped
+// time bar reads it then) is exactly whether the store is taken from its device.
+TEST(ChainOverlap, EachChainHoldsItsStoreUntilItEnds) {
+    Stage stage(1, 2, QSize(400, 360));
+    MsoSignals sig;
+    TestDevice& first = stage.addDevice();
+    TestDevice& second = stage.addDevice();
+    first.write(sig);
+    second.write(sig);
+    stage.show();
+    Stage::settle();
+    const auto taken = [](TestDevice& d) {
+        if (!StoreHandOver::tryTakeBoth(&d.h))
+            return true;
+        StoreHandOver::releaseAfterRead(&d.h);
+        return false;
+    };
+    stage.publishCapture(first, sig);
+    stage.publishCapture(second, sig);
+    EXPECT_TRUE(stage.chain->holdsStore(&first.h));
+    EXPECT_TRUE(stage.chain->holdsStore(&second.h));
+    int checks = 0;
+    for (QDeadlineTimer deadline(20'000); !deadline.hasExpired(); ++checks) {
+        QCoreApplication::processEvents();
+        const bool firstTaken = taken(first), secondTaken = taken(second);
+        ASSERT_EQ(stage.chain->holdsStore(&first.h), firstTaken) << "check " << checks;
+        ASSERT_EQ(stage.chain->holdsStore(&second.h), secondTaken) << "check " << checks;
+        if (!firstTaken && !secondTaken)
+            break;
+        QThread::msleep(1);
+    }
+    EXPECT_EQ(stage.chain->storeHolder(), nullptr);
+    EXPECT_EQ(stage.host.sink.jobsDone().size(), 4u); // two panes for each device
+    EXPECT_TRUE(stage.host.errors.empty());
+}
+
 TEST_F(Chain, AnAbortStopsAfterThePaneBeingDrawn) {
     stage.host.sink.jobs.clear();
     stage.publishCapture(device(), sig);

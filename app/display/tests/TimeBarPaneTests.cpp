@@ -134,6 +134,39 @@ TEST_F(BarPane, WithoutAnEdgeNearbyOrWithSnappingOffTheBarStaysWhereItWasDropped
     EXPECT_EQ(settings().GetTimeBarTime(0), scale().StartPosition + scale().spanOfUnits(pane().PixelsToHimetric(near)));
 }
 
+// While the device writes its store, the searches made as the pointer moves cannot read it and
+// show no highlight. The drop, made when the store is free again, snaps as if they had read it: to
+// the edge ahead of a pointer that came from the left, and to the edge it has just passed.
+TEST_F(BarPane, ABarDraggedWhileTheStoreIsWrittenSnapsWhenDropped) {
+    struct Row {
+        const char* name;
+        std::int64_t edge; // the rise the bar should land on
+        int offset;        // where the pointer stops, in pixels from the edge
+    };
+    const Row rows[] = {
+        {"ahead", sig.timeOf(1048), -4},
+        {"passed", sig.timeOf(1048), 4}, // the next change (the fall at 1056) lies 30 pixels on
+    };
+    const int y = rowY("LA_A0");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        settings().ClearTimeBars();
+        settings().AddTimeBar(sig.timeOf(1000));
+        const QPoint from(xOf(sig.timeOf(1000)), y);
+        const int stop = xOf(r.edge) + r.offset;
+        move(from, Qt::NoButton);
+        QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        ASSERT_TRUE(device().h.hExecEvent->wait(0)); // the device writes
+        move(QPoint(stop - 12, y), Qt::LeftButton);
+        move(QPoint(stop, y), Qt::LeftButton);
+        EXPECT_EQ(settings().drag.edgeHighlightDrawn, 0);
+        device().h.hExecEvent->set(); // and is done
+        QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(stop, y));
+        Stage::settle();
+        EXPECT_EQ(settings().GetTimeBarTime(0), r.edge);
+    }
+}
+
 TEST_F(BarPane, OverlappingBarsArePickedFromAMenuAndTheChosenOneFollowsUntilTheNextClick) {
     settings().ClearTimeBars();
     settings().AddTimeBar(sig.timeOf(1000));

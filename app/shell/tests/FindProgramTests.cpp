@@ -167,8 +167,7 @@ TEST_F(FindInProgram, FindNextAndPreviousLandOnTheSimulatedCounterSignals) {
 
 // A bus value typed into the find toolbar and searched at once, without leaving the box: F9 and
 // the toolbar's Find Next button search what the box shows.
-// Not yet passing on the merged tree: kept disabled until it is made to pass.
-TEST_F(FindInProgram, DISABLED_ATypedBusValueIsSearchedByF9AndTheButtonWithoutLeavingTheBox) {
+TEST_F(FindInProgram, ATypedBusValueIsSearchedByF9AndTheButtonWithoutLeavingTheBox) {
     CY_WriterApp app;
     CMainFrame* frame = startWithCounterCapture(app);
     ASSERT_NE(frame, nullptr);
@@ -203,12 +202,14 @@ TEST_F(FindInProgram, DISABLED_ATypedBusValueIsSearchedByF9AndTheButtonWithoutLe
         ASSERT_TRUE(box->hasFocus());
     };
     std::size_t after = 0;
-    while (after < capture.podB.size() && capture.podB[after].first <= pane->GetCentrePosition())
-        ++after;
-    ASSERT_LT(after + 3, capture.podB.size());
     for (const bool fromButton : {false, true}) {
         SCOPED_TRACE(fromButton ? "the Find Next button" : "F9");
-        const int value = capture.podB[after + (fromButton ? 3 : 2)].second;
+        // A value the counter takes a few steps after the centre.
+        while (after < capture.podB.size() && capture.podB[after].first <= pane->GetCentrePosition())
+            ++after;
+        const std::size_t ahead = after + (fromButton ? 3 : 2);
+        ASSERT_LT(ahead, capture.podB.size());
+        const int value = capture.podB[ahead].second;
         ASSERT_NE(value, 0);
         const std::int64_t expected = nextTo(value);
         ASSERT_NE(expected, std::numeric_limits<std::int64_t>::min());
@@ -222,10 +223,6 @@ TEST_F(FindInProgram, DISABLED_ATypedBusValueIsSearchedByF9AndTheButtonWithoutLe
         EXPECT_EQ(boxes.boxes.size(), shown) << "no message";
         EXPECT_EQ(pane->GetCentrePosition(), expected);
         EXPECT_EQ(bar->combo(CFindToolBar::Bus)->itemText(0), QStringLiteral("0x%1").arg(value, 0, 16));
-        after = 0;
-        while (after < capture.podB.size() && capture.podB[after].first <= pane->GetCentrePosition())
-            ++after;
-        ASSERT_LT(after + 3, capture.podB.size());
     }
 
     // A typed text that is no bus value is refused, and nothing is searched.

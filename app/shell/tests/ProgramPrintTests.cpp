@@ -14,6 +14,7 @@
 #include "display/Himetric.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/PrintLayout.h"
+#include "store/DeviceCodes.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -302,8 +303,7 @@ double residentMb() {
 // After the README's first steps the All tab spans the generator's seconds of readings at a
 // capture's time per division: far more pages than one printout holds. The preview says so, shows
 // its first page at once and draws each page only when it is shown.
-// Not yet passing on the merged tree: kept disabled until it is made to pass.
-TEST_F(ProgramPrinting, DISABLED_ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShownPage) {
+TEST_F(ProgramPrinting, ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShownPage) {
     CY_WriterApp app;
     ASSERT_TRUE(start(app, ""));
     frame = app.GetMainFrame();
@@ -314,7 +314,18 @@ TEST_F(ProgramPrinting, DISABLED_ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOn
     QElapsedTimer running;
     running.start();
     ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-    ASSERT_TRUE(waitUntil([&] { return running.elapsed() >= 2000 && listedNewData(frame) >= before + 6; }, 30000));
+    // Two seconds, and the generator's first two readings in its store (each comes after a gate of
+    // a second, the first one after the generator has started): its recording then spans two
+    // seconds however slowly the instruments started.
+    const auto generatorReadings = [] {
+        for (int d = 0; d < GetTotalDeviceSize(); ++d)
+            if (GetDevicePtr(d)->DeviceTypeCode == DEVICE_TYPE_FG)
+                return GetDevicePtr(d)->pSharedMem->TimeCount;
+        return std::int64_t{0};
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return running.elapsed() >= 2000 && listedNewData(frame) >= before + 6 && generatorReadings() >= 2; },
+        30000));
     ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
     ASSERT_TRUE(
         waitUntil([this] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));

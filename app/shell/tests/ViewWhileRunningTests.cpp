@@ -3,14 +3,16 @@
 // messages flow meanwhile, so the display draws and gives it back) and have it between two
 // captures. A store held past the wait is reported as busy, never as a place where nothing is.
 //
-// The mixed-signal instrument triggers on a 100 kHz sine and records a 1 MHz clock locked to it,
-// so the clock's edges stand at the same times in every capture.
+// The mixed-signal instrument records a 1 MHz clock and triggers on its rising edge, so the clock's
+// edges stand at the same times in every capture. (At its default trigger condition it triggers on
+// nothing: each capture starts wherever the clock happens to be.)
 #include "FindTestSupport.h"
 #include "PaneMouse.h"
 
 #include "shell/MenuTemplates.h"
 
 #include "core/Kivaro.h"
+#include "device/Vemora_MApp.h"
 #include "store/StoreHandOver.h"
 #include "usb/sim/MsoInstrument.h"
 
@@ -27,6 +29,8 @@ namespace {
 constexpr int kTries = 10;
 constexpr int kFindRise = 0; // the find kinds: a rising edge, a condition file
 constexpr int kFindFile = 8;
+constexpr int kLogicTrigger = 0;        // the trigger source: the logic inputs
+constexpr std::uint8_t kRisingEdge = 3; // a logic input's trigger condition
 constexpr std::int64_t kClockPeriodNs = 1000;
 // How far an edge of the clock may move from one capture to the next: the trigger is found at a
 // sample, so the clock's edges stand within one sample period of where they stood before.
@@ -47,9 +51,16 @@ protected:
             return nullptr;
         }
         corvanta::usbsim::MsoInstrument::Inputs inputs;
-        inputs.analog = corvanta::usbsim::Signal::sine(100e3, 1.0);
         inputs.logic[findtest::kClock] = corvanta::usbsim::Signal::square(1e6, 0.0, 3.3);
         mso->setInputs(inputs);
+        {
+            auto* module = static_cast<CVemora_MApp*>(msoDevice->pDeviceApp);
+            std::lock_guard lock(module->SettingsMutex());
+            MsoDeviceSetting& setting = module->Setting();
+            setting.TriggerSource = kLogicTrigger;
+            setting.pTriggerConditions.assign(corvanta::usbsim::MsoInstrument::kLogicChannels, 0);
+            setting.pTriggerConditions[findtest::kClock] = kRisingEdge;
+        }
         clock = labelOf(msoDevice, "Logic Analyzer_A0");
         SignalLabel* podA = labelOf(msoDevice, "Logic AnalyzerPOD A");
         if (!clock || !podA) {
@@ -107,9 +118,7 @@ protected:
 
 // Find Next on a rising edge and on a condition file of a rising edge, ten times each: every time
 // the pane moves on to the clock's next rise, without a message.
-// Not yet passing every run on the merged tree (the condition file's search is told "busy" at times):
-// kept disabled until it passes every run.
-TEST_F(ViewWhileRunning, DISABLED_FindNextLandsOnTheClocksNextRiseEveryTime) {
+TEST_F(ViewWhileRunning, FindNextLandsOnTheClocksNextRiseEveryTime) {
     CY_WriterApp app;
     CMainFrame* frame = startRunning(app);
     ASSERT_NE(frame, nullptr);
@@ -163,8 +172,7 @@ TEST_F(ViewWhileRunning, AStoreHeldPastTheWaitIsReportedAsBusy) {
 
 // A time bar dragged towards a rising edge of the clock and dropped 3 pixels before it, ten times
 // at ten edges: it lies on the edge each time.
-// Not yet passing on the merged tree: kept disabled until it is made to pass.
-TEST_F(ViewWhileRunning, DISABLED_ADroppedTimeBarSnapsToTheClocksEdgeEveryTime) {
+TEST_F(ViewWhileRunning, ADroppedTimeBarSnapsToTheClocksEdgeEveryTime) {
     CY_WriterApp app;
     CMainFrame* frame = startRunning(app);
     ASSERT_NE(frame, nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/ConditionFile.h"
 #include "core/PatternSearch.h"
+#include "kit/WaitDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -472,4 +473,71 @@ TEST_F(PatternSearchTest, AStoreHeldForAMomentIsWaitedForWhenTheSearchMayWait) {
     EXPECT_EQ(search.findNextChange(record), SearchResult::StoreBusy);
     EXPECT_EQ(search.busyDevice(), rec->index());
     corvanta::StoreHandOver::releaseAfterRead(h);
+}
+
+// A running instrument takes its store again as soon as the display has drawn it: the store is
+// then free only for moments. While the display holds it for drawing, its capture is whole, and
+// the search reads it as it stands, leaving the display's hold alone. A sequence over two devices
+// reads neither before it has both: the messages handled while it waits for the second may end the
+// display's drawing of the first, and its device then writes a new capture.
+TEST_F(PatternSearchTest, AStoreTheDisplayHoldsForDrawingIsReadAsItStands) {
+    SharedMemControlHandle* h = rec->handle();
+    rec->write({{0, {{0, '0'}}}, {10, {{0, '1'}}}, {20, {{0, '0'}}}});
+    const SharedMemControlHandle* drawn = nullptr;
+    PatternSearch::Options options;
+    options.storeWaitMs = 1000;
+    options.heldForDrawing = [&drawn](const SharedMemControlHandle* d) { return d == drawn; };
+    // The display takes the announced capture: the device waits for Done.
+    const auto drawing = [&drawn](SharedMemControlHandle* d) {
+        ASSERT_TRUE(corvanta::StoreHandOver::tryTakeForRead(d));
+        d->hDoneEvent->reset();
+        drawn = d;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(drawing(h));
+    FinderSetValue record;
+    record.nFindType = TypeRise;
+    record.nDeviceIndex = rec->index();
+    record.pSignal = a;
+    record.llWindowStart = kStart;
+    {
+        PatternSearch search(options);
+        EXPECT_EQ(search.findNextChange(record), SearchResult::Found);
+        EXPECT_EQ(record.llMatchStart, 10);
+    }
+    EXPECT_FALSE(h->hExecEvent->wait(0)) << "the display still holds the store";
+    EXPECT_FALSE(h->hDoneEvent->wait(0)) << "and its device still waits";
+    drawn = nullptr;
+    corvanta::StoreHandOver::releaseAfterRead(h);
+
+    // A rise on A, then a rise on C of a second device whose capture is being written. The first
+    // message handled ends the drawing of the first device, which writes its next capture (A rises
+    // at 30), and the second device's capture is written.
+    Recording other("Other");
+    ASSERT_TRUE(other.ok());
+    SignalLabel* c = other.signal("C", 0);
+    other.write({{0, {{0, '0'}}}, {20, {{0, '1'}}}, {25, {{0, '0'}}}, {40, {{0, '1'}}}});
+    ASSERT_NO_FATAL_FAILURE(drawing(h));
+    ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(other.handle(), 0));
+    int dispatched = 0;
+    corvanta::setWaitDispatcher([&] {
+        if (dispatched++ > 0)
+            return;
+        drawn = nullptr;
+        corvanta::StoreHandOver::releaseAfterRead(h);
+        rec->write({{0, {{0, '0'}}}, {30, {{0, '1'}}}});
+        other.handle()->hExecEvent->set();
+    });
+    auto list = buildConditionList({on(a, TypeRise), item(0, c, other.index(), TypeRise)});
+    std::int64_t from = kStart, to = 0;
+    SearchResult result;
+    {
+        PatternSearch search(options);
+        result = search.findPattern(*list, 1, from, to);
+    }
+    corvanta::setWaitDispatcher({});
+    ASSERT_EQ(result, SearchResult::Found);
+    EXPECT_GE(dispatched, 1);
+    EXPECT_EQ((*list)[0].llMatchStart, 30) << "the first device's capture as the search had it";
+    EXPECT_EQ(to, 40);
 }
