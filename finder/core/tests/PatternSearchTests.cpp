@@ -520,13 +520,14 @@ TEST_F(PatternSearchTest, AStoreTheDisplayHoldsForDrawingIsReadAsItStands) {
     ASSERT_NO_FATAL_FAILURE(drawing(h));
     ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(other.handle(), 0));
     int dispatched = 0;
-    corvanta::setWaitDispatcher([&] {
+    corvanta::setWaitDispatcher([&](corvanta::WaitFlow) {
         if (dispatched++ > 0)
-            return;
+            return true;
         drawn = nullptr;
         corvanta::StoreHandOver::releaseAfterRead(h);
         rec->write({{0, {{0, '0'}}}, {30, {{0, '1'}}}});
         other.handle()->hExecEvent->set();
+        return true;
     });
     auto list = buildConditionList({on(a, TypeRise), item(0, c, other.index(), TypeRise)});
     std::int64_t from = kStart, to = 0;
