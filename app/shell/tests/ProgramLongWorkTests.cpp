@@ -1,24 +1,15 @@
 // Long work on the window's thread with instruments attached: opening a document recreates its
-// devices and powers each instrument up, a calibration drives its instrument for many seconds.
-// The window paints throughout; the open runs the window's timers too, the calibration none.
+// devices and powers each instrument up several times. The window's timers and painting run
+// throughout.
 #include "ProgramTestSupport.h"
 
-#include "device/Vemora_MApp.h"
-#include "kit/pages/AdjustDlg.h"
-#include "kit/pages/DeviceWaitDlg.h"
-#include "kit/pages/PageMessageBox.h"
-#include "pages/CMSO_NORMAL.h"
 #include "shell/MenuTemplates.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
-#include <QScreen>
+#include <QElapsedTimer>
+#include <QTimer>
 
-#include <atomic>
-#include <chrono>
-#include <mutex>
-#include <thread>
+#include <string>
 
 namespace cmd = corvanta::shell::cmd;
 
