@@ -14,6 +14,7 @@
 #include "kernel/Event.h"
 #include "kernel/Mutex.h"
 #include "kit/SignalLabel.h"
+#include "kit/WaitDispatch.h"
 #include "messages/Messages.h"
 #include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
@@ -235,6 +236,9 @@ void CY_WriterView::fillReferencePass(RenderJobStruct& job, int device, bool pri
 }
 
 bool CY_WriterView::StartRenderJob(int device, int firstPass) {
+    // A device set being changed may hold half-read devices: the pane keeps what it shows.
+    if (corvanta::deviceSetChanging())
+        return false;
     if (!m_gate->wait(-1)) {
         if (m_host)
             m_host->showWaitError("ShowLogicWaveEvent4");
@@ -307,6 +311,8 @@ void CY_WriterView::RedrawIfLeftOut(SharedMemControlHandle* device) {
 }
 
 void CY_WriterView::RenderAllInline(bool print) {
+    if (corvanta::deviceSetChanging())
+        return;
     if (!m_gate->wait(-1)) {
         if (m_host)
             m_host->showWaitError("ShowLogicWaveEvent5");

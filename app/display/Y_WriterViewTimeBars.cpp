@@ -14,6 +14,7 @@
 #include "kernel/Event.h"
 #include "kernel/Mutex.h"
 #include "kit/SignalLabel.h"
+#include "kit/WaitDispatch.h"
 #include "messages/Messages.h"
 #include "settings/MarkerImageList.h"
 #include "settings/ViewSettings.h"
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <cmath>
@@ -39,6 +41,7 @@ constexpr int kHitPixels = 9;      // a bar or cursor within 9 pixels is under t
 constexpr int kDragLineStart = 21; // the drag lines start 21 pixels from the top (bars) or left (cursors)
 constexpr int kMinSnapPixels = 10; // an edge snaps from at least 10 pixels away
 constexpr int kDragTimerMs = 150;  // auto-scroll step while a bar is dragged
+constexpr int kDeviceSetRetryMs = 20; // a message held back while the device set changes is tried again
 constexpr int kMarkerPixels = 9;   // the bars' markers are 9 x 9 pixels
 const QColor kLabelBack(100, 100, 255);
 
@@ -783,6 +786,13 @@ void CY_WriterView::MeasureDevice(SharedMemControlHandle* device) {
 }
 
 qlonglong CY_WriterView::windowMessage(uint message, qulonglong wParam, qlonglong lParam) {
+    // Devices are being made and read from a document in the wait this message came through: it is
+    // handled when the device set is whole again.
+    if (corvanta::deviceSetChanging()) {
+        QTimer::singleShot(kDeviceSetRetryMs, this,
+                           [this, message, wParam, lParam] { windowMessage(message, wParam, lParam); });
+        return 0;
+    }
     switch (message) {
     case WMU_VIEW_SET_FOCUS:
         setFocus();

@@ -9,12 +9,14 @@
 #include "core/Kivaro.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "kit/WaitDispatch.h"
 #include "text/ByteSource.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 using corvanta::DocumentReport;
 
@@ -308,7 +310,11 @@ void CY_WriterDoc::Serialize(corvanta::io::ByteReader& f, DocumentReport& report
         return damaged(Block::DeviceSet);
     const std::uint64_t devicesAt = f.position();
 
-    // The file is a project file: it replaces the document.
+    // The file is a project file: it replaces the document. Taking the devices down and making
+    // them again powers every instrument several times; the window runs on through those pauses.
+    // While devices are taken down each is whole until its instrument is switched off, as in the
+    // other waits of a device's close.
+    std::optional<corvanta::SleepFlowScope> windowRuns(std::in_place, corvanta::WaitFlow::Messages);
     m_reading = true;
     m_deviceNotices.clear();
     m_host.removeAllDevices();
@@ -329,8 +335,14 @@ void CY_WriterDoc::Serialize(corvanta::io::ByteReader& f, DocumentReport& report
     report.skippedRecords += m_settings.ReadAutoCalSection(source).skipped;
 
     f.seek(devicesAt);
-    report.devices = ReadDevicesFromFile(f, devices);
-    corvanta::markDamagedSections(f, devicesAt, f.position(), report.devices);
+    {
+        // The devices made here are listed before they are read whole: the window keeps off them
+        // until the last one is read.
+        corvanta::DeviceSetChangeScope changing;
+        report.devices = ReadDevicesFromFile(f, devices);
+        corvanta::markDamagedSections(f, devicesAt, f.position(), report.devices);
+    }
+    windowRuns.reset();
     m_reading = false;
     report.deviceNotices = std::move(m_deviceNotices);
     m_deviceNotices.clear();

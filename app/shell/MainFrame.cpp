@@ -513,6 +513,9 @@ void CMainFrame::OnTimeUnitChanged() {
 }
 
 void CMainFrame::UpdateToolBarCombos() {
+    // The tool bars read the devices: a device set being changed is left alone until it is whole.
+    if (corvanta::deviceSetChanging())
+        return;
     if (auto* bars = dynamic_cast<CTimeBarToolBar*>(GetToolBar(TimeBarToolBar)))
         bars->OnIdleUpdate();
     if (auto* zoom = dynamic_cast<CZoomToolBar*>(GetToolBar(ZoomToolBar)))
@@ -636,6 +639,8 @@ void CMainFrame::mousePressEvent(QMouseEvent* event) {
 // ---- Timers ----------------------------------------------------------------------------------------------
 
 void CMainFrame::OnRunStateTimer() {
+    if (corvanta::deviceSetChanging())
+        return;
     if (m_app) {
         m_app->AllDevicesRunStatus = Get_All_Device_Run_Status();
         m_app->HaveDevices = GetTotalDeviceSize() > 0 ? 1 : 0;

@@ -53,9 +53,23 @@ bool isListedDevice(const SharedMemControlHandle* handle) {
 
 } // namespace
 
+namespace {
+// How often the queue of waiting requests looks whether the wait has ended (the wait lets this
+// timer run).
+constexpr int kDeferredRetryMs = 20;
+} // namespace
+
 qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong lParam) {
     if (m_destroyed)
         return 0;
+    // Devices are being made and read from a document (the message came through one of its waits):
+    // the messages are handled, in their order, once the device set is whole again.
+    if (corvanta::deviceSetChanging()) {
+        m_deferred.push_back([this, message, wParam, lParam] { windowMessage(message, wParam, lParam); });
+        if (!m_deferredTimer.isActive())
+            m_deferredTimer.start(kDeferredRetryMs);
+        return 0;
+    }
     switch (message) {
     case WMU_DEVICE_NEW_DATA:
         ++m_newDataMessages;
@@ -167,12 +181,6 @@ void CMainFrame::quiesceRenderWorkers() {
                 view->UnlockMemoryDC();
 }
 
-namespace {
-// How often the queue of waiting requests looks whether the wait has ended (the wait lets this
-// timer run).
-constexpr int kDeferredRetryMs = 20;
-} // namespace
-
 bool CMainFrame::deferredWhileWaiting(std::function<void()> again) {
     // Behind requests that wait already, so that they keep their order; while the queue runs its
     // requests go on unless a new wait began.
@@ -189,7 +197,7 @@ void CMainFrame::runDeferred() {
         m_deferred.clear();
         return;
     }
-    if (m_runningDeferred || corvanta::insideDispatchingWait()) {
+    if (m_runningDeferred || corvanta::insideDispatchingWait() || corvanta::deviceSetChanging()) {
         m_deferredTimer.start(kDeferredRetryMs);
         return;
     }

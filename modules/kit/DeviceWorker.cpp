@@ -66,9 +66,15 @@ void DeviceWorker::markRunning() {
 }
 
 bool DeviceWorker::waitRunning(int timeoutMs) {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                       [this] { return m_running || !m_alive; });
+    // A body that opens and powers its instrument before it runs takes as long as a power-up: the
+    // caller's wait lets through what its sleeps do.
+    waitLikeSleeps(
+        [this](int slice) {
+            std::unique_lock lock(m_mutex);
+            return m_changed.wait_for(lock, std::chrono::milliseconds(slice), [this] { return m_running || !m_alive; });
+        },
+        timeoutMs);
+    std::lock_guard lock(m_mutex);
     return m_running;
 }
 

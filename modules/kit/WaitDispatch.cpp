@@ -4,6 +4,7 @@
 #include "usb/Clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@ std::mutex g_mutex;
 std::shared_ptr<const Dispatcher> g_dispatcher;
 thread_local int t_dispatchDepth = 0;
 thread_local WaitFlow t_sleepFlow = WaitFlow::None;
+std::atomic<int> g_deviceSetChanges{0};
 
 std::shared_ptr<const Dispatcher> dispatcher() {
     std::lock_guard lock(g_mutex);
@@ -88,12 +90,45 @@ void sleepDispatching(std::int64_t ms) {
     }
 }
 
+bool waitLikeSleeps(const std::function<bool(int sliceMs)>& attempt, int timeoutMs) {
+    const auto pump = dispatcher();
+    const WaitFlow flow = t_sleepFlow;
+    if (timeoutMs < 0)
+        timeoutMs = 0;
+    if (flow == WaitFlow::None || !pump || timeoutMs == 0)
+        return attempt(timeoutMs);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (attempt(static_cast<int>(std::clamp<std::int64_t>(left, 0, kSliceMs))))
+            return true;
+        if (left <= kSliceMs)
+            return false;
+        if (!dispatch(*pump, flow))
+            return attempt(static_cast<int>(std::max<std::int64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0)));
+    }
+}
+
 SleepFlowScope::SleepFlowScope(WaitFlow flow) : m_outer(t_sleepFlow) {
     t_sleepFlow = flow;
 }
 
 SleepFlowScope::~SleepFlowScope() {
     t_sleepFlow = m_outer;
+}
+
+DeviceSetChangeScope::DeviceSetChangeScope() {
+    ++g_deviceSetChanges;
+}
+
+DeviceSetChangeScope::~DeviceSetChangeScope() {
+    --g_deviceSetChanges;
+}
+
+bool deviceSetChanging() {
+    return g_deviceSetChanges.load() > 0;
 }
 
 } // namespace corvanta

@@ -54,6 +54,13 @@ int WaitForEventObject(Event* event, int timeoutMs = -1);
 // window, a document being opened) can say so with a scope.
 void sleepDispatching(std::int64_t ms);
 
+// A wait that lets through what the calling thread's sleeps let through (SleepFlowScope): attempt
+// is called with slices of at most 10 ms and the dispatcher runs between them; with no scope, or
+// off the dispatcher's thread, it is one attempt of the whole time. For the waits of a device's work
+// on another of its threads (a worker opening and powering the instrument) that the sleeps' work
+// waits for. True when an attempt succeeded.
+bool waitLikeSleeps(const std::function<bool(int sliceMs)>& attempt, int timeoutMs);
+
 // For as long as it lives, the calling thread's sleeps (sleepDispatching) let `flow` through; the
 // flow in place before comes back when it ends. Without one a thread's sleeps let nothing through.
 class SleepFlowScope {
@@ -66,5 +73,22 @@ public:
 private:
     WaitFlow m_outer;
 };
+
+// For as long as it lives, the device set is being changed on the window's thread: devices are
+// being made and read from a document while the sleeps of their power-ups let the window's
+// messages through. A listed device may then be half-read (its labels being replaced, its store
+// being filled), so what the window does in between keeps off the devices: the main frame and the
+// panes hold back their device messages and timers' device work until the change is over, and only
+// show what they have drawn.
+class DeviceSetChangeScope {
+public:
+    DeviceSetChangeScope();
+    ~DeviceSetChangeScope();
+    DeviceSetChangeScope(const DeviceSetChangeScope&) = delete;
+    DeviceSetChangeScope& operator=(const DeviceSetChangeScope&) = delete;
+};
+
+// True while a DeviceSetChangeScope lives (on any thread).
+bool deviceSetChanging();
 
 } // namespace corvanta
