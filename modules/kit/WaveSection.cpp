@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,60 +38,186 @@ template <class T> T load(const std::uint8_t* p) {
     return io::detail::fromLittleEndian(v);
 }
 
+// A source id no label can have: the labels' positions are below a power of two, so one mask
+// tells an id of a damaged change.
+static_assert((MaxSectionLabels & (MaxSectionLabels - 1)) == 0);
+constexpr std::uint32_t kNoSourceBits = ~static_cast<std::uint32_t>(MaxSectionLabels - 1);
+
+bool isMalformed(std::int32_t source, std::uint8_t level) {
+    return !isLevel(level) || (static_cast<std::uint32_t>(source) & kNoSourceBits) != 0;
+}
+
+// What copyRuns copied: how many changes (six bytes each in the file), and whether one of them is
+// a change the store must not keep.
+struct CopiedRun {
+    std::int64_t count = 0;
+    bool malformed = false;
+};
+
 #if defined(CORVANTA_BYTE_SHUFFLES)
 // A change is 6 bytes (source id, level, separator): four are 24, taken with two 16-byte loads and
-// sorted by byte shuffles into four source ids, four levels and four separators.
-__attribute__((target("ssse3"))) std::int64_t copyRunsShuffled(const std::uint8_t*& p, const std::uint8_t* end,
-                                                               std::int32_t* sources, std::uint8_t* levels,
-                                                               std::int64_t fit, bool& ended) {
-    const __m128i sourcesLow = _mm_setr_epi8(0, 1, 2, 3, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i sourcesHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 6, 7, 8, 9);
-    const __m128i tailsLow = _mm_setr_epi8(4, 10, -1, -1, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i tailsHigh = _mm_setr_epi8(-1, -1, 4, 10, -1, -1, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1);
-    std::int64_t n = 0;
-    while (n + 4 <= fit && end - p >= 28) {
+// sorted by byte shuffles into four source ids, four levels and four separators. What the store
+// must not keep (a level no device writes, a source id no label has) is looked for on the way, so
+// the store need not be read through again after a load that holds none.
+class FourChanges {
+public:
+    enum Result { NotFour, Four, FourEndingTheRecord };
+
+    // The four changes at p (28 bytes readable) into the slots, unless their separators are other
+    // than three ';' and a ';' or ','.
+    __attribute__((target("ssse3"), always_inline)) Result copy(const std::uint8_t* p, std::int32_t* sources,
+                                                                std::uint8_t* levels) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-        const __m128i tails = _mm_or_si128(_mm_shuffle_epi8(first, tailsLow), _mm_shuffle_epi8(second, tailsHigh));
+        const __m128i tails = _mm_or_si128(
+            _mm_shuffle_epi8(first, _mm_setr_epi8(4, 10, -1, -1, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+            _mm_shuffle_epi8(second, _mm_setr_epi8(-1, -1, 4, 10, -1, -1, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1)));
         const std::uint64_t levelsAndSeparators = static_cast<std::uint64_t>(_mm_cvtsi128_si64(tails));
         const std::uint64_t separators = levelsAndSeparators >> 32;
-        ended = separators == 0x2C3B3B3Bu; // the fourth ends the record
-        if (separators != 0x3B3B3B3Bu && !ended)
+        const bool ends = separators == 0x2C3B3B3Bu; // the fourth ends the record
+        if (separators != 0x3B3B3B3Bu && !ends)
+            return NotFour;
+        const __m128i four = _mm_or_si128(
+            _mm_shuffle_epi8(first, _mm_setr_epi8(0, 1, 2, 3, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1)),
+            _mm_shuffle_epi8(second, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 6, 7, 8, 9)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sources), four);
+        m_sourceBits = _mm_or_si128(m_sourceBits, _mm_and_si128(four, _mm_set1_epi32(static_cast<int>(kNoSourceBits))));
+        const __m128i level = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(tails, _mm_set1_epi8('0')), _mm_cmpeq_epi8(tails, _mm_set1_epi8('1'))),
+            _mm_or_si128(_mm_cmpeq_epi8(tails, _mm_set1_epi8('x')), _mm_cmpeq_epi8(tails, _mm_set1_epi8('z'))));
+        m_levelsValid &= _mm_movemask_epi8(level);
+        const std::uint32_t levelBytes = static_cast<std::uint32_t>(levelsAndSeparators);
+        std::memcpy(levels, &levelBytes, 4);
+        return ends ? FourEndingTheRecord : Four;
+    }
+
+    // Whether one of the changes copied is one the store must not keep.
+    __attribute__((target("ssse3"), always_inline)) bool malformed() const {
+        return m_levelsValid != 0xF || _mm_movemask_epi8(_mm_cmpeq_epi8(m_sourceBits, _mm_setzero_si128())) != 0xFFFF;
+    }
+
+private:
+    __m128i m_sourceBits = _mm_setzero_si128();
+    int m_levelsValid = 0xF;
+};
+
+__attribute__((target("ssse3"))) CopiedRun copyRunsShuffled(const std::uint8_t* p, const std::uint8_t* end,
+                                                            std::int32_t* sources, std::uint8_t* levels,
+                                                            std::int64_t fit) {
+    FourChanges changes;
+    std::int64_t n = 0;
+    while (n + 4 <= fit && end - p >= 28) {
+        const FourChanges::Result four = changes.copy(p, sources + n, levels + n);
+        if (four == FourChanges::NotFour)
             break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sources + n),
-                         _mm_or_si128(_mm_shuffle_epi8(first, sourcesLow), _mm_shuffle_epi8(second, sourcesHigh)));
-        const std::uint32_t four = static_cast<std::uint32_t>(levelsAndSeparators);
-        std::memcpy(levels + n, &four, 4);
         n += 4;
         p += 24;
-        if (ended)
+        if (four == FourChanges::FourEndingTheRecord)
             break;
     }
-    return n;
+    return {n, changes.malformed()};
+}
+
+// Whole records copied into the store from p on: the store's counters after them and the bytes
+// after the last.
+struct WholeRecords {
+    const std::uint8_t* end = nullptr;
+    std::int64_t records = 0;
+    std::int64_t times = 0;
+    std::int64_t values = 0;
+    std::int64_t lastTime = 0;
+    bool malformed = false;
+};
+
+// Copies as many whole records (their time and every change up to the one that ends with ',') as
+// follow at p within the bytes at hand, with the time and value slots the store has left, up to
+// `most` records. It stops before a record that is anything but ordinary: one whose time runs
+// back before lastTime (the time of the record ahead of it), that begins with the byte of ','
+// (no changes, or a source id that begins so), that goes on past the bytes at hand or past the
+// store's room, or whose changes are not well formed. The record's reader takes such a one as it
+// comes, and notes a time running backwards. A time past the capture's end is copied here like
+// any other: the record after it runs backwards, or it is the last, whose time the reader holds
+// against the end entry. Slots written for a record that is not taken lie past the store's
+// counters, where no reader looks.
+__attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std::uint8_t* p, const std::uint8_t* end,
+                                                                       ValueChangeStore& s, std::int64_t most,
+                                                                       std::int64_t lastTime) {
+    std::int64_t* const times = s.ChangeTime;
+    std::int64_t* const firsts = s.FirstValueIndex;
+    std::int32_t* const ids = s.ValueSourceId;
+    std::uint8_t* const levels = s.ValueLevel;
+    std::int64_t tc = s.TimeWriteCount;
+    std::int64_t vc = s.ValueWriteCount;
+    std::int64_t records = 0;
+    FourChanges changes;
+    bool malformed = false;
+    while (records < most && tc < ValueChangeStore::MaxTimeRecords && end - p >= 8 + 6) {
+        const std::int64_t t = load<std::int64_t>(p);
+        const std::uint8_t* c = p + 8;
+        if (t < lastTime || *c == ',')
+            break;
+        std::int64_t n = vc;
+        bool ended = false;
+        while (end - c >= 28 && n + 4 <= ValueChangeStore::ValueSlots) {
+            const FourChanges::Result four = changes.copy(c, ids + n, levels + n);
+            if (four == FourChanges::NotFour)
+                break;
+            n += 4;
+            c += 24;
+            ended = four == FourChanges::FourEndingTheRecord;
+            if (ended)
+                break;
+        }
+        while (!ended && end - c >= 6 && n < ValueChangeStore::ValueSlots) {
+            const std::uint8_t separator = c[5];
+            if (separator != ';' && separator != ',')
+                break;
+            const std::int32_t source = load<std::int32_t>(c);
+            ids[n] = source;
+            levels[n] = c[4];
+            malformed = malformed || isMalformed(source, c[4]);
+            ++n;
+            c += 6;
+            ended = separator == ',';
+        }
+        if (!ended)
+            break;
+        times[tc] = t;
+        firsts[tc] = vc;
+        ++tc;
+        vc = n;
+        lastTime = t;
+        p = c;
+        ++records;
+    }
+    // A record left to the reader may have been looked at here: its changes count only when taken.
+    // They are found again there; a change counted here that was not taken only costs a look
+    // through the store.
+    return {p, records, tc, vc, lastTime, malformed || changes.malformed()};
 }
 #endif
 
 // Copies changes from p on into the store's slots four at a time while the four go on with ';' (or
-// the fourth ends the record with ',': ended) and the slots hold them; p moves past what was copied.
-// How many were copied.
-std::int64_t copyRuns(const std::uint8_t*& p, const std::uint8_t* end, std::int32_t* sources, std::uint8_t* levels,
-                      std::int64_t fit, bool& ended) {
-    ended = false;
+// the fourth ends the record with ',') and the slots hold them.
+CopiedRun copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* sources, std::uint8_t* levels,
+                   std::int64_t fit) {
 #if defined(CORVANTA_BYTE_SHUFFLES)
     static const bool shuffles = __builtin_cpu_supports("ssse3");
     if (shuffles)
-        return copyRunsShuffled(p, end, sources, levels, fit, ended);
+        return copyRunsShuffled(p, end, sources, levels, fit);
 #endif
-    std::int64_t n = 0;
-    while (n + 4 <= fit && end - p >= 24 && ((p[5] ^ ';') | (p[11] ^ ';') | (p[17] ^ ';') | (p[23] ^ ';')) == 0) {
+    CopiedRun run;
+    while (run.count + 4 <= fit && end - p >= 24 &&
+           ((p[5] ^ ';') | (p[11] ^ ';') | (p[17] ^ ';') | (p[23] ^ ';')) == 0) {
         for (int k = 0; k < 4; ++k) {
-            sources[n + k] = load<std::int32_t>(p + 6 * k);
-            levels[n + k] = p[6 * k + 4];
+            sources[run.count + k] = load<std::int32_t>(p + 6 * k);
+            levels[run.count + k] = p[6 * k + 4];
+            run.malformed = run.malformed || isMalformed(sources[run.count + k], levels[run.count + k]);
         }
-        n += 4;
+        run.count += 4;
         p += 24;
     }
-    return n;
+    return run;
 }
 
 // Takes out of the store what damaged bytes made of a capture: changes no device writes (a level
@@ -104,9 +231,7 @@ std::int64_t dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bo
     runBroken = false;
     const std::int64_t records = s.readableTimeCount();
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
-    auto badChange = [&s](std::int64_t v) {
-        return !isLevel(s.ValueLevel[v]) || s.ValueSourceId[v] < 0 || s.ValueSourceId[v] >= MaxSectionLabels;
-    };
+    auto badChange = [&s](std::int64_t v) { return isMalformed(s.ValueSourceId[v], s.ValueLevel[v]); };
     auto past = [&](std::int64_t r) { return end && s.ChangeTime[r] > *end; };
     std::int64_t r = 0;
     while (r < records && !past(r) && (r == 0 || s.ChangeTime[r] >= s.ChangeTime[r - 1]))
@@ -160,19 +285,15 @@ class CaptureReader {
 public:
     CaptureReader(io::ByteReader& file, SharedMemControlHandle* handle, const std::vector<int>& sources,
                   WaveSectionReport& report)
-        : m_file(file), m_handle(handle), m_sources(sources), m_report(report) {
-        m_writer.emplace(handle);
-    }
+        : m_file(file), m_handle(handle), m_sources(sources), m_report(report) {}
 
     enum class Outcome { Closed, EndOfFile, Damaged };
 
     // From the block's "{" on: the records, the end entry and the block's closing line.
     Outcome read(std::int64_t count) {
-        m_count = count;
         Outcome outcome = Outcome::EndOfFile;
-        if (parse())
+        if (parse(count))
             outcome = closeBlock();
-        m_writer.reset();
         ValueChangeStore* const store = m_handle ? m_handle->pSharedMem : nullptr;
         if (m_dropLast && store && !m_handle->CaptureCut)
             store->dropLastTimeRecord();
@@ -181,7 +302,12 @@ public:
         if (store) {
             bool runBroken = false;
             const bool closed = outcome == Outcome::Closed;
-            m_report.rejectedValues += dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, runBroken);
+            // The reader saw every change and time that went to the store: without a damaged
+            // change, a time running backwards or a time past the end, nothing is to be taken out,
+            // and the store is not read through again.
+            if (m_malformed || m_disordered || (closed && m_lastTime > m_endTime))
+                m_report.rejectedValues +=
+                    dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, runBroken);
             m_report.cut = storeCaptureCut(m_handle);
             // Without its end entry, or with records left out after a time ran backwards, the capture
             // ends with its last record: no time is shown for which records were lost.
@@ -217,10 +343,37 @@ private:
 
     bool isSource(std::int32_t source) const { return std::binary_search(m_sources.begin(), m_sources.end(), source); }
 
-    // A record begins: its time goes to the store at once (one out of order comes out at the end).
-    void beginRecord(std::int64_t t) { m_keep = m_writer->time(t) != 0; }
+    // The records, up to the end entry that follows `count` of them (or the first that is no record):
+    // true with the end entry read, false when the stream ends first. The store is written as far
+    // as the records go.
+    //
+    // What the records change is kept in locals while they are read and given to the members on the
+    // way out: the level bytes stored into the store may alias any object whose address is known,
+    // so state kept there would be read back from memory after every store.
+    bool parse(std::int64_t count) {
+        std::optional<StoreWriter> writer(std::in_place, m_handle);
+        std::int64_t recordsRead = 0;
+        std::int64_t lastTime = std::numeric_limits<std::int64_t>::min();
+        bool keep = false;       // the current record goes to the store
+        bool disordered = false; // a record's time ran back before the one read ahead of it
+        bool malformed = false;
+        auto leave = [&](bool endEntryRead) {
+            m_lastTime = lastTime;
+            m_disordered = disordered;
+            m_malformed = malformed;
+            return endEntryRead;
+        };
+        // A record begins: its time goes to the store at once (one that cannot be comes out at the
+        // end, with the damage the reader noted).
+        auto beginRecord = [&](std::int64_t t) {
+            disordered = disordered || t < lastTime;
+            lastTime = t;
+            keep = writer->time(t) != 0;
+        };
 
-    bool parse() {
+#if defined(CORVANTA_BYTE_SHUFFLES)
+        static const bool shuffles = __builtin_cpu_supports("ssse3");
+#endif
         bool inRecord = false;
         bool fresh = false; // no change of the record read yet
         std::int64_t t = 0;
@@ -233,18 +386,40 @@ private:
             const bool last = w.size() < kWindow; // nothing follows these bytes
             const std::uint64_t base = m_file.position();
             for (;;) {
+#if defined(CORVANTA_BYTE_SHUFFLES)
+                if (!inRecord && shuffles && writer->writing() && recordsRead < count) {
+                    // Ordinary records whole at a time, straight into the store; the first that is
+                    // not is read below.
+                    writer.reset(); // the store's counters are the writer's
+                    ValueChangeStore& store = *m_handle->pSharedMem;
+                    const WholeRecords run = copyWholeRecordsShuffled(p, end, store, count - recordsRead, lastTime);
+                    store.TimeWriteCount = run.times;
+                    store.TimeCount = run.times;
+                    store.ValueWriteCount = run.values;
+                    store.ValueCount = run.values;
+                    store.FirstValueIndex[run.times] = run.values;
+                    writer.emplace(m_handle);
+                    p = run.end;
+                    recordsRead += run.records;
+                    if (run.records > 0) {
+                        lastTime = run.lastTime;
+                        keep = true;
+                    }
+                    malformed = malformed || run.malformed;
+                }
+#endif
                 if (!inRecord) {
                     if (end - p < 8)
                         break;
                     t = load<std::int64_t>(p);
                     p += 8;
-                    if (m_recordsRead >= m_count) {
+                    if (recordsRead >= count) {
                         m_file.advance(static_cast<std::size_t>(p - begin));
                         m_endTime = t;
-                        return true;
+                        return leave(true);
                     }
                     afterTime = base + static_cast<std::uint64_t>(p - begin);
-                    ++m_recordsRead;
+                    ++recordsRead;
                     beginRecord(t);
                     inRecord = true;
                     fresh = true;
@@ -267,30 +442,33 @@ private:
                 }
                 // The record's changes, each a source id, a level and ';' or ','.
                 while (end - p >= kChangeBytes) {
-                    if (m_keep) {
+                    if (keep) {
                         // As many as the window and the store hold, straight into the store.
                         const std::int64_t fit =
-                            std::min<std::int64_t>(m_writer->freeValueSlots(), (end - p) / kChangeBytes);
+                            std::min<std::int64_t>(writer->freeValueSlots(), (end - p) / kChangeBytes);
                         if (fit > 0) {
-                            std::int32_t* const sources = m_writer->sourceSlots();
-                            std::uint8_t* const levels = m_writer->levelSlots();
-                            bool ended = false;
+                            std::int32_t* const sources = writer->sourceSlots();
+                            std::uint8_t* const levels = writer->levelSlots();
                             // Most of a record, four changes at a time.
-                            std::int64_t n = copyRuns(p, end, sources, levels, fit, ended);
+                            const CopiedRun run = copyRuns(p, end, sources, levels, fit);
+                            std::int64_t n = run.count;
+                            p += n * kChangeBytes;
+                            malformed = malformed || run.malformed;
+                            bool ended = n > 0 && p[-1] == ',';
                             while (n < fit && !ended) {
                                 const std::uint8_t separator = p[5];
                                 if (separator != ';' && separator != ',')
                                     break;
-                                sources[n] = load<std::int32_t>(p);
-                                levels[n] = p[4];
+                                const std::int32_t source = load<std::int32_t>(p);
+                                const std::uint8_t level = p[4];
+                                sources[n] = source;
+                                levels[n] = level;
+                                malformed = malformed || isMalformed(source, level);
                                 ++n;
                                 p += kChangeBytes;
-                                if (separator == ',') {
-                                    ended = true;
-                                    break;
-                                }
+                                ended = separator == ',';
                             }
-                            m_writer->taken(n);
+                            writer->taken(n);
                             if (ended) {
                                 inRecord = false;
                                 break;
@@ -302,15 +480,18 @@ private:
                     const std::uint8_t separator = p[5];
                     if (separator != ';' && separator != ',') {
                         // No change: the time read was the end entry, and the block's end follows.
-                        m_dropLast = m_keep;
+                        m_dropLast = keep;
                         m_endedEarly = true;
                         m_file.seek(afterTime);
                         m_endTime = t;
-                        return true;
+                        return leave(true);
                     }
                     // The store is full (the writer cuts the capture) or the record is not kept.
-                    if (m_keep && !m_writer->value(load<std::int32_t>(p), p[4]))
-                        m_keep = false;
+                    if (keep) {
+                        const std::int32_t source = load<std::int32_t>(p);
+                        malformed = malformed || isMalformed(source, p[4]);
+                        keep = writer->value(source, p[4]) != 0;
+                    }
                     p += kChangeBytes;
                     if (separator == ',') {
                         inRecord = false;
@@ -324,15 +505,15 @@ private:
             if (last) {
                 if (inRecord && p < end) {
                     // Bytes that are no change follow the time: it was the end entry.
-                    m_dropLast = m_keep;
+                    m_dropLast = keep;
                     m_endedEarly = true;
                     m_file.seek(afterTime);
                     m_endTime = t;
-                    return true;
+                    return leave(true);
                 }
                 // The stream ends inside a record: what came before it is kept.
-                m_dropLast = inRecord && m_keep;
-                return false;
+                m_dropLast = inRecord && keep;
+                return leave(false);
             }
         }
     }
@@ -341,13 +522,12 @@ private:
     SharedMemControlHandle* m_handle;
     const std::vector<int>& m_sources;
     WaveSectionReport& m_report;
-    std::optional<StoreWriter> m_writer;
-    std::int64_t m_count = 0;
-    std::int64_t m_recordsRead = 0;
+    std::int64_t m_lastTime = std::numeric_limits<std::int64_t>::min(); // the last record's time
     std::int64_t m_endTime = 0;
-    bool m_keep = false;       // the current record goes to the store
     bool m_dropLast = false;   // the last record written was no record: it comes out again
     bool m_endedEarly = false; // the records ended before the count said
+    bool m_disordered = false; // a record's time ran back before the one read ahead of it
+    bool m_malformed = false;  // a change that went to the store may be one no device writes
 };
 
 } // namespace

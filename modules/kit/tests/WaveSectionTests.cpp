@@ -5,6 +5,7 @@
 
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "kit/ProbeSection.h"
 #include "kit/StoreWriter.h"
 #include "kit/testing/SectionBytes.h"
 #include "store/SharedMemControlHandle.h"
@@ -63,6 +64,18 @@ std::string captureBlock(const std::vector<Record>& records, std::int64_t end) {
     }
     b.i64(end).u8(0).line("}");
     return b.s;
+}
+
+// Reads a whole block (its count first) into the device's store, which must take it to its closing
+// line; what the reader met.
+corvanta::WaveSectionReport readWholeBlock(const std::string& block, StoreDevice& device,
+                                           const std::vector<int>& sources) {
+    auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
+    std::int64_t count = 0;
+    corvanta::WaveSectionReport report;
+    EXPECT_TRUE(file.readI64(count));
+    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
+    return report;
 }
 
 } // namespace
@@ -181,12 +194,10 @@ TEST(WaveSection, ABlockWithoutItsRecordsStillEndsTheCaptureItEmptied) {
 
 // Twelve records ten apart (end entry 125), one of them given a damaged time, or a damaged end
 // entry. A record past the end comes out alone; a time running backwards ends the records kept, and
-// the capture then ends with the last of them. What comes out is counted.
+// the capture then ends with the last of them. What comes out is counted. The records hold two
+// changes each, or nine (copied four at a time).
 TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
     constexpr std::int64_t kEnd = 125;
-    std::vector<Record> whole;
-    for (std::int64_t t = 0; t < 12; ++t)
-        whole.push_back({t * 10, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
     struct Case {
         const char* name;
         std::size_t record;           // the record whose time is damaged
@@ -204,26 +215,81 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
         {"running backwards", 5, 10, kEnd, {5, 6, 7, 8, 9, 10, 11}, 1, 40},
         {"negative, in the middle", 5, -(std::int64_t(1) << 40), kEnd, {5, 6, 7, 8, 9, 10, 11}, 1, 40},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<Record> records = whole;
-        records[c.record].time = c.time;
-        const std::string block = captureBlock(records, c.end) + "}\n";
-        StoreDevice device;
-        auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
-        corvanta::WaveSectionReport report;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report), 1);
-        std::vector<Record> kept;
-        for (std::size_t r = 0; r < whole.size(); ++r)
-            if (std::find(c.out.begin(), c.out.end(), r) == c.out.end())
-                kept.push_back(whole[r]);
-        const ValueChangeStore& s = *device.h.pSharedMem;
-        EXPECT_EQ(recordsOf(s), kept);
-        EXPECT_EQ(report.rejectedValues, c.rejected);
-        EXPECT_EQ(s.EndTime, c.endTime);
-        EXPECT_EQ(s.FirstValueIndex[s.TimeCount], s.ValueWriteCount);
-        EXPECT_FALSE(report.damaged);
+    const std::vector<int> sources = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    for (const std::size_t changes : {std::size_t{2}, std::size_t{9}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(changes) + " changes a record");
+            std::vector<Record> whole;
+            for (std::int64_t t = 0; t < 12; ++t) {
+                Record r{t * 10, {}};
+                for (std::size_t k = 0; k < changes; ++k)
+                    r.changes.emplace_back(static_cast<std::int32_t>(k), ((t >> (k % 2)) & 1) ? '1' : '0');
+                whole.push_back(r);
+            }
+            std::vector<Record> records = whole;
+            records[c.record].time = c.time;
+            const std::string block = captureBlock(records, c.end) + "}\n";
+            StoreDevice device;
+            const corvanta::WaveSectionReport report = readWholeBlock(block, device, sources);
+            std::vector<Record> kept;
+            for (std::size_t r = 0; r < whole.size(); ++r)
+                if (std::find(c.out.begin(), c.out.end(), r) == c.out.end())
+                    kept.push_back(whole[r]);
+            const ValueChangeStore& s = *device.h.pSharedMem;
+            EXPECT_EQ(recordsOf(s), kept);
+            EXPECT_EQ(report.rejectedValues, c.rejected);
+            EXPECT_EQ(s.EndTime, c.endTime);
+            EXPECT_EQ(s.FirstValueIndex[s.TimeCount], s.ValueWriteCount);
+            EXPECT_FALSE(report.damaged);
+        }
+    }
+}
+
+TEST(WaveSection, ChangesNoDeviceWritesAreTakenOutWhereverTheyStandInTheirRecord) {
+    // A change with a level other than '0', '1', 'x', 'z' or a source id no label can have (damaged
+    // bytes) is taken out of the store and counted; its record and every other change stay. The
+    // records are long enough to be copied four changes at a time, so the bad change stands inside a
+    // run of four, in the changes after the runs, or alone in its record.
+    struct Bad {
+        const char* name;
+        std::int32_t source;
+        char level;
+    };
+    const Bad bads[] = {
+        {"level q", 3, 'q'},
+        {"level zero byte", 3, '\0'},
+        {"level upper-case X", 3, 'X'},
+        {"negative source", -1, '1'},
+        {"source past every label", corvanta::MaxSectionLabels, '0'},
+        {"source with the top bit", std::int32_t(0x80000003), 'z'},
+    };
+    const std::vector<int> sources = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    for (const Bad& bad : bads) {
+        for (const std::size_t changes : {std::size_t{1}, std::size_t{6}, std::size_t{9}}) {
+            for (std::size_t at = 0; at < changes; ++at) {
+                SCOPED_TRACE(std::string(bad.name) + ", change " + std::to_string(at) + " of " +
+                             std::to_string(changes));
+                std::vector<Record> written, kept;
+                for (std::int64_t t = 0; t < 5; ++t) {
+                    Record r{t * 10, {}};
+                    for (std::size_t c = 0; c < changes; ++c)
+                        r.changes.emplace_back(static_cast<std::int32_t>(c), "01xz"[(t + c) % 4]);
+                    kept.push_back(r);
+                    if (t == 2)
+                        r.changes[at] = {bad.source, bad.level};
+                    written.push_back(r);
+                }
+                kept[2].changes.erase(kept[2].changes.begin() + static_cast<std::ptrdiff_t>(at));
+                const std::string block = captureBlock(written, 60);
+                StoreDevice device;
+                const corvanta::WaveSectionReport report = readWholeBlock(block, device, sources);
+                const ValueChangeStore& s = *device.h.pSharedMem;
+                EXPECT_EQ(recordsOf(s), kept);
+                EXPECT_EQ(s.ValueWriteCount, static_cast<std::int64_t>(5 * changes - 1));
+                EXPECT_EQ(s.FirstValueIndex[s.TimeCount], s.ValueWriteCount);
+                EXPECT_EQ(report.rejectedValues, 1);
+                EXPECT_FALSE(report.damaged);
+            }
+        }
     }
 }
