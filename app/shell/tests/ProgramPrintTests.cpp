@@ -303,21 +303,21 @@ double residentMb() {
 // After the README's first steps the All tab spans the generator's seconds of readings at a
 // capture's time per division: far more pages than one printout holds. The preview says so, shows
 // its first page at once and draws each page only when it is shown.
-// Not yet passing every run on the merged tree: the generator's second reading can come after the preview.
-TEST_F(ProgramPrinting, DISABLED_ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShownPage) {
+TEST_F(ProgramPrinting, ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShownPage) {
     CY_WriterApp app;
     ASSERT_TRUE(start(app, ""));
     frame = app.GetMainFrame();
     frame->resize(1280, 860);
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 4; }, 15000));
-    // Run All for two seconds, Stop All; MSO0's tab zoomed to fit, then the All tab.
+    // Run All for three seconds, Stop All; MSO0's tab zoomed to fit, then the All tab.
     const int before = listedNewData(frame);
     QElapsedTimer running;
     running.start();
     ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-    // Two seconds, and the generator's first two readings in its store (each comes after a gate of
-    // a second, the first one after the generator has started): its recording then spans two
-    // seconds however slowly the instruments started.
+    // Three seconds, and the generator's first three readings in its store (each lies at the time
+    // it was read, a gate of a second apart): its recording then spans well over the two and a half
+    // seconds that the largest printout holds at this time per division, however slowly the
+    // instruments started.
     const auto generatorReadings = [] {
         for (int d = 0; d < GetTotalDeviceSize(); ++d)
             if (GetDevicePtr(d)->DeviceTypeCode == DEVICE_TYPE_FG)
@@ -325,7 +325,7 @@ TEST_F(ProgramPrinting, DISABLED_ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOn
         return std::int64_t{0};
     };
     ASSERT_TRUE(waitUntil(
-        [&] { return running.elapsed() >= 2000 && listedNewData(frame) >= before + 6 && generatorReadings() >= 2; },
+        [&] { return running.elapsed() >= 3000 && listedNewData(frame) >= before + 6 && generatorReadings() >= 3; },
         30000));
     ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
     ASSERT_TRUE(
