@@ -22,11 +22,10 @@ namespace {
 
 class WaitWindowDesktop : public CapturingProgramTest {};
 
-// The wait window of a calibration is on the screen with its text: read from a grab of the window
-// half a second and five seconds into the calibration, each taken on the window's thread in the
-// middle of the work.
-// Not yet passing on the merged tree: the calibration now ends before its look at 5 s.
-TEST_F(WaitWindowDesktop, DISABLED_TheCalibrationsWaitWindowShowsItsTextThroughout) {
+// The wait window of a calibration is on the screen with its text: read from grabs of the window
+// every half second from half a second into the calibration to its end, each taken on the
+// window's thread in the middle of the work.
+TEST_F(WaitWindowDesktop, TheCalibrationsWaitWindowShowsItsTextThroughout) {
     std::vector<QString> pageBoxes;
     const auto previousRunner = corvanta::pagebox::setRunner([&](QWidget*, const QString& text, bool) {
         pageBoxes.push_back(text);
@@ -43,15 +42,17 @@ TEST_F(WaitWindowDesktop, DISABLED_TheCalibrationsWaitWindowShowsItsTextThrougho
 
     // What a look at the wait window found, on the window's thread.
     struct Look {
-        bool taken = false;
+        int atMs = 0;
         bool duringCalibration = false;
         bool textShown = false;
         QImage screen;
     };
-    Look looks[2];
+    std::vector<Look> looks;
     std::atomic<bool> calibrating{false};
-    const auto look = [&](Look& result) {
-        result.taken = true;
+    std::atomic<int> asked{0};
+    const auto look = [&](int atMs) {
+        Look result;
+        result.atMs = atMs;
         result.duringCalibration = calibrating;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* wait = qobject_cast<CDeviceWaitDlg*>(window);
@@ -68,35 +69,51 @@ TEST_F(WaitWindowDesktop, DISABLED_TheCalibrationsWaitWindowShowsItsTextThrougho
             result.textShown = onScreen.size() == drawn.size() && onScreen.copy(text) == drawn.copy(text);
             result.screen = wait->screen()->grabWindow(0).toImage();
         }
+        looks.push_back(std::move(result));
     };
-    // The looks are asked for from a thread of the test's own, at their times after the click.
+    // The looks are asked for from a thread of the test's own, every half second after the click
+    // until the calibration has ended.
+    std::atomic<bool> ended{false};
     std::thread clock([&] {
         const auto begin = std::chrono::steady_clock::now();
-        int index = 0;
-        for (const auto at : {std::chrono::milliseconds(500), std::chrono::milliseconds(5000)}) {
-            std::this_thread::sleep_until(begin + at);
+        for (int atMs = 500;; atMs += 500) {
+            std::this_thread::sleep_until(begin + std::chrono::milliseconds(atMs));
+            if (ended)
+                break;
+            ++asked;
             QMetaObject::invokeMethod(
-                frame, [&, index] { look(looks[index]); }, Qt::QueuedConnection);
-            ++index;
+                frame, [&, atMs] { look(atMs); }, Qt::QueuedConnection);
         }
     });
     calibrating = true;
     calibrate->click();
     calibrating = false;
+    ended = true;
     clock.join();
     corvanta::pagebox::setRunner(previousRunner);
     CAdjustDlg::setAnswerer(previousAnswerer);
-    ASSERT_TRUE(waitUntil([&] { return looks[1].taken; }));
+    ASSERT_TRUE(waitUntil([&] { return static_cast<int>(looks.size()) == asked; }));
 
     EXPECT_EQ(mso->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
     EXPECT_EQ(pageBoxes.size(), 1u) << "the calibration's end is told";
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i == 0 ? "at 0.5 s" : "at 5 s");
-        EXPECT_TRUE(looks[i].duringCalibration) << "the window's thread took the look while the calibration ran";
-        EXPECT_TRUE(looks[i].textShown) << "the wait window's text is on the screen";
+    // Every look taken while the calibration ran found the text on the screen: the first one at
+    // half a second, the last one near the end of the work.
+    const Look* last = nullptr;
+    for (const Look& l : looks) {
+        if (!l.duringCalibration)
+            continue;
+        SCOPED_TRACE(testing::Message() << "at " << l.atMs << " ms");
+        EXPECT_TRUE(l.textShown) << "the wait window's text is on the screen";
+        last = &l;
     }
-    if (!looks[1].screen.isNull())
-        saveScreenImage(looks[1].screen, QStringLiteral("wait-window-during-calibration.png"));
+    ASSERT_FALSE(looks.empty());
+    EXPECT_TRUE(looks.front().atMs == 500 && looks.front().duringCalibration)
+        << "the window's thread took the first look while the calibration ran";
+    ASSERT_NE(last, nullptr);
+    EXPECT_GE(last->atMs, 2000) << "the looks went on through a calibration of seconds";
+    RecordProperty("lastLookMs", last->atMs);
+    if (!last->screen.isNull())
+        saveScreenImage(last->screen, QStringLiteral("wait-window-during-calibration.png"));
     frame->close();
     app.ExitInstance();
     expectNoBoxes();
