@@ -36,17 +36,13 @@ bool dispatch(const Dispatcher& pump, WaitFlow flow) {
     return served;
 }
 
-} // namespace
-
-void setWaitDispatcher(Dispatcher fn) {
-    std::lock_guard lock(g_mutex);
-    g_dispatcher = fn ? std::make_shared<const Dispatcher>(std::move(fn)) : nullptr;
-}
-
-bool waitDispatching(const std::function<bool(int sliceMs)>& attempt, int timeoutMs) {
+// Calls attempt(sliceMs) until it returns true or timeoutMs (< 0: no limit) has passed, with the
+// dispatcher (when there is one) letting `flow` through between attempts; a last attempt of no time
+// at the deadline. True when an attempt succeeded.
+bool attemptInSlices(const std::function<bool(int sliceMs)>& attempt, int timeoutMs, const Dispatcher* pump,
+                     WaitFlow flow) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    const auto pump = dispatcher();
     for (;;) {
         int slice = pump ? kSliceMs : 100;
         if (timeoutMs >= 0) {
@@ -59,8 +55,20 @@ bool waitDispatching(const std::function<bool(int sliceMs)>& attempt, int timeou
         if (attempt(slice))
             return true;
         if (pump)
-            dispatch(*pump, WaitFlow::Messages);
+            dispatch(*pump, flow);
     }
+}
+
+} // namespace
+
+void setWaitDispatcher(Dispatcher fn) {
+    std::lock_guard lock(g_mutex);
+    g_dispatcher = fn ? std::make_shared<const Dispatcher>(std::move(fn)) : nullptr;
+}
+
+bool waitDispatching(const std::function<bool(int sliceMs)>& attempt, int timeoutMs) {
+    const auto pump = dispatcher();
+    return attemptInSlices(attempt, timeoutMs, pump.get(), WaitFlow::Messages);
 }
 
 bool insideDispatchingWait() {
@@ -97,18 +105,7 @@ bool waitLikeSleeps(const std::function<bool(int sliceMs)>& attempt, int timeout
         timeoutMs = 0;
     if (flow == WaitFlow::None || !pump || timeoutMs == 0)
         return attempt(timeoutMs);
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (attempt(static_cast<int>(std::clamp<std::int64_t>(left, 0, kSliceMs))))
-            return true;
-        if (left <= kSliceMs)
-            return false;
-        if (!dispatch(*pump, flow))
-            return attempt(static_cast<int>(std::max<std::int64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0)));
-    }
+    return attemptInSlices(attempt, timeoutMs, pump.get(), flow);
 }
 
 SleepFlowScope::SleepFlowScope(WaitFlow flow) : m_outer(t_sleepFlow) {

@@ -2,13 +2,12 @@
 // mixed-signal instrument whose logic inputs are disconnected ("mso-nologic"), on the real clock,
 // the calibration asked for on the instrument's page and answered. It must finish, succeed, and
 // take no longer than a user waits for it: 30 seconds. The time it took is the test's property.
+#include "AnsweredProcedureDialogs.h"
 #include "ProgramTestSupport.h"
 
 #include "controls/FlatButton.h"
 #include "device/Vemora_MApp.h"
 #include "kit/CalibrationEeprom.h"
-#include "kit/pages/AdjustDlg.h"
-#include "kit/pages/PageMessageBox.h"
 #include "pages/CMSO_NORMAL.h"
 #include "usb/sim/MsoInstrument.h"
 
@@ -22,26 +21,12 @@ namespace {
 
 class ProgramCalibrationTime : public CapturingProgramTest {
 protected:
-    ProgramCalibrationTime() {
-        m_previousRunner = corvanta::pagebox::setRunner([this](QWidget*, const QString& text, bool) {
-            pageBoxes.push_back(text);
-            return true;
-        });
-        m_previousAnswerer = CAdjustDlg::setAnswerer([](CAdjustDlg& dialog) {
-            QTest::mouseClick(dialog.button(CAdjustDlg::IDOK), Qt::LeftButton);
-            return dialog.result();
-        });
-    }
-    ~ProgramCalibrationTime() override {
-        CAdjustDlg::setAnswerer(m_previousAnswerer);
-        corvanta::pagebox::setRunner(m_previousRunner);
-    }
-
-    std::vector<QString> pageBoxes;
-
-private:
-    corvanta::pagebox::Runner m_previousRunner;
-    CAdjustDlg::Answerer m_previousAnswerer;
+    // The calibration's question answered with a click on OK, as a user gives it.
+    AnsweredProcedureDialogs answers{[](CAdjustDlg& dialog) {
+        QTest::mouseClick(dialog.button(CAdjustDlg::IDOK), Qt::LeftButton);
+        return dialog.result();
+    }};
+    std::vector<QString>& pageBoxes = answers.pageBoxes;
 };
 
 TEST_F(ProgramCalibrationTime, TheMixedSignalSelfCalibrationFinishesWithinHalfAMinute) {

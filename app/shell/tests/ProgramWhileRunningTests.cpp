@@ -3,13 +3,12 @@
 // holds every device's last whole capture; a store that cannot be had fails the save with the
 // device's name and leaves the old file; commands that would pull a device or the document from
 // under a save wait their turn.
+#include "AnsweredProcedureDialogs.h"
 #include "ProgramTestSupport.h"
 
 #include "device/Vemora_MApp.h"
 #include "dso/DSO5300App.h"
 #include "kit/DeviceSectionReader.h"
-#include "kit/pages/AdjustDlg.h"
-#include "kit/pages/PageMessageBox.h"
 #include "la/Tiko_LAApp.h"
 #include "la/pages/CTikoLA_Normal_Page.h"
 #include "messages/Messages.h"
@@ -270,15 +269,6 @@ protected:
         bus = corvanta::usbsim::SimBus::makeVirtual();
         corvanta::usbsim::attachInstruments(*bus, {"mso", "dso", "la"});
         options.instrumentBus = bus;
-        m_previousRunner = corvanta::pagebox::setRunner([this](QWidget*, const QString& text, bool) {
-            pageBoxes.push_back(text);
-            return true;
-        });
-        m_previousAnswerer = CAdjustDlg::setAnswerer([](CAdjustDlg&) { return int(CAdjustDlg::IDOK); });
-    }
-    ~ProceduresWhileRunning() override {
-        corvanta::pagebox::setRunner(m_previousRunner);
-        CAdjustDlg::setAnswerer(m_previousAnswerer);
     }
     static QAbstractButton* button(CScopeNormalPage* page, int id) {
         return page ? static_cast<QAbstractButton*>(page->GetDlgItem(id)) : nullptr;
@@ -288,11 +278,8 @@ protected:
     }
 
     std::shared_ptr<corvanta::usbsim::SimBus> bus;
-    std::vector<QString> pageBoxes;
-
-private:
-    corvanta::pagebox::Runner m_previousRunner;
-    CAdjustDlg::Answerer m_previousAnswerer;
+    AnsweredProcedureDialogs answers;
+    std::vector<QString>& pageBoxes = answers.pageBoxes;
 };
 
 // Auto Set pressed while the acquisition runs: the page stops it, sets the instrument up for the

@@ -1,12 +1,11 @@
 // A procedure's wait window on a desktop with a window manager: the procedure drives its
 // instrument from the window's thread for seconds, and the window shows its text on the screen
 // all the while, as the X server holds it.
+#include "AnsweredProcedureDialogs.h"
 #include "ProgramTestSupport.h"
 
 #include "device/Vemora_MApp.h"
-#include "kit/pages/AdjustDlg.h"
 #include "kit/pages/DeviceWaitDlg.h"
-#include "kit/pages/PageMessageBox.h"
 #include "pages/CMSO_NORMAL.h"
 
 #include <QAbstractButton>
@@ -26,12 +25,7 @@ class WaitWindowDesktop : public CapturingProgramTest {};
 // every half second from half a second into the calibration to its end, each taken on the
 // window's thread in the middle of the work.
 TEST_F(WaitWindowDesktop, TheCalibrationsWaitWindowShowsItsTextThroughout) {
-    std::vector<QString> pageBoxes;
-    const auto previousRunner = corvanta::pagebox::setRunner([&](QWidget*, const QString& text, bool) {
-        pageBoxes.push_back(text);
-        return true;
-    });
-    const auto previousAnswerer = CAdjustDlg::setAnswerer([](CAdjustDlg&) { return int(CAdjustDlg::IDOK); });
+    AnsweredProcedureDialogs answers;
     CY_WriterApp app;
     CMainFrame* frame = startSized(app, "mso-nologic", 1);
     ASSERT_NE(frame, nullptr);
@@ -90,12 +84,10 @@ TEST_F(WaitWindowDesktop, TheCalibrationsWaitWindowShowsItsTextThroughout) {
     calibrating = false;
     ended = true;
     clock.join();
-    corvanta::pagebox::setRunner(previousRunner);
-    CAdjustDlg::setAnswerer(previousAnswerer);
     ASSERT_TRUE(waitUntil([&] { return static_cast<int>(looks.size()) == asked; }));
 
     EXPECT_EQ(mso->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
-    EXPECT_EQ(pageBoxes.size(), 1u) << "the calibration's end is told";
+    EXPECT_EQ(answers.pageBoxes.size(), 1u) << "the calibration's end is told";
     // Every look taken while the calibration ran found the text on the screen: the first one at
     // half a second, the last one near the end of the work.
     const Look* last = nullptr;
