@@ -67,13 +67,28 @@ function(corvanta_links_widgets target result)
 endfunction()
 
 function(corvanta_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ALONE" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvanta_test_main GTest::gtest GTest::gmock Threads::Threads)
     if(TARGET corvanta_sanitizer_options)
         target_link_libraries(${name} PRIVATE corvanta_sanitizer_options)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # A test file's compile time is mostly the test framework's and Qt's headers and templates:
+    # compiled in groups (unity build) a test program takes about a quarter of the time. Each
+    # file's helpers stay in its anonymous namespace, which a group shares, so two files of one
+    # test program give their helpers different names. Test code is compiled for debugging (-Og):
+    # what it tests is the libraries' code, compiled as the build type says.
+    # ALONE names the files whose file-scope names (using-declarations, helpers that other files
+    # define too) would meet another file's in a group: they are compiled on their own.
+    if(CORVANTA_UNITY_TESTS)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        if(ARG_ALONE)
+            set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endif()
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
     # For test programs that bring their own main (one QApplication for all their widget tests).
     target_compile_definitions(${name} PRIVATE CORVANTA_TEST_SCREENS_DIR="${CMAKE_BINARY_DIR}/screens")
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screens)

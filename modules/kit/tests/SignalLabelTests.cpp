@@ -69,7 +69,7 @@ TEST(SignalLabelDefaults, ClassAndBusFlagChooseTheClassValues) {
     for (const Case& c : cases) {
         SignalLabel label;
         doDefaultSignalLabelStruct(&label, d, c.cls, c.bus);
-        SCOPED_TRACE(testing::Message() << "class " << c.cls << " bus " << c.bus);
+        SCOPED_TRACE(::testing::Message() << "class " << c.cls << " bus " << c.bus);
         EXPECT_EQ(label.Class, c.cls);
         EXPECT_EQ(label.Type, c.type);
         EXPECT_EQ(label.ImageIndex, c.image);
