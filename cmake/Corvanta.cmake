@@ -75,12 +75,11 @@ function(corvanta_add_test name)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # A test file's compile time is mostly the test framework's and Qt's headers and templates:
-    # compiled in groups (unity build) a test program takes about a quarter of the time. Each
-    # file's helpers stay in its anonymous namespace, which a group shares, so two files of one
-    # test program give their helpers different names. Test code is compiled for debugging (-Og):
-    # what it tests is the libraries' code, compiled as the build type says.
-    # ALONE names the files whose file-scope names (using-declarations, helpers that other files
-    # define too) would meet another file's in a group: they are compiled on their own.
+    # compiled in groups (unity build) a test program takes about a quarter of the time. A group
+    # shares one anonymous namespace: ALONE names the files whose file-scope names
+    # (using-declarations, helpers that another file of the program defines too) would meet
+    # another file's there, and they are compiled on their own. Test code is compiled for
+    # debugging (-Og): what it tests is the libraries' code, compiled as the build type says.
     if(CORVANTA_UNITY_TESTS)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)

@@ -55,10 +55,10 @@ int WaitForEventObject(Event* event, int timeoutMs = -1);
 void sleepDispatching(std::int64_t ms);
 
 // A wait that lets through what the calling thread's sleeps let through (SleepFlowScope): attempt
-// is called with slices of at most 10 ms and the dispatcher runs between them; with no scope, or
-// off the dispatcher's thread, it is one attempt of the whole time. For the waits of a device's work
-// on another of its threads (a worker opening and powering the instrument) that the sleeps' work
-// waits for. True when an attempt succeeded.
+// is called with slices of at most 10 ms and the dispatcher runs between them; with no scope it is
+// one attempt of the whole time. For the waits of a device's work on another of its threads (a
+// worker opening and powering the instrument) that the sleeps' work waits for. True when an
+// attempt succeeded.
 bool waitLikeSleeps(const std::function<bool(int sliceMs)>& attempt, int timeoutMs);
 
 // For as long as it lives, the calling thread's sleeps (sleepDispatching) let `flow` through; the
