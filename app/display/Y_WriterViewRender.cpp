@@ -9,6 +9,7 @@
 #include "PersistenceFade.h"
 #include "RenderJob.h"
 #include "RenderProcedure.h"
+#include "RenderWorkers.h"
 #include "RowPainter.h"
 
 #include "kernel/Event.h"
@@ -20,7 +21,6 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
-#include <thread>
 
 using namespace corvanta;
 
@@ -283,9 +283,7 @@ bool CY_WriterView::StartRenderJob(int device, int firstPass) {
         fillLivePass(*job, device, false);
 
     // The lock stays taken: the worker gives it back as its last action.
-    try {
-        std::thread(RenderProcedure, job).detach();
-    } catch (...) {
+    if (!startRenderWorker([job] { RenderProcedure(job); })) {
         postDone(job);
         UnlockMemoryDC();
     }
