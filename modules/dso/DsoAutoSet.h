@@ -7,10 +7,11 @@ class CDSO5300App;
 // The oscilloscope's automatic set-up (Device_AutoSet) on the kit's rules, on the trigger-source
 // channel (CH2 for source 1, else CH1): its 8-bit codes (a trace reaching 229.5 or 25.5 is too
 // large, 255 and 0 together clip), rising-edge trigger, the smallest memory. Captures taken on the
-// way are written into the store and measured like any other.
+// way are written into the store and measured like any other. Time per division 19 and
+// faster sample at the top rate, 100 MHz.
 class DsoAutoSet final : public corvanta::InstrumentProcedureDevice<corvanta::AutoSetDevice, CDSO5300App> {
 public:
-    static constexpr corvanta::AutoSetLimits Limits{229.5, 25.5, 255};
+    static constexpr corvanta::AutoSetLimits Limits{229.5, 25.5, 255, 19};
     static constexpr int StartTimeIndex = 17;
 
     explicit DsoAutoSet(CDSO5300App& device) : InstrumentProcedureDevice(device) {}

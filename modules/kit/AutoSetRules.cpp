@@ -1,5 +1,7 @@
 #include "AutoSetRules.h"
 
+#include "ModuleScales.h"
+
 #include <algorithm>
 
 namespace corvanta {
@@ -14,6 +16,16 @@ AutoSetCapture AutoSetRules::widerExtremes(const AutoSetCapture& capture, const 
     wider.maxCode = std::max(capture.maxCode, fastest.maxCode);
     wider.minCode = std::min(capture.minCode, fastest.minCode);
     return wider;
+}
+
+int AutoSetRules::sweepShowingPeriods(const AutoSetCapture& c) {
+    if (c.pulseCount < 2 || !(c.positiveWidth > 0.0) || !(c.negativeWidth > 0.0))
+        return -1;
+    const double shown = MinPeriodsShown * (c.positiveWidth + c.negativeWidth);
+    for (int index = FastestTimeIndex; index >= 0; --index)
+        if (10.0 * static_cast<double>(GetTimePerDivNs(index)) * 1e-9 >= shown)
+            return index;
+    return -1;
 }
 
 AutoSetRules::Result AutoSetRules::apply(const AutoSetCapture& c, AutoSetSettings& s, bool& triggerToMiddle,
@@ -50,12 +62,18 @@ AutoSetRules::Result AutoSetRules::apply(const AutoSetCapture& c, AutoSetSetting
         m_stage = 3;
         return Result::Continue;
     case 3:
-    case 4:
-        if (pulsesFit(c) || s.timeIndex >= FastestTimeIndex)
+    case 4: {
+        const int showingPeriods = s.timeIndex >= m_limits.topRateTimeIndex ? sweepShowingPeriods(c) : -1;
+        if (pulsesFit(c) || s.timeIndex >= FastestTimeIndex) {
             ++m_stage;
-        else
+        } else if (showingPeriods >= 0) {
+            s.timeIndex = showingPeriods;
+            ++m_stage;
+        } else {
             ++s.timeIndex;
+        }
         return m_stage >= FinishedStage ? Result::Finished : Result::Continue;
+    }
     default:
         return Result::Finished;
     }

@@ -2,11 +2,13 @@
 
 namespace corvanta {
 
-// Where an oscilloscope model's converter codes put the auto-set's limits.
+// Where an oscilloscope model's converter codes and sample rates put the auto-set's limits.
 struct AutoSetLimits {
     double upperCode = 0.0; // a trace whose largest code reaches this is too large for the range
     double lowerCode = 0.0; // ... or whose smallest code reaches this
     unsigned fullScale = 0; // the converter's largest code: a trace at 0 and here clips at both ends
+    // The first time per division at the model's top sample rate: a faster sweep samples no finer.
+    int topRateTimeIndex = 27;
 };
 
 // What the rules read of one capture (the channel's measurements).
@@ -35,6 +37,11 @@ struct AutoSetSettings {
 //  3, 4  while the capture does not hold two pulses each wider than 100 samples either way, one
 //     step faster (up to 27, which passes); each passing stage moves on; after stage 4 the set-up
 //     is finished.
+//     At the top sample rate a faster step adds no samples to a pulse: one that is not wider than
+//     100 samples there never will be, and stepping on to 27 would show a small part of one
+//     period (a straight line for a sine of 1 MHz and more). There the stage passes with the
+//     fastest sweep whose ten divisions show at least MinPeriodsShown periods of the capture
+//     (sweepShowingPeriods); a capture without a period steps on as before.
 // A trace that clips at both ends at the largest range can never be fitted (the rules would go
 // between stages 1 and 2 for ever): the rules end there with NoFit.
 //
@@ -51,6 +58,7 @@ public:
     static constexpr int FastestTimeIndex = 27;
     static constexpr int MostSensitiveVoltIndex = 10;
     static constexpr double MinPulseSamples = 100.0;
+    static constexpr double MinPeriodsShown = 3.0;
     static constexpr int FinishedStage = 5;
 
     explicit AutoSetRules(const AutoSetLimits& limits) : m_limits(limits) {}
@@ -65,6 +73,9 @@ public:
     // Applies the current stage to a capture; settings change in place. triggerToMiddle is set
     // when the trigger level is to go to middleCode (the middle of the capture's codes).
     Result apply(const AutoSetCapture& capture, AutoSetSettings& settings, bool& triggerToMiddle, unsigned& middleCode);
+    // The fastest time per division whose ten divisions show at least MinPeriodsShown periods of
+    // the capture's signal (a positive and a negative width); -1 when it shows no period.
+    static int sweepShowingPeriods(const AutoSetCapture& capture);
 
 private:
     bool pulsesFit(const AutoSetCapture& capture) const;

@@ -8,6 +8,7 @@
 #include "kit/CalibrationEeprom.h"
 #include "kit/ProcedureSteps.h"
 #include "kit/testing/AutoSetSines.h"
+#include "kit/testing/WiredGenerator.h"
 #include "kit/VoltageCursorData.h"
 #include "usb/sim/Signal.h"
 
@@ -116,7 +117,8 @@ TEST_F(DsoProcedureTest, SelfCalibrationFindsTheUnitsErrors) {
 // The table of signals worked out by hand from the set-up's rules (as for the mixed-signal
 // instrument: the range keeps the peak within about four divisions, the codes 25.5 .. 229.5; the
 // sweep puts more than 100 samples into a half period, at 25 kHz for index 8 up to 100 MHz from
-// 19 on), on a calibrated unit.
+// 19 on; where no rate does, the fastest time per division that shows three periods), on a
+// calibrated unit.
 TEST_F(DsoProcedureTest, AutoSetChoosesTheRangeSweepAndTriggerTheRulesGive) {
     ASSERT_EQ(app().AutoAdjust_ThisDevice(), 1);
     struct Case {
@@ -129,8 +131,10 @@ TEST_F(DsoProcedureTest, AutoSetChoosesTheRangeSweepAndTriggerTheRulesGive) {
         {"1 kHz sine, 1.5 V: 3 div at 0.5 V; 250 kHz", Signal::sine(1e3, 1.5), 0.0, 3, 11},
         {"15 kHz square 0-3.3 V: 3.3 div at 1 V; 5 MHz gives 167", Signal::square(15e3, 0.0, 3.3), 1.65, 2, 15},
         {"104.37 kHz sine, 10 mV: 2 div at 5 mV; 25 MHz gives 120", Signal::sine(104.37e3, 0.01), 0.0, 9, 17},
-        {"1.2346 MHz sine, 0.3 V: 3 div at 0.1 V; no rate fits", Signal::sine(1.23457e6, 0.3), 0.0, 5, 27},
-        {"9.8765 MHz sine, 1.2 V: 2.4 div at 0.5 V; no rate fits", Signal::sine(9.87654e6, 1.2), 0.0, 3, 27},
+        {"1.2346 MHz sine, 0.3 V: 3 div at 0.1 V; no rate fits, 250 ns shows 3.1 periods", Signal::sine(1.23457e6, 0.3),
+         0.0, 5, 22},
+        {"9.8765 MHz sine, 1.2 V: 2.4 div at 0.5 V; no rate fits, 50 ns shows 4.9 periods",
+         Signal::sine(9.87654e6, 1.2), 0.0, 3, 24},
     };
     app().Setting().CH[0].nDSOCHnProbe_Mux = 0;
     for (const Case& c : cases) {
@@ -169,6 +173,25 @@ TEST_F(DsoProcedureTest, AutoSetFitsSinesOfAnyFrequencyRoundOrNot) {
                              10.0 * kVoltsPerDiv[index];
         corvanta::testing::expectSineFitted(c, kVoltsPerDiv[index], *app().GetThisDeviceAutoCalResultSPtr(1), 255u,
                                             level);
+    }
+}
+
+// The generator's sines on CH2, from 1 kHz to 10 MHz: the time per division shows 1 to 10 periods,
+// the rule's own up to 250 kHz, and the trigger lies within the sine.
+TEST_F(DsoProcedureTest, AutoSetShowsAFewPeriodsOfTheWiredGeneratorsSine) {
+    corvanta::testing::WiredGenerator generator;
+    ASSERT_TRUE(generator.plug(*bus, *dso, "ch2"));
+    ASSERT_EQ(app().AutoAdjust_ThisDevice(), 1);
+    app().Setting().CH[1].nDSOCHnProbe_Mux = 0;
+    app().Setting().nSel_Trigger_Source = 1;
+    for (const auto& sine : corvanta::testing::kWiredSines) {
+        SCOPED_TRACE(std::to_string(sine.frequency) + " Hz");
+        generator.startSine(sine.frequency);
+        ASSERT_EQ(app().Device_AutoSet(), 1);
+        const int index = app().Setting().CH[1].nDSOCHnVoltage_Per_DIV;
+        const double level = (app().GetThisDeviceVoltageCursorSptr(5)->Voltage - app().Cursors().DCOffsetLevel(1)) *
+                             10.0 * kVoltsPerDiv[index];
+        corvanta::testing::expectSweepShowsTheSine(sine, app().Setting().nTime_Per_DIV_Index, level);
     }
 }
 

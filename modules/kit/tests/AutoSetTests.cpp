@@ -12,7 +12,7 @@ using namespace corvanta;
 
 namespace {
 
-constexpr AutoSetLimits kLimits{920.7, 102.3, 1023};
+constexpr AutoSetLimits kLimits{920.7, 102.3, 1023, 19};
 constexpr double kVoltsPerDiv[11] = {5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002};
 
 // Sample rate of a time-per-division index: 1-2.5-5 steps with 25 kHz at index 8 and 100 MHz
@@ -102,7 +102,8 @@ private:
 } // namespace
 
 // Range: the most sensitive index at which the peak stays within about four divisions. Sweep: the
-// first time per division at which a half period spans more than 100 samples.
+// first time per division at which a half period spans more than 100 samples; when none does up to
+// the top rate (100 MHz from index 19 on), the fastest that shows at least three periods.
 TEST(AutoSet, FindsTheRangeAndSweepTheRulesGiveASine) {
     struct Case {
         double amplitude, frequency;
@@ -111,7 +112,8 @@ TEST(AutoSet, FindsTheRangeAndSweepTheRulesGiveASine) {
         {1.5, 1e3, 3, 11},   // 1.5 V: 3 div at 0.5 V; 250 kHz gives 125 samples a half period
         {10.0, 100.0, 0, 8}, // 10 V: 2 div at 5 V (5 at 2 V); 25 kHz already gives 125
         {0.01, 1e5, 9, 17},  // 10 mV: 2 div at 5 mV; 25 MHz
-        {0.5, 1e6, 4, 27},   // 1 MHz never reaches 100 samples: the fastest sweep
+        {0.5, 1e6, 4, 21},   // 1 MHz never reaches 100 samples: 500 ns shows 5 periods (250 ns 2.5)
+        {0.5, 10e6, 4, 24},  // 10 MHz: 50 ns shows 5 periods (25 ns 2.5)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amplitude);
@@ -138,7 +140,7 @@ TEST(AutoSet, ASineAtAMultipleOfTheSlowRatesIsJudgedOnItsPeaks) {
         int voltIndex, timeIndex;
     } cases[] = {
         {1.5, 250e3, 3, 19}, // flat at 10 and 25 kHz; 100 MHz gives 200 samples a half period
-        {1.5, 1e6, 3, 27},   // flat at every slow rate; never 100 samples a half period
+        {1.5, 1e6, 3, 21},   // flat at every slow rate; never 100 samples a half period
         {0.01, 100e3, 9, 17},
         {10.0, 25e3, 0, 16},
     };
@@ -156,6 +158,17 @@ TEST(AutoSet, ASineAtAMultipleOfTheSlowRatesIsJudgedOnItsPeaks) {
                 EXPECT_NEAR(code, 512.0, 1.0) << "the middle of the peaks";
         }
     }
+}
+
+// A constant level shows no period: at the top rate the sweep steps on to the fastest, as the rule
+// has it for every capture whose pulses do not fit.
+TEST(AutoSet, ALevelWithoutAPeriodEndsAtTheFastestSweep) {
+    ModelScope scope;
+    scope.frequency = 0.0; // every sample sees the same phase: a level
+    scope.phase = 0.0;
+    EXPECT_EQ(runAutoSet(scope, kLimits), ProcedureOutcome::Done);
+    EXPECT_EQ(scope.settings.voltIndex, 10);
+    EXPECT_EQ(scope.settings.timeIndex, 27);
 }
 
 // A trace that clips at both ends at the largest range cannot be fitted: the set-up ends there

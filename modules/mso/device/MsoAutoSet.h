@@ -9,10 +9,11 @@ class CVemora_MApp;
 // The mixed-signal instrument's automatic set-up (Device_AutoSet) on the kit's rules: the analog
 // channel, its 10-bit codes (a trace reaching 920.7 or 102.3 is too large, 1023 and 0 together
 // clip), rising-edge trigger on the analog input from a capture of the smallest memory. Captures
-// taken on the way are written into the store and measured like any other.
+// taken on the way are written into the store and measured like any other. Time per division 19 and
+// faster sample at the top rate, 100 MHz.
 class MsoAutoSet final : public corvanta::InstrumentProcedureDevice<corvanta::AutoSetDevice, CVemora_MApp> {
 public:
-    static constexpr corvanta::AutoSetLimits Limits{920.7, 102.3, 1023};
+    static constexpr corvanta::AutoSetLimits Limits{920.7, 102.3, 1023, 19};
     static constexpr int StartTimeIndex = 17;
 
     explicit MsoAutoSet(CVemora_MApp& device) : InstrumentProcedureDevice(device) {}

@@ -8,6 +8,7 @@
 #include "kit/CalibrationEeprom.h"
 #include "kit/ProcedureSteps.h"
 #include "kit/testing/AutoSetSines.h"
+#include "kit/testing/WiredGenerator.h"
 #include "kit/VoltageCursorData.h"
 #include "store/StoreHandOver.h"
 #include "usb/sim/Signal.h"
@@ -70,8 +71,9 @@ protected:
 // index at which the peak stays within about four divisions (the codes 102.3 .. 920.7). The sweep:
 // the first time per division from index 8 on whose sample rate (25 kHz at 8, 1-2.5-5 steps, 100
 // MHz from 19 on) puts more than 100 samples into each half period: a rate above 200 x f; none
-// reaches that above 500 kHz, and the set-up ends at 27. The frequencies are not multiples of the
-// first look's 10 kHz, so that look sees the whole amplitude.
+// reaches that from 500 kHz on, and the set-up takes the fastest time per division that shows
+// three periods. The frequencies are not multiples of the first look's 10 kHz, so that look sees
+// the whole amplitude.
 TEST_F(MsoProcedureTest, AutoSetChoosesTheRangeSweepAndTriggerTheRulesGive) {
     struct Case {
         const char* name;
@@ -83,8 +85,10 @@ TEST_F(MsoProcedureTest, AutoSetChoosesTheRangeSweepAndTriggerTheRulesGive) {
         {"1 kHz sine, 1.5 V: 3 div at 0.5 V; 250 kHz", Signal::sine(1e3, 1.5), 0.0, 3, 11},
         {"15 kHz square 0-3.3 V: 3.3 div at 1 V; 5 MHz gives 167", Signal::square(15e3, 0.0, 3.3), 1.65, 2, 15},
         {"104.37 kHz sine, 10 mV: 2 div at 5 mV; 25 MHz gives 120", Signal::sine(104.37e3, 0.01), 0.0, 9, 17},
-        {"1.2346 MHz sine, 0.3 V: 3 div at 0.1 V; no rate fits", Signal::sine(1.23457e6, 0.3), 0.0, 5, 27},
-        {"9.8765 MHz sine, 1.2 V: 2.4 div at 0.5 V; no rate fits", Signal::sine(9.87654e6, 1.2), 0.0, 3, 27},
+        {"1.2346 MHz sine, 0.3 V: 3 div at 0.1 V; no rate fits, 250 ns shows 3.1 periods", Signal::sine(1.23457e6, 0.3),
+         0.0, 5, 22},
+        {"9.8765 MHz sine, 1.2 V: 2.4 div at 0.5 V; no rate fits, 50 ns shows 4.9 periods",
+         Signal::sine(9.87654e6, 1.2), 0.0, 3, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +126,23 @@ TEST_F(MsoProcedureTest, AutoSetFitsSinesOfAnyFrequencyRoundOrNot) {
                              10.0 * kVoltsPerDiv[index];
         corvanta::testing::expectSineFitted(c, kVoltsPerDiv[index], *app().GetThisDeviceAutoCalResultSPtr(0), 1023u,
                                             level);
+    }
+}
+
+// The generator's sines on the analog input, from 1 kHz to 10 MHz: the time per division shows 1
+// to 10 periods, the rule's own up to 250 kHz, and the trigger lies within the sine.
+TEST_F(MsoProcedureTest, AutoSetShowsAFewPeriodsOfTheWiredGeneratorsSine) {
+    corvanta::testing::WiredGenerator generator;
+    ASSERT_TRUE(generator.plug(*bus, *mso, "analog"));
+    for (const auto& sine : corvanta::testing::kWiredSines) {
+        SCOPED_TRACE(std::to_string(sine.frequency) + " Hz");
+        generator.startSine(sine.frequency);
+        ASSERT_EQ(app().Device_AutoSet(), 1);
+        const int index = app().Setting().VoltPerDivIndex;
+        const double level =
+            (app().GetThisDeviceVoltageCursorSptr(1)->Voltage - app().GetThisDeviceVoltageCursorSptr(0)->Voltage) *
+            10.0 * kVoltsPerDiv[index];
+        corvanta::testing::expectSweepShowsTheSine(sine, app().Setting().TimePerDivIndex, level);
     }
 }
 
