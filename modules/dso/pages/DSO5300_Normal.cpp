@@ -232,12 +232,6 @@ void CDSO5300_Normal::buildChannel(int c) {
     }
     ch.offsetKnob->SetRange(OffsetKnobMin, OffsetKnobMax);
     ch.levelKnob->SetRange(LevelKnobMin, LevelKnobMax);
-    ch.offsetKnob->SetValueFormatter(
-        [this, c](int p) { return volts(m_dev.levelToVolts(c, DsoPageDevice::codeToLevel(4095 - p))); });
-    ch.levelKnob->SetValueFormatter([this, c](int p) {
-        const double offset = m_dev.cursorLevel(DsoPageDevice::cursorIndex(c, DsoPageDevice::DCOffset));
-        return volts(m_dev.levelToVolts(c, DsoPageDevice::codeToLevel(4095 - p) - offset));
-    });
 }
 
 // ---- Texts and pictures --------------------------------------------------------------------------
@@ -327,16 +321,14 @@ void CDSO5300_Normal::refreshVoltsPerDiv(int c) {
 
 void CDSO5300_Normal::refreshOffsetControls(int c) {
     const int index = DsoPageDevice::cursorIndex(c, DsoPageDevice::DCOffset);
-    m_ch[c].offsetKnob->SetPos(4095 - m_dev.cursorCode(index));
-    m_ch[c].offsetEdit->setText(volts(m_dev.cursorRealVoltage(index)));
-    m_ch[c].offsetKnob->update();
+    ShowKnobValue(*m_ch[c].offsetKnob, *m_ch[c].offsetEdit, 4095 - m_dev.cursorCode(index),
+                  volts(m_dev.cursorRealVoltage(index)));
 }
 
 void CDSO5300_Normal::refreshLevelControls(int c) {
     const int index = DsoPageDevice::cursorIndex(c, DsoPageDevice::TriggerLevel);
-    m_ch[c].levelKnob->SetPos(4095 - m_dev.cursorCode(index));
-    m_ch[c].levelEdit->setText(volts(m_dev.cursorRealVoltage(index)));
-    m_ch[c].levelKnob->update();
+    ShowKnobValue(*m_ch[c].levelKnob, *m_ch[c].levelEdit, 4095 - m_dev.cursorCode(index),
+                  volts(m_dev.cursorRealVoltage(index)));
 }
 
 void CDSO5300_Normal::refreshTriggerCondition() {
@@ -418,13 +410,14 @@ void CDSO5300_Normal::onKnobScrolled(int c, bool offset, int code, int position)
     default:
         break;
     }
-    // While the knob turns only its text follows.
+    // While the knob turns only its texts follow.
     const double level = DsoPageDevice::codeToLevel(4095 - position);
     if (offset)
-        m_ch[c].offsetEdit->setText(volts(m_dev.levelToVolts(c, level)));
+        ShowKnobValue(*m_ch[c].offsetKnob, *m_ch[c].offsetEdit, position, volts(m_dev.levelToVolts(c, level)));
     else
-        m_ch[c].levelEdit->setText(volts(
-            m_dev.levelToVolts(c, level - m_dev.cursorLevel(DsoPageDevice::cursorIndex(c, DsoPageDevice::DCOffset)))));
+        ShowKnobValue(*m_ch[c].levelKnob, *m_ch[c].levelEdit, position,
+                      volts(m_dev.levelToVolts(
+                          c, level - m_dev.cursorLevel(DsoPageDevice::cursorIndex(c, DsoPageDevice::DCOffset)))));
 }
 
 void CDSO5300_Normal::onKnobReleased(int c, bool offset) {

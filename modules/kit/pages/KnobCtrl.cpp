@@ -4,6 +4,7 @@
 #include "text/ColorRefQt.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -77,8 +78,22 @@ void CKnobCtrl::SetValueFormatter(std::function<QString(int)> formatter) {
     update();
 }
 
+void CKnobCtrl::SetValueText(const QString& text) {
+    m_valueText = text;
+    m_hasValueText = true;
+    update();
+}
+
 QString CKnobCtrl::ValueText() const {
+    if (m_hasValueText)
+        return m_valueText;
     return m_formatter ? m_formatter(m_pos) : QString::number(m_pos);
+}
+
+void ShowKnobValue(CKnobCtrl& knob, QLineEdit& edit, int position, const QString& text) {
+    knob.SetPos(position);
+    knob.SetValueText(text);
+    edit.setText(text);
 }
 
 // ---- Geometry ------------------------------------------------------------------------------------

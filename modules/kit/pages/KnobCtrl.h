@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QLineEdit;
+
 // A round knob of the control pages: a range of positions laid around a full circle, a pointer at
 // the current one and the position's text in the middle. The minimum sits at the start angle
 // (degrees, counter-clockwise from three o'clock); positions grow clockwise, or counter-clockwise
@@ -51,10 +53,13 @@ public:
     bool IsReversed() const { return m_reversed; }
 
     // The text in the middle: its font, colour and what it says of a position (the position's
-    // decimal number by default).
+    // decimal number by default). A text set with SetValueText says what the knob stands for
+    // (the value a page shows beside it) and stands until the next one, in place of the
+    // position's.
     void SetValueFont(const QFont& font);
     void SetValueColor(corvanta::COLORREF colour);
     void SetValueFormatter(std::function<QString(int)> formatter);
+    void SetValueText(const QString& text);
     QString ValueText() const;
 
     // The position a point of the widget points at (the angle from the centre), and the point on
@@ -94,4 +99,12 @@ private:
     QFont m_valueFont;
     corvanta::COLORREF m_valueColor = 0;
     std::function<QString(int)> m_formatter;
+    QString m_valueText;
+    bool m_hasValueText = false;
 };
+
+// Shows one value on a knob and on the edit beside it: the knob at the value's position, the same
+// text in the edit and in the knob's middle. A page shows what the device holds this way (and,
+// while the knob turns, what its position would set), so that the two never disagree: the
+// position is a converter code, coarser than the value the device holds.
+void ShowKnobValue(CKnobCtrl& knob, QLineEdit& edit, int position, const QString& text);

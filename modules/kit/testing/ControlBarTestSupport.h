@@ -7,6 +7,7 @@
 
 #include "controls/SizingControlBar.h"
 #include "kit/DeviceModuleApp.h"
+#include "kit/pages/KnobCtrl.h"
 #include "kit/pages/PageMessageBox.h"
 #include "kit/pages/ScopeNormalPage.h"
 #include "resources/LanguageBundle.h"
@@ -24,8 +25,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvanta::test {
@@ -187,6 +190,13 @@ public:
     QString comboText(int id) const { return item<QComboBox>(id)->currentText(); }
     QString editText(int id) const { return item<QLineEdit>(id)->text(); }
     QString buttonText(int id) const { return item(id)->property("text").toString(); }
+    // Each knob's middle shows the text of its edit (pairs of knob and edit ids); after names the
+    // step that came before.
+    void expectKnobsShowTheirEdits(std::initializer_list<std::pair<int, int>> knobsAndEdits, const char* after) const {
+        for (const auto& [knob, edit] : knobsAndEdits)
+            EXPECT_EQ(item<CKnobCtrl>(knob)->ValueText().toStdString(), editText(edit).toStdString())
+                << after << ", knob " << knob;
+    }
 
 private:
     const CScopeNormalPage* m_page;

@@ -223,14 +223,6 @@ void CCMSO_NORMAL::buildControls() {
     for (CKnobCtrl* k : m_podKnob)
         k->SetRange(MsoPageDevice::thresholdToCode(static_cast<float>(-ThresholdLimit)),
                     MsoPageDevice::thresholdToCode(static_cast<float>(ThresholdLimit)));
-    m_offsetKnob->SetValueFormatter(
-        [this](int p) { return volts(m_dev.levelToVolts(MsoPageDevice::offsetCodeToLevel(1023 - p))); });
-    m_levelKnob->SetValueFormatter([this](int p) {
-        return volts(m_dev.levelToVolts(MsoPageDevice::offsetCodeToLevel(1023 - p) -
-                                        m_dev.cursorLevel(MsoPageDevice::DCOffsetCursor)));
-    });
-    for (CKnobCtrl* k : m_podKnob)
-        k->SetValueFormatter([](int p) { return threshold(MsoPageDevice::codeToThreshold(1023 - p)); });
 }
 
 // ---- Texts and pictures --------------------------------------------------------------------------
@@ -330,25 +322,21 @@ void CCMSO_NORMAL::refreshVoltsPerDiv() {
 }
 
 void CCMSO_NORMAL::refreshOffsetControls() {
-    m_offsetKnob->SetPos(1023 - m_dev.offsetCode());
-    m_offsetEdit->setText(volts(m_dev.cursorRealVoltage(MsoPageDevice::DCOffsetCursor)));
-    m_offsetKnob->update();
+    ShowKnobValue(*m_offsetKnob, *m_offsetEdit, 1023 - m_dev.offsetCode(),
+                  volts(m_dev.cursorRealVoltage(MsoPageDevice::DCOffsetCursor)));
 }
 
 void CCMSO_NORMAL::refreshTriggerLevelControls() {
-    m_levelKnob->SetPos(1023 - m_dev.triggerCode());
-    m_levelEdit->setText(volts(m_dev.cursorRealVoltage(MsoPageDevice::TriggerCursor)));
-    m_levelKnob->update();
+    ShowKnobValue(*m_levelKnob, *m_levelEdit, 1023 - m_dev.triggerCode(),
+                  volts(m_dev.cursorRealVoltage(MsoPageDevice::TriggerCursor)));
 }
 
 void CCMSO_NORMAL::refreshPod(int pod) {
     const float level = m_dev.threshold(pod);
     const int family = MsoPageDevice::thresholdFamily(level);
     setQuietly(m_podFamily[pod], family);
-    m_podEdit[pod]->setText(threshold(level));
+    ShowKnobValue(*m_podKnob[pod], *m_podEdit[pod], 1023 - MsoPageDevice::thresholdToCode(level), threshold(level));
     m_podEdit[pod]->setEnabled(family == UserDefinedFamily);
-    m_podKnob[pod]->SetPos(1023 - MsoPageDevice::thresholdToCode(level));
-    m_podKnob[pod]->update();
 }
 
 void CCMSO_NORMAL::refreshExternal() {
@@ -437,19 +425,23 @@ void CCMSO_NORMAL::onKnobScrolled(int id, int code, int position) {
     default:
         break;
     }
-    // While the knob turns only its edit follows.
+    // While the knob turns only its texts follow.
     const double level = MsoPageDevice::offsetCodeToLevel(1023 - position);
     switch (id) {
     case IDC_DC_OFFSET:
-        m_offsetEdit->setText(volts(m_dev.levelToVolts(level)));
+        ShowKnobValue(*m_offsetKnob, *m_offsetEdit, position, volts(m_dev.levelToVolts(level)));
         break;
     case IDC_TRIGGER_LEVEL:
-        m_levelEdit->setText(volts(m_dev.levelToVolts(level - m_dev.cursorLevel(MsoPageDevice::DCOffsetCursor))));
+        ShowKnobValue(*m_levelKnob, *m_levelEdit, position,
+                      volts(m_dev.levelToVolts(level - m_dev.cursorLevel(MsoPageDevice::DCOffsetCursor))));
         break;
     case IDC_POD_A_KNOB:
-    case IDC_POD_B_KNOB:
-        m_podEdit[id == IDC_POD_B_KNOB ? 1 : 0]->setText(threshold(MsoPageDevice::codeToThreshold(1023 - position)));
+    case IDC_POD_B_KNOB: {
+        const int pod = id == IDC_POD_B_KNOB ? 1 : 0;
+        ShowKnobValue(*m_podKnob[pod], *m_podEdit[pod], position,
+                      threshold(MsoPageDevice::codeToThreshold(1023 - position)));
         break;
+    }
     default:
         break;
     }
@@ -480,7 +472,7 @@ void CCMSO_NORMAL::onKnobReleased(int id) {
         m_dev.setThreshold(pod, level);
         const int family = MsoPageDevice::thresholdFamily(level);
         setQuietly(m_podFamily[pod], family);
-        m_podEdit[pod]->setText(threshold(level));
+        ShowKnobValue(*m_podKnob[pod], *m_podEdit[pod], m_podKnob[pod]->GetPos(), threshold(level));
         if (family == UserDefinedFamily)
             m_dev.setUserThreshold(pod, level);
         m_podEdit[pod]->setEnabled(family == UserDefinedFamily);
@@ -531,10 +523,8 @@ void CCMSO_NORMAL::onPodFamily(int pod, int index) {
         return;
     const auto level = static_cast<float>(MsoPageDevice::familyThreshold(index, m_dev.userThreshold(pod)));
     m_dev.setThreshold(pod, level);
+    ShowKnobValue(*m_podKnob[pod], *m_podEdit[pod], 1023 - MsoPageDevice::thresholdToCode(level), threshold(level));
     m_podEdit[pod]->setEnabled(index == UserDefinedFamily);
-    m_podEdit[pod]->setText(threshold(level));
-    m_podKnob[pod]->SetPos(1023 - MsoPageDevice::thresholdToCode(level));
-    m_podKnob[pod]->update();
     m_dev.reprogram();
 }
 

@@ -545,6 +545,45 @@ TEST_F(DsoNormalPageTest, AutoSetShowsWhatItFoundAndLeavesTheAcquisitionRunning)
     click(CDSO5300_Normal::IDC_RUN_STOP);
 }
 
+// Each knob's middle shows the text of its edit, the value the device holds: from the start, after
+// Auto Set, after the trigger cursor was dragged in a view and after the knobs turned. (The
+// offset and trigger edits only show: typing there changes nothing.)
+TEST_F(DsoNormalPageTest, EveryKnobShowsTheValueItsEditShows) {
+    const auto expectAgreement = [&](const char* after) {
+        expectKnobsShowTheirEdits({{CDSO5300_Normal::IDC_CH1_OFFSET_KNOB, CDSO5300_Normal::IDC_CH1_OFFSET_EDIT},
+                                   {CDSO5300_Normal::IDC_CH1_TRIGGER_KNOB, CDSO5300_Normal::IDC_CH1_LEVEL_EDIT},
+                                   {CDSO5300_Normal::IDC_CH2_OFFSET_KNOB, CDSO5300_Normal::IDC_CH2_OFFSET_EDIT},
+                                   {CDSO5300_Normal::IDC_CH2_TRIGGER_KNOB, CDSO5300_Normal::IDC_CH2_LEVEL_EDIT}},
+                                  after);
+    };
+    expectAgreement("from the start");
+
+    instruments.back()->setChannelInput(0, corvanta::usbsim::Signal::sine(1e3, 1.5));
+    click(CDSO5300_Normal::IDC_AUTO_SET);
+    ASSERT_EQ(dev->app->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
+    click(CDSO5300_Normal::IDC_RUN_STOP);
+    expectAgreement("after Auto Set");
+
+    SignalLabel* ch2 = dev->block->SignalLabelArray[1];
+    ch2->RowEdge[0] = 500; // as the view keeps it: the row's low line and its height
+    ch2->RowParam[0] = 200;
+    VoltageCursorData_Struct* trigger = dev->app->GetThisDeviceVoltageCursorSptr(5);
+    sink.clear();
+    ASSERT_EQ(dev->app->SetThisDeviceVoltageCursorPixelToVoltage(0, trigger, 633), 1);
+    const auto moved = sink.messages(corvanta::WMU_LEVEL_CURSOR_MOVED);
+    ASSERT_EQ(moved.size(), 1u);
+    page->windowMessage(moved[0].message, moved[0].wParam, moved[0].lParam);
+    expectAgreement("after a drag");
+
+    keys(CDSO5300_Normal::IDC_CH1_TRIGGER_KNOB, Qt::Key_Up, 2);
+    keys(CDSO5300_Normal::IDC_CH2_OFFSET_KNOB, Qt::Key_Down, 3);
+    expectAgreement("after the knobs turned");
+
+    type(CDSO5300_Normal::IDC_CH1_LEVEL_EDIT, QStringLiteral("1.5"));
+    type(CDSO5300_Normal::IDC_CH2_OFFSET_EDIT, QStringLiteral("-0.2"));
+    expectAgreement("after typing");
+}
+
 // Auto Set from the deepest memory the user chose, with the trigger at its end: the page and the
 // captures that follow keep the 2K memory and the centred trigger the set-up chose.
 TEST_F(DsoNormalPageTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {

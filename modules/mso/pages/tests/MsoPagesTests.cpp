@@ -646,6 +646,53 @@ TEST_F(NormalControlsTest, AutoSetShowsTheSettingsItFoundAndLeavesTheAcquisition
     EXPECT_EQ(boxes[0], text(5066));
 }
 
+// Each knob's middle shows the text of its edit, the value the device holds: from the start, after
+// thresholds typed, after Auto Set, after the trigger cursor was dragged in a view and after the
+// knobs turned. (The offset and trigger edits only show; the pods' take typing.)
+TEST_F(NormalControlsTest, EveryKnobShowsTheValueItsEditShows) {
+    const auto expectAgreement = [&](const char* after) {
+        expectKnobsShowTheirEdits({{CCMSO_NORMAL::IDC_DC_OFFSET, CCMSO_NORMAL::IDC_OFFSET_EDIT},
+                                   {CCMSO_NORMAL::IDC_TRIGGER_LEVEL, CCMSO_NORMAL::IDC_LEVEL_EDIT},
+                                   {CCMSO_NORMAL::IDC_POD_A_KNOB, CCMSO_NORMAL::IDC_POD_A_EDIT},
+                                   {CCMSO_NORMAL::IDC_POD_B_KNOB, CCMSO_NORMAL::IDC_POD_B_EDIT}},
+                                  after);
+    };
+    expectAgreement("from the start");
+
+    choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 13); // the user's own threshold: the edit opens
+    choose(CCMSO_NORMAL::IDC_POD_B_FAMILY, 13);
+    type(CCMSO_NORMAL::IDC_POD_A_EDIT, QStringLiteral("2.37"));
+    type(CCMSO_NORMAL::IDC_POD_B_EDIT, QStringLiteral("-1.2"));
+    EXPECT_FLOAT_EQ(dev->app->Setting().Threshold[0], 2.37f);
+    EXPECT_FLOAT_EQ(dev->app->Setting().Threshold[1], -1.2f);
+    expectAgreement("after typing");
+
+    dev->app->InitialThisDeviceAutoCalResult();
+    instruments.back()->setAnalogInput(corvanta::usbsim::Signal::sine(1e3, 1.5));
+    click(CCMSO_NORMAL::IDC_AUTO_SET);
+    ASSERT_EQ(dev->app->LastProcedureOutcome(), corvanta::ProcedureOutcome::Done);
+    command(CCMSO_NORMAL::IDC_RUN_STOP);
+    expectAgreement("after Auto Set");
+
+    VoltageCursorData_Struct* trigger = dev->app->GetThisDeviceVoltageCursorSptr(1);
+    ASSERT_TRUE(trigger && trigger->pSignal);
+    trigger->pSignal->RowEdge[0] = 500; // as the view keeps it: the row's low line and its height
+    trigger->pSignal->RowParam[0] = 200;
+    sink.clear();
+    ASSERT_EQ(dev->app->SetThisDeviceVoltageCursorPixelToVoltage(0, trigger, 633), 1);
+    const auto moved = sink.messages(corvanta::WMU_LEVEL_CURSOR_MOVED);
+    ASSERT_EQ(moved.size(), 1u);
+    page->windowMessage(moved[0].message, moved[0].wParam, moved[0].lParam);
+    std::string shown;
+    corvanta::FormatVoltsText(trigger->RealVoltage, shown);
+    EXPECT_EQ(editText(CCMSO_NORMAL::IDC_LEVEL_EDIT), QString::fromStdString(shown));
+    expectAgreement("after a drag");
+
+    keys(CCMSO_NORMAL::IDC_TRIGGER_LEVEL, Qt::Key_Up, 2);
+    keys(CCMSO_NORMAL::IDC_DC_OFFSET, Qt::Key_Down, 3);
+    expectAgreement("after the knobs turned");
+}
+
 // Auto Set from the deepest memory the user chose, with the trigger at its end: the page and the
 // captures that follow keep the 2K memory and the centred trigger the set-up chose.
 TEST_F(NormalControlsTest, AutoSetFromSixteenKKeepsTheMemoryAndTriggerItChose) {
