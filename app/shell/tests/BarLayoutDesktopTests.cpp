@@ -16,6 +16,7 @@
 
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
@@ -249,6 +250,61 @@ TEST_F(BarLayoutDesktop, FloatingBarsFromALargerScreenComeBackOntoThisOne) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, 15000));
         EXPECT_TRUE(area.intersects(bar->frameGeometry())) << bar->pos().x() << "," << bar->pos().y();
         saveScreenshot(*bar->window(), QStringLiteral("floating-bar-from-a-larger-screen.png"));
+    });
+}
+
+// A pointer gesture made through the X server, as a user makes it: the steps one by one, each
+// handled by the program before the next.
+bool pointerOnDesktop(const QStringList& steps) {
+    for (const QString& step : steps) {
+        if (QProcess::execute(QStringLiteral("xdotool"), step.split(QLatin1Char(' '))) != 0)
+            return false;
+        frametest::settle(150);
+    }
+    return true;
+}
+
+// A toolbar dragged off its row by its handle and left floating at the right edge of a 3840 x 2160
+// screen comes back on a 1600 x 1000 one wholly on the screen, at its own size.
+TEST_F(BarLayoutDesktop, AToolBarFloatingAtTheRightEdgeOfALargerScreenComesBackWhollyOnThisOne) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QString name;
+    QSize size;
+    startAndClose([&](CY_WriterApp&, CMainFrame& frame) {
+        // The last toolbar of the top rows, dragged by its handle into the middle of the window.
+        QToolBar* bar = nullptr;
+        for (QToolBar* b : frame.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->isVisible() && frame.toolBarArea(b) == Qt::TopToolBarArea &&
+                (!bar || b->geometry().top() > bar->geometry().top() ||
+                 (b->geometry().top() == bar->geometry().top() && b->geometry().left() > bar->geometry().left())))
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+        name = bar->objectName();
+        const QPoint handle = bar->mapToGlobal(QPoint(3, bar->height() / 2));
+        const QPoint middle = frame.mapToGlobal(frame.rect().center());
+        auto to = [](QPoint p) { return QStringLiteral("mousemove %1 %2").arg(p.x()).arg(p.y()); };
+        ASSERT_TRUE(pointerOnDesktop({to(handle), QStringLiteral("mousedown 1"), to(handle + QPoint(12, 12)),
+                                      to((handle + middle) / 2), to(middle), QStringLiteral("mouseup 1")}));
+        ASSERT_TRUE(waitUntil([bar] { return bar->isFloating() && bar->isVisible(); }, 15000))
+            << "the toolbar did not float";
+        size = bar->frameGeometry().size();
+        // Its right edge on the right edge of the larger screen.
+        bar->move(3840 - size.width(), 1200);
+        EXPECT_TRUE(waitUntil([bar] { return bar->pos().x() > 3000; }, 5000)) << bar->pos().x();
+    });
+    ASSERT_FALSE(name.isEmpty());
+    profile->writeInt(kSummary, "ScreenCX", 3840);
+    profile->writeInt(kSummary, "ScreenCY", 2160);
+    startAndClose([&](CY_WriterApp&, CMainFrame& frame) {
+        auto* bar = frame.findChild<QToolBar*>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isFloating());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, 15000));
+        const QRect at = bar->frameGeometry();
+        EXPECT_TRUE(area.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                                       << " on a screen of " << area.width() << "x" << area.height();
+        EXPECT_EQ(at.size(), size) << "moved, not resized";
+        saveScreenshot(*bar, QStringLiteral("floating-toolbar-from-a-larger-screen.png"));
     });
 }
 
