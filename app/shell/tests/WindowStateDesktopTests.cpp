@@ -58,15 +58,16 @@ TEST_F(WorkSelectDesktop, EnterAfterAClickedChoiceTakesOk) {
 
 class BarSizeDesktop : public ProgramTest {
 protected:
+    BarSizeDesktop() { firstPlacement = true; } // the window as the user has it: maximised
     // The generator's and the analyzer's floating bars once both devices have them: shown, as a
     // click on their device buttons shows them.
     static std::vector<QWidget*> shownBars() {
         std::vector<QWidget*> bars;
-        if (!waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000))
+        if (!waitUntil([] { return GetTotalDeviceSize() == 4; }, 15000))
             return bars;
         CFG6040App* fg = nullptr;
         CTiko_LAApp* la = nullptr;
-        for (int d = 0; d < 2; ++d) {
+        for (int d = 0; d < GetTotalDeviceSize(); ++d) {
             if (auto* g = dynamic_cast<CFG6040App*>(GetDevicePtr(d)->pDeviceApp))
                 fg = g;
             if (auto* a = dynamic_cast<CTiko_LAApp*>(GetDevicePtr(d)->pDeviceApp))
@@ -75,8 +76,10 @@ protected:
         EXPECT_TRUE(fg && la);
         if (!fg || !la || !waitUntil([&] { return fg->ControlBar() && la->ControlBar(); }, 15000))
             return bars;
-        for (CPropSheetBar* bar : {fg->ControlBar(), la->ControlBar()}) {
-            bar->show();
+        for (CDeviceModuleApp* device : {static_cast<CDeviceModuleApp*>(fg), static_cast<CDeviceModuleApp*>(la)}) {
+            CPropSheetBar* bar = device == fg ? fg->ControlBar() : la->ControlBar();
+            if (!bar->isVisible())
+                device->ThisDeviceCtrlBarShowBar(); // as its device button does
             EXPECT_TRUE(QTest::qWaitForWindowExposed(bar, 15000));
             EXPECT_TRUE(bar->isFloating());
             bars.push_back(bar);
@@ -92,7 +95,7 @@ TEST_F(BarSizeDesktop, AStartOnARecentDocumentOpensTheDeviceBarsAtTheirSavedSize
     const QString saved = dir.filePath(QStringLiteral("work.ywv"));
     {
         CY_WriterApp app;
-        ASSERT_TRUE(start(app, "fg,la"));
+        ASSERT_TRUE(start(app, "mso,dso,la,fg"));
         const std::vector<QWidget*> bars = shownBars();
         ASSERT_EQ(bars.size(), 2u);
         for (int i = 0; i < 2; ++i) {
@@ -111,7 +114,7 @@ TEST_F(BarSizeDesktop, AStartOnARecentDocumentOpensTheDeviceBarsAtTheirSavedSize
         SCOPED_TRACE(choice == CWorkSelectDlg::ChoiceRecent ? "recent document" : "start working");
         options.workSelectChoice = choice;
         CY_WriterApp app;
-        ASSERT_TRUE(start(app, "fg,la"));
+        ASSERT_TRUE(start(app, "mso,dso,la,fg"));
         if (choice == CWorkSelectDlg::ChoiceRecent)
             EXPECT_EQ(app.GetDocumentPath(), saved.toStdString());
         const std::vector<QWidget*> bars = shownBars();
