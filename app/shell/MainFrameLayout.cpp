@@ -140,8 +140,8 @@ void CMainFrame::LoadBarLayout(const std::string& name) {
 }
 
 void CMainFrame::KeepFloatingBarsOnScreen() {
-    // A floating bar saved off the screen (or on a larger one) comes back inside it, at least one
-    // menu height in.
+    // A floating bar saved off the screen (or on a larger one) comes back inside it, its corner at
+    // least one menu height in, and wholly on it where it fits: moved, never resized.
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -155,9 +155,13 @@ void CMainFrame::KeepFloatingBarsOnScreen() {
         if (bar->isFloating())
             floating.push_back(bar);
     for (QWidget* bar : floating) {
+        const QSize size = bar->frameGeometry().size();
         QPoint at = bar->pos();
         at.setX(std::clamp(at.x(), area.left() + menu, std::max(area.right() - menu, area.left() + menu)));
         at.setY(std::clamp(at.y(), area.top() + menu, std::max(area.bottom() - menu, area.top() + menu)));
+        // Its far edges back on the screen too; a bar larger than the screen keeps its corner on it.
+        at.setX(std::max(area.left(), std::min(at.x(), area.left() + area.width() - size.width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.top() + area.height() - size.height())));
         if (at != bar->pos())
             bar->move(at);
     }

@@ -47,6 +47,8 @@ CWorkSelectDlg::CWorkSelectDlg(QWidget* parent, std::string demoListPath)
         // Room for the LED, the gap and the whole text: the button's own hint counts the text only.
         led->setMinimumSize(led->fontMetrics().horizontalAdvance(led->text()) + 18 + CLedButton::IconGap + 16, 30);
         led->setCheckable(true);
+        // A choice clicked keeps the focus but never takes Enter as its own: Enter is OK's.
+        led->setAutoDefault(false);
         connect(led, &QPushButton::clicked, this, [this, choice] { SelectChoice(choice); });
         grid->addWidget(led, choice, 0);
         m_leds[choice] = led;

@@ -519,8 +519,11 @@ void CY_WriterApp::ShowFileDeviceNotice(const QString& text) {
 void CY_WriterApp::BringToFront() {
     QWidget* target = m_workSelect ? static_cast<QWidget*>(m_workSelect.data()) : mainFrame.data();
     if (target) {
-        if (target->isMinimized())
-            target->showNormal();
+        // A minimised window comes back as it was before: a maximised one maximised.
+        if (target->isMinimized()) {
+            target->setWindowState((target->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            target->show();
+        }
         target->raise();
         target->activateWindow();
     }

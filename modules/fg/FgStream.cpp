@@ -79,5 +79,5 @@ void FgStream::writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) 
     corvanta::logicrecords::writeTimedSamples(
         handle, records, Channels, [this](std::int64_t j) { return recordTime(j); },
         [&](std::int64_t j) { return corvanta::logicrecords::recordBits(raw + m_ring.ringRecordOffset(j)) & mask; },
-        recordTime(records - 1));
+        recordTime(records - 1) + periodNs);
 }

@@ -40,7 +40,8 @@ public:
     // Read_RAM_Data's work: appends the record of one FC0 reading read at readNs (device clock; a
     // reading from before the stream's start is not appended); when the ring holds at least
     // trunc(rate) / 2 bytes the whole ring is converted into the store (each record at its time
-    // from the stream's start, the store ending at the last) and the pause the stream then takes is
+    // from the stream's start, the store ending a record period after the last, so that the last
+    // reading has its width like every other) and the pause the stream then takes is
     // returned: trunc(0.5 / rate x 1000) ms. 0 when nothing was converted.
     int appendReading(SharedMemControlHandle* handle, std::int64_t count, std::int64_t readNs, double rate,
                       std::int64_t periodNs);
@@ -52,7 +53,8 @@ public:
 
 private:
     // The ring's records, oldest first, into the store at their times (the store emptied and its
-    // time base set to periodNs first); the store ends at the last record.
+    // time base set to periodNs first); the store ends at the time that follows the last record,
+    // periodNs after it.
     void writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) const;
     std::int64_t recordTime(std::int64_t k) const;
 

@@ -252,4 +252,48 @@ TEST_F(BarLayoutDesktop, FloatingBarsFromALargerScreenComeBackOntoThisOne) {
     });
 }
 
+// A toolbar left floating at the right edge of a 3840 x 2160 screen comes back on a 1600 x 1000 one
+// wholly on the screen, at its own size.
+TEST_F(BarLayoutDesktop, AToolBarFloatingAtTheRightEdgeOfALargerScreenComesBackWhollyOnThisOne) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QString name;
+    QSize size;
+    startAndClose([&](CY_WriterApp&, CMainFrame& frame) {
+        // The last toolbar of the top rows, dragged by its handle into the middle of the window.
+        QToolBar* bar = nullptr;
+        for (QToolBar* b : frame.findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->isVisible() && frame.toolBarArea(b) == Qt::TopToolBarArea &&
+                (!bar || b->geometry().top() > bar->geometry().top() ||
+                 (b->geometry().top() == bar->geometry().top() && b->geometry().left() > bar->geometry().left())))
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+        name = bar->objectName();
+        // Floated as a drag off its row leaves it: a frameless tool window of its own, which the
+        // window's layout saves as floating with its place.
+        size = bar->sizeHint();
+        bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        bar->resize(size);
+        // Its right edge on the right edge of the larger screen.
+        bar->move(3840 - size.width(), 1200);
+        bar->show();
+        ASSERT_TRUE(waitUntil([bar] { return bar->isFloating() && bar->isVisible(); }, 15000));
+        EXPECT_TRUE(waitUntil([bar] { return bar->pos().x() > 3000; }, 5000)) << bar->pos().x();
+        size = bar->frameGeometry().size();
+    });
+    ASSERT_FALSE(name.isEmpty());
+    profile->writeInt(kSummary, "ScreenCX", 3840);
+    profile->writeInt(kSummary, "ScreenCY", 2160);
+    startAndClose([&](CY_WriterApp&, CMainFrame& frame) {
+        auto* bar = frame.findChild<QToolBar*>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isFloating());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, 15000));
+        const QRect at = bar->frameGeometry();
+        EXPECT_TRUE(area.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                                       << " on a screen of " << area.width() << "x" << area.height();
+        EXPECT_EQ(at.size(), size) << "moved, not resized";
+        saveScreenshot(*bar, QStringLiteral("floating-toolbar-from-a-larger-screen.png"));
+    });
+}
+
 } // namespace

@@ -76,8 +76,8 @@ protected:
     }
 
     // The value typed, then Tab: the page refuses it with a message, answered with OK. Afterwards
-    // the bar is active again, the edit has the keyboard and holds what was typed; digits typed on
-    // the desktop land in it.
+    // the bar is active again, the edit has the keyboard and holds what was typed, selected; digits
+    // typed on the desktop replace it.
     void expectRefusalKeepsTheKeyboard(QWidget* bar, CColorEdit* edit, const QString& refused) {
         ASSERT_NO_FATAL_FAILURE(enterEdit(bar, edit));
         ASSERT_TRUE(typeOnDesktop(refused));
@@ -94,16 +94,16 @@ protected:
             << ", messages: " << answerer.texts.join(QStringLiteral(" | ")).toStdString() << ", focus on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
         EXPECT_EQ(edit->text(), refused);
-        edit->end(false);
+        EXPECT_EQ(edit->selectedText(), refused);
         ASSERT_TRUE(typeOnDesktop(QStringLiteral("12")));
-        EXPECT_TRUE(waitUntil([&] { return edit->text() == refused + QStringLiteral("12"); }, 15000))
+        EXPECT_TRUE(waitUntil([&] { return edit->text() == QStringLiteral("12"); }, 15000))
             << edit->text().toStdString();
         EXPECT_EQ(answerer.texts.size(), 1) << "the refusal came back";
         EXPECT_TRUE(bar->isVisible());
         // Escape puts the shown value back, so that closing the program refuses nothing.
         ASSERT_TRUE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}) ==
                     0);
-        EXPECT_TRUE(waitUntil([&] { return edit->text() != refused + QStringLiteral("12"); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return edit->text() != QStringLiteral("12"); }, 15000));
         EXPECT_EQ(answerer.texts.size(), 1);
     }
 };

@@ -4,6 +4,7 @@
 #include "pages/DsoPageStrings.h"
 
 #include "kit/SettingsTextChecks.h"
+#include "kit/pages/ColorEdit.h"
 #include "kit/pages/PageMessageBox.h"
 #include "text/UnitText.h"
 
@@ -122,7 +123,7 @@ void CTriggerConditionDlg::accept() {
         tell(ids::IdsTimeRange, range);
     if (item < FirstRangeComparison) {
         if (!firstTaken) {
-            m_time[0]->setFocus(Qt::OtherFocusReason);
+            corvanta::focusRefusedText(m_time[0]);
             return;
         }
     } else {
@@ -135,7 +136,7 @@ void CTriggerConditionDlg::accept() {
                 tell(ids::IdsTimeRange, range);
         }
         if (!secondTaken) {
-            m_time[1]->setFocus(Qt::OtherFocusReason);
+            corvanta::focusRefusedText(m_time[1]);
             return;
         }
     }

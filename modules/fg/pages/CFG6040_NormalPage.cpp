@@ -1038,7 +1038,7 @@ void CFG6040_NormalPage::onFrequencyEdited(int id) {
         return;
     double hz = 0.0;
     if (!ParseFrequencyText(edit->text().toStdString(), hz)) {
-        edit->setFocus(); // no frequency: the focus goes back, the value stays
+        corvanta::focusRefusedText(edit); // no frequency: the focus goes back, the value stays
         return;
     }
     const std::optional<unsigned> word = fg::FrequencyToWord(hz);
@@ -1047,7 +1047,7 @@ void CFG6040_NormalPage::onFrequencyEdited(int id) {
         pagebox::information(this, text(IdsFrequencyRange) + frequencyText(0.0).trimmed() + QStringLiteral("~") +
                                        frequencyText(fg::WordToFrequency(fg::MaxFrequencyWord)).trimmed());
         refreshFrequencyEdit(id);
-        edit->setFocus();
+        corvanta::focusRefusedText(edit);
         return;
     }
     const FgDeviceSetting s = settings();
@@ -1087,14 +1087,14 @@ void CFG6040_NormalPage::onCountEdited(int id) {
             pagebox::information(this,
                                  text(IdsValueRange) + secondsText(0.0) + QStringLiteral("~") +
                                      secondsText(fg::ClockCountSeconds(fg::MaxIntervalCount, s.usClockMultiplier)));
-            edit->setFocus();
+            corvanta::focusRefusedText(edit);
             return;
         }
         count = *n;
     } else {
         const int high = id == IDC_COUNT_EDIT ? fg::MaxIncrementCount : fg::MaxIntervalCount;
         if (!checkNumber(edit->text(), 0, high)) {
-            edit->setFocus();
+            corvanta::focusRefusedText(edit);
             return;
         }
         count = corvanta::text::leadingInt(edit->text().toStdString());
@@ -1103,7 +1103,6 @@ void CFG6040_NormalPage::onCountEdited(int id) {
     case IDC_COUNT_EDIT:
         if (count != s.nIncrementCount)
             change([count](FgDeviceSetting& st) { st.nIncrementCount = count; });
-        m_countKnob->SetPos(count);
         break;
     case IDC_INTERVAL_EDIT: {
         const std::uint16_t stored = clocks ? s.usIntervalClocks : s.usIntervalPeriods;
@@ -1111,7 +1110,6 @@ void CFG6040_NormalPage::onCountEdited(int id) {
             change([count, clocks](FgDeviceSetting& st) {
                 (clocks ? st.usIntervalClocks : st.usIntervalPeriods) = static_cast<std::uint16_t>(count);
             });
-        m_intervalKnob->SetPos(count);
         break;
     }
     default: {
@@ -1120,10 +1118,10 @@ void CFG6040_NormalPage::onCountEdited(int id) {
             change([count, clocks](FgDeviceSetting& st) {
                 (clocks ? st.usBurstClocks : st.usBurstPeriods) = static_cast<std::uint16_t>(count);
             });
-        m_burstKnob->SetPos(count);
         break;
     }
     }
+    restore(); // the edit shows the value as taken ("035" reads "35"), the knob stands on it
 }
 
 // ---- Counter controls ----------------------------------------------------------------------------
@@ -1282,12 +1280,13 @@ void CFG6040_NormalPage::onTriggerCountEdited() {
     const std::string t = m_triggerCount->text().toStdString();
     if (!IsIntegerInRange(t, 1, 65535)) {
         pagebox::information(this, text(IdsValueRange) + QStringLiteral("1~65535"));
-        m_triggerCount->setFocus();
+        corvanta::focusRefusedText(m_triggerCount);
         return;
     }
     const auto count = static_cast<std::uint16_t>(corvanta::text::leadingInt(t));
     if (count != settings().usTriggerCount)
         change([count](FgDeviceSetting& s) { s.usTriggerCount = count; });
+    refreshTriggerCount(); // the count as taken ("035" reads "35")
 }
 
 void CFG6040_NormalPage::SetMemoryNumber(int number) {
@@ -1374,7 +1373,7 @@ void CFG6040_NormalPage::onClockPeriodEdited() {
     std::int64_t ps = 0;
     if (!IsTimeText(t) || !TimeStringToPicoseconds(t, ps) || ps < 5000 || ps > 1000000000000LL) {
         pagebox::information(this, text(IdsTimeRange) + QStringLiteral("5nS~1S"));
-        m_clockPeriod->setFocus();
+        corvanta::focusRefusedText(m_clockPeriod);
         return;
     }
     change([t](FgDeviceSetting& s) { s.setEXTClockPeriod(t); });

@@ -64,8 +64,8 @@ inline void setAwayFromDefaults(FgDeviceSetting& s) {
     s.ulStartWord = 4242; // not in documents
 }
 
-// FC0 readings in the store as the stream writes them at 1 Hz: read one a second from time 0, the
-// last read once more a second later (which adds no record and ends the store there).
+// FC0 readings in the store as the stream writes them at 1 Hz: read one a second from time 0; the
+// store ends a second after the last.
 inline void readingsAtOneHertz(SharedMemControlHandle* h, std::initializer_list<std::int64_t> counts) {
     constexpr std::int64_t second = 1000000000;
     FgStream stream;
@@ -76,8 +76,6 @@ inline void readingsAtOneHertz(SharedMemControlHandle* h, std::initializer_list<
         stream.appendReading(h, count, at, 1.0, second);
         at += second;
     }
-    if (counts.size() > 0)
-        stream.appendReading(h, *(counts.end() - 1), at, 1.0, second);
 }
 
 } // namespace fgsection

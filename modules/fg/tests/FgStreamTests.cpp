@@ -66,7 +66,8 @@ TEST_F(FgStreamTest, MemoryNumbersSizeTheRing) {
 }
 
 // At 1 Hz every reading converts the ring at once; the bus holds each reading from the time it was
-// read on, however irregular the readings came, and the store ends at the last reading.
+// read on, however irregular the readings came, and the store ends a record period after the last
+// reading, which so has its width like every other.
 TEST_F(FgStreamTest, EachReadingLiesAtTheTimeItWasRead) {
     const struct {
         std::int64_t value;
@@ -90,7 +91,7 @@ TEST_F(FgStreamTest, EachReadingLiesAtTheTimeItWasRead) {
     EXPECT_EQ(bus[2].value, 0);
     EXPECT_EQ(bus[3].time, 7'500'000'000);
     EXPECT_EQ(bus[3].value, 1000);
-    EXPECT_EQ(h.pSharedMem->EndTime, 7'500'000'000);
+    EXPECT_EQ(h.pSharedMem->EndTime, 8'500'000'000);
     EXPECT_TRUE(storeInvariantsHold(*h.pSharedMem));
 
     // A reading from before the stream's start (the last one of a former run) is not streamed.
@@ -109,7 +110,7 @@ TEST_F(FgStreamTest, AFullRingKeepsTheLastReadings) {
     EXPECT_EQ(bus.front().value, 100);
     EXPECT_EQ(bus.back().time, 2147 * kSecond / 2);
     EXPECT_EQ(bus.back().value, 2147);
-    EXPECT_EQ(h.pSharedMem->EndTime, 2147 * kSecond / 2);
+    EXPECT_EQ(h.pSharedMem->EndTime, 2147 * kSecond / 2 + kSecond);
     EXPECT_TRUE(storeInvariantsHold(*h.pSharedMem));
 }
 

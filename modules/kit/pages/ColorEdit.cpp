@@ -79,3 +79,8 @@ void CColorEdit::focusOutEvent(QFocusEvent* event) {
         return;
     Q_EMIT killFocus();
 }
+
+void corvanta::focusRefusedText(QLineEdit* edit) {
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}

@@ -40,3 +40,12 @@ private:
     bool m_cancelled = false;
     bool m_focusLeft = false;
 };
+
+namespace corvanta {
+
+// A value typed into the edit was refused (its message, if any, already shown): the edit takes the
+// keyboard focus back with its whole text selected, so that the next value typed replaces the
+// refused one instead of being appended to it.
+void focusRefusedText(QLineEdit* edit);
+
+} // namespace corvanta

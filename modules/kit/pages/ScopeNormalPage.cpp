@@ -178,7 +178,7 @@ bool CScopeNormalPage::typedClockPeriod(CColorEdit* edit, unsigned int timeRange
         ps <= ClockPeriodMaxPs)
         return true;
     InformationAfxMessageBox(timeRange, QStringLiteral("5nS~1S"));
-    edit->setFocus(Qt::OtherFocusReason);
+    corvanta::focusRefusedText(edit);
     return false;
 }
 
@@ -772,15 +772,17 @@ void CScopeNormalPage::onTriggerCountEdited() {
     }
     const QString typed = m_triggerCount->text();
     if (!Check_INTStringValue_InRange(typed, TriggerCountMin, TriggerCountMax)) {
-        m_triggerCount->setFocus(Qt::OtherFocusReason);
+        corvanta::focusRefusedText(m_triggerCount);
         return;
     }
     const int count = leadingInt(typed);
-    if (static_cast<std::uint16_t>(count) ==
-        static_cast<std::uint16_t>(m_device->get(InstrumentPageDevice::TriggerCount)))
-        return;
-    m_device->set(InstrumentPageDevice::TriggerCount, count);
-    m_device->reprogram();
+    const bool changed = static_cast<std::uint16_t>(count) !=
+                         static_cast<std::uint16_t>(m_device->get(InstrumentPageDevice::TriggerCount));
+    if (changed)
+        m_device->set(InstrumentPageDevice::TriggerCount, count);
+    refreshTriggerCount(); // the count as taken ("035" reads "35")
+    if (changed)
+        m_device->reprogram();
 }
 
 void CScopeNormalPage::onPersistence() {

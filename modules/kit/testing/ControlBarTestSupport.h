@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -201,5 +202,38 @@ public:
 private:
     const CScopeNormalPage* m_page;
 };
+
+// An edit's value refused, then the next value typed as a user goes on typing: straight after the
+// refusal, nothing selected by hand.
+struct RefusedThenTaken {
+    const char* name;
+    int edit;                    // control id
+    const char* refused;         // typed over the edit's text, ended with Enter: refused
+    bool message;                // the refusal says why in a message box
+    const char* next;            // typed straight after, ended with Enter: taken
+    const char* shown;           // what the edit shows then
+    std::function<bool()> taken; // the value reached the device's settings
+};
+
+// The next value replaces the refused text (it is not appended to it), is taken and shown as taken.
+inline void expectRefusedTextReplaced(QLineEdit* edit, const RefusedThenTaken& c, const std::vector<QString>& boxes) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(edit->isEnabled() && !edit->isReadOnly());
+    const std::size_t before = boxes.size();
+    const std::size_t refusal = before + (c.message ? 1 : 0);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromUtf8(c.refused));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), refusal) << "the refusal's message";
+    ASSERT_TRUE(edit->hasFocus()) << "the refused edit takes the focus back";
+    QTest::keyClicks(edit, QString::fromUtf8(c.next));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), refusal) << "refused again: " << boxes.back().toStdString();
+    EXPECT_EQ(edit->text().toStdString(), c.shown);
+    EXPECT_TRUE(c.taken()) << "the value typed after the refusal is taken";
+}
 
 } // namespace corvanta::test

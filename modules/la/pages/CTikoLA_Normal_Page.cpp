@@ -252,10 +252,11 @@ void CTikoLA_Normal_Page::onThresholdEdited() {
     double value = 0.0;
     if (!Check_FLOATStringValue_InRange(m_thresholdEdit->text(), threshold::LowestVolts, threshold::HighestVolts,
                                         &value)) {
-        m_thresholdEdit->setFocus(Qt::OtherFocusReason);
+        corvanta::focusRefusedText(m_thresholdEdit);
         return;
     }
     const auto v = static_cast<float>(value);
+    m_thresholdEdit->setText(volts(v)); // the level as taken
     if (v == m_dev.triggerVoltage())
         return;
     m_dev.setUserVoltage(v);

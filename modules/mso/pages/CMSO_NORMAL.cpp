@@ -535,12 +535,14 @@ void CCMSO_NORMAL::onPodThresholdEdited(int pod) {
     }
     double value = 0.0;
     if (!Check_FLOATStringValue_InRange(m_podEdit[pod]->text(), -ThresholdLimit, ThresholdLimit, &value)) {
-        m_podEdit[pod]->setFocus(Qt::OtherFocusReason);
+        corvanta::focusRefusedText(m_podEdit[pod]);
         return;
     }
     const auto level = static_cast<float>(value);
-    if (level == m_dev.threshold(pod))
+    if (level == m_dev.threshold(pod)) {
+        refreshPod(pod); // the level as taken
         return;
+    }
     m_dev.setUserThreshold(pod, level);
     m_dev.setThreshold(pod, level);
     refreshPod(pod);

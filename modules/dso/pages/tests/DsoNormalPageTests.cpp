@@ -287,6 +287,20 @@ TEST_F(DsoNormalPageTest, TriggerCountsOutsideTheirRangeAreRefusedAndTheOldCount
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(DsoNormalPageTest, AfterARefusalTheNextValueTypedReplacesTheRefusedText) {
+    using corvanta::test::RefusedThenTaken;
+    const auto& s = dev->app->Setting();
+    const RefusedThenTaken cases[] = {
+        {"a count below the range", CDSO5300_Normal::IDC_TRIGGER_COUNT, "0", true, "035", "35",
+         [&] { return s.usTrigger_Count == 35; }},
+        {"no number", CDSO5300_Normal::IDC_TRIGGER_COUNT, "abc", true, "300", "300",
+         [&] { return s.usTrigger_Count == 300; }},
+    };
+    click(CDSO5300_Normal::IDC_RUN_TYPE); // the count is open in normal mode
+    for (const RefusedThenTaken& c : cases)
+        corvanta::test::expectRefusedTextReplaced(item<QLineEdit>(c.edit), c, boxes);
+}
+
 TEST_F(DsoNormalPageTest, ButtonsStepTheirSettingsAndCaptions) {
     struct Case {
         int button;

@@ -158,6 +158,39 @@ TEST_F(TriggerConditionTest, OkTakesOnlyTimesTheTriggerCanCount) {
     }
 }
 
+TEST_F(TriggerConditionTest, AfterARefusedTimeTheNextTimeTypedReplacesIt) {
+    struct Case {
+        int item;
+        const char* time1;
+        const char* time2;
+        const char* next; // typed straight after the refusal, into the edit that has the focus
+        const char* taken1;
+        const char* taken2;
+    };
+    const Case cases[] = {
+        {1, "5ns", "10ns", "20ns", "20ns", "10ns"},
+        {7, "50us", "abc", "100us", "50us", "100us"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        compare(c.item);
+        type(dialog->time1(), QString::fromLatin1(c.time1));
+        type(dialog->time2(), QString::fromLatin1(c.time2));
+        ok();
+        ASSERT_TRUE(dialog->isVisible());
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused == dialog->time1() || focused == dialog->time2());
+        QTest::keyClicks(focused, QString::fromLatin1(c.next));
+        ok();
+        EXPECT_FALSE(dialog->isVisible()) << "the time typed after the refusal is taken";
+        EXPECT_EQ(dev->app->Setting().sPulseWidthTimeValue1, c.taken1);
+        EXPECT_EQ(dev->app->Setting().sPulseWidthTimeValue2, c.taken2);
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    }
+}
+
 TEST_F(TriggerConditionTest, CancelChangesNothing) {
     compare(8);
     type(dialog->time1(), QStringLiteral("20us"));

@@ -17,6 +17,7 @@
 #include "kit/pages/KnobCtrl.h"
 #include "kit/pages/PageMessageBox.h"
 #include "kit/pages/PropSheetBar.h"
+#include "kit/testing/ControlBarTestSupport.h"
 #include "messages/Messages.h"
 #include "resources/LanguageBundle.h"
 
@@ -250,6 +251,32 @@ TEST_F(FgPageTest, CountsAndTimesAreCheckedAgainstTheirFields) {
     EXPECT_EQ(settings().usIntervalPeriods, 100) << "both units keep their values";
     EXPECT_EQ(item<CKnobCtrl>(P::IDC_INTERVAL_KNOB)->GetPos(), 100);
     EXPECT_EQ(item<CColorEdit>(P::IDC_INTERVAL_EDIT)->text(), QStringLiteral("100"));
+}
+
+TEST_F(FgPageTest, AfterARefusalTheNextValueTypedReplacesTheRefusedText) {
+    using corvanta::test::RefusedThenTaken;
+    // A frequency keeps the text typed for it until the next refresh; counts show the number taken.
+    const RefusedThenTaken cases[] = {
+        {"start frequency, no frequency", P::IDC_START_EDIT, "2.50000MHz123", false, "250kHz", "250kHz",
+         [&] { return settings().ulStartWord == 83886u; }},
+        {"delta frequency beyond the word", P::IDC_DELTA_EDIT, "60MHz", true, "1kHz", "1kHz",
+         [&] { return settings().ulDeltaWord == 335u; }},
+        {"increments", P::IDC_COUNT_EDIT, "4096", true, "035", "35", [&] { return settings().nIncrementCount == 35; }},
+        {"interval periods", P::IDC_INTERVAL_EDIT, "2048", true, "0100", "100",
+         [&] { return settings().usIntervalPeriods == 100; }},
+        {"burst periods", P::IDC_BURST_EDIT, "-3", true, "7.9", "7", [&] { return settings().usBurstPeriods == 7; }},
+        {"trigger count", P::IDC_TRIGGER_COUNT, "0", true, "035", "35",
+         [&] { return settings().usTriggerCount == 35; }},
+        {"external clock period", P::IDC_CLOCK_PERIOD, "2ns", true, "20ns", "20ns",
+         [&] { return settings().sEXTClockPeriod == "20ns"; }},
+    };
+    {
+        std::lock_guard lock(dev->app->SettingsMutex());
+        dev->app->Setting().nRunType = 1; // the count is edited for the normal run type
+    }
+    page->windowMessage(corvanta::WMU_PAGE_REFRESH, 0, 0);
+    for (const RefusedThenTaken& c : cases)
+        corvanta::test::expectRefusedTextReplaced(item<CColorEdit>(c.edit), c, boxes);
 }
 
 // The mode combos write their fields; the stepping mode changes the CTRL button.

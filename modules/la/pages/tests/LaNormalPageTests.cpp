@@ -370,6 +370,25 @@ TEST_F(LaNormalPageTest, TypedValuesOutsideTheirRangeAreRefused) {
     EXPECT_EQ(editText(Page::IDC_TRIGGER_COUNT), QString::number(before.usTriggerCount));
 }
 
+TEST_F(LaNormalPageTest, AfterARefusalTheNextValueTypedReplacesTheRefusedText) {
+    using corvanta::test::RefusedThenTaken;
+    const RefusedThenTaken cases[] = {
+        {"trigger count", Page::IDC_TRIGGER_COUNT, "0", true, "035", "35",
+         [&] { return settings(*dev).usTriggerCount == 35; }},
+        {"threshold", Page::IDC_THRESHOLD_EDIT, "5.5", true, "04", "4.00",
+         [&] { return settings(*dev).fTriggerVoltage == 4.0f; }},
+        {"external clock period", Page::IDC_CLOCK_PERIOD, "2ns", true, "20ns", "20ns",
+         [&] { return settings(*dev).sEXTClockPeriod == "20ns"; }},
+    };
+    // Every edit open: the user's own threshold, a count to type (normal run), the external clock.
+    change(*dev, [](LaDeviceSetting& s) { s.fTriggerVoltage = s.fUserDefineVoltage = 2.2f; });
+    page->UpdateAllControls(1);
+    click(Page::IDC_RUN_TYPE);
+    choose(Page::IDC_SAMPLE_RATE, 0);
+    for (const RefusedThenTaken& c : cases)
+        corvanta::test::expectRefusedTextReplaced(item<QLineEdit>(c.edit), c, boxes);
+}
+
 TEST_F(LaNormalPageTest, ARunTypeChangeIsReadAtTheNextCaptureWithoutReprogramming) {
     change(*dev, [](LaDeviceSetting& s) { s.bForcedTrigger = 1; });
     const int expected[] = {corvanta::LA_RUN_NORMAL, corvanta::LA_RUN_SINGLE, corvanta::LA_RUN_AUTO};

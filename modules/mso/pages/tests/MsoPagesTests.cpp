@@ -427,6 +427,29 @@ TEST_F(NormalControlsTest, TypedValuesOutsideTheirRangeAreRefusedAndTheOldValueK
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(NormalControlsTest, AfterARefusalTheNextValueTypedReplacesTheRefusedText) {
+    using corvanta::test::RefusedThenTaken;
+    const auto& s = dev->app->Setting();
+    const RefusedThenTaken cases[] = {
+        {"trigger count", CCMSO_NORMAL::IDC_TRIGGER_COUNT, "0", true, "035", "35",
+         [&] { return s.TriggerCount == 35; }},
+        {"pod A threshold", CCMSO_NORMAL::IDC_POD_A_EDIT, "6.5", true, "02.5", "2.50",
+         [&] { return s.Threshold[0] == 2.5f; }},
+        {"pod B threshold", CCMSO_NORMAL::IDC_POD_B_EDIT, "1e3", true, "-1.25", "-1.25",
+         [&] { return s.Threshold[1] == -1.25f; }},
+        {"external clock period", CCMSO_NORMAL::IDC_CLOCK_PERIOD, "2ns", true, "20ns", "20ns",
+         [&] { return s.ExtClockPeriodText == "20ns"; }},
+    };
+    // Every edit open for typing: normal run, user-defined thresholds, external clock.
+    click(CCMSO_NORMAL::IDC_RUN_TYPE);
+    choose(CCMSO_NORMAL::IDC_POD_A_FAMILY, 13);
+    choose(CCMSO_NORMAL::IDC_POD_B_FAMILY, 13);
+    click(CCMSO_NORMAL::IDC_TIME_RATE_MODE);
+    choose(CCMSO_NORMAL::IDC_SAMPLE_RATE, 0);
+    for (const RefusedThenTaken& c : cases)
+        corvanta::test::expectRefusedTextReplaced(item<QLineEdit>(c.edit), c, boxes);
+}
+
 TEST_F(NormalControlsTest, EscapePutsTheShownValueBack) {
     click(CCMSO_NORMAL::IDC_RUN_TYPE);
     type(CCMSO_NORMAL::IDC_TRIGGER_COUNT, QStringLiteral("77"), Qt::Key_Escape);

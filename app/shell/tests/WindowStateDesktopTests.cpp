@@ -1,0 +1,166 @@
+// The first dialog and the main window on a desktop with a window manager, used through the X
+// server as a user uses them: Enter after a choice was clicked in Work Select takes OK, a start on
+// a recent document opens the device bars at the sizes the user left them, and the tray monitor's
+// "Execute Corvanta" brings a minimised window back as it was before.
+#include "ProgramTestSupport.h"
+#include "PropertySheetTestSupport.h"
+#include "ShellTestSupport.h"
+
+#include "controls/LedButton.h"
+#include "fg/FG6040App.h"
+#include "kit/pages/PropSheetBar.h"
+#include "la/Tiko_LAApp.h"
+#include "presence/SingleInstance.h"
+#include "shell/WorkSelectDlg.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
+using sheettest::activate;
+
+namespace {
+
+bool xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// A click at a widget's middle and keys, through the X server.
+bool clickOnDesktop(QWidget* widget) {
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+bool keyOnDesktop(const QString& key) {
+    return xdotool({QStringLiteral("key"), key});
+}
+
+using WorkSelectDesktop = ProgramTest;
+
+// With a recent document the dialog opens on it; "Start working" clicked, then Enter: the dialog
+// ends with OK and that choice.
+TEST_F(WorkSelectDesktop, EnterAfterAClickedChoiceTakesOk) {
+    BundleScope bundle("YMSO_ENU");
+    CWorkSelectDlg dialog(nullptr, dir.filePath(QStringLiteral("none.txt")).toStdString());
+    dialog.SetRecentFileList({"/data/a.ywv"});
+    ASSERT_EQ(dialog.GetChoice(), CWorkSelectDlg::ChoiceRecent);
+    dialog.show();
+    ASSERT_TRUE(activate(&dialog));
+    CLedButton* startWork = dialog.ledButton(CWorkSelectDlg::ChoiceStartWork);
+    ASSERT_TRUE(clickOnDesktop(startWork));
+    ASSERT_TRUE(waitUntil([&] { return dialog.GetChoice() == CWorkSelectDlg::ChoiceStartWork; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return startWork->hasFocus(); }, 15000)) << "the clicked choice has the keyboard";
+    ASSERT_TRUE(keyOnDesktop(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil([&] { return !dialog.isVisible(); }, 15000)) << "Enter did not end the dialog";
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetChoice(), CWorkSelectDlg::ChoiceStartWork);
+}
+
+class BarSizeDesktop : public ProgramTest {
+protected:
+    BarSizeDesktop() { firstPlacement = true; } // the window as the user has it: maximised
+    // The generator's and the analyzer's floating bars once both devices have them: shown, as a
+    // click on their device buttons shows them.
+    static std::vector<QWidget*> shownBars() {
+        std::vector<QWidget*> bars;
+        if (!waitUntil([] { return GetTotalDeviceSize() == 4; }, 15000))
+            return bars;
+        CFG6040App* fg = nullptr;
+        CTiko_LAApp* la = nullptr;
+        for (int d = 0; d < GetTotalDeviceSize(); ++d) {
+            if (auto* g = dynamic_cast<CFG6040App*>(GetDevicePtr(d)->pDeviceApp))
+                fg = g;
+            if (auto* a = dynamic_cast<CTiko_LAApp*>(GetDevicePtr(d)->pDeviceApp))
+                la = a;
+        }
+        EXPECT_TRUE(fg && la);
+        if (!fg || !la || !waitUntil([&] { return fg->ControlBar() && la->ControlBar(); }, 15000))
+            return bars;
+        for (CDeviceModuleApp* device : {static_cast<CDeviceModuleApp*>(fg), static_cast<CDeviceModuleApp*>(la)}) {
+            CPropSheetBar* bar = device == fg ? fg->ControlBar() : la->ControlBar();
+            if (!bar->isVisible())
+                device->ThisDeviceCtrlBarShowBar(); // as its device button does
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(bar, 15000));
+            EXPECT_TRUE(bar->isFloating());
+            bars.push_back(bar);
+        }
+        return bars;
+    }
+};
+
+// The bars sized by the user and the work saved; the next start on that recent document from the
+// first dialog opens them at those sizes, as a start to work does.
+TEST_F(BarSizeDesktop, AStartOnARecentDocumentOpensTheDeviceBarsAtTheirSavedSizes) {
+    const QSize sizes[] = {{1030, 670}, {720, 640}};
+    const QString saved = dir.filePath(QStringLiteral("work.ywv"));
+    {
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "mso,dso,la,fg"));
+        const std::vector<QWidget*> bars = shownBars();
+        ASSERT_EQ(bars.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            bars[i]->resize(sizes[i]);
+            ASSERT_TRUE(waitUntil([&] { return bars[i]->size() == sizes[i]; }, 15000))
+                << i << ": " << bars[i]->width() << "x" << bars[i]->height();
+        }
+        frametest::settle(300);
+        app.chooseFileToSave = [saved](const QString&) { return saved; };
+        ASSERT_TRUE(app.GetMainFrame()->OnCommand(corvanta::shell::cmd::FileSaveAs));
+        ASSERT_EQ(app.recentFiles[0], saved.toStdString());
+        app.GetMainFrame()->close();
+        app.ExitInstance();
+    }
+    for (const int choice : {CWorkSelectDlg::ChoiceRecent, CWorkSelectDlg::ChoiceStartWork}) {
+        SCOPED_TRACE(choice == CWorkSelectDlg::ChoiceRecent ? "recent document" : "start working");
+        options.workSelectChoice = choice;
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "mso,dso,la,fg"));
+        if (choice == CWorkSelectDlg::ChoiceRecent)
+            EXPECT_EQ(app.GetDocumentPath(), saved.toStdString());
+        const std::vector<QWidget*> bars = shownBars();
+        ASSERT_EQ(bars.size(), 2u);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(waitUntil([&] { return bars[i]->size() == sizes[i]; }, 5000))
+                << (i == 0 ? "generator " : "analyzer ") << bars[i]->width() << "x" << bars[i]->height();
+        app.documentModified = 0;
+        app.GetMainFrame()->close();
+        app.ExitInstance();
+    }
+    expectNoBoxes();
+}
+
+class WindowFrontDesktop : public ProgramTest {
+protected:
+    WindowFrontDesktop() { firstPlacement = true; } // a first start opens the window maximised
+};
+
+// The window maximised, then minimised; the tray monitor's "Execute Corvanta" (its activate
+// request to the running program) brings it back maximised, in front and active.
+TEST_F(WindowFrontDesktop, ExecuteFromTheTrayRestoresAMinimisedMaximisedWindowMaximised) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 15000));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(waitUntil([frame] { return frame->isMaximized(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return frame->width() >= area.width() - 20; }, 15000)) << frame->width();
+    const QSize maximised = frame->size();
+
+    frame->showMinimized();
+    ASSERT_TRUE(waitUntil([frame] { return frame->isMinimized() && !frame->isActiveWindow(); }, 15000));
+    frametest::settle(300);
+
+    ASSERT_TRUE(corvanta::SingleInstance::send(QString::fromLatin1(corvanta::SingleInstance::CorvantaWindowClass),
+                                               corvanta::SingleInstance::ActivateMessage, options.presencePath));
+    EXPECT_TRUE(waitUntil([frame] { return !frame->isMinimized() && frame->isActiveWindow(); }, 15000))
+        << "minimised " << frame->isMinimized() << ", active " << frame->isActiveWindow();
+    EXPECT_TRUE(waitUntil([&] { return frame->isMaximized() && frame->size() == maximised; }, 15000))
+        << "state " << int(frame->windowState()) << ", size " << frame->width() << "x" << frame->height()
+        << ", maximised was " << maximised.width() << "x" << maximised.height();
+    saveScreenshot(*frame, QStringLiteral("window-back-from-the-tray.png"));
+    frame->close();
+    app.ExitInstance();
+}
+
+} // namespace
