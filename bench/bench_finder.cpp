@@ -68,6 +68,20 @@ FullRecording* recording(benchmark::State& state) {
     return nullptr;
 }
 
+constexpr std::int64_t LastTime = (TimeRecords - 1) * 10;
+
+// Runs the search once per iteration; the benchmark is skipped when a search does not end on the
+// store's last record.
+template <class Search>
+void searchToTheLastRecord(benchmark::State& state, Search search) {
+    for (auto _ : state)
+        if (search() != LastTime) {
+            state.SkipWithError("the last record was not found");
+            return;
+        }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
+}
+
 void BM_FindNext(benchmark::State& state) {
     FullRecording* full = recording(state);
     if (!full)
@@ -77,16 +91,11 @@ void BM_FindNext(benchmark::State& state) {
     record.nFindType = TypeRise;
     record.nDeviceIndex = r.rec.index();
     record.pSignal = r.signal;
-    const std::int64_t last = (TimeRecords - 1) * 10;
-    for (auto _ : state) {
+    searchToTheLastRecord(state, [&] {
         record.llWindowStart = std::numeric_limits<std::int64_t>::min();
         PatternSearch search;
-        if (search.findNextChange(record) != SearchResult::Found || record.llMatchStart != last) {
-            state.SkipWithError("the last record was not found");
-            return;
-        }
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
+        return search.findNextChange(record) == SearchResult::Found ? record.llMatchStart : -1;
+    });
 }
 BENCHMARK(BM_FindNext)->Unit(benchmark::kMillisecond);
 
@@ -125,16 +134,11 @@ void BM_FindNextTimeFailsOnAllButTheLastRise(benchmark::State& state) {
     };
     auto list = buildConditionList(
         {item(r.toggling, TypeRise, " "), item(nullptr, TypeTime, " <= 20ns"), item(r.signal, TypeRise, " ")});
-    const std::int64_t last = (TimeRecords - 1) * 10;
-    for (auto _ : state) {
+    searchToTheLastRecord(state, [&] {
         std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = 0;
         PatternSearch search;
-        if (search.findPattern(*list, 1, from, to) != SearchResult::Found || to != last) {
-            state.SkipWithError("the last record was not found");
-            return;
-        }
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
+        return search.findPattern(*list, 1, from, to) == SearchResult::Found ? to : -1;
+    });
 }
 BENCHMARK(BM_FindNextTimeFailsOnAllButTheLastRise)->Unit(benchmark::kMillisecond);
 
