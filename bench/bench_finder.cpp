@@ -72,8 +72,7 @@ constexpr std::int64_t LastTime = (TimeRecords - 1) * 10;
 
 // Runs the search once per iteration; the benchmark is skipped when a search does not end on the
 // store's last record.
-template <class Search>
-void searchToTheLastRecord(benchmark::State& state, Search search) {
+template <class Search> void searchToTheLastRecord(benchmark::State& state, Search search) {
     for (auto _ : state)
         if (search() != LastTime) {
             state.SkipWithError("the last record was not found");

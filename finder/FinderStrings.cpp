@@ -42,7 +42,8 @@ QString fileProblemsText(const ConditionFileReport& report, const QString& name)
     if (report.badDepths)
         lines << counted(5, report.badDepths, {});
     for (const ConditionFileReport::UnreadableValue& value : report.unreadableValues)
-        lines << fillIn(finderText(IdsUnreadableValue), {QString::fromStdString(value.text), QString::number(value.item)});
+        lines << fillIn(finderText(IdsUnreadableValue),
+                        {QString::fromStdString(value.text), QString::number(value.item)});
     if (lines.isEmpty())
         return {};
     return fillIn(finderText(IdsFileProblems), {name}) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));

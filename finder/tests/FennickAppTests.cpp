@@ -1,6 +1,6 @@
 #include "FennickDLLApp.h"
-#include "FinderTestDevices.h"
 #include "FinderStrings.h"
+#include "FinderTestDevices.h"
 #include "FinderUi.h"
 
 #include "core/ConditionFile.h"

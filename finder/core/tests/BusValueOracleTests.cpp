@@ -151,7 +151,7 @@ struct BusRecording {
     SignalLabel* bus = nullptr;
     std::vector<std::int64_t> changeTimes; // time records that wrote a member bit
     std::vector<Value> values;             // the bus's value after each of them
-    std::int64_t end = 0; // the end of the recording
+    std::int64_t end = 0;                  // the end of the recording
 };
 
 // Where the searches start: before everything, on changes, between them, before the last change
@@ -219,9 +219,8 @@ TEST_F(BusValueOracleTest, BothSearchesGiveTheArithmeticAnswerAtInsideAndBeyondT
                             ++matched;
                             EXPECT_EQ(record.llMatchStart, r.changeTimes[*expected]);
                             // A value still holding when the recording ends lasts to its end.
-                            EXPECT_EQ(record.llMatchEnd, *expected + 1 < r.changeTimes.size()
-                                                             ? r.changeTimes[*expected + 1]
-                                                             : r.end);
+                            EXPECT_EQ(record.llMatchEnd,
+                                      *expected + 1 < r.changeTimes.size() ? r.changeTimes[*expected + 1] : r.end);
                         } else {
                             ++unmatched;
                         }

@@ -651,8 +651,13 @@ TEST_F(PatternSearchTest, HandCountedSequencesAreFoundWhereTheyAre) {
 // still high where the recording ends is a match that ends there.
 TEST_F(PatternSearchTest, AStretchRunningAtTheWindowIsSkippedOutsideGroups) {
     // B high over 45-125 and from 190 to the end at 200; the bus = 3 over 65-140.
-    rec->write({{0, {{1, '0'}}}, {0, busValue(0)}, {45, {{1, '1'}}}, {65, busValue(3, 0)}, {125, {{1, '0'}}},
-                {140, busValue(0, 3)}, {190, {{1, '1'}}}},
+    rec->write({{0, {{1, '0'}}},
+                {0, busValue(0)},
+                {45, {{1, '1'}}},
+                {65, busValue(3, 0)},
+                {125, {{1, '0'}}},
+                {140, busValue(0, 3)},
+                {190, {{1, '1'}}}},
                200);
     struct Case {
         const char* what;

@@ -395,8 +395,9 @@ private:
                 continue;
             // The sequence may begin at any occurrence of its first step; every later step is the
             // first occurrence after the step before it.
-            const bool first = k == 0 || std::none_of(m_occ[step.index].begin(), m_occ[step.index].end(),
-                                            [&](const Occurrence& e) { return e.start > window && e.start < o.start; });
+            const bool first =
+                k == 0 || std::none_of(m_occ[step.index].begin(), m_occ[step.index].end(),
+                                       [&](const Occurrence& e) { return e.start > window && e.start < o.start; });
             if (!first)
                 continue;
             m_starts[step.index] = o.start;
