@@ -1,9 +1,12 @@
 // The pattern finder's search over a full value-change store (262,145 time records, 2,621,440
 // value records on ten sources): a rise condition whose only match is the store's last record,
 // beside one plain pass over the same records that counts the values of that source. The search
-// must stay within a few times the plain pass.
+// must stay within a few times the plain pass. Then a sequence whose time condition fails on every
+// rise of its first step but the last (131,071 of them), so that it is tried again from each: beside
+// one plain pass that finds the same place.
 #include "../finder/core/tests/FinderTestDevices.h"
 
+#include "core/ConditionFile.h"
 #include "core/PatternSearch.h"
 #include "kit/StoreWriter.h"
 
@@ -27,6 +30,7 @@ struct FullRecording {
         signal = rec.signal("S0", 0);
         for (int s = 1; s < Sources; ++s)
             rec.signal("S" + std::to_string(s), s);
+        toggling = rec.handle()->SignalLabelArray[1];
         SharedMemControlHandle* h = rec.handle();
         beginStoreCapture(h, 10.0, true);
         {
@@ -50,45 +54,56 @@ struct FullRecording {
     }
     findertest::DeviceListScope devices;
     findertest::Recording rec;
-    SignalLabel* signal = nullptr;
+    SignalLabel* signal = nullptr;   // S0: '1' only at the last record
+    SignalLabel* toggling = nullptr; // S1: rises at every even record
     bool full = false;
 };
 
-FullRecording& recording() {
+// The full recording; null, with the benchmark skipped, when the store could not be filled.
+FullRecording* recording(benchmark::State& state) {
     static FullRecording r;
-    return r;
+    if (r.full)
+        return &r;
+    state.SkipWithError("the store could not be filled");
+    return nullptr;
+}
+
+constexpr std::int64_t LastTime = (TimeRecords - 1) * 10;
+
+// Runs the search once per iteration; the benchmark is skipped when a search does not end on the
+// store's last record.
+template <class Search> void searchToTheLastRecord(benchmark::State& state, Search search) {
+    for (auto _ : state)
+        if (search() != LastTime) {
+            state.SkipWithError("the last record was not found");
+            return;
+        }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
 }
 
 void BM_FindNext(benchmark::State& state) {
-    FullRecording& r = recording();
-    if (!r.full) {
-        state.SkipWithError("the store could not be filled");
+    FullRecording* full = recording(state);
+    if (!full)
         return;
-    }
+    FullRecording& r = *full;
     FinderSetValue record;
     record.nFindType = TypeRise;
     record.nDeviceIndex = r.rec.index();
     record.pSignal = r.signal;
-    const std::int64_t last = (TimeRecords - 1) * 10;
-    for (auto _ : state) {
+    searchToTheLastRecord(state, [&] {
         record.llWindowStart = std::numeric_limits<std::int64_t>::min();
         PatternSearch search;
-        if (search.findNextChange(record) != SearchResult::Found || record.llMatchStart != last) {
-            state.SkipWithError("the last record was not found");
-            return;
-        }
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
+        return search.findNextChange(record) == SearchResult::Found ? record.llMatchStart : -1;
+    });
 }
 BENCHMARK(BM_FindNext)->Unit(benchmark::kMillisecond);
 
 // One pass over the same time and value records: the values of source 0 counted per record.
 void BM_StoreScanBaseline(benchmark::State& state) {
-    FullRecording& r = recording();
-    if (!r.full) {
-        state.SkipWithError("the store could not be filled");
+    FullRecording* full = recording(state);
+    if (!full)
         return;
-    }
+    FullRecording& r = *full;
     const ValueChangeStore& store = r.rec.store();
     for (auto _ : state) {
         std::int64_t ones = 0;
@@ -100,5 +115,56 @@ void BM_StoreScanBaseline(benchmark::State& state) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
 }
 BENCHMARK(BM_StoreScanBaseline)->Unit(benchmark::kMillisecond);
+
+// Rise S1; Time <= 20ns; Rise S0: the first rise of S0 after a rise of S1 comes 20 ns later only
+// after the last rise of S1.
+void BM_FindNextTimeFailsOnAllButTheLastRise(benchmark::State& state) {
+    FullRecording* full = recording(state);
+    if (!full)
+        return;
+    FullRecording& r = *full;
+    const auto item = [&](SignalLabel* signal, int type, const char* value) {
+        ConditionFileItem e;
+        e.item.nDeviceIndex = signal ? r.rec.index() : -1;
+        e.item.pSignal = signal;
+        e.item.nFindType = type;
+        e.item.strValue = value;
+        return e;
+    };
+    auto list = buildConditionList(
+        {item(r.toggling, TypeRise, " "), item(nullptr, TypeTime, " <= 20ns"), item(r.signal, TypeRise, " ")});
+    searchToTheLastRecord(state, [&] {
+        std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = 0;
+        PatternSearch search;
+        return search.findPattern(*list, 1, from, to) == SearchResult::Found ? to : -1;
+    });
+}
+BENCHMARK(BM_FindNextTimeFailsOnAllButTheLastRise)->Unit(benchmark::kMillisecond);
+
+// One pass over the same records that finds the same place: the last rise of S1 kept, each rise
+// of S0 checked against it.
+void BM_TimeConditionScanBaseline(benchmark::State& state) {
+    FullRecording* full = recording(state);
+    if (!full)
+        return;
+    FullRecording& r = *full;
+    const ValueChangeStore& store = r.rec.store();
+    for (auto _ : state) {
+        std::int64_t rise = std::numeric_limits<std::int64_t>::min() / 2, found = -1;
+        for (std::int64_t k = 0; k < store.TimeCount && found < 0; ++k)
+            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v) {
+                const std::int32_t source = store.ValueSourceId[v];
+                if (source == 1 && store.ValueLevel[v] == '1') {
+                    rise = store.ChangeTime[k];
+                } else if (source == 0 && store.ValueLevel[v] == '1' && store.ChangeTime[k] - rise <= 20) {
+                    found = store.ChangeTime[k];
+                    break;
+                }
+            }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
+}
+BENCHMARK(BM_TimeConditionScanBaseline)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -85,8 +85,14 @@ int CFennickDLLApp::CheckFindFileActive(const std::string& path) {
 
 int CFennickDLLApp::LoadPatentFindFile(const std::string& path) {
     io::ByteReader file = io::ByteReader::openFile(path);
-    if (!file.isOpen())
+    if (!file.isOpen()) {
+        // Named as missing: a search of it would otherwise end as one that found nothing.
+        ResourceScope scope(m_languageLibrary ? m_languageLibrary : LoadLanguageDLL());
+        showFinderMessage(QApplication::activeWindow(),
+                          {QMessageBox::Warning, fillIn(finderText(IdsFileMissing), {QString::fromStdString(path)}),
+                           QMessageBox::Ok, QMessageBox::Ok});
         return 0;
+    }
     ReadFindSetFromFileToArray(&file, path);
     return 1;
 }

@@ -44,8 +44,8 @@ public:
     static int CheckFindFileActive(const std::string& path);
 
     // Opens the condition file and reads it into a new condition list (replacing the loaded one).
-    // 0 when it cannot be opened (the list stays as it was), else 1. What is wrong with the file
-    // is told to the user once per read.
+    // 0 when it cannot be opened (the list stays as it was; the user is told the file is missing),
+    // else 1. What is wrong with the file is told to the user once per read.
     int LoadPatentFindFile(const std::string& path);
 
     // Runs the loaded sequence from *from (exclusive): 1 with *from and *to set to the result, 0

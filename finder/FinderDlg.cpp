@@ -236,6 +236,7 @@ void CFinderDlg::onBrowserItemChanged(const QModelIndex& index) {
     if (index.isValid() && m_browserModel->isConditionFile(index)) {
         if (m_currentFile != path) {
             m_currentFile = path;
+            m_currentUnreadable = false;
             m_grid->DeleteAllRows();
             readFileIntoGrid(path);
             setModified(false);
@@ -261,6 +262,7 @@ void CFinderDlg::leaveCurrentFile(const QString& path) {
 void CFinderDlg::readFileIntoGrid(const QString& path) {
     WaitCursor wait;
     io::ByteReader file = io::ByteReader::openFile(path.toStdString());
+    m_currentUnreadable = !file.isOpen() && QFileInfo::exists(path);
     if (!file.isOpen())
         return;
     const ConditionMarks marks{resources::loadString(IdsMarkUnknownDevice),
@@ -283,12 +285,18 @@ void CFinderDlg::readFileIntoGrid(const QString& path) {
             parent->setExpanded(true);
         previous = row;
     }
+    m_currentUnreadable = read.report.notConditionFile;
     if (read.report.anything())
         CFennickDLLApp::ReportConditionFileRead(read.report, path.toStdString());
 }
 
 bool CFinderDlg::writeCurrentFile() {
     if (m_currentFile.isEmpty())
+        return false;
+    // A file that could not be read may be something else of the user's: asked first, No keeps it.
+    if (m_currentUnreadable && QFileInfo::exists(m_currentFile) &&
+        showFinderMessage(this, {QMessageBox::Question, fillIn(finderText(IdsReplaceUnreadable), {m_currentFile}),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) != QMessageBox::Yes)
         return false;
     std::vector<ConditionFileItem> items;
     for (const auto& [row, depth] : m_grid->rowsInOrder())
@@ -304,6 +312,7 @@ bool CFinderDlg::writeCurrentFile() {
                            QMessageBox::Ok, QMessageBox::Ok});
         return false;
     }
+    m_currentUnreadable = false;
     setModified(false);
     return true;
 }

@@ -102,6 +102,9 @@ private:
 
     QString m_groupText, m_timeText, m_loopText;
     QString m_currentFile;
+    // The current file is on disk but could not be read as a condition file: it is written over
+    // only when the user says so.
+    bool m_currentUnreadable = false;
     bool m_modified = false;
     QString m_okPath;
     bool m_closing = false;

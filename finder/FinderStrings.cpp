@@ -29,13 +29,21 @@ QString fileProblemsText(const ConditionFileReport& report, const QString& name)
         lines << finderText(IdsFileProblems + 1);
     if (report.truncated)
         lines << finderText(IdsFileProblems + 2);
+    // A counted line in the words for one, or for any other count.
+    const auto counted = [](unsigned line, int count, QStringList arguments) {
+        const unsigned id = count == 1 ? IdsFileProblemsOne + line - 3 : IdsFileProblems + line;
+        arguments.prepend(QString::number(count));
+        return fillIn(finderText(id), count == 1 ? arguments.mid(1) : arguments);
+    };
     if (report.deviceCountMismatch)
-        lines << fillIn(finderText(IdsFileProblems + 3),
-                        {QString::number(report.deviceCount), QString::number(report.deviceNames)});
+        lines << counted(3, report.deviceCount, {QString::number(report.deviceNames)});
     if (report.badTypes)
-        lines << fillIn(finderText(IdsFileProblems + 4), {QString::number(report.badTypes)});
+        lines << counted(4, report.badTypes, {});
     if (report.badDepths)
-        lines << fillIn(finderText(IdsFileProblems + 5), {QString::number(report.badDepths)});
+        lines << counted(5, report.badDepths, {});
+    for (const ConditionFileReport::UnreadableValue& value : report.unreadableValues)
+        lines << fillIn(finderText(IdsUnreadableValue),
+                        {QString::fromStdString(value.text), QString::number(value.item)});
     if (lines.isEmpty())
         return {};
     return fillIn(finderText(IdsFileProblems), {name}) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));

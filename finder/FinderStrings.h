@@ -33,6 +33,10 @@ enum FinderStringId : unsigned {
     IdsWriteFailed = 56,
     IdsRenameFailed = 57,
     IdsNewFileFailed = 58,
+    IdsUnreadableValue = 59,   // a line of the file problems: the value text and the condition's place
+    IdsFileMissing = 60,       // a condition file to search that cannot be opened
+    IdsReplaceUnreadable = 61, // the question before a file that could not be read is written over
+    IdsFileProblemsOne = 62,   // 62 .. 64: lines 53 .. 55 for a count of one
 
     IddFinder = 17000,
     IddConditionEditor = 17004,

@@ -20,6 +20,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QWidgetAction>
 
 using namespace corvanta;
@@ -32,6 +34,33 @@ constexpr unsigned IdFindPrevious = 32792;
 // Widths of the combos, in the order of the Combo enumeration.
 constexpr int Widths[CFindToolBar::ComboCount] = {60, 40, 280, 100, 100, 80};
 const char* const CompareTexts[] = {">", "<", "==", ">=", "<=", "!="};
+
+// The comparison box is 40 pixels wide: the style's text field beside the arrow is narrower than
+// "==" or ">=", which it cut to a sliver ("=:"). The operator is drawn whole, centred between the
+// frame and the arrow's glyph (the arrow's field has room to spare around its glyph).
+class CompareComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QString text = option.currentText;
+        option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const int frame = style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth, &option, this) + 1;
+        QRect room = rect().adjusted(frame, frame, -frame, -frame);
+        const int glyphHalf = arrow.width() / 4 + 1;
+        if (layoutDirection() == Qt::RightToLeft)
+            room.setLeft(arrow.center().x() + glyphHalf);
+        else
+            room.setRight(arrow.center().x() - glyphHalf);
+        painter.drawItemText(room, Qt::AlignCenter, palette(), isEnabled(), text, QPalette::ButtonText);
+    }
+};
 
 CFindToolBar::FileChooser& fileChooser() {
     static CFindToolBar::FileChooser chooser;
@@ -57,7 +86,7 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
         kind->addItem(QString::number(i));
     m_combos[Kind] = kind;
     for (Combo which : {Compare, File, Width, Bus, Edge}) {
-        auto* combo = new QComboBox(this);
+        auto* combo = which == Compare ? new CompareComboBox(this) : new QComboBox(this);
         combo->setEditable(which == Width || which == Bus || which == Edge);
         if (combo->lineEdit())
             combo->lineEdit()->setMaxLength(TextLimit);

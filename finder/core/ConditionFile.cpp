@@ -202,10 +202,13 @@ ConditionFileRead readConditionFile(io::ByteReader& file, const ConditionMarks& 
                 report.truncated = true;
                 return read;
             }
-            // One level of groups; a member needs an item before it to be its group.
-            const std::int32_t kept = read.items.empty() ? 0 : std::clamp<std::int32_t>(itemDepth, 0, 1);
+            // One level of groups; a member needs an item before it to be its group. An item at
+            // any other depth stands at the top level.
+            const std::int32_t kept = itemDepth == 1 && !read.items.empty() ? 1 : 0;
             if (kept != itemDepth)
                 ++report.badDepths;
+            if (!valueTextReadable(entry.item.nFindType, entry.item.strValue))
+                report.unreadableValues.push_back({report.itemsRead + 1, entry.item.strValue});
             entry.depth = kept;
             if (flags.unknownDevice) {
                 entry.item.strItemText += marks.unknownDevice;

@@ -48,10 +48,17 @@ struct ConditionFileReport {
     int unknownDevicePositions = 0; // items whose device index lies outside the saved list
     int missingSignals = 0;         // items whose signal the device does not have
     int badTypes = 0;               // condition types outside 0..8, read as none
-    int badDepths = 0;              // depths outside 0..1 (or a member without a group), put in range
+    int badDepths = 0;              // depths outside 0..1 (or a member without a group), put at the top level
+    // Value texts that cannot be read (the condition cannot match): the item's place in the file,
+    // counted from 1, and the text as it stands.
+    struct UnreadableValue {
+        int item = 0;
+        std::string text;
+    };
+    std::vector<UnreadableValue> unreadableValues;
     bool anything() const {
         return notConditionFile || truncated || deviceCountMismatch || unknownDevicePositions || missingSignals ||
-               badTypes || badDepths;
+               badTypes || badDepths || !unreadableValues.empty();
     }
 };
 

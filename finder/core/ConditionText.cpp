@@ -175,6 +175,38 @@ int SplitParameter(const SetOK& item, FinderSetValue& record) {
     return 1;
 }
 
+bool valueTextReadable(int type, std::string_view text) {
+    const auto wholeNumber = [](const std::string& token, long long least) {
+        if (token.empty() || token.size() > 10 || token.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const long long value = std::stoll(token);
+        return value >= least && value <= INT_MAX;
+    };
+    switch (type) {
+    case TypeBusValue:
+    case TypeTime: {
+        const ComparisonText c = takeApart(text);
+        if (!c.shaped || (c.tokens == 2 && (c.op < OpGreater || c.op > OpNotEqual)))
+            return false;
+        const auto readable = [type](const std::string& value) {
+            if (type == TypeBusValue) {
+                std::string bits;
+                return PatternTextToBits(value, bits);
+            }
+            std::int64_t ps = 0;
+            return TimeStringToPicoseconds(value, ps);
+        };
+        return readable(c.value1) && (c.tokens != 5 || readable(c.value2));
+    }
+    case TypeLoop: {
+        const LoopText loop = parseLoopText(text);
+        return wholeNumber(loop.stepToken, 1) && wholeNumber(loop.countToken, 0);
+    }
+    default:
+        return true;
+    }
+}
+
 void SetOKDataToFinderSetValue(const SetOK& item, FinderSetValue& record) {
     record.nDeviceIndex = item.nDeviceIndex;
     record.nFindType = item.nFindType;

@@ -76,6 +76,12 @@ std::int64_t timeTokenToNanoseconds(const std::string& token);
 // shape leaves the fields as they were (so the condition cannot match). Returns 1.
 int SplitParameter(const SetOK& item, FinderSetValue& record);
 
+// Whether a value text of the type can be read as it stands: a bus value or time of one of the
+// comparison shapes whose values are pattern texts or time texts, a loop whose step is a whole
+// number from 1 and whose count a whole number that fits 32 bits. Other types have no value text to
+// read (true). A text that cannot be read leaves its condition unable to match.
+bool valueTextReadable(int type, std::string_view text);
+
 // Copies device index, type and signal of the item into the record and parses its value text.
 void SetOKDataToFinderSetValue(const SetOK& item, FinderSetValue& record);
 

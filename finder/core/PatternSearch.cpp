@@ -115,6 +115,21 @@ bool busHolds(int op, int c1, int c2) {
     }
 }
 
+// Where the recording ends: a stretch still holding there ends there.
+std::int64_t recordingEnd(const ValueChangeStore& store, std::int64_t count) {
+    return count > 0 ? std::max(store.EndTime, store.ChangeTime[count - 1]) : store.EndTime;
+}
+
+bool holdsAStretch(int type) {
+    return type == TypeHigh || type == TypeLow || type == TypeBusValue;
+}
+
+// The first record that searches something: the step whose next occurrence a sequence is tried
+// again from.
+bool searchesSomething(const FinderSetValue& record) {
+    return (record.nFindType >= TypeRise && record.nFindType <= TypeBusValue) || record.nFindType == TypeGroup;
+}
+
 bool listsLabel(const SharedMemControlHandle& handle, const SignalLabel* label) {
     const auto& labels = handle.SignalLabelArray;
     return std::find(labels.begin(), labels.end(), label) != labels.end();
@@ -135,7 +150,8 @@ void PatternSearch::release() {
         StoreHandOver::releaseAfterRead(handle);
     m_held.clear();
     m_borrowed.clear(); // the display gives these back itself
-    m_replays.clear();
+    for (auto& replays : m_replays)
+        replays.clear();
 }
 
 bool PatternSearch::had(const SharedMemControlHandle* handle) const {
@@ -224,20 +240,58 @@ bool PatternSearch::takeAll(const ConditionList& list) {
     return true;
 }
 
-PatternSearch::Replay* PatternSearch::replayOf(const FinderSetValue& record, const ValueChangeStore& store) {
+bool PatternSearch::Memo::answers(const FinderSetValue& record) const {
+    return valid && type == record.nFindType && op == record.nOperator && value1 == record.strValue1 &&
+           value2 == record.strValue2 && record.llWindowStart >= window && (!found || record.llWindowStart < start);
+}
+
+bool PatternSearch::Memo::apply(FinderSetValue& record) const {
+    if (found) {
+        record.llMatchStart = record.llWindowStart = start;
+        record.llMatchEnd = end;
+    }
+    return found;
+}
+
+void PatternSearch::Memo::keep(const FinderSetValue& record, std::int64_t from, bool matched) {
+    valid = true;
+    type = record.nFindType;
+    op = record.nOperator;
+    value1 = record.strValue1;
+    value2 = record.strValue2;
+    window = from;
+    found = matched;
+    start = record.llMatchStart;
+    end = record.llMatchEnd;
+}
+
+PatternSearch::Replay* PatternSearch::replayOf(const FinderSetValue& record, const ValueChangeStore& store, Pass pass) {
     if (!m_options.keepReplay)
         return nullptr;
-    Replay& replay = m_replays[&record];
+    Replay& replay = m_replays[pass][&record];
     if (replay.store != &store || replay.signal != record.pSignal || replay.window > record.llWindowStart) {
-        replay = Replay{};
-        replay.store = &store;
-        replay.signal = record.pSignal;
-        replay.window = std::numeric_limits<std::int64_t>::min();
+        // A member searched on from an earlier window again (a new group window) continues from
+        // where its given windows stand, when that lies before.
+        const auto given = m_replays[Given].find(&record);
+        if (pass == Onward && given != m_replays[Given].end() && given->second.store == &store &&
+            given->second.signal == record.pSignal && given->second.window <= record.llWindowStart) {
+            replay = given->second;
+            replay.memo = Memo{};
+        } else {
+            replay = Replay{};
+            replay.store = &store;
+            replay.signal = record.pSignal;
+            replay.window = std::numeric_limits<std::int64_t>::min();
+        }
     }
     return &replay;
 }
 
 SearchResult PatternSearch::findNextChange(FinderSetValue& record) {
+    return search(record, false, Given);
+}
+
+SearchResult PatternSearch::search(FinderSetValue& record, bool holdAtWindow, Pass pass) {
     SharedMemControlHandle* handle = GetDevicePtr(record.nDeviceIndex);
     if (!handle || !record.pSignal || !listsLabel(*handle, record.pSignal))
         return SearchResult::NoDeviceOrSignal;
@@ -247,42 +301,62 @@ SearchResult PatternSearch::findNextChange(FinderSetValue& record) {
     }
     bool found = false;
     if (const ValueChangeStore* store = handle->pSharedMem) {
-        Replay* replay = replayOf(record, *store);
-        found = record.pSignal->IsBus ? searchBus(record, *handle, *store, replay)
-                                      : searchSignal(record, *store, record.pSignal->Source, replay);
+        Replay* replay = replayOf(record, *store, pass);
+        const bool hold = holdAtWindow && holdsAStretch(record.nFindType);
+        const std::int64_t window = record.llWindowStart;
+        if (!hold && replay && replay->memo.answers(record)) {
+            found = replay->memo.apply(record);
+        } else {
+            found = record.pSignal->IsBus ? searchBus(record, *handle, *store, replay, hold)
+                                          : searchSignal(record, *store, record.pSignal->Source, replay, hold);
+            if (!hold && replay)
+                replay->memo.keep(record, window, found);
+        }
     }
     record.bFound = found ? 1 : 0;
     return found ? SearchResult::Found : SearchResult::NotFound;
 }
 
-bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay) {
+bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay,
+                                 bool holdAtWindow) {
     const std::int64_t count = store.readableTimeCount();
     const std::int64_t limit = valueLimit(store);
     const std::int64_t window = record.llWindowStart;
     std::int64_t k = 0;
     unsigned char previous = 'c'; // not known yet
+    std::int64_t since = 0;       // where the level at the window began
     if (replay && replay->window != std::numeric_limits<std::int64_t>::min()) {
         k = replay->next;
         previous = replay->level;
+        since = replay->since;
     }
     std::int64_t begin, end;
     for (; k < count && store.ChangeTime[k] <= window; ++k) {
         valueRange(store, k, limit, begin, end);
         for (std::int64_t v = begin; v < end; ++v)
-            if (store.ValueSourceId[v] == source)
+            if (store.ValueSourceId[v] == source) {
+                if (store.ValueLevel[v] != previous)
+                    since = store.ChangeTime[k];
                 previous = store.ValueLevel[v];
+            }
     }
     if (replay) {
         replay->window = window;
         replay->next = k;
         replay->level = previous;
+        replay->since = since;
     }
 
     const int type = record.nFindType;
     if (type < TypeRise || type > TypeLow)
         return false; // a bus value never matches a plain signal
     const unsigned char stretchLevel = type == TypeHigh ? '1' : '0';
+    const std::int64_t recordEnd = recordingEnd(store, count);
     bool inside = false;
+    if (holdAtWindow && (type == TypeHigh || type == TypeLow) && previous == stretchLevel && window < recordEnd) {
+        inside = true; // holding at the window: it counts, with the start it had
+        record.llMatchStart = since;
+    }
     for (; k < count; ++k) {
         const std::int64_t t = store.ChangeTime[k];
         valueRange(store, k, limit, begin, end);
@@ -312,11 +386,13 @@ bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore&
             previous = level;
         }
     }
-    return false; // a stretch still running at the end of the recording is no match
+    if (inside)
+        record.llMatchEnd = std::max(recordEnd, record.llMatchStart); // still holding where the recording ends
+    return inside;
 }
 
 bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHandle& handle,
-                              const ValueChangeStore& store, Replay* replay) {
+                              const ValueChangeStore& store, Replay* replay, bool holdAtWindow) {
     const SignalLabel* bus = record.pSignal;
     const int width = std::max(GetBusBitsSize(&handle, bus), 0);
     const BusBitPlaces places(handle.SignalLabelArray, bus, width, BusBitPlaces::Field::FirstBit);
@@ -333,9 +409,11 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
     const std::int64_t window = record.llWindowStart;
     std::int64_t k = 0;
     std::string text(static_cast<std::size_t>(width), '\0');
+    std::int64_t since = 0; // the bus's last change up to the window: where the value there began
     if (replay && replay->window != std::numeric_limits<std::int64_t>::min() && replay->busText.size() == text.size()) {
         k = replay->next;
         text = replay->busText;
+        since = replay->since;
     }
     // Applies the value records of time record k; true when one belonged to the bus.
     const auto apply = [&](std::int64_t at) {
@@ -353,17 +431,27 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
         return changed;
     };
     for (; k < count && store.ChangeTime[k] <= window; ++k)
-        apply(k);
+        if (apply(k))
+            since = store.ChangeTime[k];
     if (replay) {
         replay->window = window;
         replay->next = k;
         replay->busText = text;
+        replay->since = since;
     }
 
     const int type = record.nFindType;
     if (type != TypeEitherEdge && type != TypeBusValue)
         return false; // edges to a level and level stretches never match a bus
+    const auto matches = [&] {
+        return busHolds(record.nOperator, compareBusText(text, limit1, above1), compareBusText(text, limit2, above2));
+    };
+    const std::int64_t end = recordingEnd(store, count);
     bool inside = false;
+    if (holdAtWindow && type == TypeBusValue && window < end && text.find('\0') == std::string::npos && matches()) {
+        inside = true; // holding at the window: it counts, with the start it had
+        record.llMatchStart = since;
+    }
     for (; k < count; ++k) {
         if (!apply(k))
             continue;
@@ -376,39 +464,36 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
             record.llMatchEnd = record.llMatchStart = record.llWindowStart = t;
             return true;
         }
-        if (busHolds(record.nOperator, compareBusText(text, limit1, above1), compareBusText(text, limit2, above2))) {
+        if (matches()) {
             inside = true;
             record.llMatchStart = record.llWindowStart = t;
         }
     }
-    return false;
+    if (inside)
+        record.llMatchEnd = std::max(end, record.llMatchStart); // still holding where the recording ends
+    return inside;
 }
 
-SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
-    const int n = list.size();
-    FinderSetValue& group = list[index];
-    const int first = index + 1;
-    int last = first;
-    while (last < n && list[last].nGroupRole == RoleMember && list[last].nGroupIndex == index)
-        ++last;
+SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict) {
     for (int i = first; i < last; ++i) {
         FinderSetValue& member = list[i];
-        member.llWindowStart = group.llWindowStart;
+        member.llWindowStart = window;
         member.llMatchStart = member.llMatchEnd = 0;
         member.nLoopPass = 0;
         member.bFound = 0;
     }
-    if (first == last)
-        return SearchResult::NotFound; // a group without members never holds
-
     // Each member is searched on until its match overlaps the others': a match that lies wholly
     // before another member's cannot be part of a common stretch, so that member moves on to its
-    // next occurrence (searched from the start of its previous match).
+    // next occurrence (searched from the start of its previous match; only its first search, from
+    // the group's window, may take a stretch holding there).
+    std::vector<bool> searched(static_cast<std::size_t>(last - first), false);
     int i = first;
     while (i < last) {
         FinderSetValue& member = list[i];
         if (!member.bFound) {
-            const SearchResult result = findNextChange(member);
+            const bool onward = searched[static_cast<std::size_t>(i - first)];
+            searched[static_cast<std::size_t>(i - first)] = true;
+            const SearchResult result = search(member, !onward && i != strict, onward ? Onward : Given);
             if (result != SearchResult::Found)
                 return result;
         }
@@ -431,23 +516,68 @@ SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
         else
             i = moved;
     }
-
-    // The first time all members hold together: the latest member start within the shortest
-    // member's stretch (the earlier member wins a tie).
-    int shortest = first;
-    for (int m = first; m < last; ++m) {
+    for (int m = first; m < last; ++m)
         for (int q = first; q < m; ++q)
             if (!overlaps(list[q], list[m]))
                 return SearchResult::NotFound;
+    return SearchResult::Found;
+}
+
+namespace {
+
+// The first time all members [first, last) hold together: the latest member start within the
+// shortest member's stretch (the earlier member wins a tie).
+std::int64_t groupTime(const ConditionList& list, int first, int last) {
+    int shortest = first;
+    for (int m = first; m < last; ++m)
         if (list[m].llMatchEnd - list[m].llMatchStart < list[shortest].llMatchEnd - list[shortest].llMatchStart)
             shortest = m;
-    }
     const FinderSetValue& s = list[shortest];
     std::int64_t time = s.llMatchStart;
     for (int m = first; m < last; ++m) {
         const std::int64_t start = list[m].llMatchStart;
         if (start > time && start <= s.llMatchEnd)
             time = start;
+    }
+    return time;
+}
+
+} // namespace
+
+SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
+    const int n = list.size();
+    FinderSetValue& group = list[index];
+    const std::int64_t window = group.llWindowStart;
+    const int first = index + 1;
+    int last = first;
+    while (last < n && list[last].nGroupRole == RoleMember && list[last].nGroupIndex == index)
+        ++last;
+    if (first == last)
+        return SearchResult::NotFound; // a group without members never holds
+    SearchResult result = sweepGroup(list, first, last, window, -1);
+    if (result != SearchResult::Found)
+        return result;
+    std::int64_t time = groupTime(list, first, last);
+    if (time <= window) {
+        // Every member already held at the window: the group began before it. It occurs again
+        // where one member begins while the others hold, the earliest such time of any member.
+        int best = -1;
+        for (int strict = first; strict < last; ++strict) {
+            result = sweepGroup(list, first, last, window, strict);
+            if (result == SearchResult::NotFound)
+                continue;
+            if (result != SearchResult::Found)
+                return result;
+            const std::int64_t t = groupTime(list, first, last);
+            if (best < 0 || t < time) {
+                best = strict;
+                time = t;
+            }
+        }
+        if (best < 0)
+            return SearchResult::NotFound;
+        if (best != last - 1 && sweepGroup(list, first, last, window, best) != SearchResult::Found)
+            return SearchResult::NotFound; // the members' matches of the best time, again
     }
     group.llWindowStart = group.llMatchStart = time;
     group.bFound = 1;
@@ -463,9 +593,37 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
         return SearchResult::NotFound;
     if (!takeAll(list))
         return SearchResult::StoreBusy;
+    std::int64_t start = from;
+    for (;;) {
+        std::int64_t firstStart = start;
+        SearchResult result = runSteps(list, searchArgument, start, firstStart);
+        if (result != SearchResult::Found)
+            return result; // a step that no longer occurs does not occur after a later start either
+        result = checkTimes(list);
+        if (result == SearchResult::Found)
+            break;
+        if (result != SearchResult::NotFound || firstStart <= start)
+            return result;
+        // A time condition failed on this occurrence: the sequence is tried again from the next
+        // occurrence of its first step.
+        start = firstStart;
+    }
+    for (int j = n - 1; j >= 0; --j) {
+        if (list[j].nGroupRole == RoleMember || list[j].nFindType < 0 || list[j].nFindType >= ConditionTypeCount)
+            continue; // a member's result is its group's; a record of no known type found nothing
+        from = list[j].llWindowStart;
+        to = list[j].llMatchStart;
+        return SearchResult::Found;
+    }
+    return SearchResult::NotFound;
+}
+
+SearchResult PatternSearch::runSteps(ConditionList& list, int searchArgument, std::int64_t start,
+                                     std::int64_t& firstStart) {
+    const int n = list.size();
     FinderSetValue& head = list[0];
     head.nSearchArg = searchArgument;
-    head.llWindowStart = from;
+    head.llWindowStart = start;
     head.llMatchStart = head.llMatchEnd = 0;
     head.bFound = 0;
     for (int i = 0; i < n; ++i)
@@ -473,7 +631,15 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
 
     // The window each loop record last repeated from: a repetition that did not move on (the
     // looped steps search nothing) is refused instead of running its count down in place.
-    std::vector<std::int64_t> loopWindow(static_cast<std::size_t>(n), std::numeric_limits<std::int64_t>::min());
+    std::vector<std::int64_t>& loopWindow = m_loopWindow; // kept: a sequence tried again runs without allocating
+    loopWindow.assign(static_cast<std::size_t>(n), std::numeric_limits<std::int64_t>::min());
+    bool anchored = false;
+    const auto anchor = [&](const FinderSetValue& record) {
+        if (!anchored && searchesSomething(record)) {
+            anchored = true;
+            firstStart = record.llMatchStart;
+        }
+    };
     int c = 0;
     while (c < n) {
         FinderSetValue& record = list[c];
@@ -487,6 +653,7 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
             const SearchResult result = findNextChange(record);
             if (result != SearchResult::Found)
                 return result;
+            anchor(record);
             passToNext(list, c, record.llWindowStart);
             ++c;
             break;
@@ -514,9 +681,11 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
             break;
         }
         case TypeGroup: {
+            const int at = c;
             const SearchResult result = groupSearch(list, c);
             if (result != SearchResult::Found)
                 return result;
+            anchor(list[at]);
             break;
         }
         case TypeTime: // checked at the end; the step after it searches from the same window
@@ -530,8 +699,14 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
             break;
         }
     }
+    return SearchResult::Found;
+}
 
-    // Time conditions: the gap between the match starts of the nearest searched neighbours.
+SearchResult PatternSearch::checkTimes(const ConditionList& list) {
+    // Time conditions: the gap between the match starts of the nearest searched neighbours. One
+    // without a neighbour on either side cannot be checked at all.
+    const int n = list.size();
+    bool holds = true;
     for (int j = 0; j < n; ++j) {
         const FinderSetValue& time = list[j];
         if (time.nFindType != TypeTime)
@@ -547,20 +722,11 @@ SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument,
         // A neighbour that matched nothing (a record of no known type hands its window on) leaves
         // its start at the end of the time line: no gap to it is a gap any condition names.
         std::int64_t gap = 0;
-        if (__builtin_sub_overflow(list[after].llMatchStart, list[before].llMatchStart, &gap))
-            return SearchResult::NotFound;
-        if (!timeHolds(time.nOperator, gap, time.llTimeValue1, time.llTimeValue2))
-            return SearchResult::NotFound;
+        if (holds && (__builtin_sub_overflow(list[after].llMatchStart, list[before].llMatchStart, &gap) ||
+                      !timeHolds(time.nOperator, gap, time.llTimeValue1, time.llTimeValue2)))
+            holds = false;
     }
-
-    for (int j = n - 1; j >= 0; --j) {
-        if (list[j].nGroupRole == RoleMember || list[j].nFindType < 0 || list[j].nFindType >= ConditionTypeCount)
-            continue; // a member's result is its group's; a record of no known type found nothing
-        from = list[j].llWindowStart;
-        to = list[j].llMatchStart;
-        return SearchResult::Found;
-    }
-    return SearchResult::NotFound;
+    return holds ? SearchResult::Found : SearchResult::NotFound;
 }
 
 SearchResult PatternSearch::findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from,

@@ -73,11 +73,19 @@ public:
 
     // Runs the sequence from `from` (exclusive): each condition after the previous one's match
     // start, groups as the first time all their members hold together, loops repeating earlier
-    // steps, and time conditions checked against the match starts of their neighbours. A record of
-    // no known type searches nothing: it hands the window it was given on (and counts as matched
-    // there for the time conditions beside it), so every result lies after `from`. Found:
-    // `from` gets the window of the last record of a known type outside a group (a loop record's
-    // is the match it followed) and `to` its match start. `searchArgument` is kept in the first record only.
+    // steps, and time conditions checked against the match starts of their neighbours. When a time
+    // condition fails, the sequence is tried again from the next occurrence of its first step, until
+    // one satisfies every time condition or a step no longer occurs. A record of no known type
+    // searches nothing: it hands the window it was given on (and counts as matched there for the
+    // time conditions beside it), so every result lies after `from`. Found: `from` gets the window
+    // of the last record of a known type outside a group (a loop record's is the match it followed)
+    // and `to` its match start. `searchArgument` is kept in the first record only.
+    //
+    // A level or bus value is a stretch from the change that begins it to the change that ends it,
+    // or to the end of the recording when it still holds there. A stretch already running at a
+    // step's window does not count for that step, except inside a group: there a member that holds
+    // at the group's window counts too (its match keeps the start it had), and the group occurs at
+    // the first time after its window at which a member begins while all the others hold.
     SearchResult findPattern(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to);
 
     // The last result of the sequence whose `to` lies before `before`: what calling findPattern
@@ -87,14 +95,37 @@ public:
     SearchResult findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from, std::int64_t& to);
 
 private:
+    // The last search of a record from a window at which no stretch was let hold: a later search
+    // from a window in [window, start) finds the same match, as nothing of the condition begins in
+    // between; one that found nothing finds nothing from any later window either. So a sequence
+    // tried again from each occurrence of its first step scans each step's records once.
+    struct Memo {
+        bool valid = false;
+        int type = -1;
+        int op = -1;
+        std::string value1, value2;
+        std::int64_t window = 0;
+        bool found = false;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        bool answers(const FinderSetValue& record) const;
+        bool apply(FinderSetValue& record) const;
+        void keep(const FinderSetValue& record, std::int64_t from, bool matched);
+    };
     struct Replay {
         const ValueChangeStore* store = nullptr;
         const SignalLabel* signal = nullptr;
         std::int64_t window = 0; // the levels below are those after every record up to this time
         std::int64_t next = 0;   // the first time record after the window
         unsigned char level = 'c';
+        std::int64_t since = 0; // when the level (the bus: its value) last changed up to the window
         std::string busText;
+        Memo memo;
     };
+    // Which replay a search moves on: the one of the windows a record is given (they only grow
+    // while a find runs), or the one of a group member searched on past its own matches (which
+    // starts again from the given one at each new group window).
+    enum Pass { Given, Onward, PassCount };
     bool take(SharedMemControlHandle* handle);
     // Takes the stores of every device the list's conditions name (those that exist and still
     // list their signal) in one wait: none is read before all are had.
@@ -103,17 +134,32 @@ private:
     // One try at a store: its token (with Done set, waiting up to sliceMs for Exec), or the
     // display's hold for drawing. True, with `borrowed` set for the latter, when it is had.
     bool tryStore(SharedMemControlHandle* handle, int sliceMs, bool& borrowed);
+    // One condition after its window; with `holdAtWindow` a level or bus value that holds at the
+    // window counts from the window on.
+    SearchResult search(FinderSetValue& record, bool holdAtWindow, Pass pass);
+    // One pass of the sequence from `start`, every step searched after the one before it;
+    // `firstStart` gets the match start of the first step that searched something.
+    SearchResult runSteps(ConditionList& list, int searchArgument, std::int64_t start, std::int64_t& firstStart);
+    // The time conditions of a sequence that has run: Found when all hold, NotFound when one
+    // fails, Incomplete when one lacks a neighbour.
+    static SearchResult checkTimes(const ConditionList& list);
     SearchResult groupSearch(ConditionList& list, int& index);
-    bool searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay);
+    // The members [first, last) searched on until their matches overlap pairwise: the earliest
+    // time from `window` on at which all hold. Every member but `strict` (-1: none) may hold at the
+    // window.
+    SearchResult sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict);
+    bool searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay,
+                      bool holdAtWindow);
     bool searchBus(FinderSetValue& record, const SharedMemControlHandle& handle, const ValueChangeStore& store,
-                   Replay* replay);
-    Replay* replayOf(const FinderSetValue& record, const ValueChangeStore& store);
+                   Replay* replay, bool holdAtWindow);
+    Replay* replayOf(const FinderSetValue& record, const ValueChangeStore& store, Pass pass);
 
     Options m_options;
     std::vector<SharedMemControlHandle*> m_held;     // their tokens taken by this search
     std::vector<SharedMemControlHandle*> m_borrowed; // read as the display holds them for drawing
     int m_busyDevice = -1;
-    std::unordered_map<const FinderSetValue*, Replay> m_replays;
+    std::unordered_map<const FinderSetValue*, Replay> m_replays[PassCount];
+    std::vector<std::int64_t> m_loopWindow; // per loop record: the window it last repeated from
 };
 
 } // namespace corvanta::finder

@@ -1,7 +1,10 @@
 #include "FennickDLLApp.h"
+#include "FinderStrings.h"
 #include "FinderTestDevices.h"
 #include "FinderUi.h"
 
+#include "core/ConditionFile.h"
+#include "io/ByteWriter.h"
 #include "resources/Resources.h"
 
 #include <QTemporaryDir>
@@ -115,7 +118,12 @@ TEST_F(FennickAppTest, LoadAndFindWithTheMessagesOfAFileRead) {
     app.SetLanguageIndex(1);
     std::int64_t from = kStart, to = 0;
     EXPECT_EQ(app.FindPatent(1, &from, &to), 0); // nothing loaded
+    // A file that is not there is named as missing (the view's "Nothing was found." follows).
     EXPECT_EQ(app.LoadPatentFindFile("/nonexistent/x.yfd"), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The condition file /nonexistent/x.yfd cannot be found or opened.");
+    EXPECT_EQ(corvanta::resources::current(), nullptr); // switched back after the message
+    boxes.clear();
     EXPECT_EQ(CFennickDLLApp::CheckFindFileActive(corvanta::findertest::goldenPath("good.yfd")), 1);
     EXPECT_EQ(CFennickDLLApp::CheckFindFileActive("/nonexistent/x.yfd"), 0);
 
@@ -191,4 +199,65 @@ TEST_F(FennickAppTest, CopiesShareTheLoadedList) {
     EXPECT_EQ(app.GetFinderSetValueAt(1), nullptr);
     app.FreePatentFindArray();
     EXPECT_EQ(app.conditionList(), nullptr);
+}
+
+// A condition file whose values cannot be read loads, and its report names each of them; a
+// search of it then finds nothing, as its conditions cannot match.
+TEST_F(FennickAppTest, TheFileReportNamesEachValueItCannotRead) {
+    makeCounters();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("unreadable.yfd").toStdString();
+    {
+        std::vector<ConditionFileItem> items(3);
+        items[0].item.nDeviceIndex = a->index();
+        items[0].item.pSignal = ChannelNameToChannelStructPtr(a->index(), "DATA");
+        items[0].item.nFindType = TypeBusValue;
+        items[0].item.strValue = " = zz";
+        items[1].item.nFindType = TypeTime;
+        items[1].item.strValue = " < banana";
+        items[2].item.nFindType = TypeLoop;
+        items[2].item.strValue = "Loop-Step: 0 Time: 99999999999";
+        auto writer = corvanta::io::ByteWriter::createFile(path);
+        ASSERT_TRUE(writeConditionFile(writer, items));
+        ASSERT_TRUE(writer.close());
+    }
+    CFennickDLLApp app;
+    app.SetLanguageIndex(1);
+    ASSERT_EQ(app.LoadPatentFindFile(path), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString report = boxes[0].text;
+    EXPECT_TRUE(report.contains(QString::fromStdString(path))) << report.toStdString();
+    for (const char* line : {"- the value \" = zz\" of condition 1 cannot be read",
+                             "- the value \" < banana\" of condition 2 cannot be read",
+                             "- the value \"Loop-Step: 0 Time: 99999999999\" of condition 3 cannot be read"})
+        EXPECT_TRUE(report.contains(QString::fromLatin1(line))) << line << "\n" << report.toStdString();
+}
+
+// Counted report lines in the words for one and for more.
+TEST_F(FennickAppTest, CountedReportLinesSayOneConditionAndTwoConditions) {
+    corvanta::resources::setCurrent(corvanta::LanguageBundle::load("Fennick_ENU"));
+    struct Case {
+        int badTypes, badDepths, stated;
+        const char* says;
+    };
+    const Case cases[] = {
+        {1, 0, 0, "- 1 condition has an unknown type and was loaded without one."},
+        {2, 0, 0, "- 2 conditions have an unknown type and were loaded without one."},
+        {0, 1, 0, "- 1 condition stood deeper than one group (or had no group) and was moved up."},
+        {0, 2, 0, "- 2 conditions stood deeper than one group (or had no group) and were moved up."},
+        {0, 0, 1, "- it says it lists 1 device but names 3."},
+        {0, 0, 2, "- it says it lists 2 devices but names 3."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ConditionFileReport report;
+        report.badTypes = c.badTypes;
+        report.badDepths = c.badDepths;
+        report.deviceCountMismatch = c.stated > 0;
+        report.deviceCount = c.stated;
+        report.deviceNames = 3;
+        const QString text = fileProblemsText(report, "f.yfd");
+        EXPECT_EQ(text, "The condition file f.yfd could not be read as it stands:\n" + QString::fromLatin1(c.says));
+    }
 }

@@ -10,6 +10,8 @@
 #include "ToolsTestSupport.h"
 
 #include "controls/FlatButton.h"
+#include "core/ConditionFile.h"
+#include "io/ByteWriter.h"
 #include "resources/Resources.h"
 
 #include <QComboBox>
@@ -480,4 +482,75 @@ TEST_F(FinderDialogTest, ARowDraggedToANewPlaceIsAChangeOfTheSetAndItsSearch) {
     std::ofstream(oldOrder, std::ios::binary) << inOldOrder;
     EXPECT_EQ(searchEnd(oldOrder), 20);
     EXPECT_EQ(searchEnd(path.toStdString()), 30);
+}
+
+// A file the finder could not read may be anything of the user's: Save asks before it replaces
+// it, and No leaves it as it was, byte for byte. Once written, it saves as any condition file.
+TEST_F(FinderDialogTest, SavingOverAFileThatCouldNotBeReadAsksFirst) {
+    const QString path = folder.filePath("text.yfd");
+    const std::string notes = "Notes of the user, kept in a file named like a condition file.\n";
+    std::ofstream(path.toStdString(), std::ios::binary) << notes;
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("not a condition file")) << boxes[0].text.toStdString();
+    edit(TypeRise, 0, "CLK");
+    dialog.button(IdcAdd)->click();
+    ASSERT_TRUE(dialog.modified());
+
+    boxes.clear();
+    answers = {QMessageBox::No};
+    dialog.button(IdcSave)->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+    EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(boxes[0].text, fillIn(finderText(IdsReplaceUnreadable), {path}));
+    EXPECT_EQ(bytesOf(path), notes);
+    EXPECT_TRUE(dialog.modified());
+
+    boxes.clear();
+    answers = {QMessageBox::Yes};
+    dialog.button(IdcSave)->click();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(bytesOf(path).rfind("#FINDERV1\n", 0), 0u);
+    EXPECT_FALSE(dialog.modified());
+
+    // Now a condition file: saved without a question.
+    edit(TypeFall, 0, "CLK");
+    dialog.button(IdcAdd)->click();
+    boxes.clear();
+    dialog.button(IdcSave)->click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(dialog.modified());
+}
+
+// Conditions at depths no group gives stand at the top level of the grid, as the report says.
+TEST_F(FinderDialogTest, ConditionsMovedUpStandAtTheTopLevelOfTheGrid) {
+    const QString path = folder.filePath("depths.yfd");
+    {
+        std::vector<ConditionFileItem> items(2);
+        items[0].depth = 5;
+        items[0].item.nDeviceIndex = b->index();
+        items[0].item.pSignal = ChannelNameToChannelStructPtr(b->index(), "EN");
+        items[0].item.nFindType = TypeRise;
+        items[0].item.strItemText = "EN";
+        items[1].depth = 3;
+        items[1].item.nDeviceIndex = a->index();
+        items[1].item.pSignal = ChannelNameToChannelStructPtr(a->index(), "CLK");
+        items[1].item.nFindType = TypeFall;
+        items[1].item.strItemText = "CLK";
+        auto writer = corvanta::io::ByteWriter::createFile(path.toStdString());
+        ASSERT_TRUE(writeConditionFile(writer, items));
+        ASSERT_TRUE(writer.close());
+    }
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("2 conditions stood deeper than one group")) << boxes[0].text.toStdString();
+    std::vector<std::string> rows;
+    for (const auto& [row, depth] : dialog.grid()->rowsInOrder())
+        rows.push_back(std::to_string(depth) + " " + row->text(1).toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"0 EN", "0 CLK"}));
 }

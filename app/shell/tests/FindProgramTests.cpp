@@ -383,3 +383,29 @@ TEST_F(FindInProgram, TheFindToolbarKeepsItsSettingsAndHistories) {
 }
 
 } // namespace
+
+// A pattern file deleted after it was chosen is named as missing, before "Nothing was found.":
+// the search did not run, it did not find nothing.
+TEST_F(FindInProgram, ADeletedPatternFileIsNamedAsMissingBeforeNothingWasFound) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWithCounterCapture(app);
+    ASSERT_NE(frame, nullptr);
+    const SignalLabel* clock = labelOf(GetDevicePtr(0), "Logic Analyzer_A0");
+    ASSERT_NE(clock, nullptr);
+    CViewSettings& settings = *app.viewSettings;
+    settings.SetFindType(8);
+    const QString path = conditionFile("deleted.yfd", {riseOf(clock)});
+    ASSERT_TRUE(settings.SetFindFilePath(path.toStdString()));
+    ASSERT_TRUE(QFile::remove(path));
+    boxes.boxes.clear();
+    const std::int64_t stay = pane->GetCentrePosition();
+    frame->OnCommand(cmd::FindNext);
+    settle();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(path)) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains("cannot be found")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(nothingFoundShown(1));
+    EXPECT_EQ(pane->GetCentrePosition(), stay);
+    frame->close();
+    app.ExitInstance();
+}

@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QComboBox>
+#include <QPainter>
 #include <QTest>
 
 using namespace frametest;
@@ -232,6 +233,62 @@ TEST_F(ToolBarCombos, FindCombosHaveTheirWidthsAndListsThatGiveTheFocusBack) {
     Q_EMIT compare->activated(2);
     settle();
     EXPECT_EQ(settings().GetFindCompare(), compare->currentIndex());
+}
+
+} // namespace
+
+namespace {
+
+// The part of an image that differs from another of the same size: its bounding box.
+QRect differingPixels(const QImage& a, const QImage& b) {
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The comparison box is 40 pixels wide; each operator of its list is shown whole: what the box
+// draws for an entry (the pixels that differ from the box showing nothing) is as wide and as tall
+// as the text drawn on its own in the box's font.
+TEST_F(ToolBarCombos, TheComparisonBoxShowsEachOperatorWhole) {
+    auto* find = new CFindToolBar(&host, frame.get());
+    find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
+    frame->addToolBar(find);
+    find->PlaceCombos();
+    settle();
+    settings().SetFindType(3); // a pulse width compared with a time
+    find->PlaceCombos();
+    QComboBox* compare = find->combo(CFindToolBar::Compare);
+    ASSERT_TRUE(waitUntil([&] { return compare->isVisible(); }));
+    ASSERT_EQ(compare->width(), 40);
+    QStringList listed;
+    for (int i = 0; i < compare->count(); ++i)
+        listed << compare->itemText(i);
+    EXPECT_EQ(listed, (QStringList{">", "<", "==", ">=", "<=", "!="}));
+
+    compare->setCurrentIndex(-1);
+    const QImage empty = compare->grab().toImage();
+    for (int i = 0; i < compare->count(); ++i) {
+        const QString text = compare->itemText(i);
+        SCOPED_TRACE(text.toStdString());
+        compare->setCurrentIndex(i);
+        const QRect shown = differingPixels(compare->grab().toImage(), empty);
+        QImage alone(empty.size() * 3, QImage::Format_ARGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter painter(&alone);
+            painter.setFont(compare->font());
+            painter.setPen(Qt::black);
+            painter.drawText(alone.rect(), Qt::AlignCenter, text);
+        }
+        QImage blank(alone.size(), QImage::Format_ARGB32);
+        blank.fill(Qt::white);
+        const QRect whole = differingPixels(alone, blank);
+        EXPECT_NEAR(shown.width(), whole.width(), 1) << "shown " << shown.width() << " of " << whole.width();
+        EXPECT_NEAR(shown.height(), whole.height(), 1);
+    }
 }
 
 } // namespace

@@ -143,7 +143,7 @@ struct BusRecording {
             time += 1 + static_cast<std::int64_t>(rng() % 9);
         }
         end = time;
-        rec.write(changes);
+        rec.write(changes, end);
     }
 
     int width;
@@ -151,16 +151,18 @@ struct BusRecording {
     SignalLabel* bus = nullptr;
     std::vector<std::int64_t> changeTimes; // time records that wrote a member bit
     std::vector<Value> values;             // the bus's value after each of them
-    std::int64_t end = 0;
+    std::int64_t end = 0;                  // the end of the recording
 };
 
-// Where the searches start: before everything, on changes, between them, after the end.
+// Where the searches start: before everything, on changes, between them, before the last change
+// (whose value holds to the end of the recording), after the end.
 std::vector<std::int64_t> windowsOf(const BusRecording& r) {
     std::vector<std::int64_t> w{kStart, 0, r.changeTimes.front()};
     for (std::size_t i = 1; i < r.changeTimes.size(); i += r.changeTimes.size() / 6 + 1) {
         w.push_back(r.changeTimes[i]);
         w.push_back(r.changeTimes[i] + 1);
     }
+    w.push_back(r.changeTimes[r.changeTimes.size() - 2]); // the last value is the next change
     w.push_back(r.changeTimes.back());
     w.push_back(r.end + 10);
     return w;
@@ -207,9 +209,6 @@ TEST_F(BusValueOracleTest, BothSearchesGiveTheArithmeticAnswerAtInsideAndBeyondT
                                 expected = j;
                                 break;
                             }
-                        // A value that still holds when the capture ends is no match.
-                        if (expected && *expected + 1 == r.changeTimes.size())
-                            expected.reset();
                         FinderSetValue& record = (*list)[0];
                         record.llWindowStart = window;
                         PatternSearch search;
@@ -219,7 +218,9 @@ TEST_F(BusValueOracleTest, BothSearchesGiveTheArithmeticAnswerAtInsideAndBeyondT
                         if (expected) {
                             ++matched;
                             EXPECT_EQ(record.llMatchStart, r.changeTimes[*expected]);
-                            EXPECT_EQ(record.llMatchEnd, r.changeTimes[*expected + 1]);
+                            // A value still holding when the recording ends lasts to its end.
+                            EXPECT_EQ(record.llMatchEnd,
+                                      *expected + 1 < r.changeTimes.size() ? r.changeTimes[*expected + 1] : r.end);
                         } else {
                             ++unmatched;
                         }

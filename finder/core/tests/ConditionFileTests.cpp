@@ -1,6 +1,7 @@
 #include "FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
+#include "core/PatternSearch.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 
@@ -220,11 +221,99 @@ TEST_F(ConditionFileTest, BrokenFilesAreReportedAndKeepOnlyCompleteItems) {
         depths.push_back(i.depth);
         types.push_back(i.item.nFindType);
     }
-    EXPECT_EQ(depths, (std::vector<int>{0, 0, 1, 0, 0})); // a first member has no group; depth 2 becomes 1
+    // A first member has no group, and depth 2 lies beyond one group: both stand at the top level.
+    EXPECT_EQ(depths, (std::vector<int>{0, 0, 0, 0, 0}));
     EXPECT_EQ(types, (std::vector<int>{TypeRise, TypeNone, TypeFall, TypeFall, TypeRise}));
     EXPECT_EQ(odd.items[3].item.strItemText, "Lost");
     const auto list = buildConditionList(odd.items);
-    EXPECT_EQ((*list)[1].nGroupRole, RoleGroup);
-    EXPECT_EQ((*list)[2].nGroupIndex, 1);
-    EXPECT_EQ((*list)[3].nGroupIndex, -1);
+    for (int i = 0; i < list->size(); ++i) {
+        EXPECT_EQ((*list)[i].nGroupRole, RolePlain) << i;
+        EXPECT_EQ((*list)[i].nGroupIndex, -1) << i;
+    }
+}
+
+// Conditions at depths no group gives are moved to the top level, as the report says, and are
+// searched as steps of their own: a rise of EN at depth 5, then a fall of CLK at depth 3.
+TEST_F(ConditionFileTest, ConditionsMovedUpStandAtTheTopLevelAndAreSearched) {
+    make(/*bFirst=*/false);
+    // EN rises at 45; CLK falls at 30 and 60.
+    b->write({{0, {{0, '0'}}}, {45, {{0, '1'}}}, {90, {{0, '0'}}}});
+    a->write({{0, {{0, '1'}, {1, '0'}, {2, '0'}}}, {30, {{0, '0'}}}, {40, {{0, '1'}}}, {60, {{0, '0'}}}});
+    ConditionFileItem rise, fall;
+    rise.depth = 5;
+    rise.item.nDeviceIndex = b->index();
+    rise.item.pSignal = en;
+    rise.item.nFindType = TypeRise;
+    fall.depth = 3;
+    fall.item.nDeviceIndex = a->index();
+    fall.item.pSignal = clk;
+    fall.item.nFindType = TypeFall;
+    auto writer = corvanta::io::ByteWriter::toMemory();
+    ASSERT_TRUE(writeConditionFile(writer, {rise, fall}));
+    const auto bytes = writer.bytes();
+    const ConditionFileRead read = readBytes(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(read.report.badDepths, 2);
+    ASSERT_EQ(read.items.size(), 2u);
+    EXPECT_EQ(read.items[0].depth, 0);
+    EXPECT_EQ(read.items[1].depth, 0);
+
+    auto list = buildConditionList(read.items);
+    EXPECT_EQ((*list)[1].nGroupRole, RolePlain);
+    std::int64_t from = 0, to = 0;
+    PatternSearch search;
+    ASSERT_EQ(search.findPattern(*list, 1, from, to), SearchResult::Found);
+    EXPECT_EQ(to, 60); // the fall after the rise, not the rise alone
+}
+
+// Value texts that cannot be read are named in the report with their condition's place; those
+// that can be read are not.
+TEST_F(ConditionFileTest, UnreadableValueTextsAreReportedOneByOne) {
+    make(/*bFirst=*/false);
+    struct Case {
+        int type;
+        const char* value;
+        bool readable;
+    };
+    const Case cases[] = {
+        {TypeBusValue, " = zz", false},
+        {TypeBusValue, " = 0bzz01", true},
+        {TypeBusValue, " = 0x1F", true},
+        {TypeBusValue, " >= 1 and  <= 0x2", true},
+        {TypeBusValue, " >= 1 and  <= 0xq", false},
+        {TypeBusValue, " or 3", false}, // a joiner is no operator
+        {TypeBusValue, " ", false},
+        {TypeTime, " < banana", false},
+        {TypeTime, " < 10ns", true},
+        {TypeTime, " < 10 ns", false}, // three tokens
+        {TypeTime, " < 1ns or  > 2ks", false},
+        {TypeLoop, "Loop-Step: 0 Time: 99999999999", false},
+        {TypeLoop, "Loop-Step: 1 Time: 99999999999", false}, // a count beyond 32 bits
+        {TypeLoop, "Loop-Step: 0 Time: 2", false},
+        {TypeLoop, "Loop-Step: 2 Time: 0", true},
+        {TypeLoop, "Loop-Step: 2 Time: 2147483647", true},
+        {TypeRise, "anything", true}, // an edge has no value text to read
+    };
+    std::vector<ConditionFileItem> items;
+    for (const Case& c : cases) {
+        ConditionFileItem e;
+        e.item.nFindType = c.type;
+        e.item.strValue = c.value;
+        if (c.type != TypeTime && c.type != TypeLoop) {
+            e.item.nDeviceIndex = a->index();
+            e.item.pSignal = c.type == TypeBusValue ? data : clk;
+        }
+        items.push_back(e);
+    }
+    auto writer = corvanta::io::ByteWriter::toMemory();
+    ASSERT_TRUE(writeConditionFile(writer, items));
+    const auto bytes = writer.bytes();
+    const ConditionFileRead read = readBytes(std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(read.report.anything());
+    std::vector<std::pair<int, std::string>> named, expected;
+    for (const auto& u : read.report.unreadableValues)
+        named.emplace_back(u.item, u.text);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        if (!cases[i].readable)
+            expected.emplace_back(static_cast<int>(i) + 1, cases[i].value);
+    EXPECT_EQ(named, expected);
 }

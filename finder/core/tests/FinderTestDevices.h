@@ -9,6 +9,7 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include <climits>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -44,19 +45,23 @@ public:
         return b;
     }
 
-    // A new capture: time records with their (source, level) changes, in time order.
+    // A new capture: time records with their (source, level) changes, in time order. The
+    // recording ends at `end`, or one time unit after the last record when none is given.
     struct Change {
         std::int64_t time;
         std::vector<std::pair<int, char>> values;
     };
-    void write(const std::vector<Change>& changes) {
+    static constexpr std::int64_t EndAfterLast = INT64_MIN;
+    void write(const std::vector<Change>& changes, std::int64_t end = EndAfterLast) {
         corvanta::beginStoreCapture(m_handle, 0.0, true);
         for (const Change& c : changes) {
             corvanta::storeAppendTime(m_handle, c.time);
             for (const auto& [source, level] : c.values)
                 corvanta::storeAppendValue(m_handle, source, static_cast<std::uint8_t>(level));
         }
-        corvanta::endStoreCapture(m_handle, changes.empty() ? 0 : changes.back().time + 1);
+        if (end == EndAfterLast)
+            end = changes.empty() ? 0 : changes.back().time + 1;
+        corvanta::endStoreCapture(m_handle, end);
         StoreHandOver::makeFree(m_handle);
     }
     // A capture from per-source level tables sampled at times[i] (a value is written only where a

@@ -2,6 +2,7 @@
 
 #include "core/ConditionFile.h"
 #include "core/PatternSearch.h"
+#include "core/ViewFind.h"
 #include "kit/WaitDispatch.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST_F(PatternSearchTest, EdgesAndLevelsOfOneSignal) {
         {"either edge: the next record", TypeEitherEdge, 30, 40, 40},
         {"high running at the window is skipped", TypeHigh, 5, 30, 40},
         {"high from before the first record", TypeHigh, -1, 0, 20},
-        {"low: a stretch still running at the end is no match", TypeLow, 20, -1, -1},
+        {"low still running where the recording ends lasts to its end", TypeLow, 20, 50, 51},
         {"low", TypeLow, 10, 20, 30},
         {"a bus value never matches a plain signal", TypeBusValue, -1, -1, -1},
     };
@@ -145,7 +146,7 @@ TEST_F(PatternSearchTest, BusValuesCompareAsBitTextsOfTheBusWidth) {
         {" >= 4 and  <= 9", 20, 30}, // 9 lies between
         {" < 4 or  > 9", 0, 10},     // 0 is outside
         {" = 4 or  = 9", 20, 30},
-        {" > 9", 60, -1},              // 15 never ends: no match
+        {" > 9", 60, 61},              // 15 holds to the end of the recording
         {" <= 0x1F and <= 1", -1, -1}, // no such shape: no operator
     };
     for (const Case& c : cases) {
@@ -258,7 +259,7 @@ TEST_F(PatternSearchTest, TimeConditionsBoundTheGapBetweenTheirNeighbours) {
         std::int64_t to; // -1: not found
     };
     const Case cases[] = {
-        {" > 100ns", -1}, // the first B after A is only 50 later: no search for a later pair
+        {" > 100ns", -1}, // the first B after A is only 50 later, and after A's next rise comes none
         {" < 100ns", 50},
         {" = 50ns", 50},
         {" <= 50", -1}, // 50 ps is 0 ns
@@ -541,4 +542,146 @@ TEST_F(PatternSearchTest, AStoreTheDisplayHoldsForDrawingIsReadAsItStands) {
     EXPECT_GE(dispatched, 1);
     EXPECT_EQ((*list)[0].llMatchStart, 30) << "the first device's capture as the search had it";
     EXPECT_EQ(to, 40);
+}
+
+// Sequences on a small recording whose answers were counted by hand: find next (F9) from a place,
+// each press from the previous answer, and find previous (F8). CLK is A, EN is B and DATA the bus.
+TEST_F(PatternSearchTest, HandCountedSequencesAreFoundWhereTheyAre) {
+    struct Press {
+        bool next;            // F9, else F8
+        std::int64_t from;    // the pane's centre
+        std::int64_t to = -1; // -1: "Nothing was found."
+    };
+    struct Case {
+        const char* what;
+        std::vector<Recording::Change> store;
+        std::int64_t end; // the end of the recording
+        std::vector<ConditionFileItem> items;
+        std::vector<Press> presses;
+    };
+    const auto time = [](const char* text) { return item(0, nullptr, -1, TypeTime, text); };
+    const auto group = [] { return item(0, nullptr, -1, TypeGroup); };
+    const Case cases[] = {
+        // CLK rises at 30 with DATA = 3 only from 65 (35 later), and at 170 with DATA = 3 at 175.
+        {"a time condition that fails on the first rise, then holds on the next",
+         {{0, {{0, '0'}, {1, '0'}}},
+          {0, busValue(0)},
+          {30, {{0, '1'}}},
+          {50, {{0, '0'}}},
+          {65, busValue(3, 0)},
+          {100, busValue(0, 3)},
+          {170, {{0, '1'}}},
+          {175, busValue(3, 0)},
+          {185, busValue(0, 3)},
+          {190, {{0, '0'}}}},
+         200,
+         {on(a, TypeRise), time(" < 10ns"), on(bus, TypeBusValue, " = 3")},
+         {{true, 25, 175}, {false, 180, 175}, {true, 175, -1}, {false, 175, -1}}},
+        // EN high over 45-125 and 165-195; DATA = 3 over 65-85, 105-140 and 175-198; CLK falls at
+        // 80, 120 and 180. At 80 and at 120 both were already holding.
+        {"a group whose members hold at its window",
+         {{0, {{0, '1'}, {1, '0'}}},
+          {0, busValue(0)},
+          {45, {{1, '1'}}},
+          {65, busValue(3, 0)},
+          {80, {{0, '0'}}},
+          {85, busValue(0, 3)},
+          {90, {{0, '1'}}},
+          {105, busValue(3, 0)},
+          {120, {{0, '0'}}},
+          {125, {{1, '0'}}},
+          {130, {{0, '1'}}},
+          {140, busValue(0, 3)},
+          {165, {{1, '1'}}},
+          {175, busValue(3, 0)},
+          {180, {{0, '0'}}},
+          {190, {{0, '1'}}},
+          {195, {{1, '0'}}},
+          {198, busValue(0, 3)}},
+         200,
+         {group(), on(b, TypeHigh, " ", 1), on(bus, TypeBusValue, " = 3", 1), on(a, TypeFall)},
+         {{true, 0, 80}, {true, 80, 120}, {true, 120, 180}, {true, 180, -1}, {false, 181, 180}, {false, 180, 120}}},
+        // DATA = 1 from 198 to the end of the recording at 200.
+        {"a bus value that holds to the end of the recording",
+         {{0, busValue(0)}, {150, busValue(2, 0)}, {198, busValue(1, 2)}},
+         200,
+         {on(bus, TypeBusValue, " = 1")},
+         {{true, 150, 198}, {true, 198, -1}, {false, 200, 198}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec->write(c.store, c.end);
+        auto list = buildConditionList(c.items);
+        for (const Press& p : c.presses) {
+            SCOPED_TRACE(std::string(p.next ? "F9 from " : "F8 from ") + std::to_string(p.from));
+            std::int64_t from = p.from, to = -1;
+            PatternSearch search;
+            const SearchResult result =
+                p.next ? search.findPattern(*list, 1, from, to) : search.findPatternBefore(*list, p.from, from, to);
+            if (p.to < 0) {
+                EXPECT_EQ(result, SearchResult::NotFound);
+                continue;
+            }
+            EXPECT_EQ(result, SearchResult::Found);
+            if (result == SearchResult::Found)
+                EXPECT_EQ(to, p.to);
+        }
+    }
+
+    // The last one: the match lasts to the end, and the view's find of DATA == 1 agrees.
+    auto list = buildConditionList({on(bus, TypeBusValue, " = 1")});
+    FinderSetValue& record = (*list)[0];
+    record.llWindowStart = 150;
+    {
+        PatternSearch search;
+        ASSERT_EQ(search.findNextChange(record), SearchResult::Found);
+    }
+    EXPECT_EQ(record.llMatchStart, 198);
+    EXPECT_EQ(record.llMatchEnd, 200);
+    ViewFind::Query query;
+    query.kind = ViewFind::BusValue;
+    query.compare = 2; // ==
+    query.busBits = "0001";
+    std::int64_t found = 0;
+    ASSERT_TRUE(ViewFind(*rec->handle(), *bus).find(true, query, 150, found));
+    EXPECT_EQ(found, 198);
+}
+
+// Outside a group a level or bus value already running at the window does not count; a level
+// still high where the recording ends is a match that ends there.
+TEST_F(PatternSearchTest, AStretchRunningAtTheWindowIsSkippedOutsideGroups) {
+    // B high over 45-125 and from 190 to the end at 200; the bus = 3 over 65-140.
+    rec->write({{0, {{1, '0'}}},
+                {0, busValue(0)},
+                {45, {{1, '1'}}},
+                {65, busValue(3, 0)},
+                {125, {{1, '0'}}},
+                {140, busValue(0, 3)},
+                {190, {{1, '1'}}}},
+               200);
+    struct Case {
+        const char* what;
+        ConditionFileItem condition;
+        std::int64_t window, start, end;
+    };
+    const Case cases[] = {
+        {"high running at 80: the next one", on(b, TypeHigh), 80, 190, 200},
+        {"bus value running at 80: none after it", on(bus, TypeBusValue, " = 3"), 80, -1, -1},
+        {"high from before it began", on(b, TypeHigh), 10, 45, 125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = buildConditionList({c.condition});
+        FinderSetValue& record = (*list)[0];
+        record.llWindowStart = c.window;
+        PatternSearch search;
+        const SearchResult result = search.findNextChange(record);
+        if (c.start < 0) {
+            EXPECT_EQ(result, SearchResult::NotFound);
+            continue;
+        }
+        ASSERT_EQ(result, SearchResult::Found);
+        EXPECT_EQ(record.llMatchStart, c.start);
+        EXPECT_EQ(record.llMatchEnd, c.end);
+    }
 }

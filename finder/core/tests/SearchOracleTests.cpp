@@ -1,7 +1,16 @@
-// The search against a naive scan: generated recordings on two devices, a table of single
-// conditions and sequences, compared forward (from several start times) and backward (the last
-// result before a time). The scan below works from the generated changes, not from the store, and
-// reads limits and times itself.
+// The search against a reference that knows nothing of how the search works. From the generated
+// changes (not from the store) it lists every occurrence of every condition over the whole
+// recording, enumerates every placement of a sequence over them, and keeps the placements that
+// satisfy what the sequence means, stated as checks:
+//   - the first step is any occurrence after the start; each later step lies after the time of
+//     the step before it and is the first occurrence of its condition after that time;
+//   - a group lies at a time after its window at which one member begins while every other member
+//     holds (a member holding at the window counts too, with its own start), the first such time unless
+//     the group is the first step; each member's part is its earliest occurrence holding then;
+//   - each time condition holds for the gap between the starts of its neighbours;
+// and answers with the placement whose first step comes first. A level or bus value is a stretch
+// up to the next change, or to the end of the recording. Backward: the last answer before a time,
+// walking on from the smallest time as find previous does.
 #include "FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
@@ -32,17 +41,18 @@ struct Written {
     char level;
 };
 
-// What was written into one device's store, as the naive scan sees it.
+// What was written into one device's store, as the reference sees it.
 struct Generated {
     std::map<int, std::vector<Written>> bySource;
     std::vector<std::int64_t> busTimes; // the time records that wrote a bus bit
     std::vector<int> busValues;         // the bus value after each of them
+    std::int64_t end = 0;               // the end of the recording
 };
 
 Generated generate(Recording& rec, std::mt19937& rng) {
     Generated g;
-    const int records = 240;
-    std::int64_t time = -1000 + static_cast<std::int64_t>(rng() % 50);
+    const int records = 90;
+    std::int64_t time = -300 + static_cast<std::int64_t>(rng() % 50);
     std::map<int, char> level;
     std::vector<Recording::Change> changes;
     int busValue = 0;
@@ -56,7 +66,7 @@ Generated generate(Recording& rec, std::mt19937& rng) {
                 next = (rng() % 2) ? '1' : '0';
                 if (!bus && rng() % 12 == 0)
                     next = 'x';
-            } else if (roll >= 97) {
+            } else if (roll >= 96) {
                 // a level written again unchanged
             } else {
                 continue;
@@ -79,7 +89,8 @@ Generated generate(Recording& rec, std::mt19937& rng) {
         changes.push_back(std::move(c)); // records without values are kept too
         time += 1 + static_cast<std::int64_t>(rng() % 20);
     }
-    rec.write(changes);
+    g.end = changes.back().time + 1 + static_cast<std::int64_t>(rng() % 40);
+    rec.write(changes, g.end);
     return g;
 }
 
@@ -95,6 +106,7 @@ struct Spec {
 struct Occurrence {
     std::int64_t start;
     std::int64_t end;
+    bool holds(std::int64_t t) const { return start <= t && t <= end; }
 };
 
 // A limit of the table: its value and whether it lies above every 3-bit value.
@@ -194,18 +206,21 @@ int sourceOf(const char* signal) {
     return std::string(signal) == "S0" ? 0 : 1;
 }
 
-// Every occurrence of the condition that begins after w, in order.
-std::vector<Occurrence> occurrences(const Spec& s, const Generated& g, std::int64_t w) {
+bool isBus(const Spec& s) {
+    return std::string(s.signal) == "BUS";
+}
+
+// Every occurrence of the condition over the whole recording, in order.
+std::vector<Occurrence> occurrences(const Spec& s, const Generated& g) {
     std::vector<Occurrence> out;
-    if (std::string(s.signal) == "BUS") {
+    if (isBus(s)) {
         const Comparison c = s.type == TypeBusValue ? comparisonOf(s.value) : Comparison{};
         for (std::size_t j = 0; j < g.busTimes.size(); ++j) {
-            if (g.busTimes[j] <= w)
-                continue;
+            const std::int64_t until = j + 1 < g.busTimes.size() ? g.busTimes[j + 1] : g.end;
             if (s.type == TypeEitherEdge)
                 out.push_back({g.busTimes[j], g.busTimes[j]});
-            else if (s.type == TypeBusValue && j + 1 < g.busTimes.size() && busMatches(g.busValues[j], c))
-                out.push_back({g.busTimes[j], g.busTimes[j + 1]});
+            else if (s.type == TypeBusValue && busMatches(g.busValues[j], c))
+                out.push_back({g.busTimes[j], until});
         }
         return out;
     }
@@ -214,8 +229,6 @@ std::vector<Occurrence> occurrences(const Spec& s, const Generated& g, std::int6
         return out;
     const std::vector<Written>& v = it->second;
     for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i].time <= w)
-            continue;
         switch (s.type) {
         case TypeRise:
         case TypeFall:
@@ -230,11 +243,13 @@ std::vector<Occurrence> occurrences(const Spec& s, const Generated& g, std::int6
             const char c = s.type == TypeHigh ? '1' : '0';
             if (v[i].level != c || (i > 0 && v[i - 1].level == c))
                 break;
+            std::int64_t until = g.end;
             for (std::size_t j = i + 1; j < v.size(); ++j)
                 if (v[j].level != c) {
-                    out.push_back({v[i].time, v[j].time});
+                    until = v[j].time;
                     break;
                 }
+            out.push_back({v[i].time, until});
             break;
         }
         default:
@@ -244,75 +259,182 @@ std::vector<Occurrence> occurrences(const Spec& s, const Generated& g, std::int6
     return out;
 }
 
+// The level or bus value holding at w (inside a group it counts), with the start it had.
+std::optional<Occurrence> holdingAt(const Spec& s, const Generated& g, std::int64_t w) {
+    if (w >= g.end)
+        return std::nullopt;
+    if (isBus(s)) {
+        if (s.type != TypeBusValue)
+            return std::nullopt;
+        std::optional<std::size_t> at;
+        for (std::size_t j = 0; j < g.busTimes.size() && g.busTimes[j] <= w; ++j)
+            at = j;
+        if (!at || !busMatches(g.busValues[*at], comparisonOf(s.value)))
+            return std::nullopt;
+        return Occurrence{g.busTimes[*at], *at + 1 < g.busTimes.size() ? g.busTimes[*at + 1] : g.end};
+    }
+    if (s.type != TypeHigh && s.type != TypeLow)
+        return std::nullopt;
+    const char c = s.type == TypeHigh ? '1' : '0';
+    const std::vector<Written>& v = g.bySource.at(sourceOf(s.signal));
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < v.size() && v[i].time <= w; ++i)
+        at = i;
+    if (!at || v[*at].level != c)
+        return std::nullopt;
+    std::size_t begin = *at;
+    while (begin > 0 && v[begin - 1].level == c)
+        --begin;
+    for (std::size_t j = *at + 1; j < v.size(); ++j)
+        if (v[j].level != c)
+            return Occurrence{v[begin].time, v[j].time};
+    return Occurrence{v[begin].time, g.end};
+}
+
+// One step of a sequence: a condition, a group (with its members) or a time condition, with the
+// list index of its record.
+struct Step {
+    std::size_t index;
+    std::size_t membersEnd; // a group: its members are [index + 1, membersEnd)
+};
+
+std::vector<Step> stepsOf(const std::vector<Spec>& specs) {
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < specs.size();) {
+        std::size_t last = i + 1;
+        if (specs[i].type == TypeGroup)
+            while (last < specs.size() && specs[last].depth == 1)
+                ++last;
+        steps.push_back({i, last});
+        i = last;
+    }
+    return steps;
+}
+
 struct OracleResult {
     std::int64_t from;
     std::int64_t to;
 };
 
-std::optional<OracleResult> oracleRun(const std::vector<Spec>& specs, const Generated* gens, std::int64_t from) {
-    const std::size_t n = specs.size();
-    std::vector<std::int64_t> starts(n, 0);
-    std::int64_t w = from;
-    for (std::size_t i = 0; i < n;) {
-        const Spec& s = specs[i];
+// Every placement of the sequence: for each step, every candidate (an occurrence, or a group time
+// at any member's start), checked against the window the steps before give it.
+class Placements {
+public:
+    Placements(const std::vector<Spec>& specs, const Generated* gens) : m_specs(specs), m_gens(gens) {
+        m_steps = stepsOf(specs);
+        for (const Spec& s : specs)
+            m_occ.push_back(s.device >= 0 ? occurrences(s, gens[s.device]) : std::vector<Occurrence>{});
+    }
+
+    std::optional<OracleResult> from(std::int64_t start) {
+        m_best.reset();
+        m_starts.assign(m_specs.size(), 0);
+        place(0, start);
+        return m_best;
+    }
+
+private:
+    // The member's occurrences a group at window w may use: the one holding at w, then those
+    // beginning after it.
+    std::vector<Occurrence> memberCandidates(std::size_t m, std::int64_t w) const {
+        std::vector<Occurrence> c;
+        if (auto h = holdingAt(m_specs[m], m_gens[m_specs[m].device], w))
+            c.push_back(*h);
+        for (const Occurrence& o : m_occ[m])
+            if (o.start > w)
+                c.push_back(o);
+        return c;
+    }
+    // Whether every member holds at t, and (with `starts`) each member's earliest occurrence there.
+    bool allHold(const Step& step, std::int64_t w, std::int64_t t, std::vector<std::int64_t>* starts) const {
+        for (std::size_t m = step.index + 1; m < step.membersEnd; ++m) {
+            const std::vector<Occurrence> c = memberCandidates(m, w);
+            const auto it = std::find_if(c.begin(), c.end(), [t](const Occurrence& o) { return o.holds(t); });
+            if (it == c.end())
+                return false;
+            if (starts)
+                (*starts)[m] = it->start;
+        }
+        return true;
+    }
+    // Times after w at which a member begins while every member holds.
+    std::vector<std::int64_t> groupTimes(const Step& step, std::int64_t w) const {
+        std::vector<std::int64_t> times;
+        for (std::size_t m = step.index + 1; m < step.membersEnd; ++m)
+            for (const Occurrence& o : m_occ[m])
+                if (o.start > w && allHold(step, w, o.start, nullptr))
+                    times.push_back(o.start);
+        std::sort(times.begin(), times.end());
+        return times;
+    }
+
+    void place(std::size_t k, std::int64_t window) {
+        if (k == m_steps.size()) {
+            finish();
+            return;
+        }
+        const Step& step = m_steps[k];
+        const Spec& s = m_specs[step.index];
         if (s.type == TypeTime) {
-            ++i;
-        } else if (s.type == TypeGroup) {
-            std::size_t last = i + 1;
-            while (last < n && specs[last].depth == 1)
-                ++last;
-            std::vector<std::vector<Occurrence>> occ;
-            for (std::size_t m = i + 1; m < last; ++m)
-                occ.push_back(occurrences(specs[m], gens[specs[m].device], w));
-            // The earliest member start at which every member has an occurrence holding.
-            std::optional<std::int64_t> best;
-            for (const auto& list : occ)
-                for (const Occurrence& candidate : list) {
-                    const std::int64_t t = candidate.start;
-                    const bool all = std::all_of(occ.begin(), occ.end(), [t](const std::vector<Occurrence>& l) {
-                        return std::any_of(l.begin(), l.end(),
-                                           [t](const Occurrence& o) { return o.start <= t && t <= o.end; });
-                    });
-                    if (all && (!best || t < *best))
-                        best = t;
-                }
-            if (!best)
-                return std::nullopt;
-            for (std::size_t m = i + 1; m < last; ++m)
-                for (const Occurrence& o : occ[m - i - 1])
-                    if (o.end >= *best) {
-                        starts[m] = o.start;
-                        break;
-                    }
-            starts[i] = *best;
-            w = *best;
-            i = last;
-        } else {
-            const std::vector<Occurrence> occ = occurrences(s, gens[s.device], w);
-            if (occ.empty())
-                return std::nullopt;
-            starts[i] = occ.front().start;
-            w = occ.front().start;
-            ++i;
+            place(k + 1, window);
+            return;
+        }
+        if (s.type == TypeGroup) {
+            const std::vector<std::int64_t> times = groupTimes(step, window);
+            for (const std::int64_t t : times) {
+                if (k > 0 && t != times.front())
+                    continue; // a later group time is not the first after the window
+                allHold(step, window, t, &m_starts);
+                m_starts[step.index] = t;
+                place(k + 1, t);
+            }
+            return;
+        }
+        for (const Occurrence& o : m_occ[step.index]) {
+            if (o.start <= window)
+                continue;
+            // The sequence may begin at any occurrence of its first step; every later step is the
+            // first occurrence after the step before it.
+            const bool first =
+                k == 0 || std::none_of(m_occ[step.index].begin(), m_occ[step.index].end(),
+                                       [&](const Occurrence& e) { return e.start > window && e.start < o.start; });
+            if (!first)
+                continue;
+            m_starts[step.index] = o.start;
+            place(k + 1, o.start);
         }
     }
-    for (std::size_t j = 0; j < n; ++j) {
-        if (specs[j].type != TypeTime)
-            continue;
-        if (!timeMatches(starts[j + 1] - starts[j - 1], comparisonOf(specs[j].value)))
-            return std::nullopt;
-    }
-    for (std::size_t j = n; j-- > 0;)
-        if (specs[j].depth == 0)
-            return OracleResult{starts[j], starts[j]};
-    return std::nullopt;
-}
 
-std::optional<OracleResult> oracleBefore(const std::vector<Spec>& specs, const Generated* gens, std::int64_t before) {
+    void finish() {
+        for (std::size_t j = 0; j < m_specs.size(); ++j) {
+            if (m_specs[j].type != TypeTime)
+                continue;
+            // The neighbours in the list: the record before (a group's last member) and after.
+            if (!timeMatches(m_starts[j + 1] - m_starts[j - 1], comparisonOf(m_specs[j].value)))
+                return;
+        }
+        const std::int64_t first = m_starts[m_steps.front().index];
+        const std::int64_t last = m_starts[m_steps.back().index];
+        if (!m_best || first < m_firstOfBest) {
+            m_best = OracleResult{last, last};
+            m_firstOfBest = first;
+        }
+    }
+
+    const std::vector<Spec>& m_specs;
+    const Generated* m_gens;
+    std::vector<Step> m_steps;
+    std::vector<std::vector<Occurrence>> m_occ;
+    std::vector<std::int64_t> m_starts;
+    std::optional<OracleResult> m_best;
+    std::int64_t m_firstOfBest = 0;
+};
+
+std::optional<OracleResult> oracleBefore(Placements& placements, std::int64_t before) {
     std::int64_t from = kStart;
     std::optional<OracleResult> best;
     for (;;) {
-        const auto r = oracleRun(specs, gens, from);
+        const auto r = placements.from(from);
         if (!r || r->to >= before)
             break;
         best = r;
@@ -362,7 +484,24 @@ const std::vector<std::vector<Spec>>& table() {
         {{0, 1, "BUS", TypeEitherEdge, " "}},
         // sequences across both devices
         {{0, 0, "S0", TypeRise, " "}, {0, 1, "S1", TypeFall, " "}},
+        {{0, 0, "S1", TypeHigh, " "}, {0, 1, "S0", TypeLow, " "}},
+        // time conditions that the first candidates fail
         {{0, 0, "S0", TypeHigh, " "}, {0, -1, "", TypeTime, " > 50ns"}, {0, 1, "S0", TypeRise, " "}},
+        {{0, 0, "S0", TypeRise, " "}, {0, -1, "", TypeTime, " < 6ns"}, {0, 0, "BUS", TypeBusValue, " = 3"}},
+        {{0, 1, "S1", TypeRise, " "}, {0, -1, "", TypeTime, " >= 5ns and  <= 12ns"}, {0, 0, "S0", TypeHigh, " "}},
+        {{0, 1, "BUS", TypeBusValue, " = 5"}, {0, -1, "", TypeTime, " < 40ns"}, {0, 0, "BUS", TypeBusValue, " = 2"}},
+        {{0, 0, "S1", TypeFall, " "},
+         {0, -1, "", TypeTime, " < 15ns"},
+         {0, 1, "S1", TypeRise, " "},
+         {0, -1, "", TypeTime, " > 3ns"},
+         {0, 0, "S0", TypeFall, " "}},
+        // groups, their members holding at the group's window or beginning after it
+        {{0, -1, "", TypeGroup, " "}, {1, 0, "S0", TypeHigh, " "}, {1, 1, "S1", TypeLow, " "}},
+        {{0, -1, "", TypeGroup, " "}, {1, 0, "S0", TypeHigh, " "}, {1, 0, "BUS", TypeBusValue, " >= 4"}},
+        {{0, -1, "", TypeGroup, " "},
+         {1, 0, "S1", TypeHigh, " "},
+         {1, 0, "BUS", TypeBusValue, " = 3 or  = 5"},
+         {0, 0, "S0", TypeFall, " "}},
         {{0, -1, "", TypeGroup, " "},
          {1, 0, "S0", TypeHigh, " "},
          {1, 1, "S1", TypeLow, " "},
@@ -374,21 +513,25 @@ const std::vector<std::vector<Spec>>& table() {
          {1, 0, "S1", TypeRise, " "},
          {0, -1, "", TypeTime, " >= 10ns and  <= 400ns"},
          {0, 1, "S0", TypeFall, " "}},
-        {{0, 1, "BUS", TypeBusValue, " = 5"}, {0, -1, "", TypeTime, " < 200ns"}, {0, 0, "BUS", TypeBusValue, " = 2"}},
         {{0, 0, "S1", TypeLow, " "},
          {0, -1, "", TypeGroup, " "},
          {1, 1, "S0", TypeRise, " "},
          {1, 1, "BUS", TypeEitherEdge, " "},
          {0, -1, "", TypeTime, " < 30ns or  > 90ns"},
          {0, 0, "S0", TypeRise, " "}},
+        {{0, -1, "", TypeGroup, " "},
+         {1, 0, "BUS", TypeBusValue, " != 0"},
+         {1, 1, "S0", TypeHigh, " "},
+         {0, -1, "", TypeTime, " < 20ns"},
+         {0, 1, "S1", TypeRise, " "}},
     };
     return t;
 }
 
 } // namespace
 
-TEST_F(SearchOracleTest, SearchAgreesWithANaiveScanForwardAndBackward) {
-    for (unsigned seed : {1u, 7u, 2024u}) {
+TEST_F(SearchOracleTest, SearchAgreesWithEveryPlacementOfTheSequenceForwardAndBackward) {
+    for (unsigned seed : {1u, 7u, 2024u, 99u, 31337u}) {
         SCOPED_TRACE(seed);
         DeviceListScope devices(FENNICK_LANG_SOURCE_DIR);
         std::mt19937 rng(seed);
@@ -402,20 +545,21 @@ TEST_F(SearchOracleTest, SearchAgreesWithANaiveScanForwardAndBackward) {
             gens[d] = generate(*rec[d], rng);
         }
         const std::int64_t lo = std::min(gens[0].bySource[0].front().time, gens[1].bySource[0].front().time);
-        const std::int64_t hi = std::max(gens[0].bySource[0].back().time, gens[1].bySource[0].back().time);
-        std::vector<std::int64_t> times{kStart, lo - 1, lo};
-        for (int i = 0; i < 6; ++i)
+        const std::int64_t hi = std::max(gens[0].end, gens[1].end);
+        std::vector<std::int64_t> times{kStart, lo - 1, lo, hi};
+        for (int i = 0; i < 8; ++i)
             times.push_back(lo + static_cast<std::int64_t>(rng() % static_cast<unsigned>(hi - lo + 1)));
 
         int found = 0;
         for (std::size_t c = 0; c < table().size(); ++c) {
             SCOPED_TRACE("table row " + std::to_string(c));
             const std::vector<Spec>& specs = table()[c];
+            Placements placements(specs, gens);
             auto list = buildConditionList(itemsOf(specs));
             for (const std::int64_t t : times) {
                 SCOPED_TRACE(t);
                 // Forward.
-                const auto expected = oracleRun(specs, gens, t);
+                const auto expected = placements.from(t);
                 std::int64_t from = t, to = 0;
                 PatternSearch search;
                 const SearchResult result = search.findPattern(*list, 1, from, to);
@@ -433,16 +577,22 @@ TEST_F(SearchOracleTest, SearchAgreesWithANaiveScanForwardAndBackward) {
                     PatternSearch single;
                     const SearchResult r = single.findNextChange(record);
                     single.release();
-                    const auto occ = occurrences(specs[0], gens[specs[0].device], t);
-                    ASSERT_EQ(r == SearchResult::Found, !occ.empty());
-                    if (!occ.empty()) {
-                        EXPECT_EQ(record.llMatchStart, occ[0].start);
-                        EXPECT_EQ(record.llMatchEnd, occ[0].end);
+                    std::optional<Occurrence> next;
+                    for (const Occurrence& o : occurrences(specs[0], gens[specs[0].device]))
+                        if (o.start > t) {
+                            next = o;
+                            break;
+                        }
+                    ASSERT_EQ(r == SearchResult::Found, next.has_value());
+                    if (next) {
+                        EXPECT_EQ(record.llMatchStart, next->start);
+                        EXPECT_EQ(record.llMatchEnd, next->end);
                     }
                 }
-                // Backward: the last result before t, in one pass, against the scan and against
-                // calling the search again and again from the smallest time with no replay kept.
-                const auto before = oracleBefore(specs, gens, t);
+                // Backward: the last result before t, in one walk, against the reference and
+                // against calling the search again and again from the smallest time with no replay
+                // kept.
+                const auto before = oracleBefore(placements, t);
                 std::int64_t bFrom = 0, bTo = 0;
                 PatternSearch walk;
                 const SearchResult back = walk.findPatternBefore(*list, t, bFrom, bTo);
@@ -471,6 +621,6 @@ TEST_F(SearchOracleTest, SearchAgreesWithANaiveScanForwardAndBackward) {
                 }
             }
         }
-        EXPECT_GT(found, 40); // the table finds something on these recordings
+        EXPECT_GT(found, 60); // the table finds something on these recordings
     }
 }
