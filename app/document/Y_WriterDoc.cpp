@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 using corvanta::DocumentReport;
 
@@ -114,6 +115,13 @@ std::string naming(std::string error, const std::string& partial, const std::str
     for (std::size_t at = error.find(partial); at != std::string::npos; at = error.find(partial, at + path.size()))
         error.replace(at, partial.size(), path);
     return error;
+}
+
+std::vector<SharedMemControlHandle*> listedDevices() {
+    std::vector<SharedMemControlHandle*> devices;
+    for (int d = 0; d < GetTotalDeviceSize(); ++d)
+        devices.push_back(GetDevicePtr(d));
+    return devices;
 }
 
 } // namespace
@@ -242,6 +250,8 @@ BOOL CY_WriterDoc::DoFileSaveAs() {
 }
 
 BOOL CY_WriterDoc::SaveModified() {
+    m_listedAtStop = listedDevices();
+    m_runningAtStop = Get_Running_Devices();
     Stop_All_Device();
     if (!IsModified())
         return 1;
@@ -253,6 +263,14 @@ BOOL CY_WriterDoc::SaveModified() {
     default:
         return 0;
     }
+}
+
+void CY_WriterDoc::RunStoppedDevicesAgain() {
+    const std::vector<SharedMemControlHandle*> running = std::exchange(m_runningAtStop, {});
+    const std::vector<SharedMemControlHandle*> listed = std::exchange(m_listedAtStop, {});
+    // Devices taken down and made again (an open that went through) are not the ones stopped.
+    if (!running.empty() && listedDevices() == listed)
+        Run_Devices_Again(running);
 }
 
 void CY_WriterDoc::finish(const DocumentReport& report) {

@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class CViewSettings;
+struct SharedMemControlHandle;
 
 namespace corvanta::io {
 class ByteReader;
@@ -79,6 +81,10 @@ public:
     // Stops every device, then, for a modified document, asks whether to save. FALSE when the user
     // cancelled or the save failed (the caller must not go on).
     BOOL SaveModified();
+    // The work SaveModified stopped the devices for was given up (a Cancel, a save that failed, a
+    // file refused before it changed anything): the devices that ran before it run again, as long
+    // as the device list is still the one that was stopped.
+    void RunStoppedDevicesAgain();
 
     // The project file through a writer (saving). False when the file failed or a device's section
     // could not be written (unsavedDevice, when given, then names the device): nothing of it may
@@ -112,4 +118,7 @@ private:
     bool m_reading = false;
     std::vector<std::string> m_deviceNotices;
     corvanta::DocumentReport m_lastReport;
+    // What the last SaveModified stopped: the devices listed then and those of them that ran.
+    std::vector<SharedMemControlHandle*> m_listedAtStop;
+    std::vector<SharedMemControlHandle*> m_runningAtStop;
 };

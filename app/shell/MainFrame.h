@@ -101,8 +101,13 @@ public:
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
     // How many find-devices requests were handled (tests).
     int findDevicesRequests() const { return m_findDevicesRequests; }
-    // How many captures were announced to the frame (tests).
+    // How many captures were announced to the frame (tests): in all, or of the device at an index.
     int newDataMessages() const { return m_newDataMessages; }
+    int newDataMessages(int device) const {
+        return device >= 0 && device < static_cast<int>(m_newDataByDevice.size())
+                   ? m_newDataByDevice[static_cast<std::size_t>(device)]
+                   : 0;
+    }
 
     // ---- Devices -------------------------------------------------------------------------------
     // WMU_DEVICE_NEW_DATA: the render chain over the panes takes the device's store and hands it
@@ -355,6 +360,7 @@ private:
     std::unique_ptr<PowerWatch> m_powerWatch;
     int m_findDevicesRequests = 0;
     int m_newDataMessages = 0;
+    std::vector<int> m_newDataByDevice;
     int m_staleNewData = 0;
     bool m_created = false;
     bool m_destroyed = false;

@@ -73,6 +73,11 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
     switch (message) {
     case WMU_DEVICE_NEW_DATA:
         ++m_newDataMessages;
+        if (lParam >= 0 && lParam < 64) {
+            if (m_newDataByDevice.size() <= static_cast<std::size_t>(lParam))
+                m_newDataByDevice.resize(static_cast<std::size_t>(lParam) + 1);
+            ++m_newDataByDevice[static_cast<std::size_t>(lParam)];
+        }
         OnDeviceNewData(static_cast<int>(lParam));
         break;
     case WMU_RENDER_JOB_DONE:

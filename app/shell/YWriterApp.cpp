@@ -432,15 +432,23 @@ bool CY_WriterApp::OpenDocument(const std::string& path) {
 bool CY_WriterApp::OpenDocumentFile(const std::string& path) {
     if (!SaveModifiedDocument())
         return false;
-    return OpenDocument(path);
+    if (OpenDocument(path))
+        return true;
+    // A refused file changed nothing: what ran before the question runs on.
+    if (m_document)
+        m_document->RunStoppedDevicesAgain();
+    return false;
 }
 
 bool CY_WriterApp::SaveModifiedDocument() {
     if (!m_document)
         return true;
     const std::string before = m_document->GetPathName();
-    if (!m_document->SaveModified())
+    if (!m_document->SaveModified()) {
+        // The window stays as it was, and so do the devices that ran.
+        m_document->RunStoppedDevicesAgain();
         return false;
+    }
     if (m_document->GetPathName() != before && !m_document->GetPathName().empty()) {
         recentFiles.Add(m_document->GetPathName());
         if (mainFrame)

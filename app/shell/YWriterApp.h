@@ -106,10 +106,12 @@ public:
     void OnCheckUpdate();
     void OnOpenRecentFile(int index);
     // Opens a file the user named (File > Open, a recent file, a file dropped on the window): the
-    // document's changes are offered for saving first. False when nothing was opened.
+    // document's changes are offered for saving first. False when nothing was opened (the devices
+    // that ran before then run again).
     bool OpenDocumentFile(const std::string& path);
     // The question whether to save a modified document, after every device was stopped. False:
-    // the user cancelled (or the save failed), and whatever was about to happen must not.
+    // the user cancelled (or the save failed), and whatever was about to happen must not; the
+    // devices that ran before run again.
     bool SaveModifiedDocument();
 
     // Opens a document; the document itself is read by the document's own code, which sets this

@@ -73,6 +73,12 @@ void Stop_All_Device() {
 int Get_All_Device_Run_Status() {
     return app().getAllDeviceRunStatus();
 }
+std::vector<SharedMemControlHandle*> Get_Running_Devices() {
+    return app().runningDevices();
+}
+void Run_Devices_Again(const std::vector<SharedMemControlHandle*>& devices) {
+    app().runDevicesAgain(devices);
+}
 void Suspend_All_Device() {
     app().suspendAllDevice();
 }

@@ -61,6 +61,11 @@ int ListAllDeviceToDlg(std::string& showName, USB_DEVICE_ALL_ID& id);
 void Run_All_Device();
 void Stop_All_Device();
 int Get_All_Device_Run_Status();
+// The instrument devices that run now, in list order.
+std::vector<SharedMemControlHandle*> Get_Running_Devices();
+// Runs again, in list order, each of the devices given that is still listed and stopped: the
+// devices a Stop_All_Device stopped for work that was then given up.
+void Run_Devices_Again(const std::vector<SharedMemControlHandle*>& devices);
 void Suspend_All_Device();
 void Resume_All_Device();
 void Suspend_All_Device_Thread();

@@ -528,6 +528,30 @@ std::vector<DeviceWorkReport> CKivaroApp::stopAllDevice() {
     });
 }
 
+std::vector<SharedMemControlHandle*> CKivaroApp::runningDevices() const {
+    std::vector<SharedMemControlHandle*> running;
+    for (SharedMemControlHandle* handle : m_devices) {
+        const DeviceModuleKind* kind = kindOf(handle);
+        if (kind && kind->instrument && handle->pDeviceApp && handle->pDeviceApp->GetThisDeviceRunStatus())
+            running.push_back(handle);
+    }
+    return running;
+}
+
+std::vector<DeviceWorkReport> CKivaroApp::runDevicesAgain(const std::vector<SharedMemControlHandle*>& devices) {
+    std::vector<DeviceWorkReport> reports;
+    for (int i = 0; i < deviceCount(); ++i) {
+        SharedMemControlHandle* handle = m_devices[static_cast<std::size_t>(i)];
+        const DeviceModuleKind* kind = kindOf(handle);
+        if (!kind || !kind->instrument || !handle->pDeviceApp ||
+            std::find(devices.begin(), devices.end(), handle) == devices.end() ||
+            handle->pDeviceApp->GetThisDeviceRunStatus())
+            continue;
+        reports.push_back(reportOf(i, handle->pDeviceApp->Run_Thread_Device()));
+    }
+    return reports;
+}
+
 int CKivaroApp::getAllDeviceRunStatus() const {
     for (SharedMemControlHandle* handle : m_devices) {
         const DeviceModuleKind* kind = kindOf(handle);

@@ -175,6 +175,11 @@ public:
     // Only asks each device to stop; it does not wait for one device before asking the next.
     std::vector<DeviceWorkReport> stopAllDevice();
     int getAllDeviceRunStatus() const;
+    // The instrument devices that run now.
+    std::vector<SharedMemControlHandle*> runningDevices() const;
+    // Runs each listed instrument device among `devices` that does not run (as runAllDevice does
+    // for all of them).
+    std::vector<DeviceWorkReport> runDevicesAgain(const std::vector<SharedMemControlHandle*>& devices);
     std::vector<DeviceWorkReport> suspendAllDevice();
     std::vector<DeviceWorkReport> resumeAllDevice();
     void suspendAllDeviceThread();

@@ -3,6 +3,7 @@
 #include "DeviceStatus.h"
 #include "ModuleHost.h"
 #include "PageCommand.h"
+#include "WaitDispatch.h"
 #include "kernel/Event.h"
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
@@ -92,8 +93,12 @@ int DeviceThreads::stopAcquisition(int restartKey) {
     if (m_rules.stopAnswersOnlyARun && (!thread || !ran))
         return 0;
     m_status.setRunStatus(0);
-    if (restartKey)
+    if (restartKey) {
+        // Still the stop: the window's messages flow while the watch opens and powers its
+        // instrument, as they did while the acquisition ended.
+        SleepFlowScope stopping(WaitFlow::Messages);
         startRunKeyWatch();
+    }
     return 1;
 }
 

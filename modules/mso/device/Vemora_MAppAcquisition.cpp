@@ -232,7 +232,9 @@ std::unique_ptr<corvanta::RunKeySteps> CVemora_MApp::makeRunKeySteps() {
 }
 
 bool CVemora_MApp::openIfClosed() {
-    return GetDevice() != 0;
+    // Only to switch the instrument off (or suspend it): powering it up first would only add the
+    // power-up's pauses to every close.
+    return openForResume();
 }
 
 bool CVemora_MApp::openForResume() {
