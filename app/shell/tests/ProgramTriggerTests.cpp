@@ -1,5 +1,6 @@
-// The oscilloscopes' triggers in the program as a user meets them: the automatic run type (the
-// default) on the generator's steady sine, wired to the analog input. Each capture is read as the
+// The oscilloscopes' captures in the program as a user meets them: the automatic run type (the
+// default) on the generator's steady sine, wired to the analog input, and the deepest memory with
+// the generator wired. Each capture is read as the
 // main window is told of it: its store and the device's forced-trigger mark, while the device
 // waits for the capture to be shown before it takes the next one.
 #include "ProgramTestSupport.h"
@@ -19,6 +20,7 @@
 #include "usb/sim/FgInstrument.h"
 #include "usb/sim/MsoInstrument.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -320,6 +322,50 @@ TEST_F(ProgramTrigger, TheMixedSignalInstrumentTriggersOnEveryCaptureOfASineInAu
     frame->close();
     app.ExitInstance();
     expectNoBoxes();
+}
+
+// The deepest memory (2M samples) with the generator's 1 kHz sine on the analog input, the rest as
+// the instrument starts: the first capture shows within 10 s of the run starting. The time is
+// recorded as the property first_2m_capture_ms.
+TEST_F(ProgramTrigger, The2MCaptureWithTheGeneratorWiredShowsWithinTenSeconds) {
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "mso-nologic,fg>mso.analog", 2);
+    ASSERT_NE(frame, nullptr);
+    SharedMemControlHandle* device = GetDevicePtr(0);
+    ASSERT_EQ(device->DeviceTypeCode, DEVICE_TYPE_MSO);
+    MsoPageDevice scope(static_cast<CVemora_MApp*>(device->pDeviceApp));
+    scope.set(MsoPageDevice::InputMode, 1);
+    scope.set(corvanta::InstrumentPageDevice::MemorySizeNumber, 10);
+    ASSERT_EQ(corvanta::InstrumentPageDevice::memoryLength(10), 2097152);
+    scope.setTriggerPosition(2097152 / 2);
+    auto* fg = static_cast<CFG6040App*>(GetDevicePtr(1)->pDeviceApp);
+    setGenerator(fg, 1e3);
+    CaptureWatch watch(frame, device, [] { return false; }, analogBits(18, 10));
+
+    QElapsedTimer clock;
+    clock.start();
+    watch.start();
+    ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
+    const bool shown = waitUntil([&] { return !watch.seen.empty(); }, 120000);
+    const qint64 ms = clock.elapsed();
+    watch.stop();
+    RecordProperty("first_2m_capture_ms", static_cast<int>(ms));
+    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
+    ASSERT_TRUE(waitUntil(
+        [frame] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 120000));
+    ASSERT_TRUE(shown) << "no capture in " << ms << " ms";
+    EXPECT_GT(watch.seen.front().times.size(), 1000u) << "the capture is in the store";
+    if (kTimedBuild)
+        EXPECT_LT(ms, 10000);
+    app.documentModified = 0;
+    frame->close();
+    app.ExitInstance();
+    // The one message allowed: the noisy 2M capture holds more changes than the store keeps, and
+    // the user is told which part around the trigger was kept.
+    for (const auto& box : boxes.boxes)
+        EXPECT_NE(box.text.indexOf(QStringLiteral("more changes than the device can keep")), -1)
+            << box.text.toStdString();
+    boxes.boxes.clear();
 }
 
 } // namespace
