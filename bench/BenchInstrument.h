@@ -38,10 +38,12 @@ public:
     }
 
     // Opens, programs and starts the instrument, waits until it is done and reads the capture with
-    // Read_RAM_Data(readMode). False when a call failed or the instrument never got done.
-    bool captureOnce(int readMode) {
+    // Read_RAM_Data(readMode). False when a call failed or the instrument never got done. With
+    // program false the instrument keeps its programming, as the acquisition's next capture does.
+    bool captureOnce(int readMode, bool program = true) {
         App& app = *m_app;
-        bool ok = app.GetDevice() && app.Reset_Device() && configure(app) && app.Initial_Device() && app.Start_Device();
+        bool ok = app.GetDevice() && app.Reset_Device() && (!program || configure(app)) && app.Initial_Device() &&
+                  app.Start_Device();
         bool complete = false;
         for (int poll = 0; ok && poll < 100000 && !complete; ++poll) {
             ok = app.Get_Device_Status(0) != 0;

@@ -1,6 +1,10 @@
 // Reading a whole capture memory through the simulated transport, beside copying the same
 // number of bytes: the read-out of the largest memory must stay a small multiple of a copy,
 // or the acquisition thread of a simulated instrument cannot keep up with the display.
+#include "BenchInstrument.h"
+#include "device/Vemora_MApp.h"
+#include "fg/DdsWords.h"
+#include "fg/FgDeviceSetting.h"
 #include "usb/Cablor.h"
 #include "usb/UsbDeviceId.h"
 #include "usb/sim/DdsOutput.h"
@@ -13,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -114,42 +119,48 @@ BENCHMARK(BM_UsbBulkReadMemcpyBaseline)->Unit(benchmark::kMillisecond);
 // or not (the baseline: the instrument's own sine, the same capture and read).
 namespace {
 
+// The generator on the bus with a transport of its own. changeFrequency() starts a new fixed sine
+// with the writes the generator's module makes for it (a reset, the words, a CTRL pulse) and gives
+// its frequency.
+class Generator {
+public:
+    explicit Generator(const std::shared_ptr<SimBus>& bus)
+        : m_fg(FgInstrument::create(*bus)), m_usb(std::make_unique<usbsim::SimTransport>(bus)) {
+        bus->plug(m_fg);
+        USB_DEVICE_ALL_ID id = m_fg->usbId();
+        m_usb->GetUSBDevice(&id);
+        m_usb->Set_FPGA_Power_On();
+    }
+    FgInstrument& fg() { return *m_fg; }
+    double changeFrequency() {
+        m_hz = m_hz % 10000000 + 12345;
+        m_setting.ulStartWord = static_cast<unsigned>(m_hz / DdsOutput::kHzPerStep);
+        for (const fg::RegisterWrite& w : fg::DdsProgramWrites(m_setting))
+            m_usb->WriteEPPByte(w.reg, w.value);
+        return m_setting.ulStartWord * DdsOutput::kHzPerStep;
+    }
+
+private:
+    std::shared_ptr<FgInstrument> m_fg;
+    std::unique_ptr<CCablor> m_usb;
+    FgDeviceSetting m_setting; // a fixed sine, started with the programming
+    std::uint32_t m_hz = 250000;
+};
+
 struct GeneratorRig : Rig {
-    std::shared_ptr<FgInstrument> fg = FgInstrument::create(*bus);
-    std::unique_ptr<CCablor> fgUsb = std::make_unique<usbsim::SimTransport>(bus);
-    std::uint32_t hz = 250000;
+    Generator generator{bus};
 
     explicit GeneratorRig(bool wired) {
         auto mso = MsoInstrument::create(*bus);
-        bus->plug(fg);
         if (wired)
-            wireOutput(*fg, *mso, "analog");
-        USB_DEVICE_ALL_ID id = fg->usbId();
-        fgUsb->GetUSBDevice(&id);
-        fgUsb->Set_FPGA_Power_On();
+            wireOutput(generator.fg(), *mso, "analog");
         open(mso);
         usb->Set_OSCO_Relay(0x10); // the analog input at 1 V per division, not grounded
         next();
     }
     void next() {
-        changeFrequency();
+        generator.changeFrequency();
         capture(8, 2097152, 5, false);
-    }
-    // A new fixed sine, as the generator module starts one: reset, the words, a CTRL pulse.
-    void changeFrequency() {
-        hz = hz % 10000000 + 12345;
-        const auto start = static_cast<std::uint32_t>(hz / DdsOutput::kHzPerStep);
-        fgUsb->WriteEPPByte(96, 8);
-        fgUsb->WriteEPPByte(96, 0);
-        for (std::uint16_t w : {std::uint16_t(0x078F), static_cast<std::uint16_t>(0xC000 | (start & 0xFFF)),
-                                static_cast<std::uint16_t>(0xD000 | (start >> 12 & 0xFFF)), std::uint16_t(0x1000),
-                                std::uint16_t(0x4001), std::uint16_t(0x8001)}) {
-            fgUsb->WriteEPPByte(98, static_cast<unsigned char>(w >> 8));
-            fgUsb->WriteEPPByte(99, static_cast<unsigned char>(w & 0xFF));
-            fgUsb->WriteEPPByte(96, 1);
-        }
-        fgUsb->WriteEPPByte(96, 4);
-        fgUsb->WriteEPPByte(96, 0);
     }
 };
 
@@ -170,3 +181,88 @@ static void BM_SimMsoReadFullMemoryBaseline(benchmark::State& state) {
     readAllWithGenerator(state, false);
 }
 BENCHMARK(BM_SimMsoReadFullMemoryBaseline)->Unit(benchmark::kMillisecond);
+
+// The same capture taken and read the way the acquisition does it, by the mixed-signal device's
+// own calls (programmed, polled until done, read out and converted by Read_RAM_Data), with the
+// generator on the analog input at a new frequency before every capture, programmed as the
+// generator's module programs a fixed sine. The words read must carry that frequency: the rising
+// crossings of the analog trace over the capture give it within 1 %.
+namespace {
+
+// Rising crossings of the middle of the codes' range, with a hysteresis against the noise, per
+// second of samples.
+double crossingHz(const std::vector<unsigned>& codes, std::int64_t samples, double periodNs) {
+    if (samples < 2)
+        return 0.0;
+    const auto [low, high] = std::minmax_element(codes.begin(), codes.begin() + samples);
+    const double middle = (*low + *high) / 2.0, band = (*high - *low) / 8.0;
+    std::int64_t rises = 0, first = -1, last = -1;
+    bool above = codes[0] > middle;
+    for (std::int64_t k = 1; k < samples; ++k) {
+        const double c = codes[static_cast<std::size_t>(k)];
+        if (!above && c > middle + band) {
+            above = true;
+            if (first < 0)
+                first = k;
+            else
+                ++rises;
+            last = k;
+        } else if (above && c < middle - band) {
+            above = false;
+        }
+    }
+    return last > first ? rises * 1e9 / ((last - first) * periodNs) : 0.0;
+}
+
+struct AcquireRig {
+    std::shared_ptr<SimBus> bus = SimBus::makeVirtual();
+    std::shared_ptr<MsoInstrument> mso = MsoInstrument::create(*bus);
+    Generator generator;
+    std::unique_ptr<BenchInstrument<CVemora_MApp>> device;
+
+    AcquireRig() : generator(bus) {
+        SimBus::setCurrent(bus);
+        bus->plug(mso);
+        wireOutput(generator.fg(), *mso, "analog");
+        device = std::make_unique<BenchInstrument<CVemora_MApp>>(bus, *mso, "BenchMSO0_", "MSO0");
+        auto& s = device->app().Setting();
+        s.MemoryNumber = 10; // 2M samples
+        s.TriggerBarPos = 2097152 / 2;
+        s.TriggerDelay = 2097152 / 2;
+        s.TimePerDivIndex = 27; // 100 MHz, as the instrument starts
+        s.FrequencyIndex = CVemora_MApp::DIV_TimeToSample_FrequencyIndex(s.TimePerDivIndex);
+        s.TriggerSource = 1;
+        s.DSOTriggerCondition = 0; // any level: the capture triggers at once
+        s.RunType = 1;
+        s.InputMode = 1;
+        s.VoltPerDivIndex = 2; // the 3 V sine over six divisions
+    }
+};
+
+} // namespace
+
+static void BM_SimMsoAcquire2MWithGenerator(benchmark::State& state) {
+    AcquireRig rig;
+    CVemora_MApp& app = rig.device->app();
+    // The acquisition programs the instrument (and sizes its buffers) once, before its first capture.
+    if (!rig.device->captureOnce(0, true)) {
+        state.SkipWithError("the instrument could not be programmed");
+        return;
+    }
+    for (auto _ : state) {
+        const double hz = rig.generator.changeFrequency();
+        if (!rig.device->captureOnce(0, false)) {
+            state.SkipWithError("the capture failed");
+            return;
+        }
+        const MsoCapture& capture = app.Capture();
+        const double read = crossingHz(capture.analogData(), capture.captureSamples(),
+                                       1e9 / CVemora_MApp::SampleRateOfIndex(app.Setting().FrequencyIndex, 0));
+        if (std::fabs(read - hz) > 0.01 * hz) {
+            state.SkipWithError(("the capture shows " + std::to_string(read) + " Hz, not " + std::to_string(hz)).c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2097152 * 5);
+}
+BENCHMARK(BM_SimMsoAcquire2MWithGenerator)->Unit(benchmark::kMillisecond);

@@ -142,7 +142,9 @@ bool DeviceWorker::sleepMs(std::int64_t ms, Event* wake) {
     using Steady = std::chrono::steady_clock;
     const auto end = Steady::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
+        // Rounded up: a sleep never ends before its time (truncated, a poll interval of 1 ms would
+        // not wait at all, and a capture's polls would count past it at once).
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Steady::now()).count();
         if (left <= 0)
             break;
         const int slice = wake ? static_cast<int>(std::min<std::int64_t>(left, SliceMs))

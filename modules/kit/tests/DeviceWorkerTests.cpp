@@ -119,6 +119,32 @@ TEST(DeviceWorker, LongSleepsEndOnAStopRequestOrTheirWakeEvent) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
 }
 
+// A poll interval is the least time between two polls: the automatic trigger counts polls and
+// forces one after a few, so a short sleep that ended early would force captures that a trigger
+// was about to take. Every sleep lasts at least as long as asked, with a wake event or without.
+TEST(DeviceWorker, ShortSleepsLastAtLeastTheirTime) {
+    DeviceWorker worker;
+    Event wake(false, false);
+    std::atomic<int> early{0};
+    std::atomic<bool> done{false};
+    ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
+        w.markRunning();
+        for (const std::int64_t ms : {1, 2, 3}) {
+            for (int i = 0; i < 50; ++i) {
+                const auto begin = std::chrono::steady_clock::now();
+                w.sleepMs(ms, i % 2 ? &wake : nullptr);
+                if (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(ms))
+                    ++early;
+            }
+        }
+        done = true;
+    }));
+    ASSERT_TRUE(worker.waitRunning(5000));
+    EXPECT_TRUE(eventually([&] { return done.load(); }, 30s));
+    EXPECT_EQ(early.load(), 0) << "of 150 sleeps ended early";
+    EXPECT_TRUE(worker.stop(5000));
+}
+
 TEST(DeviceWorker, WaitForConsumesTheEventAndEndsOnStop) {
     DeviceWorker worker;
     Event token(false, true);
