@@ -367,6 +367,13 @@ bool WriteTreeToLabels(const SignalTree& tree) {
     SignalLabel* bus = nullptr;
     int members = 0;
     int shown = 0;
+    // Each bus's members in the tree's order, to put the device's list in that order too.
+    struct Members {
+        SharedMemControlHandle* device;
+        SignalLabel* bus;
+        std::vector<SignalLabel*> inOrder;
+    };
+    std::vector<Members> busMembers;
     for (TreeItem* item = tree.firstItem(); item; item = tree.nextItem(item)) {
         SignalLabel* label = item->label;
         if (!label)
@@ -384,9 +391,12 @@ bool WriteTreeToLabels(const SignalTree& tree) {
             bus = label;
             members = 0;
             shown = 0;
+            busMembers.push_back({device, label, {}});
         } else if (item->parent) {
             label->FirstBit = members++;
             label->pBus = item->parent->label ? item->parent->label : bus;
+            if (!busMembers.empty() && busMembers.back().bus == label->pBus && busMembers.back().device == device)
+                busMembers.back().inOrder.push_back(label);
             label->IsBusMember = 1;
             if (label->CreatedFlag) {
                 label->BitIndex = shown++;
@@ -400,6 +410,14 @@ bool WriteTreeToLabels(const SignalTree& tree) {
             label->BitIndex = -1;
             label->IsBusMember = 0;
         }
+    }
+    // A document writes the labels in the list's order and the tree is built again from it: a bus
+    // whose members the user reordered comes back in that order only when the list has it.
+    for (const Members& m : busMembers) {
+        if (!m.device || m.inOrder.size() < 2)
+            continue;
+        DeviceLabelLock hold(m.device);
+        orderLabelsInPlace(m.device->SignalLabelArray, m.inOrder);
     }
     return true;
 }

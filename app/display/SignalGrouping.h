@@ -140,7 +140,9 @@ std::vector<SignalLabel*> RenameChecked(SignalTree& tree, const std::string& typ
 // Writes the tree's structure into its labels: each label's render state starts afresh; a bus is
 // nobody's member and restarts the counters; a member gets its bus, its member index (FirstBit)
 // and, when it was shown at the last paint, its shown-member index (BitIndex) and one place in the
-// bus's value text; a top-level signal belongs to no bus. False when the tree is empty.
+// bus's value text; a top-level signal belongs to no bus. Each bus's members then stand in their
+// device's list in the tree's order (in the places they held), so that a document saved and opened
+// again shows the order the user gave. False when the tree is empty.
 bool WriteTreeToLabels(const SignalTree& tree);
 
 } // namespace corvanta

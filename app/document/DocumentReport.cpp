@@ -20,12 +20,21 @@ std::string number(std::int64_t v) {
     return std::string(buf, r.ptr);
 }
 
-// A text with a device's name and a number: the number first, so a name holding "%d" stays as it is.
-std::string fillNameAndNumber(const std::string& text, const std::string& name, std::int64_t n) {
+// A text with a device's name, a number and a time: the numbers first, so a name holding "%d"
+// stays as it is.
+std::string fillNameAndNumber(const std::string& text, const std::string& name, std::int64_t n,
+                              std::int64_t time = 0) {
     std::string out = text;
     if (const auto at = out.find("%d"); at != std::string::npos)
         out.replace(at, 2, number(n));
+    if (const auto at = out.find("%t"); at != std::string::npos)
+        out.replace(at, 2, number(time));
     return fill(out, name);
+}
+
+// The text that counts n things, in its form for one when n is 1.
+std::string counting(const std::function<std::string(unsigned)>& text, unsigned id, std::int64_t n) {
+    return text(n == 1 ? id + docids::OneOffset : id);
 }
 
 } // namespace
@@ -104,13 +113,22 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         }
         if (id != 0)
             line("- " + fill(text(id), d.name));
-        if (d.rejectedValues > 0)
-            line("- " + fillNameAndNumber(text(docids::DeviceRejected), d.name, d.rejectedValues));
+        auto counted = [&](unsigned id, std::int64_t n, std::int64_t time = 0) {
+            if (n > 0)
+                line("- " + fillNameAndNumber(counting(text, id, n), d.name, n, time));
+        };
+        counted(docids::DeviceLabelsSkipped, d.skippedLabels);
+        counted(docids::DeviceSharedSources, d.sharedSources);
+        counted(docids::DeviceRejected, d.rejectedValues);
+        counted(docids::DeviceRecordsDisordered, d.disorderedRecords);
+        if (d.cutByDamage)
+            line("- " + fillNameAndNumber(counting(text, docids::DeviceCaptureCutAt, d.lostRecords), d.name,
+                                          d.lostRecords, d.cutAfter));
         if (d.captureCut)
             line("- " + fill(text(docids::DeviceCut), d.name));
     }
-    if (r.rejectedValues + r.skippedRecords > 0)
-        line("- " + fill(text(docids::ValuesRejected), number(r.rejectedValues + r.skippedRecords)));
+    if (const std::int64_t values = r.rejectedValues + r.skippedRecords; values > 0)
+        line("- " + fill(counting(text, docids::ValuesRejected, values), number(values)));
     for (const std::string& notice : r.deviceNotices)
         line("- " + notice);
     return out;

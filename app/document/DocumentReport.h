@@ -61,6 +61,12 @@ inline constexpr unsigned DeviceDamaged = 20728;  // %s: the device's name
 inline constexpr unsigned DeviceRejected = 20729; // %s: the device's name, %d: how many
 inline constexpr unsigned DeviceCut = 20730;      // %s: the device's name
 inline constexpr unsigned NoFileWritten = 20731;
+inline constexpr unsigned DeviceLabelsSkipped = 20732;     // %s: the device's name, %d: how many
+inline constexpr unsigned DeviceCaptureCutAt = 20733;      // %s: the name, %t: the time in ns, %d: records lost
+inline constexpr unsigned DeviceRecordsDisordered = 20734; // %s: the device's name, %d: how many
+inline constexpr unsigned DeviceSharedSources = 20735;     // %s: the device's name, %d: how many
+// A text that counts has its form for one at its id + OneOffset.
+inline constexpr unsigned OneOffset = 100;
 } // namespace docids
 
 // The message for the user: for a failure which file and why, and that nothing was changed; for

@@ -85,7 +85,8 @@ SaveTarget saveTargetOf(const std::string& path) {
     }
     target.file = p.string();
     const fs::file_status status = fs::status(p, ec);
-    target.existing = !ec && fs::exists(status);
+    // A folder of that name is no file the save would replace: the save fails, with no file kept.
+    target.existing = !ec && fs::exists(status) && !fs::is_directory(status);
     if (target.existing)
         target.permissions = status.permissions();
     return target;

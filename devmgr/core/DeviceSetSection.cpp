@@ -260,6 +260,12 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
             const CDeviceModuleApp::SectionProblems& problems = h->pDeviceApp->LastSectionProblems();
             outcome.rejectedValues = problems.rejectedValues;
             outcome.captureCut = problems.captureCut;
+            outcome.skippedLabels = problems.skippedLabels;
+            outcome.sharedSources = problems.sharedSources;
+            outcome.disorderedRecords = problems.disorderedRecords;
+            outcome.cutByDamage = problems.cutByDamage;
+            outcome.cutAfter = problems.cutAfter;
+            outcome.lostRecords = problems.lostRecords;
         }
         const std::uint64_t stopped = f.position();
         const bool moved = stopped != start;

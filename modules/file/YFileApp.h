@@ -19,6 +19,9 @@ struct FileSectionReport {
     std::int64_t rejectedValues = 0; // label fields and records that failed their range check (skipped)
     std::int64_t skippedLabels = 0;  // labels beyond the block's count
     bool damaged = false;            // the recording's bytes are damaged: read up to the damage
+    bool cutByDamage = false;        // a time ran backwards: the recording ends at cutAfter
+    std::int64_t cutAfter = 0;
+    std::int64_t lostRecords = 0;    // with cutByDamage: the records lost after cutAfter
 };
 
 // The file device's module object (device type 2): a recording shown like a stopped instrument.

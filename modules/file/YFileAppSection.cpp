@@ -96,6 +96,11 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
     const int done = corvanta::ReadWaveSection(f, h, count, corvanta::labelSources(h), report);
     m_sectionReport.cut = m_sectionReport.cut || report.cut;
     m_sectionReport.damaged = m_sectionReport.damaged || report.damaged;
+    if (report.cutByDamage) {
+        m_sectionReport.cutByDamage = true;
+        m_sectionReport.cutAfter = report.cutAfter;
+        m_sectionReport.lostRecords = report.lostRecords;
+    }
     m_sectionReport.rejectedValues += report.rejectedValues;
     return done;
 }

@@ -2,6 +2,7 @@
 
 #include "DeviceSectionTags.h"
 #include "DocumentLine.h"
+#include "SignalLabel.h"
 
 #include "WaitDispatch.h"
 
@@ -9,6 +10,7 @@
 #include "kernel/Mutex.h"
 #include "store/SharedMemControlHandle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -60,6 +62,22 @@ bool readValue(io::ByteReader& f, SectionValue kind, SectionValueRead& out) {
         return true;
     }
     return true;
+}
+
+// The signals that take their source from a signal listed before them: an instrument's signals
+// each have a source of their own (buses have none).
+std::int64_t countSharedSources(const SharedMemControlHandle* h) {
+    std::int64_t shared = 0;
+    std::vector<int> sources;
+    if (h)
+        for (const SignalLabel* l : h->SignalLabelArray)
+            if (l && !l->IsBus && l->Source >= 0)
+                sources.push_back(l->Source);
+    std::sort(sources.begin(), sources.end());
+    for (std::size_t i = 1; i < sources.size(); ++i)
+        if (sources[i] == sources[i - 1])
+            ++shared;
+    return shared;
 }
 
 } // namespace
@@ -149,13 +167,15 @@ int DeviceSectionReader::read(io::ByteReader& f, SharedMemControlHandle* h, std:
             if (!f.readI32(count))
                 return stop(false);
             report.labelsRead = true;
-            if (!ReadProbeSection(f, h, count, m_labelDefaults, parents, report.labels))
+            const int labelsRead = ReadProbeSection(f, h, count, m_labelDefaults, parents, report.labels);
+            report.sharedSources = countSharedSources(h);
+            if (!labelsRead)
                 return stop(false);
             continue;
         }
         if (bit == DeviceSectionShape::CaptureBlock) {
             std::int64_t count = 0;
-            if (!f.readI64(count) || !ReadWaveSection(f, h, count, labelSources(h), report.capture))
+            if (!f.readI64(count) || !ReadWaveSection(f, h, count, labelSources(h), report.capture, true))
                 return stop(false);
             continue;
         }
@@ -206,6 +226,12 @@ CDeviceModuleApp::SectionProblems sectionProblemsOf(const DeviceSectionReport& r
     problems.rejectedValues = rejected;
     problems.captureCut = report.capture.cut;
     problems.captureDamaged = report.capture.damaged;
+    problems.skippedLabels = report.labels.skippedLabels;
+    problems.sharedSources = report.sharedSources;
+    problems.disorderedRecords = report.capture.disorderedRecords;
+    problems.cutByDamage = report.capture.cutByDamage;
+    problems.cutAfter = report.capture.cutAfter;
+    problems.lostRecords = report.capture.lostRecords;
     return problems;
 }
 

@@ -33,6 +33,7 @@ struct DeviceSectionReport {
     ProbeSectionReport labels;
     WaveSectionReport capture;
     bool labelsRead = false; // a "#PROBE" block replaced the labels
+    std::int64_t sharedSources = 0; // signals read whose source a signal before them has too
     bool busy = false;       // the device's labels could not be had in time: nothing was read
 };
 

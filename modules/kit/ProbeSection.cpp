@@ -57,6 +57,42 @@ bool fieldValueAllowed(int SignalLabel::*field, int v) {
     return true;
 }
 
+// Every tag a label block holds, besides the integer and colour fields above.
+constexpr const char* kOtherTags[] = {"#INX", "#NAM", "#WBS", "#HHT0", "#HHT1"};
+
+// The tag the line is (its own text), or empty when it is none of a label's tags.
+std::string_view knownLabelTag(const std::string& line) {
+    for (const IntTag& t : kIntTags)
+        if (line == t.tag)
+            return t.tag;
+    for (const ColourTag& t : kColourTags)
+        if (line == t.tag)
+            return t.tag;
+    for (const char* t : kOtherTags)
+        if (line == t)
+            return t;
+    return {};
+}
+
+// The longest label tag, or the label's closing "}", that ends the line: where a damaged tag's
+// value ran on into the next line's text. Empty when none does.
+std::string_view knownLabelTagEnding(const std::string& line) {
+    std::string_view found;
+    auto consider = [&](std::string_view tag) {
+        if (tag.size() > found.size() && std::string_view(line).ends_with(tag))
+            found = tag;
+    };
+    for (const IntTag& t : kIntTags)
+        consider(t.tag);
+    for (const ColourTag& t : kColourTags)
+        consider(t.tag);
+    for (const char* t : kOtherTags)
+        consider(t);
+    if (found.empty() && std::string_view(line).ends_with("}"))
+        found = "}";
+    return found;
+}
+
 } // namespace
 
 bool WriteProbeSection(io::ByteWriter& f, const std::vector<SignalLabel*>& labels, bool withSketchName) {
@@ -144,6 +180,29 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         return true;
     };
 
+    // The tags a label holds once each: one read twice is another tag damaged into it.
+    std::vector<std::string_view> seen;
+    bool damagedTag = false; // a line that is no tag was met: its value's bytes may follow
+    auto closeLabel = [&]() {
+        if (label) {
+            if (completed < limit && h) {
+                ReSetAllSignalLabelPen_Brush(label.get());
+                h->SignalLabelArray.push_back(label.release());
+                parentPositions.push_back(parent);
+            } else {
+                label.reset();
+                ++report.skippedLabels;
+            }
+            ++completed;
+        }
+    };
+    auto finish = [&](int result) {
+        // A count larger than the labels the block holds is a damaged count.
+        if (result == 1 && completed < limit)
+            ++report.rejectedValues;
+        return result;
+    };
+
     while (readDocumentLine(f, line)) {
         if (line == "{") {
             if (++depth == 2) {
@@ -152,69 +211,89 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                     setDefaults(label.get());
                 label->DeviceIndex = h ? h->DeviceIndex.load() : 0;
                 parent = -1;
+                seen.clear();
+                damagedTag = false;
             }
             continue;
         }
         if (line == "}") {
-            if (depth == 2 && label) {
-                if (completed < limit && h) {
-                    ReSetAllSignalLabelPen_Brush(label.get());
-                    h->SignalLabelArray.push_back(label.release());
-                    parentPositions.push_back(parent);
-                } else {
-                    label.reset();
-                    ++report.skippedLabels;
-                }
-                ++completed;
-            }
+            if (depth == 2)
+                closeLabel();
             if (--depth <= 0)
-                return 1;
+                return finish(1);
             continue;
         }
         if (depth != 2 || !label)
             continue;
 
-        // A tag line inside a label: its value follows.
+        // A tag line inside a label: its value follows. A tag that is none of the label's was
+        // damaged: its value is lost, and as the value's bytes run on into the next tag's line, the
+        // reader picks up again at the known tag that ends this line (or the label's closing line).
+        std::string_view tag = knownLabelTag(line);
+        if (tag.empty()) {
+            // One damaged tag counts once, however many lines its value's bytes then make.
+            if (!damagedTag)
+                ++report.rejectedValues;
+            tag = knownLabelTagEnding(line);
+            damagedTag = tag.empty();
+            if (tag == "}") {
+                closeLabel();
+                if (--depth <= 0)
+                    return finish(1);
+                continue;
+            }
+            if (tag.empty())
+                continue;
+        }
+        damagedTag = false;
+        const bool repeated = std::find(seen.begin(), seen.end(), tag) != seen.end();
+        if (repeated)
+            ++report.rejectedValues; // the value is read over; the first one stays
+        else
+            seen.push_back(tag);
+        std::unique_ptr<SignalLabel> scratch = repeated ? std::make_unique<SignalLabel>() : nullptr;
+        SignalLabel& into = repeated ? *scratch : *label;
+
         bool ok = true;
         bool known = false;
         for (const IntTag& t : kIntTags) {
-            if (line == t.tag) {
+            if (tag == t.tag) {
                 known = true;
                 int v = 0;
                 ok = readInt(v);
                 if (ok && fieldValueAllowed(t.field, v))
-                    label.get()->*t.field = v;
+                    into.*t.field = v;
                 else if (ok)
                     ++report.rejectedValues;
                 break;
             }
         }
         for (const ColourTag& t : kColourTags) {
-            if (!known && line == t.tag) {
+            if (!known && tag == t.tag) {
                 known = true;
                 std::uint32_t c = 0;
                 ok = f.readColor(c);
                 if (ok)
-                    label.get()->*t.field = c;
+                    into.*t.field = c;
                 break;
             }
         }
         if (!known) {
             int ignored = 0;
-            if (line == "#INX")
+            if (tag == "#INX")
                 ok = readInt(ignored); // the owner is the device the block is read into
-            else if (line == "#NAM")
-                ok = f.readLine(label->Name);
-            else if (line == "#WBS")
-                ok = readInt(parent);
-            else if (line == "#HHT0" || line == "#HHT1") {
+            else if (tag == "#NAM")
+                ok = f.readLine(into.Name);
+            else if (tag == "#WBS")
+                ok = repeated ? readInt(ignored) : readInt(parent);
+            else if (tag == "#HHT0" || tag == "#HHT1") {
                 // The views add row heights up into pixel positions: one beyond what a settings
                 // text may set would run them past the int range.
-                const int row = line == "#HHT0" ? 0 : 1;
+                const int row = tag == "#HHT0" ? 0 : 1;
                 int height = 0;
-                ok = readInt(height) && readInt(label->RowParam[row]);
+                ok = readInt(height) && readInt(into.RowParam[row]);
                 if (ok && height >= 0 && height <= MaxRowHeight)
-                    label->RowHeight[row] = height;
+                    into.RowHeight[row] = height;
                 else if (ok)
                     ++report.rejectedValues;
             }
@@ -238,7 +317,11 @@ void resolveParentPositions(SharedMemControlHandle* h, std::vector<std::int32_t>
                 ++report.rejectedValues;
                 parent = nullptr;
             }
-            labels[i]->pBus = parent;
+            SignalLabel* label = labels[i];
+            label->pBus = parent;
+            // A bit of a bus, and only a bit of a bus, names another label as its parent: the
+            // flag that says so follows the parent (a damaged tag may have left it at its default).
+            label->IsBusMember = !label->IsBus && parent && parent != label ? 1 : 0;
         }
     }
     positions.clear();

@@ -43,8 +43,12 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // into, whatever "#INX" says. Fields that pick a table entry (kind, class, value-text mode,
 // picture) and the row heights (0..MaxRowHeight) are range-checked; a value that fails keeps the
 // default and is reported. A label block
-// beyond the count is read over. The parent position of each label kept ("#WBS") is appended to
-// parentPositions, for resolveParentPositions once the list is complete.
+// beyond the count is read over (report.skippedLabels); a count beyond the blocks there is reported.
+// A line inside a label that is none of its tags is a damaged tag: its value is lost and counted
+// once, and reading picks up again at the tag (or the label's "}") that ends the line its value's
+// bytes run into; a tag met twice in one label is counted and its second value read over. The
+// parent position of each label kept ("#WBS") is appended to parentPositions, for
+// resolveParentPositions once the list is complete.
 //
 // The caller holds the block's Free mutex when the list may be read meanwhile. 1 when the block's
 // closing line was read; 0 when the file ended or a value could not be read (the labels completed
@@ -55,7 +59,8 @@ int ReadProbeSection(io::ByteReader& file, SharedMemControlHandle* handle, std::
 
 // Turns the parent positions read with the labels into parent labels: -1 gives none; any other
 // position must name a bus of the list (a bus names itself), else the label gets none and the
-// value is reported. Empties parentPositions.
+// value is reported. A label is a bus's bit (IsBusMember) exactly when its parent is another label.
+// Empties parentPositions.
 void resolveParentPositions(SharedMemControlHandle* handle, std::vector<std::int32_t>& parentPositions,
                             ProbeSectionReport& report);
 

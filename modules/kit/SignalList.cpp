@@ -2,6 +2,7 @@
 
 #include "store/SharedMemControlHandle.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -118,6 +119,25 @@ int GetIndexFromSignalStructPtr(const SharedMemControlHandle* handle, const Sign
 }
 
 namespace corvanta {
+
+bool orderLabelsInPlace(std::vector<SignalLabel*>& list, const std::vector<SignalLabel*>& inOrder) {
+    std::vector<SignalLabel*> present;
+    std::vector<std::size_t> places;
+    for (SignalLabel* label : inOrder) {
+        const auto at = std::find(list.begin(), list.end(), label);
+        if (label && at != list.end() && std::find(present.begin(), present.end(), label) == present.end()) {
+            present.push_back(label);
+            places.push_back(static_cast<std::size_t>(at - list.begin()));
+        }
+    }
+    std::sort(places.begin(), places.end());
+    bool changed = false;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        changed = changed || list[places[i]] != present[i];
+        list[places[i]] = present[i];
+    }
+    return changed;
+}
 
 int setSignalEnable(SignalLabel* label, int on, bool doubleMode, const ChannelEnableRule& rule) {
     if (!label)

@@ -2,6 +2,7 @@
 #include "SignalLabel.h"
 
 #include <string>
+#include <vector>
 
 struct SharedMemControlHandle;
 
@@ -39,6 +40,12 @@ SignalLabel* GetChannelSPtr(const SharedMemControlHandle* handle, int index);
 int GetIndexFromSignalStructPtr(const SharedMemControlHandle* handle, const SignalLabel* label);
 
 namespace corvanta {
+
+// Puts the labels of `inOrder` (a bus's members in the order the user gave them) into the places of
+// the device's list they hold, in that order: a list saved and read back then gives the same
+// order, while every other label keeps its place. Labels not in the list are left out. True when
+// the list changed. The caller holds the block's Free mutex.
+bool orderLabelsInPlace(std::vector<SignalLabel*>& list, const std::vector<SignalLabel*>& inOrder);
 
 // Which sources a device can show in its double (interleaved) sample mode. In that mode the
 // channels above lastDoubleModeSource carry the second half of each sample and cannot be enabled;

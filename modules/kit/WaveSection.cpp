@@ -220,15 +220,23 @@ CopiedRun copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t*
     return run;
 }
 
+// What dropDamage took out of a capture.
+struct DroppedDamage {
+    std::int64_t rejected = 0;  // changes and single records taken out
+    bool cut = false;           // the capture was cut after a time running backwards
+    std::int64_t cutAfter = 0;  // the time of the last record kept before the cut
+    std::int64_t lostRecords = 0; // the records the cut took out
+};
+
 // Takes out of the store what damaged bytes made of a capture: changes no device writes (a level
 // other than '0', '1', 'x', 'z', or a source id no label can have), and records whose time cannot
 // be. A record past the capture's end (when the block gave one) goes alone: a time flipped far
-// ahead costs that record, not those after it. From the first record whose time runs back before
-// the record kept ahead of it, that record and every one after it go (runBroken): what follows a
-// time running backwards is not to be trusted. How many changes and records were taken out (the
-// records after a time running backwards counted once).
-std::int64_t dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool& runBroken) {
-    runBroken = false;
+// ahead costs that record, not those after it. A record whose time runs back before the record
+// kept ahead of it goes alone too when the record after it (or, for the last, the end entry) goes
+// on from the records before it: one damaged time costs one record. Otherwise the order itself is
+// lost: that record and every one after it go, and the capture is cut after the last record kept.
+DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end) {
+    DroppedDamage dropped;
     const std::int64_t records = s.readableTimeCount();
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
     auto badChange = [&s](std::int64_t v) { return isMalformed(s.ValueSourceId[v], s.ValueLevel[v]); };
@@ -240,19 +248,25 @@ std::int64_t dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bo
     while (v < values && !badChange(v))
         ++v;
     if (r == records && v == values)
-        return 0; // the usual case: nothing moves
+        return dropped; // the usual case: nothing moves
 
-    std::int64_t rejected = 0;
     std::int64_t keptRecords = 0;
     std::int64_t keptValues = 0;
     for (r = 0; r < records; ++r) {
         if (past(r)) {
-            ++rejected;
+            ++dropped.rejected;
             continue;
         }
         if (keptRecords > 0 && s.ChangeTime[r] < s.ChangeTime[keptRecords - 1]) {
-            ++rejected;
-            runBroken = true;
+            const std::int64_t before = s.ChangeTime[keptRecords - 1];
+            const bool goesOn = r + 1 < records ? !past(r + 1) && s.ChangeTime[r + 1] >= before : end && *end >= before;
+            if (goesOn) {
+                ++dropped.rejected;
+                continue;
+            }
+            dropped.cut = true;
+            dropped.cutAfter = before;
+            dropped.lostRecords = records - r;
             break;
         }
         const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[r], 0, values);
@@ -261,7 +275,7 @@ std::int64_t dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bo
         s.FirstValueIndex[keptRecords] = keptValues;
         for (v = first; v < last; ++v) {
             if (badChange(v)) {
-                ++rejected;
+                ++dropped.rejected;
                 continue;
             }
             s.ValueSourceId[keptValues] = s.ValueSourceId[v];
@@ -275,7 +289,26 @@ std::int64_t dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bo
     s.TimeCount = keptRecords;
     s.ValueWriteCount = keptValues;
     s.ValueCount = keptValues;
-    return rejected;
+    return dropped;
+}
+
+// The records whose changes break what every instrument writes: each record names its sources in
+// ascending order, each once.
+std::int64_t countDisorderedRecords(const ValueChangeStore& s) {
+    const std::int64_t records = s.readableTimeCount();
+    const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
+    std::int64_t disordered = 0;
+    for (std::int64_t r = 0; r < records; ++r) {
+        const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[r], 0, values);
+        const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[r + 1], first, values);
+        for (std::int64_t v = first + 1; v < last; ++v) {
+            if (s.ValueSourceId[v] <= s.ValueSourceId[v - 1]) {
+                ++disordered;
+                break;
+            }
+        }
+    }
+    return disordered;
 }
 
 // The records of one capture block, read into the store through one writer. The bytes are taken
@@ -284,8 +317,8 @@ std::int64_t dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bo
 class CaptureReader {
 public:
     CaptureReader(io::ByteReader& file, SharedMemControlHandle* handle, const std::vector<int>& sources,
-                  WaveSectionReport& report)
-        : m_file(file), m_handle(handle), m_sources(sources), m_report(report) {}
+                  bool checkSources, WaveSectionReport& report)
+        : m_file(file), m_handle(handle), m_sources(sources), m_checkSources(checkSources), m_report(report) {}
 
     enum class Outcome { Closed, EndOfFile, Damaged };
 
@@ -300,21 +333,27 @@ public:
         if (outcome == Outcome::Closed && m_endedEarly)
             ++m_report.rejectedValues; // the count promised records the block does not hold
         if (store) {
-            bool runBroken = false;
             const bool closed = outcome == Outcome::Closed;
             // The reader saw every change and time that went to the store: without a damaged
             // change, a time running backwards or a time past the end, nothing is to be taken out,
             // and the store is not read through again.
+            DroppedDamage dropped;
             if (m_malformed || m_disordered || (closed && m_lastTime > m_endTime))
-                m_report.rejectedValues +=
-                    dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, runBroken);
+                dropped = dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt);
+            m_report.rejectedValues += dropped.rejected;
+            m_report.cutByDamage = dropped.cut;
+            m_report.cutAfter = dropped.cutAfter;
+            m_report.lostRecords = dropped.lostRecords;
             m_report.cut = storeCaptureCut(m_handle);
+            if (m_checkSources)
+                m_report.disorderedRecords = countDisorderedRecords(*store);
             // Without its end entry, or with records left out after a time ran backwards, the capture
-            // ends with its last record: no time is shown for which records were lost.
-            const bool whole = closed && !runBroken;
-            std::int64_t end = whole ? m_endTime : 0;
-            if (!whole && store->TimeCount > 0)
-                end = std::max(end, store->ChangeTime[store->TimeCount - 1]);
+            // ends with its last record kept: no time is shown for which records were lost, and none
+            // the file does not hold.
+            const bool whole = closed && !dropped.cut;
+            std::int64_t end = m_endTime;
+            if (!whole)
+                end = store->TimeCount > 0 ? store->ChangeTime[store->TimeCount - 1] : 0;
             endStoreCapture(m_handle, end);
         }
         m_report.damaged = outcome == Outcome::Damaged;
@@ -365,10 +404,23 @@ private:
         };
         // A record begins: its time goes to the store at once (one that cannot be comes out at the
         // end, with the damage the reader noted).
+        // The record begun last found the store full: when it turns out to be the end entry, no
+        // record was refused, and the capture is whole.
+        bool cutByThisTime = false;
+        auto notARecord = [&] {
+            m_dropLast = keep;
+            m_endedEarly = true;
+            if (cutByThisTime) {
+                m_handle->CaptureCut = 0;
+                m_handle->CaptureCutTime = 0;
+            }
+        };
         auto beginRecord = [&](std::int64_t t) {
             disordered = disordered || t < lastTime;
             lastTime = t;
+            const bool cutBefore = storeCaptureCut(m_handle);
             keep = writer->time(t) != 0;
+            cutByThisTime = !cutBefore && storeCaptureCut(m_handle);
         };
 
 #if defined(CORVANTA_BYTE_SHUFFLES)
@@ -480,8 +532,7 @@ private:
                     const std::uint8_t separator = p[5];
                     if (separator != ';' && separator != ',') {
                         // No change: the time read was the end entry, and the block's end follows.
-                        m_dropLast = keep;
-                        m_endedEarly = true;
+                        notARecord();
                         m_file.seek(afterTime);
                         m_endTime = t;
                         return leave(true);
@@ -505,8 +556,7 @@ private:
             if (last) {
                 if (inRecord && p < end) {
                     // Bytes that are no change follow the time: it was the end entry.
-                    m_dropLast = keep;
-                    m_endedEarly = true;
+                    notARecord();
                     m_file.seek(afterTime);
                     m_endTime = t;
                     return leave(true);
@@ -521,6 +571,7 @@ private:
     io::ByteReader& m_file;
     SharedMemControlHandle* m_handle;
     const std::vector<int>& m_sources;
+    bool m_checkSources;
     WaveSectionReport& m_report;
     std::int64_t m_lastTime = std::numeric_limits<std::int64_t>::min(); // the last record's time
     std::int64_t m_endTime = 0;
@@ -562,7 +613,7 @@ bool WriteWaveSection(io::ByteWriter& f, const ValueChangeStore* s) {
 }
 
 int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t count,
-                    const std::vector<int>& sortedSources, WaveSectionReport& report) {
+                    const std::vector<int>& sortedSources, WaveSectionReport& report, bool checkSourceOrder) {
     const bool mapped = h && h->pSharedMem;
     if (mapped)
         beginStoreCapture(h, 0.0, true);
@@ -586,7 +637,7 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
         if (line == "{") {
             if (++depth == 1) {
                 // The records, the end entry and the block's closing line, or the damage met.
-                switch (CaptureReader(f, target, sortedSources, report).read(count)) {
+                switch (CaptureReader(f, target, sortedSources, checkSourceOrder, report).read(count)) {
                 case CaptureReader::Outcome::Closed:
                     return 1;
                 case CaptureReader::Outcome::EndOfFile:

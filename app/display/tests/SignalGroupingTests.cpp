@@ -475,6 +475,31 @@ TEST_F(Grouping, WritingTheTreeGivesBitsOnlyToShownMembers) {
     EXPECT_FALSE(WriteTreeToLabels(empty));
 }
 
+// A document writes a device's labels in its list's order, and a tree is built from that order
+// when it is opened: writing a reordered bus puts its members in the list in the tree's order, in
+// the places they held, and every other label stays where it was.
+TEST_F(Grouping, WritingAReorderedBusPutsItsMembersInTheDevicesListInThatOrder) {
+    signal("A", 9);
+    SignalLabel* pod = bus("POD", {{"M0", 0}, {"M1", 1}, {"M2", 2}});
+    SignalLabel* other = bus("Q", {{"Q0", 3}, {"Q1", 4}});
+    signal("Z", 8);
+    SignalTree tree;
+    tree.deviceLookup = [this](int i) { return &device(i).h; };
+    build(tree);
+    ReverseChildren(tree, tree.findSignalItem(0, pod));
+    ASSERT_TRUE(WriteTreeToLabels(tree));
+    V listed;
+    for (const SignalLabel* l : device(0).h.SignalLabelArray)
+        listed.push_back(l->Name);
+    EXPECT_EQ(listed, (V{"A", "POD", "M2", "M1", "M0", "Q", "Q0", "Q1", "Z"}));
+
+    // Built again from the list, as an opened document builds it: the user's order.
+    SignalTree again;
+    build(again);
+    EXPECT_EQ(texts(again.findSignalItem(0, pod)->children), (V{"M2", "M1", "M0"}));
+    EXPECT_EQ(texts(again.findSignalItem(0, other)->children), (V{"Q0", "Q1"}));
+}
+
 TEST_F(Grouping, RenamingGivesUniqueNames) {
     signal("SDA", 0);
     signal("SCL", 1);

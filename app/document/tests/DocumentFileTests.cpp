@@ -437,16 +437,24 @@ TEST_F(DocumentTest, ASaveReplacesTheDocumentAPathNamesAndKeepsItsLinkAndPermiss
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
+// Where no file was: a file in a folder that does not exist, or a folder itself (Save As onto a
+// folder's name). The failure neither promises a kept file nor shows the file written beside.
 TEST_F(DocumentTest, AFailedSaveOfANewFileNeitherPromisesAKeptFileNorShowsTheFileWrittenBeside) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("no-such-folder/new.ywv").toStdString();
-    modified = 1;
-    EXPECT_FALSE(doc.OnSaveDocument(path));
-    ASSERT_EQ(host.reports.size(), 1u);
-    const auto text = englishText;
-    const std::string message = corvanta::describeDocumentReport(host.reports[0], text);
-    EXPECT_NE(message.find(path), std::string::npos) << message;
-    EXPECT_EQ(message.find(".saving"), std::string::npos) << message;
-    EXPECT_EQ(message.find(text(corvanta::docids::FileKept)), std::string::npos) << message;
-    EXPECT_NE(message.find(text(corvanta::docids::NoFileWritten)), std::string::npos) << message;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.filePath("folder.ywv").toStdString()));
+    for (const char* name : {"no-such-folder/new.ywv", "folder.ywv"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.filePath(name).toStdString();
+        host.reports.clear();
+        modified = 1;
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+        ASSERT_EQ(host.reports.size(), 1u);
+        const auto text = englishText;
+        const std::string message = corvanta::describeDocumentReport(host.reports[0], text);
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_EQ(message.find(".saving"), std::string::npos) << message;
+        EXPECT_EQ(message.find(text(corvanta::docids::FileKept)), std::string::npos) << message;
+        EXPECT_NE(message.find(text(corvanta::docids::NoFileWritten)), std::string::npos) << message;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.filePath("folder.ywv").toStdString()));
 }

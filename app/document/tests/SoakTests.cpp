@@ -271,6 +271,8 @@ TEST_F(SoakTest, RandomStepsNeverBreakTheDevicesAndEverySavedDocumentOpensAgain)
             corvanta::DocumentReport report;
             doc.Serialize(reader, report);
             ASSERT_TRUE(report.succeeded()) << "a saved document does not open";
+            // What the program saved is whole: opening it tells of no damage.
+            EXPECT_FALSE(report.hasWarnings()) << corvanta::describeDocumentReport(report, englishText);
             ASSERT_EQ(deviceTypes(), types);
             ++opened;
             break;

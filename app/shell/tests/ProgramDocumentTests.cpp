@@ -185,10 +185,7 @@ TEST_F(ProgramDocument, CapturesSavedAndOpenedInAFreshProgramComeBackAsTheyWere)
         EXPECT_FALSE(d.records.empty()) << d.name << " has a capture to save";
 
     // A program started afresh: no instrument, no device, the settings of a first start.
-    QFile::remove(QString::fromStdString(profile.path()));
-    profile.reopen();
-    profile->writeString("System", "Language", "English_USA");
-    options.workSelectChoice = 3;
+    forgetProfile();
     CY_WriterApp app;
     ASSERT_TRUE(start(app, "none"));
     CMainFrame* frame = app.GetMainFrame();

@@ -190,10 +190,7 @@ TEST_F(ProgramKeptSettings, AnalyzerAndGeneratorLabelsComeBackInAFreshProgram) {
     expectNoBoxes();
 
     // A program started afresh, without instruments.
-    QFile::remove(QString::fromStdString(profile.path()));
-    profile.reopen();
-    profile->writeString("System", "Language", "English_USA");
-    options.workSelectChoice = 3;
+    forgetProfile();
     CY_WriterApp app;
     ASSERT_TRUE(start(app, "none"));
     openThroughMenu(app, saved);

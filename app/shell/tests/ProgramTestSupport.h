@@ -104,6 +104,15 @@ protected:
         return frame;
     }
 
+    // The profile of a first start, and no Work Select question: the next program started is one
+    // started afresh, without the settings of the programs before it.
+    void forgetProfile() {
+        QFile::remove(QString::fromStdString(profile.path()));
+        profile.reopen();
+        profile->writeString("System", "Language", "English_USA");
+        options.workSelectChoice = 3;
+    }
+
     // Each message box the program showed is a failure; they are forgotten then, so that a later
     // call speaks only of new ones.
     void expectNoBoxes() {

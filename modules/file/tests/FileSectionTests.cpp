@@ -233,8 +233,8 @@ TEST(FileSection, OutOfRangeValuesAreSkippedAndReported) {
     EXPECT_EQ(l.ImageIndex, 1);
     EXPECT_EQ(l.pBus, nullptr); // parent position outside the list
     EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 7);
-    // The time that goes backwards ends the kept records.
-    EXPECT_EQ(dumpDevice(back.block), "labels 1\n  0 \nrecords 1 written 1 values 1\n#10 0=1\nend 10\n");
+    // The time that goes backwards is taken out alone: the record after it goes on in order.
+    EXPECT_EQ(dumpDevice(back.block), "labels 1\n  0 \nrecords 2 written 2 values 2\n#10 0=1\n#20 0=1\nend 30\n");
     EXPECT_DOUBLE_EQ(back.store().TimeBase, 0.0);
 }
 
@@ -263,12 +263,13 @@ TEST(FileSection, RowHeightsNoViewCanLayOutKeepTheDefaultAndAreReported) {
 }
 
 TEST(FileSection, OnlyABusIsTakenAsAParent) {
-    // Label 1 names the plain signal 0 as its bus, label 2 the bus 3, which comes after it.
+    // Label 1 names the plain signal 0 as its bus, label 2 the bus 3, which comes after it. Without
+    // a bus, label 1 is no bus's bit.
     FileDevice back;
     EXPECT_EQ(load(back, filesection::parentsThatAreNoBus()), 1);
     EXPECT_EQ(dumpDevice(back.block, false), "labels 4\n"
                                              "  0 plain\n"
-                                             "    1 orphan bit -1 parent none\n"
+                                             "  1 orphan\n"
                                              "    2 bit bit 0 parent 3\n"
                                              "  bus bus\n"
                                              "records 0 values 0\n"
@@ -330,4 +331,32 @@ TEST(FileSection, TimeBaseTextIgnoresADecimalCommaLocale) {
     EXPECT_NE(bytes.find(std::string("#WaveT\n2.500000\0", 16)), std::string::npos);
     EXPECT_EQ(read, 1);
     EXPECT_DOUBLE_EQ(back.store().TimeBase, 2.5);
+}
+
+// A "#Wave" count larger than the records the block holds (a damaged count) ends at the block's end
+// entry: nothing was cut, and the user is not told that the recording did not fit, also when the
+// records fill the store to its last time slot (the end entry then finds no room as a record).
+TEST(FileSection, ACountLargerThanTheRecordsIsNoCut) {
+    for (std::int64_t records : {std::int64_t(3), ValueChangeStore::MaxTimeRecords}) {
+        SCOPED_TRACE(records);
+        Bytes b;
+        b.text("#DEVICE\n").i32(0).text("{\n#PROBE\n").i32(1).text("{\n{\n#SRC\n").i32(0).text("}\n}\n");
+        b.text("#Wave\n").i64(records + 100).text("#WaveT\n0.000000").u8(0).text("{\n");
+        for (std::int64_t k = 0; k < records; ++k)
+            b.i64(k * 2).i32(0).u8(k % 2 ? '1' : '0').u8(',');
+        b.i64(records * 2).u8(0).text("}\n}\n");
+
+        FileDevice back;
+        std::vector<std::string> notices;
+        CYFileApp::setNoticeHandler([&](const std::string& t) { notices.push_back(t); });
+        EXPECT_EQ(load(back, b.s), 1);
+        CYFileApp::setNoticeHandler(nullptr);
+        const ValueChangeStore& s = back.store();
+        EXPECT_EQ(s.TimeCount, records);
+        EXPECT_EQ(s.EndTime, records * 2);
+        EXPECT_FALSE(back.app.lastSectionReport().cut);
+        EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 1); // the count
+        for (const std::string& notice : notices)
+            EXPECT_EQ(notice.find("more than the device can keep"), std::string::npos) << notice;
+    }
 }

@@ -192,28 +192,34 @@ TEST(WaveSection, ABlockWithoutItsRecordsStillEndsTheCaptureItEmptied) {
     }
 }
 
-// Twelve records ten apart (end entry 125), one of them given a damaged time, or a damaged end
-// entry. A record past the end comes out alone; a time running backwards ends the records kept, and
-// the capture then ends with the last of them. What comes out is counted. The records hold two
-// changes each, or nine (copied four at a time).
+// Twelve records ten apart (end entry 125), some given a damaged time, or a damaged end entry. A
+// record past the end comes out alone; so does a time running backwards when the record after it
+// (or the end entry, for the last) goes on in order: one damaged time costs one record. When the
+// records after it do not go on in order either, the capture is cut: it ends with the last record
+// kept, and the report tells that record's time and the records lost. What comes out is counted.
+// The records hold two changes each, or nine (copied four at a time).
 TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
     constexpr std::int64_t kEnd = 125;
     struct Case {
         const char* name;
-        std::size_t record;           // the record whose time is damaged
-        std::int64_t time;            // ... and the time it reads
+        std::vector<std::pair<std::size_t, std::int64_t>> times; // damaged records and the times they read
         std::int64_t end;             // the end entry the block holds
         std::vector<std::size_t> out; // the records taken out
         std::int64_t rejected;
-        std::int64_t endTime; // where the capture ends
+        std::int64_t endTime;         // where the capture ends
+        std::int64_t lost = 0;        // records lost to a cut (none: no cut)
     };
     const Case cases[] = {
-        {"flipped far ahead, past the end", 5, 50 + (std::int64_t(1) << 45), kEnd, {5}, 1, kEnd},
-        {"the first, past the end", 0, 1 << 12, kEnd, {0}, 1, kEnd},
-        {"the last, past the end", 11, 1 << 12, kEnd, {11}, 1, kEnd},
-        {"an end entry before the last records", 11, 110, 95, {10, 11}, 2, 95},
-        {"running backwards", 5, 10, kEnd, {5, 6, 7, 8, 9, 10, 11}, 1, 40},
-        {"negative, in the middle", 5, -(std::int64_t(1) << 40), kEnd, {5, 6, 7, 8, 9, 10, 11}, 1, 40},
+        {"flipped far ahead, past the end", {{5, 50 + (std::int64_t(1) << 45)}}, kEnd, {5}, 1, kEnd},
+        {"the first, past the end", {{0, 1 << 12}}, kEnd, {0}, 1, kEnd},
+        {"the last, past the end", {{11, 1 << 12}}, kEnd, {11}, 1, kEnd},
+        {"an end entry before the last records", {{11, 110}}, 95, {10, 11}, 2, 95},
+        {"running backwards, alone", {{5, 10}}, kEnd, {5}, 1, kEnd},
+        {"negative, in the middle, alone", {{5, -(std::int64_t(1) << 40)}}, kEnd, {5}, 1, kEnd},
+        {"the last running backwards, alone", {{11, 5}}, kEnd, {11}, 1, kEnd},
+        {"running backwards, the next too", {{5, 10}, {6, 15}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 0, 40, 7},
+        {"running backwards, the next before the one kept", {{5, 10}, {6, 35}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 0,
+         40, 7},
     };
     const std::vector<int> sources = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     for (const std::size_t changes : {std::size_t{2}, std::size_t{9}}) {
@@ -227,7 +233,8 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
                 whole.push_back(r);
             }
             std::vector<Record> records = whole;
-            records[c.record].time = c.time;
+            for (const auto& [record, time] : c.times)
+                records[record].time = time;
             const std::string block = captureBlock(records, c.end) + "}\n";
             StoreDevice device;
             const corvanta::WaveSectionReport report = readWholeBlock(block, device, sources);
@@ -239,9 +246,49 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
             EXPECT_EQ(recordsOf(s), kept);
             EXPECT_EQ(report.rejectedValues, c.rejected);
             EXPECT_EQ(s.EndTime, c.endTime);
+            EXPECT_EQ(s.ChangeTime[s.TimeCount], c.endTime);
             EXPECT_EQ(s.FirstValueIndex[s.TimeCount], s.ValueWriteCount);
             EXPECT_FALSE(report.damaged);
+            EXPECT_EQ(report.cutByDamage, c.lost > 0);
+            EXPECT_EQ(report.lostRecords, c.lost);
+            EXPECT_EQ(report.cutAfter, c.lost > 0 ? c.endTime : 0);
         }
+    }
+}
+
+// A capture that begins before time 0 (as every instrument's does, around its trigger) and is cut
+// by damage ends at its last record kept, not at 0: no time is shown that the file does not hold.
+TEST(WaveSection, ACaptureCutBeforeZeroEndsAtItsLastRecordKept) {
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 12; ++t)
+        records.push_back({-10000 + t * 80, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+    struct Case {
+        const char* name;
+        std::string block;
+    };
+    std::vector<Record> backwards = records;
+    backwards[6].time = -20000;
+    backwards[7].time = -19000;
+    const std::string whole = captureBlock(records, 10000) + "}\n";
+    const Case cases[] = {
+        {"cut by times running backwards", captureBlock(backwards, 10000) + "}\n"},
+        // The block's count, time base and "{" take 26 bytes; a record 20.
+        {"the file ending inside a record", whole.substr(0, 26 + 7 * 20 + 11)},
+        {"a damaged end", whole.substr(0, whole.size() - 5) + "X}\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDevice device;
+        auto file = corvanta::io::ByteReader::fromMemory(c.block.data(), c.block.size());
+        std::int64_t count = 0;
+        ASSERT_TRUE(file.readI64(count));
+        corvanta::WaveSectionReport report;
+        corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report);
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        ASSERT_GT(s.TimeCount, 0);
+        EXPECT_LT(s.ChangeTime[s.TimeCount - 1], 0);
+        EXPECT_EQ(s.EndTime, s.ChangeTime[s.TimeCount - 1]);
+        EXPECT_EQ(s.ChangeTime[s.TimeCount], s.EndTime);
     }
 }
 

@@ -439,13 +439,9 @@ void MsoCapture::tellCut(SharedMemControlHandle* handle, bool cut) {
     const ValueChangeStore* store = handle->pSharedMem;
     if (!store || store->TimeCount <= 0 || !handle->hinstHardWareLibrary)
         return;
-    std::string text = handle->hinstHardWareLibrary->loadString(IdsCaptureCut);
-    for (const std::int64_t ns : {store->ChangeTime[0], store->EndTime}) {
-        const auto at = text.find("%s");
-        if (at != std::string::npos)
-            text.replace(at, 2, std::to_string(ns));
-    }
-    corvanta::ModuleHost::tellUser(handle->strShowName + ": " + text);
+    // Told once for the run, while each capture keeps a span of its own: the text names none.
+    corvanta::ModuleHost::tellUser(handle->strShowName + ": " +
+                                   handle->hinstHardWareLibrary->loadString(IdsCaptureCut));
 }
 
 int MsoCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer,

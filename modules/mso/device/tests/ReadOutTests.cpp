@@ -277,10 +277,12 @@ TEST_F(MsoReadOutTest, TheStoreWritersStopAtTheStoreAndReportTheCut) {
 
 // A 2M-sample capture whose every sample changes every source holds far more changes than the
 // store: the part kept is the part around the trigger (time 0), and the user hears of the cut once
-// for a run of such captures.
+// for a run of such captures. As later captures keep other spans, the message names none.
 TEST_F(MsoReadOutTest, ACaptureLargerThanTheStoreKeepsItsTriggerAndTellsTheCut) {
     SharedMemControlHandle* h = dev->block.get();
-    h->hinstHardWareLibrary = corvanta::LanguageBundle::fromText("MSO37128_test", "5201\tkept %s ns to %s ns\n");
+    h->hinstHardWareLibrary =
+        corvanta::LanguageBundle::loadFrom(std::string(VEMORA_M_TEST_DATA) + "/../../../../../lang", "MSO37128_ENU");
+    ASSERT_TRUE(h->hinstHardWareLibrary);
     std::vector<std::string> told;
     corvanta::ModuleHost::setNoticeHandler([&told](const std::string& text) { told.push_back(text); });
     const std::int64_t samples = 2 * 1024 * 1024;
@@ -304,11 +306,17 @@ TEST_F(MsoReadOutTest, ACaptureLargerThanTheStoreKeepsItsTriggerAndTellsTheCut) 
     EXPECT_EQ(corvanta::testing::levelAt(s, 0, 0), '0'); // sample triggerSample (even): every source low
     EXPECT_EQ(corvanta::testing::levelAt(s, 0, step), '1');
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], h->strShowName + ": kept " + std::to_string(s.ChangeTime[0]) + " ns to " +
-                           std::to_string(s.EndTime) + " ns");
+    const std::string message = told[0];
+    EXPECT_EQ(message, h->strShowName + ": " + h->hinstHardWareLibrary->loadString(5201));
+    // No span in it: not this capture's, nor the next one's below, which keeps another.
+    EXPECT_EQ(message.find_first_of("0123456789", h->strShowName.size()), std::string::npos) << message;
+    EXPECT_EQ(message.find("%s"), std::string::npos) << message;
 
-    // The next capture of the run is cut too: nothing more is told. One that fits ends the run.
-    app->RealDataToVCD_Format_Normal(h, raw.data(), std::int64_t(raw.size()), start, step, 0, 0);
+    // The next capture of the run is cut too, keeping another span: nothing more is told. One that
+    // fits ends the run.
+    const std::int64_t firstKept = s.ChangeTime[0];
+    app->RealDataToVCD_Format_Normal(h, raw.data(), std::int64_t(raw.size()), 2 * start, 2 * step, 0, 0);
+    EXPECT_NE(s.ChangeTime[0], firstKept);
     EXPECT_EQ(told.size(), 1u);
     EXPECT_EQ(app->RealDataToVCD_Format_Normal(h, raw.data(), 50, -20, step, 0, 0), 1);
     EXPECT_EQ(s.ChangeTime[0], -20);
