@@ -70,6 +70,41 @@ struct NormalWords {
     }
 };
 
+// Writes samples first .. samples - 1 through writer, the first at time t; false when the store
+// filled. t is left at the time reached. One loop per input mode, the words loaded whole while
+// eight bytes lie within the buffer: the loop runs for every sample of every capture.
+template <bool Ground>
+bool writeNormalSamples(corvanta::LevelChangeWriter& writer, const NormalWords& words, std::int64_t first,
+                        std::int64_t samples, std::int64_t& t, std::int64_t step) {
+    const std::uint8_t* const buffer = words.buffer;
+    const std::uint64_t groundBits = words.groundBits;
+    std::int64_t time = t;
+    std::int64_t k = first;
+    bool whole = true;
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::int64_t loaded = std::min(samples, words.bytes >= 8 ? (words.bytes - 8) / 5 + 1 : 0);
+        for (; k < loaded; ++k, time += step) {
+            std::uint64_t word;
+            std::memcpy(&word, buffer + 5 * k, 8);
+            word &= kSourceBits;
+            if constexpr (Ground)
+                word = (word & kLogicBits) | groundBits;
+            if (!writer.sample(time, word, kSourceBits)) {
+                whole = false;
+                break;
+            }
+        }
+    }
+    for (; whole && k < samples; ++k, time += step) {
+        if (!writer.sample(time, words(k), kSourceBits)) {
+            whole = false;
+            break;
+        }
+    }
+    t = time;
+    return whole;
+}
+
 // Where a capture that does not fit the store begins so that its trigger sample is kept
 // (corvanta::firstInstantKeeping), the changes of each sample counted by `count`.
 template <class Count>
@@ -443,14 +478,9 @@ int MsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, cons
     std::int64_t t = start;
     auto convertFrom = [&](std::int64_t first) {
         t = start + first * step;
-        bool whole = true;
         corvanta::LevelChangeWriter writer(handle);
-        for (std::int64_t k = first; k < samples; ++k, t += step) {
-            if (!writer.sample(t, words(k), kSourceBits)) {
-                whole = false;
-                break;
-            }
-        }
+        const bool whole = words.ground ? writeNormalSamples<true>(writer, words, first, samples, t, step)
+                                        : writeNormalSamples<false>(writer, words, first, samples, t, step);
         writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
         return whole;
     };
