@@ -87,22 +87,27 @@ const BenchVcdFile& benchFile() {
 // A VCD of many signals as a simulator dumps a design: 1,280 variables in 40 modules of nested
 // scopes, a quarter each one bit, 8, 16 and 48 bits wide, whose bits become 23,360 labels (with
 // 960 bus labels); the identifier codes are one or two bytes. "$dumpvars" gives every variable its
-// first value (an eighth of the vectors start unknown, "bx"), then about 200,000 time stamps follow
-// with about seven changes each of variables picked at random: a one-bit variable toggles, a
-// vector counts up or flips one to three bits and is written at its full width. The value records
-// fill about 85 % of the store and the file is about 32 MB, most of it the dump; both benchmarks
-// of many signals use this one file, written once to a temporary file.
+// first value (an eighth of the vectors start unknown, "bx"), then time stamps follow, each with
+// changes of variables picked at random: a one-bit variable toggles, a vector counts up or flips
+// one to three bits and is written at its full width. Written once to a temporary file, in one of
+// two shapes:
+// - many signals: about 200,000 time stamps with seven changes each, until the value records fill
+//   about 85 % of the store; about 32 MB, most of it the dump;
+// - many variables, as a gate-level simulation dumps a netlist: 700 time stamps with 250 changes
+//   each; about 4 MB, where reading the declarations and making the labels is a good part of the
+//   work.
 class BenchManySignalsFile {
 public:
     static constexpr int Modules = 40;
     static constexpr int VariablesPerModule = 32;    // 1,280 variables
     static constexpr int Widths[4] = {1, 8, 16, 48}; // mean 18.25 bits: 23,360 labels
-    static constexpr int ChangesPerTime = 7;
 
-    BenchManySignalsFile() {
-        m_path =
-            (std::filesystem::temp_directory_path() / ("corvanta_bench_many_" + std::to_string(::getpid()) + ".vcd"))
-                .string();
+    // times: the number of time stamps after "$dumpvars", or 0 to go on until the value records
+    // fill about 85 % of the store.
+    BenchManySignalsFile(const char* name, int changesPerTime, std::int64_t times) {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("corvanta_bench_" + std::string(name) + "_" + std::to_string(::getpid()) + ".vcd"))
+                     .string();
         std::ofstream out(m_path, std::ios::binary);
         out << "$date bench $end\n$timescale 1 ps $end\n$scope module top $end\n";
         const auto code = vcdCounterCode;
@@ -115,6 +120,7 @@ public:
                 codes.push_back(code(static_cast<int>(codes.size())));
                 levels.emplace_back(static_cast<std::size_t>(w), ' ');
                 m_labels += w;
+                m_buses += w > 1 ? 1 : 0;
                 out << "$var wire " << w << " " << codes.back() << " signal_" << v;
                 if (w > 1)
                     out << " [" << (w - 1) << ":0]";
@@ -161,10 +167,10 @@ public:
 
         const std::int64_t target = ValueChangeStore::ValueSlots * 85 / 100;
         std::int64_t t = 0;
-        while (m_values < target) {
+        while (times > 0 ? m_times < times : m_values < target) {
             t += 1000 * (1 + rng() % 4);
             text = "#" + std::to_string(t) + "\n";
-            for (int c = 0; c < ChangesPerTime; ++c) {
+            for (int c = 0; c < changesPerTime; ++c) {
                 const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
                 std::string next = levels[static_cast<std::size_t>(i)];
                 if (next.size() == 1) {
@@ -198,7 +204,8 @@ public:
     const std::string& path() const { return m_path; }
     std::int64_t bytes() const { return m_bytes; }
     int variables() const { return m_variables; }
-    std::int64_t labels() const { return m_labels; }
+    std::int64_t labels() const { return m_labels; } // of bits
+    std::int64_t buses() const { return m_buses; }
     std::int64_t values() const { return m_values; }
     std::int64_t times() const { return m_times; }
 
@@ -207,12 +214,18 @@ private:
     std::int64_t m_bytes = 0;
     int m_variables = 0;
     std::int64_t m_labels = 0;
+    std::int64_t m_buses = 0;
     std::int64_t m_values = 0;
     std::int64_t m_times = 0;
 };
 
 const BenchManySignalsFile& manySignalsFile() {
-    static const BenchManySignalsFile file;
+    static const BenchManySignalsFile file("many_signals", 7, 0);
+    return file;
+}
+
+const BenchManySignalsFile& manyVariablesFile() {
+    static const BenchManySignalsFile file("many_variables", 250, 700);
     return file;
 }
 
@@ -260,6 +273,30 @@ void importEachIteration(benchmark::State& state, const char* storeName, const s
     CloseSharedMemCtrlHandle(&block);
 }
 
+// The file of many signals opened as a file device once an iteration. Every bit of the file must
+// become a label, every vector a bus label over its bits, and every change of the file a stored
+// record: else the benchmark fails.
+void importManySignals(benchmark::State& state, const char* storeName, const BenchManySignalsFile& file) {
+    importEachIteration(state, storeName, file.path(), file.bytes(),
+                        [&](const SharedMemControlHandle& block, const CYFileApp& app) {
+                            std::int64_t bits = 0;
+                            std::int64_t buses = 0;
+                            for (const SignalLabel* label : block.SignalLabelArray) {
+                                bits += label && !label->IsBus ? 1 : 0;
+                                buses += label && label->IsBus ? 1 : 0;
+                            }
+                            const ValueChangeStore& s = *block.pSharedMem;
+                            state.counters["variables"] = file.variables();
+                            state.counters["labels"] = static_cast<double>(bits);
+                            state.counters["values"] = static_cast<double>(s.ValueWriteCount);
+                            state.counters["MB"] = static_cast<double>(file.bytes()) / 1e6;
+                            if (bits != file.labels() || buses != file.buses() || app.lastImportReport().cut())
+                                state.SkipWithError("the import did not make a label for every bit and every vector");
+                            else if (s.ValueWriteCount != file.values() || s.TimeCount != file.times() + 1)
+                                state.SkipWithError("the import did not store every change of the file");
+                        });
+}
+
 } // namespace
 
 // The floor for the import: reading the same file's bytes in the same piece size, nothing more.
@@ -271,15 +308,14 @@ BENCHMARK(BM_VcdReadBaseline)->Unit(benchmark::kMillisecond);
 // Opening a VCD file as a file device: labels, time and value records into a fresh store.
 static void BM_VcdImport(benchmark::State& state) {
     const BenchVcdFile& file = benchFile();
-    importEachIteration(state, "BenchVCD0", file.path(), file.bytes(),
-                        [&](const SharedMemControlHandle& block, const CYFileApp& app) {
-                            const ValueChangeStore& s = *block.pSharedMem;
-                            state.counters["values"] = static_cast<double>(s.ValueWriteCount);
-                            state.counters["fill%"] =
-                                100.0 * static_cast<double>(s.ValueWriteCount) / ValueChangeStore::ValueSlots;
-                            if (s.ValueWriteCount != file.values() || app.lastImportReport().cut())
-                                state.SkipWithError("the import did not store every change of the file");
-                        });
+    importEachIteration(
+        state, "BenchVCD0", file.path(), file.bytes(), [&](const SharedMemControlHandle& block, const CYFileApp& app) {
+            const ValueChangeStore& s = *block.pSharedMem;
+            state.counters["values"] = static_cast<double>(s.ValueWriteCount);
+            state.counters["fill%"] = 100.0 * static_cast<double>(s.ValueWriteCount) / ValueChangeStore::ValueSlots;
+            if (s.ValueWriteCount != file.values() || app.lastImportReport().cut())
+                state.SkipWithError("the import did not store every change of the file");
+        });
 }
 BENCHMARK(BM_VcdImport)->Unit(benchmark::kMillisecond);
 
@@ -292,23 +328,19 @@ BENCHMARK(BM_VcdReadManySignalsBaseline)->Unit(benchmark::kMillisecond);
 // Opening a VCD file of many signals as a file device: the header's 23,360 labels, then the dump
 // into a fresh store.
 static void BM_VcdImportManySignals(benchmark::State& state) {
-    const BenchManySignalsFile& file = manySignalsFile();
-    importEachIteration(state, "BenchVCD1", file.path(), file.bytes(),
-                        [&](const SharedMemControlHandle& block, const CYFileApp& app) {
-                            // Every bit a label, every vector a bus label over its bits; every change
-                            // of the file stored.
-                            std::int64_t bits = 0;
-                            for (const SignalLabel* label : block.SignalLabelArray)
-                                bits += label && !label->IsBus ? 1 : 0;
-                            const ValueChangeStore& s = *block.pSharedMem;
-                            state.counters["variables"] = file.variables();
-                            state.counters["labels"] = static_cast<double>(bits);
-                            state.counters["values"] = static_cast<double>(s.ValueWriteCount);
-                            state.counters["MB"] = static_cast<double>(file.bytes()) / 1e6;
-                            if (bits != file.labels() || app.lastImportReport().cut())
-                                state.SkipWithError("the import did not make a label for every bit");
-                            else if (s.ValueWriteCount != file.values() || s.TimeCount != file.times() + 1)
-                                state.SkipWithError("the import did not store every change of the file");
-                        });
+    importManySignals(state, "BenchVCD1", manySignalsFile());
 }
 BENCHMARK(BM_VcdImportManySignals)->Unit(benchmark::kMillisecond);
+
+// The floor for the import of many variables: reading the same file's bytes.
+static void BM_VcdReadManyVariablesBaseline(benchmark::State& state) {
+    readEachIteration(state, manyVariablesFile().path(), manyVariablesFile().bytes());
+}
+BENCHMARK(BM_VcdReadManyVariablesBaseline)->Unit(benchmark::kMillisecond);
+
+// Opening a VCD file of a netlist's many variables and few time stamps as a file device: the
+// declarations and their labels weigh as much as the changes.
+static void BM_VcdImportManyVariables(benchmark::State& state) {
+    importManySignals(state, "BenchVCD2", manyVariablesFile());
+}
+BENCHMARK(BM_VcdImportManyVariables)->Unit(benchmark::kMillisecond);

@@ -34,7 +34,7 @@ VcdBitNames::VcdBitNames(std::string_view reference, std::int32_t width)
     if (colon == std::string_view::npos || !parseIndex(inside.substr(0, colon), left) ||
         !parseIndex(inside.substr(colon + 1), right))
         return; // a single index, or no range at all: part of the base
-    m_base.resize(open);
+    m_base = reference.substr(0, open);
     const std::int64_t span = left >= right ? left - right + 1 : right - left + 1;
     if (span != width)
         return; // the width decides how the value is read; the range cannot name its bits
@@ -43,15 +43,18 @@ VcdBitNames::VcdBitNames(std::string_view reference, std::int32_t width)
 }
 
 std::string VcdBitNames::name(std::int32_t place) const {
+    std::string out;
+    appendName(out, place);
+    return out;
+}
+
+void VcdBitNames::appendName(std::string& out, std::int32_t place) const {
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, index(place));
-    std::string out;
-    out.reserve(m_base.size() + 2 + static_cast<std::size_t>(r.ptr - digits));
     out += m_base;
     out += '[';
     out.append(digits, r.ptr);
     out += ']';
-    return out;
 }
 
 } // namespace corvanta

@@ -546,8 +546,10 @@ template <class Sink> bool BasicVcdParser<Sink>::handleToken(std::string_view to
 }
 
 template <class Sink> void BasicVcdParser<Sink>::push(int code) {
-    if (code == KwUpscope && !m_scopes.empty())
-        m_scopes.pop_back();
+    if (code == KwUpscope && !m_scopeStarts.empty()) {
+        m_scopePath.resize(m_scopeStarts.back());
+        m_scopeStarts.pop_back();
+    }
     if (code == KwEnddefinitions)
         m_report.definitionsEnded = true;
     if (code == KwTimescale) {
@@ -579,7 +581,7 @@ template <class Sink> void BasicVcdParser<Sink>::closeSection() {
     case KwScope:
         // Every "$scope" adds exactly one name, so its "$upscope" removes the right one.
         if (m_counter < 2)
-            m_scopes.emplace_back();
+            openScope({});
         break;
     case KwTimescale:
         if (m_tsNumber > 0 && m_tsUnit) {
@@ -633,10 +635,19 @@ template <class Sink> void BasicVcdParser<Sink>::scopeToken(std::string_view tok
     if (m_counter == 0)
         m_counter = 1;
     else if (m_counter == 1) {
-        m_scopes.emplace_back(token);
+        openScope(token);
         m_counter = 2;
-    } else
-        m_scopes.back().append(token);
+    } else {
+        m_scopePath.pop_back(); // the separator after the name, which goes on
+        m_scopePath += token;
+        m_scopePath += '\\';
+    }
+}
+
+template <class Sink> void BasicVcdParser<Sink>::openScope(std::string_view name) {
+    m_scopeStarts.push_back(m_scopePath.size());
+    m_scopePath += name;
+    m_scopePath += '\\';
 }
 
 template <class Sink> void BasicVcdParser<Sink>::varToken(std::string_view token) {
@@ -714,12 +725,9 @@ template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
 }
 
 template <class Sink> void BasicVcdParser<Sink>::addLabels(std::int32_t firstSource, std::int32_t width) {
-    std::string name;
-    for (const std::string& scope : m_scopes) {
-        name += scope;
-        name += '\\';
-    }
-    const std::size_t scopeLength = name.size();
+    // One buffer for every name: a label's name is its scopes, then the reference or a bit's name.
+    std::string& name = m_labelName;
+    name.assign(m_scopePath);
     name += m_varReference;
     if (width == 1) {
         m_sink.signal(name, firstSource);
@@ -729,8 +737,8 @@ template <class Sink> void BasicVcdParser<Sink>::addLabels(std::int32_t firstSou
     m_sink.bus(name);
     const VcdBitNames bits(m_varReference, width);
     for (std::int32_t place = 0; place < width; ++place) {
-        name.resize(scopeLength);
-        name += bits.name(place);
+        name.resize(m_scopePath.size());
+        bits.appendName(name, place);
         m_sink.member(name, firstSource + place, place);
     }
     m_labelCount += width + 1;

@@ -112,6 +112,8 @@ private:
     void closeSection();
     void timescaleToken(std::string_view token);
     void scopeToken(std::string_view token);
+    // A new innermost scope of that name.
+    void openScope(std::string_view name);
     void varToken(std::string_view token);
     void declareVariable();
     // Whether a variable of that width still gets its labels.
@@ -157,7 +159,11 @@ private:
     std::int64_t m_mul = 1;
     std::int64_t m_div = 1000;
 
-    std::vector<std::string> m_scopes;
+    // The open scopes' names, each followed by a backslash, outermost first (the beginning of every
+    // label's name), and where each scope's part of it begins.
+    std::string m_scopePath;
+    std::vector<std::size_t> m_scopeStarts;
+    std::string m_labelName; // the name of the label being made, in a buffer used again
     // "$var" being read.
     bool m_varReal = false;
     std::int64_t m_varWidth = 0;

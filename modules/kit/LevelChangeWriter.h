@@ -7,6 +7,33 @@
 
 namespace corvanta {
 
+// Where to begin writing a capture of `count` instants that was found not to fit the store, so that
+// the instant `keep` (the trigger) is in the store: the instant from which the changes up to `keep`
+// take about half of the store, so that the other half holds what follows the trigger (the writer
+// then cuts the capture at the store's end); 0 when everything before `keep` fits that half.
+// changes(k) gives the number of level changes from instant k - 1 to instant k (k >= 1; 0 makes
+// no record); firstValues is the number of values of the first instant written (every source of
+// its mask). Only the instants before `keep` back to the window's start are looked at: a capture
+// that fits never pays for it.
+template <class Changes>
+std::int64_t firstInstantKeeping(std::int64_t count, std::int64_t keep, int firstValues, Changes&& changes) {
+    if (count <= 1)
+        return 0;
+    std::int64_t k = std::clamp<std::int64_t>(keep, 0, count - 1);
+    std::int64_t records = 1;
+    std::int64_t values = firstValues;
+    for (; k > 0; --k) {
+        const int c = changes(k);
+        if (c == 0)
+            continue;
+        if (records + 1 > ValueChangeStore::MaxTimeRecords / 2 || values + c > ValueChangeStore::ValueSlots / 2)
+            break;
+        ++records;
+        values += c;
+    }
+    return k;
+}
+
 // Writes the samples of a capture into the store as level changes, the scheme every sampled
 // module uses: per instant, each source whose level differs from the last level written for it
 // gets a value record ('1' or '0'), and the instant gets one time record before its first value.
@@ -20,41 +47,6 @@ namespace corvanta {
 // Made on the stack between beginStoreCapture and endStoreCapture, like the StoreWriter inside
 // it; the caller holds the Exec token. Once the store is full every call returns false: the
 // capture is cut (storeCaptureCut) and the caller stops.
-// Where to begin writing a capture of `count` instants so that the instant `keep` (the trigger)
-// is in the store: 0 when the whole capture fits. When it does not, the instant from which the
-// changes up to `keep` take about half of the store, so that the other half holds what follows the
-// trigger (the writer then cuts the capture at the store's end). changes(k) gives the number of
-// level changes from instant k - 1 to instant k (k >= 1; 0 makes no record); firstValues is the
-// number of values of the first instant written (every source of its mask).
-template <class Changes>
-std::int64_t firstInstantKeeping(std::int64_t count, std::int64_t keep, int firstValues, Changes&& changes) {
-    if (count <= 1)
-        return 0;
-    std::int64_t records = 1;
-    std::int64_t values = firstValues;
-    for (std::int64_t k = 1; k < count; ++k) {
-        if (const int c = changes(k)) {
-            ++records;
-            values += c;
-        }
-    }
-    if (records <= ValueChangeStore::MaxTimeRecords && values <= ValueChangeStore::ValueSlots)
-        return 0;
-    std::int64_t k = std::clamp<std::int64_t>(keep, 0, count - 1);
-    records = 1;
-    values = firstValues;
-    for (; k > 0; --k) {
-        const int c = changes(k);
-        if (c == 0)
-            continue;
-        if (records + 1 > ValueChangeStore::MaxTimeRecords / 2 || values + c > ValueChangeStore::ValueSlots / 2)
-            break;
-        ++records;
-        values += c;
-    }
-    return k;
-}
-
 class LevelChangeWriter {
 public:
     static constexpr std::uint8_t Unknown = 99; // the last-level byte of a source not yet written

@@ -47,6 +47,11 @@ struct CaptureFaultHooks {
     std::function<::testing::AssertionResult()> keepsLastShown;
     // The hot-plug poll (CheckThisDeviceChange).
     std::function<void()> checkChange;
+    // Where the test's main frame shows captures on a thread of its own: waits until it has
+    // finished with every capture announced so far (the store given back); false when it did not
+    // within its limit. A frame that shows on the test's thread has finished when the run has, and
+    // leaves it unset.
+    std::function<bool()> frameFinished;
 };
 
 // The main frame as a sweep's test plays it: it shows every capture a device announces
@@ -123,9 +128,27 @@ CaptureFaultHooks instrumentHooks(App& app, SharedMemControlHandle* block, App& 
     return hooks;
 }
 
+// After a run of the sweep has ended: the device stops promptly, a faulted run that showed no new
+// capture has lost the instrument, and, once the frame has finished with what was announced, the
+// store holds the last capture shown and is free. The device's stop joins its threads, but the
+// frame gives the store back on its own thread: Done first, which ends the run, then Exec.
+inline void checkEndedRun(const CaptureFaultHooks& hooks, bool hit, int shownBefore) {
+    using namespace std::chrono_literals;
+    const auto begin = std::chrono::steady_clock::now();
+    hooks.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_EQ(hooks.runStatus(), 0);
+    if (hit && hooks.shown() == shownBefore) {
+        EXPECT_EQ(hooks.connectStatus(), CONNECT_STATUS_DISCONNECT);
+    }
+    if (hooks.frameFinished) {
+        ASSERT_TRUE(hooks.frameFinished()) << "the frame did not finish showing";
+    }
+    ASSERT_TRUE(hooks.keepsLastShown());
+}
+
 inline void sweepCaptureFaults(usbsim::SimBus& bus, const std::shared_ptr<usbsim::Instrument>& instrument,
                                const CaptureFaultHooks& hooks, int leastCalls, int leastBulkReads) {
-    using namespace std::chrono_literals;
     struct Kind {
         const char* name;
         usbsim::FaultKind kind;
@@ -161,14 +184,9 @@ inline void sweepCaptureFaults(usbsim::SimBus& bus, const std::shared_ptr<usbsim
             SCOPED_TRACE(where ? "the call: operation " + std::to_string(static_cast<int>(where->first)) +
                                      ", register " + std::to_string(where->second)
                                : std::string("no call faulted"));
-            const auto begin = std::chrono::steady_clock::now();
-            hooks.stop();
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
-            EXPECT_EQ(hooks.runStatus(), 0);
-            if (hit && hooks.shown() == shownBefore) {
-                EXPECT_EQ(hooks.connectStatus(), CONNECT_STATUS_DISCONNECT);
-            }
-            ASSERT_TRUE(hooks.keepsLastShown());
+            checkEndedRun(hooks, hit, shownBefore);
+            if (::testing::Test::HasFatalFailure())
+                return;
 
             // Plugged in again (where it was pulled) it is found again.
             if (!instrument->isPlugged())

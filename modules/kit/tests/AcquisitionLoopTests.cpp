@@ -34,6 +34,9 @@ public:
     bool single = false;
     bool streaming = false;
     std::atomic<bool> failRead{false};
+    // The write goes on until a stop has been asked for (writing tells that it has begun).
+    std::atomic<bool> writeUntilStop{false};
+    std::atomic<bool> writing{false};
     std::atomic<int> begun{0}, reads{0}, restarts{0}, reprograms{0}, shown{0}, singles{0}, ended{0};
     std::atomic<bool> endedSingle{false};
     SharedMemControlHandle* handle = nullptr;
@@ -49,11 +52,15 @@ public:
         worker.sleepMs(1);
         return Poll::Ready;
     }
-    bool readCapture(DeviceWorker&) override {
+    bool readCapture(DeviceWorker& worker) override {
         if (failRead)
             return false;
         const int n = ++reads;
         corvanta::beginStoreCapture(handle, 10.0, true);
+        writing = true;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (writeUntilStop && !worker.stopRequested() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
         AddValueChangTime(handle, n);
         AddWaveChangeValue(handle, 0, '1');
         corvanta::endStoreCapture(handle, n + 1);
@@ -195,6 +202,22 @@ TEST_F(AcquisitionLoopTest, AStopDuringTheDoneWaitStillSeesTheCaptureShown) {
     frame.join();
     EXPECT_EQ(steps.shown.load(), 1);
     EXPECT_EQ(loop->counts().shown, 1);
+}
+
+// A stop asked for while the thread writes a capture waits for the write: when it returns, the
+// thread is gone and the store is free, so a save or a redraw right after it finds the store.
+TEST_F(AcquisitionLoopTest, AStopDuringTheStoreWriteReturnsWithTheStoreGivenBack) {
+    steps.writeUntilStop = true;
+    start({});
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!steps.writing && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(steps.writing);
+    ASSERT_TRUE(worker.stop(10000));
+    EXPECT_EQ(steps.reads.load(), 1);
+    EXPECT_EQ(loop->counts().written, 1);
+    EXPECT_TRUE(block.hExecEvent->wait(0)) << "the store is not free";
+    EXPECT_EQ(announced(), 0u); // a capture written while stopping is not announced
 }
 
 TEST_F(AcquisitionLoopTest, AFailedReadGivesTheTokenBackAndEndsTheAcquisition) {

@@ -7,6 +7,7 @@
 
 #include "kit/AcquisitionLoop.h"
 #include "kit/AutoCalResultStatus.h"
+#include "kit/BitCount.h"
 #include "kit/LevelChangeWriter.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
@@ -26,6 +27,8 @@
 #include <string>
 
 namespace {
+
+namespace bitcount = corvanta::bitcount;
 
 constexpr std::uint64_t kLogicBits = 0x3FFFF;         // sources 0-17: pods A and B
 constexpr std::uint64_t kAnalogBits = 0x3FFull << 18; // sources 18-27: the ten analog bits
@@ -51,6 +54,74 @@ inline std::uint64_t wordAt(const std::uint8_t* buffer, std::int64_t bytes, std:
     for (int i = 0; i < 5 && at + i < bytes; ++i)
         w |= static_cast<std::uint64_t>(buffer[at + i]) << (8 * i);
     return w;
+}
+
+// The source bits of the samples of a normal-mode capture: logic and analog, or with a grounded
+// input the logic bits and the DC-offset code in place of the analog ones.
+struct NormalWords {
+    const std::uint8_t* buffer;
+    std::int64_t bytes;
+    bool ground;
+    std::uint64_t groundBits;
+
+    [[gnu::always_inline]] std::uint64_t operator()(std::int64_t k) const {
+        const std::uint64_t word = wordAt(buffer, bytes, k) & kSourceBits;
+        return ground ? (word & kLogicBits) | groundBits : word;
+    }
+};
+
+// Writes samples first .. samples - 1 through writer, the first at time t; false when the store
+// filled. t is left at the time reached. One loop per input mode, the words loaded whole while
+// eight bytes lie within the buffer: the loop runs for every sample of every capture.
+template <bool Ground>
+bool writeNormalSamples(corvanta::LevelChangeWriter& writer, const NormalWords& words, std::int64_t first,
+                        std::int64_t samples, std::int64_t& t, std::int64_t step) {
+    const std::uint8_t* const buffer = words.buffer;
+    const std::uint64_t groundBits = words.groundBits;
+    std::int64_t time = t;
+    std::int64_t k = first;
+    bool whole = true;
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::int64_t loaded = std::min(samples, words.bytes >= 8 ? (words.bytes - 8) / 5 + 1 : 0);
+        for (; k < loaded; ++k, time += step) {
+            std::uint64_t word;
+            std::memcpy(&word, buffer + 5 * k, 8);
+            word &= kSourceBits;
+            if constexpr (Ground)
+                word = (word & kLogicBits) | groundBits;
+            if (!writer.sample(time, word, kSourceBits)) {
+                whole = false;
+                break;
+            }
+        }
+    }
+    for (; whole && k < samples; ++k, time += step) {
+        if (!writer.sample(time, words(k), kSourceBits)) {
+            whole = false;
+            break;
+        }
+    }
+    t = time;
+    return whole;
+}
+
+// Where a capture that does not fit the store begins so that its trigger sample is kept
+// (corvanta::firstInstantKeeping), the changes of each sample counted by `count`.
+template <class Count>
+std::int64_t keepingWindow(const NormalWords& words, std::int64_t samples, std::int64_t trigger, Count count) {
+    return corvanta::firstInstantKeeping(samples, trigger, CVemora_MApp::SourceCount,
+                                         [&](std::int64_t k) { return count(words(k) ^ words(k - 1)); });
+}
+
+// The same compiled for the processor's count: everything it calls is put in line (flatten), so
+// the whole loop is compiled for it and counts with one instruction.
+[[gnu::flatten]] CORVANTA_POPCOUNT_TARGET std::int64_t
+windowCountingByInstruction(const NormalWords& words, std::int64_t samples, std::int64_t trigger) {
+    return keepingWindow(words, samples, trigger, [](std::uint64_t x) { return bitcount::instruction(x); });
+}
+
+std::int64_t windowCountingPortably(const NormalWords& words, std::int64_t samples, std::int64_t trigger) {
+    return keepingWindow(words, samples, trigger, [](std::uint64_t x) { return bitcount::portable(x); });
 }
 
 } // namespace
@@ -402,27 +473,28 @@ int MsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, cons
         return 0;
     InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
     const std::int64_t samples = bytes / 5;
-    const std::uint64_t groundBits = static_cast<std::uint64_t>(offsetCode & 0x3FF) << 18;
-    auto sampleWord = [&](std::int64_t k) {
-        const std::uint64_t word = wordAt(buffer, bytes, k) & kSourceBits;
-        return ground ? (word & kLogicBits) | groundBits : word;
-    };
-    // A capture with more changes than the store holds keeps the part around its trigger (time 0).
-    const std::int64_t trigger = step > 0 && start < 0 ? -start / step : 0;
-    const std::int64_t first = corvanta::firstInstantKeeping(samples, trigger, SourceCount, [&](std::int64_t k) {
-        return std::popcount(sampleWord(k) ^ sampleWord(k - 1));
-    });
-    std::int64_t t = start + first * step;
-    bool whole = true;
-    {
+    const NormalWords words{buffer, bytes, ground != 0, static_cast<std::uint64_t>(offsetCode & 0x3FF) << 18};
+    // The samples from `first` on until the store is full; t is then the end of what was written.
+    std::int64_t t = start;
+    auto convertFrom = [&](std::int64_t first) {
+        t = start + first * step;
         corvanta::LevelChangeWriter writer(handle);
-        for (std::int64_t k = first; k < samples; ++k, t += step) {
-            if (!writer.sample(t, sampleWord(k), kSourceBits)) {
-                whole = false;
-                break;
-            }
-        }
+        const bool whole = words.ground ? writeNormalSamples<true>(writer, words, first, samples, t, step)
+                                        : writeNormalSamples<false>(writer, words, first, samples, t, step);
         writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
+        return whole;
+    };
+    bool whole = convertFrom(0);
+    std::int64_t first = 0;
+    if (!whole) {
+        // More changes than the store holds: the part around the trigger (time 0) is kept.
+        const std::int64_t trigger = step > 0 && start < 0 ? -start / step : 0;
+        first = bitcount::processorHasInstruction() ? windowCountingByInstruction(words, samples, trigger)
+                                                    : windowCountingPortably(words, samples, trigger);
+        if (first > 0) {
+            InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
+            whole = convertFrom(first);
+        }
     }
     corvanta::endStoreCapture(handle, t);
     tellCut(handle, first > 0 || !whole);

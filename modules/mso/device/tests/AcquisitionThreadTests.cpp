@@ -231,7 +231,9 @@ TEST_F(MsoCaptureTest, LosingTheInstrumentEndsTheRunKeepsTheLastCaptureAndNeverH
             ASSERT_FALSE(work.empty());
             EXPECT_EQ(work.back().lParam, c.workStatus);
         }
-        // The store still holds the last capture that was shown, and it is free.
+        // The store still holds the last capture that was shown, and it is free once the frame has
+        // given it back (the run ended on the frame's Done, which comes before its Exec).
+        ASSERT_TRUE(ui.frameIdle());
         {
             std::lock_guard lock(mutex);
             EXPECT_EQ(storedChanges(*block->pSharedMem), lastShown);

@@ -145,6 +145,9 @@ public:
     std::atomic<int> doneAlreadySet{0}; // Done found set while the capture waited to be shown
     // Called with the token held, on the frame's thread.
     std::function<void(const ValueChangeStore&)> onCapture;
+    // Called on the frame's thread after it has set Done and before it gives Exec back: a frame
+    // slow to finish. Set before the run whose captures it is to see.
+    std::function<void()> beforeExecGivenBack;
 
     void startFrame(SharedMemControlHandle* h) {
         m_handle = h;
@@ -256,7 +259,11 @@ private:
                 return;
             }
             ++shown;
-            corvanta::StoreHandOver::releaseAfterRead(m_handle);
+            // As StoreHandOver::releaseAfterRead: Done, then Exec.
+            m_handle->hDoneEvent->set();
+            if (beforeExecGivenBack)
+                beforeExecGivenBack();
+            m_handle->hExecEvent->set();
         }
     }
 

@@ -33,6 +33,7 @@ protected:
         });
         hooks.singleCapture = std::move(run);
         hooks.shown = [this] { return ui.shown.load(); };
+        hooks.frameFinished = [this] { return ui.frameIdle(); };
         return hooks;
     }
 
@@ -51,6 +52,39 @@ TEST_F(MsoFaultSweepTest, FaultsAtEveryCallOfASingleCaptureEndTheRunCleanlyAndTh
     app->Stop_Thread_ReadExtKey();
     ASSERT_TRUE(hooks.singleCapture()); // the last good capture
     corvanta::testing::sweepCaptureFaults(*bus, mso, hooks, 30, 1);
+}
+
+// The frame gives the store back on its own thread, Done first: the single capture's run ends on
+// Done, so its stop can return before the frame has given Exec back. Here the frame finishes only
+// once the sweep waits for it, the latest a frame may: the store is free when the sweep looks.
+TEST_F(MsoFaultSweepTest, TheSweepLooksAtTheStoreOnceTheFrameHasGivenItBack) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>(); // the frame may still wait on it when a failed test ends
+    auto hooks = setUpSweep([this] {
+        acquisition(25, 0, 2);
+        return !app->Run_Thread_Device() || ended(10s);
+    });
+    app->Stop_Thread_ReadExtKey();
+    ui.beforeExecGivenBack = [gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait_for(lock, 10s, [&] { return gate->open; });
+    };
+    hooks.frameFinished = [gate, frameIdle = hooks.frameFinished] {
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->changed.notify_all();
+        return frameIdle();
+    };
+    const int shownBefore = ui.shown.load();
+    ASSERT_TRUE(hooks.singleCapture());
+    ASSERT_EQ(ui.shown.load(), shownBefore + 1);
+    corvanta::testing::checkEndedRun(hooks, false, shownBefore);
 }
 
 TEST_F(MsoFaultSweepTest, FaultsAtEveryCallOfARollStreamsStartEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
