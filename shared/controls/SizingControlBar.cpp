@@ -517,6 +517,11 @@ void CSizingControlBar::FloatAt(const QPoint& topLeft, bool showBar) {
             side = AFX_IDW_DOCKBAR_BOTTOM;
         frame->addDockWidget(areaOfId(side), this);
     }
+    // A bar that floats hidden is hidden first: floating shows a bar that is not, and its window
+    // would then be mapped at the size it has now; the window system reports that size back later
+    // and it would win over the size the bar takes before it is shown.
+    if (!showBar)
+        hide();
     if (!isFloating())
         setFloating(true);
     move(topLeft);

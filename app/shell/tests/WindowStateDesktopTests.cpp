@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <algorithm>
+
 using sheettest::activate;
 
 namespace {
@@ -86,14 +88,16 @@ protected:
         }
         return bars;
     }
-};
+    // As the x of a floating bar, or the user turning to the main window from an unpinned one.
+    static void closeBars(const std::vector<QWidget*>& bars) {
+        for (QWidget* bar : bars)
+            bar->setVisible(false);
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::none_of(bars.begin(), bars.end(), [](QWidget* b) { return b->isVisible(); }); }, 15000));
+    }
 
-// The bars sized by the user and the work saved; the next start on that recent document from the
-// first dialog opens them at those sizes, as a start to work does.
-TEST_F(BarSizeDesktop, AStartOnARecentDocumentOpensTheDeviceBarsAtTheirSavedSizes) {
-    const QSize sizes[] = {{1030, 670}, {720, 640}};
-    const QString saved = dir.filePath(QStringLiteral("work.ywv"));
-    {
+    // A first start: the bars sized by the user, closed or left open, and the work saved.
+    void sizeBarsAndSaveTheWork(bool closedAtTheSave) {
         CY_WriterApp app;
         ASSERT_TRUE(start(app, "mso,dso,la,fg"));
         const std::vector<QWidget*> bars = shownBars();
@@ -104,29 +108,56 @@ TEST_F(BarSizeDesktop, AStartOnARecentDocumentOpensTheDeviceBarsAtTheirSavedSize
                 << i << ": " << bars[i]->width() << "x" << bars[i]->height();
         }
         frametest::settle(300);
-        app.chooseFileToSave = [saved](const QString&) { return saved; };
+        if (closedAtTheSave)
+            closeBars(bars);
+        app.chooseFileToSave = [this](const QString&) { return saved; };
         ASSERT_TRUE(app.GetMainFrame()->OnCommand(corvanta::shell::cmd::FileSaveAs));
         ASSERT_EQ(app.recentFiles[0], saved.toStdString());
         app.GetMainFrame()->close();
         app.ExitInstance();
     }
-    for (const int choice : {CWorkSelectDlg::ChoiceRecent, CWorkSelectDlg::ChoiceStartWork}) {
-        SCOPED_TRACE(choice == CWorkSelectDlg::ChoiceRecent ? "recent document" : "start working");
-        options.workSelectChoice = choice;
-        CY_WriterApp app;
-        ASSERT_TRUE(start(app, "mso,dso,la,fg"));
-        if (choice == CWorkSelectDlg::ChoiceRecent)
-            EXPECT_EQ(app.GetDocumentPath(), saved.toStdString());
-        const std::vector<QWidget*> bars = shownBars();
-        ASSERT_EQ(bars.size(), 2u);
-        for (int i = 0; i < 2; ++i)
-            EXPECT_TRUE(waitUntil([&] { return bars[i]->size() == sizes[i]; }, 5000))
-                << (i == 0 ? "generator " : "analyzer ") << bars[i]->width() << "x" << bars[i]->height();
-        app.documentModified = 0;
-        app.GetMainFrame()->close();
-        app.ExitInstance();
+
+    // The next starts, on the recent document from the first dialog and to work: the device
+    // buttons open the bars at the sizes the user gave them.
+    void expectTheSavedSizesOnTheNextStarts(bool closedAtTheExit) {
+        for (const int choice : {CWorkSelectDlg::ChoiceRecent, CWorkSelectDlg::ChoiceStartWork}) {
+            SCOPED_TRACE(choice == CWorkSelectDlg::ChoiceRecent ? "recent document" : "start working");
+            options.workSelectChoice = choice;
+            CY_WriterApp app;
+            ASSERT_TRUE(start(app, "mso,dso,la,fg"));
+            if (choice == CWorkSelectDlg::ChoiceRecent)
+                EXPECT_EQ(app.GetDocumentPath(), saved.toStdString());
+            const std::vector<QWidget*> bars = shownBars();
+            ASSERT_EQ(bars.size(), 2u);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE(waitUntil([&] { return bars[i]->size() == sizes[i]; }, 5000))
+                    << (i == 0 ? "generator " : "analyzer ") << bars[i]->width() << "x" << bars[i]->height();
+            if (closedAtTheExit)
+                closeBars(bars);
+            app.documentModified = 0;
+            app.GetMainFrame()->close();
+            app.ExitInstance();
+        }
+        expectNoBoxes();
     }
-    expectNoBoxes();
+
+    const QSize sizes[2] = {{1030, 670}, {720, 640}};
+    const QString saved = dir.filePath(QStringLiteral("work.ywv"));
+};
+
+// The bars sized by the user and the work saved; the next start on that recent document from the
+// first dialog opens them at those sizes, as a start to work does.
+TEST_F(BarSizeDesktop, AStartOnARecentDocumentOpensTheDeviceBarsAtTheirSavedSizes) {
+    ASSERT_NO_FATAL_FAILURE(sizeBarsAndSaveTheWork(false));
+    expectTheSavedSizesOnTheNextStarts(false);
+}
+
+// The same with the bars closed before the save and the exit, as they mostly are: each start
+// makes the bars hidden, and opening the document makes them again; none may come back at the
+// size its window had before the saved size was taken.
+TEST_F(BarSizeDesktop, BarsClosedBeforeTheSaveOpenAtTheirSavedSizesOnTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(sizeBarsAndSaveTheWork(true));
+    expectTheSavedSizesOnTheNextStarts(true);
 }
 
 class WindowFrontDesktop : public ProgramTest {

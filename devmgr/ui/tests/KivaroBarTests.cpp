@@ -100,6 +100,8 @@ TEST_F(KivaroBarTest, TheStatusPageSitsBelowAColouredTabRowAndFollowsTheBarsSize
     EXPECT_EQ(sheetBar->sheet.GetActivePage(), page);
     EXPECT_TRUE(page->isPageCreated());
 
+    // Shown, as the user sees it: a bar that floats hidden has its window laid out when it shows.
+    sheetBar->show();
     for (const QSize size : {QSize(490, 200), QSize(760, 320)}) {
         sheetBar->resize(size);
         sheetBar->LayoutSheet();
