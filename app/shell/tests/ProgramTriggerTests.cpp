@@ -361,7 +361,7 @@ TEST_F(ProgramTrigger, The2MCaptureWithTheGeneratorWiredShowsWithinTenSeconds) {
     frame->close();
     app.ExitInstance();
     // The one message allowed: the noisy 2M capture holds more changes than the store keeps, and
-    // the user is told which part around the trigger was kept.
+    // the user is told that each capture keeps the part around the trigger that fits.
     for (const auto& box : boxes.boxes)
         EXPECT_NE(box.text.indexOf(QStringLiteral("more changes than the device can keep")), -1)
             << box.text.toStdString();

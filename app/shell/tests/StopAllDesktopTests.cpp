@@ -63,7 +63,7 @@ TEST_F(StopAllDesktop, TheWindowKeepsRunningWhileStopAllStopsTheFourInstruments)
         EXPECT_LE(watch.longest(), 250) << "the window's thread ran no timer for that long during Stop All";
     // A capture of 2M samples of busy logic signals is more than the store keeps: told, as it should be.
     std::erase_if(boxes.boxes, [](const auto& box) {
-        return box.text.contains(QStringLiteral("the part around the trigger was kept"));
+        return box.text.contains(QStringLiteral("more changes than the device can keep"));
     });
     frame->close();
     app.ExitInstance();
