@@ -347,7 +347,7 @@ ConditionEntry CConditionEditorDlg::entry() const {
     e.time1 = m_time1->text().toStdString();
     e.time2 = m_time2->text().toStdString();
     e.loopStep = m_loopStep->currentText().toStdString();
-    e.loopCount = m_loopCount->text().toStdString();
+    e.loopCount = m_loopCount->text().trimmed().toStdString();
     e.loopLimit = m_loopLimit;
     return e;
 }

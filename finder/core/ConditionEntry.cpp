@@ -134,7 +134,8 @@ EntryCheck checkConditionEntry(const ConditionEntry& entry, const SetOK& previou
             say(MsgLoopStepRange, std::to_string(entry.loopLimit) + "!");
             return check;
         }
-        if (entry.loopCount.empty() || !IsNumberText(entry.loopCount)) {
+        // The count the reader takes back: digits only, within 32 bits.
+        if (!wholeNumberText(entry.loopCount, 0)) {
             say(MsgLoopCount);
             return check;
         }

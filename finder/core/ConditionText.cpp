@@ -175,13 +175,14 @@ int SplitParameter(const SetOK& item, FinderSetValue& record) {
     return 1;
 }
 
+bool wholeNumberText(std::string_view token, long long least) {
+    if (token.empty() || token.size() > 10 || token.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const long long value = std::stoll(std::string(token));
+    return value >= least && value <= INT_MAX;
+}
+
 bool valueTextReadable(int type, std::string_view text) {
-    const auto wholeNumber = [](const std::string& token, long long least) {
-        if (token.empty() || token.size() > 10 || token.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        const long long value = std::stoll(token);
-        return value >= least && value <= INT_MAX;
-    };
     switch (type) {
     case TypeBusValue:
     case TypeTime: {
@@ -200,7 +201,7 @@ bool valueTextReadable(int type, std::string_view text) {
     }
     case TypeLoop: {
         const LoopText loop = parseLoopText(text);
-        return wholeNumber(loop.stepToken, 1) && wholeNumber(loop.countToken, 0);
+        return wholeNumberText(loop.stepToken, 1) && wholeNumberText(loop.countToken, 0);
     }
     default:
         return true;

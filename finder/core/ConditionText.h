@@ -67,6 +67,10 @@ LoopText parseLoopText(std::string_view text);
 // The leading decimal digits of a token as a number (0 without digits; capped at INT32_MAX).
 int leadingDecimal(std::string_view token);
 
+// Whether a token is a whole decimal number from least up to INT32_MAX, digits only: what a loop's
+// step and count must be for a condition file to be read back.
+bool wholeNumberText(std::string_view token, long long least);
+
 // A time token in whole nanoseconds, truncated towards zero; 0 for a token that is no time text.
 std::int64_t timeTokenToNanoseconds(const std::string& token);
 

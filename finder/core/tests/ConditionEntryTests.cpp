@@ -1,5 +1,6 @@
 #include "core/ConditionEntry.h"
 #include "core/ConditionFileNames.h"
+#include "core/ConditionText.h"
 
 #include "kit/SignalLabel.h"
 
@@ -92,6 +93,16 @@ TEST_F(EntryTest, EntriesAreCheckedInOrderAndComposeTheValueText) {
     loopAtLimit.loopStep = "4";
     ConditionEntry loopNoCount = loop;
     loopNoCount.loopCount = "two";
+    ConditionEntry loopLargest = loop;
+    loopLargest.loopCount = "2147483647";
+    ConditionEntry loopPast32Bits = loop;
+    loopPast32Bits.loopCount = "2147483648";
+    ConditionEntry loopFraction = loop;
+    loopFraction.loopCount = "1.5";
+    ConditionEntry loopTwoNumbers = loop;
+    loopTwoNumbers.loopCount = "1 2";
+    ConditionEntry loopNone = loop;
+    loopNone.loopCount = "0";
     ConditionEntry gone = on(&bus, TypeHigh); // a device that went away: taken without checks
     gone.deviceListed = false;
 
@@ -116,6 +127,11 @@ TEST_F(EntryTest, EntriesAreCheckedInOrderAndComposeTheValueText) {
         {"loop without a step", loopNoStep, {MsgChooseLoopStep}, nullptr},
         {"loop step at the limit", loopAtLimit, {MsgLoopStepRange}, nullptr},
         {"loop count no number", loopNoCount, {MsgLoopCount}, nullptr},
+        {"loop count the largest of 32 bits", loopLargest, {}, "Loop-Step: 3 Time: 2147483647"},
+        {"loop count past 32 bits", loopPast32Bits, {MsgLoopCount}, nullptr},
+        {"loop count with a fraction", loopFraction, {MsgLoopCount}, nullptr},
+        {"loop count of two numbers", loopTwoNumbers, {MsgLoopCount}, nullptr},
+        {"loop count none", loopNone, {}, "Loop-Step: 3 Time: 0"},
         {"device gone", gone, {}, " "},
     };
     for (const Case& c : cases) {
@@ -129,6 +145,8 @@ TEST_F(EntryTest, EntriesAreCheckedInOrderAndComposeTheValueText) {
             EXPECT_EQ(check.record.strValue, c.value);
             EXPECT_EQ(check.record.nFindType, c.entry.type);
             EXPECT_EQ(check.record.strItemText, "kept");
+            // What the editor takes, a condition file gives back.
+            EXPECT_TRUE(valueTextReadable(check.record.nFindType, check.record.strValue));
         }
     }
 }
