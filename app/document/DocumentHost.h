@@ -36,6 +36,8 @@ public:
     // The keyboard focus to the device manager's bar.
     virtual void focusDeviceManager() = 0;
 
+    // The name of a document that has no file yet, in the user's language, as the title bar shows it.
+    virtual std::string untitledName() const { return "Untitled"; }
     // The question whether to save the changes of the document titled so: 1 yes, 0 no, -1 cancel.
     virtual int askSaveChanges(const std::string& title) = 0;
     // Asks where to save the document; the suggested name is a file name. Empty: cancelled.

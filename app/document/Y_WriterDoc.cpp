@@ -44,9 +44,10 @@ std::string fileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
-// A project file's name for a document: its title without the extension of the file it came from.
-std::string suggestedName(const std::string& title) {
-    std::filesystem::path name(title.empty() ? std::string("Untitled") : title);
+// A project file's name for a document: its title without the extension of the file it came from,
+// or the untitled name for a document with no file.
+std::string suggestedName(const std::string& title, const std::string& untitled) {
+    std::filesystem::path name(title.empty() ? untitled : title);
     name.replace_extension(".ywv");
     return name.string();
 }
@@ -235,7 +236,7 @@ BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
 BOOL CY_WriterDoc::DoSave(const std::string& path) {
     std::string target = path;
     if (target.empty()) {
-        target = m_host.chooseSavePath(suggestedName(m_title));
+        target = m_host.chooseSavePath(suggestedName(m_title, m_host.untitledName()));
         if (target.empty())
             return 0;
     }
@@ -256,7 +257,7 @@ BOOL CY_WriterDoc::SaveModified() {
     Stop_All_Device();
     if (!IsModified())
         return 1;
-    switch (m_host.askSaveChanges(m_title.empty() ? suggestedName(m_title) : m_title)) {
+    switch (m_host.askSaveChanges(m_title.empty() ? suggestedName(m_title, m_host.untitledName()) : m_title)) {
     case 1:
         return DoFileSave();
     case 0:

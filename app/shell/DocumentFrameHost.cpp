@@ -96,6 +96,10 @@ void CDocumentFrameHost::focusDeviceManager() {
     SetFocusOnKivaro();
 }
 
+std::string CDocumentFrameHost::untitledName() const {
+    return m_app ? m_app->LoadLanguageString(shell::ids::UntitledDocument).toStdString() : DocumentHost::untitledName();
+}
+
 int CDocumentFrameHost::askSaveChanges(const std::string& title) {
     if (!m_app || m_app->options().autoAnswer)
         return 0;

@@ -19,6 +19,7 @@ public:
     void focusDeviceManager() override;
     // The Yes/No/Cancel question (Yes first); a run without a user answers No without asking, so
     // that no file is written that nobody named.
+    std::string untitledName() const override;
     int askSaveChanges(const std::string& title) override;
     std::string chooseSavePath(const std::string& suggestedName) override;
     std::string chooseImportPath() override;

@@ -329,6 +329,51 @@ TEST_F(ProgramDocument, AModifiedDocumentIsOfferedForSavingBeforeTheWindowCloses
     app.ExitInstance();
 }
 
+TEST_F(ProgramDocument, AnUntitledDocumentIsAskedForAndSavedByTheNameItsTitleBarShows) {
+    struct Case {
+        const char* language;
+        QString untitled;
+    };
+    const Case cases[] = {
+        {"English_USA", QStringLiteral("Untitled")},
+        {"Chinese_CHT", QStringLiteral("未命名")},
+        {"Chinese_PRC", QStringLiteral("未命名")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        profile->writeString("System", "Language", c.language);
+        options.workSelectChoice = 3;
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "none"));
+        CMainFrame* frame = app.GetMainFrame();
+        const QString name = c.untitled + QStringLiteral(".ywv");
+        EXPECT_EQ(frame->windowTitle(), name + QStringLiteral(" - Corvanta"));
+        CY_WriterApp::Options withUser = app.options();
+        withUser.autoAnswer = false;
+        app.setOptions(withUser);
+        app.documentModified = 1;
+
+        std::vector<QString> asked;
+        corvanta::shell::setMessageBoxObserver([&](const corvanta::shell::MessageBoxRequest& box) {
+            asked.push_back(box.text);
+            return QMessageBox::Yes;
+        });
+        QString suggested;
+        app.chooseFileToSave = [&suggested](const QString& offered) {
+            suggested = offered;
+            return QString(); // the user cancels the file dialog
+        };
+        EXPECT_FALSE(frame->close());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].contains(name)) << asked[0].toStdString();
+        EXPECT_EQ(QFileInfo(suggested).fileName().toStdString(), name.toStdString());
+        corvanta::shell::setMessageBoxObserver({});
+        app.documentModified = 0;
+        frame->close();
+        app.ExitInstance();
+    }
+}
+
 TEST_F(ProgramDocument, AFileDroppedOnTheWindowOpens) {
     options.workSelectChoice = 3;
     CY_WriterApp app;
