@@ -124,7 +124,7 @@ std::string CDocumentFrameHost::chooseSavePath(const std::string& suggestedName)
     if (!m_app)
         return {};
     // Beside the document's file when it has one (a copy of an opened document, the demo too,
-    // goes where the original lies), else the dialog's own start.
+    // goes where the document it copies lies), else the dialog's own start.
     const QString folder = m_app->DocumentFolder();
     const QString suggested = folder.isEmpty() ? QString::fromStdString(suggestedName)
                                                : QDir(folder).filePath(QString::fromStdString(suggestedName));
