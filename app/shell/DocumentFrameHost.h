@@ -17,9 +17,9 @@ public:
     void refreshAnalysis() override;
     void redrawViews(int mode) override;
     void focusDeviceManager() override;
+    std::string untitledName() const override;
     // The Yes/No/Cancel question (Yes first); a run without a user answers No without asking, so
     // that no file is written that nobody named.
-    std::string untitledName() const override;
     int askSaveChanges(const std::string& title) override;
     std::string chooseSavePath(const std::string& suggestedName) override;
     std::string chooseImportPath() override;
