@@ -198,7 +198,8 @@ BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
     const std::string partial = target.file + ".saving";
     removeStalePartial(partial);
     {
-        corvanta::io::ByteWriter writer = corvanta::io::ByteWriter::createFile(partial);
+        corvanta::io::ByteWriter writer =
+            m_makeSaveFile ? m_makeSaveFile(partial) : corvanta::io::ByteWriter::createFile(partial);
         if (!writer.isOpen()) {
             report.result = DocumentReport::Result::WriteFailed;
             report.systemError = naming(writer.error(), partial, path);
@@ -212,7 +213,9 @@ BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
             const bool closed = writer.close();
             if (!written || !closed) {
                 report.result = DocumentReport::Result::WriteFailed;
-                if (report.unsavedDevice.empty())
+                // The file's own failure (a full disk) is told whenever there was one: it is the
+                // cause, and a device is named only when it did not hand over its store.
+                if (!writer.error().empty())
                     report.systemError = naming(writer.error(), partial, path);
             }
         }

@@ -2,8 +2,10 @@
 #include "document/DocumentHost.h"
 #include "document/DocumentReport.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CViewSettings;
@@ -102,6 +104,11 @@ public:
 
     const corvanta::DocumentReport& lastReport() const { return m_lastReport; }
 
+    // Makes the file a save writes into (beside the document, before it replaces it). Tests stand
+    // in a file whose writes fail as a full disk's do; unset, the file is created on disk.
+    using SaveFileMaker = std::function<corvanta::io::ByteWriter(const std::string& path)>;
+    void setSaveFileMaker(SaveFileMaker make) { m_makeSaveFile = std::move(make); }
+
 private:
     BOOL DoSave(const std::string& path);
     void finish(const corvanta::DocumentReport& report);
@@ -121,4 +128,5 @@ private:
     // What the last SaveModified stopped: the devices listed then and those of them that ran.
     std::vector<SharedMemControlHandle*> m_listedAtStop;
     std::vector<SharedMemControlHandle*> m_runningAtStop;
+    SaveFileMaker m_makeSaveFile;
 };

@@ -128,18 +128,45 @@ std::string CDocumentFrameHost::chooseSavePath(const std::string& suggestedName)
     const QString folder = m_app->DocumentFolder();
     const QString suggested = folder.isEmpty() ? QString::fromStdString(suggestedName)
                                                : QDir(folder).filePath(QString::fromStdString(suggestedName));
-    QString path;
-    if (m_app->chooseFileToSave)
-        path = m_app->chooseFileToSave(suggested);
-    else if (!m_app->options().autoAnswer)
-        path = QFileDialog::getSaveFileName(m_app->GetMainFrame(), QString(), suggested,
-                                            m_app->LoadLanguageString(docids::FileFilter));
-    if (path.isEmpty())
+    QString chosen;
+    // Whether the dialog has asked about replacing the name it gives: the program's stand-in for
+    // it has; the file dialog is told not to, as the name it gives may not be the one written.
+    bool replaceAsked = false;
+    if (m_app->chooseFileToSave) {
+        chosen = m_app->chooseFileToSave(suggested);
+        replaceAsked = true;
+    } else if (!m_app->options().autoAnswer) {
+        chosen = QFileDialog::getSaveFileName(m_app->GetMainFrame(), QString(), suggested,
+                                              m_app->LoadLanguageString(docids::FileFilter), nullptr,
+                                              QFileDialog::DontConfirmOverwrite);
+    }
+    if (chosen.isEmpty())
         return {};
-    // A name typed without an extension is a project file's.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".ywv");
-    return path.toStdString();
+    const QString path = projectFilePath(chosen);
+    if ((replaceAsked && path == chosen) || !QFileInfo::exists(path) || askReplace(path))
+        return path.toStdString();
+    return {};
+}
+
+QString CDocumentFrameHost::projectFilePath(const QString& chosen) {
+    // A name typed without an extension is a project file's. A VCD file's name would be read back
+    // as a VCD file, and a recording there must never be written over with a project file.
+    const QFileInfo info(chosen);
+    if (info.suffix().isEmpty() || IsVcdFileName(info.fileName().toStdString()))
+        return chosen + QStringLiteral(".ywv");
+    return chosen;
+}
+
+bool CDocumentFrameHost::askReplace(const QString& path) {
+    shell::MessageBoxRequest box;
+    box.icon = QMessageBox::Warning;
+    box.caption = QStringLiteral("Corvanta");
+    box.text =
+        m_app->LoadLanguageString(shell::ids::ReplaceFile).replace(QStringLiteral("%s"), QFileInfo(path).fileName());
+    box.buttons = QMessageBox::Yes | QMessageBox::No;
+    // Nothing is replaced that no one chose to replace.
+    box.defaultButton = QMessageBox::No;
+    return shell::showMessageBox(m_app->GetMainFrame(), box) == QMessageBox::Yes;
 }
 
 std::string CDocumentFrameHost::chooseImportPath() {

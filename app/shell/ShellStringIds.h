@@ -96,6 +96,7 @@ inline constexpr unsigned PrintOrientation = 20363;
 inline constexpr unsigned PrintPortrait = 20364;
 inline constexpr unsigned PrintLandscape = 20365;
 inline constexpr unsigned OpenDocumentFilter = 20390;
+inline constexpr unsigned ReplaceFile = 20391; // %s: the name of the file that is there
 inline constexpr unsigned BarStatusTitle = 20400;
 inline constexpr unsigned BarStatusChannel = 20401;
 inline constexpr unsigned BarStatusFirstBar = 20402;

@@ -102,9 +102,13 @@ int CKivaroApp::saveAllDeviceToFile(io::ByteWriter& f, std::string* unsavedDevic
         CDeviceModuleApp* module = h->pDeviceApp;
         const std::uint64_t before = f.position();
         const int saved = module ? module->SaveThisDeviceToFile(f, h, i) : 0;
+        // A file that failed (a full disk) is the file's fault, told by the file's own error: the
+        // device it was writing then is not to blame.
+        if (f.failed())
+            return 0;
         if (module && module->KeepsDocumentSection() && !saved) {
-            // Its store could not be had (or the file failed): an empty section would lose the
-            // device's settings and capture while the save said it was done.
+            // Its store could not be had: an empty section would lose the device's settings and
+            // capture while the save said it was done.
             if (unsavedDevice)
                 *unsavedDevice = h->strShowName;
             return 0;

@@ -76,9 +76,10 @@ struct DeviceSectionsReport {
 
 // SaveAllDeviceToFile: the device-set section of the listed devices, then each device's own
 // section. A device whose module keeps no section gets an empty one, so the sections stay paired.
-// 1 when everything was written. 0 when the file failed, or when a module that keeps a section
-// could not write it (its store could not be had in time): then unsavedDevice (when given) names
-// that device, and the document must not be kept.
+// 1 when everything was written. 0 when the file failed (the writer's error says why; no device
+// is named), or when a module that keeps a section could not write it (its store could not be had
+// in time): then unsavedDevice (when given) names that device. Either way the document must not
+// be kept.
 int SaveAllDeviceToFile(corvanta::io::ByteWriter& file, std::string* unsavedDevice = nullptr);
 
 // Reads the device-set section from the file's position into out; nothing is created. The

@@ -12,6 +12,9 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace doctest;
 using corvanta::DocumentReport;
 
@@ -281,6 +284,45 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheFileThatWasThere) {
     EXPECT_EQ(host.reports[0].result, DocumentReport::Result::WriteFailed);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), "");
+}
+
+// A disk that fills while the document is written (a stand-in file whose writes fail as a full
+// disk's do): the message gives the system's reason and blames no device, which handed over its
+// store; the old file stays byte for byte. The disk fills when the file is closed (a small
+// document) or inside a device's section (a capture larger than what the writer holds back).
+TEST_F(DocumentTest, ASaveOntoAFullDiskToldWithTheSystemsReasonNamesNoDeviceAndKeepsTheOldFile) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "/dev/full is not there";
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("kept.ywv").toStdString();
+    const std::string old("//Title:\r\n\0the old document\xff", 28);
+    std::ofstream(path, std::ios::binary) << old;
+    doc.setSaveFileMaker([](const std::string& partial) {
+        std::ofstream{partial}; // there, as a created file would be
+        return corvanta::io::ByteWriter::createFile("/dev/full");
+    });
+
+    std::vector<RecordSpec> longCapture;
+    for (std::int64_t t = 0; t < 20000; ++t)
+        longCapture.push_back({t * 10, {{0, t % 2 ? '1' : '0'}}});
+    const std::vector<RecordSpec>* captures[] = {&fixtureRecords(), &longCapture};
+    for (const std::vector<RecordSpec>* records : captures) {
+        SCOPED_TRACE(records->size());
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+        ASSERT_NE(addFileDevice("Bench recorder", fixtureLabels(), *records, records->back().time + 10), nullptr);
+        host.reports.clear();
+        modified = 1;
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+        EXPECT_TRUE(doc.IsModified());
+        ASSERT_EQ(host.reports.size(), 1u);
+        const std::string message = corvanta::describeDocumentReport(host.reports[0], englishText);
+        EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
+        EXPECT_EQ(message.find("Bench recorder"), std::string::npos) << message;
+        EXPECT_NE(message.find(englishText(corvanta::docids::FileKept)), std::string::npos) << message;
+    }
 }
 
 TEST_F(DocumentTest, SaveModifiedAsksOnlyForAModifiedDocumentAndHonoursTheAnswer) {

@@ -5,6 +5,7 @@
 #include "ProgramTestSupport.h"
 
 #include "shell/DeviceTabCtrl.h"
+#include "shell/DocumentFrameHost.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 #include "shell/OutputBar.h"
@@ -372,6 +373,101 @@ TEST_F(ProgramDocument, AnUntitledDocumentIsAskedForAndSavedByTheNameItsTitleBar
         frame->close();
         app.ExitInstance();
     }
+}
+
+// Save As onto a VCD file's name writes the project beside the recording, under the project
+// extension, never over it: a VCD file's name is read back as a VCD file. When a file has the name
+// written, the user is asked about that name, and only a Yes replaces it. What was written opens
+// again as the document it was.
+TEST_F(ProgramDocument, SaveAsOntoAVcdNameKeepsTheRecordingAndWritesAProjectThatOpensAgain) {
+    struct Named {
+        const char* chosen;
+        const char* written;
+    };
+    const Named names[] = {{"mine.vcd", "mine.vcd.ywv"},    {"MINE.Vcd", "MINE.Vcd.ywv"}, {"mine", "mine.ywv"},
+                           {"mine.ywv", "mine.ywv"},        {"mine.txt", "mine.txt"},     {"mine.vcdx", "mine.vcdx"},
+                           {"mine.vcd.ywv", "mine.vcd.ywv"}};
+    for (const Named& n : names)
+        EXPECT_EQ(
+            CDocumentFrameHost::projectFilePath(QStringLiteral("/data/") + QString::fromLatin1(n.chosen)).toStdString(),
+            std::string("/data/") + n.written);
+
+    const std::string recording = clockVcd();
+    const QString vcd = writeFile(QStringLiteral("clock.vcd"), recording);
+    const QString project = vcd + QStringLiteral(".ywv");
+    auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(none)");
+    };
+    options.workSelectChoice = 3;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    openThroughMenu(app, vcd);
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    const Snapshot before = Snapshot::of(app);
+    ASSERT_FALSE(before.devices[0].records.empty());
+
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::vector<corvanta::shell::MessageBoxRequest> asked;
+    corvanta::shell::setMessageBoxObserver([&](const corvanta::shell::MessageBoxRequest& box) {
+        asked.push_back(box);
+        return answer;
+    });
+    int dialogs = 0;
+    app.chooseFileToSave = [&dialogs, vcd](const QString&) {
+        ++dialogs;
+        return vcd; // the dialog has asked whether to replace the recording, and was told yes
+    };
+
+    // No project of that name yet: written without a question.
+    app.documentModified = 1;
+    frame->OnCommand(cmd::FileSaveAs);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(bytesOf(vcd), recording);
+    EXPECT_EQ(bytesOf(project).rfind("//Title:", 0), 0u) << "a project file";
+    EXPECT_EQ(app.GetDocumentPath(), project.toStdString());
+    EXPECT_EQ(app.documentModified, 0);
+
+    // The project's name is taken: the user is asked about that name. No keeps both files and the
+    // document unsaved; Yes replaces the project, never the recording.
+    const std::string other = "another program's file";
+    for (const QMessageBox::StandardButton given : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(given == QMessageBox::Yes ? "Yes" : "No");
+        writeFile(QFileInfo(project).fileName(), other);
+        asked.clear();
+        answer = given;
+        app.documentModified = 1;
+        frame->OnCommand(cmd::FileSaveAs);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].text.contains(QStringLiteral("clock.vcd.ywv already exists.")))
+            << asked[0].text.toStdString();
+        EXPECT_EQ(asked[0].defaultButton, QMessageBox::No);
+        EXPECT_EQ(bytesOf(vcd), recording);
+        if (given == QMessageBox::No) {
+            EXPECT_EQ(bytesOf(project), other);
+            EXPECT_EQ(app.documentModified, 1);
+        } else {
+            EXPECT_EQ(bytesOf(project).rfind("//Title:", 0), 0u);
+            EXPECT_EQ(app.documentModified, 0);
+        }
+    }
+
+    // What was written opens again: the recording's device with every record, the project's path.
+    asked.clear();
+    openThroughMenu(app, project);
+    EXPECT_TRUE(asked.empty()) << asked.front().text.toStdString();
+    const Snapshot after = Snapshot::of(app);
+    ASSERT_EQ(after.devices.size(), 1u);
+    EXPECT_EQ(after.devices[0].name, "clock.vcd");
+    EXPECT_EQ(after.devices[0].labels, before.devices[0].labels);
+    EXPECT_TRUE(after.devices[0].records == before.devices[0].records) << "records differ";
+    EXPECT_EQ(app.GetDocumentPath(), project.toStdString());
+    EXPECT_EQ(bytesOf(vcd), recording);
+    corvanta::shell::setMessageBoxObserver({});
+    frame->close();
+    app.ExitInstance();
 }
 
 TEST_F(ProgramDocument, AFileDroppedOnTheWindowOpens) {
