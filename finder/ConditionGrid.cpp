@@ -267,6 +267,7 @@ void CConditionGrid::dropEvent(QDropEvent* event) {
 bool CConditionGrid::DropRow(QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
     if (!dropAllowed(dragged, target))
         return false;
+    Q_EMIT rowAboutToMove(dragged);
     QTreeWidgetItem* oldParent = dragged->parent();
     if (QTreeWidgetItem* group = target->parent()) {
         // Into the member's group, placed by its text among the group's rows.

@@ -68,6 +68,8 @@ Q_SIGNALS:
     // A row was pressed or became the current row (also after a drag).
     void rowClicked(QTreeWidgetItem* row);
     void rowDoubleClicked(QTreeWidgetItem* row);
+    // A drag is about to move a row (the rows still stand as they were).
+    void rowAboutToMove(QTreeWidgetItem* row);
     // A drag moved a row.
     void rowMoved(QTreeWidgetItem* row);
 

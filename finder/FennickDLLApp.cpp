@@ -6,6 +6,7 @@
 
 #include "core/ConditionText.h"
 #include "core/PatternSearch.h"
+#include "core/SequenceProblem.h"
 #include "io/ByteReader.h"
 #include "resources/Resources.h"
 
@@ -131,31 +132,63 @@ void CFennickDLLApp::ReportConditionFileRead(const ConditionFileReport& report, 
 int CFennickDLLApp::FindPatent(int searchArgument, std::int64_t* from, std::int64_t* to) {
     if (!m_list || m_list->empty() || !from || !to)
         return 0;
-    return runSearch([&](PatternSearch& s) { return s.findPattern(*m_list, searchArgument, *from, *to); });
+    return runSearch([&](PatternSearch& s) { return s.findPattern(*m_list, searchArgument, *from, *to); }, true);
 }
 
 int CFennickDLLApp::FindPatentBefore(std::int64_t before, std::int64_t* from, std::int64_t* to) {
     if (!m_list || m_list->empty() || !from || !to)
         return 0;
-    return runSearch([&](PatternSearch& s) { return s.findPatternBefore(*m_list, before, *from, *to); });
+    return runSearch([&](PatternSearch& s) { return s.findPatternBefore(*m_list, before, *from, *to); }, true);
 }
 
 int CFennickDLLApp::Find_Next_Change(FinderSetValue* record) {
     if (!record)
         return 0;
-    return runSearch([&](PatternSearch& s) { return s.findNextChange(*record); });
+    return runSearch([&](PatternSearch& s) { return s.findNextChange(*record); }, false);
 }
 
-int CFennickDLLApp::runSearch(const std::function<SearchResult(PatternSearch&)>& search) {
+int CFennickDLLApp::runSearch(const std::function<SearchResult(PatternSearch&)>& search, bool sequence) {
     {
         PatternSearch searching(m_searchOptions);
         m_lastResult = search(searching);
         m_lastBusyDevice = m_lastResult == SearchResult::StoreBusy ? searching.busyDevice() : -1;
     }
+    // A sequence whose steps keep it from being searched at all ends so, also when the search
+    // stopped at a step that does not occur before it met the cause.
+    if (sequence && m_lastResult == SearchResult::NotFound && m_list &&
+        sequenceProblem(*m_list).kind != SequenceProblem::None)
+        m_lastResult = SearchResult::Incomplete;
     // The search object has given the stores back by now: the box never holds a device up.
     if (m_lastResult == SearchResult::NoDeviceOrSignal)
         ErrorAfxMessageBox(IdsNoDeviceOrSignal);
+    if (m_lastResult == SearchResult::Incomplete)
+        tellWhyNotSearchable();
     return m_lastResult == SearchResult::Found ? 1 : 0;
+}
+
+void CFennickDLLApp::tellWhyNotSearchable() {
+    const SequenceProblem problem = m_list ? sequenceProblem(*m_list) : SequenceProblem{};
+    unsigned id = IdsLoopFindsNothingNew;
+    QStringList arguments{QString::number(problem.step), QString::number(problem.target)};
+    switch (problem.kind) {
+    case SequenceProblem::LoopNotBack:
+        id = IdsLoopNotBack;
+        break;
+    case SequenceProblem::LoopNoStep:
+        id = IdsLoopNoStep;
+        break;
+    case SequenceProblem::TimeFirst:
+        id = IdsTimeFirst;
+        break;
+    case SequenceProblem::TimeLast:
+        id = IdsTimeLast;
+        break;
+    case SequenceProblem::None:
+        break;
+    }
+    ResourceScope scope(m_languageLibrary ? m_languageLibrary : LoadLanguageDLL());
+    showFinderMessage(QApplication::activeWindow(),
+                      {QMessageBox::Warning, fillIn(finderText(id), arguments), QMessageBox::Ok, QMessageBox::Ok});
 }
 
 // ---- Condition list -----------------------------------------------------------------------------

@@ -49,8 +49,9 @@ public:
     int LoadPatentFindFile(const std::string& path);
 
     // Runs the loaded sequence from *from (exclusive): 1 with *from and *to set to the result, 0
-    // when it does not occur, a store is busy or a condition is incomplete. A condition that
-    // names no device or signal is told to the user.
+    // when it does not occur, a store is busy or the sequence cannot be searched. A search that
+    // cannot run is told to the user with its cause: a condition that names no device or signal, a
+    // loop that goes back to no step before it, a time condition without a step on one side.
     int FindPatent(int searchArgument, std::int64_t* from, std::int64_t* to);
     // The last result of the loaded sequence that lies before `before` (*to below it), found in
     // one walk over the stores: what calling FindPatent again and again from the smallest time
@@ -63,6 +64,11 @@ public:
     // How the last search ended (a 0 result may be a busy store), and the device whose store it
     // could not have.
     corvanta::finder::SearchResult LastSearchResult() const { return m_lastResult; }
+    // Whether the last search could not run at all; the user was told why.
+    bool LastSearchCouldNotRun() const {
+        return m_lastResult == corvanta::finder::SearchResult::Incomplete ||
+               m_lastResult == corvanta::finder::SearchResult::NoDeviceOrSignal;
+    }
     int LastBusyDevice() const { return m_lastBusyDevice; }
 
     // Reads a condition file from the reader's position into a new condition list. `name` names
@@ -98,9 +104,13 @@ public:
 
 private:
     // Runs search(s) with a search object of the options set, keeps how it ended and tells the user
-    // of a condition without device or signal (once the stores are given back); 1 for a result
-    // found, else 0.
-    int runSearch(const std::function<corvanta::finder::SearchResult(corvanta::finder::PatternSearch&)>& search);
+    // of a search that could not run (once the stores are given back); 1 for a result found, else 0.
+    // `sequence`: the search runs the loaded sequence, which its steps may keep from being searched.
+    int runSearch(const std::function<corvanta::finder::SearchResult(corvanta::finder::PatternSearch&)>& search,
+                  bool sequence);
+    // Tells the user why the loaded sequence cannot be searched (its loops may also find nothing
+    // new to repeat from).
+    void tellWhyNotSearchable();
 
     std::shared_ptr<const corvanta::LanguageBundle> m_languageLibrary;
     std::shared_ptr<const corvanta::LanguageBundle> m_savedResourceHandle;

@@ -10,6 +10,7 @@
 #include "controls/FlatButton.h"
 #include "core/ConditionFile.h"
 #include "core/ConditionFileNames.h"
+#include "core/ConditionText.h"
 #include "core/Kivaro.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
@@ -71,6 +72,7 @@ CFinderDlg::CFinderDlg(QWidget* parent) : QDialog(parent) {
     m_groupText = finderText(IdsGroupText);
     m_timeText = finderText(IdsTimeText);
     m_loopText = finderText(IdsLoopText);
+    m_loopStepGoneText = finderText(IdsLoopStepGone);
     m_browserImages = ImageList(QSize(17, 16));
     m_browserImages.addStrip(resources::loadImage(IdbBrowserImages));
     m_typeImages = ImageList(QSize(32, 32));
@@ -153,7 +155,13 @@ CFinderDlg::CFinderDlg(QWidget* parent) : QDialog(parent) {
     });
     connect(m_grid, &CConditionGrid::rowClicked, this, [this] { updateConditionButtons(); });
     // A new order is a new sequence: the search meets the conditions in the order of the rows.
-    connect(m_grid, &CConditionGrid::rowMoved, this, [this] { setModified(true); });
+    // Each loop stays on the condition it went back to.
+    connect(m_grid, &CConditionGrid::rowAboutToMove, this, [this] { m_dragLoopTargets = loopTargets(); });
+    connect(m_grid, &CConditionGrid::rowMoved, this, [this] {
+        keepLoopTargets(m_dragLoopTargets);
+        m_dragLoopTargets.clear();
+        setModified(true);
+    });
     connect(m_add, &QPushButton::clicked, this, [this] { onAdd(); });
     connect(m_addToGroup, &QPushButton::clicked, this, [this] { onAddToGroup(); });
     connect(m_edit, &QPushButton::clicked, this, [this] { onEdit(); });
@@ -277,10 +285,11 @@ void CFinderDlg::readFileIntoGrid(const QString& path) {
         else if (item.depth < previousDepth)
             parent = parent ? parent->parent() : nullptr;
         previousDepth = item.depth;
-        QTreeWidgetItem* row =
-            m_grid->InsertRow(QString::fromStdString(item.item.strItemText), item.item.nFindType, parent, nullptr);
-        m_grid->SetColumnText(row, 1, QString::fromStdString(item.item.strValue));
+        // The mark of a missing device or signal is shown, never kept in the record that is saved.
+        QTreeWidgetItem* row = m_grid->InsertRow(QString::fromStdString(item.item.strItemText + item.mark),
+                                                 item.item.nFindType, parent, nullptr);
         m_grid->SetRecord(row, std::make_shared<SetOK>(item.item));
+        showValue(row, m_grid->topLevelItemCount());
         if (parent)
             parent->setExpanded(true);
         previous = row;
@@ -301,7 +310,7 @@ bool CFinderDlg::writeCurrentFile() {
     std::vector<ConditionFileItem> items;
     for (const auto& [row, depth] : m_grid->rowsInOrder())
         if (const SetOK* record = m_grid->record<SetOK>(row))
-            items.push_back({depth, *record});
+            items.push_back({depth, *record, {}});
     io::ByteWriter file = io::ByteWriter::createFile(m_currentFile.toStdString());
     bool ok = file.isOpen() && writeConditionFile(file, items);
     ok = file.close() && ok;
@@ -395,6 +404,12 @@ void CFinderDlg::finishRename(const QModelIndex& index, const QString& typed) {
     QString name = QString::fromStdString(conditionFileNameFor(typed.trimmed().toStdString()));
     if (typed.trimmed().isEmpty() || name == old.fileName())
         return;
+    if (name.isEmpty()) {
+        // A path would move the file to another folder: the name is refused, nothing renamed.
+        showFinderMessage(this, {QMessageBox::Information, fillIn(finderText(IdsRenameHoldsPath), {typed.trimmed()}),
+                                 QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
     name = QString::fromStdString(uniqueFileName(name.toStdString(), takenNames(index.parent(), old.fileName())));
     if (name.isEmpty())
         return;
@@ -455,8 +470,8 @@ QTreeWidgetItem* CFinderDlg::addRow(std::shared_ptr<SetOK> record, QTreeWidgetIt
         return nullptr;
     record->strItemText = text.toStdString();
     QTreeWidgetItem* row = m_grid->InsertRow(text, record->nFindType, parent, after);
-    m_grid->SetColumnText(row, 1, QString::fromStdString(record->strValue));
     m_grid->SetRecord(row, std::move(record));
+    showValue(row, stepOf(row));
     if (parent)
         parent->setExpanded(true);
     return row;
@@ -472,7 +487,65 @@ void CFinderDlg::refreshRow(QTreeWidgetItem* row) {
         m_grid->SetColumnText(row, 0, text);
     }
     m_grid->SetRowImage(row, record->nFindType);
-    m_grid->SetColumnText(row, 1, QString::fromStdString(record->strValue));
+    showValue(row, stepOf(row));
+}
+
+int CFinderDlg::stepOf(const QTreeWidgetItem* row) const {
+    while (row && row->parent())
+        row = row->parent();
+    return row ? m_grid->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(row)) + 1 : 0;
+}
+
+void CFinderDlg::showValue(QTreeWidgetItem* row, int step) {
+    const SetOK* record = m_grid->record<SetOK>(row);
+    if (!record)
+        return;
+    QString shown = QString::fromStdString(record->strValue);
+    if (record->nFindType == TypeLoop) {
+        const int back = parseLoopText(record->strValue).step;
+        if (back < 1 || back >= step)
+            shown = m_loopStepGoneText;
+    }
+    m_grid->SetColumnText(row, 1, shown);
+}
+
+CFinderDlg::LoopTargets CFinderDlg::loopTargets() const {
+    LoopTargets targets;
+    int own = 0;
+    for (const auto& [row, depth] : m_grid->rowsInOrder()) {
+        own += depth == 0 ? 1 : 0;
+        const SetOK* record = m_grid->record<SetOK>(row);
+        if (!record || record->nFindType != TypeLoop)
+            continue;
+        const int step = parseLoopText(record->strValue).step;
+        if (step >= 1 && step < own)
+            targets[row] = m_grid->topLevelItem(step - 1);
+    }
+    return targets;
+}
+
+void CFinderDlg::keepLoopTargets(const LoopTargets& targets) {
+    if (targets.empty())
+        return;
+    // The rows the targets are looked up among: a row deleted meanwhile is only compared, never
+    // read, and no row was made since the targets were taken.
+    std::unordered_map<const QTreeWidgetItem*, int> steps;
+    for (int i = 0; i < m_grid->topLevelItemCount(); ++i)
+        steps[m_grid->topLevelItem(i)] = i + 1;
+    int own = 0;
+    for (const auto& [row, depth] : m_grid->rowsInOrder()) {
+        own += depth == 0 ? 1 : 0;
+        const auto target = targets.find(row);
+        SetOK* record = m_grid->record<SetOK>(row);
+        if (target == targets.end() || !record || record->nFindType != TypeLoop)
+            continue;
+        const auto now = steps.find(target->second);
+        const int step = now != steps.end() && now->second < own ? now->second : 0;
+        const LoopText loop = parseLoopText(record->strValue);
+        if (loop.step != step)
+            record->strValue = composeLoopText(std::to_string(step), loop.countToken);
+        showValue(row, own);
+    }
 }
 
 bool CFinderDlg::runEditor(SetOK& record) {
@@ -481,6 +554,10 @@ bool CFinderDlg::runEditor(SetOK& record) {
     if (code != QDialog::Accepted)
         return false;
     record = editor.record();
+    // The user chose the condition anew: names kept from a file for an absent device are done with.
+    record.strSavedDevice.clear();
+    record.nSavedDeviceOrdinal = -1;
+    record.strSavedSignal.clear();
     return true;
 }
 
@@ -491,7 +568,9 @@ void CFinderDlg::onAdd() {
     QTreeWidgetItem* selected = m_grid->currentItem();
     while (selected && selected->parent())
         selected = selected->parent();
+    const LoopTargets targets = loopTargets();
     if (QTreeWidgetItem* row = addRow(record, nullptr, selected)) {
+        keepLoopTargets(targets);
         m_grid->setCurrentItem(row);
         setModified(true);
     }
@@ -548,7 +627,9 @@ void CFinderDlg::onDelete() {
     QTreeWidgetItem* parent = row->parent();
     const int at = parent ? parent->indexOfChild(row) : m_grid->indexOfTopLevelItem(row);
     QTreeWidgetItem* previous = at > 0 ? (parent ? parent->child(at - 1) : m_grid->topLevelItem(at - 1)) : parent;
+    const LoopTargets targets = loopTargets();
     m_grid->DeleteRow(row);
+    keepLoopTargets(targets);
     m_grid->setCurrentItem(previous);
     setModified(true);
     updateConditionButtons();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CConditionGrid;
@@ -65,6 +66,17 @@ private:
     QString rowTextFor(const SetOK& record) const;
     QTreeWidgetItem* addRow(std::shared_ptr<SetOK> record, QTreeWidgetItem* parent, QTreeWidgetItem* after);
     void refreshRow(QTreeWidgetItem* row);
+    // The row's value column: its value text, or for a loop that does not go back to a step
+    // before its own (`step`) the editor's text that asks for the step again.
+    void showValue(QTreeWidgetItem* row, int step);
+    // The step a row belongs to, counted from 1 (a member's is its group's).
+    int stepOf(const QTreeWidgetItem* row) const;
+    // Each loop row with the step row it goes back to, taken before steps are deleted, moved or
+    // added; after the change each loop is put on that row's new step, or marked (its step 0,
+    // the editor's text shown) when the row is gone or no longer a step before the loop.
+    using LoopTargets = std::unordered_map<const QTreeWidgetItem*, const QTreeWidgetItem*>;
+    LoopTargets loopTargets() const;
+    void keepLoopTargets(const LoopTargets& targets);
     bool runEditor(SetOK& record);
     void setModified(bool modified);
 
@@ -100,7 +112,8 @@ private:
     corvanta::ImageList m_browserImages;
     corvanta::ImageList m_typeImages;
 
-    QString m_groupText, m_timeText, m_loopText;
+    QString m_groupText, m_timeText, m_loopText, m_loopStepGoneText;
+    LoopTargets m_dragLoopTargets; // taken when a drag is about to move a row
     QString m_currentFile;
     // The current file is on disk but could not be read as a condition file: it is written over
     // only when the user says so.

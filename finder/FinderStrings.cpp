@@ -41,9 +41,14 @@ QString fileProblemsText(const ConditionFileReport& report, const QString& name)
         lines << counted(4, report.badTypes, {});
     if (report.badDepths)
         lines << counted(5, report.badDepths, {});
-    for (const ConditionFileReport::UnreadableValue& value : report.unreadableValues)
-        lines << fillIn(finderText(IdsUnreadableValue),
-                        {QString::fromStdString(value.text), QString::number(value.item)});
+    for (const ConditionFileReport::UnreadableValue& value : report.unreadableValues) {
+        QStringList arguments{QString::fromStdString(value.text), QString::number(value.step)};
+        if (value.member > 0)
+            arguments << QString::number(value.member);
+        lines << fillIn(finderText(value.member > 0 ? IdsUnreadableMember : IdsUnreadableValue), arguments);
+    }
+    for (const std::string& name : report.ambiguousDevices)
+        lines << fillIn(finderText(IdsAmbiguousDevice), {QString::fromStdString(name)});
     if (lines.isEmpty())
         return {};
     return fillIn(finderText(IdsFileProblems), {name}) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));

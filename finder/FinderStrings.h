@@ -33,10 +33,18 @@ enum FinderStringId : unsigned {
     IdsWriteFailed = 56,
     IdsRenameFailed = 57,
     IdsNewFileFailed = 58,
-    IdsUnreadableValue = 59,   // a line of the file problems: the value text and the condition's place
-    IdsFileMissing = 60,       // a condition file to search that cannot be opened
-    IdsReplaceUnreadable = 61, // the question before a file that could not be read is written over
-    IdsFileProblemsOne = 62,   // 62 .. 64: lines 53 .. 55 for a count of one
+    IdsUnreadableValue = 59,     // a line of the file problems: the value text and the condition's place
+    IdsFileMissing = 60,         // a condition file to search that cannot be opened
+    IdsReplaceUnreadable = 61,   // the question before a file that could not be read is written over
+    IdsFileProblemsOne = 62,     // 62 .. 64: lines 53 .. 55 for a count of one
+    IdsUnreadableMember = 70,    // a line of the file problems: the value text, its group's step, its place there
+    IdsAmbiguousDevice = 71,     // a line of the file problems: a device name that cannot be told apart
+    IdsRenameHoldsPath = 72,     // a typed file name holding "/"
+    IdsLoopNotBack = 73,         // a search that cannot run: a loop's step is not before it
+    IdsLoopNoStep = 74,          // ... a loop names no step
+    IdsTimeFirst = 75,           // ... a time condition is the first step
+    IdsTimeLast = 76,            // ... a time condition is the last step
+    IdsLoopFindsNothingNew = 77, // ... a loop repeats steps that find nothing new
 
     IddFinder = 17000,
     IddConditionEditor = 17004,

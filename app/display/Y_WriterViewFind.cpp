@@ -72,6 +72,7 @@ void CY_WriterView::OnFindCommand(int id) {
     // (the window's messages flow meanwhile). One that cannot be had is told as busy, never as a
     // place where nothing exists.
     int busyDevice = -1;
+    bool told = false; // a condition file that could not be searched: the finder said why
     if (settings.GetFindType() == ViewFind::PatternFile) {
         CFennickDLLApp finder;
         finder.SetLanguageIndex(m_host->languageIndex());
@@ -87,6 +88,7 @@ void CY_WriterView::OnFindCommand(int id) {
                               : finder.FindPatentBefore(centre, &from, &found) != 0;
             if (finder.LastSearchResult() == finder::SearchResult::StoreBusy)
                 busyDevice = finder.LastBusyDevice();
+            told = finder.LastSearchCouldNotRun();
         }
     } else {
         int index = -1;
@@ -121,7 +123,8 @@ void CY_WriterView::OnFindCommand(int id) {
         return;
     }
     if (!matched) {
-        m_host->showInfoBox(IdsNothingFound);
+        if (!told)
+            m_host->showInfoBox(IdsNothingFound);
         return;
     }
     // The match in the middle of the pane.

@@ -7,8 +7,11 @@
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/SignalLabel.h"
+#include "text/AsciiText.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace corvanta::finder {
 
@@ -89,15 +92,52 @@ Block readDeviceList(io::ByteReader& file, std::vector<std::string>& names) {
     return Block::Truncated;
 }
 
+// The saved device list against the devices now: per saved position, the device it is now (-1 when
+// absent), which device of its name it is (0 the first), and whether devices of its name cannot be
+// told apart (the file names it a different number of times than devices bear it now).
+struct SavedDevices {
+    std::vector<std::string> names;
+    std::vector<int> current;
+    std::vector<int> ordinal;
+    std::vector<bool> ambiguous;
+
+    void place(const std::vector<std::string>& saved) {
+        names = saved;
+        std::unordered_map<std::string, std::vector<int>> now; // by name in lower case, in list order
+        const int devices = GetTotalDeviceSize();
+        for (int i = 0; i < devices; ++i)
+            now[ascii::toLower(GetDeviceShowStr(i))].push_back(i);
+        std::unordered_map<std::string, int> inFile;
+        for (const std::string& name : saved)
+            ++inFile[ascii::toLower(name)];
+        const std::size_t n = saved.size();
+        current.assign(n, -1);
+        ordinal.assign(n, 0);
+        ambiguous.assign(n, false);
+        std::unordered_map<std::string, int> seen;
+        for (std::size_t p = 0; p < n; ++p) {
+            const std::string key = ascii::toLower(saved[p]);
+            ordinal[p] = seen[key]++;
+            const auto bearing = now.find(key);
+            if (bearing == now.end())
+                continue;
+            if (static_cast<std::size_t>(ordinal[p]) < bearing->second.size())
+                current[p] = bearing->second[static_cast<std::size_t>(ordinal[p])];
+            ambiguous[p] = bearing->second.size() != static_cast<std::size_t>(inFile[key]);
+        }
+    }
+};
+
 struct ItemFlags {
     bool unknownDevice = false;
     bool missingSignal = false;
     bool badType = false;
+    int ambiguousPosition = -1; // the saved position of a device that cannot be told apart
 };
 
 // One item's fields at its first level, up to its closing brace. The device index and the type
 // come before the signal name, as the writer puts them.
-Block readItem(io::ByteReader& file, const std::vector<std::string>& savedDevices, SetOK& item, ItemFlags& flags) {
+Block readItem(io::ByteReader& file, const SavedDevices& saved, SetOK& item, ItemFlags& flags) {
     int depth = 0;
     bool closed = false;
     std::string line;
@@ -112,13 +152,23 @@ Block readItem(io::ByteReader& file, const std::vector<std::string>& savedDevice
         if (line == "#DEVICESEL") {
             std::int32_t position = -1;
             item.nDeviceIndex = -1;
+            item.strSavedDevice.clear();
+            item.nSavedDeviceOrdinal = -1;
+            flags.ambiguousPosition = -1;
             if (!file.readI32(position))
                 return Block::Truncated;
-            if (position < 0 || position >= static_cast<std::int32_t>(savedDevices.size())) {
+            if (position < 0 || position >= static_cast<std::int32_t>(saved.names.size())) {
                 flags.unknownDevice = position != -1;
             } else {
                 flags.unknownDevice = false;
-                item.nDeviceIndex = DeviceShowNameToSharedMemIndex(savedDevices[static_cast<std::size_t>(position)]);
+                const auto p = static_cast<std::size_t>(position);
+                item.nDeviceIndex = saved.current[p];
+                if (item.nDeviceIndex < 0) {
+                    item.strSavedDevice = saved.names[p];
+                    item.nSavedDeviceOrdinal = saved.ordinal[p];
+                }
+                if (saved.ambiguous[p])
+                    flags.ambiguousPosition = position;
             }
         } else if (line == "#FINDTYPE") {
             std::int32_t type = -1;
@@ -133,6 +183,7 @@ Block readItem(io::ByteReader& file, const std::vector<std::string>& savedDevice
         } else if (line == "#CHANNELNAME") {
             std::string name;
             item.pSignal = nullptr;
+            item.strSavedSignal.clear();
             if (!file.readLine(name))
                 return Block::Truncated;
             flags.missingSignal = false;
@@ -140,6 +191,8 @@ Block readItem(io::ByteReader& file, const std::vector<std::string>& savedDevice
                 item.pSignal = ChannelNameToChannelStructPtr(item.nDeviceIndex, name);
                 flags.missingSignal = !item.pSignal && item.nFindType != TypeTime && item.nFindType != TypeLoop;
             }
+            if (!item.pSignal)
+                item.strSavedSignal = std::move(name);
         } else if (line == "#VALUESTR") {
             if (!file.readLine(item.strValue)) {
                 item.strValue = " ";
@@ -150,16 +203,52 @@ Block readItem(io::ByteReader& file, const std::vector<std::string>& savedDevice
     return Block::Truncated;
 }
 
-bool writeItem(io::ByteWriter& file, const ConditionFileItem& entry) {
+bool writeItem(io::ByteWriter& file, const ConditionFileItem& entry, std::int32_t position) {
     const SetOK& item = entry.item;
     bool ok = file.writeText("#TLEVEL\n") && file.writeI32(entry.depth) && file.writeText("{\n");
-    ok = ok && file.writeText("#DEVICESEL\n") && file.writeI32(item.nDeviceIndex);
+    ok = ok && file.writeText("#DEVICESEL\n") && file.writeI32(position);
     ok = ok && file.writeText("#FINDTYPE\n") && file.writeI32(item.nFindType);
     ok = ok && file.writeText("#ITEMTEXT\n") && file.writeCString(item.strItemText);
-    ok = ok && file.writeText("#CHANNELNAME\n") && file.writeCString(item.pSignal ? item.pSignal->Name : "");
+    ok = ok && file.writeText("#CHANNELNAME\n") &&
+         file.writeCString(item.pSignal ? item.pSignal->Name : item.strSavedSignal);
     ok = ok && file.writeText("#VALUESTR\n") && file.writeCString(item.strValue);
     return ok && file.writeText("}\n");
 }
+
+// The device list a set is written with: the devices present, then the names absent devices were
+// kept by, each as often as the place of a kept device among the devices of its name needs.
+class WrittenDevices {
+public:
+    explicit WrittenDevices(const std::vector<std::string>& present) : m_present(present.size()) {
+        for (const std::string& name : present)
+            add(name);
+    }
+    const std::vector<std::string>& names() const { return m_names; }
+
+    // The position an item is written with: its device's place in the list, or for an absent
+    // device the entry of the name it kept; -1 for none.
+    std::int32_t position(const SetOK& item) {
+        if (item.nDeviceIndex >= 0)
+            return static_cast<std::size_t>(item.nDeviceIndex) < m_present ? item.nDeviceIndex : -1;
+        if (item.nSavedDeviceOrdinal < 0)
+            return -1;
+        const auto ordinal = static_cast<std::size_t>(item.nSavedDeviceOrdinal);
+        std::vector<std::size_t>& entries = m_positions[ascii::toLower(item.strSavedDevice)];
+        while (entries.size() <= ordinal)
+            add(item.strSavedDevice);
+        return static_cast<std::int32_t>(entries[ordinal]);
+    }
+
+private:
+    void add(const std::string& name) {
+        m_positions[ascii::toLower(name)].push_back(m_names.size());
+        m_names.push_back(name);
+    }
+
+    std::size_t m_present;
+    std::vector<std::string> m_names;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_positions;
+};
 
 } // namespace
 
@@ -171,8 +260,12 @@ ConditionFileRead readConditionFile(io::ByteReader& file, const ConditionMarks& 
         report.notConditionFile = true;
         return read;
     }
+    SavedDevices saved;
     int depth = 0;
     bool closed = false;
+    int steps = 0;                                  // top-level items so far: the step number the grid shows
+    int members = 0;                                // members of the current step's group so far
+    std::unordered_set<std::string> ambiguousNamed; // in lower case
     while (readTagLine(file, line)) {
         if (braceLine(line, depth, closed)) {
             if (closed)
@@ -190,6 +283,7 @@ ConditionFileRead readConditionFile(io::ByteReader& file, const ConditionMarks& 
             report.deviceCount = count;
             report.deviceNames = static_cast<int>(read.deviceNames.size());
             report.deviceCountMismatch = count != report.deviceNames;
+            saved.place(read.deviceNames);
         } else if (line == "#TLEVEL") {
             std::int32_t itemDepth = 0;
             if (!file.readI32(itemDepth)) {
@@ -198,7 +292,7 @@ ConditionFileRead readConditionFile(io::ByteReader& file, const ConditionMarks& 
             }
             ConditionFileItem entry;
             ItemFlags flags;
-            if (readItem(file, read.deviceNames, entry.item, flags) == Block::Truncated) {
+            if (readItem(file, saved, entry.item, flags) == Block::Truncated) {
                 report.truncated = true;
                 return read;
             }
@@ -207,16 +301,27 @@ ConditionFileRead readConditionFile(io::ByteReader& file, const ConditionMarks& 
             const std::int32_t kept = itemDepth == 1 && !read.items.empty() ? 1 : 0;
             if (kept != itemDepth)
                 ++report.badDepths;
+            if (kept == 0) {
+                ++steps;
+                members = 0;
+            } else {
+                ++members;
+            }
             if (!valueTextReadable(entry.item.nFindType, entry.item.strValue))
-                report.unreadableValues.push_back({report.itemsRead + 1, entry.item.strValue});
+                report.unreadableValues.push_back({steps, kept == 0 ? 0 : members, entry.item.strValue});
             entry.depth = kept;
             if (flags.unknownDevice) {
-                entry.item.strItemText += marks.unknownDevice;
+                entry.mark = marks.unknownDevice;
                 ++report.unknownDevicePositions;
             }
             if (flags.missingSignal) {
-                entry.item.strItemText += marks.missingSignal;
+                entry.mark = marks.missingSignal;
                 ++report.missingSignals;
+            }
+            if (flags.ambiguousPosition >= 0) {
+                const std::string& name = saved.names[static_cast<std::size_t>(flags.ambiguousPosition)];
+                if (ambiguousNamed.insert(ascii::toLower(name)).second)
+                    report.ambiguousDevices.push_back(name);
             }
             if (flags.badType)
                 ++report.badTypes;
@@ -230,13 +335,18 @@ ConditionFileRead readConditionFile(io::ByteReader& file, const ConditionMarks& 
 
 bool writeConditionFile(io::ByteWriter& file, const std::vector<std::string>& deviceNames,
                         const std::vector<ConditionFileItem>& items) {
+    WrittenDevices devices(deviceNames);
+    std::vector<std::int32_t> positions;
+    positions.reserve(items.size());
+    for (const ConditionFileItem& item : items)
+        positions.push_back(devices.position(item.item));
     bool ok = file.writeText(std::string(Header) + "\n{\n#DEVICELIST\n") &&
-              file.writeI32(static_cast<std::int32_t>(deviceNames.size())) && file.writeText("{\n");
-    for (const std::string& name : deviceNames)
+              file.writeI32(static_cast<std::int32_t>(devices.names().size())) && file.writeText("{\n");
+    for (const std::string& name : devices.names())
         ok = ok && file.writeText("#DEVICENAME\n") && file.writeCString(name);
     ok = ok && file.writeText("}\n");
-    for (const ConditionFileItem& item : items)
-        ok = ok && writeItem(file, item);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        ok = ok && writeItem(file, items[i], positions[i]);
     return ok && file.writeText("}\n");
 }
 

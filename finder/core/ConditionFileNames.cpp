@@ -47,6 +47,8 @@ std::string uniqueFileName(const std::string& name, const std::vector<std::strin
 }
 
 std::string conditionFileNameFor(const std::string& typed) {
+    if (typed.find_first_of(std::string("/\0", 2)) != std::string::npos)
+        return {}; // a path, not a name: a file is renamed within its folder only
     if (endsWithYfd(typed) && typed.size() > 4)
         return typed;
     std::string base = typed;

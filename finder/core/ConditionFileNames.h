@@ -15,6 +15,7 @@ std::string uniqueFileName(const std::string& name, const std::vector<std::strin
 
 // What a typed name becomes: a name that does not end in ".yfd" (any case) loses everything from
 // its first '.' after the first character and gets ".yfd" ("plan" and "plan.txt" give "plan.yfd").
+// A name holding '/' (or a NUL) would name another folder's file: it gives an empty name.
 std::string conditionFileNameFor(const std::string& typed);
 
 // How the browser shows a name: one without any lower-case letter with its first letter upper

@@ -81,4 +81,10 @@ struct SetOK {
     SignalLabel* pSignal = nullptr;
     int nFindType = -1;
     std::string strValue = " "; // the value text (ConditionText.h)
+    // A condition read from a file whose device or signal is absent today keeps the names it was
+    // saved with, so that saving the set writes it back unchanged and it applies again once the
+    // device is back. Devices of one name are told apart by their order in the file's list.
+    std::string strSavedDevice;   // the device's display name, while nSavedDeviceOrdinal >= 0
+    int nSavedDeviceOrdinal = -1; // which device of that name (0: the first); -1: none kept
+    std::string strSavedSignal;   // the signal's name while pSignal is null; empty: none kept
 };

@@ -4,6 +4,7 @@
 #include "FinderUi.h"
 
 #include "core/ConditionFile.h"
+#include "core/ConditionText.h"
 #include "io/ByteWriter.h"
 #include "resources/Resources.h"
 
@@ -209,15 +210,25 @@ TEST_F(FennickAppTest, TheFileReportNamesEachValueItCannotRead) {
     ASSERT_TRUE(folder.isValid());
     const std::string path = folder.filePath("unreadable.yfd").toStdString();
     {
-        std::vector<ConditionFileItem> items(3);
+        // DATA = zz (step 1); a group (step 2) of high EN and DATA = q; time < banana (step 3); a
+        // loop (step 4).
+        std::vector<ConditionFileItem> items(6);
         items[0].item.nDeviceIndex = a->index();
         items[0].item.pSignal = ChannelNameToChannelStructPtr(a->index(), "DATA");
         items[0].item.nFindType = TypeBusValue;
         items[0].item.strValue = " = zz";
-        items[1].item.nFindType = TypeTime;
-        items[1].item.strValue = " < banana";
-        items[2].item.nFindType = TypeLoop;
-        items[2].item.strValue = "Loop-Step: 0 Time: 99999999999";
+        items[1].item.nFindType = TypeGroup;
+        items[2].depth = 1;
+        items[2].item.nDeviceIndex = b->index();
+        items[2].item.pSignal = ChannelNameToChannelStructPtr(b->index(), "EN");
+        items[2].item.nFindType = TypeHigh;
+        items[3] = items[0];
+        items[3].depth = 1;
+        items[3].item.strValue = " = q";
+        items[4].item.nFindType = TypeTime;
+        items[4].item.strValue = " < banana";
+        items[5].item.nFindType = TypeLoop;
+        items[5].item.strValue = "Loop-Step: 0 Time: 99999999999";
         auto writer = corvanta::io::ByteWriter::createFile(path);
         ASSERT_TRUE(writeConditionFile(writer, items));
         ASSERT_TRUE(writer.close());
@@ -228,9 +239,10 @@ TEST_F(FennickAppTest, TheFileReportNamesEachValueItCannotRead) {
     ASSERT_EQ(boxes.size(), 1u);
     const QString report = boxes[0].text;
     EXPECT_TRUE(report.contains(QString::fromStdString(path))) << report.toStdString();
-    for (const char* line : {"- the value \" = zz\" of condition 1 cannot be read",
-                             "- the value \" < banana\" of condition 2 cannot be read",
-                             "- the value \"Loop-Step: 0 Time: 99999999999\" of condition 3 cannot be read"})
+    for (const char* line : {"- the value \" = zz\" of step 1 cannot be read",
+                             "- the value \" = q\" of step 2, condition 2 of its group, cannot be read",
+                             "- the value \" < banana\" of step 3 cannot be read",
+                             "- the value \"Loop-Step: 0 Time: 99999999999\" of step 4 cannot be read"})
         EXPECT_TRUE(report.contains(QString::fromLatin1(line))) << line << "\n" << report.toStdString();
 }
 
@@ -259,5 +271,79 @@ TEST_F(FennickAppTest, CountedReportLinesSayOneConditionAndTwoConditions) {
         report.deviceNames = 3;
         const QString text = fileProblemsText(report, "f.yfd");
         EXPECT_EQ(text, "The condition file f.yfd could not be read as it stands:\n" + QString::fromLatin1(c.says));
+    }
+}
+
+// Devices of one name that a file cannot tell apart are named in its report, once each.
+TEST_F(FennickAppTest, TheReportNamesDevicesThatCannotBeToldApart) {
+    corvanta::resources::setCurrent(corvanta::LanguageBundle::load("Fennick_ENU"));
+    ConditionFileReport report;
+    report.ambiguousDevices = {"t6.vcd", "solo.vcd"};
+    EXPECT_EQ(fileProblemsText(report, "f.yfd"),
+              "The condition file f.yfd could not be read as it stands:\n"
+              "- the device t6.vcd cannot be told apart: the file names it a different number of times than there "
+              "are devices of that name now. Its conditions are searched on the devices of that name in list "
+              "order.\n"
+              "- the device solo.vcd cannot be told apart: the file names it a different number of times than there "
+              "are devices of that name now. Its conditions are searched on the devices of that name in list "
+              "order.");
+}
+
+// A set that cannot be searched says why, whether or not its first steps occur, and never ends as
+// one that found nothing. CLK rises at 10, 30 and 50.
+TEST_F(FennickAppTest, ASearchThatCannotRunSaysWhy) {
+    makeCounters();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ConditionFileItem rise;
+    rise.item.nDeviceIndex = a->index();
+    rise.item.pSignal = ChannelNameToChannelStructPtr(a->index(), "CLK");
+    rise.item.nFindType = TypeRise;
+    const auto loop = [](int step) {
+        ConditionFileItem e;
+        e.item.nFindType = TypeLoop;
+        e.item.strValue = composeLoopText(std::to_string(step), "1");
+        return e;
+    };
+    ConditionFileItem time;
+    time.item.nFindType = TypeTime;
+    time.item.strValue = " > 5ns";
+    struct Case {
+        std::vector<ConditionFileItem> items;
+        std::int64_t from;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{rise, loop(2)}, kStart, "the loop at step 2 goes back to step 2, which is not a step before it."},
+        {{rise, loop(3), rise}, kStart, "the loop at step 2 goes back to step 3, which is not a step before it."},
+        {{rise, loop(0)}, kStart, "the loop at step 2 names no step to go back to."},
+        {{rise, time}, kStart, "the time condition at step 2 is the last step."},
+        {{rise, time}, 1000, "the time condition at step 2 is the last step."}, // no rise after 1000 either
+        {{time, rise}, kStart, "the time condition at step 1 is the first step."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const std::string path = folder.filePath(QString("set%1.yfd").arg(n++)).toStdString();
+        {
+            auto writer = corvanta::io::ByteWriter::createFile(path);
+            ASSERT_TRUE(writeConditionFile(writer, c.items));
+            ASSERT_TRUE(writer.close());
+        }
+        CFennickDLLApp app;
+        app.SetLanguageIndex(1);
+        ASSERT_EQ(app.LoadPatentFindFile(path), 1);
+        boxes.clear();
+        std::int64_t from = c.from, to = 0;
+        EXPECT_EQ(app.FindPatent(1, &from, &to), 0);
+        EXPECT_TRUE(app.LastSearchCouldNotRun());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith(QString("The search cannot run: ") + c.says))
+            << boxes[0].text.toStdString();
+        // Backwards the same.
+        boxes.clear();
+        EXPECT_EQ(app.FindPatentBefore(1000, &from, &to), 0);
+        EXPECT_TRUE(app.LastSearchCouldNotRun());
+        EXPECT_EQ(boxes.size(), 1u);
     }
 }

@@ -88,6 +88,12 @@ protected:
         setMessageBoxHandler({});
         corvanta::resources::setCurrent(nullptr);
     }
+    // A condition file of the items at the path.
+    static void writeSet(const QString& path, const std::vector<ConditionFileItem>& items) {
+        auto writer = corvanta::io::ByteWriter::createFile(path.toStdString());
+        ASSERT_TRUE(writeConditionFile(writer, items));
+        ASSERT_TRUE(writer.close());
+    }
     QMessageBox::StandardButton takeAnswer() {
         const auto answer = answers.front();
         answers.pop_front();
@@ -540,9 +546,7 @@ TEST_F(FinderDialogTest, ConditionsMovedUpStandAtTheTopLevelOfTheGrid) {
         items[1].item.pSignal = ChannelNameToChannelStructPtr(a->index(), "CLK");
         items[1].item.nFindType = TypeFall;
         items[1].item.strItemText = "CLK";
-        auto writer = corvanta::io::ByteWriter::createFile(path.toStdString());
-        ASSERT_TRUE(writeConditionFile(writer, items));
-        ASSERT_TRUE(writer.close());
+        ASSERT_NO_FATAL_FAILURE(writeSet(path, items));
     }
     CFinderDlg dialog;
     dialog.show();
@@ -553,4 +557,136 @@ TEST_F(FinderDialogTest, ConditionsMovedUpStandAtTheTopLevelOfTheGrid) {
     for (const auto& [row, depth] : dialog.grid()->rowsInOrder())
         rows.push_back(std::to_string(depth) + " " + row->text(1).toStdString());
     EXPECT_EQ(rows, (std::vector<std::string>{"0 EN", "0 CLK"}));
+}
+
+// kept-names.yfd names "t5.vcd", which is not loaded, and EN2, which Counter B does not have. Its
+// conditions are shown with the mark of a missing signal, and a row added and saved leaves them as
+// they were in the file: the saved file is the old one with the new condition after them.
+TEST_F(FinderDialogTest, SavingASetWithAnAbsentDeviceAndSignalKeepsWhatTheyNamed) {
+    const QString path = folder.filePath("kept.yfd");
+    const std::string untouched = corvanta::findertest::goldenBytes("kept-names.yfd");
+    std::ofstream(path.toStdString(), std::ios::binary) << untouched;
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    std::vector<std::string> rows;
+    for (const auto& [row, depth] : dialog.grid()->rowsInOrder())
+        rows.push_back(row->text(1).toStdString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"K", "EN2" + finderText(IdsMarkMissingSignal).toStdString(), "CLK"}));
+    dialog.grid()->setCurrentItem(dialog.grid()->topLevelItem(2));
+    edit(TypeRise, 0, "CLK");
+    dialog.button(IdcAdd)->click();
+    boxes.clear();
+    dialog.button(IdcSave)->click();
+    EXPECT_TRUE(boxes.empty());
+    // The new condition: a rise of CLK on Counter A (position 0).
+    const char addedBytes[] = "#TLEVEL\n\0\0\0\0{\n#DEVICESEL\n\0\0\0\0#FINDTYPE\n\0\0\0\0#ITEMTEXT\nCLK\0"
+                              "#CHANNELNAME\nCLK\0#VALUESTR\n \0}\n";
+    const std::string added(addedBytes, sizeof addedBytes - 1);
+    EXPECT_EQ(bytesOf(path), untouched.substr(0, untouched.size() - 2) + added + "}\n");
+}
+
+// A loop goes back to a condition, not to a number: deleting, dragging or adding steps before it
+// keeps it on that condition, and one whose condition is gone, or no longer before it, is marked
+// with the editor's text that asks for the step again (its step 0, which the search refuses).
+TEST_F(FinderDialogTest, LoopsStayOnTheConditionTheyGoBackTo) {
+    // Rise CLK (1), high EN (2), fall CLK (3), loop back to step 2 (4).
+    std::vector<ConditionFileItem> items(4);
+    for (int i : {0, 2}) {
+        items[i].item.nDeviceIndex = a->index();
+        items[i].item.pSignal = ChannelNameToChannelStructPtr(a->index(), "CLK");
+        items[i].item.nFindType = i == 0 ? TypeRise : TypeFall;
+        items[i].item.strItemText = "CLK";
+    }
+    items[1].item.nDeviceIndex = b->index();
+    items[1].item.pSignal = ChannelNameToChannelStructPtr(b->index(), "EN");
+    items[1].item.nFindType = TypeHigh;
+    items[1].item.strItemText = "EN";
+    items[3].item.nFindType = TypeLoop;
+    items[3].item.strItemText = "Loop";
+    items[3].item.strValue = "Loop-Step: 2 Time: 3";
+    const QString gone = finderText(IdsLoopStepGone);
+    struct Case {
+        const char* change;
+        std::function<void(CFinderDlg&, CConditionGrid*)> act;
+        const char* value; // the loop's value text afterwards
+        bool marked;
+    };
+    const auto top = [](CConditionGrid* g, int i) { return g->topLevelItem(i); };
+    const auto remove = [top](CFinderDlg& d, CConditionGrid* g, int i) {
+        g->setCurrentItem(top(g, i));
+        d.button(IdcDelete)->click();
+    };
+    const Case cases[] = {
+        {"delete step 1", [&](CFinderDlg& d, CConditionGrid* g) { remove(d, g, 0); }, "Loop-Step: 1 Time: 3", false},
+        {"delete step 3", [&](CFinderDlg& d, CConditionGrid* g) { remove(d, g, 2); }, "Loop-Step: 2 Time: 3", false},
+        {"delete step 2", [&](CFinderDlg& d, CConditionGrid* g) { remove(d, g, 1); }, "Loop-Step: 0 Time: 3", true},
+        {"drag step 1 onto step 2",
+         [&](CFinderDlg&, CConditionGrid* g) { ASSERT_TRUE(g->DropRow(top(g, 0), top(g, 1))); }, "Loop-Step: 1 Time: 3",
+         false},
+        {"drag step 3 onto step 1",
+         [&](CFinderDlg&, CConditionGrid* g) { ASSERT_TRUE(g->DropRow(top(g, 2), top(g, 0))); }, "Loop-Step: 3 Time: 3",
+         false},
+        {"drag step 2 onto the loop",
+         [&](CFinderDlg&, CConditionGrid* g) { ASSERT_TRUE(g->DropRow(top(g, 1), top(g, 3))); }, "Loop-Step: 0 Time: 3",
+         true},
+        {"add a step after step 1",
+         [&](CFinderDlg& d, CConditionGrid* g) {
+             g->setCurrentItem(top(g, 0));
+             edit(TypeFall, 0, "CLK");
+             d.button(IdcAdd)->click();
+         },
+         "Loop-Step: 3 Time: 3", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString path = folder.filePath(QString("loop%1.yfd").arg(n++));
+        ASSERT_NO_FATAL_FAILURE(writeSet(path, items));
+        CFinderDlg dialog;
+        dialog.show();
+        ASSERT_TRUE(dialog.selectPath(path));
+        CConditionGrid* grid = dialog.grid();
+        QTreeWidgetItem* loopRow = top(grid, 3);
+        const SetOK* loop = grid->record<SetOK>(loopRow);
+        ASSERT_TRUE(loop && loop->nFindType == TypeLoop);
+        EXPECT_EQ(loopRow->text(2), "Loop-Step: 2 Time: 3");
+        c.act(dialog, grid);
+        EXPECT_EQ(loop->strValue, c.value);
+        EXPECT_EQ(loopRow->text(2), c.marked ? gone : QString(c.value));
+        EXPECT_TRUE(dialog.modified());
+        answers = {QMessageBox::No};
+    }
+}
+
+// Rename takes a name, never a path: "../moved.yfd" is refused with a message and the file keeps
+// its name and folder.
+TEST_F(FinderDialogTest, RenameRefusesANameHoldingASlash) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("sets"));
+    const QString path = folder.filePath("sets/kept.yfd");
+    ASSERT_NO_FATAL_FAILURE(writeSet(path, {}));
+    const std::string before = bytesOf(path);
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    boxes.clear();
+    for (const char* typed : {"../moved.yfd", "sub/moved"}) {
+        SCOPED_TRACE(typed);
+        dialog.button(IdcRename)->click();
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (editor = nameEditor(dialog.browser())) != nullptr; }, 5000));
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return !boxes.empty(); }, 5000));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, fillIn(finderText(IdsRenameHoldsPath), {typed}));
+        boxes.clear();
+        EXPECT_EQ(bytesOf(path), before);
+        EXPECT_EQ(dialog.currentFile(), path);
+        EXPECT_TRUE(dialog.browserModel()->indexOf(path).isValid());
+        EXPECT_TRUE(waitUntil([&] { return dialog.button(IdsOk)->isEnabled(); }, 5000));
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath("moved.yfd")));
+    EXPECT_EQ(QDir(folder.filePath("sets")).entryList(QDir::Files), QStringList{"kept.yfd"});
 }

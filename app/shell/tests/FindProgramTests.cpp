@@ -409,3 +409,40 @@ TEST_F(FindInProgram, ADeletedPatternFileIsNamedAsMissingBeforeNothingWasFound) 
     frame->close();
     app.ExitInstance();
 }
+
+// A condition file that cannot be searched says why on F9, and no "Nothing was found." follows:
+// a loop that goes back to itself, and a set whose last step is a time condition. The view stays.
+TEST_F(FindInProgram, APatternFileThatCannotBeSearchedSaysWhyOnF9) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWithCounterCapture(app);
+    ASSERT_NE(frame, nullptr);
+    const SignalLabel* clock = labelOf(GetDevicePtr(0), "Logic Analyzer_A0");
+    ASSERT_NE(clock, nullptr);
+    CViewSettings& settings = *app.viewSettings;
+    settings.SetFindType(8);
+    corvanta::finder::ConditionFileItem loop;
+    loop.item.nFindType = corvanta::finder::TypeLoop;
+    loop.item.strValue = "Loop-Step: 2 Time: 1";
+    corvanta::finder::ConditionFileItem time;
+    time.item.nFindType = corvanta::finder::TypeTime;
+    time.item.strValue = " > 5ns";
+    const std::pair<QString, const char*> sets[] = {
+        {conditionFile("self-loop.yfd", {riseOf(clock), loop}), "the loop at step 2 goes back to step 2"},
+        {conditionFile("time-last.yfd", {riseOf(clock), time}), "the time condition at step 2 is the last step"},
+    };
+    for (const auto& [path, says] : sets) {
+        SCOPED_TRACE(says);
+        ASSERT_TRUE(settings.SetFindFilePath(path.toStdString()));
+        boxes.boxes.clear();
+        const std::int64_t stay = pane->GetCentrePosition();
+        QTest::keyClick(frame, Qt::Key_F9);
+        settle();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("The search cannot run: ") + says))
+            << boxes.boxes[0].text.toStdString();
+        EXPECT_FALSE(nothingFoundShown(0));
+        EXPECT_EQ(pane->GetCentrePosition(), stay);
+    }
+    frame->close();
+    app.ExitInstance();
+}
