@@ -30,16 +30,14 @@ inline void valueRange(const ValueChangeStore& store, std::int64_t k, std::int64
     end = std::min(store.FirstValueIndex[k + 1], limit);
 }
 
-// Hands a time on to a record: it searches after it, with its results cleared. A loop record keeps
-// its pass count, so that the steps before it cannot restart its repetitions.
+// Hands a time on to a record: it searches after it, with its results cleared.
 void passWindow(FinderSetValue& record, std::int64_t time) {
     record.nSearchArg = 1;
     record.llWindowStart = time;
     record.llMatchStart = 0;
     record.llMatchEnd = 0;
     record.bFound = 0;
-    if (record.nFindType != TypeLoop)
-        record.nLoopPass = 0;
+    record.nLoopPass = 0;
 }
 
 void passToNext(ConditionList& list, int index, std::int64_t time) {

@@ -10,7 +10,8 @@
 //   - each time condition holds for the gap between the starts of the records beside it in the
 //     list (the group's last member when a group stands before it, the group's time after it);
 // and answers with the placement whose first step comes first. A loop stands for its steps written
-// out again as many more times as it counts. A level or bus value holds from
+// out again as many more times as it counts; a time condition beside repeated steps is checked
+// once, against their last repetition. A level or bus value holds from
 // the change that begins it up to, not including, the next change [start, end), or through the end
 // of the recording when it still holds there; an edge holds at its instant. A signal's first value
 // (the bus's: the first record that writes a member) is no edge: every later record of '1' is a
@@ -320,13 +321,19 @@ std::vector<Step> stepsOf(const std::vector<Spec>& specs) {
 }
 
 // The sequence with each loop written out: the steps from its loop step (counted from 1 over the
-// records outside groups) up to the loop, again as many times as it counts. The table's loops go
-// back over no other loop, and no time condition stands inside what they repeat.
-std::vector<Spec> unrolled(const std::vector<Spec>& specs) {
+// records outside groups) up to the loop, as written out so far, again as many times as it counts.
+// `writtenAt` gets where each record of the sequence begins in what is written out (a loop: where
+// the step after it does), `origin` which record each written one copies.
+std::vector<Spec> unrolled(const std::vector<Spec>& specs, std::vector<std::size_t>& writtenAt,
+                           std::vector<std::size_t>& origin) {
     std::vector<Spec> out;
+    writtenAt.assign(specs.size(), 0);
+    origin.clear();
     for (std::size_t i = 0; i < specs.size(); ++i) {
+        writtenAt[i] = out.size();
         if (specs[i].type != TypeLoop) {
             out.push_back(specs[i]);
+            origin.push_back(i);
             continue;
         }
         int step = 0, count = 0;
@@ -335,9 +342,14 @@ std::vector<Spec> unrolled(const std::vector<Spec>& specs) {
         for (std::size_t j = 0, counted = 0; j < i && at == i; ++j)
             if (specs[j].depth == 0 && ++counted == static_cast<std::size_t>(step))
                 at = j;
-        for (int r = 0; r < count; ++r)
-            out.insert(out.end(), specs.begin() + static_cast<std::ptrdiff_t>(at),
-                       specs.begin() + static_cast<std::ptrdiff_t>(i));
+        const auto from = static_cast<std::ptrdiff_t>(writtenAt[at]);
+        const std::vector<Spec> block(out.begin() + from, out.end());
+        const std::vector<std::size_t> blockOrigin(origin.begin() + from, origin.end());
+        for (int r = 0; r < count; ++r) {
+            out.insert(out.end(), block.begin(), block.end());
+            origin.insert(origin.end(), blockOrigin.begin(), blockOrigin.end());
+        }
+        writtenAt[i] = out.size();
     }
     return out;
 }
@@ -351,8 +363,12 @@ struct OracleResult {
 // at any member's start), checked against the window the steps before give it.
 class Placements {
 public:
-    Placements(const std::vector<Spec>& specs, const Generated* gens) : m_specs(unrolled(specs)), m_gens(gens) {
+    Placements(const std::vector<Spec>& specs, const Generated* gens)
+        : m_sequence(specs), m_specs(unrolled(specs, m_writtenAt, m_origin)), m_gens(gens) {
         m_steps = stepsOf(m_specs);
+        m_lastCopy.assign(specs.size(), 0);
+        for (std::size_t i = 0; i < m_origin.size(); ++i)
+            m_lastCopy[m_origin[i]] = i;
         for (const Spec& s : m_specs)
             m_occ.push_back(s.device >= 0 ? occurrences(s, gens[s.device]) : std::vector<Occurrence>{});
     }
@@ -360,6 +376,7 @@ public:
     std::optional<OracleResult> from(std::int64_t start) {
         m_best.reset();
         m_starts.assign(m_specs.size(), 0);
+        m_windows.assign(m_specs.size() + 1, 0);
         place(0, start);
         return m_best;
     }
@@ -401,10 +418,12 @@ private:
 
     void place(std::size_t k, std::int64_t window) {
         if (k == m_steps.size()) {
+            m_windows[m_specs.size()] = window;
             finish();
             return;
         }
         const Step& step = m_steps[k];
+        m_windows[step.index] = window;
         const Spec& s = m_specs[step.index];
         if (s.type == TypeTime) {
             place(k + 1, window);
@@ -436,12 +455,20 @@ private:
         }
     }
 
+    // The start a record of the sequence ends with: that of its last copy (a group: its time); a
+    // loop's is the window it hands on.
+    std::int64_t endingStart(std::size_t r) const {
+        if (m_sequence[r].type == TypeLoop)
+            return m_windows[m_writtenAt[r]];
+        return m_starts[m_lastCopy[r]];
+    }
     void finish() {
-        for (std::size_t j = 0; j < m_specs.size(); ++j) {
-            if (m_specs[j].type != TypeTime)
+        // Each time condition of the sequence, once, against the records beside it in the list as
+        // the sequence ends (the record before: a group's last member when a group stands there).
+        for (std::size_t j = 0; j < m_sequence.size(); ++j) {
+            if (m_sequence[j].type != TypeTime)
                 continue;
-            // The neighbours in the list: the record before (a group's last member) and after.
-            if (!timeMatches(m_starts[j + 1] - m_starts[j - 1], comparisonOf(m_specs[j].value)))
+            if (!timeMatches(endingStart(j + 1) - endingStart(j - 1), comparisonOf(m_sequence[j].value)))
                 return;
         }
         const std::int64_t first = m_starts[m_steps.front().index];
@@ -452,7 +479,12 @@ private:
         }
     }
 
-    const std::vector<Spec> m_specs;
+    const std::vector<Spec> m_sequence;   // as the list holds it
+    std::vector<std::size_t> m_writtenAt; // per record of the sequence
+    std::vector<std::size_t> m_origin;    // per record written out
+    const std::vector<Spec> m_specs;      // the sequence written out
+    std::vector<std::size_t> m_lastCopy;  // per record of the sequence
+    std::vector<std::int64_t> m_windows;  // the window each record written out was given
     const Generated* m_gens;
     std::vector<Step> m_steps;
     std::vector<std::vector<Occurrence>> m_occ;
@@ -588,6 +620,40 @@ const std::vector<std::vector<Spec>>& table() {
          {0, 0, "S1", TypeEitherEdge, " "},
          {0, -1, "", TypeLoop, "Loop-Step: 1 Time: 1"},
          {0, -1, "", TypeTime, " < 20ns"},
+         {0, 1, "BUS", TypeEitherEdge, " "}},
+        // repeated pairs of rises: tries may land on either of two chains of repetitions
+        {{0, 0, "S0", TypeRise, " "},
+         {0, 0, "S1", TypeRise, " "},
+         {0, 0, "S1", TypeRise, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 2"},
+         {0, -1, "", TypeTime, " < 25ns"},
+         {0, 0, "S0", TypeFall, " "}},
+        // repetitions that start apart and meet
+        {{0, 1, "S0", TypeRise, " "},
+         {0, 1, "S1", TypeRise, " "},
+         {0, 1, "S0", TypeFall, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 4"},
+         {0, -1, "", TypeTime, " < 20ns"},
+         {0, 1, "S0", TypeRise, " "}},
+        // time conditions beside and among repeated steps: checked against the last repetition
+        {{0, 0, "S0", TypeRise, " "},
+         {0, -1, "", TypeTime, " < 60ns"},
+         {0, 0, "S1", TypeRise, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 3 Time: 2"},
+         {0, 0, "S0", TypeFall, " "}},
+        {{0, 1, "S1", TypeRise, " "},
+         {0, 1, "S0", TypeFall, " "},
+         {0, -1, "", TypeTime, " < 15ns"},
+         {0, 1, "S0", TypeRise, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 2"},
+         {0, 1, "BUS", TypeEitherEdge, " "}},
+        // a loop inside the steps another loop repeats
+        {{0, 1, "S0", TypeRise, " "},
+         {0, 1, "S1", TypeFall, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 1"},
+         {0, 1, "S1", TypeRise, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 1 Time: 1"},
+         {0, -1, "", TypeTime, " < 30ns"},
          {0, 1, "BUS", TypeEitherEdge, " "}},
     };
     return t;
