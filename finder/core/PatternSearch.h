@@ -142,7 +142,8 @@ private:
     // the windows met form chains w, f(w), f(f(w)), ...; a loop given v runs its last repetition
     // from the window count - 1 places after v on v's chain. Tries of a sequence from each next
     // occurrence of its first step give the loop windows further along one chain, so each try
-    // adds about one repetition.
+    // adds about one repetition. Windows more than a count behind the last one met are given up,
+    // and only the few latest chains are kept.
     struct LoopChains {
         int target = -1;
         int count = 0;
