@@ -3,7 +3,9 @@
 // beside one plain pass over the same records that counts the values of that source. The search
 // must stay within a few times the plain pass. Then a sequence whose time condition fails on every
 // rise of its first step but the last (131,071 of them), so that it is tried again from each: beside
-// one plain pass that finds the same place.
+// one plain pass that finds the same place. And the same with a loop that repeats the first step
+// 2000 times before the time condition: each try must cost about one pass of the steps, as without
+// the loop, not one per repetition.
 #include "../finder/core/tests/FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
@@ -14,6 +16,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -81,6 +84,36 @@ template <class Search> void searchToTheLastRecord(benchmark::State& state, Sear
     state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
 }
 
+// One condition of a sequence on the full recording: the signal it watches (none for time and
+// loop conditions), its type and value text.
+struct Condition {
+    SignalLabel* FullRecording::*signal;
+    int type;
+    const char* value;
+};
+
+// Find next (F9) of the sequence from the smallest time, as the view runs it.
+void findNextToTheLastRecord(benchmark::State& state, std::initializer_list<Condition> conditions) {
+    FullRecording* full = recording(state);
+    if (!full)
+        return;
+    std::vector<ConditionFileItem> items;
+    for (const Condition& c : conditions) {
+        ConditionFileItem e;
+        e.item.pSignal = c.signal ? full->*c.signal : nullptr;
+        e.item.nDeviceIndex = e.item.pSignal ? full->rec.index() : -1;
+        e.item.nFindType = c.type;
+        e.item.strValue = c.value;
+        items.push_back(e);
+    }
+    auto list = buildConditionList(items);
+    searchToTheLastRecord(state, [&] {
+        std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = 0;
+        PatternSearch search;
+        return search.findPattern(*list, 1, from, to) == SearchResult::Found ? to : -1;
+    });
+}
+
 void BM_FindNext(benchmark::State& state) {
     FullRecording* full = recording(state);
     if (!full)
@@ -119,27 +152,21 @@ BENCHMARK(BM_StoreScanBaseline)->Unit(benchmark::kMillisecond);
 // Rise S1; Time <= 20ns; Rise S0: the first rise of S0 after a rise of S1 comes 20 ns later only
 // after the last rise of S1.
 void BM_FindNextTimeFailsOnAllButTheLastRise(benchmark::State& state) {
-    FullRecording* full = recording(state);
-    if (!full)
-        return;
-    FullRecording& r = *full;
-    const auto item = [&](SignalLabel* signal, int type, const char* value) {
-        ConditionFileItem e;
-        e.item.nDeviceIndex = signal ? r.rec.index() : -1;
-        e.item.pSignal = signal;
-        e.item.nFindType = type;
-        e.item.strValue = value;
-        return e;
-    };
-    auto list = buildConditionList(
-        {item(r.toggling, TypeRise, " "), item(nullptr, TypeTime, " <= 20ns"), item(r.signal, TypeRise, " ")});
-    searchToTheLastRecord(state, [&] {
-        std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = 0;
-        PatternSearch search;
-        return search.findPattern(*list, 1, from, to) == SearchResult::Found ? to : -1;
-    });
+    findNextToTheLastRecord(state, {{&FullRecording::toggling, TypeRise, " "},
+                                    {nullptr, TypeTime, " <= 20ns"},
+                                    {&FullRecording::signal, TypeRise, " "}});
 }
 BENCHMARK(BM_FindNextTimeFailsOnAllButTheLastRise)->Unit(benchmark::kMillisecond);
+
+// Rise S1; Loop (step 1, 2000 more times); Time <= 20ns; Rise S0: the 2001st rise of S1 from a try's
+// first comes 20 ns before the rise of S0 only on the last try that still has 2000 rises after it.
+void BM_FindNextLoopTimeFails(benchmark::State& state) {
+    findNextToTheLastRecord(state, {{&FullRecording::toggling, TypeRise, " "},
+                                    {nullptr, TypeLoop, "Loop-Step: 1 Time: 2000"},
+                                    {nullptr, TypeTime, " <= 20ns"},
+                                    {&FullRecording::signal, TypeRise, " "}});
+}
+BENCHMARK(BM_FindNextLoopTimeFails)->Unit(benchmark::kMillisecond);
 
 // One pass over the same records that finds the same place: the last rise of S1 kept, each rise
 // of S0 checked against it.

@@ -18,8 +18,14 @@ bool validBusValue(const std::string& text, std::int64_t maximum) {
     return !text.empty() && GetPatternRadix(text) != RadixInvalid && IsPatternInRange(text, 0, maximum);
 }
 
+// A time as a condition file reads it back: a number with its unit (ps, ns, us, ms or s).
 bool validTime(const std::string& text) {
-    return !text.empty() && IsTimeText(text);
+    std::string packed;
+    for (char c : text)
+        if (c != ' ' && c != '\t')
+            packed.push_back(c);
+    std::int64_t ps = 0;
+    return !packed.empty() && (packed.back() == 's' || packed.back() == 'S') && TimeStringToPicoseconds(packed, ps);
 }
 
 std::string binaryDigits(std::int64_t value) {
@@ -122,6 +128,10 @@ EntryCheck checkConditionEntry(const ConditionEntry& entry, const SetOK& previou
         }
         if (op >= OpBetween && !(validTime(entry.time1) && validTime(entry.time2))) {
             say(MsgTwoTimeTexts);
+            return check;
+        }
+        if (finerThanNanosecond(entry.time1) || (op >= OpBetween && finerThanNanosecond(entry.time2))) {
+            say(MsgTimeFinerThanNanosecond);
             return check;
         }
     } else if (type == TypeLoop) {

@@ -25,6 +25,7 @@ enum EntryMessage : unsigned {
     MsgLoopCount = 30,
     MsgSignalNotDevice = 31,
     MsgChooseSignal = 32,
+    MsgTimeFinerThanNanosecond = 49,
 };
 
 struct ConditionEntry {
@@ -59,7 +60,9 @@ struct EntryCheck {
 
 // Checks the entries in the order the editor shows its messages and, when they pass, composes the
 // record: edge and level conditions need a plain signal, bus values a bus and values within its
-// width, times valid time texts, loops a step below the limit and a count. A time or loop
+// width, times time texts with a unit that a condition file reads back, in whole nanoseconds (the
+// search compares whole nanoseconds: "1.5ns" and "999ps" are refused, "2000ps" is taken), loops a
+// step below the limit and a count. A time or loop
 // condition stores no device and no signal. `previous` is the record the dialog was opened with.
 EntryCheck checkConditionEntry(const ConditionEntry& entry, const SetOK& previous);
 

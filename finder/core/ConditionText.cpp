@@ -144,6 +144,11 @@ std::int64_t timeTokenToNanoseconds(const std::string& token) {
     return PsToTimeUnits(ps, 1, TimeUnitNanoseconds).value_or(0);
 }
 
+bool finerThanNanosecond(const std::string& token) {
+    std::int64_t ps = 0;
+    return TimeStringToPicoseconds(token, ps) && ps % 1000 != 0;
+}
+
 int SplitParameter(const SetOK& item, FinderSetValue& record) {
     switch (record.nFindType) {
     case TypeBusValue:
@@ -151,6 +156,9 @@ int SplitParameter(const SetOK& item, FinderSetValue& record) {
         const ComparisonText text = takeApart(item.strValue);
         if (!text.shaped)
             break;
+        if (record.nFindType == TypeTime &&
+            (finerThanNanosecond(text.value1) || (text.tokens == 5 && finerThanNanosecond(text.value2))))
+            break; // truncated, "< 1.5ns" would miss a gap of 1 ns and "= 1.5ns" match it
         record.nOperator = text.op;
         if (record.nFindType == TypeBusValue) {
             PatternTextToBits(text.value1, record.strValue1);
@@ -195,7 +203,7 @@ bool valueTextReadable(int type, std::string_view text) {
                 return PatternTextToBits(value, bits);
             }
             std::int64_t ps = 0;
-            return TimeStringToPicoseconds(value, ps);
+            return TimeStringToPicoseconds(value, ps) && ps % 1000 == 0;
         };
         return readable(c.value1) && (c.tokens != 5 || readable(c.value2));
     }

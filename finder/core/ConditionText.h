@@ -74,14 +74,21 @@ bool wholeNumberText(std::string_view token, long long least);
 // A time token in whole nanoseconds, truncated towards zero; 0 for a token that is no time text.
 std::int64_t timeTokenToNanoseconds(const std::string& token);
 
+// Whether a time token is a time text finer than a whole nanosecond ("1.5ns", "999ps"). Time
+// conditions compare store times in whole nanoseconds, so such a time cannot be searched as typed:
+// the editor refuses it, a condition file holding it reports it, and its condition never matches.
+bool finerThanNanosecond(const std::string& token);
+
 // Fills the comparison fields of a record from the item's value text, by the record's type:
 // bus value into nOperator, strValue1/strValue2 (bit texts); time into nOperator,
 // llTimeValue1/llTimeValue2 (nanoseconds); loop into nLoopStep and nLoopCount. A text of another
-// shape leaves the fields as they were (so the condition cannot match). Returns 1.
+// shape, or a time finer than a whole nanosecond, leaves the fields as they were (so the condition
+// cannot match). Returns 1.
 int SplitParameter(const SetOK& item, FinderSetValue& record);
 
 // Whether a value text of the type can be read as it stands: a bus value or time of one of the
-// comparison shapes whose values are pattern texts or time texts, a loop whose step is a whole
+// comparison shapes whose values are pattern texts or time texts in whole nanoseconds, a loop
+// whose step is a whole
 // number from 1 and whose count a whole number that fits 32 bits. Other types have no value text to
 // read (true). A text that cannot be read leaves its condition unable to match.
 bool valueTextReadable(int type, std::string_view text);

@@ -30,23 +30,14 @@ inline void valueRange(const ValueChangeStore& store, std::int64_t k, std::int64
     end = std::min(store.FirstValueIndex[k + 1], limit);
 }
 
-bool overlaps(const FinderSetValue& a, const FinderSetValue& b) {
-    const auto within = [](std::int64_t t, const FinderSetValue& r) {
-        return t >= r.llMatchStart && t <= r.llMatchEnd;
-    };
-    return within(a.llMatchStart, b) || within(a.llMatchEnd, b) || within(b.llMatchStart, a) || within(b.llMatchEnd, a);
-}
-
-// Hands a time on to a record: it searches after it, with its results cleared. A loop record keeps
-// its pass count, so that the steps before it cannot restart its repetitions.
+// Hands a time on to a record: it searches after it, with its results cleared.
 void passWindow(FinderSetValue& record, std::int64_t time) {
     record.nSearchArg = 1;
     record.llWindowStart = time;
     record.llMatchStart = 0;
     record.llMatchEnd = 0;
     record.bFound = 0;
-    if (record.nFindType != TypeLoop)
-        record.nLoopPass = 0;
+    record.nLoopPass = 0;
 }
 
 void passToNext(ConditionList& list, int index, std::int64_t time) {
@@ -150,8 +141,8 @@ void PatternSearch::release() {
         StoreHandOver::releaseAfterRead(handle);
     m_held.clear();
     m_borrowed.clear(); // the display gives these back itself
-    for (auto& replays : m_replays)
-        replays.clear();
+    m_replays.clear();
+    m_loops.clear();
 }
 
 bool PatternSearch::had(const SharedMemControlHandle* handle) const {
@@ -245,15 +236,16 @@ bool PatternSearch::Memo::answers(const FinderSetValue& record) const {
            value2 == record.strValue2 && record.llWindowStart >= window && (!found || record.llWindowStart < start);
 }
 
-bool PatternSearch::Memo::apply(FinderSetValue& record) const {
+bool PatternSearch::Memo::apply(FinderSetValue& record, bool& heldToTheEnd) const {
     if (found) {
         record.llMatchStart = record.llWindowStart = start;
         record.llMatchEnd = end;
+        heldToTheEnd = toTheEnd;
     }
     return found;
 }
 
-void PatternSearch::Memo::keep(const FinderSetValue& record, std::int64_t from, bool matched) {
+void PatternSearch::Memo::keep(const FinderSetValue& record, std::int64_t from, bool matched, bool heldToTheEnd) {
     valid = true;
     type = record.nFindType;
     op = record.nOperator;
@@ -263,17 +255,22 @@ void PatternSearch::Memo::keep(const FinderSetValue& record, std::int64_t from, 
     found = matched;
     start = record.llMatchStart;
     end = record.llMatchEnd;
+    toTheEnd = heldToTheEnd;
 }
 
 PatternSearch::Replay* PatternSearch::replayOf(const FinderSetValue& record, const ValueChangeStore& store, Pass pass) {
     if (!m_options.keepReplay)
         return nullptr;
-    Replay& replay = m_replays[pass][&record];
+    const std::size_t base = static_cast<std::size_t>(m_loopDepth) * PassCount;
+    if (m_replays.size() < base + PassCount)
+        m_replays.resize(base + PassCount);
+    auto& givens = m_replays[base + Given];
+    Replay& replay = m_replays[base + pass][&record];
     if (replay.store != &store || replay.signal != record.pSignal || replay.window > record.llWindowStart) {
         // A member searched on from an earlier window again (a new group window) continues from
         // where its given windows stand, when that lies before.
-        const auto given = m_replays[Given].find(&record);
-        if (pass == Onward && given != m_replays[Given].end() && given->second.store == &store &&
+        const auto given = givens.find(&record);
+        if (pass == Onward && given != givens.end() && given->second.store == &store &&
             given->second.signal == record.pSignal && given->second.window <= record.llWindowStart) {
             replay = given->second;
             replay.memo = Memo{};
@@ -291,7 +288,7 @@ SearchResult PatternSearch::findNextChange(FinderSetValue& record) {
     return search(record, false, Given);
 }
 
-SearchResult PatternSearch::search(FinderSetValue& record, bool holdAtWindow, Pass pass) {
+SearchResult PatternSearch::search(FinderSetValue& record, bool holdAtWindow, Pass pass, bool* heldToTheEnd) {
     SharedMemControlHandle* handle = GetDevicePtr(record.nDeviceIndex);
     if (!handle || !record.pSignal || !listsLabel(*handle, record.pSignal))
         return SearchResult::NoDeviceOrSignal;
@@ -300,34 +297,41 @@ SearchResult PatternSearch::search(FinderSetValue& record, bool holdAtWindow, Pa
         return SearchResult::StoreBusy;
     }
     bool found = false;
+    bool toTheEnd = false;
     if (const ValueChangeStore* store = handle->pSharedMem) {
         Replay* replay = replayOf(record, *store, pass);
         const bool hold = holdAtWindow && holdsAStretch(record.nFindType);
         const std::int64_t window = record.llWindowStart;
         if (!hold && replay && replay->memo.answers(record)) {
-            found = replay->memo.apply(record);
+            found = replay->memo.apply(record, toTheEnd);
         } else {
-            found = record.pSignal->IsBus ? searchBus(record, *handle, *store, replay, hold)
-                                          : searchSignal(record, *store, record.pSignal->Source, replay, hold);
+            found = record.pSignal->IsBus
+                        ? searchBus(record, *handle, *store, replay, hold, toTheEnd)
+                        : searchSignal(record, *store, record.pSignal->Source, replay, hold, toTheEnd);
             if (!hold && replay)
-                replay->memo.keep(record, window, found);
+                replay->memo.keep(record, window, found, toTheEnd);
         }
     }
+    if (heldToTheEnd)
+        *heldToTheEnd = found && toTheEnd;
     record.bFound = found ? 1 : 0;
     return found ? SearchResult::Found : SearchResult::NotFound;
 }
 
 bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay,
-                                 bool holdAtWindow) {
+                                 bool holdAtWindow, bool& toTheEnd) {
+    toTheEnd = false;
     const std::int64_t count = store.readableTimeCount();
     const std::int64_t limit = valueLimit(store);
     const std::int64_t window = record.llWindowStart;
     std::int64_t k = 0;
     unsigned char previous = 'c'; // not known yet
+    bool seen = false;            // the signal had a value before: its first value is no edge
     std::int64_t since = 0;       // where the level at the window began
     if (replay && replay->window != std::numeric_limits<std::int64_t>::min()) {
         k = replay->next;
         previous = replay->level;
+        seen = replay->seen;
         since = replay->since;
     }
     std::int64_t begin, end;
@@ -335,15 +339,17 @@ bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore&
         valueRange(store, k, limit, begin, end);
         for (std::int64_t v = begin; v < end; ++v)
             if (store.ValueSourceId[v] == source) {
-                if (store.ValueLevel[v] != previous)
+                if (!seen || store.ValueLevel[v] != previous)
                     since = store.ChangeTime[k];
                 previous = store.ValueLevel[v];
+                seen = true;
             }
     }
     if (replay) {
         replay->window = window;
         replay->next = k;
         replay->level = previous;
+        replay->seen = seen;
         replay->since = since;
     }
 
@@ -368,7 +374,7 @@ bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore&
             case TypeRise:
             case TypeFall:
             case TypeEitherEdge:
-                if (type == TypeEitherEdge || level == (type == TypeRise ? '1' : '0')) {
+                if (seen && (type == TypeEitherEdge || level == (type == TypeRise ? '1' : '0'))) {
                     record.llMatchEnd = record.llMatchStart = record.llWindowStart = t;
                     return true;
                 }
@@ -384,15 +390,19 @@ bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore&
                 break;
             }
             previous = level;
+            seen = true;
         }
     }
-    if (inside)
+    if (inside) {
         record.llMatchEnd = std::max(recordEnd, record.llMatchStart); // still holding where the recording ends
+        toTheEnd = true;
+    }
     return inside;
 }
 
 bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHandle& handle,
-                              const ValueChangeStore& store, Replay* replay, bool holdAtWindow) {
+                              const ValueChangeStore& store, Replay* replay, bool holdAtWindow, bool& toTheEnd) {
+    toTheEnd = false;
     const SignalLabel* bus = record.pSignal;
     const int width = std::max(GetBusBitsSize(&handle, bus), 0);
     const BusBitPlaces places(handle.SignalLabelArray, bus, width, BusBitPlaces::Field::FirstBit);
@@ -410,10 +420,12 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
     std::int64_t k = 0;
     std::string text(static_cast<std::size_t>(width), '\0');
     std::int64_t since = 0; // the bus's last change up to the window: where the value there began
+    bool seen = false;      // a member had a value before: the bus's first value is no edge
     if (replay && replay->window != std::numeric_limits<std::int64_t>::min() && replay->busText.size() == text.size()) {
         k = replay->next;
         text = replay->busText;
         since = replay->since;
+        seen = replay->seen;
     }
     // Applies the value records of time record k; true when one belonged to the bus.
     const auto apply = [&](std::int64_t at) {
@@ -431,13 +443,16 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
         return changed;
     };
     for (; k < count && store.ChangeTime[k] <= window; ++k)
-        if (apply(k))
+        if (apply(k)) {
             since = store.ChangeTime[k];
+            seen = true;
+        }
     if (replay) {
         replay->window = window;
         replay->next = k;
         replay->busText = text;
         replay->since = since;
+        replay->seen = seen;
     }
 
     const int type = record.nFindType;
@@ -455,12 +470,16 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
     for (; k < count; ++k) {
         if (!apply(k))
             continue;
+        const bool first = !seen;
+        seen = true;
         const std::int64_t t = store.ChangeTime[k];
         if (inside) {
             record.llMatchEnd = t; // any change of the bus ends the matched stretch
             return true;
         }
         if (type == TypeEitherEdge) {
+            if (first)
+                continue;
             record.llMatchEnd = record.llMatchStart = record.llWindowStart = t;
             return true;
         }
@@ -469,9 +488,23 @@ bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHand
             record.llMatchStart = record.llWindowStart = t;
         }
     }
-    if (inside)
+    if (inside) {
         record.llMatchEnd = std::max(end, record.llMatchStart); // still holding where the recording ends
+        toTheEnd = true;
+    }
     return inside;
+}
+
+bool PatternSearch::holdTogether(const FinderSetValue& a, bool aToTheEnd, const FinderSetValue& b, bool bToTheEnd) {
+    // Intervals hold at a common instant exactly when both hold at the later of their starts.
+    const std::int64_t t = std::max(a.llMatchStart, b.llMatchStart);
+    const auto holdsAt = [t](const FinderSetValue& r, bool toTheEnd) {
+        if (t < r.llMatchStart || t > r.llMatchEnd)
+            return false;
+        // At its end: an edge holds at its instant, a stretch only when nothing ended it there.
+        return t < r.llMatchEnd || !holdsAStretch(r.nFindType) || toTheEnd;
+    };
+    return holdsAt(a, aToTheEnd) && holdsAt(b, bToTheEnd);
 }
 
 SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict) {
@@ -487,20 +520,28 @@ SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last,
     // next occurrence (searched from the start of its previous match; only its first search, from
     // the group's window, may take a stretch holding there).
     std::vector<bool> searched(static_cast<std::size_t>(last - first), false);
+    std::vector<bool> toTheEnd(static_cast<std::size_t>(last - first), false); // their matches held to the end
+    const auto holds = [&](int q, int m) {
+        return holdTogether(list[q], toTheEnd[static_cast<std::size_t>(q - first)], list[m],
+                            toTheEnd[static_cast<std::size_t>(m - first)]);
+    };
     int i = first;
     while (i < last) {
         FinderSetValue& member = list[i];
         if (!member.bFound) {
-            const bool onward = searched[static_cast<std::size_t>(i - first)];
-            searched[static_cast<std::size_t>(i - first)] = true;
-            const SearchResult result = search(member, !onward && i != strict, onward ? Onward : Given);
+            const auto at = static_cast<std::size_t>(i - first);
+            const bool onward = searched[at];
+            searched[at] = true;
+            bool held = false;
+            const SearchResult result = search(member, !onward && i != strict, onward ? Onward : Given, &held);
             if (result != SearchResult::Found)
                 return result;
+            toTheEnd[at] = held;
         }
         int moved = -1;
         for (int q = i - 1; q >= first; --q) {
             FinderSetValue& earlier = list[q];
-            if (overlaps(earlier, member))
+            if (holds(q, i))
                 continue;
             if (earlier.llMatchStart >= member.llMatchStart) {
                 member.bFound = 0; // this member's match lies before the earlier member's
@@ -518,27 +559,19 @@ SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last,
     }
     for (int m = first; m < last; ++m)
         for (int q = first; q < m; ++q)
-            if (!overlaps(list[q], list[m]))
+            if (!holds(q, m))
                 return SearchResult::NotFound;
     return SearchResult::Found;
 }
 
 namespace {
 
-// The first time all members [first, last) hold together: the latest member start within the
-// shortest member's stretch (the earlier member wins a tie).
+// The first time all members [first, last) hold together, once every two of them do: the latest
+// member start (where intervals meet pairwise, they all hold from the latest start on).
 std::int64_t groupTime(const ConditionList& list, int first, int last) {
-    int shortest = first;
-    for (int m = first; m < last; ++m)
-        if (list[m].llMatchEnd - list[m].llMatchStart < list[shortest].llMatchEnd - list[shortest].llMatchStart)
-            shortest = m;
-    const FinderSetValue& s = list[shortest];
-    std::int64_t time = s.llMatchStart;
-    for (int m = first; m < last; ++m) {
-        const std::int64_t start = list[m].llMatchStart;
-        if (start > time && start <= s.llMatchEnd)
-            time = start;
-    }
+    std::int64_t time = list[first].llMatchStart;
+    for (int m = first + 1; m < last; ++m)
+        time = std::max(time, list[m].llMatchStart);
     return time;
 }
 
@@ -588,6 +621,11 @@ SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
 }
 
 SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to) {
+    m_loops.clear(); // the list may have changed since the last call
+    return findFrom(list, searchArgument, from, to);
+}
+
+SearchResult PatternSearch::findFrom(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to) {
     const int n = list.size();
     if (n == 0)
         return SearchResult::NotFound;
@@ -628,20 +666,20 @@ SearchResult PatternSearch::runSteps(ConditionList& list, int searchArgument, st
     head.bFound = 0;
     for (int i = 0; i < n; ++i)
         list[i].nLoopPass = 0;
+    m_loopDepth = 0;
+    return runRange(list, 0, n, &firstStart);
+}
 
-    // The window each loop record last repeated from: a repetition that did not move on (the
-    // looped steps search nothing) is refused instead of running its count down in place.
-    std::vector<std::int64_t>& loopWindow = m_loopWindow; // kept: a sequence tried again runs without allocating
-    loopWindow.assign(static_cast<std::size_t>(n), std::numeric_limits<std::int64_t>::min());
-    bool anchored = false;
+SearchResult PatternSearch::runRange(ConditionList& list, int begin, int end, std::int64_t* firstStart) {
+    bool anchored = firstStart == nullptr;
     const auto anchor = [&](const FinderSetValue& record) {
         if (!anchored && searchesSomething(record)) {
             anchored = true;
-            firstStart = record.llMatchStart;
+            *firstStart = record.llMatchStart;
         }
     };
-    int c = 0;
-    while (c < n) {
+    int c = begin;
+    while (c < end) {
         FinderSetValue& record = list[c];
         switch (record.nFindType) {
         case TypeRise:
@@ -659,25 +697,10 @@ SearchResult PatternSearch::runSteps(ConditionList& list, int searchArgument, st
             break;
         }
         case TypeLoop: {
-            const int target = stepIndex(list, record.nLoopStep);
-            if (target < 0 || target >= c)
-                return SearchResult::Incomplete;
-            if (record.nLoopPass < record.nLoopCount) {
-                if (record.nLoopPass > 0 && record.llWindowStart <= loopWindow[static_cast<std::size_t>(c)])
-                    return SearchResult::Incomplete;
-                loopWindow[static_cast<std::size_t>(c)] = record.llWindowStart;
-                ++record.nLoopPass;
-                for (int i = target + 1; i < c; ++i)
-                    if (list[i].nFindType == TypeLoop)
-                        list[i].nLoopPass = 0; // an inner loop starts its repetitions again
-                passWindow(list[target], record.llWindowStart);
-                c = target;
-            } else {
-                record.llMatchStart = record.llMatchEnd = record.llWindowStart;
-                record.bFound = 1;
-                passToNext(list, c, record.llWindowStart);
-                ++c;
-            }
+            const SearchResult result = runLoop(list, c);
+            if (result != SearchResult::Found)
+                return result;
+            ++c;
             break;
         }
         case TypeGroup: {
@@ -699,6 +722,102 @@ SearchResult PatternSearch::runSteps(ConditionList& list, int searchArgument, st
             break;
         }
     }
+    return SearchResult::Found;
+}
+
+SearchResult PatternSearch::loopPass(ConditionList& list, int target, int loop, std::int64_t window,
+                                     std::int64_t& next) {
+    passWindow(list[target], window);
+    ++m_loopDepth;
+    const SearchResult result = runRange(list, target, loop, nullptr);
+    --m_loopDepth;
+    if (result != SearchResult::Found)
+        return result;
+    next = list[loop].llWindowStart;
+    // A repetition that does not move on (the looped steps search nothing) would run its count
+    // down in place.
+    return next > window ? SearchResult::Found : SearchResult::Incomplete;
+}
+
+bool PatternSearch::LoopChains::find(std::int64_t window, std::size_t& chain, std::size_t& index) const {
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        const auto it = std::lower_bound(chains[c].begin(), chains[c].end(), window);
+        if (it != chains[c].end() && *it == window) {
+            chain = c;
+            index = static_cast<std::size_t>(it - chains[c].begin());
+            return true;
+        }
+    }
+    return false;
+}
+
+SearchResult PatternSearch::runLoop(ConditionList& list, int index) {
+    // Chains kept per loop: windows off every chain start one of their own, the oldest given up
+    // beyond these.
+    constexpr std::size_t MostChains = 8;
+    FinderSetValue& record = list[index];
+    const int target = stepIndex(list, record.nLoopStep);
+    if (target < 0 || target >= index)
+        return SearchResult::Incomplete;
+    const int count = record.nLoopCount;
+    if (count > 0) {
+        LoopChains& known = m_loops[&record];
+        if (known.target != target || known.count != count) {
+            known = LoopChains{};
+            known.target = target;
+            known.count = count;
+        }
+        // Where the loop's window v stands: most often just after where the last try's stood.
+        const std::int64_t v = record.llWindowStart;
+        std::size_t c = known.lastChain, at = known.lastIndex + 1;
+        if (c >= known.chains.size() || at >= known.chains[c].size() || known.chains[c][at] != v) {
+            if (!known.find(v, c, at)) {
+                if (known.chains.size() == MostChains)
+                    known.chains.erase(known.chains.begin());
+                known.chains.push_back({v});
+                c = known.chains.size() - 1;
+                at = 0;
+            }
+        }
+        // Windows further back than a whole count are given up: the tries of a sequence move on,
+        // so the chain stays about two counts long.
+        if (at > static_cast<std::size_t>(count)) {
+            std::vector<std::int64_t>& chain = known.chains[c];
+            chain.erase(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(at));
+            at = 0;
+        }
+        known.lastChain = c;
+        known.lastIndex = at;
+        // The chain up to the last repetition's window, and one further: the last repetition.
+        const std::size_t lastFrom = at + static_cast<std::size_t>(count) - 1;
+        bool ranLast = false; // the last pass run was the last repetition
+        while (known.chains[c].size() <= lastFrom + 1) {
+            const std::int64_t from = known.chains[c].back();
+            std::size_t other = 0, place = 0;
+            if (known.chains[c].size() <= lastFrom && known.find(from, other, place) && other != c &&
+                place + 1 < known.chains[other].size()) {
+                // Another chain met this window before and knows where it leads.
+                known.chains[c].push_back(known.chains[other][place + 1]);
+                continue;
+            }
+            std::int64_t next = 0;
+            if (const SearchResult result = loopPass(list, target, index, from, next); result != SearchResult::Found)
+                return result;
+            known.chains[c].push_back(next);
+            ranLast = known.chains[c].size() == lastFrom + 2;
+        }
+        if (!ranLast) {
+            // The last repetition is run again: the looped steps keep its matches.
+            std::int64_t next = 0;
+            if (const SearchResult result = loopPass(list, target, index, known.chains[c][lastFrom], next);
+                result != SearchResult::Found)
+                return result;
+        }
+        record.nLoopPass = count;
+    }
+    record.llMatchStart = record.llMatchEnd = record.llWindowStart;
+    record.bFound = 1;
+    passToNext(list, index, record.llWindowStart);
     return SearchResult::Found;
 }
 
@@ -731,6 +850,7 @@ SearchResult PatternSearch::checkTimes(const ConditionList& list) {
 
 SearchResult PatternSearch::findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from,
                                               std::int64_t& to) {
+    m_loops.clear();
     if (list.size() > 0 && !takeAll(list))
         return SearchResult::StoreBusy; // the searches below all read the same captures
     std::int64_t start = std::numeric_limits<std::int64_t>::min();
@@ -738,7 +858,7 @@ SearchResult PatternSearch::findPatternBefore(ConditionList& list, std::int64_t 
     std::int64_t bestFrom = 0, bestTo = 0;
     for (;;) {
         std::int64_t nextFrom = start, nextTo = 0;
-        const SearchResult result = findPattern(list, 1, nextFrom, nextTo);
+        const SearchResult result = findFrom(list, 1, nextFrom, nextTo);
         if (result != SearchResult::Found) {
             if (!have)
                 return result;

@@ -81,11 +81,18 @@ public:
     // of the last record of a known type outside a group (a loop record's is the match it followed)
     // and `to` its match start. `searchArgument` is kept in the first record only.
     //
-    // A level or bus value is a stretch from the change that begins it to the change that ends it,
-    // or to the end of the recording when it still holds there. A stretch already running at a
-    // step's window does not count for that step, except inside a group: there a member that holds
-    // at the group's window counts too (its match keeps the start it had), and the group occurs at
-    // the first time after its window at which a member begins while all the others hold.
+    // A level or bus value is a stretch from the change that begins it up to, not including, the
+    // change that ends it [start, end), or through the end of the recording when it still holds
+    // there; an edge holds at its instant. A signal's first value in the recording follows no level
+    // and is no edge. A stretch already running at a step's window does not count for that step,
+    // except inside a group: there a member that holds at the group's window counts too (its match
+    // keeps the start it had), and the group occurs at the first time after its window at which a
+    // member begins while all the others hold (so two edges of one record hold together, but a level
+    // ends where the change that ends it begins).
+    //
+    // A loop's repetitions are remembered while the object holds the stores: a sequence tried again
+    // from the next occurrence of its first step repeats the looped steps about once per try, not
+    // once per repetition.
     SearchResult findPattern(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to);
 
     // The last result of the sequence whose `to` lies before `before`: what calling findPattern
@@ -108,9 +115,10 @@ private:
         bool found = false;
         std::int64_t start = 0;
         std::int64_t end = 0;
+        bool toTheEnd = false;
         bool answers(const FinderSetValue& record) const;
-        bool apply(FinderSetValue& record) const;
-        void keep(const FinderSetValue& record, std::int64_t from, bool matched);
+        bool apply(FinderSetValue& record, bool& heldToTheEnd) const;
+        void keep(const FinderSetValue& record, std::int64_t from, bool matched, bool heldToTheEnd);
     };
     struct Replay {
         const ValueChangeStore* store = nullptr;
@@ -118,14 +126,33 @@ private:
         std::int64_t window = 0; // the levels below are those after every record up to this time
         std::int64_t next = 0;   // the first time record after the window
         unsigned char level = 'c';
+        bool seen = false;      // the signal (the bus: a member) had a value up to the window
         std::int64_t since = 0; // when the level (the bus: its value) last changed up to the window
         std::string busText;
         Memo memo;
     };
     // Which replay a search moves on: the one of the windows a record is given (they only grow
     // while a find runs), or the one of a group member searched on past its own matches (which
-    // starts again from the given one at each new group window).
+    // starts again from the given one at each new group window). Steps repeated by a loop have
+    // replays of their own per loop depth: the windows of their repetitions grow from try to try
+    // of a sequence, as the windows of its plain pass do, but lie far beyond them.
     enum Pass { Given, Onward, PassCount };
+    // One loop record's repetitions. A repetition of its looped steps from a window w ends at the
+    // loop record with a later window f(w), which depends on w alone while the stores are held, so
+    // the windows met form chains w, f(w), f(f(w)), ...; a loop given v runs its last repetition
+    // from the window count - 1 places after v on v's chain. Tries of a sequence from each next
+    // occurrence of its first step give the loop windows further along one chain, so each try
+    // adds about one repetition. Windows more than a count behind the last one met are given up,
+    // and only the few latest chains are kept.
+    struct LoopChains {
+        int target = -1;
+        int count = 0;
+        std::vector<std::vector<std::int64_t>> chains; // each rising: w, f(w), f(f(w)), ...
+        std::size_t lastChain = 0;                     // where the last loop window stood
+        std::size_t lastIndex = 0;
+        // The chain and place of a window, when one holds it.
+        bool find(std::int64_t window, std::size_t& chain, std::size_t& index) const;
+    };
     bool take(SharedMemControlHandle* handle);
     // Takes the stores of every device the list's conditions name (those that exist and still
     // list their signal) in one wait: none is read before all are had.
@@ -136,30 +163,49 @@ private:
     bool tryStore(SharedMemControlHandle* handle, int sliceMs, bool& borrowed);
     // One condition after its window; with `holdAtWindow` a level or bus value that holds at the
     // window counts from the window on.
-    SearchResult search(FinderSetValue& record, bool holdAtWindow, Pass pass);
+    // `toTheEnd` (when given) tells whether the match is a stretch that held to the end of the
+    // recording.
+    SearchResult search(FinderSetValue& record, bool holdAtWindow, Pass pass, bool* toTheEnd = nullptr);
     // One pass of the sequence from `start`, every step searched after the one before it;
     // `firstStart` gets the match start of the first step that searched something.
     SearchResult runSteps(ConditionList& list, int searchArgument, std::int64_t start, std::int64_t& firstStart);
+    // Runs the records [begin, end), the first having been given its window; `firstStart` (when
+    // not null) gets the match start of the first record that searched something.
+    SearchResult runRange(ConditionList& list, int begin, int end, std::int64_t* firstStart);
+    // The loop record at `index`, given its window: its looped steps repeated nLoopCount times,
+    // each from the match the one before ended at; they keep the last repetition's matches.
+    SearchResult runLoop(ConditionList& list, int index);
+    // One repetition of the looped steps [target, loop) from `window`; `next` gets the window it
+    // hands the loop record, which must lie after `window`.
+    SearchResult loopPass(ConditionList& list, int target, int loop, std::int64_t window, std::int64_t& next);
+    // The sequence from `from` (findPattern without forgetting the loops' repetitions).
+    SearchResult findFrom(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to);
     // The time conditions of a sequence that has run: Found when all hold, NotFound when one
     // fails, Incomplete when one lacks a neighbour.
     static SearchResult checkTimes(const ConditionList& list);
     SearchResult groupSearch(ConditionList& list, int& index);
+    // Whether two group members' matches hold at one instant: a level or bus value over
+    // [start, end), through its end when it held to the end of the recording; an edge at its time.
+    static bool holdTogether(const FinderSetValue& a, bool aToTheEnd, const FinderSetValue& b, bool bToTheEnd);
     // The members [first, last) searched on until their matches overlap pairwise: the earliest
     // time from `window` on at which all hold. Every member but `strict` (-1: none) may hold at the
     // window.
     SearchResult sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict);
+    // `toTheEnd` is set when the match is a stretch that still holds where the recording ends.
     bool searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay,
-                      bool holdAtWindow);
+                      bool holdAtWindow, bool& toTheEnd);
     bool searchBus(FinderSetValue& record, const SharedMemControlHandle& handle, const ValueChangeStore& store,
-                   Replay* replay, bool holdAtWindow);
+                   Replay* replay, bool holdAtWindow, bool& toTheEnd);
     Replay* replayOf(const FinderSetValue& record, const ValueChangeStore& store, Pass pass);
 
     Options m_options;
     std::vector<SharedMemControlHandle*> m_held;     // their tokens taken by this search
     std::vector<SharedMemControlHandle*> m_borrowed; // read as the display holds them for drawing
     int m_busyDevice = -1;
-    std::unordered_map<const FinderSetValue*, Replay> m_replays[PassCount];
-    std::vector<std::int64_t> m_loopWindow; // per loop record: the window it last repeated from
+    // Per loop depth, per pass: each record's replay.
+    std::vector<std::unordered_map<const FinderSetValue*, Replay>> m_replays;
+    int m_loopDepth = 0; // how many loop repetitions the steps now searched run inside
+    std::unordered_map<const FinderSetValue*, LoopChains> m_loops;
 };
 
 } // namespace corvanta::finder

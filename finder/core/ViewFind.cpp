@@ -17,19 +17,19 @@ std::int64_t valueLimit(const ValueChangeStore& store) {
     return std::clamp<std::int64_t>(store.ValueCount, 0, ValueChangeStore::ValueSlots);
 }
 
-// The value records of time record k.
+// The value records of time record k: their source, level and index.
 template <class Visit> void forEachValue(const ValueChangeStore& store, std::int64_t k, Visit visit) {
     const std::int64_t begin = std::max<std::int64_t>(store.FirstValueIndex[k], 0);
     const std::int64_t end = std::min(store.FirstValueIndex[k + 1], valueLimit(store));
     for (std::int64_t v = begin; v < end; ++v)
-        visit(store.ValueSourceId[v], store.ValueLevel[v]);
+        visit(store.ValueSourceId[v], store.ValueLevel[v], v);
 }
 
 template <class Visit> void forEachValueBackward(const ValueChangeStore& store, std::int64_t k, Visit visit) {
     const std::int64_t begin = std::max<std::int64_t>(store.FirstValueIndex[k], 0);
     const std::int64_t end = std::min(store.FirstValueIndex[k + 1], valueLimit(store));
     for (std::int64_t v = end; v-- > begin;)
-        visit(store.ValueSourceId[v], store.ValueLevel[v]);
+        visit(store.ValueSourceId[v], store.ValueLevel[v], v);
 }
 
 unsigned char pulseLevel(int kind) {
@@ -95,16 +95,19 @@ bool ViewFind::stepSignal(bool forward, const Query& query, Step& s, std::int64_
     if (forward) {
         for (std::int64_t k = std::max<std::int64_t>(s.index, 0); k < count && !matched; ++k) {
             const std::int64_t t = store.ChangeTime[k];
-            forEachValue(store, k, [&](std::int32_t id, unsigned char v) {
+            forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t at) {
                 if (matched || id != source)
                     return;
+                if (s.firstValue < 0)
+                    s.firstValue = at; // the records before were all looked at
+                const bool edge = at != s.firstValue;
                 const unsigned char p = s.previous;
                 if (kind == RisingEdge)
-                    matched = v == '1';
+                    matched = edge && v == '1';
                 else if (kind == FallingEdge)
-                    matched = v == '0';
+                    matched = edge && v == '0';
                 else if (kind == AnyChange)
-                    matched = true;
+                    matched = edge;
                 else if (p != c && v == c) {
                     s.pulseTime = t; // a pulse starts
                     s.started = true;
@@ -125,16 +128,17 @@ bool ViewFind::stepSignal(bool forward, const Query& query, Step& s, std::int64_
     // Backward: the previous level is that of the later change.
     for (std::int64_t k = std::min(s.index, count - 1); k >= 0 && !matched; --k) {
         const std::int64_t t = store.ChangeTime[k];
-        forEachValueBackward(store, k, [&](std::int32_t id, unsigned char v) {
+        forEachValueBackward(store, k, [&](std::int32_t id, unsigned char v, std::int64_t at) {
             if (matched || id != source)
                 return;
+            const bool edge = at != s.firstValue;
             const unsigned char p = s.previous;
             if (kind == RisingEdge)
-                matched = v == '1' && v != p;
+                matched = edge && v == '1' && v != p;
             else if (kind == FallingEdge)
-                matched = v == '0' && v != p;
+                matched = edge && v == '0' && v != p;
             else if (kind == AnyChange)
-                matched = v != p;
+                matched = edge && v != p;
             else if (v != c) {
                 s.pulseTime = t; // a pulse may end here
                 s.started = true;
@@ -169,7 +173,7 @@ bool ViewFind::stepBus(bool forward, const Query& query, Step& s, std::int64_t& 
     // Applies time record k; true when it changed a member bit.
     const auto apply = [&](std::int64_t k) {
         bool changed = false;
-        forEachValue(store, k, [&](std::int32_t id, unsigned char v) {
+        forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
             const int place = places.place(id);
             if (place == BusBitPlaces::NotMember)
                 return;
@@ -179,16 +183,25 @@ bool ViewFind::stepBus(bool forward, const Query& query, Step& s, std::int64_t& 
         });
         return changed;
     };
-    const auto matches = [&] {
-        return kind == AnyChange || compareHolds(query.compare, compareBusText(text, limit, above));
+    // Whether record k changes the bus to a value the query takes: the first record that writes a
+    // member gives the bus its first value, which is no change.
+    bool seen = false;
+    const auto matchesAt = [&](std::int64_t k) {
+        if (!apply(k))
+            return false;
+        const bool first = !seen;
+        seen = true;
+        if (kind == AnyChange)
+            return !first;
+        return compareHolds(query.compare, compareBusText(text, limit, above));
     };
 
     const std::int64_t index = std::clamp<std::int64_t>(s.index, 0, count);
     if (forward) {
         for (std::int64_t k = 0; k < index; ++k)
-            apply(k);
+            seen |= apply(k);
         for (std::int64_t k = index; k < count; ++k)
-            if (apply(k) && matches()) {
+            if (matchesAt(k)) {
                 found = store.ChangeTime[k];
                 s.index = k + 1;
                 return true;
@@ -200,7 +213,7 @@ bool ViewFind::stepBus(bool forward, const Query& query, Step& s, std::int64_t& 
     // on below).
     std::int64_t last = -1;
     for (std::int64_t k = 0; k < index; ++k)
-        if (apply(k) && matches())
+        if (matchesAt(k))
             last = k;
     if (last < 0) {
         s.index = 0;
@@ -222,10 +235,12 @@ bool ViewFind::find(bool forward, const Query& query, std::int64_t centre, std::
     Step s;
     std::int64_t k = 0;
     const auto take = [&](std::int64_t at) {
-        forEachValue(store, at, [&](std::int32_t id, unsigned char v) {
+        forEachValue(store, at, [&](std::int32_t id, unsigned char v, std::int64_t value) {
             if (id == m_label.Source) {
                 s.previous = v;
                 s.pulseTime = store.ChangeTime[at];
+                if (s.firstValue < 0)
+                    s.firstValue = value;
             }
         });
     };
@@ -254,7 +269,9 @@ bool ViewFind::find(bool forward, const Query& query, std::int64_t centre, std::
             // change before the centre is seen as the edge it is.
             bool changesThere = false;
             if (reached)
-                forEachValue(store, k, [&](std::int32_t id, unsigned char) { changesThere |= id == m_label.Source; });
+                forEachValue(store, k, [&](std::int32_t id, unsigned char, std::int64_t) {
+                    changesThere |= id == m_label.Source;
+                });
             if (!changesThere)
                 s.previous = 'c';
         }

@@ -37,12 +37,17 @@ public:
     };
 
     // Where a step stands: the time record to go on from, the level before it (forward) or after
-    // it (backward), and a pulse's start (forward) or end (backward) once one was seen.
+    // it (backward), and a pulse's start (forward) or end (backward) once one was seen; and the
+    // value record of the signal's first value, -1 while none was seen: that value follows no
+    // level, so it is no edge or change in either direction (a forward step that meets a value of
+    // the signal with none known takes it as the first, so the records before its index must have
+    // been looked at, as find does).
     struct Step {
         std::int64_t index = 0;
         unsigned char previous = 'c';
         std::int64_t pulseTime = 0;
         bool started = false;
+        std::int64_t firstValue = -1;
     };
 
     ViewFind(const SharedMemControlHandle& device, const SignalLabel& label);

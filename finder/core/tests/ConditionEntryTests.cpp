@@ -84,6 +84,16 @@ TEST_F(EntryTest, EntriesAreCheckedInOrderAndComposeTheValueText) {
     timeBetween.time2 = "2 us";
     ConditionEntry timeBetweenHalf = timeBetween;
     timeBetweenHalf.time2.clear();
+    ConditionEntry timeFraction = time;
+    timeFraction.time1 = "1.5ns";
+    ConditionEntry timeBelowANanosecond = time;
+    timeBelowANanosecond.time1 = "999ps";
+    ConditionEntry timeInPicoseconds = time;
+    timeInPicoseconds.time1 = "2000ps";
+    ConditionEntry timeBetweenFraction = timeBetween;
+    timeBetweenFraction.time2 = "2.0005us";
+    ConditionEntry timeUnread = time;
+    timeUnread.time1 = "5ks";
     ConditionEntry loop = on(&plain, TypeLoop);
     loop.loopStep = "3";
     loop.loopCount = "2";
@@ -123,6 +133,11 @@ TEST_F(EntryTest, EntriesAreCheckedInOrderAndComposeTheValueText) {
         {"time without a unit", timeBad, {MsgTimeText}, nullptr},
         {"time between (blanks taken out)", timeBetween, {}, " >= 10ns and  <= 2us"},
         {"time between with one time", timeBetweenHalf, {MsgTwoTimeTexts}, nullptr},
+        {"time finer than a nanosecond", timeFraction, {MsgTimeFinerThanNanosecond}, nullptr},
+        {"time below a nanosecond", timeBelowANanosecond, {MsgTimeFinerThanNanosecond}, nullptr},
+        {"time in whole nanoseconds, written in picoseconds", timeInPicoseconds, {}, " > 2000ps"},
+        {"time between whose second is finer", timeBetweenFraction, {MsgTimeFinerThanNanosecond}, nullptr},
+        {"time a condition file cannot read back", timeUnread, {MsgTimeText}, nullptr},
         {"loop", loop, {}, "Loop-Step: 3 Time: 2"},
         {"loop without a step", loopNoStep, {MsgChooseLoopStep}, nullptr},
         {"loop step at the limit", loopAtLimit, {MsgLoopStepRange}, nullptr},

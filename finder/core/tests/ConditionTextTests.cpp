@@ -1,12 +1,21 @@
+#include "FinderTestDevices.h"
+
+#include "core/ConditionFile.h"
 #include "core/ConditionText.h"
+#include "core/PatternSearch.h"
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <string>
 #include <vector>
 
 using namespace corvanta::finder;
+using corvanta::findertest::DeviceListScope;
+using corvanta::findertest::Recording;
 
 namespace {
 
@@ -100,7 +109,7 @@ TEST(ConditionText, BusValueTextsGiveOperatorAndBitTexts) {
     }
 }
 
-TEST(ConditionText, TimeTextsGiveWholeNanosecondsTruncated) {
+TEST(ConditionText, TimeTextsGiveWholeNanoseconds) {
     struct Case {
         const char* text;
         int op;
@@ -109,10 +118,13 @@ TEST(ConditionText, TimeTextsGiveWholeNanosecondsTruncated) {
     };
     const Case cases[] = {
         {" = 1us", OpEqual, 1000, -1},
-        {" = 1500ps", OpEqual, 1, -1},
-        {" = 999ps", OpEqual, 0, -1},
+        {" = 2000ps", OpEqual, 2, -1},
+        {" = 1500ps", -1, -1, -1}, // finer than a nanosecond: the condition never matches
+        {" = 999ps", -1, -1, -1},
+        {" < 1.5ns", -1, -1, -1},
+        {" >= 1ns and  <= 1.5ns", -1, -1, -1},
+        {" < 10", -1, -1, -1},          // 10 ps
         {" > 2.5 us", -1, -1, -1},      // the blank makes three tokens
-        {" < 10", OpLess, 0, -1},       // 10 ps
         {" < nonsense", OpLess, 0, -1}, // refused: -1 ps becomes 0 ns
         {" >= 1ns and  <= 1ms", OpBetween, 1, 1000000},
         {" = 3s or  = 4s", OpEither, 3000000000LL, 4000000000LL},
@@ -181,4 +193,57 @@ TEST(ConditionText, ParsingIgnoresADecimalCommaLocale) {
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(r.llTimeValue1, 2500);
     EXPECT_EQ(r.llTimeValue2, 1500000);
+}
+
+// A condition file holding a time finer than a nanosecond names it as unreadable, and its time
+// condition never matches: not "< 1.5ns" on a gap of 1 ns, nor "= 1.5ns" on it.
+TEST(ConditionText, AFileTimeFinerThanANanosecondIsReportedAndNeverMatches) {
+    DeviceListScope devices(FENNICK_LANG_SOURCE_DIR);
+    Recording rec("Rec");
+    ASSERT_TRUE(rec.ok());
+    SignalLabel* a = rec.signal("A", 0);
+    SignalLabel* b = rec.signal("B", 1);
+    rec.write({{0, {{0, '0'}, {1, '0'}}}, {10, {{0, '1'}}}, {11, {{1, '1'}}}}); // B rises 1 ns after A
+    const auto rise = [&](SignalLabel* signal) {
+        ConditionFileItem e;
+        e.item.nFindType = TypeRise;
+        e.item.nDeviceIndex = rec.index();
+        e.item.pSignal = signal;
+        return e;
+    };
+    struct Case {
+        const char* time;
+        bool readable;
+        std::int64_t to; // -1: not found
+    };
+    const Case cases[] = {
+        {" < 1.5ns", false, -1},
+        {" = 1.5ns", false, -1},
+        {" < 2ns", true, 11},
+        {" = 1000ps", true, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        ConditionFileItem time;
+        time.item.nFindType = TypeTime;
+        time.item.strValue = c.time;
+        auto writer = corvanta::io::ByteWriter::toMemory();
+        ASSERT_TRUE(writeConditionFile(writer, {rise(a), time, rise(b)}));
+        const auto bytes = writer.bytes();
+        auto reader = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
+        const ConditionFileRead read = readConditionFile(reader, {" (device missing)", " (signal missing)"});
+        if (c.readable) {
+            EXPECT_TRUE(read.report.unreadableValues.empty());
+        } else {
+            ASSERT_EQ(read.report.unreadableValues.size(), 1u);
+            EXPECT_EQ(read.report.unreadableValues[0].text, c.time);
+        }
+        auto list = buildConditionList(read.items);
+        std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = -1;
+        PatternSearch search;
+        const SearchResult result = search.findPattern(*list, 1, from, to);
+        EXPECT_EQ(result, c.to < 0 ? SearchResult::NotFound : SearchResult::Found);
+        if (c.to >= 0)
+            EXPECT_EQ(to, c.to);
+    }
 }

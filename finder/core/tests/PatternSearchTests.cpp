@@ -54,6 +54,12 @@ protected:
                 changes.emplace_back(13 - bit, ((v >> bit) & 1) ? '1' : '0');
         return changes;
     }
+    // The changes of two lists in one time record.
+    static std::vector<std::pair<int, char>> oneRecord(std::vector<std::pair<int, char>> first,
+                                                       const std::vector<std::pair<int, char>>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    }
     // A bus stepping through values at the given times (all bits written at the first).
     void writeBus(const std::vector<std::pair<std::int64_t, int>>& steps) {
         std::vector<Recording::Change> changes;
@@ -561,6 +567,21 @@ TEST_F(PatternSearchTest, HandCountedSequencesAreFoundWhereTheyAre) {
     };
     const auto time = [](const char* text) { return item(0, nullptr, -1, TypeTime, text); };
     const auto group = [] { return item(0, nullptr, -1, TypeGroup); };
+    // EN high over 45-125 and 165-195; DATA = 3 over 65-85, 105-140 and 175-198; CLK falls at 80,
+    // 120, 140 and 180.
+    const std::vector<Recording::Change> clkEnData = {
+        {0, {{0, '1'}, {1, '0'}}}, {0, busValue(0)},      {45, {{1, '1'}}},
+        {65, busValue(3, 0)},      {80, {{0, '0'}}},      {85, busValue(0, 3)},
+        {90, {{0, '1'}}},          {105, busValue(3, 0)}, {120, {{0, '0'}}},
+        {125, {{1, '0'}}},         {130, {{0, '1'}}},     {140, oneRecord({{0, '0'}}, busValue(0, 3))},
+        {150, {{0, '1'}}},         {165, {{1, '1'}}},     {175, busValue(3, 0)},
+        {180, {{0, '0'}}},         {190, {{0, '1'}}},     {195, {{1, '0'}}},
+        {198, busValue(0, 3)}};
+    // A, B and DATA have their first values at 0; B rises at 25 and 150, A falls as DATA changes
+    // at 100.
+    const std::vector<Recording::Change> mixed = {
+        {0, oneRecord({{0, '0'}, {1, '0'}}, busValue(0))}, {25, {{1, '1'}}}, {40, {{1, '0'}}}, {60, {{0, '1'}}},
+        {100, oneRecord({{0, '0'}}, busValue(2, 0))},      {150, {{1, '1'}}}};
     const Case cases[] = {
         // CLK rises at 30 with DATA = 3 only from 65 (35 later), and at 170 with DATA = 3 at 175.
         {"a time condition that fails on the first rise, then holds on the next",
@@ -577,30 +598,68 @@ TEST_F(PatternSearchTest, HandCountedSequencesAreFoundWhereTheyAre) {
          200,
          {on(a, TypeRise), time(" < 10ns"), on(bus, TypeBusValue, " = 3")},
          {{true, 25, 175}, {false, 180, 175}, {true, 175, -1}, {false, 175, -1}}},
-        // EN high over 45-125 and 165-195; DATA = 3 over 65-85, 105-140 and 175-198; CLK falls at
-        // 80, 120 and 180. At 80 and at 120 both were already holding.
+        // At 80 and at 120 EN and DATA = 3 were both already holding.
         {"a group whose members hold at its window",
-         {{0, {{0, '1'}, {1, '0'}}},
-          {0, busValue(0)},
-          {45, {{1, '1'}}},
-          {65, busValue(3, 0)},
-          {80, {{0, '0'}}},
-          {85, busValue(0, 3)},
-          {90, {{0, '1'}}},
-          {105, busValue(3, 0)},
-          {120, {{0, '0'}}},
-          {125, {{1, '0'}}},
-          {130, {{0, '1'}}},
-          {140, busValue(0, 3)},
-          {165, {{1, '1'}}},
-          {175, busValue(3, 0)},
-          {180, {{0, '0'}}},
-          {190, {{0, '1'}}},
-          {195, {{1, '0'}}},
-          {198, busValue(0, 3)}},
+         clkEnData,
          200,
          {group(), on(b, TypeHigh, " ", 1), on(bus, TypeBusValue, " = 3", 1), on(a, TypeFall)},
          {{true, 0, 80}, {true, 80, 120}, {true, 120, 180}, {true, 180, -1}, {false, 181, 180}, {false, 180, 120}}},
+        // X (CLK) high over 10-30 and 60-80, Y (EN) over 30-50 and 70-90: at 30 X falls as Y
+        // rises, so they hold together only from 70.
+        {"a level that ends where another begins does not hold with it",
+         {{0, {{0, '0'}, {1, '0'}}},
+          {10, {{0, '1'}}},
+          {30, {{0, '0'}, {1, '1'}}},
+          {50, {{1, '0'}}},
+          {60, {{0, '1'}}},
+          {70, {{1, '1'}}},
+          {80, {{0, '0'}}},
+          {90, {{1, '0'}}}},
+         100,
+         {group(), on(a, TypeHigh, " ", 1), on(b, TypeHigh, " ", 1)},
+         {{true, kStart, 70}, {true, 25, 70}, {true, 70, -1}, {false, 100, 70}, {false, 70, -1}}},
+        // At 140 DATA leaves 3 as CLK falls.
+        {"an edge where a bus value ends",
+         clkEnData,
+         200,
+         {group(), on(a, TypeFall, " ", 1), on(bus, TypeBusValue, " = 3", 1)},
+         {{true, 0, 80},
+          {true, 80, 120},
+          {true, 120, 180},
+          {true, 180, -1},
+          {false, 200, 180},
+          {false, 180, 120},
+          {false, 120, 80},
+          {false, 80, -1}}},
+        // A is low from its first record at 0 and falls only at 60: its first value is no fall.
+        {"a signal's first value is no edge",
+         {{0, {{0, '0'}}}, {40, {{0, '1'}}}, {60, {{0, '0'}}}},
+         100,
+         {on(a, TypeFall)},
+         {{true, kStart, 60}, {false, 30, -1}, {false, 100, 60}}},
+        // In the mixed recording the group is first at 100 (two edges of one record), 50 before B's
+        // next rise.
+        {"a mixed set whose first values are no edges",
+         mixed,
+         200,
+         {group(), on(a, TypeFall, " ", 1), on(bus, TypeEitherEdge, " ", 1), time(" < 30ns"), on(b, TypeRise)},
+         {{true, kStart, -1}, {false, 118, -1}, {false, 200, -1}}},
+        {"the same set with room for the gap",
+         mixed,
+         200,
+         {group(), on(a, TypeFall, " ", 1), on(bus, TypeEitherEdge, " ", 1), time(" < 60ns"), on(b, TypeRise)},
+         {{true, kStart, 150}, {false, 118, -1}, {false, 200, 150}}},
+        // The recording ends at its last record, 50: A's high ended there, B rises there.
+        {"a level ended by the last record does not hold at it",
+         {{0, {{0, '0'}, {1, '0'}}}, {10, {{0, '1'}}}, {50, {{0, '0'}, {1, '1'}}}},
+         50,
+         {group(), on(a, TypeHigh, " ", 1), on(b, TypeRise, " ", 1)},
+         {{true, kStart, -1}}},
+        {"a level begun at the last record holds through the end",
+         {{0, {{0, '0'}, {1, '0'}}}, {10, {{1, '1'}}}, {20, {{1, '0'}}}, {50, {{0, '1'}, {1, '1'}}}},
+         50,
+         {group(), on(a, TypeHigh, " ", 1), on(b, TypeRise, " ", 1)},
+         {{true, kStart, 50}, {false, 50, -1}}},
         // DATA = 1 from 198 to the end of the recording at 200.
         {"a bus value that holds to the end of the recording",
          {{0, busValue(0)}, {150, busValue(2, 0)}, {198, busValue(1, 2)}},

@@ -6,11 +6,17 @@
 //     the step before it and is the first occurrence of its condition after that time;
 //   - a group lies at a time after its window at which one member begins while every other member
 //     holds (a member holding at the window counts too, with its own start), the first such time unless
-//     the group is the first step; each member's part is its earliest occurrence holding then;
-//   - each time condition holds for the gap between the starts of its neighbours;
-// and answers with the placement whose first step comes first. A level or bus value is a stretch
-// up to the next change, or to the end of the recording. Backward: the last answer before a time,
-// walking on from the smallest time as find previous does.
+//     the group is the first step; each member's part is its occurrence holding then;
+//   - each time condition holds for the gap between the starts of the records beside it in the
+//     list (the group's last member when a group stands before it, the group's time after it);
+// and answers with the placement whose first step comes first. A loop stands for its steps written
+// out again as many more times as it counts; a time condition beside repeated steps is checked
+// once, against their last repetition. A level or bus value holds from
+// the change that begins it up to, not including, the next change [start, end), or through the end
+// of the recording when it still holds there; an edge holds at its instant. A signal's first value
+// (the bus's: the first record that writes a member) is no edge: every later record of '1' is a
+// rise, whatever the level before it. Backward: the last answer before a time, walking on from the
+// smallest time as find previous does.
 #include "FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
@@ -19,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -106,7 +113,8 @@ struct Spec {
 struct Occurrence {
     std::int64_t start;
     std::int64_t end;
-    bool holds(std::int64_t t) const { return start <= t && t <= end; }
+    bool closed = false; // holds at its end too: an edge, or a stretch through the end of the recording
+    bool holds(std::int64_t t) const { return start <= t && (t < end || (closed && t == end)); }
 };
 
 // A limit of the table: its value and whether it lies above every 3-bit value.
@@ -216,11 +224,12 @@ std::vector<Occurrence> occurrences(const Spec& s, const Generated& g) {
     if (isBus(s)) {
         const Comparison c = s.type == TypeBusValue ? comparisonOf(s.value) : Comparison{};
         for (std::size_t j = 0; j < g.busTimes.size(); ++j) {
-            const std::int64_t until = j + 1 < g.busTimes.size() ? g.busTimes[j + 1] : g.end;
-            if (s.type == TypeEitherEdge)
-                out.push_back({g.busTimes[j], g.busTimes[j]});
+            const bool last = j + 1 == g.busTimes.size();
+            const std::int64_t until = last ? g.end : g.busTimes[j + 1];
+            if (s.type == TypeEitherEdge && j > 0)
+                out.push_back({g.busTimes[j], g.busTimes[j], true});
             else if (s.type == TypeBusValue && busMatches(g.busValues[j], c))
-                out.push_back({g.busTimes[j], until});
+                out.push_back({g.busTimes[j], until, last});
         }
         return out;
     }
@@ -232,24 +241,23 @@ std::vector<Occurrence> occurrences(const Spec& s, const Generated& g) {
         switch (s.type) {
         case TypeRise:
         case TypeFall:
-            if (v[i].level == (s.type == TypeRise ? '1' : '0'))
-                out.push_back({v[i].time, v[i].time});
+            if (i > 0 && v[i].level == (s.type == TypeRise ? '1' : '0'))
+                out.push_back({v[i].time, v[i].time, true});
             break;
         case TypeEitherEdge:
-            out.push_back({v[i].time, v[i].time});
+            if (i > 0)
+                out.push_back({v[i].time, v[i].time, true});
             break;
         case TypeHigh:
         case TypeLow: {
             const char c = s.type == TypeHigh ? '1' : '0';
             if (v[i].level != c || (i > 0 && v[i - 1].level == c))
                 break;
-            std::int64_t until = g.end;
-            for (std::size_t j = i + 1; j < v.size(); ++j)
-                if (v[j].level != c) {
+            std::optional<std::int64_t> until;
+            for (std::size_t j = i + 1; j < v.size() && !until; ++j)
+                if (v[j].level != c)
                     until = v[j].time;
-                    break;
-                }
-            out.push_back({v[i].time, until});
+            out.push_back({v[i].time, until.value_or(g.end), !until});
             break;
         }
         default:
@@ -271,7 +279,8 @@ std::optional<Occurrence> holdingAt(const Spec& s, const Generated& g, std::int6
             at = j;
         if (!at || !busMatches(g.busValues[*at], comparisonOf(s.value)))
             return std::nullopt;
-        return Occurrence{g.busTimes[*at], *at + 1 < g.busTimes.size() ? g.busTimes[*at + 1] : g.end};
+        const bool last = *at + 1 == g.busTimes.size();
+        return Occurrence{g.busTimes[*at], last ? g.end : g.busTimes[*at + 1], last};
     }
     if (s.type != TypeHigh && s.type != TypeLow)
         return std::nullopt;
@@ -288,7 +297,7 @@ std::optional<Occurrence> holdingAt(const Spec& s, const Generated& g, std::int6
     for (std::size_t j = *at + 1; j < v.size(); ++j)
         if (v[j].level != c)
             return Occurrence{v[begin].time, v[j].time};
-    return Occurrence{v[begin].time, g.end};
+    return Occurrence{v[begin].time, g.end, true};
 }
 
 // One step of a sequence: a condition, a group (with its members) or a time condition, with the
@@ -311,6 +320,40 @@ std::vector<Step> stepsOf(const std::vector<Spec>& specs) {
     return steps;
 }
 
+// The sequence with each loop written out: the steps from its loop step (counted from 1 over the
+// records outside groups) up to the loop, as written out so far, again as many times as it counts.
+// `writtenAt` gets where each record of the sequence begins in what is written out (a loop: where
+// the step after it does), `origin` which record each written one copies.
+std::vector<Spec> unrolled(const std::vector<Spec>& specs, std::vector<std::size_t>& writtenAt,
+                           std::vector<std::size_t>& origin) {
+    std::vector<Spec> out;
+    writtenAt.assign(specs.size(), 0);
+    origin.clear();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        writtenAt[i] = out.size();
+        if (specs[i].type != TypeLoop) {
+            out.push_back(specs[i]);
+            origin.push_back(i);
+            continue;
+        }
+        int step = 0, count = 0;
+        EXPECT_EQ(std::sscanf(specs[i].value, "Loop-Step: %d Time: %d", &step, &count), 2);
+        std::size_t at = i;
+        for (std::size_t j = 0, counted = 0; j < i && at == i; ++j)
+            if (specs[j].depth == 0 && ++counted == static_cast<std::size_t>(step))
+                at = j;
+        const auto from = static_cast<std::ptrdiff_t>(writtenAt[at]);
+        const std::vector<Spec> block(out.begin() + from, out.end());
+        const std::vector<std::size_t> blockOrigin(origin.begin() + from, origin.end());
+        for (int r = 0; r < count; ++r) {
+            out.insert(out.end(), block.begin(), block.end());
+            origin.insert(origin.end(), blockOrigin.begin(), blockOrigin.end());
+        }
+        writtenAt[i] = out.size();
+    }
+    return out;
+}
+
 struct OracleResult {
     std::int64_t from;
     std::int64_t to;
@@ -320,15 +363,20 @@ struct OracleResult {
 // at any member's start), checked against the window the steps before give it.
 class Placements {
 public:
-    Placements(const std::vector<Spec>& specs, const Generated* gens) : m_specs(specs), m_gens(gens) {
-        m_steps = stepsOf(specs);
-        for (const Spec& s : specs)
+    Placements(const std::vector<Spec>& specs, const Generated* gens)
+        : m_sequence(specs), m_specs(unrolled(specs, m_writtenAt, m_origin)), m_gens(gens) {
+        m_steps = stepsOf(m_specs);
+        m_lastCopy.assign(specs.size(), 0);
+        for (std::size_t i = 0; i < m_origin.size(); ++i)
+            m_lastCopy[m_origin[i]] = i;
+        for (const Spec& s : m_specs)
             m_occ.push_back(s.device >= 0 ? occurrences(s, gens[s.device]) : std::vector<Occurrence>{});
     }
 
     std::optional<OracleResult> from(std::int64_t start) {
         m_best.reset();
         m_starts.assign(m_specs.size(), 0);
+        m_windows.assign(m_specs.size() + 1, 0);
         place(0, start);
         return m_best;
     }
@@ -370,10 +418,12 @@ private:
 
     void place(std::size_t k, std::int64_t window) {
         if (k == m_steps.size()) {
+            m_windows[m_specs.size()] = window;
             finish();
             return;
         }
         const Step& step = m_steps[k];
+        m_windows[step.index] = window;
         const Spec& s = m_specs[step.index];
         if (s.type == TypeTime) {
             place(k + 1, window);
@@ -405,12 +455,20 @@ private:
         }
     }
 
+    // The start a record of the sequence ends with: that of its last copy (a group: its time); a
+    // loop's is the window it hands on.
+    std::int64_t endingStart(std::size_t r) const {
+        if (m_sequence[r].type == TypeLoop)
+            return m_windows[m_writtenAt[r]];
+        return m_starts[m_lastCopy[r]];
+    }
     void finish() {
-        for (std::size_t j = 0; j < m_specs.size(); ++j) {
-            if (m_specs[j].type != TypeTime)
+        // Each time condition of the sequence, once, against the records beside it in the list as
+        // the sequence ends (the record before: a group's last member when a group stands there).
+        for (std::size_t j = 0; j < m_sequence.size(); ++j) {
+            if (m_sequence[j].type != TypeTime)
                 continue;
-            // The neighbours in the list: the record before (a group's last member) and after.
-            if (!timeMatches(m_starts[j + 1] - m_starts[j - 1], comparisonOf(m_specs[j].value)))
+            if (!timeMatches(endingStart(j + 1) - endingStart(j - 1), comparisonOf(m_sequence[j].value)))
                 return;
         }
         const std::int64_t first = m_starts[m_steps.front().index];
@@ -421,7 +479,12 @@ private:
         }
     }
 
-    const std::vector<Spec>& m_specs;
+    const std::vector<Spec> m_sequence;   // as the list holds it
+    std::vector<std::size_t> m_writtenAt; // per record of the sequence
+    std::vector<std::size_t> m_origin;    // per record written out
+    const std::vector<Spec> m_specs;      // the sequence written out
+    std::vector<std::size_t> m_lastCopy;  // per record of the sequence
+    std::vector<std::int64_t> m_windows;  // the window each record written out was given
     const Generated* m_gens;
     std::vector<Step> m_steps;
     std::vector<std::vector<Occurrence>> m_occ;
@@ -524,6 +587,74 @@ const std::vector<std::vector<Spec>>& table() {
          {1, 1, "S0", TypeHigh, " "},
          {0, -1, "", TypeTime, " < 20ns"},
          {0, 1, "S1", TypeRise, " "}},
+        // groups whose members change in one record: a level ends where another begins (on one
+        // signal they never hold together), an edge lands where a level ends, two edges coincide
+        {{0, -1, "", TypeGroup, " "}, {1, 0, "S0", TypeHigh, " "}, {1, 0, "S1", TypeHigh, " "}},
+        {{0, -1, "", TypeGroup, " "}, {1, 1, "S0", TypeHigh, " "}, {1, 1, "S0", TypeLow, " "}},
+        {{0, -1, "", TypeGroup, " "}, {1, 0, "S0", TypeRise, " "}, {1, 0, "S1", TypeHigh, " "}},
+        {{0, -1, "", TypeGroup, " "}, {1, 1, "S1", TypeFall, " "}, {1, 1, "BUS", TypeBusValue, " = 2 or  = 5"}},
+        {{0, -1, "", TypeGroup, " "}, {1, 0, "S0", TypeRise, " "}, {1, 0, "S1", TypeFall, " "}},
+        {{0, -1, "", TypeGroup, " "}, {1, 1, "S1", TypeEitherEdge, " "}, {1, 1, "BUS", TypeEitherEdge, " "}},
+        {{0, 0, "S1", TypeRise, " "},
+         {0, -1, "", TypeGroup, " "},
+         {1, 0, "S0", TypeFall, " "},
+         {1, 0, "BUS", TypeBusValue, " != 3"},
+         {1, 0, "S1", TypeLow, " "},
+         {0, -1, "", TypeTime, " < 40ns"},
+         {0, 0, "BUS", TypeEitherEdge, " "}},
+        // loops, tried again from each next occurrence of the first step when a time fails
+        {{0, 0, "S0", TypeRise, " "}, {0, -1, "", TypeLoop, "Loop-Step: 1 Time: 2"}},
+        {{0, 0, "S0", TypeRise, " "},
+         {0, 0, "S1", TypeFall, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 1 Time: 3"},
+         {0, -1, "", TypeTime, " < 25ns"},
+         {0, 0, "S1", TypeRise, " "}},
+        {{0, 1, "S1", TypeRise, " "},
+         {0, 1, "S0", TypeHigh, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 2"},
+         {0, -1, "", TypeTime, " >= 5ns and  <= 30ns"},
+         {0, 1, "S0", TypeFall, " "}},
+        {{0, -1, "", TypeGroup, " "},
+         {1, 0, "S0", TypeHigh, " "},
+         {1, 0, "BUS", TypeBusValue, " >= 4"},
+         {0, 0, "S1", TypeEitherEdge, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 1 Time: 1"},
+         {0, -1, "", TypeTime, " < 20ns"},
+         {0, 1, "BUS", TypeEitherEdge, " "}},
+        // repeated pairs of rises: tries may land on either of two chains of repetitions
+        {{0, 0, "S0", TypeRise, " "},
+         {0, 0, "S1", TypeRise, " "},
+         {0, 0, "S1", TypeRise, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 2"},
+         {0, -1, "", TypeTime, " < 25ns"},
+         {0, 0, "S0", TypeFall, " "}},
+        // repetitions that start apart and meet
+        {{0, 1, "S0", TypeRise, " "},
+         {0, 1, "S1", TypeRise, " "},
+         {0, 1, "S0", TypeFall, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 4"},
+         {0, -1, "", TypeTime, " < 20ns"},
+         {0, 1, "S0", TypeRise, " "}},
+        // time conditions beside and among repeated steps: checked against the last repetition
+        {{0, 0, "S0", TypeRise, " "},
+         {0, -1, "", TypeTime, " < 60ns"},
+         {0, 0, "S1", TypeRise, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 3 Time: 2"},
+         {0, 0, "S0", TypeFall, " "}},
+        {{0, 1, "S1", TypeRise, " "},
+         {0, 1, "S0", TypeFall, " "},
+         {0, -1, "", TypeTime, " < 15ns"},
+         {0, 1, "S0", TypeRise, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 2"},
+         {0, 1, "BUS", TypeEitherEdge, " "}},
+        // a loop inside the steps another loop repeats
+        {{0, 1, "S0", TypeRise, " "},
+         {0, 1, "S1", TypeFall, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 2 Time: 1"},
+         {0, 1, "S1", TypeRise, " "},
+         {0, -1, "", TypeLoop, "Loop-Step: 1 Time: 1"},
+         {0, -1, "", TypeTime, " < 30ns"},
+         {0, 1, "BUS", TypeEitherEdge, " "}},
     };
     return t;
 }

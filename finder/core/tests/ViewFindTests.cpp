@@ -71,6 +71,21 @@ public:
                                  int repeat = 1) {
         return {kind, compare, width, std::move(bits), repeat};
     }
+    // One find from a centre on one of the labels, and the time it gives.
+    struct FindCase {
+        const char* what;
+        SignalLabel* ViewFindTest::*label;
+        bool forward;
+        ViewFind::Query q;
+        std::int64_t centre;
+        std::int64_t found; // -1: nothing
+    };
+    template <std::size_t N> void expectFound(const FindCase (&cases)[N]) {
+        for (const FindCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(find(this->*(c.label), c.forward, c.q, c.centre), c.found);
+        }
+    }
 
     DeviceListScope devices{FENNICK_LANG_SOURCE_DIR};
     std::unique_ptr<Recording> rec;
@@ -80,15 +95,7 @@ public:
 } // namespace
 
 TEST_F(ViewFindTest, EdgesAndPulsesOfASignalFromTheCentre) {
-    struct Case {
-        const char* what;
-        SignalLabel* ViewFindTest::*label;
-        bool forward;
-        ViewFind::Query q;
-        std::int64_t centre;
-        std::int64_t found; // -1: nothing
-    };
-    const Case cases[] = {
+    const FindCase cases[] = {
         {"next rise", &ViewFindTest::a, true, query(ViewFind::RisingEdge), 25, 30},
         {"the second rise after", &ViewFindTest::a, true, query(ViewFind::RisingEdge, 0, 0, {}, 2), 25, 50},
         {"fewer rises than the count", &ViewFindTest::a, true, query(ViewFind::RisingEdge, 0, 0, {}, 3), 25, -1},
@@ -113,22 +120,11 @@ TEST_F(ViewFindTest, EdgesAndPulsesOfASignalFromTheCentre) {
         {"'x' pulse of at least 8", &ViewFindTest::b, true, query(ViewFind::UnknownPulse, 3, 8), 0, 28},
         {"a bus value never matches a signal", &ViewFindTest::a, true, query(ViewFind::BusValue, 2, 0, "1"), 0, -1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(find(this->*(c.label), c.forward, c.q, c.centre), c.found);
-    }
+    expectFound(cases);
 }
 
 TEST_F(ViewFindTest, BusValuesAreComparedAtTheBusWidth) {
-    struct Case {
-        const char* what;
-        SignalLabel* ViewFindTest::*label;
-        bool forward;
-        ViewFind::Query q;
-        std::int64_t centre;
-        std::int64_t found;
-    };
-    const Case cases[] = {
+    const FindCase cases[] = {
         {"101 on five bits is 00101", &ViewFindTest::w, true, query(ViewFind::BusValue, 2, 0, "101"), 15, 30},
         {"previous 00101", &ViewFindTest::w, false, query(ViewFind::BusValue, 2, 0, "101"), 35, 30},
         {"previous, the change at the centre left out", &ViewFindTest::w, false, query(ViewFind::BusValue, 2, 0, "101"),
@@ -146,8 +142,34 @@ TEST_F(ViewFindTest, BusValuesAreComparedAtTheBusWidth) {
         {"edges and pulses never match a bus", &ViewFindTest::w, true, query(ViewFind::RisingEdge), 0, -1},
         {"the second change before", &ViewFindTest::n, false, query(ViewFind::AnyChange, 0, 0, {}, 2), 50, 25},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(find(this->*(c.label), c.forward, c.q, c.centre), c.found);
-    }
+    expectFound(cases);
+}
+
+// A signal's first value follows no level: it is no rise, fall or change, whichever way the
+// search goes, and neither is a bus's first value. A rises at 0 (its first value) and 40, B falls
+// at 0 (its first value) only, W is 5 from 0 and 7 from 50.
+TEST_F(ViewFindTest, TheFirstValueOfASignalOrBusIsNoEdgeEitherWay) {
+    std::vector<Recording::Change> changes{
+        {0, {{0, '1'}, {1, '0'}, {10, '0'}, {11, '0'}, {12, '1'}, {13, '0'}, {14, '1'}}},
+        {20, {{0, '0'}}},
+        {30, {{1, '1'}}},
+        {40, {{0, '1'}}},
+        {50, {{13, '1'}}},
+        {60, {{0, '0'}}}};
+    rec->write(changes);
+    const FindCase cases[] = {
+        {"previous rise", &ViewFindTest::a, false, query(ViewFind::RisingEdge), 30, -1},
+        {"previous rise after a later one", &ViewFindTest::a, false, query(ViewFind::RisingEdge), 50, 40},
+        {"previous fall", &ViewFindTest::b, false, query(ViewFind::FallingEdge), 25, -1},
+        {"previous change", &ViewFindTest::a, false, query(ViewFind::AnyChange), 10, -1},
+        {"the second change before", &ViewFindTest::a, false, query(ViewFind::AnyChange, 0, 0, {}, 2), 30, -1},
+        {"previous change of a bus", &ViewFindTest::w, false, query(ViewFind::AnyChange), 40, -1},
+        {"previous change of a bus after a later one", &ViewFindTest::w, false, query(ViewFind::AnyChange), 60, 50},
+        {"next rise from before the recording", &ViewFindTest::a, true, query(ViewFind::RisingEdge), -5, 40},
+        {"next fall from before the recording", &ViewFindTest::b, true, query(ViewFind::FallingEdge), -5, -1},
+        {"next change of a bus from before the recording", &ViewFindTest::w, true, query(ViewFind::AnyChange), -5, 50},
+        {"a bus value is no edge: found at the first record", &ViewFindTest::w, true,
+         query(ViewFind::BusValue, 2, 0, "101"), -5, 0},
+    };
+    expectFound(cases);
 }
