@@ -264,9 +264,12 @@ void importEachIteration(benchmark::State& state, const std::string& path, std::
     const std::string name = std::filesystem::path(path).filename().string();
     SharedMemControlHandle* device = nullptr;
     auto removeDevice = [&] {
-        if (device)
-            RemoveDevice(GetTotalDeviceSize() - 1);
-        device = nullptr;
+        for (int i = GetTotalDeviceSize() - 1; device && i >= 0; --i) {
+            if (GetDevicePtr(i) == device) {
+                RemoveDevice(i);
+                device = nullptr;
+            }
+        }
     };
     std::vector<std::unique_ptr<corvanta::SharedMapping>> keptStores;
     for (auto _ : state) {
