@@ -1,8 +1,12 @@
 #include "file/YFileApp.h"
+#include "file/tests/NetlistVcdGenerator.h"
 #include "file/tests/VcdGenerator.h"
 
+#include "core/Kivaro.h"
 #include "io/ByteReader.h"
+#include "kernel/SharedMapping.h"
 #include "kit/SignalList.h"
+#include "store/KernelObjectNames.h"
 #include "store/SharedMemControlHandle.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -247,54 +253,74 @@ void readEachIteration(benchmark::State& state, const std::string& path, std::in
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// The file opened as a file device once an iteration, into a store emptied before each (outside
-// the timing); `check` then reads what the last import left in the store. The store's kernel
-// objects are named after `storeName`.
-void importEachIteration(benchmark::State& state, const char* storeName, const std::string& path, std::int64_t bytes,
+// The file opened as the program opens a VCD file, once an iteration: the device manager makes a
+// new file device (control block, module object, language bundle, a new store mapping) and imports
+// the file into it, as in a program just started. The device made before is removed outside the
+// timing, and the memory the platform keeps of a store that went (for the next store) is held
+// aside meanwhile, so every import writes into fresh pages; `check` then reads what the last
+// import left.
+void importEachIteration(benchmark::State& state, const std::string& path, std::int64_t bytes,
                          const std::function<void(const SharedMemControlHandle&, const CYFileApp&)>& check) {
-    SharedMemControlHandle block;
-    if (!InitialSharedMemCtrlHandle(&block, storeName, "bench.vcd", "FILE0", 0) || !CreateDeviceFileMapping(&block)) {
-        state.SkipWithError("no store");
-        return;
-    }
-    CYFileApp app;
+    const std::string name = std::filesystem::path(path).filename().string();
+    SharedMemControlHandle* device = nullptr;
+    auto removeDevice = [&] {
+        for (int i = GetTotalDeviceSize() - 1; device && i >= 0; --i) {
+            if (GetDevicePtr(i) == device) {
+                RemoveDevice(i);
+                device = nullptr;
+            }
+        }
+    };
+    std::vector<std::unique_ptr<corvanta::SharedMapping>> keptStores;
     for (auto _ : state) {
         state.PauseTiming();
-        RemoveAllSignalProbe(&block);
-        block.hExecEvent->reset();
-        block.hDoneEvent->reset();
+        removeDevice();
+        keptStores.clear(); // back to the platform, which keeps two at most
+        for (int i = 0; i < 2; ++i)
+            keptStores.push_back(std::make_unique<corvanta::SharedMapping>(ValueChangeStore::Bytes,
+                                                                           corvanta::SharedMapping::Contents::Any));
         state.ResumeTiming();
         corvanta::io::ByteReader reader = corvanta::io::ByteReader::openFile(path);
-        app.Initial_Device_Data(&block, reader);
+        device = AddVCDFile(corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::VcdPrefix, GetTotalDeviceSize()),
+                            name, NominateDeviceSketch("FILE"), reader);
+        if (!device) {
+            state.SkipWithError("the file device could not be made");
+            return;
+        }
     }
     state.SetBytesProcessed(state.iterations() * bytes);
-    check(block, app);
-    RemoveAllSignalProbe(&block);
-    CloseSharedMemCtrlHandle(&block);
+    if (device)
+        check(*device, *static_cast<const CYFileApp*>(device->pDeviceApp));
+    removeDevice();
 }
 
-// The file of many signals opened as a file device once an iteration. Every bit of the file must
-// become a label, every vector a bus label over its bits, and every change of the file a stored
-// record: else the benchmark fails.
-void importManySignals(benchmark::State& state, const char* storeName, const BenchManySignalsFile& file) {
-    importEachIteration(state, storeName, file.path(), file.bytes(),
-                        [&](const SharedMemControlHandle& block, const CYFileApp& app) {
-                            std::int64_t bits = 0;
-                            std::int64_t buses = 0;
-                            for (const SignalLabel* label : block.SignalLabelArray) {
-                                bits += label && !label->IsBus ? 1 : 0;
-                                buses += label && label->IsBus ? 1 : 0;
-                            }
-                            const ValueChangeStore& s = *block.pSharedMem;
-                            state.counters["variables"] = file.variables();
-                            state.counters["labels"] = static_cast<double>(bits);
-                            state.counters["values"] = static_cast<double>(s.ValueWriteCount);
-                            state.counters["MB"] = static_cast<double>(file.bytes()) / 1e6;
-                            if (bits != file.labels() || buses != file.buses() || app.lastImportReport().cut())
-                                state.SkipWithError("the import did not make a label for every bit and every vector");
-                            else if (s.ValueWriteCount != file.values() || s.TimeCount != file.times() + 1)
-                                state.SkipWithError("the import did not store every change of the file");
-                        });
+// What an import must have made of a file: a label for every bit, a bus label for every vector, a
+// stored record for every change and every time stamp with changes; else the benchmark fails.
+void checkImport(benchmark::State& state, const SharedMemControlHandle& block, const CYFileApp& app, std::int64_t bits,
+                 std::int64_t buses, std::int64_t values, std::int64_t times) {
+    std::int64_t madeBits = 0;
+    std::int64_t madeBuses = 0;
+    for (const SignalLabel* label : block.SignalLabelArray) {
+        madeBits += label && !label->IsBus ? 1 : 0;
+        madeBuses += label && label->IsBus ? 1 : 0;
+    }
+    const ValueChangeStore& s = *block.pSharedMem;
+    state.counters["labels"] = static_cast<double>(madeBits + madeBuses);
+    state.counters["values"] = static_cast<double>(s.ValueWriteCount);
+    if (madeBits != bits || madeBuses != buses || app.lastImportReport().cut())
+        state.SkipWithError("the import did not make a label for every bit and every vector");
+    else if (s.ValueWriteCount != values || s.TimeCount != times)
+        state.SkipWithError("the import did not store every change of the file");
+}
+
+// The file of many signals opened as a file device once an iteration, checked.
+void importManySignals(benchmark::State& state, const BenchManySignalsFile& file) {
+    importEachIteration(
+        state, file.path(), file.bytes(), [&](const SharedMemControlHandle& block, const CYFileApp& app) {
+            state.counters["variables"] = file.variables();
+            state.counters["MB"] = static_cast<double>(file.bytes()) / 1e6;
+            checkImport(state, block, app, file.labels(), file.buses(), file.values(), file.times() + 1);
+        });
 }
 
 } // namespace
@@ -309,7 +335,7 @@ BENCHMARK(BM_VcdReadBaseline)->Unit(benchmark::kMillisecond);
 static void BM_VcdImport(benchmark::State& state) {
     const BenchVcdFile& file = benchFile();
     importEachIteration(
-        state, "BenchVCD0", file.path(), file.bytes(), [&](const SharedMemControlHandle& block, const CYFileApp& app) {
+        state, file.path(), file.bytes(), [&](const SharedMemControlHandle& block, const CYFileApp& app) {
             const ValueChangeStore& s = *block.pSharedMem;
             state.counters["values"] = static_cast<double>(s.ValueWriteCount);
             state.counters["fill%"] = 100.0 * static_cast<double>(s.ValueWriteCount) / ValueChangeStore::ValueSlots;
@@ -328,7 +354,7 @@ BENCHMARK(BM_VcdReadManySignalsBaseline)->Unit(benchmark::kMillisecond);
 // Opening a VCD file of many signals as a file device: the header's 23,360 labels, then the dump
 // into a fresh store.
 static void BM_VcdImportManySignals(benchmark::State& state) {
-    importManySignals(state, "BenchVCD1", manySignalsFile());
+    importManySignals(state, manySignalsFile());
 }
 BENCHMARK(BM_VcdImportManySignals)->Unit(benchmark::kMillisecond);
 
@@ -341,6 +367,106 @@ BENCHMARK(BM_VcdReadManyVariablesBaseline)->Unit(benchmark::kMillisecond);
 // Opening a VCD file of a netlist's many variables and few time stamps as a file device: the
 // declarations and their labels weigh as much as the changes.
 static void BM_VcdImportManyVariables(benchmark::State& state) {
-    importManySignals(state, "BenchVCD2", manyVariablesFile());
+    importManySignals(state, manyVariablesFile());
 }
 BENCHMARK(BM_VcdImportManyVariables)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A netlist-shaped VCD (NetlistVcd) written once per shape to a temporary file.
+class BenchNetlistFile {
+public:
+    BenchNetlistFile(NetlistVcd vcd, const std::string& name) : m_vcd(std::move(vcd)) {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("corvanta_bench_" + name + "_" + std::to_string(::getpid()) + ".vcd"))
+                     .string();
+        m_vcd.write(m_path);
+    }
+    ~BenchNetlistFile() { std::remove(m_path.c_str()); }
+    BenchNetlistFile(const BenchNetlistFile&) = delete;
+    BenchNetlistFile& operator=(const BenchNetlistFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    const NetlistVcd& vcd() const { return m_vcd; }
+
+private:
+    NetlistVcd m_vcd;
+    std::string m_path;
+};
+
+// The shapes: a netlist of n variables (n > 0), 2,000 vectors of 32 bits (-1), 20,000 one-bit
+// signals in one scope (-2).
+constexpr int Vectors32 = -1;
+constexpr int FlatBits = -2;
+
+const BenchNetlistFile& netlistFile(int shape) {
+    static std::map<int, std::unique_ptr<BenchNetlistFile>> files;
+    std::unique_ptr<BenchNetlistFile>& file = files[shape];
+    if (!file) {
+        if (shape == Vectors32)
+            file = std::make_unique<BenchNetlistFile>(NetlistVcd::vectors(2000, 32), "netlist_vectors");
+        else if (shape == FlatBits)
+            file = std::make_unique<BenchNetlistFile>(NetlistVcd::flatBits(20000), "netlist_flat");
+        else
+            file = std::make_unique<BenchNetlistFile>(NetlistVcd::netlist(shape), "netlist_" + std::to_string(shape));
+    }
+    return *file;
+}
+
+// The netlist file opened as the program opens it, once an iteration into a new device, checked.
+// "per_variable" is the time per declared variable.
+void importNetlist(benchmark::State& state, int shape) {
+    const BenchNetlistFile& file = netlistFile(shape);
+    const NetlistVcd& vcd = file.vcd();
+    importEachIteration(
+        state, file.path(), vcd.bytes(), [&](const SharedMemControlHandle& block, const CYFileApp& app) {
+            const auto variables = static_cast<double>(vcd.variables().size());
+            state.counters["variables"] = variables;
+            state.counters["per_variable"] = benchmark::Counter(
+                variables, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+            checkImport(state, block, app, vcd.bits(), vcd.buses(), vcd.valueRecords(), vcd.timeRecords());
+        });
+}
+
+void readNetlist(benchmark::State& state, int shape) {
+    const BenchNetlistFile& file = netlistFile(shape);
+    readEachIteration(state, file.path(), file.vcd().bytes());
+}
+
+} // namespace
+
+// The floor for the imports of netlists: reading the same file's bytes.
+static void BM_VcdReadNetlistBaseline(benchmark::State& state) {
+    readNetlist(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_VcdReadNetlistBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Opening a VCD file of a netlist as a file device (nested scopes, bits and some vectors, codes of
+// one to three bytes, a dump that grows with the variables): the time per variable must not grow
+// with the variables.
+static void BM_VcdImportNetlist(benchmark::State& state) {
+    importNetlist(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_VcdImportNetlist)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor for the next two: reading the same files' bytes.
+static void BM_VcdReadNetlistVectorsBaseline(benchmark::State& state) {
+    readNetlist(state, Vectors32);
+}
+BENCHMARK(BM_VcdReadNetlistVectorsBaseline)->Unit(benchmark::kMillisecond);
+static void BM_VcdReadNetlistFlatBaseline(benchmark::State& state) {
+    readNetlist(state, FlatBits);
+}
+BENCHMARK(BM_VcdReadNetlistFlatBaseline)->Unit(benchmark::kMillisecond);
+
+// Opening a VCD file of 2,000 vectors of 32 bits in one scope (66,000 labels).
+static void BM_VcdImportNetlistVectors(benchmark::State& state) {
+    importNetlist(state, Vectors32);
+}
+BENCHMARK(BM_VcdImportNetlistVectors)->Unit(benchmark::kMillisecond);
+
+// Opening a VCD file of 20,000 one-bit signals in one scope.
+static void BM_VcdImportNetlistFlat(benchmark::State& state) {
+    importNetlist(state, FlatBits);
+}
+BENCHMARK(BM_VcdImportNetlistFlat)->Unit(benchmark::kMillisecond);

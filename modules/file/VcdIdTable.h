@@ -1,7 +1,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -9,15 +12,18 @@
 
 namespace corvanta {
 
-// Identifier code -> variable index. One-byte codes index an array, and so do two-byte codes of
-// printable bytes ('!' to '~', what dump writers use for the second thousand or so of variables);
-// other codes of up to seven bytes are packed into one integer and kept in a flat open-addressing
+// Identifier code -> variable index. One-byte codes index an array, and so do two-byte and
+// three-byte codes of printable bytes ('!' to '~', what dump writers use up to the 830,000th or so
+// variable: codes declared one after the other lie side by side, so a netlist's changes look up a
+// compact part of the table rather than scattered slots of a hash table); other codes of up to
+// seven bytes are packed into one integer and kept in a flat open-addressing
 // table; longer ones go to a string map. Its lookups are not exported, so the reader calls them directly
 // (an exported inline member would be called through the symbol table).
 class VcdIdTable {
 public:
-    // The number of two-byte codes of printable bytes.
+    // The number of two-byte and three-byte codes of printable bytes.
     static constexpr int TwoByteCodes = 94 * 94;
+    static constexpr int ThreeByteCodes = 94 * 94 * 94;
 
     VcdIdTable() : m_double(TwoByteCodes, -1), m_slots(64) { m_single.fill(-1); }
 
@@ -39,12 +45,21 @@ public:
         return i < 0 ? -1 : m_double[static_cast<std::size_t>(i)];
     }
 
+    // The place of the three-byte code at p among the printable ones, -1 as above.
+    static int threeByteIndex(const char* p) {
+        const int low = twoByteIndex(p);
+        const unsigned c = static_cast<unsigned char>(p[2]) - 33u;
+        return low >= 0 && c < 94 ? static_cast<int>(c) * TwoByteCodes + low : -1;
+    }
+
     // -1 when the code was never added.
     [[gnu::visibility("hidden")]] int find(std::string_view code) const {
         if (code.size() == 1)
             return m_single[static_cast<unsigned char>(code[0])];
         if (code.size() == 2 && twoByteIndex(code.data()) >= 0)
             return findTwo(code.data());
+        if (const int i = code.size() == 3 ? threeByteIndex(code.data()) : -1; i >= 0)
+            return m_triple ? m_triple.get()[i] - 1 : -1;
         if (code.size() <= 7) {
             const std::uint64_t key = pack(code);
             const std::size_t mask = m_slots.size() - 1;
@@ -70,6 +85,16 @@ public:
         }
         if (const int i = code.size() == 2 ? twoByteIndex(code.data()) : -1; i >= 0) {
             m_double[static_cast<std::size_t>(i)] = value;
+            return true;
+        }
+        if (const int i = code.size() == 3 ? threeByteIndex(code.data()) : -1; i >= 0) {
+            if (!m_triple) {
+                // Zero-filled by the system: only the parts that codes are added to take memory.
+                m_triple.reset(static_cast<int*>(std::calloc(ThreeByteCodes, sizeof(int))));
+                if (!m_triple)
+                    throw std::bad_alloc();
+            }
+            m_triple.get()[i] = value + 1;
             return true;
         }
         if (code.size() > 7) {
@@ -114,6 +139,11 @@ private:
 
     std::array<int, 256> m_single;
     std::vector<int> m_double; // TwoByteCodes entries
+    struct Free {
+        void operator()(int* p) const { std::free(p); }
+    };
+    // ThreeByteCodes entries, made at the first such code: the variable + 1, 0 for none.
+    std::unique_ptr<int, Free> m_triple;
     std::vector<Slot> m_slots; // size a power of two, at most half full
     std::size_t m_count = 0;
     std::unordered_map<std::string, int> m_long;

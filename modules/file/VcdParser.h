@@ -58,10 +58,11 @@ public:
     // A variable wider than this, or one that would take the signal count past MaxSignals or the
     // label count past MaxLabels, is not imported. A one-bit variable has one label, a wider one a
     // bus label and one per bit; a variable declared again under a code in use (an alias) adds
-    // labels but no signals.
+    // labels but no signals. Every signal has a label, so the labels bound the signals: a netlist's
+    // 100,000 one-bit variables fit.
     static constexpr std::int32_t MaxVariableWidth = 65536;
-    static constexpr std::int32_t MaxSignals = 65536;
     static constexpr std::int32_t MaxLabels = 131072;
+    static constexpr std::int32_t MaxSignals = MaxLabels;
 
     // A vector's bits are compared with their last levels this many at a time.
     static constexpr std::size_t LevelGroup = 64;

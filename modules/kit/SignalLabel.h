@@ -1,7 +1,9 @@
 #pragma once
 #include "text/ColorRef.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,13 @@ struct SignalLabel {
     int ClipSpare[2] = {};
 
     int ChannelFlag = 0; // 1 for an oscilloscope's channel labels
+
+    // Labels come by the ten thousand from one file and go together with their device: they are
+    // kept in large blocks of their own (SignalLabelMemory.cpp), not one heap block each.
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
 };
 
 // The tallest row a label may have, in pixels: what a settings text may ask for and what a document

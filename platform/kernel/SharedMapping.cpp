@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -52,6 +53,30 @@ bool keep(void* p, std::size_t bytes)
 
 } // namespace
 
+void* mapHugePageBlock(std::size_t bytes)
+{
+    const std::size_t span = bytes + kHugePage;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+    if (aligned > start)
+        munmap(p, aligned - start);
+    if (const std::uintptr_t tail = start + span - (aligned + bytes); tail > 0)
+        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void unmapBlock(void* p, std::size_t bytes)
+{
+    if (p)
+        munmap(p, bytes);
+}
+
 // Anonymous mappings are zero-filled and only take pages that are touched, like the page file.
 SharedMapping::SharedMapping(std::size_t bytes, Contents contents)
 {
@@ -65,11 +90,17 @@ SharedMapping::SharedMapping(std::size_t bytes, Contents contents)
             return;
         }
     }
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED) {
-        m_data = p;
-        m_size = bytes;
+    if (bytes < kHugePage) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_data = p == MAP_FAILED ? nullptr : p;
+    } else {
+        // A store is written once from its start, and touching a fresh 4 KiB page costs a fault
+        // each: what a newly opened file's import would spend most of its time on (a full store is
+        // some 4,000 of them).
+        m_data = mapHugePageBlock(bytes);
     }
+    if (m_data)
+        m_size = bytes;
 }
 
 SharedMapping::~SharedMapping()

@@ -32,4 +32,11 @@ private:
     bool m_keepable = false; // of any contents and large: kept for the next such block when it goes
 };
 
+// Fresh zero-filled memory of the process's own, on huge-page boundaries (2 MiB), that asks the
+// system for huge pages: touching it costs one fault per huge page where the system gives them,
+// one per 4 KiB page elsewhere. For large blocks that are filled at once. Null when it cannot be had; given back with unmapBlock.
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+void* mapHugePageBlock(std::size_t bytes);
+void unmapBlock(void* p, std::size_t bytes);
+
 } // namespace corvanta
