@@ -39,7 +39,9 @@ QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
 
 void CMainFrame::SaveBarLayout(const std::string& name) {
     Profile* profile = Profile::current();
-    if (!profile)
+    // Bars still held back for the first show: the window was never shown and nothing changed the
+    // layout it restored, which the profile keeps.
+    if (!profile || !m_floatingAfterShow.empty())
         return;
     const QByteArray state = saveState(kLayoutVersion);
     // The bars the layout records, as the next start counts them when it checks the layout.
@@ -137,6 +139,29 @@ void CMainFrame::LoadBarLayout(const std::string& name) {
         return;
     }
     KeepFloatingBarsOnScreen();
+    if (isVisible())
+        return;
+    // Mapped now, a floating bar would have no mapped owner: the window manager would stack it as a
+    // window of its own, beneath the main window at the first click into it. It waits for the
+    // window's show (showEvent).
+    for (QWidget* bar : FloatingBars()) {
+        if (bar->isHidden())
+            continue;
+        bar->hide();
+        if (std::find(m_floatingAfterShow.begin(), m_floatingAfterShow.end(), bar) == m_floatingAfterShow.end())
+            m_floatingAfterShow.emplace_back(bar);
+    }
+}
+
+std::vector<QWidget*> CMainFrame::FloatingBars() const {
+    std::vector<QWidget*> floating;
+    for (QDockWidget* bar : findChildren<QDockWidget*>())
+        if (bar->isFloating())
+            floating.push_back(bar);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (bar->isFloating())
+            floating.push_back(bar);
+    return floating;
 }
 
 void CMainFrame::KeepFloatingBarsOnScreen() {
@@ -147,14 +172,7 @@ void CMainFrame::KeepFloatingBarsOnScreen() {
         return;
     const QRect area = screen->availableGeometry();
     const int menu = std::max(menuBar() ? menuBar()->sizeHint().height() : 0, 20);
-    std::vector<QWidget*> floating;
-    for (QDockWidget* bar : findChildren<QDockWidget*>())
-        if (bar->isFloating())
-            floating.push_back(bar);
-    for (QToolBar* bar : findChildren<QToolBar*>())
-        if (bar->isFloating())
-            floating.push_back(bar);
-    for (QWidget* bar : floating) {
+    for (QWidget* bar : FloatingBars()) {
         const QSize size = bar->frameGeometry().size();
         QPoint at = bar->pos();
         at.setX(std::clamp(at.x(), area.left() + menu, std::max(area.right() - menu, area.left() + menu)));

@@ -527,15 +527,19 @@ void CY_WriterApp::ShowFileDeviceNotice(const QString& text) {
 void CY_WriterApp::BringToFront() {
     QWidget* target = m_workSelect ? static_cast<QWidget*>(m_workSelect.data()) : mainFrame.data();
     if (target) {
-        // A minimised window comes back as it was before: a maximised one maximised.
-        if (target->isMinimized()) {
-            target->setWindowState((target->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-            target->show();
-        }
+        RestoreMinimised(*target);
         target->raise();
         target->activateWindow();
     }
     Q_EMIT activated();
+}
+
+void CY_WriterApp::RestoreMinimised(QWidget& window) {
+    // The state the window had keeps its maximised flag under the minimised one.
+    if (!window.isMinimized())
+        return;
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
 }
 
 void CY_WriterApp::CloseOnRequest() {
