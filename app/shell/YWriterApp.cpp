@@ -2,6 +2,7 @@
 
 #include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
+#include "controls/SCBMiniDockFrameWnd.h"
 #include "document/Y_WriterDoc.h"
 #include "io/ByteReader.h"
 #include "kit/pages/UiWaitPump.h"
@@ -521,6 +522,9 @@ void CY_WriterApp::ShowFileDeviceNotice(const QString& text) {
         m_document->AddDeviceNotice(text.toStdString());
         return;
     }
+    // A device speaks unasked: its message is no turning away from the bar in use, so an unpinned
+    // floating bar that has the activation stays open under it and has the activation back after.
+    const CSCBMiniDockFrameWnd::KeepOpen keepOpen(QApplication::activeWindow());
     showBox(QMessageBox::Warning, text);
 }
 

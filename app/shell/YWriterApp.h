@@ -191,7 +191,8 @@ private:
     bool OpenDocument(const std::string& path);
     // A VCD file opens as a file device beside the devices already listed.
     bool OpenVcdDocument(const std::string& path, const std::string& name);
-    // What the file device tells the user (a recording cut to the store, dropped changes, ...).
+    // What a device module tells the user: the file device (a recording cut to the store, dropped
+    // changes, ...), an instrument (its captures cut to the store).
     void ShowFileDeviceNotice(const QString& text);
     QWidget* messageParent() const;
     void showBox(int icon, const QString& text) const;
