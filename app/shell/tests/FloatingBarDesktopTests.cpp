@@ -20,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
@@ -203,12 +202,7 @@ TEST_F(FloatingBarDesktop, AnUnpinnedBarStaysThroughItsInstrumentsMessage) {
     BoxAnswerer answerer;
     answerer.watched = bar;
     ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::RunAll));
-    auto* memory = qobject_cast<QComboBox*>(mso->NormalPage()->GetDlgItem(CScopeNormalPage::IDC_MEMORY));
-    ASSERT_NE(memory, nullptr);
-    const int deepest = memory->findText(QStringLiteral("2M"));
-    ASSERT_GE(deepest, 0);
-    memory->setCurrentIndex(deepest);
-    Q_EMIT memory->activated(deepest);
+    ASSERT_NO_FATAL_FAILURE(chooseEntry(mso->NormalPage()->GetDlgItem(CScopeNormalPage::IDC_MEMORY), "2M"));
     ASSERT_TRUE(waitUntil([&] { return !answerer.texts.isEmpty(); }, 60000)) << "the instrument said nothing";
     EXPECT_NE(answerer.texts.front().indexOf(QStringLiteral("more changes than the device can keep")), -1)
         << answerer.texts.front().toStdString();
