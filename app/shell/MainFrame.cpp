@@ -620,14 +620,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
         return;
     // The show event comes before the window's own map request: the bars are mapped after it, so
     // that the window manager finds their owner mapped and keeps them above it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            for (const QPointer<QWidget>& bar : std::exchange(m_floatingAfterShow, {}))
-                if (bar && bar->isWindow())
-                    bar->show();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CMainFrame::ShowHeldFloatingBars, Qt::QueuedConnection);
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

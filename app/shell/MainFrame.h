@@ -159,6 +159,8 @@ public:
     void KeepFloatingBarsOnScreen();
     // The floating docking bars and toolbars.
     std::vector<QWidget*> FloatingBars() const;
+    // Shows the floating bars that a layout restored while this window was hidden held back.
+    void ShowHeldFloatingBars();
     // The frame's first placement: the one saved at the last close, or (none saved) maximised on
     // the desktop's available area, at the usual size centred on it when restored.
     void PlaceFrame(const std::string& name);

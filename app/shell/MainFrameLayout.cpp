@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 using namespace corvanta;
 
@@ -39,10 +40,15 @@ QByteArray bytesOf(const std::vector<std::uint8_t>& bytes) {
 
 void CMainFrame::SaveBarLayout(const std::string& name) {
     Profile* profile = Profile::current();
-    // Bars still held back for the first show: the window was never shown and nothing changed the
-    // layout it restored, which the profile keeps.
-    if (!profile || !m_floatingAfterShow.empty())
+    if (!profile)
         return;
+    if (!m_floatingAfterShow.empty()) {
+        // Never shown, the window changed nothing of the layout it restored: the profile keeps it.
+        if (!isVisible())
+            return;
+        // Shown, and the bars held back for it not shown yet: the layout has them as they are.
+        ShowHeldFloatingBars();
+    }
     const QByteArray state = saveState(kLayoutVersion);
     // The bars the layout records, as the next start counts them when it checks the layout.
     const std::optional<BarLayoutNames> names = ReadBarLayoutNames(state, kLayoutVersion);
@@ -151,6 +157,12 @@ void CMainFrame::LoadBarLayout(const std::string& name) {
         if (std::find(m_floatingAfterShow.begin(), m_floatingAfterShow.end(), bar) == m_floatingAfterShow.end())
             m_floatingAfterShow.emplace_back(bar);
     }
+}
+
+void CMainFrame::ShowHeldFloatingBars() {
+    for (const QPointer<QWidget>& bar : std::exchange(m_floatingAfterShow, {}))
+        if (bar && bar->isWindow())
+            bar->show();
 }
 
 std::vector<QWidget*> CMainFrame::FloatingBars() const {
