@@ -597,8 +597,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (isMinimized())
-        showNormal();
+    // Back as it was (a maximised window maximised) for the question about the changes, and for
+    // the placement saved at the close.
+    CY_WriterApp::RestoreMinimised(*this);
     // Every device stops, and a modified document is offered for saving: Cancel keeps the window.
     if (!m_app) {
         Stop_All_Device();
@@ -612,6 +613,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 // ---- System events ---------------------------------------------------------------------------------------
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    CNewFrameWnd::showEvent(event);
+    if (m_floatingAfterShow.empty())
+        return;
+    // The show event comes before the window's own map request: the bars are mapped after it, so
+    // that the window manager finds their owner mapped and keeps them above it.
+    QMetaObject::invokeMethod(this, &CMainFrame::ShowHeldFloatingBars, Qt::QueuedConnection);
+}
 
 void CMainFrame::changeEvent(QEvent* event) {
     CNewFrameWnd::changeEvent(event);

@@ -157,6 +157,10 @@ public:
     bool BarLayoutIsUsable(const QByteArray& state, int bars) const;
     // Floating bars and toolbars lie within the screen, at least a menu height inside its edges.
     void KeepFloatingBarsOnScreen();
+    // The floating docking bars and toolbars.
+    std::vector<QWidget*> FloatingBars() const;
+    // Shows the floating bars that a layout restored while this window was hidden held back.
+    void ShowHeldFloatingBars();
     // The frame's first placement: the one saved at the last close, or (none saved) maximised on
     // the desktop's available area, at the usual size centred on it when restored.
     void PlaceFrame(const std::string& name);
@@ -291,6 +295,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -315,8 +320,9 @@ private:
     // True when this thread is inside a wait that lets messages flow (a save, an auto-set, a
     // device being stopped), or when earlier such requests still wait: then again() is queued and
     // the caller does nothing now. The queue runs in order once no wait is in progress; again()
-    // makes the request afresh (through the same check), so it waits as long as needed. Commands that change the document or the device list wait
-    // their turn this way, so the work in progress never finds its device or document gone.
+    // makes the request afresh (through the same check), so it waits as long as needed. Commands
+    // that change the document or the device list wait their turn this way, so the work in
+    // progress never finds its device or document gone.
     bool deferredWhileWaiting(std::function<void()> again);
     void runDeferred();
     // Builds device index's control bar (floating, hidden), enters it in the bar list and its
@@ -366,4 +372,8 @@ private:
     bool m_destroyed = false;
     bool m_arranging = false;
     bool m_largeButtons = false;
+    // Floating bars that a layout restored shown while this window was hidden: a window manager
+    // takes a window as its owner's (WM_TRANSIENT_FOR) only when the owner is mapped before it, so
+    // they are shown once this window is.
+    std::vector<QPointer<QWidget>> m_floatingAfterShow;
 };

@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <utility>
 
 using namespace corvanta;
 
@@ -41,6 +42,13 @@ void CMainFrame::SaveBarLayout(const std::string& name) {
     Profile* profile = Profile::current();
     if (!profile)
         return;
+    if (!m_floatingAfterShow.empty()) {
+        // Never shown, the window changed nothing of the layout it restored: the profile keeps it.
+        if (!isVisible())
+            return;
+        // Shown, and the bars held back for it not shown yet: the layout has them as they are.
+        ShowHeldFloatingBars();
+    }
     const QByteArray state = saveState(kLayoutVersion);
     // The bars the layout records, as the next start counts them when it checks the layout.
     const std::optional<BarLayoutNames> names = ReadBarLayoutNames(state, kLayoutVersion);
@@ -137,6 +145,35 @@ void CMainFrame::LoadBarLayout(const std::string& name) {
         return;
     }
     KeepFloatingBarsOnScreen();
+    if (isVisible())
+        return;
+    // Mapped now, a floating bar would have no mapped owner: the window manager would stack it as a
+    // window of its own, beneath the main window at the first click into it. It waits for the
+    // window's show (showEvent).
+    for (QWidget* bar : FloatingBars()) {
+        if (bar->isHidden())
+            continue;
+        bar->hide();
+        if (std::find(m_floatingAfterShow.begin(), m_floatingAfterShow.end(), bar) == m_floatingAfterShow.end())
+            m_floatingAfterShow.emplace_back(bar);
+    }
+}
+
+void CMainFrame::ShowHeldFloatingBars() {
+    for (const QPointer<QWidget>& bar : std::exchange(m_floatingAfterShow, {}))
+        if (bar && bar->isWindow())
+            bar->show();
+}
+
+std::vector<QWidget*> CMainFrame::FloatingBars() const {
+    std::vector<QWidget*> floating;
+    for (QDockWidget* bar : findChildren<QDockWidget*>())
+        if (bar->isFloating())
+            floating.push_back(bar);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (bar->isFloating())
+            floating.push_back(bar);
+    return floating;
 }
 
 void CMainFrame::KeepFloatingBarsOnScreen() {
@@ -147,14 +184,7 @@ void CMainFrame::KeepFloatingBarsOnScreen() {
         return;
     const QRect area = screen->availableGeometry();
     const int menu = std::max(menuBar() ? menuBar()->sizeHint().height() : 0, 20);
-    std::vector<QWidget*> floating;
-    for (QDockWidget* bar : findChildren<QDockWidget*>())
-        if (bar->isFloating())
-            floating.push_back(bar);
-    for (QToolBar* bar : findChildren<QToolBar*>())
-        if (bar->isFloating())
-            floating.push_back(bar);
-    for (QWidget* bar : floating) {
+    for (QWidget* bar : FloatingBars()) {
         const QSize size = bar->frameGeometry().size();
         QPoint at = bar->pos();
         at.setX(std::clamp(at.x(), area.left() + menu, std::max(area.right() - menu, area.left() + menu)));

@@ -2,6 +2,7 @@
 
 #include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
+#include "controls/SCBMiniDockFrameWnd.h"
 #include "document/Y_WriterDoc.h"
 #include "io/ByteReader.h"
 #include "kit/pages/UiWaitPump.h"
@@ -521,21 +522,28 @@ void CY_WriterApp::ShowFileDeviceNotice(const QString& text) {
         m_document->AddDeviceNotice(text.toStdString());
         return;
     }
+    // A device speaks unasked: its message is no turning away from the bar in use, so an unpinned
+    // floating bar that has the activation stays open under it and has the activation back after.
+    const CSCBMiniDockFrameWnd::KeepOpen keepOpen(QApplication::activeWindow());
     showBox(QMessageBox::Warning, text);
 }
 
 void CY_WriterApp::BringToFront() {
     QWidget* target = m_workSelect ? static_cast<QWidget*>(m_workSelect.data()) : mainFrame.data();
     if (target) {
-        // A minimised window comes back as it was before: a maximised one maximised.
-        if (target->isMinimized()) {
-            target->setWindowState((target->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-            target->show();
-        }
+        RestoreMinimised(*target);
         target->raise();
         target->activateWindow();
     }
     Q_EMIT activated();
+}
+
+void CY_WriterApp::RestoreMinimised(QWidget& window) {
+    // The state the window had keeps its maximised flag under the minimised one.
+    if (!window.isMinimized())
+        return;
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
 }
 
 void CY_WriterApp::CloseOnRequest() {

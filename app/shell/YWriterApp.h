@@ -18,6 +18,7 @@ class CY_WriterDoc;
 class CViewSettings;
 class CWorkSelectDlg;
 class QPrinter;
+class QWidget;
 namespace corvanta {
 class LanguageBundle;
 class Profile;
@@ -113,6 +114,9 @@ public:
     // the user cancelled (or the save failed), and whatever was about to happen must not; the
     // devices that ran before run again.
     bool SaveModifiedDocument();
+    // A minimised window shown again as it was before it was minimised (a maximised one
+    // maximised) and active; any other window is left as it is.
+    static void RestoreMinimised(QWidget& window);
 
     // Opens a document; the document itself is read by the document's own code, which sets this
     // hook. Without it the path is only taken as the frame's document.
@@ -187,7 +191,8 @@ private:
     bool OpenDocument(const std::string& path);
     // A VCD file opens as a file device beside the devices already listed.
     bool OpenVcdDocument(const std::string& path, const std::string& name);
-    // What the file device tells the user (a recording cut to the store, dropped changes, ...).
+    // What a device module tells the user: the file device (a recording cut to the store, dropped
+    // changes, ...), an instrument (its captures cut to the store).
     void ShowFileDeviceNotice(const QString& text);
     QWidget* messageParent() const;
     void showBox(int icon, const QString& text) const;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -106,17 +107,58 @@ public:
     const std::string& display() const { return m_display; }
 
     // The window manager's check window is set on the root window (the EWMH handshake).
-    static bool managerRuns() {
-        FILE* out = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
-        if (!out)
-            return false;
-        char line[256] = {};
-        const bool read = fgets(line, sizeof line, out) != nullptr;
-        pclose(out);
-        return read && std::string(line).find("window id") != std::string::npos;
+    static bool managerRuns() { return xprop("-root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }
+
+    // The windows the manager lists, from the bottom of its stacking order to the top
+    // (_NET_CLIENT_LIST_STACKING).
+    static std::vector<unsigned long> stackingList() {
+        std::vector<unsigned long> windows;
+        const std::string line = xprop("-root _NET_CLIENT_LIST_STACKING");
+        const std::size_t hash = line.find('#');
+        if (hash == std::string::npos)
+            return windows;
+        const char* at = line.c_str() + hash + 1;
+        for (char* end = nullptr;; at = end + 1) {
+            const unsigned long id = std::strtoul(at, &end, 16);
+            if (end == at)
+                break;
+            windows.push_back(id);
+            if (*end != ',')
+                break;
+        }
+        return windows;
+    }
+    // Whether the manager stacks `upper` above `lower`; both must be listed.
+    static bool stackedAbove(unsigned long upper, unsigned long lower) {
+        const std::vector<unsigned long> windows = stackingList();
+        const auto u = std::find(windows.begin(), windows.end(), upper);
+        const auto l = std::find(windows.begin(), windows.end(), lower);
+        return u != windows.end() && l != windows.end() && u > l;
+    }
+    // The states the manager gives a window (_NET_WM_STATE), as xprop prints them.
+    static std::string windowState(unsigned long window) {
+        return xprop("-id " + std::to_string(window) + " _NET_WM_STATE");
+    }
+    static bool maximised(unsigned long window) {
+        const std::string state = windowState(window);
+        return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+               state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
     }
 
 private:
+    // What xprop prints for the arguments.
+    static std::string xprop(const std::string& arguments) {
+        FILE* out = popen(("xprop " + arguments + " 2>/dev/null").c_str(), "r");
+        if (!out)
+            return {};
+        std::string text;
+        char buffer[4096];
+        while (fgets(buffer, sizeof buffer, out))
+            text += buffer;
+        pclose(out);
+        return text;
+    }
+
     // Starts a program that ends with this process; `keepFd` stays open in it.
     static pid_t spawn(const std::vector<std::string>& words, int keepFd) {
         const pid_t parent = getpid();

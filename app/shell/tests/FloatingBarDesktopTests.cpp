@@ -1,10 +1,13 @@
 // Floating device bars on a desktop with a window manager, with real windows, real activation and
 // keys typed through the X server (xdotool), as a user types them: a value the page refuses leaves
-// the keyboard in its edit, and the bar's own messages and wait window do not close an unpinned bar.
+// the keyboard in its edit, and neither the bar's own messages and wait window nor a message of its
+// instrument close an unpinned bar.
+#include "DesktopSession.h"
 #include "ProgramTestSupport.h"
 #include "PropertySheetTestSupport.h"
 
 #include "controls/SCBMiniDockFrameWnd.h"
+#include "device/Vemora_MApp.h"
 #include "fg/FG6040App.h"
 #include "fg/pages/CFG6040_NormalPage.h"
 #include "kit/pages/ColorEdit.h"
@@ -13,6 +16,7 @@
 #include "kit/pages/PropSheetBar.h"
 #include "la/Tiko_LAApp.h"
 #include "la/pages/CTikoLA_Normal_Page.h"
+#include "pages/CMSO_NORMAL.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -176,6 +180,43 @@ TEST_F(FloatingBarDesktop, AnUnpinnedBarStaysThroughItsAutoSetWaitWindow) {
     calm.start();
     waitUntil([&] { return !bar->isVisible() || calm.elapsed() > 1500; }, 5000);
     EXPECT_TRUE(bar->isVisible()) << "the bar closed after its wait window";
+    frame->close();
+    app.ExitInstance();
+}
+
+// The instrument's own message, unasked: 2M chosen on the mixed-signal instrument's bar while it
+// runs, its captures hold more changes than its store keeps and it says so. The unpinned bar stays
+// open under the message and after its OK.
+TEST_F(FloatingBarDesktop, AnUnpinnedBarStaysThroughItsInstrumentsMessage) {
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
+    // The program's own boxes shown and answered as a user answers them.
+    corvanta::shell::setMessageBoxObserver({});
+    corvanta::shell::setAutoAnswer(false);
+    auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(0)->pDeviceApp);
+    ASSERT_TRUE(waitUntil([mso] { return mso->NormalPage() != nullptr; }, 15000));
+    QWidget* bar = mso->ControlBar();
+    bar->show();
+    ASSERT_TRUE(activate(bar->window()));
+    BoxAnswerer answerer;
+    answerer.watched = bar;
+    ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::RunAll));
+    ASSERT_NO_FATAL_FAILURE(chooseEntry(mso->NormalPage()->GetDlgItem(CScopeNormalPage::IDC_MEMORY), "2M"));
+    ASSERT_TRUE(waitUntil([&] { return !answerer.texts.isEmpty(); }, 60000)) << "the instrument said nothing";
+    EXPECT_NE(answerer.texts.front().indexOf(QStringLiteral("more changes than the device can keep")), -1)
+        << answerer.texts.front().toStdString();
+    EXPECT_TRUE(answerer.barShownUnderBox) << "the bar closed under the message";
+    QElapsedTimer calm;
+    calm.start();
+    waitUntil([&] { return !bar->isVisible() || calm.elapsed() > 1500; }, 5000);
+    EXPECT_TRUE(bar->isVisible()) << "the bar closed after the message";
+    const std::vector<unsigned long> listed = DesktopSession::stackingList();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), bar->winId()), listed.end())
+        << "the window manager does not list the bar";
+    ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::StopAll));
+    ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 60000));
+    app.documentModified = 0;
     frame->close();
     app.ExitInstance();
 }

@@ -17,7 +17,6 @@
 #include "usb/sim/FgInstrument.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 
 #include <cmath>
 
@@ -29,14 +28,7 @@ namespace {
 class ProgramReadings : public CapturingProgramTest {
 protected:
     // Chooses an entry of a page's combo by its text, as the user picks it from the list.
-    static void choose(CScopeNormalPage* page, int id, const char* entry) {
-        auto* combo = static_cast<QComboBox*>(page->GetDlgItem(id));
-        ASSERT_NE(combo, nullptr);
-        const int index = combo->findText(QLatin1String(entry));
-        ASSERT_GE(index, 0) << entry;
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
-    }
+    static void choose(CScopeNormalPage* page, int id, const char* entry) { chooseEntry(page->GetDlgItem(id), entry); }
     // Stop All, until every device has stopped.
     static void stopAll(CMainFrame* frame) {
         frame->OnCommand(cmd::StopAll);
@@ -122,6 +114,5 @@ TEST_F(ProgramReadings, ASlowTimePerDivisionChosenWhileRunningRollsAtOnce) {
     }
     expectNoBoxes();
 }
-
 
 } // namespace

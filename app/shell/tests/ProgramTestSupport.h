@@ -24,6 +24,7 @@
 #include "usb/sim/Instrument.h"
 #include "usb/sim/SimBus.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,6 +133,17 @@ protected:
     BoxRecorder boxes;
     bool firstPlacement = false; // keep the window where the program placed it
 };
+
+// Chooses an entry of a page's list by its text, as the user picks it (the page acts on the
+// list's `activated`).
+inline void chooseEntry(QWidget* list, const char* entry) {
+    auto* combo = qobject_cast<QComboBox*>(list);
+    ASSERT_NE(combo, nullptr) << entry;
+    const int index = combo->findText(QLatin1String(entry));
+    ASSERT_GE(index, 0) << entry;
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
 
 // The longest time the window's thread went without running its timers while the watch was on.
 class PauseWatch {

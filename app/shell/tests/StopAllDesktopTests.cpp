@@ -9,7 +9,6 @@
 #include "pages/CMSO_NORMAL.h"
 #include "store/ValueChangeStore.h"
 
-#include <QComboBox>
 
 namespace {
 
@@ -23,12 +22,7 @@ TEST_F(StopAllDesktop, TheWindowKeepsRunningWhileStopAllStopsTheFourInstruments)
     auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(0)->pDeviceApp);
     ASSERT_TRUE(waitUntil([mso] { return mso->NormalPage() != nullptr; }, 15000));
     // 2M, chosen in the memory list of the instrument's page as the user does.
-    auto* memory = qobject_cast<QComboBox*>(mso->NormalPage()->GetDlgItem(CScopeNormalPage::IDC_MEMORY));
-    ASSERT_NE(memory, nullptr);
-    const int deepest = memory->findText(QStringLiteral("2M"));
-    ASSERT_GE(deepest, 0);
-    memory->setCurrentIndex(deepest);
-    Q_EMIT memory->activated(deepest);
+    ASSERT_NO_FATAL_FAILURE(chooseEntry(mso->NormalPage()->GetDlgItem(CScopeNormalPage::IDC_MEMORY), "2M"));
 
     ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
     // Every instrument runs, the mixed-signal one with a capture of 2M samples written.

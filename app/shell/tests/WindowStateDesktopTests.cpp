@@ -1,7 +1,9 @@
 // The first dialog and the main window on a desktop with a window manager, used through the X
 // server as a user uses them: Enter after a choice was clicked in Work Select takes OK, a start on
-// a recent document opens the device bars at the sizes the user left them, and the tray monitor's
-// "Execute Corvanta" brings a minimised window back as it was before.
+// a recent document opens the device bars at the sizes the user left them, a floating toolbar comes
+// back above the window at a start that opens a document, and the tray monitor's "Execute Corvanta"
+// brings a minimised window back as it was before.
+#include "DesktopSession.h"
 #include "ProgramTestSupport.h"
 #include "PropertySheetTestSupport.h"
 #include "ShellTestSupport.h"
@@ -11,13 +13,17 @@
 #include "kit/pages/PropSheetBar.h"
 #include "la/Tiko_LAApp.h"
 #include "presence/SingleInstance.h"
+#include "shell/NewToolBar.h"
 #include "shell/WorkSelectDlg.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 using sheettest::activate;
 
@@ -36,6 +42,51 @@ bool clickOnDesktop(QWidget* widget) {
 bool keyOnDesktop(const QString& key) {
     return xdotool({QStringLiteral("key"), key});
 }
+
+// A close asked of the window manager, as a task bar's Close asks it (_NET_CLOSE_WINDOW): the
+// manager tells the window to close.
+bool closeFromTheWindowManager(WId window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    static const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = static_cast<xcb_window_t>(window);
+    request.type = atom->atom;
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    request.data.data32[1] = 2; // from a pager or task bar
+    std::free(atom);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+    return true;
+}
+
+// Whether a widget (or one inside it) was pressed with the mouse.
+class ClickWatch : public QObject {
+public:
+    explicit ClickWatch(QWidget* widget) : m_widget(widget) { qApp->installEventFilter(this); }
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && receiver->isWidgetType() &&
+            (receiver == m_widget || m_widget->isAncestorOf(static_cast<QWidget*>(receiver))))
+            pressed = true;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
 
 using WorkSelectDesktop = ProgramTest;
 
@@ -190,6 +241,141 @@ TEST_F(WindowFrontDesktop, ExecuteFromTheTrayRestoresAMinimisedMaximisedWindowMa
         << "state " << int(frame->windowState()) << ", size " << frame->width() << "x" << frame->height()
         << ", maximised was " << maximised.width() << "x" << maximised.height();
     saveScreenshot(*frame, QStringLiteral("window-back-from-the-tray.png"));
+    frame->close();
+    app.ExitInstance();
+}
+
+// The find toolbar left floating over the window: each start that opens a document (Work Select's
+// demo and recent document, a document on the command line) brings it back above the window in
+// the window manager's stacking order, and a click into the pane, which raises the window, leaves
+// it above.
+class FloatingToolBarDesktop : public ProgramTest {
+protected:
+    FloatingToolBarDesktop() { firstPlacement = true; }
+    static CNewToolBar* findToolBar(CMainFrame& frame) { return frame.GetToolBar(CMainFrame::FindToolBar); }
+    // A point of the first pane that the toolbar does not cover.
+    static QPoint paneCorner(CMainFrame& frame, bool farCorner) {
+        CY_WriterView* pane = frame.pane(0, 0);
+        return pane ? pane->mapToGlobal(farCorner ? QPoint(pane->width() * 3 / 4, pane->height() * 3 / 4)
+                                                  : QPoint(pane->width() / 8, pane->height() / 8))
+                    : QPoint();
+    }
+};
+
+TEST_F(FloatingToolBarDesktop, AFloatingToolBarLiesAboveTheWindowAfterEachStartThatOpensADocument) {
+    // A first start on the demo: the find toolbar shown and floated over the pane, the layout kept
+    // at the close.
+    options.workSelectChoice = CWorkSelectDlg::ChoiceDemo;
+    std::string demo;
+    {
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "none"));
+        demo = app.GetDocumentPath();
+        ASSERT_FALSE(demo.empty());
+        CMainFrame& frame = *app.GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, 15000));
+        CNewToolBar* bar = findToolBar(frame);
+        ASSERT_NE(bar, nullptr);
+        if (bar->isHidden())
+            ASSERT_TRUE(frame.OnCommand(corvanta::shell::cmd::FindToolBar));
+        // As a drag off its row leaves it: a frameless tool window of its own.
+        bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        bar->move(paneCorner(frame, false));
+        bar->show();
+        ASSERT_TRUE(waitUntil([bar] { return bar->isFloating() && bar->isVisible(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, 15000));
+        app.documentModified = 0;
+        frame.close();
+        app.ExitInstance();
+    }
+    struct Start {
+        const char* what;
+        int choice;
+        bool onCommandLine;
+    };
+    for (const Start& kind : {Start{"Work Select's demo", CWorkSelectDlg::ChoiceDemo, false},
+                              Start{"Work Select's recent document", CWorkSelectDlg::ChoiceRecent, false},
+                              Start{"a document on the command line", CWorkSelectDlg::ChoiceStartWork, true}}) {
+        SCOPED_TRACE(kind.what);
+        options.workSelectChoice = kind.choice;
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "none", kind.onCommandLine ? QStringList{QString::fromStdString(demo)} : QStringList{}));
+        EXPECT_EQ(app.GetDocumentPath(), demo);
+        CMainFrame& frame = *app.GetMainFrame();
+        CNewToolBar* bar = findToolBar(frame);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, 15000));
+        ASSERT_TRUE(waitUntil([bar] { return bar->isFloating() && bar->isVisible(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, 15000));
+        const auto barAbove = [&] { return DesktopSession::stackedAbove(bar->winId(), frame.winId()); };
+        EXPECT_TRUE(waitUntil(barAbove, 15000)) << "the toolbar lies beneath the window";
+
+        // A click into the pane raises the window; the pane has the click once the window manager
+        // has done with it.
+        CY_WriterView* pane = frame.pane(0, 0);
+        ASSERT_NE(pane, nullptr);
+        ClickWatch clicked(pane);
+        const QPoint at = paneCorner(frame, true);
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                             QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(waitUntil([&] { return clicked.pressed; }, 15000)) << "the click did not reach the pane";
+        EXPECT_TRUE(barAbove()) << "the toolbar went beneath the window at a click into the pane";
+        EXPECT_TRUE(bar->isVisible());
+        app.documentModified = 0;
+        frame.close();
+        app.ExitInstance();
+    }
+}
+
+// The maximised window minimised with changes unsaved, then closed from the window manager: it
+// comes back as it was, maximised, to ask about the changes. After Cancel it stays maximised;
+// after No the next start opens maximised.
+TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerStaysMaximised) {
+    options.workSelectChoice = CWorkSelectDlg::ChoiceOffline;
+    {
+        CY_WriterApp app;
+        ASSERT_TRUE(start(app, "none"));
+        QPointer<CMainFrame> frame = app.GetMainFrame();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 15000));
+        const WId window = frame->winId();
+        ASSERT_TRUE(waitUntil([window] { return DesktopSession::maximised(window); }, 15000))
+            << DesktopSession::windowState(window);
+        // A user is there to answer.
+        CY_WriterApp::Options withUser = app.options();
+        withUser.autoAnswer = false;
+        app.setOptions(withUser);
+        QMessageBox::StandardButton answer = QMessageBox::Cancel;
+        int questions = 0;
+        corvanta::shell::setMessageBoxObserver([&](const corvanta::shell::MessageBoxRequest& box) {
+            if (!(box.buttons & QMessageBox::Cancel))
+                return box.defaultButton;
+            ++questions;
+            return answer;
+        });
+        const auto minimised = [window] {
+            return DesktopSession::windowState(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+        };
+        for (const QMessageBox::StandardButton given : {QMessageBox::Cancel, QMessageBox::No}) {
+            SCOPED_TRACE(given == QMessageBox::Cancel ? "Cancel" : "No");
+            answer = given;
+            app.documentModified = 1;
+            frame->showMinimized();
+            ASSERT_TRUE(waitUntil(minimised, 15000)) << DesktopSession::windowState(window);
+            const int before = questions;
+            ASSERT_TRUE(closeFromTheWindowManager(window));
+            ASSERT_TRUE(waitUntil([&] { return questions > before; }, 15000)) << "no question about the changes";
+            if (given == QMessageBox::Cancel)
+                EXPECT_TRUE(waitUntil([&] { return DesktopSession::maximised(window) && !minimised(); }, 15000))
+                    << "after Cancel: " << DesktopSession::windowState(window);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !frame || !frame->isVisible(); }, 15000)) << "No did not close the window";
+        app.ExitInstance();
+    }
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, 15000));
+    EXPECT_TRUE(waitUntil([frame] { return DesktopSession::maximised(frame->winId()); }, 15000))
+        << "the next start opened " << DesktopSession::windowState(frame->winId());
     frame->close();
     app.ExitInstance();
 }
