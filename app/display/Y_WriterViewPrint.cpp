@@ -106,8 +106,15 @@ void CY_WriterView::OnPrint(QPainter& printer, int page) {
     settings.DrawHeaderFooter(true, printer, layout.header.left(), layout.header.top(), layout.header.right() + 1);
     if (tree && !layout.tree.isEmpty())
         tree->PaintTo(&printer, true, layout.tree);
-    if (!layout.waveform.isEmpty())
+    if (!layout.waveform.isEmpty()) {
+        // A sheet with fewer dots than the pane (the preview) gets the pane's picture averaged
+        // down to its size: picked pixel by pixel, a line one pixel thick falls between the
+        // pixels picked and is gone. On a printer's sheet the pixels only grow.
+        const QRect dots = printer.transform().mapRect(layout.waveform);
+        if (dots.width() < picture.width() || dots.height() < picture.height())
+            picture = picture.scaled(dots.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         printer.drawImage(layout.waveform, picture);
+    }
     settings.DrawHeaderFooter(false, printer, layout.footer.left(), layout.footer.top(), layout.footer.right() + 1);
     settings.DrawPageNumber(printer, page, layout.pageNumber.left(), layout.pageNumber.top(),
                             layout.pageNumber.right() + 1);

@@ -655,6 +655,7 @@ void CMainFrame::OnRunStateTimer() {
         m_app->AllDevicesRunStatus = Get_All_Device_Run_Status();
         m_app->HaveDevices = GetTotalDeviceSize() > 0 ? 1 : 0;
     }
+    OnDeviceRunsEnded();
     UpdateToolBarCommands();
 }
 

@@ -132,6 +132,11 @@ public:
     void OnStopAllDevices();
     // WMU_DEVICE_RUN_STARTED: the device's rows of every visible pane are cleared.
     void OnDeviceRunStarted(int device);
+    // After Stop All and on the run-state timer: when a run begun since the last look has ended,
+    // every visible pane draws the devices' rows again from their stores, so that a run that ended
+    // without a new capture shows the capture its store still holds in place of the rows cleared
+    // at its start.
+    void OnDeviceRunsEnded();
     void OnDeviceSettingChanged(int mode);
     void OnSignalTreesRefresh(int mode);
     void OnZoomAllToFit();
@@ -368,6 +373,8 @@ private:
     int m_newDataMessages = 0;
     std::vector<int> m_newDataByDevice;
     int m_staleNewData = 0;
+    // Devices whose run started (their rows cleared) and whose end has not been drawn yet.
+    std::vector<SharedMemControlHandle*> m_runsUnderWay;
     bool m_created = false;
     bool m_destroyed = false;
     bool m_arranging = false;

@@ -21,14 +21,16 @@
 #include "display/RenderJob.h"
 #include "display/Y_WriterView.h"
 #include "kernel/Event.h"
-#include "kit/WaitDispatch.h"
 #include "kit/SignalLabel.h"
+#include "kit/WaitDispatch.h"
 #include "messages/Messages.h"
 #include "store/SharedMemControlHandle.h"
 #include "ui/KivaroBarExports.h"
 
 #include <QApplication>
 #include <QCursor>
+
+#include <algorithm>
 
 using namespace corvanta;
 
@@ -431,11 +433,15 @@ void CMainFrame::OnStopAllDevices() {
     Stop_All_Device();
     if (m_app)
         m_app->AllDevicesRunStatus = Get_All_Device_Run_Status();
+    OnDeviceRunsEnded();
 }
 
 // ---- Panes ---------------------------------------------------------------------------------------------
 
 void CMainFrame::OnDeviceRunStarted(int device) {
+    if (SharedMemControlHandle* d = GetDevicePtr(device);
+        d && std::find(m_runsUnderWay.begin(), m_runsUnderWay.end(), d) == m_runsUnderWay.end())
+        m_runsUnderWay.push_back(d);
     forEachVisiblePane([this, device](CY_WriterView* view) {
         if (!view->LockMemoryDC()) {
             showWaitError("MemortDCFreeEvent5");
@@ -446,6 +452,26 @@ void CMainFrame::OnDeviceRunStarted(int device) {
         view->UnlockMemoryDC();
         view->ReShow(0);
     });
+}
+
+void CMainFrame::OnDeviceRunsEnded() {
+    // Inside a wait a run may be starting: its start is announced before its thread runs.
+    if (m_runsUnderWay.empty() || corvanta::insideDispatchingWait() || corvanta::deviceSetChanging())
+        return;
+    const std::vector<SharedMemControlHandle*> running = Get_Running_Devices();
+    bool ended = false;
+    std::erase_if(m_runsUnderWay, [&](SharedMemControlHandle* d) {
+        if (!isListedDevice(d))
+            return true;
+        if (std::find(running.begin(), running.end(), d) != running.end())
+            return false;
+        ended = true;
+        return true;
+    });
+    // As Zoom to Fit draws them: every device's rows from its store (a store still being drawn by
+    // the render chain is drawn there).
+    if (ended)
+        RedrawAllPanes();
 }
 
 void CMainFrame::OnDeviceSettingChanged(int mode) {

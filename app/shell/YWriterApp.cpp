@@ -14,6 +14,7 @@
 #include "shell/AppLanguage.h"
 #include "shell/DeviceNames.h"
 #include "shell/DocumentFrameHost.h"
+#include "shell/FrameworkTexts.h"
 #include "shell/KeyringPasswordStore.h"
 #include "shell/MainAboutDlg.h"
 #include "shell/MainFrame.h"
@@ -214,6 +215,9 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
 #endif
     languageLibrary = corvanta::LanguageBundle::load(LanguageBundleName(languageIndex));
     corvanta::resources::setCurrent(languageLibrary);
+    // Qt's own dialogs (the buttons of the message boxes) in the same language.
+    m_frameworkTexts = std::make_unique<FrameworkTexts>(languageLibrary);
+    QCoreApplication::installTranslator(m_frameworkTexts.get());
 
     // 8.
     CreateGlobalObjects();
@@ -580,6 +584,7 @@ int CY_WriterApp::ExitInstance() {
     m_bus.reset();
     // 1. Nothing was registered as a server. 2. The language bundle goes.
     corvanta::resources::setCurrent(nullptr);
+    m_frameworkTexts.reset();
     languageLibrary.reset();
     if (m_initialised) {
         // 3.

@@ -12,6 +12,7 @@
 #include <string>
 
 class CDocumentFrameHost;
+class FrameworkTexts;
 class CMainFrame;
 class CUnitFormatter;
 class CY_WriterDoc;
@@ -202,6 +203,7 @@ private:
     std::unique_ptr<corvanta::SingleInstance> m_instance;
     std::unique_ptr<corvanta::UiWaitPump> m_waitPump; // the window's messages flow during waits
     std::unique_ptr<corvanta::Profile> m_ownProfile;
+    std::unique_ptr<FrameworkTexts> m_frameworkTexts; // installed while the language bundle is loaded
     std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
     QPointer<CMainFrame> mainFrame;
     QPointer<CWorkSelectDlg> m_workSelect;

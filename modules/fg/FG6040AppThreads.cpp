@@ -12,6 +12,7 @@
 #include "messages/Messages.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
 
@@ -24,6 +25,8 @@ namespace {
 // gate when the gate is shorter, so that no reading of a short gate is lost.
 constexpr int kPollMs = 100;
 constexpr double kPollsPerGate = 4.0;
+// How long the stop waits for the store to close the stream there.
+constexpr int kStopStoreWaitMs = 1000;
 
 } // namespace
 
@@ -122,6 +125,7 @@ public:
     // or none at all after a reprogramming).
     void endAcquisition(bool singleDone) override {
         m.Stop_Device();
+        endStreamAtStop();
         if (m.Get_Device_Status(0))
             readFinished();
         m.Close_Device();
@@ -155,6 +159,16 @@ private:
             m_fc1Read = true;
         }
         return true;
+    }
+
+    // The instrument stopped counting: the last reading in the store ends here at the latest. The
+    // store is the main window's while it draws: a store not had in time keeps its end.
+    void endStreamAtStop() {
+        SharedMemControlHandle* h = m.GetSharedMemCtrl();
+        if (!corvanta::StoreHandOver::takeForWrite(h, kStopStoreWaitMs))
+            return;
+        m.Stream().stopAt(h, corvanta::deviceClock()->nowNs());
+        h->hExecEvent->set();
     }
 
     // A quarter of FC0's shortest gate, at most kPollMs; in the period and width modes kPollMs.

@@ -5,6 +5,7 @@
 #include "kit/LogicRecordConverter.h"
 #include "store/SharedMemControlHandle.h"
 
+#include <algorithm>
 #include <cmath>
 
 int FgStream::Convert_Memory_Number_To_Size(int memoryNumber) {
@@ -42,6 +43,7 @@ void FgStream::InitialFIFOReadSetData(SharedMemControlHandle* handle, int reset,
     if (reset) {
         m_ring.clearRing();
         m_originNs = originNs;
+        m_storedLastNs = m_storedEndNs = -1;
     }
 }
 
@@ -66,7 +68,18 @@ int FgStream::appendReading(SharedMemControlHandle* handle, std::int64_t count, 
     return static_cast<int>(std::trunc(0.5 / rate * 1000.0));
 }
 
-void FgStream::writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) const {
+void FgStream::stopAt(SharedMemControlHandle* handle, std::int64_t stopNs) {
+    if (!handle || m_storedEndNs < 0)
+        return;
+    const std::int64_t end = std::max(stopNs - m_originNs, m_storedLastNs);
+    if (end >= m_storedEndNs)
+        return;
+    m_storedEndNs = end;
+    corvanta::endStoreCapture(handle, end);
+}
+
+void FgStream::writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) {
+    m_storedLastNs = m_storedEndNs = -1;
     if (!handle || !corvanta::beginStoreCapture(handle, static_cast<double>(periodNs), false))
         return;
     if (m_ring.bytes() == 0) {
@@ -76,8 +89,10 @@ void FgStream::writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) 
     constexpr std::uint64_t mask = (std::uint64_t{1} << Channels) - 1;
     const std::uint8_t* raw = m_ring.data();
     const std::int64_t records = m_ring.ringRecords();
+    m_storedLastNs = recordTime(records - 1);
+    m_storedEndNs = m_storedLastNs + periodNs;
     corvanta::logicrecords::writeTimedSamples(
         handle, records, Channels, [this](std::int64_t j) { return recordTime(j); },
         [&](std::int64_t j) { return corvanta::logicrecords::recordBits(raw + m_ring.ringRecordOffset(j)) & mask; },
-        recordTime(records - 1) + periodNs);
+        m_storedEndNs);
 }

@@ -46,6 +46,11 @@ public:
     int appendReading(SharedMemControlHandle* handle, std::int64_t count, std::int64_t readNs, double rate,
                       std::int64_t periodNs);
 
+    // The run stopped at stopNs (device clock): the instrument counted no further, so the store
+    // ends at the stop when that comes before the end the last conversion gave it (a record period
+    // after its last reading), never before that reading. The caller holds the store's Exec token.
+    void stopAt(SharedMemControlHandle* handle, std::int64_t stopNs);
+
     int memorySamples() const { return m_memorySamples; } // m_nMemorySamples
     int bufferBytes() const { return m_bufferBytes; }     // m_nBufferBytes
     const corvanta::LogicSampleBuffer& ring() const { return m_ring; }
@@ -55,12 +60,16 @@ private:
     // The ring's records, oldest first, into the store at their times (the store emptied and its
     // time base set to periodNs first); the store ends at the time that follows the last record,
     // periodNs after it.
-    void writeRing(SharedMemControlHandle* handle, std::int64_t periodNs) const;
+    void writeRing(SharedMemControlHandle* handle, std::int64_t periodNs);
     std::int64_t recordTime(std::int64_t k) const;
 
     corvanta::LogicSampleBuffer m_ring;
     std::vector<std::int64_t> m_times; // per ring slot: the record's time from the stream's start
     std::int64_t m_originNs = 0;
+    // What the last conversion put into the store: the time of its last record and its end (-1
+    // while the store holds none of this stream).
+    std::int64_t m_storedLastNs = -1;
+    std::int64_t m_storedEndNs = -1;
     int m_memorySamples = 0;
     int m_bufferBytes = 0;
 };

@@ -19,6 +19,8 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -122,6 +124,20 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
         return path;
+    }
+    // The program started in a language, with no instrument, and its untitled document changed:
+    // closing it asks whether to save, as the user is asked (nothing answered by itself). False
+    // when it did not start.
+    bool startChangedUntitled(CY_WriterApp& app, const char* language) {
+        profile->writeString("System", "Language", language);
+        options.workSelectChoice = 3;
+        if (!start(app, "none"))
+            return false;
+        CY_WriterApp::Options withUser = app.options();
+        withUser.autoAnswer = false;
+        app.setOptions(withUser);
+        app.documentModified = 1;
+        return true;
     }
     static void openThroughMenu(CY_WriterApp& app, const QString& path) {
         app.chooseFileToOpen = [path](const QString&) { return path; };
@@ -342,17 +358,11 @@ TEST_F(ProgramDocument, AnUntitledDocumentIsAskedForAndSavedByTheNameItsTitleBar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        profile->writeString("System", "Language", c.language);
-        options.workSelectChoice = 3;
         CY_WriterApp app;
-        ASSERT_TRUE(start(app, "none"));
+        ASSERT_TRUE(startChangedUntitled(app, c.language));
         CMainFrame* frame = app.GetMainFrame();
         const QString name = c.untitled + QStringLiteral(".ywv");
         EXPECT_EQ(frame->windowTitle(), name + QStringLiteral(" - Corvanta"));
-        CY_WriterApp::Options withUser = app.options();
-        withUser.autoAnswer = false;
-        app.setOptions(withUser);
-        app.documentModified = 1;
 
         std::vector<QString> asked;
         corvanta::shell::setMessageBoxObserver([&](const corvanta::shell::MessageBoxRequest& box) {
@@ -468,6 +478,55 @@ TEST_F(ProgramDocument, SaveAsOntoAVcdNameKeepsTheRecordingAndWritesAProjectThat
     corvanta::shell::setMessageBoxObserver({});
     frame->close();
     app.ExitInstance();
+}
+
+// The save question as the user sees it, in Chinese: its three buttons named in the program's
+// language, as the question itself is, not in Qt's own English.
+TEST_F(ProgramDocument, TheSaveQuestionsButtonsSpeakTheProgramsLanguage) {
+    struct Case {
+        const char* language;
+        QString yes, no, cancel;
+    };
+    const Case cases[] = {
+        {"Chinese_CHT", QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"), QStringLiteral("取消")},
+        {"Chinese_PRC", QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"), QStringLiteral("取消")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        CY_WriterApp app;
+        ASSERT_TRUE(startChangedUntitled(app, c.language));
+        CMainFrame* frame = app.GetMainFrame();
+
+        // The question's own box: its buttons read as it is shown, then Cancel pressed (any other
+        // dialog is closed, so that a wrong answer ends the test).
+        corvanta::shell::setMessageBoxObserver({});
+        corvanta::shell::setAutoAnswer(false);
+        QString yes, no, cancel;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box && box->isVisible() && box->button(QMessageBox::Cancel)) {
+                yes = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->text() : QString();
+                no = box->button(QMessageBox::No) ? box->button(QMessageBox::No)->text() : QString();
+                cancel = box->button(QMessageBox::Cancel)->text();
+                box->button(QMessageBox::Cancel)->click();
+            } else if (auto* other = qobject_cast<QDialog*>(modal); other && other->isVisible()) {
+                other->reject();
+            }
+        });
+        answer.start(10);
+        EXPECT_FALSE(frame->close()) << "Cancel keeps the window";
+        answer.stop();
+        corvanta::shell::setAutoAnswer(true);
+        EXPECT_EQ(yes.toStdString(), c.yes.toStdString());
+        EXPECT_EQ(no.toStdString(), c.no.toStdString());
+        EXPECT_EQ(cancel.toStdString(), c.cancel.toStdString());
+
+        app.documentModified = 0;
+        frame->close();
+        app.ExitInstance();
+    }
 }
 
 TEST_F(ProgramDocument, AFileDroppedOnTheWindowOpens) {

@@ -11,6 +11,7 @@
 #include "usb/Clock.h"
 #include "usb/sim/FgInstrument.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -140,9 +141,10 @@ TEST_F(ProgramGeneratorRun, ItsReadingsSpanTheTimeItRanOneRecordEach) {
 }
 
 // FC0 counts a rising frequency with its 100 ms gate, so no two readings are alike and the last one
-// has a time record of its own. After the run the store ends a gate after that reading, and the
-// pane shows the reading's value in its box, from the time it was read to that end.
-TEST_F(ProgramGeneratorRun, TheLastReadingShowsItsValueInABoxAGateWide) {
+// has a time record of its own. After the run the store ends at the stop, which came within a gate
+// of that reading (the instrument counted nothing after it), and the pane shows the reading's value
+// in its box, from the time it was read to that end.
+TEST_F(ProgramGeneratorRun, TheLastReadingShowsItsValueInABoxUpToTheStop) {
     CY_WriterApp app;
     ASSERT_NO_FATAL_FAILURE(startGenerator(app));
     constexpr std::int64_t kGateNs = 100'000'000;
@@ -162,8 +164,8 @@ TEST_F(ProgramGeneratorRun, TheLastReadingShowsItsValueInABoxAGateWide) {
     ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
     ASSERT_TRUE(waitUntil([&] { return fg->FC0Reading().number >= before + 6; }, 30000));
     ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-    ASSERT_TRUE(waitUntil(
-        [this] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([this] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 15000));
 
     // The last reading as the store holds it: its time, its value (bit n from source n) and the end.
     ASSERT_TRUE(waitUntil([this] { return corvanta::StoreHandOver::tryTakeForRead(device); }, 15000));
@@ -179,25 +181,26 @@ TEST_F(ProgramGeneratorRun, TheLastReadingShowsItsValueInABoxAGateWide) {
             value = st.ValueLevel[v] == '1' ? (value | bit) : (value & ~bit);
         }
     device->hExecEvent->set();
-    EXPECT_EQ(end - last, kGateNs) << "the store ends a gate after the last reading";
+    EXPECT_GT(end, last);
+    EXPECT_LE(end - last, kGateNs) << "the store ends at the stop, within a gate of the last reading";
     EXPECT_GT(value, 100u) << "a gate of a kilohertz and more counts a hundred and more";
 
-    // The pane around the last reading: 20 ms per division, the box in the middle.
+    // The pane around the last reading: the box five divisions wide, in the middle.
     SignalLabel* counter = labelOf(device, "Logic AnalyzerPOD A");
     ASSERT_NE(counter, nullptr);
     frame->OnZoomAllToFit();
     pane = frame->pane(0, 0);
     ASSERT_NE(pane, nullptr);
-    std::int64_t centre = last + kGateNs / 2;
+    std::int64_t centre = last + (end - last) / 2;
     pane->SetViewScale(14, &centre);
-    pane->ZoomKeepCentre(20'000'000);
+    pane->ZoomKeepCentre(std::max<std::int64_t>((end - last) / 5, 1));
     frametest::settle(50);
     img = paneread::bitmap(*pane);
     ASSERT_FALSE(img.isNull());
     ASSERT_TRUE(counter->OnScreen[0]);
     saveScreenshot(*frame, QStringLiteral("fg-last-reading.png"));
     const int x1 = xOf(last), x2 = xOf(end);
-    ASSERT_GT(x2 - x1, 100) << "the box is a gate wide";
+    ASSERT_GT(x2 - x1, 100) << "the box is wide enough for its value";
     ASSERT_TRUE(x1 > 0 && x2 < img.width());
     const int top = paneread::py(counter->RowEdge[0] + counter->RowParam[0]);
     const int bottom = paneread::py(counter->RowEdge[0]);

@@ -630,6 +630,65 @@ TEST_F(ProgramPixels, ALogicAnalyzerBesideTheOtherInstrumentsRunsWithRunAllOnOne
     expectNoBoxes();
 }
 
+// An analyzer run stopped before its trigger came: the rows cleared when the run began show the
+// capture the analyzer still holds again, as they showed it before the run. The trigger waited for
+// never comes (a rising edge on an input held low, in the normal run type that forces none), so the
+// run ends without a capture however the machine is loaded.
+TEST_F(ProgramPixels, AnAnalyzerRunStoppedBeforeItsTriggerShowsTheCaptureItHolds) {
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "la", 1);
+    ASSERT_NE(frame, nullptr);
+    SharedMemControlHandle* device = GetDevicePtr(0);
+    ASSERT_EQ(device->DeviceTypeCode, DEVICE_TYPE_LA);
+    // The pod opened in the tree: a row for each input.
+    SignalLabel* pod = labelOf(device, "Logic AnalyzerPOD A");
+    ASSERT_NE(pod, nullptr);
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    ASSERT_NE(tree->FindSignalItem(pod->DeviceIndex, pod), nullptr);
+    tree->FindSignalItem(pod->DeviceIndex, pod)->expanded = true;
+    tree->repaint();
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
+
+    // The band of the analyzer's rows as the pane shows its capture.
+    int top = img.height(), bottom = 0;
+    for (const SignalLabel* label : device->SignalLabelArray)
+        if (label->OnScreen[0])
+            for (const int y : {py(label->RowHigh[0]), py(label->RowLow2[0])}) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_LT(top, bottom) << "no row of the analyzer on screen";
+    const QRect band(0, top, img.width(), bottom - top + 1);
+    const auto shown = [&] { return paneread::bitmap(*pane).copy(band); };
+    const QImage held = img.copy(band);
+    const QRgb background = held.pixel(held.width() - 2, 0);
+    int traced = 0;
+    for (int y = 0; y < held.height(); ++y)
+        for (int x = 0; x < held.width(); ++x)
+            traced += held.pixel(x, y) != background ? 1 : 0;
+    ASSERT_GT(traced, 1000) << "the capture's traces in the rows";
+
+    instrument<LaInstrument>(app, "la")->setLogicInput(0, Signal::dc(0.0));
+    {
+        auto* la = static_cast<CTiko_LAApp*>(device->pDeviceApp);
+        std::lock_guard lock(la->SettingsMutex());
+        la->Setting().nRunType = corvanta::LA_RUN_NORMAL;
+        la->Setting().pTriggerStatus[0] = corvanta::LA_TRIGGER_RISING;
+    }
+    const int captures = listedNewData(frame);
+    ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
+    ASSERT_TRUE(waitUntil([&] { return pageShows(0, 3, "Wait Trigger") && shown() != held; }, 15000))
+        << "the run waits for its trigger, its rows cleared";
+    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
+    ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return shown() == held; }, 5000)) << "the held capture drawn again";
+    EXPECT_EQ(listedNewData(frame), captures) << "the run took no capture";
+    saveScreenshot(*frame, QStringLiteral("la-after-untriggered-stop.png"));
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
 TEST_F(ProgramPixels, TheDefaultDemoRunShowsMovingTracesOnEveryRow) {
     // The instruments a first start attaches, with the signals they come with.
     CY_WriterApp app;

@@ -421,3 +421,102 @@ TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
 }
 
 } // namespace
+
+// The demo's All tab in Print Preview at the preview's own size, from a window of 1600 x 1000: the
+// sheet shows the pane several times smaller than the screen does, and the mixed-signal
+// instrument's analog row keeps its trace (the demo's flat line, solid across the capture) and its
+// grid (a dotted line at each eighth of the row's height, and one at each division of the ruler),
+// as the oscilloscope's channel rows keep theirs.
+TEST_F(ProgramPrinting, ThePreviewAtItsOwnSizeKeepsEveryAnalogRowsTraceAndGrid) {
+    options.workSelectChoice = 2; // the demo
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    frame = app.GetMainFrame();
+    frame->resize(1600, 1000);
+    settle(20);
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+
+    QImage page;
+    corvanta::PageLayout layout;
+    QSize paneSize;
+    frame->printPreviewAnswer = [&](QDialog& dialog) {
+        auto* preview = qobject_cast<PrintPreviewDlg*>(&dialog);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(dialog.size(), QSize(900, 700));
+        ASSERT_TRUE(waitUntil([&] { return !preview->pagePicture().isNull(); }, 5000));
+        settle(10);
+        page = preview->pagePicture();
+        layout = expectedLayout(app, page, 1);
+        paneSize = QSize(pane->viewScale().ClientWidth, pane->viewScale().ClientHeight);
+        saveScreenshot(dialog, QStringLiteral("print-preview-demo.png"));
+        dialog.reject();
+    };
+    ASSERT_TRUE(frame->OnCommand(cmd::FilePrintPreview));
+    ASSERT_FALSE(page.isNull());
+    ASSERT_FALSE(layout.waveform.isEmpty());
+    ASSERT_LT(layout.waveform.width() * 3, paneSize.width() * 2) << "the sheet shows the pane smaller than the screen";
+
+    // Pane pixels to the sheet's.
+    const double sx = static_cast<double>(layout.waveform.width()) / paneSize.width();
+    const double sy = static_cast<double>(layout.waveform.height()) / paneSize.height();
+    const auto pageX = [&](int x) { return layout.waveform.left() + static_cast<int>(std::lround(x * sx)); };
+    const auto pageY = [&](int y) { return layout.waveform.top() + static_cast<int>(std::lround(y * sy)); };
+    const auto inked = [&](int x, int y) { return qGray(page.pixel(x, y)) < 245; };
+
+    int analogRows = 0;
+    for (int d = 0; d < GetTotalDeviceSize(); ++d) {
+        const SharedMemControlHandle* device = GetDevicePtr(d);
+        for (const SignalLabel* label : device->SignalLabelArray) {
+            if (!label->OnScreen[0] || label->Class != 1 || !label->IsBus)
+                continue;
+            SCOPED_TRACE(device->strSketchName + " " + label->Name);
+            ++analogRows;
+            // The row inside its edges, and the capture's columns.
+            const int top = pageY(paneread::py(label->RowHigh[0])) + 2;
+            const int bottom = pageY(paneread::py(label->RowLow2[0])) - 2;
+            const int x0 = pageX(paneread::px(pane->viewScale().positionToX(device->pSharedMem->ChangeTime[0]))) + 8;
+            const int x1 = std::min(pageX(paneread::px(pane->viewScale().positionToX(device->pSharedMem->EndTime))),
+                                    layout.waveform.right()) -
+                           4;
+            ASSERT_LT(top + 20, bottom);
+            ASSERT_LT(x0 + 100, x1);
+            // Lines across the row (a line may cover two pixel rows of the sheet): a dotted grey
+            // one inks most of its columns, the trace darkens every one. Seven of the grid's lines
+            // lie inside the row's edges: its middle and three eighths on either side.
+            int across = 0, solid = 0;
+            bool inLine = false;
+            for (int y = top; y <= bottom; ++y) {
+                int n = 0, dark = 0;
+                for (int x = x0; x <= x1; ++x) {
+                    n += inked(x, y) ? 1 : 0;
+                    dark += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+                }
+                const bool line = n * 10 >= (x1 - x0 + 1) * 6;
+                across += line && !inLine ? 1 : 0;
+                inLine = line;
+                solid += dark == x1 - x0 + 1 ? 1 : 0;
+            }
+            EXPECT_GE(across, 7) << "the grid's lines across the row";
+            EXPECT_GE(solid, 1) << "the trace";
+            // A grid line down the row at each division of the ruler.
+            int divisions = 0, drawn = 0;
+            for (int gx : pane->gridPositions()) {
+                const int x = pageX(paneread::px(gx));
+                if (x <= layout.waveform.left() + 2 || x >= layout.waveform.right() - 2)
+                    continue;
+                ++divisions;
+                int n = 0;
+                for (int y = top; y <= bottom; ++y)
+                    n += inked(x - 1, y) || inked(x, y) || inked(x + 1, y) ? 1 : 0;
+                drawn += n * 10 >= (bottom - top + 1) * 6 ? 1 : 0;
+            }
+            EXPECT_GE(divisions, 5);
+            EXPECT_EQ(drawn, divisions) << "the division lines down the row";
+        }
+    }
+    EXPECT_EQ(analogRows, 3) << "the mixed-signal instrument's analog row and the oscilloscope's two channels";
+    frame->close();
+    app.ExitInstance();
+}

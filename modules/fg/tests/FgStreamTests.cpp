@@ -114,6 +114,43 @@ TEST_F(FgStreamTest, AFullRingKeepsTheLastReadings) {
     EXPECT_TRUE(storeInvariantsHold(*h.pSharedMem));
 }
 
+// The instrument counts nothing after the stop: the last reading ends at the stop when the run
+// stopped inside its gate, a gate after it when the run stopped later, and never before it. The
+// readings stay as they were.
+TEST_F(FgStreamTest, TheLastReadingEndsAtTheStopOrAGateAfterIt) {
+    constexpr std::int64_t kGate = 10 * kSecond;
+    const struct {
+        const char* name;
+        std::int64_t stopNs; // from the stream's start
+        std::int64_t endNs;
+    } cases[] = {
+        {"stopped inside the gate", 18 * kSecond, 18 * kSecond},
+        {"stopped after a whole gate", 21 * kSecond, 20 * kSecond},
+        {"stopped as the gate ended", 20 * kSecond, 20 * kSecond},
+        {"stopped before the reading's time (clock steps)", 9 * kSecond, 10 * kSecond},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream.InitialFIFOReadSetData(&h, 1, 1e10, kOrigin);
+        stream.appendReading(&h, 0x0F0F0F, kOrigin + 10 * kSecond, 0.1, kGate);
+        ASSERT_EQ(h.pSharedMem->EndTime, 20 * kSecond);
+        stream.stopAt(&h, kOrigin + c.stopNs);
+        EXPECT_EQ(h.pSharedMem->EndTime, c.endNs);
+        EXPECT_EQ(h.pSharedMem->ChangeTime[h.pSharedMem->TimeCount], c.endNs) << "the closing record";
+        const auto bus = busValues(*h.pSharedMem);
+        ASSERT_EQ(bus.size(), 1u);
+        EXPECT_EQ(bus[0].time, 10 * kSecond);
+        EXPECT_EQ(bus[0].value, 0x0F0F0F);
+        EXPECT_TRUE(storeInvariantsHold(*h.pSharedMem));
+    }
+    // A stream that wrote nothing into the store leaves it as it is.
+    stream.InitialFIFOReadSetData(&h, 1, 1e10, kOrigin);
+    const std::int64_t emptyEnd = h.pSharedMem->EndTime;
+    stream.stopAt(&h, kOrigin + 5 * kSecond);
+    EXPECT_EQ(h.pSharedMem->EndTime, emptyEnd);
+    EXPECT_EQ(h.pSharedMem->readableTimeCount(), 0);
+}
+
 // The ring is converted only once it holds trunc(rate) / 2 bytes: at 100 Hz ten records; in period
 // modes (rates of a megahertz and more) never with the page's ring sizes.
 TEST_F(FgStreamTest, FastRatesWaitForEnoughRecords) {

@@ -83,6 +83,44 @@ TEST_F(FgThreadTest, CountersReachThePageAndFc0TheStoreAsABus) {
     EXPECT_EQ(fg->outputFrequencyNow(), 0.0) << "the output stops with the run";
 }
 
+// A run stopped inside FC0's 10 s gate, 8 s after its first reading: the reading ends at the
+// stop, not a gate after it, since the instrument counted no further.
+TEST_F(FgThreadTest, ARunStoppedInsideAGateEndsItsLastReadingAtTheStop) {
+    Device& d = runningSetUp(0);
+    CFG6040App& app = *d.app;
+    app.Setting().nFC0GateIndex = 0; // 10 s
+    corvanta::VirtualClock* clock = corvanta::usbsim::SimBus::current()->virtualClock();
+    ASSERT_NE(clock, nullptr);
+    const std::uint64_t before = app.FC0Reading().number;
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    // Each capture is shown (FC1's readings come every second) until FC0's first reading is in the
+    // store; that one is left unshown, so the run waits and its clock stands.
+    std::vector<BusValue> bus;
+    for (std::size_t n = 1; bus.empty(); ++n) {
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        ASSERT_TRUE(waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(d.block.get()); }));
+        if (app.FC0Reading().number > before)
+            bus = decodeBus(*d.block->pSharedMem);
+        if (bus.empty())
+            corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+        else
+            d.block->hExecEvent->set();
+    }
+    ASSERT_EQ(bus.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(bus[0].time), 10e9, 0.15e9);
+    const std::int64_t readAt = clock->nowNs();
+    clock->advanceNs(8'000'000'000);
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+    const std::int64_t stoppedAt = clock->nowNs();
+
+    ASSERT_TRUE(waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(d.block.get()); }));
+    const std::int64_t end = d.block->pSharedMem->EndTime;
+    EXPECT_EQ(decodeBus(*d.block->pSharedMem).size(), 1u);
+    corvanta::StoreHandOver::releaseAfterRead(d.block.get());
+    EXPECT_GE(end, bus[0].time + 8'000'000'000);
+    EXPECT_LE(end, bus[0].time + (stoppedAt - readAt) + 100'000'000) << "at the stop";
+}
+
 // The generator counts a rising frequency (every reading differs from the one before) for a time
 // measured on the device clock: with the 1 s gate while FC1 finishes five times a second, with the
 // 10 ms gate and in the automatic range. The store then holds one record per reading taken (a pass

@@ -124,7 +124,6 @@ void CTikoLA_Normal_Page::buildControls() {
     m_thresholdKnob->SetRange(
         ThresholdCodeToKnob(threshold::VoltageToCode(static_cast<float>(threshold::HighestVolts))),
         ThresholdCodeToKnob(threshold::VoltageToCode(static_cast<float>(threshold::LowestVolts))));
-    m_thresholdKnob->SetValueFormatter([](int p) { return volts(threshold::CodeToVoltage(KnobToThresholdCode(p))); });
     connect(m_thresholdKnob, &CKnobCtrl::scrolled, this, &CTikoLA_Normal_Page::onKnobScrolled);
     connect(m_thresholdKnob, &CKnobCtrl::released, this, &CTikoLA_Normal_Page::onKnobReleased);
 }
@@ -193,10 +192,12 @@ void CTikoLA_Normal_Page::refreshThreshold() {
     const float v = m_dev.triggerVoltage();
     const int preset = threshold::PresetOf(v);
     setQuietly(m_thresholdPreset, preset);
-    m_thresholdEdit->setText(volts(v));
+    showThreshold(v);
     m_thresholdEdit->setEnabled(preset == threshold::UserDefinePreset);
-    m_thresholdKnob->SetPos(ThresholdCodeToKnob(threshold::VoltageToCode(v)));
-    m_thresholdKnob->update();
+}
+
+void CTikoLA_Normal_Page::showThreshold(float v) {
+    ShowKnobValue(*m_thresholdKnob, *m_thresholdEdit, ThresholdCodeToKnob(threshold::VoltageToCode(v)), volts(v));
 }
 
 void CTikoLA_Normal_Page::refreshExternal() {
@@ -236,9 +237,7 @@ void CTikoLA_Normal_Page::onThresholdPreset(int index) {
     const auto v = static_cast<float>(threshold::PresetVoltage(index, m_dev.userVoltage()));
     m_dev.setTriggerVoltage(v);
     m_thresholdEdit->setEnabled(index == threshold::UserDefinePreset);
-    m_thresholdEdit->setText(volts(v));
-    m_thresholdKnob->SetPos(ThresholdCodeToKnob(threshold::VoltageToCode(v)));
-    m_thresholdKnob->update();
+    showThreshold(v);
     m_dev.reprogram();
 }
 
@@ -256,14 +255,12 @@ void CTikoLA_Normal_Page::onThresholdEdited() {
         return;
     }
     const auto v = static_cast<float>(value);
-    m_thresholdEdit->setText(volts(v)); // the level as taken
+    showThreshold(v); // the level as taken
     if (v == m_dev.triggerVoltage())
         return;
     m_dev.setUserVoltage(v);
     m_dev.setTriggerVoltage(v);
     setQuietly(m_thresholdPreset, threshold::PresetOf(v));
-    m_thresholdKnob->SetPos(ThresholdCodeToKnob(threshold::VoltageToCode(v)));
-    m_thresholdKnob->update();
     m_dev.reprogram();
 }
 
@@ -272,8 +269,9 @@ void CTikoLA_Normal_Page::onKnobScrolled(int code, int position) {
         onKnobReleased();
         return;
     }
-    // While the knob turns only the edit follows.
-    m_thresholdEdit->setText(volts(threshold::CodeToVoltage(KnobToThresholdCode(position))));
+    // While the knob turns only its texts follow.
+    ShowKnobValue(*m_thresholdKnob, *m_thresholdEdit, position,
+                  volts(threshold::CodeToVoltage(KnobToThresholdCode(position))));
 }
 
 void CTikoLA_Normal_Page::onKnobReleased() {
@@ -283,9 +281,9 @@ void CTikoLA_Normal_Page::onKnobReleased() {
     m_dev.setTriggerVoltage(v);
     const int preset = threshold::PresetOf(v);
     setQuietly(m_thresholdPreset, preset);
+    ShowKnobValue(*m_thresholdKnob, *m_thresholdEdit, m_thresholdKnob->GetPos(), volts(v));
     if (preset == threshold::UserDefinePreset) {
         m_dev.setUserVoltage(v);
-        m_thresholdEdit->setText(volts(v));
         m_thresholdEdit->setEnabled(true);
     }
     m_dev.reprogram();

@@ -74,6 +74,8 @@ protected:
 private:
     void buildControls();
     void refreshThreshold();
+    // The threshold's knob at the voltage and one text of it in the knob and its edit.
+    void showThreshold(float v);
     void refreshExternal();
     void refreshClock();
 

@@ -278,7 +278,8 @@ TEST_F(LaNormalPageTest, TheMemoryListShowsEveryDepthAndKeepsIt) {
 }
 
 // The threshold by its preset list, its edit and its knob: the list, the edit and the knob always
-// show the same voltage; only the user's own preset opens the edit.
+// show the same voltage, the knob's middle the edit's text; only the user's own preset opens the
+// edit.
 TEST_F(LaNormalPageTest, TheThresholdByPresetEditAndKnob) {
     struct Case {
         const char* name;
@@ -291,6 +292,18 @@ TEST_F(LaNormalPageTest, TheThresholdByPresetEditAndKnob) {
     const Case cases[] = {
         {"a family's preset", [](LaNormalPageTest& t) { t.choose(Page::IDC_THRESHOLD_PRESET, 4); }, 2.5f, 5.0f, 4,
          false},
+        {"TTL(5V) chosen after another family",
+         [](LaNormalPageTest& t) {
+             t.choose(Page::IDC_THRESHOLD_PRESET, 4);
+             t.choose(Page::IDC_THRESHOLD_PRESET, 0);
+         },
+         5.0f, 5.0f, 0, false},
+        {"2.5 typed is the LVCMOS(2.5V) family and the edit stays open",
+         [](LaNormalPageTest& t) {
+             t.choose(Page::IDC_THRESHOLD_PRESET, threshold::UserDefinePreset);
+             t.type(Page::IDC_THRESHOLD_EDIT, QStringLiteral("2.5"));
+         },
+         2.5f, 2.5f, 4, true},
         {"3.3 V typed is the LVTTL family",
          [](LaNormalPageTest& t) {
              t.choose(Page::IDC_THRESHOLD_PRESET, threshold::UserDefinePreset);
@@ -320,6 +333,8 @@ TEST_F(LaNormalPageTest, TheThresholdByPresetEditAndKnob) {
         EXPECT_NEAR(editText(Page::IDC_THRESHOLD_EDIT).toDouble(), c.voltage, 0.005);
         EXPECT_EQ(item<CKnobCtrl>(Page::IDC_THRESHOLD_KNOB)->GetPos(),
                   Page::ThresholdCodeToKnob(threshold::VoltageToCode(c.voltage)));
+        EXPECT_EQ(item<CKnobCtrl>(Page::IDC_THRESHOLD_KNOB)->ValueText().toStdString(),
+                  editText(Page::IDC_THRESHOLD_EDIT).toStdString());
         if (c.preset != 1) { // the edit of a value typed keeps its state until the next reload
             EXPECT_EQ(enabled(Page::IDC_THRESHOLD_EDIT), c.editable);
         }
