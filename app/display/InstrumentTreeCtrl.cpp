@@ -126,6 +126,15 @@ bool CInstrumentTreeCtrl::DeleteItem(TreeItem* item) {
     return m_tree.deleteItem(item);
 }
 
+int CInstrumentTreeCtrl::DeleteItems(const std::vector<TreeItem*>& items) {
+    // A drag or resize in progress loses its items when any of them goes.
+    const int removed = m_tree.deleteItems(items);
+    auto gone = [this](const TreeItem* item) { return item && !m_tree.contains(item); };
+    if (gone(m_dragSource) || gone(m_dropTarget) || gone(m_resizeItem))
+        m_dragSource = m_dropTarget = m_resizeItem = nullptr;
+    return removed;
+}
+
 void CInstrumentTreeCtrl::DeleteAllItems() {
     m_dragSource = m_dropTarget = m_resizeItem = nullptr;
     m_tree.deleteAllItems();

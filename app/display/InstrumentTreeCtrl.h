@@ -58,6 +58,8 @@ public:
     Item* InsertItem(Item* parent, const std::string& text, SignalLabel* label, int image, int selectedImage);
     Item* InsertItemRaw(Item* parent, const std::string& text, SignalLabel* label, int image, bool atFront);
     bool DeleteItem(Item* item);
+    // Deletes many items (with their children) in one pass.
+    int DeleteItems(const std::vector<Item*>& items);
     void DeleteAllItems();
 
     // ---- Painting -------------------------------------------------------------------------------

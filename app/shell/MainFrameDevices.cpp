@@ -21,8 +21,8 @@
 #include "display/RenderJob.h"
 #include "display/Y_WriterView.h"
 #include "kernel/Event.h"
-#include "kit/WaitDispatch.h"
 #include "kit/SignalLabel.h"
+#include "kit/WaitDispatch.h"
 #include "messages/Messages.h"
 #include "store/SharedMemControlHandle.h"
 #include "ui/KivaroBarExports.h"
@@ -381,8 +381,7 @@ void CMainFrame::OnRemoveDevice(int index) {
             for (const auto& item : tree->model().topLevel())
                 if (item->device == index || (item->label && item->label->DeviceIndex == index))
                     doomed.push_back(item.get());
-            for (TreeItem* item : doomed)
-                tree->DeleteItem(item);
+            tree->DeleteItems(doomed);
         }
     }
     if (settings)

@@ -479,20 +479,24 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
         return false;
     }
     {
+        // The wait cursor stays until the devices' bars are made and the trees filled: with many
+        // thousand signals that is a good part of the wait.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const BOOL added = OpenVcdAsFileDevice(name, file);
-        QApplication::restoreOverrideCursor();
-        if (!added)
+        if (!added) {
+            QApplication::restoreOverrideCursor();
             return false; // the device manager has told the user why
-    }
-    HaveDevices = 1;
-    // The new device's (absent) control bar, its tab and its signals in the trees; the panes show
-    // it. An opened file starts unmodified.
-    if (mainFrame) {
-        mainFrame->CreateDeviceBars();
-        mainFrame->RedrawAllPanes();
-        if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
-            analysis->OnAnalysisRefresh(-1);
+        }
+        HaveDevices = 1;
+        // The new device's (absent) control bar, its tab and its signals in the trees; the panes
+        // show it. An opened file starts unmodified.
+        if (mainFrame) {
+            mainFrame->CreateDeviceBars();
+            mainFrame->RedrawAllPanes();
+            if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
+                analysis->OnAnalysisRefresh(-1);
+        }
+        QApplication::restoreOverrideCursor();
     }
     // The devices came from the VCD file, which must never be written over with a project file:
     // the document keeps no file until the user names one with Save As.
