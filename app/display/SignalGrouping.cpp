@@ -59,21 +59,25 @@ void checkLabels(SignalTree& tree, const std::vector<SignalLabel*>& labels) {
 
 // The checked items as moves take them, one after another, depth first: an item inside one taken
 // before goes with it (the move unchecks it). `refuse` marks those that cannot move.
+// An item that would move to where it already stands (`staysIfFirst`, when it is the first to
+// move) is refused too.
 struct MoveCandidate {
     TreeItem* item;
     bool refused;
 };
-std::vector<MoveCandidate> checkedCandidates(const SignalTree& tree,
-                                             const std::function<bool(const TreeItem*)>& refuse) {
+std::vector<MoveCandidate> checkedCandidates(const SignalTree& tree, const std::function<bool(const TreeItem*)>& refuse,
+                                             const TreeItem* staysIfFirst = nullptr) {
     std::vector<MoveCandidate> out;
+    bool moving = false;
     TreeItem* it = tree.firstItem();
     while (it) {
         if (!it->checked) {
             it = tree.nextItem(it);
-        } else if (refuse(it)) {
+        } else if (refuse(it) || (!moving && it == staysIfFirst)) {
             out.push_back({it, true});
             it = tree.nextItem(it);
         } else {
+            moving = true;
             out.push_back({it, false});
             it = tree.nextItemAfterSubtree(it);
         }
@@ -282,9 +286,17 @@ DropVerdict CheckDrop(const SignalTree& tree, const TreeItem* source, const Tree
 void MoveCheckedItems(SignalTree& tree, TreeItem* target, int mode, const GroupingServices& services) {
     if (!tree.contains(target))
         return;
+    // The item right before the target: dropped before the target as the first, it stays.
+    TreeItem* previous = nullptr;
+    if (mode == DropBefore) {
+        const auto& siblings = target->parent ? target->parent->children : tree.topLevel();
+        for (std::size_t i = 1; i < siblings.size() && !previous; ++i)
+            if (siblings[i].get() == target)
+                previous = siblings[i - 1].get();
+    }
     // The items in the order the moves take them; an item cannot go next to itself or into itself.
     const std::vector<MoveCandidate> found = checkedCandidates(
-        tree, [target](const TreeItem* it) { return it == target || SignalTree::isInside(target, it); });
+        tree, [target](const TreeItem* it) { return it == target || SignalTree::isInside(target, it); }, previous);
     // Where each goes. A move that takes the target's last member away deletes the target and ends
     // the command: the later items stay where they are, still checked.
     std::vector<TreeItem*> into, before, after, moved, oldParents;
@@ -307,23 +319,8 @@ void MoveCheckedItems(SignalTree& tree, TreeItem* target, int mode, const Groupi
         if (leavesTarget && targetChildren == 0)
             break;
     }
-    // Each item before the target goes right before it, so they keep their order; the first one
-    // that already stands right before the target stays there.
-    if (!before.empty()) {
-        const auto& siblings = target->parent ? target->parent->children : tree.topLevel();
-        TreeItem* previous = nullptr;
-        for (std::size_t i = 1; i < siblings.size(); ++i)
-            if (siblings[i].get() == target)
-                previous = siblings[i - 1].get();
-        if (before.front() == previous) {
-            tree.setChecked(previous, false);
-            before.erase(before.begin());
-            const auto at = std::find(moved.begin(), moved.end(), previous);
-            oldParents.erase(oldParents.begin() + (at - moved.begin()));
-            moved.erase(at);
-        }
-        tree.reinsertItems(before, nullptr, SignalTree::Place::Before, target);
-    }
+    // Each item before the target goes right before it, so they keep their order.
+    tree.reinsertItems(before, nullptr, SignalTree::Place::Before, target);
     tree.reinsertItems(into, target, SignalTree::Place::LastChild);
     // Each item after the target goes right after it: the last one moved stands first.
     std::reverse(after.begin(), after.end());

@@ -157,6 +157,10 @@ void CY_WriterView::ReShow(int mode) {
         const bool print = mode == 3;
         if (!m_bitmap)
             break;
+        if (!print) {
+            m_reShowPending = false;
+            ++m_fullRenders;
+        }
         if (LockMemoryDC()) {
             DrawBackground(print);
             {
@@ -180,7 +184,12 @@ void CY_WriterView::ReShow(int mode) {
     }
 }
 
-void CY_WriterView::LayoutPaneTrees() {
+void CY_WriterView::RequestReShow() {
+    m_reShowPending = true;
+    viewport()->update();
+}
+
+void CY_WriterView::LayoutPaneTrees(bool renderNow) {
     m_rulerHeight = Himetric::yToPixels(1200);
     if (!m_host)
         return;
@@ -203,7 +212,10 @@ void CY_WriterView::LayoutPaneTrees() {
                 tree->setGeometry(QRect(QPoint(bar.left() + 5, bar.top() + ruler - 4),
                                         QPoint(bar.right() - 5, bar.top() + pane->viewScale().ClientHeight)));
                 m_host->placeDeviceTabStrip(bar);
-                pane->ReShow(1);
+                if (renderNow)
+                    pane->ReShow(1);
+                else
+                    pane->RequestReShow();
             } else {
                 const CY_WriterView* first = m_host->pane(0, 0);
                 const int above = first ? first->viewScale().ClientHeight : 0;
@@ -335,13 +347,18 @@ void CY_WriterView::resizeEvent(QResizeEvent* event) {
     if (isVisible()) {
         CreateMemoryDC();
         UpdateScrollBar();
-        LayoutPaneTrees();
+        // A bar's animation resizes the panes in many steps: the pane is drawn again at its next
+        // paint, once for all the steps before it, not at each step.
+        LayoutPaneTrees(false);
+        RequestReShow();
     }
 }
 
 // ---- Painting the window ------------------------------------------------------------------------------
 
 void CY_WriterView::paintEvent(QPaintEvent* event) {
+    if (m_reShowPending && m_bitmap)
+        ReShow(1);
     QPainter p(viewport());
     if (!m_bitmap) {
         if (m_host)

@@ -358,6 +358,7 @@ void CMainFrame::RefreshDeviceTabsAndTrees(bool fill) {
                 tree->hCursorOffsetsRequest.set();
                 tree->update();
             }
+            Q_EMIT m_treeBar->treesFilled(d);
         }
     }
     tabs->setCurrentIndex(0);
