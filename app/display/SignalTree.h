@@ -43,6 +43,11 @@ struct TreeItem {
     TreeItem* parent = nullptr;
     std::vector<std::unique_ptr<TreeItem>> children;
     TreeItemRecord record;
+    // The width of the text the tree last showed for the item (pixels) and a key of that text:
+    // measured again only when the text changes.
+    int textWidth = -1;
+    std::size_t textKey = 0;
+    bool textExact = false; // measured whole, not by its characters' advances
     // The item's place in its parent's children (or the top level), kept by SignalTree so that
     // the next item of a walk is found without searching the sibling list. Code that reorders a
     // children list itself calls SignalTree::renumber on it.
