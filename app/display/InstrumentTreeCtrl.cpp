@@ -408,7 +408,10 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     ps.client = clientArea();
     ps.originX = -m_hPos;
     ps.originY = m_tree.originY();
-    m_picture = QImage(std::max(ps.client.width(), 1), std::max(ps.client.height(), 1), QImage::Format_RGB32);
+    // The picture of the last paint is painted over whole: its pixels are used again.
+    const QSize pictureSize(std::max(ps.client.width(), 1), std::max(ps.client.height(), 1));
+    if (m_picture.size() != pictureSize)
+        m_picture = QImage(pictureSize, QImage::Format_RGB32);
     QPainter p(&m_picture);
     p.setFont(m_itemFont);
     ps.p = &p;

@@ -83,8 +83,14 @@ void CY_WriterView::CreateMemoryDC() {
     // The page span and the centre follow the width at once: printing, page scrolling and edge
     // snapping count in page spans, and a span left from the old width skips or repeats time.
     m_scale.recompute();
-    auto bitmap =
-        std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(), Himetric::dpiY());
+    // A bitmap of the same size that no render worker holds any more lends its pixels.
+    std::shared_ptr<MemoryBitmap> bitmap;
+    if (m_bitmap && m_bitmap.use_count() == 1 && m_bitmap->width() == m_scale.ClientWidth &&
+        m_bitmap->height() == m_scale.ClientHeight && m_bitmap->image().format() == QImage::Format_RGB32)
+        bitmap = std::make_shared<MemoryBitmap>(std::move(m_bitmap->image()), Himetric::dpiX(), Himetric::dpiY());
+    else
+        bitmap = std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(),
+                                                Himetric::dpiY());
     bitmap->backgroundColor = fromQColor(QApplication::palette().color(QPalette::Midlight));
     bitmap->textColor = RGB(255, 255, 255);
     if (m_host) {
@@ -308,9 +314,10 @@ void CY_WriterView::OnInitialUpdate(bool loadedFromFile) {
             m_host->showWaitError("MemoryDCFreeEvent1");
         return;
     }
-    UnlockMemoryDC(); // the placement re-renders the pane, which takes the lock itself
+    UnlockMemoryDC();
+    // The pane is drawn at its next paint: the tree lays its new rows out at its own paint first.
     if (CInstrumentTreeCtrl* tree = GetPaneTree(); tree && tree->isVisible())
-        LayoutPaneTrees();
+        LayoutPaneTrees(false);
     RefreshDeviceTabs();
     RefreshMeasurements();
 }

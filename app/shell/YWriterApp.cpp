@@ -2,6 +2,7 @@
 
 #include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
+#include "display/Y_WriterView.h"
 #include "document/Y_WriterDoc.h"
 #include "io/ByteReader.h"
 #include "kit/pages/UiWaitPump.h"
@@ -492,7 +493,12 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
         // show it. An opened file starts unmodified.
         if (mainFrame) {
             mainFrame->CreateDeviceBars();
-            mainFrame->RedrawAllPanes();
+            // The panes draw the file at their next paint, once the trees have laid out its rows
+            // (a render now would draw rows that have no place yet).
+            for (int r = 0; r < mainFrame->splitterRows(); ++r)
+                for (int c = 0; c < mainFrame->splitterColumns(); ++c)
+                    if (CY_WriterView* view = mainFrame->pane(r, c); view && view->isVisible())
+                        view->RequestReShow();
             if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
                 analysis->OnAnalysisRefresh(-1);
         }
