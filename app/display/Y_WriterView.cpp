@@ -178,7 +178,7 @@ void CY_WriterView::ReShow(int mode) {
             m_host->showWaitError("ReShow");
         }
         RenderAllInline(print);
-        if (!print)
+        if (!print && !m_inPaint)
             viewport()->update();
         break;
     }
@@ -364,8 +364,12 @@ void CY_WriterView::resizeEvent(QResizeEvent* event) {
 // ---- Painting the window ------------------------------------------------------------------------------
 
 void CY_WriterView::paintEvent(QPaintEvent* event) {
-    if (m_reShowPending && m_bitmap)
+    if (m_reShowPending && m_bitmap) {
+        // Drawn now for this paint: no further paint is asked for.
+        m_inPaint = true;
         ReShow(1);
+        m_inPaint = false;
+    }
     QPainter p(viewport());
     if (!m_bitmap) {
         if (m_host)

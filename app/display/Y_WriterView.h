@@ -344,6 +344,7 @@ private:
     corvanta::DisplayHost* m_host;
     int m_initialised = 0;
     bool m_reShowPending = false;
+    bool m_inPaint = false; // a pending ReShow runs inside paintEvent
     int m_fullRenders = 0;
     std::shared_ptr<corvanta::Event> m_lock;
     std::shared_ptr<corvanta::Event> m_gate;
