@@ -250,16 +250,16 @@ BENCHMARK(BM_CreateBusFromChecked)->Arg(1000)->Arg(10000)->Unit(benchmark::kMill
 BENCHMARK(BM_DissolveBus)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same benchmark over the netlist files and the two shapes that stress buses and flat lists.
+// The first open of a size is part of the timing: the program meets a file with a cold heap too.
 static const bool registered = [] {
-    for (int n : {1000, 10000, 100000})
-        benchmark::RegisterBenchmark(("BM_OpenVcdNetlist/" + std::to_string(n)).c_str(), [n](benchmark::State& s) {
-            openEachIteration(s, "netlist" + std::to_string(n), [n] { return NetlistVcd::netlist(n); });
+    auto add = [](const std::string& name, const std::function<NetlistVcd()>& make) {
+        benchmark::RegisterBenchmark(("BM_OpenVcdNetlist/" + name).c_str(), [name, make](benchmark::State& s) {
+            openEachIteration(s, name, make);
         })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_OpenVcdNetlist/vectors2000x32", [](benchmark::State& s) {
-        openEachIteration(s, "vectors2000x32", [] { return NetlistVcd::vectors(2000, 32); });
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_OpenVcdNetlist/flat20000", [](benchmark::State& s) {
-        openEachIteration(s, "flat20000", [] { return NetlistVcd::flatBits(20000); });
-    })->Unit(benchmark::kMillisecond);
+    };
+    for (int n : {1000, 10000, 100000})
+        add(std::to_string(n), [n] { return NetlistVcd::netlist(n); });
+    add("vectors2000x32", [] { return NetlistVcd::vectors(2000, 32); });
+    add("flat20000", [] { return NetlistVcd::flatBits(20000); });
     return true;
 }();
