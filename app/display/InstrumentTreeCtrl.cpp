@@ -55,6 +55,7 @@ struct CInstrumentTreeCtrl::PaintState {
     int originX = 0;
     int originY = 0;
     bool plain = false;
+    const QFontMetrics* metrics = nullptr;
 };
 
 CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -62,6 +63,7 @@ CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* p
     m_itemFont.setPixelSize(11);
     m_itemFont.setWeight(QFont::Normal);
     m_itemFont.setStyleHint(QFont::Serif);
+    m_charAdvance.fill(-1);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -124,6 +126,15 @@ bool CInstrumentTreeCtrl::DeleteItem(TreeItem* item) {
     if (item == m_dragSource || item == m_dropTarget || item == m_resizeItem)
         m_dragSource = m_dropTarget = m_resizeItem = nullptr;
     return m_tree.deleteItem(item);
+}
+
+int CInstrumentTreeCtrl::DeleteItems(const std::vector<TreeItem*>& items) {
+    // A drag or resize in progress loses its items when any of them goes.
+    const int removed = m_tree.deleteItems(items);
+    auto gone = [this](const TreeItem* item) { return item && !m_tree.contains(item); };
+    if (gone(m_dragSource) || gone(m_dropTarget) || gone(m_resizeItem))
+        m_dragSource = m_dropTarget = m_resizeItem = nullptr;
+    return removed;
 }
 
 void CInstrumentTreeCtrl::DeleteAllItems() {
@@ -229,6 +240,32 @@ void CInstrumentTreeCtrl::paintEvent(QPaintEvent*) {
     }
 }
 
+int CInstrumentTreeCtrl::textWidthOf(PaintState& ps, TreeItem* item, const std::string& text, bool drawn) {
+    // Shaping a text is the slow part of a paint of many thousand rows: a text is measured once,
+    // and a row that is not drawn is measured by the advances of its characters (kerning left
+    // out) until it is.
+    const std::size_t key = std::hash<std::string>{}(text);
+    if (item->textWidth >= 0 && item->textKey == key && (item->textExact || !drawn))
+        return item->textWidth;
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    if (drawn || !ascii) {
+        item->textWidth = ps.metrics->horizontalAdvance(QString::fromStdString(text));
+        item->textExact = true;
+    } else {
+        int width = 0;
+        for (char c : text) {
+            int& advance = m_charAdvance[static_cast<unsigned char>(c)];
+            if (advance < 0)
+                advance = ps.metrics->horizontalAdvance(QChar(c));
+            width += advance;
+        }
+        item->textWidth = width;
+        item->textExact = false;
+    }
+    item->textKey = key;
+    return item->textWidth;
+}
+
 void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
     item->record.onScreen = 0;
     if (item->label)
@@ -253,7 +290,10 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     const int top = y + ps.originY;
     const int width = ps.client.width();
 
-    if (!plain) {
+    // Every row is laid out (its geometry goes into its label, its text widens the scroll range);
+    // only the rows inside the client area are drawn.
+    const bool visible = top + h >= ps.client.top() && top <= ps.client.bottom();
+    if (!plain && visible) {
         QLinearGradient g(0, top + 1, 0, top + h);
         if (item->checked) {
             g.setColorAt(0, corvanta::toQColor(label->SelectColor));
@@ -277,7 +317,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     const bool parent = !item->children.empty();
     int tx = depth * kBox + x0 + (parent ? 11 : 1);
 
-    if (parent && m_hasButtons && label->Class != 1) {
+    if (visible && parent && m_hasButtons && label->Class != 1) {
         const QRect box(item->record.boxX, item->record.boxY + ps.originY, kBox, kBox);
         draw3dRect(p, box.adjusted(0, 0, -1, -1), QColor(200, 200, 200), QColor(100, 100, 100));
         p.setPen(Qt::black);
@@ -288,30 +328,35 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
                        item->record.boxY + ps.originY + 8);
     }
     if (m_showImages && label->ImageIndex > 0 && m_host) {
-        const QImage image = m_host->treeItemImage(label->ImageIndex);
-        if (!image.isNull())
-            p.drawImage(QPoint(ps.originX + tx + 1, item->record.boxY + ps.originY), image);
+        if (visible) {
+            const QImage image = m_host->treeItemImage(label->ImageIndex);
+            if (!image.isNull())
+                p.drawImage(QPoint(ps.originX + tx + 1, item->record.boxY + ps.originY), image);
+        }
         tx += 28;
     }
-    const QString qtext = QString::fromStdString(text);
-    const QFontMetrics fm(m_itemFont);
-    const int textWidth = fm.horizontalAdvance(qtext);
+    const QFontMetrics& fm = *ps.metrics;
+    const int textWidth = textWidthOf(ps, item, text, visible);
     const int textTop = y + h / 2 - fm.height() / 2 + ps.originY;
-    p.setPen(item->checked ? paletteColor(QPalette::HighlightedText) : paletteColor(QPalette::WindowText));
-    if (plain)
-        p.setPen(Qt::black);
-    p.drawText(QPoint(ps.originX + tx + 1, textTop + fm.ascent()), qtext);
+    if (visible) {
+        p.setPen(item->checked ? paletteColor(QPalette::HighlightedText) : paletteColor(QPalette::WindowText));
+        if (plain)
+            p.setPen(Qt::black);
+        p.drawText(QPoint(ps.originX + tx + 1, textTop + fm.ascent()), QString::fromStdString(text));
+    }
     item->record.right = tx + 1 + textWidth;
     m_paintedWidth = std::max(m_paintedWidth, tx + 1 + textWidth);
     m_paintedHeight = std::max(m_paintedHeight, textTop + fm.height());
 
-    const QRect frame(QPoint(1, top == ps.client.top() ? top + 1 : top), QPoint(width - 1, top + h));
-    if (plain) {
-        p.setPen(Qt::black);
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(frame.adjusted(0, 0, -1, -1));
-    } else {
-        draw3dRect(p, frame, paletteColor(QPalette::Light), paletteColor(QPalette::Dark));
+    if (visible) {
+        const QRect frame(QPoint(1, top == ps.client.top() ? top + 1 : top), QPoint(width - 1, top + h));
+        if (plain) {
+            p.setPen(Qt::black);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(frame.adjusted(0, 0, -1, -1));
+        } else {
+            draw3dRect(p, frame, paletteColor(QPalette::Light), paletteColor(QPalette::Dark));
+        }
     }
     ++m_paintedRows;
 
@@ -363,10 +408,15 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     ps.client = clientArea();
     ps.originX = -m_hPos;
     ps.originY = m_tree.originY();
-    m_picture = QImage(std::max(ps.client.width(), 1), std::max(ps.client.height(), 1), QImage::Format_RGB32);
+    // The picture of the last paint is painted over whole: its pixels are used again.
+    const QSize pictureSize(std::max(ps.client.width(), 1), std::max(ps.client.height(), 1));
+    if (m_picture.size() != pictureSize)
+        m_picture = QImage(pictureSize, QImage::Format_RGB32);
     QPainter p(&m_picture);
     p.setFont(m_itemFont);
     ps.p = &p;
+    const QFontMetrics metrics(m_itemFont);
+    ps.metrics = &metrics;
     m_paintedWidth = m_paintedHeight = m_paintedRows = 0;
 
     const bool white = print && m_host && m_host->viewSettings().print.whiteBackground;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -58,6 +59,8 @@ public:
     Item* InsertItem(Item* parent, const std::string& text, SignalLabel* label, int image, int selectedImage);
     Item* InsertItemRaw(Item* parent, const std::string& text, SignalLabel* label, int image, bool atFront);
     bool DeleteItem(Item* item);
+    // Deletes many items (with their children) in one pass.
+    int DeleteItems(const std::vector<Item*>& items);
     void DeleteAllItems();
 
     // ---- Painting -------------------------------------------------------------------------------
@@ -174,6 +177,7 @@ protected:
 private:
     struct PaintState;
     int paintItem(PaintState& ps, Item* item, int x0, int y, int gap, int depth, bool plain);
+    int textWidthOf(PaintState& ps, Item* item, const std::string& text, bool drawn);
     void clearOnScreen(Item* item);
     void updateScrollBars();
     void syncPaneScrollBars();
@@ -200,6 +204,7 @@ private:
     QPoint m_buttonDown;
     int m_timer1 = 0;
     QFont m_itemFont;
+    std::array<int, 128> m_charAdvance; // pixels of each ASCII character in the item font; -1 unknown
     bool m_hasLines = true;
     bool m_hasButtons = true;
     bool m_showImages = true;

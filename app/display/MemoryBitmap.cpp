@@ -10,6 +10,11 @@ MemoryBitmap::MemoryBitmap(int widthPixels, int heightPixels, double dpiX, doubl
     m_image.fill(Qt::black);
 }
 
+MemoryBitmap::MemoryBitmap(QImage&& recycled, double dpiX, double dpiY)
+    : m_image(std::move(recycled)), m_dpiX(dpiX > 0 ? dpiX : 96.0), m_dpiY(dpiY > 0 ? dpiY : 96.0) {
+    m_image.fill(Qt::black);
+}
+
 int MemoryBitmap::himetricWidth() const {
     return static_cast<int>(std::floor(width() * 2540.0 / m_dpiX + 0.5));
 }

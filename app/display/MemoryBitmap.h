@@ -16,6 +16,9 @@ namespace corvanta {
 class MemoryBitmap {
 public:
     MemoryBitmap(int widthPixels, int heightPixels, double dpiX, double dpiY);
+    // A bitmap on the pixels of an earlier one of the same size (cleared): no new memory, whose
+    // first touch costs more than the clearing.
+    MemoryBitmap(QImage&& recycled, double dpiX, double dpiY);
 
     QImage& image() { return m_image; }
     const QImage& image() const { return m_image; }

@@ -129,6 +129,8 @@ void LiftChildren(SignalTree& tree, TreeItem* item);
 // named it as their bus become plain signals. False, with the list unchanged, when the label is
 // not in the list.
 bool DeleteSignalLabel(SharedMemControlHandle* device, SignalLabel* label);
+// DeleteSignalLabel for many labels of one device in one pass over its list; returns how many went.
+int DeleteSignalLabels(SharedMemControlHandle* device, const std::vector<SignalLabel*>& labels);
 
 // ---- Names ------------------------------------------------------------------------------------------
 // Renames the checked items, depth first: one checked item takes the typed name, several take the

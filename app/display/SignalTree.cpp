@@ -62,6 +62,52 @@ void SignalTree::writeGeometry(SignalLabel* label, const RowGeometry& g, bool on
 
 // ---- Structure ------------------------------------------------------------------------------------
 
+std::vector<std::unique_ptr<TreeItem>>& SignalTree::siblingsOf(const TreeItem* item) {
+    return item->parent ? item->parent->children : m_items;
+}
+
+const std::vector<std::unique_ptr<TreeItem>>& SignalTree::siblingsOf(const TreeItem* item) const {
+    return item->parent ? item->parent->children : m_items;
+}
+
+void SignalTree::renumber(std::vector<std::unique_ptr<TreeItem>>& list, std::size_t from) {
+    for (std::size_t i = from; i < list.size(); ++i)
+        list[i]->place = i;
+}
+
+std::size_t SignalTree::placeOf(const TreeItem* item) const {
+    const auto& list = siblingsOf(item);
+    if (item->place < list.size() && list[item->place].get() == item)
+        return item->place;
+    // The list was reordered behind the tree's back (a sort): number it again once.
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i]->place = i;
+    return item->place;
+}
+
+void SignalTree::enroll(TreeItem* item) {
+    m_live.insert(item);
+    if (item->label) {
+        LabelItems& entry = m_byLabel[item->label];
+        if (!entry.item)
+            entry.item = item;
+        ++entry.count;
+    }
+}
+
+void SignalTree::forget(TreeItem* item) {
+    m_live.erase(item);
+    if (item->label) {
+        const auto at = m_byLabel.find(item->label);
+        if (at != m_byLabel.end() && --at->second.count <= 0)
+            m_byLabel.erase(at);
+        else if (at != m_byLabel.end() && at->second.item == item)
+            at->second.item = nullptr; // another item carries the label: found again when asked
+    }
+    for (auto& child : item->children)
+        forget(child.get());
+}
+
 TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
                                  int selectedImage, bool atFront) {
     auto item = std::make_unique<TreeItem>();
@@ -75,23 +121,71 @@ TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, Sign
     item->record.right = item->record.left;
     TreeItem* raw = item.get();
     auto& list = parent ? parent->children : m_items;
-    if (atFront)
+    if (atFront) {
         list.insert(list.begin(), std::move(item));
-    else
+        renumber(list);
+    } else {
+        raw->place = list.size();
         list.push_back(std::move(item));
+    }
+    enroll(raw);
     return raw;
 }
 
 bool SignalTree::deleteItem(TreeItem* item) {
     if (!contains(item))
         return false;
-    auto& list = item->parent ? item->parent->children : m_items;
-    list.erase(std::remove_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; }), list.end());
+    auto& list = siblingsOf(item);
+    const std::size_t at = placeOf(item);
+    forget(item);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+    renumber(list, at);
     return true;
+}
+
+int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
+    // Items inside other listed items go with them.
+    std::unordered_set<const TreeItem*> doomed;
+    for (TreeItem* item : items)
+        if (contains(item))
+            doomed.insert(item);
+    std::vector<std::vector<std::unique_ptr<TreeItem>>*> lists;
+    std::unordered_set<const void*> seen;
+    int removed = 0;
+    for (TreeItem* item : items) {
+        if (!doomed.count(item))
+            continue;
+        bool inside = false;
+        for (const TreeItem* at = item->parent; at && !inside; at = at->parent)
+            inside = doomed.count(at) != 0;
+        if (inside)
+            continue;
+        auto& list = siblingsOf(item);
+        if (seen.insert(&list).second)
+            lists.push_back(&list);
+    }
+    for (auto* list : lists) {
+        auto keep = list->begin();
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (doomed.count(it->get())) {
+                forget(it->get());
+                ++removed;
+            } else {
+                if (keep != it)
+                    *keep = std::move(*it);
+                ++keep;
+            }
+        }
+        list->erase(keep, list->end());
+        renumber(*list);
+    }
+    return removed;
 }
 
 void SignalTree::deleteAllItems() {
     m_items.clear();
+    m_live.clear();
+    m_byLabel.clear();
 }
 
 void SignalTree::forEach(const std::function<void(TreeItem*)>& visit) const {
@@ -104,33 +198,40 @@ TreeItem* SignalTree::nextItem(const TreeItem* item) const {
         return nullptr;
     if (!item->children.empty())
         return item->children.front().get();
+    return nextItemAfterSubtree(item);
+}
+
+TreeItem* SignalTree::nextItemAfterSubtree(const TreeItem* item) const {
     for (const TreeItem* at = item; at; at = at->parent) {
-        const auto& list = at->parent ? at->parent->children : m_items;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].get() != at)
-                continue;
-            if (i + 1 < list.size())
-                return list[i + 1].get();
-            break;
-        }
+        const auto& list = siblingsOf(at);
+        const std::size_t i = placeOf(at);
+        if (i + 1 < list.size())
+            return list[i + 1].get();
     }
     return nullptr;
 }
 
 TreeItem* SignalTree::findSignalItem(int device, const SignalLabel* label) const {
+    if (!label) {
+        for (TreeItem* it = firstItem(); it; it = nextItem(it))
+            if (!it->label)
+                return it;
+        return nullptr;
+    }
+    if (label->DeviceIndex != device)
+        return nullptr;
+    const auto at = m_byLabel.find(label);
+    if (at == m_byLabel.end())
+        return nullptr;
+    if (at->second.item)
+        return at->second.item;
+    // The first item of a label carried twice went: take the next one (a rare walk).
     for (TreeItem* it = firstItem(); it; it = nextItem(it))
-        if (it->label == label && (!label || label->DeviceIndex == device))
+        if (it->label == label) {
+            at->second.item = it;
             return it;
+        }
     return nullptr;
-}
-
-bool SignalTree::contains(const TreeItem* item) const {
-    if (!item)
-        return false;
-    for (TreeItem* it = firstItem(); it; it = nextItem(it))
-        if (it == item)
-            return true;
-    return false;
 }
 
 bool SignalTree::isInside(const TreeItem* item, const TreeItem* ancestor) {
@@ -160,37 +261,133 @@ void freshenMoved(SignalTree& tree, TreeItem* item, std::size_t textChars) {
 
 } // namespace
 
-bool SignalTree::reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling,
-                              std::size_t textChars) {
+bool SignalTree::canMoveUnder(const TreeItem* item, const TreeItem* parent) const {
+    return contains(item) && item != parent && !(parent && isInside(parent, item));
+}
+
+bool SignalTree::reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling, std::size_t textChars) {
     if (!contains(item) || item == parent || item == sibling)
         return false;
-    if (place == Place::After) {
+    if (place == Place::After || place == Place::Before) {
         if (!contains(sibling))
             return false;
         parent = sibling->parent;
     } else if (parent && !contains(parent)) {
         return false;
     }
-    if (parent && (parent == item || isInside(parent, item)))
+    if (!canMoveUnder(item, parent))
         return false;
     if (sibling && isInside(sibling, item))
         return false;
+    return !reinsertItems({item}, parent, place, sibling, textChars).empty();
+}
 
-    auto& from = item->parent ? item->parent->children : m_items;
-    auto it = std::find_if(from.begin(), from.end(), [item](const auto& p) { return p.get() == item; });
-    std::unique_ptr<TreeItem> owned = std::move(*it);
-    from.erase(it);
+std::vector<TreeItem*> SignalTree::reinsertItems(const std::vector<TreeItem*>& items, TreeItem* parent, Place place,
+                                                 TreeItem* sibling, std::size_t textChars) {
+    std::vector<TreeItem*> moved;
+    if (place == Place::After || place == Place::Before) {
+        if (!contains(sibling))
+            return moved;
+        parent = sibling->parent;
+    } else if (parent && !contains(parent)) {
+        return moved;
+    }
+    // Which items move: those in the tree that are neither the place nor hold it, once each.
+    std::unordered_set<const TreeItem*> moving;
+    for (TreeItem* item : items) {
+        if (!contains(item) || moving.count(item))
+            continue;
+        if (item == sibling || !canMoveUnder(item, parent) || (sibling && isInside(sibling, item))) {
+            setChecked(item, false);
+            continue;
+        }
+        moving.insert(item);
+        moved.push_back(item);
+    }
+    // An item inside another moving item goes with it, not by itself.
+    std::vector<TreeItem*> roots;
+    for (TreeItem* item : moved) {
+        bool inside = false;
+        for (const TreeItem* at = item->parent; at && !inside; at = at->parent)
+            inside = moving.count(at) != 0;
+        if (!inside)
+            roots.push_back(item);
+    }
+    moved = roots;
+    if (moved.empty())
+        return moved;
+
+    // Take them out of their lists: one pass over each list they leave.
+    std::vector<std::unique_ptr<TreeItem>> block(moved.size());
+    std::unordered_map<const TreeItem*, std::size_t> order;
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        order[moved[i]] = i;
+    std::unordered_set<const void*> done;
+    for (TreeItem* item : moved) {
+        auto& list = siblingsOf(item);
+        if (!done.insert(&list).second)
+            continue;
+        auto keep = list.begin();
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            const auto o = order.find(it->get());
+            if (o != order.end()) {
+                block[o->second] = std::move(*it);
+            } else {
+                if (keep != it)
+                    *keep = std::move(*it);
+                ++keep;
+            }
+        }
+        list.erase(keep, list.end());
+        renumber(list);
+    }
 
     auto& to = parent ? parent->children : m_items;
-    auto at = to.end();
+    std::size_t at = to.size();
     if (place == Place::FirstChild)
-        at = to.begin();
+        at = 0;
     else if (place == Place::After)
-        at = std::next(std::find_if(to.begin(), to.end(), [sibling](const auto& p) { return p.get() == sibling; }));
-    owned->parent = parent;
-    to.insert(at, std::move(owned));
-    freshenMoved(*this, item, textChars);
-    return true;
+        at = placeOf(sibling) + 1;
+    else if (place == Place::Before)
+        at = placeOf(sibling);
+    for (auto& owned : block)
+        owned->parent = parent;
+    to.insert(to.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(block.begin()),
+              std::make_move_iterator(block.end()));
+    renumber(to, at);
+    for (TreeItem* item : moved)
+        freshenMoved(*this, item, textChars);
+    return moved;
+}
+
+int SignalTree::liftAndRemove(const std::vector<TreeItem*>& items, std::size_t textChars) {
+    std::unordered_set<const TreeItem*> doomed;
+    for (TreeItem* item : items)
+        if (contains(item) && !item->parent)
+            doomed.insert(item);
+    if (doomed.empty())
+        return 0;
+    std::vector<std::unique_ptr<TreeItem>> top;
+    top.reserve(m_items.size());
+    std::vector<TreeItem*> lifted;
+    for (auto& owned : m_items) {
+        if (!doomed.count(owned.get())) {
+            top.push_back(std::move(owned));
+            continue;
+        }
+        for (auto& child : owned->children) {
+            child->parent = nullptr;
+            lifted.push_back(child.get());
+            top.push_back(std::move(child));
+        }
+        owned->children.clear();
+        forget(owned.get());
+    }
+    m_items = std::move(top);
+    renumber(m_items);
+    for (TreeItem* item : lifted)
+        freshenMoved(*this, item, textChars);
+    return static_cast<int>(doomed.size());
 }
 
 void SignalTree::saveCheckStates() {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct SignalLabel;
@@ -41,6 +43,15 @@ struct TreeItem {
     TreeItem* parent = nullptr;
     std::vector<std::unique_ptr<TreeItem>> children;
     TreeItemRecord record;
+    // The width of the text the tree last showed for the item (pixels) and a key of that text:
+    // measured again only when the text changes.
+    int textWidth = -1;
+    std::size_t textKey = 0;
+    bool textExact = false; // measured whole, not by its characters' advances
+    // The item's place in its parent's children (or the top level), kept by SignalTree so that
+    // the next item of a walk is found without searching the sibling list. Code that reorders a
+    // children list itself calls SignalTree::renumber on it.
+    std::size_t place = 0;
 };
 
 // The row geometry a signal tree writes into a label for one pane row (view units: HIMETRIC,
@@ -82,22 +93,33 @@ public:
                          bool atFront = false);
     // Removes the item with its children; false when it is not in the tree.
     bool deleteItem(TreeItem* item);
+    // Removes every listed item that is in the tree, with its children, in one pass over each
+    // sibling list touched. Returns the number removed.
+    int deleteItems(const std::vector<TreeItem*>& items);
     void deleteAllItems();
     const std::vector<std::unique_ptr<TreeItem>>& topLevel() const { return m_items; }
     bool empty() const { return m_items.empty(); }
     // Depth first over every item (children of collapsed parents too).
     void forEach(const std::function<void(TreeItem*)>& visit) const;
     // The next item of a depth-first walk: first child, next sibling, the parent's next sibling.
+    // Constant time per step (amortised), so a whole walk is linear in the items.
     TreeItem* nextItem(const TreeItem* item) const;
+    // The next item of a depth-first walk that does not enter `item`'s children.
+    TreeItem* nextItemAfterSubtree(const TreeItem* item) const;
     TreeItem* firstItem() const { return m_items.empty() ? nullptr : m_items.front().get(); }
-    // The item carrying the label of that device; null when none.
+    // The item carrying the label of that device; null when none. Constant time: the tree keeps
+    // a map from each label to its item.
     TreeItem* findSignalItem(int device, const SignalLabel* label) const;
-    bool contains(const TreeItem* item) const;
+    // Whether the item is in the tree (constant time; the pointer is never followed, so a deleted
+    // item may be asked about).
+    bool contains(const TreeItem* item) const { return item && m_live.count(item) != 0; }
+    int itemCount() const { return static_cast<int>(m_live.size()); }
     // Whether `item` lies inside `ancestor` (a child, a child's child, ...).
     static bool isInside(const TreeItem* item, const TreeItem* ancestor);
 
     // Where a re-inserted item goes among the children of its new parent (null: the top level).
-    enum class Place { FirstChild, LastChild, After };
+    // After and Before place it next to a sibling, whose parent becomes the item's.
+    enum class Place { FirstChild, LastChild, After, Before };
     // Moves an item with its children under `parent`, as the first or last child or right after
     // `sibling` (Place::After; the parent is then the sibling's). It is re-inserted as the tree
     // control re-inserts: every moved text is cut to textChars characters (the labels keep their
@@ -105,6 +127,18 @@ public:
     // with nothing moved, when the item would go inside itself or a place is not in the tree.
     bool reinsertItem(TreeItem* item, TreeItem* parent, Place place, TreeItem* sibling = nullptr,
                       std::size_t textChars = ItemTextChars);
+    // Moves the listed items, in their order, as one block to the place that reinsertItem names,
+    // re-inserted as reinsertItem re-inserts each. Items that cannot move there (not in the tree,
+    // the place itself, or the place inside them) stay where they are, unchecked. One pass over
+    // each sibling list touched, whatever the number of items. Returns the items moved.
+    std::vector<TreeItem*> reinsertItems(const std::vector<TreeItem*>& items, TreeItem* parent, Place place,
+                                         TreeItem* sibling = nullptr, std::size_t textChars = ItemTextChars);
+    // Replaces each listed top-level item by its children, in their order, re-inserted with their
+    // texts cut to textChars characters; the listed items go. Items that are not top-level
+    // items of this tree are left alone. One pass over the top level. Returns the items removed.
+    int liftAndRemove(const std::vector<TreeItem*>& items, std::size_t textChars);
+    // Numbers the places of a children list again after code reordered it.
+    static void renumber(std::vector<std::unique_ptr<TreeItem>>& list, std::size_t from = 0);
     // The saved check of every item (bus creation and deletion across trees).
     void saveCheckStates();
     void restoreCheckStates();
@@ -190,7 +224,23 @@ private:
     };
     void collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const;
     int levelOf(const TreeItem* item) const; // 0 bus, 1 bus member, 2 top-level plain signal
+    std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item);
+    const std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item) const;
+    // The item's place in its sibling list, numbering the list again when it was reordered.
+    std::size_t placeOf(const TreeItem* item) const;
+    void enroll(TreeItem* item);
+    void forget(TreeItem* item); // the item and its children
+    // Whether the item can be moved under `parent` (null: the top level).
+    bool canMoveUnder(const TreeItem* item, const TreeItem* parent) const;
 
+    // Every item of the tree, and the item of each label (the first inserted, with the number of
+    // items that carry the label).
+    struct LabelItems {
+        TreeItem* item = nullptr;
+        int count = 0;
+    };
+    std::unordered_set<const TreeItem*> m_live;
+    mutable std::unordered_map<const SignalLabel*, LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;
     int m_paneRow = 0;
     int m_tab = 0;

@@ -83,8 +83,14 @@ void CY_WriterView::CreateMemoryDC() {
     // The page span and the centre follow the width at once: printing, page scrolling and edge
     // snapping count in page spans, and a span left from the old width skips or repeats time.
     m_scale.recompute();
-    auto bitmap =
-        std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(), Himetric::dpiY());
+    // A bitmap of the same size that no render worker holds any more lends its pixels.
+    std::shared_ptr<MemoryBitmap> bitmap;
+    if (m_bitmap && m_bitmap.use_count() == 1 && m_bitmap->width() == m_scale.ClientWidth &&
+        m_bitmap->height() == m_scale.ClientHeight && m_bitmap->image().format() == QImage::Format_RGB32)
+        bitmap = std::make_shared<MemoryBitmap>(std::move(m_bitmap->image()), Himetric::dpiX(), Himetric::dpiY());
+    else
+        bitmap = std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(),
+                                                Himetric::dpiY());
     bitmap->backgroundColor = fromQColor(QApplication::palette().color(QPalette::Midlight));
     bitmap->textColor = RGB(255, 255, 255);
     if (m_host) {
@@ -157,6 +163,10 @@ void CY_WriterView::ReShow(int mode) {
         const bool print = mode == 3;
         if (!m_bitmap)
             break;
+        if (!print) {
+            m_reShowPending = false;
+            ++m_fullRenders;
+        }
         if (LockMemoryDC()) {
             DrawBackground(print);
             {
@@ -168,7 +178,7 @@ void CY_WriterView::ReShow(int mode) {
             m_host->showWaitError("ReShow");
         }
         RenderAllInline(print);
-        if (!print)
+        if (!print && !m_inPaint)
             viewport()->update();
         break;
     }
@@ -180,7 +190,12 @@ void CY_WriterView::ReShow(int mode) {
     }
 }
 
-void CY_WriterView::LayoutPaneTrees() {
+void CY_WriterView::RequestReShow() {
+    m_reShowPending = true;
+    viewport()->update();
+}
+
+void CY_WriterView::LayoutPaneTrees(bool renderNow) {
     m_rulerHeight = Himetric::yToPixels(1200);
     if (!m_host)
         return;
@@ -203,7 +218,10 @@ void CY_WriterView::LayoutPaneTrees() {
                 tree->setGeometry(QRect(QPoint(bar.left() + 5, bar.top() + ruler - 4),
                                         QPoint(bar.right() - 5, bar.top() + pane->viewScale().ClientHeight)));
                 m_host->placeDeviceTabStrip(bar);
-                pane->ReShow(1);
+                if (renderNow)
+                    pane->ReShow(1);
+                else
+                    pane->RequestReShow();
             } else {
                 const CY_WriterView* first = m_host->pane(0, 0);
                 const int above = first ? first->viewScale().ClientHeight : 0;
@@ -296,9 +314,10 @@ void CY_WriterView::OnInitialUpdate(bool loadedFromFile) {
             m_host->showWaitError("MemoryDCFreeEvent1");
         return;
     }
-    UnlockMemoryDC(); // the placement re-renders the pane, which takes the lock itself
+    UnlockMemoryDC();
+    // The pane is drawn at its next paint: the tree lays its new rows out at its own paint first.
     if (CInstrumentTreeCtrl* tree = GetPaneTree(); tree && tree->isVisible())
-        LayoutPaneTrees();
+        LayoutPaneTrees(false);
     RefreshDeviceTabs();
     RefreshMeasurements();
 }
@@ -335,13 +354,22 @@ void CY_WriterView::resizeEvent(QResizeEvent* event) {
     if (isVisible()) {
         CreateMemoryDC();
         UpdateScrollBar();
-        LayoutPaneTrees();
+        // A bar's animation resizes the panes in many steps: the pane is drawn again at its next
+        // paint, once for all the steps before it, not at each step.
+        LayoutPaneTrees(false);
+        RequestReShow();
     }
 }
 
 // ---- Painting the window ------------------------------------------------------------------------------
 
 void CY_WriterView::paintEvent(QPaintEvent* event) {
+    if (m_reShowPending && m_bitmap) {
+        // Drawn now for this paint: no further paint is asked for.
+        m_inPaint = true;
+        ReShow(1);
+        m_inPaint = false;
+    }
     QPainter p(viewport());
     if (!m_bitmap) {
         if (m_host)

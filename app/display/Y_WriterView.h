@@ -91,7 +91,13 @@ public:
     int GetRulerHeight() const { return m_rulerHeight; }
     int HimetricToPixels(int units) const;
     int PixelsToHimetric(int pixels) const;
-    void LayoutPaneTrees();
+    // Places the trees beside the panes; the first pane is drawn again at once, or (renderNow
+    // false: a step of a resize) at its next paint.
+    void LayoutPaneTrees(bool renderNow = true);
+    // The pane is drawn again (ReShow(1)) at its next paint, once however often it is asked.
+    void RequestReShow();
+    // How many times the pane was drawn again in full (ReShow(1)) since it was made.
+    int fullRenders() const { return m_fullRenders; }
     void RefreshDeviceTabs();
     const std::vector<int>& gridPositions() const { return m_gridPositions; }
     // The ruler's labels of the last DrawRuler: left and right end of each (view units).
@@ -337,6 +343,9 @@ private:
 
     corvanta::DisplayHost* m_host;
     int m_initialised = 0;
+    bool m_reShowPending = false;
+    bool m_inPaint = false; // a pending ReShow runs inside paintEvent
+    int m_fullRenders = 0;
     std::shared_ptr<corvanta::Event> m_lock;
     std::shared_ptr<corvanta::Event> m_gate;
     std::shared_ptr<corvanta::MemoryBitmap> m_bitmap;

@@ -21,7 +21,6 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
-
 using namespace corvanta;
 
 namespace {
@@ -161,7 +160,7 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
             label->FirstBit = memberCounter++;
             if (label->CreatedFlag && bus) {
                 label->BitIndex = bitCounter++;
-                bus->BusValueText.insert(bus->BusValueText.begin(), ' ');
+                bus->BusValueText.push_back(' '); // blanks only: the front or the end alike
             } else {
                 label->BitIndex = -1;
             }

@@ -61,6 +61,10 @@ public:
     // The client area changed size: the panes place the trees again. Set by the main frame.
     std::function<void()> clientResized;
 
+Q_SIGNALS:
+    // Every tree holds a device's signals now (the main frame's fill).
+    void treesFilled(int device);
+
 protected:
     int OnCreate() override;
     void OnSize(int cx, int cy) override;

@@ -421,7 +421,7 @@ bool CMainFrame::createDockingBars() {
     m_treeBar->DockAt(AFX_IDW_DOCKBAR_LEFT);
     m_treeBar->clientResized = [this] {
         if (CY_WriterView* first = pane(0, 0))
-            first->LayoutPaneTrees();
+            first->LayoutPaneTrees(false); // a step of a resize: drawn at the next paint
     };
 
     // The analysis bar: the measurement and spectrum pages; it takes its messages through the route.

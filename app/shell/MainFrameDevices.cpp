@@ -360,6 +360,7 @@ void CMainFrame::RefreshDeviceTabsAndTrees(bool fill) {
                 tree->hCursorOffsetsRequest.set();
                 tree->update();
             }
+            Q_EMIT m_treeBar->treesFilled(d);
         }
     }
     tabs->setCurrentIndex(0);
@@ -383,8 +384,7 @@ void CMainFrame::OnRemoveDevice(int index) {
             for (const auto& item : tree->model().topLevel())
                 if (item->device == index || (item->label && item->label->DeviceIndex == index))
                     doomed.push_back(item.get());
-            for (TreeItem* item : doomed)
-                tree->DeleteItem(item);
+            tree->DeleteItems(doomed);
         }
     }
     if (settings)

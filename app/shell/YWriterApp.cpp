@@ -3,6 +3,7 @@
 #include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
 #include "controls/SCBMiniDockFrameWnd.h"
+#include "display/Y_WriterView.h"
 #include "document/Y_WriterDoc.h"
 #include "io/ByteReader.h"
 #include "kit/pages/UiWaitPump.h"
@@ -484,20 +485,29 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
         return false;
     }
     {
+        // The wait cursor stays until the devices' bars are made and the trees filled: with many
+        // thousand signals that is a good part of the wait.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const BOOL added = OpenVcdAsFileDevice(name, file);
-        QApplication::restoreOverrideCursor();
-        if (!added)
+        if (!added) {
+            QApplication::restoreOverrideCursor();
             return false; // the device manager has told the user why
-    }
-    HaveDevices = 1;
-    // The new device's (absent) control bar, its tab and its signals in the trees; the panes show
-    // it. An opened file starts unmodified.
-    if (mainFrame) {
-        mainFrame->CreateDeviceBars();
-        mainFrame->RedrawAllPanes();
-        if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
-            analysis->OnAnalysisRefresh(-1);
+        }
+        HaveDevices = 1;
+        // The new device's (absent) control bar, its tab and its signals in the trees; the panes
+        // show it. An opened file starts unmodified.
+        if (mainFrame) {
+            mainFrame->CreateDeviceBars();
+            // The panes draw the file at their next paint, once the trees have laid out its rows
+            // (a render now would draw rows that have no place yet).
+            for (int r = 0; r < mainFrame->splitterRows(); ++r)
+                for (int c = 0; c < mainFrame->splitterColumns(); ++c)
+                    if (CY_WriterView* view = mainFrame->pane(r, c); view && view->isVisible())
+                        view->RequestReShow();
+            if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
+                analysis->OnAnalysisRefresh(-1);
+        }
+        QApplication::restoreOverrideCursor();
     }
     // The devices came from the VCD file, which must never be written over with a project file:
     // the document keeps no file until the user names one with Save As.

@@ -18,8 +18,8 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
-#include <QDeadlineTimer>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGridLayout>
 #include <QImage>
@@ -342,6 +342,8 @@ public:
         return r >= 0 && r < rows && c >= 0 && c < columns ? panes[r][c] : nullptr;
     }
     CInstrumentTreeCtrl* paneTree(int r) const override { return r >= 0 && r < 2 ? trees[r] : nullptr; }
+    // The tree bar's client area, where the panes place their trees (none: they stay put).
+    QRect treeBarClientRect() const override { return treeBar; }
     std::vector<VoltageCursorMark> voltageCursors(int) const override { return cursors; }
     bool setVoltageCursorPixel(int row, int index, int y) override {
         cursorDrops.push_back({row, index, y});
@@ -398,6 +400,7 @@ public:
     std::vector<unsigned> sheets; // the property sheets the panes and trees opened
     std::vector<unsigned> boxes;  // information and input-error boxes by string id
     int beeps = 0;
+    QRect treeBar;
 };
 
 // A window with the signal trees at the left and rows x columns panes beside them. Each tree

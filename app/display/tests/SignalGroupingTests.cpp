@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -531,3 +532,249 @@ TEST_F(Grouping, OnlyALabelOfTheDeviceIsDeleted) {
 }
 
 } // namespace
+
+// ---- The commands at the scale of a netlist ------------------------------------------------------------
+
+// Edit > Create Bus over thousands of signals of one scope, all checked, in both trees: one bus
+// in each tree holding every signal once, in the order they stood, named after their stem and
+// numbers; the labels follow at the next paint. Dissolve Bus gives them back as they were.
+TEST_F(Grouping, CreatingAndDissolvingABusOfThousandsOfSignals) {
+    const int n = 5000;
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+        names.push_back("top\\n" + std::to_string(i));
+        signal(names.back(), i);
+    }
+    SignalTree first, second;
+    second.setPaneRow(1);
+    build(first);
+    build(second);
+    first.checkAllShown();
+    ASSERT_EQ(first.countChecked(), n);
+
+    const std::vector<TreeItem*> made = CreateBusFromChecked({&first, &second}, first, services());
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(infos, (std::vector<unsigned>{IdsManyChecked}));
+    SignalLabel* busLabel = made[0]->label;
+    EXPECT_EQ(busLabel->Name, "top\\n[4999:0]");
+    for (SignalTree* tree : {&first, &second}) {
+        ASSERT_EQ(tree->topLevel().size(), 1u);
+        TreeItem* bus = tree->topLevel().front().get();
+        EXPECT_EQ(bus->label, busLabel);
+        EXPECT_TRUE(bus->checked);
+        EXPECT_EQ(texts(bus->children), names);
+        EXPECT_EQ(tree->countChecked(), 1);
+        EXPECT_EQ(tree->itemCount(), n + 1);
+    }
+    for (SignalLabel* l : device(0).h.SignalLabelArray)
+        l->CreatedFlag = 1; // shown at the last paint
+    ASSERT_TRUE(WriteTreeToLabels(first));
+    int bit = 0;
+    for (const auto& member : first.topLevel().front()->children) {
+        EXPECT_EQ(member->label->pBus, busLabel);
+        EXPECT_EQ(member->label->FirstBit, bit);
+        EXPECT_EQ(member->label->BitIndex, bit);
+        ++bit;
+    }
+    EXPECT_EQ(busLabel->BusValueText.size(), static_cast<std::size_t>(n));
+
+    EXPECT_EQ(DissolveCheckedBuses({&first, &second}, first, services()), 1);
+    EXPECT_FALSE(listed(busLabel));
+    for (SignalTree* tree : {&first, &second}) {
+        EXPECT_EQ(texts(tree->topLevel()), names);
+        EXPECT_EQ(tree->countChecked(), 0);
+    }
+    for (const SignalLabel* l : device(0).h.SignalLabelArray) {
+        EXPECT_EQ(l->pBus, nullptr);
+        EXPECT_EQ(l->IsBusMember, 0);
+    }
+}
+
+// Every third of 3,000 signals checked: the bus stands after the first of them and takes them in
+// their order; the others keep theirs. A device that already holds Bus0 .. Bus1999 names the next
+// bus Bus2000.
+TEST_F(Grouping, ABusOfScatteredSignalsAmongThousandsTakesTheFirstFreeName) {
+    for (int b = 0; b < 2000; ++b)
+        bus("Bus" + std::to_string(b), {{"b" + std::to_string(b), 100000 + b}});
+    std::vector<std::string> kept, members;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = (i % 2 ? "x" : "y") + std::to_string(i);
+        signal(name, i);
+        (i % 3 == 1 ? members : kept).push_back(name);
+    }
+    SignalTree tree;
+    build(tree);
+    for (int i = 1; i < 3000; i += 3)
+        tree.setChecked(item(tree, members[static_cast<std::size_t>(i / 3)]), true);
+    const std::vector<TreeItem*> made = CreateBusFromChecked({&tree}, tree, services());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->label->Name, "Bus2000"); // x and y stems: no name of the members
+    EXPECT_EQ(texts(made[0]->children), members);
+
+    // The top level: the 2,000 old buses, the unchecked signals in order, the bus after "y0"
+    // (the signal before the first checked one stays before it).
+    std::vector<std::string> expected;
+    for (int b = 0; b < 2000; ++b)
+        expected.push_back("Bus" + std::to_string(b));
+    for (const std::string& k : kept) {
+        expected.push_back(k);
+        if (k == "y0")
+            expected.push_back("Bus2000");
+    }
+    EXPECT_EQ(texts(tree.topLevel()), expected);
+}
+
+// Dropping checked items, against the rule as the user meets it: the checked items are taken one
+// after another in the tree's order, each after the one before has moved; a leaf dropped into a
+// bus becomes its last member, anything else goes before the target or right after it; a bus
+// left without members goes; a move that empties the target ends the drop.
+namespace {
+
+struct Node {
+    std::string name;
+    bool checked = false;
+    std::vector<Node> children;
+};
+using Forest = std::vector<Node>;
+
+struct Found {
+    Forest* list = nullptr;
+    std::size_t index = 0;
+    Node* parent = nullptr;
+};
+
+bool locate(Forest& list, Node* parent, const std::string& name, Found& out) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].name == name) {
+            out = {&list, i, parent};
+            return true;
+        }
+        if (locate(list[i].children, &list[i], name, out))
+            return true;
+    }
+    return false;
+}
+
+const Node* firstChecked(const Forest& list) {
+    for (const Node& n : list) {
+        if (n.checked)
+            return &n;
+        if (const Node* c = firstChecked(n.children))
+            return c;
+    }
+    return nullptr;
+}
+
+bool holds(const Node& n, const std::string& name) {
+    for (const Node& c : n.children)
+        if (c.name == name || holds(c, name))
+            return true;
+    return false;
+}
+
+void uncheck(Node& n) {
+    n.checked = false;
+    for (Node& c : n.children)
+        uncheck(c);
+}
+
+// The drop, one item at a time. Returns the buses that went, in order.
+std::vector<std::string> referenceDrop(Forest& forest, const std::string& target, int mode) {
+    std::vector<std::string> emptied;
+    while (const Node* first = firstChecked(forest)) {
+        const std::string x = first->name;
+        Found at;
+        locate(forest, nullptr, x, at);
+        Node& item = (*at.list)[at.index];
+        if (x == target || holds(item, target)) {
+            item.checked = false;
+            continue;
+        }
+        const std::string oldParent = at.parent ? at.parent->name : "";
+        Found t;
+        locate(forest, nullptr, target, t);
+        const bool into = mode == DropInto && item.children.empty();
+        if (mode == DropBefore && t.index > 0 && (*t.list)[t.index - 1].name == x) {
+            item.checked = false; // it already stands right before the target
+            continue;
+        }
+        Node moving = std::move(item);
+        at.list->erase(at.list->begin() + static_cast<std::ptrdiff_t>(at.index));
+        uncheck(moving);
+        locate(forest, nullptr, target, t);
+        if (into)
+            (*t.list)[t.index].children.push_back(std::move(moving));
+        else
+            t.list->insert(t.list->begin() + static_cast<std::ptrdiff_t>(t.index + (mode == DropBefore ? 0 : 1)),
+                           std::move(moving));
+        if (!oldParent.empty()) {
+            Found p;
+            locate(forest, nullptr, oldParent, p);
+            if ((*p.list)[p.index].children.empty()) {
+                emptied.push_back(oldParent);
+                p.list->erase(p.list->begin() + static_cast<std::ptrdiff_t>(p.index));
+                if (oldParent == target)
+                    break;
+            }
+        }
+    }
+    return emptied;
+}
+
+Forest forestOf(const std::vector<std::unique_ptr<TreeItem>>& list) {
+    Forest out;
+    for (const auto& it : list)
+        out.push_back({it->text, it->checked, forestOf(it->children)});
+    return out;
+}
+
+std::string describe(const Forest& f) {
+    std::string s;
+    for (const Node& n : f)
+        s += n.name + (n.checked ? "*" : "") + (n.children.empty() ? "" : "(" + describe(n.children) + ")") + " ";
+    return s;
+}
+
+} // namespace
+
+TEST_F(Grouping, DropsMoveAsTheItemsWouldOneAfterAnother) {
+    std::mt19937 random(11);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 3000; ++round) {
+        devices.clear();
+        int source = 0;
+        for (int i = 0, n = 2 + pick(10); i < n; ++i) {
+            if (pick(3) == 0) {
+                std::vector<std::pair<std::string, int>> members;
+                for (int m = 0, k = 1 + pick(3); m < k; ++m, ++source)
+                    members.push_back({"m" + std::to_string(source), source});
+                bus("B" + std::to_string(i), members);
+            } else {
+                signal("s" + std::to_string(source), source);
+                ++source;
+            }
+        }
+        SignalTree tree;
+        build(tree);
+        std::vector<TreeItem*> all;
+        tree.forEach([&](TreeItem* it) { all.push_back(it); });
+        for (TreeItem* it : all)
+            tree.setChecked(it, pick(3) == 0);
+        TreeItem* target = all[static_cast<std::size_t>(pick(static_cast<int>(all.size())))];
+        const std::string targetName = target->text;
+        const int mode = pick(3);
+
+        Forest expected = forestOf(tree.topLevel());
+        const std::string before = describe(expected);
+        const std::vector<std::string> expectedEmptied = referenceDrop(expected, targetName, mode);
+        emptied.clear();
+        MoveCheckedItems(tree, target, mode, services());
+        std::vector<std::string> emptiedNames;
+        for (const SignalLabel* b : emptied)
+            emptiedNames.push_back(b->Name);
+        const Forest got = forestOf(tree.topLevel());
+        ASSERT_EQ(describe(got), describe(expected))
+            << "round " << round << ": " << before << "to " << targetName << " mode " << mode;
+        ASSERT_EQ(emptiedNames, expectedEmptied) << "round " << round;
+    }
+}

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace corvanta;
@@ -172,3 +174,121 @@ TEST_F(Tree, GeometryIsWrittenPerPaneRowAndOnlyWhenItChanges) {
 }
 
 } // namespace
+
+// ---- The walk and the lookups after changes --------------------------------------------------------
+
+namespace {
+
+void referenceWalk(const std::vector<std::unique_ptr<TreeItem>>& list, std::vector<TreeItem*>& out) {
+    for (const auto& item : list) {
+        out.push_back(item.get());
+        referenceWalk(item->children, out);
+    }
+}
+
+} // namespace
+
+// Whatever the tree went through (items added at the end and at the front, deleted one by one and
+// many at once, moved one by one and as a block, buses lifted, a children list reordered by code
+// around the tree), the walk visits every item once in depth-first order, each label finds its item,
+// and only the items still in the tree are in it.
+TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<const TreeItem*> gone;
+    for (int step = 0; step < 600; ++step) {
+        std::vector<TreeItem*> items;
+        referenceWalk(tree.topLevel(), items);
+        TreeItem* any = items.empty() ? nullptr : items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))];
+        TreeItem* top =
+            tree.topLevel().empty()
+                ? nullptr
+                : tree.topLevel()[static_cast<std::size_t>(pick(static_cast<int>(tree.topLevel().size())))].get();
+        auto removed = [&](TreeItem* item) {
+            std::vector<TreeItem*> sub;
+            sub.push_back(item);
+            referenceWalk(item->children, sub);
+            gone.insert(gone.end(), sub.begin(), sub.end());
+        };
+        switch (items.size() < 8 ? 0 : pick(8)) {
+        case 0: // a bus with members, or a plain signal, at the end or the front
+            if (pick(2)) {
+                TreeItem* bus = tree.insertItem(nullptr, "bus", label(0, 20), 4, 4, pick(2) == 0);
+                for (int m = pick(4); m >= 0; --m)
+                    tree.insertItem(bus, "m", label(0, 20), 1, 1, pick(3) == 0);
+            } else {
+                tree.insertItem(nullptr, "s", label(0, 20), 1, 1, pick(2) == 0);
+            }
+            break;
+        case 1:
+            removed(any);
+            EXPECT_TRUE(tree.deleteItem(any));
+            break;
+        case 2: { // several at once, some inside others
+            std::vector<TreeItem*> doomed;
+            for (int i = 0; i < 3; ++i)
+                doomed.push_back(items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))]);
+            std::vector<TreeItem*> outermost;
+            for (TreeItem* d : doomed) {
+                bool inside = false;
+                for (TreeItem* o : doomed)
+                    inside = inside || (o != d && SignalTree::isInside(d, o));
+                if (!inside && std::find(outermost.begin(), outermost.end(), d) == outermost.end())
+                    outermost.push_back(d);
+            }
+            for (TreeItem* d : outermost)
+                removed(d);
+            EXPECT_EQ(tree.deleteItems(doomed), static_cast<int>(outermost.size()));
+            break;
+        }
+        case 3: // one item moved next to another, or under a bus
+            if (pick(2))
+                tree.reinsertItem(any, nullptr, SignalTree::Place::After, top);
+            else
+                tree.reinsertItem(any, top, pick(2) ? SignalTree::Place::FirstChild : SignalTree::Place::LastChild);
+            break;
+        case 4: { // a block of items before an item
+            std::vector<TreeItem*> block;
+            for (int i = 0; i < 4; ++i)
+                block.push_back(items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))]);
+            tree.reinsertItems(block, nullptr, SignalTree::Place::Before, top);
+            break;
+        }
+        case 5: // buses dissolved into the top level
+            for (const auto& t : tree.topLevel())
+                if (t.get() == top || pick(4) == 0)
+                    gone.push_back(t.get());
+            {
+                std::vector<TreeItem*> lifted;
+                for (const auto& t : tree.topLevel())
+                    if (std::find(gone.begin(), gone.end(), t.get()) != gone.end())
+                        lifted.push_back(t.get());
+                EXPECT_EQ(tree.liftAndRemove(lifted, 127), static_cast<int>(lifted.size()));
+            }
+            break;
+        case 6: // a children list reordered by code that bypasses the tree (a sort)
+            if (top && !top->children.empty())
+                std::reverse(top->children.begin(), top->children.end());
+            break;
+        default:
+            tree.insertItem(top, "x", label(1, 20), 1, 1);
+            break;
+        }
+
+        std::vector<TreeItem*> expected;
+        referenceWalk(tree.topLevel(), expected);
+        std::vector<TreeItem*> walked;
+        for (TreeItem* it = tree.firstItem(); it; it = tree.nextItem(it))
+            walked.push_back(it);
+        ASSERT_EQ(walked, expected) << "step " << step;
+        ASSERT_EQ(tree.itemCount(), static_cast<int>(expected.size())) << "step " << step;
+        for (TreeItem* it : expected) {
+            ASSERT_TRUE(tree.contains(it)) << "step " << step;
+            ASSERT_EQ(tree.findSignalItem(it->label->DeviceIndex, it->label), it) << "step " << step;
+            ASSERT_EQ(tree.findSignalItem(it->label->DeviceIndex + 1, it->label), nullptr) << "step " << step;
+        }
+        for (const TreeItem* g : gone)
+            ASSERT_TRUE(std::find(expected.begin(), expected.end(), g) != expected.end() || !tree.contains(g))
+                << "step " << step;
+    }
+}

@@ -9,6 +9,7 @@
 #include "text/PatternText.h"
 
 #include <QDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,42 @@ TEST_F(MsoPane, AnalogRowFollowsTheSine) {
 } // namespace
 
 namespace {
+
+// A bar's animation resizes the panes step by step: the pane is drawn again once, at its next
+// paint, not at every step, and what it then shows is the capture at its new size.
+TEST(PaneResize, StepsOfAResizeDrawThePaneOnceAtItsNextPaint) {
+    Stage stage(1, 1, QSize(640, 360));
+    stage.host.treeBar = QRect(0, 0, 180, 360);
+    TestDevice& d = stage.addDevice();
+    MsoSignals s;
+    s.samples = 4096;
+    d.write(s);
+    stage.show({"LAPOD A"});
+    CY_WriterView& pane = stage.pane();
+    pane.OnCommand(ID_ZOOM_TO_FIT);
+    Stage::settle();
+
+    const int before = pane.fullRenders();
+    for (int step = 1; step <= 12; ++step)
+        pane.resize(640 - 10 * step, 360);
+    EXPECT_EQ(pane.fullRenders(), before) << "drawn at a step of the resize";
+    QTRY_VERIFY_WITH_TIMEOUT(pane.fullRenders() > before, 10000);
+    Stage::settle();
+    EXPECT_LE(pane.fullRenders() - before, 2);
+    const QImage img = stage.bitmap();
+    EXPECT_EQ(img.width(), pane.viewport()->width());
+    SignalLabel* clock = d.label("LA_A0");
+    ASSERT_NE(clock, nullptr);
+    ASSERT_TRUE(clock->OnScreen[0]);
+    // The row's high or low level line is drawn across the new width.
+    const int y = py(clock->RowHigh[0]);
+    const int yLow = py(clock->RowLow2[0]);
+    int drawn = 0;
+    for (int x = 10; x < img.width() - 10; x += 50)
+        drawn +=
+            columnHas(img, x, y - 1, y + 1, clock->HighColor) || columnHas(img, x, yLow - 1, yLow + 1, clock->LowColor);
+    EXPECT_GT(drawn, 5);
+}
 
 TEST(FourPanes, EachPaneShowsTheCaptureAtItsOwnZoom) {
     Stage stage(2, 2, QSize(640, 360));

@@ -15,6 +15,8 @@
 #include "kit/SignalLabel.h"
 #include "store/SharedMemControlHandle.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QTest>
 
 using frametest::settle;
@@ -325,6 +327,32 @@ TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
     ASSERT_TRUE(waitUntil([] { return pageShows(0, 3, "Running"); }));
     ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
     ASSERT_TRUE(waitUntil([] { return pageShows(0, 3, "Stop"); }));
+
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
+// File > Open shows the wait cursor until the file's signals stand in the trees, not only while
+// the file is read: at netlist scale the fill is a good part of the wait.
+TEST_F(VcdFileDevice, FileOpenKeepsTheWaitCursorUntilTheTreesAreFilled) {
+    const QString path = writeFile(QStringLiteral("trace.vcd"), clockAndCounterVcd());
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    settle();
+    boxes.boxes.clear(); // no instrument was found at the start
+    std::vector<bool> waitingWhenFilled;
+    QObject::connect(frame->GetTreeBar(), &CInstrumentTreeBar::treesFilled, frame, [&](int) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        waitingWhenFilled.push_back(cursor && cursor->shape() == Qt::WaitCursor);
+    });
+    openThroughMenu(app, path);
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    EXPECT_EQ(waitingWhenFilled, std::vector<bool>{true});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stays after the open";
+    EXPECT_EQ(itemsOf(frame, 0), 2);
 
     frame->close();
     app.ExitInstance();

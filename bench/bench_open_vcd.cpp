@@ -1,0 +1,265 @@
+// Opening a VCD file of many thousand variables in the main program, and the signal trees'
+// grouping commands at that scale. The program runs in this process (offscreen, no instruments, a
+// profile of its own) and every step takes the program's own path:
+// - BM_OpenVcdNetlist: File > Open of a generated netlist dump (nested scopes, bits and vectors),
+//   of 2,000 32-bit vectors, or of 20,000 flat one-bit signals: the import into a new device (a
+//   new store mapping each iteration, as the program makes one for each file), the devices' bars
+//   with the fill of the trees, the panes' fill of their trees (the one at a document's open), and
+//   one paint of the pane and its tree. The device is removed again outside the timing. Its
+//   baseline is BM_VcdImportNetlist (the import alone, bench_vcd.cpp) of the same files.
+// - BM_CreateBusFromChecked / BM_DissolveBus: Edit > Create Bus over all signals of a filled tree
+//   of one-bit signals in one scope, all checked, and Dissolve Bus on the bus it made; each is
+//   undone by the other outside the timing. Their baseline is the same command at a tenth of the
+//   signals: the time per signal must stay flat.
+#include "file/tests/NetlistVcdGenerator.h"
+
+#include "display/InstrumentTreeCtrl.h"
+#include "display/ScrollCode.h"
+#include "display/Y_WriterView.h"
+#include "kit/SignalLabel.h"
+#include "profile/IniProfile.h"
+#include "shell/InstrumentTreeBar.h"
+#include "shell/MainFrame.h"
+#include "shell/MenuTemplates.h"
+#include "shell/YWriterApp.h"
+#include "store/SharedMemControlHandle.h"
+
+#include "core/Kivaro.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace corvanta;
+
+// The main program, started once for the whole run.
+class BenchProgram {
+public:
+    BenchProgram() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "corvanta-bench";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        // The offscreen platform says at each window move that it cannot place windows: noise.
+        static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (!text.startsWith(QLatin1String("This plugin does not support")) && previous)
+                previous(type, context, text);
+        });
+        m_profile = std::make_unique<IniProfile>(m_dir.filePath(QStringLiteral("Y_MSO.ini")).toStdString());
+        Profile::setCurrent(m_profile.get());
+        m_profile->writeString("System", "Language", "English_USA");
+        qputenv("CORVANTA_SIM_INSTRUMENTS", "none");
+        CY_WriterApp::Options options;
+        options.autoAnswer = true;
+        options.splashMs = 0;
+        options.workSelectChoice = 1;
+        options.presencePath = m_dir.filePath(QStringLiteral("presence"));
+        app.setOptions(options);
+        app.InitApplication();
+        m_started = app.InitInstance({});
+        if (frame()) {
+            frame()->showNormal();
+            frame()->resize(1280, 900);
+        }
+        settle();
+    }
+    ~BenchProgram() = default; // the process ends with the run: the program is left standing
+
+    bool started() const { return m_started && frame(); }
+    CMainFrame* frame() const { return app.GetMainFrame(); }
+    CInstrumentTreeCtrl* tree() const { return frame()->GetTreeBar()->GetTree(0); }
+    CY_WriterView* pane() const { return frame()->pane(0, 0); }
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    // File > Open of the file, answered with its path.
+    bool open(const std::string& path) {
+        const QString file = QString::fromStdString(path);
+        app.chooseFileToOpen = [file](const QString&) { return file; };
+        return app.OnCommand(shell::cmd::FileOpen) && GetTotalDeviceSize() > 0;
+    }
+    void removeDevices() {
+        while (GetTotalDeviceSize() > 0)
+            frame()->OnRemoveDevice(GetTotalDeviceSize() - 1);
+        settle();
+    }
+    // The file written once into the run's folder.
+    std::string file(const std::string& key, const std::function<NetlistVcd()>& make, NetlistVcd* out) {
+        auto at = m_files.find(key);
+        if (at == m_files.end()) {
+            NetlistVcd vcd = make();
+            const std::string path = m_dir.filePath(QString::fromStdString(key + ".vcd")).toStdString();
+            vcd.write(path);
+            at = m_files.emplace(key, std::make_pair(path, std::move(vcd))).first;
+        }
+        if (out)
+            *out = at->second.second;
+        return at->second.first;
+    }
+
+    CY_WriterApp app;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<IniProfile> m_profile;
+    bool m_started = false;
+    std::map<std::string, std::pair<std::string, NetlistVcd>> m_files;
+};
+
+BenchProgram& program() {
+    static BenchProgram p;
+    return p;
+}
+
+void openEachIteration(benchmark::State& state, const std::string& key, const std::function<NetlistVcd()>& make) {
+    BenchProgram& p = program();
+    if (!p.started()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    NetlistVcd vcd = NetlistVcd::flatBits(1);
+    const std::string path = p.file(key, make, &vcd);
+    p.removeDevices();
+    // The tree must hold one item per label the import made (a bus for each vector, one member per
+    // bit); how many of the file's labels the import made is the import's own check.
+    bool complete = true;
+    std::int64_t imported = 0;
+    for (auto _ : state) {
+        if (!p.open(path)) {
+            state.SkipWithError("File > Open did not add the file device");
+            return;
+        }
+        p.pane()->OnInitialUpdate(false);
+        p.tree()->repaint();
+        p.pane()->repaint();
+        state.PauseTiming();
+        imported = static_cast<std::int64_t>(GetDevicePtr(0)->SignalLabelArray.size());
+        complete = complete && p.tree()->model().itemCount() == imported;
+        p.removeDevices();
+        state.ResumeTiming();
+    }
+    if (!complete)
+        state.SkipWithError("the tree did not hold one item per label");
+    state.counters["imported"] = static_cast<double>(imported);
+    const double variables = static_cast<double>(vcd.variables().size());
+    state.counters["variables"] = variables;
+    state.counters["labels"] = static_cast<double>(vcd.labels());
+    state.counters["per_variable"] =
+        benchmark::Counter(variables, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A filled tree of `signals` one-bit signals in one scope, all checked.
+bool openFlat(benchmark::State& state, int signals) {
+    BenchProgram& p = program();
+    if (!p.started()) {
+        state.SkipWithError("the program did not start");
+        return false;
+    }
+    const std::string path = p.file(
+        "flat" + std::to_string(signals), [signals] { return NetlistVcd::flatBits(signals); }, nullptr);
+    p.removeDevices();
+    if (!p.open(path) || p.tree()->model().itemCount() != signals) {
+        state.SkipWithError("the file did not fill the tree");
+        return false;
+    }
+    p.settle();
+    return true;
+}
+
+void checkAll() {
+    BenchProgram& p = program();
+    p.pane()->OnSignalCommand(ID_SELECT_ALL);
+}
+
+bool oneBusOf(int signals) {
+    const auto& top = program().tree()->model().topLevel();
+    return top.size() == 1 && static_cast<int>(top.front()->children.size()) == signals;
+}
+
+void perSignal(benchmark::State& state, int signals) {
+    state.counters["signals"] = signals;
+    state.counters["per_signal"] =
+        benchmark::Counter(signals, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CreateBusFromChecked(benchmark::State& state) {
+    const int signals = static_cast<int>(state.range(0));
+    if (!openFlat(state, signals))
+        return;
+    BenchProgram& p = program();
+    bool made = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        checkAll();
+        state.ResumeTiming();
+        p.pane()->OnSignalCommand(ID_CREATE_BUS);
+        p.tree()->repaint();
+        state.PauseTiming();
+        made = made && oneBusOf(signals);
+        p.pane()->OnSignalCommand(ID_DELETE_BUSES);
+        p.tree()->repaint();
+        state.ResumeTiming();
+    }
+    if (!made)
+        state.SkipWithError("Create Bus did not make one bus of every signal");
+    perSignal(state, signals);
+    p.removeDevices();
+}
+
+void BM_DissolveBus(benchmark::State& state) {
+    const int signals = static_cast<int>(state.range(0));
+    if (!openFlat(state, signals))
+        return;
+    BenchProgram& p = program();
+    bool dissolved = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        checkAll();
+        p.pane()->OnSignalCommand(ID_CREATE_BUS);
+        p.tree()->repaint();
+        dissolved = dissolved && oneBusOf(signals); // the bus alone is checked
+        state.ResumeTiming();
+        p.pane()->OnSignalCommand(ID_DELETE_BUSES);
+        p.tree()->repaint();
+        state.PauseTiming();
+        dissolved = dissolved && static_cast<int>(p.tree()->model().topLevel().size()) == signals;
+        state.ResumeTiming();
+    }
+    if (!dissolved)
+        state.SkipWithError("Dissolve Bus did not give every signal back to the top level");
+    perSignal(state, signals);
+    p.removeDevices();
+}
+
+} // namespace
+
+BENCHMARK(BM_CreateBusFromChecked)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DissolveBus)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same benchmark over the netlist files and the two shapes that stress buses and flat lists.
+// The first open of a size is part of the timing: the program meets a file with a cold heap too.
+static const bool registered = [] {
+    auto add = [](const std::string& name, const std::function<NetlistVcd()>& make) {
+        benchmark::RegisterBenchmark(("BM_OpenVcdNetlist/" + name).c_str(), [name, make](benchmark::State& s) {
+            openEachIteration(s, name, make);
+        })->Unit(benchmark::kMillisecond);
+    };
+    for (int n : {1000, 10000, 100000})
+        add(std::to_string(n), [n] { return NetlistVcd::netlist(n); });
+    add("vectors2000x32", [] { return NetlistVcd::vectors(2000, 32); });
+    add("flat20000", [] { return NetlistVcd::flatBits(20000); });
+    return true;
+}();
