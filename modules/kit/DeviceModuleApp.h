@@ -1,4 +1,5 @@
 #pragma once
+#include "SectionLosses.h"
 #include "messages/MessageSink.h"
 #include "text/ColorRef.h"
 
@@ -214,6 +215,7 @@ public:
         bool cutByDamage = false;           // the capture ends early: a time ran backwards there
         std::int64_t cutAfter = 0;          // with cutByDamage: the time of its last record kept
         std::int64_t lostRecords = 0;       // with cutByDamage: the records after it, lost
+        corvanta::SectionLosses losses;     // records and labels damage cost, one by one
     };
     const SectionProblems& LastSectionProblems() const { return m_sectionProblems; }
 
