@@ -421,14 +421,18 @@ public:
     }
 
 private:
-    // Whether the first record lies further before the end entry than any instrument captures.
+    // Whether the first record lies further before the end entry than any instrument captures,
+    // while the record after it does not: else the end entry is what lies too far.
     bool firstRecordTooEarly(const ValueChangeStore& store) const {
         const double step = store.TimeBase;
-        if (!m_checks.boundedSpan || store.readableTimeCount() == 0 || !(step > 0) || !std::isfinite(step))
+        if (!m_checks.boundedSpan || store.readableTimeCount() < 2 || !(step > 0) || !std::isfinite(step))
             return false;
         // In doubles: a damaged time may lie anywhere in the int64 range.
-        const double span = static_cast<double>(m_endTime) - static_cast<double>(store.ChangeTime[0]);
-        return span > static_cast<double>(MaxCaptureSpanSteps) * step;
+        const double most = static_cast<double>(MaxCaptureSpanSteps) * step;
+        auto before = [&](std::int64_t r) {
+            return static_cast<double>(m_endTime) - static_cast<double>(store.ChangeTime[r]);
+        };
+        return before(0) > most && before(1) <= most;
     }
 
     // After the end entry: the block's zero byte (or several) and its closing line. Anything else

@@ -91,7 +91,7 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // every one after it are taken out, and the capture is cut: it ends with the last record kept, and
 // the report tells that record's time and how many records were lost. With checks.boundedSpan a
 // first record further before the end entry than MaxCaptureSpanSteps steps of the block's time
-// base is taken out alone (no check when the time base is 0 or no number).
+// base, while the second is not, is taken out alone (no check when the time base is 0 or no number).
 //
 // The count says how many records there are: the entry after that many is the end entry when the
 // block's zero byte and its closing line follow it. When they do not, the count is damaged and the

@@ -272,7 +272,8 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
 // A first record further before the end entry than any instrument captures (four times the widest
 // layout's memory, in steps of the block's own time base) is taken out alone for an instrument that
 // captures into its memory; one just within stays, and with no time base (0 or no number) there
-// is no bound. The generator and a file device read without the bound.
+// is no bound; nor when the second record lies as far from the end (the end entry is what is
+// damaged). The generator and a file device read without the bound.
 TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
     constexpr std::int64_t kEnd = 125;
     const std::int64_t span = corvanta::MaxCaptureSpanSteps * 5 / 2; // at the block's step of 2.5
@@ -282,6 +283,7 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
         const char* timeBase;
         bool bounded;
         bool out;
+        std::int64_t end = kEnd;
     };
     const Case cases[] = {
         {"one byte of its time flipped", -1099511638016, "2.500000", true, true},
@@ -290,6 +292,8 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
         {"a time base of 0", -1099511638016, "0.000000", true, false},
         {"a time base that is no number", -1099511638016, "abc", true, false},
         {"no bound asked (generator, file device)", -1099511638016, "2.500000", false, false},
+        {"the second as far from the end (the end is what lies too far)", -span, "2.500000", true, false,
+         10 + span + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +310,7 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
                 .i32(1)
                 .u8(static_cast<std::uint8_t>(r.changes[1].second))
                 .u8(',');
-        b.i64(kEnd).u8(0).line("}");
+        b.i64(c.end).u8(0).line("}");
         StoreDevice device;
         auto file = corvanta::io::ByteReader::fromMemory(b.s.data(), b.s.size());
         std::int64_t count = 0;
@@ -320,7 +324,7 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
         EXPECT_EQ(report.firstRecordDropped, c.out);
         EXPECT_EQ(report.firstKept, c.out ? 10 : c.first);
         EXPECT_EQ(report.droppedRecords, 0);
-        EXPECT_EQ(device.h.pSharedMem->EndTime, kEnd);
+        EXPECT_EQ(device.h.pSharedMem->EndTime, c.end);
     }
 }
 
