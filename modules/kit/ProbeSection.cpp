@@ -261,8 +261,11 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         const std::uint64_t started = std::exchange(lineStart, f.position());
         if (line == "{") {
             if (depth == 2) {
-                // A label opens inside a label: the one before lost its closing line, not its values.
+                // A label opens inside a label: the one before lost its closing line, not its values
+                // (a damaged line just before was that closing line, no value).
                 ++report.rejectedValues;
+                if (damagedTag)
+                    --damagedTags;
                 closeLabel();
                 openLabel();
                 continue;
@@ -279,19 +282,32 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             continue;
         }
         if (depth == 1 && !line.empty()) {
-            if (!knownLabelTag(line).empty()) {
-                // A label's tag between labels: the label lost its opening line, not its values.
+            // Between labels only a label's opening line or the list's closing line stands.
+            const std::string_view ending = knownLabelTagEnding(line);
+            // A line that ends with a tag is counted as a damaged tag below.
+            const bool endsWithTag = knownLabelTag(line).empty() && !ending.empty() && ending != "}";
+            bool labelFollows = endsWithTag || !knownLabelTag(line).empty();
+            if (!labelFollows) {
+                // A damaged line: a label's opening line when a label's tag follows it.
+                std::string next;
+                labelFollows = readDocumentLine(f, next) && !knownLabelTag(next).empty();
+                if (labelFollows) {
+                    line = std::move(next);
+                    lineStart = f.position();
+                }
+            }
+            if (!endsWithTag)
                 ++report.rejectedValues;
-                ++depth;
-                openLabel();
-            } else {
+            if (!labelFollows) {
                 // Neither a label nor the list's end: the list lost its closing line (a label's own
                 // closing line, damaged, took the list's). What follows is the section's: it is
                 // left to the section's reader, from this line on.
-                ++report.rejectedValues;
                 f.seek(started);
                 return finish(1);
             }
+            // The label lost its opening line, not its values.
+            ++depth;
+            openLabel();
         }
         if (depth != 2 || !label)
             continue;
@@ -314,6 +330,15 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             }
             if (tag.empty())
                 continue;
+        }
+        if (tag == "#INX" && !seen.empty()) {
+            // Every label begins with its owner: a label's closing and the next one's opening lines
+            // were lost (a damaged line just before was them, no value).
+            ++report.rejectedValues;
+            if (damagedTag)
+                --damagedTags;
+            closeLabel();
+            openLabel();
         }
         damagedTag = false;
         const bool repeated = std::find(seen.begin(), seen.end(), tag) != seen.end();

@@ -299,8 +299,20 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                 break;
             }
             if (next && t > *next && *next >= before) {
-                dropAlone(r);
-                continue;
+                // Either this record moved forward or the next one moved back. When this one lies
+                // within the one after the next, the order cannot tell: the spacing does, as the
+                // records left should go on at an even pace.
+                const std::optional<std::int64_t> nextAfter = timeAt(after2);
+                auto unevenness = [](double a, double b, double c) { return std::abs((b - a) - (c - b)); };
+                const bool nextMovedBack =
+                    nextAfter && t <= *nextAfter &&
+                    unevenness(static_cast<double>(before), static_cast<double>(t), static_cast<double>(*nextAfter)) <
+                        unevenness(static_cast<double>(before), static_cast<double>(*next),
+                                   static_cast<double>(*nextAfter));
+                if (!nextMovedBack) {
+                    dropAlone(r);
+                    continue;
+                }
             }
         } else if (next && t > *next) {
             const std::optional<std::int64_t> nextAfter = timeAt(after2);
@@ -720,6 +732,7 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
         beginStoreCapture(h, 0.0, true);
     SharedMemControlHandle* target = mapped ? h : nullptr;
     int depth = 0;
+    bool timeBaseRead = false;
     std::string line;
     while (readDocumentLine(f, line)) {
         if (depth == 0 && line == "#WaveT") {
@@ -733,7 +746,18 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
             }
             if (mapped)
                 h->pSharedMem->TimeBase = base;
+            timeBaseRead = true;
             continue;
+        }
+        if (depth == 0 && line != "{" && line.ends_with("{")) {
+            // The time base's tag or line end was damaged: its text ran on into the block's "{".
+            // The capture is read all the same, without a time base.
+            ++report.rejectedValues;
+            line = "{";
+        } else if (depth == 0 && timeBaseRead && line.size() == 1 && line != "{" && line != "}") {
+            // After the time base only the block's "{" stands: this is it, damaged.
+            ++report.rejectedValues;
+            line = "{";
         }
         if (line == "{") {
             if (++depth == 1) {

@@ -592,6 +592,31 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
              b[nthIn(b, d, "#BFCO\n", 1) + 1] = ']';
              return Expect{{}, 0, "1 value of its section"};
          }},
+        {"a label's opening line damaged",
+         [](SavedDocumentTest&, std::string& b, std::size_t d) {
+             b[nthIn(b, d, "#INX\n", 2) - 2] = 'y';
+             return Expect{{}, 0, "1 value of its section"};
+         }},
+        {"a label's closing line damaged",
+         [](SavedDocumentTest&, std::string& b, std::size_t d) {
+             b[nthIn(b, d, "#BFCO\n", 1) + 10] = '|';
+             return Expect{{}, 0, "1 value of its section"};
+         }},
+        {"the last label's closing line damaged",
+         [](SavedDocumentTest&, std::string& b, std::size_t d) {
+             b[nthIn(b, d, "}\n#Wave\n", 0) - 2] = '|';
+             return Expect{{}, 0, "value"};
+         }},
+        {"the time base's tag damaged",
+         [](SavedDocumentTest&, std::string& b, std::size_t d) {
+             b[nthIn(b, d, "#WaveT\n", 0) + 4] ^= 0x01;
+             return Expect{{}, 0, "1 value of its section"};
+         }},
+        {"the capture's opening line damaged",
+         [](SavedDocumentTest&, std::string& b, std::size_t d) {
+             b[captureOf(b, d).records - 2] ^= 0x02;
+             return Expect{{}, 0, "1 value of its section"};
+         }},
         {"a pen width of 57,089",
          [](SavedDocumentTest& t, std::string& b, std::size_t d) {
              const std::size_t l = t.firstSignal(d);
