@@ -136,6 +136,11 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
                 id == docids::DeviceDamaged ? docids::DeviceDamagedAfter : docids::DevicePartialAfter;
             line("- " +
                  expand(counting(text, after, losses.unreadRecords), d.name, losses.unreadRecords, losses.readUpTo));
+        } else if (!losses.captureReached && (id == docids::DeviceDamaged || id == docids::DevicePartial)) {
+            // The section ended before its capture: all of it was lost.
+            line("- " + fill(text(id == docids::DeviceDamaged ? docids::DeviceDamagedBeforeCapture
+                                                              : docids::DevicePartialBeforeCapture),
+                             d.name));
         } else if (id != 0) {
             line("- " + fill(text(id), d.name));
         }

@@ -78,6 +78,8 @@ inline constexpr unsigned LabelNameLost = 20743;            // %d: its source
 inline constexpr unsigned SignalOnSource = 20744;           // %d: its source (a signal without a name)
 inline constexpr unsigned DeviceDamagedAfter = 20745;       // %t: the last record kept, %d: records lost
 inline constexpr unsigned DevicePartialAfter = 20746;       // %t: the last record kept, %d: records lost
+inline constexpr unsigned DeviceDamagedBeforeCapture = 20747;
+inline constexpr unsigned DevicePartialBeforeCapture = 20748;
 // A text that counts has its form for one at its id + OneOffset.
 inline constexpr unsigned OneOffset = 100;
 } // namespace docids

@@ -38,6 +38,7 @@ struct SectionLosses {
     std::int64_t labelsInBlock = 0;
     // The capture ended early (damaged or cut off): the records kept end at readUpTo, and
     // unreadRecords that its count promised were lost.
+    bool captureReached = false; // the capture block was read (else damage ended the section before it)
     bool captureIncomplete = false;
     std::int64_t readUpTo = 0;
     std::int64_t unreadRecords = 0;

@@ -685,6 +685,7 @@ private:
 } // namespace
 
 void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
+    losses.captureReached = losses.captureReached || r.reached;
     losses.droppedRecords = r.droppedRecords;
     losses.droppedAfter = r.droppedAfter;
     losses.firstRecordDropped = r.firstRecordDropped;
@@ -727,6 +728,7 @@ bool WriteWaveSection(io::ByteWriter& f, const ValueChangeStore* s) {
 
 int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t count,
                     const std::vector<int>& sortedSources, WaveSectionReport& report, WaveSectionChecks checks) {
+    report.reached = true;
     const bool mapped = h && h->pSharedMem;
     if (mapped)
         beginStoreCapture(h, 0.0, true);

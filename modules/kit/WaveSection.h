@@ -48,6 +48,7 @@ struct WaveSectionReport {
     // record was read all the same, recordsInBlock of them.
     bool countDamaged = false;
     std::int64_t recordsInBlock = 0;
+    bool reached = false; // the block was read (its count and on)
     // The block ended early (damaged, or the file ended): the records kept end at readUpTo, and
     // unreadRecords of those the count promised were not read.
     bool incomplete = false;

@@ -533,6 +533,7 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
         std::string told;                    // what the report says of the device (after its name)
         std::vector<LabelView> labels = {};  // the labels read (empty: as saved)
         int penLabel = -1;                   // a label whose high pen width is its default
+        bool captureLost = false;            // no record could be read
     };
     struct Damage {
         const char* name;
@@ -546,189 +547,208 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
             out.push_back(r);
         return out;
     };
-    const Damage damages[] = {
-        {"a #PROBE count too small",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI32(b, nthIn(b, d, "#PROBE\n", 0) + 7, static_cast<std::int32_t>(t.originalLabels[d].size() - 2));
-             return Expect{{},
-                           0,
-                           "the count of its signals is damaged; all " + std::to_string(t.originalLabels[d].size()) +
-                               " signals in the file were read"};
-         }},
-        {"a #PROBE count too large",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI32(b, nthIn(b, d, "#PROBE\n", 0) + 7, static_cast<std::int32_t>(t.originalLabels[d].size() + 3));
-             return Expect{{},
-                           0,
-                           "the count of its signals is damaged; all " + std::to_string(t.originalLabels[d].size()) +
-                               " signals in the file were read"};
-         }},
-        {"a #Wave count too small",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             putI64(b, captureOf(b, d).count, kCaptureRecords - 100);
-             return Expect{
-                 {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
-         }},
-        {"a #Wave count of 0",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             putI64(b, captureOf(b, d).count, 0);
-             return Expect{
-                 {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
-         }},
-        {"a #Wave count too large",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             putI64(b, captureOf(b, d).count, kCaptureRecords + 100);
-             return Expect{
-                 {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
-         }},
-        {"a label's tag damaged",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             // The "#ICD" of the first bit of a bus: its value and every tag after it are still read.
-             b[nthIn(b, d, "#ICD\n", static_cast<int>(t.firstBusBit(d))) + 2] = 'X';
-             return Expect{{}, 0, "1 value of its section"};
-         }},
-        {"the last tag of a label damaged",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             b[nthIn(b, d, "#BFCO\n", 1) + 1] = ']';
-             return Expect{{}, 0, "1 value of its section"};
-         }},
-        {"a label's opening line damaged",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             b[nthIn(b, d, "#INX\n", 2) - 2] = 'y';
-             return Expect{{}, 0, "1 value of its section"};
-         }},
-        {"a label's closing line damaged",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             b[nthIn(b, d, "#BFCO\n", 1) + 10] = '|';
-             return Expect{{}, 0, "1 value of its section"};
-         }},
-        {"the last label's closing line damaged",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             b[nthIn(b, d, "}\n#Wave\n", 0) - 2] = '|';
-             return Expect{{}, 0, "value"};
-         }},
-        {"the time base's tag damaged",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             b[nthIn(b, d, "#WaveT\n", 0) + 4] ^= 0x01;
-             return Expect{{}, 0, "1 value of its section"};
-         }},
-        {"the capture's opening line damaged",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             b[captureOf(b, d).records - 2] ^= 0x02;
-             return Expect{{}, 0, "1 value of its section"};
-         }},
-        {"a pen width of 57,089",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             const std::size_t l = t.firstSignal(d);
-             putI32(b, nthIn(b, d, "#HPI\n", static_cast<int>(l)) + 5, 57089);
-             return Expect{
-                 {}, 0, "a pen width of " + t.originalLabels[d][l].name + " was damaged", {}, static_cast<int>(l)};
-         }},
-        {"one byte of a bit's #WBS",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             const std::size_t l = t.firstBusBit(d);
-             b[nthIn(b, d, "#WBS\n", static_cast<int>(l)) + 2] ^= 0x10;
-             std::vector<LabelView> labels = t.originalLabels[d];
-             labels[l].fields[12] = 0;  // no bit of a bus
-             labels[l].fields[15] = -1; // no parent
-             return Expect{{}, 0, t.originalLabels[d][l].name + " was taken out of its bus", labels};
-         }},
-        {"one byte of a signal's #SRC",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             const std::size_t l = t.firstSignal(d);
-             b[nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 1] ^= 0x04;
-             std::vector<LabelView> labels = t.originalLabels[d];
-             labels[l].fields[6] = -1;
-             return Expect{{}, 0, t.originalLabels[d][l].name + " was taken off its source", labels};
-         }},
-        {"one byte of a signal's #NAM",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             const std::size_t l = t.firstSignal(d);
-             b[nthIn(b, d, "#NAM\n", static_cast<int>(l)) + 3] ^= 0x01;
-             std::vector<LabelView> labels = t.originalLabels[d];
-             labels[l].name.clear();
-             return Expect{{},
-                           0,
-                           "the signal on source " + std::to_string(t.originalLabels[d][l].fields[6]) +
-                               " lost its name",
-                           labels};
-         }},
-        {"a source id out of order (an instrument's records name their sources in order)",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             // Record 3 holds two changes or more: its first source flipped past its second.
-             std::size_t r = 3;
-             while (t.originalRecords[d][r].changes.size() < 2)
-                 ++r;
-             const auto& changes = t.originalRecords[d][r].changes;
-             putI32(b, t.recordAt(d, r) + 8, changes[1].first + 8);
-             return Expect{{}, 0, "1 record of its capture names"};
-         }},
-        {"two labels on one source",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             std::vector<std::size_t> signals;
-             for (std::size_t l = 0; l < t.originalLabels[d].size(); ++l)
-                 if (!t.originalLabels[d][l].fields[11])
-                     signals.push_back(l);
-             const auto source = static_cast<std::int32_t>(t.originalLabels[d][signals[0]].fields[6]);
-             putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(signals[1])) + 5, source);
-             std::vector<LabelView> labels = t.originalLabels[d];
-             labels[signals[1]].fields[6] = source;
-             return Expect{{}, 0, "1 signal of its section has the source of another", labels};
-         }},
-        {"a time running backwards, the next record in order",
-         [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI64(b, t.recordAt(d, kBackwards), kFirstTime);
-             return Expect{{kBackwards},
-                           0,
-                           "1 record of its capture had a damaged time and was taken out, after " +
-                               timeOf(kBackwards - 1) + " ns"};
-         }},
-        {"a middle record's time moved forward inside the capture",
-         [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI64(b, t.recordAt(d, kBackwards), kFirstTime + 200 * kTimeStep);
-             return Expect{{kBackwards},
-                           0,
-                           "1 record of its capture had a damaged time and was taken out, after " +
-                               timeOf(kBackwards - 1) + " ns"};
-         }},
-        {"the first record's time moved forward past the second",
-         [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI64(b, t.recordAt(d, 0), kFirstTime + kTimeStep + kTimeStep / 2);
-             return Expect{{0},
-                           0,
-                           "the first record of its capture (the starting level of every signal) had a damaged "
-                           "time and was taken out: 1 record was lost; the capture starts at " +
-                               timeOf(1) + " ns"};
-         }},
-        {"the first record moved far back (one byte of its time)",
-         [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             b[t.recordAt(d, 0) + 5] ^= 0x01; // -10,000 becomes -1,099,511,637,776
-             return Expect{{0},
-                           0,
-                           "the first record of its capture (the starting level of every signal) had a "
-                           "damaged time and was taken out: 1 record was lost; the capture starts at " +
-                               timeOf(1) + " ns"};
-         },
-         true},
-        {"a time running backwards, the next too",
-         [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI64(b, t.recordAt(d, kBackwards), kFirstTime);
-             putI64(b, t.recordAt(d, kBackwards + 1), kFirstTime + 1);
-             const std::int64_t last = kBackwardsTime - kTimeStep;
-             return Expect{allFrom(kBackwards), last,
-                           "damaged after " + std::to_string(last) + " ns: it ends there, and the " +
-                               std::to_string(kCaptureRecords - kBackwards) + " records after it were lost"};
-         }},
-        {"a capture cut before 0 (a byte lost)",
-         [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             b.erase(t.recordAt(d, kBackwards) + 3, 1);
-             const std::int64_t last = kBackwardsTime - kTimeStep;
-             return Expect{allFrom(kBackwards), last,
-                           "its section is damaged after " + std::to_string(last) +
-                               " ns; what was read before the damage is shown, and the " +
-                               std::to_string(kCaptureRecords - kBackwards) + " records after it were lost"};
-         }},
-    };
+    const Damage
+        damages[] =
+            {
+                {"a #PROBE count too small",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI32(b, nthIn(b, d, "#PROBE\n", 0) + 7,
+                            static_cast<std::int32_t>(t.originalLabels[d].size() - 2));
+                     return Expect{{},
+                                   0,
+                                   "the count of its signals is damaged; all " +
+                                       std::to_string(t.originalLabels[d].size()) + " signals in the file were read"};
+                 }},
+                {"a #PROBE count too large",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI32(b, nthIn(b, d, "#PROBE\n", 0) + 7,
+                            static_cast<std::int32_t>(t.originalLabels[d].size() + 3));
+                     return Expect{{},
+                                   0,
+                                   "the count of its signals is damaged; all " +
+                                       std::to_string(t.originalLabels[d].size()) + " signals in the file were read"};
+                 }},
+                {"a #Wave count too small",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     putI64(b, captureOf(b, d).count, kCaptureRecords - 100);
+                     return Expect{
+                         {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
+                 }},
+                {"a #Wave count of 0",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     putI64(b, captureOf(b, d).count, 0);
+                     return Expect{
+                         {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
+                 }},
+                {"a #Wave count too large",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     putI64(b, captureOf(b, d).count, kCaptureRecords + 100);
+                     return Expect{
+                         {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
+                 }},
+                {"a label's tag damaged",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     // The "#ICD" of the first bit of a bus: its value and every tag after it are still read.
+                     b[nthIn(b, d, "#ICD\n", static_cast<int>(t.firstBusBit(d))) + 2] = 'X';
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"the last tag of a label damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#BFCO\n", 1) + 1] = ']';
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"a label's opening line damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#INX\n", 2) - 2] = 'y';
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"a label's closing line damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#BFCO\n", 1) + 10] = '|';
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"the last label's closing line damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "}\n#Wave\n", 0) - 2] = '|';
+                     return Expect{{}, 0, "value"};
+                 }},
+                {"the time base's tag damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#WaveT\n", 0) + 4] ^= 0x01;
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"the capture's opening line damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[captureOf(b, d).records - 2] ^= 0x02;
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"the capture's tag damaged",
+                 [allFrom](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#Wave\n", 0) + 4] ^= 0x01;
+                     return Expect{
+                         allFrom(0),
+                         0,
+                         "its section is damaged before its capture; what was read before the damage is shown, "
+                         "and its whole capture was lost",
+                         {},
+                         -1,
+                         true};
+                 }},
+                {"a pen width of 57,089",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     const std::size_t l = t.firstSignal(d);
+                     putI32(b, nthIn(b, d, "#HPI\n", static_cast<int>(l)) + 5, 57089);
+                     return Expect{{},
+                                   0,
+                                   "a pen width of " + t.originalLabels[d][l].name + " was damaged",
+                                   {},
+                                   static_cast<int>(l)};
+                 }},
+                {"one byte of a bit's #WBS",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     const std::size_t l = t.firstBusBit(d);
+                     b[nthIn(b, d, "#WBS\n", static_cast<int>(l)) + 2] ^= 0x10;
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[l].fields[12] = 0;  // no bit of a bus
+                     labels[l].fields[15] = -1; // no parent
+                     return Expect{{}, 0, t.originalLabels[d][l].name + " was taken out of its bus", labels};
+                 }},
+                {"one byte of a signal's #SRC",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     const std::size_t l = t.firstSignal(d);
+                     b[nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 1] ^= 0x04;
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[l].fields[6] = -1;
+                     return Expect{{}, 0, t.originalLabels[d][l].name + " was taken off its source", labels};
+                 }},
+                {"one byte of a signal's #NAM",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     const std::size_t l = t.firstSignal(d);
+                     b[nthIn(b, d, "#NAM\n", static_cast<int>(l)) + 3] ^= 0x01;
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[l].name.clear();
+                     return Expect{{},
+                                   0,
+                                   "the signal on source " + std::to_string(t.originalLabels[d][l].fields[6]) +
+                                       " lost its name",
+                                   labels};
+                 }},
+                {"a source id out of order (an instrument's records name their sources in order)",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     // Record 3 holds two changes or more: its first source flipped past its second.
+                     std::size_t r = 3;
+                     while (t.originalRecords[d][r].changes.size() < 2)
+                         ++r;
+                     const auto& changes = t.originalRecords[d][r].changes;
+                     putI32(b, t.recordAt(d, r) + 8, changes[1].first + 8);
+                     return Expect{{}, 0, "1 record of its capture names"};
+                 }},
+                {"two labels on one source",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     std::vector<std::size_t> signals;
+                     for (std::size_t l = 0; l < t.originalLabels[d].size(); ++l)
+                         if (!t.originalLabels[d][l].fields[11])
+                             signals.push_back(l);
+                     const auto source = static_cast<std::int32_t>(t.originalLabels[d][signals[0]].fields[6]);
+                     putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(signals[1])) + 5, source);
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[signals[1]].fields[6] = source;
+                     return Expect{{}, 0, "1 signal of its section has the source of another", labels};
+                 }},
+                {"a time running backwards, the next record in order",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, kBackwards), kFirstTime);
+                     return Expect{{kBackwards},
+                                   0,
+                                   "1 record of its capture had a damaged time and was taken out, after " +
+                                       timeOf(kBackwards - 1) + " ns"};
+                 }},
+                {"a middle record's time moved forward inside the capture",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, kBackwards), kFirstTime + 200 * kTimeStep);
+                     return Expect{{kBackwards},
+                                   0,
+                                   "1 record of its capture had a damaged time and was taken out, after " +
+                                       timeOf(kBackwards - 1) + " ns"};
+                 }},
+                {"the first record's time moved forward past the second",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, 0), kFirstTime + kTimeStep + kTimeStep / 2);
+                     return Expect{{0},
+                                   0,
+                                   "the first record of its capture (the starting level of every signal) had a damaged "
+                                   "time and was taken out: 1 record was lost; the capture starts at " +
+                                       timeOf(1) + " ns"};
+                 }},
+                {"the first record moved far back (one byte of its time)",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     b[t.recordAt(d, 0) + 5] ^= 0x01; // -10,000 becomes -1,099,511,637,776
+                     return Expect{{0},
+                                   0,
+                                   "the first record of its capture (the starting level of every signal) had a "
+                                   "damaged time and was taken out: 1 record was lost; the capture starts at " +
+                                       timeOf(1) + " ns"};
+                 },
+                 true},
+                {"a time running backwards, the next too",
+                 [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, kBackwards), kFirstTime);
+                     putI64(b, t.recordAt(d, kBackwards + 1), kFirstTime + 1);
+                     const std::int64_t last = kBackwardsTime - kTimeStep;
+                     return Expect{allFrom(kBackwards), last,
+                                   "damaged after " + std::to_string(last) + " ns: it ends there, and the " +
+                                       std::to_string(kCaptureRecords - kBackwards) + " records after it were lost"};
+                 }},
+                {"a capture cut before 0 (a byte lost)",
+                 [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     b.erase(t.recordAt(d, kBackwards) + 3, 1);
+                     const std::int64_t last = kBackwardsTime - kTimeStep;
+                     return Expect{allFrom(kBackwards), last,
+                                   "its section is damaged after " + std::to_string(last) +
+                                       " ns; what was read before the damage is shown, and the " +
+                                       std::to_string(kCaptureRecords - kBackwards) + " records after it were lost"};
+                 }},
+            };
     for (std::size_t damaged = 0; damaged < kDevices; ++damaged) {
         for (const Damage& damage : damages) {
             if (damage.notForUnboundedStreams && (damaged == kGenerator || damaged == kFileDevice))
@@ -779,7 +799,9 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                     EXPECT_EQ(recordsOf(h), kept);
                 }
                 const ValueChangeStore& s = *h->pSharedMem;
-                if (expect.cutAfter != 0) {
+                if (expect.captureLost) {
+                    EXPECT_EQ(s.TimeCount, 0);
+                } else if (expect.cutAfter != 0) {
                     EXPECT_EQ(s.EndTime, expect.cutAfter);
                     EXPECT_EQ(s.ChangeTime[s.TimeCount], expect.cutAfter);
                 } else {

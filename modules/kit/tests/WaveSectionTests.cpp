@@ -222,6 +222,8 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
         {"the last running backwards, alone", {{11, 5}}, kEnd, {11}, kEnd, 0, 100},
         {"moved forward inside the capture", {{5, 95}}, kEnd, {5}, kEnd, 0, 40},
         {"moved forward just past the next", {{5, 65}}, kEnd, {5}, kEnd, 0, 40},
+        // The order alone cannot tell 50, 45 from a forward 50: the even pace of 40, 50, 70 can.
+        {"moved back just past the one before", {{6, 45}}, kEnd, {6}, kEnd, 0, 50},
         {"the first moved forward inside the capture", {{0, 115}}, kEnd, {0}, kEnd},
         {"the first moved past the second", {{0, 15}}, kEnd, {0}, kEnd},
         {"running backwards, the next too", {{5, 10}, {6, 15}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 40, 7},
