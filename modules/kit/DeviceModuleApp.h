@@ -209,7 +209,7 @@ public:
         std::int64_t rejectedValues = 0;
         bool captureCut = false;
         bool captureDamaged = false;
-        std::int64_t skippedLabels = 0;     // signals beyond the section's count of them: not read
+        std::int64_t skippedLabels = 0;     // signals beyond what a device carries: not read
         std::int64_t sharedSources = 0;     // signals on a source another signal has (a damaged id)
         std::int64_t disorderedRecords = 0; // capture records with a source id out of order or unknown
         bool cutByDamage = false;           // the capture ends early: a time ran backwards there
