@@ -22,14 +22,32 @@ std::string number(std::int64_t v) {
 
 // A text with a device's name, a number and a time: the numbers first, so a name holding "%d"
 // stays as it is.
-std::string fillNameAndNumber(const std::string& text, const std::string& name, std::int64_t n,
-                              std::int64_t time = 0) {
+std::string fillNameAndNumber(const std::string& text, const std::string& name, std::int64_t n, std::int64_t time = 0) {
     std::string out = text;
     if (const auto at = out.find("%d"); at != std::string::npos)
         out.replace(at, 2, number(n));
     if (const auto at = out.find("%t"); at != std::string::npos)
         out.replace(at, 2, number(time));
     return fill(out, name);
+}
+
+// The text with each of its marks replaced in one pass, so a value holding a mark stays as it is:
+// %s the device's name, %n the signal's, %d a number, %t a time.
+std::string expand(const std::string& text, const std::string& device, std::int64_t n, std::int64_t time = 0,
+                   const std::string& signal = {}) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size()) {
+            const char mark = text[i + 1];
+            if (mark == 's' || mark == 'n' || mark == 'd' || mark == 't') {
+                out += mark == 's' ? device : mark == 'n' ? signal : number(mark == 'd' ? n : time);
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 // The text that counts n things, in its form for one when n is 1.
@@ -111,8 +129,21 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             id = docids::DeviceEmpty;
             break;
         }
-        if (id != 0)
+        const SectionLosses& losses = d.losses;
+        if (losses.captureIncomplete && (id == docids::DeviceDamaged || id == docids::DevicePartial)) {
+            // What the damage cost: the records after the last one kept.
+            const unsigned after =
+                id == docids::DeviceDamaged ? docids::DeviceDamagedAfter : docids::DevicePartialAfter;
+            line("- " +
+                 expand(counting(text, after, losses.unreadRecords), d.name, losses.unreadRecords, losses.readUpTo));
+        } else if (!losses.captureReached && (id == docids::DeviceDamaged || id == docids::DevicePartial)) {
+            // The section ended before its capture: all of it was lost.
+            line("- " + fill(text(id == docids::DeviceDamaged ? docids::DeviceDamagedBeforeCapture
+                                                              : docids::DevicePartialBeforeCapture),
+                             d.name));
+        } else if (id != 0) {
             line("- " + fill(text(id), d.name));
+        }
         auto counted = [&](unsigned id, std::int64_t n, std::int64_t time = 0) {
             if (n > 0)
                 line("- " + fillNameAndNumber(counting(text, id, n), d.name, n, time));
@@ -126,6 +157,27 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
                                           d.lostRecords, d.cutAfter));
         if (d.captureCut)
             line("- " + fill(text(docids::DeviceCut), d.name));
+        if (losses.firstRecordDropped)
+            line("- " + expand(text(docids::DeviceFirstRecordDropped), d.name, 1, losses.firstKept));
+        if (losses.droppedRecords > 0)
+            line("- " + expand(counting(text, docids::DeviceRecordsDropped, losses.droppedRecords), d.name,
+                               losses.droppedRecords, losses.droppedAfter));
+        if (losses.captureCountDamaged)
+            line("- " + expand(counting(text, docids::DeviceCaptureCount, losses.recordsInBlock), d.name,
+                               losses.recordsInBlock));
+        if (losses.labelCountDamaged)
+            line("- " +
+                 expand(counting(text, docids::DeviceLabelCount, losses.labelsInBlock), d.name, losses.labelsInBlock));
+        for (const DamagedLabel& label : losses.damagedLabels) {
+            // A signal is named by its name, or by its source when it has none.
+            const std::string signal =
+                label.name.empty() ? expand(text(docids::SignalOnSource), {}, label.source) : label.name;
+            const unsigned id = label.loss == DamagedLabel::PenWidth    ? docids::LabelPenWidth
+                                : label.loss == DamagedLabel::OutOfBus  ? docids::LabelOutOfBus
+                                : label.loss == DamagedLabel::OffSource ? docids::LabelOffSource
+                                                                        : docids::LabelNameLost;
+            line("- " + expand(text(id), d.name, label.source, 0, signal));
+        }
     }
     if (const std::int64_t values = r.rejectedValues + r.skippedRecords; values > 0)
         line("- " + fill(counting(text, docids::ValuesRejected, values), number(values)));

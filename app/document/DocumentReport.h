@@ -65,6 +65,21 @@ inline constexpr unsigned DeviceLabelsSkipped = 20732;     // %s: the device's n
 inline constexpr unsigned DeviceCaptureCutAt = 20733;      // %s: the name, %t: the time in ns, %d: records lost
 inline constexpr unsigned DeviceRecordsDisordered = 20734; // %s: the device's name, %d: how many
 inline constexpr unsigned DeviceSharedSources = 20735;     // %s: the device's name, %d: how many
+// What damage cost, record by record and label by label (%s: the device's name, %d: a count or
+// a source id, %t: a time in ns, %n: the signal's name).
+inline constexpr unsigned DeviceRecordsDropped = 20736;     // %d: how many, %t: the time before the first
+inline constexpr unsigned DeviceFirstRecordDropped = 20737; // %t: the time the capture starts at
+inline constexpr unsigned DeviceCaptureCount = 20738;       // %d: the records in the file
+inline constexpr unsigned DeviceLabelCount = 20739;         // %d: the signals in the file
+inline constexpr unsigned LabelPenWidth = 20740;            // %n
+inline constexpr unsigned LabelOutOfBus = 20741;            // %n
+inline constexpr unsigned LabelOffSource = 20742;           // %n
+inline constexpr unsigned LabelNameLost = 20743;            // %d: its source
+inline constexpr unsigned SignalOnSource = 20744;           // %d: its source (a signal without a name)
+inline constexpr unsigned DeviceDamagedAfter = 20745;       // %t: the last record kept, %d: records lost
+inline constexpr unsigned DevicePartialAfter = 20746;       // %t: the last record kept, %d: records lost
+inline constexpr unsigned DeviceDamagedBeforeCapture = 20747;
+inline constexpr unsigned DevicePartialBeforeCapture = 20748;
 // A text that counts has its form for one at its id + OneOffset.
 inline constexpr unsigned OneOffset = 100;
 } // namespace docids

@@ -270,6 +270,7 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
             outcome.cutByDamage = problems.cutByDamage;
             outcome.cutAfter = problems.cutAfter;
             outcome.lostRecords = problems.lostRecords;
+            outcome.losses = problems.losses;
         }
         const std::uint64_t stopped = f.position();
         const bool moved = stopped != start;

@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/SectionLosses.h"
 #include "store/UsbDeviceAllId.h"
 
 #include <cstdint>
@@ -55,17 +56,20 @@ struct DeviceLoadOutcome {
     Status status = Loaded;
     std::int64_t rejectedValues = 0; // values of its section that failed their checks (not taken)
     bool captureCut = false;         // its capture held more than the store: kept up to what fits
-    std::int64_t skippedLabels = 0;  // signals beyond its section's count of them: not read
+    std::int64_t skippedLabels = 0;  // signals beyond what a device carries: not read
     std::int64_t sharedSources = 0;  // signals on a source another of its signals has
     std::int64_t disorderedRecords = 0; // capture records with a source id out of order or unknown
     bool cutByDamage = false;        // its capture ends early, at cutAfter: a time ran backwards there
     std::int64_t cutAfter = 0;
     std::int64_t lostRecords = 0;    // with cutByDamage: the records lost after cutAfter
 
+    // What damage cost, record by record and label by label.
+    corvanta::SectionLosses losses;
+
     // Whether the user must hear of this device.
     bool hasProblems() const {
         return status != Loaded || rejectedValues > 0 || captureCut || skippedLabels > 0 || sharedSources > 0 ||
-               disorderedRecords > 0 || cutByDamage;
+               disorderedRecords > 0 || cutByDamage || losses.any();
     }
 };
 

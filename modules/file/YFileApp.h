@@ -17,7 +17,7 @@ struct FileSectionReport {
     bool truncated = false;          // the document ended (or a value could not be read) inside the section
     bool cut = false;                // the recording held more than the store: it was read up to what fits
     std::int64_t rejectedValues = 0; // label fields and records that failed their range check (skipped)
-    std::int64_t skippedLabels = 0;  // labels beyond the block's count
+    std::int64_t skippedLabels = 0;  // labels beyond what a device carries
     bool damaged = false;            // the recording's bytes are damaged: read up to the damage
     bool cutByDamage = false;        // a time ran backwards: the recording ends at cutAfter
     std::int64_t cutAfter = 0;

@@ -24,10 +24,6 @@ enum : unsigned int {
     IDS_VCD_MERGED = 2012,
     IDS_SECTION_FOREIGN = 2021,
     IDS_SECTION_TRUNCATED = 2022,
-    IDS_SECTION_CUT = 2023,
-    IDS_SECTION_REJECTED = 2024,
-    IDS_SECTION_SKIPPED_LABELS = 2025,
-    IDS_SECTION_CUT_BY_DAMAGE = 2026,
 };
 
 std::string text(unsigned int id) {
@@ -104,13 +100,5 @@ std::string CYFileApp::sectionNotice(const FileSectionReport& r) {
         addLine(out, text(IDS_SECTION_FOREIGN));
     if (r.truncated)
         addLine(out, text(IDS_SECTION_TRUNCATED));
-    if (r.cutByDamage)
-        addLine(out, format(text(IDS_SECTION_CUT_BY_DAMAGE), {number(r.cutAfter), number(r.lostRecords)}));
-    if (r.cut)
-        addLine(out, text(IDS_SECTION_CUT));
-    if (r.rejectedValues > 0)
-        addLine(out, format(text(IDS_SECTION_REJECTED), {number(r.rejectedValues)}));
-    if (r.skippedLabels > 0)
-        addLine(out, format(text(IDS_SECTION_SKIPPED_LABELS), {number(r.skippedLabels)}));
     return out;
 }

@@ -37,6 +37,7 @@ int CYFileApp::SaveThisDeviceToFile(ByteWriter& f, SharedMemControlHandle* h, in
 
 int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) {
     m_sectionReport = FileSectionReport{};
+    m_sectionProblems = SectionProblems{};
     m_parentPositions.clear();
     if (!h)
         return 0;
@@ -77,6 +78,15 @@ int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) 
         m_sectionReport.truncated = true;
 
     AssignDelayLoadData(h);
+    // What the section's values and capture cost is told by the document's report, as for every
+    // device; the module tells only what befell the section as a whole.
+    m_sectionProblems.rejectedValues = m_sectionReport.rejectedValues;
+    m_sectionProblems.captureCut = m_sectionReport.cut;
+    m_sectionProblems.captureDamaged = m_sectionReport.damaged;
+    m_sectionProblems.skippedLabels = m_sectionReport.skippedLabels;
+    m_sectionProblems.cutByDamage = m_sectionReport.cutByDamage;
+    m_sectionProblems.cutAfter = m_sectionReport.cutAfter;
+    m_sectionProblems.lostRecords = m_sectionReport.lostRecords;
     corvanta::StoreHandOver::makeFree(h);
     tell(Notice::Section);
     return complete ? 1 : 0;
@@ -88,6 +98,7 @@ int CYFileApp::ReadProbeSection(ByteReader& f, SharedMemControlHandle* h, std::i
         corvanta::ReadProbeSection(f, h, count, &CYFileApp::doDefaultSignalLabelStruct, m_parentPositions, report);
     m_sectionReport.rejectedValues += report.rejectedValues;
     m_sectionReport.skippedLabels += report.skippedLabels;
+    corvanta::addLabelLosses(m_sectionProblems.losses, report);
     return done;
 }
 
@@ -102,6 +113,7 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
         m_sectionReport.lostRecords = report.lostRecords;
     }
     m_sectionReport.rejectedValues += report.rejectedValues;
+    corvanta::addCaptureLosses(m_sectionProblems.losses, report);
     return done;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "SectionLosses.h"
 #include "messages/MessageSink.h"
 #include "text/ColorRef.h"
 
@@ -208,12 +209,13 @@ public:
         std::int64_t rejectedValues = 0;
         bool captureCut = false;
         bool captureDamaged = false;
-        std::int64_t skippedLabels = 0;     // signals beyond the section's count of them: not read
+        std::int64_t skippedLabels = 0;     // signals beyond what a device carries: not read
         std::int64_t sharedSources = 0;     // signals on a source another signal has (a damaged id)
         std::int64_t disorderedRecords = 0; // capture records with a source id out of order or unknown
         bool cutByDamage = false;           // the capture ends early: a time ran backwards there
         std::int64_t cutAfter = 0;          // with cutByDamage: the time of its last record kept
         std::int64_t lostRecords = 0;       // with cutByDamage: the records after it, lost
+        corvanta::SectionLosses losses;     // records and labels damage cost, one by one
     };
     const SectionProblems& LastSectionProblems() const { return m_sectionProblems; }
 

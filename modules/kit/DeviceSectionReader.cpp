@@ -8,6 +8,7 @@
 
 #include "io/ByteReader.h"
 #include "kernel/Mutex.h"
+#include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
@@ -175,7 +176,11 @@ int DeviceSectionReader::read(io::ByteReader& f, SharedMemControlHandle* h, std:
         }
         if (bit == DeviceSectionShape::CaptureBlock) {
             std::int64_t count = 0;
-            if (!f.readI64(count) || !ReadWaveSection(f, h, count, labelSources(h), report.capture, true))
+            WaveSectionChecks checks;
+            checks.sourceOrder = true;
+            // The generator's readings carry the times they were read: its stream has no bound.
+            checks.boundedSpan = m_type != DEVICE_TYPE_FG;
+            if (!f.readI64(count) || !ReadWaveSection(f, h, count, labelSources(h), report.capture, checks))
                 return stop(false);
             continue;
         }
@@ -232,6 +237,8 @@ CDeviceModuleApp::SectionProblems sectionProblemsOf(const DeviceSectionReport& r
     problems.cutByDamage = report.capture.cutByDamage;
     problems.cutAfter = report.capture.cutAfter;
     problems.lostRecords = report.capture.lostRecords;
+    addLabelLosses(problems.losses, report.labels);
+    addCaptureLosses(problems.losses, report.capture);
     return problems;
 }
 

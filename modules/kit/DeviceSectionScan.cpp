@@ -2,10 +2,13 @@
 
 #include "DeviceSectionTags.h"
 #include "DocumentLine.h"
+#include "ProbeSection.h"
+#include "SignalList.h"
 #include "WaveSection.h"
 
 #include "io/ByteReader.h"
 #include "store/DeviceCodes.h"
+#include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,6 +70,23 @@ DeviceSectionShape scan(io::ByteReader& f, bool toCapture) {
         }
         if (depth == 1 && line[0] == '#')
             shape.blocks |= deviceSectionBlockOf(line);
+        if (depth == 1 && line == "#PROBE") {
+            // The labels are read over as their reader reads them, with its way over damaged
+            // framing, so the scan ends where the reader does.
+            std::int32_t count = 0;
+            if (!f.readI32(count))
+                return stop();
+            SharedMemControlHandle scratch;
+            std::vector<std::int32_t> parents;
+            ProbeSectionReport ignored;
+            const int read = ReadProbeSection(f, &scratch, count, {}, parents, ignored);
+            for (const int source : labelSources(&scratch))
+                sources.push_back(source);
+            RemoveAllSignalProbe(&scratch);
+            if (!read)
+                return stop();
+            continue;
+        }
         const SectionValue kind = deviceSectionValueOf(line);
         if (kind == SectionValue::Capture) {
             if (toCapture && depth == 1)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace corvanta {
 
@@ -55,6 +56,13 @@ bool fieldValueAllowed(int SignalLabel::*field, int v) {
     if (field == &SignalLabel::ImageIndex)
         return v >= 0;
     return true;
+}
+
+// The pen widths: one beyond what a settings text may give a label paints the rows solid.
+bool isPenWidth(int SignalLabel::*field) {
+    return field == &SignalLabel::HighPenWidth || field == &SignalLabel::LowPenWidth ||
+           field == &SignalLabel::BusPenWidth || field == &SignalLabel::NPenWidth || field == &SignalLabel::ZPenWidth ||
+           field == &SignalLabel::UPenWidth;
 }
 
 // Every tag a label block holds, besides the integer and colour fields above.
@@ -165,8 +173,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                      ProbeSectionReport& report) {
     RemoveAllSignalProbe(h);
     parentPositions.clear();
-    const std::int32_t limit = std::clamp<std::int32_t>(count, 0, MaxSectionLabels);
-    std::int32_t completed = 0;
+    std::int64_t completed = 0;
     std::unique_ptr<SignalLabel> label;
     std::int32_t parent = -1;
     int depth = 0;
@@ -182,10 +189,41 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
 
     // The tags a label holds once each: one read twice is another tag damaged into it.
     std::vector<std::string_view> seen;
-    bool damagedTag = false; // a line that is no tag was met: its value's bytes may follow
+    bool damagedTag = false;   // a line that is no tag was met: its value's bytes may follow
+    int damagedTags = 0;       // such lines met in the label, each a lost value
+    bool penWidthLost = false; // a pen width of the label failed its check
+    auto lost = [&](std::string_view tag) { return std::find(seen.begin(), seen.end(), tag) == seen.end(); };
+    // What the label lost to damage, told by the label: a tag damaged away takes its value with
+    // it, and no value is guessed in its place.
+    auto tellLosses = [&]() {
+        auto tell = [&](DamagedLabel::Loss loss) {
+            report.damagedLabels.push_back({loss, label->Name, label->Source});
+        };
+        if (penWidthLost)
+            tell(DamagedLabel::PenWidth);
+        int told = 0;
+        if (damagedTags > 0) {
+            if (lost("#WBS") && !label->IsBus && label->IsBusMember) {
+                tell(DamagedLabel::OutOfBus);
+                ++told;
+            }
+            if (lost("#SRC") && !label->IsBus) {
+                label->Source = -1;
+                tell(DamagedLabel::OffSource);
+                ++told;
+            }
+            if (lost("#NAM")) {
+                label->Name.clear();
+                tell(DamagedLabel::NameLost);
+                ++told;
+            }
+        }
+        report.rejectedValues += std::max(0, damagedTags - told);
+    };
     auto closeLabel = [&]() {
         if (label) {
-            if (completed < limit && h) {
+            if (completed < MaxSectionLabels && h) {
+                tellLosses();
                 ReSetAllSignalLabelPen_Brush(label.get());
                 h->SignalLabelArray.push_back(label.release());
                 parentPositions.push_back(parent);
@@ -197,23 +235,43 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         }
     };
     auto finish = [&](int result) {
-        // A count larger than the labels the block holds is a damaged count.
-        if (result == 1 && completed < limit)
-            ++report.rejectedValues;
+        // Every writer writes the count of the labels that follow: one that does not match them
+        // is a damaged count (the labels were read all the same).
+        if (result == 1 && completed != count) {
+            report.countDamaged = true;
+            report.labelsInBlock = completed;
+        }
         return result;
     };
 
+    auto openLabel = [&]() {
+        label = std::make_unique<SignalLabel>();
+        if (setDefaults)
+            setDefaults(label.get());
+        label->DeviceIndex = h ? h->DeviceIndex.load() : 0;
+        parent = -1;
+        seen.clear();
+        damagedTag = false;
+        damagedTags = 0;
+        penWidthLost = false;
+    };
+
+    std::uint64_t lineStart = f.position();
     while (readDocumentLine(f, line)) {
+        const std::uint64_t started = std::exchange(lineStart, f.position());
         if (line == "{") {
-            if (++depth == 2) {
-                label = std::make_unique<SignalLabel>();
-                if (setDefaults)
-                    setDefaults(label.get());
-                label->DeviceIndex = h ? h->DeviceIndex.load() : 0;
-                parent = -1;
-                seen.clear();
-                damagedTag = false;
+            if (depth == 2) {
+                // A label opens inside a label: the one before lost its closing line, not its values
+                // (a damaged line just before was that closing line, no value).
+                ++report.rejectedValues;
+                if (damagedTag)
+                    --damagedTags;
+                closeLabel();
+                openLabel();
+                continue;
             }
+            if (++depth == 2)
+                openLabel();
             continue;
         }
         if (line == "}") {
@@ -222,6 +280,34 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             if (--depth <= 0)
                 return finish(1);
             continue;
+        }
+        if (depth == 1 && !line.empty()) {
+            // Between labels only a label's opening line or the list's closing line stands.
+            const std::string_view ending = knownLabelTagEnding(line);
+            // A line that ends with a tag is counted as a damaged tag below.
+            const bool endsWithTag = knownLabelTag(line).empty() && !ending.empty() && ending != "}";
+            bool labelFollows = endsWithTag || !knownLabelTag(line).empty();
+            if (!labelFollows) {
+                // A damaged line: a label's opening line when a label's tag follows it.
+                std::string next;
+                labelFollows = readDocumentLine(f, next) && !knownLabelTag(next).empty();
+                if (labelFollows) {
+                    line = std::move(next);
+                    lineStart = f.position();
+                }
+            }
+            if (!endsWithTag)
+                ++report.rejectedValues;
+            if (!labelFollows) {
+                // Neither a label nor the list's end: the list lost its closing line (a label's own
+                // closing line, damaged, took the list's). What follows is the section's: it is
+                // left to the section's reader, from this line on.
+                f.seek(started);
+                return finish(1);
+            }
+            // The label lost its opening line, not its values.
+            ++depth;
+            openLabel();
         }
         if (depth != 2 || !label)
             continue;
@@ -233,7 +319,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         if (tag.empty()) {
             // One damaged tag counts once, however many lines its value's bytes then make.
             if (!damagedTag)
-                ++report.rejectedValues;
+                ++damagedTags;
             tag = knownLabelTagEnding(line);
             damagedTag = tag.empty();
             if (tag == "}") {
@@ -244,6 +330,15 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             }
             if (tag.empty())
                 continue;
+        }
+        if (tag == "#INX" && !seen.empty()) {
+            // Every label begins with its owner: a label's closing and the next one's opening lines
+            // were lost (a damaged line just before was them, no value).
+            ++report.rejectedValues;
+            if (damagedTag)
+                --damagedTags;
+            closeLabel();
+            openLabel();
         }
         damagedTag = false;
         const bool repeated = std::find(seen.begin(), seen.end(), tag) != seen.end();
@@ -261,10 +356,14 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 known = true;
                 int v = 0;
                 ok = readInt(v);
-                if (ok && fieldValueAllowed(t.field, v))
+                if (ok && isPenWidth(t.field) && (v < 0 || v > MaxPenWidth)) {
+                    if (!repeated)
+                        penWidthLost = true; // the label's default width stays
+                } else if (ok && fieldValueAllowed(t.field, v)) {
                     into.*t.field = v;
-                else if (ok)
+                } else if (ok) {
                     ++report.rejectedValues;
+                }
                 break;
             }
         }
@@ -325,6 +424,14 @@ void resolveParentPositions(SharedMemControlHandle* h, std::vector<std::int32_t>
         }
     }
     positions.clear();
+}
+
+void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& r) {
+    if (r.countDamaged) {
+        losses.labelCountDamaged = true;
+        losses.labelsInBlock = r.labelsInBlock;
+    }
+    losses.damagedLabels.insert(losses.damagedLabels.end(), r.damagedLabels.begin(), r.damagedLabels.end());
 }
 
 std::vector<int> labelSources(const SharedMemControlHandle* h) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "SectionLosses.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -27,7 +29,12 @@ namespace corvanta {
 // What reading a label block met.
 struct ProbeSectionReport {
     std::int64_t rejectedValues = 0; // fields that failed their range check (left at the default)
-    std::int64_t skippedLabels = 0;  // labels beyond the block's count, or beyond what a device carries
+    std::int64_t skippedLabels = 0;  // labels beyond what a device carries (MaxSectionLabels)
+    // The count of "#PROBE" does not match the label blocks of the list (too small or too large):
+    // every label of the list was read all the same, labelsInBlock of them.
+    bool countDamaged = false;
+    std::int64_t labelsInBlock = 0;
+    std::vector<DamagedLabel> damagedLabels; // in list order
 };
 
 // The most labels a device takes from a document: as many as any module makes.
@@ -42,13 +49,20 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // each label read starts from the module's defaults (setDefaults) and belongs to the device read
 // into, whatever "#INX" says. Fields that pick a table entry (kind, class, value-text mode,
 // picture) and the row heights (0..MaxRowHeight) are range-checked; a value that fails keeps the
-// default and is reported. A label block
-// beyond the count is read over (report.skippedLabels); a count beyond the blocks there is reported.
+// default and is reported. A pen width outside 0..MaxPenWidth keeps the default and is reported
+// with the label (report.damagedLabels).
+//
+// Every writer writes the count of the labels that follow it: the list is read up to its own "}",
+// and a count that does not match the labels there is reported as damaged (the labels are kept;
+// only those beyond MaxSectionLabels are read over, report.skippedLabels).
+//
 // A line inside a label that is none of its tags is a damaged tag: its value is lost and counted
 // once, and reading picks up again at the tag (or the label's "}") that ends the line its value's
-// bytes run into; a tag met twice in one label is counted and its second value read over. The
-// parent position of each label kept ("#WBS") is appended to parentPositions, for
-// resolveParentPositions once the list is complete.
+// bytes run into; a tag met twice in one label is counted and its second value read over. A label
+// whose bus link ("#WBS"), source ("#SRC") or name ("#NAM") was lost so is reported with what it
+// lost instead (no value is guessed: no bus, no source, no name). The parent position of each label
+// kept ("#WBS") is appended to parentPositions, for resolveParentPositions once the list is
+// complete.
 //
 // The caller holds the block's Free mutex when the list may be read meanwhile. 1 when the block's
 // closing line was read; 0 when the file ended or a value could not be read (the labels completed
@@ -63,6 +77,9 @@ int ReadProbeSection(io::ByteReader& file, SharedMemControlHandle* handle, std::
 // Empties parentPositions.
 void resolveParentPositions(SharedMemControlHandle* handle, std::vector<std::int32_t>& parentPositions,
                             ProbeSectionReport& report);
+
+// Adds what the label block's damage cost to the losses of its section.
+void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& report);
 
 // The source ids of the block's labels, ascending (what ReadWaveSection tells changes by).
 std::vector<int> labelSources(const SharedMemControlHandle* handle);

@@ -222,58 +222,110 @@ CopiedRun copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t*
 
 // What dropDamage took out of a capture.
 struct DroppedDamage {
-    std::int64_t rejected = 0;  // changes and single records taken out
-    bool cut = false;           // the capture was cut after a time running backwards
-    std::int64_t cutAfter = 0;  // the time of the last record kept before the cut
-    std::int64_t lostRecords = 0; // the records the cut took out
+    std::int64_t rejected = 0;       // changes no device writes
+    std::int64_t droppedRecords = 0; // records taken out alone (but the first), for their time
+    std::int64_t droppedAfter = 0;   // the time of the record kept before the first of them
+    bool firstDropped = false;       // the first record was taken out alone
+    bool cut = false;                // the capture was cut where its order was lost
+    std::int64_t cutAfter = 0;       // the time of the last record kept before the cut
+    std::int64_t lostRecords = 0;    // the records the cut took out
 };
 
 // Takes out of the store what damaged bytes made of a capture: changes no device writes (a level
 // other than '0', '1', 'x', 'z', or a source id no label can have), and records whose time cannot
 // be. A record past the capture's end (when the block gave one) goes alone: a time flipped far
-// ahead costs that record, not those after it. A record whose time runs back before the record
-// kept ahead of it goes alone too when the record after it (or, for the last, the end entry) goes
-// on from the records before it: one damaged time costs one record. Otherwise the order itself is
-// lost: that record and every one after it go, and the capture is cut after the last record kept.
-DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end) {
+// ahead costs that record, not those after it. A record out of order with the record kept before
+// it or with the one after it (for the last, the end entry) goes alone when those two are in order
+// with each other, whichever way its time moved: one damaged time costs one record. For the first
+// record, with none before it, the second and third must be in order. A record that runs back
+// from the one kept before it while the one after it runs back too has lost the order itself: it
+// and every one after it go, and the capture is cut after the last record kept. With dropFirst
+// the first record goes alone whatever its time.
+DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool dropFirst) {
     DroppedDamage dropped;
     const std::int64_t records = s.readableTimeCount();
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
     auto badChange = [&s](std::int64_t v) { return isMalformed(s.ValueSourceId[v], s.ValueLevel[v]); };
     auto past = [&](std::int64_t r) { return end && s.ChangeTime[r] > *end; };
-    std::int64_t r = 0;
-    while (r < records && !past(r) && (r == 0 || s.ChangeTime[r] >= s.ChangeTime[r - 1]))
-        ++r;
-    std::int64_t v = 0;
-    while (v < values && !badChange(v))
-        ++v;
-    if (r == records && v == values)
-        return dropped; // the usual case: nothing moves
+
+    // The records after r that are not past the end, found by two positions that only move on.
+    std::int64_t after1 = 0;
+    std::int64_t after2 = 0;
+    auto nextNotPast = [&](std::int64_t from) {
+        while (from < records && past(from))
+            ++from;
+        return from;
+    };
+    auto timeAt = [&](std::int64_t k) -> std::optional<std::int64_t> {
+        if (k < records)
+            return s.ChangeTime[k];
+        return end;
+    };
 
     std::int64_t keptRecords = 0;
     std::int64_t keptValues = 0;
-    for (r = 0; r < records; ++r) {
-        if (past(r)) {
-            ++dropped.rejected;
+    auto dropAlone = [&](std::int64_t r) {
+        if (r == 0) {
+            dropped.firstDropped = true;
+            return;
+        }
+        if (dropped.droppedRecords++ == 0)
+            dropped.droppedAfter = keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : 0;
+    };
+    for (std::int64_t r = 0; r < records; ++r) {
+        // Read ahead of the compaction below: record r + 1 and r + 2 are still in their places.
+        const std::int64_t t = s.ChangeTime[r];
+        if (r == 0 && dropFirst) {
+            dropAlone(r);
             continue;
         }
-        if (keptRecords > 0 && s.ChangeTime[r] < s.ChangeTime[keptRecords - 1]) {
+        if (past(r)) {
+            dropAlone(r);
+            continue;
+        }
+        after1 = nextNotPast(std::max(after1, r + 1));
+        after2 = nextNotPast(std::max(after2, after1 + 1));
+        const std::optional<std::int64_t> next = timeAt(after1);
+        if (keptRecords > 0) {
             const std::int64_t before = s.ChangeTime[keptRecords - 1];
-            const bool goesOn = r + 1 < records ? !past(r + 1) && s.ChangeTime[r + 1] >= before : end && *end >= before;
-            if (goesOn) {
-                ++dropped.rejected;
+            if (t < before) {
+                if (next && *next >= before) {
+                    dropAlone(r);
+                    continue;
+                }
+                dropped.cut = true;
+                dropped.cutAfter = before;
+                dropped.lostRecords = records - r;
+                break;
+            }
+            if (next && t > *next && *next >= before) {
+                // Either this record moved forward or the next one moved back. When this one lies
+                // within the one after the next, the order cannot tell: the spacing does, as the
+                // records left should go on at an even pace.
+                const std::optional<std::int64_t> nextAfter = timeAt(after2);
+                auto unevenness = [](double a, double b, double c) { return std::abs((b - a) - (c - b)); };
+                const bool nextMovedBack =
+                    nextAfter && t <= *nextAfter &&
+                    unevenness(static_cast<double>(before), static_cast<double>(t), static_cast<double>(*nextAfter)) <
+                        unevenness(static_cast<double>(before), static_cast<double>(*next),
+                                   static_cast<double>(*nextAfter));
+                if (!nextMovedBack) {
+                    dropAlone(r);
+                    continue;
+                }
+            }
+        } else if (next && t > *next) {
+            const std::optional<std::int64_t> nextAfter = timeAt(after2);
+            if (!nextAfter || *next <= *nextAfter) {
+                dropAlone(r);
                 continue;
             }
-            dropped.cut = true;
-            dropped.cutAfter = before;
-            dropped.lostRecords = records - r;
-            break;
         }
         const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[r], 0, values);
         const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[r + 1], first, values);
-        s.ChangeTime[keptRecords] = s.ChangeTime[r];
+        s.ChangeTime[keptRecords] = t;
         s.FirstValueIndex[keptRecords] = keptValues;
-        for (v = first; v < last; ++v) {
+        for (std::int64_t v = first; v < last; ++v) {
             if (badChange(v)) {
                 ++dropped.rejected;
                 continue;
@@ -317,8 +369,8 @@ std::int64_t countDisorderedRecords(const ValueChangeStore& s) {
 class CaptureReader {
 public:
     CaptureReader(io::ByteReader& file, SharedMemControlHandle* handle, const std::vector<int>& sources,
-                  bool checkSources, WaveSectionReport& report)
-        : m_file(file), m_handle(handle), m_sources(sources), m_checkSources(checkSources), m_report(report) {}
+                  WaveSectionChecks checks, WaveSectionReport& report)
+        : m_file(file), m_handle(handle), m_sources(sources), m_checks(checks), m_report(report) {}
 
     enum class Outcome { Closed, EndOfFile, Damaged };
 
@@ -327,25 +379,35 @@ public:
         Outcome outcome = Outcome::EndOfFile;
         if (parse(count))
             outcome = closeBlock();
+        const bool closed = outcome == Outcome::Closed;
         ValueChangeStore* const store = m_handle ? m_handle->pSharedMem : nullptr;
         if (m_dropLast && store && !m_handle->CaptureCut)
             store->dropLastTimeRecord();
-        if (outcome == Outcome::Closed && m_endedEarly)
-            ++m_report.rejectedValues; // the count promised records the block does not hold
+        // Every writer writes the count of the records that follow it: one that does not match
+        // them was damaged (the records were read all the same, up to the block's own end).
+        if (closed && (m_endedEarly || m_readPastCount)) {
+            m_report.countDamaged = true;
+            m_report.recordsInBlock = m_recordsRead;
+        }
         if (store) {
-            const bool closed = outcome == Outcome::Closed;
             // The reader saw every change and time that went to the store: without a damaged
             // change, a time running backwards or a time past the end, nothing is to be taken out,
-            // and the store is not read through again.
+            // and the store is not read through again. A first record further before the end than
+            // any instrument captures is damaged too.
+            const bool dropFirst = closed && firstRecordTooEarly(*store);
             DroppedDamage dropped;
-            if (m_malformed || m_disordered || (closed && m_lastTime > m_endTime))
-                dropped = dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt);
+            if (m_malformed || m_disordered || dropFirst || (closed && m_lastTime > m_endTime))
+                dropped = dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, dropFirst);
             m_report.rejectedValues += dropped.rejected;
+            m_report.droppedRecords = dropped.droppedRecords;
+            m_report.droppedAfter = dropped.droppedAfter;
+            m_report.firstRecordDropped = dropped.firstDropped;
+            m_report.firstKept = store->TimeCount > 0 ? store->ChangeTime[0] : m_endTime;
             m_report.cutByDamage = dropped.cut;
             m_report.cutAfter = dropped.cutAfter;
             m_report.lostRecords = dropped.lostRecords;
             m_report.cut = storeCaptureCut(m_handle);
-            if (m_checkSources)
+            if (m_checks.sourceOrder)
                 m_report.disorderedRecords = countDisorderedRecords(*store);
             // Without its end entry, or with records left out after a time ran backwards, the capture
             // ends with its last record kept: no time is shown for which records were lost, and none
@@ -355,12 +417,36 @@ public:
             if (!whole)
                 end = store->TimeCount > 0 ? store->ChangeTime[store->TimeCount - 1] : 0;
             endStoreCapture(m_handle, end);
+            if (!closed) {
+                // What the damage cost: the records the count promised beyond those kept.
+                m_report.incomplete = true;
+                m_report.readUpTo = end;
+                m_report.unreadRecords = std::max<std::int64_t>(0, count - store->TimeCount - m_report.droppedRecords -
+                                                                       (m_report.firstRecordDropped ? 1 : 0));
+            }
+        } else if (!closed) {
+            m_report.incomplete = true;
+            m_report.unreadRecords = std::max<std::int64_t>(0, count - m_recordsRead);
         }
         m_report.damaged = outcome == Outcome::Damaged;
         return outcome;
     }
 
 private:
+    // Whether the first record lies further before the end entry than any instrument captures,
+    // while the record after it does not: else the end entry is what lies too far.
+    bool firstRecordTooEarly(const ValueChangeStore& store) const {
+        const double step = store.TimeBase;
+        if (!m_checks.boundedSpan || store.readableTimeCount() < 2 || !(step > 0) || !std::isfinite(step))
+            return false;
+        // In doubles: a damaged time may lie anywhere in the int64 range.
+        const double most = static_cast<double>(MaxCaptureSpanSteps) * step;
+        auto before = [&](std::int64_t r) {
+            return static_cast<double>(m_endTime) - static_cast<double>(store.ChangeTime[r]);
+        };
+        return before(0) > most && before(1) <= most;
+    }
+
     // After the end entry: the block's zero byte (or several) and its closing line. Anything else
     // means the records before were not what they seemed.
     Outcome closeBlock() {
@@ -379,6 +465,8 @@ private:
     // A window large enough for a time or one change at a time.
     static constexpr std::size_t kWindow = 64;
     static constexpr std::ptrdiff_t kChangeBytes = 6;
+    // The zero byte and the closing line after the end entry.
+    static constexpr std::ptrdiff_t kEndMark = 3;
 
     bool isSource(std::int32_t source) const { return std::binary_search(m_sources.begin(), m_sources.end(), source); }
 
@@ -398,6 +486,7 @@ private:
         bool malformed = false;
         auto leave = [&](bool endEntryRead) {
             m_lastTime = lastTime;
+            m_recordsRead = recordsRead;
             m_disordered = disordered;
             m_malformed = malformed;
             return endEntryRead;
@@ -409,7 +498,8 @@ private:
         bool cutByThisTime = false;
         auto notARecord = [&] {
             m_dropLast = keep;
-            m_endedEarly = true;
+            --recordsRead;
+            m_endedEarly = recordsRead < count;
             if (cutByThisTime) {
                 m_handle->CaptureCut = 0;
                 m_handle->CaptureCutTime = 0;
@@ -463,13 +553,22 @@ private:
                 if (!inRecord) {
                     if (end - p < 8)
                         break;
+                    if (recordsRead >= count) {
+                        // The end entry is followed by the block's zero byte and its closing line;
+                        // an entry that is not is a record the count left out.
+                        if (end - p < 8 + kEndMark && !last)
+                            break;
+                        const bool marked = end - p < 8 + kEndMark || (p[8] == 0 && p[9] == '}' && p[10] == '\n');
+                        if (marked) {
+                            m_endTime = load<std::int64_t>(p);
+                            p += 8;
+                            m_file.advance(static_cast<std::size_t>(p - begin));
+                            return leave(true);
+                        }
+                        m_readPastCount = true;
+                    }
                     t = load<std::int64_t>(p);
                     p += 8;
-                    if (recordsRead >= count) {
-                        m_file.advance(static_cast<std::size_t>(p - begin));
-                        m_endTime = t;
-                        return leave(true);
-                    }
                     afterTime = base + static_cast<std::uint64_t>(p - begin);
                     ++recordsRead;
                     beginRecord(t);
@@ -571,8 +670,10 @@ private:
     io::ByteReader& m_file;
     SharedMemControlHandle* m_handle;
     const std::vector<int>& m_sources;
-    bool m_checkSources;
+    WaveSectionChecks m_checks;
     WaveSectionReport& m_report;
+    std::int64_t m_recordsRead = 0; // entries read as records
+    bool m_readPastCount = false;   // the count was too small: records were read on after it
     std::int64_t m_lastTime = std::numeric_limits<std::int64_t>::min(); // the last record's time
     std::int64_t m_endTime = 0;
     bool m_dropLast = false;   // the last record written was no record: it comes out again
@@ -582,6 +683,19 @@ private:
 };
 
 } // namespace
+
+void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
+    losses.captureReached = losses.captureReached || r.reached;
+    losses.droppedRecords = r.droppedRecords;
+    losses.droppedAfter = r.droppedAfter;
+    losses.firstRecordDropped = r.firstRecordDropped;
+    losses.firstKept = r.firstKept;
+    losses.captureCountDamaged = r.countDamaged;
+    losses.recordsInBlock = r.recordsInBlock;
+    losses.captureIncomplete = r.incomplete;
+    losses.readUpTo = r.readUpTo;
+    losses.unreadRecords = r.unreadRecords;
+}
 
 bool WriteWaveSection(io::ByteWriter& f, const ValueChangeStore* s) {
     const std::int64_t records = s ? s->readableTimeCount() : 0;
@@ -613,12 +727,14 @@ bool WriteWaveSection(io::ByteWriter& f, const ValueChangeStore* s) {
 }
 
 int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t count,
-                    const std::vector<int>& sortedSources, WaveSectionReport& report, bool checkSourceOrder) {
+                    const std::vector<int>& sortedSources, WaveSectionReport& report, WaveSectionChecks checks) {
+    report.reached = true;
     const bool mapped = h && h->pSharedMem;
     if (mapped)
         beginStoreCapture(h, 0.0, true);
     SharedMemControlHandle* target = mapped ? h : nullptr;
     int depth = 0;
+    bool timeBaseRead = false;
     std::string line;
     while (readDocumentLine(f, line)) {
         if (depth == 0 && line == "#WaveT") {
@@ -632,12 +748,23 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
             }
             if (mapped)
                 h->pSharedMem->TimeBase = base;
+            timeBaseRead = true;
             continue;
+        }
+        if (depth == 0 && line != "{" && line.ends_with("{")) {
+            // The time base's tag or line end was damaged: its text ran on into the block's "{".
+            // The capture is read all the same, without a time base.
+            ++report.rejectedValues;
+            line = "{";
+        } else if (depth == 0 && timeBaseRead && line.size() == 1 && line != "{" && line != "}") {
+            // After the time base only the block's "{" stands: this is it, damaged.
+            ++report.rejectedValues;
+            line = "{";
         }
         if (line == "{") {
             if (++depth == 1) {
                 // The records, the end entry and the block's closing line, or the damage met.
-                switch (CaptureReader(f, target, sortedSources, checkSourceOrder, report).read(count)) {
+                switch (CaptureReader(f, target, sortedSources, checks, report).read(count)) {
                 case CaptureReader::Outcome::Closed:
                     return 1;
                 case CaptureReader::Outcome::EndOfFile:

@@ -1,4 +1,6 @@
 #pragma once
+#include "SectionLosses.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,17 +27,55 @@ namespace corvanta {
 
 // What reading a capture block met.
 struct WaveSectionReport {
-    bool cut = false;                // the capture held more than the store: kept up to what fits
-    std::int64_t rejectedValues = 0; // a time base that is no number, a record out of time order or past
-                                     // the capture's end, a count of more records than the block holds
-    bool damaged = false;            // the records are not what the block's layout says: read up to there
-    bool cutByDamage = false;        // a time ran backwards and the records after it did not go on in
-                                     // order: the capture ends with the last record before it
-    std::int64_t cutAfter = 0;       // with cutByDamage: the time of that last record kept
-    std::int64_t lostRecords = 0;    // with cutByDamage: the records taken out from there on
+    bool cut = false;                   // the capture held more than the store: kept up to what fits
+    std::int64_t rejectedValues = 0;    // a time base that is no number, changes no device writes
+    bool damaged = false;               // the records are not what the block's layout says: read up to there
+    bool cutByDamage = false;           // a time ran backwards and the records after it did not go on in
+                                        // order: the capture ends with the last record before it
+    std::int64_t cutAfter = 0;          // with cutByDamage: the time of that last record kept
+    std::int64_t lostRecords = 0;       // with cutByDamage: the records taken out from there on
     std::int64_t disorderedRecords = 0; // checked sources: records whose changes are out of ascending
                                         // source order or repeat a source
+    // Records taken out alone because their time cannot be (out of order with the records around
+    // them, or past the capture's end), and the time of the record kept before the first of them.
+    std::int64_t droppedRecords = 0;
+    std::int64_t droppedAfter = 0;
+    // The first record lay further before the end than any instrument captures: taken out alone
+    // (with it every signal's starting level); the capture then starts at firstKept.
+    bool firstRecordDropped = false;
+    std::int64_t firstKept = 0;
+    // The count of "#Wave" does not match the records of the block (too small or too large): every
+    // record was read all the same, recordsInBlock of them.
+    bool countDamaged = false;
+    std::int64_t recordsInBlock = 0;
+    bool reached = false; // the block was read (its count and on)
+    // The block ended early (damaged, or the file ended): the records kept end at readUpTo, and
+    // unreadRecords of those the count promised were not read.
+    bool incomplete = false;
+    std::int64_t readUpTo = 0;
+    std::int64_t unreadRecords = 0;
 };
+
+// How a capture block is checked beyond its layout.
+struct WaveSectionChecks {
+    // An instrument's capture, whose converters write each record's changes signal by signal: the
+    // records whose sources are out of ascending order or repeated are counted in
+    // report.disorderedRecords (kept as read). A file device's recording keeps the order of its
+    // file, so it is not checked.
+    bool sourceOrder = false;
+    // An instrument that captures into its memory: no capture spans more than
+    // MaxCaptureSpanSteps of its own sample step ("#WaveT"), so a first record further than that
+    // before the end entry is damaged. Not for the generator, whose readings carry the times they
+    // were read, nor for a file device.
+    bool boundedSpan = false;
+};
+
+// The longest capture any instrument takes, in sample steps: the widest layout (four times the
+// 400 MHz sample step) at the largest memory.
+inline constexpr std::int64_t MaxCaptureSpanSteps = 4LL * 2097152;
+
+// Adds what the capture block's damage cost to the losses of its section.
+void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& report);
 
 // Writes the block from the store (an empty capture for null). False when the writer failed.
 bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
@@ -43,17 +83,23 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // Reads the block from the file's position, just after the count of "#Wave" (given), up to and
 // with its closing line, into the block's store: the store is emptied first and ends at the
 // block's end entry. Every record that fits is kept; what does not fit is read over and the
-// capture marked cut. A record whose time lies past the end entry is taken out and reported alone (a
-// time flipped far ahead costs only its record). A record whose time runs backwards is taken out
-// alone when the record after it goes on in order from those before it; else it and every record
-// after it are taken out, and the capture is cut: it ends with the last record kept, and the report
-// tells that record's time and how many records were lost.
-// A handle that is null or has no store reads the block over.
+// capture marked cut.
 //
-// The count bounds the records: the entry after that many records is the end entry. A record
-// whose changes are not well formed (a separator other than ';' or ',') is taken as the end entry,
-// so a count larger than the block still ends at the block's zero byte (the count is reported). A
-// record without changes (its time directly followed by ',') is told apart from a change whose
+// A record whose time cannot be is taken out alone when the records around it are in order with
+// each other: one past the end entry, one out of order with the record kept before it or with the
+// one after it (whichever way its time moved; for the first record, when the second and third are
+// in order). When its neighbours are out of order too, the order itself is lost: the record and
+// every one after it are taken out, and the capture is cut: it ends with the last record kept, and
+// the report tells that record's time and how many records were lost. With checks.boundedSpan a
+// first record further before the end entry than MaxCaptureSpanSteps steps of the block's time
+// base, while the second is not, is taken out alone (no check when the time base is 0 or no number).
+//
+// The count says how many records there are: the entry after that many is the end entry when the
+// block's zero byte and its closing line follow it. When they do not, the count is damaged and the
+// records are read on, one by one, to the entry that they follow. A record whose changes are not
+// well formed (a separator other than ';' or ',') is taken as the end entry, so a count larger
+// than the block still ends at the block's zero byte. Either way the count is reported as damaged.
+// A record without changes (its time directly followed by ',') is told apart from a change whose
 // source id begins with the byte of ',' by the device's sources (sortedSources, ascending).
 //
 // The end entry must be followed by the zero byte and the block's closing line. When it is not,
@@ -61,14 +107,9 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // records read before the damage are kept and reading stops there, since what follows cannot be
 // told apart from records; the caller finds the next section by its own means.
 //
-// With checkSourceOrder (an instrument's capture, whose converters write each record's changes
-// signal by signal) the records whose sources are out of ascending order or repeated are counted in
-// report.disorderedRecords; they are kept as read. A file device's recording keeps the order of
-// its file, so it is not checked.
-//
 // 1 when the block's closing line was read; 0 when the file ended first or the block is damaged
 // (report.damaged), what was read staying in the store.
 int ReadWaveSection(io::ByteReader& file, SharedMemControlHandle* handle, std::int64_t count,
-                    const std::vector<int>& sortedSources, WaveSectionReport& report, bool checkSourceOrder = false);
+                    const std::vector<int>& sortedSources, WaveSectionReport& report, WaveSectionChecks checks = {});
 
 } // namespace corvanta

@@ -4,6 +4,7 @@
 // byte for byte.
 #include "DocumentTestSupport.h"
 
+#include "Mutator.h"
 #include "core/DeviceSetSection.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
@@ -13,10 +14,13 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 
 using namespace doctest;
 using corvanta::DocumentReport;
+using corvanta::SectionLosses;
 
 namespace {
 
@@ -127,7 +131,7 @@ protected:
     // Saved again: every device's section but the damaged one's is the one that was saved at first.
     void expectIntactSectionsSavedAsBefore(std::size_t damaged) {
         const std::string again = savedNow();
-        for (std::size_t d = 0; d < 4; ++d) {
+        for (std::size_t d = 0; d + 1 < sectionStarts(original).size(); ++d) {
             if (d != damaged) {
                 EXPECT_EQ(sectionOf(again, d), sectionOf(original, d)) << "device " << d;
             }
@@ -138,13 +142,18 @@ protected:
     std::vector<std::vector<RecordSpec>> originalRecords;
 };
 
-// The bytes with twenty bits flipped at random from `first` on.
-std::string flippedAtRandom(std::string bytes, std::size_t first, std::uint32_t seed) {
+// The bytes with twenty bits flipped at random from `first` on (the places flipped, when asked).
+std::string flippedAtRandom(std::string bytes, std::size_t first, std::uint32_t seed,
+                            std::vector<std::size_t>* places = nullptr) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::size_t> place(first, bytes.size() - 1);
     std::uniform_int_distribution<int> bit(0, 7);
-    for (int flip = 0; flip < 20; ++flip)
-        bytes[place(random)] ^= static_cast<char>(1 << bit(random));
+    for (int flip = 0; flip < 20; ++flip) {
+        const std::size_t at = place(random);
+        bytes[at] ^= static_cast<char>(1 << bit(random));
+        if (places)
+            places->push_back(at);
+    }
     return bytes;
 }
 
@@ -301,13 +310,17 @@ std::vector<LabelView> labelsOf(const SharedMemControlHandle* h) {
     const auto& list = h->SignalLabelArray;
     for (const SignalLabel* l : list) {
         const auto parent = std::find(list.begin(), list.end(), l->pBus);
-        out.push_back({l->Name,
-                       {l->Enable, l->Type, l->Class, l->ClassIndex, l->ImageIndex, l->SketchName, l->Source,
-                        l->RowHeight[0], l->RowParam[0], l->RowHeight[1], l->RowParam[1], l->IsBus, l->IsBusMember,
-                        l->FirstBit, l->BitIndex, parent == list.end() ? -1 : parent - list.begin(), l->Selected,
-                        l->Fill, l->TextMode, l->HighPenWidth, l->LowPenWidth, l->BusPenWidth, l->NPenWidth,
-                        l->ZPenWidth, l->UPenWidth, l->HighColor, l->LowColor, l->BusColor, l->NColor, l->ZColor,
-                        l->UColor, l->TextColor, l->BackColor, l->SelectColor, l->BusFillColor}});
+        out.push_back(
+            {l->Name,
+             {l->Enable,      l->Type,         l->Class,       l->ClassIndex,
+              l->ImageIndex,  l->SketchName,   l->Source,      l->RowHeight[0],
+              l->RowParam[0], l->RowHeight[1], l->RowParam[1], l->IsBus,
+              l->IsBusMember, l->FirstBit,     l->BitIndex,    parent == list.end() ? -1 : parent - list.begin(),
+              l->Selected,    l->Fill,         l->TextMode,    l->HighPenWidth,
+              l->LowPenWidth, l->BusPenWidth,  l->NPenWidth,   l->ZPenWidth,
+              l->UPenWidth,   l->HighColor,    l->LowColor,    l->BusColor,
+              l->NColor,      l->ZColor,       l->UColor,      l->TextColor,
+              l->BackColor,   l->SelectColor,  l->BusFillColor}});
     }
     return out;
 }
@@ -342,16 +355,33 @@ std::size_t nthIn(const std::string& doc, std::size_t device, const std::string&
     return at;
 }
 
-constexpr const char* kNames[] = {"Bench MSO", "Bench DSO", "Bench LA", "Bench FG"};
+constexpr const char* kNames[] = {"Bench MSO", "Bench DSO", "Bench LA", "Bench FG", "Bench File"};
+constexpr std::size_t kDevices = 5;
+constexpr std::size_t kGenerator = 3;
+constexpr std::size_t kFileDevice = 4;
 
-// The four instruments with captures as their converters write them: around the trigger (from
-// -10,000 ns), the first record holding every source, each later one the sources that changed, in
-// ascending order.
+// The four instruments with captures as their converters write them, and a file device with a
+// recording of the same shape: around the trigger (from -10,000 ns), the first record holding every
+// source, each later one the sources that changed, in ascending order.
 class SavedDocumentTest : public DamagedDocumentTest {
 protected:
     static constexpr int kCaptureRecords = 240;
     static constexpr std::int64_t kFirstTime = -10000;
     static constexpr std::int64_t kTimeStep = 80;
+    static constexpr std::int64_t kEndTime = kFirstTime + kCaptureRecords * kTimeStep;
+
+    static std::vector<RecordSpec> captureOver(std::vector<int> sources) {
+        std::sort(sources.begin(), sources.end());
+        std::vector<RecordSpec> records;
+        for (int r = 0; r < kCaptureRecords; ++r) {
+            RecordSpec record{kFirstTime + r * kTimeStep, {}};
+            for (std::size_t k = 0; k < sources.size(); ++k)
+                if (r == 0 || (r + static_cast<int>(k)) % 3 == 0)
+                    record.changes.emplace_back(sources[k], ((r + static_cast<int>(k)) / 3) % 2 ? '1' : '0');
+            records.push_back(record);
+        }
+        return records;
+    }
 
     void makeInstruments() {
         const int types[] = {DEVICE_TYPE_MSO, DEVICE_TYPE_DSO, DEVICE_TYPE_LA, DEVICE_TYPE_FG};
@@ -370,19 +400,24 @@ protected:
             for (const SignalLabel* l : h->SignalLabelArray)
                 if (!l->IsBus && l->Source >= 0)
                     sources.push_back(l->Source);
-            std::sort(sources.begin(), sources.end());
             ASSERT_GE(sources.size(), 2u) << kNames[d];
             ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(h, 5000)) << kNames[d];
             corvanta::beginStoreCapture(h, 10.0, true);
-            for (int r = 0; r < kCaptureRecords; ++r) {
-                AddValueChangTime(h, kFirstTime + r * kTimeStep);
-                for (std::size_t k = 0; k < sources.size(); ++k)
-                    if (r == 0 || (r + static_cast<int>(k)) % 3 == 0)
-                        AddWaveChangeValue(h, sources[k], ((r + static_cast<int>(k)) / 3) % 2 ? '1' : '0');
+            for (const RecordSpec& r : captureOver(sources)) {
+                AddValueChangTime(h, r.time);
+                for (const auto& [source, level] : r.changes)
+                    AddWaveChangeValue(h, source, static_cast<std::uint8_t>(level));
             }
-            corvanta::endStoreCapture(h, kFirstTime + kCaptureRecords * kTimeStep);
+            corvanta::endStoreCapture(h, kEndTime);
             corvanta::StoreHandOver::makeFree(h);
             h->pDeviceApp->ThisDeviceIsBeginWork();
+        }
+        // A recording with a bus of two bits between two signals.
+        const std::vector<LabelSpec> labels = {
+            {"clk", 0}, {"data", -1, 1, 0, -1, 1}, {"data[0]", 1, 0, 1, 0, 1}, {"data[1]", 2, 0, 1, 1, 1}, {"en", 3}};
+        ASSERT_NE(addFileDevice(kNames[kFileDevice], labels, captureOver({0, 1, 2, 3}), kEndTime), nullptr);
+        for (std::size_t d = 0; d < kDevices; ++d) {
+            const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
             originalRecords.push_back(recordsOf(h));
             originalLabels.push_back(labelsOf(h));
             originalData.push_back(labelDataOf(h));
@@ -390,7 +425,7 @@ protected:
         auto writer = corvanta::io::ByteWriter::toMemory();
         ASSERT_TRUE(doc.Serialize(writer));
         original = bytesOf(writer);
-        ASSERT_EQ(sectionStarts(original).size(), 5u);
+        ASSERT_EQ(sectionStarts(original).size(), kDevices + 1);
     }
 
 public:
@@ -401,18 +436,84 @@ public:
             at += 8 + std::max<std::size_t>(1, 6 * originalRecords[device][i].changes.size());
         return at;
     }
+    // The first label of a device that is a bit of a bus, and the first that is a signal of its own.
+    std::size_t firstBusBit(std::size_t device) const {
+        std::size_t l = 0;
+        while (!originalLabels[device][l].fields[12])
+            ++l;
+        return l;
+    }
+    std::size_t firstSignal(std::size_t device) const {
+        std::size_t l = 0;
+        while (originalLabels[device][l].fields[11] || originalLabels[device][l].fields[6] < 0)
+            ++l;
+        return l;
+    }
 
-public:
     using DamagedDocumentTest::originalRecords;
     std::vector<std::vector<LabelView>> originalLabels;
     std::vector<std::vector<std::vector<long long>>> originalData;
 };
 
+// Where the parts of one device's section lie in the saved document (found by the layout, from
+// the saved bytes): each label block, each capture record, and the bytes of each that are framing
+// (tag and brace lines, separators) rather than values.
+struct SectionMap {
+    std::vector<std::pair<std::size_t, std::size_t>> labels;  // [begin, end) of each label block
+    std::vector<std::pair<std::size_t, std::size_t>> records; // [begin, end) of each record
+    std::pair<std::size_t, std::size_t> labelCount;           // the int32 of "#PROBE"
+    std::pair<std::size_t, std::size_t> recordCount;          // the int64 of "#Wave"
+    std::size_t captureEnd = 0;                               // the end of the capture block
+    std::vector<bool> framing;                                // by place in the document
+};
+
+SectionMap mapSection(const SavedDocumentTest& t, const std::string& doc, std::size_t device) {
+    SectionMap m;
+    m.framing.assign(doc.size(), false);
+    const std::size_t probe = nthIn(doc, device, "#PROBE\n", 0);
+    m.labelCount = {probe + 7, probe + 11};
+    std::size_t at = probe + 11 + 2; // after the list's "{"
+    for (std::size_t l = 0; l < t.originalLabels[device].size(); ++l) {
+        const std::size_t begin = at;
+        auto frame = [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i)
+                m.framing[at + i] = true;
+            at += n;
+        };
+        frame(2); // "{\n"
+        while (doc.compare(at, 2, "}\n") != 0) {
+            const std::size_t lf = doc.find('\n', at);
+            const std::string tag = doc.substr(at, lf - at);
+            frame(lf + 1 - at);
+            if (tag == "#NAM")
+                at = doc.find('\0', at) + 1;
+            else if (tag == "#HHT0" || tag == "#HHT1")
+                at += 8;
+            else
+                at += 4;
+        }
+        frame(2);
+        m.labels.push_back({begin, at});
+    }
+    const CaptureAt capture = captureOf(doc, device);
+    m.recordCount = {capture.count, capture.count + 8};
+    for (std::size_t r = 0; r < t.originalRecords[device].size(); ++r) {
+        const std::size_t begin = t.recordAt(device, r);
+        const std::size_t end = t.recordAt(device, r + 1);
+        for (std::size_t sep = begin + 8 + 5; sep < end; sep += 6)
+            m.framing[sep] = true;
+        m.records.push_back({begin, end});
+    }
+    m.captureEnd = m.records.back().second + 8 + 1 + 2;
+    return m;
+}
+
 } // namespace
 
-// Each kind of damage, in each instrument's section of a document the program saved. The report
-// names the damaged device with numbers that match the damage; every other device opens whole and
-// saves again byte for byte.
+// Each kind of damage, in each instrument's section and a file device's of a document the program
+// saved. The report names the damaged device and what was lost, with numbers that match the damage;
+// the records and labels that are whole in the file are all kept, and no record stands at a time the
+// file does not hold; every other device opens whole and saves again byte for byte.
 TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
     makeInstruments();
     {
@@ -425,94 +526,246 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
     constexpr std::size_t kBackwards = 60; // a record before time 0: -5,200 ns
     constexpr std::int64_t kBackwardsTime = kFirstTime + static_cast<std::int64_t>(kBackwards) * kTimeStep;
     static_assert(kBackwardsTime < 0);
+    auto timeOf = [](std::size_t r) { return std::to_string(kFirstTime + static_cast<std::int64_t>(r) * kTimeStep); };
     struct Expect {
-        std::size_t labelsKept = 0; // 0: as saved
         std::vector<std::size_t> recordsOut; // records taken out
-        std::int64_t cutAfter = 0;  // with records lost to a cut: the time the capture ends
-        std::string told;           // what the report says of the device (after its name)
+        std::int64_t cutAfter = 0;           // with records lost to a cut: the time the capture ends
+        std::string told;                    // what the report says of the device (after its name)
+        std::vector<LabelView> labels = {};  // the labels read (empty: as saved)
+        int penLabel = -1;                   // a label whose high pen width is its default
+        bool captureLost = false;            // no record could be read
     };
     struct Damage {
         const char* name;
         // Applies the damage to the device's section; what the report must say.
         std::function<Expect(SavedDocumentTest&, std::string&, std::size_t)> apply;
+        bool notForUnboundedStreams = false; // not for the generator and the file device
     };
-    const Damage damages[] = {
-        {"a #PROBE count too small",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI32(b, nthIn(b, d, "#PROBE\n", 0) + 7, 5);
-             const std::size_t lost = t.originalLabels[d].size() - 5;
-             return Expect{5, {}, 0, std::to_string(lost) + " signal"};
-         }},
-        {"a label's tag damaged",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             // The "#ICD" of the first bit of a bus: its value and every tag after it are still read.
-             int member = 0;
-             while (!t.originalLabels[d][static_cast<std::size_t>(member)].fields[12])
-                 ++member;
-             b[nthIn(b, d, "#ICD\n", member) + 2] = 'X';
-             return Expect{0, {}, 0, "1 value of its section"};
-         }},
-        {"the last tag of a label damaged",
-         [](SavedDocumentTest&, std::string& b, std::size_t d) {
-             b[nthIn(b, d, "#BFCO\n", 1) + 1] = ']';
-             return Expect{0, {}, 0, "1 value of its section"};
-         }},
-        {"a source id out of order",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             // Record 3 holds two changes or more: its first source flipped past its second.
-             std::size_t r = 3;
-             while (t.originalRecords[d][r].changes.size() < 2)
-                 ++r;
-             const auto& changes = t.originalRecords[d][r].changes;
-             putI32(b, t.recordAt(d, r) + 8, changes[1].first + 8);
-             return Expect{0, {}, 0, "1 record of its capture"};
-         }},
-        {"two labels on one source",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             std::vector<std::size_t> signals;
-             for (std::size_t l = 0; l < t.originalLabels[d].size(); ++l)
-                 if (!t.originalLabels[d][l].fields[11])
-                     signals.push_back(l);
-             putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(signals[1])) + 5,
-                    static_cast<std::int32_t>(t.originalLabels[d][signals[0]].fields[6]));
-             return Expect{0, {}, 0, "1 signal of its section has the source of another"};
-         }},
-        {"a time running backwards, the next record in order",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI64(b, t.recordAt(d, kBackwards), kFirstTime);
-             return Expect{0, {kBackwards}, 0, "1 value of its section"};
-         }},
-        {"a time running backwards, the next too",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             putI64(b, t.recordAt(d, kBackwards), kFirstTime);
-             putI64(b, t.recordAt(d, kBackwards + 1), kFirstTime + 1);
-             std::vector<std::size_t> out;
-             for (std::size_t r = kBackwards; r < kCaptureRecords; ++r)
-                 out.push_back(r);
-             const std::int64_t last = kBackwardsTime - kTimeStep;
-             return Expect{0, out, last,
-                           "damaged after " + std::to_string(last) + " ns: it ends there, and the " +
-                               std::to_string(kCaptureRecords - kBackwards) + " records after it were lost"};
-         }},
-        {"a capture cut before 0 (a byte lost)",
-         [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             b.erase(t.recordAt(d, kBackwards) + 3, 1);
-             std::vector<std::size_t> out;
-             for (std::size_t r = kBackwards; r < kCaptureRecords; ++r)
-                 out.push_back(r);
-             return Expect{0, out, kBackwardsTime - kTimeStep, "is damaged"};
-         }},
+    auto allFrom = [](std::size_t first) {
+        std::vector<std::size_t> out;
+        for (std::size_t r = first; r < kCaptureRecords; ++r)
+            out.push_back(r);
+        return out;
     };
-    for (std::size_t damaged = 0; damaged < 4; ++damaged) {
+    const Damage
+        damages[] =
+            {
+                {"a #PROBE count too small",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI32(b, nthIn(b, d, "#PROBE\n", 0) + 7,
+                            static_cast<std::int32_t>(t.originalLabels[d].size() - 2));
+                     return Expect{{},
+                                   0,
+                                   "the count of its signals is damaged; all " +
+                                       std::to_string(t.originalLabels[d].size()) + " signals in the file were read"};
+                 }},
+                {"a #PROBE count too large",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI32(b, nthIn(b, d, "#PROBE\n", 0) + 7,
+                            static_cast<std::int32_t>(t.originalLabels[d].size() + 3));
+                     return Expect{{},
+                                   0,
+                                   "the count of its signals is damaged; all " +
+                                       std::to_string(t.originalLabels[d].size()) + " signals in the file were read"};
+                 }},
+                {"a #Wave count too small",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     putI64(b, captureOf(b, d).count, kCaptureRecords - 100);
+                     return Expect{
+                         {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
+                 }},
+                {"a #Wave count of 0",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     putI64(b, captureOf(b, d).count, 0);
+                     return Expect{
+                         {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
+                 }},
+                {"a #Wave count too large",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     putI64(b, captureOf(b, d).count, kCaptureRecords + 100);
+                     return Expect{
+                         {}, 0, "the count of its capture's records is damaged; all 240 records in the file were read"};
+                 }},
+                {"a label's tag damaged",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     // The "#ICD" of the first bit of a bus: its value and every tag after it are still read.
+                     b[nthIn(b, d, "#ICD\n", static_cast<int>(t.firstBusBit(d))) + 2] = 'X';
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"the last tag of a label damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#BFCO\n", 1) + 1] = ']';
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"a label's opening line damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#INX\n", 2) - 2] = 'y';
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"a label's closing line damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#BFCO\n", 1) + 10] = '|';
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"the last label's closing line damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "}\n#Wave\n", 0) - 2] = '|';
+                     return Expect{{}, 0, "value"};
+                 }},
+                {"the time base's tag damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#WaveT\n", 0) + 4] ^= 0x01;
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"the capture's opening line damaged",
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[captureOf(b, d).records - 2] ^= 0x02;
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"the capture's tag damaged",
+                 [allFrom](SavedDocumentTest&, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#Wave\n", 0) + 4] ^= 0x01;
+                     return Expect{
+                         allFrom(0),
+                         0,
+                         "its section is damaged before its capture; what was read before the damage is shown, "
+                         "and its whole capture was lost",
+                         {},
+                         -1,
+                         true};
+                 }},
+                {"a pen width of 57,089",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     const std::size_t l = t.firstSignal(d);
+                     putI32(b, nthIn(b, d, "#HPI\n", static_cast<int>(l)) + 5, 57089);
+                     return Expect{{},
+                                   0,
+                                   "a pen width of " + t.originalLabels[d][l].name + " was damaged",
+                                   {},
+                                   static_cast<int>(l)};
+                 }},
+                {"one byte of a bit's #WBS",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     const std::size_t l = t.firstBusBit(d);
+                     b[nthIn(b, d, "#WBS\n", static_cast<int>(l)) + 2] ^= 0x10;
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[l].fields[12] = 0;  // no bit of a bus
+                     labels[l].fields[15] = -1; // no parent
+                     return Expect{{}, 0, t.originalLabels[d][l].name + " was taken out of its bus", labels};
+                 }},
+                {"one byte of a signal's #SRC",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     const std::size_t l = t.firstSignal(d);
+                     b[nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 1] ^= 0x04;
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[l].fields[6] = -1;
+                     return Expect{{}, 0, t.originalLabels[d][l].name + " was taken off its source", labels};
+                 }},
+                {"one byte of a signal's #NAM",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     const std::size_t l = t.firstSignal(d);
+                     b[nthIn(b, d, "#NAM\n", static_cast<int>(l)) + 3] ^= 0x01;
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[l].name.clear();
+                     return Expect{{},
+                                   0,
+                                   "the signal on source " + std::to_string(t.originalLabels[d][l].fields[6]) +
+                                       " lost its name",
+                                   labels};
+                 }},
+                {"a source id out of order (an instrument's records name their sources in order)",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     // Record 3 holds two changes or more: its first source flipped past its second.
+                     std::size_t r = 3;
+                     while (t.originalRecords[d][r].changes.size() < 2)
+                         ++r;
+                     const auto& changes = t.originalRecords[d][r].changes;
+                     putI32(b, t.recordAt(d, r) + 8, changes[1].first + 8);
+                     return Expect{{}, 0, "1 record of its capture names"};
+                 }},
+                {"two labels on one source",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     std::vector<std::size_t> signals;
+                     for (std::size_t l = 0; l < t.originalLabels[d].size(); ++l)
+                         if (!t.originalLabels[d][l].fields[11])
+                             signals.push_back(l);
+                     const auto source = static_cast<std::int32_t>(t.originalLabels[d][signals[0]].fields[6]);
+                     putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(signals[1])) + 5, source);
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[signals[1]].fields[6] = source;
+                     return Expect{{}, 0, "1 signal of its section has the source of another", labels};
+                 }},
+                {"a time running backwards, the next record in order",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, kBackwards), kFirstTime);
+                     return Expect{{kBackwards},
+                                   0,
+                                   "1 record of its capture had a damaged time and was taken out, after " +
+                                       timeOf(kBackwards - 1) + " ns"};
+                 }},
+                {"a middle record's time moved forward inside the capture",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, kBackwards), kFirstTime + 200 * kTimeStep);
+                     return Expect{{kBackwards},
+                                   0,
+                                   "1 record of its capture had a damaged time and was taken out, after " +
+                                       timeOf(kBackwards - 1) + " ns"};
+                 }},
+                {"the first record's time moved forward past the second",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, 0), kFirstTime + kTimeStep + kTimeStep / 2);
+                     return Expect{{0},
+                                   0,
+                                   "the first record of its capture (the starting level of every signal) had a damaged "
+                                   "time and was taken out: 1 record was lost; the capture starts at " +
+                                       timeOf(1) + " ns"};
+                 }},
+                {"the first record moved far back (one byte of its time)",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     b[t.recordAt(d, 0) + 5] ^= 0x01; // -10,000 becomes -1,099,511,637,776
+                     return Expect{{0},
+                                   0,
+                                   "the first record of its capture (the starting level of every signal) had a "
+                                   "damaged time and was taken out: 1 record was lost; the capture starts at " +
+                                       timeOf(1) + " ns"};
+                 },
+                 true},
+                {"a time running backwards, the next too",
+                 [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, kBackwards), kFirstTime);
+                     putI64(b, t.recordAt(d, kBackwards + 1), kFirstTime + 1);
+                     const std::int64_t last = kBackwardsTime - kTimeStep;
+                     return Expect{allFrom(kBackwards), last,
+                                   "damaged after " + std::to_string(last) + " ns: it ends there, and the " +
+                                       std::to_string(kCaptureRecords - kBackwards) + " records after it were lost"};
+                 }},
+                {"a capture cut before 0 (a byte lost)",
+                 [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     b.erase(t.recordAt(d, kBackwards) + 3, 1);
+                     const std::int64_t last = kBackwardsTime - kTimeStep;
+                     return Expect{allFrom(kBackwards), last,
+                                   "its section is damaged after " + std::to_string(last) +
+                                       " ns; what was read before the damage is shown, and the " +
+                                       std::to_string(kCaptureRecords - kBackwards) + " records after it were lost"};
+                 }},
+            };
+    for (std::size_t damaged = 0; damaged < kDevices; ++damaged) {
         for (const Damage& damage : damages) {
+            if (damage.notForUnboundedStreams && (damaged == kGenerator || damaged == kFileDevice))
+                continue;
+            // A recording keeps the order of its file, and its signals may share a source (aliases).
+            const std::string name = damage.name;
+            if ((name.find("a source id out of order") == 0 || name == "two labels on one source") &&
+                damaged == kFileDevice)
+                continue;
             SCOPED_TRACE(std::string(kNames[damaged]) + ", " + damage.name);
             std::string bytes = original;
-            const Expect expect = damage.apply(*this, bytes, damaged);
+            Expect expect = damage.apply(*this, bytes, damaged);
             const DocumentReport report = open(bytes);
             ASSERT_TRUE(report.succeeded());
-            ASSERT_EQ(report.devices.devices.size(), 4u);
+            ASSERT_EQ(report.devices.devices.size(), kDevices);
             const std::string message = described(report);
-            for (std::size_t d = 0; d < 4; ++d) {
+            for (std::size_t d = 0; d < kDevices; ++d) {
                 SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
                 if (d != damaged) {
                     EXPECT_FALSE(report.devices.devices[d].hasProblems()) << kNames[d] << "\n" << message;
@@ -525,32 +778,34 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                 const std::size_t line = message.find(std::string("- ") + kNames[d] + ": ");
                 ASSERT_NE(line, std::string::npos) << message;
                 EXPECT_NE(message.find(expect.told, line), std::string::npos) << expect.told << "\n" << message;
-                // The labels are read whole but for what the damage took.
-                if (expect.labelsKept > 0) {
-                    const std::vector<LabelView> kept(originalLabels[d].begin(),
-                                                      originalLabels[d].begin() + expect.labelsKept);
-                    EXPECT_EQ(labelsOf(h).size(), kept.size());
-                } else if (std::string(damage.name) != "two labels on one source") {
-                    EXPECT_EQ(labelDataOf(h), originalData[d]);
-                    if (std::string(damage.name) == "a label's tag damaged") {
-                        EXPECT_EQ(labelsOf(h), originalLabels[d]);
-                    }
+                // Every label whole in the file is kept as saved; a damaged one lost only what it is
+                // told to have lost.
+                std::vector<LabelView> labels = expect.labels.empty() ? originalLabels[d] : expect.labels;
+                const std::vector<LabelView> read = labelsOf(h);
+                if (expect.penLabel >= 0 && read.size() == labels.size()) {
+                    const long long width = read[static_cast<std::size_t>(expect.penLabel)].fields[19];
+                    EXPECT_NE(width, 57089);
+                    EXPECT_GE(width, 0);
+                    labels[static_cast<std::size_t>(expect.penLabel)].fields[19] = width; // the default
                 }
+                EXPECT_EQ(read, labels);
                 // The capture: what the damage took out, and no more; a cut capture ends at its last
                 // record kept.
                 std::vector<RecordSpec> kept;
                 for (std::size_t r = 0; r < originalRecords[d].size(); ++r)
                     if (std::find(expect.recordsOut.begin(), expect.recordsOut.end(), r) == expect.recordsOut.end())
                         kept.push_back(originalRecords[d][r]);
-                if (std::string(damage.name) != "a source id out of order") {
+                if (std::string(damage.name).find("a source id out of order") != 0) {
                     EXPECT_EQ(recordsOf(h), kept);
                 }
                 const ValueChangeStore& s = *h->pSharedMem;
-                if (expect.cutAfter != 0) {
+                if (expect.captureLost) {
+                    EXPECT_EQ(s.TimeCount, 0);
+                } else if (expect.cutAfter != 0) {
                     EXPECT_EQ(s.EndTime, expect.cutAfter);
                     EXPECT_EQ(s.ChangeTime[s.TimeCount], expect.cutAfter);
                 } else {
-                    EXPECT_EQ(s.EndTime, kFirstTime + kCaptureRecords * kTimeStep);
+                    EXPECT_EQ(s.EndTime, kEndTime);
                 }
             }
             expectIntactSectionsSavedAsBefore(damaged);
@@ -558,25 +813,131 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
     }
 }
 
-// Twenty bytes flipped at random in the devices' sections of a saved document, for fixed seeds:
-// every device whose labels (as data) or capture, as read, differ from what was saved is named in
-// the report. The seeds include flips in label tags and in source ids.
-TEST_F(SavedDocumentTest, RandomlyFlippedBytesNameEveryDeviceTheyChanged) {
+// Twenty bytes flipped at random in the devices' sections of a saved document, for fixed seeds. A
+// device the report does not name saves again as it was saved, but for the flipped bytes themselves
+// (a value changed into another it may take: nothing tells it from a user's choice). In a named one
+// every label or record that differs from what was saved holds a flipped byte, follows a flipped
+// framing byte of its block (a tag or brace line, a separator, the capture's time base or end), or
+// is a bus the report names as having lost a bit; every record lost is counted in the report; and
+// no record kept lies at a time that no record saved has, but for records whose time was flipped.
+// A flip elsewhere in a section (its settings blocks, whose own tests cover them) may change
+// anything of its device, which must then be named.
+TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
     makeInstruments();
     const std::size_t first = sectionStarts(original).front();
-    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    std::vector<SectionMap> maps;
+    for (std::size_t d = 0; d < kDevices; ++d)
+        maps.push_back(mapSection(*this, original, d));
+    const std::vector<std::size_t> starts = sectionStarts(original);
+    for (std::uint32_t seed = 1; seed <= 16; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const DocumentReport report = open(flippedAtRandom(original, first, seed));
+        std::vector<std::size_t> flips;
+        const std::string bytes = flippedAtRandom(original, first, seed, &flips);
+        const DocumentReport report = open(bytes);
         ASSERT_TRUE(report.succeeded());
-        ASSERT_EQ(GetTotalDeviceSize(), 4);
+        ASSERT_EQ(GetTotalDeviceSize(), static_cast<int>(kDevices));
         const std::string message = described(report);
-        for (std::size_t d = 0; d < 4; ++d) {
+        const std::string again = savedNow();
+        const std::vector<std::size_t> startsAgain = sectionStarts(again);
+        for (std::size_t d = 0; d < kDevices; ++d) {
+            SCOPED_TRACE(kNames[d]);
             SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
-            const bool changed = labelDataOf(h) != originalData[d] || recordsOf(h) != originalRecords[d];
-            if (changed) {
-                EXPECT_TRUE(report.devices.devices[d].hasProblems()) << kNames[d] << "\n" << message;
-                EXPECT_NE(message.find(kNames[d]), std::string::npos) << message;
+            const DeviceLoadOutcome& outcome = report.devices.devices[d];
+            const SectionMap& m = maps[d];
+            auto flippedIn = [&](std::size_t begin, std::size_t end) {
+                return std::any_of(flips.begin(), flips.end(), [&](std::size_t f) { return f >= begin && f < end; });
+            };
+            // The flips in the device's section, for a failure's message.
+            std::string flipsHere = "\nflips in the section:";
+            for (const std::size_t f : flips)
+                if (f >= starts[d] && f < starts[d + 1])
+                    flipsHere += "\n  at " + std::to_string(f - starts[d]) + " of " +
+                                 corvanta::testing::escaped(original.substr(f - 8, 16));
+            const bool named = message.find(std::string("- ") + kNames[d] + ":") != std::string::npos;
+            EXPECT_EQ(named, outcome.hasProblems()) << message;
+            if (!named) {
+                // Saved again as it was saved, but for the flipped bytes.
+                const std::string was = sectionOf(original, d);
+                const std::string now = startsAgain.size() == starts.size() ? sectionOf(again, d) : std::string();
+                ASSERT_EQ(now.size(), was.size()) << message << flipsHere;
+                for (std::size_t i = 0; i < was.size(); ++i)
+                    if (now[i] != was[i])
+                        EXPECT_TRUE(std::find(flips.begin(), flips.end(), starts[d] + i) != flips.end())
+                            << "byte " << i << " of the section changed, not flipped\n"
+                            << message << flipsHere;
+                continue;
             }
+            // Flips in the section outside its labels and capture records, but for the counts.
+            bool elsewhere = false;
+            std::size_t labelFraming = std::string::npos;   // the first flipped framing byte of the labels
+            std::size_t captureFraming = std::string::npos; // ... of the capture
+            for (const std::size_t f : flips) {
+                if (f < starts[d] || f >= starts[d + 1])
+                    continue;
+                const bool inLabels = f >= m.labels.front().first && f < m.labels.back().second;
+                const bool inRecords = f >= m.records.front().first && f < m.records.back().second;
+                const bool inCounts = (f >= m.labelCount.first && f < m.labelCount.second) ||
+                                      (f >= m.recordCount.first && f < m.recordCount.second);
+                if (inLabels && m.framing[f])
+                    labelFraming = std::min(labelFraming, f);
+                else if (inRecords && m.framing[f])
+                    captureFraming = std::min(captureFraming, f);
+                else if (f >= m.recordCount.second && f < m.captureEnd && !inRecords)
+                    captureFraming = std::min(captureFraming, m.records.front().first); // time base, end
+                else if (!inLabels && !inRecords && !inCounts)
+                    elsewhere = true;
+            }
+            if (elsewhere)
+                continue;
+            // Labels: each one read that differs holds a flip or follows a flipped framing byte.
+            const std::vector<LabelView> read = labelsOf(h);
+            for (std::size_t l = 0; l < originalLabels[d].size(); ++l) {
+                const auto [begin, end] = m.labels[l];
+                const bool same = l < read.size() && read[l] == originalLabels[d][l];
+                const bool busLostABit =
+                    originalLabels[d][l].fields[11] &&
+                    message.find("was taken out of its bus", message.find(kNames[d])) != std::string::npos;
+                if (!same && !busLostABit)
+                    EXPECT_TRUE(flippedIn(begin, end) || labelFraming < end) << "label " << l << "\n"
+                                                                             << message << flipsHere;
+            }
+            // No label is lost: a damaged one is kept with what it lost told.
+            EXPECT_GE(read.size(), originalLabels[d].size()) << message << flipsHere;
+            // Records: by time.
+            const std::vector<RecordSpec> records = recordsOf(h);
+            std::set<std::int64_t> timesRead;
+            for (const RecordSpec& r : records)
+                timesRead.insert(r.time);
+            std::set<std::int64_t> timesSaved;
+            std::size_t timeFlipped = 0;
+            std::int64_t lost = 0;
+            std::map<std::int64_t, const RecordSpec*> readAt;
+            for (const RecordSpec& r : records)
+                readAt[r.time] = &r;
+            for (std::size_t r = 0; r < originalRecords[d].size(); ++r) {
+                const auto [begin, end] = m.records[r];
+                const RecordSpec& saved = originalRecords[d][r];
+                timesSaved.insert(saved.time);
+                const bool ownTimeFlipped = flippedIn(begin, begin + 8);
+                timeFlipped += ownTimeFlipped;
+                const auto at = readAt.find(saved.time);
+                if (at == readAt.end() && !ownTimeFlipped)
+                    ++lost;
+                const bool same = at != readAt.end() && *at->second == saved;
+                if (!same)
+                    EXPECT_TRUE(flippedIn(begin, end) || captureFraming < end || labelFraming != std::string::npos)
+                        << "record " << r << " at " << saved.time << "\n"
+                        << message << flipsHere;
+            }
+            const SectionLosses& losses = outcome.losses;
+            const std::int64_t told = losses.droppedRecords + (losses.firstRecordDropped ? 1 : 0) +
+                                      outcome.lostRecords + losses.unreadRecords;
+            EXPECT_LE(lost, told) << message << flipsHere;
+            std::size_t invented = 0;
+            for (const RecordSpec& r : records)
+                invented += timesSaved.count(r.time) == 0;
+            if (captureFraming == std::string::npos)
+                EXPECT_LE(invented, timeFlipped) << message << flipsHere;
         }
     }
 }

@@ -188,7 +188,6 @@ TEST_F(DocumentTest, BrokenFilesAreReportedAndLoseNothing) {
         R result;
         B block = B::Display;
         std::vector<D::Status> devices = {};
-        bool told = true;
     } cases[] = {
         {"empty-file.ywv", R::NotProject},
         {"garbage.ywv", R::NotProject},
@@ -203,8 +202,9 @@ TEST_F(DocumentTest, BrokenFilesAreReportedAndLoseNothing) {
         {"cut-capture.ywv", R::Done, B::Display, {D::Partial}},
         {"other-type-section.ywv", R::Done, B::Display, {D::OtherType, D::Loaded}},
         {"unknown-type.ywv", R::Done, B::Display, {D::NotCreated, D::Loaded}},
-        // Counts are no promise: the records that are there are read, and nothing is missing.
-        {"counts-past-end.ywv", R::Done, B::Display, {D::Loaded}, false},
+        // Counts beyond the labels and records that follow them: every one that is there is read,
+        // nothing is missing, and the counts are told as damaged.
+        {"counts-past-end.ywv", R::Done, B::Display, {D::Loaded}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -219,7 +219,7 @@ TEST_F(DocumentTest, BrokenFilesAreReportedAndLoseNothing) {
 
         const BOOL opened = doc.OnOpenDocument(fixturePath(c.fixture));
         EXPECT_EQ(opened != 0, c.result == R::Done);
-        ASSERT_EQ(host.reports.size(), c.told ? 1u : 0u);
+        ASSERT_EQ(host.reports.size(), 1u);
         const DocumentReport& report = doc.lastReport();
         EXPECT_EQ(report.result, c.result);
         EXPECT_EQ(report.path, fixturePath(c.fixture));

@@ -4,6 +4,8 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
+#include "kit/testing/SectionReopen.h"
+#include "store/StoreHandOver.h"
 #include "usb/sim/Signal.h"
 
 #include <algorithm>
@@ -611,4 +613,51 @@ TEST_F(DsoDeviceTest, SamplesComeBackFromTheStoreAsTheyWent) {
     for (std::size_t k = 0; k < 2048; ++k)
         ASSERT_EQ(back[k], noisy[2 * k + 1]) << k;
     EXPECT_EQ(app.CopyDeviceVCDDataToOSCODataArray(1, 8, 0), 0);
+}
+
+// ---- A capture in a document -------------------------------------------------------------------------
+
+// The widest layout (200 MHz, both converters on CH1) at the largest memory, saved as a document
+// holds it and read into a device made afresh for the document: every record comes back and the
+// reader has nothing to tell, also after the memory and the rate were changed once the capture was
+// taken (the capture keeps its own sample step).
+TEST_F(DsoDeviceTest, TheWidestCaptureAtTheLargestMemoryReopensWholeFromADocument) {
+    auto dso = plugDso(1);
+    DsoInstrument::Inputs in;
+    in.channel[0] = Signal::sine(1e6, 0.3);
+    in.channel[1] = Signal::square(1e6, 0.0, 0.3);
+    in.external = Signal::open();
+    dso->setInputs(in);
+    Device& d = addDevice(identityOf(*dso));
+    std::vector<VoltageCursorData_Struct*> cursors;
+    finishAdding(d, cursors);
+    CDSO5300App& app = *d.app;
+    auto& s = app.Setting();
+    s.bTime_FrequenceModeSel = 0;
+    s.nSampleRate = 25;
+    s.usMemory_Size_Number = 6; // the largest memory
+    s.nDSORunType = 1;
+    s.nSel_Trigger_Source = 0;
+    s.ucOSCO_Trigger_Set = 3;
+    s.usTrigger_Count = 1;
+    for (DSO_CHn_Struct& ch : s.CH) {
+        ch.nDSOCHnInputMode = 1;
+        ch.nDSOCHnVoltage_Per_DIV = 5;
+        ch.nDSOCHnProbe_Mux = 0;
+    }
+    app.UpdateThisDeviceSampleMode();
+    ASSERT_TRUE(captureOnce(app));
+    const ValueChangeStore& store = *d.block->pSharedMem;
+    ASSERT_GT(store.TimeCount, 1000);
+    EXPECT_GE(store.EndTime - store.ChangeTime[0], 131072 * 5 - 10); // the whole memory at 5 ns
+    corvanta::StoreHandOver::makeFree(d.block.get());
+    Device& fresh = addDevice(identityOf(*plugDso(9)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(app, d.block.get(), *fresh.app, fresh.block.get()));
+
+    // The memory and the rate changed after the capture was taken.
+    s.nSampleRate = 21;
+    s.usMemory_Size_Number = 0;
+    app.UpdateThisDeviceSampleMode();
+    Device& later = addDevice(identityOf(*plugDso(10)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(app, d.block.get(), *later.app, later.block.get()));
 }

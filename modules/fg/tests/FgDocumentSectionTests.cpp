@@ -6,9 +6,12 @@
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/SignalLabel.h"
+#include "kit/WaveSection.h"
 #include "kit/testing/LabelBlockBytes.h"
 #include "kit/testing/SectionBytes.h"
+#include "kit/testing/SectionReopen.h"
 #include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
 
 #include <string>
 #include <vector>
@@ -167,4 +170,29 @@ TEST_F(FgDocumentSectionTest, AnotherDevicesSectionTakesNothing) {
     d.app->ReadThisDeviceFromFile(r, d.block.get());
     EXPECT_TRUE(d.app->DocumentSection().lastReport().foreign);
     EXPECT_EQ(d.app->Setting().usMemorySizeNumber, 0);
+}
+
+// A generator's stream at its largest memory, saved as a document holds it and read into a device
+// made afresh for the document: each reading lies at the time it was read, so a stream left running
+// spans far more than any capture of its record period; every record comes back and the reader has
+// nothing to tell.
+TEST_F(FgDocumentSectionTest, AStreamOfReadingsReopensWholeFromADocument) {
+    Device& saved = generator(1);
+    FgStream& stream = saved.app->Stream();
+    ASSERT_TRUE(stream.Set_Device_RAM_Size(10));
+    constexpr std::int64_t kOrigin = 5'000'000'000;
+    constexpr std::int64_t kPeriodNs = 10'000'000; // 100 records a second
+    stream.InitialFIFOReadSetData(saved.block.get(), 1, static_cast<double>(kPeriodNs), kOrigin);
+    std::int64_t at = kOrigin;
+    for (int i = 0; i < 3000; ++i) {
+        at += 1'000'000'000LL * (1 + (i * 7919) % 60); // read one to sixty seconds apart
+        stream.appendReading(saved.block.get(), (i * 2654435761LL) & 0xFFFFFF, at, 100.0, kPeriodNs);
+    }
+    const ValueChangeStore& s = *saved.block->pSharedMem;
+    ASSERT_GT(s.TimeCount, 2000);
+    ASSERT_GT(static_cast<double>(s.EndTime - s.ChangeTime[0]),
+              static_cast<double>(corvanta::MaxCaptureSpanSteps) * s.TimeBase);
+    corvanta::StoreHandOver::makeFree(saved.block.get());
+    Device& read = addDevice(identityOf(*plugFg(2)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(*saved.app, saved.block.get(), *read.app, read.block.get()));
 }

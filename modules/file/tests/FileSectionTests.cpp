@@ -191,7 +191,9 @@ TEST(FileSection, ReaderKeepsEveryRecordThatFitsAndCutsTheRest) {
         EXPECT_EQ(s.ValueWriteCount, s.TimeCount);
         EXPECT_EQ(s.EndTime, over ? ValueChangeStore::MaxTimeRecords * 2 : count * 2);
         EXPECT_EQ(back.app.lastSectionReport().cut, over);
-        EXPECT_EQ(notices.size(), over ? 1u : 0u);
+        // A cut recording is told by the document's report, with every device's problems.
+        EXPECT_EQ(back.app.LastSectionProblems().captureCut, over);
+        EXPECT_TRUE(notices.empty());
     }
 }
 
@@ -232,9 +234,11 @@ TEST(FileSection, OutOfRangeValuesAreSkippedAndReported) {
     EXPECT_EQ(l.TextMode, 1);
     EXPECT_EQ(l.ImageIndex, 1);
     EXPECT_EQ(l.pBus, nullptr); // parent position outside the list
-    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 7);
-    // The time that goes backwards is taken out alone: the record after it goes on in order.
-    EXPECT_EQ(dumpDevice(back.block), "labels 1\n  0 \nrecords 2 written 2 values 2\n#10 0=1\n#20 0=1\nend 30\n");
+    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 6);
+    // The records read 10, 5, 20: the first is out of order with the second, which is in order with
+    // the third, so the first is taken out alone (and told as such, not as a value).
+    EXPECT_EQ(dumpDevice(back.block), "labels 1\n  0 \nrecords 2 written 2 values 2\n#5 0=0\n#20 0=1\nend 30\n");
+    EXPECT_TRUE(back.app.LastSectionProblems().losses.firstRecordDropped);
     EXPECT_DOUBLE_EQ(back.store().TimeBase, 0.0);
 }
 
@@ -277,12 +281,19 @@ TEST(FileSection, OnlyABusIsTakenAsAParent) {
     EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 1);
 }
 
-TEST(FileSection, LabelsBeyondTheCountAreSkipped) {
+// Every writer writes the count of the labels that follow it: a list holding more labels than its
+// count has a damaged count, and every label of the list, up to its "}", is kept (the count is told
+// as damaged, with the labels the list holds).
+TEST(FileSection, LabelsBeyondTheCountAreReadAndTheCountToldAsDamaged) {
     FileDevice back;
     EXPECT_EQ(load(back, filesection::labelsBeyondTheCount()), 1);
-    ASSERT_EQ(back.block.SignalLabelArray.size(), 1u);
+    ASSERT_EQ(back.block.SignalLabelArray.size(), 2u);
     EXPECT_EQ(back.block.SignalLabelArray[0]->Name, "a");
-    EXPECT_EQ(back.app.lastSectionReport().skippedLabels, 1);
+    EXPECT_EQ(back.block.SignalLabelArray[1]->Name, "b");
+    EXPECT_EQ(back.app.lastSectionReport().skippedLabels, 0);
+    const corvanta::SectionLosses& losses = back.app.LastSectionProblems().losses;
+    EXPECT_TRUE(losses.labelCountDamaged);
+    EXPECT_EQ(losses.labelsInBlock, 2);
 }
 
 TEST(FileSection, SectionOfAnotherDeviceIsNotLoaded) {
@@ -355,7 +366,10 @@ TEST(FileSection, ACountLargerThanTheRecordsIsNoCut) {
         EXPECT_EQ(s.TimeCount, records);
         EXPECT_EQ(s.EndTime, records * 2);
         EXPECT_FALSE(back.app.lastSectionReport().cut);
-        EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 1); // the count
+        EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 0);
+        const corvanta::SectionLosses& losses = back.app.LastSectionProblems().losses;
+        EXPECT_TRUE(losses.captureCountDamaged); // the count, told as such: no record was lost
+        EXPECT_EQ(losses.recordsInBlock, records);
         for (const std::string& notice : notices)
             EXPECT_EQ(notice.find("more than the device can keep"), std::string::npos) << notice;
     }

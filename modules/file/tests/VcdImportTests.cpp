@@ -220,8 +220,7 @@ TEST(VcdImport, FileDeviceBundlesHoldTheSameStringsInEveryLanguage) {
             ++n;
         return n;
     };
-    for (unsigned id : {2001u, 2002u, 2003u, 2004u, 2005u, 2006u, 2007u, 2008u, 2009u, 2010u, 2011u, 2021u, 2022u,
-                        2023u, 2024u, 2025u}) {
+    for (unsigned id : {2001u, 2002u, 2003u, 2004u, 2005u, 2006u, 2007u, 2008u, 2009u, 2010u, 2011u, 2021u, 2022u}) {
         for (const auto& b : bundles) {
             ASSERT_TRUE(b->hasString(id)) << b->name() << " " << id;
             EXPECT_EQ(placeholders(b->loadString(id)), placeholders(bundles[0]->loadString(id))) << b->name() << id;

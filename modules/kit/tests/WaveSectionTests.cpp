@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -193,33 +194,40 @@ TEST(WaveSection, ABlockWithoutItsRecordsStillEndsTheCaptureItEmptied) {
 }
 
 // Twelve records ten apart (end entry 125), some given a damaged time, or a damaged end entry. A
-// record past the end comes out alone; so does a time running backwards when the record after it
-// (or the end entry, for the last) goes on in order: one damaged time costs one record. When the
-// records after it do not go on in order either, the capture is cut: it ends with the last record
-// kept, and the report tells that record's time and the records lost. What comes out is counted.
-// The records hold two changes each, or nine (copied four at a time).
+// record past the end comes out alone; so does a record out of order with the record before it or
+// the one after it (or the end entry, for the last), whichever way its time moved, when those two
+// are in order: one damaged time costs one record. The first record, with none before it, comes
+// out when the second and third are in order. When the records after a time running backwards do
+// not go on in order either, the capture is cut: it ends with the last record kept, and the report
+// tells that record's time and the records lost. The records hold two changes each, or nine
+// (copied four at a time).
 TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
     constexpr std::int64_t kEnd = 125;
     struct Case {
         const char* name;
         std::vector<std::pair<std::size_t, std::int64_t>> times; // damaged records and the times they read
-        std::int64_t end;             // the end entry the block holds
-        std::vector<std::size_t> out; // the records taken out
-        std::int64_t rejected;
-        std::int64_t endTime;         // where the capture ends
-        std::int64_t lost = 0;        // records lost to a cut (none: no cut)
+        std::int64_t end;                                        // the end entry the block holds
+        std::vector<std::size_t> out;                            // the records taken out
+        std::int64_t endTime;                                    // where the capture ends
+        std::int64_t lost = 0;                                   // records lost to a cut (none: no cut)
+        std::int64_t droppedAfter = 0; // the time of the record kept before the first taken out alone
     };
     const Case cases[] = {
-        {"flipped far ahead, past the end", {{5, 50 + (std::int64_t(1) << 45)}}, kEnd, {5}, 1, kEnd},
-        {"the first, past the end", {{0, 1 << 12}}, kEnd, {0}, 1, kEnd},
-        {"the last, past the end", {{11, 1 << 12}}, kEnd, {11}, 1, kEnd},
-        {"an end entry before the last records", {{11, 110}}, 95, {10, 11}, 2, 95},
-        {"running backwards, alone", {{5, 10}}, kEnd, {5}, 1, kEnd},
-        {"negative, in the middle, alone", {{5, -(std::int64_t(1) << 40)}}, kEnd, {5}, 1, kEnd},
-        {"the last running backwards, alone", {{11, 5}}, kEnd, {11}, 1, kEnd},
-        {"running backwards, the next too", {{5, 10}, {6, 15}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 0, 40, 7},
-        {"running backwards, the next before the one kept", {{5, 10}, {6, 35}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 0,
-         40, 7},
+        {"flipped far ahead, past the end", {{5, 50 + (std::int64_t(1) << 45)}}, kEnd, {5}, kEnd, 0, 40},
+        {"the first, past the end", {{0, 1 << 12}}, kEnd, {0}, kEnd},
+        {"the last, past the end", {{11, 1 << 12}}, kEnd, {11}, kEnd, 0, 100},
+        {"an end entry before the last records", {{11, 110}}, 95, {10, 11}, 95, 0, 90},
+        {"running backwards, alone", {{5, 10}}, kEnd, {5}, kEnd, 0, 40},
+        {"negative, in the middle, alone", {{5, -(std::int64_t(1) << 40)}}, kEnd, {5}, kEnd, 0, 40},
+        {"the last running backwards, alone", {{11, 5}}, kEnd, {11}, kEnd, 0, 100},
+        {"moved forward inside the capture", {{5, 95}}, kEnd, {5}, kEnd, 0, 40},
+        {"moved forward just past the next", {{5, 65}}, kEnd, {5}, kEnd, 0, 40},
+        // The order alone cannot tell 50, 45 from a forward 50: the even pace of 40, 50, 70 can.
+        {"moved back just past the one before", {{6, 45}}, kEnd, {6}, kEnd, 0, 50},
+        {"the first moved forward inside the capture", {{0, 115}}, kEnd, {0}, kEnd},
+        {"the first moved past the second", {{0, 15}}, kEnd, {0}, kEnd},
+        {"running backwards, the next too", {{5, 10}, {6, 15}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 40, 7},
+        {"running backwards, the next before the one kept", {{5, 10}, {6, 35}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 40, 7},
     };
     const std::vector<int> sources = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     for (const std::size_t changes : {std::size_t{2}, std::size_t{9}}) {
@@ -244,15 +252,107 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
                     kept.push_back(whole[r]);
             const ValueChangeStore& s = *device.h.pSharedMem;
             EXPECT_EQ(recordsOf(s), kept);
-            EXPECT_EQ(report.rejectedValues, c.rejected);
+            EXPECT_EQ(report.rejectedValues, 0);
+            const bool firstOut = c.lost == 0 && c.out.front() == 0;
+            EXPECT_EQ(report.firstRecordDropped, firstOut);
+            if (firstOut)
+                EXPECT_EQ(report.firstKept, 10);
+            EXPECT_EQ(report.droppedRecords, c.lost > 0 ? 0 : static_cast<std::int64_t>(c.out.size()) - firstOut);
+            EXPECT_EQ(report.droppedAfter, c.droppedAfter);
             EXPECT_EQ(s.EndTime, c.endTime);
             EXPECT_EQ(s.ChangeTime[s.TimeCount], c.endTime);
             EXPECT_EQ(s.FirstValueIndex[s.TimeCount], s.ValueWriteCount);
             EXPECT_FALSE(report.damaged);
+            EXPECT_FALSE(report.countDamaged);
             EXPECT_EQ(report.cutByDamage, c.lost > 0);
             EXPECT_EQ(report.lostRecords, c.lost);
             EXPECT_EQ(report.cutAfter, c.lost > 0 ? c.endTime : 0);
         }
+    }
+}
+
+// A first record further before the end entry than any instrument captures (four times the widest
+// layout's memory, in steps of the block's own time base) is taken out alone for an instrument that
+// captures into its memory; one just within stays, and with no time base (0 or no number) there
+// is no bound; nor when the second record lies as far from the end (the end entry is what is
+// damaged). The generator and a file device read without the bound.
+TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
+    constexpr std::int64_t kEnd = 125;
+    const std::int64_t span = corvanta::MaxCaptureSpanSteps * 5 / 2; // at the block's step of 2.5
+    struct Case {
+        const char* name;
+        std::int64_t first;
+        const char* timeBase;
+        bool bounded;
+        bool out;
+        std::int64_t end = kEnd;
+    };
+    const Case cases[] = {
+        {"one byte of its time flipped", -1099511638016, "2.500000", true, true},
+        {"just beyond the bound", kEnd - span - 1, "2.500000", true, true},
+        {"at the bound", kEnd - span, "2.500000", true, false},
+        {"a time base of 0", -1099511638016, "0.000000", true, false},
+        {"a time base that is no number", -1099511638016, "abc", true, false},
+        {"no bound asked (generator, file device)", -1099511638016, "2.500000", false, false},
+        {"the second as far from the end (the end is what lies too far)", -span, "2.500000", true, false,
+         10 + span + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SectionBytes b;
+        b.i64(12).tagText("#WaveT", c.timeBase).line("{");
+        std::vector<Record> whole;
+        for (std::int64_t t = 0; t < 12; ++t)
+            whole.push_back({t == 0 ? c.first : t * 10, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+        for (const Record& r : whole)
+            b.i64(r.time)
+                .i32(0)
+                .u8(static_cast<std::uint8_t>(r.changes[0].second))
+                .u8(';')
+                .i32(1)
+                .u8(static_cast<std::uint8_t>(r.changes[1].second))
+                .u8(',');
+        b.i64(c.end).u8(0).line("}");
+        StoreDevice device;
+        auto file = corvanta::io::ByteReader::fromMemory(b.s.data(), b.s.size());
+        std::int64_t count = 0;
+        ASSERT_TRUE(file.readI64(count));
+        corvanta::WaveSectionReport report;
+        corvanta::WaveSectionChecks checks;
+        checks.boundedSpan = c.bounded;
+        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report, checks), 1);
+        const std::vector<Record> kept(whole.begin() + (c.out ? 1 : 0), whole.end());
+        EXPECT_EQ(recordsOf(*device.h.pSharedMem), kept);
+        EXPECT_EQ(report.firstRecordDropped, c.out);
+        EXPECT_EQ(report.firstKept, c.out ? 10 : c.first);
+        EXPECT_EQ(report.droppedRecords, 0);
+        EXPECT_EQ(device.h.pSharedMem->EndTime, c.end);
+    }
+}
+
+// A "#Wave" count that does not match the records of its block: the records are read on to the
+// entry followed by the block's zero byte and closing line, or end where they end; every record is
+// kept and the count is told as damaged. A count that matches reads as before.
+TEST(WaveSection, ACountThatDoesNotMatchItsRecordsLosesNone) {
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 40; ++t)
+        records.push_back({-400 + t * 10, {{0, (t & 1) ? '1' : '0'}, {44, (t & 2) ? '1' : '0'}}});
+    records[7].changes.clear(); // a record without changes, written as its time and ','
+    const std::int64_t kEnd = records.back().time + 10;
+    for (const std::int64_t count : {std::int64_t{40}, std::int64_t{39}, std::int64_t{30}, std::int64_t{1},
+                                     std::int64_t{0}, std::int64_t{-5}, std::int64_t{41}, std::int64_t{1000}}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        std::string block = captureBlock(records, kEnd) + "}\n";
+        std::memcpy(block.data(), &count, sizeof count);
+        StoreDevice device;
+        const corvanta::WaveSectionReport report = readWholeBlock(block, device, {0, 44});
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), records);
+        EXPECT_EQ(s.EndTime, kEnd);
+        EXPECT_FALSE(report.damaged);
+        EXPECT_EQ(report.rejectedValues, 0);
+        EXPECT_EQ(report.countDamaged, count != 40);
+        EXPECT_EQ(report.recordsInBlock, count != 40 ? 40 : 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "LaTestFixture.h"
 
 #include "kit/LevelChangeWriter.h"
+#include "kit/testing/SectionReopen.h"
 #include "usb/sim/Signal.h"
 
 #include <vector>
@@ -169,4 +170,33 @@ TEST_F(LaCaptureTest, ShortReadKeepsTheLastGoodCapture) {
     const ChannelChanges after = decodeChannels(*d.block->pSharedMem);
     EXPECT_EQ(after.channel[4], before.channel[4]);
     EXPECT_EQ(after.channel[4].front().level, '1');
+}
+
+// The widest layout (200 MHz, two samples a record) at the largest memory, saved as a document holds
+// it and read into a device made afresh for the document: every record comes back and the reader has
+// nothing to tell, also after the memory and the rate were changed once the capture was taken (the
+// capture keeps its own sample step).
+TEST_F(LaCaptureTest, TheWidestCaptureAtTheLargestMemoryReopensWholeFromADocument) {
+    Device& d = addLa(la);
+    la->setLogicInput(0, edgesEvery(1000, 5.0));
+    la->setLogicInput(5, edgesEvery(3000, 5.0));
+    LaDeviceSetting& s = d.app->Setting();
+    s.nSampleRateIndex = 26;
+    s.usMemorySizeNumber = 10;
+    s.llTriggerBar = 1023;
+    s.pTriggerStatus[0] = corvanta::LA_TRIGGER_RISING;
+    s.fTriggerVoltage = 3.3f;
+    ASSERT_TRUE(captureOnce(*d.app));
+    const ValueChangeStore& store = *d.block->pSharedMem;
+    ASSERT_GT(store.TimeCount, 1000);
+    EXPECT_EQ(store.EndTime - store.ChangeTime[0], 2 * (std::int64_t(2048) << 10) * 5); // the whole memory
+    corvanta::StoreHandOver::makeFree(d.block.get());
+    Device& fresh = addDevice(identityOf(*plugLa(9)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(*d.app, d.block.get(), *fresh.app, fresh.block.get()));
+
+    // The memory and the rate changed after the capture was taken.
+    s.nSampleRateIndex = 10;
+    s.usMemorySizeNumber = 0;
+    Device& later = addDevice(identityOf(*plugLa(10)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(*d.app, d.block.get(), *later.app, later.block.get()));
 }

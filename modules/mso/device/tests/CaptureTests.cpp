@@ -2,6 +2,8 @@
 // each capture layout and the roll stream, with the trigger at time 0.
 #include "CaptureFixture.h"
 
+#include "kit/testing/SectionReopen.h"
+
 using capture::Change;
 using capture::changesOf;
 using capture::storedChanges;
@@ -245,3 +247,42 @@ TEST_F(MsoCaptureTest, InterpolatedCapturesStoreFiveInstantsPerSampleWithTheLogi
 }
 
 } // namespace
+
+// The widest layouts at the largest memory, saved as a document holds them and read into a device
+// made afresh for the document: every record comes back and the reader has nothing to tell, also
+// after the memory and the rate were changed once the capture was taken (the capture keeps its own
+// sample step).
+TEST_F(MsoCaptureTest, TheWidestLayoutsAtTheLargestMemoryReopenWholeFromADocument) {
+    makeDevice();
+    struct Widest {
+        const char* name;
+        int frequencyIndex;
+        bool fast400;
+        double timeBase;
+        int instantsPerWord;
+    };
+    const Widest layouts[] = {{"double 200 MHz", 26, false, 5.0, 2}, {"400 MHz", 27, true, 2.5, 4}};
+    int instrument = 9;
+    for (const Widest& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        mso->setFastClockIs400MHz(layout.fast400);
+        mso->setLogicInput(2, square(10e3));
+        acquisition(layout.frequencyIndex, 10, 2);
+        logicTrigger(2);
+        settings([](CVemora_MApp& a) { a.Setting().InputMode = 0; }); // grounded: the analog bits stay put
+        ASSERT_TRUE(singleCapture());
+        ASSERT_EQ(app->Capture().captureSamples(), 2'097'152);
+        const ValueChangeStore& s = *block->pSharedMem;
+        ASSERT_FALSE(corvanta::storeCaptureCut(block));
+        EXPECT_DOUBLE_EQ(s.TimeBase, layout.timeBase);
+        EXPECT_EQ(s.EndTime - s.ChangeTime[0],
+                  std::llround(2'097'152.0 * layout.instantsPerWord * layout.timeBase)); // the whole memory
+        Device& fresh = addDevice(identityOf(*plugMso(instrument++)));
+        EXPECT_TRUE(corvanta::testing::reopensWhole(*app, block, *fresh.app, fresh.block.get()));
+
+        // The memory and the rate changed after the capture was taken.
+        acquisition(25, 0, 2);
+        Device& later = addDevice(identityOf(*plugMso(instrument++)));
+        EXPECT_TRUE(corvanta::testing::reopensWhole(*app, block, *later.app, later.block.get()));
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvanta {
+
+// A label that lost a value to damage, named so the user can find it: by its name, or by its
+// source when the name was lost.
+struct DamagedLabel {
+    enum Loss {
+        PenWidth,  // a pen width beyond what a label may have: the default width is used
+        OutOfBus,  // its link to its bus was damaged: it is a signal of its own now
+        OffSource, // its source id was damaged: it shows no changes
+        NameLost,  // its name was damaged: it has none
+    };
+    Loss loss = PenWidth;
+    std::string name;
+    int source = -1;
+    bool operator==(const DamagedLabel&) const = default;
+};
+
+// What damage in a device's section cost, beyond what the section's readers counted as values:
+// what the user is told record by record and label by label.
+struct SectionLosses {
+    // Capture records taken out alone for a damaged time, and the time of the record kept before
+    // the first of them.
+    std::int64_t droppedRecords = 0;
+    std::int64_t droppedAfter = 0;
+    // The capture's first record (every signal's starting level) was taken out for a damaged time;
+    // the capture starts at firstKept.
+    bool firstRecordDropped = false;
+    std::int64_t firstKept = 0;
+    // A count of the section that did not match its block; every record or label was read.
+    bool captureCountDamaged = false;
+    std::int64_t recordsInBlock = 0;
+    bool labelCountDamaged = false;
+    std::int64_t labelsInBlock = 0;
+    // The capture ended early (damaged or cut off): the records kept end at readUpTo, and
+    // unreadRecords that its count promised were lost.
+    bool captureReached = false; // the capture block was read (else damage ended the section before it)
+    bool captureIncomplete = false;
+    std::int64_t readUpTo = 0;
+    std::int64_t unreadRecords = 0;
+    std::vector<DamagedLabel> damagedLabels;
+
+    // Whether the user must hear of one of them (an incomplete capture is told with the section's
+    // own state).
+    bool any() const {
+        return droppedRecords > 0 || firstRecordDropped || captureCountDamaged || labelCountDamaged ||
+               !damagedLabels.empty();
+    }
+};
+
+} // namespace corvanta
