@@ -74,7 +74,7 @@ public:
         }
         settle();
     }
-    ~BenchProgram() = default; // the process ends with the run: the program is left standing
+    ~BenchProgram() = default; // the program is left standing until the process ends
 
     bool started() const { return m_started && frame(); }
     CMainFrame* frame() const { return app.GetMainFrame(); }
@@ -110,11 +110,16 @@ public:
         return at->second.first;
     }
 
+private:
+    // Declared before the program, so that they outlive it: at the process's end its frame still
+    // writes the bar layout into this profile.
+    QTemporaryDir m_dir;
+    std::unique_ptr<IniProfile> m_profile;
+
+public:
     CY_WriterApp app;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<IniProfile> m_profile;
     bool m_started = false;
     std::map<std::string, std::pair<std::string, NetlistVcd>> m_files;
 };
