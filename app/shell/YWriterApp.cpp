@@ -3,7 +3,6 @@
 #include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
 #include "controls/SCBMiniDockFrameWnd.h"
-#include "display/InstrumentTreeCtrl.h"
 #include "display/Y_WriterView.h"
 #include "document/Y_WriterDoc.h"
 #include "io/ByteReader.h"
@@ -499,20 +498,15 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
         // show it. An opened file starts unmodified.
         if (mainFrame) {
             mainFrame->CreateDeviceBars();
-            // The panes draw the file once the trees have laid out its rows (a render now would
-            // draw rows that have no place yet). A shown tree, just filled, paints soon and then
-            // draws the panes of its row itself; a pane that drew at its own paint as well would
-            // draw the whole file once more (the pane paints first, with no rows laid out yet).
-            // So only a pane whose tree is hidden draws at its own paint. The horizontal bars take
-            // the record's span now: a bar that appeared only at the tree's paint would shorten
+            // The panes draw the file at their next paint, once the trees have laid out its rows
+            // (a render now would draw rows that have no place yet). Their horizontal bars take
+            // the record's span now: a bar that appeared only at the trees' paint would shorten
             // the pane and its tree, and every row would be laid out and the file drawn again.
             for (int r = 0; r < mainFrame->splitterRows(); ++r)
                 for (int c = 0; c < mainFrame->splitterColumns(); ++c)
                     if (CY_WriterView* view = mainFrame->pane(r, c); view && view->isVisible()) {
                         view->UpdateScrollBar();
-                        const CInstrumentTreeCtrl* tree = view->GetPaneTree();
-                        if (!tree || !tree->isVisible())
-                            view->RequestReShow();
+                        view->RequestReShow();
                     }
             if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
                 analysis->OnAnalysisRefresh(-1);
