@@ -4,8 +4,9 @@
 // - BM_OpenVcdNetlist: File > Open of a generated netlist dump (nested scopes, bits and vectors),
 //   of 2,000 32-bit vectors, or of 20,000 flat one-bit signals: the import into a new device (a
 //   new store mapping each iteration, as the program makes one for each file), the devices' bars
-//   with the fill of the trees, the panes' fill of their trees (the one at a document's open), and
-//   one paint of the pane and its tree. The device is removed again outside the timing. Its
+//   with the fill of the trees, and one paint of the pane and its tree. File > Open of a VCD file
+//   runs no initial update of the panes (only a start with a file, or File > New, does), so their
+//   own fill of the trees is not part of it. The device is removed again outside the timing. Its
 //   baseline is BM_VcdImportNetlist (the import alone, bench_vcd.cpp) of the same files.
 // - BM_CreateBusFromChecked / BM_DissolveBus: Edit > Create Bus over all signals of a filled tree
 //   of one-bit signals in one scope, all checked, and Dissolve Bus on the bus it made; each is
@@ -147,7 +148,6 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
             state.SkipWithError("File > Open did not add the file device");
             return;
         }
-        p.pane()->OnInitialUpdate(false);
         p.tree()->repaint();
         p.pane()->repaint();
         state.PauseTiming();

@@ -188,6 +188,11 @@ void SignalTree::deleteAllItems() {
     m_byLabel.clear();
 }
 
+void SignalTree::reserve(std::size_t more) {
+    m_live.reserve(m_live.size() + more);
+    m_byLabel.reserve(m_byLabel.size() + more);
+}
+
 void SignalTree::forEach(const std::function<void(TreeItem*)>& visit) const {
     for (TreeItem* it = firstItem(); it; it = nextItem(it))
         visit(it);

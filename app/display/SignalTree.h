@@ -97,6 +97,9 @@ public:
     // sibling list touched. Returns the number removed.
     int deleteItems(const std::vector<TreeItem*>& items);
     void deleteAllItems();
+    // Room for `more` items beyond those in the tree, so that a fill of many thousand items does
+    // not grow the item lookups step by step.
+    void reserve(std::size_t more);
     const std::vector<std::unique_ptr<TreeItem>>& topLevel() const { return m_items; }
     bool empty() const { return m_items.empty(); }
     // Depth first over every item (children of collapsed parents too).

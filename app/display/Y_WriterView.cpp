@@ -283,6 +283,7 @@ void CY_WriterView::OnInitialUpdate(bool loadedFromFile) {
                     SharedMemControlHandle* device = m_host->device(d);
                     if (!device)
                         continue;
+                    tree->model().reserve(device->SignalLabelArray.size());
                     for (SignalLabel* label : device->SignalLabelArray) {
                         if (!label || label->IsBus)
                             continue;

@@ -345,6 +345,7 @@ void CMainFrame::RefreshDeviceTabsAndTrees(bool fill) {
                 continue;
             for (int t = 0; t < m_treeBar->GetTreeCount(); ++t) {
                 CInstrumentTreeCtrl* tree = m_treeBar->GetTree(t);
+                tree->model().reserve(device->SignalLabelArray.size());
                 for (SignalLabel* label : device->SignalLabelArray) {
                     if (!label || label->IsBus)
                         continue; // a bus enters the tree as the parent of its members

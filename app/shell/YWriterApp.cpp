@@ -499,11 +499,15 @@ bool CY_WriterApp::OpenVcdDocument(const std::string& path, const std::string& n
         if (mainFrame) {
             mainFrame->CreateDeviceBars();
             // The panes draw the file at their next paint, once the trees have laid out its rows
-            // (a render now would draw rows that have no place yet).
+            // (a render now would draw rows that have no place yet). Their horizontal bars take
+            // the record's span now: a bar that appeared only at the trees' paint would shorten
+            // the pane and its tree, and every row would be laid out and the file drawn again.
             for (int r = 0; r < mainFrame->splitterRows(); ++r)
                 for (int c = 0; c < mainFrame->splitterColumns(); ++c)
-                    if (CY_WriterView* view = mainFrame->pane(r, c); view && view->isVisible())
+                    if (CY_WriterView* view = mainFrame->pane(r, c); view && view->isVisible()) {
+                        view->UpdateScrollBar();
                         view->RequestReShow();
+                    }
             if (CAnalysisBar* analysis = mainFrame->GetAnalysisBar())
                 analysis->OnAnalysisRefresh(-1);
         }
