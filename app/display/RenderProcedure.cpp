@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corvanta {
 namespace {
@@ -49,31 +50,31 @@ inline void writeBusBit(SignalLabel& bus, int bitIndex, std::uint8_t level) {
 // same levels, times and bus texts as replaying records 0..k in order.
 void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table) {
     std::size_t remaining = table.sources().size();
-    std::unordered_map<std::int32_t, bool> found;
-    found.reserve(remaining * 2);
-    std::vector<SignalLabel*> busTimed;
+    std::vector<char> found(remaining, 0);
+    // A bus takes the time of its latest change: the first member met walking backwards. Members
+    // of one bus mostly come one after another, so the set is asked only when the bus changes.
+    std::unordered_set<const SignalLabel*> busTimed;
+    const SignalLabel* lastBus = nullptr;
     for (std::int64_t r = k; r >= 0 && remaining > 0; --r) {
         const ValueSpan span = valuesOf(s, r);
         const std::int64_t t = s.ChangeTime[r];
         for (std::int64_t v = span.last - 1; v >= span.first && remaining > 0; --v) {
             const std::int32_t source = s.ValueSourceId[v];
-            const SourceTable::Range entries = table.find(source);
-            if (entries.empty())
+            const std::int64_t ordinal = table.ordinal(source);
+            if (ordinal < 0 || found[static_cast<std::size_t>(ordinal)])
                 continue;
-            bool& seen = found[source];
-            if (seen)
-                continue;
-            seen = true;
+            found[static_cast<std::size_t>(ordinal)] = 1;
             --remaining;
             const std::uint8_t level = s.ValueLevel[v];
-            for (const SourceTable::Entry& e : entries) {
+            for (const SourceTable::Entry& e : table.find(source)) {
                 e.label->CurrentLevel = level;
                 e.label->CurrentTime = t;
                 if (e.bus) {
                     writeBusBit(*e.bus, e.label->BitIndex, level);
-                    if (std::find(busTimed.begin(), busTimed.end(), e.bus) == busTimed.end()) {
-                        busTimed.push_back(e.bus);
-                        e.bus->CurrentTime = t;
+                    if (e.bus != lastBus) {
+                        lastBus = e.bus;
+                        if (busTimed.insert(e.bus).second)
+                            e.bus->CurrentTime = t;
                     }
                 }
             }

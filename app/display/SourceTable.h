@@ -28,6 +28,7 @@ public:
     struct Slot {
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
+        std::uint32_t ordinal = 0; // the source's place in sources()
     };
 
     // For the labels' rows in pane row `row` (their on-screen flags do not change while the
@@ -44,17 +45,13 @@ public:
         bool empty() const { return first == last; }
     };
     Range find(std::int32_t source) const {
-        if (m_dense) {
-            const std::int64_t i = static_cast<std::int64_t>(source) - m_minSource;
-            if (i < 0 || i >= static_cast<std::int64_t>(m_slots.size()))
-                return {};
-            const Slot s = m_slots[static_cast<std::size_t>(i)];
-            return {m_entries.data() + s.begin, m_entries.data() + s.end};
-        }
-        const auto it = m_sparse.find(source);
-        if (it == m_sparse.end())
-            return {};
-        return {m_entries.data() + it->second.begin, m_entries.data() + it->second.end};
+        const Slot* s = slotOf(source);
+        return s ? Range{m_entries.data() + s->begin, m_entries.data() + s->end} : Range{};
+    }
+    // The source's place in sources(), or -1 for a source no label carries.
+    std::int64_t ordinal(std::int32_t source) const {
+        const Slot* s = slotOf(source);
+        return s && s->begin != s->end ? static_cast<std::int64_t>(s->ordinal) : -1;
     }
 
     // The distinct sources that have labels.
@@ -69,6 +66,18 @@ public:
     const Entry* entries() const { return m_entries.data(); }
 
 private:
+    static Entry entryFor(SignalLabel& label, int row);
+    const Slot* slotOf(std::int32_t source) const {
+        if (m_dense) {
+            const std::int64_t i = static_cast<std::int64_t>(source) - m_minSource;
+            if (i < 0 || i >= static_cast<std::int64_t>(m_slots.size()))
+                return nullptr;
+            return &m_slots[static_cast<std::size_t>(i)];
+        }
+        const auto it = m_sparse.find(source);
+        return it == m_sparse.end() ? nullptr : &it->second;
+    }
+
     std::vector<Entry> m_entries; // grouped by source
     std::vector<std::int32_t> m_sources;
     bool m_dense = true;

@@ -152,6 +152,7 @@ struct Case {
     int startSample;
     std::int64_t startOffset;
     int drawLineMode;
+    bool farSource = false; // a label whose source lies far from the others: the table's hashed form
 };
 
 class RenderOracle : public ::testing::TestWithParam<Case> {};
@@ -168,6 +169,8 @@ TEST_P(RenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithm) {
     SignalLabel* copy = AddSignal(&d.h, 1, 0, 1, "CLK2", 0, SignalLabelDefaults{});
     copy->RowHeight[0] = 27;
     d.label("LA_B3")->Enable = 0;
+    if (c.farSource)
+        AddSignal(&d.h, 1, 0, 1, "FAR", 1 << 24, SignalLabelDefaults{});
     stage.host.drawLine = c.drawLineMode;
     stage.show({"LAPOD A"});
     CY_WriterView& pane = stage.pane();
@@ -221,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Views, RenderOracle,
                                            Case{"20 us per division before the capture", 14, 0, -50000, 0},
                                            Case{"near the end", 12, 4090, 0, 0}, Case{"after the end", 3, 4200, 0, 0},
                                            Case{"zoomed to fit", -1, 0, 0, 0},
-                                           Case{"zoomed to fit with dashes", -1, 0, 0, 1}),
+                                           Case{"zoomed to fit with dashes", -1, 0, 0, 1},
+                                           Case{"zoomed to fit with a far source", -1, 0, 0, 0, true},
+                                           Case{"mid capture with a far source", 9, 900, 0, 0, true}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              std::string n = info.param.name;
                              for (char& ch : n)
