@@ -34,10 +34,33 @@ RowBackground backgroundFor(const SignalLabel& label, const CViewSettings& setti
     bg.grid = settings.GetShowGrid() != 0;
     bg.analogGrid = label.Type == 2 && label.Class == 1;
     bg.gridPositions = &grid;
-    for (const VoltageCursorMark& c : cursors)
-        if (c.signal == &label)
-            bg.cursors.push_back(c);
+    if (bg.analogGrid) // only the analog grid draws the cursor lines
+        for (const VoltageCursorMark& c : cursors)
+            if (c.signal == &label)
+                bg.cursors.push_back(c);
     return bg;
+}
+
+struct DrawnRows {
+    bool any = false;
+    int lowest = 0; // the lowest row bottom drawn (units)
+};
+
+// Draws the background of every row on screen of the device (every device when negative), in the
+// tree's order.
+DrawnRows drawOnScreenRows(const SignalTree& tree, int device, PaintContext& ctx, const CViewSettings& settings,
+                           const std::vector<int>& grid, const std::vector<VoltageCursorMark>& cursors) {
+    DrawnRows drawn;
+    for (TreeItem* item = tree.firstItem(); item; item = tree.nextItem(item)) {
+        SignalLabel* label = item->label;
+        if (!label || !item->record.onScreen || (device >= 0 && label->DeviceIndex != device))
+            continue;
+        RowPainter::forLabel(*label).paintBackground(ctx, *label, backgroundFor(*label, settings, grid, cursors));
+        const int bottom = label->RowBottom[ctx.row];
+        drawn.lowest = drawn.any ? std::min(drawn.lowest, bottom) : bottom;
+        drawn.any = true;
+    }
+    return drawn;
 }
 
 // "%-.9f" with the trailing zeros and a trailing point removed.
@@ -76,36 +99,27 @@ void CY_WriterView::DrawBackground(bool print) {
 
     RenderJobStruct job;
     PaintContext ctx{dc, job, m_paneRow, m_scale.HimetricWidth};
-    bool drewRow = false;
-    int lowest = 0;
+    DrawnRows rows;
     CInstrumentTreeCtrl* tree = GetPaneTree();
     if (tree && !tree->model().empty()) {
         if (!tree->hLabelLock.wait(-1)) {
             m_host->showWaitError("ShowTreeItemEvent1");
         } else {
-            const std::vector<VoltageCursorMark> cursors = m_host->voltageCursors(m_paneRow);
-            tree->model().forEach([&](TreeItem* item) {
-                if (!item->label || !item->record.onScreen)
-                    return;
-                SignalLabel& label = *item->label;
-                const RowBackground bg = backgroundFor(label, settings, m_gridPositions, cursors);
-                RowPainter::forLabel(label).paintBackground(ctx, label, bg);
-                lowest = drewRow ? std::min(lowest, label.RowBottom[m_paneRow]) : label.RowBottom[m_paneRow];
-                drewRow = true;
-            });
+            rows =
+                drawOnScreenRows(tree->model(), -1, ctx, settings, m_gridPositions, m_host->voltageCursors(m_paneRow));
             tree->hLabelLock.set();
         }
     }
-    if (drewRow) {
-        if (lowest > -height)
-            dc.fillRect(0, lowest, m_scale.HimetricWidth, -height, settings.viewBkColor);
+    if (rows.any) {
+        if (rows.lowest > -height)
+            dc.fillRect(0, rows.lowest, m_scale.HimetricWidth, -height, settings.viewBkColor);
     } else {
         dc.fillRect(0, -1200, width, -height, settings.viewBkColor);
     }
 }
 
 void CY_WriterView::DrawRowBackgrounds(int device) {
-    if (!m_bitmap || !m_host)
+    if (!m_bitmap || !m_host || device < 0)
         return;
     CInstrumentTreeCtrl* tree = GetPaneTree();
     if (!tree || tree->model().empty())
@@ -114,17 +128,11 @@ void CY_WriterView::DrawRowBackgrounds(int device) {
         m_host->showWaitError("ShowTreeItemEvent1");
         return;
     }
-    const CViewSettings& settings = m_host->viewSettings();
     HimetricPainter dc(*m_bitmap);
     RenderJobStruct job;
     PaintContext ctx{dc, job, m_paneRow, m_scale.HimetricWidth};
-    const std::vector<VoltageCursorMark> cursors = m_host->voltageCursors(m_paneRow);
-    tree->model().forEach([&](TreeItem* item) {
-        if (!item->label || !item->record.onScreen || item->label->DeviceIndex != device)
-            return;
-        const RowBackground bg = backgroundFor(*item->label, settings, m_gridPositions, cursors);
-        RowPainter::forLabel(*item->label).paintBackground(ctx, *item->label, bg);
-    });
+    drawOnScreenRows(tree->model(), device, ctx, m_host->viewSettings(), m_gridPositions,
+                     m_host->voltageCursors(m_paneRow));
     tree->hLabelLock.set();
 }
 

@@ -53,7 +53,7 @@ void stripes(QImage& image) {
 }
 
 constexpr int kHeight = 24;
-constexpr int kFirst = -5;     // line ends from 5 pixels above the bitmap...
+constexpr int kFirst = -5;         // line ends from 5 pixels above the bitmap...
 constexpr int kLast = kHeight + 5; // ...to 5 pixels below it
 constexpr int kEnds = kLast - kFirst + 1;
 
@@ -67,8 +67,8 @@ void everyLine(const std::function<void(int x, int from, int to)>& draw) {
 
 struct DotCase {
     const char* name;
-    bool twice;  // drawn a second time over the first
-    bool single; // the painter's single-colour mode gives the colour
+    bool twice;                           // drawn a second time over the first
+    bool single;                          // the painter's single-colour mode gives the colour
     std::function<void(QPainter&)> state; // painter state that takes the lines through Qt
 };
 
