@@ -154,10 +154,32 @@ struct CY_WriterView::RulerMemo {
         return strip;
     }
 
-    Key key;
-    QImage pixels;
-    std::vector<int> grid;
-    std::vector<std::pair<int, int>> labels;
+    struct Drawing {
+        Key key;
+        QImage pixels;
+        std::vector<int> grid;
+        std::vector<std::pair<int, int>> labels;
+    };
+    // The drawing of these values, made the latest; null when there is none.
+    const Drawing* find(const Key& key) {
+        for (std::size_t i = 0; i < drawings.size(); ++i)
+            if (drawings[i].key == key) {
+                std::rotate(drawings.begin(), drawings.begin() + static_cast<std::ptrdiff_t>(i),
+                            drawings.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return &drawings.front();
+            }
+        return nullptr;
+    }
+    void keep(Drawing&& drawing) {
+        if (drawings.size() == kKept)
+            drawings.pop_back();
+        drawings.insert(drawings.begin(), std::move(drawing));
+    }
+
+    // The last two drawings, the latest first: a pane that gains a scroll bar and loses it again
+    // draws its ruler at two widths in turn.
+    static constexpr std::size_t kKept = 2;
+    std::vector<Drawing> drawings;
 };
 
 void CY_WriterView::DrawBackground(bool print) {
@@ -221,18 +243,18 @@ void CY_WriterView::DrawRuler(HimetricPainter& dc, int x0, int y0, bool print) {
     if (!m_host)
         return;
     // The labels' glyphs cost more than the rest of the pane's background: a ruler that would be
-    // drawn the same again is copied back from its last drawing.
+    // drawn the same again is copied back from one of its last drawings.
     std::optional<RulerMemo::Key> key;
     if (!print)
         key = RulerMemo::keyOf(*this, dc, x0, y0);
-    if (key && m_rulerMemo && m_rulerMemo->key == *key) {
+    if (const RulerMemo::Drawing* last = key && m_rulerMemo ? m_rulerMemo->find(*key) : nullptr) {
         QPainter& p = dc.painter();
         p.save();
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, m_rulerMemo->pixels);
+        p.drawImage(0, 0, last->pixels);
         p.restore();
-        m_gridPositions = m_rulerMemo->grid;
-        m_rulerLabels = m_rulerMemo->labels;
+        m_gridPositions = last->grid;
+        m_rulerLabels = last->labels;
         return;
     }
     const auto draw = [&] {
@@ -327,12 +349,8 @@ void CY_WriterView::DrawRuler(HimetricPainter& dc, int x0, int y0, bool print) {
         if (stripHeight > 0) {
             if (!m_rulerMemo)
                 m_rulerMemo = std::make_shared<RulerMemo>();
-            m_rulerMemo->key = *key;
-            m_rulerMemo->pixels = dc.bitmap().image().copy(0, 0, dc.bitmap().width(), stripHeight);
-            m_rulerMemo->grid = m_gridPositions;
-            m_rulerMemo->labels = m_rulerLabels;
-        } else {
-            m_rulerMemo.reset();
+            m_rulerMemo->keep({*key, dc.bitmap().image().copy(0, 0, dc.bitmap().width(), stripHeight), m_gridPositions,
+                               m_rulerLabels});
         }
     }
 }

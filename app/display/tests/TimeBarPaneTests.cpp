@@ -428,6 +428,10 @@ TEST(PaneRuler, EachDrawingShowsTheRulerOfTheValuesThen) {
         {"time unit", [&] { settings.SetTimeUnit(1000, 0); }},
         {"narrower", [&] { pane.resize(700, 200); }},
         {"unchanged after the resize", [] {}},
+        {"as wide as before", [&] { pane.resize(900, 200); }},
+        {"narrower again", [&] { pane.resize(700, 200); }},
+        {"scrolled while narrow", [&] { scroll(pane.viewScale().TimePerDiv); }},
+        {"as wide as before again", [&] { pane.resize(900, 200); }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
