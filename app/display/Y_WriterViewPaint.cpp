@@ -8,6 +8,7 @@
 #include "PaintContext.h"
 #include "RenderJob.h"
 #include "RowPainter.h"
+#include "TreeItemWalk.h"
 
 #include "kernel/Event.h"
 #include "kit/SignalLabel.h"
@@ -52,15 +53,15 @@ struct DrawnRows {
 DrawnRows drawOnScreenRows(const SignalTree& tree, int device, PaintContext& ctx, const CViewSettings& settings,
                            const std::vector<int>& grid, const std::vector<VoltageCursorMark>& cursors) {
     DrawnRows drawn;
-    for (TreeItem* item = tree.firstItem(); item; item = tree.nextItem(item)) {
+    forEachTreeItem(tree, [&](TreeItem* item) {
         SignalLabel* label = item->label;
         if (!label || !item->record.onScreen || (device >= 0 && label->DeviceIndex != device))
-            continue;
+            return;
         RowPainter::forLabel(*label).paintBackground(ctx, *label, backgroundFor(*label, settings, grid, cursors));
         const int bottom = label->RowBottom[ctx.row];
         drawn.lowest = drawn.any ? std::min(drawn.lowest, bottom) : bottom;
         drawn.any = true;
-    }
+    });
     return drawn;
 }
 

@@ -11,6 +11,7 @@
 #include "RenderProcedure.h"
 #include "RenderWorkers.h"
 #include "RowPainter.h"
+#include "TreeItemWalk.h"
 
 #include "kernel/Event.h"
 #include "kernel/Mutex.h"
@@ -115,7 +116,6 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
         const CViewSettings& settings = m_host->viewSettings();
         const bool white = print && settings.print.whiteBackground;
         const bool black = print && settings.print.blackInk;
-        const SignalTree& model = tree->model();
         RowBackground bg;
         bg.white = white;
         bg.black = black;
@@ -132,10 +132,10 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
         // walk rather than taken again for each item. Every label of the device is prepared (its bus
         // membership and bit order as the tree has them); its row is cleared when it is on screen.
         MutexLocker hold(*d->hFreeMutex);
-        for (TreeItem* item = model.firstItem(); item; item = model.nextItem(item)) {
+        forEachTreeItem(tree->model(), [&](TreeItem* item) {
             SignalLabel* label = item->label;
             if (!label || label->DeviceIndex != device)
-                continue;
+                return;
             if (first && d->pSharedMem)
                 d->pSharedMem->ReadTimeIndex = 0;
             first = false;
@@ -180,7 +180,7 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
                 label->pBus = nullptr;
                 label->BitIndex = -1;
             }
-        }
+        });
         if (starts)
             for (auto& [label, bits] : *starts)
                 bits = label->BusValueText.size();
