@@ -5,6 +5,8 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+
 namespace corvanta {
 
 int penPixels(int units, double dpi) {
@@ -71,6 +73,73 @@ void HimetricPainter::lineTo(double x, double y) {
     m_painter.drawLine(m_curX, m_curY, nx, ny);
     m_curX = nx;
     m_curY = ny;
+}
+
+QRgb HimetricPainter::directDotPixel() const {
+    const QPen& pen = m_painter.pen();
+    if (pen.style() != Qt::DotLine || !pen.isCosmetic() || pen.widthF() != 1.0 || pen.capStyle() != Qt::FlatCap ||
+        pen.dashOffset() != 0.0 || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
+        return 0;
+    if (m_painter.hasClipping() || m_painter.deviceTransform().type() != QTransform::TxNone ||
+        m_painter.compositionMode() != QPainter::CompositionMode_SourceOver || m_painter.opacity() != 1.0 ||
+        m_painter.testRenderHint(QPainter::Antialiasing))
+        return 0;
+    const QImage& image = m_bitmap.image();
+    const QImage::Format f = image.format();
+    // An opaque colour is the same word in each of these formats. A shared image would be copied
+    // by bits() behind the painter's back.
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) ||
+        !image.isDetached())
+        return 0;
+    return pen.color().rgba();
+}
+
+void HimetricPainter::verticalLines(const std::vector<int>& xs, double y1, double y2) {
+    if (xs.empty())
+        return;
+    const int from = py(y1);
+    const int to = py(y2);
+    const QRgb dot = directDotPixel();
+    QImage& image = m_bitmap.image();
+    const int width = image.width();
+    const int height = image.height();
+    // Qt's dots of a one-pixel cosmetic dotted line: every third pixel from the start, the end
+    // pixel left out; a line drawn upwards starts one pixel above its start point, and a line of
+    // no length is its one pixel. Where the end lies outside the bitmap the dots keep their
+    // places; a start outside it moves them, so such a line goes through the painter.
+    int first = from;
+    int step = 3;
+    int count = 1;
+    if (from < to) {
+        count = (to - from + 2) / 3;
+    } else if (from > to) {
+        first = from - 1;
+        step = -3;
+        count = (from - to + 2) / 3;
+    }
+    const bool direct = dot != 0 && first >= 0 && first < height;
+    uchar* bits = direct ? image.bits() : nullptr;
+    const qsizetype stride = image.bytesPerLine();
+    if (direct) {
+        // Only the dots inside the bitmap.
+        if (step > 0)
+            count = std::min(count, (height - 1 - first) / 3 + 1);
+        else
+            count = std::min(count, first / 3 + 1);
+    }
+    for (int xUnits : xs) {
+        const int x = px(xUnits);
+        if (!direct || x < 0 || x >= width) {
+            m_painter.drawLine(x, from, x, to);
+            continue;
+        }
+        uchar* p = bits + first * stride + x * static_cast<qsizetype>(sizeof(QRgb));
+        const qsizetype jump = step * stride;
+        for (int i = 0; i < count; ++i, p += jump)
+            *reinterpret_cast<QRgb*>(p) = dot;
+    }
+    m_curX = px(xs.back());
+    m_curY = to;
 }
 
 QRect HimetricPainter::deviceRect(double left, double top, double right, double bottom) const {

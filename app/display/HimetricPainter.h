@@ -59,6 +59,11 @@ public:
         moveTo(x1, y1);
         lineTo(x2, y2);
     }
+    // line(x, y1, x, y2) for every x, with the same pixels. A one-pixel dotted pen's dots are set
+    // straight in the bitmap where the painter adds nothing to them (no clip, no transform, an
+    // opaque pen): Qt strokes a dotted line one pixel at a time through its generic blend, and
+    // the grid draws such lines across every row.
+    void verticalLines(const std::vector<int>& xs, double y1, double y2);
     // A rectangle filled with a colour and no outline.
     void fillRect(double left, double top, double right, double bottom, COLORREF color);
     // A rectangle filled with a colour and outlined with the current pen.
@@ -81,6 +86,9 @@ public:
 
 private:
     QRect deviceRect(double left, double top, double right, double bottom) const;
+    // The pixel a one-pixel dotted pen sets its dots in, when the painter would set exactly the
+    // pen's colour there; 0 when the line must go through the painter.
+    QRgb directDotPixel() const;
 
     MemoryBitmap& m_bitmap;
     QPainter m_painter;

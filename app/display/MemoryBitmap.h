@@ -15,10 +15,11 @@ namespace corvanta {
 // Not guarded itself: whoever draws into it holds the pane's memory-DC lock.
 class MemoryBitmap {
 public:
-    MemoryBitmap(int widthPixels, int heightPixels, double dpiX, double dpiY);
-    // A bitmap on the pixels of an earlier one of the same size (cleared): no new memory, whose
-    // first touch costs more than the clearing.
-    MemoryBitmap(QImage&& recycled, double dpiX, double dpiY);
+    // A bitmap cleared to `fill`.
+    MemoryBitmap(int widthPixels, int heightPixels, double dpiX, double dpiY, const QColor& fill = Qt::black);
+    // A bitmap on the pixels of an earlier one of the same size (cleared to `fill`): no new memory,
+    // whose first touch costs more than the clearing.
+    MemoryBitmap(QImage&& recycled, double dpiX, double dpiY, const QColor& fill = Qt::black);
 
     QImage& image() { return m_image; }
     const QImage& image() const { return m_image; }

@@ -65,8 +65,10 @@ void RowPainter::clearRow(PaintContext& ctx, const SignalLabel& label, bool whit
     // The row colour is the background, never the job colour of a reference pass.
     const bool single = ctx.dc.singleColour();
     ctx.dc.setSingleColour(false, 0);
+    // The pen stays the row colour for whatever draws next, as a rectangle outlined in it would
+    // leave it; the outline itself adds no pixel to the fill and costs more than the fill.
     ctx.dc.setPixelPen(c, 1);
-    ctx.dc.rectangle(0, top, ctx.paneWidth, bottom, c);
+    ctx.dc.fillRect(0, top, ctx.paneWidth, bottom, c);
     ctx.dc.setSingleColour(single, ctx.job.jobColour);
 }
 
@@ -74,10 +76,7 @@ void RowPainter::paintDivisionLines(PaintContext& ctx, const SignalLabel& label,
     if (grid.empty())
         return;
     ctx.dc.setPixelPen(kGridGrey, 1, Qt::DotLine);
-    const int top = label.RowTop[ctx.row];
-    const int bottom = label.RowBottom[ctx.row];
-    for (int x : grid)
-        ctx.dc.line(x, top, x, bottom);
+    ctx.dc.verticalLines(grid, label.RowTop[ctx.row], label.RowBottom[ctx.row]);
 }
 
 void RowPainter::paintAnalogGrid(PaintContext& ctx, const SignalLabel& label, const RowBackground& bg) {
@@ -94,8 +93,7 @@ void RowPainter::paintAnalogGrid(PaintContext& ctx, const SignalLabel& label, co
             ctx.dc.line(0, centre - i * step, ctx.paneWidth, centre - i * step);
         }
         if (bg.gridPositions)
-            for (int x : *bg.gridPositions)
-                ctx.dc.line(x, low, x, low + h);
+            ctx.dc.verticalLines(*bg.gridPositions, low, low + h);
     }
     if (!bg.cursorLines)
         return;

@@ -83,20 +83,21 @@ void CY_WriterView::CreateMemoryDC() {
     // The page span and the centre follow the width at once: printing, page scrolling and edge
     // snapping count in page spans, and a span left from the old width skips or repeats time.
     m_scale.recompute();
-    // A bitmap of the same size that no render worker holds any more lends its pixels.
+    // A bitmap of the same size that no render worker holds any more lends its pixels. It starts in
+    // the view's background colour.
+    const QColor fill = m_host ? toQColor(m_host->viewSettings().viewBkColor) : QColor(Qt::black);
     std::shared_ptr<MemoryBitmap> bitmap;
     if (m_bitmap && m_bitmap.use_count() == 1 && m_bitmap->width() == m_scale.ClientWidth &&
         m_bitmap->height() == m_scale.ClientHeight && m_bitmap->image().format() == QImage::Format_RGB32)
-        bitmap = std::make_shared<MemoryBitmap>(std::move(m_bitmap->image()), Himetric::dpiX(), Himetric::dpiY());
+        bitmap = std::make_shared<MemoryBitmap>(std::move(m_bitmap->image()), Himetric::dpiX(), Himetric::dpiY(), fill);
     else
         bitmap = std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(),
-                                                Himetric::dpiY());
+                                                Himetric::dpiY(), fill);
     bitmap->backgroundColor = fromQColor(QApplication::palette().color(QPalette::Midlight));
     bitmap->textColor = RGB(255, 255, 255);
     if (m_host) {
         const CViewSettings& settings = m_host->viewSettings();
         bitmap->font = fontFromLogFont(settings.viewFont ? *settings.viewFont : settings.viewLogFont);
-        bitmap->image().fill(toQColor(settings.viewBkColor));
     }
     m_bitmap = std::move(bitmap);
     UnlockMemoryDC();

@@ -351,6 +351,8 @@ private:
     std::shared_ptr<corvanta::MemoryBitmap> m_bitmap;
     std::vector<int> m_gridPositions;
     std::vector<std::pair<int, int>> m_rulerLabels;
+    struct RulerMemo; // the ruler's last drawing, copied back when it would be drawn the same again
+    std::shared_ptr<RulerMemo> m_rulerMemo;
     int m_paneRow = 0;
     int m_rulerHeight = 0;
     ViewScale m_scale;

@@ -11,6 +11,7 @@
 #include "RenderProcedure.h"
 #include "RenderWorkers.h"
 #include "RowPainter.h"
+#include "TreeItemWalk.h"
 
 #include "kernel/Event.h"
 #include "kernel/Mutex.h"
@@ -20,6 +21,8 @@
 #include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
+
+#include <optional>
 
 using namespace corvanta;
 
@@ -109,71 +112,78 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
         return false;
     }
     SharedMemControlHandle* d = m_host->device(device);
-    const CViewSettings& settings = m_host->viewSettings();
-    const bool white = print && settings.print.whiteBackground;
-    const bool black = print && settings.print.blackInk;
-    SignalLabel* currentBus = nullptr;
-    int memberCounter = 0;
-    int bitCounter = 0;
+    if (d && d->hFreeMutex) {
+        const CViewSettings& settings = m_host->viewSettings();
+        const bool white = print && settings.print.whiteBackground;
+        const bool black = print && settings.print.blackInk;
+        RowBackground bg;
+        bg.white = white;
+        bg.black = black;
+        bg.grid = settings.GetShowGrid() != 0;
+        bg.gridPositions = &m_gridPositions;
+        RenderJobStruct job;
+        std::optional<HimetricPainter> dc; // the rows' painter, ended before an analog row paints itself
+        SignalLabel* currentBus = nullptr;
+        int memberCounter = 0;
+        int bitCounter = 0;
+        bool first = true;
 
-    for (TreeItem* item = tree->model().firstItem(); item; item = tree->model().nextItem(item)) {
-        SignalLabel* label = item->label;
-        if (!d || !d->hFreeMutex || !label || label->DeviceIndex != device)
-            continue;
+        // The labels are the device's: they are written under its Free mutex, held once for the whole
+        // walk rather than taken again for each item. Every label of the device is prepared (its bus
+        // membership and bit order as the tree has them); its row is cleared when it is on screen.
         MutexLocker hold(*d->hFreeMutex);
-        if (d->pSharedMem)
-            d->pSharedMem->ReadTimeIndex = 0;
-        if (item->record.onScreen && bitmap) {
-            label->DenseRun = 0;
-            label->EnvelopeX.clear();
-            label->EnvelopeUpper.clear();
-            label->EnvelopeLower.clear();
-            if (label->Type == 2) {
-                QRect rect;
-                tree->GetItemRect(item, &rect);
-                prepareAnalogRow(*bitmap, *label, device, clear, white, black, rect);
-            } else {
-                RenderJobStruct job;
-                HimetricPainter dc(*bitmap);
-                PaintContext ctx{dc, job, m_paneRow, m_scale.HimetricWidth};
-                RowBackground bg;
-                bg.white = white;
-                bg.black = black;
-                bg.grid = settings.GetShowGrid() != 0;
-                bg.gridPositions = &m_gridPositions;
-                RowPainter::forLabel(*label).paintBackground(ctx, *label, bg);
+        forEachTreeItem(tree->model(), [&](TreeItem* item) {
+            SignalLabel* label = item->label;
+            if (!label || label->DeviceIndex != device)
+                return;
+            if (first && d->pSharedMem)
+                d->pSharedMem->ReadTimeIndex = 0;
+            first = false;
+            if (item->record.onScreen && bitmap) {
+                label->DenseRun = 0;
+                label->EnvelopeX.clear();
+                label->EnvelopeUpper.clear();
+                label->EnvelopeLower.clear();
+                if (label->Type == 2) {
+                    dc.reset();
+                    QRect rect;
+                    tree->GetItemRect(item, &rect);
+                    prepareAnalogRow(*bitmap, *label, device, clear, white, black, rect);
+                } else {
+                    if (!dc)
+                        dc.emplace(*bitmap);
+                    PaintContext ctx{*dc, job, m_paneRow, m_scale.HimetricWidth};
+                    RowPainter::forLabel(*label).paintBackground(ctx, *label, bg);
+                }
             }
-        }
-        ResetLabelForRender(*label, m_scale.XOffset);
-        if (starts)
-            (*starts)[label] = 0;
-        // Bus membership and bit order as the tree has them.
-        if (!item->children.empty()) {
-            currentBus = label;
-            label->IsBusMember = 0;
-            memberCounter = 0;
-            bitCounter = 0;
-        } else if (item->parent) {
-            SignalLabel* bus = item->parent->label ? item->parent->label : currentBus;
-            label->IsBusMember = 1;
-            label->pBus = bus;
-            label->FirstBit = memberCounter++;
-            if (label->CreatedFlag && bus) {
-                label->BitIndex = bitCounter++;
-                bus->BusValueText.push_back(' '); // blanks only: the front or the end alike
+            ResetLabelForRender(*label, m_scale.XOffset);
+            if (starts)
+                (*starts)[label] = 0;
+            if (!item->children.empty()) {
+                currentBus = label;
+                label->IsBusMember = 0;
+                memberCounter = 0;
+                bitCounter = 0;
+            } else if (item->parent) {
+                SignalLabel* bus = item->parent->label ? item->parent->label : currentBus;
+                label->IsBusMember = 1;
+                label->pBus = bus;
+                label->FirstBit = memberCounter++;
+                if (label->CreatedFlag && bus) {
+                    label->BitIndex = bitCounter++;
+                    bus->BusValueText.push_back(' '); // blanks only: the front or the end alike
+                } else {
+                    label->BitIndex = -1;
+                }
             } else {
+                label->IsBusMember = 0;
+                label->pBus = nullptr;
                 label->BitIndex = -1;
             }
-        } else {
-            label->IsBusMember = 0;
-            label->pBus = nullptr;
-            label->BitIndex = -1;
-        }
-    }
-    if (starts && d && d->hFreeMutex) {
-        MutexLocker hold(*d->hFreeMutex);
-        for (auto& [label, bits] : *starts)
-            bits = label->BusValueText.size();
+        });
+        if (starts)
+            for (auto& [label, bits] : *starts)
+                bits = label->BusValueText.size();
     }
     tree->hLabelLock.set();
     return true;

@@ -396,4 +396,68 @@ TEST(PaneRuler, LabelsNeverTouchTheirNeighbours) {
     }
 }
 
+// Whatever changed between two drawings of a pane, the ruler it shows is the ruler drawn afresh
+// from the new values: a print in the screen's colours, which is always drawn, is the reference.
+TEST(PaneRuler, EachDrawingShowsTheRulerOfTheValuesThen) {
+    Stage stage(1, 1, QSize(900, 200));
+    stage.addDevice().write(MsoSignals{});
+    stage.show();
+    CY_WriterView& pane = stage.pane();
+    CViewSettings& settings = stage.host.settings;
+    settings.print.whiteBackground = false;
+    settings.print.blackInk = false;
+    std::int64_t start = 0;
+    const auto scroll = [&](std::int64_t by) {
+        start += by;
+        pane.SetViewScale(1, &start);
+        pane.RecomputeScale();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"first drawing", [] {}},
+        {"unchanged", [] {}},
+        {"scrolled by a division", [&] { scroll(pane.viewScale().TimePerDiv); }},
+        {"scrolled by a little", [&] { scroll(7); }},
+        {"zoomed", [&] { pane.OnSetZoomIndex(12); }},
+        {"unchanged after the zoom", [] {}},
+        {"time bar colour", [&] { settings.timeBarBkColor = RGB(10, 60, 20); }},
+        {"scale colour", [&] { settings.timeBarScaleColor = RGB(200, 0, 0); }},
+        {"text colour", [&] { settings.timeBarTextColor = RGB(0, 0, 255); }},
+        {"time unit", [&] { settings.SetTimeUnit(1000, 0); }},
+        {"narrower", [&] { pane.resize(700, 200); }},
+        {"unchanged after the resize", [] {}},
+        {"as wide as before", [&] { pane.resize(900, 200); }},
+        {"narrower again", [&] { pane.resize(700, 200); }},
+        {"scrolled while narrow", [&] { scroll(pane.viewScale().TimePerDiv); }},
+        {"as wide as before again", [&] { pane.resize(900, 200); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Stage::settle();
+        pane.ReShow(1);
+        const QImage shown = stage.bitmap();
+        const int strip = py(-1200);
+        ASSERT_GT(strip, 0);
+        MemoryBitmap fresh(shown.width(), shown.height(), pane.memoryBitmap()->dpiX(), pane.memoryBitmap()->dpiY());
+        fresh.font = pane.memoryBitmap()->font;
+        const std::vector<int> grid = pane.gridPositions();
+        {
+            HimetricPainter dc(fresh);
+            pane.DrawRuler(dc, pane.viewScale().XOffset, -800, true);
+        }
+        EXPECT_EQ(pane.gridPositions(), grid);
+        // The rows drawn after the ruler begin one pixel above the tree's first row: the part of
+        // the ruler above them is compared.
+        int rows = strip;
+        for (const SignalLabel* label : stage.host.devices[0]->h.SignalLabelArray)
+            if (label->OnScreen[0])
+                rows = std::min(rows, py(label->RowTop[0]));
+        ASSERT_GT(rows, strip / 2);
+        EXPECT_TRUE(shown.copy(0, 0, shown.width(), rows) == fresh.image().copy(0, 0, shown.width(), rows));
+    }
+}
+
 } // namespace
