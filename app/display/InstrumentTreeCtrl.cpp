@@ -56,6 +56,18 @@ struct CInstrumentTreeCtrl::PaintState {
     int originY = 0;
     bool plain = false;
     const QFontMetrics* metrics = nullptr;
+    // Asked once per paint, not per row.
+    int row = 0;
+    int tab = 0;
+    int lineHeight = 0;
+    int ascent = 0;
+    double dpiY = 96.0;
+    QColor text;
+    QColor checkedText;
+    QColor light;
+    QColor dark;
+    // The short name of each device the paint met (null: not looked up yet).
+    std::vector<const std::string*> deviceNames;
 };
 
 CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -210,6 +222,47 @@ std::string CInstrumentTreeCtrl::itemText(const TreeItem* item) const {
     return item->text;
 }
 
+namespace {
+
+// Whether `shown` is `text` after `prefix` and a backslash (no prefix: `text` alone).
+bool isShownText(const std::string& shown, const std::string* prefix, const std::string& text) {
+    if (!prefix)
+        return shown == text;
+    const std::size_t n = prefix->size();
+    return shown.size() == n + 1 + text.size() && shown.compare(0, n, *prefix) == 0 && shown[n] == '\\' &&
+           shown.compare(n + 1, std::string::npos, text) == 0;
+}
+
+} // namespace
+
+const std::string& CInstrumentTreeCtrl::shownText(PaintState& ps, TreeItem* item) const {
+    // The item's shown text is kept with it; a paint of many thousand rows only compares it with
+    // what it must be (no string is made), and makes it again when the text, the name form or the
+    // device's name changed.
+    const std::string* prefix = nullptr;
+    if (item->label && item->label->SketchName == 0) {
+        static const std::string none;
+        const int d = item->label->DeviceIndex;
+        if (d < 0 || !m_host) {
+            prefix = &none;
+        } else {
+            if (static_cast<std::size_t>(d) >= ps.deviceNames.size())
+                ps.deviceNames.resize(static_cast<std::size_t>(d) + 1, nullptr);
+            const std::string*& name = ps.deviceNames[static_cast<std::size_t>(d)];
+            if (!name) {
+                const SharedMemControlHandle* device = m_host->device(d);
+                name = device ? &device->strSketchName : &none;
+            }
+            prefix = name;
+        }
+    }
+    if (!isShownText(item->shownText, prefix, item->text)) {
+        item->shownText = prefix ? *prefix + "\\" + item->text : item->text;
+        item->textWidth = -1;
+    }
+    return item->shownText;
+}
+
 // ---- Painting -----------------------------------------------------------------------------------------
 
 QRect CInstrumentTreeCtrl::clientArea() const {
@@ -241,11 +294,10 @@ void CInstrumentTreeCtrl::paintEvent(QPaintEvent*) {
 }
 
 int CInstrumentTreeCtrl::textWidthOf(PaintState& ps, TreeItem* item, const std::string& text, bool drawn) {
-    // Shaping a text is the slow part of a paint of many thousand rows: a text is measured once,
-    // and a row that is not drawn is measured by the advances of its characters (kerning left
-    // out) until it is.
-    const std::size_t key = std::hash<std::string>{}(text);
-    if (item->textWidth >= 0 && item->textKey == key && (item->textExact || !drawn))
+    // Shaping a text is the slow part of a paint of many thousand rows: a text is measured once
+    // (shownText forgets the width when the text changes), and a row that is not drawn is measured
+    // by the advances of its characters (kerning left out) until it is.
+    if (item->textWidth >= 0 && (item->textExact || !drawn))
         return item->textWidth;
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
     if (drawn || !ascii) {
@@ -262,7 +314,6 @@ int CInstrumentTreeCtrl::textWidthOf(PaintState& ps, TreeItem* item, const std::
         item->textWidth = width;
         item->textExact = false;
     }
-    item->textKey = key;
     return item->textWidth;
 }
 
@@ -275,23 +326,22 @@ void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
 }
 
 int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain) {
+    // Every row is laid out (its geometry goes into its label, its text widens the scroll range),
+    // but only the rows inside the client area are drawn: the rows off the screen cost a few
+    // comparisons each.
     QPainter& p = *ps.p;
     SignalLabel* label = item->label;
-    const std::string text = itemText(item);
-    const int tab = m_tree.deviceTab();
+    const int tab = ps.tab;
     if (label && (tab == 0 || label->DeviceIndex == tab - 1))
         m_tree.writeLabel(label, label->CreatedFlag, label->Enable);
     if (!m_tree.isShown(item)) {
         clearOnScreen(item);
         return y;
     }
-    const int r = m_tree.paneRow();
-    const int h = m_tree.rowHeight(item);
+    const int h = label->RowHeight[ps.row]; // a shown item has a label
     const int top = y + ps.originY;
     const int width = ps.client.width();
 
-    // Every row is laid out (its geometry goes into its label, its text widens the scroll range);
-    // only the rows inside the client area are drawn.
     const bool visible = top + h >= ps.client.top() && top <= ps.client.bottom();
     if (!plain && visible) {
         QLinearGradient g(0, top + 1, 0, top + h);
@@ -310,7 +360,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     item->record.bottom = top + h;
     const bool onScreen = ps.client.top() <= top && top <= ps.client.bottom();
     item->record.onScreen = onScreen ? 1 : 0;
-    m_tree.writeGeometry(label, corvanta::RowGeometry::fromRow(h, top + h), onScreen);
+    m_tree.writeGeometry(label, corvanta::RowGeometry::fromRow(h, top + h, ps.dpiY), onScreen);
 
     item->record.boxX = ps.originX + depth * kBox + x0;
     item->record.boxY = y + h / 2 - 5;
@@ -335,18 +385,16 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
         }
         tx += 28;
     }
-    const QFontMetrics& fm = *ps.metrics;
+    const std::string& text = shownText(ps, item);
     const int textWidth = textWidthOf(ps, item, text, visible);
-    const int textTop = y + h / 2 - fm.height() / 2 + ps.originY;
+    const int textTop = y + h / 2 - ps.lineHeight / 2 + ps.originY;
     if (visible) {
-        p.setPen(item->checked ? paletteColor(QPalette::HighlightedText) : paletteColor(QPalette::WindowText));
-        if (plain)
-            p.setPen(Qt::black);
-        p.drawText(QPoint(ps.originX + tx + 1, textTop + fm.ascent()), QString::fromStdString(text));
+        p.setPen(plain ? QColor(Qt::black) : item->checked ? ps.checkedText : ps.text);
+        p.drawText(QPoint(ps.originX + tx + 1, textTop + ps.ascent), QString::fromStdString(text));
     }
     item->record.right = tx + 1 + textWidth;
     m_paintedWidth = std::max(m_paintedWidth, tx + 1 + textWidth);
-    m_paintedHeight = std::max(m_paintedHeight, textTop + fm.height());
+    m_paintedHeight = std::max(m_paintedHeight, textTop + ps.lineHeight);
 
     if (visible) {
         const QRect frame(QPoint(1, top == ps.client.top() ? top + 1 : top), QPoint(width - 1, top + h));
@@ -355,7 +403,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
             p.setBrush(Qt::NoBrush);
             p.drawRect(frame.adjusted(0, 0, -1, -1));
         } else {
-            draw3dRect(p, frame, paletteColor(QPalette::Light), paletteColor(QPalette::Dark));
+            draw3dRect(p, frame, ps.light, ps.dark);
         }
     }
     ++m_paintedRows;
@@ -390,7 +438,6 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
                 }
         }
     }
-    (void)r;
     return cy;
 }
 
@@ -417,6 +464,15 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     ps.p = &p;
     const QFontMetrics metrics(m_itemFont);
     ps.metrics = &metrics;
+    ps.row = m_tree.paneRow();
+    ps.tab = m_tree.deviceTab();
+    ps.lineHeight = metrics.height();
+    ps.ascent = metrics.ascent();
+    ps.dpiY = corvanta::Himetric::dpiY();
+    ps.text = paletteColor(QPalette::WindowText);
+    ps.checkedText = paletteColor(QPalette::HighlightedText);
+    ps.light = paletteColor(QPalette::Light);
+    ps.dark = paletteColor(QPalette::Dark);
     m_paintedWidth = m_paintedHeight = m_paintedRows = 0;
 
     const bool white = print && m_host && m_host->viewSettings().print.whiteBackground;

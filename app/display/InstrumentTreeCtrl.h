@@ -182,6 +182,8 @@ private:
     void updateScrollBars();
     void syncPaneScrollBars();
     std::string itemText(const Item* item) const;
+    // The item's text as the paint shows it, kept with the item (see TreeItem::shownText).
+    const std::string& shownText(PaintState& ps, Item* item) const;
     Item* expanderAt(const QPoint& p) const;
     void openContextMenu(const QPoint& p);
     void finishRowResize(int y);

@@ -8,12 +8,19 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvanta {
 
 RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels) {
-    const int h = Himetric::pixelsToY(heightPixels + 1);
-    const int b = Himetric::pixelsToY(bottomPixels) + 1200;
+    return fromRow(heightPixels, bottomPixels, Himetric::dpiY());
+}
+
+RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels, double dpiY) {
+    // Himetric::pixelsToY at a resolution known beforehand.
+    const auto toY = [dpiY](int pixels) { return static_cast<int>(std::floor(pixels * 2540.0 / dpiY + 0.5)); };
+    const int h = toY(heightPixels + 1);
+    const int b = toY(bottomPixels) + 1200;
     RowGeometry g;
     g.top = h - b;
     g.bottom = -b;
@@ -88,7 +95,7 @@ std::size_t SignalTree::placeOf(const TreeItem* item) const {
 void SignalTree::enroll(TreeItem* item) {
     m_live.insert(item);
     if (item->label) {
-        LabelItems& entry = m_byLabel[item->label];
+        LabelItems& entry = *m_byLabel.insert(item->label).first;
         if (!entry.item)
             entry.item = item;
         ++entry.count;
@@ -98,11 +105,11 @@ void SignalTree::enroll(TreeItem* item) {
 void SignalTree::forget(TreeItem* item) {
     m_live.erase(item);
     if (item->label) {
-        const auto at = m_byLabel.find(item->label);
-        if (at != m_byLabel.end() && --at->second.count <= 0)
-            m_byLabel.erase(at);
-        else if (at != m_byLabel.end() && at->second.item == item)
-            at->second.item = nullptr; // another item carries the label: found again when asked
+        LabelItems* entry = m_byLabel.find(item->label);
+        if (entry && --entry->count <= 0)
+            m_byLabel.erase(item->label);
+        else if (entry && entry->item == item)
+            entry->item = nullptr; // another item carries the label: found again when asked
     }
     for (auto& child : item->children)
         forget(child.get());
@@ -225,15 +232,15 @@ TreeItem* SignalTree::findSignalItem(int device, const SignalLabel* label) const
     }
     if (label->DeviceIndex != device)
         return nullptr;
-    const auto at = m_byLabel.find(label);
-    if (at == m_byLabel.end())
+    LabelItems* entry = m_byLabel.find(label);
+    if (!entry)
         return nullptr;
-    if (at->second.item)
-        return at->second.item;
+    if (entry->item)
+        return entry->item;
     // The first item of a label carried twice went: take the next one (a rare walk).
     for (TreeItem* it = firstItem(); it; it = nextItem(it))
         if (it->label == label) {
-            at->second.item = it;
+            entry->item = it;
             return it;
         }
     return nullptr;
@@ -473,6 +480,8 @@ bool SignalTree::firstOnScreenRowIndex(int* index) const {
 // ---- Scrolling ------------------------------------------------------------------------------------
 
 int SignalTree::originY() const {
+    if (m_vPos <= 0)
+        return 0; // no row above the first: no walk over the rows
     const auto list = rows();
     int y = 0;
     for (int i = 0; i < m_vPos && i < static_cast<int>(list.size()); ++i)

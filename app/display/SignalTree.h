@@ -1,4 +1,5 @@
 #pragma once
+#include "PointerTable.h"
 #include "SignalNames.h"
 
 #include <cstddef>
@@ -43,10 +44,11 @@ struct TreeItem {
     TreeItem* parent = nullptr;
     std::vector<std::unique_ptr<TreeItem>> children;
     TreeItemRecord record;
-    // The width of the text the tree last showed for the item (pixels) and a key of that text:
-    // measured again only when the text changes.
+    // The text the tree last showed for the item (its text, after the device's name when the
+    // label asks for it) and that text's width in pixels: compared with the text at each paint,
+    // measured again only when it changed.
+    std::string shownText;
     int textWidth = -1;
-    std::size_t textKey = 0;
     bool textExact = false; // measured whole, not by its characters' advances
     // The item's place in its parent's children (or the top level), kept by SignalTree so that
     // the next item of a walk is found without searching the sibling list. Code that reorders a
@@ -68,6 +70,8 @@ struct RowGeometry {
     // From a row of `heightPixels` whose bottom lies `bottomPixels` below the tree's client top:
     // H = HIMETRIC of height + 1, B = HIMETRIC of the bottom + 1200 (the ruler).
     static RowGeometry fromRow(int heightPixels, int bottomPixels);
+    // The same at a vertical resolution of `dpiY` dots per inch (a paint asks the screen once).
+    static RowGeometry fromRow(int heightPixels, int bottomPixels, double dpiY);
     bool operator==(const RowGeometry&) const = default;
 };
 
@@ -115,7 +119,7 @@ public:
     TreeItem* findSignalItem(int device, const SignalLabel* label) const;
     // Whether the item is in the tree (constant time; the pointer is never followed, so a deleted
     // item may be asked about).
-    bool contains(const TreeItem* item) const { return item && m_live.count(item) != 0; }
+    bool contains(const TreeItem* item) const { return m_live.contains(item); }
     int itemCount() const { return static_cast<int>(m_live.size()); }
     // Whether `item` lies inside `ancestor` (a child, a child's child, ...).
     static bool isInside(const TreeItem* item, const TreeItem* ancestor);
@@ -242,8 +246,8 @@ private:
         TreeItem* item = nullptr;
         int count = 0;
     };
-    std::unordered_set<const TreeItem*> m_live;
-    mutable std::unordered_map<const SignalLabel*, LabelItems> m_byLabel;
+    PointerTable<bool> m_live;
+    mutable PointerTable<LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;
     int m_paneRow = 0;
     int m_tab = 0;
