@@ -49,6 +49,14 @@ void draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor
 
 } // namespace
 
+// What the texts of a device's items are shown after, when their labels ask for it: the device's
+// short name (empty for no device), and the advances of its characters and of the backslash that
+// follows it (-1: not all ASCII). A null name: not looked up yet.
+struct CInstrumentTreeCtrl::TextPrefix {
+    const std::string* name = nullptr;
+    int advance = -1;
+};
+
 struct CInstrumentTreeCtrl::PaintState {
     QPainter* p = nullptr;
     QRect client;
@@ -66,8 +74,8 @@ struct CInstrumentTreeCtrl::PaintState {
     QColor checkedText;
     QColor light;
     QColor dark;
-    // The short name of each device the paint met (null: not looked up yet).
-    std::vector<const std::string*> deviceNames;
+    // The prefix of each device's item texts, once the paint met the device (index + 1).
+    std::vector<TextPrefix> prefixes;
 };
 
 CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -235,32 +243,71 @@ bool isShownText(const std::string& shown, const std::string* prefix, const std:
 
 } // namespace
 
-const std::string& CInstrumentTreeCtrl::shownText(PaintState& ps, TreeItem* item) const {
-    // The item's shown text is kept with it; a paint of many thousand rows only compares it with
-    // what it must be (no string is made), and makes it again when the text, the name form or the
-    // device's name changed.
-    const std::string* prefix = nullptr;
-    if (item->label && item->label->SketchName == 0) {
+const CInstrumentTreeCtrl::TextPrefix* CInstrumentTreeCtrl::textPrefix(PaintState& ps, const TreeItem* item) {
+    if (!item->label || item->label->SketchName != 0)
+        return nullptr;
+    const int d = std::max(item->label->DeviceIndex, -1) + 1;
+    if (static_cast<std::size_t>(d) >= ps.prefixes.size())
+        ps.prefixes.resize(static_cast<std::size_t>(d) + 1);
+    TextPrefix& prefix = ps.prefixes[static_cast<std::size_t>(d)];
+    if (!prefix.name) {
         static const std::string none;
-        const int d = item->label->DeviceIndex;
-        if (d < 0 || !m_host) {
-            prefix = &none;
-        } else {
-            if (static_cast<std::size_t>(d) >= ps.deviceNames.size())
-                ps.deviceNames.resize(static_cast<std::size_t>(d) + 1, nullptr);
-            const std::string*& name = ps.deviceNames[static_cast<std::size_t>(d)];
-            if (!name) {
-                const SharedMemControlHandle* device = m_host->device(d);
-                name = device ? &device->strSketchName : &none;
-            }
-            prefix = name;
+        const SharedMemControlHandle* device = d > 0 && m_host ? m_host->device(d - 1) : nullptr;
+        prefix.name = device ? &device->strSketchName : &none;
+        int advance = 0;
+        if (asciiAdvance(ps, *prefix.name, &advance) && asciiAdvance(ps, "\\", &advance))
+            prefix.advance = advance;
+    }
+    return &prefix;
+}
+
+bool CInstrumentTreeCtrl::asciiAdvance(PaintState& ps, std::string_view text, int* width) {
+    // One pass without branches over the characters (every row not drawn is measured so at each
+    // paint); a character not yet asked of the font (-1) is asked then, once: a control character
+    // can send the font to its fallbacks, so only those met are asked.
+    const int* advances = m_charAdvance.data();
+    unsigned high = 0;
+    int unknown = 0;
+    int sum = 0;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        const int advance = advances[u & 0x7f];
+        high |= u;
+        unknown |= advance;
+        sum += advance;
+    }
+    if (high & 0x80)
+        return false;
+    if (unknown < 0) {
+        sum = 0;
+        for (const char c : text) {
+            int& advance = m_charAdvance[static_cast<unsigned char>(c)];
+            if (advance < 0)
+                advance = ps.metrics->horizontalAdvance(QChar(c));
+            sum += advance;
         }
     }
-    if (!isShownText(item->shownText, prefix, item->text)) {
-        item->shownText = prefix ? *prefix + "\\" + item->text : item->text;
-        item->textWidth = -1;
+    *width += sum;
+    return true;
+}
+
+int CInstrumentTreeCtrl::textWidthOf(PaintState& ps, TreeItem* item, bool drawn) {
+    // Shaping a text is the slow part of a paint of many thousand rows. A drawn row's text is
+    // measured whole once and kept with its width (TreeItem::shownText), compared with the item's
+    // text at each paint; a row that is not drawn is measured by the advances of its characters
+    // (kerning left out), without making its text, until it is drawn.
+    const TextPrefix* prefix = textPrefix(ps, item);
+    const std::string* name = prefix ? prefix->name : nullptr;
+    if (item->textWidth >= 0 && isShownText(item->shownText, name, item->text))
+        return item->textWidth;
+    if (!drawn && (!prefix || prefix->advance >= 0)) {
+        int width = prefix ? prefix->advance : 0;
+        if (asciiAdvance(ps, item->text, &width))
+            return width;
     }
-    return item->shownText;
+    item->shownText = name ? *name + "\\" + item->text : item->text;
+    item->textWidth = ps.metrics->horizontalAdvance(QString::fromStdString(item->shownText));
+    return item->textWidth;
 }
 
 // ---- Painting -----------------------------------------------------------------------------------------
@@ -291,30 +338,6 @@ void CInstrumentTreeCtrl::paintEvent(QPaintEvent*) {
         const int y = m_dropMode == 0 ? top - 5 : m_dropMode == 2 ? top + h - 4 : top + h / 2 - 4;
         p.fillRect(QRect(0, y, 8, 9), paletteColor(QPalette::Highlight));
     }
-}
-
-int CInstrumentTreeCtrl::textWidthOf(PaintState& ps, TreeItem* item, const std::string& text, bool drawn) {
-    // Shaping a text is the slow part of a paint of many thousand rows: a text is measured once
-    // (shownText forgets the width when the text changes), and a row that is not drawn is measured
-    // by the advances of its characters (kerning left out) until it is.
-    if (item->textWidth >= 0 && (item->textExact || !drawn))
-        return item->textWidth;
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-    if (drawn || !ascii) {
-        item->textWidth = ps.metrics->horizontalAdvance(QString::fromStdString(text));
-        item->textExact = true;
-    } else {
-        int width = 0;
-        for (char c : text) {
-            int& advance = m_charAdvance[static_cast<unsigned char>(c)];
-            if (advance < 0)
-                advance = ps.metrics->horizontalAdvance(QChar(c));
-            width += advance;
-        }
-        item->textWidth = width;
-        item->textExact = false;
-    }
-    return item->textWidth;
 }
 
 void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
@@ -385,12 +408,11 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
         }
         tx += 28;
     }
-    const std::string& text = shownText(ps, item);
-    const int textWidth = textWidthOf(ps, item, text, visible);
+    const int textWidth = textWidthOf(ps, item, visible);
     const int textTop = y + h / 2 - ps.lineHeight / 2 + ps.originY;
     if (visible) {
         p.setPen(plain ? QColor(Qt::black) : item->checked ? ps.checkedText : ps.text);
-        p.drawText(QPoint(ps.originX + tx + 1, textTop + ps.ascent), QString::fromStdString(text));
+        p.drawText(QPoint(ps.originX + tx + 1, textTop + ps.ascent), QString::fromStdString(item->shownText));
     }
     item->record.right = tx + 1 + textWidth;
     m_paintedWidth = std::max(m_paintedWidth, tx + 1 + textWidth);
@@ -490,9 +512,12 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
         p.fillRect(m_picture.rect(), g);
     }
 
-    int y = 0;
-    for (const auto& item : m_tree.topLevel())
-        y = paintItem(ps, item.get(), 5, y, 1, 0, ps.plain);
+    {
+        const corvanta::SignalTree::LabelWriteBatch batch(m_tree);
+        int y = 0;
+        for (const auto& item : m_tree.topLevel())
+            y = paintItem(ps, item.get(), 5, y, 1, 0, ps.plain);
+    }
     p.end();
 
     if (target) {

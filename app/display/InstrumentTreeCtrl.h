@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class CTreeLabelEdit;
 class CY_WriterView;
@@ -177,13 +178,17 @@ protected:
 private:
     struct PaintState;
     int paintItem(PaintState& ps, Item* item, int x0, int y, int gap, int depth, bool plain);
-    int textWidthOf(PaintState& ps, Item* item, const std::string& text, bool drawn);
+    struct TextPrefix;
+    // The width of the item's text as shown; a drawn item's shown text is then in its shownText.
+    int textWidthOf(PaintState& ps, Item* item, bool drawn);
+    // What the item's text is shown after (the device's short name); null when nothing.
+    const TextPrefix* textPrefix(PaintState& ps, const Item* item);
+    // Adds the advances of the text's characters to *width; false when it is not all ASCII.
+    bool asciiAdvance(PaintState& ps, std::string_view text, int* width);
     void clearOnScreen(Item* item);
     void updateScrollBars();
     void syncPaneScrollBars();
     std::string itemText(const Item* item) const;
-    // The item's text as the paint shows it, kept with the item (see TreeItem::shownText).
-    const std::string& shownText(PaintState& ps, Item* item) const;
     Item* expanderAt(const QPoint& p) const;
     void openContextMenu(const QPoint& p);
     void finishRowResize(int y);

@@ -8,7 +8,6 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace corvanta {
 
@@ -18,7 +17,12 @@ RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels) {
 
 RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels, double dpiY) {
     // Himetric::pixelsToY at a resolution known beforehand.
-    const auto toY = [dpiY](int pixels) { return static_cast<int>(std::floor(pixels * 2540.0 / dpiY + 0.5)); };
+    const auto toY = [dpiY](int pixels) {
+        // floor(v + 0.5) without a call: a paint converts every row.
+        const double v = pixels * 2540.0 / dpiY + 0.5;
+        const int i = static_cast<int>(v); // toward zero
+        return i > v ? i - 1 : i;
+    };
     const int h = toY(heightPixels + 1);
     const int b = toY(bottomPixels) + 1200;
     RowGeometry g;
@@ -36,11 +40,39 @@ SignalTree::SignalTree() = default;
 SignalTree::~SignalTree() = default;
 
 SignalTree::LabelWriteGuard::LabelWriteGuard(const SignalTree& tree, const SignalLabel* label) {
-    if (label && tree.deviceLookup) {
-        SharedMemControlHandle* d = tree.deviceLookup(label->DeviceIndex);
-        if (d && d->hFreeMutex && d->hFreeMutex->lock(-1))
-            m_device = d;
+    if (!label || !tree.deviceLookup)
+        return;
+    if (tree.m_batch && tree.m_heldIndex >= 0 && tree.m_heldIndex == label->DeviceIndex)
+        return; // the batch holds it
+    if (tree.m_batch)
+        tree.releaseHeldDevice(); // one device's mutex at a time
+    SharedMemControlHandle* d = tree.deviceLookup(label->DeviceIndex);
+    if (!d || !d->hFreeMutex || !d->hFreeMutex->lock(-1))
+        return;
+    if (tree.m_batch) {
+        tree.m_held = d;
+        tree.m_heldIndex = label->DeviceIndex;
+    } else {
+        m_device = d;
     }
+}
+
+SignalTree::LabelWriteBatch::LabelWriteBatch(const SignalTree& tree) : m_tree(tree), m_outer(!tree.m_batch) {
+    m_tree.m_batch = true;
+}
+
+SignalTree::LabelWriteBatch::~LabelWriteBatch() {
+    if (!m_outer)
+        return;
+    m_tree.releaseHeldDevice();
+    m_tree.m_batch = false;
+}
+
+void SignalTree::releaseHeldDevice() const {
+    if (m_held)
+        m_held->hFreeMutex->unlock();
+    m_held = nullptr;
+    m_heldIndex = -1;
 }
 
 SignalTree::LabelWriteGuard::~LabelWriteGuard() {

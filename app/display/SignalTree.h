@@ -44,12 +44,11 @@ struct TreeItem {
     TreeItem* parent = nullptr;
     std::vector<std::unique_ptr<TreeItem>> children;
     TreeItemRecord record;
-    // The text the tree last showed for the item (its text, after the device's name when the
-    // label asks for it) and that text's width in pixels: compared with the text at each paint,
-    // measured again only when it changed.
+    // The text the tree last drew for the item (its text, after the device's name when the label
+    // asks for it) and that text's width in pixels (-1: none): compared with the item's text at
+    // each paint, measured again only when it changed.
     std::string shownText;
     int textWidth = -1;
-    bool textExact = false; // measured whole, not by its characters' advances
     // The item's place in its parent's children (or the top level), kept by SignalTree so that
     // the next item of a walk is found without searching the sibling list. Code that reorders a
     // children list itself calls SignalTree::renumber on it.
@@ -220,6 +219,21 @@ public:
     // Writes the row geometry and the on-screen flag of this pane row.
     void writeGeometry(SignalLabel* label, const RowGeometry& g, bool onScreen) const;
 
+    // While a batch lives, a label write keeps its device's Free mutex until the batch ends or a
+    // label of another device is written: a paint that writes many thousand rows locks each device
+    // once, not once per row. Nothing may wait for another thread that takes the mutex meanwhile.
+    class LabelWriteBatch {
+    public:
+        explicit LabelWriteBatch(const SignalTree& tree);
+        ~LabelWriteBatch();
+        LabelWriteBatch(const LabelWriteBatch&) = delete;
+        LabelWriteBatch& operator=(const LabelWriteBatch&) = delete;
+
+    private:
+        const SignalTree& m_tree;
+        bool m_outer;
+    };
+
 private:
     class LabelWriteGuard {
     public:
@@ -229,6 +243,7 @@ private:
     private:
         SharedMemControlHandle* m_device = nullptr;
     };
+    void releaseHeldDevice() const;
     void collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const;
     int levelOf(const TreeItem* item) const; // 0 bus, 1 bus member, 2 top-level plain signal
     std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item);
@@ -252,6 +267,10 @@ private:
     int m_paneRow = 0;
     int m_tab = 0;
     int m_vPos = 0;
+    // The write batch: whether one is open, and the device whose mutex it holds (index -1: none).
+    mutable bool m_batch = false;
+    mutable int m_heldIndex = -1;
+    mutable SharedMemControlHandle* m_held = nullptr;
 };
 
 } // namespace corvanta
