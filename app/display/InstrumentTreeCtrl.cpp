@@ -83,7 +83,7 @@ CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* p
     m_itemFont.setPixelSize(11);
     m_itemFont.setWeight(QFont::Normal);
     m_itemFont.setStyleHint(QFont::Serif);
-    m_charAdvance.fill(-1);
+    resetCharAdvances();
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -140,6 +140,24 @@ TreeItem* CInstrumentTreeCtrl::InsertItem(TreeItem* parent, const std::string& t
 TreeItem* CInstrumentTreeCtrl::InsertItemRaw(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
                                              bool atFront) {
     return m_tree.insertItem(parent, text, label, image, image, atFront);
+}
+
+void CInstrumentTreeCtrl::InsertDeviceItems(int device, const std::vector<SignalLabel*>& labels) {
+    m_tree.reserve(labels.size());
+    for (SignalLabel* label : labels) {
+        if (!label || label->IsBus)
+            continue; // a bus enters the tree as the parent of its members
+        TreeItem* parent = nullptr;
+        if (label->IsBusMember && label->pBus) {
+            SignalLabel* bus = label->pBus;
+            parent = m_tree.findSignalItem(device, bus);
+            if (!parent) {
+                parent = m_tree.insertItem(nullptr, bus->Name, bus, bus->ImageIndex, bus->ImageIndex);
+                m_tree.setChecked(parent, false);
+            }
+        }
+        m_tree.setChecked(m_tree.insertItem(parent, label->Name, label, label->ImageIndex, label->ImageIndex), false);
+    }
 }
 
 bool CInstrumentTreeCtrl::DeleteItem(TreeItem* item) {
@@ -261,33 +279,55 @@ const CInstrumentTreeCtrl::TextPrefix* CInstrumentTreeCtrl::textPrefix(PaintStat
     return &prefix;
 }
 
+namespace {
+
+// The advance table's entry of a byte that is no ASCII character: so negative that a sum over any
+// text with one stays negative.
+constexpr int kNotAscii = -(1 << 24);
+
+} // namespace
+
+void CInstrumentTreeCtrl::resetCharAdvances() {
+    for (std::size_t c = 0; c < m_charAdvance.size(); ++c)
+        m_charAdvance[c] = c < 128 ? -1 : kNotAscii;
+}
+
 bool CInstrumentTreeCtrl::asciiAdvance(PaintState& ps, std::string_view text, int* width) {
-    // One pass without branches over the characters (every row not drawn is measured so at each
-    // paint); a character not yet asked of the font (-1) is asked then, once: a control character
-    // can send the font to its fallbacks, so only those met are asked.
+    // Every row that is not drawn is measured so at each paint: one pass over the characters with
+    // no branch but the loop's. An unknown character (-1) or a byte that is no ASCII character
+    // makes the sum negative; a character not yet asked of the font is asked then, once (a
+    // control character can send the font to its fallbacks, so only those met are asked).
     const int* advances = m_charAdvance.data();
-    unsigned high = 0;
-    int unknown = 0;
-    int sum = 0;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        const int advance = advances[u & 0x7f];
-        high |= u;
-        unknown |= advance;
-        sum += advance;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    unsigned sum = 0; // wraps harmlessly when a mark is met: the sum is made again then
+    int any = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int a = advances[bytes[i]];
+        const int b = advances[bytes[i + 1]];
+        const int c = advances[bytes[i + 2]];
+        const int d = advances[bytes[i + 3]];
+        sum += static_cast<unsigned>(a) + static_cast<unsigned>(b) + static_cast<unsigned>(c) + static_cast<unsigned>(d);
+        any |= (a | b) | (c | d);
     }
-    if (high & 0x80)
-        return false;
-    if (unknown < 0) {
+    for (; i < n; ++i) {
+        const int a = advances[bytes[i]];
+        sum += static_cast<unsigned>(a);
+        any |= a;
+    }
+    if (any < 0) {
         sum = 0;
-        for (const char c : text) {
-            int& advance = m_charAdvance[static_cast<unsigned char>(c)];
+        for (i = 0; i < n; ++i) {
+            int& advance = m_charAdvance[bytes[i]];
+            if (advance == kNotAscii)
+                return false;
             if (advance < 0)
-                advance = ps.metrics->horizontalAdvance(QChar(c));
-            sum += advance;
+                advance = ps.metrics->horizontalAdvance(QChar(bytes[i]));
+            sum += static_cast<unsigned>(advance);
         }
     }
-    *width += sum;
+    *width += static_cast<int>(sum);
     return true;
 }
 

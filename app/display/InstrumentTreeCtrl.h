@@ -59,6 +59,10 @@ public:
     // ---- Items ----------------------------------------------------------------------------------
     Item* InsertItem(Item* parent, const std::string& text, SignalLabel* label, int image, int selectedImage);
     Item* InsertItemRaw(Item* parent, const std::string& text, SignalLabel* label, int image, bool atFront);
+    // An unchecked item for each label of the device, in the device's order: a plain signal at the
+    // top level, a bus member under the item of its bus (made at its first member); a bus label
+    // itself makes no item but through its members.
+    void InsertDeviceItems(int device, const std::vector<SignalLabel*>& labels);
     bool DeleteItem(Item* item);
     // Deletes many items (with their children) in one pass.
     int DeleteItems(const std::vector<Item*>& items);
@@ -185,6 +189,7 @@ private:
     const TextPrefix* textPrefix(PaintState& ps, const Item* item);
     // Adds the advances of the text's characters to *width; false when it is not all ASCII.
     bool asciiAdvance(PaintState& ps, std::string_view text, int* width);
+    void resetCharAdvances();
     void clearOnScreen(Item* item);
     void updateScrollBars();
     void syncPaneScrollBars();
@@ -211,7 +216,9 @@ private:
     QPoint m_buttonDown;
     int m_timer1 = 0;
     QFont m_itemFont;
-    std::array<int, 128> m_charAdvance; // pixels of each ASCII character in the item font; -1 unknown
+    // Pixels of each ASCII character in the item font (-1: not asked yet); the other bytes hold a
+    // large negative mark.
+    std::array<int, 256> m_charAdvance;
     bool m_hasLines = true;
     bool m_hasButtons = true;
     bool m_showImages = true;

@@ -8,6 +8,7 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace corvanta {
 
@@ -34,6 +35,86 @@ RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels, double dpiY
     g.middle = (100 - b) + (h - 200) / 2;
     g.waveHeight = h - 200;
     return g;
+}
+
+// ---- Item storage ---------------------------------------------------------------------------------
+
+namespace {
+
+// Item-sized blocks carved from slabs of many items and handed out from a free list; a freed item's
+// block goes back to the list for the next fill, not to the heap. Under AddressSanitizer every item
+// is a heap allocation of its own, so that a use of a deleted item is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANTA_TREE_ITEM_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANTA_TREE_ITEM_POOL 0
+#endif
+#endif
+#ifndef CORVANTA_TREE_ITEM_POOL
+#define CORVANTA_TREE_ITEM_POOL 1
+#endif
+
+class ItemPool {
+public:
+    void* take() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_free)
+            addSlab();
+        Block* block = m_free;
+        m_free = block->next;
+        return block;
+    }
+    void give(void* p) {
+        auto* block = static_cast<Block*>(p);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        block->next = m_free;
+        m_free = block;
+    }
+
+private:
+    union Block {
+        Block* next;
+        alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
+    };
+    void addSlab() {
+        // Slabs grow with the pool, so that a fill of many thousand items takes few of them.
+        const std::size_t count = std::clamp<std::size_t>(m_blocks, 64, 8192);
+        m_slabs.emplace_back(new Block[count]); // left unwritten but for the list's links
+        Block* slab = m_slabs.back().get();
+        for (std::size_t i = count; i-- > 0;) {
+            slab[i].next = m_free;
+            m_free = &slab[i];
+        }
+        m_blocks += count;
+    }
+
+    std::mutex m_mutex;
+    Block* m_free = nullptr;
+    std::size_t m_blocks = 0;
+    std::vector<std::unique_ptr<Block[]>> m_slabs;
+};
+
+ItemPool& itemPool() {
+    static ItemPool* pool = new ItemPool; // never destroyed: a static tree may outlive it
+    return *pool;
+}
+
+} // namespace
+
+void* TreeItem::operator new(std::size_t size) {
+    if (!CORVANTA_TREE_ITEM_POOL || size != sizeof(TreeItem))
+        return ::operator new(size);
+    return itemPool().take();
+}
+
+void TreeItem::operator delete(void* p, std::size_t size) noexcept {
+    if (!p)
+        return;
+    if (!CORVANTA_TREE_ITEM_POOL || size != sizeof(TreeItem))
+        ::operator delete(p);
+    else
+        itemPool().give(p);
 }
 
 SignalTree::SignalTree() = default;
@@ -149,7 +230,7 @@ void SignalTree::forget(TreeItem* item) {
 
 TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
                                  int selectedImage, bool atFront) {
-    auto item = std::make_unique<TreeItem>();
+    std::unique_ptr<TreeItem> item(new TreeItem); // its members' own initial values, no zeroing first
     item->text = text;
     item->label = label;
     item->device = label ? label->DeviceIndex : -1;

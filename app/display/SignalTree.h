@@ -53,6 +53,11 @@ struct TreeItem {
     // the next item of a walk is found without searching the sibling list. Code that reorders a
     // children list itself calls SignalTree::renumber on it.
     std::size_t place = 0;
+
+    // Items come and go by the thousand with each file: they are kept in blocks of a pool of
+    // their own (SignalTree.cpp), not in one heap allocation each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // The row geometry a signal tree writes into a label for one pane row (view units: HIMETRIC,
