@@ -26,6 +26,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
 
 using corvanta::TreeItem;
 
@@ -38,13 +39,16 @@ QColor paletteColor(QPalette::ColorRole role) {
     return QApplication::palette().color(QPalette::Active, role);
 }
 
+// The lines of a one-pixel pen from (left, top) to (right - 1, top) and to (left, bottom - 1) in
+// `topLeft`, and from (right, top) to (right, bottom) and on to (left, bottom) in `bottomRight`,
+// filled as one-pixel rectangles: the same pixels as the lines, without a stroke per line (each
+// drawn row has one). The painter's pen is left as it was.
 void draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
-    p.setPen(topLeft);
-    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
-    p.setPen(bottomRight);
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    const auto span = [](int from, int to) { return std::abs(to - from) + 1; };
+    p.fillRect(QRect(std::min(r.left(), r.right() - 1), r.top(), span(r.left(), r.right() - 1), 1), topLeft);
+    p.fillRect(QRect(r.left(), std::min(r.top(), r.bottom() - 1), 1, span(r.top(), r.bottom() - 1)), topLeft);
+    p.fillRect(QRect(r.right(), std::min(r.top(), r.bottom()), 1, span(r.top(), r.bottom())), bottomRight);
+    p.fillRect(QRect(std::min(r.left(), r.right()), r.bottom(), span(r.left(), r.right()), 1), bottomRight);
 }
 
 } // namespace
