@@ -3,6 +3,7 @@
 // between paints.
 #include "DisplayFixture.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <thread>
@@ -112,6 +113,39 @@ TEST_F(TreeWidget, RowsBelowTheClientAreaKeepTheirGeometryButAreNotOnScreen) {
     stage.repaintTrees();
     EXPECT_EQ(stage.host.devices[0]->label("LA_A3")->OnScreen[0], 0);
     EXPECT_EQ(stage.host.devices[0]->label("LA_A3")->CreatedFlag, 1);
+}
+
+// A row's frame has the pixels of the one-pixel lines it stands for, light along its top and left,
+// dark along its right and bottom: Qt's own lines drawn here are the reference.
+TEST_F(TreeWidget, ARowsFrameHasThePixelsOfItsOnePixelLines) {
+    for (const char* name : {"DSO", "LAPOD B"}) {
+        const TreeItem* row = item(name);
+        ASSERT_TRUE(row && row->record.onScreen) << name;
+        const QImage& picture = tree().lastPicture();
+        const QRect frame(QPoint(1, row->record.top), QPoint(tree().clientArea().width() - 1, row->record.bottom));
+        const QColor light = QApplication::palette().color(QPalette::Active, QPalette::Light);
+        const QColor dark = QApplication::palette().color(QPalette::Active, QPalette::Dark);
+        const QColor none(255, 0, 255);
+        QImage reference(picture.size(), picture.format());
+        reference.fill(none);
+        {
+            QPainter p(&reference);
+            p.setPen(light);
+            p.drawLine(frame.left(), frame.top(), frame.right() - 1, frame.top());
+            p.drawLine(frame.left(), frame.top(), frame.left(), frame.bottom() - 1);
+            p.setPen(dark);
+            p.drawLine(frame.right(), frame.top(), frame.right(), frame.bottom());
+            p.drawLine(frame.left(), frame.bottom(), frame.right(), frame.bottom());
+        }
+        int lined = 0;
+        for (int y = 0; y < reference.height(); ++y)
+            for (int x = 0; x < reference.width(); ++x)
+                if (reference.pixel(x, y) != none.rgb()) {
+                    ++lined;
+                    ASSERT_EQ(picture.pixel(x, y), reference.pixel(x, y)) << name << " at " << x << "," << y;
+                }
+        EXPECT_EQ(lined, 2 * (frame.width() + frame.height()) - 4) << name; // the four lines, nothing more
+    }
 }
 
 TEST(TreeRows, TwoTreesWriteTheirOwnRowGeometry) {
