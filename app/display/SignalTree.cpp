@@ -8,7 +8,8 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
-#include <mutex>
+#include <atomic>
+#include <thread>
 
 namespace corvanta {
 
@@ -58,7 +59,7 @@ namespace {
 class ItemPool {
 public:
     void* take() {
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const Hold hold(m_busy);
         if (!m_free)
             addSlab();
         Block* block = m_free;
@@ -67,12 +68,28 @@ public:
     }
     void give(void* p) {
         auto* block = static_cast<Block*>(p);
-        const std::lock_guard<std::mutex> lock(m_mutex);
+        const Hold hold(m_busy);
         block->next = m_free;
         m_free = block;
     }
 
 private:
+    // The pool's lock: items are made and deleted on the thread of the trees, so it is all but
+    // never contended, and a flag costs a few instructions where a mutex costs tens per item.
+    class Hold {
+    public:
+        explicit Hold(std::atomic_flag& busy) : m_busy(busy) {
+            while (m_busy.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~Hold() { m_busy.clear(std::memory_order_release); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        std::atomic_flag& m_busy;
+    };
+
     union Block {
         Block* next;
         alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
@@ -89,7 +106,7 @@ private:
         m_blocks += count;
     }
 
-    std::mutex m_mutex;
+    std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
     Block* m_free = nullptr;
     std::size_t m_blocks = 0;
     std::vector<std::unique_ptr<Block[]>> m_slabs;
