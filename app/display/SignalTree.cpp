@@ -344,9 +344,13 @@ TreeItem* SignalTree::nextItem(const TreeItem* item) const {
 }
 
 TreeItem* SignalTree::nextItemAfterSubtree(const TreeItem* item) const {
+    // A step of every walk over the tree (the panes walk it at each drawing): the kept place is
+    // read here, and only a list reordered behind the tree's back is numbered again (placeOf).
     for (const TreeItem* at = item; at; at = at->parent) {
-        const auto& list = siblingsOf(at);
-        const std::size_t i = placeOf(at);
+        const auto& list = at->parent ? at->parent->children : m_items;
+        std::size_t i = at->place;
+        if (i >= list.size() || list[i].get() != at)
+            i = placeOf(at);
         if (i + 1 < list.size())
             return list[i + 1].get();
     }
