@@ -312,7 +312,8 @@ bool CInstrumentTreeCtrl::asciiAdvance(PaintState& ps, std::string_view text, in
         const int b = advances[bytes[i + 1]];
         const int c = advances[bytes[i + 2]];
         const int d = advances[bytes[i + 3]];
-        sum += static_cast<unsigned>(a) + static_cast<unsigned>(b) + static_cast<unsigned>(c) + static_cast<unsigned>(d);
+        sum +=
+            static_cast<unsigned>(a) + static_cast<unsigned>(b) + static_cast<unsigned>(c) + static_cast<unsigned>(d);
         any |= (a | b) | (c | d);
     }
     for (; i < n; ++i) {
