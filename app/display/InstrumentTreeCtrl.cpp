@@ -26,6 +26,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
 
 using corvanta::TreeItem;
 
@@ -38,16 +39,27 @@ QColor paletteColor(QPalette::ColorRole role) {
     return QApplication::palette().color(QPalette::Active, role);
 }
 
+// The lines of a one-pixel pen from (left, top) to (right - 1, top) and to (left, bottom - 1) in
+// `topLeft`, and from (right, top) to (right, bottom) and on to (left, bottom) in `bottomRight`,
+// filled as one-pixel rectangles: the same pixels as the lines, without a stroke per line (each
+// drawn row has one). The painter's pen is left as it was.
 void draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
-    p.setPen(topLeft);
-    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
-    p.setPen(bottomRight);
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    const auto span = [](int from, int to) { return std::abs(to - from) + 1; };
+    p.fillRect(QRect(std::min(r.left(), r.right() - 1), r.top(), span(r.left(), r.right() - 1), 1), topLeft);
+    p.fillRect(QRect(r.left(), std::min(r.top(), r.bottom() - 1), 1, span(r.top(), r.bottom() - 1)), topLeft);
+    p.fillRect(QRect(r.right(), std::min(r.top(), r.bottom()), 1, span(r.top(), r.bottom())), bottomRight);
+    p.fillRect(QRect(std::min(r.left(), r.right()), r.bottom(), span(r.left(), r.right()), 1), bottomRight);
 }
 
 } // namespace
+
+// What the texts of a device's items are shown after, when their labels ask for it: the device's
+// short name (empty for no device), and the advances of its characters and of the backslash that
+// follows it (-1: not all ASCII). A null name: not looked up yet.
+struct CInstrumentTreeCtrl::TextPrefix {
+    const std::string* name = nullptr;
+    int advance = -1;
+};
 
 struct CInstrumentTreeCtrl::PaintState {
     QPainter* p = nullptr;
@@ -56,6 +68,18 @@ struct CInstrumentTreeCtrl::PaintState {
     int originY = 0;
     bool plain = false;
     const QFontMetrics* metrics = nullptr;
+    // Asked once per paint, not per row.
+    int row = 0;
+    int tab = 0;
+    int lineHeight = 0;
+    int ascent = 0;
+    double dpiY = 96.0;
+    QColor text;
+    QColor checkedText;
+    QColor light;
+    QColor dark;
+    // The prefix of each device's item texts, once the paint met the device (index + 1).
+    std::vector<TextPrefix> prefixes;
 };
 
 CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -63,7 +87,7 @@ CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* p
     m_itemFont.setPixelSize(11);
     m_itemFont.setWeight(QFont::Normal);
     m_itemFont.setStyleHint(QFont::Serif);
-    m_charAdvance.fill(-1);
+    resetCharAdvances();
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -120,6 +144,24 @@ TreeItem* CInstrumentTreeCtrl::InsertItem(TreeItem* parent, const std::string& t
 TreeItem* CInstrumentTreeCtrl::InsertItemRaw(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
                                              bool atFront) {
     return m_tree.insertItem(parent, text, label, image, image, atFront);
+}
+
+void CInstrumentTreeCtrl::InsertDeviceItems(int device, const std::vector<SignalLabel*>& labels) {
+    m_tree.reserve(labels.size());
+    for (SignalLabel* label : labels) {
+        if (!label || label->IsBus)
+            continue; // a bus enters the tree as the parent of its members
+        TreeItem* parent = nullptr;
+        if (label->IsBusMember && label->pBus) {
+            SignalLabel* bus = label->pBus;
+            parent = m_tree.findSignalItem(device, bus);
+            if (!parent) {
+                parent = m_tree.insertItem(nullptr, bus->Name, bus, bus->ImageIndex, bus->ImageIndex);
+                m_tree.setChecked(parent, false);
+            }
+        }
+        m_tree.setChecked(m_tree.insertItem(parent, label->Name, label, label->ImageIndex, label->ImageIndex), false);
+    }
 }
 
 bool CInstrumentTreeCtrl::DeleteItem(TreeItem* item) {
@@ -210,6 +252,109 @@ std::string CInstrumentTreeCtrl::itemText(const TreeItem* item) const {
     return item->text;
 }
 
+namespace {
+
+// Whether `shown` is `text` after `prefix` and a backslash (no prefix: `text` alone).
+bool isShownText(const std::string& shown, const std::string* prefix, const std::string& text) {
+    if (!prefix)
+        return shown == text;
+    const std::size_t n = prefix->size();
+    return shown.size() == n + 1 + text.size() && shown.compare(0, n, *prefix) == 0 && shown[n] == '\\' &&
+           shown.compare(n + 1, std::string::npos, text) == 0;
+}
+
+} // namespace
+
+const CInstrumentTreeCtrl::TextPrefix* CInstrumentTreeCtrl::textPrefix(PaintState& ps, const TreeItem* item) {
+    if (!item->label || item->label->SketchName != 0)
+        return nullptr;
+    const int d = std::max(item->label->DeviceIndex, -1) + 1;
+    if (static_cast<std::size_t>(d) >= ps.prefixes.size())
+        ps.prefixes.resize(static_cast<std::size_t>(d) + 1);
+    TextPrefix& prefix = ps.prefixes[static_cast<std::size_t>(d)];
+    if (!prefix.name) {
+        static const std::string none;
+        const SharedMemControlHandle* device = d > 0 && m_host ? m_host->device(d - 1) : nullptr;
+        prefix.name = device ? &device->strSketchName : &none;
+        int advance = 0;
+        if (asciiAdvance(ps, *prefix.name, &advance) && asciiAdvance(ps, "\\", &advance))
+            prefix.advance = advance;
+    }
+    return &prefix;
+}
+
+namespace {
+
+// The advance table's entry of a byte that is no ASCII character: so negative that a sum over any
+// text with one stays negative.
+constexpr int kNotAscii = -(1 << 24);
+
+} // namespace
+
+void CInstrumentTreeCtrl::resetCharAdvances() {
+    for (std::size_t c = 0; c < m_charAdvance.size(); ++c)
+        m_charAdvance[c] = c < 128 ? -1 : kNotAscii;
+}
+
+bool CInstrumentTreeCtrl::asciiAdvance(PaintState& ps, std::string_view text, int* width) {
+    // Every row that is not drawn is measured so at each paint: one pass over the characters with
+    // no branch but the loop's. An unknown character (-1) or a byte that is no ASCII character
+    // makes the sum negative; a character not yet asked of the font is asked then, once (a
+    // control character can send the font to its fallbacks, so only those met are asked).
+    const int* advances = m_charAdvance.data();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    unsigned sum = 0; // wraps harmlessly when a mark is met: the sum is made again then
+    int any = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int a = advances[bytes[i]];
+        const int b = advances[bytes[i + 1]];
+        const int c = advances[bytes[i + 2]];
+        const int d = advances[bytes[i + 3]];
+        sum +=
+            static_cast<unsigned>(a) + static_cast<unsigned>(b) + static_cast<unsigned>(c) + static_cast<unsigned>(d);
+        any |= (a | b) | (c | d);
+    }
+    for (; i < n; ++i) {
+        const int a = advances[bytes[i]];
+        sum += static_cast<unsigned>(a);
+        any |= a;
+    }
+    if (any < 0) {
+        sum = 0;
+        for (i = 0; i < n; ++i) {
+            int& advance = m_charAdvance[bytes[i]];
+            if (advance == kNotAscii)
+                return false;
+            if (advance < 0)
+                advance = ps.metrics->horizontalAdvance(QChar(bytes[i]));
+            sum += static_cast<unsigned>(advance);
+        }
+    }
+    *width += static_cast<int>(sum);
+    return true;
+}
+
+int CInstrumentTreeCtrl::textWidthOf(PaintState& ps, TreeItem* item, bool drawn) {
+    // Shaping a text is the slow part of a paint of many thousand rows. A drawn row's text is
+    // measured whole once and kept with its width (TreeItem::shownText), compared with the item's
+    // text at each paint; a row that is not drawn is measured by the advances of its characters
+    // (kerning left out), without making its text, until it is drawn.
+    const TextPrefix* prefix = textPrefix(ps, item);
+    const std::string* name = prefix ? prefix->name : nullptr;
+    if (item->textWidth >= 0 && isShownText(item->shownText, name, item->text))
+        return item->textWidth;
+    if (!drawn && (!prefix || prefix->advance >= 0)) {
+        int width = prefix ? prefix->advance : 0;
+        if (asciiAdvance(ps, item->text, &width))
+            return width;
+    }
+    item->shownText = name ? *name + "\\" + item->text : item->text;
+    item->textWidth = ps.metrics->horizontalAdvance(QString::fromStdString(item->shownText));
+    return item->textWidth;
+}
+
 // ---- Painting -----------------------------------------------------------------------------------------
 
 QRect CInstrumentTreeCtrl::clientArea() const {
@@ -240,32 +385,6 @@ void CInstrumentTreeCtrl::paintEvent(QPaintEvent*) {
     }
 }
 
-int CInstrumentTreeCtrl::textWidthOf(PaintState& ps, TreeItem* item, const std::string& text, bool drawn) {
-    // Shaping a text is the slow part of a paint of many thousand rows: a text is measured once,
-    // and a row that is not drawn is measured by the advances of its characters (kerning left
-    // out) until it is.
-    const std::size_t key = std::hash<std::string>{}(text);
-    if (item->textWidth >= 0 && item->textKey == key && (item->textExact || !drawn))
-        return item->textWidth;
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
-    if (drawn || !ascii) {
-        item->textWidth = ps.metrics->horizontalAdvance(QString::fromStdString(text));
-        item->textExact = true;
-    } else {
-        int width = 0;
-        for (char c : text) {
-            int& advance = m_charAdvance[static_cast<unsigned char>(c)];
-            if (advance < 0)
-                advance = ps.metrics->horizontalAdvance(QChar(c));
-            width += advance;
-        }
-        item->textWidth = width;
-        item->textExact = false;
-    }
-    item->textKey = key;
-    return item->textWidth;
-}
-
 void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
     item->record.onScreen = 0;
     if (item->label)
@@ -275,23 +394,22 @@ void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
 }
 
 int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain) {
+    // Every row is laid out (its geometry goes into its label, its text widens the scroll range),
+    // but only the rows inside the client area are drawn: the rows off the screen cost a few
+    // comparisons each.
     QPainter& p = *ps.p;
     SignalLabel* label = item->label;
-    const std::string text = itemText(item);
-    const int tab = m_tree.deviceTab();
+    const int tab = ps.tab;
     if (label && (tab == 0 || label->DeviceIndex == tab - 1))
         m_tree.writeLabel(label, label->CreatedFlag, label->Enable);
     if (!m_tree.isShown(item)) {
         clearOnScreen(item);
         return y;
     }
-    const int r = m_tree.paneRow();
-    const int h = m_tree.rowHeight(item);
+    const int h = label->RowHeight[ps.row]; // a shown item has a label
     const int top = y + ps.originY;
     const int width = ps.client.width();
 
-    // Every row is laid out (its geometry goes into its label, its text widens the scroll range);
-    // only the rows inside the client area are drawn.
     const bool visible = top + h >= ps.client.top() && top <= ps.client.bottom();
     if (!plain && visible) {
         QLinearGradient g(0, top + 1, 0, top + h);
@@ -310,7 +428,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     item->record.bottom = top + h;
     const bool onScreen = ps.client.top() <= top && top <= ps.client.bottom();
     item->record.onScreen = onScreen ? 1 : 0;
-    m_tree.writeGeometry(label, corvanta::RowGeometry::fromRow(h, top + h), onScreen);
+    m_tree.writeGeometry(label, corvanta::RowGeometry::fromRow(h, top + h, ps.dpiY), onScreen);
 
     item->record.boxX = ps.originX + depth * kBox + x0;
     item->record.boxY = y + h / 2 - 5;
@@ -335,18 +453,15 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
         }
         tx += 28;
     }
-    const QFontMetrics& fm = *ps.metrics;
-    const int textWidth = textWidthOf(ps, item, text, visible);
-    const int textTop = y + h / 2 - fm.height() / 2 + ps.originY;
+    const int textWidth = textWidthOf(ps, item, visible);
+    const int textTop = y + h / 2 - ps.lineHeight / 2 + ps.originY;
     if (visible) {
-        p.setPen(item->checked ? paletteColor(QPalette::HighlightedText) : paletteColor(QPalette::WindowText));
-        if (plain)
-            p.setPen(Qt::black);
-        p.drawText(QPoint(ps.originX + tx + 1, textTop + fm.ascent()), QString::fromStdString(text));
+        p.setPen(plain ? QColor(Qt::black) : item->checked ? ps.checkedText : ps.text);
+        p.drawText(QPoint(ps.originX + tx + 1, textTop + ps.ascent), QString::fromStdString(item->shownText));
     }
     item->record.right = tx + 1 + textWidth;
     m_paintedWidth = std::max(m_paintedWidth, tx + 1 + textWidth);
-    m_paintedHeight = std::max(m_paintedHeight, textTop + fm.height());
+    m_paintedHeight = std::max(m_paintedHeight, textTop + ps.lineHeight);
 
     if (visible) {
         const QRect frame(QPoint(1, top == ps.client.top() ? top + 1 : top), QPoint(width - 1, top + h));
@@ -355,7 +470,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
             p.setBrush(Qt::NoBrush);
             p.drawRect(frame.adjusted(0, 0, -1, -1));
         } else {
-            draw3dRect(p, frame, paletteColor(QPalette::Light), paletteColor(QPalette::Dark));
+            draw3dRect(p, frame, ps.light, ps.dark);
         }
     }
     ++m_paintedRows;
@@ -390,7 +505,6 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
                 }
         }
     }
-    (void)r;
     return cy;
 }
 
@@ -417,6 +531,15 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     ps.p = &p;
     const QFontMetrics metrics(m_itemFont);
     ps.metrics = &metrics;
+    ps.row = m_tree.paneRow();
+    ps.tab = m_tree.deviceTab();
+    ps.lineHeight = metrics.height();
+    ps.ascent = metrics.ascent();
+    ps.dpiY = corvanta::Himetric::dpiY();
+    ps.text = paletteColor(QPalette::WindowText);
+    ps.checkedText = paletteColor(QPalette::HighlightedText);
+    ps.light = paletteColor(QPalette::Light);
+    ps.dark = paletteColor(QPalette::Dark);
     m_paintedWidth = m_paintedHeight = m_paintedRows = 0;
 
     const bool white = print && m_host && m_host->viewSettings().print.whiteBackground;
@@ -434,9 +557,12 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
         p.fillRect(m_picture.rect(), g);
     }
 
-    int y = 0;
-    for (const auto& item : m_tree.topLevel())
-        y = paintItem(ps, item.get(), 5, y, 1, 0, ps.plain);
+    {
+        const corvanta::SignalTree::LabelWriteBatch batch(m_tree);
+        int y = 0;
+        for (const auto& item : m_tree.topLevel())
+            y = paintItem(ps, item.get(), 5, y, 1, 0, ps.plain);
+    }
     p.end();
 
     if (target) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class CTreeLabelEdit;
 class CY_WriterView;
@@ -58,6 +59,10 @@ public:
     // ---- Items ----------------------------------------------------------------------------------
     Item* InsertItem(Item* parent, const std::string& text, SignalLabel* label, int image, int selectedImage);
     Item* InsertItemRaw(Item* parent, const std::string& text, SignalLabel* label, int image, bool atFront);
+    // An unchecked item for each label of the device, in the device's order: a plain signal at the
+    // top level, a bus member under the item of its bus (made at its first member); a bus label
+    // itself makes no item but through its members.
+    void InsertDeviceItems(int device, const std::vector<SignalLabel*>& labels);
     bool DeleteItem(Item* item);
     // Deletes many items (with their children) in one pass.
     int DeleteItems(const std::vector<Item*>& items);
@@ -177,7 +182,14 @@ protected:
 private:
     struct PaintState;
     int paintItem(PaintState& ps, Item* item, int x0, int y, int gap, int depth, bool plain);
-    int textWidthOf(PaintState& ps, Item* item, const std::string& text, bool drawn);
+    struct TextPrefix;
+    // The width of the item's text as shown; a drawn item's shown text is then in its shownText.
+    int textWidthOf(PaintState& ps, Item* item, bool drawn);
+    // What the item's text is shown after (the device's short name); null when nothing.
+    const TextPrefix* textPrefix(PaintState& ps, const Item* item);
+    // Adds the advances of the text's characters to *width; false when it is not all ASCII.
+    bool asciiAdvance(PaintState& ps, std::string_view text, int* width);
+    void resetCharAdvances();
     void clearOnScreen(Item* item);
     void updateScrollBars();
     void syncPaneScrollBars();
@@ -204,7 +216,9 @@ private:
     QPoint m_buttonDown;
     int m_timer1 = 0;
     QFont m_itemFont;
-    std::array<int, 128> m_charAdvance; // pixels of each ASCII character in the item font; -1 unknown
+    // Pixels of each ASCII character in the item font (-1: not asked yet); the other bytes hold a
+    // large negative mark.
+    std::array<int, 256> m_charAdvance;
     bool m_hasLines = true;
     bool m_hasButtons = true;
     bool m_showImages = true;

@@ -8,12 +8,25 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace corvanta {
 
 RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels) {
-    const int h = Himetric::pixelsToY(heightPixels + 1);
-    const int b = Himetric::pixelsToY(bottomPixels) + 1200;
+    return fromRow(heightPixels, bottomPixels, Himetric::dpiY());
+}
+
+RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels, double dpiY) {
+    // Himetric::pixelsToY at a resolution known beforehand.
+    const auto toY = [dpiY](int pixels) {
+        // floor(v + 0.5) without a call: a paint converts every row.
+        const double v = pixels * 2540.0 / dpiY + 0.5;
+        const int i = static_cast<int>(v); // toward zero
+        return i > v ? i - 1 : i;
+    };
+    const int h = toY(heightPixels + 1);
+    const int b = toY(bottomPixels) + 1200;
     RowGeometry g;
     g.top = h - b;
     g.bottom = -b;
@@ -25,15 +38,139 @@ RowGeometry RowGeometry::fromRow(int heightPixels, int bottomPixels) {
     return g;
 }
 
+// ---- Item storage ---------------------------------------------------------------------------------
+
+namespace {
+
+// Item-sized blocks carved from slabs of many items and handed out from a free list; a freed item's
+// block goes back to the list for the next fill, not to the heap. Under AddressSanitizer every item
+// is a heap allocation of its own, so that a use of a deleted item is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANTA_TREE_ITEM_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANTA_TREE_ITEM_POOL 0
+#endif
+#endif
+#ifndef CORVANTA_TREE_ITEM_POOL
+#define CORVANTA_TREE_ITEM_POOL 1
+#endif
+
+class ItemPool {
+public:
+    void* take() {
+        const Hold hold(m_busy);
+        if (!m_free)
+            addSlab();
+        Block* block = m_free;
+        m_free = block->next;
+        return block;
+    }
+    void give(void* p) {
+        auto* block = static_cast<Block*>(p);
+        const Hold hold(m_busy);
+        block->next = m_free;
+        m_free = block;
+    }
+
+private:
+    // The pool's lock: items are made and deleted on the thread of the trees, so it is all but
+    // never contended, and a flag costs a few instructions where a mutex costs tens per item.
+    class Hold {
+    public:
+        explicit Hold(std::atomic_flag& busy) : m_busy(busy) {
+            while (m_busy.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~Hold() { m_busy.clear(std::memory_order_release); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        std::atomic_flag& m_busy;
+    };
+
+    union Block {
+        Block* next;
+        alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
+    };
+    void addSlab() {
+        // Slabs grow with the pool, so that a fill of many thousand items takes few of them.
+        const std::size_t count = std::clamp<std::size_t>(m_blocks, 64, 8192);
+        m_slabs.emplace_back(new Block[count]); // left unwritten but for the list's links
+        Block* slab = m_slabs.back().get();
+        for (std::size_t i = count; i-- > 0;) {
+            slab[i].next = m_free;
+            m_free = &slab[i];
+        }
+        m_blocks += count;
+    }
+
+    std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
+    Block* m_free = nullptr;
+    std::size_t m_blocks = 0;
+    std::vector<std::unique_ptr<Block[]>> m_slabs;
+};
+
+ItemPool& itemPool() {
+    static ItemPool* pool = new ItemPool; // never destroyed: a static tree may outlive it
+    return *pool;
+}
+
+} // namespace
+
+void* TreeItem::operator new(std::size_t size) {
+    if (!CORVANTA_TREE_ITEM_POOL || size != sizeof(TreeItem))
+        return ::operator new(size);
+    return itemPool().take();
+}
+
+void TreeItem::operator delete(void* p, std::size_t size) noexcept {
+    if (!p)
+        return;
+    if (!CORVANTA_TREE_ITEM_POOL || size != sizeof(TreeItem))
+        ::operator delete(p);
+    else
+        itemPool().give(p);
+}
+
 SignalTree::SignalTree() = default;
 SignalTree::~SignalTree() = default;
 
 SignalTree::LabelWriteGuard::LabelWriteGuard(const SignalTree& tree, const SignalLabel* label) {
-    if (label && tree.deviceLookup) {
-        SharedMemControlHandle* d = tree.deviceLookup(label->DeviceIndex);
-        if (d && d->hFreeMutex && d->hFreeMutex->lock(-1))
-            m_device = d;
+    if (!label || !tree.deviceLookup)
+        return;
+    if (tree.m_batch && tree.m_heldIndex >= 0 && tree.m_heldIndex == label->DeviceIndex)
+        return; // the batch holds it
+    if (tree.m_batch)
+        tree.releaseHeldDevice(); // one device's mutex at a time
+    SharedMemControlHandle* d = tree.deviceLookup(label->DeviceIndex);
+    if (!d || !d->hFreeMutex || !d->hFreeMutex->lock(-1))
+        return;
+    if (tree.m_batch) {
+        tree.m_held = d;
+        tree.m_heldIndex = label->DeviceIndex;
+    } else {
+        m_device = d;
     }
+}
+
+SignalTree::LabelWriteBatch::LabelWriteBatch(const SignalTree& tree) : m_tree(tree), m_outer(!tree.m_batch) {
+    m_tree.m_batch = true;
+}
+
+SignalTree::LabelWriteBatch::~LabelWriteBatch() {
+    if (!m_outer)
+        return;
+    m_tree.releaseHeldDevice();
+    m_tree.m_batch = false;
+}
+
+void SignalTree::releaseHeldDevice() const {
+    if (m_held)
+        m_held->hFreeMutex->unlock();
+    m_held = nullptr;
+    m_heldIndex = -1;
 }
 
 SignalTree::LabelWriteGuard::~LabelWriteGuard() {
@@ -88,7 +225,7 @@ std::size_t SignalTree::placeOf(const TreeItem* item) const {
 void SignalTree::enroll(TreeItem* item) {
     m_live.insert(item);
     if (item->label) {
-        LabelItems& entry = m_byLabel[item->label];
+        LabelItems& entry = *m_byLabel.insert(item->label).first;
         if (!entry.item)
             entry.item = item;
         ++entry.count;
@@ -98,11 +235,11 @@ void SignalTree::enroll(TreeItem* item) {
 void SignalTree::forget(TreeItem* item) {
     m_live.erase(item);
     if (item->label) {
-        const auto at = m_byLabel.find(item->label);
-        if (at != m_byLabel.end() && --at->second.count <= 0)
-            m_byLabel.erase(at);
-        else if (at != m_byLabel.end() && at->second.item == item)
-            at->second.item = nullptr; // another item carries the label: found again when asked
+        LabelItems* entry = m_byLabel.find(item->label);
+        if (entry && --entry->count <= 0)
+            m_byLabel.erase(item->label);
+        else if (entry && entry->item == item)
+            entry->item = nullptr; // another item carries the label: found again when asked
     }
     for (auto& child : item->children)
         forget(child.get());
@@ -110,7 +247,7 @@ void SignalTree::forget(TreeItem* item) {
 
 TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
                                  int selectedImage, bool atFront) {
-    auto item = std::make_unique<TreeItem>();
+    std::unique_ptr<TreeItem> item(new TreeItem); // its members' own initial values, no zeroing first
     item->text = text;
     item->label = label;
     item->device = label ? label->DeviceIndex : -1;
@@ -207,9 +344,13 @@ TreeItem* SignalTree::nextItem(const TreeItem* item) const {
 }
 
 TreeItem* SignalTree::nextItemAfterSubtree(const TreeItem* item) const {
+    // A step of every walk over the tree (the panes walk it at each drawing): the kept place is
+    // read here, and only a list reordered behind the tree's back is numbered again (placeOf).
     for (const TreeItem* at = item; at; at = at->parent) {
-        const auto& list = siblingsOf(at);
-        const std::size_t i = placeOf(at);
+        const auto& list = at->parent ? at->parent->children : m_items;
+        std::size_t i = at->place;
+        if (i >= list.size() || list[i].get() != at)
+            i = placeOf(at);
         if (i + 1 < list.size())
             return list[i + 1].get();
     }
@@ -225,15 +366,15 @@ TreeItem* SignalTree::findSignalItem(int device, const SignalLabel* label) const
     }
     if (label->DeviceIndex != device)
         return nullptr;
-    const auto at = m_byLabel.find(label);
-    if (at == m_byLabel.end())
+    LabelItems* entry = m_byLabel.find(label);
+    if (!entry)
         return nullptr;
-    if (at->second.item)
-        return at->second.item;
+    if (entry->item)
+        return entry->item;
     // The first item of a label carried twice went: take the next one (a rare walk).
     for (TreeItem* it = firstItem(); it; it = nextItem(it))
         if (it->label == label) {
-            at->second.item = it;
+            entry->item = it;
             return it;
         }
     return nullptr;
@@ -473,6 +614,8 @@ bool SignalTree::firstOnScreenRowIndex(int* index) const {
 // ---- Scrolling ------------------------------------------------------------------------------------
 
 int SignalTree::originY() const {
+    if (m_vPos <= 0)
+        return 0; // no row above the first: no walk over the rows
     const auto list = rows();
     int y = 0;
     for (int i = 0; i < m_vPos && i < static_cast<int>(list.size()); ++i)

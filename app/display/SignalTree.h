@@ -1,4 +1,5 @@
 #pragma once
+#include "PointerTable.h"
 #include "SignalNames.h"
 
 #include <cstddef>
@@ -43,15 +44,20 @@ struct TreeItem {
     TreeItem* parent = nullptr;
     std::vector<std::unique_ptr<TreeItem>> children;
     TreeItemRecord record;
-    // The width of the text the tree last showed for the item (pixels) and a key of that text:
-    // measured again only when the text changes.
+    // The text the tree last drew for the item (its text, after the device's name when the label
+    // asks for it) and that text's width in pixels (-1: none): compared with the item's text at
+    // each paint, measured again only when it changed.
+    std::string shownText;
     int textWidth = -1;
-    std::size_t textKey = 0;
-    bool textExact = false; // measured whole, not by its characters' advances
     // The item's place in its parent's children (or the top level), kept by SignalTree so that
     // the next item of a walk is found without searching the sibling list. Code that reorders a
     // children list itself calls SignalTree::renumber on it.
     std::size_t place = 0;
+
+    // Items come and go by the thousand with each file: they are kept in blocks of a pool of
+    // their own (SignalTree.cpp), not in one heap allocation each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 // The row geometry a signal tree writes into a label for one pane row (view units: HIMETRIC,
@@ -68,6 +74,8 @@ struct RowGeometry {
     // From a row of `heightPixels` whose bottom lies `bottomPixels` below the tree's client top:
     // H = HIMETRIC of height + 1, B = HIMETRIC of the bottom + 1200 (the ruler).
     static RowGeometry fromRow(int heightPixels, int bottomPixels);
+    // The same at a vertical resolution of `dpiY` dots per inch (a paint asks the screen once).
+    static RowGeometry fromRow(int heightPixels, int bottomPixels, double dpiY);
     bool operator==(const RowGeometry&) const = default;
 };
 
@@ -115,7 +123,7 @@ public:
     TreeItem* findSignalItem(int device, const SignalLabel* label) const;
     // Whether the item is in the tree (constant time; the pointer is never followed, so a deleted
     // item may be asked about).
-    bool contains(const TreeItem* item) const { return item && m_live.count(item) != 0; }
+    bool contains(const TreeItem* item) const { return m_live.contains(item); }
     int itemCount() const { return static_cast<int>(m_live.size()); }
     // Whether `item` lies inside `ancestor` (a child, a child's child, ...).
     static bool isInside(const TreeItem* item, const TreeItem* ancestor);
@@ -216,6 +224,21 @@ public:
     // Writes the row geometry and the on-screen flag of this pane row.
     void writeGeometry(SignalLabel* label, const RowGeometry& g, bool onScreen) const;
 
+    // While a batch lives, a label write keeps its device's Free mutex until the batch ends or a
+    // label of another device is written: a paint that writes many thousand rows locks each device
+    // once, not once per row. Nothing may wait for another thread that takes the mutex meanwhile.
+    class LabelWriteBatch {
+    public:
+        explicit LabelWriteBatch(const SignalTree& tree);
+        ~LabelWriteBatch();
+        LabelWriteBatch(const LabelWriteBatch&) = delete;
+        LabelWriteBatch& operator=(const LabelWriteBatch&) = delete;
+
+    private:
+        const SignalTree& m_tree;
+        bool m_outer;
+    };
+
 private:
     class LabelWriteGuard {
     public:
@@ -225,6 +248,7 @@ private:
     private:
         SharedMemControlHandle* m_device = nullptr;
     };
+    void releaseHeldDevice() const;
     void collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const;
     int levelOf(const TreeItem* item) const; // 0 bus, 1 bus member, 2 top-level plain signal
     std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item);
@@ -242,12 +266,16 @@ private:
         TreeItem* item = nullptr;
         int count = 0;
     };
-    std::unordered_set<const TreeItem*> m_live;
-    mutable std::unordered_map<const SignalLabel*, LabelItems> m_byLabel;
+    PointerTable<bool> m_live;
+    mutable PointerTable<LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;
     int m_paneRow = 0;
     int m_tab = 0;
     int m_vPos = 0;
+    // The write batch: whether one is open, and the device whose mutex it holds (index -1: none).
+    mutable bool m_batch = false;
+    mutable int m_heldIndex = -1;
+    mutable SharedMemControlHandle* m_held = nullptr;
 };
 
 } // namespace corvanta

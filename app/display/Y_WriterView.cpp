@@ -284,22 +284,7 @@ void CY_WriterView::OnInitialUpdate(bool loadedFromFile) {
                     SharedMemControlHandle* device = m_host->device(d);
                     if (!device)
                         continue;
-                    tree->model().reserve(device->SignalLabelArray.size());
-                    for (SignalLabel* label : device->SignalLabelArray) {
-                        if (!label || label->IsBus)
-                            continue;
-                        CInstrumentTreeCtrl::Item* parent = nullptr;
-                        if (label->IsBusMember && label->pBus) {
-                            parent = tree->FindSignalItem(d, label->pBus);
-                            if (!parent) {
-                                parent = tree->InsertItem(nullptr, label->pBus->Name, label->pBus,
-                                                          label->pBus->ImageIndex, label->pBus->ImageIndex);
-                                tree->SetItemChecked(parent, false);
-                            }
-                        }
-                        tree->SetItemChecked(
-                            tree->InsertItem(parent, label->Name, label, label->ImageIndex, label->ImageIndex), false);
-                    }
+                    tree->InsertDeviceItems(d, device->SignalLabelArray);
                 }
             }
         }

@@ -345,19 +345,7 @@ void CMainFrame::RefreshDeviceTabsAndTrees(bool fill) {
                 continue;
             for (int t = 0; t < m_treeBar->GetTreeCount(); ++t) {
                 CInstrumentTreeCtrl* tree = m_treeBar->GetTree(t);
-                tree->model().reserve(device->SignalLabelArray.size());
-                for (SignalLabel* label : device->SignalLabelArray) {
-                    if (!label || label->IsBus)
-                        continue; // a bus enters the tree as the parent of its members
-                    TreeItem* parent = nullptr;
-                    if (label->IsBusMember && label->pBus) {
-                        parent = tree->FindSignalItem(d, label->pBus);
-                        if (!parent)
-                            parent = m_treeBar->InsertSignalItem(tree, nullptr, label->pBus->Name,
-                                                                 label->pBus->ImageIndex, label->pBus);
-                    }
-                    m_treeBar->InsertSignalItem(tree, parent, label->Name, label->ImageIndex, label);
-                }
+                tree->InsertDeviceItems(d, device->SignalLabelArray);
                 tree->hCursorOffsetsRequest.set();
                 tree->update();
             }

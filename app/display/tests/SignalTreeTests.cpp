@@ -1,6 +1,7 @@
 // The signal tree's rules that need no screen: which items have rows, the geometry it writes into
-// the labels, hit tests, paging and the checks.
+// the labels, hit tests, paging, the checks, and the table its lookups live in.
 #include "display/Himetric.h"
+#include "display/PointerTable.h"
 #include "display/SignalTree.h"
 
 #include "kit/SignalLabel.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 using namespace corvanta;
@@ -48,6 +50,72 @@ TEST(RowGeometryRule, FollowsTheRowsHeightAndBottomBelowTheRuler) {
     EXPECT_EQ(g.high, 80 + 100 - 1700);
     EXPECT_EQ(g.middle, 100 - 1700 + 40);
     Himetric::setDpi(96, 96);
+}
+
+// A paint converts its rows at the resolution it asked once: the row's top and bottom are those the
+// program's own conversion gives (H = HIMETRIC of height + 1, B = HIMETRIC of the bottom + 1200),
+// for rows below and above the top (negative bottoms round down too).
+TEST(RowGeometryRule, AtAGivenResolutionConvertsAsTheProgramsConversion) {
+    for (const double dpi : {96.0, 120.0, 144.5, 254.0, 72.3}) {
+        Himetric::setDpi(dpi, dpi);
+        for (int bottom = -2000; bottom <= 2000; bottom += 7)
+            for (const int height : {11, 27, 160}) {
+                const RowGeometry g = RowGeometry::fromRow(height, bottom, dpi);
+                const int b = Himetric::pixelsToY(bottom) + 1200;
+                ASSERT_EQ(g.bottom, -b) << dpi << " dpi, bottom " << bottom;
+                ASSERT_EQ(g.top, Himetric::pixelsToY(height + 1) - b) << dpi << " dpi, height " << height;
+                ASSERT_EQ(g, RowGeometry::fromRow(height, bottom)) << dpi << " dpi, bottom " << bottom;
+            }
+    }
+    Himetric::setDpi(96, 96);
+}
+
+// The tree's lookup table against a standard map: entries made, found, changed and erased in any
+// order, keys erased or never entered found absent. Small tables of many key sets, whose runs of
+// entries often wrap around the table's end (where erasing moves entries back across it), and a
+// larger one.
+TEST(PointerTableRule, KeepsWhatAStandardMapKeeps) {
+    std::vector<long long> objects(20000);
+    std::mt19937 random(11);
+    auto run = [&](std::size_t first, std::size_t count, std::size_t stride, int steps) {
+        PointerTable<int> table;
+        std::unordered_map<const void*, int> reference;
+        auto key = [&](std::size_t i) -> const void* { return &objects[first + i * stride]; };
+        for (int step = 0; step < steps; ++step) {
+            const void* k = key(random() % count);
+            switch (random() % 4) {
+            case 0:
+            case 1: {
+                const auto [value, made] = table.insert(k);
+                ASSERT_EQ(made, reference.count(k) == 0) << first << " step " << step;
+                *value = step;
+                reference[k] = step;
+                break;
+            }
+            case 2:
+                ASSERT_EQ(table.erase(k), reference.erase(k) == 1) << first << " step " << step;
+                break;
+            default:
+                if (random() % 50 == 0) {
+                    table.clear();
+                    reference.clear();
+                }
+                break;
+            }
+            ASSERT_EQ(table.size(), reference.size()) << first << " step " << step;
+            for (std::size_t i = 0; i < count; i += 1 + count / 16) {
+                const auto at = reference.find(key(i));
+                const int* value = table.find(key(i));
+                ASSERT_EQ(value != nullptr, at != reference.end()) << first << " step " << step;
+                if (value)
+                    ASSERT_EQ(*value, at->second) << first << " step " << step;
+            }
+        }
+        EXPECT_FALSE(table.contains(nullptr));
+    };
+    for (std::size_t set = 0; set < 300; ++set)
+        run(set * 37, 12, 1 + set % 5, 400);
+    run(0, 300, 1, 20000);
 }
 
 TEST_F(Tree, RowsAreShownItemsReachedThroughExpandedParents) {

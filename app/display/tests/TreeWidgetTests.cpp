@@ -1,8 +1,12 @@
 // The instrument tree as a widget: checking rows with the mouse, expanding a bus, dragging a row's
-// height, and the row geometry it writes into the labels at each paint.
+// height, the row geometry it writes into the labels at each paint, and the texts it keeps measured
+// between paints.
 #include "DisplayFixture.h"
 
+#include <QPainter>
 #include <QTest>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,39 @@ TEST_F(TreeWidget, RowsBelowTheClientAreaKeepTheirGeometryButAreNotOnScreen) {
     EXPECT_EQ(stage.host.devices[0]->label("LA_A3")->CreatedFlag, 1);
 }
 
+// A row's frame has the pixels of the one-pixel lines it stands for, light along its top and left,
+// dark along its right and bottom: Qt's own lines drawn here are the reference.
+TEST_F(TreeWidget, ARowsFrameHasThePixelsOfItsOnePixelLines) {
+    for (const char* name : {"DSO", "LAPOD B"}) {
+        const TreeItem* row = item(name);
+        ASSERT_TRUE(row && row->record.onScreen) << name;
+        const QImage& picture = tree().lastPicture();
+        const QRect frame(QPoint(1, row->record.top), QPoint(tree().clientArea().width() - 1, row->record.bottom));
+        const QColor light = QApplication::palette().color(QPalette::Active, QPalette::Light);
+        const QColor dark = QApplication::palette().color(QPalette::Active, QPalette::Dark);
+        const QColor none(255, 0, 255);
+        QImage reference(picture.size(), picture.format());
+        reference.fill(none);
+        {
+            QPainter p(&reference);
+            p.setPen(light);
+            p.drawLine(frame.left(), frame.top(), frame.right() - 1, frame.top());
+            p.drawLine(frame.left(), frame.top(), frame.left(), frame.bottom() - 1);
+            p.setPen(dark);
+            p.drawLine(frame.right(), frame.top(), frame.right(), frame.bottom());
+            p.drawLine(frame.left(), frame.bottom(), frame.right(), frame.bottom());
+        }
+        int lined = 0;
+        for (int y = 0; y < reference.height(); ++y)
+            for (int x = 0; x < reference.width(); ++x)
+                if (reference.pixel(x, y) != none.rgb()) {
+                    ++lined;
+                    ASSERT_EQ(picture.pixel(x, y), reference.pixel(x, y)) << name << " at " << x << "," << y;
+                }
+        EXPECT_EQ(lined, 2 * (frame.width() + frame.height()) - 4) << name; // the four lines, nothing more
+    }
+}
+
 TEST(TreeRows, TwoTreesWriteTheirOwnRowGeometry) {
     Stage stage(2, 1, QSize(500, 300));
     TestDevice& d = stage.addDevice();
@@ -149,6 +186,96 @@ TEST(TreeRows, AnEmptyTreePaintsAndIgnoresTheMouse) {
     QTest::mouseClick(&stage.tree(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
     Stage::settle();
     EXPECT_FALSE(stage.tree().lastPicture().isNull());
+}
+
+// ---- Texts kept between paints ------------------------------------------------------------------
+
+TreeItem* itemOf(CInstrumentTreeCtrl& tree, const std::string& name) {
+    TreeItem* found = nullptr;
+    tree.model().forEach([&](TreeItem* it) {
+        if (it->label && it->label->Name == name)
+            found = it;
+    });
+    return found;
+}
+
+// Changes of what the tree shows as an item's text: a rename of a row on screen and of one below the
+// client area, a label that asks for its device's short name, and that name changed.
+void changeTexts(Stage& stage) {
+    CInstrumentTreeCtrl& tree = stage.tree();
+    itemOf(tree, "LAPOD B")->text = "LAPOD B, renamed to a name far wider than the tree";
+    itemOf(tree, "DSO")->text = "DSO, renamed below the client area";
+    itemOf(tree, "LA_A3")->label->SketchName = 0;
+    stage.host.devices[0]->h.strSketchName = "MIXEDSIGNAL0";
+}
+
+// A tree that already painted its items measures and draws them after those changes exactly as a
+// tree whose first paint shows the changed texts: the kept widths and texts follow every change.
+TEST(TreeTexts, ARepaintAfterTextChangesMatchesAFirstPaintOfTheChangedTexts) {
+    const std::vector<std::string> expanded{"LAPOD A", "LAPOD B"};
+    Stage changed(1, 1, QSize(600, 400));
+    changed.addDevice().write(MsoSignals{});
+    changed.show(expanded);
+    const int widthBefore = changed.tree().paintedWidth();
+    const QImage pictureBefore = changed.tree().lastPicture().copy();
+    ASSERT_GT(changed.tree().model().rowTop(itemOf(changed.tree(), "DSO")), changed.tree().clientArea().bottom());
+    changeTexts(changed);
+    changed.repaintTrees();
+
+    // The reference: the same changes made before the tree's first paint of its items.
+    Stage fresh(1, 1, QSize(600, 400));
+    fresh.addDevice().write(MsoSignals{});
+    fresh.window->show();
+    Stage::settle();
+    fresh.pane().OnInitialUpdate();
+    changeTexts(fresh);
+    for (const std::string& name : expanded)
+        itemOf(fresh.tree(), name)->expanded = true;
+    fresh.repaintTrees();
+
+    fresh.tree().model().forEach([&](TreeItem* it) {
+        const TreeItem* same = itemOf(changed.tree(), it->label->Name);
+        ASSERT_TRUE(same);
+        EXPECT_EQ(same->record.right, it->record.right) << it->label->Name;
+    });
+    EXPECT_EQ(changed.tree().paintedWidth(), fresh.tree().paintedWidth());
+    EXPECT_GT(changed.tree().paintedWidth(), widthBefore); // the changes did widen the tree
+    EXPECT_NE(changed.tree().lastPicture(), pictureBefore);
+    EXPECT_EQ(changed.tree().lastPicture(), fresh.tree().lastPicture());
+}
+
+// A row that scrolls above the client area loses its on-screen flag and keeps its geometry, and a
+// paint leaves no device's mutex held (the paint holds it across its rows).
+TEST(TreeRows, RowsScrolledAboveTheClientAreaAreNotOnScreenAndThePaintFreesTheDevices) {
+    Stage stage(1, 1, QSize(500, 400));
+    stage.addDevice().write(MsoSignals{});
+    stage.addDevice().write(MsoSignals{});
+    stage.show({});
+    TreeItem* first = stage.tree().model().topLevel().front().get();
+    ASSERT_EQ(first->label->OnScreen[0], 1);
+    stage.tree().setVerticalPosition(2);
+    stage.repaintTrees();
+    const int top = stage.tree().model().rowTop(first);
+    ASSERT_LT(top, 0);
+    EXPECT_EQ(first->label->OnScreen[0], 0);
+    const RowGeometry g = RowGeometry::fromRow(first->label->RowHeight[0], top + first->label->RowHeight[0]);
+    EXPECT_EQ(first->label->RowTop[0], g.top);
+    EXPECT_EQ(first->label->RowBottom[0], g.bottom);
+    int onScreen = 0;
+    stage.tree().model().forEach([&](TreeItem* it) { onScreen += it->label->OnScreen[0]; });
+    EXPECT_EQ(onScreen, stage.tree().CountOnScreenRows());
+    EXPECT_EQ(onScreen, stage.tree().CountRows() - 2);
+
+    for (const auto& device : stage.host.devices) {
+        bool free = false;
+        std::thread other([&] {
+            free = device->h.hFreeMutex->lock(5000); // a render worker may hold it a moment
+            if (free)
+                device->h.hFreeMutex->unlock();
+        });
+        other.join();
+        EXPECT_TRUE(free) << device->h.strSketchName;
+    }
 }
 
 } // namespace
