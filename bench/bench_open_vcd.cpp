@@ -32,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -143,13 +144,23 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
     // bit); how many of the file's labels the import made is the import's own check.
     bool complete = true;
     std::int64_t imported = 0;
+    // Where an open's time goes: File > Open itself (import, bars, fill), the tree's paint (it
+    // lays the rows out, draws the pane, and any other widget the open changed), the pane's paint.
+    double openMs = 0, treePaintMs = 0, panePaintMs = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         if (!p.open(path)) {
             state.SkipWithError("File > Open did not add the file device");
             return;
         }
+        const auto t1 = std::chrono::steady_clock::now();
         p.tree()->repaint();
+        const auto t2 = std::chrono::steady_clock::now();
         p.pane()->repaint();
+        const auto t3 = std::chrono::steady_clock::now();
+        openMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        treePaintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        panePaintMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
         state.PauseTiming();
         imported = static_cast<std::int64_t>(GetDevicePtr(0)->SignalLabelArray.size());
         complete = complete && p.tree()->model().itemCount() == imported;
@@ -159,6 +170,10 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
     if (!complete)
         state.SkipWithError("the tree did not hold one item per label");
     state.counters["imported"] = static_cast<double>(imported);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = openMs / n;
+    state.counters["tree_paint_ms"] = treePaintMs / n;
+    state.counters["pane_paint_ms"] = panePaintMs / n;
     const double variables = static_cast<double>(vcd.variables().size());
     state.counters["variables"] = variables;
     state.counters["labels"] = static_cast<double>(vcd.labels());

@@ -588,6 +588,7 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
             m_host->updateProbeListDialogs();
     }
     if (!print && m_host) {
+        m_rowsAwaitLayout = false;
         for (int c = 0; c < m_host->splitterColumns(); ++c) {
             CY_WriterView* pane = m_host->pane(m_tree.paneRow(), c);
             if (pane && pane->isVisible())
@@ -620,6 +621,21 @@ void CInstrumentTreeCtrl::updateScrollBars() {
         }
     }
     syncPaneScrollBars();
+}
+
+void CInstrumentTreeCtrl::SyncPaneRows() {
+    if (m_host)
+        m_tree.setDeviceTab(m_host->viewSettings().GetDeviceTabIndex());
+    m_vLimit = m_tree.countRows();
+    if (m_vLimit == 0)
+        m_tree.setVerticalPosition(0);
+    m_rowsAwaitLayout = true;
+    update();
+    syncPaneScrollBars();
+}
+
+bool CInstrumentTreeCtrl::RowsAwaitLayout() const {
+    return m_rowsAwaitLayout && isVisible() && !visibleRegion().isEmpty();
 }
 
 void CInstrumentTreeCtrl::syncPaneScrollBars() {

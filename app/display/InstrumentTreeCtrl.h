@@ -125,6 +125,13 @@ public:
     // ---- Scrolling ------------------------------------------------------------------------------
     int verticalPosition() const { return m_tree.verticalPosition(); }
     int verticalLimit() const { return m_vLimit; }
+    // Gives the panes of the tree's row the count of rows the next paint lays out, before it does:
+    // after a fill, a vertical bar that came only at that paint would narrow the panes and their
+    // rows would be laid out and drawn a second time.
+    void SyncPaneRows();
+    // Whether rows counted by SyncPaneRows wait for the paint that lays them out (and then draws
+    // the panes), a paint that will come: a pane asked to draw meanwhile leaves it to that paint.
+    bool RowsAwaitLayout() const;
     void setVerticalPosition(int position);
     int horizontalPosition() const { return m_hPos; }
     // WM_VSCROLL and WM_HSCROLL of the tree's own handling (codes as the view's, ScrollCode).
@@ -231,5 +238,6 @@ private:
     QScrollBar* m_hBar = nullptr;
     QImage m_picture;
     bool m_inPaint = false;
+    bool m_rowsAwaitLayout = false;
     CTreeLabelEdit* m_edit = nullptr;
 };

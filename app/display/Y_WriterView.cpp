@@ -352,10 +352,15 @@ void CY_WriterView::resizeEvent(QResizeEvent* event) {
 
 void CY_WriterView::paintEvent(QPaintEvent* event) {
     if (m_reShowPending && m_bitmap) {
-        // Drawn now for this paint: no further paint is asked for.
-        m_inPaint = true;
-        ReShow(1);
-        m_inPaint = false;
+        if (CInstrumentTreeCtrl* tree = GetPaneTree(); tree && tree->RowsAwaitLayout()) {
+            // New rows get their places at the tree's coming paint (already asked for), which
+            // draws this pane: drawn now, the pane would be drawn twice, first without them.
+        } else {
+            // Drawn now for this paint: no further paint is asked for.
+            m_inPaint = true;
+            ReShow(1);
+            m_inPaint = false;
+        }
     }
     QPainter p(viewport());
     if (!m_bitmap) {

@@ -355,6 +355,9 @@ void CMainFrame::RefreshDeviceTabsAndTrees(bool fill) {
     tabs->setCurrentIndex(0);
     if (settings)
         settings->SetDeviceTabIndex(0);
+    if (fill)
+        for (int t = 0; t < m_treeBar->GetTreeCount(); ++t)
+            m_treeBar->GetTree(t)->SyncPaneRows();
 }
 
 void CMainFrame::OnRemoveDevice(int index) {

@@ -359,6 +359,48 @@ TEST_F(VcdFileDevice, FileOpenKeepsTheWaitCursorUntilTheTreesAreFilled) {
     expectNoBoxes();
 }
 
+// File > Open of a file with more rows than the pane shows: the pane's vertical bar is in place
+// before the trees lay out the rows, so the rows are laid out and the file drawn once, not again
+// for a pane that the bar has narrowed.
+TEST_F(VcdFileDevice, FileOpenDrawsTheFileOnceWithThePanesBarAlreadyInPlace) {
+    std::string text = "$timescale 1 ns $end\n$scope module top $end\n";
+    const int signals = 120;
+    for (int i = 0; i < signals; ++i)
+        text += "$var wire 1 s" + std::to_string(i) + " sig" + std::to_string(i) + " $end\n";
+    text += "$upscope $end\n$enddefinitions $end\n";
+    for (int t = 0; t < 3; ++t) {
+        text += "#" + std::to_string(t * 100) + "\n";
+        for (int i = 0; i < signals; ++i)
+            text += std::to_string((t + i) % 2) + "s" + std::to_string(i) + "\n";
+    }
+    const QString path = writeFile(QStringLiteral("rows.vcd"), text);
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    settle();
+    boxes.boxes.clear(); // no instrument was found at the start
+    CY_WriterView* pane = frame->pane(0, 0);
+    CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(tree, nullptr);
+
+    app.chooseFileToOpen = [path](const QString&) { return path; };
+    ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    const int width = pane->viewport()->width();
+    const int renders = pane->fullRenders();
+    tree->repaint();
+    pane->repaint();
+    EXPECT_EQ(pane->viewport()->width(), width) << "the pane's vertical bar came at the trees' paint";
+    EXPECT_EQ(pane->fullRenders() - renders, 1);
+    EXPECT_EQ(itemsOf(frame, 0), signals);
+
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
 TEST_F(VcdFileDevice, ImportVcdFileAddsAFileDeviceToTheDocumentAndPassesOverOtherFilesSilently) {
     const QString first = writeFile(QStringLiteral("first.vcd"), clockAndCounterVcd());
     const QString second = writeFile(QStringLiteral("Second.VCD"), clockAndCounterVcd(500, 10000));
