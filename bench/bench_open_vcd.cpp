@@ -4,7 +4,8 @@
 // - BM_OpenVcdNetlist: File > Open of a generated netlist dump (nested scopes, bits and vectors),
 //   of 2,000 32-bit vectors, or of 20,000 flat one-bit signals: the import into a new device (a
 //   new store mapping each iteration, as the program makes one for each file), the devices' bars
-//   with the fill of the trees, and one paint of the pane and its tree. File > Open of a VCD file
+//   with the fill of the trees, and the paints that follow: the window's changed parts with the
+//   tree, then the pane's drawing area. Counters give the time of each. File > Open of a VCD file
 //   runs no initial update of the panes (only a start with a file, or File > New, does), so their
 //   own fill of the trees is not part of it. The device is removed again outside the timing. Its
 //   baseline is BM_VcdImportNetlist (the import alone, bench_vcd.cpp) of the same files.
@@ -154,9 +155,13 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
             return;
         }
         const auto t1 = std::chrono::steady_clock::now();
+        // The paints the event loop would run next: the window's changed parts with the tree
+        // (whose paint lays the rows out and draws the pane's bitmap), then the pane's drawing
+        // area, which that drawing asked to be painted. The pane's own bars were painted with
+        // the window's changed parts when they changed.
         p.tree()->repaint();
         const auto t2 = std::chrono::steady_clock::now();
-        p.pane()->repaint();
+        p.pane()->viewport()->repaint();
         const auto t3 = std::chrono::steady_clock::now();
         openMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         treePaintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
