@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -48,6 +49,47 @@ public:
         }
     }
 
+    // Makes the entries of key(0) ... key(n - 1) (none null) as insert() would one after another,
+    // and calls visit(i, value, made) for each. A fill of many thousand keys would miss the cache at
+    // nearly every key, the hash scattering them over the whole array: here the keys are first
+    // grouped by the leading bits of their home slot (one counting pass), then entered group by
+    // group, so the slots are written in ascending order. The grouping is stable: equal keys are
+    // entered in their order, and only the first of them is made.
+    template <typename KeyOf, typename Visit> void insertMany(std::size_t n, KeyOf key, Visit visit) {
+        if (n == 0)
+            return;
+        reserve(m_size + n);
+        if (n < ManyFrom) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto [value, made] = insert(key(i));
+                visit(i, *value, made);
+            }
+            return;
+        }
+        const unsigned bits = 64 - m_shift;
+        const unsigned groupBits = std::min(bits, GroupBits);
+        const unsigned drop = bits - groupBits;
+        std::vector<std::uint32_t> start((std::size_t{1} << groupBits) + 1, 0);
+        // The keys are read once, in their order: key(i) may follow a pointer that the grouped
+        // order would miss the cache on.
+        std::vector<const void*> keys(n);
+        std::vector<std::uint32_t> group(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            keys[i] = key(i);
+            group[i] = static_cast<std::uint32_t>(home(keys[i]) >> drop);
+            ++start[group[i] + 1];
+        }
+        for (std::size_t g = 1; g < start.size(); ++g)
+            start[g] += start[g - 1];
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[start[group[i]]++] = static_cast<std::uint32_t>(i);
+        for (const std::uint32_t i : order) {
+            const auto [value, made] = insert(keys[i]);
+            visit(i, *value, made);
+        }
+    }
+
     bool erase(const void* key) {
         if (!key || m_slots.empty())
             return false;
@@ -85,6 +127,13 @@ public:
     }
 
 private:
+    // Below this many keys insertMany enters them in their order: the grouping would cost more
+    // than it saves.
+    static constexpr std::size_t ManyFrom = 256;
+    // Groups of at most 2^12: the counts stay in the first-level cache, and a group's slots span a
+    // few cache lines.
+    static constexpr unsigned GroupBits = 12;
+
     struct Slot {
         const void* key = nullptr;
         Value value{};

@@ -232,6 +232,29 @@ void SignalTree::enroll(TreeItem* item) {
     }
 }
 
+void SignalTree::enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
+    m_live.insertMany(
+        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&, bool) {});
+    // The labels come with the items: reading them from the items again would miss the cache at
+    // each item of a large fill.
+    std::vector<TreeItem*> labelled;
+    std::vector<const SignalLabel*> keys;
+    labelled.reserve(items.size());
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (labels[i]) {
+            labelled.push_back(items[i]);
+            keys.push_back(labels[i]);
+        }
+    m_byLabel.insertMany(
+        keys.size(), [&](std::size_t i) { return keys[i]; },
+        [&](std::size_t i, LabelItems& entry, bool) {
+            if (!entry.item)
+                entry.item = labelled[i];
+            ++entry.count;
+        });
+}
+
 void SignalTree::forget(TreeItem* item) {
     m_live.erase(item);
     if (item->label) {
@@ -247,6 +270,13 @@ void SignalTree::forget(TreeItem* item) {
 
 TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
                                  int selectedImage, bool atFront) {
+    TreeItem* item = attach(parent, text, label, image, selectedImage, atFront);
+    enroll(item);
+    return item;
+}
+
+TreeItem* SignalTree::attach(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
+                             int selectedImage, bool atFront) {
     std::unique_ptr<TreeItem> item(new TreeItem); // its members' own initial values, no zeroing first
     item->text = text;
     item->label = label;
@@ -265,8 +295,56 @@ TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, Sign
         raw->place = list.size();
         list.push_back(std::move(item));
     }
-    enroll(raw);
     return raw;
+}
+
+void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& labels) {
+    reserve(labels.size());
+    // The members and plain signals wait for one batched enrolment; only bus items, which the
+    // members after them look up, enter the lookups at once. Members come bus by bus, so the
+    // item of the last bus answers nearly every lookup.
+    std::vector<TreeItem*> pending;
+    std::vector<SignalLabel*> pendingLabels;
+    pending.reserve(labels.size());
+    pendingLabels.reserve(labels.size());
+    const SignalLabel* lastBus = nullptr;
+    TreeItem* lastBusItem = nullptr;
+    auto makeItem = [&](TreeItem* parent, SignalLabel* label) {
+        TreeItem* item = attach(parent, label->Name, label, label->ImageIndex, label->ImageIndex, false);
+        setChecked(item, false);
+        return item;
+    };
+    for (SignalLabel* label : labels) {
+        if (!label || label->IsBus)
+            continue;
+        TreeItem* parent = nullptr;
+        if (label->IsBusMember && label->pBus) {
+            SignalLabel* bus = label->pBus;
+            if (bus == lastBus) {
+                parent = lastBusItem;
+            } else {
+                if (!bus->IsBus && !pending.empty()) {
+                    // A plain label that is also a bus: items waiting may carry it.
+                    enrollMany(pending, pendingLabels);
+                    pending.clear();
+                    pendingLabels.clear();
+                }
+                parent = findSignalItem(device, bus);
+                if (!parent) {
+                    parent = makeItem(nullptr, bus);
+                    enroll(parent);
+                }
+                // A bus of another device is never found: each of its members makes its own.
+                if (bus->DeviceIndex == device) {
+                    lastBus = bus;
+                    lastBusItem = parent;
+                }
+            }
+        }
+        pending.push_back(makeItem(parent, label));
+        pendingLabels.push_back(label);
+    }
+    enrollMany(pending, pendingLabels);
 }
 
 bool SignalTree::deleteItem(TreeItem* item) {
