@@ -51,42 +51,29 @@ public:
 
     // Makes the entries of key(0) ... key(n - 1) (none null) as insert() would one after another,
     // and calls visit(i, value, made) for each. A fill of many thousand keys would miss the cache at
-    // nearly every key, the hash scattering them over the whole array: here the keys are first
-    // grouped by the leading bits of their home slot (one counting pass), then entered group by
-    // group, so the slots are written in ascending order. The grouping is stable: equal keys are
-    // entered in their order, and only the first of them is made.
+    // nearly every key, the hash scattering them over the whole array: here the keys are entered
+    // in the order of their home slots (groupedOrder), so the slots are written in ascending
+    // order. Equal keys are entered in their order, and only the first of them is made.
     template <typename KeyOf, typename Visit> void insertMany(std::size_t n, KeyOf key, Visit visit) {
         if (n == 0)
             return;
         reserve(m_size + n);
-        if (n < ManyFrom) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto [value, made] = insert(key(i));
-                visit(i, *value, made);
-            }
-            return;
-        }
-        const unsigned bits = 64 - m_shift;
-        const unsigned groupBits = std::min(bits, GroupBits);
-        const unsigned drop = bits - groupBits;
-        std::vector<std::uint32_t> start((std::size_t{1} << groupBits) + 1, 0);
-        // The keys are read once, in their order: key(i) may follow a pointer that the grouped
-        // order would miss the cache on.
-        std::vector<const void*> keys(n);
-        std::vector<std::uint32_t> group(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            keys[i] = key(i);
-            group[i] = static_cast<std::uint32_t>(home(keys[i]) >> drop);
-            ++start[group[i] + 1];
-        }
-        for (std::size_t g = 1; g < start.size(); ++g)
-            start[g] += start[g - 1];
-        std::vector<std::uint32_t> order(n);
-        for (std::size_t i = 0; i < n; ++i)
-            order[start[group[i]]++] = static_cast<std::uint32_t>(i);
-        for (const std::uint32_t i : order) {
+        std::vector<const void*> keys;
+        for (const std::uint32_t i : groupedOrder(n, key, keys)) {
             const auto [value, made] = insert(keys[i]);
             visit(i, *value, made);
+        }
+    }
+
+    // Calls visit(i, value) for the entry of each key(i) that is in the table, and erases the
+    // entry when visit returns true; as many find() and erase() one after another would, equal keys
+    // in their order, but in the order of the home slots, as insertMany.
+    template <typename KeyOf, typename Visit> void updateMany(std::size_t n, KeyOf key, Visit visit) {
+        std::vector<const void*> keys;
+        for (const std::uint32_t i : groupedOrder(n, key, keys)) {
+            Value* value = find(keys[i]);
+            if (value && visit(static_cast<std::size_t>(i), *value))
+                erase(keys[i]);
         }
     }
 
@@ -127,7 +114,7 @@ public:
     }
 
 private:
-    // Below this many keys insertMany enters them in their order: the grouping would cost more
+    // Below this many keys insertMany and updateMany take them in their order: the grouping would cost more
     // than it saves.
     static constexpr std::size_t ManyFrom = 256;
     // Groups of at most 2^12: the counts stay in the first-level cache, and a group's slots span a
@@ -138,6 +125,38 @@ private:
         const void* key = nullptr;
         Value value{};
     };
+
+    // The indices 0 ... n - 1 of the keys, ordered by the leading bits of the keys' home slots (a
+    // stable counting pass, so equal keys keep their order); `keys` receives key(i) at i. Below
+    // ManyFrom keys, or in an empty table, the keys' own order.
+    template <typename KeyOf>
+    std::vector<std::uint32_t> groupedOrder(std::size_t n, KeyOf key, std::vector<const void*>& keys) const {
+        // The keys are read once, in their order: key(i) may follow a pointer that the grouped
+        // order would miss the cache on.
+        keys.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = key(i);
+        std::vector<std::uint32_t> order(n);
+        if (n < ManyFrom || m_slots.empty()) {
+            for (std::size_t i = 0; i < n; ++i)
+                order[i] = static_cast<std::uint32_t>(i);
+            return order;
+        }
+        const unsigned bits = 64 - m_shift;
+        const unsigned groupBits = std::min(bits, GroupBits);
+        const unsigned drop = bits - groupBits;
+        std::vector<std::uint32_t> start((std::size_t{1} << groupBits) + 1, 0);
+        std::vector<std::uint32_t> group(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            group[i] = static_cast<std::uint32_t>(home(keys[i]) >> drop);
+            ++start[group[i] + 1];
+        }
+        for (std::size_t g = 1; g < start.size(); ++g)
+            start[g] += start[g - 1];
+        for (std::size_t i = 0; i < n; ++i)
+            order[start[group[i]]++] = static_cast<std::uint32_t>(i);
+        return order;
+    }
 
     std::size_t mask() const { return m_slots.size() - 1; }
     std::size_t home(const void* key) const {

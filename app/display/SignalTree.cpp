@@ -255,6 +255,33 @@ void SignalTree::enrollMany(const std::vector<TreeItem*>& items, const std::vect
         });
 }
 
+void SignalTree::collect(TreeItem* item, std::vector<TreeItem*>& items, std::vector<SignalLabel*>& labels) {
+    items.push_back(item);
+    labels.push_back(item->label);
+    for (auto& child : item->children)
+        collect(child.get(), items, labels);
+}
+
+void SignalTree::forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
+    m_live.updateMany(
+        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&) { return true; });
+    std::vector<const TreeItem*> labelled;
+    std::vector<const SignalLabel*> keys;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (labels[i]) {
+            labelled.push_back(items[i]);
+            keys.push_back(labels[i]);
+        }
+    m_byLabel.updateMany(keys.size(), [&](std::size_t i) { return keys[i]; },
+                         [&](std::size_t i, LabelItems& entry) {
+                             if (--entry.count <= 0)
+                                 return true;
+                             if (entry.item == labelled[i])
+                                 entry.item = nullptr; // found again when asked, as forget leaves it
+                             return false;
+                         });
+}
+
 void SignalTree::forget(TreeItem* item) {
     m_live.erase(item);
     if (item->label) {
@@ -379,11 +406,15 @@ int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
         if (seen.insert(&list).second)
             lists.push_back(&list);
     }
+    // The removed items leave the lookups in one batch, as a fill enters them (the pointers are
+    // only keys there, so the items may be gone by then).
+    std::vector<TreeItem*> gone;
+    std::vector<SignalLabel*> goneLabels;
     for (auto* list : lists) {
         auto keep = list->begin();
         for (auto it = list->begin(); it != list->end(); ++it) {
             if (doomed.count(it->get())) {
-                forget(it->get());
+                collect(it->get(), gone, goneLabels);
                 ++removed;
             } else {
                 if (keep != it)
@@ -394,6 +425,7 @@ int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
         list->erase(keep, list->end());
         renumber(*list);
     }
+    forgetMany(gone, goneLabels);
     return removed;
 }
 

@@ -268,6 +268,10 @@ private:
     // Enrols items[i], which carries labels[i], for every i, as enroll() one after another would.
     void enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
     void forget(TreeItem* item); // the item and its children
+    // The item and its children, depth first, with their labels.
+    static void collect(TreeItem* item, std::vector<TreeItem*>& items, std::vector<SignalLabel*>& labels);
+    // Forgets items[i], which carries labels[i], for every i, as forget() one after another would.
+    void forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
     // Whether the item can be moved under `parent` (null: the top level).
     bool canMoveUnder(const TreeItem* item, const TreeItem* parent) const;
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <unordered_map>
@@ -364,7 +365,8 @@ TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
 // Many keys entered at once keep what a standard map keeps when they are entered one by one: into
 // an empty table and into one already holding entries, with keys repeated in the batch and keys
 // already present; each key is reported made only at its first entry, and the entries stay found,
-// changed and erasable afterwards. Batches below and above the size where the keys are grouped.
+// changed and erasable afterwards, and many of them changed and erased at once. Batches below and
+// above the size where the keys are grouped.
 TEST(PointerTableRule, ManyKeysAtOnceKeepWhatOneByOneKeeps) {
     std::vector<long long> objects(50000);
     std::mt19937 random(5);
@@ -410,6 +412,31 @@ TEST(PointerTableRule, ManyKeysAtOnceKeepWhatOneByOneKeeps) {
             for (std::size_t i = 0; i < range; i += 3)
                 if (random() % 2)
                     ASSERT_EQ(table.erase(&objects[i]), reference.erase(&objects[i]) == 1) << batch;
+            ASSERT_EQ(table.size(), reference.size()) << batch;
+            // Many keys updated at once, present or not, some repeated: each present one is seen with
+            // its value at that moment; odd values are erased, even ones counted down.
+            std::vector<const void*> touched(batch + before / 2);
+            for (auto& k : touched)
+                k = any();
+            const int absent = std::numeric_limits<int>::min();
+            std::vector<int> seen(touched.size(), absent);
+            table.updateMany(
+                touched.size(), [&](std::size_t i) { return touched[i]; },
+                [&](std::size_t i, int& value) {
+                    seen[i] = value;
+                    if (value % 2)
+                        return true;
+                    value -= 2;
+                    return false;
+                });
+            for (std::size_t i = 0; i < touched.size(); ++i) {
+                const auto at = reference.find(touched[i]);
+                ASSERT_EQ(seen[i], at == reference.end() ? absent : at->second) << batch << " touched " << i;
+                if (at != reference.end() && at->second % 2)
+                    reference.erase(at);
+                else if (at != reference.end())
+                    at->second -= 2;
+            }
             ASSERT_EQ(table.size(), reference.size()) << batch;
             for (std::size_t i = 0; i < range; ++i) {
                 const auto at = reference.find(&objects[i]);
@@ -551,7 +578,8 @@ void expectSameTrees(const SignalTree& a, const SignalTree& b, const FillLabels&
 
 // A device's fill enters the same items, in the same places and unchecked, as the one-by-one
 // inserts, and the lookups answer alike right after it and after deletions that take the first of
-// a label's items, all of them, and whole buses, and after a second fill into the same tree. Fills
+// a label's items, all of them, and whole buses (many at once against one by one), and after a
+// second fill into the same tree. Fills
 // small and large (the large ones enter the lookups grouped).
 TEST_F(Tree, AFillIsTheSameAsInsertingItemByItem) {
     for (const auto& [buses, width] : {std::pair{3, 2}, std::pair{40, 8}, std::pair{300, 33}}) {
@@ -586,7 +614,11 @@ TEST_F(Tree, AFillIsTheSameAsInsertingItemByItem) {
             if (round % 2 == 0) {
                 ASSERT_EQ(filled.deleteItem(doomedA.front()), reference.deleteItem(doomedB.front()));
             } else {
-                ASSERT_EQ(filled.deleteItems(doomedA), reference.deleteItems(doomedB));
+                // Many at once against one by one (an item inside one deleted before is gone
+                // already).
+                filled.deleteItems(doomedA);
+                for (TreeItem* item : doomedB)
+                    reference.deleteItem(item);
             }
             expectSameTrees(filled, reference, labels, "after deletions");
         }
