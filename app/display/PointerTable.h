@@ -52,15 +52,15 @@ public:
     // Makes the entries of key(0) ... key(n - 1) (none null) as insert() would one after another,
     // and calls visit(i, value, made) for each. A fill of many thousand keys would miss the cache at
     // nearly every key, the hash scattering them over the whole array: here the keys are entered
-    // in the order of their home slots (groupedOrder), so the slots are written in ascending
+    // in the order of their home slots (groupOrder), so the slots are written in ascending
     // order. Equal keys are entered in their order, and only the first of them is made.
     template <typename KeyOf, typename Visit> void insertMany(std::size_t n, KeyOf key, Visit visit) {
         if (n == 0)
             return;
         reserve(m_size + n);
-        std::vector<const void*> keys;
-        for (const std::uint32_t i : groupedOrder(n, key, keys)) {
-            const auto [value, made] = insert(keys[i]);
+        groupOrder(n, key);
+        for (const std::uint32_t i : m_order) {
+            const auto [value, made] = insert(m_keys[i]);
             visit(i, *value, made);
         }
     }
@@ -69,11 +69,11 @@ public:
     // entry when visit returns true; as many find() and erase() one after another would, equal keys
     // in their order, but in the order of the home slots, as insertMany.
     template <typename KeyOf, typename Visit> void updateMany(std::size_t n, KeyOf key, Visit visit) {
-        std::vector<const void*> keys;
-        for (const std::uint32_t i : groupedOrder(n, key, keys)) {
-            Value* value = find(keys[i]);
+        groupOrder(n, key);
+        for (const std::uint32_t i : m_order) {
+            Value* value = find(m_keys[i]);
             if (value && visit(static_cast<std::size_t>(i), *value))
-                erase(keys[i]);
+                erase(m_keys[i]);
         }
     }
 
@@ -126,36 +126,31 @@ private:
         Value value{};
     };
 
-    // The indices 0 ... n - 1 of the keys, ordered by the leading bits of the keys' home slots (a
-    // stable counting pass, so equal keys keep their order); `keys` receives key(i) at i. Below
-    // ManyFrom keys, or in an empty table, the keys' own order.
-    template <typename KeyOf>
-    std::vector<std::uint32_t> groupedOrder(std::size_t n, KeyOf key, std::vector<const void*>& keys) const {
+    // Fills m_order with the indices 0 ... n - 1 of the keys, ordered by the leading bits of the
+    // keys' home slots (a stable counting pass, so equal keys keep their order), and m_keys with
+    // key(i) at i. Below ManyFrom keys, or in an empty table, the keys' own order.
+    template <typename KeyOf> void groupOrder(std::size_t n, KeyOf key) {
         // The keys are read once, in their order: key(i) may follow a pointer that the grouped
         // order would miss the cache on.
-        keys.resize(n);
+        m_keys.resize(n);
         for (std::size_t i = 0; i < n; ++i)
-            keys[i] = key(i);
-        std::vector<std::uint32_t> order(n);
+            m_keys[i] = key(i);
+        m_order.resize(n);
         if (n < ManyFrom || m_slots.empty()) {
             for (std::size_t i = 0; i < n; ++i)
-                order[i] = static_cast<std::uint32_t>(i);
-            return order;
+                m_order[i] = static_cast<std::uint32_t>(i);
+            return;
         }
         const unsigned bits = 64 - m_shift;
         const unsigned groupBits = std::min(bits, GroupBits);
         const unsigned drop = bits - groupBits;
-        std::vector<std::uint32_t> start((std::size_t{1} << groupBits) + 1, 0);
-        std::vector<std::uint32_t> group(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            group[i] = static_cast<std::uint32_t>(home(keys[i]) >> drop);
-            ++start[group[i] + 1];
-        }
-        for (std::size_t g = 1; g < start.size(); ++g)
+        std::uint32_t start[(std::size_t{1} << GroupBits) + 1] = {};
+        for (std::size_t i = 0; i < n; ++i)
+            ++start[(home(m_keys[i]) >> drop) + 1];
+        for (std::size_t g = 1; g <= (std::size_t{1} << groupBits); ++g)
             start[g] += start[g - 1];
         for (std::size_t i = 0; i < n; ++i)
-            order[start[group[i]]++] = static_cast<std::uint32_t>(i);
-        return order;
+            m_order[start[home(m_keys[i]) >> drop]++] = static_cast<std::uint32_t>(i);
     }
 
     std::size_t mask() const { return m_slots.size() - 1; }
@@ -181,6 +176,10 @@ private:
     }
 
     std::vector<Slot> m_slots;
+    // The batches' keys and their order, kept from one batch to the next: a large fill would
+    // otherwise take fresh pages, and their faults, each time.
+    std::vector<const void*> m_keys;
+    std::vector<std::uint32_t> m_order;
     unsigned m_shift = 64;
     std::size_t m_size = 0;
 };

@@ -237,10 +237,10 @@ void SignalTree::enrollMany(const std::vector<TreeItem*>& items, const std::vect
         items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&, bool) {});
     // The labels come with the items: reading them from the items again would miss the cache at
     // each item of a large fill.
-    std::vector<TreeItem*> labelled;
-    std::vector<const SignalLabel*> keys;
-    labelled.reserve(items.size());
-    keys.reserve(items.size());
+    auto& labelled = m_labelled;
+    auto& keys = m_labelKeys;
+    labelled.clear();
+    keys.clear();
     for (std::size_t i = 0; i < items.size(); ++i)
         if (labels[i]) {
             labelled.push_back(items[i]);
@@ -265,8 +265,10 @@ void SignalTree::collect(TreeItem* item, std::vector<TreeItem*>& items, std::vec
 void SignalTree::forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
     m_live.updateMany(
         items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&) { return true; });
-    std::vector<const TreeItem*> labelled;
-    std::vector<const SignalLabel*> keys;
+    auto& labelled = m_labelled;
+    auto& keys = m_labelKeys;
+    labelled.clear();
+    keys.clear();
     for (std::size_t i = 0; i < items.size(); ++i)
         if (labels[i]) {
             labelled.push_back(items[i]);
@@ -330,10 +332,10 @@ void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& label
     // The members and plain signals wait for one batched enrolment; only bus items, which the
     // members after them look up, enter the lookups at once. Members come bus by bus, so the
     // item of the last bus answers nearly every lookup.
-    std::vector<TreeItem*> pending;
-    std::vector<SignalLabel*> pendingLabels;
-    pending.reserve(labels.size());
-    pendingLabels.reserve(labels.size());
+    auto& pending = m_batchItems;
+    auto& pendingLabels = m_batchLabels;
+    pending.clear();
+    pendingLabels.clear();
     const SignalLabel* lastBus = nullptr;
     TreeItem* lastBusItem = nullptr;
     auto makeItem = [&](TreeItem* parent, SignalLabel* label) {
@@ -408,8 +410,10 @@ int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
     }
     // The removed items leave the lookups in one batch, as a fill enters them (the pointers are
     // only keys there, so the items may be gone by then).
-    std::vector<TreeItem*> gone;
-    std::vector<SignalLabel*> goneLabels;
+    auto& gone = m_batchItems;
+    auto& goneLabels = m_batchLabels;
+    gone.clear();
+    goneLabels.clear();
     for (auto* list : lists) {
         auto keep = list->begin();
         for (auto it = list->begin(); it != list->end(); ++it) {

@@ -284,6 +284,13 @@ private:
     PointerTable<bool> m_live;
     mutable PointerTable<LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;
+    // The items of a batch entering or leaving the lookups, with their labels, and those of them
+    // that carry one; kept from one batch to the next, so that a large fill does not take fresh
+    // pages each time.
+    std::vector<TreeItem*> m_batchItems;
+    std::vector<SignalLabel*> m_batchLabels;
+    std::vector<TreeItem*> m_labelled;
+    std::vector<const SignalLabel*> m_labelKeys;
     int m_paneRow = 0;
     int m_tab = 0;
     int m_vPos = 0;
