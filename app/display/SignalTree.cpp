@@ -232,25 +232,27 @@ void SignalTree::enroll(TreeItem* item) {
     }
 }
 
+void SignalTree::keepLabelled(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
+    // The labels come with the items: reading them from the items again would miss the cache at
+    // each item of a large batch.
+    m_labelled.clear();
+    m_labelKeys.clear();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (labels[i]) {
+            m_labelled.push_back(items[i]);
+            m_labelKeys.push_back(labels[i]);
+        }
+}
+
 void SignalTree::enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
     m_live.insertMany(
         items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&, bool) {});
-    // The labels come with the items: reading them from the items again would miss the cache at
-    // each item of a large fill.
-    auto& labelled = m_labelled;
-    auto& keys = m_labelKeys;
-    labelled.clear();
-    keys.clear();
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (labels[i]) {
-            labelled.push_back(items[i]);
-            keys.push_back(labels[i]);
-        }
+    keepLabelled(items, labels);
     m_byLabel.insertMany(
-        keys.size(), [&](std::size_t i) { return keys[i]; },
+        m_labelKeys.size(), [&](std::size_t i) { return m_labelKeys[i]; },
         [&](std::size_t i, LabelItems& entry, bool) {
             if (!entry.item)
-                entry.item = labelled[i];
+                entry.item = m_labelled[i];
             ++entry.count;
         });
 }
@@ -265,23 +267,16 @@ void SignalTree::collect(TreeItem* item, std::vector<TreeItem*>& items, std::vec
 void SignalTree::forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
     m_live.updateMany(
         items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&) { return true; });
-    auto& labelled = m_labelled;
-    auto& keys = m_labelKeys;
-    labelled.clear();
-    keys.clear();
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (labels[i]) {
-            labelled.push_back(items[i]);
-            keys.push_back(labels[i]);
-        }
-    m_byLabel.updateMany(keys.size(), [&](std::size_t i) { return keys[i]; },
-                         [&](std::size_t i, LabelItems& entry) {
-                             if (--entry.count <= 0)
-                                 return true;
-                             if (entry.item == labelled[i])
-                                 entry.item = nullptr; // found again when asked, as forget leaves it
-                             return false;
-                         });
+    keepLabelled(items, labels);
+    m_byLabel.updateMany(
+        m_labelKeys.size(), [&](std::size_t i) { return m_labelKeys[i]; },
+        [&](std::size_t i, LabelItems& entry) {
+            if (--entry.count <= 0)
+                return true;
+            if (entry.item == m_labelled[i])
+                entry.item = nullptr; // found again when asked, as forget leaves it
+            return false;
+        });
 }
 
 void SignalTree::forget(TreeItem* item) {

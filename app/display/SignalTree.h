@@ -272,6 +272,8 @@ private:
     static void collect(TreeItem* item, std::vector<TreeItem*>& items, std::vector<SignalLabel*>& labels);
     // Forgets items[i], which carries labels[i], for every i, as forget() one after another would.
     void forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
+    // Fills m_labelled and m_labelKeys with the items that carry a label and their labels.
+    void keepLabelled(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
     // Whether the item can be moved under `parent` (null: the top level).
     bool canMoveUnder(const TreeItem* item, const TreeItem* parent) const;
 
