@@ -338,7 +338,8 @@ void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& label
         setChecked(item, false);
         return item;
     };
-    for (SignalLabel* label : labels) {
+    for (std::size_t at = 0; at < labels.size(); ++at) {
+        SignalLabel* label = labels[at];
         if (!label || label->IsBus)
             continue;
         TreeItem* parent = nullptr;
@@ -357,6 +358,13 @@ void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& label
                 if (!parent) {
                     parent = makeItem(nullptr, bus);
                     enroll(parent);
+                    // Room for the members that follow, so that a wide bus does not grow its list
+                    // step by step (a bus of another device gets an item per member: no room).
+                    std::size_t members = 1;
+                    while (bus->DeviceIndex == device && at + members < labels.size() && labels[at + members] &&
+                           labels[at + members]->pBus == bus)
+                        ++members;
+                    parent->children.reserve(members);
                 }
                 // A bus of another device is never found: each of its members makes its own.
                 if (bus->DeviceIndex == device) {
