@@ -147,21 +147,7 @@ TreeItem* CInstrumentTreeCtrl::InsertItemRaw(TreeItem* parent, const std::string
 }
 
 void CInstrumentTreeCtrl::InsertDeviceItems(int device, const std::vector<SignalLabel*>& labels) {
-    m_tree.reserve(labels.size());
-    for (SignalLabel* label : labels) {
-        if (!label || label->IsBus)
-            continue; // a bus enters the tree as the parent of its members
-        TreeItem* parent = nullptr;
-        if (label->IsBusMember && label->pBus) {
-            SignalLabel* bus = label->pBus;
-            parent = m_tree.findSignalItem(device, bus);
-            if (!parent) {
-                parent = m_tree.insertItem(nullptr, bus->Name, bus, bus->ImageIndex, bus->ImageIndex);
-                m_tree.setChecked(parent, false);
-            }
-        }
-        m_tree.setChecked(m_tree.insertItem(parent, label->Name, label, label->ImageIndex, label->ImageIndex), false);
-    }
+    m_tree.insertLabels(device, labels);
 }
 
 bool CInstrumentTreeCtrl::DeleteItem(TreeItem* item) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -48,6 +49,34 @@ public:
         }
     }
 
+    // Makes the entries of key(0) ... key(n - 1) (none null) as insert() would one after another,
+    // and calls visit(i, value, made) for each. A fill of many thousand keys would miss the cache at
+    // nearly every key, the hash scattering them over the whole array: here the keys are entered
+    // in the order of their home slots (groupOrder), so the slots are written in ascending
+    // order. Equal keys are entered in their order, and only the first of them is made.
+    template <typename KeyOf, typename Visit> void insertMany(std::size_t n, KeyOf key, Visit visit) {
+        if (n == 0)
+            return;
+        reserve(m_size + n);
+        groupOrder(n, key);
+        for (const std::uint32_t i : m_order) {
+            const auto [value, made] = insert(m_keys[i]);
+            visit(i, *value, made);
+        }
+    }
+
+    // Calls visit(i, value) for the entry of each key(i) that is in the table, and erases the
+    // entry when visit returns true; as many find() and erase() one after another would, equal keys
+    // in their order, but in the order of the home slots, as insertMany.
+    template <typename KeyOf, typename Visit> void updateMany(std::size_t n, KeyOf key, Visit visit) {
+        groupOrder(n, key);
+        for (const std::uint32_t i : m_order) {
+            Value* value = find(m_keys[i]);
+            if (value && visit(static_cast<std::size_t>(i), *value))
+                erase(m_keys[i]);
+        }
+    }
+
     bool erase(const void* key) {
         if (!key || m_slots.empty())
             return false;
@@ -85,10 +114,44 @@ public:
     }
 
 private:
+    // Below this many keys insertMany and updateMany take them in their order: the grouping would cost more
+    // than it saves.
+    static constexpr std::size_t ManyFrom = 256;
+    // Groups of at most 2^12: the counts stay in the first-level cache, and a group's slots span a
+    // few cache lines.
+    static constexpr unsigned GroupBits = 12;
+
     struct Slot {
         const void* key = nullptr;
         Value value{};
     };
+
+    // Fills m_order with the indices 0 ... n - 1 of the keys, ordered by the leading bits of the
+    // keys' home slots (a stable counting pass, so equal keys keep their order), and m_keys with
+    // key(i) at i. Below ManyFrom keys, or in an empty table, the keys' own order.
+    template <typename KeyOf> void groupOrder(std::size_t n, KeyOf key) {
+        // The keys are read once, in their order: key(i) may follow a pointer that the grouped
+        // order would miss the cache on.
+        m_keys.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            m_keys[i] = key(i);
+        m_order.resize(n);
+        if (n < ManyFrom || m_slots.empty()) {
+            for (std::size_t i = 0; i < n; ++i)
+                m_order[i] = static_cast<std::uint32_t>(i);
+            return;
+        }
+        const unsigned bits = 64 - m_shift;
+        const unsigned groupBits = std::min(bits, GroupBits);
+        const unsigned drop = bits - groupBits;
+        std::uint32_t start[(std::size_t{1} << GroupBits) + 1] = {};
+        for (std::size_t i = 0; i < n; ++i)
+            ++start[(home(m_keys[i]) >> drop) + 1];
+        for (std::size_t g = 1; g <= (std::size_t{1} << groupBits); ++g)
+            start[g] += start[g - 1];
+        for (std::size_t i = 0; i < n; ++i)
+            m_order[start[home(m_keys[i]) >> drop]++] = static_cast<std::uint32_t>(i);
+    }
 
     std::size_t mask() const { return m_slots.size() - 1; }
     std::size_t home(const void* key) const {
@@ -113,6 +176,10 @@ private:
     }
 
     std::vector<Slot> m_slots;
+    // The batches' keys and their order, kept from one batch to the next: a large fill would
+    // otherwise take fresh pages, and their faults, each time.
+    std::vector<const void*> m_keys;
+    std::vector<std::uint32_t> m_order;
     unsigned m_shift = 64;
     std::size_t m_size = 0;
 };

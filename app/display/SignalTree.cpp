@@ -232,6 +232,53 @@ void SignalTree::enroll(TreeItem* item) {
     }
 }
 
+void SignalTree::keepLabelled(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
+    // The labels come with the items: reading them from the items again would miss the cache at
+    // each item of a large batch.
+    m_labelled.clear();
+    m_labelKeys.clear();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (labels[i]) {
+            m_labelled.push_back(items[i]);
+            m_labelKeys.push_back(labels[i]);
+        }
+}
+
+void SignalTree::enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
+    m_live.insertMany(
+        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&, bool) {});
+    keepLabelled(items, labels);
+    m_byLabel.insertMany(
+        m_labelKeys.size(), [&](std::size_t i) { return m_labelKeys[i]; },
+        [&](std::size_t i, LabelItems& entry, bool) {
+            if (!entry.item)
+                entry.item = m_labelled[i];
+            ++entry.count;
+        });
+}
+
+void SignalTree::collect(TreeItem* item, std::vector<TreeItem*>& items, std::vector<SignalLabel*>& labels) {
+    items.push_back(item);
+    labels.push_back(item->label);
+    for (auto& child : item->children)
+        collect(child.get(), items, labels);
+}
+
+void SignalTree::forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
+    m_live.updateMany(
+        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&) { return true; });
+    keepLabelled(items, labels);
+    m_byLabel.updateMany(
+        m_labelKeys.size(), [&](std::size_t i) { return m_labelKeys[i]; },
+        [&](std::size_t i, LabelItems& entry) {
+            if (--entry.count <= 0)
+                return true;
+            if (entry.item == m_labelled[i])
+                entry.item = nullptr; // found again when asked, as forget leaves it
+            return false;
+        });
+}
+
 void SignalTree::forget(TreeItem* item) {
     m_live.erase(item);
     if (item->label) {
@@ -247,6 +294,13 @@ void SignalTree::forget(TreeItem* item) {
 
 TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
                                  int selectedImage, bool atFront) {
+    TreeItem* item = attach(parent, text, label, image, selectedImage, atFront);
+    enroll(item);
+    return item;
+}
+
+TreeItem* SignalTree::attach(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
+                             int selectedImage, bool atFront) {
     std::unique_ptr<TreeItem> item(new TreeItem); // its members' own initial values, no zeroing first
     item->text = text;
     item->label = label;
@@ -265,8 +319,64 @@ TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, Sign
         raw->place = list.size();
         list.push_back(std::move(item));
     }
-    enroll(raw);
     return raw;
+}
+
+void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& labels) {
+    reserve(labels.size());
+    // The members and plain signals wait for one batched enrolment; only bus items, which the
+    // members after them look up, enter the lookups at once. Members come bus by bus, so the
+    // item of the last bus answers nearly every lookup.
+    auto& pending = m_batchItems;
+    auto& pendingLabels = m_batchLabels;
+    pending.clear();
+    pendingLabels.clear();
+    const SignalLabel* lastBus = nullptr;
+    TreeItem* lastBusItem = nullptr;
+    auto makeItem = [&](TreeItem* parent, SignalLabel* label) {
+        TreeItem* item = attach(parent, label->Name, label, label->ImageIndex, label->ImageIndex, false);
+        setChecked(item, false);
+        return item;
+    };
+    for (std::size_t at = 0; at < labels.size(); ++at) {
+        SignalLabel* label = labels[at];
+        if (!label || label->IsBus)
+            continue;
+        TreeItem* parent = nullptr;
+        if (label->IsBusMember && label->pBus) {
+            SignalLabel* bus = label->pBus;
+            if (bus == lastBus) {
+                parent = lastBusItem;
+            } else {
+                if (!bus->IsBus && !pending.empty()) {
+                    // A plain label that is also a bus: items waiting may carry it.
+                    enrollMany(pending, pendingLabels);
+                    pending.clear();
+                    pendingLabels.clear();
+                }
+                parent = findSignalItem(device, bus);
+                if (!parent) {
+                    parent = makeItem(nullptr, bus);
+                    enroll(parent);
+                    // Room for the members that follow, so that a wide bus does not grow its list
+                    // step by step (a bus of another device gets an item per member: no room).
+                    std::size_t members = 1;
+                    while (bus->DeviceIndex == device && at + members < labels.size() && labels[at + members] &&
+                           labels[at + members]->pBus == bus)
+                        ++members;
+                    parent->children.reserve(members);
+                }
+                // A bus of another device is never found: each of its members makes its own.
+                if (bus->DeviceIndex == device) {
+                    lastBus = bus;
+                    lastBusItem = parent;
+                }
+            }
+        }
+        pending.push_back(makeItem(parent, label));
+        pendingLabels.push_back(label);
+    }
+    enrollMany(pending, pendingLabels);
 }
 
 bool SignalTree::deleteItem(TreeItem* item) {
@@ -301,11 +411,17 @@ int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
         if (seen.insert(&list).second)
             lists.push_back(&list);
     }
+    // The removed items leave the lookups in one batch, as a fill enters them (the pointers are
+    // only keys there, so the items may be gone by then).
+    auto& gone = m_batchItems;
+    auto& goneLabels = m_batchLabels;
+    gone.clear();
+    goneLabels.clear();
     for (auto* list : lists) {
         auto keep = list->begin();
         for (auto it = list->begin(); it != list->end(); ++it) {
             if (doomed.count(it->get())) {
-                forget(it->get());
+                collect(it->get(), gone, goneLabels);
                 ++removed;
             } else {
                 if (keep != it)
@@ -316,6 +432,7 @@ int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
         list->erase(keep, list->end());
         renumber(*list);
     }
+    forgetMany(gone, goneLabels);
     return removed;
 }
 

@@ -99,6 +99,12 @@ public:
     // starts with an empty rectangle.
     TreeItem* insertItem(TreeItem* parent, const std::string& text, SignalLabel* label, int image, int selectedImage,
                          bool atFront = false);
+    // The items of a device's labels, each at the end of its list and unchecked: a bus member
+    // under the item of its bus (found as findSignalItem finds it; made at the top level, from the
+    // bus label, when there is none), any other label at the top level; bus labels themselves
+    // enter only as the parents of their members. The same items as inserting them one by one,
+    // but the members and plain signals enter the lookups in one batch at the end.
+    void insertLabels(int device, const std::vector<SignalLabel*>& labels);
     // Removes the item with its children; false when it is not in the tree.
     bool deleteItem(TreeItem* item);
     // Removes every listed item that is in the tree, with its children, in one pass over each
@@ -255,8 +261,19 @@ private:
     const std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item) const;
     // The item's place in its sibling list, numbering the list again when it was reordered.
     std::size_t placeOf(const TreeItem* item) const;
+    // insertItem without entering the lookups.
+    TreeItem* attach(TreeItem* parent, const std::string& text, SignalLabel* label, int image, int selectedImage,
+                     bool atFront);
     void enroll(TreeItem* item);
+    // Enrols items[i], which carries labels[i], for every i, as enroll() one after another would.
+    void enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
     void forget(TreeItem* item); // the item and its children
+    // The item and its children, depth first, with their labels.
+    static void collect(TreeItem* item, std::vector<TreeItem*>& items, std::vector<SignalLabel*>& labels);
+    // Forgets items[i], which carries labels[i], for every i, as forget() one after another would.
+    void forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
+    // Fills m_labelled and m_labelKeys with the items that carry a label and their labels.
+    void keepLabelled(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
     // Whether the item can be moved under `parent` (null: the top level).
     bool canMoveUnder(const TreeItem* item, const TreeItem* parent) const;
 
@@ -269,6 +286,13 @@ private:
     PointerTable<bool> m_live;
     mutable PointerTable<LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;
+    // The items of a batch entering or leaving the lookups, with their labels, and those of them
+    // that carry one; kept from one batch to the next, so that a large fill does not take fresh
+    // pages each time.
+    std::vector<TreeItem*> m_batchItems;
+    std::vector<SignalLabel*> m_batchLabels;
+    std::vector<TreeItem*> m_labelled;
+    std::vector<const SignalLabel*> m_labelKeys;
     int m_paneRow = 0;
     int m_tab = 0;
     int m_vPos = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <unordered_map>
@@ -358,5 +359,271 @@ TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
         for (const TreeItem* g : gone)
             ASSERT_TRUE(std::find(expected.begin(), expected.end(), g) != expected.end() || !tree.contains(g))
                 << "step " << step;
+    }
+}
+
+// Many keys entered at once keep what a standard map keeps when they are entered one by one: into
+// an empty table and into one already holding entries, with keys repeated in the batch and keys
+// already present; each key is reported made only at its first entry, and the entries stay found,
+// changed and erasable afterwards, and many of them changed and erased at once. Batches below and
+// above the size where the keys are grouped.
+TEST(PointerTableRule, ManyKeysAtOnceKeepWhatOneByOneKeeps) {
+    std::vector<long long> objects(50000);
+    std::mt19937 random(5);
+    for (const std::size_t batch : {0u, 7u, 255u, 256u, 3000u, 40000u})
+        for (const std::size_t before : {0u, 1000u}) {
+            PointerTable<int> table;
+            std::unordered_map<const void*, int> reference;
+            const std::size_t range = batch + before + 10;
+            auto any = [&]() -> const void* { return &objects[random() % range]; };
+            for (std::size_t i = 0; i < before; ++i) {
+                const void* k = any();
+                *table.insert(k).first = -1;
+                reference[k] = -1;
+            }
+            std::vector<const void*> keys(batch);
+            for (auto& k : keys)
+                k = any();
+            std::vector<int> visits(batch, 0);
+            std::unordered_map<const void*, int> madeBy;
+            table.insertMany(
+                batch, [&](std::size_t i) { return keys[i]; },
+                [&](std::size_t i, int& value, bool made) {
+                    ++visits[i];
+                    if (made)
+                        madeBy[keys[i]] = static_cast<int>(i);
+                    if (value <= 0)
+                        value = static_cast<int>(i) + 1; // the first of equal keys to be visited
+                });
+            std::size_t fresh = 0;
+            for (std::size_t i = 0; i < batch; ++i) {
+                ASSERT_EQ(visits[i], 1) << batch << " key " << i;
+                const auto [at, made] = reference.emplace(keys[i], static_cast<int>(i) + 1);
+                if (made) {
+                    ++fresh;
+                    ASSERT_EQ(madeBy.count(keys[i]), 1u) << batch << " key " << i;
+                    ASSERT_EQ(madeBy[keys[i]], static_cast<int>(i)) << batch << " key " << i;
+                }
+                if (at->second == -1)
+                    at->second = static_cast<int>(i) + 1;
+            }
+            ASSERT_EQ(madeBy.size(), fresh) << batch; // none of the keys there before
+            ASSERT_EQ(table.size(), reference.size()) << batch;
+            for (std::size_t i = 0; i < range; i += 3)
+                if (random() % 2)
+                    ASSERT_EQ(table.erase(&objects[i]), reference.erase(&objects[i]) == 1) << batch;
+            ASSERT_EQ(table.size(), reference.size()) << batch;
+            // Many keys updated at once, present or not, some repeated: each present one is seen with
+            // its value at that moment; odd values are erased, even ones counted down.
+            std::vector<const void*> touched(batch + before / 2);
+            for (auto& k : touched)
+                k = any();
+            const int absent = std::numeric_limits<int>::min();
+            std::vector<int> seen(touched.size(), absent);
+            table.updateMany(
+                touched.size(), [&](std::size_t i) { return touched[i]; },
+                [&](std::size_t i, int& value) {
+                    seen[i] = value;
+                    if (value % 2)
+                        return true;
+                    value -= 2;
+                    return false;
+                });
+            for (std::size_t i = 0; i < touched.size(); ++i) {
+                const auto at = reference.find(touched[i]);
+                ASSERT_EQ(seen[i], at == reference.end() ? absent : at->second) << batch << " touched " << i;
+                if (at != reference.end() && at->second % 2)
+                    reference.erase(at);
+                else if (at != reference.end())
+                    at->second -= 2;
+            }
+            ASSERT_EQ(table.size(), reference.size()) << batch;
+            for (std::size_t i = 0; i < range; ++i) {
+                const auto at = reference.find(&objects[i]);
+                const int* value = table.find(&objects[i]);
+                ASSERT_EQ(value != nullptr, at != reference.end()) << batch << " object " << i;
+                if (value)
+                    ASSERT_EQ(*value, at->second) << batch << " object " << i;
+            }
+        }
+}
+
+namespace {
+
+// The labels of a device's fill, in the order of a device's label list, with the cases a fill meets:
+// buses whose members come together or interleaved with others, bus labels listed among their
+// members, plain signals, the same label listed twice, null entries, a member of a bus of another
+// device, a plain label that members name as their bus (listed before and after them), and a bus
+// that already had an item before the fill.
+struct FillLabels {
+    std::vector<std::unique_ptr<SignalLabel>> owned;
+    std::vector<SignalLabel*> list;
+    SignalLabel* earlierBus = nullptr;
+
+    SignalLabel* make(int device, const std::string& name, int isBus = 0, SignalLabel* bus = nullptr) {
+        owned.push_back(std::make_unique<SignalLabel>());
+        SignalLabel* l = owned.back().get();
+        l->DeviceIndex = device;
+        l->Name = name;
+        l->IsBus = isBus;
+        l->ImageIndex = isBus ? 4 : 1;
+        l->Selected = 1; // a fill unchecks
+        if (bus) {
+            l->IsBusMember = 1;
+            l->pBus = bus;
+        }
+        if (isBus)
+            l->pBus = l;
+        return l;
+    }
+
+    FillLabels(int buses, int width, std::mt19937& random) {
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        std::vector<SignalLabel*> busLabels;
+        for (int b = 0; b < buses; ++b) {
+            SignalLabel* bus = make(0, "bus" + std::to_string(b), 1);
+            busLabels.push_back(bus);
+            if (pick(3) == 0)
+                list.push_back(bus);
+            for (int m = 0; m < width; ++m)
+                list.push_back(make(0, "bus" + std::to_string(b) + "[" + std::to_string(m) + "]", 0, bus));
+            if (pick(4) == 0)
+                list.push_back(make(0, "plain" + std::to_string(b)));
+        }
+        // Members of buses met before, between the others.
+        for (int i = 0; i < buses; ++i) {
+            SignalLabel* bus = busLabels[static_cast<std::size_t>(pick(buses))];
+            list.insert(list.begin() + pick(static_cast<int>(list.size())), make(0, "late", 0, bus));
+        }
+        // The same label twice, a null entry.
+        for (int i = 0; i < buses / 2 + 1; ++i)
+            list.insert(list.begin() + pick(static_cast<int>(list.size())),
+                        list[static_cast<std::size_t>(pick(static_cast<int>(list.size())))]);
+        list.insert(list.begin() + pick(static_cast<int>(list.size())), nullptr);
+        // A bus of another device: never found, so each member makes an item of it.
+        SignalLabel* foreign = make(1, "foreign", 1);
+        list.push_back(make(0, "f0", 0, foreign));
+        list.push_back(make(0, "f1", 0, foreign));
+        // A plain label listed before and after members that name it as their bus.
+        SignalLabel* plainBus = make(0, "plainBus");
+        list.push_back(plainBus);
+        list.push_back(make(0, "p0", 0, plainBus));
+        list.push_back(make(0, "p1", 0, plainBus));
+        list.push_back(plainBus);
+        // A bus whose item the tree had before the fill.
+        earlierBus = make(0, "earlier", 1);
+        list.push_back(make(0, "e0", 0, earlierBus));
+    }
+};
+
+// The fill as a caller would write it with the tree's one-by-one calls.
+void fillOneByOne(SignalTree& tree, int device, const std::vector<SignalLabel*>& labels) {
+    for (SignalLabel* label : labels) {
+        if (!label || label->IsBus)
+            continue;
+        TreeItem* parent = nullptr;
+        if (label->IsBusMember && label->pBus) {
+            parent = tree.findSignalItem(device, label->pBus);
+            if (!parent) {
+                parent = tree.insertItem(nullptr, label->pBus->Name, label->pBus, label->pBus->ImageIndex,
+                                         label->pBus->ImageIndex);
+                tree.setChecked(parent, false);
+            }
+        }
+        tree.setChecked(tree.insertItem(parent, label->Name, label, label->ImageIndex, label->ImageIndex), false);
+    }
+}
+
+// The two trees have the same items in the same places, and every label finds the item in the same
+// place (or none in both).
+void expectSameTrees(const SignalTree& a, const SignalTree& b, const FillLabels& labels, const char* when) {
+    std::vector<TreeItem*> itemsA, itemsB;
+    referenceWalk(a.topLevel(), itemsA);
+    referenceWalk(b.topLevel(), itemsB);
+    ASSERT_EQ(itemsA.size(), itemsB.size()) << when;
+    ASSERT_EQ(a.itemCount(), static_cast<int>(itemsA.size())) << when;
+    ASSERT_EQ(b.itemCount(), static_cast<int>(itemsB.size())) << when;
+    std::unordered_map<const TreeItem*, std::size_t> placeA;
+    std::unordered_map<const TreeItem*, std::size_t> placeB;
+    for (std::size_t i = 0; i < itemsA.size(); ++i) {
+        placeA[itemsA[i]] = i;
+        placeB[itemsB[i]] = i;
+    }
+    for (std::size_t i = 0; i < itemsA.size(); ++i) {
+        const TreeItem& x = *itemsA[i];
+        const TreeItem& y = *itemsB[i];
+        ASSERT_TRUE(a.contains(&x)) << when << " item " << i;
+        ASSERT_EQ(x.text, y.text) << when << " item " << i;
+        ASSERT_EQ(x.label, y.label) << when << " item " << i;
+        ASSERT_EQ(x.device, y.device) << when << " item " << i;
+        ASSERT_EQ(x.image, y.image) << when << " item " << i;
+        ASSERT_EQ(x.selectedImage, y.selectedImage) << when << " item " << i;
+        ASSERT_EQ(x.checked, y.checked) << when << " item " << i;
+        ASSERT_EQ(x.parent ? placeA.at(x.parent) : itemsA.size(), y.parent ? placeB.at(y.parent) : itemsB.size())
+            << when << " item " << i;
+        ASSERT_EQ(x.record.left, y.record.left) << when << " item " << i;
+        ASSERT_EQ(x.record.right, y.record.right) << when << " item " << i;
+    }
+    for (const auto& owned : labels.owned)
+        for (const int device : {0, 1}) {
+            const TreeItem* x = a.findSignalItem(device, owned.get());
+            const TreeItem* y = b.findSignalItem(device, owned.get());
+            ASSERT_EQ(x != nullptr, y != nullptr) << when << " " << owned->Name;
+            if (x)
+                ASSERT_EQ(placeA.at(x), placeB.at(y)) << when << " " << owned->Name;
+        }
+}
+
+} // namespace
+
+// A device's fill enters the same items, in the same places and unchecked, as the one-by-one
+// inserts, and the lookups answer alike right after it and after deletions that take the first of
+// a label's items, all of them, and whole buses (many at once against one by one), and after a
+// second fill into the same tree. Fills
+// small and large (the large ones enter the lookups grouped).
+TEST_F(Tree, AFillIsTheSameAsInsertingItemByItem) {
+    for (const auto& [buses, width] : {std::pair{3, 2}, std::pair{40, 8}, std::pair{300, 33}}) {
+        std::mt19937 random(static_cast<unsigned>(buses));
+        FillLabels labels(buses, width, random);
+        SignalTree filled, reference;
+        for (SignalTree* t : {&filled, &reference}) {
+            TreeItem* earlier = t->insertItem(nullptr, "earlier", labels.earlierBus, 4, 4);
+            t->setChecked(earlier, true);
+        }
+        filled.insertLabels(0, labels.list);
+        for (const SignalLabel* l : labels.list)
+            if (l && !l->IsBus) {
+                ASSERT_EQ(l->Selected, 0) << l->Name;
+                if (l->pBus)
+                    ASSERT_EQ(l->pBus->Selected, l->pBus == labels.earlierBus ? 1 : 0) << l->pBus->Name;
+            }
+        fillOneByOne(reference, 0, labels.list);
+        expectSameTrees(filled, reference, labels, "after the fill");
+
+        // Deletions at the same places in both: single items, then a batch with whole buses.
+        for (int round = 0; round < 4; ++round) {
+            std::vector<TreeItem*> itemsA, itemsB;
+            referenceWalk(filled.topLevel(), itemsA);
+            referenceWalk(reference.topLevel(), itemsB);
+            std::vector<TreeItem*> doomedA, doomedB;
+            for (int i = 0; i < 1 + static_cast<int>(itemsA.size()) / 10; ++i) {
+                const std::size_t at = random() % itemsA.size();
+                doomedA.push_back(itemsA[at]);
+                doomedB.push_back(itemsB[at]);
+            }
+            if (round % 2 == 0) {
+                ASSERT_EQ(filled.deleteItem(doomedA.front()), reference.deleteItem(doomedB.front()));
+            } else {
+                // Many at once against one by one (an item inside one deleted before is gone
+                // already).
+                filled.deleteItems(doomedA);
+                for (TreeItem* item : doomedB)
+                    reference.deleteItem(item);
+            }
+            expectSameTrees(filled, reference, labels, "after deletions");
+        }
+        filled.insertLabels(0, labels.list);
+        fillOneByOne(reference, 0, labels.list);
+        expectSameTrees(filled, reference, labels, "after a second fill");
     }
 }
