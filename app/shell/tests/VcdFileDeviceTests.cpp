@@ -92,6 +92,14 @@ protected:
             n += item->device == device ? 1 : 0;
         return n;
     }
+    // The program started with no instrument attached, its start's report of none found put away.
+    CMainFrame* startWithoutInstruments(CY_WriterApp& app) {
+        if (!start(app, "none") || !app.GetMainFrame())
+            return nullptr;
+        settle();
+        boxes.boxes.clear();
+        return app.GetMainFrame();
+    }
     // Answers File > Open with the path.
     static void openThroughMenu(CY_WriterApp& app, const QString& path) {
         app.chooseFileToOpen = [path](const QString&) { return path; };
@@ -338,11 +346,8 @@ TEST_F(VcdFileDevice, FileOpenAddsFileDevicesBesideTheListedInstrument) {
 TEST_F(VcdFileDevice, FileOpenKeepsTheWaitCursorUntilTheTreesAreFilled) {
     const QString path = writeFile(QStringLiteral("trace.vcd"), clockAndCounterVcd());
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "none"));
-    CMainFrame* frame = app.GetMainFrame();
+    CMainFrame* frame = startWithoutInstruments(app);
     ASSERT_NE(frame, nullptr);
-    settle();
-    boxes.boxes.clear(); // no instrument was found at the start
     std::vector<bool> waitingWhenFilled;
     QObject::connect(frame->GetTreeBar(), &CInstrumentTreeBar::treesFilled, frame, [&](int) {
         const QCursor* cursor = QApplication::overrideCursor();
@@ -375,11 +380,8 @@ TEST_F(VcdFileDevice, FileOpenDrawsTheFileOnceWithThePanesBarAlreadyInPlace) {
     }
     const QString path = writeFile(QStringLiteral("rows.vcd"), text);
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "none"));
-    CMainFrame* frame = app.GetMainFrame();
+    CMainFrame* frame = startWithoutInstruments(app);
     ASSERT_NE(frame, nullptr);
-    settle();
-    boxes.boxes.clear(); // no instrument was found at the start
     CY_WriterView* pane = frame->pane(0, 0);
     CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
     ASSERT_NE(pane, nullptr);
