@@ -79,7 +79,8 @@ public:
     int languageIndex() const { return m_languageIndex; }
 
     // LoadKivaroLanguageInstResource: the device manager's own bundle in the current language,
-    // loaded again at each call; null when it cannot be loaded.
+    // shared with every other load of it while its files stay as they were; null when it cannot be
+    // loaded.
     std::shared_ptr<const corvanta::LanguageBundle> loadLanguageBundle() const;
     // A string of the device manager's bundle, or `fallback` when the bundle or the string is missing.
     std::string kivaroString(unsigned int id, const std::string& fallback) const;

@@ -7,10 +7,13 @@
 #include <QImageReader>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace corvanta {
@@ -179,6 +182,57 @@ void loadImages(LanguageBundle::Impl& impl, const fs::path& folder)
     }
 }
 
+// What a loaded bundle was read from: the bundle file and its picture folder as the file system
+// describes them. Rewriting the file, or adding, removing or renaming pictures, changes it; a
+// picture rewritten in place under the same name does not.
+struct BundleStamp {
+    struct File {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t bytes = 0;
+        timespec written{};
+        timespec changed{};
+        bool operator==(const File& o) const {
+            return device == o.device && inode == o.inode && bytes == o.bytes && written.tv_sec == o.written.tv_sec &&
+                   written.tv_nsec == o.written.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+                   changed.tv_nsec == o.changed.tv_nsec;
+        }
+    };
+    File file;
+    File images; // all zero without a picture folder
+    bool operator==(const BundleStamp&) const = default;
+};
+
+BundleStamp::File fileStamp(const fs::path& path) {
+    BundleStamp::File f;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return f;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.bytes = st.st_size;
+    f.written = st.st_mtim;
+    f.changed = st.st_ctim;
+    return f;
+}
+
+struct CachedBundle {
+    BundleStamp stamp;
+    std::shared_ptr<const LanguageBundle> bundle;
+    std::string reason;
+};
+
+std::mutex& bundleCacheMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// By bundle file path; bundles are immutable, so one loaded bundle is shared by every asker.
+std::unordered_map<std::string, CachedBundle>& bundleCache() {
+    static std::unordered_map<std::string, CachedBundle> cache;
+    return cache;
+}
+
 } // namespace
 
 LanguageBundle::LanguageBundle(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -212,6 +266,22 @@ std::shared_ptr<const LanguageBundle> LanguageBundle::loadFrom(const std::string
         return failWith("cannot read " + file.string() + ": " + ec.message());
     if (bytes > kMaxFileBytes)
         return failWith(file.string() + " is larger than 64 MiB");
+
+    // A bundle is read once per process while its file and image folder stay as they were: the
+    // device manager asks for its texts at every device it adds and every string it shows, and a
+    // load parses the whole file and decodes every picture.
+    const BundleStamp stamp{fileStamp(file), fileStamp(folder / baseName)};
+    const std::string key = file.string();
+    {
+        const std::lock_guard<std::mutex> hold(bundleCacheMutex());
+        const auto it = bundleCache().find(key);
+        if (it != bundleCache().end() && it->second.stamp == stamp) {
+            if (reason)
+                *reason = it->second.reason;
+            return it->second.bundle;
+        }
+    }
+
     std::ifstream in(file, std::ios::binary);
     std::string text(static_cast<std::size_t>(bytes), '\0');
     if (!in || !in.read(text.data(), static_cast<std::streamsize>(bytes)))
@@ -222,13 +292,16 @@ std::shared_ptr<const LanguageBundle> LanguageBundle::loadFrom(const std::string
     impl->filePath = file.string();
     parseText(*impl, text, baseName + ".txt");
     loadImages(*impl, folder / baseName);
-    if (reason) {
-        reason->clear();
-        if (impl->problemCount > 0)
-            *reason = baseName + ": " + std::to_string(impl->problemCount) +
-                      (impl->problemCount == 1 ? " problem: " : " problems, the first: ") + impl->problems.front();
-    }
-    return std::shared_ptr<const LanguageBundle>(new LanguageBundle(std::move(impl)));
+    std::string summary;
+    if (impl->problemCount > 0)
+        summary = baseName + ": " + std::to_string(impl->problemCount) +
+                  (impl->problemCount == 1 ? " problem: " : " problems, the first: ") + impl->problems.front();
+    if (reason)
+        *reason = summary;
+    std::shared_ptr<const LanguageBundle> bundle(new LanguageBundle(std::move(impl)));
+    const std::lock_guard<std::mutex> hold(bundleCacheMutex());
+    bundleCache()[key] = CachedBundle{stamp, bundle, std::move(summary)};
+    return bundle;
 }
 
 std::shared_ptr<const LanguageBundle> LanguageBundle::fromText(const std::string& name, std::string_view text)

@@ -265,6 +265,50 @@ TEST(LanguageBundle, LoadsFilesAndImagesFromAFolder) {
     EXPECT_EQ(reason, "");
 }
 
+TEST(LanguageBundle, ALoadIsSharedUntilItsFilesChange) {
+    TempDir dir;
+    const fs::path file = dir.path() / "Kivaro_ENU.txt";
+    writeFile(file, "1\tone\nbad line\n");
+    std::string reason;
+    const auto first = LanguageBundle::loadFrom(dir.str(), "Kivaro_ENU", &reason);
+    ASSERT_TRUE(first);
+    const std::string firstReason = reason;
+    EXPECT_NE(firstReason.find("1 problem"), std::string::npos) << firstReason;
+
+    // Asked again: the same bundle, and the same summary of its problems.
+    reason = "old";
+    EXPECT_EQ(LanguageBundle::loadFrom(dir.str(), "Kivaro_ENU", &reason), first);
+    EXPECT_EQ(reason, firstReason);
+
+    // The file rewritten with text of the same length, its time set back to the old one: still
+    // read again (the file's change time and identity differ).
+    const auto written = fs::last_write_time(file);
+    fs::remove(file);
+    writeFile(file, "1\tONE\nbad line\n");
+    fs::last_write_time(file, written);
+    const auto second = LanguageBundle::loadFrom(dir.str(), "Kivaro_ENU", &reason);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->loadString(1), "ONE");
+    EXPECT_EQ(first->loadString(1), "one"); // a bundle once handed out never changes
+
+    // A picture added to its folder.
+    fs::create_directories(dir.path() / "Kivaro_ENU");
+    EXPECT_FALSE(LanguageBundle::loadFrom(dir.str(), "Kivaro_ENU")->hasImage(7));
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString((dir.path() / "Kivaro_ENU/7.png").string())));
+    EXPECT_TRUE(LanguageBundle::loadFrom(dir.str(), "Kivaro_ENU")->hasImage(7));
+
+    // The same name in another folder is another bundle; a removed file loads nothing.
+    TempDir other;
+    writeFile(other.path() / "Kivaro_ENU.txt", "1\tuno\n");
+    EXPECT_EQ(LanguageBundle::loadFrom(other.str(), "Kivaro_ENU")->loadString(1), "uno");
+    fs::remove(file);
+    EXPECT_FALSE(LanguageBundle::loadFrom(dir.str(), "Kivaro_ENU", &reason));
+    EXPECT_NE(reason.find("no language bundle Kivaro_ENU"), std::string::npos) << reason;
+}
+
 TEST(LanguageBundle, MissingAndUnreadableBundlesAreNullWithAReason) {
     TempDir dir;
     std::string reason;
