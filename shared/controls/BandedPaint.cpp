@@ -65,7 +65,6 @@ bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows,
     {
         QPainter dc(&band);
         for (int top = area.top(); top <= area.bottom(); top += bandRows) {
-            const int rows = std::min(bandRows, area.bottom() + 1 - top);
             dc.save();
             dc.setCompositionMode(QPainter::CompositionMode_Source);
             dc.fillRect(band.rect(), Qt::transparent);
@@ -82,10 +81,10 @@ bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows,
             dc.setBrushOrigin(painter.brushOrigin());
             paint(dc);
             dc.restore();
-            const QImage drawn = band.copy(0, 0, band.width(), rows);
+            QImage drawn = band.copy(0, 0, band.width(), std::min(bandRows, area.bottom() + 1 - top));
             if (!opaque(drawn))
                 return false;
-            bands.push_back(drawn);
+            bands.push_back(std::move(drawn));
         }
     }
     int top = area.top();

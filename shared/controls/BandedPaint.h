@@ -26,14 +26,16 @@ constexpr int BandRows = 64;
 // their edge pixels, as Qt cuts them at the clip in floating point.
 void paintInBands(QPainter& painter, const QRect& area, int bandRows, const std::function<void()>& paint);
 
-// Paints `area` in bands as above, but draws each band into an image of its own with `paint` (in
-// the painter's logical coordinates, on a painter with the same pen, brush, font and hints) and
-// copies the images to the painter when every band is done. An image's edge bounds whatever
-// `paint` draws, also after it replaced the clip (as some styles do). The pixels are the same as
-// without bands where `paint` covers every pixel of `area` opaquely and draws nothing outside it,
-// on a raster painter at one device pixel per unit with a whole-pixel translation, full opacity
-// and source-over composition. False, with nothing painted, where that does not hold: the caller
-// then paints without bands.
+// Paints `area` in bands of at most `bandRows` rows as above, but each band into an image of its
+// own with `paint` (in the painter's logical coordinates, on a painter with the same pen, brush,
+// font and hints), and copies the images to the painter when every band is done. An image's edge
+// bounds whatever `paint` draws, also after it replaced the clip (as some styles do). The pixels
+// are the same as without bands where `paint` covers every pixel of `area` opaquely and draws
+// nothing outside it, on a raster painter at one device pixel per unit with a whole-pixel
+// translation, full opacity and source-over composition. False, with nothing painted, where that
+// does not hold: the caller then paints without bands.
+// There are no bands of columns: where a band's edge cuts the horizontal edges of an outline (a
+// rectangle drawn with a cosmetic pen), Qt's line stroker draws its corners differently.
 bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows,
                         const std::function<void(QPainter&)>& paint);
 

@@ -3,22 +3,39 @@
 #include "controls/BandedPaint.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 
 namespace corvanta {
 
+namespace {
+// Room around a bar's rectangle inside its clip: whatever the style draws beside it stays.
+constexpr int ClipMargin = 1 << 16;
+} // namespace
+
 BandedScrollBarStyle::BandedScrollBarStyle(QStyle* base) : QProxyStyle(base) {}
 
 void BandedScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                               QPainter* painter, const QWidget* widget) const {
+    if (control != CC_ScrollBar || !painter || !option) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
     // The base style may set clips of its own while it paints (the Fusion style does for the
     // groove's edge), so a clip cannot hold the bands: each is drawn into an image of its own.
     const auto paint = [&](QPainter& dc) { QProxyStyle::drawComplexControl(control, option, &dc, widget); };
-    if (control == CC_ScrollBar && painter && option && option->rect.height() > BandRows &&
-        paintOpaqueInBands(*painter, option->rect, BandRows, paint))
+    if (option->rect.height() > BandRows && paintOpaqueInBands(*painter, option->rect, BandRows, paint))
         return;
-    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    // A long horizontal bar has no tall fill, but long translucent lines: without a clip Qt's line
+    // stroker hands them to the blend one span per pixel (through the thread pool), under a
+    // rectangle clip it cuts them to the clip and blends them whole. Bands across the bar would
+    // cut its outlines, whose corners the stroker then draws differently.
+    painter->save();
+    painter->setClipRect(option->rect.adjusted(-ClipMargin, -ClipMargin, ClipMargin, ClipMargin),
+                         painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    paint(*painter);
+    painter->restore();
 }
 
 void BandedScrollBarStyle::installForApplication() {

@@ -3,9 +3,9 @@
 
 namespace corvanta {
 
-// A style that looks and behaves as its base style and paints scroll bars taller than a band in
-// bands (see BandedPaint.h): the groove, slider and arrows of a tall vertical bar are long
-// scan-line runs that would otherwise each go through the raster engine's thread pool. A bar
+// A style that looks and behaves as its base style and paints scroll bars longer than a band in
+// bands along their length (see BandedPaint.h): the groove, slider and edges of a long bar are
+// long runs of spans that would otherwise each go through the raster engine's thread pool. A bar
 // whose look does not cover it opaquely (a translucent style) is painted without bands.
 class BandedScrollBarStyle : public QProxyStyle {
     Q_OBJECT

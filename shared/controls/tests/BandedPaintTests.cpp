@@ -129,6 +129,7 @@ void drawControl(QPainter& painter, const QRect& area, bool ownClip = true) {
     painter.fillRect(area, gradient);
     painter.setPen(QColor(0, 0, 0, 60));
     painter.drawLine(area.topLeft(), area.bottomLeft());
+    painter.drawLine(area.bottomLeft(), area.bottomRight());
     if (ownClip)
         painter.setClipRect(area.adjusted(1, 0, -1, -3));
     painter.drawRect(area.adjusted(1, 0, -1, -1));
@@ -137,7 +138,7 @@ void drawControl(QPainter& painter, const QRect& area, bool ownClip = true) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(QColor(200, 40, 40, 140), 1));
     painter.setBrush(QColor(40, 40, 200, 90));
-    painter.drawRoundedRect(QRectF(area).adjusted(2.5, 20.5, -2.5, -20.5), 4, 4);
+    painter.drawRoundedRect(QRectF(area).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
     painter.restore();
 }
 
@@ -148,11 +149,13 @@ TEST(PaintOpaqueInBands, DrawsEveryPixelAsWithoutBandsAlsoWhereThePaintSetsItsOw
         bool painterClip;  // whether the painter is clipped to a part of the area (a paint that
                            // replaces the clip would leave it without bands, so this one does not)
     };
-    for (const Case c : {Case{65, {0, 0}, false}, Case{129, {3, 7}, false}, Case{301, {0, 0}, true},
-                         Case{626, {2, 1}, false}, Case{626, {0, 0}, true}}) {
+    const Case cases[] = {
+        {65, {0, 0}, false}, {129, {3, 7}, false}, {301, {0, 0}, true}, {626, {2, 1}, false}, {626, {0, 0}, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE("height " + std::to_string(c.height) + (c.painterClip ? ", clipped" : ""));
-        const QSize size(30, c.height + 20);
         const QRect area(4, 6, 17, c.height);
+        const QSize size = area.size() + QSize(20, 20);
         const auto prepared = [&](QPainter& painter) {
             painter.translate(c.offset);
             if (c.painterClip)
@@ -276,12 +279,14 @@ TEST_F(BandedScrollBar, DrawsEveryStateAsTheBaseStyle) {
                         const std::string difference =
                             firstDifference(drawBar(*banded, option, &bar), drawBar(*fusion, option, &bar));
                         ASSERT_EQ(difference, "");
-                        // The bar is drawn in bands, not left to the base style because it is not opaque.
-                        QImage image = canvas(option.rect.size());
-                        QPainter painter(&image);
-                        ASSERT_TRUE(paintOpaqueInBands(painter, option.rect, BandRows, [&](QPainter& band) {
-                            fusion->drawComplexControl(QStyle::CC_ScrollBar, &option, &band, &bar);
-                        }));
+                        if (orientation == Qt::Vertical && length > BandRows) {
+                            // Drawn in bands, not left to the base style as if it were not opaque.
+                            QImage image = canvas(option.rect.size());
+                            QPainter painter(&image);
+                            ASSERT_TRUE(paintOpaqueInBands(painter, option.rect, BandRows, [&](QPainter& band) {
+                                fusion->drawComplexControl(QStyle::CC_ScrollBar, &option, &band, &bar);
+                            }));
+                        }
                     }
                 }
             }
@@ -291,22 +296,27 @@ TEST_F(BandedScrollBar, DrawsEveryStateAsTheBaseStyle) {
 
 TEST_F(BandedScrollBar, WidgetPaintsAsWithTheBaseStyle) {
     // The bar's own paint (QScrollBar::paintEvent), as the program's bars paint.
-    for (const int height : {50, 129, 626}) {
-        for (const bool enabled : {true, false}) {
-            SCOPED_TRACE("height " + std::to_string(height) + (enabled ? "" : ", disabled"));
-            QScrollBar reference(Qt::Vertical);
-            QScrollBar bar(Qt::Vertical);
-            reference.setStyle(fusion.get());
-            bar.setStyle(banded.get());
-            for (QScrollBar* each : {&reference, &bar}) {
-                each->resize(each->sizeHint().width(), height);
-                each->setRange(0, 5000);
-                each->setPageStep(40);
-                each->setValue(1234);
-                each->setEnabled(enabled);
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        for (const int length : {50, 129, 626, 903}) {
+            for (const bool enabled : {true, false}) {
+                SCOPED_TRACE(std::string(orientation == Qt::Vertical ? "vertical " : "horizontal ") +
+                             std::to_string(length) + (enabled ? "" : ", disabled"));
+                QScrollBar reference(orientation);
+                QScrollBar bar(orientation);
+                reference.setStyle(fusion.get());
+                bar.setStyle(banded.get());
+                for (QScrollBar* each : {&reference, &bar}) {
+                    const QSize hint = each->sizeHint();
+                    each->resize(orientation == Qt::Vertical ? QSize(hint.width(), length)
+                                                             : QSize(length, hint.height()));
+                    each->setRange(0, 5000);
+                    each->setPageStep(40);
+                    each->setValue(1234);
+                    each->setEnabled(enabled);
+                }
+                EXPECT_EQ(bar.sizeHint(), reference.sizeHint());
+                EXPECT_EQ(firstDifference(bar.grab().toImage(), reference.grab().toImage()), "");
             }
-            EXPECT_EQ(bar.sizeHint(), reference.sizeHint());
-            EXPECT_EQ(firstDifference(bar.grab().toImage(), reference.grab().toImage()), "");
         }
     }
 }
