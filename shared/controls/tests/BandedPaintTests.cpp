@@ -1,20 +1,22 @@
 #include "controls/BandedPaint.h"
-#include "controls/BandedScrollBarStyle.h"
+#include "controls/BandedPaintStyle.h"
 
 #include <QApplication>
 #include <QLinearGradient>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
-using corvanta::BandedScrollBarStyle;
+using corvanta::BandedPaintStyle;
 using corvanta::BandRows;
 using corvanta::paintInBands;
 using corvanta::paintOpaqueInBands;
@@ -230,13 +232,13 @@ QImage drawBar(const QStyle& style, const QStyleOptionSlider& option, const QWid
     return image;
 }
 
-class BandedScrollBar : public ::testing::Test {
+class BandedStyle : public ::testing::Test {
 protected:
     std::unique_ptr<QStyle> fusion{QStyleFactory::create(QStringLiteral("Fusion"))};
-    std::unique_ptr<QStyle> banded{new BandedScrollBarStyle(QStyleFactory::create(QStringLiteral("Fusion")))};
+    std::unique_ptr<QStyle> banded{new BandedPaintStyle(QStyleFactory::create(QStringLiteral("Fusion")))};
 };
 
-TEST_F(BandedScrollBar, DrawsEveryStateAsTheBaseStyle) {
+TEST_F(BandedStyle, DrawsEveryStateOfAScrollBarAsTheBaseStyle) {
     struct State {
         const char* name;
         QStyle::State set;
@@ -294,7 +296,7 @@ TEST_F(BandedScrollBar, DrawsEveryStateAsTheBaseStyle) {
     }
 }
 
-TEST_F(BandedScrollBar, WidgetPaintsAsWithTheBaseStyle) {
+TEST_F(BandedStyle, ScrollBarWidgetPaintsAsWithTheBaseStyle) {
     // The bar's own paint (QScrollBar::paintEvent), as the program's bars paint.
     for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
         for (const int length : {50, 129, 626, 903}) {
@@ -321,17 +323,38 @@ TEST_F(BandedScrollBar, WidgetPaintsAsWithTheBaseStyle) {
     }
 }
 
-TEST(BandedScrollBarStyle, InstalledForTheApplicationKeepsItsLookAndPalette) {
+TEST_F(BandedStyle, ToolBarPaintsAsWithTheBaseStyle) {
+    // A tool bar in each area of a window: its panel's lines run along it.
+    for (const Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea}) {
+        SCOPED_TRACE("area " + std::to_string(static_cast<int>(area)));
+        QMainWindow windows[2];
+        QToolBar* bars[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            windows[i].resize(1280, 700);
+            bars[i] = new QToolBar;
+            bars[i]->setStyle(i == 0 ? fusion.get() : banded.get());
+            windows[i].addToolBar(area, bars[i]);
+            bars[i]->addAction(QStringLiteral("Open"));
+            bars[i]->addSeparator();
+            bars[i]->addAction(QStringLiteral("Zoom"));
+            windows[i].show();
+        }
+        ASSERT_EQ(bars[1]->size(), bars[0]->size());
+        EXPECT_EQ(firstDifference(bars[1]->grab().toImage(), bars[0]->grab().toImage()), "");
+    }
+}
+
+TEST(BandedPaintStyle, InstalledForTheApplicationKeepsItsLookAndPalette) {
     const QString name = QApplication::style()->name();
     const QPalette palette = QApplication::palette();
     QScrollBar before(Qt::Vertical);
     before.resize(before.sizeHint().width(), 300);
     const QImage look = before.grab().toImage();
 
-    BandedScrollBarStyle::installForApplication();
+    BandedPaintStyle::installForApplication();
     QStyle* installed = QApplication::style();
-    EXPECT_NE(qobject_cast<BandedScrollBarStyle*>(installed), nullptr);
-    BandedScrollBarStyle::installForApplication();
+    EXPECT_NE(qobject_cast<BandedPaintStyle*>(installed), nullptr);
+    BandedPaintStyle::installForApplication();
     EXPECT_EQ(QApplication::style(), installed); // not wrapped twice
     EXPECT_EQ(QApplication::palette(), palette);
     QScrollBar after(Qt::Vertical);
@@ -341,7 +364,7 @@ TEST(BandedScrollBarStyle, InstalledForTheApplicationKeepsItsLookAndPalette) {
 
     // Back to the plain style for the other tests; the application deletes the banded one.
     QApplication::setStyle(QStyleFactory::create(name));
-    EXPECT_EQ(qobject_cast<BandedScrollBarStyle*>(QApplication::style()), nullptr);
+    EXPECT_EQ(qobject_cast<BandedPaintStyle*>(QApplication::style()), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "controls/BandedScrollBarStyle.h"
+#include "controls/BandedPaintStyle.h"
 
 #include "controls/BandedPaint.h"
 
@@ -7,16 +7,28 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <functional>
+
 namespace corvanta {
 
 namespace {
-// Room around a bar's rectangle inside its clip: whatever the style draws beside it stays.
-constexpr int ClipMargin = 1 << 16;
+
+// Paints under a rectangle clip around `area` (intersected with the painter's clip), with room
+// around it so that whatever is drawn beside it stays.
+void paintUnderRectangleClip(QPainter& painter, const QRect& area, const std::function<void()>& paint) {
+    constexpr int Margin = 1 << 16;
+    painter.save();
+    painter.setClipRect(area.adjusted(-Margin, -Margin, Margin, Margin),
+                        painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    paint();
+    painter.restore();
+}
+
 } // namespace
 
-BandedScrollBarStyle::BandedScrollBarStyle(QStyle* base) : QProxyStyle(base) {}
+BandedPaintStyle::BandedPaintStyle(QStyle* base) : QProxyStyle(base) {}
 
-void BandedScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+void BandedPaintStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                               QPainter* painter, const QWidget* widget) const {
     if (control != CC_ScrollBar || !painter || !option) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -31,23 +43,28 @@ void BandedScrollBarStyle::drawComplexControl(ComplexControl control, const QSty
     // stroker hands them to the blend one span per pixel (through the thread pool), under a
     // rectangle clip it cuts them to the clip and blends them whole. Bands across the bar would
     // cut its outlines, whose corners the stroker then draws differently.
-    painter->save();
-    painter->setClipRect(option->rect.adjusted(-ClipMargin, -ClipMargin, ClipMargin, ClipMargin),
-                         painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    paint(*painter);
-    painter->restore();
+    paintUnderRectangleClip(*painter, option->rect, [&] { paint(*painter); });
 }
 
-void BandedScrollBarStyle::installForApplication() {
+void BandedPaintStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                       const QWidget* widget) const {
+    if (element == CE_ToolBar && painter && option)
+        paintUnderRectangleClip(*painter, option->rect,
+                                [&] { QProxyStyle::drawControl(element, option, painter, widget); });
+    else
+        QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void BandedPaintStyle::installForApplication() {
     const QStyle* current = qApp ? QApplication::style() : nullptr;
-    if (!current || qobject_cast<const BandedScrollBarStyle*>(current))
+    if (!current || qobject_cast<const BandedPaintStyle*>(current))
         return;
     // The proxy needs an instance of its own: it takes its base over (and routes the base's own
     // calls through itself), while the application deletes the instance it had. A style without
     // a name (a proxy installed by someone else) is left as it is, with what it overrides.
     QStyle* base = QStyleFactory::create(current->name());
     if (base)
-        QApplication::setStyle(new BandedScrollBarStyle(base));
+        QApplication::setStyle(new BandedPaintStyle(base));
 }
 
 } // namespace corvanta
