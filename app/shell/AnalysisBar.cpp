@@ -346,8 +346,15 @@ void CAnalysisBar::OnAnalysisRefresh(std::int64_t device) {
         return;
     if (device == -1) {
         m_plotDirty = true;
-        m_stripRepaint = true;
-        m_client->update();
+        if (page() == SpectrumPage) {
+            m_stripRepaint = true;
+            m_client->update();
+            return;
+        }
+        // The measurement page shows no device of its own, only the entries, and an entry's
+        // button repaints itself when what it shows changes (a result of a removed device).
+        // Opening a file changes none of it: no repaint of the whole bar.
+        LayoutMeasurements();
         return;
     }
     if (page() == SpectrumPage) {

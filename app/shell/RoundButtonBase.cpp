@@ -1,5 +1,6 @@
 #include "shell/RoundButtonBase.h"
 
+#include "controls/BandedPaint.h"
 #include "controls/SystemColors.h"
 #include "text/ColorRefQt.h"
 
@@ -60,6 +61,12 @@ void RoundButtonBase::paintEvent(QPaintEvent*) {
     }
 
     QPainter dc(this);
+    // An antialiased rounded rectangle filled with a bitmap gives several spans per row: in bands
+    // of a few rows each blend stays below the raster engine's thread-pool threshold.
+    corvanta::paintInBands(dc, rect(), OutlineBandRows, [&] { drawOutline(dc); });
+}
+
+void RoundButtonBase::drawOutline(QPainter& dc) const {
     const QRect item = rect();
     dc.fillRect(item, toQColor(systemColor(SystemColor::ButtonFace)));
     dc.setRenderHint(QPainter::Antialiasing, true);

@@ -31,6 +31,8 @@ protected:
     void drawTextRow(QPainter& dc, const QRect& row, const QString& text, int alignment, const QColor& textColour,
                      const QColor& background, bool inverted) const;
     int lineHeight() const;
+    // The face and the outline over the rows as last drawn, in the whole button.
+    void drawOutline(QPainter& dc) const;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -38,6 +40,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Rows per band of the outline's paint.
+    static constexpr int OutlineBandRows = 8;
+
     void buildMemoryBitmap();
 
     QImage m_memory;

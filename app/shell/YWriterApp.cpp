@@ -2,6 +2,7 @@
 
 #include "FennickDLLApp.h"
 #include "ParlanzaApp.h"
+#include "controls/BandedPaintStyle.h"
 #include "controls/SCBMiniDockFrameWnd.h"
 #include "display/Y_WriterView.h"
 #include "document/Y_WriterDoc.h"
@@ -156,6 +157,9 @@ CWorkSelectDlg* CY_WriterApp::GetWorkSelectDialog() const {
 }
 
 void CY_WriterApp::InitApplication() {
+    // Long scroll bars (the panes', the bars') and tool bars painted in bands, before any window
+    // exists.
+    corvanta::BandedPaintStyle::installForApplication();
     startWorkRequested = 0;
     viewSettings = nullptr;
     unitFormatter = nullptr;

@@ -167,6 +167,13 @@ protected:
     CRoundInfoButton* entryButton(int n) {
         return OwnedWidget::of<CRoundInfoButton>(host.settings.GetAutoCalItem(n)->window);
     }
+    // A result of the first device with a peak-to-peak voltage.
+    AutoCalResultStatus* addVppResult() {
+        auto result = std::make_unique<AutoCalResultStatus>();
+        result->Vpp = {1.0, 1};
+        host.devices[0]->results.push_back(std::move(result));
+        return host.devices[0]->results.back().get();
+    }
 
     std::unique_ptr<BundleScope> bundle;
     FakeHost host;
@@ -633,10 +640,7 @@ TEST_F(AnalysisBarTest, AFloodOfRefreshesRepaintsTheMeasurementPageOncePerTimerP
 }
 
 TEST_F(AnalysisBarTest, TheDialogChoosesAnEntrysResultOrRemovesTheEntry) {
-    auto result = std::make_unique<AutoCalResultStatus>();
-    result->Vpp = {1.0, 1};
-    AutoCalResultStatus* record = result.get();
-    host.devices[0]->results.push_back(std::move(result));
+    AutoCalResultStatus* record = addVppResult();
     for (int i = 0; i < 3; ++i)
         host.settings.AddAutoCalItem(0);
     bar->client()->repaint();
@@ -660,6 +664,25 @@ TEST_F(AnalysisBarTest, TheDialogChoosesAnEntrysResultOrRemovesTheEntry) {
     bar->EditEntry(0);
     EXPECT_EQ(host.settings.GetAutoCalCount(), 2);
     EXPECT_EQ(host.settings.GetAutoCalItem(0)->type, AUTOCAL_VPP);
+}
+
+TEST_F(AnalysisBarTest, ARefreshAfterAResultWentShowsItsEntriesWithoutIt) {
+    AutoCalResultStatus* record = addVppResult();
+    for (int i = 0; i < 2; ++i)
+        host.settings.AddAutoCalItem(0);
+    host.settings.SetAutoCalItem(0, record, AUTOCAL_VPP);
+    bar->client()->repaint();
+    ASSERT_FALSE(entryButton(0)->bottomText().isEmpty()); // the value
+
+    // The device goes: its results are released, then the bar is refreshed. The entry is
+    // painted again, without the value.
+    PaintCounter paints;
+    paints.watch(entryButton(0));
+    host.settings.ReleaseAutoCalResult(record);
+    bar->OnAnalysisRefresh(-1);
+    ASSERT_TRUE(waitUntil([&] { return paints[entryButton(0)] > 0; }));
+    EXPECT_TRUE(entryButton(0)->bottomText().isEmpty());
+    EXPECT_EQ(entryButton(0)->topText(), entryButton(1)->topText());
 }
 
 } // namespace

@@ -475,6 +475,66 @@ TEST(RoundButtons, SetInfoReportsChangesOnlyAndHoverChangesTheInnerEdge) {
     EXPECT_EQ(QColor(hovered.pixel(60, 1)), QColor(0xFF, 0x80, 0x00)); // 0x0080FF as COLORREF
 }
 
+// A hover button that draws its outline on any painter, whole, as Qt draws it without bands.
+class OutlinedInfoButton : public CRoundInfoButton {
+public:
+    using CRoundInfoButton::CRoundInfoButton;
+    using RoundButtonBase::drawOutline;
+};
+
+TEST(RoundButtons, PaintInBandsTheSamePixelsAsTheWholeOutline) {
+    enum class State { Plain, Hovered, Focused };
+    struct Case {
+        QSize size;
+        State state;
+        const char* top;
+        const char* middle;
+        const char* bottom;
+    };
+    // The device button bar's size, below, at and above one band of rows, odd sizes.
+    const Case cases[] = {
+        {{128, 38}, State::Plain, "", "MSO0", "MSO-3700"},
+        {{128, 38}, State::Hovered, "RUN", "MSO0", "MSO-3700"},
+        {{128, 38}, State::Focused, "", "LA1", ""},
+        {{120, 60}, State::Hovered, "STOP", "DSO2", "DSO-5300"},
+        {{97, 23}, State::Focused, "x", "FG", "FG-6040"},
+        {{60, 7}, State::Plain, "", "y", ""},
+        {{200, 8}, State::Hovered, "", "MSO0", ""},
+        {{151, 9}, State::Focused, "", "MSO0", "z"},
+        {{33, 101}, State::Plain, "T", "M", "B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()) + " state " +
+                     std::to_string(static_cast<int>(c.state)));
+        OutlinedInfoButton button(QStringLiteral("Button1"));
+        button.SetInfo(QString::fromLatin1(c.top), QString::fromLatin1(c.middle), QString::fromLatin1(c.bottom),
+                       0x40C0F0);
+        button.resize(c.size);
+        if (c.state == State::Focused) {
+            button.show();
+            button.activateWindow();
+            button.setFocus();
+            QTRY_VERIFY(button.hasFocus());
+        }
+        button.setHovered(c.state == State::Hovered);
+        const QImage banded = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(button.lastDrawnFocused(), c.state == State::Focused);
+        QImage whole(c.size, QImage::Format_RGB32);
+        whole.fill(Qt::magenta);
+        {
+            QPainter dc(&whole);
+            button.drawOutline(dc);
+        }
+        int differing = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (banded.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+        EXPECT_EQ(differing, 0) << "first at " << first.x() << ", " << first.y();
+    }
+}
+
 // ---- Single-check tree ----------------------------------------------------------------------------------
 
 class SingleCheckTreeTest : public ::testing::Test {

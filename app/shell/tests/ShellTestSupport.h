@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,27 @@ template <class Condition> bool waitUntil(Condition condition, int milliseconds 
     }
     return true;
 }
+
+// Counts the paint events of the widgets it watches: what a change repainted, and a condition to
+// wait on for a paint to have happened.
+class PaintCounter : public QObject {
+public:
+    void watch(QWidget* widget) {
+        widget->installEventFilter(this);
+        m_counts[widget] = 0;
+    }
+    int operator[](const QWidget* widget) const { return m_counts.at(widget); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++m_counts[object];
+        return false;
+    }
+
+private:
+    std::map<const QObject*, int> m_counts;
+};
 
 // Makes one of the main program's bundles current for a test.
 class BundleScope {

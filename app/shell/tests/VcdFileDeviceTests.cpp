@@ -3,9 +3,11 @@
 // has to tell the user arrives in a message box.
 #include "ProgramTestSupport.h"
 
+#include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
+#include "shell/OwnedWidget.h"
 #include "shell/VcdFileDevice.h"
 
 #include "core/Kivaro.h"
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QTest>
+
+#include <vector>
 
 using frametest::settle;
 using namespace paneread;
@@ -397,6 +401,49 @@ TEST_F(VcdFileDevice, FileOpenDrawsTheFileOnceWithThePanesBarAlreadyInPlace) {
     EXPECT_EQ(pane->viewport()->width(), width) << "the pane's vertical bar came at the trees' paint";
     EXPECT_EQ(pane->fullRenders() - renders, 1);
     EXPECT_EQ(itemsOf(frame, 0), signals);
+
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
+TEST_F(VcdFileDevice, FileOpenLeavesTheAnalysisBarsMeasurementPageUnpainted) {
+    const QString path = writeFile(QStringLiteral("clock.vcd"), clockAndCounterVcd());
+    CY_WriterApp app;
+    CMainFrame* frame = startWithoutInstruments(app);
+    ASSERT_NE(frame, nullptr);
+    CAnalysisBar* bar = frame->GetAnalysisBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_EQ(bar->page(), CAnalysisBar::MeasurementPage);
+    // Two entries with no result yet, as the user adds them.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(frame->viewSettings().AddAutoCalItem(0));
+    bar->client()->repaint();
+    std::vector<QWidget*> entries;
+    for (int n = 0; n < 2; ++n)
+        if (auto* button = OwnedWidget::of<QWidget>(frame->viewSettings().GetAutoCalItem(n)->window))
+            entries.push_back(button);
+    ASSERT_EQ(entries.size(), 2u);
+    settle();
+
+    PaintCounter paints;
+    paints.watch(bar->client());
+    for (QWidget* entry : entries)
+        paints.watch(entry);
+    QWidget* buttons = frame->GetDeviceButtonBar()->buttonArea();
+    paints.watch(buttons);
+
+    app.chooseFileToOpen = [path](const QString&) { return path; };
+    ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    // The file's device button shows: the window's changed parts have been painted.
+    ASSERT_TRUE(waitUntil([&] { return paints[buttons] > 0; }));
+    EXPECT_EQ(paints[bar->client()], 0);
+    for (QWidget* entry : entries) {
+        EXPECT_EQ(paints[entry], 0);
+        EXPECT_TRUE(entry->isVisible());
+    }
 
     frame->close();
     app.ExitInstance();
