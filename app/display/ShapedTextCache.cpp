@@ -37,16 +37,17 @@ struct TextHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// The texts of every font met, for every thread: plain numbers and glyph indices, no font engine
-// (those belong to the thread that made them).
+// The texts of every font met, for every thread: numbers and glyph indices, no raw font (font
+// engines belong to the thread that made them). The fonts are kept to be compared, never drawn.
 class TextStore {
 public:
-    int fontId(const QString& key) {
+    // The number of a font at a resolution: the same for every font that lays texts out alike.
+    int fontId(const QFont& font, int dpi) {
         std::lock_guard lock(m_mutex);
         for (std::size_t i = 0; i < m_fonts.size(); ++i)
-            if (m_fonts[i] == key)
+            if (m_fonts[i].dpi == dpi && m_fonts[i].font == font)
                 return static_cast<int>(i);
-        m_fonts.push_back(key);
+        m_fonts.push_back({font, dpi});
         m_texts.emplace_back();
         return static_cast<int>(m_fonts.size() - 1);
     }
@@ -85,8 +86,12 @@ public:
     }
 
 private:
+    struct KnownFont {
+        QFont font; // compared only: never drawn with
+        int dpi;
+    };
     std::mutex m_mutex;
-    std::vector<QString> m_fonts;
+    std::vector<KnownFont> m_fonts;
     std::vector<std::unordered_map<std::string, ShapedTextCache::Entry, TextHash, std::equal_to<>>> m_texts;
     std::size_t m_count = 0;
 };
@@ -95,18 +100,6 @@ TextStore& store() {
     // Never destroyed: a render thread may still measure while the process ends.
     static TextStore* instance = new TextStore;
     return *instance;
-}
-
-// Everything of a font that changes how its texts are laid out, with the resolution it is drawn at.
-QString fontKey(const QFont& font, int dpi) {
-    return font.toString() + QLatin1Char('|') + font.families().join(QLatin1Char(',')) + QLatin1Char('|') +
-           QString::number(font.pixelSize()) + QLatin1Char('|') + QString::number(font.pointSizeF()) +
-           QLatin1Char('|') + QString::number(dpi) + QLatin1Char('|') + QString::number(font.kerning()) +
-           QLatin1Char('|') + QString::number(font.hintingPreference()) + QLatin1Char('|') +
-           QString::number(font.styleStrategy()) + QLatin1Char('|') + QString::number(font.capitalization()) +
-           QLatin1Char('|') + QString::number(font.letterSpacing()) + QLatin1Char('|') +
-           QString::number(font.wordSpacing()) + QLatin1Char('|') + QString::number(font.stretch()) +
-           QLatin1Char('|') + QString::number(font.overline());
 }
 
 // Texts that Qt's drawing treats apart: characters it handles on their own (line and item breaks,
@@ -165,8 +158,16 @@ qreal fixed64(qreal v) {
 } // namespace
 
 ShapedTextCache::ShapedTextCache(const QPainter& painter)
-    : m_font(painter.font()), m_metrics(m_font), m_rawFont(QRawFont::fromFont(m_font)),
-      m_fontId(store().fontId(fontKey(m_font, painter.device() ? painter.device()->logicalDpiY() : 0))) {}
+    : m_font(painter.font()), m_metrics(m_font),
+      m_fontId(store().fontId(m_font, painter.device() ? painter.device()->logicalDpiY() : 0)) {}
+
+const QRawFont& ShapedTextCache::rawFont() {
+    if (!m_rawFontMade) {
+        m_rawFont = QRawFont::fromFont(m_font);
+        m_rawFontMade = true;
+    }
+    return m_rawFont;
+}
 
 ShapedTextCache::~ShapedTextCache() = default;
 
@@ -186,7 +187,7 @@ const ShapedTextCache::Entry& ShapedTextCache::entry(std::string_view text, bool
     if (e.width < 0)
         known.width = m_metrics.horizontalAdvance(s);
     if (shaped && !e.shape)
-        known.shape = makeShape(m_font, m_rawFont, s);
+        known.shape = makeShape(m_font, rawFont(), s);
     e = store().keep(m_fontId, text, known);
     return e;
 }
@@ -203,12 +204,12 @@ bool ShapedTextCache::drawsGlyphs(const QPainter& painter) const {
     return engine && engine->type() == QPaintEngine::Raster && t.type() <= QTransform::TxTranslate &&
            t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
            painter.layoutDirection() != Qt::RightToLeft && !m_font.underline() && !m_font.strikeOut() &&
-           !m_font.overline() && painter.font() == m_font && m_rawFont.isValid();
+           !m_font.overline() && painter.font() == m_font;
 }
 
 void ShapedTextCache::drawShape(QPainter& painter, const Shape& shape, const QPointF& origin) {
     QGlyphRun run = shape.run;
-    run.setRawFont(m_rawFont);
+    run.setRawFont(rawFont());
     painter.drawGlyphRun(origin, run);
 }
 

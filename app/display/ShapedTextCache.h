@@ -57,10 +57,12 @@ private:
     // Whether the kept glyphs give this painter Qt's own pixels.
     bool drawsGlyphs(const QPainter& painter) const;
     void drawShape(QPainter& painter, const Shape& shape, const QPointF& origin);
+    const QRawFont& rawFont();
 
     QFont m_font;
     QFontMetrics m_metrics;
-    QRawFont m_rawFont; // the font's own glyphs, on this thread
+    QRawFont m_rawFont; // the font's own glyphs, on this thread (made at the first drawing)
+    bool m_rawFontMade = false;
     int m_fontId = 0;
     // The last text met: a segment's text is measured and then drawn.
     std::string m_lastText;

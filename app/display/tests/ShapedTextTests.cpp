@@ -35,12 +35,12 @@ QFont makeFont(const char* family, int pixels, int points = 0, bool bold = false
 std::vector<QFont> fonts() {
     test::app();
     return {
-        makeFont("DejaVu Sans", 0, 9),                      // a point size: the image's resolution counts
-        makeFont("Times New Roman", 11),                    // the tree's font (a substitute here)
-        makeFont("DejaVu Sans Mono", 13, 0, true),          // bold
-        makeFont("Nimbus Roman", 17, 0, false, true),       // italic: glyphs beyond their advance
-        makeFont("WenQuanYi Micro Hei", 15),                // Chinese in the font's own glyphs
-        makeFont("DejaVu Serif", 90),                       // too large for the glyph cache: outlines
+        makeFont("DejaVu Sans", 0, 9),                // a point size: the image's resolution counts
+        makeFont("Times New Roman", 11),              // the tree's font (a substitute here)
+        makeFont("DejaVu Sans Mono", 13, 0, true),    // bold
+        makeFont("Nimbus Roman", 17, 0, false, true), // italic: glyphs beyond their advance
+        makeFont("WenQuanYi Micro Hei", 15),          // Chinese in the font's own glyphs
+        makeFont("DejaVu Serif", 90),                 // too large for the glyph cache: outlines
     };
 }
 
@@ -56,10 +56,10 @@ const std::vector<std::string>& texts() {
         " ",
         "a b  ",
         "AV Wa fi ffl To.",
-        "\xC2\xB5s",                                     // µs
+        "\xC2\xB5s",                                        // µs
         "\xE8\xA8\x8A\xE8\x99\x9F\xE5\x90\x8D\xE7\xA8\xB1", // 訊號名稱
-        "CH1 \xE9\x9B\xBB\xE5\xA3\x93 ok",                // CH1 電壓 ok
-        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc",          // Hebrew then Latin
+        "CH1 \xE9\x9B\xBB\xE5\xA3\x93 ok",                  // CH1 電壓 ok
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc",             // Hebrew then Latin
         "x\ty",
         "line\nbreak",
     };
@@ -147,8 +147,8 @@ TEST(ShapedText, RectangleTextsHaveQtsPixels) {
                         const std::string diff = compare(
                             font, state, QImage::Format_RGB32, [&](QPainter& p) { p.drawText(r, flags, s); },
                             [&](QPainter& p, ShapedTextCache& c) { c.drawText(p, r, flags, text); });
-                        ASSERT_EQ(diff, "") << describe(font, text, state) << " / rect " << r.x() << "," << r.y()
-                                            << " " << r.width() << "x" << r.height() << " / flags " << flags;
+                        ASSERT_EQ(diff, "") << describe(font, text, state) << " / rect " << r.x() << "," << r.y() << " "
+                                            << r.width() << "x" << r.height() << " / flags " << flags;
                     }
 }
 
@@ -274,14 +274,14 @@ TEST(ShapedText, ShapesKeptOnOneThreadDrawQtsPixelsOnAnother) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round)
                 for (const std::string& text : shown) {
-                    const std::string diff =
-                        compare(font, {"plain", [](QPainter&) {}}, QImage::Format_RGB32,
-                                [&](QPainter& p) {
-                                    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(text));
-                                },
-                                [&](QPainter& p, ShapedTextCache& c) {
-                                    c.drawText(p, r, Qt::AlignCenter | Qt::TextSingleLine, text);
-                                });
+                    const std::string diff = compare(
+                        font, {"plain", [](QPainter&) {}}, QImage::Format_RGB32,
+                        [&](QPainter& p) {
+                            p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(text));
+                        },
+                        [&](QPainter& p, ShapedTextCache& c) {
+                            c.drawText(p, r, Qt::AlignCenter | Qt::TextSingleLine, text);
+                        });
                     if (!diff.empty() && failures[t].empty())
                         failures[t] = text + ": " + diff;
                 }
