@@ -196,33 +196,37 @@ void HimetricPainter::polyline(const std::vector<QPointF>& points) {
 
 void HimetricPainter::setFont(const QFont& font) {
     m_painter.setFont(font);
+    m_texts.reset();
+}
+
+ShapedTextCache& HimetricPainter::texts() {
+    if (!m_texts)
+        m_texts = std::make_unique<ShapedTextCache>(m_painter);
+    return *m_texts;
 }
 
 int HimetricPainter::textWidth(const std::string& text) {
-    const int pixels = m_painter.fontMetrics().horizontalAdvance(QString::fromStdString(text));
-    return unitsX(pixels);
+    return unitsX(texts().width(text));
 }
 
 void HimetricPainter::drawTextCentred(double left, double right, double bottom, double top, const std::string& text,
                                       COLORREF color) {
     const QRect r = deviceRect(left, top, right, bottom);
-    m_painter.save();
+    // Only the pen changes for the text; the painter's pen is always m_pen otherwise.
     m_painter.setPen(toQColor(color));
-    m_painter.drawText(r.adjusted(0, 0, 1, 1), Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(text));
-    m_painter.restore();
+    texts().drawText(m_painter, r.adjusted(0, 0, 1, 1), Qt::AlignCenter | Qt::TextSingleLine, text);
+    m_painter.setPen(m_pen);
 }
 
 void HimetricPainter::drawTextAt(double x, double y, const std::string& text, COLORREF color, COLORREF background,
                                  bool opaque) {
-    const QString s = QString::fromStdString(text);
-    const QFontMetrics fm = m_painter.fontMetrics();
-    const QRect r(px(x), py(y), fm.horizontalAdvance(s), fm.height());
-    m_painter.save();
+    ShapedTextCache& t = texts();
+    const QRect r(px(x), py(y), t.width(text), t.height());
     if (opaque)
         m_painter.fillRect(r, toQColor(background));
     m_painter.setPen(toQColor(color));
-    m_painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
-    m_painter.restore();
+    t.drawText(m_painter, r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    m_painter.setPen(m_pen);
 }
 
 } // namespace corvanta

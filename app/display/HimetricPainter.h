@@ -1,6 +1,7 @@
 #pragma once
 #include "FastMath.h"
 #include "MemoryBitmap.h"
+#include "ShapedTextCache.h"
 
 #include "text/ColorRef.h"
 
@@ -8,6 +9,7 @@
 #include <QPoint>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,8 @@ private:
     // The pixel a one-pixel dotted pen sets its dots in, when the painter would set exactly the
     // pen's colour there; 0 when the line must go through the painter.
     QRgb directDotPixel() const;
+    // The texts of the current font.
+    ShapedTextCache& texts();
 
     MemoryBitmap& m_bitmap;
     QPainter m_painter;
@@ -103,6 +107,7 @@ private:
     COLORREF m_penColor = 0;
     int m_penWidth = 0;
     Qt::PenStyle m_penStyle = Qt::SolidLine;
+    std::unique_ptr<ShapedTextCache> m_texts; // made at the first text of a font
 };
 
 // The pixel width of a pen of `units` HIMETRIC units: at least 1.

@@ -4,6 +4,7 @@
 #include "DisplayHost.h"
 #include "Himetric.h"
 #include "ScrollCode.h"
+#include "ShapedTextCache.h"
 #include "TreeLabelEdit.h"
 #include "ViewMenus.h"
 #include "Y_WriterView.h"
@@ -68,6 +69,8 @@ struct CInstrumentTreeCtrl::PaintState {
     int originY = 0;
     bool plain = false;
     const QFontMetrics* metrics = nullptr;
+    // The drawn rows' texts, measured and shaped once.
+    corvanta::ShapedTextCache* texts = nullptr;
     // Asked once per paint, not per row.
     int row = 0;
     int tab = 0;
@@ -337,7 +340,7 @@ int CInstrumentTreeCtrl::textWidthOf(PaintState& ps, TreeItem* item, bool drawn)
             return width;
     }
     item->shownText = name ? *name + "\\" + item->text : item->text;
-    item->textWidth = ps.metrics->horizontalAdvance(QString::fromStdString(item->shownText));
+    item->textWidth = ps.texts->width(item->shownText);
     return item->textWidth;
 }
 
@@ -443,7 +446,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     const int textTop = y + h / 2 - ps.lineHeight / 2 + ps.originY;
     if (visible) {
         p.setPen(plain ? QColor(Qt::black) : item->checked ? ps.checkedText : ps.text);
-        p.drawText(QPoint(ps.originX + tx + 1, textTop + ps.ascent), QString::fromStdString(item->shownText));
+        ps.texts->drawText(p, QPointF(ps.originX + tx + 1, textTop + ps.ascent), item->shownText);
     }
     item->record.right = tx + 1 + textWidth;
     m_paintedWidth = std::max(m_paintedWidth, tx + 1 + textWidth);
@@ -517,6 +520,8 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     ps.p = &p;
     const QFontMetrics metrics(m_itemFont);
     ps.metrics = &metrics;
+    corvanta::ShapedTextCache texts(p);
+    ps.texts = &texts;
     ps.row = m_tree.paneRow();
     ps.tab = m_tree.deviceTab();
     ps.lineHeight = metrics.height();
