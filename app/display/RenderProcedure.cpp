@@ -19,7 +19,6 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace corvanta {
 namespace {
@@ -39,22 +38,14 @@ std::int64_t widthOf(std::int64_t to, std::int64_t from) {
     return d;
 }
 
-// Writes a member's level into its bus's value text at its bit place.
-inline void writeBusBit(SignalLabel& bus, int bitIndex, std::uint8_t level) {
-    if (bitIndex >= 0 && static_cast<std::size_t>(bitIndex) < bus.BusValueText.size())
-        bus.BusValueText[static_cast<std::size_t>(bitIndex)] = static_cast<char>(level);
-}
-
 // The state of every label as of time record k: for each source, its last change at or before k.
 // Walks backwards from k and stops once every source with labels has been found, which gives the
 // same levels, times and bus texts as replaying records 0..k in order.
 void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table) {
     std::size_t remaining = table.sources().size();
     std::vector<char> found(remaining, 0);
-    // A bus takes the time of its latest change: the first member met walking backwards. Members
-    // of one bus mostly come one after another, so the set is asked only when the bus changes.
-    std::unordered_set<const SignalLabel*> busTimed;
-    const SignalLabel* lastBus = nullptr;
+    // A bus takes the time of its latest change: the first member met walking backwards.
+    std::vector<char> busTimed(table.busCount(), 0);
     for (std::int64_t r = k; r >= 0 && remaining > 0; --r) {
         const ValueSpan span = valuesOf(s, r);
         const std::int64_t t = s.ChangeTime[r];
@@ -70,11 +61,11 @@ void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& tabl
                 e.label->CurrentLevel = level;
                 e.label->CurrentTime = t;
                 if (e.bus) {
-                    writeBusBit(*e.bus, e.label->BitIndex, level);
-                    if (e.bus != lastBus) {
-                        lastBus = e.bus;
-                        if (busTimed.insert(e.bus).second)
-                            e.bus->CurrentTime = t;
+                    if (e.busBit)
+                        *e.busBit = static_cast<char>(level);
+                    if (!busTimed[e.busOrdinal]) {
+                        busTimed[e.busOrdinal] = 1;
+                        e.bus->CurrentTime = t;
                     }
                 }
             }
@@ -220,7 +211,9 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
     const std::int64_t v1 = v.StartPosition;
     const double v16 = v.UnitsPerPosition;
     const int v9 = v.HimetricWidth;
-    const SourceTable table(device->SignalLabelArray, row);
+    SourceTable ownTable;
+    SourceTable& table = job.sourceTable ? *job.sourceTable : ownTable;
+    table.build(device->SignalLabelArray, row, job.tableFromPreparation != 0);
 
     // Replay to the left edge: k is the first record after which the next record's time reaches
     // the pane's start (times never decrease); record 0 is always replayed.
@@ -237,11 +230,8 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
 
     // Starting state of every shown row.
     const double x0 = std::max(timeDiff(s.ChangeTime[k], v1) * v16, -static_cast<double>(v9));
-    std::vector<SignalLabel*> shown;
-    for (SignalLabel* label : device->SignalLabelArray) {
-        if (!label || !label->OnScreen[row])
-            continue;
-        shown.push_back(label);
+    const std::vector<SignalLabel*>& shown = table.shown();
+    for (SignalLabel* label : shown) {
         label->LastX = static_cast<int>(x0);
         label->PrevSampleX = static_cast<int>(x0);
         RowPainter::forLabel(*label).start(ctx, *label, x0);
