@@ -109,13 +109,22 @@ void SourceTable::group(int row) {
     m_dense = true;
     m_minSource = 0;
 
-    // The distinct buses the members write into, each read once. Members of a bus mostly follow
-    // one another.
+    // One pass over the facts: the source range, and the distinct buses the members write into
+    // (members of a bus mostly follow one another), each bus then read once.
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    std::size_t carried = 0;
     m_buses.clear();
     SignalLabel* lastBus = nullptr;
-    for (const LabelFacts& f : m_facts)
-        if (!f.isBus && f.bus && f.bus != lastBus)
+    for (const LabelFacts& f : m_facts) {
+        if (f.isBus)
+            continue;
+        lowest = std::min<std::int64_t>(lowest, f.source);
+        highest = std::max<std::int64_t>(highest, f.source);
+        ++carried;
+        if (f.bus && f.bus != lastBus)
             m_buses.push_back(lastBus = f.bus);
+    }
     std::sort(m_buses.begin(), m_buses.end());
     m_buses.erase(std::unique(m_buses.begin(), m_buses.end()), m_buses.end());
     m_busFacts.resize(m_buses.size());
@@ -133,16 +142,6 @@ void SourceTable::group(int row) {
     // instruments and for a file device's own numbering: a counting sort over the source range
     // then groups them in two passes. A device whose sources spread wide gets a hash map and one
     // sort of (source, place) pairs instead.
-    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
-    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
-    std::size_t carried = 0;
-    for (const LabelFacts& f : m_facts) {
-        if (f.isBus)
-            continue;
-        lowest = std::min<std::int64_t>(lowest, f.source);
-        highest = std::max<std::int64_t>(highest, f.source);
-        ++carried;
-    }
     if (carried == 0)
         return;
     m_minSource = lowest;
