@@ -364,7 +364,8 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
             seg.final = true;
             seg.level = label->CurrentLevel;
             const std::int64_t ordinal = table.ordinal(label->Source);
-            const std::int64_t nextTime = ordinal < 0 || next.empty() ? NotAsked : next[static_cast<std::size_t>(ordinal)];
+            const std::int64_t nextTime =
+                ordinal < 0 || next.empty() ? NotAsked : next[static_cast<std::size_t>(ordinal)];
             seg.width = nextTime == NotAsked ? 0 : widthOf(nextTime, label->CurrentTime);
             levelPainter.segment(ctx, *label, seg);
         }

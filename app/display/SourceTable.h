@@ -144,11 +144,11 @@ private:
     std::vector<LabelFacts> m_facts; // the device's labels; the plain ones in list order
     int m_factsRow = -1;
     std::vector<SignalLabel*> m_shown;
-    std::vector<ListedBus> m_listedBuses;                  // scratch of placeFacts
+    std::vector<ListedBus> m_listedBuses;                           // scratch of placeFacts
     std::vector<std::pair<std::int32_t, std::uint32_t>> m_bySource; // scratch of a sparse table
-    std::vector<SignalLabel*> m_buses;  // distinct, sorted
-    std::vector<BusFacts> m_busFacts;   // of m_buses
-    std::vector<Entry> m_entries;                          // grouped by source
+    std::vector<SignalLabel*> m_buses;                              // distinct, sorted
+    std::vector<BusFacts> m_busFacts;                               // of m_buses
+    std::vector<Entry> m_entries;                                   // grouped by source
     std::vector<std::int32_t> m_sources;
     bool m_dense = true;
     std::int64_t m_minSource = 0;

@@ -248,6 +248,44 @@ INSTANTIATE_TEST_SUITE_P(Views, RenderOracle,
                                            Case{"mid capture with a far source", 9, 900, 0, 0, true}),
                          caseName<Case>);
 
+// The pane's own drawing of every device against its background and ruler, then each device's
+// rows prepared and drawn by the plain algorithm: the same pixels, label states and read indices.
+void expectPaneDrawingAsPlain(Stage& stage) {
+    CY_WriterView& pane = stage.pane();
+    pane.ReShow(1);
+    const QImage paneImage = stage.bitmap();
+    std::vector<std::vector<LabelState>> paneStates;
+    std::vector<std::int64_t> paneIndices;
+    for (const auto& d : stage.host.devices) {
+        paneStates.push_back(statesOf(d->h));
+        paneIndices.push_back(d->h.pSharedMem->ReadTimeIndex);
+    }
+
+    pane.LockMemoryDC();
+    pane.DrawBackground(false);
+    {
+        HimetricPainter dc(*pane.memoryBitmap());
+        pane.DrawRuler(dc, pane.viewScale().XOffset, -800, false);
+    }
+    for (const auto& d : stage.host.devices) {
+        pane.PrepareDeviceRows(pane.memoryBitmap().get(), d->h.DeviceIndex, 1, 0, 1);
+        RenderJobStruct job = plainJob(stage, *d);
+        referenceRender(job);
+    }
+    pane.UnlockMemoryDC();
+
+    EXPECT_TRUE(stage.bitmap() == paneImage);
+    for (std::size_t n = 0; n < stage.host.devices.size(); ++n) {
+        const SharedMemControlHandle& h = stage.host.devices[n]->h;
+        EXPECT_EQ(h.pSharedMem->ReadTimeIndex, paneIndices[n]) << "device " << n;
+        const auto plainStates = statesOf(h);
+        ASSERT_EQ(paneStates[n].size(), plainStates.size());
+        for (std::size_t i = 0; i < plainStates.size(); ++i)
+            EXPECT_TRUE(paneStates[n][i] == plainStates[i])
+                << "device " << n << ", label " << h.SignalLabelArray[i]->Name;
+    }
+}
+
 // The pane's own drawing, which hands the labels it prepares to the render instead of having them
 // read again, after the tree or the labels changed since the drawing before: each must leave what
 // the plain algorithm leaves from the labels as they are now.
@@ -302,28 +340,28 @@ TEST_P(PaneRenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithmAfterTheChan
 
     GetParam().apply(stage, d);
     stage.repaintTrees();
-    pane.ReShow(1);
-    const QImage paneImage = stage.bitmap();
-    const auto paneStates = statesOf(d.h);
-    const std::int64_t paneIndex = d.h.pSharedMem->ReadTimeIndex;
+    expectPaneDrawingAsPlain(stage);
+}
 
-    pane.LockMemoryDC();
-    pane.DrawBackground(false);
-    {
-        HimetricPainter dc(*pane.memoryBitmap());
-        pane.DrawRuler(dc, pane.viewScale().XOffset, -800, false);
-    }
-    pane.PrepareDeviceRows(pane.memoryBitmap().get(), 0, 1, 0, 1);
-    RenderJobStruct job = plainJob(stage, d);
-    referenceRender(job);
-    pane.UnlockMemoryDC();
-
-    EXPECT_EQ(d.h.pSharedMem->ReadTimeIndex, paneIndex);
-    EXPECT_TRUE(stage.bitmap() == paneImage);
-    const auto plainStates = statesOf(d.h);
-    ASSERT_EQ(paneStates.size(), plainStates.size());
-    for (std::size_t i = 0; i < paneStates.size(); ++i)
-        EXPECT_TRUE(paneStates[i] == plainStates[i]) << "label " << d.h.SignalLabelArray[i]->Name;
+// Two devices drawn one after the other into one pane, the first with more labels than the second.
+TEST(PaneRenderOracle, EachOfTwoDevicesDrawnAsByThePlainAlgorithm) {
+    Stage stage(1, 1, QSize(900, 1400));
+    TestDevice& first = stage.addDevice();
+    TestDevice& second = stage.addDevice();
+    MsoSignals sig;
+    sig.samples = 4096;
+    sig.clockHalf = 3;
+    first.write(sig);
+    sig.clockHalf = 5;
+    sig.countEvery = 16;
+    second.write(sig);
+    for (const char* name : {"CLK2", "CLK3"})
+        AddSignal(&first.h, 1, 0, 1, name, 0, SignalLabelDefaults{})->RowHeight[0] = 27;
+    stage.show({"LAPOD A", "LAPOD B"});
+    stage.pane().OnSetZoomIndex(10);
+    Stage::settle();
+    ASSERT_TRUE(second.label("LA_A0")->OnScreen[0] && second.label("LA_B0")->OnScreen[0]);
+    expectPaneDrawingAsPlain(stage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,8 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         TreeChange{"bus collapsed",
                    [](Stage& stage, TestDevice& d) { itemOf(stage, d.label("LAPOD A"))->expanded = false; }},
-        TreeChange{"member hidden",
-                   [](Stage&, TestDevice& d) { d.label("LA_B3")->Enable = 0; }},
+        TreeChange{"member hidden", [](Stage&, TestDevice& d) { d.label("LA_B3")->Enable = 0; }},
         TreeChange{"bus dissolved",
                    [](Stage& stage, TestDevice& d) {
                        checkOnly(stage, {d.label("LAPOD B")});
