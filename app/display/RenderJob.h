@@ -20,7 +20,8 @@ struct SignalLabel;
 struct ValueChangeStore;
 namespace corvanta {
 class Event;
-}
+class SourceTable;
+} // namespace corvanta
 
 // One render of one device into one pane. Made by CY_WriterView::StartRenderJob (run on a worker,
 // freed by the main frame's render chain after WMU_RENDER_JOB_DONE) or by RenderAllInline (run and
@@ -48,6 +49,12 @@ struct RenderJobStruct {
     // length of its bus value text: one blank per shown member).
     std::unique_ptr<RenderJobStruct> livePass;
     std::unordered_map<const SignalLabel*, std::size_t> liveStarts;
+    // The pane's source table, whose arrays each render fills again (a pane runs one job at a time:
+    // a job holds its memory-DC lock). With tableFromPreparation, the pane's preparation of the
+    // rows has just gathered the labels' facts into it, on this thread and with nothing run in
+    // between (an inline render): the render takes them rather than reading every label again.
+    std::shared_ptr<corvanta::SourceTable> sourceTable;
+    int tableFromPreparation = 0;
     double softAmplifier[2] = {1.0, 1.0};
     int dcOffset[2] = {0, 0};
     int lastDcOffset[2] = {0, 0};

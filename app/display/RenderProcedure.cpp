@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace corvanta {
 namespace {
@@ -39,22 +37,14 @@ std::int64_t widthOf(std::int64_t to, std::int64_t from) {
     return d;
 }
 
-// Writes a member's level into its bus's value text at its bit place.
-inline void writeBusBit(SignalLabel& bus, int bitIndex, std::uint8_t level) {
-    if (bitIndex >= 0 && static_cast<std::size_t>(bitIndex) < bus.BusValueText.size())
-        bus.BusValueText[static_cast<std::size_t>(bitIndex)] = static_cast<char>(level);
-}
-
 // The state of every label as of time record k: for each source, its last change at or before k.
 // Walks backwards from k and stops once every source with labels has been found, which gives the
 // same levels, times and bus texts as replaying records 0..k in order.
 void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table) {
     std::size_t remaining = table.sources().size();
     std::vector<char> found(remaining, 0);
-    // A bus takes the time of its latest change: the first member met walking backwards. Members
-    // of one bus mostly come one after another, so the set is asked only when the bus changes.
-    std::unordered_set<const SignalLabel*> busTimed;
-    const SignalLabel* lastBus = nullptr;
+    // A bus takes the time of its latest change: the first member met walking backwards.
+    std::vector<char> busTimed(table.busCount(), 0);
     for (std::int64_t r = k; r >= 0 && remaining > 0; --r) {
         const ValueSpan span = valuesOf(s, r);
         const std::int64_t t = s.ChangeTime[r];
@@ -70,11 +60,11 @@ void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& tabl
                 e.label->CurrentLevel = level;
                 e.label->CurrentTime = t;
                 if (e.bus) {
-                    writeBusBit(*e.bus, e.label->BitIndex, level);
-                    if (e.bus != lastBus) {
-                        lastBus = e.bus;
-                        if (busTimed.insert(e.bus).second)
-                            e.bus->CurrentTime = t;
+                    if (e.busBit)
+                        *e.busBit = static_cast<char>(level);
+                    if (!busTimed[e.busOrdinal]) {
+                        busTimed[e.busOrdinal] = 1;
+                        e.bus->CurrentTime = t;
                     }
                 }
             }
@@ -82,32 +72,50 @@ void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& tabl
     }
 }
 
-// NextChangeTime for several labels at once: one forward scan from `index` that stops when every
-// asked source has been found. Sources not found get the capture's end.
-std::unordered_map<std::int32_t, std::int64_t> nextChangeTimes(const ValueChangeStore& s, std::int64_t index,
-                                                               std::int64_t timeCount,
-                                                               const std::vector<std::int32_t>& sources) {
-    std::unordered_map<std::int32_t, std::int64_t> result;
-    std::unordered_map<std::int32_t, bool> wanted;
-    for (std::int32_t src : sources)
-        wanted.emplace(src, false);
-    std::size_t remaining = wanted.size();
+// NextChangeTime for several sources at once: one forward scan from `index` that stops when every
+// asked source has been found. `next` holds, by the source's place in the table's sources(),
+// NotAsked or Asked; an asked source gets the time of its next change, or the capture's end when
+// there is none.
+constexpr std::int64_t NotAsked = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t Asked = NotAsked + 1;
+
+void nextChangeTimes(const ValueChangeStore& s, std::int64_t index, std::int64_t timeCount, const SourceTable& table,
+                     std::vector<std::int64_t>& next, std::size_t asked) {
+    // The scan may run to the capture's end: with a dense table, one bit per source (small enough
+    // to stay in the cache) tells the values of sources still asked from the rest, so the table
+    // itself is read only for those.
+    std::vector<std::uint64_t> bits;
+    const std::uint64_t slotCount = table.slotCount();
+    if (table.dense()) {
+        bits.assign(static_cast<std::size_t>((slotCount + 63) / 64), 0);
+        for (std::size_t o = 0; o < next.size(); ++o)
+            if (next[o] == Asked) {
+                const auto i = static_cast<std::uint64_t>(table.sources()[o] - table.minSource());
+                bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+            }
+    }
+    std::size_t remaining = asked;
     for (std::int64_t r = std::max<std::int64_t>(index, 0); r < timeCount && remaining > 0; ++r) {
         const ValueSpan span = valuesOf(s, r);
         for (std::int64_t v = span.first; v < span.last; ++v) {
-            const auto it = wanted.find(s.ValueSourceId[v]);
-            if (it == wanted.end() || it->second)
+            const std::int32_t source = s.ValueSourceId[v];
+            if (!bits.empty()) {
+                const auto i = static_cast<std::uint64_t>(static_cast<std::int64_t>(source) - table.minSource());
+                if (i >= slotCount || !((bits[i >> 6] >> (i & 63)) & 1))
+                    continue;
+                bits[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
+            }
+            const std::int64_t ordinal = table.ordinal(source);
+            if (ordinal < 0 || next[static_cast<std::size_t>(ordinal)] != Asked)
                 continue;
-            it->second = true;
-            result[it->first] = s.ChangeTime[r];
+            next[static_cast<std::size_t>(ordinal)] = s.ChangeTime[r];
             if (--remaining == 0)
                 break;
         }
     }
-    for (const auto& [src, seen] : wanted)
-        if (!seen)
-            result[src] = s.ChangeTime[timeCount];
-    return result;
+    for (std::int64_t& t : next)
+        if (t == Asked)
+            t = s.ChangeTime[timeCount];
 }
 
 void finish(RenderJobStruct* job) {
@@ -220,7 +228,9 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
     const std::int64_t v1 = v.StartPosition;
     const double v16 = v.UnitsPerPosition;
     const int v9 = v.HimetricWidth;
-    const SourceTable table(device->SignalLabelArray, row);
+    SourceTable ownTable;
+    SourceTable& table = job.sourceTable ? *job.sourceTable : ownTable;
+    table.build(device->SignalLabelArray, row, job.tableFromPreparation != 0);
 
     // Replay to the left edge: k is the first record after which the next record's time reaches
     // the pane's start (times never decrease); record 0 is always replayed.
@@ -237,11 +247,8 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
 
     // Starting state of every shown row.
     const double x0 = std::max(timeDiff(s.ChangeTime[k], v1) * v16, -static_cast<double>(v9));
-    std::vector<SignalLabel*> shown;
-    for (SignalLabel* label : device->SignalLabelArray) {
-        if (!label || !label->OnScreen[row])
-            continue;
-        shown.push_back(label);
+    const std::vector<SignalLabel*>& shown = table.shown();
+    for (SignalLabel* label : shown) {
         label->LastX = static_cast<int>(x0);
         label->PrevSampleX = static_cast<int>(x0);
         RowPainter::forLabel(*label).start(ctx, *label, x0);
@@ -325,12 +332,21 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
 
     // Closing segments. The width text of a plain signal's last level needs the time of its next
     // change; it is looked up (in one scan for all of them) only where the text can be drawn.
-    std::vector<std::int32_t> wanted;
-    for (SignalLabel* label : shown)
-        if (!label->IsBus && label->LastX != x && x - label->LastX > 100)
-            wanted.push_back(label->Source);
-    const auto nextTimes =
-        wanted.empty() ? std::unordered_map<std::int32_t, std::int64_t>{} : nextChangeTimes(s, r, timeCount, wanted);
+    std::vector<std::int64_t> next; // by source place, when any is asked
+    std::size_t asked = 0;
+    for (SignalLabel* label : shown) {
+        if (label->IsBus || label->LastX == x || !(x - label->LastX > 100))
+            continue;
+        const std::int64_t ordinal = table.ordinal(label->Source);
+        if (ordinal >= 0 && next.empty())
+            next.assign(table.sources().size(), NotAsked);
+        if (ordinal >= 0 && next[static_cast<std::size_t>(ordinal)] == NotAsked) {
+            next[static_cast<std::size_t>(ordinal)] = Asked;
+            ++asked;
+        }
+    }
+    if (asked > 0)
+        nextChangeTimes(s, r, timeCount, table, next, asked);
     for (SignalLabel* label : shown) {
         if (label->IsBus) {
             const bool analog = label->Type == 2 && label->Class == 1;
@@ -347,8 +363,10 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
             seg.x = x;
             seg.final = true;
             seg.level = label->CurrentLevel;
-            const auto it = nextTimes.find(label->Source);
-            seg.width = it == nextTimes.end() ? 0 : widthOf(it->second, label->CurrentTime);
+            const std::int64_t ordinal = table.ordinal(label->Source);
+            const std::int64_t nextTime =
+                ordinal < 0 || next.empty() ? NotAsked : next[static_cast<std::size_t>(ordinal)];
+            seg.width = nextTime == NotAsked ? 0 : widthOf(nextTime, label->CurrentTime);
             levelPainter.segment(ctx, *label, seg);
         }
     }

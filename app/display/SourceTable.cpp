@@ -10,84 +10,187 @@
 
 namespace corvanta {
 
-SourceTable::SourceTable(const std::vector<SignalLabel*>& labels, int row) {
+void SourceTable::build(const std::vector<SignalLabel*>& labels, int row, bool useFacts) {
+    if (!useFacts || m_factsRow != row || !placeFacts(labels))
+        readLabels(labels, row);
+    group(row);
+}
+
+void SourceTable::readLabels(const std::vector<SignalLabel*>& labels, int row) {
+    m_facts.clear();
+    m_shown.clear();
+    m_factsRow = row;
+    for (SignalLabel* label : labels) {
+        if (!label)
+            continue;
+        m_facts.push_back(factsOf(*label, row));
+        if (m_facts.back().onScreen)
+            m_shown.push_back(label);
+    }
+}
+
+// Whether the facts name exactly the list's labels: every plain label once and in list order,
+// every bus once anywhere. Lists the shown labels in list order on the way.
+bool SourceTable::placeFacts(const std::vector<SignalLabel*>& labels) {
+    m_shown.clear();
+    m_listedBuses.clear();
+    for (const LabelFacts& f : m_facts)
+        if (f.isBus)
+            m_listedBuses.push_back({f.label, f.onScreen, false});
+    const auto byLabel = [](const ListedBus& a, const ListedBus& b) { return a.label < b.label; };
+    std::sort(m_listedBuses.begin(), m_listedBuses.end(), byLabel);
+    if (std::adjacent_find(m_listedBuses.begin(), m_listedBuses.end(), [](const ListedBus& a, const ListedBus& b) {
+            return a.label == b.label;
+        }) != m_listedBuses.end())
+        return false;
+
+    const std::size_t count = m_facts.size();
+    std::size_t next = 0; // the next plain label's facts
+    const auto skipBuses = [&] {
+        while (next < count && m_facts[next].isBus)
+            ++next;
+    };
+    skipBuses();
+    std::size_t busesMet = 0;
+    for (SignalLabel* label : labels) {
+        if (!label)
+            continue;
+        if (next < count && m_facts[next].label == label) {
+            if (m_facts[next].onScreen)
+                m_shown.push_back(label);
+            ++next;
+            skipBuses();
+            continue;
+        }
+        const auto bus = std::lower_bound(m_listedBuses.begin(), m_listedBuses.end(), ListedBus{label}, byLabel);
+        if (bus == m_listedBuses.end() || bus->label != label || bus->met)
+            return false;
+        bus->met = true;
+        ++busesMet;
+        if (bus->onScreen)
+            m_shown.push_back(label);
+    }
+    return next == count && busesMet == m_listedBuses.size();
+}
+
+// Writes each field in place (a whole entry built aside and copied costs a stalled store each),
+// defined inline so that group() calls it directly, not through the library's symbol table.
+inline void SourceTable::fillEntry(Entry& e, const LabelFacts& f, SignalLabel*& lastBus,
+                                   std::uint32_t& lastOrdinal) const {
+    e.label = f.label;
+    e.onScreen = f.onScreen;
+    e.bus = f.bus;
+    if (!f.bus) {
+        e.busPainter = nullptr;
+        e.busBit = nullptr;
+        e.busOrdinal = 0;
+        e.busOnScreen = false;
+        e.logicBus = false;
+        return;
+    }
+    if (f.bus != lastBus) {
+        lastBus = f.bus;
+        lastOrdinal =
+            static_cast<std::uint32_t>(std::lower_bound(m_buses.begin(), m_buses.end(), f.bus) - m_buses.begin());
+    }
+    const BusFacts& b = m_busFacts[lastOrdinal];
+    e.busPainter = b.painter;
+    e.busOnScreen = b.onScreen;
+    e.logicBus = b.logic;
+    e.busOrdinal = lastOrdinal;
+    // A member without a place (-1) or beyond the text writes nothing.
+    e.busBit = f.bitIndex >= 0 && static_cast<std::size_t>(f.bitIndex) < b.length ? b.text + f.bitIndex : nullptr;
+}
+
+void SourceTable::group(int row) {
+    m_sources.clear();
+    m_slots.clear();
+    m_sparse.clear();
+    m_dense = true;
+    m_minSource = 0;
+
+    // One pass over the facts: the source range, and the distinct buses the members write into
+    // (members of a bus mostly follow one another), each bus then read once.
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    std::size_t carried = 0;
+    m_buses.clear();
+    SignalLabel* lastBus = nullptr;
+    for (const LabelFacts& f : m_facts) {
+        if (f.isBus)
+            continue;
+        lowest = std::min<std::int64_t>(lowest, f.source);
+        highest = std::max<std::int64_t>(highest, f.source);
+        ++carried;
+        if (f.bus && f.bus != lastBus)
+            m_buses.push_back(lastBus = f.bus);
+    }
+    std::sort(m_buses.begin(), m_buses.end());
+    m_buses.erase(std::unique(m_buses.begin(), m_buses.end()), m_buses.end());
+    m_busFacts.resize(m_buses.size());
+    for (std::size_t i = 0; i < m_buses.size(); ++i) {
+        SignalLabel& bus = *m_buses[i];
+        BusFacts& b = m_busFacts[i];
+        b.painter = &RowPainter::forLabel(bus);
+        b.onScreen = bus.OnScreen[row] != 0;
+        b.logic = bus.Type != 2;
+        b.text = bus.BusValueText.data();
+        b.length = bus.BusValueText.size();
+    }
+
     // The labels grouped by source, each group in list order. Sources are small numbers for the
     // instruments and for a file device's own numbering: a counting sort over the source range
     // then groups them in two passes. A device whose sources spread wide gets a hash map and one
     // sort of (source, place) pairs instead.
-    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
-    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
-    std::size_t carried = 0;
-    for (const SignalLabel* label : labels) {
-        if (!label || label->IsBus)
-            continue;
-        lowest = std::min<std::int64_t>(lowest, label->Source);
-        highest = std::max<std::int64_t>(highest, label->Source);
-        ++carried;
-    }
     if (carried == 0)
         return;
     m_minSource = lowest;
     const std::int64_t span = highest - lowest + 1;
     m_dense = span <= (std::int64_t{1} << 20);
-    m_entries.resize(carried);
+    m_entries.resize(carried); // every entry is written below: entries kept from the render before are not cleared
+    lastBus = nullptr;
+    std::uint32_t lastOrdinal = 0;
 
     if (m_dense) {
         m_slots.assign(static_cast<std::size_t>(span), Slot{});
-        for (const SignalLabel* label : labels)
-            if (label && !label->IsBus)
-                ++m_slots[static_cast<std::size_t>(label->Source - lowest)].end;
+        for (const LabelFacts& f : m_facts)
+            if (!f.isBus)
+                ++m_slots[static_cast<std::size_t>(f.source - lowest)].end;
         std::uint32_t at = 0;
         for (std::size_t i = 0; i < m_slots.size(); ++i) {
             Slot& slot = m_slots[i];
             if (slot.end == 0)
                 continue;
-            const std::uint32_t count = slot.end;
+            const std::uint32_t n = slot.end;
             slot.begin = slot.end = at;
             slot.ordinal = static_cast<std::uint32_t>(m_sources.size());
             m_sources.push_back(static_cast<std::int32_t>(lowest + static_cast<std::int64_t>(i)));
-            at += count;
+            at += n;
         }
-        for (SignalLabel* label : labels)
-            if (label && !label->IsBus)
-                m_entries[m_slots[static_cast<std::size_t>(label->Source - lowest)].end++] = entryFor(*label, row);
+        for (const LabelFacts& f : m_facts)
+            if (!f.isBus)
+                fillEntry(m_entries[m_slots[static_cast<std::size_t>(f.source - lowest)].end++], f, lastBus,
+                          lastOrdinal);
         return;
     }
 
-    std::vector<std::pair<std::int32_t, std::uint32_t>> bySource;
-    bySource.reserve(carried);
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        if (labels[i] && !labels[i]->IsBus)
-            bySource.emplace_back(labels[i]->Source, static_cast<std::uint32_t>(i));
-    std::sort(bySource.begin(), bySource.end());
-    for (std::uint32_t begin = 0; begin < bySource.size();) {
+    m_bySource.clear();
+    m_bySource.reserve(carried);
+    for (std::size_t i = 0; i < m_facts.size(); ++i)
+        if (!m_facts[i].isBus)
+            m_bySource.emplace_back(m_facts[i].source, static_cast<std::uint32_t>(i));
+    std::sort(m_bySource.begin(), m_bySource.end());
+    for (std::uint32_t begin = 0; begin < m_bySource.size();) {
         std::uint32_t end = begin;
-        while (end < bySource.size() && bySource[end].first == bySource[begin].first) {
-            m_entries[end] = entryFor(*labels[bySource[end].second], row);
+        while (end < m_bySource.size() && m_bySource[end].first == m_bySource[begin].first) {
+            fillEntry(m_entries[end], m_facts[m_bySource[end].second], lastBus, lastOrdinal);
             ++end;
         }
-        const std::int32_t source = bySource[begin].first;
+        const std::int32_t source = m_bySource[begin].first;
         m_sparse.emplace(source, Slot{begin, end, static_cast<std::uint32_t>(m_sources.size())});
         m_sources.push_back(source);
         begin = end;
     }
-}
-
-SourceTable::Entry SourceTable::entryFor(SignalLabel& label, int row) {
-    Entry e;
-    e.label = &label;
-    e.onScreen = label.OnScreen[row] != 0;
-    if (label.IsBusMember && label.CreatedFlag && label.pBus && label.pBus != &label) {
-        e.bus = label.pBus;
-        e.busPainter = &RowPainter::forLabel(*label.pBus);
-        e.busOnScreen = label.pBus->OnScreen[row] != 0;
-        e.logicBus = label.pBus->Type != 2;
-        std::string& text = label.pBus->BusValueText;
-        // A member without a place (-1) or beyond the text writes nothing.
-        if (label.BitIndex >= 0 && static_cast<std::size_t>(label.BitIndex) < text.size())
-            e.busBit = &text[static_cast<std::size_t>(label.BitIndex)];
-    }
-    return e;
 }
 
 } // namespace corvanta

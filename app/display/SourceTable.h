@@ -1,29 +1,57 @@
 #pragma once
+#include "kit/SignalLabel.h"
+
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
-
-struct SignalLabel;
 
 namespace corvanta {
 
 class RowPainter;
 
-// The labels that receive each source's value changes, built once per render from a device's
+// The labels that receive each source's value changes, built for every render from a device's
 // label list: for a source, every label that is not a bus and carries it, in list order (what the
 // device manager's Get_Same_Refence_Source_Size / GetNextPtr_From_Same_Refence give one change at a
 // time). Each entry also names the bus the label writes its bit into (a bus member shown at the
 // tree's last paint) and the painters of both.
+//
+// A device has labels by the hundred thousand, each a large record: the table reads what it needs
+// of each label once, into compact facts, and groups those. The pane's preparation, which walks
+// every label anyway, can hand the facts over (startFacts, addFacts); a table keeps its arrays
+// from one render to the next.
 class SourceTable {
 public:
+    // What a render needs of one label.
+    struct LabelFacts {
+        SignalLabel* label = nullptr;
+        SignalLabel* bus = nullptr; // the bus the label writes its bit into: a shown bus member with a bus
+        std::int32_t source = -1;
+        std::int32_t bitIndex = -1;
+        bool isBus = false;
+        bool onScreen = false; // the label's row is on screen in the pane row
+    };
+    // The facts of a label as it is now (its bus membership prepared).
+    static LabelFacts factsOf(SignalLabel& label, int row) {
+        LabelFacts f;
+        f.label = &label;
+        f.source = label.Source;
+        f.bitIndex = label.BitIndex;
+        f.isBus = label.IsBus != 0;
+        f.onScreen = label.OnScreen[row] != 0;
+        if (label.IsBusMember && label.CreatedFlag && label.pBus && label.pBus != &label)
+            f.bus = label.pBus;
+        return f;
+    }
+
     struct Entry {
         SignalLabel* label = nullptr;
         SignalLabel* bus = nullptr; // set when the label is a shown bus member with a bus
         const RowPainter* busPainter = nullptr;
-        bool onScreen = false;    // the label's row is on screen in the pane row
-        bool busOnScreen = false; // the bus's row is
-        char* busBit = nullptr;   // the label's place in the bus's value text; null when it has none
-        bool logicBus = false;    // the bus is a logic bus (its quiet steps are BusRowPainter::quietStep)
+        char* busBit = nullptr;       // the label's place in the bus's value text; null when it has none
+        std::uint32_t busOrdinal = 0; // the bus's place among the table's distinct buses (busCount())
+        bool onScreen = false;        // the label's row is on screen in the pane row
+        bool busOnScreen = false;     // the bus's row is
+        bool logicBus = false;        // the bus is a logic bus (its quiet steps are BusRowPainter::quietStep)
     };
     struct Slot {
         std::uint32_t begin = 0;
@@ -31,10 +59,25 @@ public:
         std::uint32_t ordinal = 0; // the source's place in sources()
     };
 
-    // For the labels' rows in pane row `row` (their on-screen flags do not change while the
-    // device's Free mutex is held, as during a render). The bus texts must have their final length
-    // (the labels are prepared): the entries point into them.
-    SourceTable(const std::vector<SignalLabel*>& labels, int row);
+    SourceTable() = default;
+    // The table of the labels' rows in pane row `row`, read from the labels.
+    SourceTable(const std::vector<SignalLabel*>& labels, int row) { build(labels, row, false); }
+
+    // Facts gathered by a walk over the device's labels for pane row `row`: start, then add each
+    // label's facts once, after its bus membership is prepared.
+    void startFacts(int row) {
+        m_facts.clear();
+        m_factsRow = row;
+    }
+    void addFacts(const LabelFacts& facts) { m_facts.push_back(facts); }
+
+    // Builds the table for the labels' rows in pane row `row`. With `useFacts`, from the facts
+    // added since startFacts when they are of that row and name exactly the list's labels (the
+    // plain ones in list order, the buses in any order), which the caller vouches are unchanged
+    // since; otherwise from the labels themselves. The caller holds the device's Free mutex: the
+    // on-screen flags do not change meanwhile. The bus texts must have their final length (the
+    // labels are prepared): the entries point into them.
+    void build(const std::vector<SignalLabel*>& labels, int row, bool useFacts);
 
     // The entries of a source; an empty range for a source no label carries.
     struct Range {
@@ -56,6 +99,10 @@ public:
 
     // The distinct sources that have labels.
     const std::vector<std::int32_t>& sources() const { return m_sources; }
+    // How many distinct buses the entries write into.
+    std::size_t busCount() const { return m_buses.size(); }
+    // The labels (buses too) whose rows are on screen in the pane row, in list order.
+    const std::vector<SignalLabel*>& shown() const { return m_shown; }
 
     // The table as arrays, for a scan over many value records: when dense(), the entries of a
     // source are entries()[slots()[source - minSource()]] for a source inside the slots.
@@ -66,7 +113,23 @@ public:
     const Entry* entries() const { return m_entries.data(); }
 
 private:
-    static Entry entryFor(SignalLabel& label, int row);
+    struct BusFacts {
+        const RowPainter* painter = nullptr;
+        char* text = nullptr;
+        std::size_t length = 0;
+        bool onScreen = false;
+        bool logic = false;
+    };
+    struct ListedBus {
+        SignalLabel* label = nullptr;
+        bool onScreen = false;
+        bool met = false;
+    };
+
+    void readLabels(const std::vector<SignalLabel*>& labels, int row);
+    bool placeFacts(const std::vector<SignalLabel*>& labels);
+    void group(int row);
+    void fillEntry(Entry& entry, const LabelFacts& facts, SignalLabel*& lastBus, std::uint32_t& lastOrdinal) const;
     const Slot* slotOf(std::int32_t source) const {
         if (m_dense) {
             const std::int64_t i = static_cast<std::int64_t>(source) - m_minSource;
@@ -78,7 +141,14 @@ private:
         return it == m_sparse.end() ? nullptr : &it->second;
     }
 
-    std::vector<Entry> m_entries; // grouped by source
+    std::vector<LabelFacts> m_facts; // the device's labels; the plain ones in list order
+    int m_factsRow = -1;
+    std::vector<SignalLabel*> m_shown;
+    std::vector<ListedBus> m_listedBuses;                           // scratch of placeFacts
+    std::vector<std::pair<std::int32_t, std::uint32_t>> m_bySource; // scratch of a sparse table
+    std::vector<SignalLabel*> m_buses;                              // distinct, sorted
+    std::vector<BusFacts> m_busFacts;                               // of m_buses
+    std::vector<Entry> m_entries;                                   // grouped by source
     std::vector<std::int32_t> m_sources;
     bool m_dense = true;
     std::int64_t m_minSource = 0;

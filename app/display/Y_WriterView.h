@@ -2,6 +2,7 @@
 #include "MemoryBitmap.h"
 #include "ScrollCode.h"
 #include "ScrollRange64.h"
+#include "SourceTable.h"
 #include "ViewScale.h"
 
 #include <QAbstractScrollArea>
@@ -349,6 +350,9 @@ private:
     std::shared_ptr<corvanta::Event> m_lock;
     std::shared_ptr<corvanta::Event> m_gate;
     std::shared_ptr<corvanta::MemoryBitmap> m_bitmap;
+    // The render's table of the labels by source, kept between renders for its arrays; filled with
+    // the labels' facts by each preparation of the rows, used under the memory-DC lock only.
+    std::shared_ptr<corvanta::SourceTable> m_sourceTable = std::make_shared<corvanta::SourceTable>();
     std::vector<int> m_gridPositions;
     std::vector<std::pair<int, int>> m_rulerLabels;
     struct RulerMemo; // the ruler's last drawing, copied back when it would be drawn the same again

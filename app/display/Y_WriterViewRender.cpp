@@ -132,6 +132,10 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
         // walk rather than taken again for each item. Every label of the device is prepared (its bus
         // membership and bit order as the tree has them); its row is cleared when it is on screen.
         MutexLocker hold(*d->hFreeMutex);
+        // The walk reads every label: what the render's source table needs of each is kept on the
+        // way, so that an inline render need not read them all again.
+        const int row = m_paneRow == 1 ? 1 : 0;
+        m_sourceTable->startFacts(row);
         forEachTreeItem(tree->model(), [&](TreeItem* item) {
             SignalLabel* label = item->label;
             if (!label || label->DeviceIndex != device)
@@ -180,6 +184,7 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
                 label->pBus = nullptr;
                 label->BitIndex = -1;
             }
+            m_sourceTable->addFacts(SourceTable::factsOf(*label, row));
         });
         if (starts)
             for (auto& [label, bits] : *starts)
@@ -213,6 +218,7 @@ void CY_WriterView::fillJobPrint(RenderJobStruct& job, bool print) const {
     job.jobColour = print ? RGB(0, 0, 0) : RGB(150, 150, 150);
     job.blackInk = print && settings.print.blackInk;
     job.memoryDcLock = m_lock;
+    job.sourceTable = m_sourceTable;
     job.sink = m_host->messageSink();
     job.mainWindow = m_host->mainWindow();
     job.formatTime = [host = m_host](std::int64_t p) { return host->formatTime(p); };
@@ -360,6 +366,10 @@ void CY_WriterView::RenderAllInline(bool print) {
             fillReferencePass(job, i, print);
         else
             fillLivePass(job, i, print);
+        // Nothing runs between the preparation and the render: the facts it gathered hold.
+        job.tableFromPreparation = 1;
+        if (job.livePass)
+            job.livePass->tableFromPreparation = 1;
         runInline(job);
         StoreHandOver::releaseAfterRead(d);
     }

@@ -9,6 +9,7 @@
 #include "display/PaintContext.h"
 #include "display/RenderProcedure.h"
 #include "display/RowPainter.h"
+#include "display/SignalGrouping.h"
 
 #include "kernel/Event.h"
 
@@ -146,6 +147,33 @@ std::vector<LabelState> statesOf(const SharedMemControlHandle& d) {
     return out;
 }
 
+// A test name from a case's name.
+template <typename C> std::string caseName(const ::testing::TestParamInfo<C>& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+}
+
+// A job as the pane makes one for its device, without the pane's source table.
+RenderJobStruct plainJob(Stage& stage, TestDevice& d) {
+    CY_WriterView& pane = stage.pane();
+    RenderJobStruct job;
+    job.memoryDC = pane.memoryBitmap();
+    job.scale = pane.viewScale();
+    job.paneRow = pane.paneRow();
+    job.device = &d.h;
+    job.store = d.h.pSharedMem;
+    job.lastDcOffset[0] = stage.host.lastDcOffsetValue;
+    job.dcOffset[0] = stage.host.dcOffsetValue;
+    job.softAmplifier[0] = stage.host.amplifier;
+    job.sampleStep = d.h.pSharedMem->TimeBase * job.scale.UnitsPerPosition;
+    job.drawLineMode = stage.host.drawLine;
+    job.formatTime = formatTimeNs;
+    return job;
+}
+
 struct Case {
     const char* name;
     int zoomIndex; // -1: zoom to fit
@@ -188,16 +216,7 @@ TEST_P(RenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithm) {
         pane.LockMemoryDC();
         pane.DrawBackground(false);
         pane.PrepareDeviceRows(pane.memoryBitmap().get(), 0, 1, 0, 1);
-        RenderJobStruct job;
-        job.memoryDC = pane.memoryBitmap();
-        job.scale = pane.viewScale();
-        job.device = &d.h;
-        job.store = d.h.pSharedMem;
-        job.lastDcOffset[0] = stage.host.lastDcOffsetValue;
-        job.dcOffset[0] = stage.host.dcOffsetValue;
-        job.sampleStep = d.h.pSharedMem->TimeBase * job.scale.UnitsPerPosition;
-        job.drawLineMode = c.drawLineMode;
-        job.formatTime = formatTimeNs;
+        RenderJobStruct job = plainJob(stage, d);
         job.memoryDcLock = pane.memoryDcLock();
         if (reference) {
             referenceRender(job);
@@ -227,12 +246,160 @@ INSTANTIATE_TEST_SUITE_P(Views, RenderOracle,
                                            Case{"zoomed to fit with dashes", -1, 0, 0, 1},
                                            Case{"zoomed to fit with a far source", -1, 0, 0, 0, true},
                                            Case{"mid capture with a far source", 9, 900, 0, 0, true}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         caseName<Case>);
+
+// The pane's own drawing of every device against its background and ruler, then each device's
+// rows prepared and drawn by the plain algorithm: the same pixels, label states and read indices.
+void expectPaneDrawingAsPlain(Stage& stage) {
+    CY_WriterView& pane = stage.pane();
+    pane.ReShow(1);
+    const QImage paneImage = stage.bitmap();
+    std::vector<std::vector<LabelState>> paneStates;
+    std::vector<std::int64_t> paneIndices;
+    for (const auto& d : stage.host.devices) {
+        paneStates.push_back(statesOf(d->h));
+        paneIndices.push_back(d->h.pSharedMem->ReadTimeIndex);
+    }
+
+    pane.LockMemoryDC();
+    pane.DrawBackground(false);
+    {
+        HimetricPainter dc(*pane.memoryBitmap());
+        pane.DrawRuler(dc, pane.viewScale().XOffset, -800, false);
+    }
+    for (const auto& d : stage.host.devices) {
+        pane.PrepareDeviceRows(pane.memoryBitmap().get(), d->h.DeviceIndex, 1, 0, 1);
+        RenderJobStruct job = plainJob(stage, *d);
+        referenceRender(job);
+    }
+    pane.UnlockMemoryDC();
+
+    EXPECT_TRUE(stage.bitmap() == paneImage);
+    for (std::size_t n = 0; n < stage.host.devices.size(); ++n) {
+        const SharedMemControlHandle& h = stage.host.devices[n]->h;
+        EXPECT_EQ(h.pSharedMem->ReadTimeIndex, paneIndices[n]) << "device " << n;
+        const auto plainStates = statesOf(h);
+        ASSERT_EQ(paneStates[n].size(), plainStates.size());
+        for (std::size_t i = 0; i < plainStates.size(); ++i)
+            EXPECT_TRUE(paneStates[n][i] == plainStates[i])
+                << "device " << n << ", label " << h.SignalLabelArray[i]->Name;
+    }
+}
+
+// The pane's own drawing, which hands the labels it prepares to the render instead of having them
+// read again, after the tree or the labels changed since the drawing before: each must leave what
+// the plain algorithm leaves from the labels as they are now.
+struct TreeChange {
+    const char* name;
+    std::function<void(Stage&, TestDevice&)> apply;
+};
+
+TreeItem* itemOf(Stage& stage, const SignalLabel* label) {
+    return stage.tree().model().findSignalItem(label->DeviceIndex, label);
+}
+
+GroupingServices servicesOf(Stage& stage) {
+    GroupingServices s;
+    s.device = [&stage](int i) { return stage.host.device(i); };
+    s.addBus = [&stage](int i, const std::string& name) { return stage.host.addBus(i, name); };
+    s.busEmptied = [](int, SignalLabel*) {};
+    s.info = [](unsigned) {};
+    return s;
+}
+
+void checkOnly(Stage& stage, const std::vector<const SignalLabel*>& labels) {
+    SignalTree& tree = stage.tree().model();
+    tree.uncheckAll();
+    for (const SignalLabel* label : labels)
+        tree.setChecked(itemOf(stage, label), true);
+}
+
+void PrintTo(const TreeChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class PaneRenderOracle : public ::testing::TestWithParam<TreeChange> {};
+
+TEST_P(PaneRenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithmAfterTheChange) {
+    Stage stage(1, 1, QSize(900, 900));
+    TestDevice& d = stage.addDevice();
+    MsoSignals sig;
+    sig.samples = 4096;
+    sig.clockHalf = 3;
+    d.write(sig);
+    // A second label on the clock's source: two entries for one source.
+    AddSignal(&d.h, 1, 0, 1, "CLK2", 0, SignalLabelDefaults{})->RowHeight[0] = 27;
+    stage.show({"LAPOD A", "LAPOD B"});
+    CY_WriterView& pane = stage.pane();
+    pane.OnSetZoomIndex(9);
+    const std::int64_t start = sig.timeOf(900);
+    pane.SetViewScale(1, &start);
+    pane.RecomputeScale();
+    Stage::settle();
+    pane.ReShow(1); // a drawing before the change
+
+    GetParam().apply(stage, d);
+    stage.repaintTrees();
+    expectPaneDrawingAsPlain(stage);
+}
+
+// Two devices drawn one after the other into one pane, the first with more labels than the second.
+TEST(PaneRenderOracle, EachOfTwoDevicesDrawnAsByThePlainAlgorithm) {
+    Stage stage(1, 1, QSize(900, 1400));
+    TestDevice& first = stage.addDevice();
+    TestDevice& second = stage.addDevice();
+    MsoSignals sig;
+    sig.samples = 4096;
+    sig.clockHalf = 3;
+    first.write(sig);
+    sig.clockHalf = 5;
+    sig.countEvery = 16;
+    second.write(sig);
+    for (const char* name : {"CLK2", "CLK3"})
+        AddSignal(&first.h, 1, 0, 1, name, 0, SignalLabelDefaults{})->RowHeight[0] = 27;
+    stage.show({"LAPOD A", "LAPOD B"});
+    stage.pane().OnSetZoomIndex(10);
+    Stage::settle();
+    ASSERT_TRUE(second.label("LA_A0")->OnScreen[0] && second.label("LA_B0")->OnScreen[0]);
+    expectPaneDrawingAsPlain(stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PaneRenderOracle,
+    ::testing::Values(
+        TreeChange{"scrolled",
+                   [](Stage& stage, TestDevice&) {
+                       const std::int64_t later = stage.pane().viewScale().StartPosition + 3000;
+                       stage.pane().SetViewScale(1, &later);
+                       stage.pane().RecomputeScale();
+                   }},
+        TreeChange{"bus collapsed",
+                   [](Stage& stage, TestDevice& d) { itemOf(stage, d.label("LAPOD A"))->expanded = false; }},
+        TreeChange{"member hidden", [](Stage&, TestDevice& d) { d.label("LA_B3")->Enable = 0; }},
+        TreeChange{"bus dissolved",
+                   [](Stage& stage, TestDevice& d) {
+                       checkOnly(stage, {d.label("LAPOD B")});
+                       SignalTree& tree = stage.tree().model();
+                       ASSERT_EQ(DissolveCheckedBuses({&tree}, tree, servicesOf(stage)), 1);
+                   }},
+        TreeChange{"bus made of two members",
+                   [](Stage& stage, TestDevice& d) {
+                       checkOnly(stage, {d.label("LA_B1"), d.label("LA_B0")});
+                       SignalTree& tree = stage.tree().model();
+                       ASSERT_FALSE(CreateBusFromChecked({&tree}, tree, servicesOf(stage)).empty());
+                   }},
+        TreeChange{"members in reverse tree order",
+                   [](Stage& stage, TestDevice& d) {
+                       ReverseChildren(stage.tree().model(), itemOf(stage, d.label("LAPOD A")));
+                   }},
+        TreeChange{"copy moved before its source's first label",
+                   [](Stage& stage, TestDevice& d) {
+                       checkOnly(stage, {d.label("CLK2")});
+                       MoveCheckedItems(stage.tree().model(), itemOf(stage, d.label("LAPOD A")), DropBefore,
+                                        servicesOf(stage));
+                   }},
+        TreeChange{"label left out of the tree",
+                   [](Stage& stage, TestDevice& d) { stage.tree().DeleteItem(itemOf(stage, d.label("LA_B2"))); }}),
+    caseName<TreeChange>);
 
 } // namespace
