@@ -105,8 +105,8 @@ TEST(DeviceWorker, LongSleepsEndOnAStopRequestOrTheirWakeEvent) {
     ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
         w.markRunning();
         if (w.sleepMs(60'000, &wake)) {
-            ++woken;
             wakeStillSet = wake.wait(0); // left set for the caller
+            ++woken;                     // last: the test reads wakeStillSet once it sees this
         }
         w.sleepMs(60'000);
     }));
