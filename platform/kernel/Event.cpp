@@ -48,6 +48,10 @@ bool Event::tryConsume()
 bool Event::wait(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
+    // A poll asks the state alone: a wait with a timeout that has already passed still costs a
+    // timed sleep call in the kernel, and the window polls its request events at every paint.
+    if (timeoutMs == 0)
+        return tryConsume();
     if (timeoutMs < 0) {
         m_cv.wait(lock, [this] { return m_set; });
     } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_set; })) {
