@@ -264,6 +264,9 @@ private:
     // insertItem without entering the lookups.
     TreeItem* attach(TreeItem* parent, const std::string& text, SignalLabel* label, int image, int selectedImage,
                      bool atFront);
+    // The same with an item made already.
+    TreeItem* attach(std::unique_ptr<TreeItem> item, TreeItem* parent, const std::string& text, SignalLabel* label,
+                     int image, int selectedImage, bool atFront);
     void enroll(TreeItem* item);
     // Enrols items[i], which carries labels[i], for every i, as enroll() one after another would.
     void enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
@@ -283,7 +286,7 @@ private:
         TreeItem* item = nullptr;
         int count = 0;
     };
-    PointerTable<bool> m_live;
+    PointerTable<NoValue> m_live;
     mutable PointerTable<LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;
     // The items of a batch entering or leaving the lookups, with their labels, and those of them
@@ -293,6 +296,8 @@ private:
     std::vector<SignalLabel*> m_batchLabels;
     std::vector<TreeItem*> m_labelled;
     std::vector<const SignalLabel*> m_labelKeys;
+    // The blocks a fill takes for its items at once (see ItemBlocks in SignalTree.cpp).
+    std::vector<void*> m_itemBlocks;
     int m_paneRow = 0;
     int m_tab = 0;
     int m_vPos = 0;
