@@ -51,6 +51,33 @@ void draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor
     p.fillRect(QRect(std::min(r.left(), r.right()), r.bottom(), span(r.left(), r.right()), 1), bottomRight);
 }
 
+// A walk over many thousand rows would wait for each row's item and label in turn: they lie apart
+// in memory. The walk asks for the label of the row kAhead places on, and for the item twice as
+// far on, so that the label's address is at hand when it is asked for.
+constexpr std::size_t kAhead = 4;
+
+// Fetches what laying out list[at + kAhead] needs, and the item twice as far on. A hidden row
+// needs only the flags it clears; a shown one its height and geometry too.
+void fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, std::size_t at, bool hidden) {
+    if (at + 2 * kAhead < list.size()) {
+        const auto* item = reinterpret_cast<const char*>(list[at + 2 * kAhead].get());
+        for (std::size_t offset = 0; offset < sizeof(TreeItem); offset += 64)
+            __builtin_prefetch(item + offset);
+    }
+    if (at + kAhead >= list.size())
+        return;
+    const SignalLabel* label = list[at + kAhead]->label;
+    if (!label)
+        return;
+    __builtin_prefetch(&label->CreatedFlag, 1);
+    __builtin_prefetch(&label->OnScreen, 1);
+    if (hidden)
+        return;
+    __builtin_prefetch(&label->RowHeight);
+    __builtin_prefetch(&label->RowTop, 1);
+    __builtin_prefetch(&label->RowMiddle, 1);
+}
+
 } // namespace
 
 // What the texts of a device's items are shown after, when their labels ask for it: the device's
@@ -372,11 +399,16 @@ void CInstrumentTreeCtrl::paintEvent(QPaintEvent*) {
 }
 
 void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
-    item->record.onScreen = 0;
+    // Written only when set: most hidden rows were hidden before, and a written item would have to
+    // go back to memory.
+    if (item->record.onScreen)
+        item->record.onScreen = 0;
     if (item->label)
         m_tree.writeLabel(item->label, item->label->OnScreen[m_tree.paneRow()], 0);
-    for (auto& child : item->children)
-        clearOnScreen(child.get());
+    for (std::size_t i = 0; i < item->children.size(); ++i) {
+        fetchAhead(item->children, i, true);
+        clearOnScreen(item->children[i].get());
+    }
 }
 
 int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain) {
@@ -465,16 +497,20 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     if (!parent)
         return next;
     if (!item->expanded) {
-        for (auto& child : item->children) {
+        for (std::size_t i = 0; i < item->children.size(); ++i) {
+            fetchAhead(item->children, i, true);
+            TreeItem* child = item->children[i].get();
             if (child->label)
                 m_tree.writeLabel(child->label, child->label->CreatedFlag, child->label->Enable);
-            clearOnScreen(child.get());
+            clearOnScreen(child);
         }
         return next;
     }
     int cy = next;
-    for (auto& child : item->children)
-        cy = paintItem(ps, child.get(), x0, cy, gap, depth + 1, plain);
+    for (std::size_t i = 0; i < item->children.size(); ++i) {
+        fetchAhead(item->children, i, false);
+        cy = paintItem(ps, item->children[i].get(), x0, cy, gap, depth + 1, plain);
+    }
     if (m_hasLines) {
         p.setPen(QPen(QColor(120, 120, 120), 1));
         const int lx = x0 + ps.originX + depth * kBox + 5;
@@ -546,8 +582,11 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     {
         const corvanta::SignalTree::LabelWriteBatch batch(m_tree);
         int y = 0;
-        for (const auto& item : m_tree.topLevel())
-            y = paintItem(ps, item.get(), 5, y, 1, 0, ps.plain);
+        const auto& top = m_tree.topLevel();
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            fetchAhead(top, i, false);
+            y = paintItem(ps, top[i].get(), 5, y, 1, 0, ps.plain);
+        }
     }
     p.end();
 

@@ -19,6 +19,8 @@ namespace corvanta {
 // What the tree keeps of each item between paints: the expander box and the row rectangle of the
 // last paint (client pixels), whether the row lay on screen, and a saved check state.
 struct TreeItemRecord {
+    int onScreen = 0; // first: see TreeItem
+    int savedCheck = 0;
     int boxWidth = 11;
     int boxHeight = 11;
     int boxX = 0; // includes the horizontal origin
@@ -27,32 +29,33 @@ struct TreeItemRecord {
     int top = 0;
     int right = 0;
     int bottom = 0;
-    int onScreen = 0;
-    int savedCheck = 0;
 };
 
 // One item of a signal tree: a plain signal or a bus at the top level, or a bus member below its
 // bus. The item data is its SignalLabel; the record lives with the item.
 struct TreeItem {
-    std::string text;
+    // What a paint reads of a row that is not shown (its label, its children, whether it lay on
+    // screen) comes first, in the item's first cache line or two: a paint passes over many
+    // thousand members of closed buses.
     SignalLabel* label = nullptr;
+    std::vector<std::unique_ptr<TreeItem>> children;
+    TreeItemRecord record;
+    TreeItem* parent = nullptr;
+    // The item's place in its parent's children (or the top level), kept by SignalTree so that
+    // the next item of a walk is found without searching the sibling list. Code that reorders a
+    // children list itself calls SignalTree::renumber on it.
+    std::size_t place = 0;
     int device = -1; // the label's device index when inserted
     int image = 0;
     int selectedImage = 0;
     bool expanded = false;
     bool checked = false;
-    TreeItem* parent = nullptr;
-    std::vector<std::unique_ptr<TreeItem>> children;
-    TreeItemRecord record;
+    std::string text;
     // The text the tree last drew for the item (its text, after the device's name when the label
     // asks for it) and that text's width in pixels (-1: none): compared with the item's text at
     // each paint, measured again only when it changed.
     std::string shownText;
     int textWidth = -1;
-    // The item's place in its parent's children (or the top level), kept by SignalTree so that
-    // the next item of a walk is found without searching the sibling list. Code that reorders a
-    // children list itself calls SignalTree::renumber on it.
-    std::size_t place = 0;
 
     // Items come and go by the thousand with each file: they are kept in blocks of a pool of
     // their own (SignalTree.cpp), not in one heap allocation each.
