@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+using corvanta::SignalTree;
 using corvanta::TreeItem;
 
 namespace {
@@ -49,33 +50,6 @@ void draw3dRect(QPainter& p, const QRect& r, const QColor& topLeft, const QColor
     p.fillRect(QRect(r.left(), std::min(r.top(), r.bottom() - 1), 1, span(r.top(), r.bottom() - 1)), topLeft);
     p.fillRect(QRect(r.right(), std::min(r.top(), r.bottom()), 1, span(r.top(), r.bottom())), bottomRight);
     p.fillRect(QRect(std::min(r.left(), r.right()), r.bottom(), span(r.left(), r.right()), 1), bottomRight);
-}
-
-// A walk over many thousand rows would wait for each row's item and label in turn: they lie apart
-// in memory. The walk asks for the label of the row kAhead places on, and for the item twice as
-// far on, so that the label's address is at hand when it is asked for.
-constexpr std::size_t kAhead = 4;
-
-// Fetches what laying out list[at + kAhead] needs, and the item twice as far on. A hidden row
-// needs only the flags it clears; a shown one its height and geometry too.
-void fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, std::size_t at, bool hidden) {
-    if (at + 2 * kAhead < list.size()) {
-        const auto* item = reinterpret_cast<const char*>(list[at + 2 * kAhead].get());
-        for (std::size_t offset = 0; offset < sizeof(TreeItem); offset += 64)
-            __builtin_prefetch(item + offset);
-    }
-    if (at + kAhead >= list.size())
-        return;
-    const SignalLabel* label = list[at + kAhead]->label;
-    if (!label)
-        return;
-    __builtin_prefetch(&label->CreatedFlag, 1);
-    __builtin_prefetch(&label->OnScreen, 1);
-    if (hidden)
-        return;
-    __builtin_prefetch(&label->RowHeight);
-    __builtin_prefetch(&label->RowTop, 1);
-    __builtin_prefetch(&label->RowMiddle, 1);
 }
 
 } // namespace
@@ -406,7 +380,7 @@ void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
     if (item->label)
         m_tree.writeLabel(item->label, item->label->OnScreen[m_tree.paneRow()], 0);
     for (std::size_t i = 0; i < item->children.size(); ++i) {
-        fetchAhead(item->children, i, true);
+        SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Hidden);
         clearOnScreen(item->children[i].get());
     }
 }
@@ -498,7 +472,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
         return next;
     if (!item->expanded) {
         for (std::size_t i = 0; i < item->children.size(); ++i) {
-            fetchAhead(item->children, i, true);
+            SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Hidden);
             TreeItem* child = item->children[i].get();
             if (child->label)
                 m_tree.writeLabel(child->label, child->label->CreatedFlag, child->label->Enable);
@@ -508,7 +482,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     }
     int cy = next;
     for (std::size_t i = 0; i < item->children.size(); ++i) {
-        fetchAhead(item->children, i, false);
+        SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Layout);
         cy = paintItem(ps, item->children[i].get(), x0, cy, gap, depth + 1, plain);
     }
     if (m_hasLines) {
@@ -584,7 +558,7 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
         int y = 0;
         const auto& top = m_tree.topLevel();
         for (std::size_t i = 0; i < top.size(); ++i) {
-            fetchAhead(top, i, false);
+            SignalTree::fetchAhead(top, i, SignalTree::RowFetch::Layout);
             y = paintItem(ps, top[i].get(), 5, y, 1, 0, ps.plain);
         }
     }

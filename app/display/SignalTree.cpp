@@ -251,6 +251,34 @@ void SignalTree::writeGeometry(SignalLabel* label, const RowGeometry& g, bool on
     label->OnScreen[r] = onScreen ? 1 : 0;
 }
 
+namespace {
+constexpr std::size_t RowsAhead = 4;
+} // namespace
+
+void SignalTree::fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, std::size_t at, RowFetch what) {
+    if (at + 2 * RowsAhead < list.size()) {
+        const auto* item = reinterpret_cast<const char*>(list[at + 2 * RowsAhead].get());
+        // A hidden row reads only the first fields of its item (TreeItem).
+        const std::size_t bytes = what == RowFetch::Layout ? sizeof(TreeItem) : 1;
+        for (std::size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(item + offset);
+    }
+    if (at + RowsAhead >= list.size())
+        return;
+    const SignalLabel* label = list[at + RowsAhead]->label;
+    if (!label)
+        return;
+    __builtin_prefetch(&label->Enable, 1); // with the device index and the created flag
+    if (what == RowFetch::Shown)
+        return;
+    __builtin_prefetch(&label->OnScreen, 1);
+    if (what == RowFetch::Hidden)
+        return;
+    __builtin_prefetch(&label->RowHeight);
+    __builtin_prefetch(&label->RowTop, 1);
+    __builtin_prefetch(&label->RowMiddle, 1);
+}
+
 // ---- Structure ------------------------------------------------------------------------------------
 
 std::vector<std::unique_ptr<TreeItem>>& SignalTree::siblingsOf(const TreeItem* item) {
@@ -750,6 +778,24 @@ void SignalTree::collectRows(const TreeItem* item, std::vector<TreeItem*>& out) 
     if (item->expanded)
         for (const auto& child : item->children)
             collectRows(child.get(), out);
+}
+
+int SignalTree::countRowsIn(const std::vector<std::unique_ptr<TreeItem>>& list) const {
+    int n = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        fetchAhead(list, i, RowFetch::Shown);
+        const TreeItem* item = list[i].get();
+        if (!isShown(item))
+            continue;
+        ++n;
+        if (item->expanded)
+            n += countRowsIn(item->children);
+    }
+    return n;
+}
+
+int SignalTree::countRows() const {
+    return countRowsIn(m_items);
 }
 
 std::vector<TreeItem*> SignalTree::rows() const {

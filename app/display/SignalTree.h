@@ -172,7 +172,8 @@ public:
     // The rows in display order.
     std::vector<TreeItem*> rows() const;
     int rowHeight(const TreeItem* item) const; // pixels, the label's for this pane row
-    int countRows() const { return static_cast<int>(rows().size()); }
+    // The number of rows, without making their list.
+    int countRows() const;
     int countOnScreenRows() const;
     SignalLabel* labelAtRow(int row, int* device) const;
     bool labelRowIndex(int device, const SignalLabel* label, int* index) const;
@@ -223,6 +224,15 @@ public:
     // are written without it (single-threaded tests).
     std::function<SharedMemControlHandle*(int device)> deviceLookup;
 
+    // What a walk over a list of items reads of each item's label: whether the row is shown; that
+    // and the flags a hidden row clears; or all a row's layout writes.
+    enum class RowFetch { Shown, Hidden, Layout };
+    // A walk over many thousand rows would wait for each row's item and label in turn: they lie
+    // apart in memory. Called at list[at], this asks for what `what` reads of the label of the item
+    // RowsAhead places on, and for the item twice as far on, so that the label's address is at
+    // hand when it is asked for.
+    static void fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, std::size_t at, RowFetch what);
+
     // Writes a value into a label field under the label's device mutex, only when it changes.
     template <typename T> void writeLabel(SignalLabel* label, T& field, T value) const {
         if (field == value)
@@ -259,6 +269,7 @@ private:
     };
     void releaseHeldDevice() const;
     void collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const;
+    int countRowsIn(const std::vector<std::unique_ptr<TreeItem>>& list) const;
     int levelOf(const TreeItem* item) const; // 0 bus, 1 bus member, 2 top-level plain signal
     std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item);
     const std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item) const;
