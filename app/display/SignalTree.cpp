@@ -314,9 +314,12 @@ void SignalTree::enroll(TreeItem* item) {
     }
 }
 
-void SignalTree::keepLabelled(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
+SignalTree::Labelled SignalTree::labelledOf(const std::vector<TreeItem*>& items,
+                                            const std::vector<SignalLabel*>& labels) {
     // The labels come with the items: reading them from the items again would miss the cache at
-    // each item of a large batch.
+    // each item of a large batch. A fill's items all carry one: they are taken as they come.
+    if (std::find(labels.begin(), labels.end(), nullptr) == labels.end())
+        return {items.data(), labels.data(), items.size()};
     m_labelled.clear();
     m_labelKeys.clear();
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -324,17 +327,18 @@ void SignalTree::keepLabelled(const std::vector<TreeItem*>& items, const std::ve
             m_labelled.push_back(items[i]);
             m_labelKeys.push_back(labels[i]);
         }
+    return {m_labelled.data(), m_labelKeys.data(), m_labelled.size()};
 }
 
 void SignalTree::enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
     m_live.insertMany(
         items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, NoValue&, bool) {});
-    keepLabelled(items, labels);
+    const Labelled labelled = labelledOf(items, labels);
     m_byLabel.insertMany(
-        m_labelKeys.size(), [&](std::size_t i) { return m_labelKeys[i]; },
+        labelled.count, [&](std::size_t i) { return labelled.labels[i]; },
         [&](std::size_t i, LabelItems& entry, bool) {
             if (!entry.item)
-                entry.item = m_labelled[i];
+                entry.item = labelled.items[i];
             ++entry.count;
         });
 }
@@ -349,13 +353,13 @@ void SignalTree::collect(TreeItem* item, std::vector<TreeItem*>& items, std::vec
 void SignalTree::forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
     m_live.updateMany(
         items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, NoValue&) { return true; });
-    keepLabelled(items, labels);
+    const Labelled labelled = labelledOf(items, labels);
     m_byLabel.updateMany(
-        m_labelKeys.size(), [&](std::size_t i) { return m_labelKeys[i]; },
+        labelled.count, [&](std::size_t i) { return labelled.labels[i]; },
         [&](std::size_t i, LabelItems& entry) {
             if (--entry.count <= 0)
                 return true;
-            if (entry.item == m_labelled[i])
+            if (entry.item == labelled.items[i])
                 entry.item = nullptr; // found again when asked, as forget leaves it
             return false;
         });
@@ -422,6 +426,8 @@ void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& label
     auto& pendingLabels = m_batchLabels;
     pending.clear();
     pendingLabels.clear();
+    pending.reserve(labels.size());
+    pendingLabels.reserve(labels.size());
     const SignalLabel* lastBus = nullptr;
     TreeItem* lastBusItem = nullptr;
     ItemBlocks blocks(m_itemBlocks, labels.size());

@@ -289,8 +289,14 @@ private:
     static void collect(TreeItem* item, std::vector<TreeItem*>& items, std::vector<SignalLabel*>& labels);
     // Forgets items[i], which carries labels[i], for every i, as forget() one after another would.
     void forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
-    // Fills m_labelled and m_labelKeys with the items that carry a label and their labels.
-    void keepLabelled(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
+    // The items that carry a label, with their labels: those given when all carry one, else
+    // m_labelled and m_labelKeys filled with them.
+    struct Labelled {
+        TreeItem* const* items;
+        SignalLabel* const* labels;
+        std::size_t count;
+    };
+    Labelled labelledOf(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
     // Whether the item can be moved under `parent` (null: the top level).
     bool canMoveUnder(const TreeItem* item, const TreeItem* parent) const;
 
@@ -309,7 +315,7 @@ private:
     std::vector<TreeItem*> m_batchItems;
     std::vector<SignalLabel*> m_batchLabels;
     std::vector<TreeItem*> m_labelled;
-    std::vector<const SignalLabel*> m_labelKeys;
+    std::vector<SignalLabel*> m_labelKeys;
     // The blocks a fill takes for its items at once (see ItemBlocks in SignalTree.cpp).
     std::vector<void*> m_itemBlocks;
     int m_paneRow = 0;

@@ -262,10 +262,10 @@ void referenceWalk(const std::vector<std::unique_ptr<TreeItem>>& list, std::vect
 
 } // namespace
 
-// Whatever the tree went through (items added at the end and at the front, deleted one by one and
-// many at once, moved one by one and as a block, buses lifted, a children list reordered by code
-// around the tree), the walk visits every item once in depth-first order, each label finds its item,
-// and only the items still in the tree are in it.
+// Whatever the tree went through (items added at the end and at the front, some without a label,
+// deleted one by one and many at once, moved one by one and as a block, buses lifted, a children
+// list reordered by code around the tree), the walk visits every item once in depth-first order,
+// each label finds its item, and only the items still in the tree are in it.
 TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
     std::mt19937 random(7);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -344,8 +344,8 @@ TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
             if (top && !top->children.empty())
                 std::reverse(top->children.begin(), top->children.end());
             break;
-        default:
-            tree.insertItem(top, "x", label(1, 20), 1, 1);
+        default: // an item of another device, or one without a label
+            tree.insertItem(top, "x", pick(4) ? label(1, 20) : nullptr, 1, 1);
             break;
         }
 
@@ -358,6 +358,8 @@ TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
         ASSERT_EQ(tree.itemCount(), static_cast<int>(expected.size())) << "step " << step;
         for (TreeItem* it : expected) {
             ASSERT_TRUE(tree.contains(it)) << "step " << step;
+            if (!it->label)
+                continue;
             ASSERT_EQ(tree.findSignalItem(it->label->DeviceIndex, it->label), it) << "step " << step;
             ASSERT_EQ(tree.findSignalItem(it->label->DeviceIndex + 1, it->label), nullptr) << "step " << step;
         }
