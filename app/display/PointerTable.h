@@ -84,12 +84,6 @@ public:
         }
     }
 
-    // Asks for the home slot of `key` ahead of a find() or insert() of it.
-    void prefetch(const void* key) const {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[home(key)], 1);
-    }
-
     bool erase(const void* key) {
         if (!key || m_slots.empty())
             return false;
