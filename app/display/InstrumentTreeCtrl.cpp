@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+using corvanta::SignalTree;
 using corvanta::TreeItem;
 
 namespace {
@@ -375,11 +376,16 @@ void CInstrumentTreeCtrl::paintEvent(QPaintEvent*) {
 }
 
 void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
-    item->record.onScreen = 0;
+    // Written only when set: most hidden rows were hidden before, and a written item would have to
+    // go back to memory.
+    if (item->record.onScreen)
+        item->record.onScreen = 0;
     if (item->label)
         m_tree.writeLabel(item->label, item->label->OnScreen[m_tree.paneRow()], 0);
-    for (auto& child : item->children)
-        clearOnScreen(child.get());
+    for (std::size_t i = 0; i < item->children.size(); ++i) {
+        SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Hidden);
+        clearOnScreen(item->children[i].get());
+    }
 }
 
 int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain) {
@@ -468,16 +474,20 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     if (!parent)
         return next;
     if (!item->expanded) {
-        for (auto& child : item->children) {
+        for (std::size_t i = 0; i < item->children.size(); ++i) {
+            SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Hidden);
+            TreeItem* child = item->children[i].get();
             if (child->label)
                 m_tree.writeLabel(child->label, child->label->CreatedFlag, child->label->Enable);
-            clearOnScreen(child.get());
+            clearOnScreen(child);
         }
         return next;
     }
     int cy = next;
-    for (auto& child : item->children)
-        cy = paintItem(ps, child.get(), x0, cy, gap, depth + 1, plain);
+    for (std::size_t i = 0; i < item->children.size(); ++i) {
+        SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Layout);
+        cy = paintItem(ps, item->children[i].get(), x0, cy, gap, depth + 1, plain);
+    }
     if (m_hasLines) {
         p.setPen(QPen(QColor(120, 120, 120), 1));
         const int lx = x0 + ps.originX + depth * kBox + 5;
@@ -551,8 +561,11 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
     {
         const corvanta::SignalTree::LabelWriteBatch batch(m_tree);
         int y = 0;
-        for (const auto& item : m_tree.topLevel())
-            y = paintItem(ps, item.get(), 5, y, 1, 0, ps.plain);
+        const auto& top = m_tree.topLevel();
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            SignalTree::fetchAhead(top, i, SignalTree::RowFetch::Layout);
+            y = paintItem(ps, top[i].get(), 5, y, 1, 0, ps.plain);
+        }
     }
     p.end();
 

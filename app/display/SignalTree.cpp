@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <thread>
 
 namespace corvanta {
@@ -60,17 +61,30 @@ class ItemPool {
 public:
     void* take() {
         const Hold hold(m_busy);
-        if (!m_free)
+        if (m_free.empty())
             addSlab();
-        Block* block = m_free;
-        m_free = block->next;
+        void* block = m_free.back();
+        m_free.pop_back();
         return block;
     }
     void give(void* p) {
-        auto* block = static_cast<Block*>(p);
         const Hold hold(m_busy);
-        block->next = m_free;
-        m_free = block;
+        m_free.push_back(p);
+    }
+    // Puts the next `n` blocks that take() would hand out at the end of `out`, the first of them
+    // last, under one hold.
+    void takeMany(std::size_t n, std::vector<void*>& out) {
+        const Hold hold(m_busy);
+        while (m_free.size() < n)
+            addSlab();
+        out.insert(out.end(), m_free.end() - static_cast<std::ptrdiff_t>(n), m_free.end());
+        m_free.resize(m_free.size() - n);
+    }
+    // Gives every block of `blocks` back, under one hold, and empties it.
+    void giveMany(std::vector<void*>& blocks) {
+        const Hold hold(m_busy);
+        m_free.insert(m_free.end(), blocks.begin(), blocks.end());
+        blocks.clear();
     }
 
 private:
@@ -90,24 +104,26 @@ private:
         std::atomic_flag& m_busy;
     };
 
-    union Block {
-        Block* next;
+    struct Block {
         alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
     };
     void addSlab() {
         // Slabs grow with the pool, so that a fill of many thousand items takes few of them.
         const std::size_t count = std::clamp<std::size_t>(m_blocks, 64, 8192);
-        m_slabs.emplace_back(new Block[count]); // left unwritten but for the list's links
+        m_slabs.emplace_back(new Block[count]); // left unwritten
         Block* slab = m_slabs.back().get();
-        for (std::size_t i = count; i-- > 0;) {
-            slab[i].next = m_free;
-            m_free = &slab[i];
-        }
+        // Room for every block: giving one back never allocates.
+        m_free.reserve(m_blocks + count);
+        for (std::size_t i = count; i-- > 0;)
+            m_free.push_back(&slab[i]); // taken from the slab's start
         m_blocks += count;
     }
 
     std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
-    Block* m_free = nullptr;
+    // The free blocks, the next one taken last: kept apart from the blocks, so that taking one
+    // does not wait for a read of the block before (a cold block at each item of a large fill),
+    // and giving one back does not write into it.
+    std::vector<void*> m_free;
     std::size_t m_blocks = 0;
     std::vector<std::unique_ptr<Block[]>> m_slabs;
 };
@@ -116,6 +132,44 @@ ItemPool& itemPool() {
     static ItemPool* pool = new ItemPool; // never destroyed: a static tree may outlive it
     return *pool;
 }
+
+// The blocks for the items of a fill, the same the pool would hand out one by one, but taken from
+// it at once: a hold of the pool's lock waits for the writes made before it, so a fill that took
+// its items one by one would wait for each item's writes (to memory the cache lost) before it
+// made the next.
+class ItemBlocks {
+public:
+    ItemBlocks(std::vector<void*>& blocks, std::size_t n) : m_blocks(blocks) {
+        m_blocks.clear();
+        if (CORVANTA_TREE_ITEM_POOL)
+            itemPool().takeMany(n, m_blocks);
+    }
+    ~ItemBlocks() {
+        if (!m_blocks.empty())
+            itemPool().giveMany(m_blocks);
+    }
+    ItemBlocks(const ItemBlocks&) = delete;
+    ItemBlocks& operator=(const ItemBlocks&) = delete;
+
+    std::unique_ptr<TreeItem> make() {
+        if (m_blocks.empty())
+            return std::unique_ptr<TreeItem>(new TreeItem);
+        void* block = m_blocks.back();
+        m_blocks.pop_back();
+        // The blocks of the items a few places on are fetched while this one is written.
+        if (m_blocks.size() > Ahead) {
+            const auto* next = static_cast<const char*>(m_blocks[m_blocks.size() - 1 - Ahead]);
+            for (std::size_t at = 0; at < sizeof(TreeItem); at += 64)
+                __builtin_prefetch(next + at, 1);
+        }
+        // Deleted as any item is: the block goes back to the pool.
+        return std::unique_ptr<TreeItem>(::new (block) TreeItem);
+    }
+
+private:
+    static constexpr std::size_t Ahead = 8;
+    std::vector<void*>& m_blocks;
+};
 
 } // namespace
 
@@ -197,6 +251,34 @@ void SignalTree::writeGeometry(SignalLabel* label, const RowGeometry& g, bool on
     label->OnScreen[r] = onScreen ? 1 : 0;
 }
 
+namespace {
+constexpr std::size_t RowsAhead = 4;
+} // namespace
+
+void SignalTree::fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, std::size_t at, RowFetch what) {
+    if (at + 2 * RowsAhead < list.size()) {
+        const auto* item = reinterpret_cast<const char*>(list[at + 2 * RowsAhead].get());
+        // A hidden row reads only the first fields of its item (TreeItem).
+        const std::size_t bytes = what == RowFetch::Layout ? sizeof(TreeItem) : 1;
+        for (std::size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(item + offset);
+    }
+    if (at + RowsAhead >= list.size())
+        return;
+    const SignalLabel* label = list[at + RowsAhead]->label;
+    if (!label)
+        return;
+    __builtin_prefetch(&label->Enable, 1); // with the device index and the created flag
+    if (what == RowFetch::Shown)
+        return;
+    __builtin_prefetch(&label->OnScreen, 1);
+    if (what == RowFetch::Hidden)
+        return;
+    __builtin_prefetch(&label->RowHeight);
+    __builtin_prefetch(&label->RowTop, 1);
+    __builtin_prefetch(&label->RowMiddle, 1);
+}
+
 // ---- Structure ------------------------------------------------------------------------------------
 
 std::vector<std::unique_ptr<TreeItem>>& SignalTree::siblingsOf(const TreeItem* item) {
@@ -232,9 +314,12 @@ void SignalTree::enroll(TreeItem* item) {
     }
 }
 
-void SignalTree::keepLabelled(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
+SignalTree::Labelled SignalTree::labelledOf(const std::vector<TreeItem*>& items,
+                                            const std::vector<SignalLabel*>& labels) {
     // The labels come with the items: reading them from the items again would miss the cache at
-    // each item of a large batch.
+    // each item of a large batch. A fill's items all carry one: they are taken as they come.
+    if (std::find(labels.begin(), labels.end(), nullptr) == labels.end())
+        return {items.data(), labels.data(), items.size()};
     m_labelled.clear();
     m_labelKeys.clear();
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -242,17 +327,18 @@ void SignalTree::keepLabelled(const std::vector<TreeItem*>& items, const std::ve
             m_labelled.push_back(items[i]);
             m_labelKeys.push_back(labels[i]);
         }
+    return {m_labelled.data(), m_labelKeys.data(), m_labelled.size()};
 }
 
 void SignalTree::enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
     m_live.insertMany(
-        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&, bool) {});
-    keepLabelled(items, labels);
+        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, NoValue&, bool) {});
+    const Labelled labelled = labelledOf(items, labels);
     m_byLabel.insertMany(
-        m_labelKeys.size(), [&](std::size_t i) { return m_labelKeys[i]; },
+        labelled.count, [&](std::size_t i) { return labelled.labels[i]; },
         [&](std::size_t i, LabelItems& entry, bool) {
             if (!entry.item)
-                entry.item = m_labelled[i];
+                entry.item = labelled.items[i];
             ++entry.count;
         });
 }
@@ -266,14 +352,14 @@ void SignalTree::collect(TreeItem* item, std::vector<TreeItem*>& items, std::vec
 
 void SignalTree::forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
     m_live.updateMany(
-        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, bool&) { return true; });
-    keepLabelled(items, labels);
+        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, NoValue&) { return true; });
+    const Labelled labelled = labelledOf(items, labels);
     m_byLabel.updateMany(
-        m_labelKeys.size(), [&](std::size_t i) { return m_labelKeys[i]; },
+        labelled.count, [&](std::size_t i) { return labelled.labels[i]; },
         [&](std::size_t i, LabelItems& entry) {
             if (--entry.count <= 0)
                 return true;
-            if (entry.item == m_labelled[i])
+            if (entry.item == labelled.items[i])
                 entry.item = nullptr; // found again when asked, as forget leaves it
             return false;
         });
@@ -301,7 +387,12 @@ TreeItem* SignalTree::insertItem(TreeItem* parent, const std::string& text, Sign
 
 TreeItem* SignalTree::attach(TreeItem* parent, const std::string& text, SignalLabel* label, int image,
                              int selectedImage, bool atFront) {
-    std::unique_ptr<TreeItem> item(new TreeItem); // its members' own initial values, no zeroing first
+    // Its members' own initial values, no zeroing first.
+    return attach(std::unique_ptr<TreeItem>(new TreeItem), parent, text, label, image, selectedImage, atFront);
+}
+
+TreeItem* SignalTree::attach(std::unique_ptr<TreeItem> item, TreeItem* parent, const std::string& text,
+                             SignalLabel* label, int image, int selectedImage, bool atFront) {
     item->text = text;
     item->label = label;
     item->device = label ? label->DeviceIndex : -1;
@@ -322,6 +413,10 @@ TreeItem* SignalTree::attach(TreeItem* parent, const std::string& text, SignalLa
     return raw;
 }
 
+namespace {
+constexpr std::size_t LabelsAhead = 8;
+} // namespace
+
 void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& labels) {
     reserve(labels.size());
     // The members and plain signals wait for one batched enrolment; only bus items, which the
@@ -331,14 +426,25 @@ void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& label
     auto& pendingLabels = m_batchLabels;
     pending.clear();
     pendingLabels.clear();
+    pending.reserve(labels.size());
+    pendingLabels.reserve(labels.size());
     const SignalLabel* lastBus = nullptr;
     TreeItem* lastBusItem = nullptr;
+    ItemBlocks blocks(m_itemBlocks, labels.size());
     auto makeItem = [&](TreeItem* parent, SignalLabel* label) {
-        TreeItem* item = attach(parent, label->Name, label, label->ImageIndex, label->ImageIndex, false);
+        TreeItem* item = attach(blocks.make(), parent, label->Name, label, label->ImageIndex, label->ImageIndex, false);
         setChecked(item, false);
         return item;
     };
     for (std::size_t at = 0; at < labels.size(); ++at) {
+        // The labels lie far apart in memory: the fields read here of the labels a few places on
+        // are fetched while this one is made.
+        if (at + LabelsAhead < labels.size())
+            if (const SignalLabel* next = labels[at + LabelsAhead]) {
+                __builtin_prefetch(&next->DeviceIndex);
+                __builtin_prefetch(&next->Name);
+                __builtin_prefetch(&next->Selected);
+            }
         SignalLabel* label = labels[at];
         if (!label || label->IsBus)
             continue;
@@ -678,6 +784,24 @@ void SignalTree::collectRows(const TreeItem* item, std::vector<TreeItem*>& out) 
     if (item->expanded)
         for (const auto& child : item->children)
             collectRows(child.get(), out);
+}
+
+int SignalTree::countRowsIn(const std::vector<std::unique_ptr<TreeItem>>& list) const {
+    int n = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        fetchAhead(list, i, RowFetch::Shown);
+        const TreeItem* item = list[i].get();
+        if (!isShown(item))
+            continue;
+        ++n;
+        if (item->expanded)
+            n += countRowsIn(item->children);
+    }
+    return n;
+}
+
+int SignalTree::countRows() const {
+    return countRowsIn(m_items);
 }
 
 std::vector<TreeItem*> SignalTree::rows() const {

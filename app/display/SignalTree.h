@@ -19,6 +19,8 @@ namespace corvanta {
 // What the tree keeps of each item between paints: the expander box and the row rectangle of the
 // last paint (client pixels), whether the row lay on screen, and a saved check state.
 struct TreeItemRecord {
+    int onScreen = 0; // first: see TreeItem
+    int savedCheck = 0;
     int boxWidth = 11;
     int boxHeight = 11;
     int boxX = 0; // includes the horizontal origin
@@ -27,32 +29,33 @@ struct TreeItemRecord {
     int top = 0;
     int right = 0;
     int bottom = 0;
-    int onScreen = 0;
-    int savedCheck = 0;
 };
 
 // One item of a signal tree: a plain signal or a bus at the top level, or a bus member below its
 // bus. The item data is its SignalLabel; the record lives with the item.
 struct TreeItem {
-    std::string text;
+    // What a paint reads of a row that is not shown (its label, its children, whether it lay on
+    // screen) comes first, in the item's first cache line or two: a paint passes over many
+    // thousand members of closed buses.
     SignalLabel* label = nullptr;
+    std::vector<std::unique_ptr<TreeItem>> children;
+    TreeItemRecord record;
+    TreeItem* parent = nullptr;
+    // The item's place in its parent's children (or the top level), kept by SignalTree so that
+    // the next item of a walk is found without searching the sibling list. Code that reorders a
+    // children list itself calls SignalTree::renumber on it.
+    std::size_t place = 0;
     int device = -1; // the label's device index when inserted
     int image = 0;
     int selectedImage = 0;
     bool expanded = false;
     bool checked = false;
-    TreeItem* parent = nullptr;
-    std::vector<std::unique_ptr<TreeItem>> children;
-    TreeItemRecord record;
+    std::string text;
     // The text the tree last drew for the item (its text, after the device's name when the label
     // asks for it) and that text's width in pixels (-1: none): compared with the item's text at
     // each paint, measured again only when it changed.
     std::string shownText;
     int textWidth = -1;
-    // The item's place in its parent's children (or the top level), kept by SignalTree so that
-    // the next item of a walk is found without searching the sibling list. Code that reorders a
-    // children list itself calls SignalTree::renumber on it.
-    std::size_t place = 0;
 
     // Items come and go by the thousand with each file: they are kept in blocks of a pool of
     // their own (SignalTree.cpp), not in one heap allocation each.
@@ -169,7 +172,8 @@ public:
     // The rows in display order.
     std::vector<TreeItem*> rows() const;
     int rowHeight(const TreeItem* item) const; // pixels, the label's for this pane row
-    int countRows() const { return static_cast<int>(rows().size()); }
+    // The number of rows, without making their list.
+    int countRows() const;
     int countOnScreenRows() const;
     SignalLabel* labelAtRow(int row, int* device) const;
     bool labelRowIndex(int device, const SignalLabel* label, int* index) const;
@@ -220,6 +224,15 @@ public:
     // are written without it (single-threaded tests).
     std::function<SharedMemControlHandle*(int device)> deviceLookup;
 
+    // What a walk over a list of items reads of each item's label: whether the row is shown; that
+    // and the flags a hidden row clears; or all a row's layout writes.
+    enum class RowFetch { Shown, Hidden, Layout };
+    // A walk over many thousand rows would wait for each row's item and label in turn: they lie
+    // apart in memory. Called at list[at], this asks for what `what` reads of the label of the item
+    // RowsAhead places on, and for the item twice as far on, so that the label's address is at
+    // hand when it is asked for.
+    static void fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, std::size_t at, RowFetch what);
+
     // Writes a value into a label field under the label's device mutex, only when it changes.
     template <typename T> void writeLabel(SignalLabel* label, T& field, T value) const {
         if (field == value)
@@ -256,6 +269,7 @@ private:
     };
     void releaseHeldDevice() const;
     void collectRows(const TreeItem* item, std::vector<TreeItem*>& out) const;
+    int countRowsIn(const std::vector<std::unique_ptr<TreeItem>>& list) const;
     int levelOf(const TreeItem* item) const; // 0 bus, 1 bus member, 2 top-level plain signal
     std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item);
     const std::vector<std::unique_ptr<TreeItem>>& siblingsOf(const TreeItem* item) const;
@@ -264,6 +278,9 @@ private:
     // insertItem without entering the lookups.
     TreeItem* attach(TreeItem* parent, const std::string& text, SignalLabel* label, int image, int selectedImage,
                      bool atFront);
+    // The same with an item made already.
+    TreeItem* attach(std::unique_ptr<TreeItem> item, TreeItem* parent, const std::string& text, SignalLabel* label,
+                     int image, int selectedImage, bool atFront);
     void enroll(TreeItem* item);
     // Enrols items[i], which carries labels[i], for every i, as enroll() one after another would.
     void enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
@@ -272,8 +289,14 @@ private:
     static void collect(TreeItem* item, std::vector<TreeItem*>& items, std::vector<SignalLabel*>& labels);
     // Forgets items[i], which carries labels[i], for every i, as forget() one after another would.
     void forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
-    // Fills m_labelled and m_labelKeys with the items that carry a label and their labels.
-    void keepLabelled(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
+    // The items that carry a label, with their labels: those given when all carry one, else
+    // m_labelled and m_labelKeys filled with them.
+    struct Labelled {
+        TreeItem* const* items;
+        SignalLabel* const* labels;
+        std::size_t count;
+    };
+    Labelled labelledOf(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels);
     // Whether the item can be moved under `parent` (null: the top level).
     bool canMoveUnder(const TreeItem* item, const TreeItem* parent) const;
 
@@ -283,7 +306,7 @@ private:
         TreeItem* item = nullptr;
         int count = 0;
     };
-    PointerTable<bool> m_live;
+    PointerTable<NoValue> m_live;
     mutable PointerTable<LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;
     // The items of a batch entering or leaving the lookups, with their labels, and those of them
@@ -292,7 +315,9 @@ private:
     std::vector<TreeItem*> m_batchItems;
     std::vector<SignalLabel*> m_batchLabels;
     std::vector<TreeItem*> m_labelled;
-    std::vector<const SignalLabel*> m_labelKeys;
+    std::vector<SignalLabel*> m_labelKeys;
+    // The blocks a fill takes for its items at once (see ItemBlocks in SignalTree.cpp).
+    std::vector<void*> m_itemBlocks;
     int m_paneRow = 0;
     int m_tab = 0;
     int m_vPos = 0;

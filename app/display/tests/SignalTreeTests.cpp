@@ -73,13 +73,15 @@ TEST(RowGeometryRule, AtAGivenResolutionConvertsAsTheProgramsConversion) {
 
 // The tree's lookup table against a standard map: entries made, found, changed and erased in any
 // order, keys erased or never entered found absent. Small tables of many key sets, whose runs of
-// entries often wrap around the table's end (where erasing moves entries back across it), and a
-// larger one.
+// entries often wrap around the table's end (where erasing moves entries back across it), some of
+// them made with room for a given count first (a table of any size, not only the sizes growing
+// one by one gives), and a larger one.
 TEST(PointerTableRule, KeepsWhatAStandardMapKeeps) {
     std::vector<long long> objects(20000);
     std::mt19937 random(11);
-    auto run = [&](std::size_t first, std::size_t count, std::size_t stride, int steps) {
+    auto run = [&](std::size_t first, std::size_t count, std::size_t stride, int steps, std::size_t room) {
         PointerTable<int> table;
+        table.reserve(room);
         std::unordered_map<const void*, int> reference;
         auto key = [&](std::size_t i) -> const void* { return &objects[first + i * stride]; };
         for (int step = 0; step < steps; ++step) {
@@ -115,8 +117,9 @@ TEST(PointerTableRule, KeepsWhatAStandardMapKeeps) {
         EXPECT_FALSE(table.contains(nullptr));
     };
     for (std::size_t set = 0; set < 300; ++set)
-        run(set * 37, 12, 1 + set % 5, 400);
-    run(0, 300, 1, 20000);
+        run(set * 37, 12, 1 + set % 5, 400, set % 2 ? 0 : 8 + set % 11);
+    run(0, 300, 1, 20000, 0);
+    run(0, 300, 3, 20000, 161);
 }
 
 TEST_F(Tree, RowsAreShownItemsReachedThroughExpandedParents) {
@@ -133,8 +136,10 @@ TEST_F(Tree, RowsAreShownItemsReachedThroughExpandedParents) {
     // A device tab shows that device's rows only.
     tree.setDeviceTab(2);
     EXPECT_EQ(tree.rows(), std::vector<TreeItem*>{other});
+    EXPECT_EQ(tree.countRows(), 1);
     tree.setDeviceTab(1);
     EXPECT_EQ(tree.rows().front(), a);
+    EXPECT_EQ(tree.countRows(), 3);
     int device = -1;
     EXPECT_EQ(tree.labelAtRow(0, &device), a->label);
     EXPECT_EQ(device, 0);
@@ -257,10 +262,10 @@ void referenceWalk(const std::vector<std::unique_ptr<TreeItem>>& list, std::vect
 
 } // namespace
 
-// Whatever the tree went through (items added at the end and at the front, deleted one by one and
-// many at once, moved one by one and as a block, buses lifted, a children list reordered by code
-// around the tree), the walk visits every item once in depth-first order, each label finds its item,
-// and only the items still in the tree are in it.
+// Whatever the tree went through (items added at the end and at the front, some without a label,
+// deleted one by one and many at once, moved one by one and as a block, buses lifted, a children
+// list reordered by code around the tree), the walk visits every item once in depth-first order,
+// each label finds its item, and only the items still in the tree are in it.
 TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
     std::mt19937 random(7);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -339,8 +344,8 @@ TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
             if (top && !top->children.empty())
                 std::reverse(top->children.begin(), top->children.end());
             break;
-        default:
-            tree.insertItem(top, "x", label(1, 20), 1, 1);
+        default: // an item of another device, or one without a label
+            tree.insertItem(top, "x", pick(4) ? label(1, 20) : nullptr, 1, 1);
             break;
         }
 
@@ -353,6 +358,8 @@ TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
         ASSERT_EQ(tree.itemCount(), static_cast<int>(expected.size())) << "step " << step;
         for (TreeItem* it : expected) {
             ASSERT_TRUE(tree.contains(it)) << "step " << step;
+            if (!it->label)
+                continue;
             ASSERT_EQ(tree.findSignalItem(it->label->DeviceIndex, it->label), it) << "step " << step;
             ASSERT_EQ(tree.findSignalItem(it->label->DeviceIndex + 1, it->label), nullptr) << "step " << step;
         }
@@ -451,10 +458,10 @@ TEST(PointerTableRule, ManyKeysAtOnceKeepWhatOneByOneKeeps) {
 namespace {
 
 // The labels of a device's fill, in the order of a device's label list, with the cases a fill meets:
-// buses whose members come together or interleaved with others, bus labels listed among their
-// members, plain signals, the same label listed twice, null entries, a member of a bus of another
-// device, a plain label that members name as their bus (listed before and after them), and a bus
-// that already had an item before the fill.
+// buses whose members come together or interleaved with others, bus labels listed before or after
+// their members or not at all, buses without members, plain signals, the same label listed twice,
+// null entries, a member of a bus of another device, a plain label that members name as their bus
+// (listed before and after them), and a bus that already had an item before the fill.
 struct FillLabels {
     std::vector<std::unique_ptr<SignalLabel>> owned;
     std::vector<SignalLabel*> list;
@@ -483,12 +490,18 @@ struct FillLabels {
         for (int b = 0; b < buses; ++b) {
             SignalLabel* bus = make(0, "bus" + std::to_string(b), 1);
             busLabels.push_back(bus);
-            if (pick(3) == 0)
+            // The bus label before its members, after them, or not listed.
+            const int busAt = pick(3);
+            if (busAt == 0)
                 list.push_back(bus);
             for (int m = 0; m < width; ++m)
                 list.push_back(make(0, "bus" + std::to_string(b) + "[" + std::to_string(m) + "]", 0, bus));
+            if (busAt == 1)
+                list.push_back(bus);
             if (pick(4) == 0)
                 list.push_back(make(0, "plain" + std::to_string(b)));
+            if (pick(8) == 0)
+                list.push_back(make(0, "noMembers" + std::to_string(b), 1));
         }
         // Members of buses met before, between the others.
         for (int i = 0; i < buses; ++i) {
