@@ -63,10 +63,12 @@ public:
     // The table of the labels' rows in pane row `row`, read from the labels.
     SourceTable(const std::vector<SignalLabel*>& labels, int row) { build(labels, row, false); }
 
-    // Facts gathered by a walk over the device's labels for pane row `row`: start, then add each
-    // label's facts once, after its bus membership is prepared.
-    void startFacts(int row) {
+    // Facts gathered by a walk over the device's labels for pane row `row`: start (with the number
+    // of labels the walk may meet), then add each label's facts once, after its bus membership is
+    // prepared.
+    void startFacts(int row, std::size_t expected = 0) {
         m_facts.clear();
+        m_facts.reserve(expected);
         m_factsRow = row;
     }
     void addFacts(const LabelFacts& facts) { m_facts.push_back(facts); }

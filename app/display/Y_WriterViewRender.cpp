@@ -135,7 +135,7 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
         // The walk reads every label: what the render's source table needs of each is kept on the
         // way, so that an inline render need not read them all again.
         const int row = m_paneRow == 1 ? 1 : 0;
-        m_sourceTable->startFacts(row);
+        m_sourceTable->startFacts(row, d->SignalLabelArray.size());
         forEachTreeItem(tree->model(), [&](TreeItem* item) {
             SignalLabel* label = item->label;
             if (!label || label->DeviceIndex != device)
@@ -165,6 +165,7 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
                 (*starts)[label] = 0;
             if (!item->children.empty()) {
                 currentBus = label;
+                label->BusValueText.reserve(item->children.size()); // one place per member that follows
                 label->IsBusMember = 0;
                 memberCounter = 0;
                 bitCounter = 0;
