@@ -84,6 +84,8 @@ struct CInstrumentTreeCtrl::PaintState {
     QColor dark;
     // The prefix of each device's item texts, once the paint met the device (index + 1).
     std::vector<TextPrefix> prefixes;
+    // Whether a row of the top-level item being laid out went on screen.
+    bool anyOnScreen = false;
 };
 
 CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -423,6 +425,7 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     item->record.bottom = top + h;
     const bool onScreen = ps.client.top() <= top && top <= ps.client.bottom();
     item->record.onScreen = onScreen ? 1 : 0;
+    ps.anyOnScreen = ps.anyOnScreen || onScreen;
     m_tree.writeGeometry(label, corvanta::RowGeometry::fromRow(h, top + h, ps.dpiY), onScreen);
 
     item->record.boxX = ps.originX + depth * kBox + x0;
@@ -562,10 +565,19 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
         const corvanta::SignalTree::LabelWriteBatch batch(m_tree);
         int y = 0;
         const auto& top = m_tree.topLevel();
+        // The top-level items with a row on screen, for the pane's paint that follows.
+        std::size_t runBegin = top.size();
+        std::size_t runEnd = 0;
         for (std::size_t i = 0; i < top.size(); ++i) {
             SignalTree::fetchAhead(top, i, SignalTree::RowFetch::Layout);
+            ps.anyOnScreen = false;
             y = paintItem(ps, top[i].get(), 5, y, 1, 0, ps.plain);
+            if (ps.anyOnScreen) {
+                runBegin = std::min(runBegin, i);
+                runEnd = i + 1;
+            }
         }
+        m_tree.recordShownRun(runBegin < runEnd ? runBegin : 0, runEnd);
     }
     p.end();
 

@@ -800,6 +800,27 @@ int SignalTree::countRowsIn(const std::vector<std::unique_ptr<TreeItem>>& list) 
     return n;
 }
 
+void SignalTree::recordShownRun(std::size_t begin, std::size_t end) {
+    end = std::min(end, m_items.size());
+    begin = std::min(begin, end);
+    m_shownRun = {begin, end};
+    m_shownFirst = begin < end ? m_items[begin].get() : nullptr;
+    m_shownLast = begin < end ? m_items[end - 1].get() : nullptr;
+    m_shownTopCount = m_items.size();
+    m_shownRecorded = true;
+}
+
+SignalTree::TopLevelRun SignalTree::shownRun() const {
+    const TopLevelRun whole{0, m_items.size()};
+    if (!m_shownRecorded || m_shownTopCount != m_items.size())
+        return whole;
+    if (m_shownRun.begin == m_shownRun.end)
+        return m_shownRun;
+    if (m_items[m_shownRun.begin].get() != m_shownFirst || m_items[m_shownRun.end - 1].get() != m_shownLast)
+        return whole;
+    return m_shownRun;
+}
+
 int SignalTree::countRows() const {
     return countRowsIn(m_items);
 }

@@ -175,6 +175,17 @@ public:
     // The number of rows, without making their list.
     int countRows() const;
     int countOnScreenRows() const;
+    // The run [begin, end) of top-level items whose rows, or whose members' rows, the last layout
+    // put on screen. A paint that draws the rows on screen, and prepares only their labels, walks
+    // that run instead of every item. The layout records it; when none was recorded, or the top
+    // level changed since (another length, other items at the run's ends), the run is the whole
+    // top level, so a stale run never leaves a row out that a whole walk would find.
+    struct TopLevelRun {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    void recordShownRun(std::size_t begin, std::size_t end);
+    TopLevelRun shownRun() const;
     SignalLabel* labelAtRow(int row, int* device) const;
     bool labelRowIndex(int device, const SignalLabel* label, int* index) const;
     bool firstOnScreenRowIndex(int* index) const;
@@ -318,6 +329,13 @@ private:
     std::vector<SignalLabel*> m_labelKeys;
     // The blocks a fill takes for its items at once (see ItemBlocks in SignalTree.cpp).
     std::vector<void*> m_itemBlocks;
+    // The run the last layout recorded, with what tells whether the top level is still the one
+    // it was recorded on.
+    TopLevelRun m_shownRun;
+    const TreeItem* m_shownFirst = nullptr;
+    const TreeItem* m_shownLast = nullptr;
+    std::size_t m_shownTopCount = 0;
+    bool m_shownRecorded = false;
     int m_paneRow = 0;
     int m_tab = 0;
     int m_vPos = 0;

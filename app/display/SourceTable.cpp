@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace corvanta {
 
 void SourceTable::build(const std::vector<SignalLabel*>& labels, int row, bool useFacts) {
-    if (!useFacts || m_factsRow != row || !placeFacts(labels))
+    if (useFacts && m_factsRow == row)
+        takeFacts();
+    else
         readLabels(labels, row);
     group(row);
 }
@@ -29,48 +32,21 @@ void SourceTable::readLabels(const std::vector<SignalLabel*>& labels, int row) {
     }
 }
 
-// Whether the facts name exactly the list's labels: every plain label once and in list order,
-// every bus once anywhere. Lists the shown labels in list order on the way.
-bool SourceTable::placeFacts(const std::vector<SignalLabel*>& labels) {
-    m_shown.clear();
-    m_listedBuses.clear();
+void SourceTable::takeFacts() {
+    // A label the tree holds twice was met twice: it keeps its first facts, as a label once in the
+    // list has one entry.
+    m_seen.clear();
     for (const LabelFacts& f : m_facts)
-        if (f.isBus)
-            m_listedBuses.push_back({f.label, f.onScreen, false});
-    const auto byLabel = [](const ListedBus& a, const ListedBus& b) { return a.label < b.label; };
-    std::sort(m_listedBuses.begin(), m_listedBuses.end(), byLabel);
-    if (std::adjacent_find(m_listedBuses.begin(), m_listedBuses.end(), [](const ListedBus& a, const ListedBus& b) {
-            return a.label == b.label;
-        }) != m_listedBuses.end())
-        return false;
-
-    const std::size_t count = m_facts.size();
-    std::size_t next = 0; // the next plain label's facts
-    const auto skipBuses = [&] {
-        while (next < count && m_facts[next].isBus)
-            ++next;
-    };
-    skipBuses();
-    std::size_t busesMet = 0;
-    for (SignalLabel* label : labels) {
-        if (!label)
-            continue;
-        if (next < count && m_facts[next].label == label) {
-            if (m_facts[next].onScreen)
-                m_shown.push_back(label);
-            ++next;
-            skipBuses();
-            continue;
-        }
-        const auto bus = std::lower_bound(m_listedBuses.begin(), m_listedBuses.end(), ListedBus{label}, byLabel);
-        if (bus == m_listedBuses.end() || bus->label != label || bus->met)
-            return false;
-        bus->met = true;
-        ++busesMet;
-        if (bus->onScreen)
-            m_shown.push_back(label);
+        m_seen.push_back(f.label);
+    std::sort(m_seen.begin(), m_seen.end());
+    if (std::adjacent_find(m_seen.begin(), m_seen.end()) != m_seen.end()) {
+        std::unordered_set<const SignalLabel*> met;
+        std::erase_if(m_facts, [&](const LabelFacts& f) { return !met.insert(f.label).second; });
     }
-    return next == count && busesMet == m_listedBuses.size();
+    m_shown.clear();
+    for (const LabelFacts& f : m_facts)
+        if (f.onScreen)
+            m_shown.push_back(f.label);
 }
 
 // Writes each field in place (a whole entry built aside and copied costs a stalled store each),

@@ -9,16 +9,16 @@ namespace corvanta {
 
 class RowPainter;
 
-// The labels that receive each source's value changes, built for every render from a device's
-// label list: for a source, every label that is not a bus and carries it, in list order (what the
-// device manager's Get_Same_Refence_Source_Size / GetNextPtr_From_Same_Refence give one change at a
-// time). Each entry also names the bus the label writes its bit into (a bus member shown at the
-// tree's last paint) and the painters of both.
+// The labels that receive each source's value changes, built for every render: for a source, every
+// label that is not a bus and carries it (what the device manager's Get_Same_Refence_Source_Size /
+// GetNextPtr_From_Same_Refence give one change at a time). Each entry also names the bus the label
+// writes its bit into (a bus member shown at the tree's last paint) and the painters of both.
 //
-// A device has labels by the hundred thousand, each a large record: the table reads what it needs
-// of each label once, into compact facts, and groups those. The pane's preparation, which walks
-// every label anyway, can hand the facts over (startFacts, addFacts); a table keeps its arrays
-// from one render to the next.
+// A device has labels by the hundred thousand, each a large record, and a pane shows a few dozen.
+// The table is built either from a device's whole label list, or from the facts the pane's
+// preparation kept of the labels it made ready for a drawing (those of the tree's items on screen,
+// with the members of the buses on screen): then only those labels follow the changes, and the
+// others keep their render state. A table keeps its arrays from one render to the next.
 class SourceTable {
 public:
     // What a render needs of one label.
@@ -63,20 +63,18 @@ public:
     // The table of the labels' rows in pane row `row`, read from the labels.
     SourceTable(const std::vector<SignalLabel*>& labels, int row) { build(labels, row, false); }
 
-    // Facts gathered by a walk over the device's labels for pane row `row`: start (with the number
-    // of labels the walk may meet), then add each label's facts once, after its bus membership is
-    // prepared.
-    void startFacts(int row, std::size_t expected = 0) {
+    // Facts gathered by the preparation of a drawing for pane row `row`: start, then add the facts
+    // of each label made ready, after its bus membership is prepared. A bus and its members come
+    // together: the members write their bits into the bus's text.
+    void startFacts(int row) {
         m_facts.clear();
-        m_facts.reserve(expected);
         m_factsRow = row;
     }
     void addFacts(const LabelFacts& facts) { m_facts.push_back(facts); }
 
     // Builds the table for the labels' rows in pane row `row`. With `useFacts`, from the facts
-    // added since startFacts when they are of that row and name exactly the list's labels (the
-    // plain ones in list order, the buses in any order), which the caller vouches are unchanged
-    // since; otherwise from the labels themselves. The caller holds the device's Free mutex: the
+    // added since startFacts when they are of that row, which the caller vouches are unchanged
+    // since; otherwise from every label of `labels`. The caller holds the device's Free mutex: the
     // on-screen flags do not change meanwhile. The bus texts must have their final length (the
     // labels are prepared): the entries point into them.
     void build(const std::vector<SignalLabel*>& labels, int row, bool useFacts);
@@ -103,7 +101,8 @@ public:
     const std::vector<std::int32_t>& sources() const { return m_sources; }
     // How many distinct buses the entries write into.
     std::size_t busCount() const { return m_buses.size(); }
-    // The labels (buses too) whose rows are on screen in the pane row, in list order.
+    // The labels (buses too) whose rows are on screen in the pane row: in list order, or in the
+    // order the preparation met them when built from its facts.
     const std::vector<SignalLabel*>& shown() const { return m_shown; }
 
     // The table as arrays, for a scan over many value records: when dense(), the entries of a
@@ -122,14 +121,9 @@ private:
         bool onScreen = false;
         bool logic = false;
     };
-    struct ListedBus {
-        SignalLabel* label = nullptr;
-        bool onScreen = false;
-        bool met = false;
-    };
 
     void readLabels(const std::vector<SignalLabel*>& labels, int row);
-    bool placeFacts(const std::vector<SignalLabel*>& labels);
+    void takeFacts();
     void group(int row);
     void fillEntry(Entry& entry, const LabelFacts& facts, SignalLabel*& lastBus, std::uint32_t& lastOrdinal) const;
     const Slot* slotOf(std::int32_t source) const {
@@ -143,10 +137,10 @@ private:
         return it == m_sparse.end() ? nullptr : &it->second;
     }
 
-    std::vector<LabelFacts> m_facts; // the device's labels; the plain ones in list order
+    std::vector<LabelFacts> m_facts; // of the labels the table is built from, each once
     int m_factsRow = -1;
     std::vector<SignalLabel*> m_shown;
-    std::vector<ListedBus> m_listedBuses;                           // scratch of placeFacts
+    std::vector<const SignalLabel*> m_seen;                         // scratch of takeFacts
     std::vector<std::pair<std::int32_t, std::uint32_t>> m_bySource; // scratch of a sparse table
     std::vector<SignalLabel*> m_buses;                              // distinct, sorted
     std::vector<BusFacts> m_busFacts;                               // of m_buses

@@ -21,4 +21,17 @@ template <typename Visit> void forEachTreeItem(const SignalTree& tree, Visit&& v
     forEachTreeItem(tree.topLevel(), visit);
 }
 
+// Every item of the top-level items whose rows the tree's last layout put on screen (see
+// SignalTree::shownRun), in the same order: what a paint of the rows on screen needs to visit.
+template <typename Visit> void forEachItemOfShownRun(const SignalTree& tree, Visit&& visit) {
+    const SignalTree::TopLevelRun run = tree.shownRun();
+    const auto& top = tree.topLevel();
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+        TreeItem* item = top[i].get();
+        visit(item);
+        if (!item->children.empty())
+            forEachTreeItem(item->children, visit);
+    }
+}
+
 } // namespace corvanta

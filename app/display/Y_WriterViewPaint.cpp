@@ -53,7 +53,7 @@ struct DrawnRows {
 DrawnRows drawOnScreenRows(const SignalTree& tree, int device, PaintContext& ctx, const CViewSettings& settings,
                            const std::vector<int>& grid, const std::vector<VoltageCursorMark>& cursors) {
     DrawnRows drawn;
-    forEachTreeItem(tree, [&](TreeItem* item) {
+    forEachItemOfShownRun(tree, [&](TreeItem* item) {
         SignalLabel* label = item->label;
         if (!label || !item->record.onScreen || (device >= 0 && label->DeviceIndex != device))
             return;

@@ -129,20 +129,49 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
         bool first = true;
 
         // The labels are the device's: they are written under its Free mutex, held once for the whole
-        // walk rather than taken again for each item. Every label of the device is prepared (its bus
-        // membership and bit order as the tree has them); its row is cleared when it is on screen.
+        // walk rather than taken again for each item. Every label of the device gets its bus
+        // membership and bit order as the tree has them (documents and readouts read them). Only
+        // the labels of the top-level items on screen are drawn: those alone are made ready for the
+        // render (their rows cleared, their render state reset, their facts kept for its source
+        // table). A file of many thousand signals shows a few dozen of them.
         MutexLocker hold(*d->hFreeMutex);
-        // The walk reads every label: what the render's source table needs of each is kept on the
-        // way, so that an inline render need not read them all again.
         const int row = m_paneRow == 1 ? 1 : 0;
-        m_sourceTable->startFacts(row, d->SignalLabelArray.size());
-        forEachTreeItem(tree->model(), [&](TreeItem* item) {
+        m_sourceTable->startFacts(row);
+        const SignalTree& model = tree->model();
+        const SignalTree::TopLevelRun run = model.shownRun();
+        bool inRun = false;
+        const auto prepare = [&](TreeItem* item) {
             SignalLabel* label = item->label;
             if (!label || label->DeviceIndex != device)
                 return;
             if (first && d->pSharedMem)
                 d->pSharedMem->ReadTimeIndex = 0;
             first = false;
+            // Written only when changed: the labels off screen mostly keep what they had, and a
+            // written label would have to go back to memory.
+            const auto keep = [](auto& field, auto value) {
+                if (field != value)
+                    field = value;
+            };
+            SignalLabel* bus = nullptr;
+            if (!item->children.empty()) {
+                currentBus = label;
+                keep(label->IsBusMember, 0);
+                memberCounter = 0;
+                bitCounter = 0;
+            } else if (item->parent) {
+                bus = item->parent->label ? item->parent->label : currentBus;
+                keep(label->IsBusMember, 1);
+                keep(label->pBus, bus);
+                keep(label->FirstBit, memberCounter++);
+                keep(label->BitIndex, label->CreatedFlag && bus ? bitCounter++ : -1);
+            } else {
+                keep(label->IsBusMember, 0);
+                keep(label->pBus, static_cast<SignalLabel*>(nullptr));
+                keep(label->BitIndex, -1);
+            }
+            if (!inRun)
+                return;
             if (item->record.onScreen && bitmap) {
                 label->DenseRun = 0;
                 label->EnvelopeX.clear();
@@ -163,30 +192,20 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
             ResetLabelForRender(*label, m_scale.XOffset);
             if (starts)
                 (*starts)[label] = 0;
-            if (!item->children.empty()) {
-                currentBus = label;
+            if (!item->children.empty())
                 label->BusValueText.reserve(item->children.size()); // one place per member that follows
-                label->IsBusMember = 0;
-                memberCounter = 0;
-                bitCounter = 0;
-            } else if (item->parent) {
-                SignalLabel* bus = item->parent->label ? item->parent->label : currentBus;
-                label->IsBusMember = 1;
-                label->pBus = bus;
-                label->FirstBit = memberCounter++;
-                if (label->CreatedFlag && bus) {
-                    label->BitIndex = bitCounter++;
-                    bus->BusValueText.push_back(' '); // blanks only: the front or the end alike
-                } else {
-                    label->BitIndex = -1;
-                }
-            } else {
-                label->IsBusMember = 0;
-                label->pBus = nullptr;
-                label->BitIndex = -1;
-            }
+            else if (label->BitIndex >= 0 && bus)
+                bus->BusValueText.push_back(' '); // blanks only: the front or the end alike
             m_sourceTable->addFacts(SourceTable::factsOf(*label, row));
-        });
+        };
+        const auto& top = model.topLevel();
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            inRun = i >= run.begin && i < run.end;
+            TreeItem* item = top[i].get();
+            prepare(item);
+            if (!item->children.empty())
+                forEachTreeItem(item->children, prepare);
+        }
         if (starts)
             for (auto& [label, bits] : *starts)
                 bits = label->BusValueText.size();

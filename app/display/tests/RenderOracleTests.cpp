@@ -20,8 +20,10 @@ using namespace corvanta::test;
 
 namespace {
 
-// A plain render of one job with linear searches, to hold the fast render to.
-void referenceRender(RenderJobStruct& job) {
+// A plain render of one job with linear searches, to hold the fast render to. With a tree, a label
+// is drawn only when the tree holds it: a label left out of the tree has no row, whatever its last
+// on-screen flag says.
+void referenceRender(RenderJobStruct& job, const SignalTree* tree = nullptr) {
     const ValueChangeStore& s = *job.store;
     ValueChangeStore& store = *job.store;
     SharedMemControlHandle& d = *job.device;
@@ -34,6 +36,9 @@ void referenceRender(RenderJobStruct& job) {
         store.ReadTimeIndex = count - 1;
         return;
     }
+    auto shown = [&](const SignalLabel& l) {
+        return l.OnScreen[row] && (!tree || tree->findSignalItem(l.DeviceIndex, &l));
+    };
     auto forEachLabel = [&](std::int32_t source, auto&& f) {
         for (SignalLabel* l : d.SignalLabelArray)
             if (!l->IsBus && l->Source == source)
@@ -65,7 +70,7 @@ void referenceRender(RenderJobStruct& job) {
     const double x0 = std::max(static_cast<double>(s.ChangeTime[k] - v.StartPosition) * v.UnitsPerPosition,
                                -static_cast<double>(v.HimetricWidth));
     for (SignalLabel* l : d.SignalLabelArray)
-        if (l->OnScreen[row]) {
+        if (shown(*l)) {
             l->LastX = l->PrevSampleX = static_cast<int>(x0);
             RowPainter::forLabel(*l).start(ctx, *l, x0);
         }
@@ -84,7 +89,7 @@ void referenceRender(RenderJobStruct& job) {
         const std::int64_t t = s.ChangeTime[k];
         for (std::int64_t vi = s.FirstValueIndex[k]; vi < s.FirstValueIndex[k + 1]; ++vi)
             forEachLabel(s.ValueSourceId[vi], [&](SignalLabel& l) {
-                if (l.OnScreen[row]) {
+                if (shown(l)) {
                     TraceSegment seg;
                     seg.x = x;
                     seg.width = t - l.CurrentTime;
@@ -95,7 +100,7 @@ void referenceRender(RenderJobStruct& job) {
                 l.CurrentTime = t;
                 if (l.IsBusMember && l.CreatedFlag && l.pBus) {
                     SignalLabel& b = *l.pBus;
-                    if (b.OnScreen[row] && b.CurrentTime != t) {
+                    if (shown(b) && b.CurrentTime != t) {
                         TraceSegment seg;
                         seg.x = x;
                         seg.first = b.FirstSegment != 0;
@@ -109,7 +114,7 @@ void referenceRender(RenderJobStruct& job) {
         ++k;
     }
     for (SignalLabel* l : d.SignalLabelArray) {
-        if (!l->OnScreen[row])
+        if (!shown(*l))
             continue;
         if (l->IsBus) {
             const bool analog = l->Type == 2 && l->Class == 1;
@@ -248,16 +253,34 @@ INSTANTIATE_TEST_SUITE_P(Views, RenderOracle,
                                            Case{"mid capture with a far source", 9, 900, 0, 0, true}),
                          caseName<Case>);
 
+// The labels whose state a drawing of the pane shows: those on screen in the tree, and the members
+// of the buses on screen, whose bits make the buses' texts.
+std::vector<LabelState> drawnStatesOf(const SharedMemControlHandle& d, const SignalTree& tree) {
+    const int row = tree.paneRow();
+    auto drawn = [&](const SignalLabel* l) {
+        return l && tree.findSignalItem(l->DeviceIndex, l) && l->OnScreen[row];
+    };
+    std::vector<LabelState> out;
+    for (const SignalLabel* l : d.SignalLabelArray)
+        if (drawn(l) || (l->IsBusMember && drawn(l->pBus)))
+            out.push_back({l->CurrentLevel, l->CurrentTime, l->BusValueText, l->LastX, l->LastY, l->FirstSegment});
+        else
+            out.push_back({}); // not drawn: its render state is nobody's
+    return out;
+}
+
 // The pane's own drawing of every device against its background and ruler, then each device's
-// rows prepared and drawn by the plain algorithm: the same pixels, label states and read indices.
+// rows prepared and drawn by the plain algorithm: the same pixels, read indices, and states of the
+// labels drawn.
 void expectPaneDrawingAsPlain(Stage& stage) {
     CY_WriterView& pane = stage.pane();
+    const SignalTree& tree = stage.tree().model();
     pane.ReShow(1);
     const QImage paneImage = stage.bitmap();
     std::vector<std::vector<LabelState>> paneStates;
     std::vector<std::int64_t> paneIndices;
     for (const auto& d : stage.host.devices) {
-        paneStates.push_back(statesOf(d->h));
+        paneStates.push_back(drawnStatesOf(d->h, tree));
         paneIndices.push_back(d->h.pSharedMem->ReadTimeIndex);
     }
 
@@ -270,7 +293,7 @@ void expectPaneDrawingAsPlain(Stage& stage) {
     for (const auto& d : stage.host.devices) {
         pane.PrepareDeviceRows(pane.memoryBitmap().get(), d->h.DeviceIndex, 1, 0, 1);
         RenderJobStruct job = plainJob(stage, *d);
-        referenceRender(job);
+        referenceRender(job, &tree);
     }
     pane.UnlockMemoryDC();
 
@@ -278,7 +301,7 @@ void expectPaneDrawingAsPlain(Stage& stage) {
     for (std::size_t n = 0; n < stage.host.devices.size(); ++n) {
         const SharedMemControlHandle& h = stage.host.devices[n]->h;
         EXPECT_EQ(h.pSharedMem->ReadTimeIndex, paneIndices[n]) << "device " << n;
-        const auto plainStates = statesOf(h);
+        const auto plainStates = drawnStatesOf(h, tree);
         ASSERT_EQ(paneStates[n].size(), plainStates.size());
         for (std::size_t i = 0; i < plainStates.size(); ++i)
             EXPECT_TRUE(paneStates[n][i] == plainStates[i])
@@ -361,6 +384,39 @@ TEST(PaneRenderOracle, EachOfTwoDevicesDrawnAsByThePlainAlgorithm) {
     stage.pane().OnSetZoomIndex(10);
     Stage::settle();
     ASSERT_TRUE(second.label("LA_A0")->OnScreen[0] && second.label("LA_B0")->OnScreen[0]);
+    expectPaneDrawingAsPlain(stage);
+}
+
+// A tree taller than the pane, scrolled so that a bus lies wholly above the screen, a bus has its
+// own row above the screen and members on it, and plain signals lie below: the pane prepares and
+// follows only the labels of the items on screen, and draws what the plain algorithm draws.
+TEST(PaneRenderOracle, RowsOnScreenDrawnAsByThePlainAlgorithmWithItemsAboveAndBelowTheScreen) {
+    Stage stage(1, 1, QSize(900, 330));
+    TestDevice& d = stage.addDevice();
+    MsoSignals sig;
+    sig.samples = 4096;
+    sig.clockHalf = 3;
+    d.write(sig);
+    for (const char* name : {"CLK2", "CLK3"})
+        AddSignal(&d.h, 1, 0, 1, name, 0, SignalLabelDefaults{})->RowHeight[0] = 27;
+    stage.show({"LAPOD A", "LAPOD B"});
+    CY_WriterView& pane = stage.pane();
+    pane.OnSetZoomIndex(9);
+    const std::int64_t start = sig.timeOf(900);
+    pane.SetViewScale(1, &start);
+    pane.RecomputeScale();
+    stage.tree().setVerticalPosition(12);
+    stage.repaintTrees();
+
+    const SignalTree& tree = stage.tree().model();
+    const auto onScreen = [&](const char* name) { return d.label(name)->OnScreen[0] != 0; };
+    ASSERT_FALSE(onScreen("LAPOD A"));
+    ASSERT_FALSE(onScreen("LAPOD B"));
+    ASSERT_TRUE(onScreen("LA_B3"));
+    ASSERT_FALSE(onScreen("CLK2"));
+    const SignalTree::TopLevelRun run = tree.shownRun();
+    ASSERT_GT(run.begin, 0u);
+    ASSERT_LT(run.end, tree.topLevel().size());
     expectPaneDrawingAsPlain(stage);
 }
 

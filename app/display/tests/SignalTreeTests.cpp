@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -374,6 +375,51 @@ TEST_F(Tree, WalkAndLookupsFollowEveryKindOfChange) {
 // already present; each key is reported made only at its first entry, and the entries stay found,
 // changed and erasable afterwards, and many of them changed and erased at once. Batches below and
 // above the size where the keys are grouped.
+// The run of top-level items a layout found on screen holds while the top level stays as it was;
+// any change of the top level gives the whole list back, so that a walk of the run finds every
+// item a whole walk finds until the next layout records a run again.
+TEST_F(Tree, TheRunOnScreenHoldsUntilTheTopLevelChanges) {
+    std::vector<TreeItem*> top;
+    for (int i = 0; i < 6; ++i)
+        top.push_back(add(nullptr, 0));
+    add(top[2], 0); // a member: not a top-level change
+    auto runIs = [&](std::size_t begin, std::size_t end) {
+        const SignalTree::TopLevelRun run = tree.shownRun();
+        return run.begin == begin && run.end == end;
+    };
+    EXPECT_TRUE(runIs(0, 6)) << "no layout recorded yet";
+    tree.recordShownRun(2, 4);
+    EXPECT_TRUE(runIs(2, 4));
+    add(top[3], 0);
+    EXPECT_TRUE(runIs(2, 4)) << "members come and go inside the run";
+    tree.recordShownRun(3, 99);
+    EXPECT_TRUE(runIs(3, 6)) << "cut to the list";
+    tree.recordShownRun(0, 0);
+    EXPECT_TRUE(runIs(0, 0)) << "nothing on screen";
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"an item added at the end", [&] { add(nullptr, 0); }},
+        {"the run's first item deleted", [&] { tree.deleteItem(tree.topLevel()[2].get()); }},
+        {"an item added at the front", [&] { tree.insertItem(nullptr, "x", label(0, 20), 0, 0, true); }},
+        {"the run's last item moved behind the first",
+         [&] {
+             TreeItem* last = tree.topLevel()[3].get();
+             tree.reinsertItem(last, nullptr, SignalTree::Place::After, tree.topLevel()[0].get());
+         }},
+        {"every item deleted", [&] { tree.deleteAllItems(); }},
+    };
+    for (const Change& change : changes) {
+        const std::size_t size = tree.topLevel().size();
+        tree.recordShownRun(size >= 4 ? 2 : 0, size >= 4 ? 4 : size);
+        change.apply();
+        EXPECT_TRUE(runIs(0, tree.topLevel().size())) << change.name;
+    }
+}
+
 TEST(PointerTableRule, ManyKeysAtOnceKeepWhatOneByOneKeeps) {
     std::vector<long long> objects(50000);
     std::mt19937 random(5);
