@@ -271,6 +271,10 @@ void SignalTree::fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, 
     __builtin_prefetch(&label->Enable, 1); // with the device index and the created flag
     if (what == RowFetch::Shown)
         return;
+    if (what == RowFetch::Membership) {
+        __builtin_prefetch(&label->IsBusMember, 1); // with the bus, the member and bit places
+        return;
+    }
     __builtin_prefetch(&label->OnScreen, 1);
     if (what == RowFetch::Hidden)
         return;

@@ -236,8 +236,9 @@ public:
     std::function<SharedMemControlHandle*(int device)> deviceLookup;
 
     // What a walk over a list of items reads of each item's label: whether the row is shown; that
-    // and the flags a hidden row clears; or all a row's layout writes.
-    enum class RowFetch { Shown, Hidden, Layout };
+    // and the flags a hidden row clears; all a row's layout writes; or the bus membership a drawing's
+    // preparation writes.
+    enum class RowFetch { Shown, Hidden, Layout, Membership };
     // A walk over many thousand rows would wait for each row's item and label in turn: they lie
     // apart in memory. Called at list[at], this asks for what `what` reads of the label of the item
     // RowsAhead places on, and for the item twice as far on, so that the label's address is at

@@ -11,7 +11,6 @@
 #include "RenderProcedure.h"
 #include "RenderWorkers.h"
 #include "RowPainter.h"
-#include "TreeItemWalk.h"
 
 #include "kernel/Event.h"
 #include "kernel/Mutex.h"
@@ -198,13 +197,25 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
                 bus->BusValueText.push_back(' '); // blanks only: the front or the end alike
             m_sourceTable->addFacts(SourceTable::factsOf(*label, row));
         };
+        // The labels lie far apart in memory: those a few items on are asked for while this one is
+        // prepared.
+        const auto prepareAll = [&](const auto& self, const std::vector<std::unique_ptr<TreeItem>>& list) -> void {
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                SignalTree::fetchAhead(list, i, SignalTree::RowFetch::Membership);
+                TreeItem* item = list[i].get();
+                prepare(item);
+                if (!item->children.empty())
+                    self(self, item->children);
+            }
+        };
         const auto& top = model.topLevel();
         for (std::size_t i = 0; i < top.size(); ++i) {
+            SignalTree::fetchAhead(top, i, SignalTree::RowFetch::Membership);
             inRun = i >= run.begin && i < run.end;
             TreeItem* item = top[i].get();
             prepare(item);
             if (!item->children.empty())
-                forEachTreeItem(item->children, prepare);
+                prepareAll(prepareAll, item->children);
         }
         if (starts)
             for (auto& [label, bits] : *starts)
