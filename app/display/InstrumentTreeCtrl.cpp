@@ -86,6 +86,8 @@ struct CInstrumentTreeCtrl::PaintState {
     std::vector<TextPrefix> prefixes;
     // Whether a row of the top-level item being laid out went on screen.
     bool anyOnScreen = false;
+    // The last bus met, for the members of a parent without a label.
+    SignalLabel* lastBus = nullptr;
 };
 
 CInstrumentTreeCtrl::CInstrumentTreeCtrl(corvanta::DisplayHost* host, QWidget* parent) : QWidget(parent), m_host(host) {
@@ -377,30 +379,43 @@ void CInstrumentTreeCtrl::paintEvent(QPaintEvent*) {
     }
 }
 
-void CInstrumentTreeCtrl::clearOnScreen(TreeItem* item) {
+SignalTree::MemberCount CInstrumentTreeCtrl::membersOf(PaintState& ps, const TreeItem* item) {
+    SignalTree::MemberCount count = SignalTree::membersOf(item, ps.lastBus);
+    if (item->label)
+        ps.lastBus = item->label;
+    return count;
+}
+
+void CInstrumentTreeCtrl::clearOnScreen(PaintState& ps, TreeItem* item) {
     // Written only when set: most hidden rows were hidden before, and a written item would have to
     // go back to memory.
     if (item->record.onScreen)
         item->record.onScreen = 0;
     if (item->label)
         m_tree.writeLabel(item->label, item->label->OnScreen[m_tree.paneRow()], 0);
+    if (item->children.empty())
+        return;
+    SignalTree::MemberCount members = membersOf(ps, item);
     for (std::size_t i = 0; i < item->children.size(); ++i) {
         SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Hidden);
-        clearOnScreen(item->children[i].get());
+        m_tree.writeMembership(item->children[i].get(), members);
+        clearOnScreen(ps, item->children[i].get());
     }
 }
 
-int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain) {
-    // Every row is laid out (its geometry goes into its label, its text widens the scroll range),
-    // but only the rows inside the client area are drawn: the rows off the screen cost a few
-    // comparisons each.
+int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y, int gap, int depth, bool plain,
+                                   SignalTree::MemberCount& siblings) {
+    // Every row is laid out (its geometry goes into its label, its text widens the scroll range,
+    // its bus membership is written), but only the rows inside the client area are drawn: the rows
+    // off the screen cost a few comparisons each.
     QPainter& p = *ps.p;
     SignalLabel* label = item->label;
     const int tab = ps.tab;
     if (label && (tab == 0 || label->DeviceIndex == tab - 1))
         m_tree.writeLabel(label, label->CreatedFlag, label->Enable);
+    m_tree.writeMembership(item, siblings);
     if (!m_tree.isShown(item)) {
-        clearOnScreen(item);
+        clearOnScreen(ps, item);
         return y;
     }
     const int h = label->RowHeight[ps.row]; // a shown item has a label
@@ -476,20 +491,22 @@ int CInstrumentTreeCtrl::paintItem(PaintState& ps, TreeItem* item, int x0, int y
     const int next = y + h + gap;
     if (!parent)
         return next;
+    SignalTree::MemberCount members = membersOf(ps, item);
     if (!item->expanded) {
         for (std::size_t i = 0; i < item->children.size(); ++i) {
             SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Hidden);
             TreeItem* child = item->children[i].get();
             if (child->label)
                 m_tree.writeLabel(child->label, child->label->CreatedFlag, child->label->Enable);
-            clearOnScreen(child);
+            m_tree.writeMembership(child, members);
+            clearOnScreen(ps, child);
         }
         return next;
     }
     int cy = next;
     for (std::size_t i = 0; i < item->children.size(); ++i) {
         SignalTree::fetchAhead(item->children, i, SignalTree::RowFetch::Layout);
-        cy = paintItem(ps, item->children[i].get(), x0, cy, gap, depth + 1, plain);
+        cy = paintItem(ps, item->children[i].get(), x0, cy, gap, depth + 1, plain, members);
     }
     if (m_hasLines) {
         p.setPen(QPen(QColor(120, 120, 120), 1));
@@ -568,16 +585,18 @@ void CInstrumentTreeCtrl::PaintTo(QPainter* target, bool print, const QRect& des
         // The top-level items with a row on screen, for the pane's paint that follows.
         std::size_t runBegin = top.size();
         std::size_t runEnd = 0;
+        SignalTree::MemberCount topLevel;
         for (std::size_t i = 0; i < top.size(); ++i) {
             SignalTree::fetchAhead(top, i, SignalTree::RowFetch::Layout);
             ps.anyOnScreen = false;
-            y = paintItem(ps, top[i].get(), 5, y, 1, 0, ps.plain);
+            y = paintItem(ps, top[i].get(), 5, y, 1, 0, ps.plain, topLevel);
             if (ps.anyOnScreen) {
                 runBegin = std::min(runBegin, i);
                 runEnd = i + 1;
             }
         }
         m_tree.recordShownRun(runBegin < runEnd ? runBegin : 0, runEnd);
+        m_tree.membershipWritten();
     }
     p.end();
 

@@ -188,7 +188,10 @@ protected:
 
 private:
     struct PaintState;
-    int paintItem(PaintState& ps, Item* item, int x0, int y, int gap, int depth, bool plain);
+    int paintItem(PaintState& ps, Item* item, int x0, int y, int gap, int depth, bool plain,
+                  corvanta::SignalTree::MemberCount& siblings);
+    // The membership count for the children of `item`.
+    corvanta::SignalTree::MemberCount membersOf(PaintState& ps, const Item* item);
     struct TextPrefix;
     // The width of the item's text as shown; a drawn item's shown text is then in its shownText.
     int textWidthOf(PaintState& ps, Item* item, bool drawn);
@@ -197,7 +200,9 @@ private:
     // Adds the advances of the text's characters to *width; false when it is not all ASCII.
     bool asciiAdvance(PaintState& ps, std::string_view text, int* width);
     void resetCharAdvances();
-    void clearOnScreen(Item* item);
+    // Clears the on-screen flags of a row that is not shown and of its children; the children get
+    // their bus membership on the way.
+    void clearOnScreen(PaintState& ps, Item* item);
     void updateScrollBars();
     void syncPaneScrollBars();
     std::string itemText(const Item* item) const;

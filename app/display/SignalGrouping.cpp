@@ -227,7 +227,7 @@ bool CanDropInto(const SignalTree& tree, const TreeItem* target) {
 
 // ---- Order ------------------------------------------------------------------------------------------
 
-void SortChildren(SignalTree&, TreeItem* item) {
+void SortChildren(SignalTree& tree, TreeItem* item) {
     if (!item)
         return;
     std::stable_sort(item->children.begin(), item->children.end(), [](const auto& a, const auto& b) {
@@ -235,7 +235,7 @@ void SortChildren(SignalTree&, TreeItem* item) {
         const std::string& y = b->label ? b->label->Name : b->text;
         return CompareItemNames(x, y) < 0;
     });
-    SignalTree::renumber(item->children);
+    tree.childrenReordered(item);
 }
 
 void ReverseChildren(SignalTree& tree, TreeItem* item) {

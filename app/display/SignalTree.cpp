@@ -276,6 +276,7 @@ void SignalTree::fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, 
         return;
     }
     __builtin_prefetch(&label->OnScreen, 1);
+    __builtin_prefetch(&label->IsBusMember); // the membership a layout writes when it changes
     if (what == RowFetch::Hidden)
         return;
     __builtin_prefetch(&label->RowHeight);
@@ -305,7 +306,38 @@ std::size_t SignalTree::placeOf(const TreeItem* item) const {
     // The list was reordered behind the tree's back (a sort): number it again once.
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i]->place = i;
+    structureChanged();
     return item->place;
+}
+
+void SignalTree::childrenReordered(TreeItem* parent) {
+    renumber(parent ? parent->children : m_items);
+    structureChanged();
+}
+
+void SignalTree::writeMembership(const TreeItem* item, MemberCount& siblings) const {
+    SignalLabel* label = item->label;
+    if (!label)
+        return;
+    if (!item->children.empty()) {
+        writeLabel(label, label->IsBusMember, 0);
+    } else if (item->parent) {
+        SignalLabel* bus = siblings.bus;
+        writeLabel(label, label->IsBusMember, 1);
+        writeLabel(label, label->pBus, bus);
+        writeLabel(label, label->FirstBit, siblings.members++);
+        writeLabel(label, label->BitIndex, label->CreatedFlag && bus ? siblings.bits++ : -1);
+    } else {
+        writeLabel(label, label->IsBusMember, 0);
+        writeLabel(label, label->pBus, static_cast<SignalLabel*>(nullptr));
+        writeLabel(label, label->BitIndex, -1);
+    }
+}
+
+SignalTree::MemberCount SignalTree::membersOf(const TreeItem* item, SignalLabel* lastBus) {
+    MemberCount count;
+    count.bus = item->label ? item->label : lastBus;
+    return count;
 }
 
 void SignalTree::enroll(TreeItem* item) {
@@ -397,6 +429,7 @@ TreeItem* SignalTree::attach(TreeItem* parent, const std::string& text, SignalLa
 
 TreeItem* SignalTree::attach(std::unique_ptr<TreeItem> item, TreeItem* parent, const std::string& text,
                              SignalLabel* label, int image, int selectedImage, bool atFront) {
+    structureChanged();
     item->text = text;
     item->label = label;
     item->device = label ? label->DeviceIndex : -1;
@@ -490,6 +523,7 @@ void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& label
 }
 
 bool SignalTree::deleteItem(TreeItem* item) {
+    structureChanged();
     if (!contains(item))
         return false;
     auto& list = siblingsOf(item);
@@ -501,6 +535,7 @@ bool SignalTree::deleteItem(TreeItem* item) {
 }
 
 int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
+    structureChanged();
     // Items inside other listed items go with them.
     std::unordered_set<const TreeItem*> doomed;
     for (TreeItem* item : items)
@@ -547,6 +582,7 @@ int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
 }
 
 void SignalTree::deleteAllItems() {
+    structureChanged();
     m_items.clear();
     m_live.clear();
     m_byLabel.clear();
@@ -657,6 +693,7 @@ bool SignalTree::reinsertItem(TreeItem* item, TreeItem* parent, Place place, Tre
 
 std::vector<TreeItem*> SignalTree::reinsertItems(const std::vector<TreeItem*>& items, TreeItem* parent, Place place,
                                                  TreeItem* sibling, std::size_t textChars) {
+    structureChanged();
     std::vector<TreeItem*> moved;
     if (place == Place::After || place == Place::Before) {
         if (!contains(sibling))
@@ -734,6 +771,7 @@ std::vector<TreeItem*> SignalTree::reinsertItems(const std::vector<TreeItem*>& i
 }
 
 int SignalTree::liftAndRemove(const std::vector<TreeItem*>& items, std::size_t textChars) {
+    structureChanged();
     std::unordered_set<const TreeItem*> doomed;
     for (TreeItem* item : items)
         if (contains(item) && !item->parent)

@@ -159,6 +159,29 @@ public:
     int liftAndRemove(const std::vector<TreeItem*>& items, std::size_t textChars);
     // Numbers the places of a children list again after code reordered it.
     static void renumber(std::vector<std::unique_ptr<TreeItem>>& list, std::size_t from = 0);
+    // The same for code that reordered the children of `parent` (null: the top level) of this tree.
+    void childrenReordered(TreeItem* parent);
+
+    // ---- Bus membership -------------------------------------------------------------------------
+    // The tree gives every label its bus membership: a bus member (an item under a parent) is
+    // IsBusMember with its parent's label as pBus, its place among the parent's members as FirstBit
+    // and, when its row was shown (CreatedFlag), its place among the shown members as BitIndex;
+    // any other label is in no bus. A bus holds members of its own device only.
+    struct MemberCount {
+        SignalLabel* bus = nullptr; // the label the members write their bits into
+        int members = 0;
+        int bits = 0;
+    };
+    // Writes the membership of `item`'s label (when it changes), counting in `siblings` (the
+    // count of the list the item is in; for the top level, a count of its own).
+    void writeMembership(const TreeItem* item, MemberCount& siblings) const;
+    // The count for the children of `item`.
+    static MemberCount membersOf(const TreeItem* item, SignalLabel* lastBus);
+    // A walk that wrote every item's membership tells the tree so; until an item is added, removed
+    // or moved, the labels then have the membership the tree gives them.
+    void membershipWritten() { m_membershipVersion = m_structureVersion; }
+    bool membershipCurrent() const { return m_membershipVersion == m_structureVersion; }
+
     // The saved check of every item (bus creation and deletion across trees).
     void saveCheckStates();
     void restoreCheckStates();
@@ -330,6 +353,11 @@ private:
     std::vector<SignalLabel*> m_labelKeys;
     // The blocks a fill takes for its items at once (see ItemBlocks in SignalTree.cpp).
     std::vector<void*> m_itemBlocks;
+    // Counts every addition, removal and move of items; the count at which every label's
+    // membership was last written (one behind at the start: never).
+    mutable std::uint64_t m_structureVersion = 1;
+    std::uint64_t m_membershipVersion = 0;
+    void structureChanged() const { ++m_structureVersion; }
     // The run the last layout recorded, with what tells whether the top level is still the one
     // it was recorded on.
     TopLevelRun m_shownRun;

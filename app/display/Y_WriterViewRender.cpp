@@ -122,53 +122,33 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
         bg.gridPositions = &m_gridPositions;
         RenderJobStruct job;
         std::optional<HimetricPainter> dc; // the rows' painter, ended before an analog row paints itself
-        SignalLabel* currentBus = nullptr;
-        int memberCounter = 0;
-        int bitCounter = 0;
         bool first = true;
 
         // The labels are the device's: they are written under its Free mutex, held once for the whole
-        // walk rather than taken again for each item. Every label of the device gets its bus
-        // membership and bit order as the tree has them (documents and readouts read them). Only
-        // the labels of the top-level items on screen are drawn: those alone are made ready for the
-        // render (their rows cleared, their render state reset, their facts kept for its source
-        // table). A file of many thousand signals shows a few dozen of them.
+        // walk rather than taken again for each item. Every label of the device has its bus
+        // membership and bit order as the tree gives them (documents and readouts read them): the
+        // tree's layout writes them, and this walk writes them again for every item when items
+        // were added, removed or moved since. Only the labels of the top-level items on screen are
+        // drawn: those alone are made ready for the render (their rows cleared, their render state
+        // reset, their facts kept for its source table). A file of many thousand signals shows a
+        // few dozen of them.
         MutexLocker hold(*d->hFreeMutex);
         const int row = m_paneRow == 1 ? 1 : 0;
         m_sourceTable->startFacts(row);
         const SignalTree& model = tree->model();
         const SignalTree::TopLevelRun run = model.shownRun();
+        const SignalTree::TopLevelRun walk =
+            model.membershipCurrent() ? run : SignalTree::TopLevelRun{0, model.topLevel().size()};
         bool inRun = false;
-        const auto prepare = [&](TreeItem* item) {
+        SignalLabel* lastBus = nullptr;
+        const auto prepare = [&](TreeItem* item, SignalTree::MemberCount& siblings) {
             SignalLabel* label = item->label;
             if (!label || label->DeviceIndex != device)
                 return;
             if (first && d->pSharedMem)
                 d->pSharedMem->ReadTimeIndex = 0;
             first = false;
-            // Written only when changed: the labels off screen mostly keep what they had, and a
-            // written label would have to go back to memory.
-            const auto keep = [](auto& field, auto value) {
-                if (field != value)
-                    field = value;
-            };
-            SignalLabel* bus = nullptr;
-            if (!item->children.empty()) {
-                currentBus = label;
-                keep(label->IsBusMember, 0);
-                memberCounter = 0;
-                bitCounter = 0;
-            } else if (item->parent) {
-                bus = item->parent->label ? item->parent->label : currentBus;
-                keep(label->IsBusMember, 1);
-                keep(label->pBus, bus);
-                keep(label->FirstBit, memberCounter++);
-                keep(label->BitIndex, label->CreatedFlag && bus ? bitCounter++ : -1);
-            } else {
-                keep(label->IsBusMember, 0);
-                keep(label->pBus, static_cast<SignalLabel*>(nullptr));
-                keep(label->BitIndex, -1);
-            }
+            model.writeMembership(item, siblings);
             if (!inRun)
                 return;
             if (item->record.onScreen && bitmap) {
@@ -193,29 +173,34 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
                 (*starts)[label] = 0;
             if (!item->children.empty())
                 label->BusValueText.reserve(item->children.size()); // one place per member that follows
-            else if (label->BitIndex >= 0 && bus)
-                bus->BusValueText.push_back(' '); // blanks only: the front or the end alike
+            else if (label->IsBusMember && label->BitIndex >= 0)
+                label->pBus->BusValueText.push_back(' '); // blanks only: the front or the end alike
             m_sourceTable->addFacts(SourceTable::factsOf(*label, row));
         };
-        // The labels lie far apart in memory: those a few items on are asked for while this one is
-        // prepared.
-        const auto prepareAll = [&](const auto& self, const std::vector<std::unique_ptr<TreeItem>>& list) -> void {
+        // The members of `parent`. The labels lie far apart in memory: those a few items on are
+        // asked for while this one is prepared.
+        const auto prepareMembers = [&](const auto& self, const TreeItem* parent) -> void {
+            SignalTree::MemberCount members = SignalTree::membersOf(parent, lastBus);
+            if (parent->label && parent->label->DeviceIndex == device)
+                lastBus = parent->label;
+            const auto& list = parent->children;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 SignalTree::fetchAhead(list, i, SignalTree::RowFetch::Membership);
                 TreeItem* item = list[i].get();
-                prepare(item);
+                prepare(item, members);
                 if (!item->children.empty())
-                    self(self, item->children);
+                    self(self, item);
             }
         };
         const auto& top = model.topLevel();
-        for (std::size_t i = 0; i < top.size(); ++i) {
+        SignalTree::MemberCount topLevel;
+        for (std::size_t i = walk.begin; i < walk.end; ++i) {
             SignalTree::fetchAhead(top, i, SignalTree::RowFetch::Membership);
             inRun = i >= run.begin && i < run.end;
             TreeItem* item = top[i].get();
-            prepare(item);
+            prepare(item, topLevel);
             if (!item->children.empty())
-                prepareAll(prepareAll, item->children);
+                prepareMembers(prepareMembers, item);
         }
         if (starts)
             for (auto& [label, bits] : *starts)

@@ -269,6 +269,30 @@ std::vector<LabelState> drawnStatesOf(const SharedMemControlHandle& d, const Sig
     return out;
 }
 
+// Every label in the tree has the bus membership the tree shows: a member's bus is its parent, its
+// first bit its place among the parent's members, its bit its place among the members whose rows
+// were shown (-1 for a hidden one); a top-level signal is in no bus.
+void expectMembershipAsTheTreeShows(const SignalTree& tree, const std::string& when) {
+    for (const auto& top : tree.topLevel()) {
+        const SignalLabel* bus = top->label;
+        if (top->children.empty()) {
+            EXPECT_FALSE(bus->IsBusMember) << when << ": " << bus->Name;
+            EXPECT_EQ(bus->pBus, nullptr) << when << ": " << bus->Name;
+            EXPECT_EQ(bus->BitIndex, -1) << when << ": " << bus->Name;
+            continue;
+        }
+        EXPECT_FALSE(bus->IsBusMember) << when << ": " << bus->Name;
+        int shown = 0;
+        for (std::size_t i = 0; i < top->children.size(); ++i) {
+            const SignalLabel* member = top->children[i]->label;
+            EXPECT_TRUE(member->IsBusMember) << when << ": " << member->Name;
+            EXPECT_EQ(member->pBus, bus) << when << ": " << member->Name;
+            EXPECT_EQ(member->FirstBit, static_cast<int>(i)) << when << ": " << member->Name;
+            EXPECT_EQ(member->BitIndex, member->Enable ? shown++ : -1) << when << ": " << member->Name;
+        }
+    }
+}
+
 // The pane's own drawing of every device against its background and ruler, then each device's
 // rows prepared and drawn by the plain algorithm: the same pixels, read indices, and states of the
 // labels drawn.
@@ -276,6 +300,7 @@ void expectPaneDrawingAsPlain(Stage& stage) {
     CY_WriterView& pane = stage.pane();
     const SignalTree& tree = stage.tree().model();
     pane.ReShow(1);
+    expectMembershipAsTheTreeShows(tree, "drawn");
     const QImage paneImage = stage.bitmap();
     std::vector<std::vector<LabelState>> paneStates;
     std::vector<std::int64_t> paneIndices;
@@ -418,6 +443,40 @@ TEST(PaneRenderOracle, RowsOnScreenDrawnAsByThePlainAlgorithmWithItemsAboveAndBe
     ASSERT_GT(run.begin, 0u);
     ASSERT_LT(run.end, tree.topLevel().size());
     expectPaneDrawingAsPlain(stage);
+
+    // The members of the bus above the screen change places. A drawing of the pane before the
+    // tree's layout gives them their new places; so does the layout, after which the pane's
+    // preparation does not visit them.
+    ReverseChildren(stage.tree().model(), itemOf(stage, d.label("LAPOD A")));
+    pane.ReShow(1);
+    expectMembershipAsTheTreeShows(tree, "members reversed above the screen, drawn before the layout");
+    ReverseChildren(stage.tree().model(), itemOf(stage, d.label("LAPOD A")));
+    d.label("LA_A2")->Enable = 0;
+    stage.repaintTrees();
+    ASSERT_FALSE(onScreen("LA_A0"));
+    expectMembershipAsTheTreeShows(tree, "members reversed above the screen");
+    expectPaneDrawingAsPlain(stage);
+}
+
+// The pane may draw after the tree changed and before the tree lays its rows out again (a capture
+// arrives between a command and the tree's paint): the labels must have the changed tree's
+// membership then, and keep it when the tree lays them out.
+TEST_P(PaneRenderOracle, MembershipFollowsTheChangeBeforeAndAfterTheTreesLayout) {
+    Stage stage(1, 1, QSize(900, 900));
+    TestDevice& d = stage.addDevice();
+    MsoSignals sig;
+    d.write(sig);
+    AddSignal(&d.h, 1, 0, 1, "CLK2", 0, SignalLabelDefaults{})->RowHeight[0] = 27;
+    stage.show({"LAPOD A", "LAPOD B"});
+    stage.pane().ReShow(1);
+    expectMembershipAsTheTreeShows(stage.tree().model(), "before the change");
+
+    GetParam().apply(stage, d);
+    stage.pane().ReShow(1);
+    if (std::string(GetParam().name) != "member hidden") // a hidden row counts once the tree lays it out
+        expectMembershipAsTheTreeShows(stage.tree().model(), "drawn before the tree's layout");
+    stage.tree().repaint();
+    expectMembershipAsTheTreeShows(stage.tree().model(), "after the tree's layout");
 }
 
 INSTANTIATE_TEST_SUITE_P(
