@@ -3,7 +3,7 @@
 // profile of its own) and every step takes the program's own path:
 // - BM_OpenVcdNetlist: File > Open of a generated netlist dump (nested scopes, bits and vectors),
 //   of 2,000 32-bit vectors, or of 20,000 flat one-bit signals: the import into a new device (a
-//   new store mapping each iteration, as the program makes one for each file), the devices' bars
+//   new store mapping in fresh pages each iteration, as its baseline makes it), the devices' bars
 //   with the fill of the trees, and the paints that follow: the window's changed parts with the
 //   tree, then the pane's drawing area. Counters give the time of each. File > Open of a VCD file
 //   runs no initial update of the panes (only a start with a file, or File > New, does), so their
@@ -13,6 +13,8 @@
 //   of one-bit signals in one scope, all checked, and Dissolve Bus on the bus it made; each is
 //   undone by the other outside the timing. Their baseline is the same command at a tenth of the
 //   signals: the time per signal must stay flat.
+#include "FreshStorePages.h"
+
 #include "file/tests/NetlistVcdGenerator.h"
 
 #include "display/InstrumentTreeCtrl.h"
@@ -42,6 +44,7 @@
 namespace {
 
 using namespace corvanta;
+using corvanta::bench::FreshStorePages;
 
 // The main program, started once for the whole run.
 class BenchProgram {
@@ -148,6 +151,8 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
     // Where an open's time goes: File > Open itself (import, bars, fill), the tree's paint (it
     // lays the rows out, draws the pane, and any other widget the open changed), the pane's paint.
     double openMs = 0, treePaintMs = 0, panePaintMs = 0;
+    FreshStorePages fresh;
+    fresh.takeKeptAside();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (!p.open(path)) {
@@ -170,6 +175,7 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
         imported = static_cast<std::int64_t>(GetDevicePtr(0)->SignalLabelArray.size());
         complete = complete && p.tree()->model().itemCount() == imported;
         p.removeDevices();
+        fresh.takeKeptAside();
         state.ResumeTiming();
     }
     if (!complete)

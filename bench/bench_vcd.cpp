@@ -1,10 +1,11 @@
+#include "FreshStorePages.h"
+
 #include "file/YFileApp.h"
 #include "file/tests/NetlistVcdGenerator.h"
 #include "file/tests/VcdGenerator.h"
 
 #include "core/Kivaro.h"
 #include "io/ByteReader.h"
-#include "kernel/SharedMapping.h"
 #include "kit/SignalList.h"
 #include "store/KernelObjectNames.h"
 #include "store/SharedMemControlHandle.h"
@@ -271,14 +272,11 @@ void importEachIteration(benchmark::State& state, const std::string& path, std::
             }
         }
     };
-    std::vector<std::unique_ptr<corvanta::SharedMapping>> keptStores;
+    corvanta::bench::FreshStorePages fresh;
     for (auto _ : state) {
         state.PauseTiming();
         removeDevice();
-        keptStores.clear(); // back to the platform, which keeps two at most
-        for (int i = 0; i < 2; ++i)
-            keptStores.push_back(std::make_unique<corvanta::SharedMapping>(ValueChangeStore::Bytes,
-                                                                           corvanta::SharedMapping::Contents::Any));
+        fresh.takeKeptAside();
         state.ResumeTiming();
         corvanta::io::ByteReader reader = corvanta::io::ByteReader::openFile(path);
         device = AddVCDFile(corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::VcdPrefix, GetTotalDeviceSize()),

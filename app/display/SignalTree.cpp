@@ -319,19 +319,30 @@ void SignalTree::writeMembership(const TreeItem* item, MemberCount& siblings) co
     SignalLabel* label = item->label;
     if (!label)
         return;
-    if (!item->children.empty()) {
-        writeLabel(label, label->IsBusMember, 0);
-    } else if (item->parent) {
-        SignalLabel* bus = siblings.bus;
-        writeLabel(label, label->IsBusMember, 1);
-        writeLabel(label, label->pBus, bus);
-        writeLabel(label, label->FirstBit, siblings.members++);
-        writeLabel(label, label->BitIndex, label->CreatedFlag && bus ? siblings.bits++ : -1);
-    } else {
-        writeLabel(label, label->IsBusMember, 0);
-        writeLabel(label, label->pBus, static_cast<SignalLabel*>(nullptr));
-        writeLabel(label, label->BitIndex, -1);
+    // A bus keeps its own pointer and places; a top-level signal keeps its first bit.
+    int member = 0;
+    SignalLabel* bus = label->pBus;
+    int firstBit = label->FirstBit;
+    int bitIndex = label->BitIndex;
+    if (item->children.empty() && item->parent) {
+        member = 1;
+        bus = siblings.bus;
+        firstBit = siblings.members++;
+        bitIndex = label->CreatedFlag && bus ? siblings.bits++ : -1;
+    } else if (item->children.empty()) {
+        bus = nullptr;
+        bitIndex = -1;
     }
+    // Read once and written only when changed: a layout passes over every label of a large file,
+    // whose membership mostly stays.
+    if (label->IsBusMember == member && label->pBus == bus && label->FirstBit == firstBit &&
+        label->BitIndex == bitIndex)
+        return;
+    LabelWriteGuard guard(*this, label);
+    label->IsBusMember = member;
+    label->pBus = bus;
+    label->FirstBit = firstBit;
+    label->BitIndex = bitIndex;
 }
 
 SignalTree::MemberCount SignalTree::membersOf(const TreeItem* item, SignalLabel* lastBus) {
