@@ -78,7 +78,11 @@ public:
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress && receiver->isWidgetType() &&
+        // Qt counts a press at the place and with the button of the one before, within the double
+        // click time, as a double click, and sends that instead of the press; the application
+        // outlives the program's starts, so a start that opens quickly has its click so.
+        const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        if (press && receiver->isWidgetType() &&
             (receiver == m_widget || m_widget->isAncestorOf(static_cast<QWidget*>(receiver))))
             pressed = true;
         return false;
