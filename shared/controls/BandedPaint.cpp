@@ -56,8 +56,8 @@ bool opaque(const QImage& image) {
 
 } // namespace
 
-bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows,
-                        const std::function<void(QPainter&)>& paint) {
+bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows, const std::function<void(QPainter&)>& paint,
+                        std::vector<QImage>* kept) {
     if (bandRows <= 0 || area.isEmpty() || !copiesImagesAsTheyAre(painter))
         return false;
     QImage band(area.width(), std::min(bandRows, area.height()), QImage::Format_ARGB32_Premultiplied);
@@ -87,9 +87,18 @@ bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows,
             bands.push_back(std::move(drawn));
         }
     }
-    int top = area.top();
+    copyOpaqueBands(painter, area.topLeft(), bands);
+    if (kept)
+        *kept = std::move(bands);
+    return true;
+}
+
+bool copyOpaqueBands(QPainter& painter, const QPoint& topLeft, const std::vector<QImage>& bands) {
+    if (!copiesImagesAsTheyAre(painter))
+        return false;
+    int top = topLeft.y();
     for (const QImage& drawn : bands) {
-        painter.drawImage(QPoint(area.left(), top), drawn);
+        painter.drawImage(QPoint(topLeft.x(), top), drawn);
         top += drawn.height();
     }
     return true;
