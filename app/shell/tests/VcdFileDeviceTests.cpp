@@ -475,6 +475,61 @@ TEST_F(VcdFileDevice, FileOpenThatBringsBothPaneBarsMakesTheBitmapOnceAtThePanes
     expectNoBoxes();
 }
 
+// The File menu's entries of the recent files, from the first on.
+std::vector<QAction*> recentEntries(CMainFrame* frame) {
+    QAction* first = frame->FindMenuCommand(cmd::FileMruFirst);
+    std::vector<QAction*> entries;
+    if (!first)
+        return entries;
+    for (QAction* action : frame->GetDefaultMenu()->actions())
+        if (QMenu* menu = action->menu(); menu && menu->actions().contains(first)) {
+            const QList<QAction*> all = menu->actions();
+            for (qsizetype i = all.indexOf(first); i < all.size() && !all[i]->isSeparator(); ++i)
+                entries.push_back(all[i]);
+        }
+    return entries;
+}
+
+std::vector<QString> textsOf(const std::vector<QAction*>& actions) {
+    std::vector<QString> texts;
+    for (const QAction* action : actions)
+        texts.push_back(action->text());
+    return texts;
+}
+
+// Each opened file heads the File menu's recent files; opening the file that heads them already
+// leaves the entries as they are (the same entries, not made again).
+TEST_F(VcdFileDevice, FileOpenPutsTheFileFirstAmongTheFileMenusRecentFiles) {
+    const QString a = writeFile(QStringLiteral("a.vcd"), clockAndCounterVcd());
+    const QString b = writeFile(QStringLiteral("b.vcd"), clockAndCounterVcd(500, 10000));
+    CY_WriterApp app;
+    CMainFrame* frame = startWithoutInstruments(app);
+    ASSERT_NE(frame, nullptr);
+    const auto entry = [](int n, const QString& path) { return QStringLiteral("&%1 %2").arg(n).arg(path); };
+
+    openThroughMenu(app, a);
+    openThroughMenu(app, b);
+    const std::vector<QAction*> shown = recentEntries(frame);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(textsOf(shown)[0], entry(1, b));
+    EXPECT_EQ(textsOf(shown)[1], entry(2, a));
+    EXPECT_TRUE(shown[0]->isEnabled());
+
+    openThroughMenu(app, b);
+    EXPECT_EQ(recentEntries(frame), shown) << "the same list made its entries again";
+    EXPECT_EQ(textsOf(recentEntries(frame)), textsOf(shown));
+
+    openThroughMenu(app, a);
+    const std::vector<QString> texts = textsOf(recentEntries(frame));
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], entry(1, a));
+    EXPECT_EQ(texts[1], entry(2, b));
+
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
 TEST_F(VcdFileDevice, FileOpenLeavesTheAnalysisBarsMeasurementPageUnpainted) {
     const QString path = writeFile(QStringLiteral("clock.vcd"), clockAndCounterVcd());
     CY_WriterApp app;
