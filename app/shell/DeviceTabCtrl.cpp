@@ -53,8 +53,7 @@ void CDeviceTabCtrl::onCurrentChanged(int index) {
 }
 
 QSize CDeviceTabCtrl::tabSizeHint(int index) const {
-    const QFontMetrics metrics = fontMetrics();
-    return QSize(std::max(metrics.horizontalAdvance(tabText(index)) + 12, 10), metrics.height() + 8);
+    return QSize(std::max(m_captionWidths.advance(font(), tabText(index)) + 12, 10), fontMetrics().height() + 8);
 }
 
 QSize CDeviceTabCtrl::minimumTabSizeHint(int index) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include "controls/TextAdvanceCache.h"
 #include "text/ColorRef.h"
 
 #include <QTabBar>
@@ -41,4 +42,6 @@ private:
     void onCurrentChanged(int index);
 
     CViewSettings* m_settings;
+    // The strip lays every tab out again at each tab added: each caption is measured once.
+    mutable corvanta::TextAdvanceCache m_captionWidths;
 };

@@ -379,6 +379,30 @@ TEST_F(TreeBarTest, TheFirstTreeBringsTheTabStripAndRemovingATreeRenumbersTheOth
     EXPECT_TRUE(host.errors.empty());
 }
 
+// Each tab is as wide as its caption and 12 pixels, in the strip's font of the moment: the widths
+// measured once follow a change of font.
+TEST(DeviceTabStrip, TabsFitTheirCaptionsAlsoAfterTheFontChanged) {
+    CDeviceTabCtrl tabs(nullptr);
+    const QString captions[] = {QStringLiteral("All"), QStringLiteral("netlist.vcd"), QStringLiteral("MSO0")};
+    const auto expectFitted = [&](const char* when) {
+        const QFontMetrics metrics(tabs.font());
+        for (int i = 0; i < tabs.count(); ++i)
+            EXPECT_EQ(tabs.tabRect(i).width(), metrics.horizontalAdvance(captions[i]) + 12) << when << ", tab " << i;
+    };
+    tabs.show();
+    for (const QString& caption : captions)
+        tabs.AddTab(caption, nullptr);
+    expectFitted("added");
+    QFont larger = tabs.font();
+    larger.setPixelSize(QFontInfo(larger).pixelSize() + 9);
+    tabs.setFont(larger);
+    expectFitted("larger font");
+    tabs.DeleteAllItems();
+    for (const QString& caption : captions)
+        tabs.AddTab(caption, nullptr);
+    expectFitted("added again");
+}
+
 TEST_F(TreeBarTest, DeviceTabsShowSketchNamesTipsAndStoreTheSelection) {
     CInstrumentTreeCtrl* tree = bar->AddTree();
     TestDevice& device = host.addDevice("MSO0", "MSO-3700-SN:0A01");
