@@ -93,11 +93,16 @@ void CY_WriterView::CreateMemoryDC() {
     const QColor fill = m_host ? toQColor(m_host->viewSettings().viewBkColor) : QColor(Qt::black);
     std::shared_ptr<MemoryBitmap> bitmap;
     if (m_bitmap && m_bitmap.use_count() == 1 && m_bitmap->width() == m_scale.ClientWidth &&
-        m_bitmap->height() == m_scale.ClientHeight && m_bitmap->image().format() == QImage::Format_RGB32)
+        m_bitmap->height() == m_scale.ClientHeight && m_bitmap->image().format() == QImage::Format_RGB32) {
         bitmap = std::make_shared<MemoryBitmap>(std::move(m_bitmap->image()), Himetric::dpiX(), Himetric::dpiY(), fill);
-    else
+    } else {
+        // One of another size that no render worker holds goes first: the new one may take its
+        // memory, which costs less than fresh pages (each faulted in at its first touch).
+        if (m_bitmap.use_count() == 1)
+            m_bitmap.reset();
         bitmap = std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(),
                                                 Himetric::dpiY(), fill);
+    }
     bitmap->backgroundColor = fromQColor(QApplication::palette().color(QPalette::Midlight));
     bitmap->textColor = RGB(255, 255, 255);
     if (m_host) {
