@@ -32,9 +32,6 @@ void paintInBands(QPainter& painter, const QRect& area, int bandRows, const std:
     }
 }
 
-namespace {
-
-// Whether copying an image through the painter puts its pixels there unchanged.
 bool copiesImagesAsTheyAre(const QPainter& painter) {
     const QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || !painter.device() ||
@@ -44,6 +41,8 @@ bool copiesImagesAsTheyAre(const QPainter& painter) {
     const QTransform& t = painter.deviceTransform();
     return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
 }
+
+namespace {
 
 bool opaque(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {

@@ -42,6 +42,11 @@ void paintInBands(QPainter& painter, const QRect& area, int bandRows, const std:
 bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows, const std::function<void(QPainter&)>& paint,
                         std::vector<QImage>* kept = nullptr);
 
+// Whether copying an image through the painter puts its pixels there unchanged: a raster painter
+// at one device pixel per unit, with a whole-pixel translation, full opacity and source-over
+// composition.
+bool copiesImagesAsTheyAre(const QPainter& painter);
+
 // Copies band images that paintOpaqueInBands handed out to the painter again, the first with its
 // top left corner at `topLeft`: the pixels of painting them again. False, with nothing painted,
 // where paintOpaqueInBands would not paint on this painter (it would not copy its images as they

@@ -6,6 +6,7 @@
 
 #include "controls/BarStyles.h"
 #include "controls/ImageComboBox.h"
+#include "controls/SystemColors.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "messages/Messages.h"
 #include "shell/ActivityProgressCtrl.h"
@@ -18,6 +19,7 @@
 #include "shell/RoundImageButton.h"
 #include "shell/RoundInfoButton.h"
 #include "shell/SingleCheckTreeCtrl.h"
+#include "text/ColorRefQt.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -401,6 +403,52 @@ TEST(DeviceTabStrip, TabsFitTheirCaptionsAlsoAfterTheFontChanged) {
     for (const QString& caption : captions)
         tabs.AddTab(caption, nullptr);
     expectFitted("added again");
+}
+
+// The strip's tabs in their colours, each caption at the bottom, centred, as drawn straight on the
+// strip: the same pixels when a tab is copied from its earlier drawing (a paint again, the other
+// tab picked, the picked one back) and after a change of font.
+TEST(DeviceTabStrip, TabsCopiedFromTheirLastDrawingShowTheSamePixelsAsDrawnDirectly) {
+    CDeviceTabCtrl tabs(nullptr);
+    tabs.resize(300, 30);
+    tabs.show();
+    for (const QString& caption : {QStringLiteral("All"), QStringLiteral("netlist.vcd"), QStringLiteral("MSO0")})
+        tabs.AddTab(caption, nullptr);
+    const auto painted = [&] {
+        QImage image(tabs.size(), QImage::Format_ARGB32_Premultiplied);
+        tabs.render(&image);
+        return image;
+    };
+    const auto direct = [&] {
+        QImage image(tabs.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter dc(&image);
+        dc.setFont(tabs.font());
+        dc.fillRect(image.rect(), corvanta::toQColor(corvanta::systemColor(corvanta::SystemColor::MenuBar)));
+        for (int i = 0; i < tabs.count(); ++i) {
+            const bool selected = i == tabs.currentIndex();
+            const QRect item = tabs.tabRect(i).adjusted(0, 1, -1, 0);
+            dc.fillRect(item, corvanta::toQColor(selected ? CDeviceTabCtrl::SelectedTabColour
+                                                          : CDeviceTabCtrl::TabColour));
+            dc.setPen(corvanta::toQColor(corvanta::systemColor(selected ? corvanta::SystemColor::HighlightText
+                                                                        : corvanta::SystemColor::ButtonText)));
+            dc.drawText(item.adjusted(2, 0, -2, -2), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+                        tabs.tabText(i));
+        }
+        return image;
+    };
+    for (const char* step : {"first paint", "again", "second tab picked", "first tab back", "larger font"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "second tab picked")
+            tabs.setCurrentIndex(1);
+        else if (std::string(step) == "first tab back")
+            tabs.setCurrentIndex(0);
+        else if (std::string(step) == "larger font") {
+            QFont larger = tabs.font();
+            larger.setPixelSize(QFontInfo(larger).pixelSize() + 5);
+            tabs.setFont(larger);
+        }
+        EXPECT_TRUE(painted() == direct());
+    }
 }
 
 TEST_F(TreeBarTest, DeviceTabsShowSketchNamesTipsAndStoreTheSelection) {
