@@ -44,6 +44,15 @@ QFont fontFromLogFont(const LogFont& lf) {
     return font;
 }
 
+// The scale's extent in HIMETRIC units follows the pane's size in pixels; the page span and the
+// centre follow the width at once: printing, page scrolling and edge snapping count in page spans,
+// and a span left from the old width skips or repeats time.
+void fitToClient(ViewScale& scale) {
+    scale.HimetricWidth = Himetric::pixelsToX(scale.ClientWidth);
+    scale.HimetricHeight = Himetric::pixelsToY(scale.ClientHeight);
+    scale.recompute();
+}
+
 } // namespace
 
 CY_WriterView::CY_WriterView(DisplayHost* host, QWidget* parent)
@@ -78,21 +87,22 @@ void CY_WriterView::UnlockMemoryDC() {
 void CY_WriterView::CreateMemoryDC() {
     if (!LockMemoryDC())
         return;
-    m_scale.HimetricWidth = PixelsToHimetric(m_scale.ClientWidth);
-    m_scale.HimetricHeight = Himetric::pixelsToY(m_scale.ClientHeight);
-    // The page span and the centre follow the width at once: printing, page scrolling and edge
-    // snapping count in page spans, and a span left from the old width skips or repeats time.
-    m_scale.recompute();
+    fitToClient(m_scale);
     // A bitmap of the same size that no render worker holds any more lends its pixels. It starts in
     // the view's background colour.
     const QColor fill = m_host ? toQColor(m_host->viewSettings().viewBkColor) : QColor(Qt::black);
     std::shared_ptr<MemoryBitmap> bitmap;
     if (m_bitmap && m_bitmap.use_count() == 1 && m_bitmap->width() == m_scale.ClientWidth &&
-        m_bitmap->height() == m_scale.ClientHeight && m_bitmap->image().format() == QImage::Format_RGB32)
+        m_bitmap->height() == m_scale.ClientHeight && m_bitmap->image().format() == QImage::Format_RGB32) {
         bitmap = std::make_shared<MemoryBitmap>(std::move(m_bitmap->image()), Himetric::dpiX(), Himetric::dpiY(), fill);
-    else
+    } else {
+        // One of another size that no render worker holds goes first: the new one may take its
+        // memory, which costs less than fresh pages (each faulted in at its first touch).
+        if (m_bitmap.use_count() == 1)
+            m_bitmap.reset();
         bitmap = std::make_shared<MemoryBitmap>(m_scale.ClientWidth, m_scale.ClientHeight, Himetric::dpiX(),
                                                 Himetric::dpiY(), fill);
+    }
     bitmap->backgroundColor = fromQColor(QApplication::palette().color(QPalette::Midlight));
     bitmap->textColor = RGB(255, 255, 255);
     if (m_host) {
@@ -339,8 +349,14 @@ void CY_WriterView::resizeEvent(QResizeEvent* event) {
     if (m_scale.ClientHeight < 2)
         m_scale.ClientHeight = 1;
     if (isVisible()) {
-        CreateMemoryDC();
+        // The bars follow the span of the new width. A bar that appears or goes with it resizes
+        // the pane again, and that resize makes the bitmap of the final size and asks for the
+        // paint: a bitmap of this size would be made and thrown away unseen.
+        applyScale(fitToClient);
         UpdateScrollBar();
+        if (viewport()->size() != size)
+            return;
+        CreateMemoryDC();
         // A bar's animation resizes the panes in many steps: the pane is drawn again at its next
         // paint, once for all the steps before it, not at each step.
         LayoutPaneTrees(false);

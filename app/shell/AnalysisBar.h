@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/SizingControlBar.h"
+#include "controls/TextAdvanceCache.h"
 #include "display/ScrollRange64.h"
 #include "display/analysis/SpectrumEngine.h"
 #include "display/analysis/SpectrumPlot.h"
@@ -202,6 +203,9 @@ private:
 
     corvanta::AnalysisHost* m_host;
     QWidget* m_client = nullptr; // a Client
+    // The entries' texts, laid out at every refresh and paint of the measurement page, mostly the
+    // same from one to the next.
+    corvanta::TextAdvanceCache m_entryTextWidths;
     CAnalysisTabCtrl* m_tabs = nullptr;
     QScrollBar* m_hBar = nullptr;
     QScrollBar* m_vBar = nullptr;

@@ -135,8 +135,10 @@ void CAnalysisBar::LayoutMeasurements() {
         look.value = QString::fromStdString(item->secondText);
         if (item->result && item->result->pSignal)
             look.colour = item->result->pSignal->BusColor;
-        const int width = std::max({metrics.horizontalAdvance(look.value), metrics.horizontalAdvance(look.type),
-                                    metrics.horizontalAdvance(look.caption)});
+        const QFont& font = m_client->font();
+        const int width =
+            std::max({m_entryTextWidths.advance(font, look.value), m_entryTextWidths.advance(font, look.type),
+                      m_entryTextWidths.advance(font, look.caption)});
         const int height = 2 * line + (look.value.isEmpty() ? 0 : line);
         // The button draws its rows two pixels in from each edge.
         sizes.emplace_back(width + 4, height + 4);

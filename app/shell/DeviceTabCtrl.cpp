@@ -1,12 +1,16 @@
 #include "shell/DeviceTabCtrl.h"
 
+#include "controls/BandedPaint.h"
 #include "controls/SystemColors.h"
 #include "settings/ViewSettings.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/ColorRefQt.h"
 
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 using namespace corvanta;
 
@@ -53,8 +57,7 @@ void CDeviceTabCtrl::onCurrentChanged(int index) {
 }
 
 QSize CDeviceTabCtrl::tabSizeHint(int index) const {
-    const QFontMetrics metrics = fontMetrics();
-    return QSize(std::max(metrics.horizontalAdvance(tabText(index)) + 12, 10), metrics.height() + 8);
+    return QSize(std::max(m_captionWidths.advance(font(), tabText(index)) + 12, 10), fontMetrics().height() + 8);
 }
 
 QSize CDeviceTabCtrl::minimumTabSizeHint(int index) const {
@@ -69,8 +72,47 @@ void CDeviceTabCtrl::paintEvent(QPaintEvent* event) {
         if (!item.intersects(event->rect()))
             continue;
         const bool selected = i == currentIndex();
-        dc.fillRect(item, toQColor(selected ? SelectedTabColour : TabColour));
-        dc.setPen(toQColor(systemColor(selected ? SystemColor::HighlightText : SystemColor::ButtonText)));
-        dc.drawText(item.adjusted(2, 0, -2, -2), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, tabText(i));
+        const QColor fill = toQColor(selected ? SelectedTabColour : TabColour);
+        const QColor text = toQColor(systemColor(selected ? SystemColor::HighlightText : SystemColor::ButtonText));
+        if (!copyTab(dc, item, fill, text, tabText(i)))
+            drawTab(dc, item, fill, text, tabText(i));
     }
+}
+
+void CDeviceTabCtrl::drawTab(QPainter& dc, const QRect& item, const QColor& fill, const QColor& text,
+                             const QString& caption) {
+    dc.fillRect(item, fill);
+    dc.setPen(text);
+    dc.drawText(item.adjusted(2, 0, -2, -2), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, caption);
+}
+
+bool CDeviceTabCtrl::copyTab(QPainter& dc, const QRect& item, const QColor& fill, const QColor& text,
+                             const QString& caption) {
+    // The screen's own format, so that the caption is blended into the tab's colour as it is there.
+    const QPaintDevice* screen = dc.paintEngine() ? dc.paintEngine()->paintDevice() : nullptr;
+    if (!screen || screen->devType() != QInternal::Image || item.isEmpty() || !copiesImagesAsTheyAre(dc))
+        return false;
+    const QImage::Format format = static_cast<const QImage*>(screen)->format();
+    const auto same = [&](const TabLook& look) {
+        return look.size == item.size() && look.fill == fill && look.text == text && look.caption == caption &&
+               look.format == format && look.hints == dc.renderHints() && look.font == dc.font();
+    };
+    auto at = std::find_if(m_tabLooks.begin(), m_tabLooks.end(), same);
+    if (at == m_tabLooks.end()) {
+        // A few looks per tab (picked or not) for a few tabs; past that the oldest goes.
+        constexpr std::size_t Kept = 16;
+        if (m_tabLooks.size() >= Kept)
+            m_tabLooks.erase(m_tabLooks.begin());
+        TabLook look{
+            item.size(), fill, text, caption, dc.font(), format, dc.renderHints(), QImage(item.size(), format)};
+        {
+            QPainter p(&look.pixels);
+            p.setFont(dc.font());
+            p.setRenderHints(dc.renderHints());
+            drawTab(p, QRect(QPoint(0, 0), item.size()), fill, text, caption);
+        }
+        at = m_tabLooks.insert(m_tabLooks.end(), std::move(look));
+    }
+    dc.drawImage(item.topLeft(), at->pixels);
+    return true;
 }

@@ -1,9 +1,13 @@
 #pragma once
+#include "controls/TextAdvanceCache.h"
 #include "text/ColorRef.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTabBar>
 
 #include <functional>
+#include <vector>
 
 class CViewSettings;
 struct SharedMemControlHandle;
@@ -39,6 +43,27 @@ protected:
 
 private:
     void onCurrentChanged(int index);
+    // One tab: its colour and its caption at the bottom, centred.
+    static void drawTab(QPainter& dc, const QRect& item, const QColor& fill, const QColor& text,
+                        const QString& caption);
+    // Copies the tab from its last drawing of the same look (drawn into an image of the screen's
+    // format); false when it cannot be copied as it is, to be drawn directly.
+    bool copyTab(QPainter& dc, const QRect& item, const QColor& fill, const QColor& text, const QString& caption);
+
+    // The tabs' last drawings: the strip repaints whenever a tab is added or picked, and shaping
+    // its captions costs more than the rest of its paint.
+    struct TabLook {
+        QSize size;
+        QColor fill, text;
+        QString caption;
+        QFont font;
+        QImage::Format format = QImage::Format_Invalid;
+        QPainter::RenderHints hints;
+        QImage pixels;
+    };
+    std::vector<TabLook> m_tabLooks;
 
     CViewSettings* m_settings;
+    // The strip lays every tab out again at each tab added: each caption is measured once.
+    mutable corvanta::TextAdvanceCache m_captionWidths;
 };

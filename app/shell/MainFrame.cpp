@@ -143,6 +143,11 @@ bool isPaneCommand(unsigned id) {
 constexpr int kKivaroFloatWidth = 490;
 constexpr int kKivaroFloatHeight = 200;
 
+// The recent-file menu's entry for the file at `index` of the list.
+QString recentEntryText(std::size_t index, const std::vector<std::string>& names) {
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(QString::fromStdString(names[index]));
+}
+
 } // namespace
 
 const std::array<CMainFrame::ToolBarDescription, 6>& CMainFrame::ToolBarDescriptions() {
@@ -932,8 +937,14 @@ void CMainFrame::OnCaptureTool() {
 }
 
 void CMainFrame::RefreshRecentFileMenu() {
+    if (!m_app)
+        return;
+    std::vector<std::string> names = m_app->recentFiles.Names();
+    if (m_recentFirst && !names.empty() && names == m_recentShown && m_recentFirst->text() == recentEntryText(0, names))
+        return;
     QAction* first = FindMenuCommand(cmd::FileMruFirst);
-    if (!first || !m_app)
+    m_recentFirst = nullptr;
+    if (!first)
         return;
     QMenu* menu = nullptr;
     for (QAction* action : GetDefaultMenu()->actions())
@@ -949,7 +960,6 @@ void CMainFrame::RefreshRecentFileMenu() {
             action->deleteLater();
         }
     }
-    const std::vector<std::string> names = m_app->recentFiles.Names();
     if (names.empty()) {
         first->setText(loadText(20009));
         first->setEnabled(false);
@@ -957,7 +967,7 @@ void CMainFrame::RefreshRecentFileMenu() {
     }
     QAction* after = first;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const QString text = QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(names[i]));
+        const QString text = recentEntryText(i, names);
         if (i == 0) {
             first->setText(text);
             first->setEnabled(true);
@@ -970,6 +980,8 @@ void CMainFrame::RefreshRecentFileMenu() {
         menu->insertAction(at + 1 < all.size() ? all[at + 1] : nullptr, action);
         after = action;
     }
+    m_recentShown = std::move(names);
+    m_recentFirst = first;
 }
 
 void CMainFrame::RefreshTimeBarMenu() {

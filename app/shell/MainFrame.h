@@ -383,4 +383,8 @@ private:
     // takes a window as its owner's (WM_TRANSIENT_FOR) only when the owner is mapped before it, so
     // they are shown once this window is.
     std::vector<QPointer<QWidget>> m_floatingAfterShow;
+    // The recent files the menu's entries show, and its first entry: a refresh with the same list
+    // (each open of a file that heads it) leaves the entries as they are.
+    std::vector<std::string> m_recentShown;
+    QPointer<QAction> m_recentFirst;
 };

@@ -32,9 +32,6 @@ void paintInBands(QPainter& painter, const QRect& area, int bandRows, const std:
     }
 }
 
-namespace {
-
-// Whether copying an image through the painter puts its pixels there unchanged.
 bool copiesImagesAsTheyAre(const QPainter& painter) {
     const QPaintEngine* engine = painter.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || !painter.device() ||
@@ -44,6 +41,8 @@ bool copiesImagesAsTheyAre(const QPainter& painter) {
     const QTransform& t = painter.deviceTransform();
     return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
 }
+
+namespace {
 
 bool opaque(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
@@ -56,8 +55,8 @@ bool opaque(const QImage& image) {
 
 } // namespace
 
-bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows,
-                        const std::function<void(QPainter&)>& paint) {
+bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows, const std::function<void(QPainter&)>& paint,
+                        std::vector<QImage>* kept) {
     if (bandRows <= 0 || area.isEmpty() || !copiesImagesAsTheyAre(painter))
         return false;
     QImage band(area.width(), std::min(bandRows, area.height()), QImage::Format_ARGB32_Premultiplied);
@@ -87,9 +86,18 @@ bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows,
             bands.push_back(std::move(drawn));
         }
     }
-    int top = area.top();
+    copyOpaqueBands(painter, area.topLeft(), bands);
+    if (kept)
+        *kept = std::move(bands);
+    return true;
+}
+
+bool copyOpaqueBands(QPainter& painter, const QPoint& topLeft, const std::vector<QImage>& bands) {
+    if (!copiesImagesAsTheyAre(painter))
+        return false;
+    int top = topLeft.y();
     for (const QImage& drawn : bands) {
-        painter.drawImage(QPoint(area.left(), top), drawn);
+        painter.drawImage(QPoint(topLeft.x(), top), drawn);
         top += drawn.height();
     }
     return true;

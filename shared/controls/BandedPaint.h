@@ -2,7 +2,9 @@
 #include <QRect>
 
 #include <functional>
+#include <vector>
 
+class QImage;
 class QPainter;
 
 namespace corvanta {
@@ -36,7 +38,19 @@ void paintInBands(QPainter& painter, const QRect& area, int bandRows, const std:
 // does not hold: the caller then paints without bands.
 // There are no bands of columns: where a band's edge cuts the horizontal edges of an outline (a
 // rectangle drawn with a cosmetic pen), Qt's line stroker draws its corners differently.
-bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows,
-                        const std::function<void(QPainter&)>& paint);
+// With `kept`, the band images, from the top, are handed out there when the call paints them.
+bool paintOpaqueInBands(QPainter& painter, const QRect& area, int bandRows, const std::function<void(QPainter&)>& paint,
+                        std::vector<QImage>* kept = nullptr);
+
+// Whether copying an image through the painter puts its pixels there unchanged: a raster painter
+// at one device pixel per unit, with a whole-pixel translation, full opacity and source-over
+// composition.
+bool copiesImagesAsTheyAre(const QPainter& painter);
+
+// Copies band images that paintOpaqueInBands handed out to the painter again, the first with its
+// top left corner at `topLeft`: the pixels of painting them again. False, with nothing painted,
+// where paintOpaqueInBands would not paint on this painter (it would not copy its images as they
+// are).
+bool copyOpaqueBands(QPainter& painter, const QPoint& topLeft, const std::vector<QImage>& bands);
 
 } // namespace corvanta

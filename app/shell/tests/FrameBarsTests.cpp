@@ -6,6 +6,7 @@
 
 #include "controls/BarStyles.h"
 #include "controls/ImageComboBox.h"
+#include "controls/SystemColors.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "messages/Messages.h"
 #include "shell/ActivityProgressCtrl.h"
@@ -18,6 +19,7 @@
 #include "shell/RoundImageButton.h"
 #include "shell/RoundInfoButton.h"
 #include "shell/SingleCheckTreeCtrl.h"
+#include "text/ColorRefQt.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -377,6 +379,76 @@ TEST_F(TreeBarTest, TheFirstTreeBringsTheTabStripAndRemovingATreeRenumbersTheOth
     bar->RemoveTree(3); // no such tree
     EXPECT_EQ(bar->GetTreeCount(), 1);
     EXPECT_TRUE(host.errors.empty());
+}
+
+// Each tab is as wide as its caption and 12 pixels, in the strip's font of the moment: the widths
+// measured once follow a change of font.
+TEST(DeviceTabStrip, TabsFitTheirCaptionsAlsoAfterTheFontChanged) {
+    CDeviceTabCtrl tabs(nullptr);
+    const QString captions[] = {QStringLiteral("All"), QStringLiteral("netlist.vcd"), QStringLiteral("MSO0")};
+    const auto expectFitted = [&](const char* when) {
+        const QFontMetrics metrics(tabs.font());
+        for (int i = 0; i < tabs.count(); ++i)
+            EXPECT_EQ(tabs.tabRect(i).width(), metrics.horizontalAdvance(captions[i]) + 12) << when << ", tab " << i;
+    };
+    tabs.show();
+    for (const QString& caption : captions)
+        tabs.AddTab(caption, nullptr);
+    expectFitted("added");
+    QFont larger = tabs.font();
+    larger.setPixelSize(QFontInfo(larger).pixelSize() + 9);
+    tabs.setFont(larger);
+    expectFitted("larger font");
+    tabs.DeleteAllItems();
+    for (const QString& caption : captions)
+        tabs.AddTab(caption, nullptr);
+    expectFitted("added again");
+}
+
+// The strip's tabs in their colours, each caption at the bottom, centred, as drawn straight on the
+// strip: the same pixels when a tab is copied from its earlier drawing (a paint again, the other
+// tab picked, the picked one back) and after a change of font.
+TEST(DeviceTabStrip, TabsCopiedFromTheirLastDrawingShowTheSamePixelsAsDrawnDirectly) {
+    CDeviceTabCtrl tabs(nullptr);
+    tabs.resize(300, 30);
+    tabs.show();
+    for (const QString& caption : {QStringLiteral("All"), QStringLiteral("netlist.vcd"), QStringLiteral("MSO0")})
+        tabs.AddTab(caption, nullptr);
+    const auto painted = [&] {
+        QImage image(tabs.size(), QImage::Format_ARGB32_Premultiplied);
+        tabs.render(&image);
+        return image;
+    };
+    const auto direct = [&] {
+        QImage image(tabs.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter dc(&image);
+        dc.setFont(tabs.font());
+        dc.fillRect(image.rect(), corvanta::toQColor(corvanta::systemColor(corvanta::SystemColor::MenuBar)));
+        for (int i = 0; i < tabs.count(); ++i) {
+            const bool selected = i == tabs.currentIndex();
+            const QRect item = tabs.tabRect(i).adjusted(0, 1, -1, 0);
+            dc.fillRect(item, corvanta::toQColor(selected ? CDeviceTabCtrl::SelectedTabColour
+                                                          : CDeviceTabCtrl::TabColour));
+            dc.setPen(corvanta::toQColor(corvanta::systemColor(selected ? corvanta::SystemColor::HighlightText
+                                                                        : corvanta::SystemColor::ButtonText)));
+            dc.drawText(item.adjusted(2, 0, -2, -2), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+                        tabs.tabText(i));
+        }
+        return image;
+    };
+    for (const char* step : {"first paint", "again", "second tab picked", "first tab back", "larger font"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "second tab picked")
+            tabs.setCurrentIndex(1);
+        else if (std::string(step) == "first tab back")
+            tabs.setCurrentIndex(0);
+        else if (std::string(step) == "larger font") {
+            QFont larger = tabs.font();
+            larger.setPixelSize(QFontInfo(larger).pixelSize() + 5);
+            tabs.setFont(larger);
+        }
+        EXPECT_TRUE(painted() == direct());
+    }
 }
 
 TEST_F(TreeBarTest, DeviceTabsShowSketchNamesTipsAndStoreTheSelection) {

@@ -14,11 +14,13 @@
 #include "display/InstrumentTreeCtrl.h"
 #include "display/MemoryBitmap.h"
 #include "display/tests/CellText.h"
+#include "file/tests/NetlistVcdGenerator.h"
 #include "kit/SignalLabel.h"
 #include "store/SharedMemControlHandle.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QScrollBar>
 #include <QTest>
 
 #include <vector>
@@ -401,6 +403,127 @@ TEST_F(VcdFileDevice, FileOpenDrawsTheFileOnceWithThePanesBarAlreadyInPlace) {
     EXPECT_EQ(pane->viewport()->width(), width) << "the pane's vertical bar came at the trees' paint";
     EXPECT_EQ(pane->fullRenders() - renders, 1);
     EXPECT_EQ(itemsOf(frame, 0), signals);
+
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
+// The size of the pane's bitmap at each resize of its drawing area, before the pane takes it.
+class BitmapAtResize : public QObject {
+public:
+    explicit BitmapAtResize(CY_WriterView* pane) : m_pane(pane) { pane->viewport()->installEventFilter(this); }
+    std::vector<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize && m_pane->memoryBitmap())
+            sizes.push_back(m_pane->memoryBitmap()->image().size());
+        return false;
+    }
+
+private:
+    CY_WriterView* m_pane;
+};
+
+// File > Open of a file whose rows and span bring both of the pane's bars: the vertical bar
+// narrows the pane, and the horizontal bar that then appears shortens it again. The bitmap is made
+// once, at the size the pane ends at (none for the size between), and the pane shows it whole.
+TEST_F(VcdFileDevice, FileOpenThatBringsBothPaneBarsMakesTheBitmapOnceAtThePanesFinalSize) {
+    const QString path = dir.filePath(QStringLiteral("netlist.vcd"));
+    NetlistVcd::netlist(1000).write(path.toStdString());
+    CY_WriterApp app;
+    CMainFrame* frame = startWithoutInstruments(app);
+    ASSERT_NE(frame, nullptr);
+    CY_WriterView* pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_FALSE(pane->verticalScrollBar()->isVisible());
+    ASSERT_FALSE(pane->horizontalScrollBar()->isVisible());
+    const QSize before = pane->viewport()->size();
+    BitmapAtResize bitmaps(pane);
+
+    app.chooseFileToOpen = [path](const QString&) { return path; };
+    ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    ASSERT_TRUE(pane->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(pane->horizontalScrollBar()->isVisible());
+    const QSize after = pane->viewport()->size();
+    ASSERT_EQ(after, before - QSize(pane->verticalScrollBar()->width(), pane->horizontalScrollBar()->height()));
+    ASSERT_GE(bitmaps.sizes.size(), 2u) << "the bars did not resize the pane twice";
+    for (const QSize& size : bitmaps.sizes)
+        EXPECT_TRUE(size == before || size == after)
+            << "a bitmap of " << size.width() << " x " << size.height() << " was made in between";
+
+    const int renders = pane->fullRenders();
+    frame->GetTreeBar()->GetTree(0)->repaint();
+    pane->viewport()->repaint();
+    EXPECT_EQ(pane->fullRenders() - renders, 1);
+    const auto bitmap = [pane] {
+        pane->LockMemoryDC();
+        QImage copy = pane->memoryBitmap()->image().copy();
+        pane->UnlockMemoryDC();
+        return copy;
+    };
+    const QImage shown = bitmap();
+    EXPECT_EQ(shown.size(), after);
+    // The picture drawn at the open is the one the pane draws afresh at its final size.
+    pane->ReShow(1);
+    EXPECT_TRUE(bitmap() == shown) << "the pane's picture differs from a fresh drawing";
+
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
+// The File menu's entries of the recent files, from the first on.
+std::vector<QAction*> recentEntries(CMainFrame* frame) {
+    QAction* first = frame->FindMenuCommand(cmd::FileMruFirst);
+    std::vector<QAction*> entries;
+    if (!first)
+        return entries;
+    for (QAction* action : frame->GetDefaultMenu()->actions())
+        if (QMenu* menu = action->menu(); menu && menu->actions().contains(first)) {
+            const QList<QAction*> all = menu->actions();
+            for (qsizetype i = all.indexOf(first); i < all.size() && !all[i]->isSeparator(); ++i)
+                entries.push_back(all[i]);
+        }
+    return entries;
+}
+
+std::vector<QString> textsOf(const std::vector<QAction*>& actions) {
+    std::vector<QString> texts;
+    for (const QAction* action : actions)
+        texts.push_back(action->text());
+    return texts;
+}
+
+// Each opened file heads the File menu's recent files; opening the file that heads them already
+// leaves the entries as they are (the same entries, not made again).
+TEST_F(VcdFileDevice, FileOpenPutsTheFileFirstAmongTheFileMenusRecentFiles) {
+    const QString a = writeFile(QStringLiteral("a.vcd"), clockAndCounterVcd());
+    const QString b = writeFile(QStringLiteral("b.vcd"), clockAndCounterVcd(500, 10000));
+    CY_WriterApp app;
+    CMainFrame* frame = startWithoutInstruments(app);
+    ASSERT_NE(frame, nullptr);
+    const auto entry = [](int n, const QString& path) { return QStringLiteral("&%1 %2").arg(n).arg(path); };
+
+    openThroughMenu(app, a);
+    openThroughMenu(app, b);
+    const std::vector<QAction*> shown = recentEntries(frame);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(textsOf(shown)[0], entry(1, b));
+    EXPECT_EQ(textsOf(shown)[1], entry(2, a));
+    EXPECT_TRUE(shown[0]->isEnabled());
+
+    openThroughMenu(app, b);
+    EXPECT_EQ(recentEntries(frame), shown) << "the same list made its entries again";
+    EXPECT_EQ(textsOf(recentEntries(frame)), textsOf(shown));
+
+    openThroughMenu(app, a);
+    const std::vector<QString> texts = textsOf(recentEntries(frame));
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], entry(1, a));
+    EXPECT_EQ(texts[1], entry(2, b));
 
     frame->close();
     app.ExitInstance();

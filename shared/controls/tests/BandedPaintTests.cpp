@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -365,6 +366,99 @@ TEST(BandedPaintStyle, InstalledForTheApplicationKeepsItsLookAndPalette) {
     // Back to the plain style for the other tests; the application deletes the banded one.
     QApplication::setStyle(QStyleFactory::create(name));
     EXPECT_EQ(qobject_cast<BandedPaintStyle*>(QApplication::style()), nullptr);
+}
+
+// Fusion, counting the scroll bars it draws.
+class CountingStyle : public QProxyStyle {
+public:
+    CountingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override {
+        if (control == CC_ScrollBar)
+            ++scrollBars;
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    mutable int scrollBars = 0;
+};
+
+TEST_F(BandedStyle, ScrollBarDrawnAgainTheSameIsCopiedAndAnyChangeDrawsItAnew) {
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        SCOPED_TRACE(orientation == Qt::Vertical ? "vertical" : "horizontal");
+        auto* counting = new CountingStyle;
+        const BandedPaintStyle style(counting);
+        OptionBar bar(orientation);
+        OptionBar other(orientation);
+        const int extent = fusion->pixelMetric(QStyle::PM_ScrollBarExtent);
+        for (OptionBar* each : {&bar, &other}) {
+            each->resize(orientation == Qt::Vertical ? QSize(extent, 626) : QSize(626, extent));
+            each->setRange(0, 1000);
+            each->setPageStep(40);
+            each->setValue(437);
+        }
+        QStyleOptionSlider first = bar.option();
+        first.subControls = QStyle::SC_All; // as the bar's own paint asks
+        const QImage expected = drawBar(*fusion, first, &bar);
+        ASSERT_EQ(firstDifference(drawBar(style, first, &bar), expected), "");
+        const int once = counting->scrollBars;
+        ASSERT_EQ(firstDifference(drawBar(style, first, &bar), expected), "");
+        EXPECT_EQ(counting->scrollBars, once) << "the same bar again is copied";
+
+        // Each change of what the look is drawn from draws the bar again, as the base style draws it.
+        struct Change {
+            const char* name;
+            std::function<void(QStyleOptionSlider&)> option;
+            std::function<void(QPainter&)> painter;
+            const QWidget* widget;
+        };
+        const auto none = [](QStyleOptionSlider&) {};
+        const auto plain = [](QPainter&) {};
+        const Change changes[] = {
+            {"value", [](QStyleOptionSlider& o) { o.sliderPosition = o.sliderValue = 900; }, plain, &bar},
+            {"page", [](QStyleOptionSlider& o) { o.pageStep = 400; }, plain, &bar},
+            {"range", [](QStyleOptionSlider& o) { o.maximum = 5000; }, plain, &bar},
+            {"hover",
+             [](QStyleOptionSlider& o) {
+                 o.state |= QStyle::State_MouseOver;
+                 o.activeSubControls = QStyle::SC_ScrollBarSlider;
+             },
+             plain, &bar},
+            {"pressed",
+             [](QStyleOptionSlider& o) {
+                 o.state |= QStyle::State_Sunken;
+                 o.activeSubControls = QStyle::SC_ScrollBarAddLine;
+             },
+             plain, &bar},
+            {"disabled", [](QStyleOptionSlider& o) { o.state &= ~QStyle::State_Enabled; }, plain, &bar},
+            {"palette", [](QStyleOptionSlider& o) { o.palette.setColor(QPalette::Button, Qt::red); }, plain, &bar},
+            {"longer",
+             [](QStyleOptionSlider& o) {
+                 if (o.orientation == Qt::Vertical)
+                     o.rect.setHeight(o.rect.height() + 70);
+                 else
+                     o.rect.setWidth(o.rect.width() + 70);
+             },
+             plain, &bar},
+            {"painter's brush origin", none, [](QPainter& p) { p.setBrushOrigin(3, 5); }, &bar},
+            {"another widget", none, plain, &other},
+        };
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name);
+            QStyleOptionSlider option = first;
+            change.option(option);
+            const int before = counting->scrollBars;
+            const auto draw = [&](const QStyle& with) {
+                QImage image = canvas(option.rect.size());
+                QPainter painter(&image);
+                change.painter(painter);
+                with.drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, change.widget);
+                return image;
+            };
+            EXPECT_EQ(firstDifference(draw(style), draw(*fusion)), "");
+            EXPECT_GT(counting->scrollBars, before);
+            // And back: the first look again, as the base style draws it.
+            EXPECT_EQ(firstDifference(drawBar(style, first, &bar), expected), "");
+        }
+    }
 }
 
 } // namespace
