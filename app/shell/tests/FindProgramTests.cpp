@@ -207,10 +207,12 @@ TEST_F(FindInProgram, ATypedBusValueIsSearchedByF9AndTheButtonWithoutLeavingTheB
         // A value the counter takes a few steps after the centre.
         while (after < capture.podB.size() && capture.podB[after].first <= pane->GetCentrePosition())
             ++after;
-        const std::size_t ahead = after + (fromButton ? 3 : 2);
+        // Not 0, which the box shows already: the counter passes it where it wraps.
+        std::size_t ahead = after + (fromButton ? 3 : 2);
+        while (ahead < capture.podB.size() && capture.podB[ahead].second == 0)
+            ++ahead;
         ASSERT_LT(ahead, capture.podB.size());
         const int value = capture.podB[ahead].second;
-        ASSERT_NE(value, 0);
         const std::int64_t expected = nextTo(value);
         ASSERT_NE(expected, std::numeric_limits<std::int64_t>::min());
         ASSERT_NO_FATAL_FAILURE(type(value));
