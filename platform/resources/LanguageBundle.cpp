@@ -203,17 +203,19 @@ struct BundleStamp {
     bool operator==(const BundleStamp&) const = default;
 };
 
-BundleStamp::File fileStamp(const fs::path& path) {
+BundleStamp::File stampOf(const struct stat& st) {
     BundleStamp::File f;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return f;
     f.device = st.st_dev;
     f.inode = st.st_ino;
     f.bytes = st.st_size;
     f.written = st.st_mtim;
     f.changed = st.st_ctim;
     return f;
+}
+
+BundleStamp::File fileStamp(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? stampOf(st) : BundleStamp::File{};
 }
 
 struct CachedBundle {
@@ -256,21 +258,21 @@ std::shared_ptr<const LanguageBundle> LanguageBundle::loadFrom(const std::string
         return failWith("\"" + baseName + "\" is not a bundle name");
     const fs::path folder(directory);
     const fs::path file = folder / (baseName + ".txt");
-    std::error_code ec;
-    if (!fs::exists(file, ec))
+    // One look at the file tells whether it is there, what it is, its size and its stamp: the
+    // device manager asks for a bundle at every string it shows.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
         return failWith("no language bundle " + baseName + " in " + directory);
-    if (!fs::is_regular_file(file, ec))
+    if (!S_ISREG(st.st_mode))
         return failWith(file.string() + " is not a file");
-    const std::uintmax_t bytes = fs::file_size(file, ec);
-    if (ec)
-        return failWith("cannot read " + file.string() + ": " + ec.message());
+    const auto bytes = static_cast<std::uintmax_t>(st.st_size);
     if (bytes > kMaxFileBytes)
         return failWith(file.string() + " is larger than 64 MiB");
 
     // A bundle is read once per process while its file and image folder stay as they were: the
     // device manager asks for its texts at every device it adds and every string it shows, and a
     // load parses the whole file and decodes every picture.
-    const BundleStamp stamp{fileStamp(file), fileStamp(folder / baseName)};
+    const BundleStamp stamp{stampOf(st), fileStamp(folder / baseName)};
     const std::string key = file.string();
     {
         const std::lock_guard<std::mutex> hold(bundleCacheMutex());
