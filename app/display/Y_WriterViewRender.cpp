@@ -173,7 +173,7 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
                 (*starts)[label] = 0;
             if (!item->children.empty())
                 label->BusValueText.reserve(item->children.size()); // one place per member that follows
-            else if (label->IsBusMember && label->BitIndex >= 0)
+            else if (label->IsBusMember && label->BitIndex >= 0 && label->pBus)
                 label->pBus->BusValueText.push_back(' '); // blanks only: the front or the end alike
             m_sourceTable->addFacts(SourceTable::factsOf(*label, row));
         };
