@@ -166,7 +166,7 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
         // the window's changed parts when they changed.
         p.tree()->repaint();
         const auto t2 = std::chrono::steady_clock::now();
-        p.pane()->viewport()->repaint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         const auto t3 = std::chrono::steady_clock::now();
         openMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         treePaintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
