@@ -5,7 +5,7 @@
 //   of 2,000 32-bit vectors, or of 20,000 flat one-bit signals: the import into a new device (a
 //   new store mapping in fresh pages each iteration, as its baseline makes it), the devices' bars
 //   with the fill of the trees, and the paints that follow: the window's changed parts with the
-//   tree, then the pane's drawing area. Counters give the time of each. File > Open of a VCD file
+//   tree and the pane, then any paint asked for during them. Counters give the time of each. File > Open of a VCD file
 //   runs no initial update of the panes (only a start with a file, or File > New, does), so their
 //   own fill of the trees is not part of it. The device is removed again outside the timing. Its
 //   baseline is BM_VcdImportNetlist (the import alone, bench_vcd.cpp) of the same files.
@@ -149,8 +149,9 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
     bool complete = true;
     std::int64_t imported = 0;
     // Where an open's time goes: File > Open itself (import, bars, fill), the tree's paint (it
-    // lays the rows out, draws the pane, and any other widget the open changed), the pane's paint.
-    double openMs = 0, treePaintMs = 0, panePaintMs = 0;
+    // lays the rows out, draws the pane, and any other widget the open changed), the paints asked
+    // for during it.
+    double openMs = 0, treePaintMs = 0, laterPaintMs = 0;
     FreshStorePages fresh;
     fresh.takeKeptAside();
     for (auto _ : state) {
@@ -161,16 +162,15 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
         }
         const auto t1 = std::chrono::steady_clock::now();
         // The paints the event loop would run next: the window's changed parts with the tree
-        // (whose paint lays the rows out and draws the pane's bitmap), then the pane's drawing
-        // area, which that drawing asked to be painted. The pane's own bars were painted with
-        // the window's changed parts when they changed.
+        // (whose paint lays the rows out and draws the pane's bitmap, which the same pass shows),
+        // then whatever paints that pass asked for in turn, as the event loop would run them.
         p.tree()->repaint();
         const auto t2 = std::chrono::steady_clock::now();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         const auto t3 = std::chrono::steady_clock::now();
         openMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         treePaintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        panePaintMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+        laterPaintMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
         state.PauseTiming();
         imported = static_cast<std::int64_t>(GetDevicePtr(0)->SignalLabelArray.size());
         complete = complete && p.tree()->model().itemCount() == imported;
@@ -184,7 +184,7 @@ void openEachIteration(benchmark::State& state, const std::string& key, const st
     const double n = static_cast<double>(state.iterations());
     state.counters["open_ms"] = openMs / n;
     state.counters["tree_paint_ms"] = treePaintMs / n;
-    state.counters["pane_paint_ms"] = panePaintMs / n;
+    state.counters["later_paint_ms"] = laterPaintMs / n;
     const double variables = static_cast<double>(vcd.variables().size());
     state.counters["variables"] = variables;
     state.counters["labels"] = static_cast<double>(vcd.labels());

@@ -167,7 +167,7 @@ int CY_WriterView::PixelsToHimetric(int pixels) const {
 void CY_WriterView::ReShow(int mode) {
     switch (mode) {
     case 0:
-        viewport()->update();
+        askRepaint();
         break;
     case 1:
     case 3: {
@@ -190,7 +190,7 @@ void CY_WriterView::ReShow(int mode) {
         }
         RenderAllInline(print);
         if (!print && !m_inPaint)
-            viewport()->update();
+            askRepaint();
         break;
     }
     case 2:
@@ -203,7 +203,15 @@ void CY_WriterView::ReShow(int mode) {
 
 void CY_WriterView::RequestReShow() {
     m_reShowPending = true;
+    askRepaint();
+}
+
+void CY_WriterView::askRepaint() {
+    if (m_repaintAsked)
+        return;
     viewport()->update();
+    // Qt drops the ask of a hidden or frozen area; a later show or thaw paints the whole area.
+    m_repaintAsked = viewport()->isVisible() && viewport()->updatesEnabled();
 }
 
 void CY_WriterView::LayoutPaneTrees(bool renderNow) {
@@ -367,6 +375,8 @@ void CY_WriterView::resizeEvent(QResizeEvent* event) {
 // ---- Painting the window ------------------------------------------------------------------------------
 
 void CY_WriterView::paintEvent(QPaintEvent* event) {
+    // This paint serves every ask made before it: Qt paints a widget's waiting area at once.
+    m_repaintAsked = false;
     if (m_reShowPending && m_bitmap) {
         if (CInstrumentTreeCtrl* tree = GetPaneTree(); tree && tree->RowsAwaitLayout()) {
             // New rows get their places at the tree's coming paint (already asked for), which
@@ -394,6 +404,7 @@ void CY_WriterView::paintEvent(QPaintEvent* event) {
                         clip.bottom() + 1 >= 1 && clip.bottom() + 1 <= image.height();
     if (inside) {
         p.drawImage(clip.topLeft(), image, clip);
+        m_shownRender = m_fullRenders;
         DrawTimeBars(p, true);
         paintDragFeedback(p);
         if (m_dragging && m_mouseMode == MouseZoomRect) {

@@ -99,6 +99,8 @@ public:
     void RequestReShow();
     // How many times the pane was drawn again in full (ReShow(1)) since it was made.
     int fullRenders() const { return m_fullRenders; }
+    // The full drawing (counted as fullRenders counts them) that the pane's last paint showed.
+    int shownRender() const { return m_shownRender; }
     void RefreshDeviceTabs();
     const std::vector<int>& gridPositions() const { return m_gridPositions; }
     // The ruler's labels of the last DrawRuler: left and right end of each (view units).
@@ -338,6 +340,8 @@ private:
     bool commandKey(QKeyEvent* event);
     void showValueToolTip(const QPoint& pixel, const QPoint& global);
     void hideValueToolTip();
+    // Asks for a paint of the whole drawing area, unless one is on its way.
+    void askRepaint();
 
     void prepareAnalogRow(corvanta::MemoryBitmap& bitmap, SignalLabel& label, int device, int clear, bool white,
                           bool black, const QRect& treeRect);
@@ -346,7 +350,12 @@ private:
     int m_initialised = 0;
     bool m_reShowPending = false;
     bool m_inPaint = false; // a pending ReShow runs inside paintEvent
+    // A paint of the whole drawing area that the pane asked for is still to come: a drawing made
+    // before it (the tree's paint draws the pane in the same pass of the window's paints) shows
+    // with it, without asking for another pass.
+    bool m_repaintAsked = false;
     int m_fullRenders = 0;
+    int m_shownRender = 0;
     std::shared_ptr<corvanta::Event> m_lock;
     std::shared_ptr<corvanta::Event> m_gate;
     std::shared_ptr<corvanta::MemoryBitmap> m_bitmap;

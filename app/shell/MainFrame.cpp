@@ -424,6 +424,10 @@ bool CMainFrame::createDockingBars() {
     m_treeBar->EnableDocking(CBRS_ALIGN_ANY);
     m_treeBar->LoadState(TreeBarState);
     m_treeBar->DockAt(AFX_IDW_DOCKBAR_LEFT);
+    // Lowest of the window's parts, so painted first in a pass of the window's paints: the tree's
+    // paint lays its rows out and draws the panes, which the same pass then shows (painted before
+    // it, a pane would show its last drawing and be painted again). The bars do not overlap.
+    m_treeBar->lower();
     m_treeBar->clientResized = [this] {
         if (CY_WriterView* first = pane(0, 0))
             first->LayoutPaneTrees(false); // a step of a resize: drawn at the next paint

@@ -475,6 +475,57 @@ TEST_F(VcdFileDevice, FileOpenThatBringsBothPaneBarsMakesTheBitmapOnceAtThePanes
     expectNoBoxes();
 }
 
+// The number of the pane's paints.
+class PanePaints : public QObject {
+public:
+    explicit PanePaints(CY_WriterView* pane) { pane->viewport()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// After File > Open, the window's paint lays the tree's rows out and draws the pane, and the same
+// pass shows that drawing: no second paint of the pane follows. A drawing made while the pane is
+// hidden shows when it is shown again.
+TEST_F(VcdFileDevice, TheWindowsPaintAfterAnOpenShowsThePanesNewDrawingInOnePass) {
+    const QString path = dir.filePath(QStringLiteral("netlist.vcd"));
+    NetlistVcd::netlist(1000).write(path.toStdString());
+    CY_WriterApp app;
+    CMainFrame* frame = startWithoutInstruments(app);
+    ASSERT_NE(frame, nullptr);
+    CY_WriterView* pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+    PanePaints paints(pane);
+
+    app.chooseFileToOpen = [path](const QString&) { return path; };
+    ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+    const int renders = pane->fullRenders();
+    frame->GetTreeBar()->GetTree(0)->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_EQ(pane->fullRenders() - renders, 1);
+    EXPECT_EQ(pane->shownRender(), pane->fullRenders());
+    EXPECT_EQ(paints.count, 1) << "the pane was painted before its drawing, then again";
+
+    // Hidden, the pane paints nothing; shown again, it paints the drawings made meanwhile.
+    paints.count = 0;
+    pane->hide();
+    pane->ReShow(1);
+    pane->ReShow(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_EQ(paints.count, 0);
+    pane->show();
+    pane->ReShow(1);
+    QTRY_COMPARE(pane->shownRender(), pane->fullRenders());
+
+    frame->close();
+    app.ExitInstance();
+    expectNoBoxes();
+}
+
 // The File menu's entries of the recent files, from the first on.
 std::vector<QAction*> recentEntries(CMainFrame* frame) {
     QAction* first = frame->FindMenuCommand(cmd::FileMruFirst);
