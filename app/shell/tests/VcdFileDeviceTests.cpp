@@ -85,6 +85,14 @@ protected:
         file.write(text.data(), static_cast<qint64>(text.size()));
         return path;
     }
+    // Writes a netlist dump of `variables` variables into `path` and starts the program without
+    // instruments: its first pane, or null when it did not start.
+    CY_WriterView* startBesideNetlist(CY_WriterApp& app, int variables, QString& path) {
+        path = dir.filePath(QStringLiteral("netlist.vcd"));
+        NetlistVcd::netlist(variables).write(path.toStdString());
+        CMainFrame* frame = startWithoutInstruments(app);
+        return frame ? frame->pane(0, 0) : nullptr;
+    }
     static SignalLabel* labelOf(const SharedMemControlHandle* device, const std::string& name) {
         for (SignalLabel* label : device->SignalLabelArray)
             if (label && label->Name == name)
@@ -430,13 +438,11 @@ private:
 // narrows the pane, and the horizontal bar that then appears shortens it again. The bitmap is made
 // once, at the size the pane ends at (none for the size between), and the pane shows it whole.
 TEST_F(VcdFileDevice, FileOpenThatBringsBothPaneBarsMakesTheBitmapOnceAtThePanesFinalSize) {
-    const QString path = dir.filePath(QStringLiteral("netlist.vcd"));
-    NetlistVcd::netlist(1000).write(path.toStdString());
     CY_WriterApp app;
-    CMainFrame* frame = startWithoutInstruments(app);
-    ASSERT_NE(frame, nullptr);
-    CY_WriterView* pane = frame->pane(0, 0);
+    QString path;
+    CY_WriterView* pane = startBesideNetlist(app, 1000, path);
     ASSERT_NE(pane, nullptr);
+    CMainFrame* frame = app.GetMainFrame();
     ASSERT_FALSE(pane->verticalScrollBar()->isVisible());
     ASSERT_FALSE(pane->horizontalScrollBar()->isVisible());
     const QSize before = pane->viewport()->size();
@@ -492,13 +498,11 @@ protected:
 // pass shows that drawing: no second paint of the pane follows. A drawing made while the pane is
 // hidden shows when it is shown again.
 TEST_F(VcdFileDevice, TheWindowsPaintAfterAnOpenShowsThePanesNewDrawingInOnePass) {
-    const QString path = dir.filePath(QStringLiteral("netlist.vcd"));
-    NetlistVcd::netlist(1000).write(path.toStdString());
     CY_WriterApp app;
-    CMainFrame* frame = startWithoutInstruments(app);
-    ASSERT_NE(frame, nullptr);
-    CY_WriterView* pane = frame->pane(0, 0);
+    QString path;
+    CY_WriterView* pane = startBesideNetlist(app, 1000, path);
     ASSERT_NE(pane, nullptr);
+    CMainFrame* frame = app.GetMainFrame();
     PanePaints paints(pane);
 
     app.chooseFileToOpen = [path](const QString&) { return path; };
