@@ -16,6 +16,8 @@ struct SharedMemControlHandle;
 
 namespace corvanta {
 
+class SignalTree;
+
 // What the tree keeps of each item between paints: the expander box and the row rectangle of the
 // last paint (client pixels), whether the row lay on screen, and a saved check state.
 struct TreeItemRecord {
@@ -41,6 +43,16 @@ struct TreeItem {
     std::vector<std::unique_ptr<TreeItem>> children;
     TreeItemRecord record;
     TreeItem* parent = nullptr;
+    // The tree the item is in (null once it left it): what SignalTree::contains asks where items
+    // come from the pool, whose blocks stay readable after the item went. Not carried by a copy or
+    // move of the item, which is in no tree.
+    class Owner {
+    public:
+        Owner() = default;
+        Owner(const Owner&) {}
+        Owner& operator=(const Owner&) { return *this; }
+        const SignalTree* tree = nullptr;
+    } owner;
     // The item's place in its parent's children (or the top level), kept by SignalTree so that
     // the next item of a walk is found without searching the sibling list. Code that reorders a
     // children list itself calls SignalTree::renumber on it.
@@ -130,10 +142,10 @@ public:
     // The item carrying the label of that device; null when none. Constant time: the tree keeps
     // a map from each label to its item.
     TreeItem* findSignalItem(int device, const SignalLabel* label) const;
-    // Whether the item is in the tree (constant time; the pointer is never followed, so a deleted
-    // item may be asked about).
-    bool contains(const TreeItem* item) const { return m_live.contains(item); }
-    int itemCount() const { return static_cast<int>(m_live.size()); }
+    // Whether the item is in the tree (constant time). A deleted item may be asked about: false,
+    // unless its memory went to a new item of this tree since.
+    bool contains(const TreeItem* item) const;
+    int itemCount() const { return static_cast<int>(m_count); }
     // Whether `item` lies inside `ancestor` (a child, a child's child, ...).
     static bool isInside(const TreeItem* item, const TreeItem* ancestor);
 
@@ -335,12 +347,14 @@ private:
     // Whether the item can be moved under `parent` (null: the top level).
     bool canMoveUnder(const TreeItem* item, const TreeItem* parent) const;
 
-    // Every item of the tree, and the item of each label (the first inserted, with the number of
-    // items that carry the label).
+    // The number of items in the tree; where items are not pooled (a sanitizer build, which frees
+    // a deleted item's memory) the set of them, and the item of each label (the first inserted,
+    // with the number of items that carry the label).
     struct LabelItems {
         TreeItem* item = nullptr;
         int count = 0;
     };
+    std::size_t m_count = 0;
     PointerTable<NoValue> m_live;
     mutable PointerTable<LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;
