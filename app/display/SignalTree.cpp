@@ -513,13 +513,17 @@ void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& label
     };
     for (std::size_t at = 0; at < labels.size(); ++at) {
         // The labels lie far apart in memory: the fields read here of the labels a few places on
-        // are fetched while this one is made.
-        if (at + LabelsAhead < labels.size())
-            if (const SignalLabel* next = labels[at + LabelsAhead]) {
+        // are fetched while this one is made, and the characters of a long name (kept apart from
+        // its label) once the label that points to them has come.
+        if (at + 2 * LabelsAhead < labels.size())
+            if (const SignalLabel* next = labels[at + 2 * LabelsAhead]) {
                 __builtin_prefetch(&next->DeviceIndex);
                 __builtin_prefetch(&next->Name);
                 __builtin_prefetch(&next->Selected);
             }
+        if (at + LabelsAhead < labels.size())
+            if (const SignalLabel* next = labels[at + LabelsAhead])
+                __builtin_prefetch(next->Name.data());
         SignalLabel* label = labels[at];
         if (!label || label->IsBus)
             continue;
