@@ -104,8 +104,9 @@ private:
         std::atomic_flag& m_busy;
     };
 
-    struct Block {
-        alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
+    // Each block starts a cache line, so that the fields a paint reads of a hidden row lie in one.
+    struct alignas(std::max<std::size_t>(64, alignof(TreeItem))) Block {
+        unsigned char bytes[sizeof(TreeItem)];
     };
     void addSlab() {
         // Slabs grow with the pool, so that a fill of many thousand items takes few of them.

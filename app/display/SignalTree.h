@@ -36,13 +36,13 @@ struct TreeItemRecord {
 // One item of a signal tree: a plain signal or a bus at the top level, or a bus member below its
 // bus. The item data is its SignalLabel; the record lives with the item.
 struct TreeItem {
-    // What a paint reads of a row that is not shown (its label, its children, whether it lay on
-    // screen) comes first, in the item's first cache line or two: a paint passes over many
-    // thousand members of closed buses.
+    // The fields lie in the order of the cache lines a pooled item (a block that starts a line)
+    // spans. First what a paint reads of a row that is not shown (its label, its parent, its
+    // children, whether it lay on screen) and what a deletion writes: a paint passes over many
+    // thousand members of closed buses. Then the texts, whose buffers a deletion frees.
     SignalLabel* label = nullptr;
-    std::vector<std::unique_ptr<TreeItem>> children;
-    TreeItemRecord record;
     TreeItem* parent = nullptr;
+    std::vector<std::unique_ptr<TreeItem>> children;
     // The tree the item is in (null once it left it): what SignalTree::contains asks where items
     // come from the pool, whose blocks stay readable after the item went. Not carried by a copy or
     // move of the item, which is in no tree.
@@ -53,6 +53,13 @@ struct TreeItem {
         Owner& operator=(const Owner&) { return *this; }
         const SignalTree* tree = nullptr;
     } owner;
+    TreeItemRecord record;
+    std::string text;
+    // The text the tree last drew for the item (its text, after the device's name when the label
+    // asks for it) and that text's width in pixels (-1: none): compared with the item's text at
+    // each paint, measured again only when it changed.
+    std::string shownText;
+    int textWidth = -1;
     // The item's place in its parent's children (or the top level), kept by SignalTree so that
     // the next item of a walk is found without searching the sibling list. Code that reorders a
     // children list itself calls SignalTree::renumber on it.
@@ -62,12 +69,6 @@ struct TreeItem {
     int selectedImage = 0;
     bool expanded = false;
     bool checked = false;
-    std::string text;
-    // The text the tree last drew for the item (its text, after the device's name when the label
-    // asks for it) and that text's width in pixels (-1: none): compared with the item's text at
-    // each paint, measured again only when it changed.
-    std::string shownText;
-    int textWidth = -1;
 
     // Items come and go by the thousand with each file: they are kept in blocks of a pool of
     // their own (SignalTree.cpp), not in one heap allocation each.
