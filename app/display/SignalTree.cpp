@@ -104,8 +104,9 @@ private:
         std::atomic_flag& m_busy;
     };
 
-    struct Block {
-        alignas(TreeItem) unsigned char bytes[sizeof(TreeItem)];
+    // Each block starts a cache line, so that the fields a paint reads of a hidden row lie in one.
+    struct alignas(std::max<std::size_t>(64, alignof(TreeItem))) Block {
+        unsigned char bytes[sizeof(TreeItem)];
     };
     void addSlab() {
         // Slabs grow with the pool, so that a fill of many thousand items takes few of them.
@@ -182,10 +183,22 @@ void* TreeItem::operator new(std::size_t size) {
 void TreeItem::operator delete(void* p, std::size_t size) noexcept {
     if (!p)
         return;
-    if (!CORVANTA_TREE_ITEM_POOL || size != sizeof(TreeItem))
+    if (!CORVANTA_TREE_ITEM_POOL || size != sizeof(TreeItem)) {
         ::operator delete(p);
-    else
-        itemPool().give(p);
+        return;
+    }
+    // The block stays readable: a tree asked about the deleted item finds it in none (the
+    // destructor has just read the item's lines, so this write costs no fetch).
+    static_cast<TreeItem*>(p)->owner.tree = nullptr;
+    itemPool().give(p);
+}
+
+bool SignalTree::contains(const TreeItem* item) const {
+    if (!item)
+        return false;
+    if (!CORVANTA_TREE_ITEM_POOL)
+        return m_live.contains(item); // a deleted item's memory is freed: never read it
+    return item->owner.tree == this;
 }
 
 SignalTree::SignalTree() = default;
@@ -271,12 +284,16 @@ void SignalTree::fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, 
     __builtin_prefetch(&label->Enable, 1); // with the device index and the created flag
     if (what == RowFetch::Shown)
         return;
+    // The membership (IsBusMember ... pBus) spans two cache lines in every other label: labels
+    // are not a whole number of lines long.
     if (what == RowFetch::Membership) {
-        __builtin_prefetch(&label->IsBusMember, 1); // with the bus, the member and bit places
+        __builtin_prefetch(&label->IsBusMember, 1); // with the member and bit places
+        __builtin_prefetch(&label->pBus, 1);
         return;
     }
     __builtin_prefetch(&label->OnScreen, 1);
     __builtin_prefetch(&label->IsBusMember); // the membership a layout writes when it changes
+    __builtin_prefetch(&label->pBus);
     if (what == RowFetch::Hidden)
         return;
     __builtin_prefetch(&label->RowHeight);
@@ -352,7 +369,9 @@ SignalTree::MemberCount SignalTree::membersOf(const TreeItem* item, SignalLabel*
 }
 
 void SignalTree::enroll(TreeItem* item) {
-    m_live.insert(item);
+    ++m_count;
+    if (!CORVANTA_TREE_ITEM_POOL)
+        m_live.insert(item);
     if (item->label) {
         LabelItems& entry = *m_byLabel.insert(item->label).first;
         if (!entry.item)
@@ -378,8 +397,10 @@ SignalTree::Labelled SignalTree::labelledOf(const std::vector<TreeItem*>& items,
 }
 
 void SignalTree::enrollMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
-    m_live.insertMany(
-        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, NoValue&, bool) {});
+    m_count += items.size();
+    if (!CORVANTA_TREE_ITEM_POOL)
+        m_live.insertMany(
+            items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, NoValue&, bool) {});
     const Labelled labelled = labelledOf(items, labels);
     m_byLabel.insertMany(
         labelled.count, [&](std::size_t i) { return labelled.labels[i]; },
@@ -398,8 +419,11 @@ void SignalTree::collect(TreeItem* item, std::vector<TreeItem*>& items, std::vec
 }
 
 void SignalTree::forgetMany(const std::vector<TreeItem*>& items, const std::vector<SignalLabel*>& labels) {
-    m_live.updateMany(
-        items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, NoValue&) { return true; });
+    // The items are gone already: a pooled item left the tree when it was deleted.
+    m_count -= items.size();
+    if (!CORVANTA_TREE_ITEM_POOL)
+        m_live.updateMany(
+            items.size(), [&](std::size_t i) { return items[i]; }, [](std::size_t, NoValue&) { return true; });
     const Labelled labelled = labelledOf(items, labels);
     m_byLabel.updateMany(
         labelled.count, [&](std::size_t i) { return labelled.labels[i]; },
@@ -413,7 +437,10 @@ void SignalTree::forgetMany(const std::vector<TreeItem*>& items, const std::vect
 }
 
 void SignalTree::forget(TreeItem* item) {
-    m_live.erase(item);
+    --m_count;
+    item->owner.tree = nullptr;
+    if (!CORVANTA_TREE_ITEM_POOL)
+        m_live.erase(item);
     if (item->label) {
         LabelItems* entry = m_byLabel.find(item->label);
         if (entry && --entry->count <= 0)
@@ -441,6 +468,7 @@ TreeItem* SignalTree::attach(TreeItem* parent, const std::string& text, SignalLa
 TreeItem* SignalTree::attach(std::unique_ptr<TreeItem> item, TreeItem* parent, const std::string& text,
                              SignalLabel* label, int image, int selectedImage, bool atFront) {
     structureChanged();
+    item->owner.tree = this; // in the tree from here: every attached item is enrolled
     item->text = text;
     item->label = label;
     item->device = label ? label->DeviceIndex : -1;
@@ -486,13 +514,17 @@ void SignalTree::insertLabels(int device, const std::vector<SignalLabel*>& label
     };
     for (std::size_t at = 0; at < labels.size(); ++at) {
         // The labels lie far apart in memory: the fields read here of the labels a few places on
-        // are fetched while this one is made.
-        if (at + LabelsAhead < labels.size())
-            if (const SignalLabel* next = labels[at + LabelsAhead]) {
+        // are fetched while this one is made, and the characters of a long name (kept apart from
+        // its label) once the label that points to them has come.
+        if (at + 2 * LabelsAhead < labels.size())
+            if (const SignalLabel* next = labels[at + 2 * LabelsAhead]) {
                 __builtin_prefetch(&next->DeviceIndex);
                 __builtin_prefetch(&next->Name);
                 __builtin_prefetch(&next->Selected);
             }
+        if (at + LabelsAhead < labels.size())
+            if (const SignalLabel* next = labels[at + LabelsAhead])
+                __builtin_prefetch(next->Name.data());
         SignalLabel* label = labels[at];
         if (!label || label->IsBus)
             continue;
@@ -595,12 +627,14 @@ int SignalTree::deleteItems(const std::vector<TreeItem*>& items) {
 void SignalTree::deleteAllItems() {
     structureChanged();
     m_items.clear();
+    m_count = 0;
     m_live.clear();
     m_byLabel.clear();
 }
 
 void SignalTree::reserve(std::size_t more) {
-    m_live.reserve(m_live.size() + more);
+    if (!CORVANTA_TREE_ITEM_POOL)
+        m_live.reserve(m_live.size() + more);
     m_byLabel.reserve(m_byLabel.size() + more);
 }
 

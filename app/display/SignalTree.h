@@ -16,6 +16,8 @@ struct SharedMemControlHandle;
 
 namespace corvanta {
 
+class SignalTree;
+
 // What the tree keeps of each item between paints: the expander box and the row rectangle of the
 // last paint (client pixels), whether the row lay on screen, and a saved check state.
 struct TreeItemRecord {
@@ -34,13 +36,30 @@ struct TreeItemRecord {
 // One item of a signal tree: a plain signal or a bus at the top level, or a bus member below its
 // bus. The item data is its SignalLabel; the record lives with the item.
 struct TreeItem {
-    // What a paint reads of a row that is not shown (its label, its children, whether it lay on
-    // screen) comes first, in the item's first cache line or two: a paint passes over many
-    // thousand members of closed buses.
+    // The fields lie in the order of the cache lines a pooled item (a block that starts a line)
+    // spans. First what a paint reads of a row that is not shown (its label, its parent, its
+    // children, whether it lay on screen) and what a deletion writes: a paint passes over many
+    // thousand members of closed buses. Then the texts, whose buffers a deletion frees.
     SignalLabel* label = nullptr;
-    std::vector<std::unique_ptr<TreeItem>> children;
-    TreeItemRecord record;
     TreeItem* parent = nullptr;
+    std::vector<std::unique_ptr<TreeItem>> children;
+    // The tree the item is in (null once it left it): what SignalTree::contains asks where items
+    // come from the pool, whose blocks stay readable after the item went. Not carried by a copy or
+    // move of the item, which is in no tree.
+    class Owner {
+    public:
+        Owner() = default;
+        Owner(const Owner&) {}
+        Owner& operator=(const Owner&) { return *this; }
+        const SignalTree* tree = nullptr;
+    } owner;
+    TreeItemRecord record;
+    std::string text;
+    // The text the tree last drew for the item (its text, after the device's name when the label
+    // asks for it) and that text's width in pixels (-1: none): compared with the item's text at
+    // each paint, measured again only when it changed.
+    std::string shownText;
+    int textWidth = -1;
     // The item's place in its parent's children (or the top level), kept by SignalTree so that
     // the next item of a walk is found without searching the sibling list. Code that reorders a
     // children list itself calls SignalTree::renumber on it.
@@ -50,12 +69,6 @@ struct TreeItem {
     int selectedImage = 0;
     bool expanded = false;
     bool checked = false;
-    std::string text;
-    // The text the tree last drew for the item (its text, after the device's name when the label
-    // asks for it) and that text's width in pixels (-1: none): compared with the item's text at
-    // each paint, measured again only when it changed.
-    std::string shownText;
-    int textWidth = -1;
 
     // Items come and go by the thousand with each file: they are kept in blocks of a pool of
     // their own (SignalTree.cpp), not in one heap allocation each.
@@ -130,10 +143,10 @@ public:
     // The item carrying the label of that device; null when none. Constant time: the tree keeps
     // a map from each label to its item.
     TreeItem* findSignalItem(int device, const SignalLabel* label) const;
-    // Whether the item is in the tree (constant time; the pointer is never followed, so a deleted
-    // item may be asked about).
-    bool contains(const TreeItem* item) const { return m_live.contains(item); }
-    int itemCount() const { return static_cast<int>(m_live.size()); }
+    // Whether the item is in the tree (constant time). A deleted item may be asked about: false,
+    // unless its memory went to a new item of this tree since.
+    bool contains(const TreeItem* item) const;
+    int itemCount() const { return static_cast<int>(m_count); }
     // Whether `item` lies inside `ancestor` (a child, a child's child, ...).
     static bool isInside(const TreeItem* item, const TreeItem* ancestor);
 
@@ -335,12 +348,14 @@ private:
     // Whether the item can be moved under `parent` (null: the top level).
     bool canMoveUnder(const TreeItem* item, const TreeItem* parent) const;
 
-    // Every item of the tree, and the item of each label (the first inserted, with the number of
-    // items that carry the label).
+    // The number of items in the tree; where items are not pooled (a sanitizer build, which frees
+    // a deleted item's memory) the set of them, and the item of each label (the first inserted,
+    // with the number of items that carry the label).
     struct LabelItems {
         TreeItem* item = nullptr;
         int count = 0;
     };
+    std::size_t m_count = 0;
     PointerTable<NoValue> m_live;
     mutable PointerTable<LabelItems> m_byLabel;
     std::vector<std::unique_ptr<TreeItem>> m_items;

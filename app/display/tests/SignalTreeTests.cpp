@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace corvanta;
@@ -684,5 +685,67 @@ TEST_F(Tree, AFillIsTheSameAsInsertingItemByItem) {
         filled.insertLabels(0, labels.list);
         fillOneByOne(reference, 0, labels.list);
         expectSameTrees(filled, reference, labels, "after a second fill");
+    }
+}
+
+// Whether an item is in a tree, asked of every item that either of two trees ever held: true exactly
+// for the items a walk of that tree finds, whatever went (one by one, many at once, buses lifted,
+// all at once) and whatever new items took the memory of those that went (fills and inserts after
+// deletions, into the same tree or the other one); the count is the walk's.
+TEST_F(Tree, ContainsAnswersForEveryItemEitherTreeEverHeld) {
+    std::mt19937 random(11);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    FillLabels fill(30, 6, random);
+    SignalTree other;
+    SignalTree* const trees[] = {&tree, &other};
+    std::unordered_set<const TreeItem*> ever;
+    const char* const changes[] = {"fill", "insert", "delete one", "delete many", "lift buses", "delete all"};
+    for (int step = 0; step < 80; ++step) {
+        const std::size_t which = pick(2);
+        SignalTree& t = *trees[which];
+        std::vector<TreeItem*> items;
+        referenceWalk(t.topLevel(), items);
+        const std::size_t change = items.empty() ? 0 : pick(std::size(changes));
+        switch (change) {
+        case 0:
+            t.insertLabels(0, fill.list);
+            break;
+        case 1:
+            t.insertItem(pick(2) ? items[pick(items.size())] : nullptr, "x", label(0, 20), 1, 1, pick(2) == 0);
+            break;
+        case 2:
+            EXPECT_TRUE(t.deleteItem(items[pick(items.size())]));
+            break;
+        case 3: {
+            std::vector<TreeItem*> doomed;
+            for (std::size_t i = 0; i < 1 + items.size() / 4; ++i)
+                doomed.push_back(items[pick(items.size())]);
+            t.deleteItems(doomed);
+            break;
+        }
+        case 4: {
+            std::vector<TreeItem*> lifted;
+            for (const auto& top : t.topLevel())
+                if (!top->children.empty() && pick(2))
+                    lifted.push_back(top.get());
+            t.liftAndRemove(lifted, 127);
+            break;
+        }
+        default:
+            t.deleteAllItems();
+            break;
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+            std::vector<TreeItem*> walk;
+            referenceWalk(trees[k]->topLevel(), walk);
+            ever.insert(walk.begin(), walk.end());
+            const std::unordered_set<const TreeItem*> in(walk.begin(), walk.end());
+            ASSERT_EQ(trees[k]->itemCount(), static_cast<int>(walk.size()))
+                << "step " << step << ": " << changes[change] << " in tree " << which << ", tree " << k;
+            for (const TreeItem* item : ever)
+                ASSERT_EQ(trees[k]->contains(item), in.count(item) != 0)
+                    << "step " << step << ": " << changes[change] << " in tree " << which << ", tree " << k;
+            ASSERT_FALSE(trees[k]->contains(nullptr));
+        }
     }
 }
