@@ -70,14 +70,54 @@ void HimetricPainter::setSingleColour(bool on, COLORREF color) {
 void HimetricPainter::lineTo(double x, double y) {
     const int nx = px(x);
     const int ny = py(y);
-    m_painter.drawLine(m_curX, m_curY, nx, ny);
+    if (!directStraightLine(m_curX, m_curY, nx, ny))
+        m_painter.drawLine(m_curX, m_curY, nx, ny);
     m_curX = nx;
     m_curY = ny;
 }
 
-QRgb HimetricPainter::directDotPixel() const {
+bool HimetricPainter::directStraightLine(int x1, int y1, int x2, int y2) {
+    // The level traces are almost all such lines, and Qt's cosmetic stroker walks each of them
+    // pixel by pixel through a span blend.
+    if (x1 != x2 && y1 != y2)
+        return false;
+    const QRgb pixel = directPenPixel(Qt::SolidLine);
+    if (pixel == 0)
+        return false;
+    QImage& image = m_bitmap.image();
+    // Qt's pixels of a one-pixel solid cosmetic line with flat caps: from the lower end up to one
+    // short of the higher end, whichever way the line runs, and the one pixel of a line of no
+    // length; what lies outside the bitmap is left out.
+    const bool horizontal = y1 == y2;
+    const int across = horizontal ? y1 : x1;
+    const int acrossLimit = horizontal ? image.height() : image.width();
+    const int alongLimit = horizontal ? image.width() : image.height();
+    int lo = horizontal ? std::min(x1, x2) : std::min(y1, y2);
+    int hi = horizontal ? std::max(x1, x2) : std::max(y1, y2);
+    if (hi > lo)
+        --hi;
+    if (across < 0 || across >= acrossLimit)
+        return true;
+    lo = std::max(lo, 0);
+    hi = std::min(hi, alongLimit - 1);
+    if (lo > hi)
+        return true;
+    const qsizetype stride = image.bytesPerLine();
+    uchar* bits = image.bits();
+    if (horizontal) {
+        QRgb* p = reinterpret_cast<QRgb*>(bits + across * stride) + lo;
+        std::fill(p, p + (hi - lo + 1), pixel);
+    } else {
+        uchar* p = bits + lo * stride + across * static_cast<qsizetype>(sizeof(QRgb));
+        for (int y = lo; y <= hi; ++y, p += stride)
+            *reinterpret_cast<QRgb*>(p) = pixel;
+    }
+    return true;
+}
+
+QRgb HimetricPainter::directPenPixel(Qt::PenStyle style) const {
     const QPen& pen = m_painter.pen();
-    if (pen.style() != Qt::DotLine || !pen.isCosmetic() || pen.widthF() != 1.0 || pen.capStyle() != Qt::FlatCap ||
+    if (pen.style() != style || !pen.isCosmetic() || pen.widthF() != 1.0 || pen.capStyle() != Qt::FlatCap ||
         pen.dashOffset() != 0.0 || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
         return 0;
     if (m_painter.hasClipping() || m_painter.deviceTransform().type() != QTransform::TxNone ||
@@ -99,7 +139,7 @@ void HimetricPainter::verticalLines(const std::vector<int>& xs, double y1, doubl
         return;
     const int from = py(y1);
     const int to = py(y2);
-    const QRgb dot = directDotPixel();
+    const QRgb dot = directPenPixel(Qt::DotLine);
     QImage& image = m_bitmap.image();
     const int width = image.width();
     const int height = image.height();

@@ -88,9 +88,13 @@ public:
 
 private:
     QRect deviceRect(double left, double top, double right, double bottom) const;
-    // The pixel a one-pixel dotted pen sets its dots in, when the painter would set exactly the
-    // pen's colour there; 0 when the line must go through the painter.
-    QRgb directDotPixel() const;
+    // The pixel a one-pixel pen of `style` sets, when the painter would set exactly the pen's
+    // colour there (no clip, no transform, an opaque pen over the bitmap's own pixels); 0 when
+    // the line must go through the painter.
+    QRgb directPenPixel(Qt::PenStyle style) const;
+    // A horizontal or vertical line of a one-pixel solid pen set straight in the bitmap; false
+    // when it must go through the painter.
+    bool directStraightLine(int x1, int y1, int x2, int y2);
     // The texts of the current font.
     ShapedTextCache& texts();
 

@@ -49,6 +49,14 @@ inline void saveScreen(const QImage& image, const char* name) {
     image.save(QString::fromUtf8(dir) + "/" + name);
 }
 
+// A HIMETRIC position in pixels of the screen resolution (y upwards in units, downwards in pixels).
+inline int px(double x) {
+    return static_cast<int>(std::floor(x * Himetric::dpiX() / 2540.0 + 0.5));
+}
+inline int py(double y) {
+    return static_cast<int>(std::floor(-y * Himetric::dpiY() / 2540.0 + 0.5));
+}
+
 inline QApplication& app() {
     static int argc = 1;
     static char name[] = "display_tests";

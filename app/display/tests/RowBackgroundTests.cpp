@@ -5,6 +5,7 @@
 #include "display/RowPainter.h"
 
 #include "DisplayFixture.h"
+#include "PixelReference.h"
 
 #include "kit/SignalLabel.h"
 #include "text/ColorRefQt.h"
@@ -15,41 +16,19 @@
 #include <string>
 
 using namespace corvanta;
+using corvanta::test::firstDifference;
+using corvanta::test::stripes;
+using corvanta::test::ux;
+using corvanta::test::uy;
 
 namespace {
 
-// 254 dpi: ten units per pixel, y growing downwards in pixels.
-constexpr double kDpi = 254;
-int ux(int pixelX) {
-    return pixelX * 10;
-}
-int uy(int pixelY) {
-    return -pixelY * 10;
-}
+constexpr double kDpi = test::kTenUnitsDpi;
 
 QPen qtDotPen(COLORREF c) {
     QPen pen(toQColor(c), 1, Qt::DotLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setCosmetic(true);
     return pen;
-}
-
-// The first pixel where two pictures differ, as text; empty when they are equal.
-std::string firstDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return "sizes differ";
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.pixel(x, y)) +
-                       " against Qt's " + std::to_string(b.pixel(x, y));
-    return {};
-}
-
-// A background with a few colours in it, so that a dot drawn in the wrong place or left out shows.
-void stripes(QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(10 * (x % 7), 20 * (y % 5), 40));
 }
 
 constexpr int kHeight = 24;

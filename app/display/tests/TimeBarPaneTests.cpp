@@ -24,13 +24,6 @@ using namespace corvanta::test;
 
 namespace {
 
-int px(double x) {
-    return static_cast<int>(std::floor(x * Himetric::dpiX() / 2540.0 + 0.5));
-}
-int py(double y) {
-    return static_cast<int>(std::floor(-y * Himetric::dpiY() / 2540.0 + 0.5));
-}
-
 class BarPane : public ::testing::Test {
 protected:
     BarPane() : stage(1, 1, QSize(1000, 560)) {

@@ -32,10 +32,6 @@ using namespace corvanta::test;
 
 namespace {
 
-int py(double y) {
-    return static_cast<int>(std::floor(-y * Himetric::dpiY() / 2540.0 + 0.5));
-}
-
 // Acts on the next popup menu once it is open (the test then opens it with a click or a key).
 // Open means shown and activated: the window system announces a shown menu's activation later,
 // and a menu closed before that announcement came takes the activation along (the pane's menu is

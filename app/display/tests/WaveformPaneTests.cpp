@@ -18,14 +18,6 @@ using namespace corvanta::test;
 
 namespace {
 
-int px(double x) {
-    return static_cast<int>(std::floor(x * Himetric::dpiX() / 2540.0 + 0.5));
-}
-
-int py(double y) {
-    return static_cast<int>(std::floor(-y * Himetric::dpiY() / 2540.0 + 0.5));
-}
-
 // Sets a pane to a table zoom step and a start position and re-renders it.
 void setView(CY_WriterView& pane, int zoomIndex, std::int64_t start) {
     pane.OnSetZoomIndex(zoomIndex);
