@@ -120,7 +120,7 @@ QRgb HimetricPainter::directPenPixel(Qt::PenStyle style) const {
     if (pen.style() != style || !pen.isCosmetic() || pen.widthF() != 1.0 || pen.capStyle() != Qt::FlatCap ||
         pen.dashOffset() != 0.0 || pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255)
         return 0;
-    if (m_painter.hasClipping() || m_painter.deviceTransform().type() != QTransform::TxNone ||
+    if (!m_painter.isActive() || m_painter.hasClipping() || m_painter.deviceTransform().type() != QTransform::TxNone ||
         m_painter.compositionMode() != QPainter::CompositionMode_SourceOver || m_painter.opacity() != 1.0 ||
         m_painter.testRenderHint(QPainter::Antialiasing))
         return 0;
