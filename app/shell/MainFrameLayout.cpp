@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -154,6 +155,11 @@ void CMainFrame::LoadBarLayout(const std::string& name) {
         if (bar->isHidden())
             continue;
         bar->hide();
+        // The restore asked for its window to be mapped; mapped again soon after, the same window
+        // can reach the window manager as a map, a withdrawal and a map, which it may settle as
+        // withdrawn: the bar would never show. Its show makes a new window instead.
+        if (QWindow* window = bar->windowHandle())
+            window->destroy();
         if (std::find(m_floatingAfterShow.begin(), m_floatingAfterShow.end(), bar) == m_floatingAfterShow.end())
             m_floatingAfterShow.emplace_back(bar);
     }
