@@ -5,10 +5,11 @@
 //   of 2,000 32-bit vectors, or of 20,000 flat one-bit signals: the import into a new device (a
 //   new store mapping in fresh pages each iteration, as its baseline makes it), the devices' bars
 //   with the fill of the trees, and the paints that follow: the window's changed parts with the
-//   tree and the pane, then any paint asked for during them. Counters give the time of each. File > Open of a VCD file
-//   runs no initial update of the panes (only a start with a file, or File > New, does), so their
-//   own fill of the trees is not part of it. The device is removed again outside the timing. Its
-//   baseline is BM_VcdImportNetlist (the import alone, bench_vcd.cpp) of the same files.
+//   tree and the pane, then any paint asked for during them. Counters give the time of each.
+//   File > Open of a VCD file runs no initial update of the panes (only a start with a file, or
+//   File > New, does), so their own fill of the trees is not part of it. The device is removed
+//   again outside the timing. Its baseline is BM_VcdImportNetlist (the import alone,
+//   bench_vcd.cpp) of the same files.
 // - BM_CreateBusFromChecked / BM_DissolveBus: Edit > Create Bus over all signals of a filled tree
 //   of one-bit signals in one scope, all checked, and Dissolve Bus on the bus it made; each is
 //   undone by the other outside the timing. Their baseline is the same command at a tenth of the
