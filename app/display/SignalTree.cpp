@@ -281,24 +281,12 @@ void SignalTree::fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, 
     const SignalLabel* label = list[at + RowsAhead]->label;
     if (!label)
         return;
-    __builtin_prefetch(&label->Enable, 1); // with the device index and the created flag
-    if (what == RowFetch::Shown)
+    // The show flags, the height and the membership share a label's first cache line, the geometry
+    // the second (SignalLabel).
+    __builtin_prefetch(&label->Enable, 1);
+    if (what == RowFetch::Shown || what == RowFetch::Membership)
         return;
-    // The membership (IsBusMember ... pBus) spans two cache lines in every other label: labels
-    // are not a whole number of lines long.
-    if (what == RowFetch::Membership) {
-        __builtin_prefetch(&label->IsBusMember, 1); // with the member and bit places
-        __builtin_prefetch(&label->pBus, 1);
-        return;
-    }
     __builtin_prefetch(&label->OnScreen, 1);
-    __builtin_prefetch(&label->IsBusMember); // the membership a layout writes when it changes
-    __builtin_prefetch(&label->pBus);
-    if (what == RowFetch::Hidden)
-        return;
-    __builtin_prefetch(&label->RowHeight);
-    __builtin_prefetch(&label->RowTop, 1);
-    __builtin_prefetch(&label->RowMiddle, 1);
 }
 
 // ---- Structure ------------------------------------------------------------------------------------

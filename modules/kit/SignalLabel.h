@@ -34,8 +34,12 @@ struct SignalLabelBrush {
 // One signal or bus of a device: an entry of the control block's SignalLabelArray. A plain record
 // that knows nothing of the screen: the modules create and default it, the signal tree and the
 // settings texts change it, the painters keep their state in it, documents save it field by
-// field. Field order follows the record the documents were designed around.
+// field, so the order of the fields in memory is free.
 struct SignalLabel {
+    // What a layout of the signal tree reads of every row, shown or not, lies in the first two
+    // cache lines of a label (the label pool starts each label on a line): the row's show flags,
+    // height and bus membership, then the geometry it writes. A file brings labels by the ten
+    // thousand and each paint lays all of them out.
     int DeviceIndex = 0;   // owning device's index ("#INX")
     int CreatedFlag = 1;   // 1 on creation; then: the row was shown at the tree's last paint
     int Enable = 1;        // "#CEN"
@@ -43,15 +47,25 @@ struct SignalLabel {
     int Class = 0;         // defaults class: 0 logic, 1 analog ("#CLS")
     int ClassIndex = 0;    // channel within the class: whose amplifier and offsets draw the trace ("#ICLSI")
     int ImageIndex = 0;    // icon in the tree's image list ("#IMGI")
-    std::string Name;      // "#NAM"
     int SketchName = 0;    // 0: the tree shows "<device short name>\<name>" ("#SNAM")
-    int Source = -1;       // source id in the store; -1 for a bus ("#SRC")
     int RowHeight[2] = {}; // per view ("#HHT0", "#HHT1")
     int IsBus = 0;         // "#IBS"
     int IsBusMember = 0;   // a bit of a bus ("#ICD")
     int FirstBit = -1; // bit place in the parent bus's value text (0 = most significant), -1 outside buses ("#FWBT")
     int BitIndex = -1; // bit index in the parent bus, -1 outside buses ("#WBT")
     SignalLabel* pBus = nullptr; // parent bus; a bus points to itself ("#WBS" saves its list index)
+    // Row geometry per view, in the view's units, written by the signal tree at every paint.
+    int RowTop[2] = {};
+    int RowBottom[2] = {};
+    int RowEdge[2] = {};   // low line: bottom of the wave area (voltage cursors measure from it)
+    int RowLow2[2] = {};   // second low line
+    int RowHigh[2] = {};   // high line
+    int RowMiddle[2] = {}; // middle line
+    int RowParam[2] = {};  // wave height of the row per view (saved after each row height)
+    int OnScreen[2] = {};  // per view: the row lay on screen at the last paint
+
+    std::string Name; // "#NAM"
+    int Source = -1;  // source id in the store; -1 for a bus ("#SRC")
     int Selected = 0;            // checked in the tree ("#SEL")
     int Fill = 0;                // a bus's cells are filled ("#FIL")
     int TextMode = 0;            // radix of a bus value: 0 binary, 1 hexadecimal, 2 decimal, 3 ASCII ("#TXT")
@@ -84,17 +98,8 @@ struct SignalLabel {
     int LastY = 0;        // painter: last y of the drawn line
     int PrevSampleX = 0;  // analog painter: previous sample's x
     int PainterSpare = 0;
-    // Row geometry per view, in the view's units, written by the signal tree at every paint.
-    int RowTop[2] = {};
-    int RowBottom[2] = {};
-    int RowEdge[2] = {};             // low line: bottom of the wave area (voltage cursors measure from it)
-    int RowLow2[2] = {};             // second low line
-    int RowHigh[2] = {};             // high line
-    int RowMiddle[2] = {};           // middle line
     std::uint8_t CurrentLevel = ' '; // level character reached by the render pass
     std::int64_t CurrentTime = 0;    // time reached by the render pass
-    int RowParam[2] = {};            // wave height of the row per view (saved after each row height)
-    int OnScreen[2] = {};            // per view: the row lay on screen at the last paint
     std::string BusValueText;        // bus value of the render pass
     // Analog painter scale.
     int AnalogScaleFlag = 0;

@@ -41,8 +41,10 @@ void SignalLabel::operator delete(void* p, const std::nothrow_t&) noexcept {
 namespace {
 
 constexpr std::size_t kSlabBytes = corvanta::kHugePage; // its head is found from a label's address
-constexpr std::size_t kSlotBytes =
-    (sizeof(SignalLabel) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+// Each slot starts a cache line: a layout of the signal tree reads the first two lines of every
+// label (SignalLabel), which must then be two lines, not three.
+constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kSlotBytes = (sizeof(SignalLabel) + kLineBytes - 1) & ~(kLineBytes - 1);
 
 // The head of a slab, at its start; the slots follow it.
 struct Slab {
@@ -54,7 +56,7 @@ struct Slab {
     char* end;
     std::size_t live = 0;
 };
-constexpr std::size_t kHeadBytes = (sizeof(Slab) + 63) & ~std::size_t{63};
+constexpr std::size_t kHeadBytes = (sizeof(Slab) + kLineBytes - 1) & ~(kLineBytes - 1);
 static_assert(kHeadBytes + kSlotBytes <= kSlabBytes);
 
 struct Slabs {

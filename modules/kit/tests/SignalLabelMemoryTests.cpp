@@ -52,4 +52,30 @@ TEST(SignalLabelMemory, LiveLabelsNeverOverlapAndKeepTheirFields) {
     EXPECT_EQ(spare->Source, -7);
 }
 
+// A paint of the signal tree lays out every row of a file of many thousand labels and reads the
+// same fields of each: they must lie in a label's first two cache lines, and a pooled label must
+// start a line, or each row costs a third line from memory.
+TEST(SignalLabelMemory, WhatATreeLayoutReadsLiesInTheFirstTwoCacheLinesOfALabel) {
+    std::vector<std::unique_ptr<SignalLabel>> labels;
+    for (int i = 0; i < 100; ++i)
+        labels.push_back(std::make_unique<SignalLabel>());
+    for (const auto& label : labels) {
+        const auto* start = reinterpret_cast<const char*>(label.get());
+        const auto within = [start](const auto& field) {
+            const auto* at = reinterpret_cast<const char*>(&field);
+            return at >= start && at + sizeof(field) <= start + 128;
+        };
+        EXPECT_TRUE(within(label->DeviceIndex) && within(label->CreatedFlag) && within(label->Enable) &&
+                    within(label->Class) && within(label->ImageIndex) && within(label->SketchName) &&
+                    within(label->RowHeight) && within(label->IsBus) && within(label->IsBusMember) &&
+                    within(label->FirstBit) && within(label->BitIndex) && within(label->pBus));
+        EXPECT_TRUE(within(label->RowTop) && within(label->RowBottom) && within(label->RowEdge) &&
+                    within(label->RowLow2) && within(label->RowHigh) && within(label->RowMiddle) &&
+                    within(label->RowParam) && within(label->OnScreen));
+#if !defined(__SANITIZE_ADDRESS__) // plain heap blocks there
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % 64, 0u);
+#endif
+    }
+}
+
 } // namespace
