@@ -281,12 +281,11 @@ void SignalTree::fetchAhead(const std::vector<std::unique_ptr<TreeItem>>& list, 
     const SignalLabel* label = list[at + RowsAhead]->label;
     if (!label)
         return;
-    // The show flags, the height and the membership share a label's first cache line, the geometry
-    // the second (SignalLabel).
+    // A hidden row reads and writes a label's first cache line only, a shown row's layout the
+    // second too (SignalLabel).
     __builtin_prefetch(&label->Enable, 1);
-    if (what == RowFetch::Shown || what == RowFetch::Membership)
-        return;
-    __builtin_prefetch(&label->OnScreen, 1);
+    if (what == RowFetch::Layout)
+        __builtin_prefetch(&label->RowTop, 1);
 }
 
 // ---- Structure ------------------------------------------------------------------------------------

@@ -36,16 +36,15 @@ struct SignalLabelBrush {
 // settings texts change it, the painters keep their state in it, documents save it field by
 // field, so the order of the fields in memory is free.
 struct SignalLabel {
-    // What a layout of the signal tree reads of every row, shown or not, lies in the first two
-    // cache lines of a label (the label pool starts each label on a line): the row's show flags,
-    // height and bus membership, then the geometry it writes. A file brings labels by the ten
-    // thousand and each paint lays all of them out.
+    // What a layout of the signal tree reads of every row lies in the first two cache lines of a
+    // label (the label pool starts each label on a line). A file brings labels by the ten thousand
+    // and each paint lays all of them out. The first line holds all that a row hidden in a closed
+    // bus costs: the show flags, the bus membership and the on-screen flags; the second the
+    // geometry a shown row writes.
     int DeviceIndex = 0;   // owning device's index ("#INX")
     int CreatedFlag = 1;   // 1 on creation; then: the row was shown at the tree's last paint
     int Enable = 1;        // "#CEN"
-    int Type = 1;          // 1 logic signal, 2 analog trace ("#TYP")
     int Class = 0;         // defaults class: 0 logic, 1 analog ("#CLS")
-    int ClassIndex = 0;    // channel within the class: whose amplifier and offsets draw the trace ("#ICLSI")
     int ImageIndex = 0;    // icon in the tree's image list ("#IMGI")
     int SketchName = 0;    // 0: the tree shows "<device short name>\<name>" ("#SNAM")
     int RowHeight[2] = {}; // per view ("#HHT0", "#HHT1")
@@ -54,6 +53,7 @@ struct SignalLabel {
     int FirstBit = -1; // bit place in the parent bus's value text (0 = most significant), -1 outside buses ("#FWBT")
     int BitIndex = -1; // bit index in the parent bus, -1 outside buses ("#WBT")
     SignalLabel* pBus = nullptr; // parent bus; a bus points to itself ("#WBS" saves its list index)
+    int OnScreen[2] = {};        // per view: the row lay on screen at the last paint
     // Row geometry per view, in the view's units, written by the signal tree at every paint.
     int RowTop[2] = {};
     int RowBottom[2] = {};
@@ -62,8 +62,9 @@ struct SignalLabel {
     int RowHigh[2] = {};   // high line
     int RowMiddle[2] = {}; // middle line
     int RowParam[2] = {};  // wave height of the row per view (saved after each row height)
-    int OnScreen[2] = {};  // per view: the row lay on screen at the last paint
 
+    int Type = 1;       // 1 logic signal, 2 analog trace ("#TYP")
+    int ClassIndex = 0; // channel within the class: whose amplifier and offsets draw the trace ("#ICLSI")
     std::string Name; // "#NAM"
     int Source = -1;  // source id in the store; -1 for a bus ("#SRC")
     int Selected = 0;            // checked in the tree ("#SEL")

@@ -53,25 +53,26 @@ TEST(SignalLabelMemory, LiveLabelsNeverOverlapAndKeepTheirFields) {
 }
 
 // A paint of the signal tree lays out every row of a file of many thousand labels and reads the
-// same fields of each: they must lie in a label's first two cache lines, and a pooled label must
-// start a line, or each row costs a third line from memory.
-TEST(SignalLabelMemory, WhatATreeLayoutReadsLiesInTheFirstTwoCacheLinesOfALabel) {
+// same fields of each: a row hidden in a closed bus must cost one cache line of its label, a shown
+// row two, and a pooled label must start a line.
+TEST(SignalLabelMemory, WhatATreeLayoutReadsLiesInTheFirstCacheLinesOfALabel) {
     std::vector<std::unique_ptr<SignalLabel>> labels;
     for (int i = 0; i < 100; ++i)
         labels.push_back(std::make_unique<SignalLabel>());
     for (const auto& label : labels) {
         const auto* start = reinterpret_cast<const char*>(label.get());
-        const auto within = [start](const auto& field) {
+        const auto within = [start](std::size_t lines, const auto& field) {
             const auto* at = reinterpret_cast<const char*>(&field);
-            return at >= start && at + sizeof(field) <= start + 128;
+            return at >= start && at + sizeof(field) <= start + 64 * lines;
         };
-        EXPECT_TRUE(within(label->DeviceIndex) && within(label->CreatedFlag) && within(label->Enable) &&
-                    within(label->Class) && within(label->ImageIndex) && within(label->SketchName) &&
-                    within(label->RowHeight) && within(label->IsBus) && within(label->IsBusMember) &&
-                    within(label->FirstBit) && within(label->BitIndex) && within(label->pBus));
-        EXPECT_TRUE(within(label->RowTop) && within(label->RowBottom) && within(label->RowEdge) &&
-                    within(label->RowLow2) && within(label->RowHigh) && within(label->RowMiddle) &&
-                    within(label->RowParam) && within(label->OnScreen));
+        EXPECT_TRUE(within(1, label->DeviceIndex) && within(1, label->CreatedFlag) && within(1, label->Enable) &&
+                    within(1, label->IsBusMember) && within(1, label->FirstBit) && within(1, label->BitIndex) &&
+                    within(1, label->pBus) && within(1, label->OnScreen));
+        EXPECT_TRUE(within(2, label->Class) && within(2, label->ImageIndex) && within(2, label->SketchName) &&
+                    within(2, label->RowHeight) && within(2, label->IsBus));
+        EXPECT_TRUE(within(2, label->RowTop) && within(2, label->RowBottom) && within(2, label->RowEdge) &&
+                    within(2, label->RowLow2) && within(2, label->RowHigh) && within(2, label->RowMiddle) &&
+                    within(2, label->RowParam));
 #if !defined(__SANITIZE_ADDRESS__) // plain heap blocks there
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % 64, 0u);
 #endif
