@@ -412,6 +412,54 @@ TEST(PaneRenderOracle, EachOfTwoDevicesDrawnAsByThePlainAlgorithm) {
     expectPaneDrawingAsPlain(stage);
 }
 
+// A device whose store is held while the pane draws is left out of the drawing: its rows show
+// their bare bands under the ruler, as the background draws them, and not the trace of an earlier
+// drawing; the other device is drawn. So at once while the store stays held, and the device is
+// drawn again once it is free.
+TEST(PaneRenderOracle, ADeviceWhoseStoreIsHeldShowsItsBareRowsBesideTheOtherDrawnOne) {
+    Stage stage(1, 1, QSize(900, 1400));
+    TestDevice& first = stage.addDevice();
+    TestDevice& second = stage.addDevice();
+    MsoSignals sig;
+    sig.samples = 4096;
+    sig.clockHalf = 3;
+    first.write(sig);
+    sig.clockHalf = 5;
+    second.write(sig);
+    stage.show({"LAPOD A", "LAPOD B"});
+    CY_WriterView& pane = stage.pane();
+    pane.OnSetZoomIndex(10);
+    Stage::settle();
+    ASSERT_TRUE(second.label("LA_A0")->OnScreen[0] && second.label("LA_B0")->OnScreen[0]);
+    pane.ReShow(1); // both drawn: the second device's rows hold its trace
+    const QImage bothDrawn = stage.bitmap();
+
+    ASSERT_TRUE(StoreHandOver::takeForWrite(&second.h, 1000));
+    const SignalTree& tree = stage.tree().model();
+    const auto expectFirstAloneDrawn = [&](const char* when) {
+        pane.ReShow(1);
+        const QImage paneImage = stage.bitmap();
+        pane.LockMemoryDC();
+        pane.DrawBackground(false);
+        {
+            HimetricPainter dc(*pane.memoryBitmap());
+            pane.DrawRuler(dc, pane.viewScale().XOffset, -800, false);
+        }
+        pane.PrepareDeviceRows(pane.memoryBitmap().get(), first.h.DeviceIndex, 1, 0, 1);
+        RenderJobStruct job = plainJob(stage, first);
+        referenceRender(job, &tree);
+        pane.UnlockMemoryDC();
+        EXPECT_TRUE(stage.bitmap() == paneImage) << when;
+        EXPECT_FALSE(paneImage == bothDrawn) << when;
+    };
+    expectFirstAloneDrawn("the store taken since the last drawing");
+    expectFirstAloneDrawn("the store still held at the next drawing");
+
+    StoreHandOver::makeFree(&second.h);
+    pane.ReShow(1);
+    EXPECT_TRUE(stage.bitmap() == bothDrawn);
+}
+
 // A tree taller than the pane, scrolled so that a bus lies wholly above the screen, a bus has its
 // own row above the screen and members on it, and plain signals lie below: the pane prepares and
 // follows only the labels of the items on screen, and draws what the plain algorithm draws.
