@@ -178,17 +178,18 @@ void CY_WriterView::ReShow(int mode) {
             m_reShowPending = false;
             ++m_fullRenders;
         }
-        if (LockMemoryDC()) {
-            DrawBackground(print);
-            {
-                HimetricPainter dc(*m_bitmap);
-                DrawRuler(dc, m_scale.XOffset, -800, print);
-            }
-            UnlockMemoryDC();
-        } else if (m_host) {
-            m_host->showWaitError("ReShow");
-        }
+        // The background leaves the rows to the render that clears them again. Should the render
+        // not clear one of them (its device's store was held after all), the drawing is made
+        // again as a whole, on the grid the background was drawn with.
+        const std::vector<int> backgroundGrid = m_gridPositions;
+        drawBackgroundAndRuler(print, !print);
         RenderAllInline(print);
+        if (!m_rowsLeftToRender.empty()) {
+            m_rowsLeftToRender.clear();
+            m_gridPositions = backgroundGrid;
+            drawBackgroundAndRuler(print, false);
+            RenderAllInline(print);
+        }
         if (!print && !m_inPaint)
             askRepaint();
         break;

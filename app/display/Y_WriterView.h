@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -345,6 +346,14 @@ private:
 
     void prepareAnalogRow(corvanta::MemoryBitmap& bitmap, SignalLabel& label, int device, int clear, bool white,
                           bool black, const QRect& treeRect);
+    // The background and the ruler of a full drawing, under the memory-DC lock. With leaveRows, the
+    // logic rows that the render will clear again (its own clearing covers every pixel of theirs)
+    // are only noted in m_rowsLeftToRender.
+    void drawBackgroundAndRuler(bool print, bool leaveRows);
+    void drawBackground(bool print, bool leaveRows);
+    // Whether an inline render is expected to prepare the device's rows in this pane: it has a
+    // store to take and its last inline render here did not leave it out.
+    bool inlineRenderExpected(int device) const;
 
     corvanta::DisplayHost* m_host;
     int m_initialised = 0;
@@ -363,6 +372,9 @@ private:
     // the labels' facts by each preparation of the rows, used under the memory-DC lock only.
     std::shared_ptr<corvanta::SourceTable> m_sourceTable = std::make_shared<corvanta::SourceTable>();
     std::vector<int> m_gridPositions;
+    // The rows a full drawing's background left to the render; each is taken off as the render
+    // clears it. One left over means the render did not clear it, and the drawing is made again.
+    std::unordered_set<const SignalLabel*> m_rowsLeftToRender;
     std::vector<std::pair<int, int>> m_rulerLabels;
     struct RulerMemo; // the ruler's last drawing, copied back when it would be drawn the same again
     std::shared_ptr<RulerMemo> m_rulerMemo;

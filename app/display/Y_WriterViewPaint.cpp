@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -49,15 +50,17 @@ struct DrawnRows {
 };
 
 // Draws the background of every row on screen of the device (every device when negative), in the
-// tree's order.
+// tree's order. A row that `leave` takes is not drawn: the render draws its background.
 DrawnRows drawOnScreenRows(const SignalTree& tree, int device, PaintContext& ctx, const CViewSettings& settings,
-                           const std::vector<int>& grid, const std::vector<VoltageCursorMark>& cursors) {
+                           const std::vector<int>& grid, const std::vector<VoltageCursorMark>& cursors,
+                           const std::function<bool(const SignalLabel&)>& leave = {}) {
     DrawnRows drawn;
     forEachItemOfShownRun(tree, [&](TreeItem* item) {
         SignalLabel* label = item->label;
         if (!label || !item->record.onScreen || (device >= 0 && label->DeviceIndex != device))
             return;
-        RowPainter::forLabel(*label).paintBackground(ctx, *label, backgroundFor(*label, settings, grid, cursors));
+        if (!leave || !leave(*label))
+            RowPainter::forLabel(*label).paintBackground(ctx, *label, backgroundFor(*label, settings, grid, cursors));
         const int bottom = label->RowBottom[ctx.row];
         drawn.lowest = drawn.any ? std::min(drawn.lowest, bottom) : bottom;
         drawn.any = true;
@@ -184,6 +187,26 @@ struct CY_WriterView::RulerMemo {
 };
 
 void CY_WriterView::DrawBackground(bool print) {
+    m_rowsLeftToRender.clear();
+    drawBackground(print, false);
+}
+
+void CY_WriterView::drawBackgroundAndRuler(bool print, bool leaveRows) {
+    m_rowsLeftToRender.clear();
+    if (!LockMemoryDC()) {
+        if (m_host)
+            m_host->showWaitError("ReShow");
+        return;
+    }
+    drawBackground(print, leaveRows);
+    if (m_bitmap) {
+        HimetricPainter dc(*m_bitmap);
+        DrawRuler(dc, m_scale.XOffset, -800, print);
+    }
+    UnlockMemoryDC();
+}
+
+void CY_WriterView::drawBackground(bool print, bool leaveRows) {
     if (!m_bitmap || !m_host)
         return;
     const CViewSettings& settings = m_host->viewSettings();
@@ -207,8 +230,24 @@ void CY_WriterView::DrawBackground(bool print) {
         if (!tree->hLabelLock.wait(-1)) {
             m_host->showWaitError("ShowTreeItemEvent1");
         } else {
-            rows =
-                drawOnScreenRows(tree->model(), -1, ctx, settings, m_gridPositions, m_host->voltageCursors(m_paneRow));
+            // A logic row wholly below the ruler's band, of a device the render is expected to
+            // draw, is cleared by the render's preparation of the rows (after the ruler, whose
+            // labels may reach into the rows): the band and grid drawn here would be painted over.
+            std::vector<char> expected;
+            if (leaveRows)
+                for (int d = 0; d < m_host->deviceCount(); ++d)
+                    expected.push_back(inlineRenderExpected(d) ? 1 : 0);
+            const auto leave = [&](const SignalLabel& label) {
+                const int device = label.DeviceIndex;
+                if (label.Type == 2 || label.RowTop[m_paneRow] > -1200 || device < 0 ||
+                    device >= static_cast<int>(expected.size()) || !expected[static_cast<std::size_t>(device)])
+                    return false;
+                m_rowsLeftToRender.insert(&label);
+                return true;
+            };
+            rows = drawOnScreenRows(tree->model(), -1, ctx, settings, m_gridPositions,
+                                    m_host->voltageCursors(m_paneRow),
+                                    leaveRows ? std::function<bool(const SignalLabel&)>(leave) : nullptr);
             tree->hLabelLock.set();
         }
     }

@@ -166,6 +166,8 @@ bool CY_WriterView::PrepareDeviceRows(MemoryBitmap* bitmap, int device, int clea
                         dc.emplace(*bitmap);
                     PaintContext ctx{*dc, job, m_paneRow, m_scale.HimetricWidth};
                     RowPainter::forLabel(*label).paintBackground(ctx, *label, bg);
+                    if (!white && !black)
+                        m_rowsLeftToRender.erase(label);
                 }
             }
             ResetLabelForRender(*label, m_scale.XOffset);
@@ -337,6 +339,15 @@ void CY_WriterView::RedrawIfLeftOut(SharedMemControlHandle* device) {
         return;
     leftOut = 0; // set again if the device has taken its store back meanwhile: its next chain draws it
     ReShow(1);
+}
+
+bool CY_WriterView::inlineRenderExpected(int device) const {
+    const SharedMemControlHandle* d = m_host ? m_host->device(device) : nullptr;
+    if (!d || !d->hExecEvent || !d->hDoneEvent || !d->hFreeMutex)
+        return false;
+    int row = 0, column = 0;
+    paneRowColumn(&row, &column);
+    return d->PaneFlag[paneFlagIndex(row, column)] == 0;
 }
 
 void CY_WriterView::RenderAllInline(bool print) {

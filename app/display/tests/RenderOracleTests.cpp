@@ -293,6 +293,24 @@ void expectMembershipAsTheTreeShows(const SignalTree& tree, const std::string& w
     }
 }
 
+// The pane's background and ruler, then the rows of each of the devices prepared and drawn by the
+// plain algorithm.
+void drawAsPlain(Stage& stage, const std::vector<TestDevice*>& devices) {
+    CY_WriterView& pane = stage.pane();
+    pane.LockMemoryDC();
+    pane.DrawBackground(false);
+    {
+        HimetricPainter dc(*pane.memoryBitmap());
+        pane.DrawRuler(dc, pane.viewScale().XOffset, -800, false);
+    }
+    for (TestDevice* d : devices) {
+        pane.PrepareDeviceRows(pane.memoryBitmap().get(), d->h.DeviceIndex, 1, 0, 1);
+        RenderJobStruct job = plainJob(stage, *d);
+        referenceRender(job, &stage.tree().model());
+    }
+    pane.UnlockMemoryDC();
+}
+
 // The pane's own drawing of every device against its background and ruler, then each device's
 // rows prepared and drawn by the plain algorithm: the same pixels, read indices, and states of the
 // labels drawn.
@@ -309,18 +327,10 @@ void expectPaneDrawingAsPlain(Stage& stage) {
         paneIndices.push_back(d->h.pSharedMem->ReadTimeIndex);
     }
 
-    pane.LockMemoryDC();
-    pane.DrawBackground(false);
-    {
-        HimetricPainter dc(*pane.memoryBitmap());
-        pane.DrawRuler(dc, pane.viewScale().XOffset, -800, false);
-    }
-    for (const auto& d : stage.host.devices) {
-        pane.PrepareDeviceRows(pane.memoryBitmap().get(), d->h.DeviceIndex, 1, 0, 1);
-        RenderJobStruct job = plainJob(stage, *d);
-        referenceRender(job, &tree);
-    }
-    pane.UnlockMemoryDC();
+    std::vector<TestDevice*> all;
+    for (const auto& d : stage.host.devices)
+        all.push_back(d.get());
+    drawAsPlain(stage, all);
 
     EXPECT_TRUE(stage.bitmap() == paneImage);
     for (std::size_t n = 0; n < stage.host.devices.size(); ++n) {
@@ -391,11 +401,9 @@ TEST_P(PaneRenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithmAfterTheChan
     expectPaneDrawingAsPlain(stage);
 }
 
-// Two devices drawn one after the other into one pane, the first with more labels than the second.
-TEST(PaneRenderOracle, EachOfTwoDevicesDrawnAsByThePlainAlgorithm) {
-    Stage stage(1, 1, QSize(900, 1400));
-    TestDevice& first = stage.addDevice();
-    TestDevice& second = stage.addDevice();
+// Two devices shown in one pane, the first with more labels than the second, rows of both on
+// screen.
+void showTwoDevices(Stage& stage, TestDevice& first, TestDevice& second) {
     MsoSignals sig;
     sig.samples = 4096;
     sig.clockHalf = 3;
@@ -409,7 +417,44 @@ TEST(PaneRenderOracle, EachOfTwoDevicesDrawnAsByThePlainAlgorithm) {
     stage.pane().OnSetZoomIndex(10);
     Stage::settle();
     ASSERT_TRUE(second.label("LA_A0")->OnScreen[0] && second.label("LA_B0")->OnScreen[0]);
+}
+
+// Two devices drawn one after the other into one pane.
+TEST(PaneRenderOracle, EachOfTwoDevicesDrawnAsByThePlainAlgorithm) {
+    Stage stage(1, 1, QSize(900, 1400));
+    TestDevice& first = stage.addDevice();
+    TestDevice& second = stage.addDevice();
+    ASSERT_NO_FATAL_FAILURE(showTwoDevices(stage, first, second));
     expectPaneDrawingAsPlain(stage);
+}
+
+// A device whose store is held while the pane draws is left out of the drawing: its rows show
+// their bare bands under the ruler, as the background draws them, and not the trace of an earlier
+// drawing; the other device is drawn. So at once while the store stays held, and the device is
+// drawn again once it is free.
+TEST(PaneRenderOracle, ADeviceWhoseStoreIsHeldShowsItsBareRowsBesideTheOtherDrawnOne) {
+    Stage stage(1, 1, QSize(900, 1400));
+    TestDevice& first = stage.addDevice();
+    TestDevice& second = stage.addDevice();
+    ASSERT_NO_FATAL_FAILURE(showTwoDevices(stage, first, second));
+    CY_WriterView& pane = stage.pane();
+    pane.ReShow(1); // both drawn: the second device's rows hold its trace
+    const QImage bothDrawn = stage.bitmap();
+
+    ASSERT_TRUE(StoreHandOver::takeForWrite(&second.h, 1000));
+    const auto expectFirstAloneDrawn = [&](const char* when) {
+        pane.ReShow(1);
+        const QImage paneImage = stage.bitmap();
+        drawAsPlain(stage, {&first});
+        EXPECT_TRUE(stage.bitmap() == paneImage) << when;
+        EXPECT_FALSE(paneImage == bothDrawn) << when;
+    };
+    expectFirstAloneDrawn("the store taken since the last drawing");
+    expectFirstAloneDrawn("the store still held at the next drawing");
+
+    StoreHandOver::makeFree(&second.h);
+    pane.ReShow(1);
+    EXPECT_TRUE(stage.bitmap() == bothDrawn);
 }
 
 // A tree taller than the pane, scrolled so that a bus lies wholly above the screen, a bus has its
