@@ -304,6 +304,10 @@ TEST_F(FgThreadTest, UnplugEndsTheRunAndReplugReconnects) {
     CFG6040App& app = *d.app;
     std::vector<CSizingControlBar*> bars;
     d.app->CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0);
+    // The generator streams on: a capture announced after the first drawing is drawn by nobody
+    // here, and the thread must not sit out the main window's full hand-over time for it before it
+    // sees the instrument gone.
+    app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
     drawOnce(d);
