@@ -145,7 +145,12 @@ CConditionEditorDlg::CConditionEditorDlg(const SetOK& record, int loopLimit, QWi
     m_loopStep->setCurrentIndex(m_loopLimit > 1 ? 0 : -1);
     fillFromValueText();
     showControlsOfType(type);
-    if (!(record.pSignal && selectSignal(record.nDeviceIndex, QString::fromStdString(record.pSignal->Name))))
+    // A condition whose device or signal is absent keeps the names it was saved with: no signal
+    // stands in for it unasked (one of another device looks the same in the grid), so the user
+    // picks one, or cancels and the condition stays as it was.
+    m_choiceAwaited = !record.pSignal && (!record.strSavedSignal.empty() || record.nSavedDeviceOrdinal >= 0);
+    if (!(record.pSignal && selectSignal(record.nDeviceIndex, QString::fromStdString(record.pSignal->Name))) &&
+        !m_choiceAwaited)
         selectFirstSuitableItem();
     updateRangeHint();
 
@@ -322,8 +327,14 @@ void CConditionEditorDlg::fillFromValueText() {
 void CConditionEditorDlg::onTypeChanged() {
     const int type = selectedType();
     showControlsOfType(type);
-    if (!itemSuits(m_tree->currentItem(), type))
-        selectFirstSuitableItem();
+    if (!itemSuits(m_tree->currentItem(), type)) {
+        if (m_choiceAwaited) {
+            m_tree->setCurrentItem(nullptr);
+            m_tree->clearSelection();
+        } else {
+            selectFirstSuitableItem();
+        }
+    }
     updateRangeHint();
 }
 

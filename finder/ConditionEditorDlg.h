@@ -81,6 +81,9 @@ private:
     int m_loopLimit;
     bool m_busMode = false;
     bool m_treeBuilt = false;
+    // The record names a device or signal that is absent: the tree offers no signal of its own
+    // accord, whatever the type; OK asks for one until the user picks it.
+    bool m_choiceAwaited = false;
     corvanta::ImageList m_typeImages;
 
     QListWidget* m_types;

@@ -554,7 +554,8 @@ bool CFinderDlg::runEditor(SetOK& record) {
     if (code != QDialog::Accepted)
         return false;
     record = editor.record();
-    // The user chose the condition anew: names kept from a file for an absent device are done with.
+    // The user chose the condition anew (for a condition whose device or signal is absent, the
+    // editor takes no signal but one the user picked): the names kept from the file are done with.
     record.strSavedDevice.clear();
     record.nSavedDeviceOrdinal = -1;
     record.strSavedSignal.clear();

@@ -212,6 +212,8 @@ public:
     int PrintPageCount();
     // How a shown print preview is answered (it is closed when unset); tests look at it.
     std::function<void(QDialog&)> printPreviewAnswer;
+    // How a shown print dialog is answered (it is closed when unset).
+    std::function<void(QDialog&)> printDialogAnswer;
 
     // ---- Parts -----------------------------------------------------------------------------------
     CNewStatusBar* GetStatusBar() const { return m_statusBar; }

@@ -57,13 +57,17 @@ void reportCutRange(QWidget* parent, CY_WriterView* view) {
     shell::showMessageBox(parent, box);
 }
 
-// The print dialog (printer, PDF file or page range), then the pages.
+// The print dialog (printer, PDF file or page range), then the pages. Its range boxes show every
+// page the print setup prepared, so the user sees how many "Print all" gives before choosing.
 void printThroughDialog(CMainFrame& frame, QPrinter& printer) {
-    const int pages = frame.PrintPageCount();
+    const int pages = std::max(frame.PrintPageCount(), 1);
     QPrintDialog dialog(&printer, &frame);
-    dialog.setMinMax(1, std::max(pages, 1));
+    dialog.setMinMax(1, pages);
+    dialog.setFromTo(1, pages);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, pages > 1);
-    if (shell::runModal(dialog, [](QDialog& d) { d.reject(); }) != QDialog::Accepted)
+    const auto closeUnanswered = [](QDialog& d) { d.reject(); };
+    if (shell::runModal(dialog, frame.printDialogAnswer ? frame.printDialogAnswer : closeUnanswered) !=
+        QDialog::Accepted)
         return;
     const bool range = printer.printRange() == QPrinter::PageRange;
     frame.PrintPages(printer, range ? printer.fromPage() : 0, range ? printer.toPage() : 0);

@@ -94,6 +94,13 @@ protected:
         ASSERT_TRUE(writeConditionFile(writer, items));
         ASSERT_TRUE(writer.close());
     }
+    // kept-names.yfd copied into the folder: its path there; `bytes` gets what it holds.
+    QString keptNamesCopy(std::string& bytes) {
+        const QString path = folder.filePath("kept.yfd");
+        bytes = corvanta::findertest::goldenBytes("kept-names.yfd");
+        std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+        return path;
+    }
     QMessageBox::StandardButton takeAnswer() {
         const auto answer = answers.front();
         answers.pop_front();
@@ -563,9 +570,8 @@ TEST_F(FinderDialogTest, ConditionsMovedUpStandAtTheTopLevelOfTheGrid) {
 // conditions are shown with the mark of a missing signal, and a row added and saved leaves them as
 // they were in the file: the saved file is the old one with the new condition after them.
 TEST_F(FinderDialogTest, SavingASetWithAnAbsentDeviceAndSignalKeepsWhatTheyNamed) {
-    const QString path = folder.filePath("kept.yfd");
-    const std::string untouched = corvanta::findertest::goldenBytes("kept-names.yfd");
-    std::ofstream(path.toStdString(), std::ios::binary) << untouched;
+    std::string untouched;
+    const QString path = keptNamesCopy(untouched);
     CFinderDlg dialog;
     dialog.show();
     ASSERT_TRUE(dialog.selectPath(path));
@@ -584,6 +590,87 @@ TEST_F(FinderDialogTest, SavingASetWithAnAbsentDeviceAndSignalKeepsWhatTheyNamed
                               "#CHANNELNAME\nCLK\0#VALUESTR\n \0}\n";
     const std::string added(addedBytes, sizeof addedBytes - 1);
     EXPECT_EQ(bytesOf(path), untouched.substr(0, untouched.size() - 2) + added + "}\n");
+}
+
+// Edit on a row of kept-names.yfd whose device (K on "t5.vcd") or signal (EN2 on Counter B) is
+// absent: the editor selects no signal in its place, not when it opens and not when the type
+// changes; OK asks for a signal until one is picked, and Cancel leaves the row and the names it
+// keeps as they were, so the file saves unchanged. A signal the user picks is taken; a new
+// condition still starts on the first suitable signal.
+TEST_F(FinderDialogTest, EditingARowWhoseDeviceOrSignalIsAbsentNeverPicksASignalForTheUser) {
+    std::string untouched;
+    const QString path = keptNamesCopy(untouched);
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    CConditionGrid* grid = dialog.grid();
+    ASSERT_EQ(grid->topLevelItemCount(), 3);
+
+    struct Case {
+        int row;
+        int type;        // as the file has it
+        int savedDevice; // the kept ordinal of the absent device (-1: the device is there)
+        const char* signal;
+    };
+    for (const Case& c : {Case{0, TypeRise, 0, "K"}, Case{1, TypeHigh, -1, "EN2"}}) {
+        SCOPED_TRACE(c.signal);
+        QTreeWidgetItem* row = grid->topLevelItem(c.row);
+        const QString shown = row->text(1);
+        grid->setCurrentItem(row);
+        std::vector<const QTreeWidgetItem*> selected;
+        editorSteps.push_back([&](CConditionEditorDlg& e) {
+            EXPECT_EQ(e.selectedType(), c.type);
+            selected.push_back(e.signalTree()->currentItem());
+            e.typeList()->setCurrentRow(TypeFall);
+            selected.push_back(e.signalTree()->currentItem());
+            e.typeList()->setCurrentRow(TypeBusValue); // the tree lists buses only, DATA first
+            selected.push_back(e.signalTree()->currentItem());
+            e.typeList()->setCurrentRow(TypeFall);
+            selected.push_back(e.signalTree()->currentItem());
+            boxes.clear();
+            e.okButton()->click();
+            EXPECT_EQ(e.result(), 0) << "OK without a signal keeps the editor open";
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Choose a signal or bus in the list."));
+            e.cancelButton()->click();
+        });
+        dialog.button(IdcEdit)->click();
+        EXPECT_TRUE(editorSteps.empty());
+        EXPECT_EQ(selected, (std::vector<const QTreeWidgetItem*>(4, nullptr)));
+        const SetOK* record = grid->record<SetOK>(row);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->nFindType, c.type);
+        EXPECT_EQ(record->pSignal, nullptr);
+        EXPECT_EQ(record->strSavedSignal, c.signal);
+        EXPECT_EQ(record->nSavedDeviceOrdinal, c.savedDevice);
+        EXPECT_EQ(row->text(1), shown);
+        EXPECT_FALSE(dialog.modified());
+    }
+    dialog.button(IdcSave)->click();
+    EXPECT_EQ(bytesOf(path), untouched);
+
+    // The user picks a signal: the condition is on it, the kept names are done with.
+    grid->setCurrentItem(grid->topLevelItem(1));
+    edit(TypeFall, 1, "EN");
+    dialog.button(IdcEdit)->click();
+    const SetOK* record = grid->record<SetOK>(grid->topLevelItem(1));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->nFindType, TypeFall);
+    ASSERT_NE(record->pSignal, nullptr);
+    EXPECT_EQ(record->pSignal->Name, "EN");
+    EXPECT_EQ(record->nDeviceIndex, 1);
+    EXPECT_TRUE(record->strSavedSignal.empty());
+    EXPECT_EQ(grid->topLevelItem(1)->text(1), "EN");
+
+    // Add: a fresh condition starts on the first suitable signal, as before.
+    QString preselected;
+    editorSteps.push_back([&](CConditionEditorDlg& e) {
+        if (const QTreeWidgetItem* item = e.signalTree()->currentItem())
+            preselected = item->text(0);
+        e.cancelButton()->click();
+    });
+    dialog.button(IdcAdd)->click();
+    EXPECT_EQ(preselected, "CLK");
 }
 
 // A loop goes back to a condition, not to a number: deleting, dragging or adding steps before it

@@ -3,12 +3,20 @@
 #include "shell/NewMenu.h"
 #include "shell/NewStatusBar.h"
 #include "shell/NewToolBar.h"
+#include "shell/ProgramPaths.h"
+
+#include "display/ViewMenus.h"
 
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QKeySequence>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <functional>
 
 using namespace corvanta::shell;
 
@@ -42,6 +50,134 @@ TEST(MenuLayer, TheFrameMenuComesFromItsTemplateInTheBundlesLanguage) {
                 EXPECT_TRUE(b->hasString(item.commandId)) << name << " " << item.commandId;
             }
         }
+    }
+}
+
+// A menu as the user meets it: its title (none for a context menu) and the texts of its entries,
+// in order. `id` names it: the string of its title in the menu bar, the menu id of a context menu.
+struct ShownMenu {
+    unsigned id = 0;
+    QString title;
+    std::vector<QString> entries;
+};
+
+// Every menu the program builds from a bundle: the menu bar (id 0), each of its popups as the
+// frame loads them, and the context menus of the panes (180) and of the signal trees (147).
+std::vector<ShownMenu> menusOf(const std::string& name) {
+    BundleScope bundle(name);
+    std::vector<ShownMenu> menus(1);
+    CNewMenu bar;
+    EXPECT_TRUE(bar.LoadMenuA(MainFrameMenuId));
+    std::vector<unsigned> popupIds;
+    for (const MenuTemplateItem& item : *FindMenuTemplate(MainFrameMenuId))
+        if (item.kind == MenuTemplateItem::PopupBegin)
+            popupIds.push_back(item.textId);
+    std::size_t next = 0;
+    const std::function<void(const QMenu&, const QString&)> add = [&](const QMenu& menu, const QString& title) {
+        ShownMenu shown{next < popupIds.size() ? popupIds[next++] : 0, title, {}};
+        for (const QAction* action : menu.actions())
+            if (!action->isSeparator())
+                shown.entries.push_back(action->text());
+        menus.push_back(shown);
+        for (const QAction* action : menu.actions())
+            if (action->menu())
+                add(*action->menu(), action->text());
+    };
+    for (const QAction* action : bar.actions()) {
+        menus[0].entries.push_back(action->text());
+        if (action->menu())
+            add(*action->menu(), action->text());
+    }
+    const auto contextMenu = [&](unsigned id, const std::vector<corvanta::ViewMenuEntry>& entries) {
+        ShownMenu shown{id, {}, {}};
+        for (const corvanta::ViewMenuEntry& e : entries)
+            if (e.textId)
+                shown.entries.push_back(QString::fromStdString(bundle.bundle()->loadString(e.textId)));
+        menus.push_back(shown);
+    };
+    contextMenu(180, corvanta::PaneContextMenu());
+    contextMenu(147, corvanta::TreeContextMenu());
+    return menus;
+}
+
+// The letter of an entry as Qt's menus read it (Alt and the letter in the menu bar, the letter in
+// a popup); a null character when it has none.
+QChar letterOf(const QString& text) {
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    return key.isEmpty() ? QChar() : QChar(static_cast<int>(key[0].key())).toUpper();
+}
+
+// An entry's text as a page names it: without its letter mark ("&", or "(&X)" after a Chinese
+// text) and without the dots of an entry that opens a dialog.
+QString plainText(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+    text.remove(QLatin1Char('&'));
+    if (text.endsWith(QLatin1String("...")))
+        text.chop(3);
+    return text.trimmed();
+}
+
+const char* const kBundles[] = {"YMSO_ENU", "YMSO_CHT", "YMSO_CHS"};
+
+// Every command of a menu answers its own letter: with two on one letter, the letter only moves
+// the highlight between them and runs neither.
+TEST(MenuLetters, NoTwoEntriesOfAMenuShareALetter) {
+    for (const char* name : kBundles) {
+        const std::vector<ShownMenu> menus = menusOf(name);
+        ASSERT_EQ(menus.size(), 9u) << name; // the bar, its six popups, two context menus
+        for (const ShownMenu& menu : menus) {
+            std::map<QChar, QStringList> byLetter;
+            for (const QString& entry : menu.entries)
+                if (const QChar letter = letterOf(entry); !letter.isNull())
+                    byLetter[letter].push_back(entry);
+            for (const auto& [letter, entries] : byLetter)
+                EXPECT_EQ(entries.size(), 1) << name << " menu " << menu.id << " " << menu.title.toStdString() << ": "
+                                             << entries.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
+// The hot-key page of each language lists every menu with the letters its bundle gives: one row
+// per menu (marked with the menu's id), "Alt+<letter>" for a popup of the menu bar, then the
+// menu's name and each entry that has a letter, named as the menu names it, with its letter.
+TEST(MenuLetters, TheHotKeyPagesGiveTheLettersTheMenusHave) {
+    for (const char* name : kBundles) {
+        SCOPED_TRACE(name);
+        const std::string page = "HotkeyHelp" + std::string(name).substr(4) + ".html";
+        QFile file(QString::fromStdString(corvanta::shell::shareFilePath(page)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString html = QString::fromUtf8(file.readAll());
+        std::map<unsigned, std::pair<QString, QString>> rows; // id: key cell, text cell
+        const QRegularExpression row(QStringLiteral("<tr data-menu=\"(\\d+)\"><td class=\"key\">([^<]*)</td>"
+                                                    "<td>([^<]*)</td></tr>"));
+        for (auto it = row.globalMatch(html); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            rows[m.captured(1).toUInt()] = {m.captured(2), m.captured(3)};
+        }
+        const bool english = std::string(name) == "YMSO_ENU";
+        const QString afterName = english ? QStringLiteral(": ") : QStringLiteral("：");
+        const QString between = english ? QStringLiteral(", ") : QStringLiteral("、");
+        const std::vector<ShownMenu> menus = menusOf(name);
+        for (const ShownMenu& menu : menus) {
+            if (menu.id == 0)
+                continue; // the bar: each popup's row has its letter
+            const auto found = rows.find(menu.id);
+            ASSERT_NE(found, rows.end()) << "no row for menu " << menu.id;
+            QStringList listed;
+            for (const QString& entry : menu.entries)
+                if (const QChar letter = letterOf(entry); !letter.isNull())
+                    listed.push_back(plainText(entry) + QLatin1Char(' ') + letter);
+            const QString text = found->second.second;
+            const qsizetype colon = text.indexOf(afterName);
+            ASSERT_GE(colon, 0) << text.toStdString();
+            EXPECT_EQ(text.mid(colon + afterName.size()).toStdString(), listed.join(between).toStdString())
+                << "menu " << menu.id;
+            if (!menu.title.isEmpty()) {
+                EXPECT_EQ(text.left(colon), plainText(menu.title));
+                EXPECT_EQ(found->second.first, QStringLiteral("Alt+") + letterOf(menu.title));
+            }
+        }
+        EXPECT_EQ(rows.size(), menus.size() - 1) << "a row for a menu the program does not have";
     }
 }
 

@@ -21,8 +21,12 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+
+#include <array>
 
 using frametest::settle;
 namespace cmd = corvanta::shell::cmd;
@@ -387,6 +391,85 @@ TEST_F(ProgramPrinting, ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShow
     EXPECT_TRUE(report.contains(QString::number(corvanta::MaxPrintPages))) << report.toStdString();
     boxes.boxes.clear();
     EXPECT_EQ(pane->viewScale().StartPosition, standing) << "the pane stands where it stood";
+}
+
+// File > Print on the All tab at 1 ns per division: the print dialog's range boxes read from 1 to
+// the pages the whole recording takes (661 for a recording 660 and a half page spans long), and,
+// beyond what one printout holds, from 1 to the last page printed, after the cut is reported.
+TEST_F(ProgramPrinting, ThePrintDialogOffersEveryPageOfTheRange) {
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    frame = app.GetMainFrame();
+    frame->resize(1280, 860);
+    settle(10);
+    boxes.boxes.clear(); // that no instrument was found
+    pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+    pane->SetTimePerDiv(1);
+    const std::int64_t span = pane->GetPageSpan();
+    ASSERT_GT(span, 1);
+    // A clock of the same rows at each length: the pane keeps its width, and so its page span.
+    const auto clockFile = [&](const QString& name, std::int64_t spans) {
+        const std::string text = "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
+                                 "$upscope $end\n$enddefinitions $end\n#0\n0!\n#" +
+                                 std::to_string(span) + "\n1!\n#" + std::to_string(spans * span + span / 2) + "\n0!\n";
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        return path;
+    };
+    // The range boxes as each dialog showed them: the lowest page, from, to, the highest page.
+    using Offered = std::array<int, 4>;
+    std::vector<Offered> offered;
+    frame->printDialogAnswer = [&](QDialog& dialog) {
+        Offered o{-1, -1, -1, -1};
+        if (auto* from = dialog.findChild<QSpinBox*>(QStringLiteral("from")))
+            o = {from->minimum(), from->value(), o[2], o[3]};
+        if (auto* to = dialog.findChild<QSpinBox*>(QStringLiteral("to")))
+            o = {o[0], o[1], to->value(), to->maximum()};
+        // The picture with the dialog's options open, where the range boxes are.
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text().contains(QLatin1String("Options")) && button->isVisible())
+                button->click();
+        settle();
+        saveScreenshot(dialog, offered.empty() ? QStringLiteral("print-dialog-range.png")
+                                               : QStringLiteral("print-dialog-range-cut.png"));
+        offered.push_back(o);
+        dialog.reject();
+    };
+    const auto print = [&] {
+        pane->SetTimePerDiv(1);
+        settle();
+        ASSERT_EQ(pane->GetPageSpan(), span);
+        frame->UpdateToolBarCommands();
+        ASSERT_TRUE(frame->CanHandleCommand(cmd::FilePrint));
+        ASSERT_TRUE(frame->OnCommand(cmd::FilePrint));
+    };
+    ASSERT_EQ(frame->viewSettings().print.rangeMode, PrintSettings::RangeAll);
+
+    const QString opened = clockFile(QStringLiteral("long.vcd"), 660);
+    app.chooseFileToOpen = [&](const QString&) { return opened; };
+    ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+    settle();
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    ASSERT_NO_FATAL_FAILURE(print());
+    EXPECT_EQ(frame->PrintPageCount(), 661);
+    EXPECT_EQ(offered, (std::vector<Offered>{{1, 1, 661, 661}}));
+    expectNoBoxes();
+
+    // A second file 100,000 page spans long on the All tab: more than one printout holds.
+    const QString imported = clockFile(QStringLiteral("longer.vcd"), 100000);
+    app.chooseFileToImport = [&](const QString&) { return imported; };
+    ASSERT_TRUE(app.OnCommand(cmd::ImportVcd));
+    settle();
+    ASSERT_EQ(GetTotalDeviceSize(), 2);
+    ASSERT_NO_FATAL_FAILURE(print());
+    EXPECT_EQ(frame->PrintPageCount(), corvanta::MaxPrintPages);
+    EXPECT_EQ(offered, (std::vector<Offered>{{1, 1, 661, 661}, {1, 1, 65535, 65535}}));
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "the cut, reported before the dialog";
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("100001"))) << boxes.boxes[0].text.toStdString();
+    boxes.boxes.clear();
 }
 
 TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {

@@ -21,7 +21,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTicks = 24;
-constexpr int kMargin = 4; // room for the scale ticks around the dial
+constexpr int kMargin = 4;              // room for the scale ticks around the dial
+constexpr double kPointerCircle = 0.72; // the pointer's distance from the centre, of the dial's radius
+
+// The radius of the pointer's dot on a dial of that radius.
+double pointerDot(double radius) {
+    return std::max(2.0, radius / 8.0);
+}
 
 double normalised(double degrees) {
     double d = std::fmod(degrees, 360.0);
@@ -112,7 +118,7 @@ double CKnobCtrl::angleOf(int position) const {
 QPointF CKnobCtrl::PointOf(int position) const {
     const QRectF dial = dialRect();
     const double a = angleOf(std::clamp(position, m_min, m_max)) * kPi / 180.0;
-    const double r = dial.width() / 2.0 * 0.72;
+    const double r = dial.width() / 2.0 * kPointerCircle;
     return dial.center() + QPointF(r * std::cos(a), -r * std::sin(a));
 }
 
@@ -121,6 +127,13 @@ int CKnobCtrl::PositionAt(const QPointF& point) const {
     const double theta = std::atan2(-(point.y() - c.y()), point.x() - c.x()) * 180.0 / kPi;
     const double delta = normalised(m_reversed ? theta - m_startAngle : m_startAngle - theta);
     return m_min + static_cast<int>(std::lround(delta / 360.0 * (m_max - m_min)));
+}
+
+bool CKnobCtrl::IsOnFace(const QPointF& point) const {
+    const QRectF dial = dialRect();
+    const double radius = dial.width() / 2.0;
+    const QPointF d = point - dial.center();
+    return std::hypot(d.x(), d.y()) < radius * kPointerCircle - pointerDot(radius);
 }
 
 // ---- Input ---------------------------------------------------------------------------------------
@@ -153,9 +166,12 @@ void CKnobCtrl::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    event->accept();
+    // Near the centre an angle means nothing: a click on the written value does not turn the knob.
+    if (IsOnFace(event->position()))
+        return;
     m_dragging = true;
     moveTo(PositionAt(event->position()), SB_THUMBTRACK);
-    event->accept();
 }
 
 void CKnobCtrl::mouseMoveEvent(QMouseEvent* event) {
@@ -256,7 +272,7 @@ void CKnobCtrl::paintEvent(QPaintEvent*) {
     const QPointF tip = PointOf(m_pos);
     dc.setPen(Qt::NoPen);
     dc.setBrush(isEnabled() ? QColor(200, 0, 0) : QColor(128, 128, 128));
-    const double dot = std::max(2.0, radius / 8.0);
+    const double dot = pointerDot(radius);
     dc.drawEllipse(tip, dot, dot);
 
     // The value.

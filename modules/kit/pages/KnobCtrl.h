@@ -13,12 +13,14 @@ class QLineEdit;
 // (degrees, counter-clockwise from three o'clock); positions grow clockwise, or counter-clockwise
 // when reversed.
 //
-// The user turns it with the mouse (drag around the centre), the wheel and the keys: Up/Right turn
-// it one line clockwise, Down/Left one line counter-clockwise, Page Up/Page Down a page, Home/End
-// to the ends. Every change is reported as the slider codes of the window system: scrolled(code,
-// position) with SB_LINE*/SB_PAGE*/SB_LEFT/SB_RIGHT for a key and SB_THUMBTRACK while dragged;
-// a key step ends with SB_ENDSCROLL, a drag with released() (the notification that the mouse let
-// go), so that one turn gives exactly one end.
+// The user turns it with the mouse (a press on the ring around the face, and a drag from there
+// around the centre; a press on the face, inside the pointer's circle where the value is written,
+// only takes the focus), the wheel and the keys: Up/Right turn it one line clockwise, Down/Left
+// one line counter-clockwise, Page Up/Page Down a page, Home/End to the ends. Every change is
+// reported as the slider codes of the window system: scrolled(code, position) with
+// SB_LINE*/SB_PAGE*/SB_LEFT/SB_RIGHT for a key and SB_THUMBTRACK while dragged; a key step ends
+// with SB_ENDSCROLL, a drag with released() (the notification that the mouse let go), so that one
+// turn gives exactly one end.
 class CKnobCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -66,6 +68,9 @@ public:
     // the knob's rim where a position lies. For tests and hit testing.
     int PositionAt(const QPointF& point) const;
     QPointF PointOf(int position) const;
+    // Whether a point lies on the face: inside the circle the pointer travels on, clear of the
+    // pointer's dot.
+    bool IsOnFace(const QPointF& point) const;
 
     QSize sizeHint() const override { return {64, 64}; }
 

@@ -10,6 +10,7 @@
 #include "kit/pages/TransparentStatic.h"
 #include "text/ColorRefQt.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +92,55 @@ TEST_F(KnobTest, DraggingTracksThePointerAndEndsWithOneRelease) {
         EXPECT_EQ(log.events[i].first, CKnobCtrl::SB_THUMBTRACK);
     EXPECT_EQ(log.events.back().first, -1) << "one release at the end";
     EXPECT_NEAR(knob.GetPos(), 450, 2);
+}
+
+// The face inside the pointer's circle, where the value is written, points at no position: a click
+// there takes the focus and nothing else (no move, no release to store or reprogram), and the
+// pointer dragged from there does not turn the knob. The ring around it turns it as before.
+TEST(KnobFace, APressOnTheFaceOnlyTakesTheFocus) {
+    // The knob as the pages set it up, beside an edit that holds the focus before each click.
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 0, 80, 20);
+    auto* knob = new CKnobCtrl(&window);
+    knob->setGeometry(0, 20, 80, 80);
+    knob->SetRange(347, 676);
+    knob->SetPos(500);
+    knob->SetStartAngle(180);
+    knob->SetReversed(true);
+    window.resize(80, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QPoint centre(40, 40);
+    KnobLog log(*knob);
+    for (const QPoint offset : {QPoint(0, 0), QPoint(3, -2), QPoint(-4, 3), QPoint(0, 8), QPoint(-12, 0)}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y()).toStdString());
+        other->setFocus();
+        ASSERT_TRUE(other->hasFocus());
+        QTest::mouseClick(knob, Qt::LeftButton, {}, centre + offset);
+        EXPECT_TRUE(knob->hasFocus());
+        QTest::mousePress(knob, Qt::LeftButton, {}, centre + offset);
+        QTest::mouseMove(knob, knob->PointOf(600).toPoint());
+        QTest::mouseRelease(knob, Qt::LeftButton, {}, knob->PointOf(600).toPoint());
+        EXPECT_EQ(knob->GetPos(), 500);
+        EXPECT_TRUE(log.events.empty()) << log.events.size() << " events, the first with code " << log.events[0].first;
+        log.events.clear();
+    }
+
+    // On the ring, at the pointer's circle and near the rim: the knob turns to the point.
+    const auto click = [&](const QPointF& point, int expected) {
+        log.events.clear();
+        QTest::mouseClick(knob, Qt::LeftButton, {}, point.toPoint());
+        EXPECT_NEAR(knob->GetPos(), expected, 2);
+        ASSERT_EQ(log.events.size(), 2u);
+        EXPECT_EQ(log.events[0].first, CKnobCtrl::SB_THUMBTRACK);
+        EXPECT_EQ(log.events[1].first, -1);
+    };
+    click(knob->PointOf(420), 420);
+    click(knob->PointOf(600), 600);
+    const QPointF c(centre);
+    click(c + (knob->PointOf(450) - c) * (34.0 / (0.72 * 36)), 450);
 }
 
 TEST_F(KnobTest, ADragAcrossTheJoinStopsAtTheEndItCameFrom) {
