@@ -468,3 +468,54 @@ static void BM_VcdImportNetlistFlat(benchmark::State& state) {
     importNetlist(state, FlatBits);
 }
 BENCHMARK(BM_VcdImportNetlistFlat)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A netlist-shaped VCD with more labels than a file device keeps, written once per size.
+const BenchNetlistFile& beyondLabelsFile(int variables) {
+    static std::map<int, std::unique_ptr<BenchNetlistFile>> files;
+    std::unique_ptr<BenchNetlistFile>& file = files[variables];
+    if (!file)
+        file = std::make_unique<BenchNetlistFile>(NetlistVcd::netlistBeyondDevice(variables),
+                                                  "netlist_beyond_" + std::to_string(variables));
+    return *file;
+}
+
+} // namespace
+
+// The floor for the next one: reading the same files' bytes.
+static void BM_VcdReadNetlistBeyondLabelsBaseline(benchmark::State& state) {
+    const BenchNetlistFile& file = beyondLabelsFile(static_cast<int>(state.range(0)));
+    readEachIteration(state, file.path(), file.vcd().bytes());
+}
+BENCHMARK(BM_VcdReadNetlistBeyondLabelsBaseline)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+// Opening a netlist's VCD file of more variables than a file device keeps labels for: the
+// variables up to the first that does not fit are imported, every later one is left out with its
+// changes, and the user is told from which one on. "per_variable" (over every declared variable)
+// must stay that of BM_VcdImportNetlist: leaving variables out must not cost more per variable
+// than importing them.
+static void BM_VcdImportNetlistBeyondLabels(benchmark::State& state) {
+    const BenchNetlistFile& file = beyondLabelsFile(static_cast<int>(state.range(0)));
+    const NetlistVcd& vcd = file.vcd();
+    importEachIteration(
+        state, file.path(), vcd.bytes(), [&](const SharedMemControlHandle& block, const CYFileApp& app) {
+            const auto variables = static_cast<double>(vcd.variables().size());
+            state.counters["variables"] = variables;
+            state.counters["per_variable"] = benchmark::Counter(
+                variables, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+            const std::size_t kept = vcd.keptVariables();
+            std::int64_t labels = 0;
+            for (std::size_t i = 0; i < kept; ++i)
+                labels += vcd.variables()[i].vector() ? vcd.variables()[i].width + 1 : 1;
+            const NetlistVcdVariable& first = vcd.variables()[kept];
+            const corvanta::VcdReport& r = app.lastImportReport();
+            state.counters["labels"] = static_cast<double>(block.SignalLabelArray.size());
+            state.counters["left_out"] = static_cast<double>(r.leftOutVariables);
+            if (static_cast<std::int64_t>(block.SignalLabelArray.size()) != labels ||
+                r.leftOutVariables != static_cast<std::int64_t>(vcd.variables().size() - kept) ||
+                r.firstLeftOut != vcd.scopePath(first, "\\") + first.reference() || r.malformedValues != 0 || r.cut())
+                state.SkipWithError("the import did not keep the variables up to the first that does not fit");
+        });
+}
+BENCHMARK(BM_VcdImportNetlistBeyondLabels)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
