@@ -49,12 +49,51 @@ public:
     void showReport(const corvanta::DocumentReport&) override {}
 };
 
-// A document with one file device whose store is about 90 % full, and the file it was saved to.
-class BenchDocument {
+// The program's document without windows, and the file it is saved to: every device is taken down
+// when it goes.
+class DocumentFrame {
 public:
-    BenchDocument() : m_doc(m_settings, m_host, m_modified) {
-        m_path = (std::filesystem::temp_directory_path() / ("corvanta_bench_" + std::to_string(::getpid()) + ".ywv"))
-                     .string();
+    explicit DocumentFrame(const std::string& name)
+        : m_doc(m_settings, m_host, m_modified),
+          m_path((std::filesystem::temp_directory_path() /
+                  ("corvanta_bench_" + name + "_" + std::to_string(::getpid()) + ".ywv"))
+                     .string()) {}
+    ~DocumentFrame() {
+        std::remove(m_path.c_str());
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+    }
+    DocumentFrame(const DocumentFrame&) = delete;
+    DocumentFrame& operator=(const DocumentFrame&) = delete;
+
+    CY_WriterDoc& doc() { return m_doc; }
+    const std::string& path() const { return m_path; }
+
+private:
+    CViewSettings m_settings;
+    BenchHost m_host;
+    int m_modified = 0;
+    CY_WriterDoc m_doc;
+    std::string m_path;
+};
+
+// The document saved through its own save once an iteration; false (the benchmark skipped) when it
+// could not be made.
+bool saveEachIteration(benchmark::State& state, DocumentFrame& d, bool made) {
+    if (!made) {
+        state.SkipWithError("the document could not be made");
+        return false;
+    }
+    for (auto _ : state)
+        if (!d.doc().OnSaveDocument(d.path()))
+            state.SkipWithError("saving failed");
+    return true;
+}
+
+// A document with one file device whose store is about 90 % full, and the file it was saved to.
+class BenchDocument : public DocumentFrame {
+public:
+    BenchDocument() : DocumentFrame("store") {
         SharedMemControlHandle* h = AddNormalFile("TervalonAppSpecificFile900", "bench.vcd", "File900");
         if (!h)
             return;
@@ -73,26 +112,14 @@ public:
         }
         corvanta::endStoreCapture(h, static_cast<std::int64_t>(Values / ValuesPerRecord + 1) * 10);
         corvanta::StoreHandOver::makeFree(h);
-        m_ok = m_doc.OnSaveDocument(m_path) != 0;
-        m_bytes = static_cast<std::int64_t>(std::filesystem::file_size(m_path));
-    }
-    ~BenchDocument() {
-        std::remove(m_path.c_str());
-        std::vector<CSizingControlBar*> bars;
-        RemoveAllDevice(bars);
+        m_ok = doc().OnSaveDocument(path()) != 0;
+        m_bytes = static_cast<std::int64_t>(std::filesystem::file_size(path()));
     }
 
     bool ok() const { return m_ok; }
-    CY_WriterDoc& doc() { return m_doc; }
-    const std::string& path() const { return m_path; }
     std::int64_t bytes() const { return m_bytes; }
 
 private:
-    CViewSettings m_settings;
-    BenchHost m_host;
-    int m_modified = 0;
-    CY_WriterDoc m_doc;
-    std::string m_path;
     std::int64_t m_bytes = 0;
     bool m_ok = false;
 };
@@ -128,14 +155,8 @@ BENCHMARK(BM_DocumentWriteBaseline)->Unit(benchmark::kMillisecond);
 // Saving the document: the settings, the device-set section and the device's labels and capture.
 static void BM_DocumentSave(benchmark::State& state) {
     BenchDocument& d = benchDocument();
-    if (!d.ok()) {
-        state.SkipWithError("the document could not be made");
-        return;
-    }
-    for (auto _ : state)
-        if (!d.doc().OnSaveDocument(d.path()))
-            state.SkipWithError("saving failed");
-    state.SetBytesProcessed(state.iterations() * d.bytes());
+    if (saveEachIteration(state, d, d.ok()))
+        state.SetBytesProcessed(state.iterations() * d.bytes());
 }
 BENCHMARK(BM_DocumentSave)->Unit(benchmark::kMillisecond);
 
@@ -181,14 +202,11 @@ namespace {
 // leaves them (the members where they stood, the bus label added after them), or the same labels
 // without the bus, and a capture of a few records: saving it is writing labels. Every device of
 // the program is taken down first and again at the end, so the document holds this device alone.
-class BusDocument {
+class BusDocument : public DocumentFrame {
 public:
-    BusDocument(int members, bool bus) : m_doc(m_settings, m_host, m_modified) {
+    BusDocument(int members, bool bus) : DocumentFrame("bus") {
         std::vector<CSizingControlBar*> bars;
         RemoveAllDevice(bars);
-        m_path =
-            (std::filesystem::temp_directory_path() / ("corvanta_bench_bus_" + std::to_string(::getpid()) + ".ywv"))
-                .string();
         SharedMemControlHandle* h = AddNormalFile("TervalonAppSpecificFile900", "bus.vcd", "File900");
         if (!h)
             return;
@@ -218,23 +236,11 @@ public:
         m_labels = static_cast<std::int64_t>(h->SignalLabelArray.size());
         m_ok = m_labels == members + 1;
     }
-    ~BusDocument() {
-        std::remove(m_path.c_str());
-        std::vector<CSizingControlBar*> bars;
-        RemoveAllDevice(bars);
-    }
 
     bool ok() const { return m_ok; }
-    CY_WriterDoc& doc() { return m_doc; }
-    const std::string& path() const { return m_path; }
     std::int64_t labels() const { return m_labels; }
 
 private:
-    CViewSettings m_settings;
-    BenchHost m_host;
-    int m_modified = 0;
-    CY_WriterDoc m_doc;
-    std::string m_path;
     std::int64_t m_labels = 0;
     bool m_ok = false;
 };
@@ -242,13 +248,8 @@ private:
 void saveBusDocument(benchmark::State& state, bool bus) {
     const int members = static_cast<int>(state.range(0));
     BusDocument d(members, bus);
-    if (!d.ok()) {
-        state.SkipWithError("the document could not be made");
+    if (!saveEachIteration(state, d, d.ok()))
         return;
-    }
-    for (auto _ : state)
-        if (!d.doc().OnSaveDocument(d.path()))
-            state.SkipWithError("saving failed");
     state.counters["per_member"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(members),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
