@@ -393,15 +393,19 @@ private:
 };
 
 // The shapes: a netlist of n variables (n > 0), 2,000 vectors of 32 bits (-1), 20,000 one-bit
-// signals in one scope (-2).
+// signals in one scope (-2); a netlist of n variables with more labels than a device keeps
+// (beyondDevice).
 constexpr int Vectors32 = -1;
 constexpr int FlatBits = -2;
 
-const BenchNetlistFile& netlistFile(int shape) {
-    static std::map<int, std::unique_ptr<BenchNetlistFile>> files;
-    std::unique_ptr<BenchNetlistFile>& file = files[shape];
+const BenchNetlistFile& netlistFile(int shape, bool beyondDevice = false) {
+    static std::map<std::pair<int, bool>, std::unique_ptr<BenchNetlistFile>> files;
+    std::unique_ptr<BenchNetlistFile>& file = files[{shape, beyondDevice}];
     if (!file) {
-        if (shape == Vectors32)
+        if (beyondDevice)
+            file = std::make_unique<BenchNetlistFile>(NetlistVcd::netlistBeyondDevice(shape),
+                                                      "netlist_beyond_" + std::to_string(shape));
+        else if (shape == Vectors32)
             file = std::make_unique<BenchNetlistFile>(NetlistVcd::vectors(2000, 32), "netlist_vectors");
         else if (shape == FlatBits)
             file = std::make_unique<BenchNetlistFile>(NetlistVcd::flatBits(20000), "netlist_flat");
@@ -411,10 +415,29 @@ const BenchNetlistFile& netlistFile(int shape) {
     return *file;
 }
 
+// What an import must have made of a netlist with more labels than a device keeps: the labels of
+// the variables up to the first that does not fit, that one named as the first left out, and it
+// and every later one left out; else the benchmark fails.
+void checkImportBeyondDevice(benchmark::State& state, const SharedMemControlHandle& block, const CYFileApp& app,
+                             const NetlistVcd& vcd) {
+    const std::size_t kept = vcd.keptVariables();
+    std::int64_t labels = 0;
+    for (std::size_t i = 0; i < kept; ++i)
+        labels += vcd.variables()[i].vector() ? vcd.variables()[i].width + 1 : 1;
+    const NetlistVcdVariable& first = vcd.variables()[kept];
+    const corvanta::VcdReport& r = app.lastImportReport();
+    state.counters["labels"] = static_cast<double>(block.SignalLabelArray.size());
+    state.counters["left_out"] = static_cast<double>(r.leftOutVariables);
+    if (static_cast<std::int64_t>(block.SignalLabelArray.size()) != labels ||
+        r.leftOutVariables != static_cast<std::int64_t>(vcd.variables().size() - kept) ||
+        r.firstLeftOut != vcd.scopePath(first, "\\") + first.reference() || r.malformedValues != 0 || r.cut())
+        state.SkipWithError("the import did not keep the variables up to the first that does not fit");
+}
+
 // The netlist file opened as the program opens it, once an iteration into a new device, checked.
 // "per_variable" is the time per declared variable.
-void importNetlist(benchmark::State& state, int shape) {
-    const BenchNetlistFile& file = netlistFile(shape);
+void importNetlist(benchmark::State& state, int shape, bool beyondDevice = false) {
+    const BenchNetlistFile& file = netlistFile(shape, beyondDevice);
     const NetlistVcd& vcd = file.vcd();
     importEachIteration(
         state, file.path(), vcd.bytes(), [&](const SharedMemControlHandle& block, const CYFileApp& app) {
@@ -422,12 +445,15 @@ void importNetlist(benchmark::State& state, int shape) {
             state.counters["variables"] = variables;
             state.counters["per_variable"] = benchmark::Counter(
                 variables, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-            checkImport(state, block, app, vcd.bits(), vcd.buses(), vcd.valueRecords(), vcd.timeRecords());
+            if (beyondDevice)
+                checkImportBeyondDevice(state, block, app, vcd);
+            else
+                checkImport(state, block, app, vcd.bits(), vcd.buses(), vcd.valueRecords(), vcd.timeRecords());
         });
 }
 
-void readNetlist(benchmark::State& state, int shape) {
-    const BenchNetlistFile& file = netlistFile(shape);
+void readNetlist(benchmark::State& state, int shape, bool beyondDevice = false) {
+    const BenchNetlistFile& file = netlistFile(shape, beyondDevice);
     readEachIteration(state, file.path(), file.vcd().bytes());
 }
 
@@ -468,3 +494,19 @@ static void BM_VcdImportNetlistFlat(benchmark::State& state) {
     importNetlist(state, FlatBits);
 }
 BENCHMARK(BM_VcdImportNetlistFlat)->Unit(benchmark::kMillisecond);
+
+// The floor for the next one: reading the same files' bytes.
+static void BM_VcdReadNetlistBeyondLabelsBaseline(benchmark::State& state) {
+    readNetlist(state, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_VcdReadNetlistBeyondLabelsBaseline)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+// Opening a netlist's VCD file of more variables than a file device keeps labels for: the
+// variables up to the first that does not fit are imported, every later one is left out with its
+// changes, and the user is told from which one on. "per_variable" (over every declared variable)
+// must stay at or below that of BM_VcdImportNetlist: leaving variables out must not cost more per
+// variable than importing them.
+static void BM_VcdImportNetlistBeyondLabels(benchmark::State& state) {
+    importNetlist(state, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_VcdImportNetlistBeyondLabels)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);

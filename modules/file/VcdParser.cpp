@@ -381,6 +381,12 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
             if (variable < 0)
                 break;
             const Variable& v = m_variables[static_cast<std::size_t>(variable)];
+            if (v.leftOut) {
+                lastTokenLine = line;
+                p = q;
+                ++m_report.leftOutValues;
+                continue;
+            }
             if (v.firstSource < 0)
                 break;
             lastTokenLine = line;
@@ -464,6 +470,12 @@ template <class Sink> bool BasicVcdParser<Sink>::scanData(VcdTokenizer& tokenize
             if (variable < 0)
                 break;
             const Variable& v = m_variables[static_cast<std::size_t>(variable)];
+            if (v.leftOut) {
+                line = lastTokenLine = codeLine;
+                p = e;
+                ++m_report.leftOutValues;
+                continue;
+            }
             if (v.firstSource < 0)
                 break;
             line = lastTokenLine = codeLine;
@@ -684,8 +696,12 @@ template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
         if (first.firstSource >= 0) {
             // The same net seen from another scope: its changes are the first declaration's, so
             // its labels carry that one's signals, bit for bit. Another width cannot be matched.
-            if (m_varReal || m_varWidth != first.width || !labelsFit(first.width)) {
+            if (m_varReal || m_varWidth != first.width) {
                 ++m_report.skippedVariables;
+                return;
+            }
+            if (!labelsFit(first.width)) {
+                leaveOut();
                 return;
             }
             addLabels(first.firstSource, first.width);
@@ -698,9 +714,11 @@ template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
     if (m_varReal) {
         v.real = true;
         ++m_report.realVariables;
-    } else if (m_varWidth < 1 || m_varWidth > MaxVariableWidth || m_signalCount + m_varWidth > MaxSignals ||
-               !labelsFit(m_varWidth)) {
+    } else if (m_varWidth < 1 || m_varWidth > MaxVariableWidth) {
         ++m_report.skippedVariables;
+    } else if (m_signalCount + m_varWidth > MaxSignals || !labelsFit(m_varWidth)) {
+        leaveOut();
+        v.leftOut = true;
     } else {
         v.firstSource = m_signalCount;
         v.width = static_cast<std::int32_t>(m_varWidth);
@@ -722,6 +740,12 @@ template <class Sink> void BasicVcdParser<Sink>::declareVariable() {
         else if (const int i = m_varCode.size() == 2 ? VcdIdTable::twoByteIndex(m_varCode.data()) : -1; i >= 0)
             m_twoByteBitSource[static_cast<std::size_t>(i)] = v.firstSource;
     }
+}
+
+template <class Sink> void BasicVcdParser<Sink>::leaveOut() {
+    if (m_report.leftOutVariables++ == 0)
+        m_report.firstLeftOut = m_scopePath + m_varReference;
+    m_labelsUsedUp = true;
 }
 
 template <class Sink> void BasicVcdParser<Sink>::addLabels(std::int32_t firstSource, std::int32_t width) {
@@ -843,6 +867,10 @@ template <class Sink> bool BasicVcdParser<Sink>::applyPending(int variable) {
         return true;
     }
     const Variable& v = m_variables[static_cast<std::size_t>(variable)];
+    if (v.leftOut) {
+        ++m_report.leftOutValues;
+        return true;
+    }
     if (v.real || v.firstSource < 0) {
         ++m_report.malformedValues;
         return true;

@@ -55,11 +55,12 @@ public:
         TimeStamp = 200, // "#" and one or more decimal digits; also the data context on the stack
     };
 
-    // A variable wider than this, or one that would take the signal count past MaxSignals or the
-    // label count past MaxLabels, is not imported. A one-bit variable has one label, a wider one a
+    // A variable wider than this is not imported. A one-bit variable has one label, a wider one a
     // bus label and one per bit; a variable declared again under a code in use (an alias) adds
     // labels but no signals. Every signal has a label, so the labels bound the signals: a netlist's
-    // 100,000 one-bit variables fit.
+    // 100,000 one-bit variables fit. The first variable whose labels would take the count past
+    // MaxLabels is left out, and so is every variable declared after it: the device holds the
+    // file's variables up to there, and the user is told from which one on they are missing.
     static constexpr std::int32_t MaxVariableWidth = 65536;
     static constexpr std::int32_t MaxLabels = 131072;
     static constexpr std::int32_t MaxSignals = MaxLabels;
@@ -102,6 +103,7 @@ private:
         std::int32_t firstSource = -1; // -1: no signals (real, or not imported)
         std::int32_t width = 0;
         bool real = false;
+        bool leftOut = false; // declared after the device's labels ran out
     };
     enum class Pending { None, Scalar, Vector, Real };
     static constexpr int Bottom = -2; // top of an empty stack
@@ -117,8 +119,12 @@ private:
     void openScope(std::string_view name);
     void varToken(std::string_view token);
     void declareVariable();
-    // Whether a variable of that width still gets its labels.
-    bool labelsFit(std::int64_t width) const { return m_labelCount + (width == 1 ? 1 : width + 1) <= MaxLabels; }
+    // Whether a variable of that width still gets its labels: none once a variable was left out.
+    bool labelsFit(std::int64_t width) const {
+        return !m_labelsUsedUp && m_labelCount + (width == 1 ? 1 : width + 1) <= MaxLabels;
+    }
+    // The "$var" just read is left out: the labels ran out at it or before it.
+    void leaveOut();
     // The labels of the "$var" just read, on the signals from firstSource.
     void addLabels(std::int32_t firstSource, std::int32_t width);
     // The source of the scalar change at p ("1!\n" or "1!a\n": a level, the code of a one-bit
@@ -179,7 +185,8 @@ private:
     std::vector<std::int32_t> m_twoByteBitSource;
     std::int32_t m_signalCount = 0;
     std::int64_t m_labelCount = 0;
-    std::vector<char> m_levels; // last level written per source id, 0 before the first (LevelGroup spare at the end)
+    bool m_labelsUsedUp = false; // a variable was left out: so is every one after it
+    std::vector<char> m_levels;  // last level written per source id, 0 before the first (LevelGroup spare at the end)
 
     Pending m_pending = Pending::None;
     bool m_pendingDiscarded = false; // the pending change stands in a section whose changes are not kept

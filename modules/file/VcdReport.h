@@ -25,8 +25,14 @@ struct VcdReport {
     std::int64_t variables = 0;        // variables that got signals
     std::int64_t signals = 0;          // signals (one per bit)
     std::int64_t realVariables = 0;    // real-valued variables: no signals, their changes skipped
-    std::int64_t skippedVariables = 0; // malformed declarations, bad widths, too many signals or labels
+    std::int64_t skippedVariables = 0; // malformed declarations, bad widths, an alias of another width
     std::int64_t aliases = 0;          // declarations of a code in use: labels on the first one's signals
+    // The device's labels ran out (VcdParserBase::MaxLabels): the first variable whose labels did
+    // not fit, by its full name, and it and every variable declared after it were left out, their
+    // changes skipped.
+    std::string firstLeftOut;
+    std::int64_t leftOutVariables = 0;
+    std::int64_t leftOutValues = 0;
 
     std::int64_t timeRecords = 0; // time and value records kept
     std::int64_t valueRecords = 0;

@@ -1,5 +1,7 @@
 #include "YFileApp.h"
 
+#include "VcdParser.h"
+
 #include "resources/Resources.h"
 
 #include <charconv>
@@ -24,6 +26,7 @@ enum : unsigned int {
     IDS_VCD_MERGED = 2012,
     IDS_SECTION_FOREIGN = 2021,
     IDS_SECTION_TRUNCATED = 2022,
+    IDS_VCD_LABELS_USED_UP = 2066,
 };
 
 std::string text(unsigned int id) {
@@ -81,6 +84,9 @@ std::string CYFileApp::importNotice(const VcdReport& r) {
         addLine(out, text(IDS_VCD_NO_SIGNALS));
     if (r.timescaleInvalid)
         addLine(out, format(text(IDS_VCD_BAD_TIMESCALE), {number(r.timescaleNumber), r.timescaleUnit}));
+    if (r.leftOutVariables > 0)
+        addLine(out, format(text(IDS_VCD_LABELS_USED_UP),
+                            {number(corvanta::VcdParserBase::MaxLabels), r.firstLeftOut, number(r.leftOutVariables)}));
     if (r.skippedVariables > 0)
         addLine(out, format(text(IDS_VCD_SKIPPED_VARIABLES), {number(r.skippedVariables)}));
     if (r.undeclaredValues > 0)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace corvanta {
@@ -112,6 +113,17 @@ bool WriteProbeSection(io::ByteWriter& f, const std::vector<SignalLabel*>& label
         f.writeText(tag);
         f.writeColor(c);
     };
+    // "#WBS" is the list position of a label's bus. The buses are few and their members many
+    // (a bus may hold 100,000 bits, its label after them): the positions of the labels that are
+    // someone's bus are looked up once, in one walk over the list.
+    std::unordered_map<const SignalLabel*, std::int32_t> busPositions;
+    for (const SignalLabel* l : labels)
+        if (l->pBus)
+            busPositions.emplace(l->pBus, -1);
+    if (!busPositions.empty())
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            if (auto it = busPositions.find(labels[i]); it != busPositions.end() && it->second < 0)
+                it->second = static_cast<std::int32_t>(i);
     f.writeText("#PROBE\n");
     f.writeI32(static_cast<std::int32_t>(labels.size()));
     f.writeText("{\n");
@@ -138,11 +150,7 @@ bool WriteProbeSection(io::ByteWriter& f, const std::vector<SignalLabel*>& label
         writeInt("#ICD\n", l->IsBusMember);
         writeInt("#FWBT\n", l->FirstBit);
         writeInt("#WBT\n", l->BitIndex);
-        std::int32_t parent = -1;
-        if (l->pBus)
-            if (auto it = std::find(labels.begin(), labels.end(), l->pBus); it != labels.end())
-                parent = static_cast<std::int32_t>(it - labels.begin());
-        writeInt("#WBS\n", parent);
+        writeInt("#WBS\n", l->pBus ? busPositions.find(l->pBus)->second : -1);
         writeInt("#SEL\n", l->Selected);
         writeInt("#FIL\n", l->Fill);
         writeInt("#TXT\n", l->TextMode);

@@ -33,7 +33,8 @@
 // - flatBits(count): count one-bit variables in one scope "top".
 // Each dump has 100 time stamps after "$dumpvars" and changes about a twentieth of the variables
 // at each, so its size grows with the variables; each file fits a device: labels within 131,072,
-// value records well within the store's 2,621,440 and time records within its 262,145.
+// value records well within the store's 2,621,440 and time records within its 262,145 (but for
+// netlistBeyondDevice(n), whose labels do not fit).
 
 // A declared scope: its name and those of the scopes around it.
 struct NetlistVcdScope {
@@ -64,10 +65,20 @@ struct NetlistVcdVariable {
 
 class NetlistVcd {
 public:
-    static constexpr int TimeStamps = 100; // after the "$dumpvars" at time 0
+    static constexpr int TimeStamps = 100;               // after the "$dumpvars" at time 0
+    static constexpr std::int64_t DeviceLabels = 131072; // the most labels a file device keeps
 
     static NetlistVcd netlist(int variables, unsigned seed = 1) {
         NetlistVcd vcd(seed);
+        vcd.declareNetlist(variables);
+        return vcd;
+    }
+    // The same shape with more labels than a device keeps: the import keeps the variables up to
+    // the first whose labels do not fit (keptVariables), and valueRecords() counts the changes of
+    // every variable, as a device without the limit would keep them.
+    static NetlistVcd netlistBeyondDevice(int variables, unsigned seed = 1) {
+        NetlistVcd vcd(seed);
+        vcd.m_beyondDevice = true;
         vcd.declareNetlist(variables);
         return vcd;
     }
@@ -99,6 +110,17 @@ public:
     std::int64_t bits() const { return m_bits; }   // one per bit of every variable
     std::int64_t buses() const { return m_buses; } // the vectors
     std::int64_t labels() const { return m_bits + m_buses; }
+    // The variables a device keeps labels for: those before the first whose labels (one for a bit,
+    // width + 1 for a vector) would take the count past 131,072.
+    std::size_t keptVariables() const {
+        std::int64_t labels = 0;
+        for (std::size_t i = 0; i < m_variables.size(); ++i) {
+            labels += m_variables[i].vector() ? m_variables[i].width + 1 : 1;
+            if (labels > DeviceLabels)
+                return i;
+        }
+        return m_variables.size();
+    }
 
     // Writes the file (the whole file each time, the same bytes each time); throws
     // std::runtime_error when it cannot be written.
@@ -167,7 +189,7 @@ private:
         m_header += "$enddefinitions $end\n";
         if (m_variables.empty())
             throw std::logic_error("a netlist VCD needs at least one variable");
-        if (labels() > 131072)
+        if (labels() > DeviceLabels && !m_beyondDevice)
             throw std::logic_error("more labels than a device holds");
     }
 
@@ -314,6 +336,7 @@ private:
     }
 
     unsigned m_seed;
+    bool m_beyondDevice = false;
     std::string m_header;
     std::vector<NetlistVcdScope> m_scopes;
     std::vector<NetlistVcdVariable> m_variables;

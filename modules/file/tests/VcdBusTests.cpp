@@ -224,22 +224,27 @@ TEST(VcdBuses, CodeWhoseFirstDeclarationCouldNotBeUsedGoesToTheNextOne) {
 
 TEST(VcdBuses, LabelsStopAtTheDevicesLimitAliasesIncluded) {
     // A vector of 40,000 bits has 40,001 labels: it and two aliases fit the device's 131,072, a
-    // third alias does not; a later one-bit variable still does.
+    // third alias does not. It is the first variable left out, and so is every one after it: the
+    // one-bit variable, which would fit, too.
     const std::string vector = " 40000 ! v [39999:0] $end ";
     RecordingSink sink;
     VcdParser parser(sink);
-    const std::string text = "$var wire" + vector +
+    const std::string text = "$scope module top $end $var wire" + vector +
                              "$var wire 40000 ! w $end $var wire 40000 ! x $end"
-                             " $var wire 40000 ! y $end $var wire 1 \" n $end $enddefinitions $end\n";
+                             " $var wire 40000 ! y $end $var wire 1 \" n $end $upscope $end $enddefinitions $end\n"
+                             "#0 1\"\n";
     VcdMemorySource source(text);
     parser.parse(source);
     static_assert(VcdParser::MaxLabels == 131072);
-    EXPECT_EQ(sink.buses, (std::vector<std::string>{"v[39999:0]", "w", "x"}));
-    ASSERT_EQ(sink.signals.size(), 3u * 40000 + 1);
-    EXPECT_EQ(sink.signals[80000], (RecordingSink::Signal{"x[39999]", 0, 2, 0}));
-    EXPECT_EQ(sink.signals.back(), (RecordingSink::Signal{"n", 40000}));
-    EXPECT_EQ(parser.report().skippedVariables, 1);
+    EXPECT_EQ(sink.buses, (std::vector<std::string>{"top\\v[39999:0]", "top\\w", "top\\x"}));
+    ASSERT_EQ(sink.signals.size(), 3u * 40000);
+    EXPECT_EQ(sink.signals[80000], (RecordingSink::Signal{"top\\x[39999]", 0, 2, 0}));
+    EXPECT_EQ(parser.report().skippedVariables, 0);
     EXPECT_EQ(parser.report().aliases, 2);
+    EXPECT_EQ(parser.report().leftOutVariables, 2);
+    EXPECT_EQ(parser.report().firstLeftOut, "top\\y");
+    EXPECT_EQ(parser.report().leftOutValues, 1);
+    EXPECT_EQ(parser.report().malformedValues, 0);
 }
 
 TEST(VcdBitNames, NamesFollowTheDeclaredRangeWhenItFitsTheWidth) {

@@ -1,6 +1,7 @@
 #include "FileDeviceFixture.h"
 #include "RecordingSink.h"
 #include "StoreDump.h"
+#include "VcdGenerator.h"
 
 #include "file/VcdParser.h"
 
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 using namespace corvanta;
@@ -220,7 +225,8 @@ TEST(VcdImport, FileDeviceBundlesHoldTheSameStringsInEveryLanguage) {
             ++n;
         return n;
     };
-    for (unsigned id : {2001u, 2002u, 2003u, 2004u, 2005u, 2006u, 2007u, 2008u, 2009u, 2010u, 2011u, 2021u, 2022u}) {
+    for (unsigned id :
+         {2001u, 2002u, 2003u, 2004u, 2005u, 2006u, 2007u, 2008u, 2009u, 2010u, 2011u, 2012u, 2021u, 2022u, 2066u}) {
         for (const auto& b : bundles) {
             ASSERT_TRUE(b->hasString(id)) << b->name() << " " << id;
             EXPECT_EQ(placeholders(b->loadString(id)), placeholders(bundles[0]->loadString(id))) << b->name() << id;
@@ -376,4 +382,92 @@ TEST(VcdImport, TimeStampsFinerThanANanosecondAreJoinedAndTheNoticeSaysSo) {
     plain.importText("$timescale 1ns $end\n$var wire 1 ! clk $end\n$enddefinitions $end\n#0\n0!\n#1\n1!\n#2\n");
     EXPECT_EQ(plain.app.lastImportReport().mergedTimes, 0);
     EXPECT_TRUE(quiet.notices.empty());
+}
+
+namespace {
+
+// A design with more variables than a file device keeps labels for, written as a simulator
+// writes it: 1,000 eight-bit vectors (9 labels each: 9,000) and 122,070 one-bit variables under
+// "top\core" take 131,070 of the device's 131,072 labels. Then a four-bit vector needs 5 and does
+// not fit; after it come a one-bit variable, a second scope's view of n0 (an alias) and another
+// one-bit variable, each of which would fit the 2 labels left but is declared after the one that
+// did not. The dump gives every variable a first level, then changes some of the kept ones and
+// some of the left-out ones.
+std::string beyondTheLabelsVcd() {
+    int serial = 0;
+    std::string out = "$timescale 1 ns $end\n$scope module top $end\n$scope module core $end\n";
+    std::vector<std::string> vectors, bits;
+    for (int i = 0; i < 1000; ++i) {
+        vectors.push_back(vcdCounterCode(serial++));
+        out += "$var reg 8 " + vectors.back() + " v" + std::to_string(i) + " [7:0] $end\n";
+    }
+    for (int i = 0; i < 122070; ++i) {
+        bits.push_back(vcdCounterCode(serial++));
+        out += "$var wire 1 " + bits.back() + " n" + std::to_string(i) + " $end\n";
+    }
+    const std::string wide = vcdCounterCode(serial++), late0 = vcdCounterCode(serial++);
+    const std::string late1 = vcdCounterCode(serial++);
+    out += "$var reg 4 " + wide + " wide [3:0] $end\n$var wire 1 " + late0 + " late0 $end\n$upscope $end\n";
+    out += "$var wire 1 " + bits[0] + " alias_n0 $end\n$var wire 1 " + late1 + " late1 $end\n";
+    out += "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n";
+    for (const std::string& code : vectors)
+        out += "b00000000 " + code + "\n";
+    for (const std::string& code : bits)
+        out += "0" + code + "\n";
+    out += "b1010 " + wide + "\n1" + late0 + "\n1" + late1 + "\n$end\n";
+    out += "#10\n1" + bits[0] + "\nb11111111 " + vectors.back() + "\n0" + late0 + "\nb0101 " + wide + "\n#20\n";
+    return out;
+}
+
+} // namespace
+
+TEST(VcdImport, AFileOfMoreVariablesThanTheDeviceKeepsIsImportedUpToTheFirstThatDidNotFitAndTheNoticeNamesIt) {
+    const std::string text = beyondTheLabelsVcd();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("corvanta_beyond_" + std::to_string(::getpid()) + ".vcd")).string();
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << text;
+    }
+    FileDevice device;
+    ASSERT_TRUE(device.ok);
+    NoticeCatcher catcher;
+    io::ByteReader file = io::ByteReader::openFile(path);
+    ASSERT_TRUE(file.isOpen());
+    device.app.Initial_Device_Data(&device.block, file);
+    std::remove(path.c_str());
+
+    // Every variable up to n122069 has its labels; none after it has.
+    const std::vector<SignalLabel*>& labels = device.block.SignalLabelArray;
+    ASSERT_EQ(labels.size(), 131070u);
+    EXPECT_EQ(labels.back()->Name, "top\\core\\n122069");
+    const VcdReport& r = device.app.lastImportReport();
+    EXPECT_EQ(r.variables, 1000 + 122070);
+    EXPECT_EQ(r.leftOutVariables, 4);
+    EXPECT_EQ(r.firstLeftOut, "top\\core\\wide[3:0]");
+    EXPECT_EQ(r.aliases, 0);
+    // The left-out variables' changes are skipped, not told as unreadable.
+    EXPECT_EQ(r.leftOutValues, 5);
+    EXPECT_EQ(r.malformedValues, 0);
+    EXPECT_EQ(r.skippedVariables, 0);
+    // The kept ones' changes are all there: every first level, then n0 and v999's eight bits.
+    EXPECT_EQ(device.store().ValueWriteCount, 8000 + 122070 + 1 + 8);
+    EXPECT_EQ(device.store().TimeCount, 2);
+    EXPECT_EQ(device.store().EndTime, 20);
+
+    ASSERT_EQ(catcher.notices.size(), 1u);
+    EXPECT_EQ(catcher.notices[0],
+              "test.vcd: A file device keeps 131072 labels (one per one-bit variable, width + 1 per "
+              "wider one). They ran out at \"top\\core\\wide[3:0]\": it and every variable "
+              "declared after it were left out, 4 in all.");
+
+    // Read in small pieces (each change through the token reader), the same is kept and told.
+    FileDevice pieces;
+    PieceSource source(text, 4093);
+    pieces.app.importVcd(&pieces.block, source);
+    EXPECT_EQ(pieces.block.SignalLabelArray.size(), 131070u);
+    EXPECT_EQ(pieces.app.lastImportReport().leftOutValues, 5);
+    EXPECT_EQ(pieces.app.lastImportReport().malformedValues, 0);
+    EXPECT_EQ(pieces.store().ValueWriteCount, device.store().ValueWriteCount);
+    EXPECT_EQ(pieces.app.lastNotice(), catcher.notices[0]);
 }
