@@ -446,6 +446,7 @@ void DsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset
     if (reset) {
         nFIFORingCount = 0;
         nFIFORingStart = 0;
+        nFIFOBytesDropped = 0;
     }
     pLastLevel.assign(SourceCount, kNoLevel);
 }
@@ -625,15 +626,18 @@ int DsoCapture::readFifo(double sampleRate, std::int64_t timePerSample, int& sle
             pRawBuffer[static_cast<std::size_t>(at)] = byte;
             if (nFIFORingCount < length) {
                 ++nFIFORingCount;
-            } else if (++nFIFORingStart >= length) {
-                nFIFORingStart = 0;
+            } else {
+                ++nFIFOBytesDropped;
+                if (++nFIFORingStart >= length)
+                    nFIFORingStart = 0;
             }
         }
     }
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(sampleRate)) / 2;
     if (nFIFORingCount >= enough) {
-        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), pRawBuffer.data(), nFIFORingStart, nFIFORingCount, 0,
-                                        timePerSample);
+        // Each sample at the time it was taken, from the stream's start.
+        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), pRawBuffer.data(), nFIFORingStart, nFIFORingCount,
+                                        streamSamplesDropped() * timePerSample, timePerSample);
         sleepMs = static_cast<int>(std::trunc(1.0 / sampleRate * 0.5 * 1000.0));
     }
     return 1;

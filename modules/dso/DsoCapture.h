@@ -14,7 +14,8 @@ struct SharedMemControlHandle;
 // low-speed stream's ring in it, each channel's samples and their sin(x)/x interpolation, reading a
 // capture out of the instrument (or draining the FIFO stream), finding its trigger instant, and
 // writing it into the device's store as the bit changes of the two 8-bit channel buses (CH1's bits
-// the source ids 0..7, CH2's 8..15). A capture is read out and converted by the settings the
+// the source ids 0..7, CH2's 8..15); the stream's samples at the times they were taken, from the
+// stream's start. A capture is read out and converted by the settings the
 // instrument was programmed with (CDSO5300App::Programmed).
 class DsoCapture {
 public:
@@ -76,6 +77,9 @@ public:
     std::span<const std::uint8_t> rawBytes() const { return pRawBuffer; }
     int ringCount() const { return nFIFORingCount; }
     int ringStart() const { return nFIFORingStart; }
+    // The stream's samples (byte pairs) that have left the ring: the oldest pair held is sample
+    // number this of the stream.
+    std::int64_t streamSamplesDropped() const { return nFIFOBytesDropped / 2; }
     // A channel's samples (8-bit codes, one per value) and their interpolation, as many as it holds.
     std::span<const std::uint32_t> samples(int channel) const;
     std::span<const std::uint32_t> interpolated(int channel) const;
@@ -118,6 +122,7 @@ private:
     bool m_streamResetPending = false;
     int nFIFORingCount = 0;
     int nFIFORingStart = 0;
+    std::int64_t nFIFOBytesDropped = 0; // by the ring since the stream's start
     std::int64_t nCaptureLength = 0;
     std::int64_t nTriggerPosition = 0;
     std::int64_t nRawLength = 0;

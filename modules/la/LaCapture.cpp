@@ -23,6 +23,8 @@ constexpr std::uint64_t kChannelMask = (1u << LaCapture::Channels) - 1;
 
 int LaCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
     const std::int64_t samples = Convert_Memory_Number_To_Size(m.Setting().usMemorySizeNumber);
+    if (samples != m_buffer.records())
+        m_streamSamplesDropped = 0; // the ring is emptied with the new size
     if (!m_buffer.resize(samples)) {
         m_nMemorySamples = 0;
         return 0;
@@ -33,6 +35,7 @@ int LaCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
 
 void LaCapture::FreeThisDeviceAllMallocMemory() {
     m_buffer.clear();
+    m_streamSamplesDropped = 0;
     m_nMemorySamples = 0;
 }
 
@@ -47,8 +50,10 @@ void LaCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset,
     if (block)
         corvanta::beginStoreCapture(block, timeBase, reset != 0);
     m_lastLevel.fill(corvanta::LevelChangeWriter::Unknown);
-    if (reset)
+    if (reset) {
         m_buffer.clearRing();
+        m_streamSamplesDropped = 0;
+    }
 }
 
 void LaCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t count,
@@ -181,12 +186,18 @@ int LaCapture::fifoPass(const LaProgrammedSetup& setup, int& pauseMs) {
     }
     for (const auto& d : m_fifoGroups) {
         const std::uint8_t group[4] = {d[0], d[1], d[2], d[3]};
+        // A full ring (whole records) gives up its oldest record for the new one.
+        if (m_buffer.bytes() > 0 && m_buffer.ringCount() >= m_buffer.bytes())
+            ++m_streamSamplesDropped;
         m_buffer.pushFifoGroup(group);
     }
     const double rate = setup.sampleRate();
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(rate)) / 2;
     if (static_cast<std::int64_t>(m_buffer.ringCount()) >= enough) {
-        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), 0, setup.timeBase());
+        // Each sample at the time it was taken, from the stream's start: the samples that left the
+        // ring came before the oldest one held.
+        const std::int64_t T = setup.timeBase();
+        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), m_streamSamplesDropped * T, T);
         pauseMs = static_cast<int>(std::trunc(0.5 / rate * 1000.0));
     }
     return 1;

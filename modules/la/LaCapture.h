@@ -14,7 +14,9 @@ struct SharedMemControlHandle;
 // ring of the low-speed FIFO stream), reading a capture out of the instrument or one pass of its
 // FIFO, the trigger refinement of double mode, and writing the samples into the device's store as
 // the level changes of channels 0..8 (source id = channel, level '0' or '1'). Times are in ns from
-// the trigger (a capture) or from the oldest sample held (the stream). A capture is read out and
+// the trigger (a capture) or from the stream's start (the stream: each sample at the time it was
+// taken, so once the ring has wrapped its oldest sample lies at the samples dropped x T, and a new
+// stream, after a reprogramming too, starts at 0 again). A capture is read out and
 // converted by the set-up the instrument was programmed with (LaSettings::programmed). Used by the
 // acquisition thread, which holds the store's Exec token around Read_RAM_Data.
 class LaCapture {
@@ -36,7 +38,7 @@ public:
     int Read_RAM_Data(int readOnly);
 
     // The store's set-up for a conversion: counters to 0, the time base, with reset also the end time
-    // and the FIFO ring; the last levels unknown.
+    // and the FIFO ring (a new stream); the last levels unknown.
     void InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase);
     // A new stream starts: its first FIFO pass empties the store and the ring once it has read the
     // FIFO out whole, so an instrument lost at that pass leaves the last capture as it was shown.
@@ -60,6 +62,9 @@ public:
     const corvanta::LogicSampleBuffer& sampleBuffer() const { return m_buffer; }
     // The last level of each channel after the last conversion ('0', '1', 99 unknown).
     const std::array<std::uint8_t, Channels>& lastLevels() const { return m_lastLevel; }
+    // The stream's samples that have left the ring: the oldest sample held is sample number this
+    // of the stream.
+    std::int64_t streamSamplesDropped() const { return m_streamSamplesDropped; }
 
 private:
     int readCapture(const LaProgrammedSetup& setup, int readOnly);
@@ -70,5 +75,6 @@ private:
     std::int64_t m_nMemorySamples = 0;
     std::array<std::uint8_t, Channels> m_lastLevel{};
     bool m_streamResetPending = false;
+    std::int64_t m_streamSamplesDropped = 0;
     std::vector<std::array<std::uint8_t, 4>> m_fifoGroups; // one pass, read before the ring changes
 };

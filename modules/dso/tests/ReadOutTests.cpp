@@ -530,7 +530,7 @@ TEST_F(DsoDeviceTest, ACaptureIsConvertedByTheSettingsItWasTakenWith) {
     EXPECT_NEAR(record->Vpp.Value, 2 * amplitude, 0.04);
 }
 
-TEST_F(DsoDeviceTest, LowSpeedStreamKeepsTheNewestSamplesAndRedrawsFromTimeZero) {
+TEST_F(DsoDeviceTest, LowSpeedStreamKeepsTheNewestSamplesAtTheTimesTheyWereTaken) {
     auto dso = plugDso(1);
     Device& d = addDevice(identityOf(*dso));
     CDSO5300App& app = *d.app;
@@ -555,14 +555,19 @@ TEST_F(DsoDeviceTest, LowSpeedStreamKeepsTheNewestSamplesAndRedrawsFromTimeZero)
     EXPECT_DOUBLE_EQ(s.TimeBase, 1e7);
     EXPECT_EQ(s.EndTime, std::int64_t{10000000} * (app.Capture().ringCount() / 2));
 
-    // Past the ring's size only the newest raw-length bytes stay, oldest first.
+    // Past the ring's size only the newest raw-length bytes stay, oldest first, each sample at the
+    // time it was taken: the store spans the ring and ends with the last sample the stream took
+    // (the one it is taking now, or the one before).
     for (int i = 0; i < 4; ++i) {
         corvanta::deviceSleepMs(10000);
         ASSERT_EQ(app.Read_RAM_Data(0), 1);
     }
     EXPECT_EQ(app.Capture().ringCount(), app.Capture().rawLength());
     EXPECT_GT(app.Capture().ringStart(), 0);
-    EXPECT_EQ(s.EndTime, std::int64_t{10000000} * (app.Capture().rawLength() / 2));
+    EXPECT_EQ(s.EndTime - s.ChangeTime[0], std::int64_t{10000000} * (app.Capture().rawLength() / 2));
+    const std::int64_t now = dso->streamRecordAt(static_cast<double>(corvanta::deviceClock()->nowNs()) * 1e-9);
+    EXPECT_GT(now, app.Capture().rawLength() / 2);
+    EXPECT_NEAR(static_cast<double>(s.EndTime), static_cast<double>(now) * 1e7, 1e7);
 }
 
 TEST_F(DsoDeviceTest, AFailedTransferLeavesTheStoreAsItWas) {

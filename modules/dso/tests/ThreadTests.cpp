@@ -7,6 +7,7 @@
 #include "kit/PageCommand.h"
 #include "kit/VoltageCursorData.h"
 #include "kit/testing/CaptureFaultSweep.h"
+#include "kit/testing/SectionReopen.h"
 #include "kit/testing/StreamEndCheck.h"
 #include "messages/Messages.h"
 #include "store/StoreHandOver.h"
@@ -169,6 +170,90 @@ TEST_F(DsoThreadTest, LowSpeedAutomaticModeStartsTheStreamOnceAndRedrawsIt) {
         starts += control[i - 1] == 0x02 && control[i] == 0x42;
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
+}
+
+// A stream that has run longer than its ring keeps each sample at the time it was taken, counted
+// from the stream's start: at 100 Hz and 4K, after 4,096 + 100 records the ring's oldest sample is
+// sample 100, at 1 s. Inside its ring, and just full, it starts at 0; a reprogrammed stream starts
+// afresh at 0. The store (its end entry included) and a document keep those times.
+TEST_F(DsoThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
+    Device& d = runningSetUp(0);
+    constexpr std::int64_t T = 10'000'000; // 100 Hz
+    constexpr std::int64_t ring = 4096;
+    // CH1 at +0.3 V from sample 40, -0.3 V from 1,200, +0.3 V from 4,150, -0.3 V at the last, 4,195;
+    // CH2 stays at 0 V.
+    const std::vector<std::int64_t> steps = {40, 1200, 4150, 4195};
+    dso->setChannelInput(0, dso->streamRecordSteps(steps, -0.3, 0.3));
+    dso->setChannelInput(1, Signal::dc(0.0));
+    CDSO5300App& app = *d.app;
+    app.Setting().nSampleRate = 6; // 100 Hz
+    app.Setting().usMemory_Size_Number = 1;
+    app.UpdateThisDeviceSampleMode();
+
+    // The samples' times and whether CH1 was high, a record for the first and one for each change.
+    using Levels = std::vector<std::pair<std::int64_t, bool>>;
+    auto expected = [&](std::int64_t records, std::int64_t first) {
+        Levels out;
+        for (std::int64_t n = first; n < records; ++n) {
+            const bool high = (std::upper_bound(steps.begin(), steps.end(), n) - steps.begin()) % 2;
+            if (out.empty() || out.back().second != high)
+                out.emplace_back(n * T, high);
+        }
+        return out;
+    };
+    auto levelsOf = [](const std::vector<StoreInstant>& instants) {
+        Levels out;
+        for (const StoreInstant& i : instants)
+            out.emplace_back(i.time, i.ch1 > 128);
+        return out;
+    };
+    // The stream gives `records` samples (the instrument has taken them by then); draws until the
+    // store ends after them.
+    Frame frame;
+    auto drawWhenFed = [&](std::int64_t records) {
+        dso->limitStream(records);
+        corvanta::deviceSleepMs(records * T / 1'000'000);
+        return waitUntil([&] {
+            if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10ms))
+                return false;
+            frame = drawFrame(d);
+            return frame.endTime == records * T;
+        });
+    };
+
+    dso->limitStream(0);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    struct Fed {
+        std::int64_t records;
+        std::int64_t firstSample; // the ring's oldest
+    };
+    for (const Fed& f : {Fed{1000, 0}, Fed{ring, 0}, Fed{ring + 100, 100}}) {
+        SCOPED_TRACE(f.records);
+        ASSERT_TRUE(drawWhenFed(f.records)) << "the store ends at " << frame.endTime;
+        EXPECT_EQ(app.Capture().streamSamplesDropped(), f.firstSample);
+        EXPECT_EQ(levelsOf(frame.instants), expected(f.records, f.firstSample));
+    }
+
+    // Reprogrammed, the stream starts afresh from 0: its first 600 samples, then past its ring again.
+    dso->limitStream(0);
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().CH[1].nDSOCHnVoltage_Per_DIV = 4;
+    }
+    app.ReConfigEvent()->set();
+    ASSERT_TRUE(drawWhenFed(600)) << "the store ends at " << frame.endTime;
+    EXPECT_EQ(levelsOf(frame.instants), expected(600, 0));
+    ASSERT_TRUE(drawWhenFed(ring + 100)) << "the store ends at " << frame.endTime;
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+
+    const ValueChangeStore& s = *d.block->pSharedMem;
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+    EXPECT_EQ(s.ChangeTime[0], 100 * T);
+    EXPECT_EQ(s.ChangeTime[s.TimeWriteCount], (ring + 100) * T) << "the end entry";
+    auto opened = plugDso(9);
+    Device& reader = addDevice(identityOf(*opened));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(app, d.block.get(), *reader.app, reader.block.get()));
+    EXPECT_EQ(levelsOf(decodeStore(*reader.block->pSharedMem)), expected(ring + 100, 100));
 }
 
 // The run type changed during the stream (as the page's Run Type button does, without a

@@ -3,6 +3,7 @@
 #include "LaTestFixture.h"
 
 #include "kit/PageCommand.h"
+#include "kit/testing/SectionReopen.h"
 #include "kit/testing/StreamEndCheck.h"
 #include "messages/Messages.h"
 #include "store/tests/StoreChecks.h"
@@ -160,6 +161,81 @@ TEST_F(LaThreadTest, LowSpeedAutomaticModeStreamsTheFifoIntoTheStore) {
         EXPECT_EQ(c.channel[5][i].time - c.channel[5][i - 1].time, 30'000'000) << i;
         EXPECT_NE(c.channel[5][i].level, c.channel[5][i - 1].level);
     }
+}
+
+// A stream that has run longer than its ring keeps each sample at the time it was taken, counted
+// from the stream's start, so that it lines up with the other instruments: at 100 Hz and 2K, after
+// 2,048 + 100 FIFO groups the ring's oldest sample is sample 100, at 1 s. Inside its ring, and just
+// full, the stream starts at 0; a reprogrammed stream starts afresh at 0. The times are those the
+// display reads (the store, its end entry included) and those a document keeps.
+TEST_F(LaThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
+    Device& d = runningSetUp(corvanta::LA_RUN_AUTO);
+    constexpr std::int64_t T = 10'000'000; // 100 Hz
+    constexpr std::int64_t ring = 2048;
+    // Channel 4 goes high at sample 40, low at 1,200, high at 2,100 and low at the last, 2,147.
+    const std::vector<std::int64_t> steps = {40, 1200, 2100, 2147};
+    la->setLogicInput(4, la->streamRecordSteps(steps, 0.0, 3.3));
+    auto high = [&](std::int64_t n) { return (std::upper_bound(steps.begin(), steps.end(), n) - steps.begin()) % 2; };
+    CTiko_LAApp& app = *d.app;
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nSampleRateIndex = 7; // 100 Hz
+        app.Setting().usMemorySizeNumber = 0;
+        app.UpdateThisDeviceSampleMode();
+    }
+    // The stream gives `groups` samples (its instrument has taken them by then); draws until the
+    // store ends after them.
+    ChannelChanges c;
+    std::int64_t end = 0;
+    auto drawUntilFed = [&](std::int64_t groups) {
+        la->limitStream(groups);
+        corvanta::deviceSleepMs(groups * T / 1'000'000);
+        return waitUntil([&] {
+            if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10ms))
+                return false;
+            c = drawOnce(d, &end);
+            return end == groups * T;
+        });
+    };
+    struct Fed {
+        std::int64_t groups;
+        std::int64_t firstSample; // the ring's oldest
+    };
+    const Fed fed[] = {{1000, 0}, {ring, 0}, {ring + 100, 100}};
+    la->limitStream(0);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    for (const Fed& f : fed) {
+        SCOPED_TRACE(f.groups);
+        ASSERT_TRUE(drawUntilFed(f.groups)) << "the store ends at " << end;
+        EXPECT_EQ(app.Capture().streamSamplesDropped(), f.firstSample);
+        EXPECT_EQ(c.channel[4], expectedChanges(f.groups - f.firstSample, f.firstSample * T, T,
+                                                [&](std::int64_t j) { return high(f.firstSample + j); }));
+        ASSERT_FALSE(c.channel[0].empty());
+        EXPECT_EQ(c.channel[0].front().time, f.firstSample * T) << "every channel starts at the oldest sample";
+    }
+    EXPECT_EQ(c.channel[4].front(), (LevelChange{100 * T, '1'}));
+    EXPECT_EQ(c.channel[4].back(), (LevelChange{2147 * T, '0'}));
+
+    // Reprogrammed, the stream starts afresh from 0: its first 600 samples, then past its ring again.
+    la->limitStream(0);
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().fTriggerVoltage = 2.5f;
+    }
+    app.ReConfigEvent()->set();
+    ASSERT_TRUE(drawUntilFed(600)) << "the store ends at " << end;
+    EXPECT_EQ(c.channel[4], (std::vector<LevelChange>{{0, '0'}, {40 * T, '1'}}));
+    ASSERT_TRUE(drawUntilFed(ring + 100)) << "the store ends at " << end;
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+
+    const ValueChangeStore& s = *d.block->pSharedMem;
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+    EXPECT_EQ(s.ChangeTime[0], 100 * T);
+    EXPECT_EQ(s.ChangeTime[s.TimeWriteCount], 2148 * T) << "the end entry";
+    Device& opened = addDevice(identityOf(*plugLa(9)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(app, d.block.get(), *opened.app, opened.block.get()));
+    EXPECT_EQ(decodeChannels(*opened.block->pSharedMem).channel[4], c.channel[4]);
+    EXPECT_EQ(opened.block->pSharedMem->ChangeTime[0], 100 * T);
 }
 
 // The run type changed during the stream (the Run Type button sets no reconfiguration): the stream

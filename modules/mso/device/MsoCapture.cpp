@@ -191,7 +191,10 @@ int MsoCapture::Read_RAM_Data(int calibration) {
 }
 
 void MsoCapture::appendRingSlot(const std::uint8_t* data) {
-    // One record takes a slot of five bytes; the fifth is unused.
+    // One record takes a slot of five bytes; the fifth is unused. A full ring gives up its oldest
+    // slot for it.
+    if (CaptureBytes > 0 && RingCount >= CaptureBytes)
+        ++m_rollSamplesDropped;
     for (int i = 0; i < 5; ++i) {
         const std::int64_t at = (static_cast<std::int64_t>(RingStart) + RingCount) % CaptureBytes;
         pCaptureBuffer[static_cast<std::size_t>(at)] = i < 4 ? data[i] : 0;
@@ -236,7 +239,9 @@ int MsoCapture::readRollFifo(std::int64_t step, double rate, std::int64_t& pause
     for (std::size_t at = 0; at + 4 <= m_fifoRecords.size(); at += 4)
         appendRingSlot(m_fifoRecords.data() + at);
     if (RingCount >= static_cast<std::int64_t>(rate / 2.0)) {
-        RealFIFODataToVCD_Format_Normal(h, pCaptureBuffer.data(), RingStart, RingCount, step);
+        // Each sample at the time it was taken, from the stream's start.
+        RealFIFODataToVCD_Format_Normal(h, pCaptureBuffer.data(), RingStart, RingCount, step,
+                                        m_rollSamplesDropped * step);
         pauseMs = rate > 0.0 ? static_cast<std::int64_t>(1000.0 / rate / 2.0) : 0;
     }
     return 1;
@@ -462,6 +467,7 @@ void MsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* handle, int newS
     if (newStream) {
         RingCount = 0;
         RingStart = 0;
+        m_rollSamplesDropped = 0;
     }
     std::fill(std::begin(pLastLevel), std::end(pLastLevel), corvanta::LevelChangeWriter::Unknown);
 }
@@ -567,13 +573,14 @@ int MsoCapture::RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, cons
 }
 
 int MsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
-                                                std::int64_t startByte, std::int64_t bytes, std::int64_t step) {
+                                                std::int64_t startByte, std::int64_t bytes, std::int64_t step,
+                                                std::int64_t start) {
     if (!handle || !handle->pSharedMem || !ring)
         return 0;
     InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
     const std::int64_t ringBytes = CaptureBytes;
     const std::int64_t slots = ringBytes / 5;
-    std::int64_t t = 0;
+    std::int64_t t = start;
     bool whole = true;
     if (slots > 0 && bytes > 0) {
         const std::int64_t samples = std::min((bytes + 4) / 5, slots);

@@ -9,7 +9,8 @@ struct SharedMemControlHandle;
 // The mixed-signal device's capture and read-out: the buffers of a capture (five bytes a sample:
 // 18 logic channels and the ten analog bits), the roll ring, the last level written per source,
 // reading a capture out of the instrument (or draining the roll FIFO), placing its trigger at time
-// 0 and writing it into the device's store as level changes; and what the acquisition thread keeps
+// 0 and writing it into the device's store as level changes (the roll stream's samples at the times
+// they were taken, from the stream's start); and what the acquisition thread keeps
 // between polls (the frequency counter's reading, the poll interval, a pending stream reset, the
 // polls towards a forced trigger). A capture is read out and converted by the settings the
 // instrument was programmed with (CVemora_MApp::Programmed).
@@ -37,8 +38,11 @@ public:
                                     std::int64_t start, std::int64_t step);
     int RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
                                     std::int64_t start, double step);
+    // The ring's samples from its slot at startByte, the first at `start` (the stream's samples
+    // that left the ring x step; 0 before the ring has wrapped).
     int RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
-                                        std::int64_t startByte, std::int64_t bytes, std::int64_t step);
+                                        std::int64_t startByte, std::int64_t bytes, std::int64_t step,
+                                        std::int64_t start = 0);
     int nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
                                 const std::uint32_t* logic, std::int64_t start, std::int64_t step);
     static void CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std::int64_t bytes, unsigned* out);
@@ -70,6 +74,9 @@ public:
     std::uint8_t lastLevel(int source) const { return source >= 0 && source < SourceCount ? pLastLevel[source] : 0; }
     int ringCount() const { return RingCount; }
     int ringStart() const { return RingStart; }
+    // The roll stream's samples that have left the ring: the oldest sample held is sample number
+    // this of the stream.
+    std::int64_t rollSamplesDropped() const { return m_rollSamplesDropped; }
 
     // The acquisition thread's state between polls.
     // A run begins (streaming: the roll stream, whose store reset waits for the store token).
@@ -111,6 +118,7 @@ private:
     std::vector<std::uint32_t> pLogicData;
     int RingCount = 0;
     int RingStart = 0;
+    std::int64_t m_rollSamplesDropped = 0;
     std::int64_t CaptureSamples = 0;
     std::int64_t CaptureTriggerPos = 0;
     std::int64_t CaptureBytes = 0;

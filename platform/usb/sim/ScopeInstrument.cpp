@@ -316,6 +316,27 @@ void ScopeInstrument::beginStream(std::shared_ptr<ScopeSetup> setup) {
     m_streaming = m_streamSetup->periodNs > 0.0;
 }
 
+void ScopeInstrument::limitStream(std::int64_t records) {
+    std::lock_guard lock(m_mutex);
+    m_streamLimit = records;
+}
+
+std::int64_t ScopeInstrument::streamRecordAt(double seconds) const {
+    std::lock_guard lock(m_mutex);
+    if (!m_streaming || !m_streamSetup)
+        return -1;
+    return std::llround((seconds * 1e9 - static_cast<double>(m_streamStartNs)) / m_streamSetup->periodNs);
+}
+
+Signal ScopeInstrument::streamRecordSteps(std::vector<std::int64_t> records, double low, double high) const {
+    // The instrument keeps its inputs, so it outlives the signal.
+    return Signal::custom([this, records = std::move(records), low, high](double seconds) {
+        const std::int64_t n = streamRecordAt(seconds);
+        const auto passed = std::upper_bound(records.begin(), records.end(), n) - records.begin();
+        return passed % 2 ? high : low;
+    });
+}
+
 std::uint8_t ScopeInstrument::fifoStatus(bool clearOverflow) {
     std::int64_t level = 0;
     if (m_streaming && m_streamSetup) {
@@ -323,6 +344,8 @@ std::uint8_t ScopeInstrument::fifoStatus(bool clearOverflow) {
         std::int64_t produced = 0;
         if (now >= m_streamStartNs)
             produced = static_cast<std::int64_t>(std::floor((now - m_streamStartNs) / m_streamSetup->periodNs)) + 1;
+        if (m_streamLimit >= 0)
+            produced = std::min(produced, m_streamLimit);
         if (produced - m_nextRecord > kFifoRecords) {
             m_nextRecord = produced - kFifoRecords; // the oldest records are lost
             m_overflow = true;

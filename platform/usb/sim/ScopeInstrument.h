@@ -1,12 +1,14 @@
 #pragma once
 #include "usb/sim/Acquisition.h"
 #include "usb/sim/Instrument.h"
+#include "usb/sim/Signal.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvanta::usbsim {
 
@@ -37,6 +39,15 @@ public:
     std::uint8_t registerValue(std::uint8_t reg) const;
     // The 12-bit word at a converter's output (mask 1, 2, 4 or 8).
     int converterOutput(int mask) const;
+    // The FIFO stream gives at most `records` records from its start, then no more (a stream of a
+    // known length); negative, as after construction: no end. Streams started later keep it.
+    void limitStream(std::int64_t records);
+    // The record of the stream under way taken at `seconds` (device clock): the nearest of
+    // start + n x period; -1 without a stream.
+    std::int64_t streamRecordAt(double seconds) const;
+    // An input that changes at known records of this instrument's streams: `low` before the first
+    // of `records` (ascending), then high and low in turn from each of them on.
+    Signal streamRecordSteps(std::vector<std::int64_t> records, double low, double high) const;
 
 protected:
     // Where the models differ in what this class does for them.
@@ -178,6 +189,7 @@ private:
     std::shared_ptr<const ScopeSetup> m_streamSetup;
     std::int64_t m_streamStartNs = 0;
     std::int64_t m_nextRecord = 0;
+    std::int64_t m_streamLimit = -1; // records a stream gives at most; negative: no end
     bool m_overflow = false;
     int m_groupByte = 0; // position within [status, record bytes]
     std::uint32_t m_groupRecord = 0;

@@ -154,6 +154,90 @@ TEST_F(MsoCaptureTest, RollModeStreamsTheFifoIntoTheStoreFromTimeZero) {
         EXPECT_EQ(ch12[i].first - ch12[i - 1].first, 40'000'000);
 }
 
+// A roll stream that has run longer than its ring keeps each sample at the time it was taken,
+// counted from the stream's start: at 100 Hz and 2K, after 2,048 + 100 records the ring's oldest
+// sample is sample 100, at 1 s. Inside its ring, and just full, it starts at 0; a reprogrammed
+// stream starts afresh at 0. The store (its end entry included) and a document keep those times.
+TEST_F(MsoCaptureTest, ARollStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
+    makeDevice();
+    constexpr std::int64_t T = 10'000'000; // 100 Hz
+    constexpr int source = 5;              // pod A channel 5
+    // High at sample 40, low at 1,200, high at 2,100, low at the last, 2,147.
+    const std::vector<std::int64_t> steps = {40, 1200, 2100, 2147};
+    mso->setLogicInput(source, mso->streamRecordSteps(steps, 0.0, 3.3));
+    acquisition(7, 0, 0); // 100 Hz, 2K: roll
+    const std::int64_t ring = Convert_Memory_Number_To_Size(0);
+    ASSERT_EQ(ring, 2048);
+
+    struct Shown {
+        std::vector<std::pair<std::int64_t, std::uint8_t>> changes; // of the source
+        std::int64_t first = 0, end = 0, endEntry = 0;
+    };
+    std::mutex shownMutex;
+    Shown shown;
+    ui.onCapture = [&](const ValueChangeStore& s) {
+        Shown now{changesOf(storedChanges(s), source), s.ChangeTime[0], s.EndTime, s.ChangeTime[s.TimeWriteCount]};
+        std::lock_guard lock(shownMutex);
+        shown = std::move(now);
+    };
+    // The stream gives `records` samples (the instrument has taken them by then); waits until the
+    // frame has drawn a store that ends after them.
+    auto shownWhenFed = [&](std::int64_t records) {
+        mso->limitStream(records);
+        corvanta::deviceSleepMs(records * T / 1'000'000);
+        Shown out;
+        EXPECT_TRUE(ui.pumpUntil([&] {
+            std::lock_guard lock(shownMutex);
+            out = shown;
+            return out.end == records * T;
+        })) << "the store ends at "
+            << out.end;
+        return out;
+    };
+    auto expected = [&](std::int64_t records, std::int64_t first) {
+        std::vector<std::pair<std::int64_t, std::uint8_t>> out;
+        for (std::int64_t n = first; n < records; ++n) {
+            const std::uint8_t level =
+                (std::upper_bound(steps.begin(), steps.end(), n) - steps.begin()) % 2 ? '1' : '0';
+            if (out.empty() || out.back().second != level)
+                out.emplace_back(n * T, level);
+        }
+        return out;
+    };
+
+    mso->limitStream(0);
+    ASSERT_TRUE(app->Run_Thread_Device());
+    struct Fed {
+        std::int64_t records;
+        std::int64_t firstSample; // the ring's oldest
+    };
+    for (const Fed& f : {Fed{1000, 0}, Fed{ring, 0}, Fed{ring + 100, 100}}) {
+        SCOPED_TRACE(f.records);
+        const Shown s = shownWhenFed(f.records);
+        EXPECT_EQ(s.first, f.firstSample * T);
+        EXPECT_EQ(s.endEntry, f.records * T) << "the end entry";
+        EXPECT_EQ(s.changes, expected(f.records, f.firstSample));
+    }
+
+    // Reprogrammed, the stream starts afresh from 0: its first 600 samples, then past its ring again.
+    mso->limitStream(0);
+    logicTrigger(2); // a new trigger: programmed again
+    app->ReConfigEvent()->set();
+    {
+        const Shown s = shownWhenFed(600);
+        EXPECT_EQ(s.first, 0);
+        EXPECT_EQ(s.changes, expected(600, 0));
+    }
+    EXPECT_EQ(shownWhenFed(ring + 100).first, 100 * T);
+    ASSERT_TRUE(app->Stop_Thread_Device(0));
+    ASSERT_TRUE(ui.frameIdle());
+    ui.onCapture = nullptr;
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*block->pSharedMem));
+    Device& opened = addDevice(identityOf(*plugMso(9)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(*app, block, *opened.app, opened.block.get()));
+    EXPECT_EQ(changesOf(storedChanges(*opened.block->pSharedMem), source), expected(ring + 100, 100));
+}
+
 TEST_F(MsoCaptureTest, TheDeepestCaptureFitsWhenItsChangesDoAndIsCutAndMarkedWhenNot) {
     makeDevice();
     mso->setLogicInput(2, square(10e3)); // 400 edges in 2M samples at 100 MHz
