@@ -4,6 +4,7 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
+#include "kit/testing/AmplitudeReadings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -339,16 +340,7 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
         return v;
     };
     const auto expectReadings = [](const AutoCalResultStatus& r, bool cut, double period) {
-        for (const auto& [name, valid] : {std::pair{"Vpp", r.Vpp.Valid},
-                                          {"Vmax", r.Vmax.Valid},
-                                          {"Vmin", r.Vmin.Valid},
-                                          {"Vrms", r.Vrms.Valid},
-                                          {"Vamp", r.VampValid},
-                                          {"Vtop", r.Vtop.Valid},
-                                          {"Vbase", r.Vbase.Valid},
-                                          {"Overshoot", r.Overshoot.Valid},
-                                          {"Preshoot", r.Preshoot.Valid}})
-            EXPECT_EQ(valid != 0, !cut) << name;
+        corvanta::testing::expectAmplitudeReadings(r, !cut);
         EXPECT_TRUE(r.Period.Valid);
         EXPECT_NEAR(r.Period.Value, 300 * period, 2 * period);
         EXPECT_TRUE(r.Frequency.Valid);

@@ -4,6 +4,7 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
+#include "kit/testing/AmplitudeReadings.h"
 #include "usb/Clock.h"
 
 #include <algorithm>
@@ -235,16 +236,7 @@ TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
             EXPECT_EQ(*std::max_element(samples.begin(), samples.begin() + 2048), c.maxCode);
             const AutoCalResultStatus& r = result();
             const bool cut = c.minCode == 0 || c.maxCode == 1023;
-            for (const auto& [name, valid] : {std::pair{"Vpp", r.Vpp.Valid},
-                                              {"Vmax", r.Vmax.Valid},
-                                              {"Vmin", r.Vmin.Valid},
-                                              {"Vrms", r.Vrms.Valid},
-                                              {"Vamp", r.VampValid},
-                                              {"Vtop", r.Vtop.Valid},
-                                              {"Vbase", r.Vbase.Valid},
-                                              {"Overshoot", r.Overshoot.Valid},
-                                              {"Preshoot", r.Preshoot.Valid}})
-                EXPECT_EQ(valid != 0, !cut) << name;
+            corvanta::testing::expectAmplitudeReadings(r, !cut);
             if (!cut) {
                 expectValid(r.Vmax, c.amplitude, 2 * kCode, "Vmax");
                 expectValid(r.Vmin, -c.amplitude, 2 * kCode, "Vmin");
