@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr unsigned kTopCode = 255; // the 8-bit converter's highest code
+
 void setValue(AutoCalValue& v, double value, int valid) {
     v.Value = value;
     v.Valid = valid;
@@ -244,12 +246,20 @@ int DsoMeasurements::measure(int channel, const std::uint32_t* samples, int coun
         stats.sides = passes::sideSums(values, valueCount, passes::middleCode(stats.sums));
         stats.runs = passes::runs(values, valueCount, passes::middleCode(stats.sums));
     }
-    if (count >= 0 && count <= static_cast<int>(m_ch[channel].pSpectrum.size()) && (same || known)) {
-        const passes::CodeSums& s = same ? stats.sums : known->sums;
-        spectrumInput(channel, samples, count, s.codes, s.squares, scale);
-    } else {
+    // The converter's samples (the values may be their interpolation): their sums make Vmean and
+    // Vrms, their extremes tell whether the trace ran off the converter's range.
+    passes::CodeSums sampleSums;
+    if (same)
+        sampleSums = stats.sums;
+    else if (known)
+        sampleSums = known->sums;
+    else if (count > 0)
+        sampleSums = passes::codeSums(samples, count);
+    if (count >= 0 && count <= static_cast<int>(m_ch[channel].pSpectrum.size()))
+        spectrumInput(channel, samples, count, sampleSums.codes, sampleSums.squares, scale);
+    else
         spectrumOf(channel, samples, count, scale);
-    }
+    const bool clipped = count > 0 && (sampleSums.minCode == 0 || sampleSums.maxCode >= kTopCode);
     const unsigned maxCode = stats.sums.maxCode, minCode = stats.sums.minCode;
     r->MaxCode = maxCode;
     r->MinCode = minCode;
@@ -321,6 +331,8 @@ int DsoMeasurements::measure(int channel, const std::uint32_t* samples, int coun
         setValue(r->Preshoot, 0.0, 0);
     setValue(r->RiseTime, 0.0, 0);
     setValue(r->FallTime, 0.0, 0);
+    if (clipped)
+        InvalidateAmplitudeMeasurements(*r);
     return 1;
 }
 

@@ -82,3 +82,10 @@ void InvalidateAutoCalMeasurements(AutoCalResultStatus& record) {
     record.MaxCode = 0;
     record.MinCode = 0;
 }
+
+void InvalidateAmplitudeMeasurements(AutoCalResultStatus& record) {
+    for (AutoCalValue* pair : {&record.Vpp, &record.Vmax, &record.Vmin, &record.Vrms, &record.Vtop, &record.Vbase,
+                               &record.Overshoot, &record.Preshoot})
+        pair->Valid = 0;
+    record.VampValid = 0;
+}

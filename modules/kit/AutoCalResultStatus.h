@@ -79,3 +79,9 @@ bool GetAutoCalValue(const AutoCalResultStatus& record, int type, double* value,
 // Marks TriggerLevel and every value from Vpp to PulseCount invalid and sets MaxCode and MinCode
 // to 0 (the bars and their difference, owned by the cursors, stay; the values are kept).
 void InvalidateAutoCalMeasurements(AutoCalResultStatus& record);
+
+// Marks the readings that stand on the trace's extremes or levels invalid (Vpp, Vmax, Vmin, Vrms,
+// Vamp, Vtop, Vbase, Overshoot, Preshoot; the values are kept): a capture whose samples reached the
+// converter's lowest or highest code was cut there, and those numbers would tell the edge of the
+// converter's range, not the signal. The readings of time stay.
+void InvalidateAmplitudeMeasurements(AutoCalResultStatus& record);

@@ -78,6 +78,13 @@ void SpectrumEngine::PrepareSpectrumBuffers(int n, int windowChoice) {
     }
     if (windowChoice != m_windowInUse) {
         BuildSpectrumWindow(windowChoice, n, m_window.data());
+        // The window passes a sine on a bin at its mean: the magnitudes are divided by it, so one
+        // sine reads alike whichever window the user picks.
+        long double sum = 0.0L;
+        for (double w : m_window)
+            sum += w;
+        const double mean = n > 0 ? static_cast<double>(sum / n) : 0.0;
+        m_windowGain = mean > 0.0 && std::isfinite(mean) ? mean : 1.0;
         m_windowInUse = windowChoice;
         ++m_windowBuilds;
     }
@@ -97,12 +104,14 @@ SpectrumExtremes SpectrumEngine::ComputeSpectrum(int unit, const ToVolts& toVolt
     SpectrumExtremes e;
     double* re = m_re.data();
     const double* im = m_im.data();
-    // The division by sqrt 2 as a product with its reciprocal: at most one unit in the last place
-    // apart, and a division per bin would cost as much as the square root.
+    // The divisions by the window's gain and by sqrt 2 as one product with their reciprocal: a unit
+    // or two in the last place apart, and a division per bin would cost as much as the square root.
+    // Peak to peak is twice the amplitude.
     const double halfRoot2 = std::sqrt(2.0) / 2.0;
+    const double scale = (unit == UnitVpp ? 2.0 : halfRoot2) / m_windowGain;
     const double half = m_half > 0 ? static_cast<double>(m_half) : 1.0;
     // The square roots and extremes run as vector loops; dBV then converts bin by bin.
-    magnitudesAndExtremes(re, im, m_n, unit == UnitVpp ? 1.0 : halfRoot2, e.maximum, e.minimum);
+    magnitudesAndExtremes(re, im, m_n, scale, e.maximum, e.minimum);
     if (unit == UnitDbvRms) {
         e = SpectrumExtremes{};
         for (int k = 0; k < m_n; ++k) {

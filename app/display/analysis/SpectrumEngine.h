@@ -43,8 +43,10 @@ public:
 
     // One channel: the block (TransformLength(n) of its samples) windowed into the real array
     // with the imaginary array cleared, transformed, and every one of the N results replaced by its
-    // magnitude in the unit:
-    //   m = |X[k]|; RMS: m / sqrt 2; dBV: 20 log10(toVolts(m / sqrt 2 / (N/2))); Vp-p: m.
+    // magnitude in the unit, with g the window's mean (its coherent gain):
+    //   m = |X[k]| / g; RMS: m / sqrt 2; dBV: 20 log10(toVolts(m / sqrt 2 / (N/2))); Vp-p: 2 m.
+    // Read per N/2, a sine of amplitude A on a bin is then A / sqrt 2 in RMS and 2 A in Vp-p with
+    // every window (between two bins less by the window's scalloping loss).
     // Returns the extremes over all N results; nothing is computed (and the extremes keep their
     // start values) without data or for n < 1.
     SpectrumExtremes ComputeChannel(const double* data, int n, int windowChoice, int unit, const ToVolts& toVolts);
@@ -68,6 +70,7 @@ private:
     int m_half = 0;
     int m_windowInUse = -1;
     int m_windowBuilds = 0;
+    double m_windowGain = 1.0;
     std::vector<double> m_re;
     std::vector<double> m_im;
     std::vector<double> m_window;

@@ -245,8 +245,8 @@ TEST_F(AnalysisBarTest, ASineOnABinPeaksAtItsFrequencyAndTheCrosshairReadsIt) {
     const SpectrumMapping m = bar->mapping();
     EXPECT_NEAR(m.frequencyAtX(peak.x()), kSineBin * kSampleRate / kBlock, kSampleRate / kBlock);
 
-    // Hanning halves the amplitude; RMS divides by sqrt 2; read per N/2 and converted to volts.
-    const double expected = kAmplitude * 0.5 / std::sqrt(2.0) * kVoltsPerLevel;
+    // The sine's RMS value, whatever the window: read per N/2 and converted to volts.
+    const double expected = kAmplitude / std::sqrt(2.0) * kVoltsPerLevel;
     EXPECT_NEAR(m.readoutAtY(peak.y()) * kVoltsPerLevel, expected, 0.01 * expected + 2.0 * kVoltsPerLevel / 1024);
 
     // The crosshair over the peak reads its frequency and value at the plot's top right.
@@ -296,7 +296,8 @@ TEST_F(AnalysisBarTest, ANewWindowWaitsForTheNextCaptureAndABusyDeviceKeepsThePi
     EXPECT_EQ(host.spectrumReads, reads);
     EXPECT_EQ(bar->plotBitmap(), before);
 
-    // The next capture: the rectangular window's peak is twice as high.
+    // The next capture: drawn with the rectangular window (the one bin of the sine, no leakage into
+    // its neighbours), the peak as high as with Hanning.
     host.devices[0]->writing = false;
     bar->windowMessage(WMU_ANALYSIS_REFRESH, 0, 0);
     EXPECT_EQ(bar->engine().windowInUse(), WindowRectangular);

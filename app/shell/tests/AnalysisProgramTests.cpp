@@ -95,9 +95,9 @@ TEST_F(AnalysisProgram, TheSimulatedSinePeaksAtItsFrequencyAndItsMeasurementsAre
             peak = k;
     EXPECT_NEAR(peak * binHz, kSineHz, binHz);
 
-    // Zoomed in on both axes, the drawn curve's highest point is the sine's frequency.
-    for (int i = 0; i < 2; ++i)
-        bar->OnZoomIn();
+    // Zoomed in on both axes (values only as far as the peak stays on the plot), the drawn curve's
+    // highest point is the sine's frequency.
+    bar->OnZoomIn();
     bar->OnZoomAxisToggle();
     for (int i = 0; i < 2; ++i)
         bar->OnZoomIn();

@@ -4,9 +4,12 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
+#include "kit/testing/AmplitudeReadings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -27,10 +30,13 @@ struct Oracle {
     long runs = 0;
     double mean = 0, rms = 0; // in converter volts minus the DC level
 
+    bool cut = false; // a code at either end of the converter's range
+
     Oracle(const std::vector<std::uint32_t>& v, double dc) {
         for (unsigned x : v) {
             maxCode = std::max(maxCode, x);
             minCode = std::min(minCode, x);
+            cut = cut || x == 0 || x == 255;
         }
         const unsigned mid = minCode + (maxCode - minCode) / 2;
         double hs = 0, hc = 0, ls = 0, lc = 0;
@@ -132,10 +138,11 @@ TEST_F(DsoMeasureTest, RecordAgreesWithAPlainReadingOfTheRules) {
         SCOPED_TRACE(n);
         EXPECT_EQ(r.MaxCode, o.maxCode);
         EXPECT_EQ(r.MinCode, o.minCode);
+        EXPECT_EQ(r.Vpp.Valid, !o.cut);
         EXPECT_NEAR(r.Vpp.Value, volts(o.maxCode) - volts(o.minCode), 1e-12);
-        EXPECT_EQ(r.Vtop.Valid, o.highValid);
+        EXPECT_EQ(r.Vtop.Valid, o.highValid && !o.cut);
         EXPECT_NEAR(r.Vtop.Value, o.highValid ? volts(o.highCode) : 0.0, 1e-12);
-        EXPECT_EQ(r.Vbase.Valid, o.lowValid);
+        EXPECT_EQ(r.Vbase.Valid, o.lowValid && !o.cut);
         EXPECT_NEAR(r.Vbase.Value, o.lowValid ? volts(o.lowCode) : 0.0, 1e-12);
         EXPECT_NEAR(r.PositiveWidth.Value, o.h * 1e-6, 1e-15);
         EXPECT_NEAR(r.NegativeWidth.Value, o.l * 1e-6, 1e-15);
@@ -191,13 +198,20 @@ TEST_F(DsoMeasureTest, ConstantSignalLeavesTheShapeMeasurementsInvalid) {
 TEST_F(DsoMeasureTest, ALowLevelOfCodeZeroIsNotALevel) {
     std::vector<std::uint32_t> v;
     for (int p = 0; p < 4; ++p) {
-        v.insert(v.end(), 10, 0u);
+        v.insert(v.end(), 10, 1u);
         v.insert(v.end(), 10, 100u);
     }
     const AutoCalResultStatus& r = measure(v);
-    EXPECT_TRUE(r.Vtop.Valid);
+    EXPECT_TRUE(r.Vbase.Valid);
+    // Code 0 sums to nothing: no low level. (It is the converter's end as well, which leaves no
+    // level readings at all.)
+    for (std::uint32_t& x : v)
+        x = x == 1u ? 0u : x;
+    measure(v);
+    EXPECT_FALSE(r.Vtop.Valid);
     EXPECT_FALSE(r.Vbase.Valid);
     EXPECT_FALSE(r.VampValid);
+    EXPECT_TRUE(r.Period.Valid);
 }
 
 TEST_F(DsoMeasureTest, LowSpeedLeavesBothChannelsUnmeasuredAndDoubleModeOnlyCH2) {
@@ -298,5 +312,79 @@ TEST_F(DsoMeasureTest, ACaptureIsMeasuredAsItsSamplesAloneWouldBe) {
         EXPECT_EQ(f.BaseCode, alone.BaseCode);
         EXPECT_EQ(f.MaxCode, alone.MaxCode);
         EXPECT_EQ(f.MinCode, alone.MinCode);
+    }
+}
+
+// A sine that stays within the converter's codes 1 to 254 is measured; the same sine reaching code
+// 0 or 255 was cut there by the converter, so the readings that stand on its extremes or levels are
+// invalid, while its frequency, period and widths still hold. Both ways a channel is measured: its
+// samples alone, and a whole capture's CH2 with the statistics taken while the bytes are copied
+// (with and without the sin(x)/x interpolation).
+TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
+    struct Case {
+        const char* name;
+        double centre, amplitude;
+        unsigned minCode, maxCode;
+    };
+    const Case cases[] = {{"codes 1 to 254", 127.5, 126.5, 1, 254},
+                          {"both ends", 127.5, 129.0, 0, 255},
+                          {"the top only", 129.5, 126.5, 3, 255},
+                          {"the bottom only", 125.5, 126.5, 0, 252}};
+    // 300 samples a period: the samples come within 0.01 code of the sine's peaks.
+    const auto sineCodes = [](const Case& c, std::int64_t n) {
+        std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
+        for (std::int64_t k = 0; k < n; ++k)
+            v[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(std::clamp(
+                std::lround(c.centre + c.amplitude * std::sin(2 * 3.14159265358979 * static_cast<double>(k) / 300.0)),
+                0L, 255L));
+        return v;
+    };
+    const auto expectReadings = [](const AutoCalResultStatus& r, bool cut, double period) {
+        corvanta::testing::expectAmplitudeReadings(r, !cut);
+        EXPECT_TRUE(r.Period.Valid);
+        EXPECT_NEAR(r.Period.Value, 300 * period, 2 * period);
+        EXPECT_TRUE(r.Frequency.Valid);
+        EXPECT_NEAR(r.Frequency.Value, 1.0 / (300 * period), 0.01 / (300 * period));
+        EXPECT_TRUE(r.PositiveWidth.Valid);
+        EXPECT_TRUE(r.NegativeWidth.Valid);
+    };
+
+    const std::int64_t pairs = app->Capture().rawLength() / 2;
+    ASSERT_EQ(pairs, 2048) << "the interpolated path needs captures of 2048 samples";
+    for (DSO_CHn_Struct& ch : app->Setting().CH)
+        ch.nDSOCHnInputMode = 1;
+    app->Setting().bForcedTrigger = 1; // the software trigger search: nothing to ask the instrument
+    const double capturePeriod = 1.0 / app->GetThisDeviceSampleRate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint32_t> v = sineCodes(c, pairs);
+        ASSERT_EQ(*std::min_element(v.begin(), v.end()), c.minCode);
+        ASSERT_EQ(*std::max_element(v.begin(), v.end()), c.maxCode);
+        const bool cut = c.minCode == 0 || c.maxCode == 255;
+        {
+            SCOPED_TRACE("the samples alone");
+            app->Clear_All_AutoCal_Value(); // no counter frequency left from the capture before
+            const AutoCalResultStatus& r = measure(v, 1e-6);
+            expectReadings(r, cut, 1e-6);
+            if (!cut) {
+                EXPECT_NEAR(r.Vpp.Value, volts(254) - volts(1), 1e-12);
+                EXPECT_NEAR(r.Vrms.Value, 126.5 / 256.0 / std::sqrt(2.0), 0.01);
+            }
+        }
+        // The capture: a sine that fits on CH1, the case on CH2.
+        const std::vector<std::uint32_t> ch1 = sineCodes(cases[0], pairs);
+        for (std::int64_t k = 0; k < pairs; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            app->Capture().rawBytes()[2 * i] = static_cast<std::uint8_t>(ch1[i]);
+            app->Capture().rawBytes()[2 * i + 1] = static_cast<std::uint8_t>(v[i]);
+        }
+        for (int nyquist : {0, 1}) {
+            SCOPED_TRACE(nyquist ? "the capture, interpolated" : "the capture");
+            app->Setting().bDSONyquist = nyquist;
+            app->Clear_All_AutoCal_Value();
+            ASSERT_EQ(app->ConvertRawCapture(), 1);
+            expectReadings(*app->GetThisDeviceAutoCalResultSPtr(1), cut, capturePeriod);
+            expectReadings(*app->GetThisDeviceAutoCalResultSPtr(0), false, capturePeriod);
+        }
     }
 }

@@ -11,7 +11,16 @@
 
 namespace {
 
-constexpr int kIndex400MHz = 27; // pod A only: no analog trace to measure
+constexpr int kIndex400MHz = 27;    // pod A only: no analog trace to measure
+constexpr unsigned kTopCode = 1023; // the 10-bit converter's highest code
+
+// Whether any of n converter codes is the converter's lowest or highest.
+bool reachesEndCode(const unsigned* v, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i)
+        if (v[i] == 0 || v[i] >= kTopCode)
+            return true;
+    return false;
+}
 
 void setValue(AutoCalValue& pair, double value) {
     pair.Value = value;
@@ -177,6 +186,12 @@ int MsoMeasurements::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCou
     }
     r.RiseTime.Valid = 0;
     r.FallTime.Valid = 0;
+    // A trace whose samples reached the converter's end codes was cut there (the values may be the
+    // samples' interpolation; the samples decide).
+    const bool clipped =
+        raw == values && rawCount == count ? minCode == 0 || maxCode >= kTopCode : raw && reachesEndCode(raw, rawCount);
+    if (clipped)
+        InvalidateAmplitudeMeasurements(r);
     return 1;
 }
 

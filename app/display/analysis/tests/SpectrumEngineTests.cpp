@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <numeric>
 #include <string>
 
@@ -39,11 +40,16 @@ TEST(SpectrumEngine, MagnitudesOfSinesSquaresAndNoiseLieWithinTheBoundOfTheDirec
                 for (int i = 0; i < n; ++i)
                     windowed[static_cast<std::size_t>(i)] = engine.window()[i] * data[static_cast<std::size_t>(i)];
                 const DirectDft dft(windowed);
-                // |m' - |X|| <= |X' - X|, so the transform's bound holds for the magnitudes.
-                const double bound = fftErrorBound(windowed);
+                // Peak to peak: twice |X| over the window's mean.
+                const double scale = 2.0 * n / std::accumulate(engine.window(), engine.window() + n, 0.0);
+                // |m' - |X|| <= |X' - X|, so the transform's bound holds for the magnitudes (scaled
+                // with them, plus the rounding of the scaling).
+                const double bound = fftErrorBound(windowed) * scale;
                 const int step = n <= 2048 ? 1 : 97;
-                for (int k = 0; k < n; k += step)
-                    ASSERT_NEAR(engine.magnitudes()[k], std::abs(dft.bin(k)), bound) << "bin " << k;
+                for (int k = 0; k < n; k += step) {
+                    const double expected = std::abs(dft.bin(k)) * scale;
+                    ASSERT_NEAR(engine.magnitudes()[k], expected, bound + 1e-12 * expected) << "bin " << k;
+                }
                 const double* m = engine.magnitudes();
                 EXPECT_EQ(e.maximum, *std::max_element(m, m + n));
                 EXPECT_EQ(e.minimum, *std::min_element(m, m + n));
@@ -52,30 +58,54 @@ TEST(SpectrumEngine, MagnitudesOfSinesSquaresAndNoiseLieWithinTheBoundOfTheDirec
     }
 }
 
-TEST(SpectrumEngine, ARectangularWindowReadsTheSinesAmplitudeInEachUnit) {
-    // A sine of amplitude A (AD-relative) on bin k reads, at that bin, A in Vp-p, A / sqrt 2 in RMS
-    // and 20 log10 of it in dBV, each converted to volts: |X[k]| = A n / 2, read per n / 2.
-    const int n = 2048;
-    const int bin = 100;
-    const double amplitude = 0.3;
-    const std::vector<double> data = sine(n, amplitude, bin);
-    SpectrumEngine engine;
-    const double half = n / 2.0;
-
-    engine.ComputeChannel(data.data(), n, WindowRectangular, UnitVpp, toVolts);
-    EXPECT_NEAR(toVolts(engine.magnitudes()[bin] / half), amplitude * kVoltsPerLevel, 1e-9);
-    engine.ComputeChannel(data.data(), n, WindowRectangular, UnitRms, toVolts);
-    EXPECT_NEAR(toVolts(engine.magnitudes()[bin] / half), amplitude * kVoltsPerLevel / std::sqrt(2.0), 1e-9);
-    engine.ComputeChannel(data.data(), n, WindowRectangular, UnitDbvRms, toVolts);
-    EXPECT_NEAR(engine.magnitudes()[bin], 20.0 * std::log10(amplitude * kVoltsPerLevel / std::sqrt(2.0)), 1e-7);
-
-    // Other windows scale the reading by their mean value.
-    for (int choice = 0; choice < SpectrumWindowCount; ++choice) {
-        engine.ComputeChannel(data.data(), n, choice, UnitVpp, toVolts);
-        const double mean = std::accumulate(engine.window(), engine.window() + n, 0.0) / n;
-        EXPECT_NEAR(engine.magnitudes()[bin] / half, amplitude * mean, 2e-4)
-            << SpectrumWindowNames()[static_cast<std::size_t>(choice)];
+// The window's transform at `bins` bins from a bin's centre, relative to its value there:
+// |sum w[i] e^(-j pi 2 bins i / n)| / sum w[i], summed directly. At half a bin this is the largest
+// loss a sine between two bins suffers (the window's scalloping loss).
+double windowResponse(const double* w, int n, double bins) {
+    std::complex<double> at = 0.0;
+    double centre = 0.0;
+    for (int i = 0; i < n; ++i) {
+        at += w[i] * std::polar(1.0, -2.0 * M_PI * bins * i / n);
+        centre += w[i];
     }
+    return std::abs(at) / centre;
+}
+
+TEST(SpectrumEngine, ASineReadsItsRmsAndPeakToPeakWithEveryWindow) {
+    // A sine of amplitude A (AD-relative) on bin k reads, at that bin, A / sqrt 2 in RMS, 2 A in
+    // Vp-p and 20 log10 of the RMS in dBV, each converted to volts, whichever window is chosen.
+    const int n = 2048;
+    const double amplitude = 0.3;
+    const double rms = amplitude * kVoltsPerLevel / std::sqrt(2.0);
+    const double peakToPeak = 2.0 * amplitude * kVoltsPerLevel;
+    const double half = n / 2.0;
+    SpectrumEngine engine;
+    for (int choice = 0; choice < SpectrumWindowCount; ++choice) {
+        SCOPED_TRACE(SpectrumWindowNames()[static_cast<std::size_t>(choice)]);
+        for (double phase : {0.0, 1.1}) {
+            const int bin = 100;
+            const std::vector<double> data = sine(n, amplitude, bin, phase);
+            engine.ComputeChannel(data.data(), n, choice, UnitRms, toVolts);
+            EXPECT_NEAR(toVolts(engine.magnitudes()[bin] / half), rms, 0.01 * rms);
+            engine.ComputeChannel(data.data(), n, choice, UnitVpp, toVolts);
+            EXPECT_NEAR(toVolts(engine.magnitudes()[bin] / half), peakToPeak, 0.01 * peakToPeak);
+            engine.ComputeChannel(data.data(), n, choice, UnitDbvRms, toVolts);
+            EXPECT_NEAR(engine.magnitudes()[bin], 20.0 * std::log10(rms), 20.0 * std::log10(1.01));
+        }
+
+        // Half way between bins 100 and 101 both read the sine less the window's loss there.
+        const std::vector<double> between = sine(n, amplitude, 100.5);
+        engine.ComputeChannel(between.data(), n, choice, UnitRms, toVolts);
+        const double loss = windowResponse(engine.window(), n, 0.5);
+        const double peak = std::max(engine.magnitudes()[100], engine.magnitudes()[101]);
+        EXPECT_NEAR(toVolts(peak / half), rms * loss, 0.01 * rms);
+    }
+    // A flat top loses almost nothing between bins; a rectangular window loses most (3.9 dB).
+    std::vector<double> w(n);
+    BuildSpectrumWindow(WindowFlattop, n, w.data());
+    EXPECT_GT(windowResponse(w.data(), n, 0.5), 0.99);
+    BuildSpectrumWindow(WindowRectangular, n, w.data());
+    EXPECT_NEAR(20.0 * std::log10(windowResponse(w.data(), n, 0.5)), -3.92, 0.01);
 }
 
 TEST(SpectrumEngine, DbvOfSilenceStopsAtTheFloorInsteadOfMinusInfinity) {

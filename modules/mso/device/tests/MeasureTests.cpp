@@ -4,7 +4,11 @@
 
 #include "kit/AutoCalResultStatus.h"
 #include "kit/VoltageCursorData.h"
+#include "kit/testing/AmplitudeReadings.h"
 #include "usb/Clock.h"
+
+#include <algorithm>
+#include <string>
 
 using corvanta::usbsim::MsoInstrument;
 using corvanta::usbsim::Signal;
@@ -199,6 +203,51 @@ TEST_F(MsoMeasureTest, OutsideNormalModeEveryMeasurementIsInvalid) {
             int valid = 1;
             ASSERT_TRUE(GetAutoCalValue(r, type, nullptr, &valid));
             EXPECT_FALSE(valid) << "measurement " << type;
+        }
+    }
+}
+
+// A sine that stays within the converter's codes 1 to 1022 is measured; the same sine reaching
+// code 0 or 1023 was cut there by the converter, so the readings that stand on its extremes or
+// levels are invalid, while its frequency, period and widths still hold.
+TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
+    // At 0.5 V per division the ideal converter takes code floor(512 + 204.8 V): a sine of 510.5
+    // codes spans codes 1 to 1022, its peaks half a code from either end.
+    const double fits = 510.5 / 204.8;
+    struct Case {
+        const char* name;
+        double amplitude, offset;
+        unsigned minCode, maxCode;
+    };
+    const Case cases[] = {{"codes 1 to 1022", fits, 0.0, 1, 1022},
+                          {"both ends", 2.6, 0.0, 0, 1023},
+                          {"the top only", fits, 0.01, 3, 1023},
+                          {"the bottom only", fits, -0.01, 0, 1020}};
+    makeMeasuringDevice(17, 0.0);      // 250 kS/s, 2048 samples: 8.2 periods of 1 kHz
+    for (int interpolation : {0, 1}) { // 1: measured on the samples' sin(x)/x interpolation
+        settings([&](CVemora_MApp& a) { a.Setting().InterpolationOn = interpolation; });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (interpolation ? ", interpolated" : ""));
+            mso->setAnalogInput(Signal::sine(1000.0, c.amplitude, c.offset));
+            ASSERT_TRUE(singleCapture());
+            const std::vector<unsigned>& samples = app->Capture().analogData();
+            ASSERT_GE(samples.size(), 2048u);
+            EXPECT_EQ(*std::min_element(samples.begin(), samples.begin() + 2048), c.minCode);
+            EXPECT_EQ(*std::max_element(samples.begin(), samples.begin() + 2048), c.maxCode);
+            const AutoCalResultStatus& r = result();
+            const bool cut = c.minCode == 0 || c.maxCode == 1023;
+            corvanta::testing::expectAmplitudeReadings(r, !cut);
+            if (!cut) {
+                expectValid(r.Vmax, c.amplitude, 2 * kCode, "Vmax");
+                expectValid(r.Vmin, -c.amplitude, 2 * kCode, "Vmin");
+                expectValid(r.Vrms, c.amplitude / std::sqrt(2.0), 0.03, "Vrms");
+            }
+            expectValid(r.Frequency, 1000.0, 10.0, "Frequency");
+            expectValid(r.Period, 1e-3, 8e-6, "Period");
+            expectValid(r.PositiveWidth, 0.5e-3, 8e-6, "PositiveWidth");
+            // The extremes the auto-set reads stay.
+            if (!interpolation)
+                EXPECT_EQ(r.MaxCode, c.maxCode);
         }
     }
 }
