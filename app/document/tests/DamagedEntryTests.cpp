@@ -175,19 +175,13 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
             ASSERT_EQ(report.devices.devices.size(), kDevices);
             const std::string message = described(report);
             EXPECT_EQ(message.find("the file ends"), std::string::npos) << message;
-            for (std::size_t d = 0; d < kDevices; ++d) {
-                SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
-                if (d != damaged) {
-                    EXPECT_FALSE(report.devices.devices[d].hasProblems()) << kNames[d] << "\n" << message;
-                    EXPECT_EQ(message.find(kNames[d]), std::string::npos) << message;
-                    EXPECT_EQ(labelsOf(h), originalLabels[d]) << kNames[d];
-                    EXPECT_EQ(recordsOf(h), originalRecords[d]) << kNames[d];
-                    continue;
-                }
+            expectOthersOpenedWhole(report, message, damaged);
+            {
                 // One line tells the device's loss, and it is the one expected.
-                const std::string line = "- " + std::string(kNames[d]) + ": " + expect.told;
+                const std::string line = "- " + std::string(kNames[damaged]) + ": " + expect.told;
                 EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
-                EXPECT_EQ(message.find(kNames[d]), message.rfind(kNames[d])) << message;
+                EXPECT_EQ(message.find(kNames[damaged]), message.rfind(kNames[damaged])) << message;
+                const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(damaged));
                 EXPECT_EQ(labelsOf(h), expect.labels);
                 EXPECT_EQ(recordsOf(h), expect.records);
                 EXPECT_EQ(h->pSharedMem->EndTime, expect.endTime);

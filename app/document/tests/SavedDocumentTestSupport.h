@@ -302,6 +302,20 @@ public:
         return l;
     }
 
+    // Every device but the damaged one opened whole: not named in the message, its labels and
+    // records as saved.
+    void expectOthersOpenedWhole(const DocumentReport& report, const std::string& message, std::size_t damaged) {
+        for (std::size_t d = 0; d < kDevices; ++d) {
+            if (d == damaged)
+                continue;
+            const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
+            EXPECT_FALSE(report.devices.devices.at(d).hasProblems()) << kNames[d] << "\n" << message;
+            EXPECT_EQ(message.find(kNames[d]), std::string::npos) << message;
+            EXPECT_EQ(labelsOf(h), originalLabels[d]) << kNames[d];
+            EXPECT_EQ(recordsOf(h), originalRecords[d]) << kNames[d];
+        }
+    }
+
     using DamagedDocumentTest::originalRecords;
     std::vector<std::vector<LabelView>> originalLabels;
     std::vector<std::vector<std::vector<long long>>> originalData;

@@ -70,12 +70,12 @@ std::string captureBlock(const std::vector<Record>& records, std::int64_t end) {
 // Reads a whole block (its count first) into the device's store, which must take it to its closing
 // line; what the reader met.
 corvanta::WaveSectionReport readWholeBlock(const std::string& block, StoreDevice& device,
-                                           const std::vector<int>& sources) {
+                                           const std::vector<int>& sources, corvanta::WaveSectionChecks checks = {}) {
     auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
     std::int64_t count = 0;
     corvanta::WaveSectionReport report;
     EXPECT_TRUE(file.readI64(count));
-    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
+    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report, checks), 1);
     return report;
 }
 
@@ -368,13 +368,9 @@ TEST(WaveSection, AnEndEntryFurtherAheadThanAnyCaptureEndsAStepAfterTheLastRecor
         std::string block = captureBlock(records, c.end) + "}\n";
         block.replace(block.find("2.500000"), 8, c.timeBase);
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
-        corvanta::WaveSectionReport report;
         corvanta::WaveSectionChecks checks;
         checks.boundedSpan = c.bounded;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report, checks), 1);
+        const corvanta::WaveSectionReport report = readWholeBlock(block, device, {0, 1}, checks);
         const ValueChangeStore& s = *device.h.pSharedMem;
         EXPECT_EQ(recordsOf(s), records);
         EXPECT_EQ(s.EndTime, c.endAt);
@@ -426,14 +422,10 @@ TEST(WaveSection, AFirstRecordTakenOutForItsTimeLeavesItsLevelsToTheFirstRecordK
             records.push_back({t * 10, {{static_cast<std::int32_t>(t % 4), (t & 1) ? '1' : '0'}}});
         const std::string block = captureBlock(records, 125) + "}\n";
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
-        corvanta::WaveSectionReport report;
         corvanta::WaveSectionChecks checks;
         checks.boundedSpan = c.bounded;
         checks.sourceOrder = true;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1, 2, 3}, report, checks), 1);
+        const corvanta::WaveSectionReport report = readWholeBlock(block, device, {0, 1, 2, 3}, checks);
         std::vector<Record> expected(records.begin() + 1, records.end());
         expected[0].changes = c.kept;
         const ValueChangeStore& s = *device.h.pSharedMem;
