@@ -130,7 +130,13 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             break;
         }
         const SectionLosses& losses = d.losses;
-        if (losses.captureIncomplete && (id == docids::DeviceDamaged || id == docids::DevicePartial)) {
+        if (losses.captureIncomplete && losses.captureCountDamaged &&
+            (id == docids::DeviceDamaged || id == docids::DevicePartial)) {
+            // The records after the last one kept were lost, and no count tells how many.
+            line("- " + expand(text(id == docids::DeviceDamaged ? docids::DeviceDamagedAfterCountDamaged
+                                                                : docids::DevicePartialAfterCountDamaged),
+                               d.name, 0, losses.readUpTo));
+        } else if (losses.captureIncomplete && (id == docids::DeviceDamaged || id == docids::DevicePartial)) {
             // What the damage cost: the records after the last one kept.
             const unsigned after =
                 id == docids::DeviceDamaged ? docids::DeviceDamagedAfter : docids::DevicePartialAfter;
@@ -158,11 +164,15 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         if (d.captureCut)
             line("- " + fill(text(docids::DeviceCut), d.name));
         if (losses.firstRecordDropped)
-            line("- " + expand(text(docids::DeviceFirstRecordDropped), d.name, 1, losses.firstKept));
+            line("- " + expand(text(losses.firstLevelsKept ? docids::DeviceFirstRecordLevelsKept
+                                                           : docids::DeviceFirstRecordDropped),
+                               d.name, 1, losses.firstKept));
         if (losses.droppedRecords > 0)
             line("- " + expand(counting(text, docids::DeviceRecordsDropped, losses.droppedRecords), d.name,
                                losses.droppedRecords, losses.droppedAfter));
-        if (losses.captureCountDamaged)
+        if (losses.captureEndDamaged)
+            line("- " + expand(text(docids::DeviceCaptureEndDamaged), d.name, 0, losses.captureEndAt));
+        if (losses.captureCountDamaged && !losses.captureIncomplete)
             line("- " + expand(counting(text, docids::DeviceCaptureCount, losses.recordsInBlock), d.name,
                                losses.recordsInBlock));
         if (losses.labelCountDamaged)

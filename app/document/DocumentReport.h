@@ -80,6 +80,11 @@ inline constexpr unsigned DeviceDamagedAfter = 20745;       // %t: the last reco
 inline constexpr unsigned DevicePartialAfter = 20746;       // %t: the last record kept, %d: records lost
 inline constexpr unsigned DeviceDamagedBeforeCapture = 20747;
 inline constexpr unsigned DevicePartialBeforeCapture = 20748;
+inline constexpr unsigned DeviceCaptureEndDamaged = 61564;     // %t: where the capture ends now
+inline constexpr unsigned DeviceFirstRecordLevelsKept = 61565; // %t: the time the capture starts at
+// The capture ended early and its count could not be right (%t: the last record kept).
+inline constexpr unsigned DeviceDamagedAfterCountDamaged = 61566;
+inline constexpr unsigned DevicePartialAfterCountDamaged = 61567;
 // A text that counts has its form for one at its id + OneOffset.
 inline constexpr unsigned OneOffset = 100;
 } // namespace docids

@@ -6,6 +6,7 @@
 
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
@@ -45,9 +46,30 @@ constexpr ColourTag kColourTags[] = {
     {"#BFCO", &SignalLabel::BusFillColor},
 };
 
+// The sources a device of the type writes changes for, 0 up to this: each instrument's channels
+// and bits, as its converters number them (every label it makes names one of them). A file
+// device's recording has one source for each bit of its signals, as many as it has labels at most.
+int sourcesWrittenBy(int deviceType) {
+    switch (deviceType) {
+    case DEVICE_TYPE_MSO:
+        return 28; // pod A 0-8, pod B 9-17, the analog value's ten bits 18-27
+    case DEVICE_TYPE_DSO:
+        return 16; // the eight bits of CH1, then those of CH2
+    case DEVICE_TYPE_LA:
+        return 9;
+    case DEVICE_TYPE_FG:
+        return 24; // the counters' stream
+    default:
+        return MaxSectionLabels;
+    }
+}
+
 // Whether a value read for a field may be used: fields that pick an entry of a table (kind,
-// class, value-text mode, picture) are checked; the others take any value.
-bool fieldValueAllowed(int SignalLabel::*field, int v) {
+// class, value-text mode, picture) are checked, and a source must be one the device writes (or -1,
+// none: a bus, or a signal whose source was lost before); the others take any value.
+bool fieldValueAllowed(int SignalLabel::*field, int v, int sources) {
+    if (field == &SignalLabel::Source)
+        return v >= -1 && v < sources;
     if (field == &SignalLabel::Type)
         return v == 1 || v == 2;
     if (field == &SignalLabel::Class)
@@ -200,6 +222,8 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     bool damagedTag = false;   // a line that is no tag was met: its value's bytes may follow
     int damagedTags = 0;       // such lines met in the label, each a lost value
     bool penWidthLost = false; // a pen width of the label failed its check
+    bool sourceLost = false;   // its source names none the device writes
+    const int sources = h ? sourcesWrittenBy(h->DeviceTypeCode) : MaxSectionLabels;
     auto lost = [&](std::string_view tag) { return std::find(seen.begin(), seen.end(), tag) == seen.end(); };
     // What the label lost to damage, told by the label: a tag damaged away takes its value with
     // it, and no value is guessed in its place.
@@ -209,6 +233,16 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         };
         if (penWidthLost)
             tell(DamagedLabel::PenWidth);
+        if (sourceLost) {
+            // A signal's changes are found by its source: one the device never writes leaves it
+            // without any, as a lost source does. A bus is drawn from its bits: its value is lost.
+            if (label->IsBus) {
+                ++report.rejectedValues;
+            } else {
+                label->Source = -1;
+                tell(DamagedLabel::OffSource);
+            }
+        }
         int told = 0;
         if (damagedTags > 0) {
             if (lost("#WBS") && !label->IsBus && label->IsBusMember) {
@@ -262,6 +296,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         damagedTag = false;
         damagedTags = 0;
         penWidthLost = false;
+        sourceLost = false;
     };
 
     std::uint64_t lineStart = f.position();
@@ -367,7 +402,10 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 if (ok && isPenWidth(t.field) && (v < 0 || v > MaxPenWidth)) {
                     if (!repeated)
                         penWidthLost = true; // the label's default width stays
-                } else if (ok && fieldValueAllowed(t.field, v)) {
+                } else if (ok && t.field == &SignalLabel::Source && !fieldValueAllowed(t.field, v, sources)) {
+                    if (!repeated)
+                        sourceLost = true;
+                } else if (ok && fieldValueAllowed(t.field, v, sources)) {
                     into.*t.field = v;
                 } else if (ok) {
                     ++report.rejectedValues;

@@ -50,7 +50,9 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // into, whatever "#INX" says. Fields that pick a table entry (kind, class, value-text mode,
 // picture) and the row heights (0..MaxRowHeight) are range-checked; a value that fails keeps the
 // default and is reported. A pen width outside 0..MaxPenWidth keeps the default and is reported
-// with the label (report.damagedLabels).
+// with the label (report.damagedLabels); so is a signal whose source is none its device writes
+// (by the block's DeviceTypeCode: an instrument's channels and bits, a file device's
+// MaxSectionLabels), which is taken off it (source -1) as when its "#SRC" tag is lost.
 //
 // Every writer writes the count of the labels that follow it: the list is read up to its own "}",
 // and a count that does not match the labels there is reported as damaged (the labels are kept;

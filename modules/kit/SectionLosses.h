@@ -28,10 +28,16 @@ struct SectionLosses {
     std::int64_t droppedRecords = 0;
     std::int64_t droppedAfter = 0;
     // The capture's first record (every signal's starting level) was taken out for a damaged time;
-    // the capture starts at firstKept.
+    // the capture starts at firstKept. With firstLevelsKept its levels went to the first record kept.
     bool firstRecordDropped = false;
+    bool firstLevelsKept = false;
     std::int64_t firstKept = 0;
-    // A count of the section that did not match its block; every record or label was read.
+    // The capture's end entry was damaged: every record was kept, and the capture ends at
+    // captureEndAt, one step after its last record.
+    bool captureEndDamaged = false;
+    std::int64_t captureEndAt = 0;
+    // A count of the section that did not match its block; every record or label was read. With an
+    // incomplete capture: its count could not be right, so how many records were lost is unknown.
     bool captureCountDamaged = false;
     std::int64_t recordsInBlock = 0;
     bool labelCountDamaged = false;
@@ -47,8 +53,8 @@ struct SectionLosses {
     // Whether the user must hear of one of them (an incomplete capture is told with the section's
     // own state).
     bool any() const {
-        return droppedRecords > 0 || firstRecordDropped || captureCountDamaged || labelCountDamaged ||
-               !damagedLabels.empty();
+        return droppedRecords > 0 || firstRecordDropped || captureEndDamaged || captureCountDamaged ||
+               labelCountDamaged || !damagedLabels.empty();
     }
 };
 

@@ -14,10 +14,13 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <tmmintrin.h>
@@ -220,12 +223,57 @@ CopiedRun copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t*
     return run;
 }
 
+// Writes the changes of the record at [first, last) as the capture's first record (from value slot
+// 0 on), with the starting levels of a first record taken out before it for every source it does
+// not change itself; the values after it. Changes no device writes are counted in rejected. When
+// both name their sources in ascending order, so does the record written (an instrument's
+// records are checked for it); else the starting levels follow the record's own changes.
+std::int64_t keepWithStartLevels(ValueChangeStore& s, std::int64_t first, std::int64_t last,
+                                 const std::vector<std::pair<std::int32_t, std::uint8_t>>& startLevels,
+                                 std::int64_t& rejected) {
+    using Change = std::pair<std::int32_t, std::uint8_t>;
+    std::vector<Change> own;
+    for (std::int64_t v = first; v < last; ++v) {
+        if (isMalformed(s.ValueSourceId[v], s.ValueLevel[v]))
+            ++rejected;
+        else
+            own.emplace_back(s.ValueSourceId[v], s.ValueLevel[v]);
+    }
+    std::vector<std::int32_t> changed;
+    changed.reserve(own.size());
+    for (const Change& c : own)
+        changed.push_back(c.first);
+    std::sort(changed.begin(), changed.end());
+    std::vector<Change> carried;
+    for (const Change& c : startLevels)
+        if (!std::binary_search(changed.begin(), changed.end(), c.first))
+            carried.push_back(c);
+    auto bySource = [](const Change& a, const Change& b) { return a.first < b.first; };
+    std::vector<Change> record;
+    record.reserve(own.size() + carried.size());
+    if (std::is_sorted(own.begin(), own.end(), bySource) && std::is_sorted(carried.begin(), carried.end(), bySource)) {
+        std::merge(own.begin(), own.end(), carried.begin(), carried.end(), std::back_inserter(record), bySource);
+    } else {
+        record = own;
+        record.insert(record.end(), carried.begin(), carried.end());
+    }
+    // The record and the starting levels were taken out of slots at or after the ones written.
+    std::int64_t v = 0;
+    for (const Change& c : record) {
+        s.ValueSourceId[v] = c.first;
+        s.ValueLevel[v] = c.second;
+        ++v;
+    }
+    return v;
+}
+
 // What dropDamage took out of a capture.
 struct DroppedDamage {
     std::int64_t rejected = 0;       // changes no device writes
     std::int64_t droppedRecords = 0; // records taken out alone (but the first), for their time
     std::int64_t droppedAfter = 0;   // the time of the record kept before the first of them
     bool firstDropped = false;       // the first record was taken out alone
+    bool firstLevelsKept = false;    // ... and its changes went to the first record kept
     bool cut = false;                // the capture was cut where its order was lost
     std::int64_t cutAfter = 0;       // the time of the last record kept before the cut
     std::int64_t lostRecords = 0;    // the records the cut took out
@@ -240,7 +288,9 @@ struct DroppedDamage {
 // record, with none before it, the second and third must be in order. A record that runs back
 // from the one kept before it while the one after it runs back too has lost the order itself: it
 // and every one after it go, and the capture is cut after the last record kept. With dropFirst
-// the first record goes alone whatever its time.
+// the first record goes alone whatever its time. A first record taken out for its time still holds
+// whole changes, every signal's starting level: they go to the first record kept, for every source
+// that record does not change itself.
 DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool dropFirst) {
     DroppedDamage dropped;
     const std::int64_t records = s.readableTimeCount();
@@ -264,9 +314,19 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
 
     std::int64_t keptRecords = 0;
     std::int64_t keptValues = 0;
+    // The changes of a first record taken out, until the first record kept takes them.
+    std::vector<std::pair<std::int32_t, std::uint8_t>> startLevels;
     auto dropAlone = [&](std::int64_t r) {
         if (r == 0) {
             dropped.firstDropped = true;
+            const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[0], 0, values);
+            const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[1], first, values);
+            for (std::int64_t v = first; v < last; ++v) {
+                if (badChange(v))
+                    ++dropped.rejected;
+                else
+                    startLevels.emplace_back(s.ValueSourceId[v], s.ValueLevel[v]);
+            }
             return;
         }
         if (dropped.droppedRecords++ == 0)
@@ -325,6 +385,12 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[r + 1], first, values);
         s.ChangeTime[keptRecords] = t;
         s.FirstValueIndex[keptRecords] = keptValues;
+        if (keptRecords == 0 && dropped.firstDropped) {
+            dropped.firstLevelsKept = true;
+            keptValues = keepWithStartLevels(s, first, last, startLevels, dropped.rejected);
+            ++keptRecords;
+            continue;
+        }
         for (std::int64_t v = first; v < last; ++v) {
             if (badChange(v)) {
                 ++dropped.rejected;
@@ -390,6 +456,15 @@ public:
             m_report.recordsInBlock = m_recordsRead;
         }
         if (store) {
+            // An end entry that cannot be the capture's end (before records that go on in order,
+            // or further after them than any instrument captures) is the damage, not the records.
+            if (closed) {
+                if (const std::optional<std::int64_t> end = endInPlaceOfDamagedOne(*store)) {
+                    m_endTime = *end;
+                    m_report.endDamaged = true;
+                    m_report.endAt = *end;
+                }
+            }
             // The reader saw every change and time that went to the store: without a damaged
             // change, a time running backwards or a time past the end, nothing is to be taken out,
             // and the store is not read through again. A first record further before the end than
@@ -402,6 +477,7 @@ public:
             m_report.droppedRecords = dropped.droppedRecords;
             m_report.droppedAfter = dropped.droppedAfter;
             m_report.firstRecordDropped = dropped.firstDropped;
+            m_report.firstLevelsKept = dropped.firstLevelsKept;
             m_report.firstKept = store->TimeCount > 0 ? store->ChangeTime[0] : m_endTime;
             m_report.cutByDamage = dropped.cut;
             m_report.cutAfter = dropped.cutAfter;
@@ -418,21 +494,96 @@ public:
                 end = store->TimeCount > 0 ? store->ChangeTime[store->TimeCount - 1] : 0;
             endStoreCapture(m_handle, end);
             if (!closed) {
-                // What the damage cost: the records the count promised beyond those kept.
+                // What the damage cost: the records the count promised beyond those read.
                 m_report.incomplete = true;
                 m_report.readUpTo = end;
-                m_report.unreadRecords = std::max<std::int64_t>(0, count - store->TimeCount - m_report.droppedRecords -
-                                                                       (m_report.firstRecordDropped ? 1 : 0));
+                tellUnread(count, store->TimeCount + m_report.droppedRecords + (m_report.firstRecordDropped ? 1 : 0),
+                           outcome);
             }
         } else if (!closed) {
             m_report.incomplete = true;
-            m_report.unreadRecords = std::max<std::int64_t>(0, count - m_recordsRead);
+            tellUnread(count, m_recordsRead, outcome);
         }
         m_report.damaged = outcome == Outcome::Damaged;
         return outcome;
     }
 
 private:
+    // The records the count promised beyond the `read` ones, when the block ended early: told only from
+    // a count that can be right. Every writer writes the count of the records it writes, never more
+    // than a store holds, so a count below the records read or above a store's is damaged; so is
+    // one that promises more records after damaged bytes than the bytes left in the file could
+    // hold (a record takes nine bytes at least: its time and ','). When the file itself ended, the
+    // records it lost are not in it, and the count is all that tells of them.
+    void tellUnread(std::int64_t count, std::int64_t read, Outcome outcome) {
+        bool possible = count >= read && count <= ValueChangeStore::MaxTimeRecords;
+        if (possible && outcome == Outcome::Damaged) {
+            constexpr std::int64_t kShortestRecord = 9;
+            const std::uint64_t left = m_file.remaining();
+            possible = static_cast<std::uint64_t>(count - read) <= left / kShortestRecord;
+        }
+        if (!possible) {
+            m_report.countDamaged = true;
+            m_report.unreadRecords = 0;
+            return;
+        }
+        m_report.unreadRecords = count - read;
+    }
+
+    // One step of the capture's time base, in whole store units (at least one): what a capture
+    // runs on after its last record.
+    static std::int64_t oneStep(double timeBase) {
+        // A time base beyond any instrument's (a damaged text) counts as none.
+        constexpr double kLongestStep = 1e12;
+        if (!(timeBase > 0) || !std::isfinite(timeBase) || timeBase > kLongestStep)
+            return 1;
+        return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(timeBase)));
+    }
+
+    // The capture's end in place of its end entry when that entry is what was damaged, else none:
+    // - two or more records lie after it, the last ones of the block, in order with each other and
+    //   with the record before them (one record past the end is more likely the damaged one);
+    // - with the bound of boundedSpan, it lies further after the first two records than any
+    //   instrument captures, while the records themselves lie within that bound.
+    // Either way the capture ends one step after its last record.
+    std::optional<std::int64_t> endInPlaceOfDamagedOne(const ValueChangeStore& store) const {
+        const std::int64_t records = store.readableTimeCount();
+        if (records == 0)
+            return std::nullopt;
+        const std::int64_t* const times = store.ChangeTime;
+        const std::int64_t lastTime = times[records - 1];
+        auto afterLast = [&] {
+            const std::int64_t step = oneStep(store.TimeBase);
+            return lastTime > std::numeric_limits<std::int64_t>::max() - step ? std::numeric_limits<std::int64_t>::max()
+                                                                              : lastTime + step;
+        };
+        std::int64_t pastFrom = records;
+        while (pastFrom > 0 && times[pastFrom - 1] > m_endTime)
+            --pastFrom;
+        if (records - pastFrom >= 2) {
+            bool inOrder = true;
+            for (std::int64_t r = std::max<std::int64_t>(pastFrom, 1); r < records && inOrder; ++r)
+                inOrder = times[r] >= times[r - 1];
+            if (inOrder)
+                return afterLast();
+            return std::nullopt;
+        }
+        const double step = store.TimeBase;
+        if (!m_checks.boundedSpan || !(step > 0) || !std::isfinite(step))
+            return std::nullopt;
+        // In doubles: a damaged time may lie anywhere in the int64 range.
+        const double most = static_cast<double>(MaxCaptureSpanSteps) * step;
+        // Not when the first record alone lies too far before it (that record is the damaged one).
+        auto tooFarAfter = [&](std::int64_t r) {
+            return static_cast<double>(m_endTime) - static_cast<double>(times[r]) > most;
+        };
+        const bool recordsWithin =
+            lastTime >= times[0] && static_cast<double>(lastTime) - static_cast<double>(times[0]) <= most;
+        if (tooFarAfter(0) && (records < 2 || tooFarAfter(1)) && recordsWithin)
+            return afterLast();
+        return std::nullopt;
+    }
+
     // Whether the first record lies further before the end entry than any instrument captures,
     // while the record after it does not: else the end entry is what lies too far.
     bool firstRecordTooEarly(const ValueChangeStore& store) const {
@@ -689,7 +840,10 @@ void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.droppedRecords = r.droppedRecords;
     losses.droppedAfter = r.droppedAfter;
     losses.firstRecordDropped = r.firstRecordDropped;
+    losses.firstLevelsKept = r.firstLevelsKept;
     losses.firstKept = r.firstKept;
+    losses.captureEndDamaged = r.endDamaged;
+    losses.captureEndAt = r.endAt;
     losses.captureCountDamaged = r.countDamaged;
     losses.recordsInBlock = r.recordsInBlock;
     losses.captureIncomplete = r.incomplete;

@@ -40,17 +40,27 @@ struct WaveSectionReport {
     // them, or past the capture's end), and the time of the record kept before the first of them.
     std::int64_t droppedRecords = 0;
     std::int64_t droppedAfter = 0;
-    // The first record lay further before the end than any instrument captures: taken out alone
-    // (with it every signal's starting level); the capture then starts at firstKept.
+    // The first record's time could not be (out of order, past the end, or further before the end
+    // than any instrument captures): the record was taken out, and the capture starts at
+    // firstKept. Its changes are whole, so with firstLevelsKept they went to the first record kept
+    // (for every source that record does not change itself): every signal keeps its starting level.
     bool firstRecordDropped = false;
+    bool firstLevelsKept = false;
     std::int64_t firstKept = 0;
+    // The end entry was damaged (records in order after it, or further after them than any
+    // instrument captures): every record was kept, and the capture ends one step of its time base
+    // (one time unit without one) after its last record, at endAt.
+    bool endDamaged = false;
+    std::int64_t endAt = 0;
     // The count of "#Wave" does not match the records of the block (too small or too large): every
     // record was read all the same, recordsInBlock of them.
     bool countDamaged = false;
     std::int64_t recordsInBlock = 0;
     bool reached = false; // the block was read (its count and on)
     // The block ended early (damaged, or the file ended): the records kept end at readUpTo, and
-    // unreadRecords of those the count promised were not read.
+    // unreadRecords of those the count promised were not read. A count that cannot be right (fewer
+    // records than were read, more than any store holds or than the bytes left could hold) tells
+    // nothing of what was lost: countDamaged is set instead, and unreadRecords is 0.
     bool incomplete = false;
     std::int64_t readUpTo = 0;
     std::int64_t unreadRecords = 0;
@@ -93,6 +103,14 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // the report tells that record's time and how many records were lost. With checks.boundedSpan a
 // first record further before the end entry than MaxCaptureSpanSteps steps of the block's time
 // base, while the second is not, is taken out alone (no check when the time base is 0 or no number).
+// A first record taken out leaves its changes (every signal's starting level) to the first record
+// kept, for each source that record does not change itself.
+//
+// The end entry is the damage, not the records, when two or more records lie after it (the last
+// ones of the block, in order with each other and with the record before them), or, with
+// checks.boundedSpan, when it lies more than MaxCaptureSpanSteps steps after the first record while
+// the last record does not: every record is kept, and the capture ends one step of its time base
+// (one store unit without one) after its last record (report.endDamaged).
 //
 // The count says how many records there are: the entry after that many is the end entry when the
 // block's zero byte and its closing line follow it. When they do not, the count is damaged and the

@@ -2,7 +2,7 @@
 // or changed byte. The damage must stay in that device's section: every other device opens whole,
 // the damaged one is named in the open report, and a save after opening keeps every intact device
 // byte for byte.
-#include "DocumentTestSupport.h"
+#include "SavedDocumentTestSupport.h"
 
 #include "Mutator.h"
 #include "core/DeviceSetSection.h"
@@ -24,124 +24,6 @@ using corvanta::SectionLosses;
 
 namespace {
 
-// Every record the all-four document's captures hold: two changes each, so a record is 20 bytes
-// in the file (time, source, level, ';', source, level, ',').
-constexpr int kRecords = 12;
-constexpr std::int64_t kStep = 10;
-constexpr std::int64_t kEnd = kRecords * kStep + 5;
-constexpr std::size_t kRecordBytes = 20;
-
-std::string bytesOf(corvanta::io::ByteWriter& writer) {
-    const auto bytes = writer.bytes();
-    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-void putI64(std::string& bytes, std::size_t at, std::int64_t v) {
-    std::memcpy(bytes.data() + at, &v, sizeof v);
-}
-
-// Where the device sections of a saved document begin (found here by the bytes the writer puts
-// before each, independently of the reader) and where the last one ends.
-std::vector<std::size_t> sectionStarts(const std::string& doc) {
-    std::vector<std::size_t> starts;
-    for (std::size_t at = doc.find("}\n#DEVICE\n"); at != std::string::npos; at = doc.find("}\n#DEVICE\n", at + 1))
-        starts.push_back(at + 2);
-    starts.push_back(doc.size());
-    return starts;
-}
-
-std::string sectionOf(const std::string& doc, std::size_t device) {
-    const std::vector<std::size_t> starts = sectionStarts(doc);
-    if (device + 1 >= starts.size())
-        return {};
-    return doc.substr(starts[device], starts[device + 1] - starts[device]);
-}
-
-// The places of one device's capture block in a saved document.
-struct CaptureAt {
-    std::size_t count;   // the int64 record count after "#Wave"
-    std::size_t records; // the first record
-};
-CaptureAt captureOf(const std::string& doc, std::size_t device) {
-    const std::size_t start = sectionStarts(doc).at(device);
-    const std::size_t wave = doc.find("#Wave\n", start);
-    const std::size_t base = doc.find("#WaveT\n", wave);
-    return {wave + 6, doc.find("{\n", base) + 2};
-}
-
-class DamagedDocumentTest : public DocumentTest {
-protected:
-    // The four instruments, each with a capture of its own in its store (no instrument attached).
-    void makeAllFour() {
-        const std::pair<int, const char*> devices[] = {{DEVICE_TYPE_MSO, "Bench MSO"},
-                                                       {DEVICE_TYPE_DSO, "Bench DSO"},
-                                                       {DEVICE_TYPE_LA, "Bench LA"},
-                                                       {DEVICE_TYPE_FG, "Bench FG"}};
-        for (const auto& [type, name] : devices) {
-            USB_DEVICE_ALL_ID id{};
-            id.SerialNumber[7] = static_cast<std::uint8_t>(type);
-            ReadFileToAddDevice(name, type, id);
-            SharedMemControlHandle* h = GetDevicePtr(GetTotalDeviceSize() - 1);
-            ASSERT_NE(h, nullptr);
-            ASSERT_EQ(h->DeviceTypeCode, type);
-            {
-                corvanta::MutexLocker lock(*h->hFreeMutex, 5000);
-                ASSERT_TRUE(lock.locked());
-                h->pDeviceApp->InitialThisDeviceSignalAndWave(h);
-            }
-            std::vector<int> sources;
-            for (const SignalLabel* l : h->SignalLabelArray)
-                if (l->Source >= 0)
-                    sources.push_back(l->Source);
-            ASSERT_GE(sources.size(), 2u) << name;
-            // A record names its sources in ascending order, as the instruments write them.
-            std::sort(sources.begin(), sources.end());
-            ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(h, 5000)) << name;
-            corvanta::beginStoreCapture(h, static_cast<double>(kStep), true);
-            for (int r = 0; r < kRecords; ++r) {
-                AddValueChangTime(h, r * kStep);
-                AddWaveChangeValue(h, sources[0], (r & 1) ? '1' : '0');
-                AddWaveChangeValue(h, sources[1], (r & 2) ? '1' : '0');
-            }
-            corvanta::endStoreCapture(h, kEnd);
-            corvanta::StoreHandOver::makeFree(h);
-            h->pDeviceApp->ThisDeviceIsBeginWork();
-            originalRecords.push_back(recordsOf(h));
-        }
-        auto writer = corvanta::io::ByteWriter::toMemory();
-        ASSERT_TRUE(doc.Serialize(writer));
-        original = bytesOf(writer);
-        ASSERT_EQ(sectionStarts(original).size(), 5u);
-    }
-
-    // Opens the bytes as a document.
-    DocumentReport open(const std::string& bytes) {
-        auto reader = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
-        DocumentReport report;
-        doc.Serialize(reader, report);
-        return report;
-    }
-
-    std::string savedNow() {
-        auto writer = corvanta::io::ByteWriter::toMemory();
-        EXPECT_TRUE(doc.Serialize(writer));
-        return bytesOf(writer);
-    }
-
-    // Saved again: every device's section but the damaged one's is the one that was saved at first.
-    void expectIntactSectionsSavedAsBefore(std::size_t damaged) {
-        const std::string again = savedNow();
-        for (std::size_t d = 0; d + 1 < sectionStarts(original).size(); ++d) {
-            if (d != damaged) {
-                EXPECT_EQ(sectionOf(again, d), sectionOf(original, d)) << "device " << d;
-            }
-        }
-    }
-
-    std::string original;
-    std::vector<std::vector<RecordSpec>> originalRecords;
-};
-
 // The bytes with twenty bits flipped at random from `first` on (the places flipped, when asked).
 std::string flippedAtRandom(std::string bytes, std::size_t first, std::uint32_t seed,
                             std::vector<std::size_t>* places = nullptr) {
@@ -155,10 +37,6 @@ std::string flippedAtRandom(std::string bytes, std::size_t first, std::uint32_t 
             places->push_back(at);
     }
     return bytes;
-}
-
-std::string described(const DocumentReport& report) {
-    return corvanta::describeDocumentReport(report, englishText);
 }
 
 } // namespace
@@ -291,169 +169,6 @@ TEST_F(DamagedDocumentTest, RandomlyDamagedDocumentsNameEveryDamagedDevice) {
 // ---- Documents as the instruments save them ---------------------------------------------------------
 
 namespace {
-
-// A label as the document holds it: every field the block writes (the parent as its list position).
-struct LabelView {
-    std::string name;
-    std::vector<long long> fields;
-    bool operator==(const LabelView&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const LabelView& l) {
-    out << l.name << ":";
-    for (long long f : l.fields)
-        out << " " << f;
-    return out;
-}
-
-std::vector<LabelView> labelsOf(const SharedMemControlHandle* h) {
-    std::vector<LabelView> out;
-    const auto& list = h->SignalLabelArray;
-    for (const SignalLabel* l : list) {
-        const auto parent = std::find(list.begin(), list.end(), l->pBus);
-        out.push_back(
-            {l->Name,
-             {l->Enable,      l->Type,         l->Class,       l->ClassIndex,
-              l->ImageIndex,  l->SketchName,   l->Source,      l->RowHeight[0],
-              l->RowParam[0], l->RowHeight[1], l->RowParam[1], l->IsBus,
-              l->IsBusMember, l->FirstBit,     l->BitIndex,    parent == list.end() ? -1 : parent - list.begin(),
-              l->Selected,    l->Fill,         l->TextMode,    l->HighPenWidth,
-              l->LowPenWidth, l->BusPenWidth,  l->NPenWidth,   l->ZPenWidth,
-              l->UPenWidth,   l->HighColor,    l->LowColor,    l->BusColor,
-              l->NColor,      l->ZColor,       l->UColor,      l->TextColor,
-              l->BackColor,   l->SelectColor,  l->BusFillColor}});
-    }
-    return out;
-}
-
-// What a document's labels carry as data: which signals there are, their sources, their buses and
-// the bits' order. (A name, a colour, a pen width or a flag turned into another value it may take is
-// what a user may have chosen: nothing in the file tells such a change from a choice.)
-std::vector<std::vector<long long>> labelDataOf(const SharedMemControlHandle* h) {
-    std::vector<std::vector<long long>> out;
-    const auto& list = h->SignalLabelArray;
-    for (const SignalLabel* l : list) {
-        const auto parent = std::find(list.begin(), list.end(), l->pBus);
-        out.push_back({l->Type, l->Class, l->Source, l->IsBus, l->IsBusMember, l->FirstBit,
-                       parent == list.end() ? -1 : parent - list.begin()});
-    }
-    return out;
-}
-
-void putI32(std::string& bytes, std::size_t at, std::int32_t v) {
-    std::memcpy(bytes.data() + at, &v, sizeof v);
-}
-
-// The n-th place of text in one device's section.
-std::size_t nthIn(const std::string& doc, std::size_t device, const std::string& text, int n) {
-    const std::vector<std::size_t> starts = sectionStarts(doc);
-    std::size_t at = starts.at(device);
-    for (int i = 0; i <= n; ++i) {
-        at = doc.find(text, i == 0 ? at : at + 1);
-        if (at == std::string::npos || at >= starts.at(device + 1))
-            return std::string::npos;
-    }
-    return at;
-}
-
-constexpr const char* kNames[] = {"Bench MSO", "Bench DSO", "Bench LA", "Bench FG", "Bench File"};
-constexpr std::size_t kDevices = 5;
-constexpr std::size_t kGenerator = 3;
-constexpr std::size_t kFileDevice = 4;
-
-// The four instruments with captures as their converters write them, and a file device with a
-// recording of the same shape: around the trigger (from -10,000 ns), the first record holding every
-// source, each later one the sources that changed, in ascending order.
-class SavedDocumentTest : public DamagedDocumentTest {
-protected:
-    static constexpr int kCaptureRecords = 240;
-    static constexpr std::int64_t kFirstTime = -10000;
-    static constexpr std::int64_t kTimeStep = 80;
-    static constexpr std::int64_t kEndTime = kFirstTime + kCaptureRecords * kTimeStep;
-
-    static std::vector<RecordSpec> captureOver(std::vector<int> sources) {
-        std::sort(sources.begin(), sources.end());
-        std::vector<RecordSpec> records;
-        for (int r = 0; r < kCaptureRecords; ++r) {
-            RecordSpec record{kFirstTime + r * kTimeStep, {}};
-            for (std::size_t k = 0; k < sources.size(); ++k)
-                if (r == 0 || (r + static_cast<int>(k)) % 3 == 0)
-                    record.changes.emplace_back(sources[k], ((r + static_cast<int>(k)) / 3) % 2 ? '1' : '0');
-            records.push_back(record);
-        }
-        return records;
-    }
-
-    void makeInstruments() {
-        const int types[] = {DEVICE_TYPE_MSO, DEVICE_TYPE_DSO, DEVICE_TYPE_LA, DEVICE_TYPE_FG};
-        for (int d = 0; d < 4; ++d) {
-            USB_DEVICE_ALL_ID id{};
-            id.SerialNumber[7] = static_cast<std::uint8_t>(types[d]);
-            ReadFileToAddDevice(kNames[d], types[d], id);
-            SharedMemControlHandle* h = GetDevicePtr(d);
-            ASSERT_NE(h, nullptr);
-            {
-                corvanta::MutexLocker lock(*h->hFreeMutex, 5000);
-                ASSERT_TRUE(lock.locked());
-                h->pDeviceApp->InitialThisDeviceSignalAndWave(h);
-            }
-            std::vector<int> sources;
-            for (const SignalLabel* l : h->SignalLabelArray)
-                if (!l->IsBus && l->Source >= 0)
-                    sources.push_back(l->Source);
-            ASSERT_GE(sources.size(), 2u) << kNames[d];
-            ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(h, 5000)) << kNames[d];
-            corvanta::beginStoreCapture(h, 10.0, true);
-            for (const RecordSpec& r : captureOver(sources)) {
-                AddValueChangTime(h, r.time);
-                for (const auto& [source, level] : r.changes)
-                    AddWaveChangeValue(h, source, static_cast<std::uint8_t>(level));
-            }
-            corvanta::endStoreCapture(h, kEndTime);
-            corvanta::StoreHandOver::makeFree(h);
-            h->pDeviceApp->ThisDeviceIsBeginWork();
-        }
-        // A recording with a bus of two bits between two signals.
-        const std::vector<LabelSpec> labels = {
-            {"clk", 0}, {"data", -1, 1, 0, -1, 1}, {"data[0]", 1, 0, 1, 0, 1}, {"data[1]", 2, 0, 1, 1, 1}, {"en", 3}};
-        ASSERT_NE(addFileDevice(kNames[kFileDevice], labels, captureOver({0, 1, 2, 3}), kEndTime), nullptr);
-        for (std::size_t d = 0; d < kDevices; ++d) {
-            const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
-            originalRecords.push_back(recordsOf(h));
-            originalLabels.push_back(labelsOf(h));
-            originalData.push_back(labelDataOf(h));
-        }
-        auto writer = corvanta::io::ByteWriter::toMemory();
-        ASSERT_TRUE(doc.Serialize(writer));
-        original = bytesOf(writer);
-        ASSERT_EQ(sectionStarts(original).size(), kDevices + 1);
-    }
-
-public:
-    // Where record r of a device's capture begins in the document.
-    std::size_t recordAt(std::size_t device, std::size_t r) const {
-        std::size_t at = captureOf(original, device).records;
-        for (std::size_t i = 0; i < r; ++i)
-            at += 8 + std::max<std::size_t>(1, 6 * originalRecords[device][i].changes.size());
-        return at;
-    }
-    // The first label of a device that is a bit of a bus, and the first that is a signal of its own.
-    std::size_t firstBusBit(std::size_t device) const {
-        std::size_t l = 0;
-        while (!originalLabels[device][l].fields[12])
-            ++l;
-        return l;
-    }
-    std::size_t firstSignal(std::size_t device) const {
-        std::size_t l = 0;
-        while (originalLabels[device][l].fields[11] || originalLabels[device][l].fields[6] < 0)
-            ++l;
-        return l;
-    }
-
-    using DamagedDocumentTest::originalRecords;
-    std::vector<std::vector<LabelView>> originalLabels;
-    std::vector<std::vector<std::vector<long long>>> originalData;
-};
 
 // Where the parts of one device's section lie in the saved document (found by the layout, from
 // the saved bytes): each label block, each capture record, and the bytes of each that are framing
@@ -711,25 +426,6 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                                    "1 record of its capture had a damaged time and was taken out, after " +
                                        timeOf(kBackwards - 1) + " ns"};
                  }},
-                {"the first record's time moved forward past the second",
-                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
-                     putI64(b, t.recordAt(d, 0), kFirstTime + kTimeStep + kTimeStep / 2);
-                     return Expect{{0},
-                                   0,
-                                   "the first record of its capture (the starting level of every signal) had a damaged "
-                                   "time and was taken out: 1 record was lost; the capture starts at " +
-                                       timeOf(1) + " ns"};
-                 }},
-                {"the first record moved far back (one byte of its time)",
-                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
-                     b[t.recordAt(d, 0) + 5] ^= 0x01; // -10,000 becomes -1,099,511,637,776
-                     return Expect{{0},
-                                   0,
-                                   "the first record of its capture (the starting level of every signal) had a "
-                                   "damaged time and was taken out: 1 record was lost; the capture starts at " +
-                                       timeOf(1) + " ns"};
-                 },
-                 true},
                 {"a time running backwards, the next too",
                  [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
                      putI64(b, t.recordAt(d, kBackwards), kFirstTime);

@@ -70,12 +70,12 @@ std::string captureBlock(const std::vector<Record>& records, std::int64_t end) {
 // Reads a whole block (its count first) into the device's store, which must take it to its closing
 // line; what the reader met.
 corvanta::WaveSectionReport readWholeBlock(const std::string& block, StoreDevice& device,
-                                           const std::vector<int>& sources) {
+                                           const std::vector<int>& sources, corvanta::WaveSectionChecks checks = {}) {
     auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
     std::int64_t count = 0;
     corvanta::WaveSectionReport report;
     EXPECT_TRUE(file.readI64(count));
-    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
+    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report, checks), 1);
     return report;
 }
 
@@ -199,8 +199,10 @@ TEST(WaveSection, ABlockWithoutItsRecordsStillEndsTheCaptureItEmptied) {
 // are in order: one damaged time costs one record. The first record, with none before it, comes
 // out when the second and third are in order. When the records after a time running backwards do
 // not go on in order either, the capture is cut: it ends with the last record kept, and the report
-// tells that record's time and the records lost. The records hold two changes each, or nine
-// (copied four at a time).
+// tells that record's time and the records lost. When two records or more lie past the end entry,
+// in order, the end entry is what was damaged: every record stays, and the capture ends one step
+// of the time base (2.5, so 3) after the last. The records hold two changes each, or nine (copied
+// four at a time).
 TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
     constexpr std::int64_t kEnd = 125;
     struct Case {
@@ -216,7 +218,11 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
         {"flipped far ahead, past the end", {{5, 50 + (std::int64_t(1) << 45)}}, kEnd, {5}, kEnd, 0, 40},
         {"the first, past the end", {{0, 1 << 12}}, kEnd, {0}, kEnd},
         {"the last, past the end", {{11, 1 << 12}}, kEnd, {11}, kEnd, 0, 100},
-        {"an end entry before the last records", {{11, 110}}, 95, {10, 11}, 95, 0, 90},
+        {"an end entry before the last records", {}, 95, {}, 113},
+        {"an end entry before every record", {}, -(std::int64_t(1) << 40), {}, 113},
+        {"an end entry before the last record only", {}, 105, {11}, 105, 0, 100},
+        // Records 10 and 11 lie past the end, but not in order: each time is the damage.
+        {"an end entry before the last records, out of order", {{10, 120}}, 95, {10, 11}, 95, 0, 90},
         {"running backwards, alone", {{5, 10}}, kEnd, {5}, kEnd, 0, 40},
         {"negative, in the middle, alone", {{5, -(std::int64_t(1) << 40)}}, kEnd, {5}, kEnd, 0, 40},
         {"the last running backwards, alone", {{11, 5}}, kEnd, {11}, kEnd, 0, 100},
@@ -253,7 +259,7 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
             const ValueChangeStore& s = *device.h.pSharedMem;
             EXPECT_EQ(recordsOf(s), kept);
             EXPECT_EQ(report.rejectedValues, 0);
-            const bool firstOut = c.lost == 0 && c.out.front() == 0;
+            const bool firstOut = c.lost == 0 && !c.out.empty() && c.out.front() == 0;
             EXPECT_EQ(report.firstRecordDropped, firstOut);
             if (firstOut)
                 EXPECT_EQ(report.firstKept, 10);
@@ -267,6 +273,8 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
             EXPECT_EQ(report.cutByDamage, c.lost > 0);
             EXPECT_EQ(report.lostRecords, c.lost);
             EXPECT_EQ(report.cutAfter, c.lost > 0 ? c.endTime : 0);
+            EXPECT_EQ(report.endDamaged, c.endTime != c.end && c.lost == 0);
+            EXPECT_EQ(report.endAt, report.endDamaged ? c.endTime : 0);
         }
     }
 }
@@ -327,6 +335,162 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
         EXPECT_EQ(report.firstKept, c.out ? 10 : c.first);
         EXPECT_EQ(report.droppedRecords, 0);
         EXPECT_EQ(device.h.pSharedMem->EndTime, c.end);
+    }
+}
+
+// An end entry further after the first two records than any instrument captures, while the
+// records lie within that bound, is the damaged entry (one byte of it flipped): the capture ends
+// one step of the time base (2.5, so 3) after its last record, told. (Beyond the first record
+// alone, the first record is the damaged one: see above.) Without the bound (the generator, a file
+// device) or a time base, and within the bound, the end stays as read.
+TEST(WaveSection, AnEndEntryFurtherAheadThanAnyCaptureEndsAStepAfterTheLastRecord) {
+    const std::int64_t span = corvanta::MaxCaptureSpanSteps * 5 / 2; // at the block's step of 2.5
+    struct Case {
+        const char* name;
+        std::int64_t end;
+        const char* timeBase;
+        bool bounded;
+        std::int64_t endAt; // where the capture ends
+    };
+    const Case cases[] = {
+        {"one byte flipped", 125 ^ (std::int64_t(1) << 40), "2.500000", true, 113},
+        {"just beyond the bound from the first two records", 10 + span + 1, "2.500000", true, 113},
+        {"at the bound", span, "2.500000", true, span},
+        {"no bound asked (generator, file device)", 125 ^ (std::int64_t(1) << 40), "2.500000", false,
+         125 ^ (std::int64_t(1) << 40)},
+        {"a time base of 0", 125 ^ (std::int64_t(1) << 40), "0.000000", true, 125 ^ (std::int64_t(1) << 40)},
+    };
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 12; ++t)
+        records.push_back({t * 10, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string block = captureBlock(records, c.end) + "}\n";
+        block.replace(block.find("2.500000"), 8, c.timeBase);
+        StoreDevice device;
+        corvanta::WaveSectionChecks checks;
+        checks.boundedSpan = c.bounded;
+        const corvanta::WaveSectionReport report = readWholeBlock(block, device, {0, 1}, checks);
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), records);
+        EXPECT_EQ(s.EndTime, c.endAt);
+        EXPECT_EQ(s.ChangeTime[s.TimeCount], c.endAt);
+        EXPECT_EQ(report.endDamaged, c.endAt != c.end);
+        EXPECT_EQ(report.endAt, report.endDamaged ? c.endAt : 0);
+        EXPECT_EQ(report.droppedRecords, 0);
+        EXPECT_FALSE(report.firstRecordDropped);
+    }
+}
+
+// A first record taken out for its time (whichever check took it out) holds whole changes: every
+// signal's starting level. They go to the first record kept, for each source that record does not
+// change itself; a change no device writes among them is counted and dropped. Sources in ascending
+// order stay so (an instrument's records are checked for it); a file's own order is kept, the
+// starting levels after the record's own changes.
+TEST(WaveSection, AFirstRecordTakenOutForItsTimeLeavesItsLevelsToTheFirstRecordKept) {
+    using Changes = std::vector<std::pair<std::int32_t, char>>;
+    struct Case {
+        const char* name;
+        std::int64_t firstTime;
+        bool bounded;
+        Changes first; // the first record's changes
+        Changes kept;  // what the second holds after reading
+        int rejected = 0;
+    };
+    const Changes ascending = {{0, '1'}, {1, '0'}, {2, '1'}, {3, 'z'}};
+    const Changes merged = {{0, '1'}, {1, '1'}, {2, '1'}, {3, 'z'}};
+    const Case cases[] = {
+        {"flipped far back", -1099511637776, true, ascending, merged},
+        {"moved past the second", 15, false, ascending, merged},
+        {"past the end", 1 << 12, false, ascending, merged},
+        {"in a file's own order",
+         15,
+         false,
+         {{3, 'z'}, {0, '1'}, {2, '1'}, {1, '0'}},
+         {{1, '1'}, {3, 'z'}, {0, '1'}, {2, '1'}}},
+        {"with a change no device writes",
+         15,
+         false,
+         {{0, '1'}, {1, '0'}, {2, 'q'}, {3, 'z'}},
+         {{0, '1'}, {1, '1'}, {3, 'z'}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> records = {{c.firstTime, c.first}, {10, {{1, '1'}}}};
+        for (std::int64_t t = 2; t < 12; ++t)
+            records.push_back({t * 10, {{static_cast<std::int32_t>(t % 4), (t & 1) ? '1' : '0'}}});
+        const std::string block = captureBlock(records, 125) + "}\n";
+        StoreDevice device;
+        corvanta::WaveSectionChecks checks;
+        checks.boundedSpan = c.bounded;
+        checks.sourceOrder = true;
+        const corvanta::WaveSectionReport report = readWholeBlock(block, device, {0, 1, 2, 3}, checks);
+        std::vector<Record> expected(records.begin() + 1, records.end());
+        expected[0].changes = c.kept;
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), expected);
+        EXPECT_EQ(s.FirstValueIndex[s.TimeCount], s.ValueWriteCount);
+        EXPECT_TRUE(report.firstRecordDropped);
+        EXPECT_TRUE(report.firstLevelsKept);
+        EXPECT_EQ(report.firstKept, 10);
+        EXPECT_EQ(report.droppedRecords, 0);
+        EXPECT_EQ(report.rejectedValues, c.rejected);
+        EXPECT_EQ(report.disorderedRecords, c.name == std::string("in a file's own order") ? 1 : 0);
+        EXPECT_EQ(s.EndTime, 125);
+    }
+}
+
+// A block that ends early (a byte lost in record 5, or the file ending there) tells how many
+// records its count promised beyond those read, but only from a count that can be right: one
+// below the records read, above what a store holds, or (with damaged bytes rather than the file's
+// end) above what the bytes left could hold, is told as a damaged count instead.
+TEST(WaveSection, ACountBesideACutTellsTheLossOnlyWhenItCanBeRight) {
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 40; ++t)
+        records.push_back({-400 + t * 10, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+    const std::string whole = captureBlock(records, 0) + "}\n";
+    // The count, the time base and "{" take 26 bytes; a record 20.
+    constexpr std::size_t kRecord5 = 26 + 5 * 20;
+    std::string byteLost = whole;
+    byteLost.erase(kRecord5 + 3, 1);
+    const std::string fileEnds = whole.substr(0, kRecord5 + 11);
+    const std::int64_t flipped = 40 | (std::int64_t(0xC4) << 40);
+    struct Case {
+        const char* name;
+        std::string block;
+        std::int64_t count;
+        bool damaged;        // damaged bytes, not the file's end
+        std::int64_t unread; // told as lost
+        bool countDamaged;
+    };
+    const Case cases[] = {
+        {"a byte lost", byteLost, 40, true, 35, false},
+        {"a byte lost, the count flipped far", byteLost, flipped, true, 0, true},
+        {"a byte lost, a count below the records read", byteLost, 3, true, 0, true},
+        {"a byte lost, a count beyond the bytes left", byteLost, 200, true, 0, true},
+        {"the file ending", fileEnds, 40, false, 35, false},
+        {"the file ending, the count flipped far", fileEnds, flipped, false, 0, true},
+        {"the file ending, a count past the bytes (they were lost with the file's end)", fileEnds, 200, false, 195,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string block = c.block;
+        std::memcpy(block.data(), &c.count, sizeof c.count);
+        StoreDevice device;
+        auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
+        std::int64_t count = 0;
+        ASSERT_TRUE(file.readI64(count));
+        corvanta::WaveSectionReport report;
+        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report), 0);
+        const std::vector<Record> kept(records.begin(), records.begin() + 5);
+        EXPECT_EQ(recordsOf(*device.h.pSharedMem), kept);
+        EXPECT_EQ(report.damaged, c.damaged);
+        EXPECT_TRUE(report.incomplete);
+        EXPECT_EQ(report.readUpTo, records[4].time);
+        EXPECT_EQ(report.unreadRecords, c.unread);
+        EXPECT_EQ(report.countDamaged, c.countDamaged);
     }
 }
 
