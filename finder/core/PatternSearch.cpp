@@ -464,36 +464,19 @@ SearchResult PatternSearch::search(FinderSetValue& record, bool holdAtWindow, bo
     return found ? SearchResult::Found : SearchResult::NotFound;
 }
 
-SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict,
-                                       bool begun) {
+SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict) {
     const auto at = [first](int m) { return static_cast<std::size_t>(m - first); };
-    if (m_toTheEnd.size() < at(last)) {
-        m_toTheEnd.resize(at(last));
-        m_mayHold.resize(at(last));
-        m_searched.resize(at(last));
-        m_heldAt.resize(at(last));
-        m_nextAfter.resize(at(last));
-    }
     for (int i = first; i < last; ++i) {
+        // Every member's first match is known: that which held at the window (or began first after
+        // it), the strict member's first one that began after it.
         FinderSetValue& member = list[i];
-        member.llWindowStart = window;
-        member.llMatchStart = member.llMatchEnd = 0;
+        const MemberMatch& known = i == strict ? m_nextAfter[at(i)] : m_heldAt[at(i)];
+        member.llWindowStart = i == strict ? known.start : window;
+        member.llMatchStart = known.start;
+        member.llMatchEnd = known.end;
         member.nLoopPass = 0;
-        member.bFound = 0;
-        m_toTheEnd[at(i)] = 0;
-        m_mayHold[at(i)] = i != strict;
-        m_searched[at(i)] = 0;
-        if (begun) {
-            // Every member's first match is known: that which held at the window, the strict
-            // member's next one after it.
-            const MemberMatch& known = i == strict ? m_nextAfter[at(i)] : m_heldAt[at(i)];
-            member.llMatchStart = known.start;
-            member.llMatchEnd = known.end;
-            if (i == strict)
-                member.llWindowStart = known.start;
-            member.bFound = 1;
-            m_toTheEnd[at(i)] = known.toTheEnd;
-        }
+        member.bFound = 1;
+        m_toTheEnd[at(i)] = known.toTheEnd;
     }
     // Two members hold together when both hold at the later of their starts (intervals meet
     // exactly there), and all do when every two do: at the latest start. Each member's matches
@@ -510,11 +493,7 @@ SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last,
         FinderSetValue& member = list[i];
         if (!member.bFound) {
             bool held = false;
-            // A member's first search from the window also tells where it next begins after it.
-            const bool firstSearch = !begun && !m_searched[at(i)];
-            m_searched[at(i)] = 1;
-            const SearchResult result =
-                search(member, m_mayHold[at(i)] != 0, &held, firstSearch ? &m_nextAfter[at(i)] : nullptr);
+            const SearchResult result = search(member, true, &held);
             if (result != SearchResult::Found)
                 return result;
             m_toTheEnd[at(i)] = held;
@@ -530,15 +509,12 @@ SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last,
                                        ? t
                                        : t - 1; // an edge at t counts
             behind.bFound = 0;
-            m_mayHold[at(moved)] = 1;
             break;
         }
         i = moved < 0 ? i + 1 : moved;
     }
-    for (int m = first; m < last; ++m)
-        for (int q = first; q < m; ++q)
-            if (!holds(q, m))
-                return SearchResult::NotFound;
+    // Every member was last compared with all the members before it after their last move: every
+    // two hold together.
     return SearchResult::Found;
 }
 
@@ -565,11 +541,33 @@ SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
         ++last;
     if (first == last)
         return SearchResult::NotFound; // a group without members never holds
-    SearchResult result = sweepGroup(list, first, last, window, -1, false);
-    if (result != SearchResult::Found)
-        return result;
-    std::int64_t time = groupTime(list, first, last);
-    if (time <= window) {
+    // Each member's first match from the window (a level or bus value that holds there counts,
+    // with the start it had), and its first that begins after the window.
+    const auto members = static_cast<std::size_t>(last - first);
+    if (m_heldAt.size() < members) {
+        m_heldAt.resize(members);
+        m_nextAfter.resize(members);
+        m_toTheEnd.resize(members);
+    }
+    bool allHeld = true;
+    for (int m = first; m < last; ++m) {
+        FinderSetValue& member = list[m];
+        passWindow(member, window);
+        const auto at = static_cast<std::size_t>(m - first);
+        bool held = false;
+        const SearchResult result = search(member, true, &held, &m_nextAfter[at]);
+        if (result != SearchResult::Found)
+            return result;
+        m_heldAt[at] = {member.llMatchStart, member.llMatchEnd, held, true};
+        allHeld = allHeld && member.llMatchStart <= window;
+    }
+    std::int64_t time = window;
+    if (!allHeld) {
+        const SearchResult result = sweepGroup(list, first, last, window, -1);
+        if (result != SearchResult::Found)
+            return result;
+        time = groupTime(list, first, last);
+    } else {
         // Every member already held at the window: the group began before it. It occurs again
         // where one member begins while the others hold, the earliest such time of any member
         // (the first member of a tie). With that member beginning after the window the group
@@ -577,11 +575,9 @@ SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
         // their next beginnings, until no later one can come first.
         m_candidates.clear();
         for (int strict = first; strict < last; ++strict) {
-            const FinderSetValue& member = list[strict];
-            const auto at = static_cast<std::size_t>(strict - first);
-            m_heldAt[at] = {member.llMatchStart, member.llMatchEnd, m_toTheEnd[at] != 0, true};
-            if (m_nextAfter[at].found)
-                m_candidates.emplace_back(m_nextAfter[at].start, strict);
+            const MemberMatch& next = m_nextAfter[static_cast<std::size_t>(strict - first)];
+            if (next.found)
+                m_candidates.emplace_back(next.start, strict);
         }
         std::sort(m_candidates.begin(), m_candidates.end());
         int best = -1;
@@ -589,7 +585,7 @@ SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
         for (const auto& [next, strict] : m_candidates) {
             if (best >= 0 && (next > time || (next == time && strict > best)))
                 break;
-            result = sweepGroup(list, first, last, window, strict, true);
+            const SearchResult result = sweepGroup(list, first, last, window, strict);
             ran = strict;
             if (result == SearchResult::NotFound)
                 continue;
@@ -603,7 +599,7 @@ SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
         }
         if (best < 0)
             return SearchResult::NotFound;
-        if (best != ran && sweepGroup(list, first, last, window, best, true) != SearchResult::Found)
+        if (best != ran && sweepGroup(list, first, last, window, best) != SearchResult::Found)
             return SearchResult::NotFound; // the members' matches of the best time, again
     }
     group.llWindowStart = group.llMatchStart = time;
@@ -820,36 +816,45 @@ SearchResult PatternSearch::checkTimes(const ConditionList& list) {
     // Time conditions: the gap between the match starts of the nearest searched neighbours. One
     // without a neighbour on either side cannot be checked at all. A group before it counts from
     // its time, the instant from which all its members hold (its last member is what stands just
-    // before the time condition in the list), as a group after it does.
+    // before the time condition in the list), as a group after it does. Where they stand is found
+    // once in each find: a sequence is tried again and again.
     const int n = list.size();
-    const auto startOf = [&list, n](int r) {
-        const FinderSetValue& record = list[r];
-        const int group = record.nGroupIndex;
-        if (record.nGroupRole == RoleMember && group >= 0 && group < r && list[group].nFindType == TypeGroup)
-            return list[group].llMatchStart;
-        return record.llMatchStart;
-    };
-    bool holds = true;
-    for (int j = 0; j < n; ++j) {
-        const FinderSetValue& time = list[j];
-        if (time.nFindType != TypeTime)
-            continue;
-        int before = j - 1;
-        while (before >= 0 && list[before].nFindType == TypeTime)
-            --before;
-        int after = j + 1;
-        while (after < n && list[after].nFindType == TypeTime)
-            ++after;
-        if (before < 0 || after >= n)
-            return SearchResult::Incomplete;
+    if (m_timesFind != m_find) {
+        m_timesFind = m_find;
+        m_times.clear();
+        m_timesIncomplete = false;
+        for (int j = 0; j < n; ++j) {
+            if (list[j].nFindType != TypeTime)
+                continue;
+            int before = j - 1;
+            while (before >= 0 && list[before].nFindType == TypeTime)
+                --before;
+            int after = j + 1;
+            while (after < n && list[after].nFindType == TypeTime)
+                ++after;
+            if (before < 0 || after >= n) {
+                m_timesIncomplete = true;
+                break;
+            }
+            const FinderSetValue& record = list[before];
+            const int group = record.nGroupIndex;
+            if (record.nGroupRole == RoleMember && group >= 0 && group < before && list[group].nFindType == TypeGroup)
+                before = group;
+            m_times.push_back({j, before, after});
+        }
+    }
+    if (m_timesIncomplete)
+        return SearchResult::Incomplete;
+    for (const TimeCheck& check : m_times) {
+        const FinderSetValue& time = list[check.time];
         // A neighbour that matched nothing (a record of no known type hands its window on) leaves
         // its start at the end of the time line: no gap to it is a gap any condition names.
         std::int64_t gap = 0;
-        if (holds && (__builtin_sub_overflow(list[after].llMatchStart, startOf(before), &gap) ||
-                      !timeHolds(time.nOperator, gap, time.llTimeValue1, time.llTimeValue2)))
-            holds = false;
+        if (__builtin_sub_overflow(list[check.after].llMatchStart, list[check.before].llMatchStart, &gap) ||
+            !timeHolds(time.nOperator, gap, time.llTimeValue1, time.llTimeValue2))
+            return SearchResult::NotFound;
     }
-    return holds ? SearchResult::Found : SearchResult::NotFound;
+    return SearchResult::Found;
 }
 
 SearchResult PatternSearch::findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from,

@@ -199,13 +199,12 @@ private:
     SearchResult findFrom(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to);
     // The time conditions of a sequence that has run: Found when all hold, NotFound when one
     // fails, Incomplete when one lacks a neighbour.
-    static SearchResult checkTimes(const ConditionList& list);
+    SearchResult checkTimes(const ConditionList& list);
     SearchResult groupSearch(ConditionList& list, int& index);
     // The members [first, last) searched on until their matches overlap pairwise: the earliest
-    // time from `window` on at which all hold. Every member but `strict` (-1: none) may hold at the
-    // window. `begun`: the members' first matches are not searched but taken from m_heldAt (the
-    // strict member's from m_nextAfter).
-    SearchResult sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict, bool begun);
+    // time from `window` on at which all hold. The members' first matches are m_heldAt's, but for
+    // `strict` (-1: none), which has its first that begins after the window (m_nextAfter's).
+    SearchResult sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict);
 
     // One loop record's repetitions. A repetition of its looped steps from a window w ends at the
     // loop record with a later window f(w), which depends on w alone while the stores are held, so
@@ -243,14 +242,20 @@ private:
     std::uint64_t m_find = 0;     // counts the finds (the calls from outside): a record is looked at once in each
     std::uint64_t m_takenAll = 0; // the find that has taken every store its list names
     std::unordered_map<const FinderSetValue*, LoopChains> m_loops;
-    // A group's sweep: per member, whether its match held to the end of the recording and whether
-    // its next search may take a stretch holding at its window.
-    std::vector<char> m_toTheEnd, m_mayHold;
+    // The time conditions of the list searched in the find m_timesFind: each with the records whose
+    // starts it compares (a group's record for its members); whether one lacks a neighbour.
+    struct TimeCheck {
+        int time, before, after;
+    };
+    std::vector<TimeCheck> m_times;
+    std::uint64_t m_timesFind = 0;
+    bool m_timesIncomplete = false;
+    // A group's sweep: per member, whether its match held to the end of the recording.
+    std::vector<char> m_toTheEnd;
     std::vector<std::pair<std::int64_t, int>> m_candidates; // a group's members by their next beginnings
-    // Per member of the group last swept from its window: the match it first had, and its first
-    // one that begins after the window (what it has when it may not hold there).
+    // Per member of the group searched last: its first match from the group's window (one holding
+    // there counts), and its first that begins after the window.
     std::vector<MemberMatch> m_heldAt, m_nextAfter;
-    std::vector<char> m_searched;
 };
 
 } // namespace corvanta::finder
