@@ -5,7 +5,9 @@
 // rise of its first step but the last (131,071 of them), so that it is tried again from each: beside
 // one plain pass that finds the same place. And the same with a loop that repeats the first step
 // 2000 times before the time condition: each try must cost about one pass of the steps, as without
-// the loop, not one per repetition.
+// the loop, not one per repetition. Last, a group whose member holds a long level, over a clock of
+// 20,000 and of 200,000 cycles: find previous from the end and a time that fails at every try,
+// beside one plain pass over the same store; the time per cycle must not grow with the cycles.
 #include "../finder/core/tests/FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
@@ -132,20 +134,22 @@ void BM_FindNext(benchmark::State& state) {
 }
 BENCHMARK(BM_FindNext)->Unit(benchmark::kMillisecond);
 
-// One pass over the same time and value records: the values of source 0 counted per record.
+// One plain pass over a store's time and value records: the values '1' of source 0 counted.
+void scanStore(const ValueChangeStore& store) {
+    std::int64_t ones = 0;
+    for (std::int64_t k = 0; k < store.TimeCount; ++k)
+        for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v)
+            ones += store.ValueSourceId[v] == 0 && store.ValueLevel[v] == '1';
+    benchmark::DoNotOptimize(ones);
+}
+
+// One pass over the same time and value records.
 void BM_StoreScanBaseline(benchmark::State& state) {
     FullRecording* full = recording(state);
     if (!full)
         return;
-    FullRecording& r = *full;
-    const ValueChangeStore& store = r.rec.store();
-    for (auto _ : state) {
-        std::int64_t ones = 0;
-        for (std::int64_t k = 0; k < store.TimeCount; ++k)
-            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v)
-                ones += store.ValueSourceId[v] == 0 && store.ValueLevel[v] == '1';
-        benchmark::DoNotOptimize(ones);
-    }
+    for (auto _ : state)
+        scanStore(full->rec.store());
     state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
 }
 BENCHMARK(BM_StoreScanBaseline)->Unit(benchmark::kMillisecond);
@@ -291,41 +295,42 @@ void perCycle(benchmark::State& state, const ClockRecording& r) {
                                                                            benchmark::Counter::kInvert);
 }
 
-// F8 from the end with "group {High k, Low e}": the group begins at every rise of k, so find
-// previous walks through every cycle to the last rise.
-void BM_FindPreviousGroupWithAHeldMember(benchmark::State& state) {
+// The search of a set on the clock recording, once per iteration; the benchmark is skipped with
+// `wrong` when a search does not give what it should.
+template <class Search> void searchClock(benchmark::State& state, bool failingTime, const char* wrong, Search search) {
     ClockRecording* r = clockRecording(state, state.range(0));
     if (!r)
         return;
-    auto list = clockGroupSet(*r, false);
+    auto list = clockGroupSet(*r, failingTime);
     for (auto _ : state) {
-        std::int64_t from = 0, to = 0;
-        PatternSearch search;
-        if (search.findPatternBefore(*list, r->end, from, to) != SearchResult::Found || to != r->lastRise) {
-            state.SkipWithError("the group was not found at the last rise of k");
+        PatternSearch s;
+        if (!search(s, *list, *r)) {
+            state.SkipWithError(wrong);
             return;
         }
     }
     perCycle(state, *r);
+}
+
+// F8 from the end with "group {High k, Low e}": the group begins at every rise of k while e is
+// low, so find previous walks through every cycle to the last rise.
+void BM_FindPreviousGroupWithAHeldMember(benchmark::State& state) {
+    searchClock(state, false, "the group was not found at the last rise of k",
+                [](PatternSearch& s, ConditionList& list, const ClockRecording& r) {
+                    std::int64_t from = 0, to = 0;
+                    return s.findPatternBefore(list, r.end, from, to) == SearchResult::Found && to == r.lastRise;
+                });
 }
 BENCHMARK(BM_FindPreviousGroupWithAHeldMember)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // F9 from the start with "group {High k, Low e}; Time < 4ns; FALL k": k falls 5 ns after each
 // group time, so the time fails on every try and the set is tried again from every cycle.
 void BM_FindNextGroupTimeFailsEveryTry(benchmark::State& state) {
-    ClockRecording* r = clockRecording(state, state.range(0));
-    if (!r)
-        return;
-    auto list = clockGroupSet(*r, true);
-    for (auto _ : state) {
-        std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = 0;
-        PatternSearch search;
-        if (search.findPattern(*list, 1, from, to) != SearchResult::NotFound) {
-            state.SkipWithError("the set was found although its time never holds");
-            return;
-        }
-    }
-    perCycle(state, *r);
+    searchClock(state, true, "the set was found although its time never holds",
+                [](PatternSearch& s, ConditionList& list, const ClockRecording&) {
+                    std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = 0;
+                    return s.findPattern(list, 1, from, to) == SearchResult::NotFound;
+                });
 }
 BENCHMARK(BM_FindNextGroupTimeFailsEveryTry)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
@@ -334,14 +339,8 @@ void BM_ClockStoreScanBaseline(benchmark::State& state) {
     ClockRecording* r = clockRecording(state, state.range(0));
     if (!r)
         return;
-    const ValueChangeStore& store = r->rec.store();
-    for (auto _ : state) {
-        std::int64_t ones = 0;
-        for (std::int64_t k = 0; k < store.TimeCount; ++k)
-            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v)
-                ones += store.ValueSourceId[v] == 0 && store.ValueLevel[v] == '1';
-        benchmark::DoNotOptimize(ones);
-    }
+    for (auto _ : state)
+        scanStore(r->rec.store());
     perCycle(state, *r);
 }
 BENCHMARK(BM_ClockStoreScanBaseline)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);

@@ -484,8 +484,20 @@ bool hasGroup(const std::vector<Spec>& specs) {
     return std::any_of(specs.begin(), specs.end(), [](const Spec& s) { return s.type == TypeGroup; });
 }
 
+const unsigned kSeeds[] = {1u, 7u, 2024u, 99u, 31337u};
+
 class SearchOracleTest : public ::testing::Test {
 protected:
+    // For each seed, two new recordings and the rest of the seed's numbers.
+    template <class Body> void eachRecording(Body body) {
+        for (const unsigned seed : kSeeds) {
+            SCOPED_TRACE(seed);
+            DeviceListScope devices(FENNICK_LANG_SOURCE_DIR);
+            std::mt19937 rng(seed);
+            ASSERT_NO_FATAL_FAILURE(record(rng));
+            body(rng);
+        }
+    }
     // Two recordings, each with the signals S0, S1 and the bus BUS.
     void record(std::mt19937& rng) {
         for (int d = 0; d < 2; ++d) {
@@ -672,17 +684,11 @@ const std::vector<std::vector<Spec>>& table() {
     return t;
 }
 
-const unsigned kSeeds[] = {1u, 7u, 2024u, 99u, 31337u};
-
 } // namespace
 
 TEST_F(SearchOracleTest, SearchAgreesWithEveryPlacementOfTheSequenceForwardAndBackward) {
     int found = 0;
-    for (const unsigned seed : kSeeds) {
-        SCOPED_TRACE(seed);
-        DeviceListScope devices(FENNICK_LANG_SOURCE_DIR);
-        std::mt19937 rng(seed);
-        ASSERT_NO_FATAL_FAILURE(record(rng));
+    eachRecording([&](std::mt19937& rng) {
         const std::int64_t lo = std::min(gens[0].recordTimes.front(), gens[1].recordTimes.front());
         const std::int64_t hi = std::max(gens[0].end, gens[1].end);
         std::vector<std::int64_t> times{kStart, lo - 1, lo, hi};
@@ -763,7 +769,7 @@ TEST_F(SearchOracleTest, SearchAgreesWithEveryPlacementOfTheSequenceForwardAndBa
                 }
             }
         }
-    }
+    });
     EXPECT_GT(found, 1500); // the table finds something on these recordings
 }
 
@@ -771,11 +777,7 @@ TEST_F(SearchOracleTest, SearchAgreesWithEveryPlacementOfTheSequenceForwardAndBa
 // from centres before, on, between and after the records.
 TEST_F(SearchOracleTest, TheViewsFindAgreesWithTheLevelsForwardAndBackward) {
     int found = 0;
-    for (const unsigned seed : kSeeds) {
-        SCOPED_TRACE(seed);
-        DeviceListScope devices(FENNICK_LANG_SOURCE_DIR);
-        std::mt19937 rng(seed);
-        ASSERT_NO_FATAL_FAILURE(record(rng));
+    eachRecording([&](std::mt19937&) {
         for (int d = 0; d < 2; ++d) {
             const Generated& g = gens[d];
             std::vector<std::int64_t> centres{kStart + 1, g.recordTimes.front() - 1, g.end, g.end + 5};
@@ -884,6 +886,6 @@ TEST_F(SearchOracleTest, TheViewsFindAgreesWithTheLevelsForwardAndBackward) {
                 }
             }
         }
-    }
+    });
     EXPECT_GT(found, 20000);
 }
