@@ -143,9 +143,10 @@ bool ViewFind::stepSignal(const Query& query, Step& s, std::int64_t& found) cons
     for (std::int64_t k = std::max<std::int64_t>(s.index, 0); k < count; ++k) {
         const std::int64_t t = store.ChangeTime[k];
         bool matched = false;
+        // The whole record is taken, so that the next step goes on from the level it leaves.
         forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
             Hit hit;
-            if (!matched && id == source && signalValue(query, s, t, k, v, hit))
+            if (id == source && signalValue(query, s, t, k, v, hit))
                 matched = true;
         });
         if (matched) {
