@@ -5,7 +5,9 @@
 // rise of its first step but the last (131,071 of them), so that it is tried again from each: beside
 // one plain pass that finds the same place. And the same with a loop that repeats the first step
 // 2000 times before the time condition: each try must cost about one pass of the steps, as without
-// the loop, not one per repetition.
+// the loop, not one per repetition. Last, a group whose member holds a long level, over a clock of
+// 20,000 and of 200,000 cycles: find previous from the end and a time that fails at every try,
+// beside one plain pass over the same store; the time per cycle must not grow with the cycles.
 #include "../finder/core/tests/FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -131,20 +134,22 @@ void BM_FindNext(benchmark::State& state) {
 }
 BENCHMARK(BM_FindNext)->Unit(benchmark::kMillisecond);
 
-// One pass over the same time and value records: the values of source 0 counted per record.
+// One plain pass over a store's time and value records: the values '1' of source 0 counted.
+void scanStore(const ValueChangeStore& store) {
+    std::int64_t ones = 0;
+    for (std::int64_t k = 0; k < store.TimeCount; ++k)
+        for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v)
+            ones += store.ValueSourceId[v] == 0 && store.ValueLevel[v] == '1';
+    benchmark::DoNotOptimize(ones);
+}
+
+// One pass over the same time and value records.
 void BM_StoreScanBaseline(benchmark::State& state) {
     FullRecording* full = recording(state);
     if (!full)
         return;
-    FullRecording& r = *full;
-    const ValueChangeStore& store = r.rec.store();
-    for (auto _ : state) {
-        std::int64_t ones = 0;
-        for (std::int64_t k = 0; k < store.TimeCount; ++k)
-            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v)
-                ones += store.ValueSourceId[v] == 0 && store.ValueLevel[v] == '1';
-        benchmark::DoNotOptimize(ones);
-    }
+    for (auto _ : state)
+        scanStore(full->rec.store());
     state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
 }
 BENCHMARK(BM_StoreScanBaseline)->Unit(benchmark::kMillisecond);
@@ -193,5 +198,151 @@ void BM_TimeConditionScanBaseline(benchmark::State& state) {
     state.SetItemsProcessed(std::int64_t(state.iterations()) * ValueChangeStore::ValueSlots);
 }
 BENCHMARK(BM_TimeConditionScanBaseline)->Unit(benchmark::kMillisecond);
+
+// The clock of a group's member that holds a long level: k rises at 5 + 10n ns and falls at 10n,
+// e is low but for two 10 ns pulses, at a quarter and at half of the cycles (as a per-sample
+// writer dumps it, e's level is written again in every record); eight more sources toggle in every
+// record, as in the full recording above. 200,000 cycles do not fit: the store is cut when its time
+// records and value slots are full, after 131,072 cycles (the user's file of that many cycles is
+// cut the same way).
+struct ClockRecording {
+    explicit ClockRecording(std::int64_t cycles) : rec("Clock " + std::to_string(cycles)) {
+        if (!rec.ok())
+            return;
+        clock = rec.signal("k", 0);
+        rare = rec.signal("e", 1);
+        for (int s = 2; s < Sources; ++s)
+            rec.signal("S" + std::to_string(s), s);
+        SharedMemControlHandle* h = rec.handle();
+        const std::int64_t pulses[2] = {cycles / 4, cycles / 2};
+        beginStoreCapture(h, 1.0, true);
+        {
+            StoreWriter writer(h);
+            bool room = true;
+            for (std::int64_t n = 0; n < cycles && room; ++n)
+                for (int half = 0; half < 2 && room; ++half) {
+                    const std::int64_t record = 2 * n + half;
+                    room = writer.time(10 * n + 5 * half) != 0;
+                    room = room && writer.value(0, half ? '1' : '0') != 0;
+                    const bool high = (n == pulses[0] || n == pulses[1]);
+                    for (int s = 1; s < Sources && room; ++s)
+                        room =
+                            writer.value(s, s == 1 ? (high ? '1' : '0') : std::uint8_t('0' + ((record + s) & 1))) != 0;
+                    if (room)
+                        stored = n + 1;
+                }
+        }
+        endStoreCapture(h, 10 * cycles + 5);
+        StoreHandOver::makeFree(h);
+        const ValueChangeStore& store = rec.store();
+        const std::int64_t count = store.readableTimeCount();
+        if (count <= 0)
+            return;
+        const std::int64_t last = store.ChangeTime[count - 1];
+        end = last + 1;
+        lastRise = last % 10 == 5 ? last : last - 5;
+        ok = stored > cycles / 2;
+    }
+    findertest::Recording rec;
+    SignalLabel* clock = nullptr;
+    SignalLabel* rare = nullptr;
+    std::int64_t stored = 0;   // the cycles the store holds
+    std::int64_t end = 0;      // just after the last record: F8 from there
+    std::int64_t lastRise = 0; // the last rise of k, where the group last begins
+    bool ok = false;
+};
+
+// The recording of `cycles` cycles; null, with the benchmark skipped, when it could not be made.
+ClockRecording* clockRecording(benchmark::State& state, std::int64_t cycles) {
+    static findertest::DeviceListScope devices(resources::defaultLanguageDirectory());
+    static std::map<std::int64_t, std::unique_ptr<ClockRecording>> made;
+    auto& r = made[cycles];
+    if (!r)
+        r = std::make_unique<ClockRecording>(cycles);
+    if (r->ok)
+        return r.get();
+    state.SkipWithError("the clock recording could not be made");
+    return nullptr;
+}
+
+// The condition list of a set on the clock recording: group {High k, Low e}, then the steps given.
+std::unique_ptr<ConditionList> clockGroupSet(ClockRecording& r, bool failingTime) {
+    std::vector<ConditionFileItem> items(3);
+    items[0].item.nFindType = TypeGroup;
+    const auto member = [&](ConditionFileItem& e, SignalLabel* s, int type, int depth) {
+        e.depth = depth;
+        e.item.pSignal = s;
+        e.item.nDeviceIndex = r.rec.index();
+        e.item.nFindType = type;
+    };
+    member(items[1], r.clock, TypeHigh, 1);
+    member(items[2], r.rare, TypeLow, 1);
+    if (failingTime) {
+        ConditionFileItem time;
+        time.item.nFindType = TypeTime;
+        time.item.strValue = " < 4ns";
+        items.push_back(time);
+        ConditionFileItem fall;
+        member(fall, r.clock, TypeFall, 0);
+        items.push_back(fall);
+    }
+    return buildConditionList(items);
+}
+
+void perCycle(benchmark::State& state, const ClockRecording& r) {
+    state.counters["cycles"] = double(r.stored);
+    state.counters["per_cycle"] = benchmark::Counter(double(r.stored), benchmark::Counter::kIsIterationInvariantRate |
+                                                                           benchmark::Counter::kInvert);
+}
+
+// The search of a set on the clock recording, once per iteration; the benchmark is skipped with
+// `wrong` when a search does not give what it should.
+template <class Search> void searchClock(benchmark::State& state, bool failingTime, const char* wrong, Search search) {
+    ClockRecording* r = clockRecording(state, state.range(0));
+    if (!r)
+        return;
+    auto list = clockGroupSet(*r, failingTime);
+    for (auto _ : state) {
+        PatternSearch s;
+        if (!search(s, *list, *r)) {
+            state.SkipWithError(wrong);
+            return;
+        }
+    }
+    perCycle(state, *r);
+}
+
+// F8 from the end with "group {High k, Low e}": the group begins at every rise of k while e is
+// low, so find previous walks through every cycle to the last rise.
+void BM_FindPreviousGroupWithAHeldMember(benchmark::State& state) {
+    searchClock(state, false, "the group was not found at the last rise of k",
+                [](PatternSearch& s, ConditionList& list, const ClockRecording& r) {
+                    std::int64_t from = 0, to = 0;
+                    return s.findPatternBefore(list, r.end, from, to) == SearchResult::Found && to == r.lastRise;
+                });
+}
+BENCHMARK(BM_FindPreviousGroupWithAHeldMember)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// F9 from the start with "group {High k, Low e}; Time < 4ns; FALL k": k falls 5 ns after each
+// group time, so the time fails on every try and the set is tried again from every cycle.
+void BM_FindNextGroupTimeFailsEveryTry(benchmark::State& state) {
+    searchClock(state, true, "the set was found although its time never holds",
+                [](PatternSearch& s, ConditionList& list, const ClockRecording&) {
+                    std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = 0;
+                    return s.findPattern(list, 1, from, to) == SearchResult::NotFound;
+                });
+}
+BENCHMARK(BM_FindNextGroupTimeFailsEveryTry)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// One pass over the clock recording's records, as BM_StoreScanBaseline over the full recording.
+void BM_ClockStoreScanBaseline(benchmark::State& state) {
+    ClockRecording* r = clockRecording(state, state.range(0));
+    if (!r)
+        return;
+    for (auto _ : state)
+        scanStore(r->rec.store());
+    perCycle(state, *r);
+}
+BENCHMARK(BM_ClockStoreScanBaseline)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -23,13 +23,6 @@ std::int64_t valueLimit(const ValueChangeStore& store) {
     return std::clamp<std::int64_t>(store.ValueCount, 0, ValueChangeStore::ValueSlots);
 }
 
-// The value records [begin, end) of time record k (which lies below readableTimeCount()).
-inline void valueRange(const ValueChangeStore& store, std::int64_t k, std::int64_t limit, std::int64_t& begin,
-                       std::int64_t& end) {
-    begin = std::max<std::int64_t>(store.FirstValueIndex[k], 0);
-    end = std::min(store.FirstValueIndex[k + 1], limit);
-}
-
 // Hands a time on to a record: it searches after it, with its results cleared.
 void passWindow(FinderSetValue& record, std::int64_t time) {
     record.nSearchArg = 1;
@@ -121,6 +114,15 @@ bool searchesSomething(const FinderSetValue& record) {
     return (record.nFindType >= TypeRise && record.nFindType <= TypeBusValue) || record.nFindType == TypeGroup;
 }
 
+// Whether a group member's match holds at t: a level or bus value over [start, end), through its
+// end when it held to the end of the recording; an edge at its time.
+inline bool holdsAt(const FinderSetValue& r, bool toTheEnd, std::int64_t t) {
+    if (t < r.llMatchStart || t > r.llMatchEnd)
+        return false;
+    // At its end: an edge holds at its instant, a stretch only when nothing ended it there.
+    return t < r.llMatchEnd || !holdsAStretch(r.nFindType) || toTheEnd;
+}
+
 bool listsLabel(const SharedMemControlHandle& handle, const SignalLabel* label) {
     const auto& labels = handle.SignalLabelArray;
     return std::find(labels.begin(), labels.end(), label) != labels.end();
@@ -141,7 +143,8 @@ void PatternSearch::release() {
         StoreHandOver::releaseAfterRead(handle);
     m_held.clear();
     m_borrowed.clear(); // the display gives these back itself
-    m_replays.clear();
+    m_matches.clear();
+    m_known = {};
     m_loops.clear();
 }
 
@@ -231,85 +234,228 @@ bool PatternSearch::takeAll(const ConditionList& list) {
     return true;
 }
 
-bool PatternSearch::Memo::answers(const FinderSetValue& record) const {
-    return valid && type == record.nFindType && op == record.nOperator && value1 == record.strValue1 &&
-           value2 == record.strValue2 && record.llWindowStart >= window && (!found || record.llWindowStart < start);
-}
-
-bool PatternSearch::Memo::apply(FinderSetValue& record, bool& heldToTheEnd) const {
-    if (found) {
-        record.llMatchStart = record.llWindowStart = start;
-        record.llMatchEnd = end;
-        heldToTheEnd = toTheEnd;
+PatternSearch::Matches& PatternSearch::matchesOf(const FinderSetValue& record, const SharedMemControlHandle& handle,
+                                                 const ValueChangeStore& store) {
+    std::unique_ptr<Matches>& slot = m_matches[&record];
+    if (!slot)
+        slot = std::make_unique<Matches>();
+    Matches& m = *slot;
+    m_known[knownSlot(&record)] = {&record, &m};
+    if (m.handle == &handle && m.store == &store && m.signal == record.pSignal && m.type == record.nFindType &&
+        m.op == record.nOperator && m.value1 == record.strValue1 && m.value2 == record.strValue2 &&
+        m.count == store.readableTimeCount() && m.limit == valueLimit(store) && m_options.keepReplay)
+        return m;
+    m = Matches{};
+    m.handle = &handle;
+    m.store = &store;
+    m.signal = record.pSignal;
+    m.type = record.nFindType;
+    m.op = record.nOperator;
+    m.value1 = record.strValue1;
+    m.value2 = record.strValue2;
+    m.count = store.readableTimeCount();
+    m.limit = valueLimit(store);
+    m.recordEnd = recordingEnd(store, m.count);
+    // Room for about a match per time record, so that the list is never copied as it grows (only
+    // what is written of it takes memory).
+    m.list.reserve(static_cast<std::size_t>(m.count) + 1);
+    m.bus = record.pSignal->IsBus;
+    if (m.bus) {
+        const int width = std::max(GetBusBitsSize(&handle, record.pSignal), 0);
+        m.places = std::make_unique<BusBitPlaces>(handle.SignalLabelArray, record.pSignal, width,
+                                                  BusBitPlaces::Field::FirstBit);
+        m.text.assign(static_cast<std::size_t>(width), '\0');
+        m.limit1 = record.strValue1;
+        m.limit2 = record.strValue2;
+        m.above1 = FitBitsToWidth(m.limit1, width);
+        m.above2 = FitBitsToWidth(m.limit2, width);
+        // Edges to a level and level stretches never match a bus, nor a width beyond what a bit
+        // text can be padded to.
+        m.done = (m.type != TypeEitherEdge && m.type != TypeBusValue) || static_cast<int>(m.limit1.size()) != width ||
+                 static_cast<int>(m.limit2.size()) != width;
+    } else {
+        m.done = m.type < TypeRise || m.type > TypeLow; // a bus value never matches a plain signal
     }
-    return found;
+    return m;
 }
 
-void PatternSearch::Memo::keep(const FinderSetValue& record, std::int64_t from, bool matched, bool heldToTheEnd) {
-    valid = true;
-    type = record.nFindType;
-    op = record.nOperator;
-    value1 = record.strValue1;
-    value2 = record.strValue2;
-    window = from;
-    found = matched;
-    start = record.llMatchStart;
-    end = record.llMatchEnd;
-    toTheEnd = heldToTheEnd;
-}
-
-PatternSearch::Replay* PatternSearch::replayOf(const FinderSetValue& record, const ValueChangeStore& store, Pass pass) {
-    if (!m_options.keepReplay)
-        return nullptr;
-    const std::size_t base = static_cast<std::size_t>(m_loopDepth) * PassCount;
-    if (m_replays.size() < base + PassCount)
-        m_replays.resize(base + PassCount);
-    auto& givens = m_replays[base + Given];
-    Replay& replay = m_replays[base + pass][&record];
-    if (replay.store != &store || replay.signal != record.pSignal || replay.window > record.llWindowStart) {
-        // A member searched on from an earlier window again (a new group window) continues from
-        // where its given windows stand, when that lies before.
-        const auto given = givens.find(&record);
-        if (pass == Onward && given != givens.end() && given->second.store == &store &&
-            given->second.signal == record.pSignal && given->second.window <= record.llWindowStart) {
-            replay = given->second;
-            replay.memo = Memo{};
-        } else {
-            replay = Replay{};
-            replay.store = &store;
-            replay.signal = record.pSignal;
-            replay.window = std::numeric_limits<std::int64_t>::min();
+bool PatternSearch::readOn(Matches& m) {
+    if (m.done)
+        return false;
+    const ValueChangeStore& store = *m.store;
+    const std::int32_t* ids = store.ValueSourceId;
+    const std::uint8_t* levels = store.ValueLevel;
+    const std::int64_t* times = store.ChangeTime;
+    const std::int64_t* firsts = store.FirstValueIndex;
+    const std::int64_t count = m.count;
+    const std::int64_t limit = m.limit;
+    const int type = m.type;
+    const bool edge = type == TypeRise || type == TypeFall || type == TypeEitherEdge;
+    // The reading's state in locals: the store's level bytes may alias anything the loop writes.
+    bool seen = m.seen;
+    bool inside = m.inside;
+    std::int64_t insideStart = m.insideStart;
+    bool completed = false;
+    // A change at t to the signal's new level (the bus: to its new value), which matches or not.
+    const auto changed = [&](std::int64_t t, bool first, bool matches) {
+        if (edge) {
+            if (!first && matches) {
+                m.list.push_back({t, t});
+                completed = true;
+            }
+            return;
+        }
+        if (inside) {
+            m.list.push_back({insideStart, t}); // any change ends the stretch
+            completed = true;
+        }
+        inside = matches;
+        insideStart = t;
+    };
+    std::int64_t k = m.next;
+    const std::int64_t from = k;
+    if (!m.bus) {
+        const std::int32_t source = m.signal->Source;
+        const unsigned char wanted = type == TypeRise || type == TypeHigh ? '1' : '0';
+        unsigned char level = m.level;
+        for (; k < count && !completed; ++k) {
+            const std::int64_t end = std::min(firsts[k + 1], limit);
+            for (std::int64_t v = std::max<std::int64_t>(firsts[k], 0); v < end; ++v) {
+                if (ids[v] != source)
+                    continue;
+                const unsigned char now = levels[v];
+                if (seen && now == level)
+                    continue; // the level the signal already has: no change
+                const bool first = !seen;
+                seen = true;
+                level = now;
+                changed(times[k], first, type == TypeEitherEdge || now == wanted);
+            }
+        }
+        m.level = level;
+    } else {
+        std::string& text = m.text;
+        for (; k < count && !completed; ++k) {
+            const std::int64_t end = std::min(firsts[k + 1], limit);
+            bool moved = false;
+            for (std::int64_t v = std::max<std::int64_t>(firsts[k], 0); v < end; ++v) {
+                const int place = m.places->place(ids[v]);
+                if (place < 0)
+                    continue;
+                char& bit = text[static_cast<std::size_t>(place)];
+                const char now = static_cast<char>(levels[v]);
+                moved |= bit != now;
+                bit = now;
+            }
+            if (!moved)
+                continue; // the bus's value as it was: no change
+            const bool first = !seen;
+            seen = true;
+            const bool matches = type == TypeEitherEdge || busHolds(m.op, compareBusText(text, m.limit1, m.above1),
+                                                                    compareBusText(text, m.limit2, m.above2));
+            changed(times[k], first, matches);
         }
     }
-    return &replay;
+    m.next = k;
+    m_recordsRead += k - from;
+    m.seen = seen;
+    if (k >= count && !completed) {
+        m.done = true;
+        if (inside) { // still holding where the recording ends
+            m.list.push_back({insideStart, std::max(m.recordEnd, insideStart)});
+            m.lastToTheEnd = true;
+            completed = true;
+        }
+        inside = false;
+    }
+    m.inside = inside;
+    m.insideStart = insideStart;
+    return completed;
 }
 
 SearchResult PatternSearch::findNextChange(FinderSetValue& record) {
-    return search(record, false, Given);
+    ++m_find;
+    return search(record, false);
 }
 
-SearchResult PatternSearch::search(FinderSetValue& record, bool holdAtWindow, Pass pass, bool* heldToTheEnd) {
-    SharedMemControlHandle* handle = GetDevicePtr(record.nDeviceIndex);
-    if (!handle || !record.pSignal || !listsLabel(*handle, record.pSignal))
-        return SearchResult::NoDeviceOrSignal;
-    if (!take(handle)) {
-        m_busyDevice = record.nDeviceIndex;
-        return SearchResult::StoreBusy;
+SearchResult PatternSearch::search(FinderSetValue& record, bool holdAtWindow, bool* heldToTheEnd,
+                                   MemberMatch* nextAfter) {
+    Matches* matches = nullptr;
+    // A record is looked at once in each find: its device, its signal on the device's list, the
+    // store taken. Nothing changes them before the find ends (no message is handled once every
+    // store it reads is had).
+    if (const Known& known = m_known[knownSlot(&record)];
+        known.record == &record && known.matches->checked == m_find && m_options.keepReplay) {
+        matches = known.matches;
+    } else {
+        SharedMemControlHandle* handle = GetDevicePtr(record.nDeviceIndex);
+        if (!handle || !record.pSignal || !listsLabel(*handle, record.pSignal))
+            return SearchResult::NoDeviceOrSignal;
+        if (!take(handle)) {
+            m_busyDevice = record.nDeviceIndex;
+            return SearchResult::StoreBusy;
+        }
+        if (handle->pSharedMem) {
+            matches = &matchesOf(record, *handle, *handle->pSharedMem);
+            matches->checked = m_find;
+        }
     }
     bool found = false;
     bool toTheEnd = false;
-    if (const ValueChangeStore* store = handle->pSharedMem) {
-        Replay* replay = replayOf(record, *store, pass);
-        const bool hold = holdAtWindow && holdsAStretch(record.nFindType);
+    if (matches) {
+        Matches& m = *matches;
         const std::int64_t window = record.llWindowStart;
-        if (!hold && replay && replay->memo.answers(record)) {
-            found = replay->memo.apply(record, toTheEnd);
-        } else {
-            found = record.pSignal->IsBus
-                        ? searchBus(record, *handle, *store, replay, hold, toTheEnd)
-                        : searchSignal(record, *store, record.pSignal->Source, replay, hold, toTheEnd);
-            if (!hold && replay)
-                replay->memo.keep(record, window, found, toTheEnd);
+        const bool hold = holdAtWindow && holdsAStretch(record.nFindType);
+        // Every match that begins up to the window is read, and the first one after it (or, when
+        // one may hold there, the one that does).
+        const bool stopAtHeld = hold && !nextAfter;
+        for (;;) {
+            if (!m.list.empty()) {
+                const Match& last = m.list.back();
+                if (last.start > window || (stopAtHeld && window < last.end))
+                    break;
+            }
+            if (!readOn(m))
+                break;
+        }
+        // The first match after the window: most often where one of the last answers stood, or
+        // just after it.
+        const std::size_t size = m.list.size();
+        const auto firstAfterAt = [&](std::size_t at) {
+            return at <= size && (at == size || m.list[at].start > window) &&
+                   (at == 0 || m.list[at - 1].start <= window);
+        };
+        std::size_t at = size + 1;
+        for (std::size_t h = 0; h < Matches::HintCount && at > size; ++h)
+            for (std::size_t near = m.hints[h]; near <= m.hints[h] + 1; ++near)
+                if (firstAfterAt(near)) {
+                    at = m.hints[h] = near;
+                    break;
+                }
+        if (at > size) {
+            at = static_cast<std::size_t>(std::upper_bound(m.list.begin(), m.list.end(), window,
+                                                           [](std::int64_t w, const Match& x) { return w < x.start; }) -
+                                          m.list.begin());
+            m.hints[m.nextHint] = at;
+            m.nextHint = (m.nextHint + 1) % Matches::HintCount;
+        }
+        if (hold && at > 0 && window < m.list[at - 1].end) {
+            const Match& x = m.list[at - 1]; // holding at the window: it counts, with the start it had
+            record.llMatchStart = x.start;
+            record.llMatchEnd = x.end;
+            toTheEnd = at == size && m.lastToTheEnd;
+            found = true;
+        } else if (at < size) {
+            const Match& x = m.list[at];
+            record.llMatchStart = record.llWindowStart = x.start;
+            record.llMatchEnd = x.end;
+            toTheEnd = at + 1 == size && m.lastToTheEnd;
+            found = true;
+        }
+        if (nextAfter) {
+            nextAfter->found = at < size;
+            if (at < size)
+                *nextAfter = {m.list[at].start, m.list[at].end, at + 1 == size && m.lastToTheEnd, true};
         }
     }
     if (heldToTheEnd)
@@ -318,249 +464,57 @@ SearchResult PatternSearch::search(FinderSetValue& record, bool holdAtWindow, Pa
     return found ? SearchResult::Found : SearchResult::NotFound;
 }
 
-bool PatternSearch::searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay,
-                                 bool holdAtWindow, bool& toTheEnd) {
-    toTheEnd = false;
-    const std::int64_t count = store.readableTimeCount();
-    const std::int64_t limit = valueLimit(store);
-    const std::int64_t window = record.llWindowStart;
-    std::int64_t k = 0;
-    unsigned char previous = 'c'; // not known yet
-    bool seen = false;            // the signal had a value before: its first value is no edge
-    std::int64_t since = 0;       // where the level at the window began
-    if (replay && replay->window != std::numeric_limits<std::int64_t>::min()) {
-        k = replay->next;
-        previous = replay->level;
-        seen = replay->seen;
-        since = replay->since;
-    }
-    std::int64_t begin, end;
-    for (; k < count && store.ChangeTime[k] <= window; ++k) {
-        valueRange(store, k, limit, begin, end);
-        for (std::int64_t v = begin; v < end; ++v)
-            if (store.ValueSourceId[v] == source) {
-                if (!seen || store.ValueLevel[v] != previous)
-                    since = store.ChangeTime[k];
-                previous = store.ValueLevel[v];
-                seen = true;
-            }
-    }
-    if (replay) {
-        replay->window = window;
-        replay->next = k;
-        replay->level = previous;
-        replay->seen = seen;
-        replay->since = since;
-    }
-
-    const int type = record.nFindType;
-    if (type < TypeRise || type > TypeLow)
-        return false; // a bus value never matches a plain signal
-    const unsigned char stretchLevel = type == TypeHigh ? '1' : '0';
-    const std::int64_t recordEnd = recordingEnd(store, count);
-    bool inside = false;
-    if (holdAtWindow && (type == TypeHigh || type == TypeLow) && previous == stretchLevel && window < recordEnd) {
-        inside = true; // holding at the window: it counts, with the start it had
-        record.llMatchStart = since;
-    }
-    for (; k < count; ++k) {
-        const std::int64_t t = store.ChangeTime[k];
-        valueRange(store, k, limit, begin, end);
-        for (std::int64_t v = begin; v < end; ++v) {
-            if (store.ValueSourceId[v] != source)
-                continue;
-            const unsigned char level = store.ValueLevel[v];
-            switch (type) {
-            case TypeRise:
-            case TypeFall:
-            case TypeEitherEdge:
-                if (seen && (type == TypeEitherEdge || level == (type == TypeRise ? '1' : '0'))) {
-                    record.llMatchEnd = record.llMatchStart = record.llWindowStart = t;
-                    return true;
-                }
-                break;
-            default: // high or low stretch
-                if (previous != stretchLevel && level == stretchLevel) {
-                    inside = true;
-                    record.llMatchStart = record.llWindowStart = t;
-                } else if (inside && previous == stretchLevel && level != stretchLevel) {
-                    record.llMatchEnd = t;
-                    return true;
-                }
-                break;
-            }
-            previous = level;
-            seen = true;
-        }
-    }
-    if (inside) {
-        record.llMatchEnd = std::max(recordEnd, record.llMatchStart); // still holding where the recording ends
-        toTheEnd = true;
-    }
-    return inside;
-}
-
-bool PatternSearch::searchBus(FinderSetValue& record, const SharedMemControlHandle& handle,
-                              const ValueChangeStore& store, Replay* replay, bool holdAtWindow, bool& toTheEnd) {
-    toTheEnd = false;
-    const SignalLabel* bus = record.pSignal;
-    const int width = std::max(GetBusBitsSize(&handle, bus), 0);
-    const BusBitPlaces places(handle.SignalLabelArray, bus, width, BusBitPlaces::Field::FirstBit);
-
-    std::string limit1 = record.strValue1;
-    std::string limit2 = record.strValue2;
-    const bool above1 = FitBitsToWidth(limit1, width);
-    const bool above2 = FitBitsToWidth(limit2, width);
-    if (static_cast<int>(limit1.size()) != width || static_cast<int>(limit2.size()) != width)
-        return false; // a width beyond what a bit text can be padded to
-
-    const std::int64_t count = store.readableTimeCount();
-    const std::int64_t limit = valueLimit(store);
-    const std::int64_t window = record.llWindowStart;
-    std::int64_t k = 0;
-    std::string text(static_cast<std::size_t>(width), '\0');
-    std::int64_t since = 0; // the bus's last change up to the window: where the value there began
-    bool seen = false;      // a member had a value before: the bus's first value is no edge
-    if (replay && replay->window != std::numeric_limits<std::int64_t>::min() && replay->busText.size() == text.size()) {
-        k = replay->next;
-        text = replay->busText;
-        since = replay->since;
-        seen = replay->seen;
-    }
-    // Applies the value records of time record k; true when one belonged to the bus.
-    const auto apply = [&](std::int64_t at) {
-        std::int64_t begin, end;
-        valueRange(store, at, limit, begin, end);
-        bool changed = false;
-        for (std::int64_t v = begin; v < end; ++v) {
-            const int place = places.place(store.ValueSourceId[v]);
-            if (place == BusBitPlaces::NotMember)
-                continue;
-            changed = true;
-            if (place >= 0)
-                text[static_cast<std::size_t>(place)] = static_cast<char>(store.ValueLevel[v]);
-        }
-        return changed;
-    };
-    for (; k < count && store.ChangeTime[k] <= window; ++k)
-        if (apply(k)) {
-            since = store.ChangeTime[k];
-            seen = true;
-        }
-    if (replay) {
-        replay->window = window;
-        replay->next = k;
-        replay->busText = text;
-        replay->since = since;
-        replay->seen = seen;
-    }
-
-    const int type = record.nFindType;
-    if (type != TypeEitherEdge && type != TypeBusValue)
-        return false; // edges to a level and level stretches never match a bus
-    const auto matches = [&] {
-        return busHolds(record.nOperator, compareBusText(text, limit1, above1), compareBusText(text, limit2, above2));
-    };
-    const std::int64_t end = recordingEnd(store, count);
-    bool inside = false;
-    if (holdAtWindow && type == TypeBusValue && window < end && text.find('\0') == std::string::npos && matches()) {
-        inside = true; // holding at the window: it counts, with the start it had
-        record.llMatchStart = since;
-    }
-    for (; k < count; ++k) {
-        if (!apply(k))
-            continue;
-        const bool first = !seen;
-        seen = true;
-        const std::int64_t t = store.ChangeTime[k];
-        if (inside) {
-            record.llMatchEnd = t; // any change of the bus ends the matched stretch
-            return true;
-        }
-        if (type == TypeEitherEdge) {
-            if (first)
-                continue;
-            record.llMatchEnd = record.llMatchStart = record.llWindowStart = t;
-            return true;
-        }
-        if (matches()) {
-            inside = true;
-            record.llMatchStart = record.llWindowStart = t;
-        }
-    }
-    if (inside) {
-        record.llMatchEnd = std::max(end, record.llMatchStart); // still holding where the recording ends
-        toTheEnd = true;
-    }
-    return inside;
-}
-
-bool PatternSearch::holdTogether(const FinderSetValue& a, bool aToTheEnd, const FinderSetValue& b, bool bToTheEnd) {
-    // Intervals hold at a common instant exactly when both hold at the later of their starts.
-    const std::int64_t t = std::max(a.llMatchStart, b.llMatchStart);
-    const auto holdsAt = [t](const FinderSetValue& r, bool toTheEnd) {
-        if (t < r.llMatchStart || t > r.llMatchEnd)
-            return false;
-        // At its end: an edge holds at its instant, a stretch only when nothing ended it there.
-        return t < r.llMatchEnd || !holdsAStretch(r.nFindType) || toTheEnd;
-    };
-    return holdsAt(a, aToTheEnd) && holdsAt(b, bToTheEnd);
-}
-
 SearchResult PatternSearch::sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict) {
+    const auto at = [first](int m) { return static_cast<std::size_t>(m - first); };
     for (int i = first; i < last; ++i) {
+        // Every member's first match is known: that which held at the window (or began first after
+        // it), the strict member's first one that began after it.
         FinderSetValue& member = list[i];
-        member.llWindowStart = window;
-        member.llMatchStart = member.llMatchEnd = 0;
+        const MemberMatch& known = i == strict ? m_nextAfter[at(i)] : m_heldAt[at(i)];
+        member.llWindowStart = i == strict ? known.start : window;
+        member.llMatchStart = known.start;
+        member.llMatchEnd = known.end;
         member.nLoopPass = 0;
-        member.bFound = 0;
+        member.bFound = 1;
+        m_toTheEnd[at(i)] = known.toTheEnd;
     }
-    // Each member is searched on until its match overlaps the others': a match that lies wholly
-    // before another member's cannot be part of a common stretch, so that member moves on to its
-    // next occurrence (searched from the start of its previous match; only its first search, from
-    // the group's window, may take a stretch holding there).
-    std::vector<bool> searched(static_cast<std::size_t>(last - first), false);
-    std::vector<bool> toTheEnd(static_cast<std::size_t>(last - first), false); // their matches held to the end
+    // Two members hold together when both hold at the later of their starts (intervals meet
+    // exactly there), and all do when every two do: at the latest start. Each member's matches
+    // before the one it has cannot be part of the group (that is why it moved past them), so the
+    // group's time lies at or after every member's start: a member that does not hold at the later
+    // start t of a pair moves on to its first match that holds at t or begins after it (a level at
+    // t, an edge at t or after), never one at a time.
     const auto holds = [&](int q, int m) {
-        return holdTogether(list[q], toTheEnd[static_cast<std::size_t>(q - first)], list[m],
-                            toTheEnd[static_cast<std::size_t>(m - first)]);
+        const std::int64_t t = std::max(list[q].llMatchStart, list[m].llMatchStart);
+        return holdsAt(list[q], m_toTheEnd[at(q)], t) && holdsAt(list[m], m_toTheEnd[at(m)], t);
     };
     int i = first;
     while (i < last) {
         FinderSetValue& member = list[i];
         if (!member.bFound) {
-            const auto at = static_cast<std::size_t>(i - first);
-            const bool onward = searched[at];
-            searched[at] = true;
             bool held = false;
-            const SearchResult result = search(member, !onward && i != strict, onward ? Onward : Given, &held);
+            const SearchResult result = search(member, true, &held);
             if (result != SearchResult::Found)
                 return result;
-            toTheEnd[at] = held;
+            m_toTheEnd[at(i)] = held;
         }
         int moved = -1;
         for (int q = i - 1; q >= first; --q) {
-            FinderSetValue& earlier = list[q];
             if (holds(q, i))
                 continue;
-            if (earlier.llMatchStart >= member.llMatchStart) {
-                member.bFound = 0; // this member's match lies before the earlier member's
-                moved = i;
-            } else {
-                earlier.bFound = 0; // the earlier member's match lies before this one's
-                moved = q;
-            }
+            const std::int64_t t = std::max(list[q].llMatchStart, member.llMatchStart);
+            moved = holdsAt(list[q], m_toTheEnd[at(q)], t) ? i : q;
+            FinderSetValue& behind = list[moved];
+            behind.llWindowStart = holdsAStretch(behind.nFindType) || t == std::numeric_limits<std::int64_t>::min()
+                                       ? t
+                                       : t - 1; // an edge at t counts
+            behind.bFound = 0;
             break;
         }
-        if (moved < 0)
-            ++i;
-        else
-            i = moved;
+        i = moved < 0 ? i + 1 : moved;
     }
-    for (int m = first; m < last; ++m)
-        for (int q = first; q < m; ++q)
-            if (!holds(q, m))
-                return SearchResult::NotFound;
+    // Every member was last compared with all the members before it after their last move: every
+    // two hold together.
     return SearchResult::Found;
 }
 
@@ -587,29 +541,65 @@ SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
         ++last;
     if (first == last)
         return SearchResult::NotFound; // a group without members never holds
-    SearchResult result = sweepGroup(list, first, last, window, -1);
-    if (result != SearchResult::Found)
-        return result;
-    std::int64_t time = groupTime(list, first, last);
-    if (time <= window) {
+    // Each member's first match from the window (a level or bus value that holds there counts,
+    // with the start it had), and its first that begins after the window.
+    const auto members = static_cast<std::size_t>(last - first);
+    if (m_heldAt.size() < members) {
+        m_heldAt.resize(members);
+        m_nextAfter.resize(members);
+        m_toTheEnd.resize(members);
+    }
+    bool allHeld = true;
+    for (int m = first; m < last; ++m) {
+        FinderSetValue& member = list[m];
+        passWindow(member, window);
+        const auto at = static_cast<std::size_t>(m - first);
+        bool held = false;
+        const SearchResult result = search(member, true, &held, &m_nextAfter[at]);
+        if (result != SearchResult::Found)
+            return result;
+        m_heldAt[at] = {member.llMatchStart, member.llMatchEnd, held, true};
+        allHeld = allHeld && member.llMatchStart <= window;
+    }
+    std::int64_t time = window;
+    if (!allHeld) {
+        const SearchResult result = sweepGroup(list, first, last, window, -1);
+        if (result != SearchResult::Found)
+            return result;
+        time = groupTime(list, first, last);
+    } else {
         // Every member already held at the window: the group began before it. It occurs again
-        // where one member begins while the others hold, the earliest such time of any member.
-        int best = -1;
+        // where one member begins while the others hold, the earliest such time of any member
+        // (the first member of a tie). With that member beginning after the window the group
+        // comes no earlier than its next beginning, so the members are tried in the order of
+        // their next beginnings, until no later one can come first.
+        m_candidates.clear();
         for (int strict = first; strict < last; ++strict) {
-            result = sweepGroup(list, first, last, window, strict);
+            const MemberMatch& next = m_nextAfter[static_cast<std::size_t>(strict - first)];
+            if (next.found)
+                m_candidates.emplace_back(next.start, strict);
+        }
+        std::sort(m_candidates.begin(), m_candidates.end());
+        int best = -1;
+        int ran = -1; // whose sweep the members' matches now hold
+        for (const auto& [next, strict] : m_candidates) {
+            if (best >= 0 && (next > time || (next == time && strict > best)))
+                break;
+            const SearchResult result = sweepGroup(list, first, last, window, strict);
+            ran = strict;
             if (result == SearchResult::NotFound)
                 continue;
             if (result != SearchResult::Found)
                 return result;
             const std::int64_t t = groupTime(list, first, last);
-            if (best < 0 || t < time) {
+            if (best < 0 || t < time || (t == time && strict < best)) {
                 best = strict;
                 time = t;
             }
         }
         if (best < 0)
             return SearchResult::NotFound;
-        if (best != last - 1 && sweepGroup(list, first, last, window, best) != SearchResult::Found)
+        if (best != ran && sweepGroup(list, first, last, window, best) != SearchResult::Found)
             return SearchResult::NotFound; // the members' matches of the best time, again
     }
     group.llWindowStart = group.llMatchStart = time;
@@ -622,6 +612,7 @@ SearchResult PatternSearch::groupSearch(ConditionList& list, int& index) {
 
 SearchResult PatternSearch::findPattern(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to) {
     m_loops.clear(); // the list may have changed since the last call
+    ++m_find;
     return findFrom(list, searchArgument, from, to);
 }
 
@@ -629,8 +620,11 @@ SearchResult PatternSearch::findFrom(ConditionList& list, int searchArgument, st
     const int n = list.size();
     if (n == 0)
         return SearchResult::NotFound;
-    if (!takeAll(list))
-        return SearchResult::StoreBusy;
+    if (m_takenAll != m_find) {
+        if (!takeAll(list))
+            return SearchResult::StoreBusy;
+        m_takenAll = m_find; // a walk through the matches before a place tries the sequence again and again
+    }
     std::int64_t start = from;
     for (;;) {
         std::int64_t firstStart = start;
@@ -666,7 +660,6 @@ SearchResult PatternSearch::runSteps(ConditionList& list, int searchArgument, st
     head.bFound = 0;
     for (int i = 0; i < n; ++i)
         list[i].nLoopPass = 0;
-    m_loopDepth = 0;
     return runRange(list, 0, n, &firstStart);
 }
 
@@ -688,7 +681,7 @@ SearchResult PatternSearch::runRange(ConditionList& list, int begin, int end, st
         case TypeHigh:
         case TypeLow:
         case TypeBusValue: {
-            const SearchResult result = findNextChange(record);
+            const SearchResult result = search(record, false);
             if (result != SearchResult::Found)
                 return result;
             anchor(record);
@@ -728,9 +721,7 @@ SearchResult PatternSearch::runRange(ConditionList& list, int begin, int end, st
 SearchResult PatternSearch::loopPass(ConditionList& list, int target, int loop, std::int64_t window,
                                      std::int64_t& next) {
     passWindow(list[target], window);
-    ++m_loopDepth;
     const SearchResult result = runRange(list, target, loop, nullptr);
-    --m_loopDepth;
     if (result != SearchResult::Found)
         return result;
     next = list[loop].llWindowStart;
@@ -823,36 +814,58 @@ SearchResult PatternSearch::runLoop(ConditionList& list, int index) {
 
 SearchResult PatternSearch::checkTimes(const ConditionList& list) {
     // Time conditions: the gap between the match starts of the nearest searched neighbours. One
-    // without a neighbour on either side cannot be checked at all.
+    // without a neighbour on either side cannot be checked at all. A group before it counts from
+    // its time, the instant from which all its members hold (its last member is what stands just
+    // before the time condition in the list), as a group after it does. Where they stand is found
+    // once in each find: a sequence is tried again and again.
     const int n = list.size();
-    bool holds = true;
-    for (int j = 0; j < n; ++j) {
-        const FinderSetValue& time = list[j];
-        if (time.nFindType != TypeTime)
-            continue;
-        int before = j - 1;
-        while (before >= 0 && list[before].nFindType == TypeTime)
-            --before;
-        int after = j + 1;
-        while (after < n && list[after].nFindType == TypeTime)
-            ++after;
-        if (before < 0 || after >= n)
-            return SearchResult::Incomplete;
+    if (m_timesFind != m_find) {
+        m_timesFind = m_find;
+        m_times.clear();
+        m_timesIncomplete = false;
+        for (int j = 0; j < n; ++j) {
+            if (list[j].nFindType != TypeTime)
+                continue;
+            int before = j - 1;
+            while (before >= 0 && list[before].nFindType == TypeTime)
+                --before;
+            int after = j + 1;
+            while (after < n && list[after].nFindType == TypeTime)
+                ++after;
+            if (before < 0 || after >= n) {
+                m_timesIncomplete = true;
+                break;
+            }
+            const FinderSetValue& record = list[before];
+            const int group = record.nGroupIndex;
+            if (record.nGroupRole == RoleMember && group >= 0 && group < before && list[group].nFindType == TypeGroup)
+                before = group;
+            m_times.push_back({j, before, after});
+        }
+    }
+    if (m_timesIncomplete)
+        return SearchResult::Incomplete;
+    for (const TimeCheck& check : m_times) {
+        const FinderSetValue& time = list[check.time];
         // A neighbour that matched nothing (a record of no known type hands its window on) leaves
         // its start at the end of the time line: no gap to it is a gap any condition names.
         std::int64_t gap = 0;
-        if (holds && (__builtin_sub_overflow(list[after].llMatchStart, list[before].llMatchStart, &gap) ||
-                      !timeHolds(time.nOperator, gap, time.llTimeValue1, time.llTimeValue2)))
-            holds = false;
+        if (__builtin_sub_overflow(list[check.after].llMatchStart, list[check.before].llMatchStart, &gap) ||
+            !timeHolds(time.nOperator, gap, time.llTimeValue1, time.llTimeValue2))
+            return SearchResult::NotFound;
     }
-    return holds ? SearchResult::Found : SearchResult::NotFound;
+    return SearchResult::Found;
 }
 
 SearchResult PatternSearch::findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from,
                                               std::int64_t& to) {
     m_loops.clear();
-    if (list.size() > 0 && !takeAll(list))
-        return SearchResult::StoreBusy; // the searches below all read the same captures
+    ++m_find;
+    if (list.size() > 0) {
+        if (!takeAll(list))
+            return SearchResult::StoreBusy; // the searches below all read the same captures
+        m_takenAll = m_find;
+    }
     std::int64_t start = std::numeric_limits<std::int64_t>::min();
     bool have = false;
     std::int64_t bestFrom = 0, bestTo = 0;

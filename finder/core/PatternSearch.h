@@ -1,8 +1,11 @@
 #pragma once
+#include "BusBitPlaces.h"
 #include "ConditionList.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,16 +38,16 @@ enum class SearchResult {
 // gives the store back, which it does only while the thread's messages are handled. Once it reads
 // such a store the search handles no message until it is released.
 //
-// A condition must occur strictly after its record's llWindowStart. Each search replays the
-// device's value records up to the window start to learn the levels there, then scans forward.
-// While the object holds a store it remembers, per record, where its replay stood, so that the
-// repeated searches of one find (group members searched again, loops, the matches before a place)
-// replay only what lies between one window and the next: the results are the same as replaying
-// from the first record every time.
+// A condition must occur strictly after its record's llWindowStart. While the object holds the
+// stores it keeps, per record, the condition's matches in time order as far as its searches have
+// read the store, and reads on from there only: the repeated searches of one find (group members
+// searched again, loops, each try of a sequence, the matches before a place) read each record's
+// store once, wherever their windows lie. The results are the same as reading the store from its
+// first record at every search.
 class PatternSearch {
 public:
     struct Options {
-        // Off: every search replays from the store's first record (no remembered replay).
+        // Off: every search reads the store from its first record (nothing is kept between them).
         bool keepReplay = true;
         // How long to wait for a store that a capture or a drawing holds; 0: no wait at all.
         int storeWaitMs = 0;
@@ -60,11 +63,15 @@ public:
     PatternSearch(const PatternSearch&) = delete;
     PatternSearch& operator=(const PatternSearch&) = delete;
 
-    // Gives every store taken back and forgets the replay positions.
+    // Gives every store taken back and forgets the matches read.
     void release();
 
     // The device whose store the last StoreBusy result could not have; -1 before any.
     int busyDevice() const { return m_busyDevice; }
+
+    // How many time records the searches have read from the stores since the object was made:
+    // each condition reads its device's records once, however often a find tries its sequence.
+    std::int64_t recordsRead() const { return m_recordsRead; }
 
     // Searches the record's edge, level or bus-value condition strictly after its llWindowStart.
     // Found: llMatchStart, llMatchEnd and llWindowStart hold the match. bFound becomes 1 or 0,
@@ -73,7 +80,8 @@ public:
 
     // Runs the sequence from `from` (exclusive): each condition after the previous one's match
     // start, groups as the first time all their members hold together, loops repeating earlier
-    // steps, and time conditions checked against the match starts of their neighbours. When a time
+    // steps, and time conditions checked against the match starts of their neighbours (a group's:
+    // its time, whichever member it lists last). When a time
     // condition fails, the sequence is tried again from the next occurrence of its first step, until
     // one satisfies every time condition or a step no longer occurs. A record of no known type
     // searches nothing: it hands the window it was given on (and counts as matched there for the
@@ -81,6 +89,8 @@ public:
     // of the last record of a known type outside a group (a loop record's is the match it followed)
     // and `to` its match start. `searchArgument` is kept in the first record only.
     //
+    // An edge is a change of the signal's level (a bus's either edge: of its value): a value record
+    // that writes the level the signal already has, or leaves a bus's value as it was, is no change.
     // A level or bus value is a stretch from the change that begins it up to, not including, the
     // change that ends it [start, end), or through the end of the recording when it still holds
     // there; an edge holds at its instant. A signal's first value in the recording follows no level
@@ -102,56 +112,49 @@ public:
     SearchResult findPatternBefore(ConditionList& list, std::int64_t before, std::int64_t& from, std::int64_t& to);
 
 private:
-    // The last search of a record from a window at which no stretch was let hold: a later search
-    // from a window in [window, start) finds the same match, as nothing of the condition begins in
-    // between; one that found nothing finds nothing from any later window either. So a sequence
-    // tried again from each occurrence of its first step scans each step's records once.
-    struct Memo {
-        bool valid = false;
+    // One stretch of a level or bus value [start, end) (through end when it held to the end of the
+    // recording: only the last can), or one edge at start = end.
+    struct Match {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+    // A record's condition over one store: its matches in time order, from the store's first
+    // record up to where searches have read it. A level is the signal's level as it last changed: a
+    // value record that writes the level the signal already has changes nothing (it neither ends
+    // nor begins a stretch, and is no edge), and so is a record that leaves a bus's value as it
+    // was. A signal's (a bus's) first value follows no level and is no edge.
+    struct Matches {
+        // What they were read for.
+        const SharedMemControlHandle* handle = nullptr;
+        const ValueChangeStore* store = nullptr;
+        const SignalLabel* signal = nullptr;
         int type = -1;
         int op = -1;
         std::string value1, value2;
-        std::int64_t window = 0;
-        bool found = false;
-        std::int64_t start = 0;
-        std::int64_t end = 0;
-        bool toTheEnd = false;
-        bool answers(const FinderSetValue& record) const;
-        bool apply(FinderSetValue& record, bool& heldToTheEnd) const;
-        void keep(const FinderSetValue& record, std::int64_t from, bool matched, bool heldToTheEnd);
-    };
-    struct Replay {
-        const ValueChangeStore* store = nullptr;
-        const SignalLabel* signal = nullptr;
-        std::int64_t window = 0; // the levels below are those after every record up to this time
-        std::int64_t next = 0;   // the first time record after the window
-        unsigned char level = 'c';
-        bool seen = false;      // the signal (the bus: a member) had a value up to the window
-        std::int64_t since = 0; // when the level (the bus: its value) last changed up to the window
-        std::string busText;
-        Memo memo;
-    };
-    // Which replay a search moves on: the one of the windows a record is given (they only grow
-    // while a find runs), or the one of a group member searched on past its own matches (which
-    // starts again from the given one at each new group window). Steps repeated by a loop have
-    // replays of their own per loop depth: the windows of their repetitions grow from try to try
-    // of a sequence, as the windows of its plain pass do, but lie far beyond them.
-    enum Pass { Given, Onward, PassCount };
-    // One loop record's repetitions. A repetition of its looped steps from a window w ends at the
-    // loop record with a later window f(w), which depends on w alone while the stores are held, so
-    // the windows met form chains w, f(w), f(f(w)), ...; a loop given v runs its last repetition
-    // from the window count - 1 places after v on v's chain. Tries of a sequence from each next
-    // occurrence of its first step give the loop windows further along one chain, so each try
-    // adds about one repetition. Windows more than a count behind the last one met are given up,
-    // and only the few latest chains are kept.
-    struct LoopChains {
-        int target = -1;
-        int count = 0;
-        std::vector<std::vector<std::int64_t>> chains; // each rising: w, f(w), f(f(w)), ...
-        std::size_t lastChain = 0;                     // where the last loop window stood
-        std::size_t lastIndex = 0;
-        // The chain and place of a window, when one holds it.
-        bool find(std::int64_t window, std::size_t& chain, std::size_t& index) const;
+        std::uint64_t checked = 0; // the find that last looked at the record's device and signal
+        // The store as it was when reading began.
+        std::int64_t count = 0;     // readable time records
+        std::int64_t limit = 0;     // readable value records
+        std::int64_t recordEnd = 0; // where the recording ends
+        // Reading.
+        std::int64_t next = 0; // the first time record not yet read
+        bool done = false;     // read to the end of the store
+        bool seen = false;     // the signal (the bus: a member) had a value
+        unsigned char level = 0;
+        bool inside = false; // a stretch has begun whose end is not yet read
+        std::int64_t insideStart = 0;
+        // A bus: its value text, where its member bits stand, and the limits fitted to its width.
+        bool bus = false;
+        std::string text;
+        std::unique_ptr<BusBitPlaces> places;
+        std::string limit1, limit2;
+        bool above1 = false, above2 = false;
+        std::vector<Match> list;
+        bool lastToTheEnd = false; // the last match is a stretch that held to the end of the recording
+        // Where the last answers stood (searches of one find come from a few windows in turn).
+        static constexpr std::size_t HintCount = 4;
+        std::size_t hints[HintCount] = {};
+        std::size_t nextHint = 0;
     };
     bool take(SharedMemControlHandle* handle);
     // Takes the stores of every device the list's conditions name (those that exist and still
@@ -161,11 +164,25 @@ private:
     // One try at a store: its token (with Done set, waiting up to sliceMs for Exec), or the
     // display's hold for drawing. True, with `borrowed` set for the latter, when it is had.
     bool tryStore(SharedMemControlHandle* handle, int sliceMs, bool& borrowed);
+    // A group member's match as a search gave it.
+    struct MemberMatch {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        bool toTheEnd = false;
+        bool found = false;
+    };
     // One condition after its window; with `holdAtWindow` a level or bus value that holds at the
-    // window counts from the window on.
+    // window counts, with the start it had (its record's llWindowStart is then left as it was).
     // `toTheEnd` (when given) tells whether the match is a stretch that held to the end of the
-    // recording.
-    SearchResult search(FinderSetValue& record, bool holdAtWindow, Pass pass, bool* toTheEnd = nullptr);
+    // recording; `nextAfter` (when given) gets the first match that begins after the window.
+    SearchResult search(FinderSetValue& record, bool holdAtWindow, bool* toTheEnd = nullptr,
+                        MemberMatch* nextAfter = nullptr);
+    // The record's matches over the device's store, started again when the record now asks
+    // something else.
+    Matches& matchesOf(const FinderSetValue& record, const SharedMemControlHandle& handle,
+                       const ValueChangeStore& store);
+    // Reads the store on until one more match is complete or the store ends; false at its end.
+    bool readOn(Matches& m);
     // One pass of the sequence from `start`, every step searched after the one before it;
     // `firstStart` gets the match start of the first step that searched something.
     SearchResult runSteps(ConditionList& list, int searchArgument, std::int64_t start, std::int64_t& firstStart);
@@ -182,30 +199,63 @@ private:
     SearchResult findFrom(ConditionList& list, int searchArgument, std::int64_t& from, std::int64_t& to);
     // The time conditions of a sequence that has run: Found when all hold, NotFound when one
     // fails, Incomplete when one lacks a neighbour.
-    static SearchResult checkTimes(const ConditionList& list);
+    SearchResult checkTimes(const ConditionList& list);
     SearchResult groupSearch(ConditionList& list, int& index);
-    // Whether two group members' matches hold at one instant: a level or bus value over
-    // [start, end), through its end when it held to the end of the recording; an edge at its time.
-    static bool holdTogether(const FinderSetValue& a, bool aToTheEnd, const FinderSetValue& b, bool bToTheEnd);
     // The members [first, last) searched on until their matches overlap pairwise: the earliest
-    // time from `window` on at which all hold. Every member but `strict` (-1: none) may hold at the
-    // window.
+    // time from `window` on at which all hold. The members' first matches are m_heldAt's, but for
+    // `strict` (-1: none), which has its first that begins after the window (m_nextAfter's).
     SearchResult sweepGroup(ConditionList& list, int first, int last, std::int64_t window, int strict);
-    // `toTheEnd` is set when the match is a stretch that still holds where the recording ends.
-    bool searchSignal(FinderSetValue& record, const ValueChangeStore& store, int source, Replay* replay,
-                      bool holdAtWindow, bool& toTheEnd);
-    bool searchBus(FinderSetValue& record, const SharedMemControlHandle& handle, const ValueChangeStore& store,
-                   Replay* replay, bool holdAtWindow, bool& toTheEnd);
-    Replay* replayOf(const FinderSetValue& record, const ValueChangeStore& store, Pass pass);
+
+    // One loop record's repetitions. A repetition of its looped steps from a window w ends at the
+    // loop record with a later window f(w), which depends on w alone while the stores are held, so
+    // the windows met form chains w, f(w), f(f(w)), ...; a loop given v runs its last repetition
+    // from the window count - 1 places after v on v's chain. Tries of a sequence from each next
+    // occurrence of its first step give the loop windows further along one chain, so each try
+    // adds about one repetition. Windows more than a count behind the last one met are given up,
+    // and only the few latest chains are kept.
+    struct LoopChains {
+        int target = -1;
+        int count = 0;
+        std::vector<std::vector<std::int64_t>> chains; // each rising: w, f(w), f(f(w)), ...
+        std::size_t lastChain = 0;                     // where the last loop window stood
+        std::size_t lastIndex = 0;
+        // The chain and place of a window, when one holds it.
+        bool find(std::int64_t window, std::size_t& chain, std::size_t& index) const;
+    };
 
     Options m_options;
     std::vector<SharedMemControlHandle*> m_held;     // their tokens taken by this search
     std::vector<SharedMemControlHandle*> m_borrowed; // read as the display holds them for drawing
     int m_busyDevice = -1;
-    // Per loop depth, per pass: each record's replay.
-    std::vector<std::unordered_map<const FinderSetValue*, Replay>> m_replays;
-    int m_loopDepth = 0; // how many loop repetitions the steps now searched run inside
+    std::int64_t m_recordsRead = 0;
+    std::unordered_map<const FinderSetValue*, std::unique_ptr<Matches>> m_matches; // each record's
+    // The matches of the records searched last, by the record's address: a search looks here first.
+    struct Known {
+        const FinderSetValue* record = nullptr;
+        Matches* matches = nullptr;
+    };
+    static std::size_t knownSlot(const FinderSetValue* record) {
+        return (reinterpret_cast<std::uintptr_t>(record) >> 4) % KnownSlots;
+    }
+    static constexpr std::size_t KnownSlots = 16;
+    std::array<Known, KnownSlots> m_known = {};
+    std::uint64_t m_find = 0;     // counts the finds (the calls from outside): a record is looked at once in each
+    std::uint64_t m_takenAll = 0; // the find that has taken every store its list names
     std::unordered_map<const FinderSetValue*, LoopChains> m_loops;
+    // The time conditions of the list searched in the find m_timesFind: each with the records whose
+    // starts it compares (a group's record for its members); whether one lacks a neighbour.
+    struct TimeCheck {
+        int time, before, after;
+    };
+    std::vector<TimeCheck> m_times;
+    std::uint64_t m_timesFind = 0;
+    bool m_timesIncomplete = false;
+    // A group's sweep: per member, whether its match held to the end of the recording.
+    std::vector<char> m_toTheEnd;
+    std::vector<std::pair<std::int64_t, int>> m_candidates; // a group's members by their next beginnings
+    // Per member of the group searched last: its first match from the group's window (one holding
+    // there counts), and its first that begins after the window.
+    std::vector<MemberMatch> m_heldAt, m_nextAfter;
 };
 
 } // namespace corvanta::finder

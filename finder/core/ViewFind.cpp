@@ -8,6 +8,7 @@
 #include "text/PatternText.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace corvanta::finder {
 
@@ -22,13 +23,6 @@ template <class Visit> void forEachValue(const ValueChangeStore& store, std::int
     const std::int64_t begin = std::max<std::int64_t>(store.FirstValueIndex[k], 0);
     const std::int64_t end = std::min(store.FirstValueIndex[k + 1], valueLimit(store));
     for (std::int64_t v = begin; v < end; ++v)
-        visit(store.ValueSourceId[v], store.ValueLevel[v], v);
-}
-
-template <class Visit> void forEachValueBackward(const ValueChangeStore& store, std::int64_t k, Visit visit) {
-    const std::int64_t begin = std::max<std::int64_t>(store.FirstValueIndex[k], 0);
-    const std::int64_t end = std::min(store.FirstValueIndex[k + 1], valueLimit(store));
-    for (std::int64_t v = end; v-- > begin;)
         visit(store.ValueSourceId[v], store.ValueLevel[v], v);
 }
 
@@ -53,6 +47,29 @@ bool isPulse(int kind) {
 int orderOf(std::int64_t a, std::int64_t b) {
     return (a > b) - (a < b);
 }
+
+// The last `count` of the matches offered in time order (fewer while fewer were offered).
+class LastMatches {
+public:
+    explicit LastMatches(int count) : m_count(static_cast<std::size_t>(std::max(count, 1))) {}
+    void offer(std::int64_t time, std::int64_t record) {
+        m_kept.push_back({time, record});
+        if (m_kept.size() > m_count)
+            m_kept.pop_front();
+    }
+    // The count-th last: its time and the record a further step back goes on before.
+    bool result(std::int64_t& time, std::int64_t& record) const {
+        if (m_kept.size() < m_count)
+            return false;
+        time = m_kept.front().first;
+        record = m_kept.front().second;
+        return true;
+    }
+
+private:
+    std::size_t m_count;
+    std::deque<std::pair<std::int64_t, std::int64_t>> m_kept;
+};
 
 } // namespace
 
@@ -80,147 +97,167 @@ ViewFind::ViewFind(const SharedMemControlHandle& device, const SignalLabel& labe
 bool ViewFind::step(bool forward, const Query& query, Step& step, std::int64_t& found) const {
     if (!m_device.pSharedMem)
         return false;
-    return m_label.IsBus ? stepBus(forward, query, step, found) : stepSignal(forward, query, step, found);
+    if (!forward)
+        return stepBack(query, 1, step, found);
+    return m_label.IsBus ? stepBus(query, step, found) : stepSignal(query, step, found);
 }
 
-bool ViewFind::stepSignal(bool forward, const Query& query, Step& s, std::int64_t& found) const {
+bool ViewFind::signalValue(const Query& query, Step& s, std::int64_t t, std::int64_t k, unsigned char v,
+                           Hit& hit) const {
+    // A value record that writes the level the signal already has changes nothing.
+    if (s.seen && v == s.previous)
+        return false;
+    const bool edge = s.seen; // the signal's first value follows no level: no edge
+    const unsigned char p = s.previous;
+    s.previous = v;
+    s.seen = true;
+    const int kind = query.kind;
+    if (kind == RisingEdge || kind == FallingEdge || kind == AnyChange) {
+        if (!edge || (kind == RisingEdge && v != '1') || (kind == FallingEdge && v != '0'))
+            return false;
+        hit = {t, t, k};
+        return true;
+    }
+    const unsigned char c = pulseLevel(kind);
+    bool matched = false;
+    if (s.started && edge && p == c) { // the pulse ends here
+        s.started = false;
+        matched = compareHolds(query.compare, orderOf(t - s.pulseTime, query.width));
+        hit = {t, s.pulseTime, s.pulseRecord};
+    }
+    if (v == c) { // a pulse begins
+        s.started = true;
+        s.pulseTime = t;
+        s.pulseRecord = k;
+    }
+    return matched;
+}
+
+bool ViewFind::stepSignal(const Query& query, Step& s, std::int64_t& found) const {
     const ValueChangeStore& store = *m_device.pSharedMem;
     const std::int64_t count = store.readableTimeCount();
     const int source = m_label.Source;
     const int kind = query.kind;
     if (kind == BusValue || kind < RisingEdge || kind > UnknownPulse)
         return false; // a bus value never matches a plain signal
-    const unsigned char c = pulseLevel(kind);
-    bool matched = false;
-    if (forward) {
-        for (std::int64_t k = std::max<std::int64_t>(s.index, 0); k < count && !matched; ++k) {
-            const std::int64_t t = store.ChangeTime[k];
-            forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t at) {
-                if (matched || id != source)
-                    return;
-                if (s.firstValue < 0)
-                    s.firstValue = at; // the records before were all looked at
-                const bool edge = at != s.firstValue;
-                const unsigned char p = s.previous;
-                if (kind == RisingEdge)
-                    matched = edge && v == '1';
-                else if (kind == FallingEdge)
-                    matched = edge && v == '0';
-                else if (kind == AnyChange)
-                    matched = edge;
-                else if (p != c && v == c) {
-                    s.pulseTime = t; // a pulse starts
-                    s.started = true;
-                } else if (s.started && p == c && v != p) {
-                    matched = compareHolds(query.compare, orderOf(t - s.pulseTime, query.width));
-                }
-                s.previous = v;
-            });
-            if (matched) {
-                found = t;
-                s.index = k + 1;
-            }
-        }
-        if (!matched)
-            s.index = count;
-        return matched;
-    }
-    // Backward: the previous level is that of the later change.
-    for (std::int64_t k = std::min(s.index, count - 1); k >= 0 && !matched; --k) {
+    for (std::int64_t k = std::max<std::int64_t>(s.index, 0); k < count; ++k) {
         const std::int64_t t = store.ChangeTime[k];
-        forEachValueBackward(store, k, [&](std::int32_t id, unsigned char v, std::int64_t at) {
-            if (matched || id != source)
-                return;
-            const bool edge = at != s.firstValue;
-            const unsigned char p = s.previous;
-            if (kind == RisingEdge)
-                matched = edge && v == '1' && v != p;
-            else if (kind == FallingEdge)
-                matched = edge && v == '0' && v != p;
-            else if (kind == AnyChange)
-                matched = edge && v != p;
-            else if (v != c) {
-                s.pulseTime = t; // a pulse may end here
-                s.started = true;
-            } else if (s.started && p != c) {
-                matched = compareHolds(query.compare, orderOf(s.pulseTime - t, query.width));
-            }
-            s.previous = v;
+        bool matched = false;
+        // The whole record is taken, so that the next step goes on from the level it leaves.
+        forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
+            Hit hit;
+            if (id == source && signalValue(query, s, t, k, v, hit))
+                matched = true;
         });
         if (matched) {
-            found = t;
-            s.index = k - 1;
+            found = t; // an edge's time, or where the pulse ended
+            s.index = k + 1;
+            return true;
         }
     }
-    if (!matched)
-        s.index = -1;
-    return matched;
+    s.index = count;
+    return false;
 }
 
-bool ViewFind::stepBus(bool forward, const Query& query, Step& s, std::int64_t& found) const {
+// Whether record k changes the bus, with the value it leaves: a record that leaves every member bit
+// as it was (a value written again) is no change.
+bool ViewFind::busRecord(const BusBitPlaces& places, std::string& text, std::int64_t k) const {
+    bool changed = false;
+    forEachValue(*m_device.pSharedMem, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
+        const int place = places.place(id);
+        if (place < 0)
+            return;
+        char& bit = text[static_cast<std::size_t>(place)];
+        changed |= bit != static_cast<char>(v);
+        bit = static_cast<char>(v);
+    });
+    return changed;
+}
+
+bool ViewFind::busSetUp(const Query& query, std::unique_ptr<BusBitPlaces>& places, std::string& limit,
+                        bool& above) const {
     const int kind = query.kind;
     if (kind != AnyChange && kind != BusValue)
         return false;
+    const int width = std::max(GetBusBitsSize(&m_device, &m_label), 0);
+    places = std::make_unique<BusBitPlaces>(m_device.SignalLabelArray, &m_label, width, BusBitPlaces::Field::BitIndex);
+    limit = query.busBits;
+    above = FitBitsToWidth(limit, width);
+    return static_cast<int>(limit.size()) == width;
+}
+
+bool ViewFind::stepBus(const Query& query, Step& s, std::int64_t& found) const {
+    std::unique_ptr<BusBitPlaces> places;
+    std::string limit;
+    bool above = false;
+    if (!busSetUp(query, places, limit, above))
+        return false;
     const ValueChangeStore& store = *m_device.pSharedMem;
     const std::int64_t count = store.readableTimeCount();
-    const int width = std::max(GetBusBitsSize(&m_device, &m_label), 0);
-    const BusBitPlaces places(m_device.SignalLabelArray, &m_label, width, BusBitPlaces::Field::BitIndex);
-    std::string limit = query.busBits;
-    const bool above = FitBitsToWidth(limit, width);
-    if (static_cast<int>(limit.size()) != width)
-        return false;
-    std::string text(static_cast<std::size_t>(width), '\0');
-    // Applies time record k; true when it changed a member bit.
-    const auto apply = [&](std::int64_t k) {
-        bool changed = false;
-        forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
-            const int place = places.place(id);
-            if (place == BusBitPlaces::NotMember)
-                return;
-            changed = true;
-            if (place >= 0)
-                text[static_cast<std::size_t>(place)] = static_cast<char>(v);
-        });
-        return changed;
-    };
-    // Whether record k changes the bus to a value the query takes: the first record that writes a
-    // member gives the bus its first value, which is no change.
-    bool seen = false;
-    const auto matchesAt = [&](std::int64_t k) {
-        if (!apply(k))
-            return false;
+    std::string text(limit.size(), '\0');
+    const std::int64_t index = std::clamp<std::int64_t>(s.index, 0, count);
+    bool seen = false; // the bus had a value: its first one is no change
+    for (std::int64_t k = 0; k < index; ++k)
+        seen |= busRecord(*places, text, k);
+    for (std::int64_t k = index; k < count; ++k) {
+        if (!busRecord(*places, text, k))
+            continue;
         const bool first = !seen;
         seen = true;
-        if (kind == AnyChange)
-            return !first;
-        return compareHolds(query.compare, compareBusText(text, limit, above));
-    };
-
-    const std::int64_t index = std::clamp<std::int64_t>(s.index, 0, count);
-    if (forward) {
-        for (std::int64_t k = 0; k < index; ++k)
-            seen |= apply(k);
-        for (std::int64_t k = index; k < count; ++k)
-            if (matchesAt(k)) {
-                found = store.ChangeTime[k];
-                s.index = k + 1;
-                return true;
-            }
-        s.index = count;
-        return false;
+        if (query.kind == AnyChange ? !first : compareHolds(query.compare, compareBusText(text, limit, above))) {
+            found = store.ChangeTime[k];
+            s.index = k + 1;
+            return true;
+        }
     }
-    // Backward: the last match among the records before the index (which the next step goes
-    // on below).
-    std::int64_t last = -1;
-    for (std::int64_t k = 0; k < index; ++k)
-        if (matchesAt(k))
-            last = k;
-    if (last < 0) {
+    s.index = count;
+    return false;
+}
+
+bool ViewFind::stepBack(const Query& query, int repeat, Step& s, std::int64_t& found) const {
+    // The matches are those a forward search from the first record finds, so both directions find
+    // the same places: the last ones before the bound (an edge's or a bus change's record, a
+    // pulse's end record), each reported at its own time (a pulse at its start).
+    const ValueChangeStore& store = *m_device.pSharedMem;
+    const std::int64_t count = store.readableTimeCount();
+    const std::int64_t bound = std::clamp<std::int64_t>(s.index, 0, count);
+    LastMatches last(repeat);
+    if (m_label.IsBus) {
+        std::unique_ptr<BusBitPlaces> places;
+        std::string limit;
+        bool above = false;
+        if (!busSetUp(query, places, limit, above))
+            return false;
+        std::string text(limit.size(), '\0');
+        bool seen = false;
+        for (std::int64_t k = 0; k < bound; ++k) {
+            if (!busRecord(*places, text, k))
+                continue;
+            const bool first = !seen;
+            seen = true;
+            if (query.kind == AnyChange ? !first : compareHolds(query.compare, compareBusText(text, limit, above)))
+                last.offer(store.ChangeTime[k], k);
+        }
+    } else {
+        const int kind = query.kind;
+        if (kind == BusValue || kind < RisingEdge || kind > UnknownPulse)
+            return false;
+        Step scan;
+        for (std::int64_t k = 0; k < bound; ++k) {
+            const std::int64_t t = store.ChangeTime[k];
+            forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
+                Hit hit;
+                if (id == m_label.Source && signalValue(query, scan, t, k, v, hit))
+                    last.offer(hit.start, hit.startRecord);
+            });
+        }
+    }
+    std::int64_t record = 0;
+    if (!last.result(found, record)) {
         s.index = 0;
         return false;
     }
-    found = store.ChangeTime[last];
-    s.index = last;
+    s.index = record;
     return true;
 }
 
@@ -231,57 +268,33 @@ bool ViewFind::find(bool forward, const Query& query, std::int64_t centre, std::
     const std::int64_t count = store.readableTimeCount();
     if (count <= 0)
         return false;
-    // The level of the signal and the time of its last change at the centre.
+    const int repeat = std::max(query.repeat, 1);
+    if (!forward) {
+        // Up to and including the first record at or after the centre: edges and bus changes
+        // before that record (so before the centre), pulses that ended by it.
+        std::int64_t k = 0;
+        while (k < count && store.ChangeTime[k] < centre)
+            ++k;
+        Step s;
+        s.index = k >= count ? count : (isPulse(query.kind) && !m_label.IsBus ? k + 1 : k);
+        return s.index > 0 && stepBack(query, repeat, s, found);
+    }
+    // The level of the signal at the centre: what the records up to it left.
     Step s;
     std::int64_t k = 0;
-    const auto take = [&](std::int64_t at) {
-        forEachValue(store, at, [&](std::int32_t id, unsigned char v, std::int64_t value) {
+    for (; k < count && store.ChangeTime[k] <= centre; ++k)
+        forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
             if (id == m_label.Source) {
                 s.previous = v;
-                s.pulseTime = store.ChangeTime[at];
-                if (s.firstValue < 0)
-                    s.firstValue = value;
+                s.seen = true;
             }
         });
-    };
-    if (forward) {
-        for (; k < count && store.ChangeTime[k] <= centre; ++k)
-            take(k);
-        if (k >= count)
-            return false; // nothing after the centre
-        s.index = k;
-    } else {
-        // Up to and including the first record at or after the centre.
-        bool reached = false;
-        for (; k < count; ++k) {
-            take(k);
-            if (store.ChangeTime[k] >= centre) {
-                reached = true;
-                break;
-            }
-        }
-        if (m_label.IsBus) {
-            s.index = reached ? k : count; // the bus searches the records before it
-        } else {
-            s.index = reached ? k : count - 1;
-            // The level after the changes the backward step looks at: that of the record at the
-            // centre when the signal changes there, else not known, so that the signal's last
-            // change before the centre is seen as the edge it is.
-            bool changesThere = false;
-            if (reached)
-                forEachValue(store, k, [&](std::int32_t id, unsigned char, std::int64_t) {
-                    changesThere |= id == m_label.Source;
-                });
-            if (!changesThere)
-                s.previous = 'c';
-        }
-        if (s.index == 0)
-            return false;
-    }
+    if (k >= count)
+        return false; // nothing after the centre
+    s.index = k;
     s.started = false; // a pulse running at the centre counts only from a start the search sees
-    const int repeat = std::max(query.repeat, 1);
     for (int i = 0; i < repeat; ++i)
-        if (!step(forward, query, s, found))
+        if (!step(true, query, s, found))
             return false;
     return true;
 }

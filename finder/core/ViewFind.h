@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SharedMemControlHandle;
 struct SignalLabel;
 
 namespace corvanta::finder {
+
+class BusBitPlaces;
 
 // The waveform view's find next and find previous over one signal or bus of one device: edges,
 // pulses whose width compares true with a time, and bus values that compare true with a value,
@@ -36,18 +39,19 @@ public:
         int repeat = 1;         // how many matches to step over; the last one is the result
     };
 
-    // Where a step stands: the time record to go on from, the level before it (forward) or after
-    // it (backward), and a pulse's start (forward) or end (backward) once one was seen; and the
-    // value record of the signal's first value, -1 while none was seen: that value follows no
-    // level, so it is no edge or change in either direction (a forward step that meets a value of
-    // the signal with none known takes it as the first, so the records before its index must have
-    // been looked at, as find does).
+    // Where a step stands. Forward: the time record to go on from, the signal's level before it
+    // (`seen` once the signal had a value: its first value follows no level, so it is no edge or
+    // change), and a pulse's start once the search saw one begin (so the records before the index
+    // must have been looked at, as find does). Backward: the matches a step takes are those whose
+    // deciding record (an edge's or a bus change's, a pulse's end) lies before the index; a match
+    // leaves the index at its own record (a pulse's start record).
     struct Step {
         std::int64_t index = 0;
         unsigned char previous = 'c';
+        bool seen = false;
         std::int64_t pulseTime = 0;
+        std::int64_t pulseRecord = 0;
         bool started = false;
-        std::int64_t firstValue = -1;
     };
 
     ViewFind(const SharedMemControlHandle& device, const SignalLabel& label);
@@ -62,8 +66,25 @@ public:
     bool find(bool forward, const Query& query, std::int64_t centre, std::int64_t& found) const;
 
 private:
-    bool stepSignal(bool forward, const Query& query, Step& step, std::int64_t& found) const;
-    bool stepBus(bool forward, const Query& query, Step& step, std::int64_t& found) const;
+    // A match of a plain signal: where a forward search reports it (an edge's time, a pulse's end),
+    // where a backward one does (an edge's time, a pulse's start) and the record of the latter.
+    struct Hit {
+        std::int64_t end = 0;
+        std::int64_t start = 0;
+        std::int64_t startRecord = 0;
+    };
+    // One value record of the signal (time t, time record k, level v) met by a forward search:
+    // true with the match it completes. A level written again unchanged is no change.
+    bool signalValue(const Query& query, Step& step, std::int64_t t, std::int64_t k, unsigned char v, Hit& hit) const;
+    bool stepSignal(const Query& query, Step& step, std::int64_t& found) const;
+    bool stepBus(const Query& query, Step& step, std::int64_t& found) const;
+    // The `repeat`-th last match before the step's index.
+    bool stepBack(const Query& query, int repeat, Step& step, std::int64_t& found) const;
+    // The bus's member places and the query's value fitted to its width; false when the kind never
+    // matches a bus or the value cannot be fitted.
+    bool busSetUp(const Query& query, std::unique_ptr<BusBitPlaces>& places, std::string& limit, bool& above) const;
+    // Applies time record k to the bus value text: true when it changed the value.
+    bool busRecord(const BusBitPlaces& places, std::string& text, std::int64_t k) const;
 
     const SharedMemControlHandle& m_device;
     const SignalLabel& m_label;

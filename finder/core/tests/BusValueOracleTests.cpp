@@ -103,8 +103,8 @@ bool holds(int op, Value v, Value a, Value b) {
 }
 
 // A bus of `width` bits and a plain signal, with a capture in which the bus steps through values
-// near the interesting limits and random ones. Every time record that writes a member bit is a
-// change of the bus (also one that writes a bit again unchanged).
+// near the interesting limits and random ones, and some records write a bit again unchanged (as
+// dump tools do): such a record, and one that writes the value the bus already has, is no change.
 struct BusRecording {
     BusRecording(int width, std::mt19937& rng) : width(width), rec("Bus " + std::to_string(width)) {
         rec.signal("P", kPlainSource);
@@ -124,16 +124,17 @@ struct BusRecording {
             if (i > 0 && roll < 2) {
                 c.values.emplace_back(kPlainSource, (rng() % 2) ? '1' : '0'); // no change of the bus
             } else {
-                const Value next = i == 0 ? pool[rng() % pool.size()]
-                                   : roll < 6 ? pool[rng() % pool.size()]
-                                              : (static_cast<Value>(rng()) & top);
+                const Value next = i == 0      ? pool[rng() % pool.size()]
+                                   : roll == 8 ? value // only a bit written again
+                                   : roll < 6  ? pool[rng() % pool.size()]
+                                               : (static_cast<Value>(rng()) & top);
                 for (int bit = width - 1; bit >= 0; --bit) {
                     const bool now = (next >> bit) & 1;
-                    const bool rewrite = roll == 9 && bit == 0; // written again, maybe unchanged
+                    const bool rewrite = roll >= 8 && bit == 0; // written again, maybe unchanged
                     if (i == 0 || now != (((value >> bit) & 1) != 0) || rewrite)
                         c.values.emplace_back(kFirstBusSource + (width - 1 - bit), now ? '1' : '0');
                 }
-                if (!c.values.empty()) {
+                if (i == 0 || next != value) {
                     changeTimes.push_back(time);
                     values.push_back(next);
                 }
@@ -149,7 +150,7 @@ struct BusRecording {
     int width;
     Recording rec;
     SignalLabel* bus = nullptr;
-    std::vector<std::int64_t> changeTimes; // time records that wrote a member bit
+    std::vector<std::int64_t> changeTimes; // time records that changed the bus's value (the first: gave it)
     std::vector<Value> values;             // the bus's value after each of them
     std::int64_t end = 0;                  // the end of the recording
 };

@@ -3,6 +3,8 @@
 #include "core/ConditionFile.h"
 #include "core/PatternSearch.h"
 #include "core/ViewFind.h"
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
 #include "kit/WaitDispatch.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,41 @@ protected:
         PatternSearch search;
         return search.findPattern(*list, 1, from, to);
     }
+    // The set as the program searches it: written to a condition file and read back.
+    static std::unique_ptr<ConditionList> viaFile(const std::vector<ConditionFileItem>& items) {
+        auto writer = corvanta::io::ByteWriter::toMemory();
+        EXPECT_TRUE(writeConditionFile(writer, items));
+        const auto bytes = writer.bytes();
+        auto reader = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
+        const ConditionFileRead read = readConditionFile(reader, {});
+        EXPECT_FALSE(read.report.anything());
+        return buildConditionList(read.items);
+    }
+    // F9 pressed again and again from `from` (each press from the last answer), then F8 pressed
+    // again and again from `end`: the answers of each until "Nothing was found.".
+    struct Presses {
+        std::vector<std::int64_t> next, previous;
+    };
+    static Presses press(ConditionList& list, std::int64_t from, std::int64_t end) {
+        Presses out;
+        for (std::int64_t centre = from;;) {
+            std::int64_t f = centre, to = 0;
+            PatternSearch search;
+            if (search.findPattern(list, 1, f, to) != SearchResult::Found || to <= centre || out.next.size() > 20)
+                break;
+            out.next.push_back(to);
+            centre = to;
+        }
+        for (std::int64_t centre = end;;) {
+            std::int64_t f = 0, to = 0;
+            PatternSearch search;
+            if (search.findPatternBefore(list, centre, f, to) != SearchResult::Found || out.previous.size() > 20)
+                break;
+            out.previous.push_back(to);
+            centre = to;
+        }
+        return out;
+    }
     // The start of the first match after `from`, or -1.
     std::int64_t first(const std::vector<ConditionFileItem>& items, std::int64_t from = kStart) {
         std::int64_t to = 0;
@@ -102,8 +139,8 @@ TEST_F(PatternSearchTest, EdgesAndLevelsOfOneSignal) {
         std::int64_t end;
     };
     const Case cases[] = {
-        {"a rise is any record of '1', even from '1'", TypeRise, 5, 10, 10},
-        {"a rise strictly after the window", TypeRise, 10, 30, 30},
+        {"the first value and a '1' written again over '1' are no rise", TypeRise, -1, 30, 30},
+        {"a rise strictly after the window", TypeRise, 30, -1, -1},
         {"a fall", TypeFall, 0, 20, 20},
         {"either edge: the next record", TypeEitherEdge, 30, 40, 40},
         {"high running at the window is skipped", TypeHigh, 5, 30, 40},
@@ -166,7 +203,8 @@ TEST_F(PatternSearchTest, BusValuesCompareAsBitTextsOfTheBusWidth) {
         EXPECT_EQ(result, SearchResult::Found);
         EXPECT_EQ(to, c.start);
     }
-    // A match ends at the next change of any member bit, even to the same value.
+    // A match ends at the next change of the bus's value: a bit written again unchanged (at 50)
+    // changes nothing.
     FinderSetValue record;
     record.nFindType = TypeBusValue;
     record.nDeviceIndex = rec->index();
@@ -179,12 +217,12 @@ TEST_F(PatternSearchTest, BusValuesCompareAsBitTextsOfTheBusWidth) {
         ASSERT_EQ(search.findNextChange(record), SearchResult::Found);
     }
     EXPECT_EQ(record.llMatchStart, 40);
-    EXPECT_EQ(record.llMatchEnd, 50);
+    EXPECT_EQ(record.llMatchEnd, 60);
     // Outside 4 and 9 does not take 9; between does.
     EXPECT_EQ(first({on(bus, TypeBusValue, " < 4 or  > 9")}, 10), 40); // 9 at 20 is not outside
     EXPECT_EQ(first({on(bus, TypeBusValue, " >= 4 and  <= 9")}, 10), 20);
-    // Either edge on a bus: any change of a member; edges to a level never match a bus.
-    EXPECT_EQ(first({on(bus, TypeEitherEdge)}, 40), 50);
+    // Either edge on a bus: any change of its value; edges to a level never match a bus.
+    EXPECT_EQ(first({on(bus, TypeEitherEdge)}, 40), 60);
     EXPECT_EQ(first({on(bus, TypeRise)}), -1);
 }
 
@@ -742,5 +780,177 @@ TEST_F(PatternSearchTest, AStretchRunningAtTheWindowIsSkippedOutsideGroups) {
         ASSERT_EQ(result, SearchResult::Found);
         EXPECT_EQ(record.llMatchStart, c.start);
         EXPECT_EQ(record.llMatchEnd, c.end);
+    }
+}
+
+// A clock k (A) rising at 5 + 10n and falling at 10n, and e (B) low but for two 10 ns pulses, its
+// level written again every 100 cycles: "group {High k, Low e}" begins at every rise of k while e
+// is low. Found before the end (which walks through every cycle), and tried again from every cycle
+// when a time condition after it fails, each condition reads its store once: a member holding a
+// long level is not read again from each window, nor moved on one occurrence at a time.
+TEST_F(PatternSearchTest, AGroupWithAMemberHoldingALongLevelReadsEachStoreOnce) {
+    constexpr std::int64_t cycles = 2000;
+    const std::int64_t pulses[2] = {500, 1500}; // e high over [10n, 10n + 10)
+    std::vector<Recording::Change> changes;
+    for (std::int64_t n = 0; n < cycles; ++n) {
+        const bool high = n == pulses[0] || n == pulses[1];
+        const bool wasHigh = n > 0 && (n - 1 == pulses[0] || n - 1 == pulses[1]);
+        Recording::Change fall{10 * n, {{0, '0'}}};
+        if (n == 0 || high != wasHigh || n % 100 == 0)
+            fall.values.emplace_back(1, high ? '1' : '0');
+        changes.push_back(std::move(fall));
+        changes.push_back({10 * n + 5, {{0, '1'}}});
+    }
+    const std::int64_t end = 10 * cycles;
+    rec->write(changes, end);
+    const std::int64_t records = rec->store().readableTimeCount();
+    const auto group = [&](std::vector<ConditionFileItem> after) {
+        std::vector<ConditionFileItem> items{item(0, nullptr, -1, TypeGroup), on(a, TypeHigh, " ", 1),
+                                             on(b, TypeLow, " ", 1)};
+        items.insert(items.end(), after.begin(), after.end());
+        return viaFile(items);
+    };
+    const auto time = [](const char* text) { return item(0, nullptr, -1, TypeTime, text); };
+
+    struct Case {
+        const char* what;
+        std::vector<ConditionFileItem> after; // the steps after the group
+        bool next;                            // F9, else F8
+        std::int64_t from;
+        std::int64_t to; // -1: "Nothing was found."
+        int conditions;  // the conditions that read a store
+    };
+    const Case cases[] = {
+        {"F8 from the end: the last rise", {}, false, end, 10 * (cycles - 1) + 5, 2},
+        {"F8 from inside e's second pulse", {}, false, 10 * pulses[1] + 7, 10 * pulses[1] - 5, 2},
+        {"F9 from inside the first pulse: the rise after it", {}, true, 10 * pulses[0] + 3, 10 * pulses[0] + 15, 2},
+        {"a time that fails at every try", {time(" < 4ns"), on(a, TypeFall)}, true, kStart, -1, 3},
+        {"a time that holds at the first try", {time(" < 6ns"), on(a, TypeFall)}, true, kStart, 10, 3},
+        {"F8 with the time that holds", {time(" <= 5ns"), on(a, TypeFall)}, false, end, 10 * (cycles - 1), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = group(c.after);
+        std::int64_t from = c.from, to = -1;
+        PatternSearch search;
+        const SearchResult result =
+            c.next ? search.findPattern(*list, 1, from, to) : search.findPatternBefore(*list, c.from, from, to);
+        if (c.to < 0) {
+            EXPECT_EQ(result, SearchResult::NotFound);
+        } else {
+            EXPECT_EQ(result, SearchResult::Found);
+            EXPECT_EQ(to, c.to);
+        }
+        EXPECT_LE(search.recordsRead(), c.conditions * records);
+    }
+}
+
+// g (A) is 0 at 0, 1 at 10, 20 and 30, 0 at 40 and 60, 1 at 70, 0 at 80, as a dump tool writes a
+// level again: the records at 20, 30 and 60 change nothing. Rises at 10 and 70, falls at 40 and
+// 80, one high stretch over [10, 40), in both directions.
+TEST_F(PatternSearchTest, ALevelWrittenAgainIsNoEdgeInAConditionFile) {
+    rec->write({{0, {{0, '0'}, {1, '0'}}},
+                {10, {{0, '1'}}},
+                {20, {{0, '1'}}},
+                {30, {{0, '1'}}},
+                {40, {{0, '0'}}},
+                {60, {{0, '0'}}},
+                {70, {{0, '1'}}},
+                {80, {{0, '0'}}}},
+               100);
+    struct Case {
+        const char* what;
+        int type;
+        std::vector<std::int64_t> next;     // F9 from before the recording, again and again
+        std::vector<std::int64_t> previous; // F8 from the end, again and again
+    };
+    const Case cases[] = {
+        {"FALL g", TypeFall, {40, 80}, {80, 40}},
+        {"RISE g", TypeRise, {10, 70}, {70, 10}},
+        {"either edge", TypeEitherEdge, {10, 40, 70, 80}, {80, 70, 40, 10}},
+        {"High g", TypeHigh, {10, 70}, {70, 10}},
+        {"Low g: from its first value", TypeLow, {0, 40, 80}, {80, 40, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = viaFile({on(a, c.type)});
+        const Presses p = press(*list, -5, 100);
+        EXPECT_EQ(p.next, c.next);
+        EXPECT_EQ(p.previous, c.previous);
+    }
+    // High g lasts from 10 to 40: the writes at 20 and 30 end nothing.
+    auto list = viaFile({on(a, TypeHigh)});
+    FinderSetValue& record = (*list)[0];
+    record.llWindowStart = 5;
+    PatternSearch search;
+    ASSERT_EQ(search.findNextChange(record), SearchResult::Found);
+    EXPECT_EQ(record.llMatchStart, 10);
+    EXPECT_EQ(record.llMatchEnd, 40);
+}
+
+// The gap after a group runs from the group's time, the instant from which all its members hold,
+// whichever member the set lists last. Counted by hand for both orders.
+TEST_F(PatternSearchTest, TheGapAfterAGroupRunsFromTheGroupsTimeInEitherOrder) {
+    const auto time = [](const char* text) { return item(0, nullptr, -1, TypeTime, text); };
+    const auto group = [] { return item(0, nullptr, -1, TypeGroup); };
+    // p (A) high over [130, 160) and [190, 230); w (the bus) = 0xA over [100, 170) and [205, 240);
+    // q (B) falls at 150 and 215. The group holds from 130 (p begins while w holds) and from 205
+    // (w begins while p holds): 20 and 10 before q falls.
+    std::vector<Recording::Change> first{{0, oneRecord({{0, '0'}, {1, '1'}}, busValue(0))},
+                                         {100, busValue(0xA, 0)},
+                                         {130, {{0, '1'}}},
+                                         {145, {{1, '1'}}},
+                                         {150, {{1, '0'}}},
+                                         {160, {{0, '0'}, {1, '1'}}},
+                                         {170, busValue(0, 0xA)},
+                                         {190, {{0, '1'}}},
+                                         {205, busValue(0xA, 0)},
+                                         {215, {{1, '0'}}},
+                                         {230, {{0, '0'}}},
+                                         {240, busValue(0, 0xA)}};
+    // v (the bus) = 5 over [25, 60); a (A) high over [10, 50); b (B) falls at 41: the group holds
+    // from 25, 16 before.
+    std::vector<Recording::Change> second{{0, oneRecord({{0, '0'}, {1, '1'}}, busValue(0))},
+                                          {10, {{0, '1'}}},
+                                          {25, busValue(5, 0)},
+                                          {41, {{1, '0'}}},
+                                          {50, {{0, '0'}}},
+                                          {60, busValue(0, 5)}};
+    struct Case {
+        const char* what;
+        const std::vector<Recording::Change>* store;
+        std::vector<ConditionFileItem> items;
+        std::vector<std::int64_t> next;
+        std::vector<std::int64_t> previous;
+    };
+    const Case cases[] = {
+        {"group {High p, w = 0xA}; Time < 30ns; FALL q",
+         &first,
+         {group(), on(a, TypeHigh, " ", 1), on(bus, TypeBusValue, " = 0xA", 1), time(" < 30ns"), on(b, TypeFall)},
+         {150, 215},
+         {215, 150}},
+        {"group {w = 0xA, High p}; Time < 30ns; FALL q",
+         &first,
+         {group(), on(bus, TypeBusValue, " = 0xA", 1), on(a, TypeHigh, " ", 1), time(" < 30ns"), on(b, TypeFall)},
+         {150, 215},
+         {215, 150}},
+        {"group {v = 5, High a}; Time < 20ns; FALL b",
+         &second,
+         {group(), on(bus, TypeBusValue, " = 5", 1), on(a, TypeHigh, " ", 1), time(" < 20ns"), on(b, TypeFall)},
+         {41},
+         {41}},
+        {"group {High a, v = 5}; Time < 20ns; FALL b",
+         &second,
+         {group(), on(a, TypeHigh, " ", 1), on(bus, TypeBusValue, " = 5", 1), time(" < 20ns"), on(b, TypeFall)},
+         {41},
+         {41}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec->write(*c.store, 300);
+        auto list = viaFile(c.items);
+        const Presses p = press(*list, kStart, 300);
+        EXPECT_EQ(p.next, c.next);
+        EXPECT_EQ(p.previous, c.previous);
     }
 }

@@ -1,26 +1,37 @@
-// The search against a reference that knows nothing of how the search works. From the generated
-// changes (not from the store) it lists every occurrence of every condition over the whole
-// recording, enumerates every placement of a sequence over them, and keeps the placements that
-// satisfy what the sequence means, stated as checks:
-//   - the first step is any occurrence after the start; each later step lies after the time of
-//     the step before it and is the first occurrence of its condition after that time;
-//   - a group lies at a time after its window at which one member begins while every other member
-//     holds (a member holding at the window counts too, with its own start), the first such time unless
-//     the group is the first step; each member's part is its occurrence holding then;
-//   - each time condition holds for the gap between the starts of the records beside it in the
-//     list (the group's last member when a group stands before it, the group's time after it);
+// The pattern finder and the view's find against a reference that knows nothing of how they work.
+// It reads the generated recordings as the user's signals: each signal's level is a step function
+// of time (a value written again leaves it as it was, as dump tools and per-sample writers write
+// levels again), and a bus's value is the number its member bits make at each instant. From that
+// alone it lists where each condition holds:
+//   - an edge is an instant where the level changes (a rise: to '1', a fall: to '0'; a bus's
+//     either edge: its value changes); the first value follows no level and is no edge;
+//   - a level is a stretch from where the signal takes it up to, not including, where it leaves it
+//     [start, end), and a bus value a stretch of one value; one that still holds where the
+//     recording ends holds through the end; an edge holds at its instant;
+// and then enumerates every placement of a sequence, keeping those that mean what the sequence
+// says:
+//   - the first step is any occurrence after the start; each later step is the first occurrence of
+//     its condition after the instant the step before was met;
+//   - a group is met at the first instant after its window at which all its members hold and one
+//     of them begins (any such instant when it is the first step);
+//   - a time condition holds for the gap between the instants at which the steps beside it were
+//     met (a group's: the instant from which all its members hold), whatever order a group lists
+//     its members in;
 // and answers with the placement whose first step comes first. A loop stands for its steps written
 // out again as many more times as it counts; a time condition beside repeated steps is checked
-// once, against their last repetition. A level or bus value holds from
-// the change that begins it up to, not including, the next change [start, end), or through the end
-// of the recording when it still holds there; an edge holds at its instant. A signal's first value
-// (the bus's: the first record that writes a member) is no edge: every later record of '1' is a
-// rise, whatever the level before it. Backward: the last answer before a time, walking on from the
-// smallest time as find previous does.
+// once, against their last repetition. Backward: the last answer before a time, walking on from
+// the smallest time as find previous does. Every set with a group is also searched with its
+// members in the reverse order, which gives the same answers.
+//
+// The view's find is checked against the same levels: the next edge after the centre and the last
+// one before it, the next whole pulse that begins after the centre (found at its end) and the last
+// one that has ended by the first record at or after the centre (found at its start), bus changes
+// and values likewise, each also two at a time.
 #include "FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
 #include "core/PatternSearch.h"
+#include "core/ViewFind.h"
 
 #include <gtest/gtest.h>
 
@@ -40,20 +51,22 @@ using corvanta::findertest::Recording;
 namespace {
 
 constexpr std::int64_t kStart = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 constexpr int kBusWidth = 3;
 const int kBusSources[kBusWidth] = {5, 6, 7}; // most significant first
 
-struct Written {
+// One level or value and the instant it was taken.
+struct Level {
     std::int64_t time;
-    char level;
+    int value; // a signal's level character, or a bus's number
 };
 
-// What was written into one device's store, as the reference sees it.
+// What was written into one device's store, as the user's signals: per source every value written
+// (also those that repeat the level), the times of all time records, the end of the recording.
 struct Generated {
-    std::map<int, std::vector<Written>> bySource;
-    std::vector<std::int64_t> busTimes; // the time records that wrote a bus bit
-    std::vector<int> busValues;         // the bus value after each of them
-    std::int64_t end = 0;               // the end of the recording
+    std::map<int, std::vector<Level>> written;
+    std::vector<std::int64_t> recordTimes;
+    std::int64_t end = 0;
 };
 
 Generated generate(Recording& rec, std::mt19937& rng) {
@@ -62,7 +75,6 @@ Generated generate(Recording& rec, std::mt19937& rng) {
     std::int64_t time = -300 + static_cast<std::int64_t>(rng() % 50);
     std::map<int, char> level;
     std::vector<Recording::Change> changes;
-    int busValue = 0;
     for (int i = 0; i < records; ++i) {
         Recording::Change c{time, {}};
         for (int source : {0, 1, 5, 6, 7}) {
@@ -73,26 +85,16 @@ Generated generate(Recording& rec, std::mt19937& rng) {
                 next = (rng() % 2) ? '1' : '0';
                 if (!bus && rng() % 12 == 0)
                     next = 'x';
-            } else if (roll >= 96) {
-                // a level written again unchanged
+            } else if (roll >= 85) {
+                // the level written again unchanged
             } else {
                 continue;
             }
             level[source] = next;
             c.values.emplace_back(source, next);
-            g.bySource[source].push_back({time, next});
+            g.written[source].push_back({time, next});
         }
-        bool busChanged = false;
-        for (const auto& [source, v] : c.values)
-            if (source >= 5) {
-                busChanged = true;
-                const int bit = kBusWidth - 1 - (source - 5);
-                busValue = v == '1' ? (busValue | (1 << bit)) : (busValue & ~(1 << bit));
-            }
-        if (busChanged) {
-            g.busTimes.push_back(time);
-            g.busValues.push_back(busValue);
-        }
+        g.recordTimes.push_back(time);
         changes.push_back(std::move(c)); // records without values are kept too
         time += 1 + static_cast<std::int64_t>(rng() % 20);
     }
@@ -101,10 +103,45 @@ Generated generate(Recording& rec, std::mt19937& rng) {
     return g;
 }
 
+// The step function of the written values: the first value, then each instant the value differs
+// from the one before it.
+std::vector<Level> stepsOf(const std::vector<Level>& written) {
+    std::vector<Level> steps;
+    for (const Level& l : written)
+        if (steps.empty() || l.value != steps.back().value)
+            steps.push_back(l);
+    return steps;
+}
+
+std::vector<Level> signalSteps(const Generated& g, int source) {
+    const auto it = g.written.find(source);
+    return it == g.written.end() ? std::vector<Level>{} : stepsOf(it->second);
+}
+
+// The bus's value at every instant one of its bits was written, as a number, then as steps.
+std::vector<Level> busSteps(const Generated& g) {
+    std::map<std::int64_t, int> valueAt;
+    std::map<int, int> bit; // source -> 0 or 1
+    std::map<std::int64_t, std::vector<std::pair<int, int>>> byTime;
+    for (int b = 0; b < kBusWidth; ++b)
+        for (const Level& l : g.written.at(kBusSources[b]))
+            byTime[l.time].emplace_back(b, l.value == '1');
+    std::vector<Level> values;
+    int value = 0;
+    for (const auto& [time, bits] : byTime) {
+        for (const auto& [b, one] : bits) {
+            const int weight = 1 << (kBusWidth - 1 - b);
+            value = one ? (value | weight) : (value & ~weight);
+        }
+        values.push_back({time, value});
+    }
+    return stepsOf(values);
+}
+
 // One condition of the table, as a condition file item would name it.
 struct Spec {
     int depth;
-    int device; // 0 or 1; -1 for groups and time conditions
+    int device; // 0 or 1; -1 for groups, time conditions and loops
     const char* signal;
     int type;
     const char* value;
@@ -210,94 +247,33 @@ bool timeMatches(std::int64_t gap, const Comparison& c) {
     }
 }
 
-int sourceOf(const char* signal) {
-    return std::string(signal) == "S0" ? 0 : 1;
-}
-
 bool isBus(const Spec& s) {
     return std::string(s.signal) == "BUS";
 }
 
-// Every occurrence of the condition over the whole recording, in order.
+// Where a condition holds over the whole recording, in time order.
 std::vector<Occurrence> occurrences(const Spec& s, const Generated& g) {
     std::vector<Occurrence> out;
-    if (isBus(s)) {
-        const Comparison c = s.type == TypeBusValue ? comparisonOf(s.value) : Comparison{};
-        for (std::size_t j = 0; j < g.busTimes.size(); ++j) {
-            const bool last = j + 1 == g.busTimes.size();
-            const std::int64_t until = last ? g.end : g.busTimes[j + 1];
-            if (s.type == TypeEitherEdge && j > 0)
-                out.push_back({g.busTimes[j], g.busTimes[j], true});
-            else if (s.type == TypeBusValue && busMatches(g.busValues[j], c))
-                out.push_back({g.busTimes[j], until, last});
-        }
-        return out;
-    }
-    const auto it = g.bySource.find(sourceOf(s.signal));
-    if (it == g.bySource.end())
-        return out;
-    const std::vector<Written>& v = it->second;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        switch (s.type) {
-        case TypeRise:
-        case TypeFall:
-            if (i > 0 && v[i].level == (s.type == TypeRise ? '1' : '0'))
-                out.push_back({v[i].time, v[i].time, true});
-            break;
-        case TypeEitherEdge:
-            if (i > 0)
-                out.push_back({v[i].time, v[i].time, true});
-            break;
-        case TypeHigh:
-        case TypeLow: {
-            const char c = s.type == TypeHigh ? '1' : '0';
-            if (v[i].level != c || (i > 0 && v[i - 1].level == c))
-                break;
-            std::optional<std::int64_t> until;
-            for (std::size_t j = i + 1; j < v.size() && !until; ++j)
-                if (v[j].level != c)
-                    until = v[j].time;
-            out.push_back({v[i].time, until.value_or(g.end), !until});
-            break;
-        }
-        default:
-            break;
-        }
+    const std::vector<Level> steps = isBus(s) ? busSteps(g) : signalSteps(g, std::string(s.signal) == "S0" ? 0 : 1);
+    const Comparison c = isBus(s) && s.type == TypeBusValue ? comparisonOf(s.value) : Comparison{};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const bool last = i + 1 == steps.size();
+        const Occurrence stretch{steps[i].time, last ? g.end : steps[i + 1].time, last};
+        const Occurrence edge{steps[i].time, steps[i].time, true};
+        const int v = steps[i].value;
+        bool holds = false;
+        if (isBus(s))
+            holds = s.type == TypeBusValue ? busMatches(v, c) : s.type == TypeEitherEdge && i > 0;
+        else if (s.type == TypeRise || s.type == TypeFall)
+            holds = i > 0 && v == (s.type == TypeRise ? '1' : '0');
+        else if (s.type == TypeEitherEdge)
+            holds = i > 0;
+        else if (s.type == TypeHigh || s.type == TypeLow)
+            holds = v == (s.type == TypeHigh ? '1' : '0');
+        if (holds)
+            out.push_back(s.type == TypeHigh || s.type == TypeLow || s.type == TypeBusValue ? stretch : edge);
     }
     return out;
-}
-
-// The level or bus value holding at w (inside a group it counts), with the start it had.
-std::optional<Occurrence> holdingAt(const Spec& s, const Generated& g, std::int64_t w) {
-    if (w >= g.end)
-        return std::nullopt;
-    if (isBus(s)) {
-        if (s.type != TypeBusValue)
-            return std::nullopt;
-        std::optional<std::size_t> at;
-        for (std::size_t j = 0; j < g.busTimes.size() && g.busTimes[j] <= w; ++j)
-            at = j;
-        if (!at || !busMatches(g.busValues[*at], comparisonOf(s.value)))
-            return std::nullopt;
-        const bool last = *at + 1 == g.busTimes.size();
-        return Occurrence{g.busTimes[*at], last ? g.end : g.busTimes[*at + 1], last};
-    }
-    if (s.type != TypeHigh && s.type != TypeLow)
-        return std::nullopt;
-    const char c = s.type == TypeHigh ? '1' : '0';
-    const std::vector<Written>& v = g.bySource.at(sourceOf(s.signal));
-    std::optional<std::size_t> at;
-    for (std::size_t i = 0; i < v.size() && v[i].time <= w; ++i)
-        at = i;
-    if (!at || v[*at].level != c)
-        return std::nullopt;
-    std::size_t begin = *at;
-    while (begin > 0 && v[begin - 1].level == c)
-        --begin;
-    for (std::size_t j = *at + 1; j < v.size(); ++j)
-        if (v[j].level != c)
-            return Occurrence{v[begin].time, v[j].time};
-    return Occurrence{v[begin].time, g.end, true};
 }
 
 // One step of a sequence: a condition, a group (with its members) or a time condition, with the
@@ -307,7 +283,7 @@ struct Step {
     std::size_t membersEnd; // a group: its members are [index + 1, membersEnd)
 };
 
-std::vector<Step> stepsOf(const std::vector<Spec>& specs) {
+std::vector<Step> sequenceSteps(const std::vector<Spec>& specs) {
     std::vector<Step> steps;
     for (std::size_t i = 0; i < specs.size();) {
         std::size_t last = i + 1;
@@ -359,13 +335,14 @@ struct OracleResult {
     std::int64_t to;
 };
 
-// Every placement of the sequence: for each step, every candidate (an occurrence, or a group time
-// at any member's start), checked against the window the steps before give it.
+// Every placement of the sequence: for each step, every candidate (an occurrence, or an instant at
+// which a group's members begin to hold together), checked against the window the steps before
+// give it.
 class Placements {
 public:
     Placements(const std::vector<Spec>& specs, const Generated* gens)
-        : m_sequence(specs), m_specs(unrolled(specs, m_writtenAt, m_origin)), m_gens(gens) {
-        m_steps = stepsOf(m_specs);
+        : m_sequence(specs), m_specs(unrolled(specs, m_writtenAt, m_origin)) {
+        m_steps = sequenceSteps(m_specs);
         m_lastCopy.assign(specs.size(), 0);
         for (std::size_t i = 0; i < m_origin.size(); ++i)
             m_lastCopy[m_origin[i]] = i;
@@ -375,44 +352,31 @@ public:
 
     std::optional<OracleResult> from(std::int64_t start) {
         m_best.reset();
-        m_starts.assign(m_specs.size(), 0);
+        m_met.assign(m_specs.size(), 0);
         m_windows.assign(m_specs.size() + 1, 0);
         place(0, start);
         return m_best;
     }
 
 private:
-    // The member's occurrences a group at window w may use: the one holding at w, then those
-    // beginning after it.
-    std::vector<Occurrence> memberCandidates(std::size_t m, std::int64_t w) const {
-        std::vector<Occurrence> c;
-        if (auto h = holdingAt(m_specs[m], m_gens[m_specs[m].device], w))
-            c.push_back(*h);
-        for (const Occurrence& o : m_occ[m])
-            if (o.start > w)
-                c.push_back(o);
-        return c;
+    bool memberHolds(std::size_t m, std::int64_t t) const {
+        return std::any_of(m_occ[m].begin(), m_occ[m].end(), [t](const Occurrence& o) { return o.holds(t); });
     }
-    // Whether every member holds at t, and (with `starts`) each member's earliest occurrence there.
-    bool allHold(const Step& step, std::int64_t w, std::int64_t t, std::vector<std::int64_t>* starts) const {
-        for (std::size_t m = step.index + 1; m < step.membersEnd; ++m) {
-            const std::vector<Occurrence> c = memberCandidates(m, w);
-            const auto it = std::find_if(c.begin(), c.end(), [t](const Occurrence& o) { return o.holds(t); });
-            if (it == c.end())
-                return false;
-            if (starts)
-                (*starts)[m] = it->start;
-        }
-        return true;
-    }
-    // Times after w at which a member begins while every member holds.
+    // The instants after w at which all members hold and one of them begins, in order.
     std::vector<std::int64_t> groupTimes(const Step& step, std::int64_t w) const {
         std::vector<std::int64_t> times;
         for (std::size_t m = step.index + 1; m < step.membersEnd; ++m)
-            for (const Occurrence& o : m_occ[m])
-                if (o.start > w && allHold(step, w, o.start, nullptr))
+            for (const Occurrence& o : m_occ[m]) {
+                if (o.start <= w)
+                    continue;
+                bool all = true;
+                for (std::size_t other = step.index + 1; other < step.membersEnd && all; ++other)
+                    all = memberHolds(other, o.start);
+                if (all)
                     times.push_back(o.start);
+            }
         std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
         return times;
     }
 
@@ -429,50 +393,45 @@ private:
             place(k + 1, window);
             return;
         }
+        // The sequence may begin at any occurrence of its first step; every later step is the
+        // first occurrence after the step before it.
+        std::vector<std::int64_t> candidates;
         if (s.type == TypeGroup) {
-            const std::vector<std::int64_t> times = groupTimes(step, window);
-            for (const std::int64_t t : times) {
-                if (k > 0 && t != times.front())
-                    continue; // a later group time is not the first after the window
-                allHold(step, window, t, &m_starts);
-                m_starts[step.index] = t;
-                place(k + 1, t);
-            }
-            return;
+            candidates = groupTimes(step, window);
+        } else {
+            for (const Occurrence& o : m_occ[step.index])
+                if (o.start > window)
+                    candidates.push_back(o.start);
         }
-        for (const Occurrence& o : m_occ[step.index]) {
-            if (o.start <= window)
-                continue;
-            // The sequence may begin at any occurrence of its first step; every later step is the
-            // first occurrence after the step before it.
-            const bool first =
-                k == 0 || std::none_of(m_occ[step.index].begin(), m_occ[step.index].end(),
-                                       [&](const Occurrence& e) { return e.start > window && e.start < o.start; });
-            if (!first)
-                continue;
-            m_starts[step.index] = o.start;
-            place(k + 1, o.start);
+        if (k > 0 && !candidates.empty())
+            candidates.resize(1);
+        for (const std::int64_t t : candidates) {
+            m_met[step.index] = t;
+            place(k + 1, t);
         }
     }
 
-    // The start a record of the sequence ends with: that of its last copy (a group: its time); a
-    // loop's is the window it hands on.
-    std::int64_t endingStart(std::size_t r) const {
+    // The instant a record of the sequence was met as the sequence ends: that of its last copy; a
+    // group member's is its group's; a loop's is the window it hands on.
+    std::int64_t metAt(std::size_t r) const {
         if (m_sequence[r].type == TypeLoop)
             return m_windows[m_writtenAt[r]];
-        return m_starts[m_lastCopy[r]];
+        std::size_t at = m_lastCopy[r];
+        while (m_specs[at].depth == 1)
+            --at; // back to the group
+        return m_met[at];
     }
     void finish() {
         // Each time condition of the sequence, once, against the records beside it in the list as
-        // the sequence ends (the record before: a group's last member when a group stands there).
+        // the sequence ends.
         for (std::size_t j = 0; j < m_sequence.size(); ++j) {
             if (m_sequence[j].type != TypeTime)
                 continue;
-            if (!timeMatches(endingStart(j + 1) - endingStart(j - 1), comparisonOf(m_sequence[j].value)))
+            if (!timeMatches(metAt(j + 1) - metAt(j - 1), comparisonOf(m_sequence[j].value)))
                 return;
         }
-        const std::int64_t first = m_starts[m_steps.front().index];
-        const std::int64_t last = m_starts[m_steps.back().index];
+        const std::int64_t first = m_met[m_steps.front().index];
+        const std::int64_t last = m_met[m_steps.back().index];
         if (!m_best || first < m_firstOfBest) {
             m_best = OracleResult{last, last};
             m_firstOfBest = first;
@@ -485,10 +444,9 @@ private:
     const std::vector<Spec> m_specs;      // the sequence written out
     std::vector<std::size_t> m_lastCopy;  // per record of the sequence
     std::vector<std::int64_t> m_windows;  // the window each record written out was given
-    const Generated* m_gens;
     std::vector<Step> m_steps;
     std::vector<std::vector<Occurrence>> m_occ;
-    std::vector<std::int64_t> m_starts;
+    std::vector<std::int64_t> m_met; // per record written out: the instant its step was met
     std::optional<OracleResult> m_best;
     std::int64_t m_firstOfBest = 0;
 };
@@ -508,8 +466,49 @@ std::optional<OracleResult> oracleBefore(Placements& placements, std::int64_t be
     return best;
 }
 
+// The set with every group's members in the reverse order.
+std::vector<Spec> membersReversed(std::vector<Spec> specs) {
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].type != TypeGroup)
+            continue;
+        std::size_t end = i + 1;
+        while (end < specs.size() && specs[end].depth == 1)
+            ++end;
+        std::reverse(specs.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                     specs.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return specs;
+}
+
+bool hasGroup(const std::vector<Spec>& specs) {
+    return std::any_of(specs.begin(), specs.end(), [](const Spec& s) { return s.type == TypeGroup; });
+}
+
+const unsigned kSeeds[] = {1u, 7u, 2024u, 99u, 31337u};
+
 class SearchOracleTest : public ::testing::Test {
 protected:
+    // For each seed, two new recordings and the rest of the seed's numbers.
+    template <class Body> void eachRecording(Body body) {
+        for (const unsigned seed : kSeeds) {
+            SCOPED_TRACE(seed);
+            DeviceListScope devices(FENNICK_LANG_SOURCE_DIR);
+            std::mt19937 rng(seed);
+            ASSERT_NO_FATAL_FAILURE(record(rng));
+            body(rng);
+        }
+    }
+    // Two recordings, each with the signals S0, S1 and the bus BUS.
+    void record(std::mt19937& rng) {
+        for (int d = 0; d < 2; ++d) {
+            rec[d] = std::make_unique<Recording>(d == 0 ? "Gen A" : "Gen B");
+            ASSERT_TRUE(rec[d]->ok());
+            rec[d]->signal("S0", 0);
+            rec[d]->signal("S1", 1);
+            rec[d]->bus("BUS", {{"Q2", kBusSources[0]}, {"Q1", kBusSources[1]}, {"Q0", kBusSources[2]}});
+            gens[d] = generate(*rec[d], rng);
+        }
+    }
     std::vector<ConditionFileItem> itemsOf(const std::vector<Spec>& specs) {
         std::vector<ConditionFileItem> items;
         for (const Spec& s : specs) {
@@ -527,6 +526,7 @@ protected:
     }
 
     std::unique_ptr<Recording> rec[2];
+    Generated gens[2];
 };
 
 const std::vector<std::vector<Spec>>& table() {
@@ -569,6 +569,23 @@ const std::vector<std::vector<Spec>>& table() {
          {1, 0, "S0", TypeHigh, " "},
          {1, 1, "S1", TypeLow, " "},
          {0, 0, "S1", TypeRise, " "}},
+        // groups before a time condition: the gap runs from the group's time, whichever member
+        // began last and whichever the set lists last
+        {{0, -1, "", TypeGroup, " "},
+         {1, 0, "S0", TypeHigh, " "},
+         {1, 0, "BUS", TypeBusValue, " != 2"},
+         {0, -1, "", TypeTime, " < 30ns"},
+         {0, 0, "S1", TypeFall, " "}},
+        {{0, -1, "", TypeGroup, " "},
+         {1, 1, "S1", TypeLow, " "},
+         {1, 0, "S0", TypeLow, " "},
+         {0, -1, "", TypeTime, " > 10ns"},
+         {0, 1, "S0", TypeRise, " "}},
+        {{0, -1, "", TypeGroup, " "},
+         {1, 0, "BUS", TypeBusValue, " != 0"},
+         {1, 1, "S0", TypeHigh, " "},
+         {0, -1, "", TypeTime, " < 20ns"},
+         {0, 1, "S1", TypeRise, " "}},
         {{0, 0, "S0", TypeRise, " "},
          {0, -1, "", TypeGroup, " "},
          {1, 0, "BUS", TypeBusValue, " >= 3"},
@@ -582,11 +599,19 @@ const std::vector<std::vector<Spec>>& table() {
          {1, 1, "BUS", TypeEitherEdge, " "},
          {0, -1, "", TypeTime, " < 30ns or  > 90ns"},
          {0, 0, "S0", TypeRise, " "}},
-        {{0, -1, "", TypeGroup, " "},
-         {1, 0, "BUS", TypeBusValue, " != 0"},
-         {1, 1, "S0", TypeHigh, " "},
-         {0, -1, "", TypeTime, " < 20ns"},
-         {0, 1, "S1", TypeRise, " "}},
+        // groups after a time condition, and a group between two
+        {{0, 1, "S1", TypeRise, " "},
+         {0, -1, "", TypeTime, " < 40ns"},
+         {0, -1, "", TypeGroup, " "},
+         {1, 0, "S0", TypeHigh, " "},
+         {1, 1, "S0", TypeLow, " "}},
+        {{0, 0, "S0", TypeFall, " "},
+         {0, -1, "", TypeTime, " > 5ns"},
+         {0, -1, "", TypeGroup, " "},
+         {1, 0, "BUS", TypeBusValue, " < 4"},
+         {1, 1, "S1", TypeHigh, " "},
+         {0, -1, "", TypeTime, " < 25ns"},
+         {0, 1, "S1", TypeFall, " "}},
         // groups whose members change in one record: a level ends where another begins (on one
         // signal they never hold together), an edge lands where a level ends, two edges coincide
         {{0, -1, "", TypeGroup, " "}, {1, 0, "S0", TypeHigh, " "}, {1, 0, "S1", TypeHigh, " "}},
@@ -662,96 +687,205 @@ const std::vector<std::vector<Spec>>& table() {
 } // namespace
 
 TEST_F(SearchOracleTest, SearchAgreesWithEveryPlacementOfTheSequenceForwardAndBackward) {
-    for (unsigned seed : {1u, 7u, 2024u, 99u, 31337u}) {
-        SCOPED_TRACE(seed);
-        DeviceListScope devices(FENNICK_LANG_SOURCE_DIR);
-        std::mt19937 rng(seed);
-        Generated gens[2];
-        for (int d = 0; d < 2; ++d) {
-            rec[d] = std::make_unique<Recording>(d == 0 ? "Gen A" : "Gen B");
-            ASSERT_TRUE(rec[d]->ok());
-            rec[d]->signal("S0", 0);
-            rec[d]->signal("S1", 1);
-            rec[d]->bus("BUS", {{"Q2", kBusSources[0]}, {"Q1", kBusSources[1]}, {"Q0", kBusSources[2]}});
-            gens[d] = generate(*rec[d], rng);
-        }
-        const std::int64_t lo = std::min(gens[0].bySource[0].front().time, gens[1].bySource[0].front().time);
+    int found = 0;
+    eachRecording([&](std::mt19937& rng) {
+        const std::int64_t lo = std::min(gens[0].recordTimes.front(), gens[1].recordTimes.front());
         const std::int64_t hi = std::max(gens[0].end, gens[1].end);
         std::vector<std::int64_t> times{kStart, lo - 1, lo, hi};
         for (int i = 0; i < 8; ++i)
             times.push_back(lo + static_cast<std::int64_t>(rng() % static_cast<unsigned>(hi - lo + 1)));
 
-        int found = 0;
         for (std::size_t c = 0; c < table().size(); ++c) {
-            SCOPED_TRACE("table row " + std::to_string(c));
-            const std::vector<Spec>& specs = table()[c];
-            Placements placements(specs, gens);
-            auto list = buildConditionList(itemsOf(specs));
-            for (const std::int64_t t : times) {
-                SCOPED_TRACE(t);
-                // Forward.
-                const auto expected = placements.from(t);
-                std::int64_t from = t, to = 0;
-                PatternSearch search;
-                const SearchResult result = search.findPattern(*list, 1, from, to);
-                search.release();
-                ASSERT_EQ(result == SearchResult::Found, expected.has_value());
-                if (expected) {
-                    ++found;
-                    EXPECT_EQ(to, expected->to);
-                    EXPECT_EQ(from, expected->from);
-                }
-                // One condition through its own search, with its match end.
-                if (specs.size() == 1) {
-                    FinderSetValue& record = (*list)[0];
-                    record.llWindowStart = t;
-                    PatternSearch single;
-                    const SearchResult r = single.findNextChange(record);
-                    single.release();
-                    std::optional<Occurrence> next;
-                    for (const Occurrence& o : occurrences(specs[0], gens[specs[0].device]))
-                        if (o.start > t) {
-                            next = o;
-                            break;
-                        }
-                    ASSERT_EQ(r == SearchResult::Found, next.has_value());
-                    if (next) {
-                        EXPECT_EQ(record.llMatchStart, next->start);
-                        EXPECT_EQ(record.llMatchEnd, next->end);
+            for (const bool reversed : {false, true}) {
+                if (reversed && !hasGroup(table()[c]))
+                    continue;
+                SCOPED_TRACE("table row " + std::to_string(c) + (reversed ? ", members reversed" : ""));
+                const std::vector<Spec> specs = reversed ? membersReversed(table()[c]) : table()[c];
+                Placements placements(specs, gens);
+                auto list = buildConditionList(itemsOf(specs));
+                for (const std::int64_t t : times) {
+                    SCOPED_TRACE(t);
+                    // Forward.
+                    const auto expected = placements.from(t);
+                    std::int64_t from = t, to = 0;
+                    PatternSearch search;
+                    const SearchResult result = search.findPattern(*list, 1, from, to);
+                    search.release();
+                    ASSERT_EQ(result == SearchResult::Found, expected.has_value());
+                    if (expected) {
+                        ++found;
+                        EXPECT_EQ(to, expected->to);
+                        EXPECT_EQ(from, expected->from);
                     }
-                }
-                // Backward: the last result before t, in one walk, against the reference and
-                // against calling the search again and again from the smallest time with no replay
-                // kept.
-                const auto before = oracleBefore(placements, t);
-                std::int64_t bFrom = 0, bTo = 0;
-                PatternSearch walk;
-                const SearchResult back = walk.findPatternBefore(*list, t, bFrom, bTo);
-                walk.release();
-                ASSERT_EQ(back == SearchResult::Found, before.has_value());
-                if (before) {
-                    EXPECT_EQ(bTo, before->to);
-                    EXPECT_EQ(bFrom, before->from);
-                }
-                std::int64_t rFrom = kStart;
-                std::optional<OracleResult> repeated;
-                for (;;) {
-                    PatternSearch fresh(PatternSearch::Options{false});
-                    std::int64_t f = rFrom, x = 0;
-                    if (fresh.findPattern(*list, 1, f, x) != SearchResult::Found || x >= t)
-                        break;
-                    repeated = OracleResult{f, x};
-                    if (f <= rFrom)
-                        break;
-                    rFrom = f;
-                }
-                ASSERT_EQ(repeated.has_value(), back == SearchResult::Found);
-                if (repeated) {
-                    EXPECT_EQ(bTo, repeated->to);
-                    EXPECT_EQ(bFrom, repeated->from);
+                    // One condition through its own search, with its match end.
+                    if (specs.size() == 1) {
+                        FinderSetValue& record = (*list)[0];
+                        record.llWindowStart = t;
+                        PatternSearch single;
+                        const SearchResult r = single.findNextChange(record);
+                        single.release();
+                        std::optional<Occurrence> next;
+                        for (const Occurrence& o : occurrences(specs[0], gens[specs[0].device]))
+                            if (o.start > t) {
+                                next = o;
+                                break;
+                            }
+                        ASSERT_EQ(r == SearchResult::Found, next.has_value());
+                        if (next) {
+                            EXPECT_EQ(record.llMatchStart, next->start);
+                            EXPECT_EQ(record.llMatchEnd, next->end);
+                        }
+                    }
+                    // Backward: the last result before t, in one walk, against the reference and
+                    // against calling the search again and again from the smallest time with nothing
+                    // kept between the calls.
+                    const auto before = oracleBefore(placements, t);
+                    std::int64_t bFrom = 0, bTo = 0;
+                    PatternSearch walk;
+                    const SearchResult back = walk.findPatternBefore(*list, t, bFrom, bTo);
+                    walk.release();
+                    ASSERT_EQ(back == SearchResult::Found, before.has_value());
+                    if (before) {
+                        EXPECT_EQ(bTo, before->to);
+                        EXPECT_EQ(bFrom, before->from);
+                    }
+                    std::int64_t rFrom = kStart;
+                    std::optional<OracleResult> repeated;
+                    for (;;) {
+                        PatternSearch fresh(PatternSearch::Options{false});
+                        std::int64_t f = rFrom, x = 0;
+                        if (fresh.findPattern(*list, 1, f, x) != SearchResult::Found || x >= t)
+                            break;
+                        repeated = OracleResult{f, x};
+                        if (f <= rFrom)
+                            break;
+                        rFrom = f;
+                    }
+                    ASSERT_EQ(repeated.has_value(), back == SearchResult::Found);
+                    if (repeated) {
+                        EXPECT_EQ(bTo, repeated->to);
+                        EXPECT_EQ(bFrom, repeated->from);
+                    }
                 }
             }
         }
-        EXPECT_GT(found, 60); // the table finds something on these recordings
-    }
+    });
+    EXPECT_GT(found, 1500); // the table finds something on these recordings
+}
+
+// Find next and find previous in the view, over each plain signal and the bus of both recordings,
+// from centres before, on, between and after the records.
+TEST_F(SearchOracleTest, TheViewsFindAgreesWithTheLevelsForwardAndBackward) {
+    int found = 0;
+    eachRecording([&](std::mt19937&) {
+        for (int d = 0; d < 2; ++d) {
+            const Generated& g = gens[d];
+            std::vector<std::int64_t> centres{kStart + 1, g.recordTimes.front() - 1, g.end, g.end + 5};
+            for (std::size_t i = 0; i < g.recordTimes.size(); i += 3) {
+                centres.push_back(g.recordTimes[i]);
+                centres.push_back(g.recordTimes[i] + 1);
+            }
+            // The first record at or after a centre (kNever: none).
+            const auto recordAtOrAfter = [&g](std::int64_t c) {
+                for (const std::int64_t r : g.recordTimes)
+                    if (r >= c)
+                        return r;
+                return kNever;
+            };
+            struct Query {
+                const char* signal;
+                ViewFind::Query q;
+            };
+            const auto query = [](int kind, int compare, std::int64_t width, const char* bits, int repeat) {
+                return ViewFind::Query{kind, compare, width, bits, repeat};
+            };
+            std::vector<Query> queries;
+            for (const char* signal : {"S0", "S1"})
+                for (const int repeat : {1, 2}) {
+                    queries.push_back({signal, query(ViewFind::RisingEdge, 0, 0, "", repeat)});
+                    queries.push_back({signal, query(ViewFind::FallingEdge, 0, 0, "", repeat)});
+                    queries.push_back({signal, query(ViewFind::AnyChange, 0, 0, "", repeat)});
+                    queries.push_back({signal, query(ViewFind::HighPulse, 0, 8, "", repeat)});
+                    queries.push_back({signal, query(ViewFind::LowPulse, 4, 12, "", repeat)});
+                    queries.push_back({signal, query(ViewFind::HighPulse, 5, 3, "", repeat)});
+                    queries.push_back({signal, query(ViewFind::UnknownPulse, 3, 1, "", repeat)});
+                    queries.push_back({signal, query(ViewFind::BusValue, 2, 0, "1", repeat)});
+                }
+            for (const int repeat : {1, 2}) {
+                queries.push_back({"BUS", query(ViewFind::AnyChange, 0, 0, "", repeat)});
+                queries.push_back({"BUS", query(ViewFind::BusValue, 2, 0, "101", repeat)});
+                queries.push_back({"BUS", query(ViewFind::BusValue, 3, 0, "11", repeat)});
+                queries.push_back({"BUS", query(ViewFind::RisingEdge, 0, 0, "", repeat)});
+            }
+            for (const Query& query : queries) {
+                SCOPED_TRACE(std::string(query.signal) + " kind " + std::to_string(query.q.kind) + " compare " +
+                             std::to_string(query.q.compare) + " repeat " + std::to_string(query.q.repeat));
+                const bool bus = std::string(query.signal) == "BUS";
+                const std::vector<Level> steps =
+                    bus ? busSteps(g) : signalSteps(g, std::string(query.signal) == "S0" ? 0 : 1);
+                const int kind = query.q.kind;
+                const bool pulse = kind == ViewFind::HighPulse || kind == ViewFind::LowPulse ||
+                                   kind == ViewFind::HighZPulse || kind == ViewFind::UnknownPulse;
+                const int pulseLevel = kind == ViewFind::HighPulse    ? '1'
+                                       : kind == ViewFind::LowPulse   ? '0'
+                                       : kind == ViewFind::HighZPulse ? 'z'
+                                                                      : 'x';
+                // Every place the kind finds over the whole recording: its time going forward, its
+                // time going back, and the instants that decide whether it lies after or before a
+                // centre (a pulse: its start and its end).
+                struct Place {
+                    std::int64_t forward, backward, start, end;
+                };
+                std::vector<Place> places;
+                const int limit = kind == ViewFind::BusValue ? std::stoi(query.q.busBits, nullptr, 2) : 0;
+                for (std::size_t i = 0; i < steps.size(); ++i) {
+                    const std::int64_t t = steps[i].time;
+                    const int v = steps[i].value;
+                    bool take = false;
+                    if (bus) {
+                        const int order = (v > limit) - (v < limit);
+                        take = kind == ViewFind::AnyChange  ? i > 0
+                               : kind == ViewFind::BusValue ? ViewFind::compareHolds(query.q.compare, order)
+                                                            : false;
+                    } else if (kind == ViewFind::RisingEdge || kind == ViewFind::FallingEdge) {
+                        take = i > 0 && v == (kind == ViewFind::RisingEdge ? '1' : '0');
+                    } else if (kind == ViewFind::AnyChange) {
+                        take = i > 0;
+                    } else if (pulse && v == pulseLevel && i + 1 < steps.size()) {
+                        const std::int64_t width = steps[i + 1].time - t;
+                        if (ViewFind::compareHolds(query.q.compare, (width > query.q.width) - (width < query.q.width)))
+                            places.push_back({steps[i + 1].time, t, t, steps[i + 1].time});
+                    }
+                    if (take)
+                        places.push_back({t, t, t, t});
+                }
+                for (const std::int64_t centre : centres) {
+                    SCOPED_TRACE("centre " + std::to_string(centre));
+                    // Next: those that begin after the centre, the repeat-th. Previous: edges before
+                    // the centre, pulses that ended by the first record at or after it.
+                    std::vector<std::int64_t> next, previous;
+                    for (const Place& p : places) {
+                        if (p.start > centre)
+                            next.push_back(p.forward);
+                        if (pulse ? p.end <= recordAtOrAfter(centre) : p.start < centre)
+                            previous.push_back(p.backward);
+                    }
+                    const auto r = static_cast<std::size_t>(query.q.repeat);
+                    const ViewFind find(*rec[d]->handle(),
+                                        *ChannelNameToChannelStructPtr(rec[d]->index(), query.signal));
+                    std::int64_t at = 0;
+                    const bool forward = find.find(true, query.q, centre, at);
+                    ASSERT_EQ(forward, next.size() >= r);
+                    if (forward)
+                        EXPECT_EQ(at, next[r - 1]);
+                    const bool backward = find.find(false, query.q, centre, at);
+                    ASSERT_EQ(backward, previous.size() >= r);
+                    if (backward)
+                        EXPECT_EQ(at, previous[previous.size() - r]);
+                    found += forward + backward;
+                }
+            }
+        }
+    });
+    EXPECT_GT(found, 20000);
 }

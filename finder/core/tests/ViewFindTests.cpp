@@ -173,3 +173,64 @@ TEST_F(ViewFindTest, TheFirstValueOfASignalOrBusIsNoEdgeEitherWay) {
     };
     expectFound(cases);
 }
+
+// g (A) is 0 at 0, 1 at 10, 20 and 30, 0 at 40 and 60, 1 at 70, 0 at 80, as a dump tool writes a
+// level again; the recording ends at 100. The records at 20, 30 and 60 change nothing: g rises at
+// 10 and 70, falls at 40 and 80, is high over [10, 40) and [70, 80), low over [0, 10) and [40, 70).
+// Find next (F9) from each answer, and find previous (F8) from the end and from each answer, give
+// the same places: edges at their time, a pulse at its end going forward and at its start going
+// back. W (the bus) is 5 from 0, its bits written again at 30 and 50 with 5 unchanged, and 7 from
+// 60: it changes once.
+TEST_F(ViewFindTest, ALevelWrittenAgainChangesNothingEitherWay) {
+    std::vector<Recording::Change> changes{{0, {{0, '0'}, {10, '0'}, {11, '0'}, {12, '1'}, {13, '0'}, {14, '1'}}},
+                                           {10, {{0, '1'}}},
+                                           {20, {{0, '1'}}},
+                                           {30, {{0, '1'}, {12, '1'}, {14, '1'}}},
+                                           {40, {{0, '0'}}},
+                                           {50, {{10, '0'}}},
+                                           {60, {{0, '0'}, {13, '1'}}},
+                                           {70, {{0, '1'}}},
+                                           {80, {{0, '0'}}}};
+    rec->write(changes, 100);
+    struct Case {
+        const char* what;
+        SignalLabel* ViewFindTest::*label;
+        ViewFind::Query q;
+        std::vector<std::int64_t> next;     // F9 from 5, again and again
+        std::vector<std::int64_t> previous; // F8 from the end, again and again
+    };
+    const Case cases[] = {
+        {"rising edge", &ViewFindTest::a, query(ViewFind::RisingEdge), {10, 70}, {70, 10}},
+        {"falling edge", &ViewFindTest::a, query(ViewFind::FallingEdge), {40, 80}, {80, 40}},
+        {"any change", &ViewFindTest::a, query(ViewFind::AnyChange), {10, 40, 70, 80}, {80, 70, 40, 10}},
+        {"high pulse > 5ns", &ViewFindTest::a, query(ViewFind::HighPulse, 0, 5), {40, 80}, {70, 10}},
+        {"high pulse > 20ns", &ViewFindTest::a, query(ViewFind::HighPulse, 0, 20), {40}, {10}},
+        {"high pulse == 30ns", &ViewFindTest::a, query(ViewFind::HighPulse, 2, 30), {40}, {10}},
+        {"low pulse > 20ns", &ViewFindTest::a, query(ViewFind::LowPulse, 0, 20), {70}, {40}},
+        // The low pulse from the first value began before 5: going forward it is not seen whole.
+        {"low pulse < 20ns", &ViewFindTest::a, query(ViewFind::LowPulse, 1, 20), {}, {0}},
+        {"a bus change", &ViewFindTest::w, query(ViewFind::AnyChange), {60}, {60}},
+        {"a bus value", &ViewFindTest::w, query(ViewFind::BusValue, 2, 0, "101"), {}, {0}},
+        {"two rising edges", &ViewFindTest::a, query(ViewFind::RisingEdge, 0, 0, {}, 2), {70}, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::int64_t> next, previous;
+        for (std::int64_t centre = 5, t; (t = find(this->*(c.label), true, c.q, centre)) >= 0 && next.size() < 9;)
+            next.push_back(centre = t);
+        for (std::int64_t centre = 100, t;
+             (t = find(this->*(c.label), false, c.q, centre)) >= 0 && previous.size() < 9;)
+            previous.push_back(centre = t);
+        EXPECT_EQ(next, c.next);
+        EXPECT_EQ(previous, c.previous);
+    }
+    // From 15, inside the high pulse: the next rise is 70, the next fall 40; from 80 the previous
+    // fall is 40; the pulse running at 15 is not taken going forward.
+    EXPECT_EQ(find(a, true, query(ViewFind::RisingEdge), 15), 70);
+    EXPECT_EQ(find(a, true, query(ViewFind::FallingEdge), 15), 40);
+    EXPECT_EQ(find(a, false, query(ViewFind::FallingEdge), 80), 40);
+    EXPECT_EQ(find(a, true, query(ViewFind::HighPulse, 0, 5), 15), 80);
+    // From before the recording the first value is no edge, the rise at 10 is the first.
+    EXPECT_EQ(find(a, true, query(ViewFind::RisingEdge), -5), 10);
+    EXPECT_EQ(find(a, true, query(ViewFind::LowPulse, 1, 20), -5), 10);
+}
