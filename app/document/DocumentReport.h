@@ -80,6 +80,9 @@ inline constexpr unsigned DeviceDamagedAfter = 20745;       // %t: the last reco
 inline constexpr unsigned DevicePartialAfter = 20746;       // %t: the last record kept, %d: records lost
 inline constexpr unsigned DeviceDamagedBeforeCapture = 20747;
 inline constexpr unsigned DevicePartialBeforeCapture = 20748;
+// Damaged lines framing a section or its blocks, read past (%d: how many); its form for one.
+inline constexpr unsigned DeviceFramingDamaged = 61544;
+inline constexpr unsigned DeviceFramingDamagedOne = 61545;
 // A text that counts has its form for one at its id + OneOffset.
 inline constexpr unsigned OneOffset = 100;
 } // namespace docids
