@@ -343,9 +343,16 @@ private:
     // The section's own level, up to its closing line.
     void walkSection() {
         for (;;) {
-            skipBlank(m_file);
+            // A head whose first byte was damaged into a zero byte or a line end is looked at where
+            // that byte is: the line rule would drop it.
+            const std::uint64_t lineStart = m_file.position();
+            HeadFound head = headHere(m_file, kHeads);
+            if (!head.head) {
+                skipBlank(m_file);
+                head = headHere(m_file, kHeads);
+            }
             const std::uint64_t at = m_file.position();
-            if (const HeadFound head = headHere(m_file, kHeads); head.head == &kSectionHead) {
+            if (head.head == &kSectionHead) {
                 // The next section's head: this one lost its closing line.
                 closeLost();
                 return;
@@ -378,7 +385,7 @@ private:
             const bool crossed = m_file.position() > bound;
             if (crossed)
                 m_file.seek(bound);
-            if (bound - at == 2) {
+            if (bound - lineStart == 2) {
                 // The closing line, damaged (or run into the next section's head).
                 m_file.seek(bound);
                 closeLost();
@@ -434,9 +441,10 @@ private:
     // A block at the section's level, from its head on; false when the walk ends with it.
     bool block(const HeadFound& head) {
         const HeadShape& shape = *head.head;
-        std::span<const std::uint8_t> bytes = m_file.window(kLongestHead);
+        const std::span<const std::uint8_t> bytes = m_file.window(kLongestHead);
         // The fixed bytes after the value are the block's own to read (and to tell when damaged).
         m_walk.damagedFraming += damagedBytes(shape, bytes, 1, 0, shape.valueAt) > 0;
+        const bool openingDamaged = damagedBytes(shape, bytes, 1, shape.valueAt + shape.valueBytes) > 0;
         m_walk.shape.blocks |= shape.block;
         if (!m_visitor.blockMet(shape.block, m_walk)) {
             m_walk.stopped = true;
@@ -457,6 +465,12 @@ private:
             std::int32_t count = 0;
             if (!m_file.readI32(count))
                 return false;
+            if (openingDamaged) {
+                // The list's opening line is damaged (a line end too, maybe, which would join it to
+                // the first label's): it is left out, and the first label's opening line opens the
+                // list (the list's reader tells a label without one).
+                m_file.skip(2);
+            }
             m_walk.labelsRead = true;
             return m_visitor.labels(m_file, count) != 0;
         }
@@ -510,10 +524,13 @@ private:
                 line = std::move(pending);
                 pending.clear();
             } else {
-                skipBlank(m_file);
+                HeadFound head = headHere(m_file, kHeads);
+                if (!head.head) {
+                    skipBlank(m_file);
+                    head = headHere(m_file, kHeads);
+                }
                 at = m_file.position();
-                if (const HeadFound head = headHere(m_file, kHeads);
-                    head.head && (depth > 0 || head.head == &kSectionHead)) {
+                if (head.head && (depth > 0 || head.head == &kSectionHead)) {
                     // The block's closing line was lost: the section's level (or the next section)
                     // goes on here.
                     ++m_walk.damagedFraming;
@@ -723,6 +740,13 @@ std::vector<std::uint64_t> findDeviceSectionStarts(io::ByteReader& f, int count)
             bytes += ((differ >> (8 * b)) & 0xFF) != 0;
         return bytes == 1;
     };
+    if (found.size() == static_cast<std::size_t>(count - 1)) {
+        // Every section's head was found, and nothing else: they are the sections in order, whatever
+        // their numbers say (one may be damaged into another's).
+        for (int j = 1; j < count; ++j)
+            starts[static_cast<std::size_t>(j)] = found[static_cast<std::size_t>(j - 1)].at;
+        return starts;
+    }
     std::size_t from = 0;
     for (int j = 1; j < count; ++j) {
         for (std::size_t k = from; k < found.size(); ++k) {
