@@ -936,10 +936,12 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
 // One damaged byte of the lines that frame a section or its settings, in each device's section of a
 // document the program saved: the section's closing line (the byte before the next section's
 // "#DEVICE", or the file's last line), the zero byte that ends a settings text, the "}" closing a
-// cursor entry, a byte of the "#PROBE" and "#Wave" tags, the first byte of "#DEVICE". Each device
-// keeps every label, record and setting whose bytes are whole, so every one saves again byte for
-// byte (the lost value of a text is the device's default, as it was when saved); the report names the
-// damaged device once, with what the damage cost, and never says the file ends.
+// cursor entry, a byte of the "#PROBE" and "#Wave" tags, the first byte of "#DEVICE", the line end
+// of the label list's "{"; the closing line and a tag's first byte into a zero byte, which the line
+// rule drops; the section's number, which nothing reads. Each device keeps every label, record and
+// setting whose bytes are whole, so every one saves again byte for byte (the lost value of a text is
+// the device's default, as it was when saved); the report names the damaged device once, with what
+// the damage cost (a damaged number costs nothing, and is not told), and never says the file ends.
 TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
     makeInstruments();
     const std::vector<std::size_t> starts = sectionStarts(original);
@@ -962,6 +964,15 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
         damages.push_back({name + ", a byte of #PROBE", d, probe, static_cast<char>(original[probe] ^ 0x04), framing});
         const std::size_t wave = nthIn(original, d, "#Wave\n", 0) + 2;
         damages.push_back({name + ", a byte of #Wave", d, wave, static_cast<char>(original[wave] ^ 0x10), framing});
+        // Into bytes the line rule drops, and a line end joining the label list's "{" to the first label.
+        damages.push_back(
+            {name + ", the section's closing line into a zero byte", d, starts[d + 1] - 2, '\0', framing});
+        damages.push_back({name + ", the first byte of #Wave into a zero byte", d, wave - 2, '\0', framing});
+        const std::size_t list = probe - 3 + 7 + 4 + 1;
+        damages.push_back({name + ", the line end of the label list's \"{\"", d, list, '*', oneValue});
+        // The number after "#DEVICE" (into another section's, but for the last): it is not used.
+        damages.push_back({name + ", the number after #DEVICE", d, starts[d] + 8,
+                           static_cast<char>(original[starts[d] + 8] ^ 0x01), ""});
         if (const std::size_t tvl = nthIn(original, d, "#TVL0\n", 0); tvl != std::string::npos)
             damages.push_back(
                 {name + ", the zero byte of #TVL0's text", d, original.find('\0', tvl + 6), 'X', oneValue});
@@ -972,7 +983,7 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
     }
     // The closing line of every section, the text of the mixed-signal instrument, the analyzer and the
     // generator, the cursors of the scopes.
-    ASSERT_EQ(damages.size(), 4 * kDevices + 3 + 2);
+    ASSERT_EQ(damages.size(), 8 * kDevices + 3 + 2);
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
         std::string bytes = original;
@@ -987,7 +998,7 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
         for (std::size_t d = 0; d < kDevices; ++d) {
             SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
             const std::string named = std::string("- ") + kNames[d] + ": ";
-            if (d == damage.device) {
+            if (d == damage.device && !damage.told.empty()) {
                 EXPECT_TRUE(report.devices.devices[d].hasProblems()) << message;
                 const std::size_t line = message.find(named);
                 EXPECT_NE(line, std::string::npos) << message;
