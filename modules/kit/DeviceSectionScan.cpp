@@ -216,37 +216,26 @@ bool readText(io::ByteReader& f, std::string& out, bool& lineEnd) {
     return false;
 }
 
+// A number read by one of the reader's field readers; false when the file ended first.
+template <class T> bool readInto(io::ByteReader& f, bool (io::ByteReader::*read)(T&), std::int64_t& out) {
+    T v{};
+    if (!(f.*read)(v))
+        return false;
+    out = static_cast<std::int64_t>(v);
+    return true;
+}
+
 // A number of the kind; false when the file ended first.
 bool readNumber(io::ByteReader& f, SectionValue kind, SectionValueRead& out) {
     switch (kind) {
-    case SectionValue::Byte: {
-        std::uint8_t v = 0;
-        if (!f.readU8(v))
-            return false;
-        out.number = v;
-        return true;
-    }
-    case SectionValue::Short: {
-        std::uint16_t v = 0;
-        if (!f.readU16(v))
-            return false;
-        out.number = v;
-        return true;
-    }
-    case SectionValue::Long: {
-        std::int32_t v = 0;
-        if (!f.readI32(v))
-            return false;
-        out.number = v;
-        return true;
-    }
-    case SectionValue::Colour: {
-        std::uint32_t v = 0;
-        if (!f.readColor(v))
-            return false;
-        out.number = v;
-        return true;
-    }
+    case SectionValue::Byte:
+        return readInto<std::uint8_t>(f, &io::ByteReader::readU8, out.number);
+    case SectionValue::Short:
+        return readInto<std::uint16_t>(f, &io::ByteReader::readU16, out.number);
+    case SectionValue::Long:
+        return readInto<std::int32_t>(f, &io::ByteReader::readI32, out.number);
+    case SectionValue::Colour:
+        return readInto<std::uint32_t>(f, &io::ByteReader::readColor, out.number);
     case SectionValue::Int64:
         return f.readI64(out.number);
     case SectionValue::LongPair:

@@ -139,10 +139,11 @@ DeviceSectionShape scanDeviceSectionToCapture(io::ByteReader& file);
 
 // Where the devices' sections begin, found without reading them: every section begins with its
 // head, whatever comes before it (a damaged closing line of the section before it). Section 0
-// begins at the file's position; sections 1 to count - 1 are looked for after it in order, each
-// after the one before: the first head that carries its number, or whose number alone is damaged
-// (a number no section of the document has). A section whose head is not found is NoSectionStart.
-// The file's position is kept.
+// begins at the file's position. When the heads after it are one for each later section, they are
+// those sections in order, whatever their numbers say (a damaged number may be another section's).
+// Else sections 1 to count - 1 are looked for in order, each after the one before: the first head
+// that carries its number, or whose number alone is damaged into one no section of the document
+// has. A section whose head is not found is NoSectionStart. The file's position is kept.
 //
 // A section damaged inside (its capture's bytes above all) cannot tell where it ends; the next
 // section's start can, so damage stays in its own section.
