@@ -175,6 +175,10 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         if (losses.captureCountDamaged && !losses.captureIncomplete)
             line("- " + expand(counting(text, docids::DeviceCaptureCount, losses.recordsInBlock), d.name,
                                losses.recordsInBlock));
+        if (losses.damagedFraming > 0)
+            line("- " + expand(text(losses.damagedFraming == 1 ? docids::DeviceFramingDamagedOne
+                                                               : docids::DeviceFramingDamaged),
+                               d.name, losses.damagedFraming));
         if (losses.labelCountDamaged)
             line("- " +
                  expand(counting(text, docids::DeviceLabelCount, losses.labelsInBlock), d.name, losses.labelsInBlock));

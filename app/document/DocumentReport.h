@@ -85,6 +85,9 @@ inline constexpr unsigned DeviceFirstRecordLevelsKept = 61565; // %t: the time t
 // The capture ended early and its count could not be right (%t: the last record kept).
 inline constexpr unsigned DeviceDamagedAfterCountDamaged = 61566;
 inline constexpr unsigned DevicePartialAfterCountDamaged = 61567;
+// Damaged lines framing a section or its blocks, read past (%d: how many); its form for one.
+inline constexpr unsigned DeviceFramingDamaged = 61544;
+inline constexpr unsigned DeviceFramingDamagedOne = 61545;
 // A text that counts has its form for one at its id + OneOffset.
 inline constexpr unsigned OneOffset = 100;
 } // namespace docids

@@ -286,18 +286,23 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
             f.seek(start);
             shape = scanDeviceSection(f);
         }
+        // The file ends before or inside the section only where it ends: a section that stops
+        // anywhere else is damaged.
+        const bool fileEnded = report.truncated || start >= f.size() || shape.end >= f.size();
         if (!h) {
             outcome.status = DeviceLoadOutcome::NotCreated;
         } else if (result == 1) {
             outcome.status = damaged ? DeviceLoadOutcome::Damaged : DeviceLoadOutcome::Loaded;
-        } else if (report.truncated || !shape.started) {
+        } else if (report.truncated || (!shape.started && fileEnded)) {
             outcome.status = DeviceLoadOutcome::Missing;
+        } else if (!shape.started) {
+            outcome.status = moved ? DeviceLoadOutcome::Damaged : DeviceLoadOutcome::NothingRead;
         } else if (!deviceSectionFitsType(shape, h->DeviceTypeCode)) {
             outcome.status = DeviceLoadOutcome::OtherType;
         } else if (moved) {
-            outcome.status = damaged ? DeviceLoadOutcome::Damaged : DeviceLoadOutcome::Partial;
+            outcome.status = damaged || !atEnd ? DeviceLoadOutcome::Damaged : DeviceLoadOutcome::Partial;
         } else if (!shape.complete) {
-            outcome.status = DeviceLoadOutcome::Missing;
+            outcome.status = fileEnded ? DeviceLoadOutcome::Missing : DeviceLoadOutcome::NothingRead;
         } else {
             // Read by nobody: an empty section has nothing to load.
             outcome.status = shape.blocks == 0 ? DeviceLoadOutcome::Loaded : DeviceLoadOutcome::NothingRead;
@@ -322,7 +327,8 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
                 StoreHandOver::makeFree(h);
             }
         }
-        if (result != 1 && !shape.complete && next == NoSectionStart && !damaged)
+        if (result != 1 && !shape.complete && next == NoSectionStart && !damaged &&
+            std::max(stopped, shape.end) >= f.size())
             report.truncated = true;
         report.devices.push_back(outcome);
     }

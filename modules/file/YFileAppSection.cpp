@@ -4,7 +4,7 @@
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kit/DeviceSectionReader.h"
-#include "kit/DocumentLine.h"
+#include "kit/DeviceSectionScan.h"
 #include "kit/ProbeSection.h"
 #include "kit/WaveSection.h"
 #include "store/SharedMemControlHandle.h"
@@ -35,47 +35,42 @@ int CYFileApp::SaveThisDeviceToFile(ByteWriter& f, SharedMemControlHandle* h, in
 
 // ---- Reader ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The file device's section as the walk meets it: its labels and its recording; a settings block is
+// another device's.
+class FileSectionVisitor final : public corvanta::DeviceSectionVisitor {
+public:
+    FileSectionVisitor(CYFileApp& app, SharedMemControlHandle* h) : m_app(app), m_handle(h) {}
+    bool blockMet(unsigned block, const corvanta::DeviceSectionWalk&) override {
+        return block == corvanta::DeviceSectionShape::LabelBlock || block == corvanta::DeviceSectionShape::CaptureBlock;
+    }
+    int labels(ByteReader& f, std::int32_t count) override { return m_app.ReadProbeSection(f, m_handle, count); }
+    int capture(ByteReader& f, std::int64_t count) override { return m_app.ReadWaveSection(f, m_handle, count); }
+
+private:
+    CYFileApp& m_app;
+    SharedMemControlHandle* m_handle;
+};
+
+} // namespace
+
 int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) {
     m_sectionReport = FileSectionReport{};
     m_sectionProblems = SectionProblems{};
     m_parentPositions.clear();
     if (!h)
         return 0;
-    bool complete = false;
-    int depth = 0;
-    std::string line;
-    while (corvanta::readDocumentLine(f, line)) {
-        if (line == "{") {
-            ++depth;
-            continue;
-        }
-        if (line == "}") {
-            if (--depth <= 0) {
-                complete = true;
-                break;
-            }
-            continue;
-        }
-        bool ok = true;
-        if (depth == 0 && line == "#DEVICE") {
-            std::int32_t position = 0;
-            ok = f.readI32(position);
-        } else if (depth == 1 && line == "#PROBE") {
-            std::int32_t count = 0;
-            ok = f.readI32(count) && ReadProbeSection(f, h, count);
-        } else if (depth == 1 && line == "#Wave") {
-            std::int64_t count = 0;
-            ok = f.readI64(count) && ReadWaveSection(f, h, count);
-        } else if (depth == 1 && !line.empty() && line[0] == '#') {
-            // A tag of another device's section ("#TDEVICE", "#LA", "#DSO" ...): not ours to load.
-            m_sectionReport.foreignSection = true;
-            break;
-        }
-        if (!ok)
-            break;
-    }
-    if (!complete && !m_sectionReport.foreignSection && !m_sectionReport.damaged)
+    FileSectionVisitor visitor(*this, h);
+    const corvanta::DeviceSectionWalk walk = corvanta::walkDeviceSection(f, visitor);
+    const bool complete = walk.shape.complete;
+    // A tag of another device's section ("#TDEVICE", "#LA", "#DSO" ...): not ours to load.
+    m_sectionReport.foreignSection = walk.stopped;
+    m_sectionReport.damaged = m_sectionReport.damaged || walk.damaged;
+    if (walk.endOfFile && !m_sectionReport.damaged)
         m_sectionReport.truncated = true;
+    m_sectionReport.rejectedValues += walk.lostValues;
+    m_sectionProblems.losses.damagedFraming = walk.damagedFraming;
 
     AssignDelayLoadData(h);
     // What the section's values and capture cost is told by the document's report, as for every

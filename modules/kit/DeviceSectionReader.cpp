@@ -1,7 +1,5 @@
 #include "DeviceSectionReader.h"
 
-#include "DeviceSectionTags.h"
-#include "DocumentLine.h"
 #include "SignalLabel.h"
 
 #include "WaitDispatch.h"
@@ -19,51 +17,6 @@
 namespace corvanta {
 
 namespace {
-
-// The value of a tag by its kind; false when the file ended first.
-bool readValue(io::ByteReader& f, SectionValue kind, SectionValueRead& out) {
-    out = SectionValueRead{};
-    switch (kind) {
-    case SectionValue::Byte: {
-        std::uint8_t v = 0;
-        if (!f.readU8(v))
-            return false;
-        out.number = v;
-        return true;
-    }
-    case SectionValue::Short: {
-        std::uint16_t v = 0;
-        if (!f.readU16(v))
-            return false;
-        out.number = v;
-        return true;
-    }
-    case SectionValue::Long: {
-        std::int32_t v = 0;
-        if (!f.readI32(v))
-            return false;
-        out.number = v;
-        return true;
-    }
-    case SectionValue::Colour: {
-        std::uint32_t v = 0;
-        if (!f.readColor(v))
-            return false;
-        out.number = v;
-        return true;
-    }
-    case SectionValue::Int64:
-        return f.readI64(out.number);
-    case SectionValue::Text:
-        return f.readLine(out.text);
-    case SectionValue::LongPair:
-        return f.skip(8);
-    case SectionValue::None:
-    case SectionValue::Capture:
-        return true;
-    }
-    return true;
-}
 
 // The signals that take their source from a signal listed before them: an instrument's signals
 // each have a source of their own (buses have none).
@@ -87,120 +40,89 @@ DeviceSectionReader::DeviceSectionReader(int deviceType, std::vector<Block> bloc
                                          std::function<void(SignalLabel*)> labelDefaults)
     : m_type(deviceType), m_blocks(std::move(blocks)), m_labelDefaults(std::move(labelDefaults)) {}
 
-bool DeviceSectionReader::readBlock(io::ByteReader& f, const Block& block) {
-    int depth = 0;
-    std::string line;
-    while (readDocumentLine(f, line)) {
-        if (line == "{") {
-            ++depth;
-            if (block.onBrace)
-                block.onBrace(depth, true);
-            continue;
+namespace {
+
+// The instrument's section as the walk meets it: the settings blocks go to the module's handlers, the
+// labels and the capture into the device once the blocks seen say the section is the type's.
+class InstrumentVisitor final : public DeviceSectionVisitor {
+public:
+    InstrumentVisitor(int type, const std::vector<DeviceSectionReader::Block>& blocks,
+                      const std::function<void(SignalLabel*)>& labelDefaults, SharedMemControlHandle* h,
+                      std::vector<std::int32_t>& parents, DeviceSectionReport& report)
+        : m_type(type), m_blocks(blocks), m_labelDefaults(labelDefaults), m_handle(h), m_parents(parents),
+          m_report(report) {}
+
+    bool blockMet(unsigned block, const DeviceSectionWalk& walk) override {
+        // The blocks seen must be the type's; before the labels or the capture, the blocks that tell
+        // the type must be there too, unless bytes were left out before them (a block's head
+        // among them).
+        DeviceSectionShape shape = walk.shape;
+        shape.complete = false;
+        bool fits = deviceSectionFitsType(shape, m_type);
+        if (fits && !walk.skipped &&
+            (block == DeviceSectionShape::LabelBlock || block == DeviceSectionShape::CaptureBlock)) {
+            shape.complete = true;
+            fits = deviceSectionFitsType(shape, m_type);
         }
-        if (line == "}") {
-            if (block.onBrace)
-                block.onBrace(depth, false);
-            if (--depth <= 0)
-                return true;
-            continue;
-        }
-        const SectionValue kind = deviceSectionValueOf(line);
-        SectionValueRead value;
-        if (!readValue(f, kind, value))
-            return false;
-        if (kind != SectionValue::None && depth > 0 && block.onValue)
-            block.onValue(depth, line, value);
+        m_report.foreign = !fits;
+        return fits;
     }
-    return false;
-}
+    void settingsValue(const std::string& block, int depth, const std::string& tag,
+                       const SectionValueRead& value) override {
+        if (const DeviceSectionReader::Block* b = find(block); b && b->onValue)
+            b->onValue(depth, tag, value);
+    }
+    void settingsBrace(const std::string& block, int depth, bool open) override {
+        if (const DeviceSectionReader::Block* b = find(block); b && b->onBrace)
+            b->onBrace(depth, open);
+    }
+    int labels(io::ByteReader& f, std::int32_t count) override {
+        m_report.labelsRead = true;
+        const int read = ReadProbeSection(f, m_handle, count, m_labelDefaults, m_parents, m_report.labels);
+        m_report.sharedSources = countSharedSources(m_handle);
+        return read;
+    }
+    int capture(io::ByteReader& f, std::int64_t count) override {
+        WaveSectionChecks checks;
+        // A file device's recording keeps the order of its file; an instrument's converters write
+        // each record's sources in order.
+        checks.sourceOrder = m_type != DEVICE_TYPE_FILE;
+        // The generator's readings carry the times they were read: its stream has no bound, nor has
+        // a recording.
+        checks.boundedSpan = m_type != DEVICE_TYPE_FG && m_type != DEVICE_TYPE_FILE;
+        return ReadWaveSection(f, m_handle, count, labelSources(m_handle), m_report.capture, checks);
+    }
+
+private:
+    const DeviceSectionReader::Block* find(const std::string& tag) const {
+        for (const DeviceSectionReader::Block& b : m_blocks)
+            if (tag == b.tag)
+                return &b;
+        return nullptr;
+    }
+
+    int m_type;
+    const std::vector<DeviceSectionReader::Block>& m_blocks;
+    const std::function<void(SignalLabel*)>& m_labelDefaults;
+    SharedMemControlHandle* m_handle;
+    std::vector<std::int32_t>& m_parents;
+    DeviceSectionReport& m_report;
+};
+
+} // namespace
 
 int DeviceSectionReader::read(io::ByteReader& f, SharedMemControlHandle* h, std::vector<std::int32_t>& parents,
                               DeviceSectionReport& report) {
     report = DeviceSectionReport{};
-    report.shape.start = f.position();
     parents.clear();
-    // Whether the blocks seen so far can be the type's; with `whole` the blocks that tell the type
-    // must be there too (before the labels or the capture are taken).
-    auto fits = [&](bool whole) {
-        DeviceSectionShape shape = report.shape;
-        shape.complete = whole;
-        return deviceSectionFitsType(shape, m_type);
-    };
-    auto stop = [&](bool complete) {
-        report.shape.complete = complete;
-        report.shape.end = f.position();
-        report.truncated = !complete && !report.foreign && !report.capture.damaged;
-        return complete ? 1 : 0;
-    };
-
-    int depth = 0;
-    std::string line;
-    while (readDocumentLine(f, line)) {
-        if (line == "{") {
-            ++depth;
-            continue;
-        }
-        if (line == "}") {
-            if (--depth <= 0)
-                return stop(report.shape.started);
-            continue;
-        }
-        if (depth == 0) {
-            if (line == "#DEVICE") {
-                std::int32_t number = 0; // the device's place when saved: not used
-                if (!f.readI32(number))
-                    return stop(false);
-                report.shape.started = true;
-            }
-            continue;
-        }
-        if (depth != 1)
-            continue;
-        const unsigned bit = deviceSectionBlockOf(line);
-        report.shape.blocks |= bit;
-        if (!fits(false) ||
-            ((bit == DeviceSectionShape::LabelBlock || bit == DeviceSectionShape::CaptureBlock) && !fits(true))) {
-            report.foreign = true;
-            return stop(false);
-        }
-        if (bit == DeviceSectionShape::LabelBlock) {
-            std::int32_t count = 0;
-            if (!f.readI32(count))
-                return stop(false);
-            report.labelsRead = true;
-            const int labelsRead = ReadProbeSection(f, h, count, m_labelDefaults, parents, report.labels);
-            report.sharedSources = countSharedSources(h);
-            if (!labelsRead)
-                return stop(false);
-            continue;
-        }
-        if (bit == DeviceSectionShape::CaptureBlock) {
-            std::int64_t count = 0;
-            WaveSectionChecks checks;
-            checks.sourceOrder = true;
-            // The generator's readings carry the times they were read: its stream has no bound.
-            checks.boundedSpan = m_type != DEVICE_TYPE_FG;
-            if (!f.readI64(count) || !ReadWaveSection(f, h, count, labelSources(h), report.capture, checks))
-                return stop(false);
-            continue;
-        }
-        bool known = false;
-        for (const Block& block : m_blocks) {
-            if (line != block.tag)
-                continue;
-            known = true;
-            SectionValueRead number;
-            if (!readValue(f, deviceSectionValueOf(line), number) || !readBlock(f, block))
-                return stop(false);
-            break;
-        }
-        if (!known) {
-            SectionValueRead ignored;
-            if (!readValue(f, deviceSectionValueOf(line), ignored))
-                return stop(false);
-        }
-    }
-    return stop(false);
+    InstrumentVisitor visitor(m_type, m_blocks, m_labelDefaults, h, parents, report);
+    const DeviceSectionWalk walk = walkDeviceSection(f, visitor);
+    report.shape = walk.shape;
+    report.damagedFraming = walk.damagedFraming;
+    report.lostValues = walk.lostValues;
+    report.damaged = walk.damaged;
+    report.truncated = walk.endOfFile && !report.foreign && !report.capture.damaged;
+    return walk.shape.complete ? 1 : 0;
 }
 
 // ---- An instrument's section --------------------------------------------------------------------------
@@ -222,7 +144,7 @@ int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, 
     DeviceSectionReader reader(deviceType, std::move(blocks), std::move(labelDefaults));
     const int complete = reader.read(file, handle, parentPositions, report);
     labelsLock->unlock();
-    rejected += report.labels.rejectedValues + report.capture.rejectedValues;
+    rejected += report.lostValues + report.labels.rejectedValues + report.capture.rejectedValues;
     return complete;
 }
 
@@ -239,6 +161,7 @@ CDeviceModuleApp::SectionProblems sectionProblemsOf(const DeviceSectionReport& r
     problems.lostRecords = report.capture.lostRecords;
     addLabelLosses(problems.losses, report.labels);
     addCaptureLosses(problems.losses, report.capture);
+    problems.losses.damagedFraming = report.damagedFraming;
     return problems;
 }
 

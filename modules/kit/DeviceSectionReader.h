@@ -18,28 +18,28 @@ class ByteReader;
 
 namespace corvanta {
 
-// The value after a tag line of a settings block, read by the kind the family gives the tag
-// (DeviceSectionTags.h): a number, or a text (reals are written as text).
-struct SectionValueRead {
-    std::int64_t number = 0;
-    std::string text;
-};
-
 // What reading an instrument's section met.
 struct DeviceSectionReport {
     bool foreign = false;   // the section belongs to another type of device: nothing was taken
     bool truncated = false; // the file ended (or a value could not be read) inside the section
+    bool damaged = false;   // bytes of the section could be placed nowhere: read up to them
     DeviceSectionShape shape;
+    // Lines framing the section or its blocks that were damaged; what they framed was read.
+    std::int64_t damagedFraming = 0;
+    // Values of its settings blocks that could not be read (each keeps the device's own).
+    std::int64_t lostValues = 0;
     ProbeSectionReport labels;
     WaveSectionReport capture;
-    bool labelsRead = false; // a "#PROBE" block replaced the labels
+    bool labelsRead = false;        // a "#PROBE" block replaced the labels
     std::int64_t sharedSources = 0; // signals read whose source a signal before them has too
-    bool busy = false;       // the device's labels could not be had in time: nothing was read
+    bool busy = false;              // the device's labels could not be had in time: nothing was read
 };
 
 // The reader every instrument's section shares: "#DEVICE" and its number, then at the section's own
 // level the module's settings blocks ("#TDEVICE", and "#LA", "#DSO" with a number before their
-// "{"), the labels ("#PROBE", kit/ProbeSection.h) and the capture ("#Wave", kit/WaveSection.h).
+// "{"), the labels ("#PROBE", kit/ProbeSection.h) and the capture ("#Wave", kit/WaveSection.h), as
+// walkDeviceSection (DeviceSectionScan.h) finds them: bounded by the next section's head, and past
+// damaged lines of the framing.
 //
 // The settings blocks go to the module's handlers tag by tag, which keep what they take aside:
 // the module applies it only when the report says the section was its own (not foreign). The labels
@@ -60,20 +60,20 @@ public:
     DeviceSectionReader(int deviceType, std::vector<Block> blocks, std::function<void(SignalLabel*)> labelDefaults);
 
     // Reads the section at the file's position. The labels' parent positions are left in
-    // parentPositions for resolveParentPositions. 1 when the section's closing line was reached.
+    // parentPositions for resolveParentPositions. 1 when the section was read to its end (its closing
+    // line reached, or found damaged where the next section begins).
     int read(io::ByteReader& file, SharedMemControlHandle* handle, std::vector<std::int32_t>& parentPositions,
              DeviceSectionReport& report);
 
 private:
-    bool readBlock(io::ByteReader& file, const Block& block);
-
     int m_type;
     std::vector<Block> m_blocks;
     std::function<void(SignalLabel*)> m_labelDefaults;
 };
 
 // An instrument's section read with the block's Free mutex held (its labels are replaced): the
-// values of the labels and the capture that failed their checks are added to rejected. When the
+// values of the settings, the labels and the capture that failed their checks or could not be read
+// are added to rejected. When the
 // mutex cannot be had within freeWaitMs, report.busy is set, nothing is read or changed and the
 // result is 0.
 int readInstrumentSection(io::ByteReader& file, SharedMemControlHandle* handle, int deviceType,

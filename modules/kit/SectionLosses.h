@@ -49,12 +49,15 @@ struct SectionLosses {
     std::int64_t readUpTo = 0;
     std::int64_t unreadRecords = 0;
     std::vector<DamagedLabel> damagedLabels;
+    // Lines framing the section or one of its blocks (a tag, a line end, a brace) that were damaged;
+    // what they framed was read all the same.
+    std::int64_t damagedFraming = 0;
 
     // Whether the user must hear of one of them (an incomplete capture is told with the section's
     // own state).
     bool any() const {
         return droppedRecords > 0 || firstRecordDropped || captureEndDamaged || captureCountDamaged ||
-               labelCountDamaged || !damagedLabels.empty();
+               labelCountDamaged || !damagedLabels.empty() || damagedFraming > 0;
     }
 };
 

@@ -95,11 +95,12 @@ TEST_F(DamagedDocumentTest, OneDamagedByteInACaptureStaysInItsDevicesSection) {
     }
 }
 
-// One damaged byte in a line of a device's section whose braces still balance: the section seems to
-// end at its closing line, yet a block was lost (the capture read as lines, or the section closed
-// right after a settings block). The last device's section is held to the file's end, every other one to
-// the next section's start, and every section to its capture block.
-TEST_F(DamagedDocumentTest, ADamagedLineThatHidesABlockNamesItsDevice) {
+// One damaged byte in a line of a device's section that hides a block from a reader that follows
+// the lines: the capture's tag, the line feed after it (the capture would be read as lines), the line
+// feed after a list's tag (the list's "{" joins the tag's line, and the settings block would close
+// one line early and the section right after it, before its labels and capture). The line is read by
+// its shape: the device keeps its settings, labels and capture, and is named for the damaged line.
+TEST_F(DamagedDocumentTest, ADamagedLineThatHidesABlockCostsOnlyItself) {
     makeAllFour();
     struct Damage {
         const char* name;
@@ -109,8 +110,6 @@ TEST_F(DamagedDocumentTest, ADamagedLineThatHidesABlockNamesItsDevice) {
         {"the capture's tag", [](std::string& b, std::size_t s) { b[b.find("#Wave\n", s) + 4] ^= 1; }},
         {"the line feed after the capture's tag",
          [](std::string& b, std::size_t s) { b[b.find("#Wave\n", s) + 5] = '*'; }},
-        // The list's "{" then joins the tag's line: the settings block closes one line early and
-        // the section right after it, before its labels and capture.
         {"the line feed after a list's tag",
          [](std::string& b, std::size_t s) {
              const std::size_t end = b.find("}\n#DEVICE\n", s);
@@ -133,13 +132,17 @@ TEST_F(DamagedDocumentTest, ADamagedLineThatHidesABlockNamesItsDevice) {
             for (std::size_t d = 0; d < 4; ++d) {
                 if (d == damaged) {
                     EXPECT_TRUE(report.devices.devices[d].hasProblems()) << message;
-                    EXPECT_NE(message.find(std::string("- ") + names[d] + ": "), std::string::npos) << message;
-                    continue;
+                    EXPECT_NE(message.find(std::string("- ") + names[d] +
+                                           ": a line that frames its section or one of its blocks"),
+                              std::string::npos)
+                        << message;
+                } else {
+                    EXPECT_FALSE(report.devices.devices[d].hasProblems()) << names[d] << "\n" << message;
                 }
-                EXPECT_FALSE(report.devices.devices[d].hasProblems()) << names[d] << "\n" << message;
                 EXPECT_EQ(recordsOf(GetDevicePtr(static_cast<int>(d))), originalRecords[d]) << names[d];
             }
-            expectIntactSectionsSavedAsBefore(damaged);
+            // Every device, the damaged one too, saves again as it was saved.
+            EXPECT_EQ(savedNow(), original);
         }
     }
 }
@@ -338,16 +341,9 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                      return Expect{{}, 0, "1 value of its section"};
                  }},
                 {"the capture's tag damaged",
-                 [allFrom](SavedDocumentTest&, std::string& b, std::size_t d) {
+                 [](SavedDocumentTest&, std::string& b, std::size_t d) {
                      b[nthIn(b, d, "#Wave\n", 0) + 4] ^= 0x01;
-                     return Expect{
-                         allFrom(0),
-                         0,
-                         "its section is damaged before its capture; what was read before the damage is shown, "
-                         "and its whole capture was lost",
-                         {},
-                         -1,
-                         true};
+                     return Expect{{}, 0, "a line that frames its section or one of its blocks"};
                  }},
                 {"a pen width of 57,089",
                  [](SavedDocumentTest& t, std::string& b, std::size_t d) {
@@ -509,15 +505,15 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
     }
 }
 
-// Twenty bytes flipped at random in the devices' sections of a saved document, for fixed seeds. A
-// device the report does not name saves again as it was saved, but for the flipped bytes themselves
-// (a value changed into another it may take: nothing tells it from a user's choice). In a named one
-// every label or record that differs from what was saved holds a flipped byte, follows a flipped
-// framing byte of its block (a tag or brace line, a separator, the capture's time base or end), or
-// is a bus the report names as having lost a bit; every record lost is counted in the report; and
-// no record kept lies at a time that no record saved has, but for records whose time was flipped.
-// A flip elsewhere in a section (its settings blocks, whose own tests cover them) may change
-// anything of its device, which must then be named.
+// Twenty bytes flipped at random in the devices' sections of a saved document, for fixed seeds. No
+// device is lost: each reads its own section. A device the report does not name saves again as it
+// was saved, but for the flipped bytes themselves (a value changed into another it may take: nothing
+// tells it from a user's choice). In a named one every label or record that differs from what was
+// saved holds a flipped byte, follows a flipped framing byte of its block (a tag or brace line of a
+// label, a separator, the capture's time base or end), or is a bus the report names as having lost a
+// bit; every record lost is counted in the report; and no record kept lies at a time that no record
+// saved has, but for records whose time was flipped. A flip elsewhere in a section (its settings,
+// its "#DEVICE" and brace lines, the "#PROBE" and "#Wave" tags) excuses no loss of a label or record.
 TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
     makeInstruments();
     const std::size_t first = sectionStarts(original).front();
@@ -525,7 +521,7 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
     for (std::size_t d = 0; d < kDevices; ++d)
         maps.push_back(mapSection(*this, original, d));
     const std::vector<std::size_t> starts = sectionStarts(original);
-    for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::vector<std::size_t> flips;
         const std::string bytes = flippedAtRandom(original, first, seed, &flips);
@@ -549,6 +545,9 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 if (f >= starts[d] && f < starts[d + 1])
                     flipsHere += "\n  at " + std::to_string(f - starts[d]) + " of " +
                                  corvanta::testing::escaped(original.substr(f - 8, 16));
+            // The device read its own section: it is not lost.
+            EXPECT_TRUE(outcome.status == DeviceLoadOutcome::Loaded || outcome.status == DeviceLoadOutcome::Damaged)
+                << message << flipsHere;
             const bool named = message.find(std::string("- ") + kNames[d] + ":") != std::string::npos;
             EXPECT_EQ(named, outcome.hasProblems()) << message;
             if (!named) {
@@ -563,8 +562,6 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                             << message << flipsHere;
                 continue;
             }
-            // Flips in the section outside its labels and capture records, but for the counts.
-            bool elsewhere = false;
             std::size_t labelFraming = std::string::npos;   // the first flipped framing byte of the labels
             std::size_t captureFraming = std::string::npos; // ... of the capture
             for (const std::size_t f : flips) {
@@ -572,19 +569,13 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                     continue;
                 const bool inLabels = f >= m.labels.front().first && f < m.labels.back().second;
                 const bool inRecords = f >= m.records.front().first && f < m.records.back().second;
-                const bool inCounts = (f >= m.labelCount.first && f < m.labelCount.second) ||
-                                      (f >= m.recordCount.first && f < m.recordCount.second);
                 if (inLabels && m.framing[f])
                     labelFraming = std::min(labelFraming, f);
                 else if (inRecords && m.framing[f])
                     captureFraming = std::min(captureFraming, f);
                 else if (f >= m.recordCount.second && f < m.captureEnd && !inRecords)
                     captureFraming = std::min(captureFraming, m.records.front().first); // time base, end
-                else if (!inLabels && !inRecords && !inCounts)
-                    elsewhere = true;
             }
-            if (elsewhere)
-                continue;
             // Labels: each one read that differs holds a flip or follows a flipped framing byte.
             const std::vector<LabelView> read = labelsOf(h);
             for (std::size_t l = 0; l < originalLabels[d].size(); ++l) {
@@ -635,5 +626,92 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
             if (captureFraming == std::string::npos)
                 EXPECT_LE(invented, timeFlipped) << message << flipsHere;
         }
+    }
+}
+
+// One damaged byte of the lines that frame a section or its settings, in each device's section of a
+// document the program saved: the section's closing line (the byte before the next section's
+// "#DEVICE", or the file's last line), the zero byte that ends a settings text, the "}" closing a
+// cursor entry, a byte of the "#PROBE" and "#Wave" tags, the first byte of "#DEVICE", the line end
+// of the label list's "{"; the closing line and a tag's first byte into a zero byte, which the line
+// rule drops; the section's number, which nothing reads. Each device keeps every label, record and
+// setting whose bytes are whole, so every one saves again byte for byte (the lost value of a text is
+// the device's default, as it was when saved); the report names the damaged device once, with what
+// the damage cost (a damaged number costs nothing, and is not told), and never says the file ends.
+TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
+    makeInstruments();
+    const std::vector<std::size_t> starts = sectionStarts(original);
+    const std::string framing = "a line that frames its section or one of its blocks";
+    const std::string oneValue = "1 value of its section was out of range or damaged";
+    struct Damage {
+        std::string name;
+        std::size_t device;
+        std::size_t at;
+        char byte;
+        std::string told;
+    };
+    std::vector<Damage> damages;
+    for (std::size_t d = 0; d < kDevices; ++d) {
+        const std::string name = kNames[d];
+        // The last section's closing line is the file's last line.
+        damages.push_back({name + ", the section's closing line", d, starts[d + 1] - 2, 'X', framing});
+        damages.push_back({name + ", the first byte of #DEVICE", d, starts[d], '#' ^ 0x01, framing});
+        const std::size_t probe = nthIn(original, d, "#PROBE\n", 0) + 3;
+        damages.push_back({name + ", a byte of #PROBE", d, probe, static_cast<char>(original[probe] ^ 0x04), framing});
+        const std::size_t wave = nthIn(original, d, "#Wave\n", 0) + 2;
+        damages.push_back({name + ", a byte of #Wave", d, wave, static_cast<char>(original[wave] ^ 0x10), framing});
+        // Into bytes the line rule drops, and a line end joining the label list's "{" to the first label.
+        damages.push_back(
+            {name + ", the section's closing line into a zero byte", d, starts[d + 1] - 2, '\0', framing});
+        damages.push_back({name + ", the first byte of #Wave into a zero byte", d, wave - 2, '\0', framing});
+        const std::size_t list = probe - 3 + 7 + 4 + 1;
+        damages.push_back({name + ", the line end of the label list's \"{\"", d, list, '*', oneValue});
+        // The number after "#DEVICE" (into another section's, but for the last): it is not used.
+        damages.push_back({name + ", the number after #DEVICE", d, starts[d] + 8,
+                           static_cast<char>(original[starts[d] + 8] ^ 0x01), ""});
+        if (const std::size_t tvl = nthIn(original, d, "#TVL0\n", 0); tvl != std::string::npos)
+            damages.push_back(
+                {name + ", the zero byte of #TVL0's text", d, original.find('\0', tvl + 6), 'X', oneValue});
+        if (const std::size_t xpi = nthIn(original, d, "#XPi\n", 0); xpi != std::string::npos) {
+            ASSERT_EQ(original.compare(xpi + 9, 4, "}\n{\n"), 0);
+            damages.push_back({name + ", the \"}\" of the first cursor entry", d, xpi + 9, 'X', framing});
+        }
+    }
+    // The closing line of every section, the text of the mixed-signal instrument, the analyzer and the
+    // generator, the cursors of the scopes.
+    ASSERT_EQ(damages.size(), 8 * kDevices + 3 + 2);
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::string bytes = original;
+        bytes[damage.at] = damage.byte;
+        const DocumentReport report = open(bytes);
+        ASSERT_TRUE(report.succeeded());
+        ASSERT_EQ(GetTotalDeviceSize(), static_cast<int>(kDevices));
+        ASSERT_EQ(report.devices.devices.size(), kDevices);
+        EXPECT_FALSE(report.devices.truncated);
+        const std::string message = described(report);
+        EXPECT_EQ(message.find("file ends"), std::string::npos) << message;
+        for (std::size_t d = 0; d < kDevices; ++d) {
+            SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
+            const std::string named = std::string("- ") + kNames[d] + ": ";
+            if (d == damage.device && !damage.told.empty()) {
+                EXPECT_TRUE(report.devices.devices[d].hasProblems()) << message;
+                const std::size_t line = message.find(named);
+                EXPECT_NE(line, std::string::npos) << message;
+                if (line != std::string::npos) {
+                    EXPECT_EQ(message.find(named, line + 1), std::string::npos) << message;
+                    EXPECT_EQ(message.substr(line + named.size(), damage.told.size()), damage.told) << message;
+                }
+            } else {
+                EXPECT_FALSE(report.devices.devices[d].hasProblems()) << kNames[d] << "\n" << message;
+                EXPECT_EQ(message.find(named), std::string::npos) << message;
+            }
+            EXPECT_EQ(labelsOf(h), originalLabels[d]) << kNames[d];
+            EXPECT_EQ(recordsOf(h), originalRecords[d]) << kNames[d];
+            EXPECT_EQ(h->pSharedMem->EndTime, kEndTime) << kNames[d];
+        }
+        const std::string again = savedNow();
+        for (std::size_t d = 0; d < kDevices; ++d)
+            EXPECT_EQ(sectionOf(again, d), sectionOf(original, d)) << kNames[d];
     }
 }
