@@ -226,6 +226,14 @@ SectionMap mapSection(const SavedDocumentTest& t, const std::string& doc, std::s
     return m;
 }
 
+// The same time and the same changes, in any order.
+bool sameChanges(const RecordSpec& a, const RecordSpec& b) {
+    auto x = a.changes, y = b.changes;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    return a.time == b.time && x == y;
+}
+
 } // namespace
 
 // Each kind of damage, in each instrument's section and a file device's of a document the program
@@ -521,7 +529,7 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
     for (std::size_t d = 0; d < kDevices; ++d)
         maps.push_back(mapSection(*this, original, d));
     const std::vector<std::size_t> starts = sectionStarts(original);
-    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 80; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::vector<std::size_t> flips;
         const std::string bytes = flippedAtRandom(original, first, seed, &flips);
@@ -610,7 +618,16 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 const auto at = readAt.find(saved.time);
                 if (at == readAt.end() && !ownTimeFlipped)
                     ++lost;
-                const bool same = at != readAt.end() && *at->second == saved;
+                // A first record taken out for its damaged time hands its levels to the record
+                // after it, for every source that record does not change itself.
+                RecordSpec withFirstLevels = saved;
+                if (r == 1 && flippedIn(m.records[0].first, m.records[0].first + 8))
+                    for (const auto& change : originalRecords[d][0].changes)
+                        if (std::none_of(saved.changes.begin(), saved.changes.end(),
+                                         [&](const auto& c) { return c.first == change.first; }))
+                            withFirstLevels.changes.push_back(change);
+                const bool same =
+                    at != readAt.end() && (*at->second == saved || sameChanges(*at->second, withFirstLevels));
                 if (!same)
                     EXPECT_TRUE(flippedIn(begin, end) || captureFraming < end || labelFraming != std::string::npos)
                         << "record " << r << " at " << saved.time << "\n"
