@@ -314,11 +314,14 @@ bool PatternSearch::readOn(Matches& m) {
     };
     std::int64_t k = m.next;
     const std::int64_t from = k;
+    // A few matches are read at a time: a search mostly wants the next one, and a sequence tried
+    // again and again asks for those after it next, so one call's set-up serves them all.
+    const std::size_t enough = m.list.size() + ReadAhead;
     if (!m.bus) {
         const std::int32_t source = m.signal->Source;
         const unsigned char wanted = type == TypeRise || type == TypeHigh ? '1' : '0';
         unsigned char level = m.level;
-        for (; k < count && !completed; ++k) {
+        for (; k < count && m.list.size() < enough; ++k) {
             const std::int64_t end = std::min(firsts[k + 1], limit);
             for (std::int64_t v = std::max<std::int64_t>(firsts[k], 0); v < end; ++v) {
                 if (ids[v] != source)
@@ -335,7 +338,7 @@ bool PatternSearch::readOn(Matches& m) {
         m.level = level;
     } else {
         std::string& text = m.text;
-        for (; k < count && !completed; ++k) {
+        for (; k < count && m.list.size() < enough; ++k) {
             const std::int64_t end = std::min(firsts[k + 1], limit);
             bool moved = false;
             for (std::int64_t v = std::max<std::int64_t>(firsts[k], 0); v < end; ++v) {

@@ -181,8 +181,10 @@ private:
     // something else.
     Matches& matchesOf(const FinderSetValue& record, const SharedMemControlHandle& handle,
                        const ValueChangeStore& store);
-    // Reads the store on until one more match is complete or the store ends; false at its end.
+    // Reads the store on until a few more matches are complete or the store ends; false when none
+    // was.
     bool readOn(Matches& m);
+    static constexpr std::size_t ReadAhead = 32;
     // One pass of the sequence from `start`, every step searched after the one before it;
     // `firstStart` gets the match start of the first step that searched something.
     SearchResult runSteps(ConditionList& list, int searchArgument, std::int64_t start, std::int64_t& firstStart);
