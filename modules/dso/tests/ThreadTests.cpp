@@ -214,10 +214,15 @@ TEST_F(DsoThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
         dso->limitStream(records);
         corvanta::deviceSleepMs(records * T / 1'000'000);
         return waitUntil([&] {
-            if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10ms))
-                return false;
-            frame = drawFrame(d);
-            return frame.endTime == records * T;
+            if (sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10ms)) {
+                frame = drawFrame(d);
+                if (frame.endTime == records * T)
+                    return true;
+            }
+            // A stream that began after the sleep above (its thread programmed the instrument
+            // late) has not given them all yet: the instrument's clock runs on until it has.
+            corvanta::deviceSleepMs(T / 1'000'000);
+            return false;
         });
     };
 

@@ -191,10 +191,15 @@ TEST_F(LaThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
         la->limitStream(groups);
         corvanta::deviceSleepMs(groups * T / 1'000'000);
         return waitUntil([&] {
-            if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10ms))
-                return false;
-            c = drawOnce(d, &end);
-            return end == groups * T;
+            if (sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10ms)) {
+                c = drawOnce(d, &end);
+                if (end == groups * T)
+                    return true;
+            }
+            // A stream that began after the sleep above (its thread programmed the instrument
+            // late) has not given them all yet: the instrument's clock runs on until it has.
+            corvanta::deviceSleepMs(T / 1'000'000);
+            return false;
         });
     };
     struct Fed {

@@ -187,9 +187,16 @@ TEST_F(MsoCaptureTest, ARollStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken)
         corvanta::deviceSleepMs(records * T / 1'000'000);
         Shown out;
         EXPECT_TRUE(ui.pumpUntil([&] {
-            std::lock_guard lock(shownMutex);
-            out = shown;
-            return out.end == records * T;
+            {
+                std::lock_guard lock(shownMutex);
+                out = shown;
+            }
+            if (out.end == records * T)
+                return true;
+            // A stream that began after the sleep above (its thread programmed the instrument
+            // late) has not given them all yet: the instrument's clock runs on until it has.
+            corvanta::deviceSleepMs(T / 1'000'000);
+            return false;
         })) << "the store ends at "
             << out.end;
         return out;
