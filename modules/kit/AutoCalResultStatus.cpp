@@ -84,8 +84,8 @@ void InvalidateAutoCalMeasurements(AutoCalResultStatus& record) {
 }
 
 void InvalidateAmplitudeMeasurements(AutoCalResultStatus& record) {
-    for (AutoCalValue* pair : {&record.Vpp, &record.Vmax, &record.Vmin, &record.Vrms, &record.Vtop, &record.Vbase,
-                               &record.Overshoot, &record.Preshoot})
+    for (AutoCalValue* pair : {&record.Vpp, &record.Vmax, &record.Vmin, &record.Vmean, &record.Vrms, &record.Vtop,
+                               &record.Vbase, &record.Overshoot, &record.Preshoot})
         pair->Valid = 0;
     record.VampValid = 0;
 }

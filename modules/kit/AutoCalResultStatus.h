@@ -80,8 +80,9 @@ bool GetAutoCalValue(const AutoCalResultStatus& record, int type, double* value,
 // to 0 (the bars and their difference, owned by the cursors, stay; the values are kept).
 void InvalidateAutoCalMeasurements(AutoCalResultStatus& record);
 
-// Marks the readings that stand on the trace's extremes or levels invalid (Vpp, Vmax, Vmin, Vrms,
-// Vamp, Vtop, Vbase, Overshoot, Preshoot; the values are kept): a capture whose samples reached the
+// Marks the readings that stand on the trace's levels invalid (Vpp, Vmax, Vmin, Vmean, Vrms, Vamp,
+// Vtop, Vbase, Overshoot, Preshoot; the values are kept): a capture whose samples reached the
 // converter's lowest or highest code was cut there, and those numbers would tell the edge of the
-// converter's range, not the signal. The readings of time stay.
+// converter's range, not the signal. The readings of time stay, and so do MaxCode and MinCode, the
+// codes the auto-set reads to bring the trace back into the range.
 void InvalidateAmplitudeMeasurements(AutoCalResultStatus& record);

@@ -8,7 +8,9 @@
 #include "kit/RegisterProtocol.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
+#include "usb/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -18,6 +20,9 @@ namespace records = corvanta::logicrecords;
 namespace {
 
 constexpr std::uint64_t kChannelMask = (1u << LaCapture::Channels) - 1;
+// A FIFO status with this bit: the instrument lost records since the status read before it (its
+// FIFO was full), so the group's record does not follow the one read before.
+constexpr unsigned char kFifoRecordsLost = 0x08;
 
 } // namespace
 
@@ -167,16 +172,27 @@ int LaCapture::fifoPass(const LaProgrammedSetup& setup, int& pauseMs) {
         return 0;
     if (!m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 1;
+    const std::shared_ptr<corvanta::Clock> clock = corvanta::deviceClock();
     m_fifoGroups.clear();
+    bool lost = false;
+    std::size_t firstAfterLoss = 0; // of m_fifoGroups
+    std::int64_t drainedNs = -1;    // when the FIFO was found empty (device clock)
     for (int group = 0; group < MaxFifoGroupsPerPass; ++group) {
         unsigned char status = 0;
         std::array<std::uint8_t, 4> data{};
         if (!m.Transport().ReadEPPByte(&status))
             return 0;
+        const bool empty = corvanta::RegisterProtocol::FifoStatusEmpty(status);
+        if (empty)
+            drainedNs = clock->nowNs();
+        if (status & kFifoRecordsLost) {
+            lost = true;
+            firstAfterLoss = m_fifoGroups.size();
+        }
         for (std::uint8_t& b : data)
             if (!m.Transport().ReadEPPByte(&b))
                 return 0;
-        if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
+        if (empty)
             break;
         m_fifoGroups.push_back(data);
     }
@@ -184,19 +200,33 @@ int LaCapture::fifoPass(const LaProgrammedSetup& setup, int& pauseMs) {
         InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(setup.timeBase()));
         m_streamResetPending = false;
     }
-    for (const auto& d : m_fifoGroups) {
+    const std::int64_t T = setup.timeBase();
+    if (lost) {
+        // The samples before the loss cannot be placed beside those after it: they are left out.
+        m_streamSamplesDropped += m_buffer.ringRecords() + static_cast<std::int64_t>(firstAfterLoss);
+        m_buffer.clearRing();
+    }
+    for (std::size_t k = lost ? firstAfterLoss : 0; k < m_fifoGroups.size(); ++k) {
+        const auto& d = m_fifoGroups[k];
         const std::uint8_t group[4] = {d[0], d[1], d[2], d[3]};
         // A full ring (whole records) gives up its oldest record for the new one.
         if (m_buffer.bytes() > 0 && m_buffer.ringCount() >= m_buffer.bytes())
             ++m_streamSamplesDropped;
         m_buffer.pushFifoGroup(group);
     }
+    if (lost && m_streamStartNs >= 0 && T > 0) {
+        // How many the instrument lost it does not say; the time does: the FIFO ran dry with the
+        // sample taken last (a pass that did not get it dry ends no earlier than now), and the
+        // stream has taken one sample each T since its start. Never before the samples counted.
+        const std::int64_t elapsed = (drainedNs >= 0 ? drainedNs : clock->nowNs()) - m_streamStartNs;
+        const std::int64_t newest = std::max<std::int64_t>(elapsed, 0) / T;
+        m_streamSamplesDropped = std::max(m_streamSamplesDropped, newest + 1 - m_buffer.ringRecords());
+    }
     const double rate = setup.sampleRate();
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(rate)) / 2;
     if (static_cast<std::int64_t>(m_buffer.ringCount()) >= enough) {
         // Each sample at the time it was taken, from the stream's start: the samples that left the
         // ring came before the oldest one held.
-        const std::int64_t T = setup.timeBase();
         RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), m_streamSamplesDropped * T, T);
         pauseMs = static_cast<int>(std::trunc(0.5 / rate * 1000.0));
     }

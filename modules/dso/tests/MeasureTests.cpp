@@ -316,8 +316,8 @@ TEST_F(DsoMeasureTest, ACaptureIsMeasuredAsItsSamplesAloneWouldBe) {
 }
 
 // A sine that stays within the converter's codes 1 to 254 is measured; the same sine reaching code
-// 0 or 255 was cut there by the converter, so the readings that stand on its extremes or levels are
-// invalid, while its frequency, period and widths still hold. Both ways a channel is measured: its
+// 0 or 255 was cut there by the converter, so the readings that stand on its levels (its mean too)
+// are invalid, while its frequency, period and widths still hold. Both ways a channel is measured: its
 // samples alone, and a whole capture's CH2 with the statistics taken while the bytes are copied
 // (with and without the sin(x)/x interpolation).
 TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
@@ -368,6 +368,8 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
             expectReadings(r, cut, 1e-6);
             if (!cut) {
                 EXPECT_NEAR(r.Vpp.Value, volts(254) - volts(1), 1e-12);
+                // 6.8 periods: the partial one leaves a little of the sine in its mean.
+                EXPECT_NEAR(r.Vmean.Value, volts(127) + 0.5 / 256.0, 0.01);
                 EXPECT_NEAR(r.Vrms.Value, 126.5 / 256.0 / std::sqrt(2.0), 0.01);
             }
         }

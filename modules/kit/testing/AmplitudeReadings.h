@@ -1,6 +1,6 @@
 #pragma once
-// The readings of a scope's measurement record that stand on the trace's extremes or levels, valid
-// or not together, checked the same way for every oscilloscope module.
+// The readings of a scope's measurement record that stand on the trace's levels, valid or not
+// together, checked the same way for every oscilloscope module.
 #include "kit/AutoCalResultStatus.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +9,13 @@
 
 namespace corvanta::testing {
 
-// Vpp, Vmax, Vmin, Vrms, Vamp, Vtop, Vbase, overshoot and preshoot are all `valid` (or all not).
+// Vpp, Vmax, Vmin, Vmean, Vrms, Vamp, Vtop, Vbase, overshoot and preshoot are all `valid` (or all
+// not).
 inline void expectAmplitudeReadings(const AutoCalResultStatus& r, bool valid) {
     for (const auto& [name, flag] : {std::pair{"Vpp", r.Vpp.Valid},
                                      {"Vmax", r.Vmax.Valid},
                                      {"Vmin", r.Vmin.Valid},
+                                     {"Vmean", r.Vmean.Valid},
                                      {"Vrms", r.Vrms.Valid},
                                      {"Vamp", r.VampValid},
                                      {"Vtop", r.Vtop.Valid},

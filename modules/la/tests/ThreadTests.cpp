@@ -243,6 +243,88 @@ TEST_F(LaThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
     EXPECT_EQ(opened.block->pSharedMem->ChangeTime[0], 100 * T);
 }
 
+// The instrument's FIFO keeps 4,096 records, 40.96 s at 100 Hz; when the program reads it later the
+// instrument drops the oldest and says so. The samples after the loss are placed by the time since
+// the stream's start, the newest at the time it was taken, and those before it are left out: at
+// 100 Hz and 2K, 1,000 samples read, then the FIFO left unread for 50 s (the main window holds the
+// store), the next pass ends the store at 60 s (and the samples the pass itself waited for), the
+// store holds its ring's 20.48 s, and a step taken at sample 5,500 lies at 55.00 s. The passes after
+// it go on from there, and a document keeps those times.
+TEST_F(LaThreadTest, AStreamThatLostRecordsPlacesTheSamplesAfterTheLossAtTheirTimes) {
+    Device& d = runningSetUp(corvanta::LA_RUN_AUTO);
+    constexpr std::int64_t T = 10'000'000; // 100 Hz
+    constexpr std::int64_t ring = 2048;
+    constexpr std::int64_t step = 5500;
+    la->setLogicInput(4, la->streamRecordSteps({step}, 0.0, 3.3));
+    CTiko_LAApp& app = *d.app;
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nSampleRateIndex = 7; // 100 Hz
+        app.Setting().usMemorySizeNumber = 0;
+        app.UpdateThisDeviceSampleMode();
+    }
+    SharedMemControlHandle* h = d.block.get();
+    const auto recordNow = [&] {
+        return la->streamRecordAt(static_cast<double>(corvanta::deviceClock()->nowNs()) * 1e-9);
+    };
+    // The main window's part: the next capture announced, the store taken (given back by the caller).
+    std::size_t announced = 0;
+    const auto takeNext = [&] {
+        if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, announced + 1, 10s))
+            return false;
+        ++announced;
+        return waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(h); });
+    };
+
+    // 1,000 samples read; the store that ends after them is kept.
+    la->limitStream(1000);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s)); // the stream runs
+    corvanta::deviceSleepMs(1000 * T / 1'000'000);
+    for (;;) {
+        ASSERT_TRUE(takeNext());
+        if (h->pSharedMem->EndTime == 1000 * T)
+            break;
+        corvanta::StoreHandOver::releaseAfterRead(h);
+    }
+    EXPECT_EQ(app.Capture().streamSamplesDropped(), 0);
+    // Drawn, but the store stays with the main window for 50 s: the thread cannot read the FIFO.
+    la->limitStream(-1);
+    h->hDoneEvent->set();
+    const std::int64_t held = recordNow();
+    ASSERT_LT(held, 1100);
+    corvanta::deviceSleepMs((6000 - held) * T / 1'000'000);
+    corvanta::StoreHandOver::releaseAfterRead(h);
+
+    std::int64_t end = 0;
+    ChannelChanges c;
+    const auto expectPlaced = [&](const char* pass) {
+        SCOPED_TRACE(pass);
+        c = decodeChannels(*h->pSharedMem);
+        end = h->pSharedMem->EndTime;
+        // The newest sample is the one the instrument takes now (the thread waits for the draw).
+        EXPECT_NEAR(static_cast<double>(end), static_cast<double>(recordNow() * T), static_cast<double>(T));
+        EXPECT_EQ(app.Capture().streamSamplesDropped(), end / T - ring);
+        ASSERT_FALSE(c.channel[0].empty());
+        EXPECT_EQ(c.channel[0].front().time, end - ring * T) << "the store holds its ring's 20.48 s";
+        EXPECT_EQ(c.channel[4], (std::vector<LevelChange>{{end - ring * T, '0'}, {step * T, '1'}}));
+        corvanta::StoreHandOver::releaseAfterRead(h);
+    };
+    ASSERT_TRUE(takeNext());
+    expectPlaced("the pass after the loss");
+    // After the 60 s, by no more than the pass took to read the 4,096 records the FIFO kept (and
+    // those taken meanwhile): a few seconds.
+    EXPECT_GE(end, 6000 * T);
+    EXPECT_LT(end, 6000 * T + 4096 * T / 10);
+    ASSERT_TRUE(takeNext());
+    expectPlaced("the next pass");
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+
+    Device& opened = addDevice(identityOf(*plugLa(9)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(app, h, *opened.app, opened.block.get()));
+    EXPECT_EQ(decodeChannels(*opened.block->pSharedMem).channel[4], c.channel[4]);
+}
+
 // The run type changed during the stream (the Run Type button sets no reconfiguration): the stream
 // ends at its next pass and the instrument is reset and started for a capture of the new run type.
 TEST_F(LaThreadTest, ARunTypeChangedDuringTheStreamEndsIt) {

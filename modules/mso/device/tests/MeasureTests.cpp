@@ -208,8 +208,8 @@ TEST_F(MsoMeasureTest, OutsideNormalModeEveryMeasurementIsInvalid) {
 }
 
 // A sine that stays within the converter's codes 1 to 1022 is measured; the same sine reaching
-// code 0 or 1023 was cut there by the converter, so the readings that stand on its extremes or
-// levels are invalid, while its frequency, period and widths still hold.
+// code 0 or 1023 was cut there by the converter, so the readings that stand on its levels (its mean
+// too) are invalid, while its frequency, period and widths still hold.
 TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
     // At 0.5 V per division the ideal converter takes code floor(512 + 204.8 V): a sine of 510.5
     // codes spans codes 1 to 1022, its peaks half a code from either end.
@@ -240,6 +240,7 @@ TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
             if (!cut) {
                 expectValid(r.Vmax, c.amplitude, 2 * kCode, "Vmax");
                 expectValid(r.Vmin, -c.amplitude, 2 * kCode, "Vmin");
+                expectValid(r.Vmean, 0.0, 0.06, "Vmean"); // 8.2 periods: the partial one leaves a little
                 expectValid(r.Vrms, c.amplitude / std::sqrt(2.0), 0.03, "Vrms");
             }
             expectValid(r.Frequency, 1000.0, 10.0, "Frequency");
