@@ -8,10 +8,15 @@
 // the loop, not one per repetition. Last, a group whose member holds a long level, over a clock of
 // 20,000 and of 200,000 cycles: find previous from the end and a time that fails at every try,
 // beside one plain pass over the same store; the time per cycle must not grow with the cycles.
+// And the view's find (F9) on a bus: a count of 1,000 and of 60,000 "any change" steps on an
+// 8-member bus over 2,000,000 changes, and one "any change" find on a bus of 10,000 and of 100,000
+// one-bit members, each beside a plain pass over what it reads; the time per step and per member
+// must not grow with the count or the members.
 #include "../finder/core/tests/FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
 #include "core/PatternSearch.h"
+#include "core/ViewFind.h"
 #include "kit/StoreWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -344,5 +350,172 @@ void BM_ClockStoreScanBaseline(benchmark::State& state) {
     perCycle(state, *r);
 }
 BENCHMARK(BM_ClockStoreScanBaseline)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The view's find on buses. One recording per size, made when first asked for; the device list
+// stays until the benchmark ends.
+template <class Made> Made* busRecording(benchmark::State& state, std::int64_t size) {
+    static findertest::DeviceListScope devices(resources::defaultLanguageDirectory());
+    static std::map<std::int64_t, std::unique_ptr<Made>> made;
+    auto& r = made[size];
+    if (!r)
+        r = std::make_unique<Made>(size);
+    if (r->ok)
+        return r.get();
+    state.SkipWithError("the bus recording could not be made");
+    return nullptr;
+}
+
+// Eight one-bit signals made one bus (sources 0-7), toggling together every 10 ns from 0: 250,000
+// time records, 2,000,000 changes. Any change of the bus n steps after 0 is at 10 n.
+struct ToggleBusRecording {
+    static constexpr int Members = 8;
+    static constexpr std::int64_t Steps = 250000;
+    explicit ToggleBusRecording(std::int64_t) : rec("Toggling bus") {
+        if (!rec.ok())
+            return;
+        std::vector<std::pair<std::string, int>> members;
+        for (int m = 0; m < Members; ++m)
+            members.emplace_back("D" + std::to_string(m), m);
+        bus = rec.bus("Bus0", members);
+        SharedMemControlHandle* h = rec.handle();
+        beginStoreCapture(h, 1.0, true);
+        {
+            StoreWriter writer(h);
+            for (std::int64_t t = 0; t < Steps; ++t) {
+                writer.time(10 * t);
+                for (int m = 0; m < Members; ++m)
+                    writer.value(m, std::uint8_t(t & 1 ? '1' : '0'));
+            }
+        }
+        endStoreCapture(h, 10 * Steps);
+        StoreHandOver::makeFree(h);
+        ok = rec.store().TimeCount == Steps && rec.store().ValueCount == Steps * Members && !storeCaptureCut(h);
+    }
+    findertest::Recording rec;
+    SignalLabel* bus = nullptr;
+    bool ok = false;
+};
+
+void perStep(benchmark::State& state) {
+    state.counters["per_step"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Find Next (F9) from the recording's start with the count of the argument, kind "any change", on
+// the bus: the bus set up and its value replayed once, then the changes counted in the same pass.
+void BM_ViewFindBusCount(benchmark::State& state) {
+    auto* r = busRecording<ToggleBusRecording>(state, 0);
+    if (!r)
+        return;
+    ViewFind::Query query;
+    query.kind = ViewFind::AnyChange;
+    query.repeat = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::int64_t found = 0;
+        if (!ViewFind(*r->rec.handle(), *r->bus).find(true, query, 0, found) || found != 10 * state.range(0)) {
+            state.SkipWithError("the count did not end at its change");
+            return;
+        }
+    }
+    perStep(state);
+}
+BENCHMARK(BM_ViewFindBusCount)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// One plain pass over the records the count reads: the bus's changes counted up to the n-th.
+void BM_ViewFindBusCountBaseline(benchmark::State& state) {
+    auto* r = busRecording<ToggleBusRecording>(state, 0);
+    if (!r)
+        return;
+    const ValueChangeStore& store = r->rec.store();
+    for (auto _ : state) {
+        std::uint8_t level[ToggleBusRecording::Members] = {};
+        std::int64_t changes = 0, k = 0;
+        for (; k < store.TimeCount && changes <= state.range(0); ++k) {
+            bool changed = false;
+            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v) {
+                std::uint8_t& bit = level[store.ValueSourceId[v] & 7];
+                changed |= bit != store.ValueLevel[v];
+                bit = store.ValueLevel[v];
+            }
+            changes += changed;
+        }
+        benchmark::DoNotOptimize(k);
+    }
+    perStep(state);
+}
+BENCHMARK(BM_ViewFindBusCountBaseline)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// A bus of the argument's one-bit members (sources 0 to n - 1, as a VCD file's variables made one
+// bus by Create Bus), each written at 0 ('0'), 10 ('1'), 20 ('0') and 30 ('1').
+struct WideBusRecording {
+    explicit WideBusRecording(std::int64_t members) : rec("Wide bus " + std::to_string(members)) {
+        if (!rec.ok())
+            return;
+        std::vector<std::pair<std::string, int>> list;
+        for (int m = 0; m < members; ++m)
+            list.emplace_back("v" + std::to_string(m), m);
+        bus = rec.bus("Bus0", list);
+        SharedMemControlHandle* h = rec.handle();
+        beginStoreCapture(h, 1.0, true);
+        {
+            StoreWriter writer(h);
+            for (int t = 0; t < 4; ++t) {
+                writer.time(10 * t);
+                for (int m = 0; m < members; ++m)
+                    writer.value(m, std::uint8_t(t & 1 ? '1' : '0'));
+            }
+        }
+        endStoreCapture(h, 40);
+        StoreHandOver::makeFree(h);
+        ok = GetBusBitsSize(h, bus) == members && rec.store().ValueCount == 4 * members;
+    }
+    findertest::Recording rec;
+    SignalLabel* bus = nullptr;
+    bool ok = false;
+};
+
+void perMember(benchmark::State& state) {
+    state.counters["per_member"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One Find Next (F9) of "any change" from 16 ns on the bus: it finds the change at 20 ns.
+void BM_ViewFindBusSetUp(benchmark::State& state) {
+    auto* r = busRecording<WideBusRecording>(state, state.range(0));
+    if (!r)
+        return;
+    ViewFind::Query query;
+    query.kind = ViewFind::AnyChange;
+    for (auto _ : state) {
+        std::int64_t found = 0;
+        if (!ViewFind(*r->rec.handle(), *r->bus).find(true, query, 16, found) || found != 20) {
+            state.SkipWithError("the change at 20 ns was not found");
+            return;
+        }
+    }
+    perMember(state);
+}
+BENCHMARK(BM_ViewFindBusSetUp)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One plain pass over what that find reads: the device's labels (the bus's members counted) and
+// the records up to 20 ns, each value put at its member's place.
+void BM_ViewFindBusSetUpBaseline(benchmark::State& state) {
+    auto* r = busRecording<WideBusRecording>(state, state.range(0));
+    if (!r)
+        return;
+    const ValueChangeStore& store = r->rec.store();
+    for (auto _ : state) {
+        std::int64_t members = 0;
+        for (const SignalLabel* label : r->rec.handle()->SignalLabelArray)
+            members += label->IsBusMember && label->pBus == r->bus;
+        std::string text(static_cast<std::size_t>(members), '\0');
+        for (std::int64_t k = 0; k < 3; ++k)
+            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v)
+                text[static_cast<std::size_t>(store.ValueSourceId[v])] = static_cast<char>(store.ValueLevel[v]);
+        benchmark::DoNotOptimize(text.data());
+    }
+    perMember(state);
+}
+BENCHMARK(BM_ViewFindBusSetUpBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
