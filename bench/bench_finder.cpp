@@ -351,104 +351,11 @@ void BM_ClockStoreScanBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ClockStoreScanBaseline)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-// The view's find on buses. One recording per size, made when first asked for; the device list
-// stays until the benchmark ends.
-template <class Made> Made* busRecording(benchmark::State& state, std::int64_t size) {
-    static findertest::DeviceListScope devices(resources::defaultLanguageDirectory());
-    static std::map<std::int64_t, std::unique_ptr<Made>> made;
-    auto& r = made[size];
-    if (!r)
-        r = std::make_unique<Made>(size);
-    if (r->ok)
-        return r.get();
-    state.SkipWithError("the bus recording could not be made");
-    return nullptr;
-}
-
-// Eight one-bit signals made one bus (sources 0-7), toggling together every 10 ns from 0: 250,000
-// time records, 2,000,000 changes. Any change of the bus n steps after 0 is at 10 n.
-struct ToggleBusRecording {
-    static constexpr int Members = 8;
-    static constexpr std::int64_t Steps = 250000;
-    explicit ToggleBusRecording(std::int64_t) : rec("Toggling bus") {
-        if (!rec.ok())
-            return;
-        std::vector<std::pair<std::string, int>> members;
-        for (int m = 0; m < Members; ++m)
-            members.emplace_back("D" + std::to_string(m), m);
-        bus = rec.bus("Bus0", members);
-        SharedMemControlHandle* h = rec.handle();
-        beginStoreCapture(h, 1.0, true);
-        {
-            StoreWriter writer(h);
-            for (std::int64_t t = 0; t < Steps; ++t) {
-                writer.time(10 * t);
-                for (int m = 0; m < Members; ++m)
-                    writer.value(m, std::uint8_t(t & 1 ? '1' : '0'));
-            }
-        }
-        endStoreCapture(h, 10 * Steps);
-        StoreHandOver::makeFree(h);
-        ok = rec.store().TimeCount == Steps && rec.store().ValueCount == Steps * Members && !storeCaptureCut(h);
-    }
-    findertest::Recording rec;
-    SignalLabel* bus = nullptr;
-    bool ok = false;
-};
-
-void perStep(benchmark::State& state) {
-    state.counters["per_step"] = benchmark::Counter(
-        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// Find Next (F9) from the recording's start with the count of the argument, kind "any change", on
-// the bus: the bus set up and its value replayed once, then the changes counted in the same pass.
-void BM_ViewFindBusCount(benchmark::State& state) {
-    auto* r = busRecording<ToggleBusRecording>(state, 0);
-    if (!r)
-        return;
-    ViewFind::Query query;
-    query.kind = ViewFind::AnyChange;
-    query.repeat = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        std::int64_t found = 0;
-        if (!ViewFind(*r->rec.handle(), *r->bus).find(true, query, 0, found) || found != 10 * state.range(0)) {
-            state.SkipWithError("the count did not end at its change");
-            return;
-        }
-    }
-    perStep(state);
-}
-BENCHMARK(BM_ViewFindBusCount)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
-
-// One plain pass over the records the count reads: the bus's changes counted up to the n-th.
-void BM_ViewFindBusCountBaseline(benchmark::State& state) {
-    auto* r = busRecording<ToggleBusRecording>(state, 0);
-    if (!r)
-        return;
-    const ValueChangeStore& store = r->rec.store();
-    for (auto _ : state) {
-        std::uint8_t level[ToggleBusRecording::Members] = {};
-        std::int64_t changes = 0, k = 0;
-        for (; k < store.TimeCount && changes <= state.range(0); ++k) {
-            bool changed = false;
-            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v) {
-                std::uint8_t& bit = level[store.ValueSourceId[v] & 7];
-                changed |= bit != store.ValueLevel[v];
-                bit = store.ValueLevel[v];
-            }
-            changes += changed;
-        }
-        benchmark::DoNotOptimize(k);
-    }
-    perStep(state);
-}
-BENCHMARK(BM_ViewFindBusCountBaseline)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
-
-// A bus of the argument's one-bit members (sources 0 to n - 1, as a VCD file's variables made one
-// bus by Create Bus), each written at 0 ('0'), 10 ('1'), 20 ('0') and 30 ('1').
-struct WideBusRecording {
-    explicit WideBusRecording(std::int64_t members) : rec("Wide bus " + std::to_string(members)) {
+// The view's find on buses: one-bit signals made one bus (sources 0 to n - 1, as a VCD file's
+// variables after Create Bus), every member written at every 10 ns from 0, '0' and '1' by turns,
+// so the bus changes at every step but the first.
+struct BusRecording {
+    BusRecording(int members, std::int64_t steps) : rec("Bus of " + std::to_string(members)) {
         if (!rec.ok())
             return;
         std::vector<std::pair<std::string, int>> list;
@@ -459,48 +366,110 @@ struct WideBusRecording {
         beginStoreCapture(h, 1.0, true);
         {
             StoreWriter writer(h);
-            for (int t = 0; t < 4; ++t) {
+            for (std::int64_t t = 0; t < steps; ++t) {
                 writer.time(10 * t);
                 for (int m = 0; m < members; ++m)
                     writer.value(m, std::uint8_t(t & 1 ? '1' : '0'));
             }
         }
-        endStoreCapture(h, 40);
+        endStoreCapture(h, 10 * steps);
         StoreHandOver::makeFree(h);
-        ok = GetBusBitsSize(h, bus) == members && rec.store().ValueCount == 4 * members;
+        ok = GetBusBitsSize(h, bus) == members && rec.store().TimeCount == steps &&
+             rec.store().ValueCount == steps * members && !storeCaptureCut(h);
     }
     findertest::Recording rec;
     SignalLabel* bus = nullptr;
     bool ok = false;
 };
 
-void perMember(benchmark::State& state) {
-    state.counters["per_member"] = benchmark::Counter(
-        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// The recording of that many members and steps, made when first asked for; null, with the
+// benchmark skipped, when it could not be made.
+BusRecording* busRecording(benchmark::State& state, int members, std::int64_t steps) {
+    static findertest::DeviceListScope devices(resources::defaultLanguageDirectory());
+    static std::map<std::pair<int, std::int64_t>, std::unique_ptr<BusRecording>> made;
+    auto& r = made[{members, steps}];
+    if (!r)
+        r = std::make_unique<BusRecording>(members, steps);
+    if (r->ok)
+        return r.get();
+    state.SkipWithError("the bus recording could not be made");
+    return nullptr;
 }
 
-// One Find Next (F9) of "any change" from 16 ns on the bus: it finds the change at 20 ns.
-void BM_ViewFindBusSetUp(benchmark::State& state) {
-    auto* r = busRecording<WideBusRecording>(state, state.range(0));
-    if (!r)
-        return;
+// The counter `name`: the time over the benchmark's argument (the count, the members).
+void perArgument(benchmark::State& state, const char* name) {
+    state.counters[name] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+}
+
+// Find Next (F9) of "any change" with the count given from `centre` on the bus, as the view runs
+// it, once per iteration; the benchmark is skipped when a find does not end at `expected`.
+void findNextOnBus(benchmark::State& state, const BusRecording& r, int count, std::int64_t centre,
+                   std::int64_t expected) {
     ViewFind::Query query;
     query.kind = ViewFind::AnyChange;
+    query.repeat = count;
     for (auto _ : state) {
         std::int64_t found = 0;
-        if (!ViewFind(*r->rec.handle(), *r->bus).find(true, query, 16, found) || found != 20) {
-            state.SkipWithError("the change at 20 ns was not found");
+        if (!ViewFind(*r.rec.handle(), *r.bus).find(true, query, centre, found) || found != expected) {
+            state.SkipWithError("the find did not end at its change");
             return;
         }
     }
-    perMember(state);
+}
+
+// An 8-member bus toggling every 10 ns over 250,000 steps: 2,000,000 changes.
+constexpr int ToggleMembers = 8;
+constexpr std::int64_t ToggleSteps = 250000;
+
+// Find Next from the recording's start with the count of the argument: the bus set up and its
+// value replayed once, then the changes counted in the same pass; the n-th change is at 10 n.
+void BM_ViewFindBusCount(benchmark::State& state) {
+    if (BusRecording* r = busRecording(state, ToggleMembers, ToggleSteps)) {
+        findNextOnBus(state, *r, static_cast<int>(state.range(0)), 0, 10 * state.range(0));
+        perArgument(state, "per_step");
+    }
+}
+BENCHMARK(BM_ViewFindBusCount)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// One plain pass over the records the count reads: the bus's changes counted up to the n-th.
+void BM_ViewFindBusCountBaseline(benchmark::State& state) {
+    BusRecording* r = busRecording(state, ToggleMembers, ToggleSteps);
+    if (!r)
+        return;
+    const ValueChangeStore& store = r->rec.store();
+    for (auto _ : state) {
+        std::uint8_t level[ToggleMembers] = {};
+        std::int64_t changes = 0, k = 0;
+        for (; k < store.TimeCount && changes <= state.range(0); ++k) {
+            bool changed = false;
+            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v) {
+                std::uint8_t& bit = level[store.ValueSourceId[v] % ToggleMembers];
+                changed |= bit != store.ValueLevel[v];
+                bit = store.ValueLevel[v];
+            }
+            changes += changed;
+        }
+        benchmark::DoNotOptimize(k);
+    }
+    perArgument(state, "per_step");
+}
+BENCHMARK(BM_ViewFindBusCountBaseline)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// One Find Next of "any change" from 16 ns on a bus of the argument's members over 4 steps: it
+// finds the change at 20 ns.
+void BM_ViewFindBusSetUp(benchmark::State& state) {
+    if (BusRecording* r = busRecording(state, static_cast<int>(state.range(0)), 4)) {
+        findNextOnBus(state, *r, 1, 16, 20);
+        perArgument(state, "per_member");
+    }
 }
 BENCHMARK(BM_ViewFindBusSetUp)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One plain pass over what that find reads: the device's labels (the bus's members counted) and
 // the records up to 20 ns, each value put at its member's place.
 void BM_ViewFindBusSetUpBaseline(benchmark::State& state) {
-    auto* r = busRecording<WideBusRecording>(state, state.range(0));
+    BusRecording* r = busRecording(state, static_cast<int>(state.range(0)), 4);
     if (!r)
         return;
     const ValueChangeStore& store = r->rec.store();
@@ -514,7 +483,7 @@ void BM_ViewFindBusSetUpBaseline(benchmark::State& state) {
                 text[static_cast<std::size_t>(store.ValueSourceId[v])] = static_cast<char>(store.ValueLevel[v]);
         benchmark::DoNotOptimize(text.data());
     }
-    perMember(state);
+    perArgument(state, "per_member");
 }
 BENCHMARK(BM_ViewFindBusSetUpBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
