@@ -8,10 +8,15 @@
 // the loop, not one per repetition. Last, a group whose member holds a long level, over a clock of
 // 20,000 and of 200,000 cycles: find previous from the end and a time that fails at every try,
 // beside one plain pass over the same store; the time per cycle must not grow with the cycles.
+// And the view's find (F9) on a bus: a count of 1,000 and of 60,000 "any change" steps on an
+// 8-member bus over 2,000,000 changes, and one "any change" find on a bus of 10,000 and of 100,000
+// one-bit members, each beside a plain pass over what it reads; the time per step and per member
+// must not grow with the count or the members.
 #include "../finder/core/tests/FinderTestDevices.h"
 
 #include "core/ConditionFile.h"
 #include "core/PatternSearch.h"
+#include "core/ViewFind.h"
 #include "kit/StoreWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -344,5 +350,141 @@ void BM_ClockStoreScanBaseline(benchmark::State& state) {
     perCycle(state, *r);
 }
 BENCHMARK(BM_ClockStoreScanBaseline)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The view's find on buses: one-bit signals made one bus (sources 0 to n - 1, as a VCD file's
+// variables after Create Bus), every member written at every 10 ns from 0, '0' and '1' by turns,
+// so the bus changes at every step but the first.
+struct BusRecording {
+    BusRecording(int members, std::int64_t steps) : rec("Bus of " + std::to_string(members)) {
+        if (!rec.ok())
+            return;
+        std::vector<std::pair<std::string, int>> list;
+        for (int m = 0; m < members; ++m)
+            list.emplace_back("v" + std::to_string(m), m);
+        bus = rec.bus("Bus0", list);
+        SharedMemControlHandle* h = rec.handle();
+        beginStoreCapture(h, 1.0, true);
+        {
+            StoreWriter writer(h);
+            for (std::int64_t t = 0; t < steps; ++t) {
+                writer.time(10 * t);
+                for (int m = 0; m < members; ++m)
+                    writer.value(m, std::uint8_t(t & 1 ? '1' : '0'));
+            }
+        }
+        endStoreCapture(h, 10 * steps);
+        StoreHandOver::makeFree(h);
+        ok = GetBusBitsSize(h, bus) == members && rec.store().TimeCount == steps &&
+             rec.store().ValueCount == steps * members && !storeCaptureCut(h);
+    }
+    findertest::Recording rec;
+    SignalLabel* bus = nullptr;
+    bool ok = false;
+};
+
+// The recording of that many members and steps, made when first asked for; null, with the
+// benchmark skipped, when it could not be made.
+BusRecording* busRecording(benchmark::State& state, int members, std::int64_t steps) {
+    static findertest::DeviceListScope devices(resources::defaultLanguageDirectory());
+    static std::map<std::pair<int, std::int64_t>, std::unique_ptr<BusRecording>> made;
+    auto& r = made[{members, steps}];
+    if (!r)
+        r = std::make_unique<BusRecording>(members, steps);
+    if (r->ok)
+        return r.get();
+    state.SkipWithError("the bus recording could not be made");
+    return nullptr;
+}
+
+// The counter `name`: the time over the benchmark's argument (the count, the members).
+void perArgument(benchmark::State& state, const char* name) {
+    state.counters[name] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                                          benchmark::Counter::kInvert);
+}
+
+// Find Next (F9) of "any change" with the count given from `centre` on the bus, as the view runs
+// it, once per iteration; the benchmark is skipped when a find does not end at `expected`.
+void findNextOnBus(benchmark::State& state, const BusRecording& r, int count, std::int64_t centre,
+                   std::int64_t expected) {
+    ViewFind::Query query;
+    query.kind = ViewFind::AnyChange;
+    query.repeat = count;
+    for (auto _ : state) {
+        std::int64_t found = 0;
+        if (!ViewFind(*r.rec.handle(), *r.bus).find(true, query, centre, found) || found != expected) {
+            state.SkipWithError("the find did not end at its change");
+            return;
+        }
+    }
+}
+
+// An 8-member bus toggling every 10 ns over 250,000 steps: 2,000,000 changes.
+constexpr int ToggleMembers = 8;
+constexpr std::int64_t ToggleSteps = 250000;
+
+// Find Next from the recording's start with the count of the argument: the bus set up and its
+// value replayed once, then the changes counted in the same pass; the n-th change is at 10 n.
+void BM_ViewFindBusCount(benchmark::State& state) {
+    if (BusRecording* r = busRecording(state, ToggleMembers, ToggleSteps)) {
+        findNextOnBus(state, *r, static_cast<int>(state.range(0)), 0, 10 * state.range(0));
+        perArgument(state, "per_step");
+    }
+}
+BENCHMARK(BM_ViewFindBusCount)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// One plain pass over the records the count reads: the bus's changes counted up to the n-th.
+void BM_ViewFindBusCountBaseline(benchmark::State& state) {
+    BusRecording* r = busRecording(state, ToggleMembers, ToggleSteps);
+    if (!r)
+        return;
+    const ValueChangeStore& store = r->rec.store();
+    for (auto _ : state) {
+        std::uint8_t level[ToggleMembers] = {};
+        std::int64_t changes = 0, k = 0;
+        for (; k < store.TimeCount && changes <= state.range(0); ++k) {
+            bool changed = false;
+            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v) {
+                std::uint8_t& bit = level[store.ValueSourceId[v] % ToggleMembers];
+                changed |= bit != store.ValueLevel[v];
+                bit = store.ValueLevel[v];
+            }
+            changes += changed;
+        }
+        benchmark::DoNotOptimize(k);
+    }
+    perArgument(state, "per_step");
+}
+BENCHMARK(BM_ViewFindBusCountBaseline)->Arg(1000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// One Find Next of "any change" from 16 ns on a bus of the argument's members over 4 steps: it
+// finds the change at 20 ns.
+void BM_ViewFindBusSetUp(benchmark::State& state) {
+    if (BusRecording* r = busRecording(state, static_cast<int>(state.range(0)), 4)) {
+        findNextOnBus(state, *r, 1, 16, 20);
+        perArgument(state, "per_member");
+    }
+}
+BENCHMARK(BM_ViewFindBusSetUp)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One plain pass over what that find reads: the device's labels (the bus's members counted) and
+// the records up to 20 ns, each value put at its member's place.
+void BM_ViewFindBusSetUpBaseline(benchmark::State& state) {
+    BusRecording* r = busRecording(state, static_cast<int>(state.range(0)), 4);
+    if (!r)
+        return;
+    const ValueChangeStore& store = r->rec.store();
+    for (auto _ : state) {
+        std::int64_t members = 0;
+        for (const SignalLabel* label : r->rec.handle()->SignalLabelArray)
+            members += label->IsBusMember && label->pBus == r->bus;
+        std::string text(static_cast<std::size_t>(members), '\0');
+        for (std::int64_t k = 0; k < 3; ++k)
+            for (std::int64_t v = store.FirstValueIndex[k]; v < store.FirstValueIndex[k + 1]; ++v)
+                text[static_cast<std::size_t>(store.ValueSourceId[v])] = static_cast<char>(store.ValueLevel[v]);
+        benchmark::DoNotOptimize(text.data());
+    }
+    perArgument(state, "per_member");
+}
+BENCHMARK(BM_ViewFindBusSetUpBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

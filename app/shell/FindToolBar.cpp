@@ -88,8 +88,13 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
     for (Combo which : {Compare, File, Width, Bus, Edge}) {
         auto* combo = which == Compare ? new CompareComboBox(this) : new QComboBox(this);
         combo->setEditable(which == Width || which == Bus || which == Edge);
-        if (combo->lineEdit())
+        if (combo->lineEdit()) {
             combo->lineEdit()->setMaxLength(TextLimit);
+            // What the user types is searched as typed: an editable box would otherwise complete
+            // it inline from the history ("0x1" to "0x1fd"). The drop-down list still offers the
+            // history.
+            combo->setCompleter(nullptr);
+        }
         combo->setInsertPolicy(QComboBox::NoInsert);
         m_combos[which] = combo;
     }

@@ -11,7 +11,8 @@ namespace corvanta::finder {
 // Where a bus's member bits stand in its value text, by the source id of their value records: for
 // each source, the first label of the device that is not a bus, carries the source and is a member
 // of the bus (what the device manager's source-id search walks). Sources no member carries are
-// no members.
+// no members. The text is as wide as the bus has members (GetBusBitsSize), counted in the same
+// walk over the device's labels: a bus of 100,000 members is set up in one pass over them.
 class BusBitPlaces {
 public:
     static constexpr int NotMember = -2; // the source writes no bit of the bus
@@ -21,7 +22,10 @@ public:
     // finder reads FirstBit; the view's find reads BitIndex and passes over members without one.
     enum class Field { FirstBit, BitIndex };
 
-    BusBitPlaces(const std::vector<SignalLabel*>& labels, const SignalLabel* bus, int width, Field field);
+    BusBitPlaces(const std::vector<SignalLabel*>& labels, const SignalLabel* bus, Field field);
+
+    // The width of the bus's value text: its members.
+    int width() const { return m_width; }
 
     // The place of the source's bit, NoPlace or NotMember.
     int place(std::int32_t source) const {
@@ -35,6 +39,7 @@ public:
     }
 
 private:
+    int m_width = 0;
     bool m_dense = false;
     std::int64_t m_min = 0;
     std::vector<int> m_places;

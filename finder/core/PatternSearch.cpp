@@ -261,18 +261,21 @@ PatternSearch::Matches& PatternSearch::matchesOf(const FinderSetValue& record, c
     m.list.reserve(static_cast<std::size_t>(m.count) + 1);
     m.bus = record.pSignal->IsBus;
     if (m.bus) {
-        const int width = std::max(GetBusBitsSize(&handle, record.pSignal), 0);
-        m.places = std::make_unique<BusBitPlaces>(handle.SignalLabelArray, record.pSignal, width,
-                                                  BusBitPlaces::Field::FirstBit);
+        m.places =
+            std::make_unique<BusBitPlaces>(handle.SignalLabelArray, record.pSignal, BusBitPlaces::Field::FirstBit);
+        const int width = m.places->width();
         m.text.assign(static_cast<std::size_t>(width), '\0');
-        m.limit1 = record.strValue1;
-        m.limit2 = record.strValue2;
-        m.above1 = FitBitsToWidth(m.limit1, width);
-        m.above2 = FitBitsToWidth(m.limit2, width);
-        // Edges to a level and level stretches never match a bus, nor a width beyond what a bit
-        // text can be padded to.
-        m.done = (m.type != TypeEitherEdge && m.type != TypeBusValue) || static_cast<int>(m.limit1.size()) != width ||
-                 static_cast<int>(m.limit2.size()) != width;
+        // Edges to a level and level stretches never match a bus. Either edge compares no value,
+        // so it is searched on a bus of any width; a bus value only where its limits can be
+        // fitted to the bus's width.
+        m.done = m.type != TypeEitherEdge && m.type != TypeBusValue;
+        if (m.type == TypeBusValue) {
+            m.limit1 = record.strValue1;
+            m.limit2 = record.strValue2;
+            m.above1 = FitBitsToWidth(m.limit1, width);
+            m.above2 = FitBitsToWidth(m.limit2, width);
+            m.done = static_cast<int>(m.limit1.size()) != width || static_cast<int>(m.limit2.size()) != width;
+        }
     } else {
         m.done = m.type < TypeRise || m.type > TypeLow; // a bus value never matches a plain signal
     }

@@ -2,13 +2,14 @@
 
 #include "BusBitPlaces.h"
 
-#include "core/DeviceFacades.h"
 #include "kit/SignalLabel.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/PatternText.h"
 
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <string>
 
 namespace corvanta::finder {
 
@@ -18,8 +19,10 @@ std::int64_t valueLimit(const ValueChangeStore& store) {
     return std::clamp<std::int64_t>(store.ValueCount, 0, ValueChangeStore::ValueSlots);
 }
 
-// The value records of time record k: their source, level and index.
-template <class Visit> void forEachValue(const ValueChangeStore& store, std::int64_t k, Visit visit) {
+// The value records of time record k: their source, level and index; `read` counts the record.
+template <class Visit>
+void forEachValue(const ValueChangeStore& store, std::int64_t k, std::int64_t& read, Visit visit) {
+    ++read;
     const std::int64_t begin = std::max<std::int64_t>(store.FirstValueIndex[k], 0);
     const std::int64_t end = std::min(store.FirstValueIndex[k + 1], valueLimit(store));
     for (std::int64_t v = begin; v < end; ++v)
@@ -69,6 +72,84 @@ public:
 private:
     std::size_t m_count;
     std::deque<std::pair<std::int64_t, std::int64_t>> m_kept;
+};
+
+// A bus's value over the store, record by record: set up once (where its members' bits stand, the
+// compared value fitted to its width), then read forward from the first record, so that a search
+// that counts many matches reads each record once.
+class BusScan {
+public:
+    BusScan(const SharedMemControlHandle& device, const SignalLabel& bus, const ViewFind::Query& query,
+            std::int64_t& read)
+        : m_store(*device.pSharedMem), m_read(read), m_kind(query.kind), m_compare(query.compare) {
+        if (m_kind != ViewFind::AnyChange && m_kind != ViewFind::BusValue)
+            return; // edges to a level and pulses never match a bus
+        auto places = std::make_unique<BusBitPlaces>(device.SignalLabelArray, &bus, BusBitPlaces::Field::BitIndex);
+        const int width = places->width();
+        if (m_kind == ViewFind::BusValue) {
+            // Only a compared value needs fitting; any change is searched on a bus of any width.
+            m_limit = query.busBits;
+            m_above = FitBitsToWidth(m_limit, width);
+            if (static_cast<int>(m_limit.size()) != width)
+                return;
+        }
+        m_places = std::move(places);
+        m_text.assign(static_cast<std::size_t>(width), '\0');
+    }
+
+    // False when the kind never matches a bus or the value cannot be compared at its width.
+    bool searchable() const { return m_places != nullptr; }
+
+    // Takes the records up to `end` (exclusive) without looking for matches.
+    void replayTo(std::int64_t end) {
+        for (; m_next < end; ++m_next)
+            m_seen |= apply(m_next);
+    }
+
+    // The next record before `end` at which the kind matches: true with it, the scan standing after it.
+    bool next(std::int64_t end, std::int64_t& record) {
+        while (m_next < end) {
+            const std::int64_t k = m_next++;
+            if (!apply(k))
+                continue;
+            const bool first = !m_seen; // the bus's first value follows no value: no change
+            m_seen = true;
+            if (m_kind == ViewFind::AnyChange
+                    ? !first
+                    : ViewFind::compareHolds(m_compare, compareBusText(m_text, m_limit, m_above))) {
+                record = k;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // Applies time record k to the bus value text: true when it changed the value (a record that
+    // leaves every member bit as it was, a value written again, is no change).
+    bool apply(std::int64_t k) {
+        bool changed = false;
+        forEachValue(m_store, k, m_read, [&](std::int32_t id, unsigned char v, std::int64_t) {
+            const int place = m_places->place(id);
+            if (place < 0)
+                return;
+            char& bit = m_text[static_cast<std::size_t>(place)];
+            changed |= bit != static_cast<char>(v);
+            bit = static_cast<char>(v);
+        });
+        return changed;
+    }
+
+    const ValueChangeStore& m_store;
+    std::int64_t& m_read;
+    int m_kind;
+    int m_compare;
+    std::unique_ptr<BusBitPlaces> m_places;
+    std::string m_limit;
+    bool m_above = false;
+    std::string m_text;
+    bool m_seen = false; // the bus had a value
+    std::int64_t m_next = 0;
 };
 
 } // namespace
@@ -144,7 +225,7 @@ bool ViewFind::stepSignal(const Query& query, Step& s, std::int64_t& found) cons
         const std::int64_t t = store.ChangeTime[k];
         bool matched = false;
         // The whole record is taken, so that the next step goes on from the level it leaves.
-        forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
+        forEachValue(store, k, m_recordsRead, [&](std::int32_t id, unsigned char v, std::int64_t) {
             Hit hit;
             if (id == source && signalValue(query, s, t, k, v, hit))
                 matched = true;
@@ -159,59 +240,21 @@ bool ViewFind::stepSignal(const Query& query, Step& s, std::int64_t& found) cons
     return false;
 }
 
-// Whether record k changes the bus, with the value it leaves: a record that leaves every member bit
-// as it was (a value written again) is no change.
-bool ViewFind::busRecord(const BusBitPlaces& places, std::string& text, std::int64_t k) const {
-    bool changed = false;
-    forEachValue(*m_device.pSharedMem, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
-        const int place = places.place(id);
-        if (place < 0)
-            return;
-        char& bit = text[static_cast<std::size_t>(place)];
-        changed |= bit != static_cast<char>(v);
-        bit = static_cast<char>(v);
-    });
-    return changed;
-}
-
-bool ViewFind::busSetUp(const Query& query, std::unique_ptr<BusBitPlaces>& places, std::string& limit,
-                        bool& above) const {
-    const int kind = query.kind;
-    if (kind != AnyChange && kind != BusValue)
-        return false;
-    const int width = std::max(GetBusBitsSize(&m_device, &m_label), 0);
-    places = std::make_unique<BusBitPlaces>(m_device.SignalLabelArray, &m_label, width, BusBitPlaces::Field::BitIndex);
-    limit = query.busBits;
-    above = FitBitsToWidth(limit, width);
-    return static_cast<int>(limit.size()) == width;
-}
-
 bool ViewFind::stepBus(const Query& query, Step& s, std::int64_t& found) const {
-    std::unique_ptr<BusBitPlaces> places;
-    std::string limit;
-    bool above = false;
-    if (!busSetUp(query, places, limit, above))
+    BusScan scan(m_device, m_label, query, m_recordsRead);
+    if (!scan.searchable())
         return false;
     const ValueChangeStore& store = *m_device.pSharedMem;
     const std::int64_t count = store.readableTimeCount();
-    std::string text(limit.size(), '\0');
-    const std::int64_t index = std::clamp<std::int64_t>(s.index, 0, count);
-    bool seen = false; // the bus had a value: its first one is no change
-    for (std::int64_t k = 0; k < index; ++k)
-        seen |= busRecord(*places, text, k);
-    for (std::int64_t k = index; k < count; ++k) {
-        if (!busRecord(*places, text, k))
-            continue;
-        const bool first = !seen;
-        seen = true;
-        if (query.kind == AnyChange ? !first : compareHolds(query.compare, compareBusText(text, limit, above))) {
-            found = store.ChangeTime[k];
-            s.index = k + 1;
-            return true;
-        }
+    scan.replayTo(std::clamp<std::int64_t>(s.index, 0, count));
+    std::int64_t k = 0;
+    if (!scan.next(count, k)) {
+        s.index = count;
+        return false;
     }
-    s.index = count;
-    return false;
+    found = store.ChangeTime[k];
+    s.index = k + 1;
+    return true;
 }
 
 bool ViewFind::stepBack(const Query& query, int repeat, Step& s, std::int64_t& found) const {
@@ -223,21 +266,11 @@ bool ViewFind::stepBack(const Query& query, int repeat, Step& s, std::int64_t& f
     const std::int64_t bound = std::clamp<std::int64_t>(s.index, 0, count);
     LastMatches last(repeat);
     if (m_label.IsBus) {
-        std::unique_ptr<BusBitPlaces> places;
-        std::string limit;
-        bool above = false;
-        if (!busSetUp(query, places, limit, above))
+        BusScan scan(m_device, m_label, query, m_recordsRead);
+        if (!scan.searchable())
             return false;
-        std::string text(limit.size(), '\0');
-        bool seen = false;
-        for (std::int64_t k = 0; k < bound; ++k) {
-            if (!busRecord(*places, text, k))
-                continue;
-            const bool first = !seen;
-            seen = true;
-            if (query.kind == AnyChange ? !first : compareHolds(query.compare, compareBusText(text, limit, above)))
-                last.offer(store.ChangeTime[k], k);
-        }
+        for (std::int64_t k = 0; scan.next(bound, k);)
+            last.offer(store.ChangeTime[k], k);
     } else {
         const int kind = query.kind;
         if (kind == BusValue || kind < RisingEdge || kind > UnknownPulse)
@@ -245,7 +278,7 @@ bool ViewFind::stepBack(const Query& query, int repeat, Step& s, std::int64_t& f
         Step scan;
         for (std::int64_t k = 0; k < bound; ++k) {
             const std::int64_t t = store.ChangeTime[k];
-            forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
+            forEachValue(store, k, m_recordsRead, [&](std::int32_t id, unsigned char v, std::int64_t) {
                 Hit hit;
                 if (id == m_label.Source && signalValue(query, scan, t, k, v, hit))
                     last.offer(hit.start, hit.startRecord);
@@ -279,11 +312,16 @@ bool ViewFind::find(bool forward, const Query& query, std::int64_t centre, std::
         s.index = k >= count ? count : (isPulse(query.kind) && !m_label.IsBus ? k + 1 : k);
         return s.index > 0 && stepBack(query, repeat, s, found);
     }
+    std::int64_t k = 0;
+    if (m_label.IsBus) {
+        while (k < count && store.ChangeTime[k] <= centre)
+            ++k;
+        return k < count && findBusForward(query, k, repeat, found);
+    }
     // The level of the signal at the centre: what the records up to it left.
     Step s;
-    std::int64_t k = 0;
     for (; k < count && store.ChangeTime[k] <= centre; ++k)
-        forEachValue(store, k, [&](std::int32_t id, unsigned char v, std::int64_t) {
+        forEachValue(store, k, m_recordsRead, [&](std::int32_t id, unsigned char v, std::int64_t) {
             if (id == m_label.Source) {
                 s.previous = v;
                 s.seen = true;
@@ -296,6 +334,21 @@ bool ViewFind::find(bool forward, const Query& query, std::int64_t centre, std::
     for (int i = 0; i < repeat; ++i)
         if (!step(true, query, s, found))
             return false;
+    return true;
+}
+
+bool ViewFind::findBusForward(const Query& query, std::int64_t from, int repeat, std::int64_t& found) const {
+    BusScan scan(m_device, m_label, query, m_recordsRead);
+    if (!scan.searchable())
+        return false;
+    const ValueChangeStore& store = *m_device.pSharedMem;
+    const std::int64_t count = store.readableTimeCount();
+    scan.replayTo(from);
+    std::int64_t k = 0;
+    for (int i = 0; i < repeat; ++i)
+        if (!scan.next(count, k))
+            return false;
+    found = store.ChangeTime[k];
     return true;
 }
 

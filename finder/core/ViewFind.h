@@ -1,14 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 
 struct SharedMemControlHandle;
 struct SignalLabel;
 
 namespace corvanta::finder {
-
-class BusBitPlaces;
 
 // The waveform view's find next and find previous over one signal or bus of one device: edges,
 // pulses whose width compares true with a time, and bus values that compare true with a value,
@@ -65,6 +62,10 @@ public:
     // match. The caller holds the device's store (Exec and Done) and its Free mutex.
     bool find(bool forward, const Query& query, std::int64_t centre, std::int64_t& found) const;
 
+    // How many time records the finds and steps of this object have read the values of: a find
+    // reads each record at most once, whatever its count.
+    std::int64_t recordsRead() const { return m_recordsRead; }
+
 private:
     // A match of a plain signal: where a forward search reports it (an edge's time, a pulse's end),
     // where a backward one does (an edge's time, a pulse's start) and the record of the latter.
@@ -80,14 +81,13 @@ private:
     bool stepBus(const Query& query, Step& step, std::int64_t& found) const;
     // The `repeat`-th last match before the step's index.
     bool stepBack(const Query& query, int repeat, Step& step, std::int64_t& found) const;
-    // The bus's member places and the query's value fitted to its width; false when the kind never
-    // matches a bus or the value cannot be fitted.
-    bool busSetUp(const Query& query, std::unique_ptr<BusBitPlaces>& places, std::string& limit, bool& above) const;
-    // Applies time record k to the bus value text: true when it changed the value.
-    bool busRecord(const BusBitPlaces& places, std::string& text, std::int64_t k) const;
+    // Find next on a bus: its value replayed once up to the first record after the centre, then
+    // `repeat` matches counted on in the same pass.
+    bool findBusForward(const Query& query, std::int64_t from, int repeat, std::int64_t& found) const;
 
     const SharedMemControlHandle& m_device;
     const SignalLabel& m_label;
+    mutable std::int64_t m_recordsRead = 0;
 };
 
 } // namespace corvanta::finder

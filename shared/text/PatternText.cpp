@@ -331,7 +331,7 @@ bool ConvertPatternText(std::string pattern, int fromRadix, std::string& text, i
     if (!PatternToBits(fromRadix, pattern, bits, reverse))
         return false;
     if (width > 0) {
-        if (width > kMaxPatternBits && static_cast<std::size_t>(width) > bits.size())
+        if (width > kMaxBusBits && static_cast<std::size_t>(width) > bits.size())
             return false;
         FitBitsToWidth(bits, width);
     }
@@ -347,7 +347,7 @@ bool FitBitsToWidth(std::string& bits, int width)
         bits.erase(0, cut);
         return lost;
     }
-    if (bits.size() < w && width <= kMaxPatternBits)
+    if (bits.size() < w && width <= kMaxBusBits)
         bits.insert(0, w - bits.size(), '0');
     return false;
 }

@@ -22,9 +22,13 @@ enum PatternRadixCode : int {
 };
 
 // The longest bit string that the conversions through decimal produce or read (64 Ki bits, about
-// 19700 decimal digits), and the widest that FitBitsToWidth pads to. Beyond it those calls fail
-// instead of spending quadratic time or unbounded memory on one typed text.
+// 19700 decimal digits). Beyond it those calls fail instead of spending quadratic time on one typed
+// text.
 constexpr int kMaxPatternBits = 65536;
+
+// The widest bit string that FitBitsToWidth pads to: the widest bus, one bit per label of a device
+// (a device keeps at most 131,072). Beyond it padding fails instead of taking unbounded memory.
+constexpr int kMaxBusBits = 131072;
 
 // Digit tests on a whole text (null C strings are FALSE):
 // non-empty, only decimal digits, 'a' to 'f', 'x' and 'z' (lower case only).
@@ -81,13 +85,13 @@ bool PatternTextToBits(std::string text, std::string& bits);
 
 // PatternToBits with the from-radix and the reverse flag, then FitBitsToWidth when the width is
 // above 0, then BitsToPatternText with the to-radix. FALSE (and `text` empty) when a step fails or
-// the width would pad beyond kMaxPatternBits.
+// the width would pad beyond kMaxBusBits.
 bool ConvertPatternText(std::string pattern, int fromRadix, std::string& text, int width, int toRadix, bool reverse);
 
 // Fits a bit string to exactly `width` characters in place: leading characters are cut off (TRUE
 // when one of them was not '0'), or '0' characters are put in front (FALSE); an equal length
-// changes nothing (FALSE). A negative width counts as 0. A width above kMaxPatternBits that would
-// need padding leaves the string unchanged (FALSE).
+// changes nothing (FALSE). A negative width counts as 0. A width above kMaxBusBits that would need
+// padding leaves the string unchanged (FALSE).
 bool FitBitsToWidth(std::string& bits, int width);
 
 // The value of a bit string: a '1' at distance d from the right end adds 2^d, every other

@@ -10,6 +10,7 @@
 #include "controls/ImageComboBox.h"
 #include "core/Kivaro.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -166,7 +167,8 @@ TEST_F(FindInProgram, FindNextAndPreviousLandOnTheSimulatedCounterSignals) {
 }
 
 // A bus value typed into the find toolbar and searched at once, without leaving the box: F9 and
-// the toolbar's Find Next button search what the box shows.
+// the toolbar's Find Next button search what the box shows, also where the box's history holds an
+// entry that begins with it ("0x1fd" beside a typed "0x1"): the box does not complete it.
 TEST_F(FindInProgram, ATypedBusValueIsSearchedByF9AndTheButtonWithoutLeavingTheBox) {
     CY_WriterApp app;
     CMainFrame* frame = startWithCounterCapture(app);
@@ -195,11 +197,19 @@ TEST_F(FindInProgram, ATypedBusValueIsSearchedByF9AndTheButtonWithoutLeavingTheB
                 return time;
         return std::numeric_limits<std::int64_t>::min();
     };
-    const auto type = [&](int value) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("0x%1").arg(value, 0, 16));
-        ASSERT_TRUE(box->hasFocus());
+    const auto typeText = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        ASSERT_TRUE(edit->hasFocus());
+    };
+    // A text typed and confirmed with Enter: the top of the box's history.
+    const auto confirm = [&](CFindToolBar::Combo which, const QString& text) {
+        QComboBox* combo = bar->combo(which);
+        ASSERT_NO_FATAL_FAILURE(typeText(combo->lineEdit(), text));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        settle();
+        ASSERT_EQ(combo->itemText(0), text);
     };
     std::size_t after = 0;
     for (const bool fromButton : {false, true}) {
@@ -215,7 +225,11 @@ TEST_F(FindInProgram, ATypedBusValueIsSearchedByF9AndTheButtonWithoutLeavingTheB
         const int value = capture.podB[ahead].second;
         const std::int64_t expected = nextTo(value);
         ASSERT_NE(expected, std::numeric_limits<std::int64_t>::min());
-        ASSERT_NO_FATAL_FAILURE(type(value));
+        // An earlier entry that begins with what is typed next: "0x1fd" before "0x1".
+        const QString typed = QStringLiteral("0x%1").arg(value, 0, 16);
+        ASSERT_NO_FATAL_FAILURE(confirm(CFindToolBar::Bus, typed + QStringLiteral("fd")));
+        ASSERT_NO_FATAL_FAILURE(typeText(box, typed));
+        EXPECT_EQ(box->text(), typed);
         const std::size_t shown = boxes.boxes.size();
         if (fromButton)
             bar->FindCommand(cmd::FindNext)->trigger();
@@ -226,6 +240,15 @@ TEST_F(FindInProgram, ATypedBusValueIsSearchedByF9AndTheButtonWithoutLeavingTheB
         EXPECT_EQ(pane->GetCentrePosition(), expected);
         EXPECT_EQ(bar->combo(CFindToolBar::Bus)->itemText(0), QStringLiteral("0x%1").arg(value, 0, 16));
     }
+
+    // The edge count is typed the same way: "1" beside the entry "12" counts one match.
+    ASSERT_NO_FATAL_FAILURE(confirm(CFindToolBar::Edge, QStringLiteral("12")));
+    QLineEdit* edges = bar->combo(CFindToolBar::Edge)->lineEdit();
+    ASSERT_NO_FATAL_FAILURE(typeText(edges, QStringLiteral("1")));
+    EXPECT_EQ(edges->text(), "1");
+    QTest::keyClick(edges, Qt::Key_F9);
+    settle();
+    EXPECT_EQ(app.viewSettings->GetFindEdgeAmount(), 1);
 
     // A typed text that is no bus value is refused, and nothing is searched.
     box->setFocus();

@@ -234,3 +234,78 @@ TEST_F(ViewFindTest, ALevelWrittenAgainChangesNothingEitherWay) {
     EXPECT_EQ(find(a, true, query(ViewFind::RisingEdge), -5), 10);
     EXPECT_EQ(find(a, true, query(ViewFind::LowPulse, 1, 20), -5), 10);
 }
+
+// Find Next with a count of n on a bus: the place of the n-th match after the centre, the same as
+// n single finds each from the last one's answer, reading each record once. Counted by hand on W
+// (0, 5 at 10, 7 at 20, 5 at 30, 1 at 40), then checked against the changes of a generated bus
+// whose bits are now and then written again unchanged, as dump tools do.
+TEST_F(ViewFindTest, ACountOnABusGivesThePlaceOfThatManySingleFinds) {
+    EXPECT_EQ(find(w, true, query(ViewFind::AnyChange, 0, 0, {}, 3), 5), 30);
+    EXPECT_EQ(find(w, true, query(ViewFind::AnyChange, 0, 0, {}, 4), 5), 40);
+    EXPECT_EQ(find(w, true, query(ViewFind::AnyChange, 0, 0, {}, 5), 5), -1);
+    EXPECT_EQ(find(w, true, query(ViewFind::BusValue, 2, 0, "101", 2), 0), 30);
+    EXPECT_EQ(find(w, false, query(ViewFind::BusValue, 2, 0, "101", 2), 35), 10);
+
+    // N: a value of three bits at every 10 ns; one record in five writes all three bits again
+    // unchanged, the others only the bits that change (none when the value stays).
+    constexpr int Records = 3000;
+    std::vector<int> values(Records);
+    std::vector<Recording::Change> changes;
+    unsigned seed = 12345;
+    for (int i = 0; i < Records; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        values[i] = i == 0 ? 2 : static_cast<int>((seed >> 16) % 8);
+        Recording::Change c{10 * i, {}};
+        for (int bit = 2; bit >= 0; --bit) {
+            const bool again = i == 0 || i % 5 == 0;
+            const int now = (values[i] >> bit) & 1;
+            if (again || now != ((values[i - 1] >> bit) & 1))
+                c.values.emplace_back(20 + (2 - bit), now ? '1' : '0');
+        }
+        changes.push_back(std::move(c));
+    }
+    rec->write(changes);
+    // The user's meaning: the times at which N takes a new value, and those at which it becomes 5
+    // (its first value counts as one for a value, not as a change).
+    std::vector<std::int64_t> changed, becomesFive;
+    for (int i = 0; i < Records; ++i) {
+        const bool change = i > 0 && values[i] != values[i - 1];
+        if (change)
+            changed.push_back(10 * i);
+        if ((change || i == 0) && values[i] == 5)
+            becomesFive.push_back(10 * i);
+    }
+    const auto nth = [](const std::vector<std::int64_t>& times, std::int64_t centre, std::size_t n) -> std::int64_t {
+        for (std::int64_t t : times)
+            if (t > centre && --n == 0)
+                return t;
+        return -1;
+    };
+    struct Case {
+        const char* what;
+        ViewFind::Query q;
+        const std::vector<std::int64_t>& reference;
+    };
+    const Case cases[] = {{"any change", query(ViewFind::AnyChange), changed},
+                          {"== 5", query(ViewFind::BusValue, 2, 0, "101"), becomesFive}};
+    for (const Case& c : cases) {
+        for (const std::int64_t centre : {std::int64_t{-5}, std::int64_t{12345}}) {
+            for (const int count : {1, 2, 7, 100, 350, static_cast<int>(changed.size())}) {
+                SCOPED_TRACE(std::string(c.what) + " from " + std::to_string(centre) + ", count " +
+                             std::to_string(count));
+                ViewFind::Query counted = c.q;
+                counted.repeat = count;
+                std::int64_t found = 0;
+                const ViewFind finder(*rec->handle(), *n);
+                const std::int64_t answer = finder.find(true, counted, centre, found) ? found : -1;
+                EXPECT_EQ(answer, nth(c.reference, centre, static_cast<std::size_t>(count)));
+                EXPECT_LE(finder.recordsRead(), Records) << "each record read once";
+                // Single finds, each from the last answer.
+                std::int64_t single = centre;
+                for (int i = 0; i < count && single != -1; ++i)
+                    single = find(n, true, c.q, single);
+                EXPECT_EQ(answer, single);
+            }
+        }
+    }
+}

@@ -327,8 +327,16 @@ TEST(FitBitsToWidth, CutsOrPadsAndTellsWhetherANonZeroWasCut)
     std::string bits = "1";
     EXPECT_FALSE(FitBitsToWidth(bits, std::numeric_limits<int>::max())); // no 2 GiB padding
     EXPECT_EQ(bits, "1");
-    EXPECT_FALSE(FitBitsToWidth(bits, kMaxPatternBits));
-    EXPECT_EQ(bits.size(), static_cast<std::size_t>(kMaxPatternBits));
+    EXPECT_FALSE(FitBitsToWidth(bits, kMaxBusBits + 1));
+    EXPECT_EQ(bits, "1");
+    // As wide as a bus of 100,000 members, and as the widest bus a device can hold.
+    for (const int width : {100000, kMaxBusBits}) {
+        bits = "101";
+        EXPECT_FALSE(FitBitsToWidth(bits, width));
+        ASSERT_EQ(bits.size(), static_cast<std::size_t>(width));
+        EXPECT_EQ(bits.find_first_not_of('0'), static_cast<std::size_t>(width - 3));
+        EXPECT_EQ(bits.substr(bits.size() - 3), "101");
+    }
 }
 
 TEST(ConvertPatternText, Table)
@@ -356,6 +364,8 @@ TEST(ConvertPatternText, Table)
         {"1", RadixDecimal, 0, 9, false, false, ""},
         {"1", 9, 0, RadixDecimal, false, false, ""},
         {"1", RadixDecimal, std::numeric_limits<int>::max(), RadixDecimal, false, false, ""},
+        {"1", RadixDecimal, kMaxBusBits + 1, RadixDecimal, false, false, ""},
+        {"5", RadixDecimal, 100000, RadixDecimal, false, true, "5"}, // as wide as a bus of 100,000 members
     };
     for (const auto& c : cases) {
         std::string out = "stale";
