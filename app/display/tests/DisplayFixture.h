@@ -544,4 +544,22 @@ public:
     std::unique_ptr<RenderChain> chain;
 };
 
+// A job as the pane makes one for its device, without the pane's source table.
+inline RenderJobStruct plainJob(Stage& stage, TestDevice& d) {
+    CY_WriterView& pane = stage.pane();
+    RenderJobStruct job;
+    job.memoryDC = pane.memoryBitmap();
+    job.scale = pane.viewScale();
+    job.paneRow = pane.paneRow();
+    job.device = &d.h;
+    job.store = d.h.pSharedMem;
+    job.lastDcOffset[0] = stage.host.lastDcOffsetValue;
+    job.dcOffset[0] = stage.host.dcOffsetValue;
+    job.softAmplifier[0] = stage.host.amplifier;
+    job.sampleStep = d.h.pSharedMem->TimeBase * job.scale.UnitsPerPosition;
+    job.drawLineMode = stage.host.drawLine;
+    job.formatTime = formatTimeNs;
+    return job;
+}
+
 } // namespace corvanta::test

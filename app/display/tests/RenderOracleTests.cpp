@@ -227,24 +227,6 @@ template <typename C> std::string caseName(const ::testing::TestParamInfo<C>& in
     return n;
 }
 
-// A job as the pane makes one for its device, without the pane's source table.
-RenderJobStruct plainJob(Stage& stage, TestDevice& d) {
-    CY_WriterView& pane = stage.pane();
-    RenderJobStruct job;
-    job.memoryDC = pane.memoryBitmap();
-    job.scale = pane.viewScale();
-    job.paneRow = pane.paneRow();
-    job.device = &d.h;
-    job.store = d.h.pSharedMem;
-    job.lastDcOffset[0] = stage.host.lastDcOffsetValue;
-    job.dcOffset[0] = stage.host.dcOffsetValue;
-    job.softAmplifier[0] = stage.host.amplifier;
-    job.sampleStep = d.h.pSharedMem->TimeBase * job.scale.UnitsPerPosition;
-    job.drawLineMode = stage.host.drawLine;
-    job.formatTime = formatTimeNs;
-    return job;
-}
-
 struct Case {
     const char* name;
     int zoomIndex; // -1: zoom to fit

@@ -190,12 +190,8 @@ protected:
             onScreen.push_back(l->OnScreen[0]);
             l->OnScreen[0] = l == d.label(name);
         }
-        RenderJobStruct job;
-        job.memoryDC = pane.memoryBitmap();
+        RenderJobStruct job = plainJob(stage, d);
         job.memoryDcLock = pane.memoryDcLock();
-        job.scale = pane.viewScale();
-        job.device = &d.h;
-        job.store = d.h.pSharedMem;
         std::vector<std::int64_t> widths;
         job.formatTime = [&widths](std::int64_t width) {
             widths.push_back(width);
