@@ -37,50 +37,79 @@ std::int64_t widthOf(std::int64_t to, std::int64_t from) {
     return d;
 }
 
-// The state of every label as of time record k: for each source, its last change at or before k.
-// Walks backwards from k and stops once every source with labels has been found, which gives the
-// same levels, times and bus texts as replaying records 0..k in order.
+// The state of every label as of time record k, as replaying records 0..k in order leaves it: each
+// label's level at k and the time of the record that began that level (a record that writes the
+// level its source already has begins nothing); no level (255) for a label without a value up to
+// k; each bus's member bits, and as its time the latest time at which one of its members began its
+// level. Walks backwards from k once: a source is settled when the walk meets an earlier record of
+// another level (or passes record 0), and the walk stops once every source with labels is settled,
+// one record before the oldest level still in force.
 void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table) {
-    std::size_t remaining = table.sources().size();
-    std::vector<char> found(remaining, 0);
-    // A bus takes the time of its latest change: the first member met walking backwards.
-    std::vector<char> busTimed(table.busCount(), 0);
+    const std::vector<std::int32_t>& sources = table.sources();
+    enum : char { Unseen, InLevel, Settled };
+    std::vector<char> state(sources.size(), Unseen);
+    std::vector<std::uint8_t> level(sources.size());
+    std::vector<std::int64_t> began(sources.size());
+    std::size_t remaining = sources.size();
     for (std::int64_t r = k; r >= 0 && remaining > 0; --r) {
         const ValueSpan span = valuesOf(s, r);
         const std::int64_t t = s.ChangeTime[r];
-        for (std::int64_t v = span.last - 1; v >= span.first && remaining > 0; --v) {
-            const std::int32_t source = s.ValueSourceId[v];
-            const std::int64_t ordinal = table.ordinal(source);
-            if (ordinal < 0 || found[static_cast<std::size_t>(ordinal)])
+        for (std::int64_t v = span.last - 1; v >= span.first; --v) {
+            const std::int64_t ordinal = table.ordinal(s.ValueSourceId[v]);
+            if (ordinal < 0)
                 continue;
-            found[static_cast<std::size_t>(ordinal)] = 1;
-            --remaining;
-            const std::uint8_t level = s.ValueLevel[v];
-            for (const SourceTable::Entry& e : table.find(source)) {
-                e.label->CurrentLevel = level;
-                e.label->CurrentTime = t;
-                if (e.bus) {
-                    if (e.busBit)
-                        *e.busBit = static_cast<char>(level);
-                    if (!busTimed[e.busOrdinal]) {
-                        busTimed[e.busOrdinal] = 1;
-                        e.bus->CurrentTime = t;
-                    }
+            const auto o = static_cast<std::size_t>(ordinal);
+            if (state[o] == Unseen) {
+                state[o] = InLevel;
+                level[o] = s.ValueLevel[v];
+                began[o] = t;
+            } else if (state[o] == InLevel) {
+                if (s.ValueLevel[v] == level[o]) {
+                    began[o] = t;
+                } else {
+                    state[o] = Settled;
+                    if (--remaining == 0)
+                        break;
                 }
             }
         }
     }
+
+    std::vector<std::int64_t> busTime(table.busCount(), std::numeric_limits<std::int64_t>::min());
+    std::vector<SignalLabel*> buses(table.busCount(), nullptr);
+    for (std::size_t o = 0; o < sources.size(); ++o) {
+        for (const SourceTable::Entry& e : table.find(sources[o])) {
+            if (state[o] == Unseen) {
+                // No value yet: no level, whatever an earlier render left, so its first value is
+                // a change.
+                e.label->CurrentLevel = 255;
+                e.label->CurrentTime = 0;
+                continue;
+            }
+            e.label->CurrentLevel = level[o];
+            e.label->CurrentTime = began[o];
+            if (e.bus) {
+                if (e.busBit)
+                    *e.busBit = static_cast<char>(level[o]);
+                buses[e.busOrdinal] = e.bus;
+                busTime[e.busOrdinal] = std::max(busTime[e.busOrdinal], began[o]);
+            }
+        }
+    }
+    for (std::size_t b = 0; b < buses.size(); ++b)
+        if (buses[b])
+            buses[b]->CurrentTime = busTime[b];
 }
 
 // NextChangeTime for several sources at once: one forward scan from `index` that stops when every
 // asked source has been found. `next` holds, by the source's place in the table's sources(),
-// NotAsked or Asked; an asked source gets the time of its next change, or the capture's end when
-// there is none.
+// NotAsked or Asked; an asked source gets the time of the first record that leaves `held` (its
+// level, by the same place), or the capture's end when there is none.
 constexpr std::int64_t NotAsked = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t Asked = NotAsked + 1;
 
 void nextChangeTimes(const ValueChangeStore& s, std::int64_t index, std::int64_t timeCount, const SourceTable& table,
-                     std::vector<std::int64_t>& next, std::size_t asked) {
+                     const std::vector<std::uint8_t>& held, std::vector<std::int64_t>& next, std::size_t asked) {
     // The scan may run to the capture's end: with a dense table, one bit per source (small enough
     // to stay in the cache) tells the values of sources still asked from the rest, so the table
     // itself is read only for those.
@@ -99,15 +128,19 @@ void nextChangeTimes(const ValueChangeStore& s, std::int64_t index, std::int64_t
         const ValueSpan span = valuesOf(s, r);
         for (std::int64_t v = span.first; v < span.last; ++v) {
             const std::int32_t source = s.ValueSourceId[v];
+            std::uint64_t i = 0;
             if (!bits.empty()) {
-                const auto i = static_cast<std::uint64_t>(static_cast<std::int64_t>(source) - table.minSource());
+                i = static_cast<std::uint64_t>(static_cast<std::int64_t>(source) - table.minSource());
                 if (i >= slotCount || !((bits[i >> 6] >> (i & 63)) & 1))
                     continue;
-                bits[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
             }
             const std::int64_t ordinal = table.ordinal(source);
             if (ordinal < 0 || next[static_cast<std::size_t>(ordinal)] != Asked)
                 continue;
+            if (s.ValueLevel[v] == held[static_cast<std::size_t>(ordinal)])
+                continue; // written again: the level goes on
+            if (!bits.empty())
+                bits[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
             next[static_cast<std::size_t>(ordinal)] = s.ChangeTime[r];
             if (--remaining == 0)
                 break;
@@ -144,7 +177,7 @@ std::int64_t NextChangeTime(const ValueChangeStore* store, std::int64_t index, c
     for (std::int64_t r = std::max<std::int64_t>(index, 0); r < count; ++r) {
         const ValueSpan span = valuesOf(*store, r);
         for (std::int64_t v = span.first; v < span.last; ++v)
-            if (store->ValueSourceId[v] == label->Source)
+            if (store->ValueSourceId[v] == label->Source && store->ValueLevel[v] != label->CurrentLevel)
                 return store->ChangeTime[r];
     }
     return store->ChangeTime[count];
@@ -301,6 +334,8 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
             const std::uint8_t level = levels[vi];
             for (const SourceTable::Entry* e = first; e != last; ++e) {
                 SignalLabel& label = *e->label;
+                if (level == label.CurrentLevel)
+                    continue; // written again: the level, and the bus's value, go on
                 if (e->onScreen && !LevelRowPainter::denseStep(label, row, x, label.CurrentLevel)) {
                     TraceSegment seg;
                     seg.x = x;
@@ -330,23 +365,27 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
         ++r;
     }
 
-    // Closing segments. The width text of a plain signal's last level needs the time of its next
-    // change; it is looked up (in one scan for all of them) only where the text can be drawn.
+    // Closing segments. The width text of a plain signal's last level needs the time of the record
+    // that ends it; it is looked up (in one scan for all of them) only where the text can be drawn.
     std::vector<std::int64_t> next; // by source place, when any is asked
+    std::vector<std::uint8_t> held; // the level each asked source holds, by the same place
     std::size_t asked = 0;
     for (SignalLabel* label : shown) {
         if (label->IsBus || label->LastX == x || !(x - label->LastX > 100))
             continue;
         const std::int64_t ordinal = table.ordinal(label->Source);
-        if (ordinal >= 0 && next.empty())
+        if (ordinal >= 0 && next.empty()) {
             next.assign(table.sources().size(), NotAsked);
+            held.assign(table.sources().size(), 0);
+        }
         if (ordinal >= 0 && next[static_cast<std::size_t>(ordinal)] == NotAsked) {
             next[static_cast<std::size_t>(ordinal)] = Asked;
+            held[static_cast<std::size_t>(ordinal)] = label->CurrentLevel;
             ++asked;
         }
     }
     if (asked > 0)
-        nextChangeTimes(s, r, timeCount, table, next, asked);
+        nextChangeTimes(s, r, timeCount, table, held, next, asked);
     for (SignalLabel* label : shown) {
         if (label->IsBus) {
             const bool analog = label->Type == 2 && label->Class == 1;

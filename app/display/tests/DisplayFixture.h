@@ -99,6 +99,10 @@ struct MsoSignals {
     double sinePeriod = 256.0;
     int amplitude = 300;
     int centre = 512;
+    // When above 0, source n is also written unchanged at every sample i with (i + n) a multiple
+    // of it, as dump tools and per-sample writers write a level again: records then mix such
+    // values with changes, and some hold nothing else.
+    int rewriteEvery = 0;
 
     std::int64_t timeOf(int i) const { return (static_cast<std::int64_t>(i) - samples / 2) * step; }
     int clock(int i) const { return (i / clockHalf) % 2; }
@@ -170,7 +174,8 @@ public:
     }
 
     // Writes a capture as the mixed-signal module converts one: per sample, each source whose
-    // level changed is written (the time record once, at the first change of the instant).
+    // level changed is written (the time record once, at the first value of the instant), and the
+    // levels the signals' rewriteEvery writes again.
     void write(const MsoSignals& s) {
         beginStoreCapture(&h, static_cast<double>(s.step), true);
         StoreWriter w(&h);
@@ -180,7 +185,7 @@ public:
             bool timed = false;
             for (int src = 0; src < 28; ++src) {
                 const int lv = s.level(src, i);
-                if (lv == last[src])
+                if (lv == last[src] && !(s.rewriteEvery > 0 && (i + src) % s.rewriteEvery == 0))
                     continue;
                 if (!timed && !w.time(s.timeOf(i)))
                     break;
@@ -191,6 +196,26 @@ public:
             }
         }
         endStoreCapture(&h, s.timeOf(s.samples));
+    }
+
+    // One instant of a capture written by hand: its time and its values as (source, level).
+    struct Instant {
+        std::int64_t time;
+        std::vector<std::pair<int, char>> values;
+    };
+    // Writes the instants as they stand, values that write a level again included, as a file
+    // device reads them from a file; the capture ends at `end`.
+    void writeInstants(const std::vector<Instant>& instants, std::int64_t end) {
+        beginStoreCapture(&h, 1.0, true);
+        {
+            StoreWriter w(&h);
+            for (const Instant& instant : instants) {
+                w.time(instant.time);
+                for (const auto& [source, level] : instant.values)
+                    w.value(source, static_cast<std::uint8_t>(level));
+            }
+        }
+        endStoreCapture(&h, end);
     }
 
     // Fills the store to the last value slot (2,621,440 value records) with a busy capture: a
@@ -518,5 +543,23 @@ public:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<RenderChain> chain;
 };
+
+// A job as the pane makes one for its device, without the pane's source table.
+inline RenderJobStruct plainJob(Stage& stage, TestDevice& d) {
+    CY_WriterView& pane = stage.pane();
+    RenderJobStruct job;
+    job.memoryDC = pane.memoryBitmap();
+    job.scale = pane.viewScale();
+    job.paneRow = pane.paneRow();
+    job.device = &d.h;
+    job.store = d.h.pSharedMem;
+    job.lastDcOffset[0] = stage.host.lastDcOffsetValue;
+    job.dcOffset[0] = stage.host.dcOffsetValue;
+    job.softAmplifier[0] = stage.host.amplifier;
+    job.sampleStep = d.h.pSharedMem->TimeBase * job.scale.UnitsPerPosition;
+    job.drawLineMode = stage.host.drawLine;
+    job.formatTime = formatTimeNs;
+    return job;
+}
 
 } // namespace corvanta::test

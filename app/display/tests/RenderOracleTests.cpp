@@ -1,7 +1,9 @@
-// The render procedure against a plain reading of its algorithm: replay every record from the
-// first, find each change's labels by searching the label list, scan for a signal's next change.
-// The fast procedure (source table, binary search for the left edge, backward replay, one scan for
-// the next changes) must leave the same pixels and the same label states.
+// The render procedure against a plain reference written from what a capture means to its user:
+// each source's levels over time, each lasting from the record that began it to the record that
+// ends it, drawn by visiting every record from the first and finding each change's labels by
+// searching the label list. The fast procedure (source table, binary search for the left edge,
+// backward replay, one scan for the next changes) must leave the same pixels and the same label
+// states, on captures that store only changes and on captures that write levels again.
 #include "DisplayFixture.h"
 
 #include "display/HimetricPainter.h"
@@ -15,10 +17,57 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace corvanta;
 using namespace corvanta::test;
 
 namespace {
+
+// One level of a source as the user reads the capture: it begins at a value whose level differs
+// from the source's level before it (or at the source's first value) and lasts until the next
+// level begins, or to the capture's end. A value that writes the level the source has begins
+// nothing.
+struct Level {
+    std::uint8_t level;
+    std::int64_t record; // the time record that began it
+    std::int64_t begin;  // its time
+    std::int64_t end;
+};
+
+struct Levels {
+    std::map<std::int32_t, std::vector<Level>> bySource;
+    std::vector<std::int64_t> begunBy; // by value record: the place of the level it began, or -1
+};
+
+Levels levelsOf(const ValueChangeStore& s) {
+    Levels out;
+    const std::int64_t count = s.TimeCount;
+    out.begunBy.assign(static_cast<std::size_t>(s.FirstValueIndex[count]), -1);
+    for (std::int64_t k = 0; k < count; ++k)
+        for (std::int64_t vi = s.FirstValueIndex[k]; vi < s.FirstValueIndex[k + 1]; ++vi) {
+            std::vector<Level>& list = out.bySource[s.ValueSourceId[vi]];
+            if (!list.empty() && list.back().level == s.ValueLevel[vi])
+                continue;
+            if (!list.empty())
+                list.back().end = s.ChangeTime[k];
+            out.begunBy[static_cast<std::size_t>(vi)] = static_cast<std::int64_t>(list.size());
+            list.push_back({s.ValueLevel[vi], k, s.ChangeTime[k], s.ChangeTime[count]});
+        }
+    return out;
+}
+
+// The level of a source once time record k has been read; null before its first value.
+const Level* levelAfter(const Levels& levels, std::int32_t source, std::int64_t k) {
+    const auto it = levels.bySource.find(source);
+    if (it == levels.bySource.end())
+        return nullptr;
+    const Level* found = nullptr;
+    for (const Level& l : it->second)
+        if (l.record <= k)
+            found = &l;
+    return found;
+}
 
 // A plain render of one job with linear searches, to hold the fast render to. With a tree, a label
 // is drawn only when the tree holds it: a label left out of the tree has no row, whatever its last
@@ -36,6 +85,7 @@ void referenceRender(RenderJobStruct& job, const SignalTree* tree = nullptr) {
         store.ReadTimeIndex = count - 1;
         return;
     }
+    const Levels levels = levelsOf(s);
     auto shown = [&](const SignalLabel& l) {
         return l.OnScreen[row] && (!tree || tree->findSignalItem(l.DeviceIndex, &l));
     };
@@ -48,21 +98,30 @@ void referenceRender(RenderJobStruct& job, const SignalTree* tree = nullptr) {
         if (bit >= 0 && static_cast<std::size_t>(bit) < bus.BusValueText.size())
             bus.BusValueText[static_cast<std::size_t>(bit)] = static_cast<char>(level);
     };
+    auto busOf = [](const SignalLabel& l) { return l.IsBusMember && l.CreatedFlag && l.pBus ? l.pBus : nullptr; };
+
+    // The last record before the pane (record 0 at least): every label takes the level in force
+    // after it and the time that level began; a bus its members' bits and the latest time one of
+    // them began its level.
     std::int64_t k = 0;
-    for (;; ++k) {
-        for (std::int64_t vi = s.FirstValueIndex[k]; vi < s.FirstValueIndex[k + 1]; ++vi)
-            forEachLabel(s.ValueSourceId[vi], [&](SignalLabel& l) {
-                l.CurrentLevel = s.ValueLevel[vi];
-                l.CurrentTime = s.ChangeTime[k];
-                if (l.IsBusMember && l.CreatedFlag && l.pBus) {
-                    writeBit(*l.pBus, l.BitIndex, s.ValueLevel[vi]);
-                    l.pBus->CurrentTime = s.ChangeTime[k];
-                }
-            });
-        if (v.StartPosition <= s.ChangeTime[k + 1] || k + 1 >= count)
-            break;
-    }
+    while (k + 1 < count && v.StartPosition > s.ChangeTime[k + 1])
+        ++k;
     store.ReadTimeIndex = k;
+    std::map<SignalLabel*, std::int64_t> busBegan;
+    for (SignalLabel* l : d.SignalLabelArray) {
+        if (l->IsBus)
+            continue;
+        const Level* now = levelAfter(levels, l->Source, k);
+        l->CurrentLevel = now ? now->level : 255;
+        l->CurrentTime = now ? now->begin : 0;
+        if (SignalLabel* bus = busOf(*l); bus && now) {
+            writeBit(*bus, l->BitIndex, now->level);
+            const auto [it, added] = busBegan.emplace(bus, now->begin);
+            it->second = std::max(it->second, now->begin);
+        }
+    }
+    for (const auto& [bus, began] : busBegan)
+        bus->CurrentTime = began;
 
     HimetricPainter dc(*job.memoryDC);
     dc.setSingleColour(job.singleColour != 0, job.jobColour);
@@ -75,7 +134,7 @@ void referenceRender(RenderJobStruct& job, const SignalTree* tree = nullptr) {
             RowPainter::forLabel(*l).start(ctx, *l, x0);
         }
     store.ReadTimeIndex = k + 1;
-    const LevelRowPainter level;
+    const LevelRowPainter painter;
     double x = x0;
     ++k;
     bool first = true;
@@ -87,30 +146,36 @@ void referenceRender(RenderJobStruct& job, const SignalTree* tree = nullptr) {
         if (k == count)
             break;
         const std::int64_t t = s.ChangeTime[k];
-        for (std::int64_t vi = s.FirstValueIndex[k]; vi < s.FirstValueIndex[k + 1]; ++vi)
+        for (std::int64_t vi = s.FirstValueIndex[k]; vi < s.FirstValueIndex[k + 1]; ++vi) {
+            const std::int64_t place = levels.begunBy[static_cast<std::size_t>(vi)];
+            if (place < 0)
+                continue; // the level goes on
+            const std::vector<Level>& list = levels.bySource.at(s.ValueSourceId[vi]);
+            const Level& now = list[static_cast<std::size_t>(place)];
+            const Level* ended = place > 0 ? &list[static_cast<std::size_t>(place - 1)] : nullptr;
             forEachLabel(s.ValueSourceId[vi], [&](SignalLabel& l) {
                 if (shown(l)) {
                     TraceSegment seg;
                     seg.x = x;
-                    seg.width = t - l.CurrentTime;
-                    seg.level = l.CurrentLevel;
-                    level.segment(ctx, l, seg);
+                    seg.width = ended ? ended->end - ended->begin : 0;
+                    seg.level = ended ? ended->level : 255;
+                    painter.segment(ctx, l, seg);
                 }
-                l.CurrentLevel = s.ValueLevel[vi];
-                l.CurrentTime = t;
-                if (l.IsBusMember && l.CreatedFlag && l.pBus) {
-                    SignalLabel& b = *l.pBus;
-                    if (shown(b) && b.CurrentTime != t) {
+                l.CurrentLevel = now.level;
+                l.CurrentTime = now.begin;
+                if (SignalLabel* bus = busOf(l)) {
+                    if (shown(*bus) && bus->CurrentTime != t) {
                         TraceSegment seg;
                         seg.x = x;
-                        seg.first = b.FirstSegment != 0;
-                        RowPainter::forLabel(b).segment(ctx, b, seg);
-                        b.FirstSegment = 0;
+                        seg.first = bus->FirstSegment != 0;
+                        RowPainter::forLabel(*bus).segment(ctx, *bus, seg);
+                        bus->FirstSegment = 0;
                     }
-                    b.CurrentTime = t;
-                    writeBit(b, l.BitIndex, s.ValueLevel[vi]);
+                    bus->CurrentTime = t;
+                    writeBit(*bus, l.BitIndex, now.level);
                 }
             });
+        }
         ++k;
     }
     for (SignalLabel* l : d.SignalLabelArray) {
@@ -127,12 +192,13 @@ void referenceRender(RenderJobStruct& job, const SignalTree* tree = nullptr) {
             RowPainter::forLabel(*l).segment(ctx, *l, seg);
             l->FirstSegment = 0;
         } else if (l->LastX != x) {
+            const Level* now = levelAfter(levels, l->Source, k - 1);
             TraceSegment seg;
             seg.x = x;
             seg.final = true;
-            seg.level = l->CurrentLevel;
-            seg.width = NextChangeTime(&s, k, l) - l->CurrentTime;
-            level.segment(ctx, *l, seg);
+            seg.level = now ? now->level : 255;
+            seg.width = now ? now->end - now->begin : 0;
+            painter.segment(ctx, *l, seg);
         }
     }
 }
@@ -161,24 +227,6 @@ template <typename C> std::string caseName(const ::testing::TestParamInfo<C>& in
     return n;
 }
 
-// A job as the pane makes one for its device, without the pane's source table.
-RenderJobStruct plainJob(Stage& stage, TestDevice& d) {
-    CY_WriterView& pane = stage.pane();
-    RenderJobStruct job;
-    job.memoryDC = pane.memoryBitmap();
-    job.scale = pane.viewScale();
-    job.paneRow = pane.paneRow();
-    job.device = &d.h;
-    job.store = d.h.pSharedMem;
-    job.lastDcOffset[0] = stage.host.lastDcOffsetValue;
-    job.dcOffset[0] = stage.host.dcOffsetValue;
-    job.softAmplifier[0] = stage.host.amplifier;
-    job.sampleStep = d.h.pSharedMem->TimeBase * job.scale.UnitsPerPosition;
-    job.drawLineMode = stage.host.drawLine;
-    job.formatTime = formatTimeNs;
-    return job;
-}
-
 struct Case {
     const char* name;
     int zoomIndex; // -1: zoom to fit
@@ -186,6 +234,7 @@ struct Case {
     std::int64_t startOffset;
     int drawLineMode;
     bool farSource = false; // a label whose source lies far from the others: the table's hashed form
+    int rewriteEvery = 0;   // levels written again (MsoSignals::rewriteEvery)
 };
 
 class RenderOracle : public ::testing::TestWithParam<Case> {};
@@ -197,6 +246,7 @@ TEST_P(RenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithm) {
     MsoSignals sig;
     sig.samples = 4096;
     sig.clockHalf = 3; // dense pulses at the wider zooms
+    sig.rewriteEvery = c.rewriteEvery;
     d.write(sig);
     // A second label on the clock's source, and a hidden bus member (its bit has no place).
     SignalLabel* copy = AddSignal(&d.h, 1, 0, 1, "CLK2", 0, SignalLabelDefaults{});
@@ -241,17 +291,23 @@ TEST_P(RenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithm) {
         EXPECT_TRUE(fastStates[i] == plainStates[i]) << c.name << ": label " << d.h.SignalLabelArray[i]->Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, RenderOracle,
-                         ::testing::Values(Case{"one us per division mid capture", 9, 900, 0, 0},
-                                           Case{"100 ns per division between samples", 6, 2500, 37, 0},
-                                           Case{"dashes at 100 ns per division", 6, 1200, 0, 1},
-                                           Case{"20 us per division before the capture", 14, 0, -50000, 0},
-                                           Case{"near the end", 12, 4090, 0, 0}, Case{"after the end", 3, 4200, 0, 0},
-                                           Case{"zoomed to fit", -1, 0, 0, 0},
-                                           Case{"zoomed to fit with dashes", -1, 0, 0, 1},
-                                           Case{"zoomed to fit with a far source", -1, 0, 0, 0, true},
-                                           Case{"mid capture with a far source", 9, 900, 0, 0, true}),
-                         caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(
+    Views, RenderOracle,
+    ::testing::Values(Case{"one us per division mid capture", 9, 900, 0, 0},
+                      Case{"100 ns per division between samples", 6, 2500, 37, 0},
+                      Case{"dashes at 100 ns per division", 6, 1200, 0, 1},
+                      Case{"20 us per division before the capture", 14, 0, -50000, 0},
+                      Case{"near the end", 12, 4090, 0, 0}, Case{"after the end", 3, 4200, 0, 0},
+                      Case{"zoomed to fit", -1, 0, 0, 0}, Case{"zoomed to fit with dashes", -1, 0, 0, 1},
+                      Case{"zoomed to fit with a far source", -1, 0, 0, 0, true},
+                      Case{"mid capture with a far source", 9, 900, 0, 0, true},
+                      Case{"levels written again at one us per division", 9, 900, 0, 0, false, 5},
+                      Case{"levels written again at 100 ns per division", 6, 2500, 37, 0, false, 4},
+                      Case{"levels written again with dashes", 6, 1200, 0, 1, false, 5},
+                      Case{"levels written again near the end", 12, 4090, 0, 0, false, 3},
+                      Case{"levels written again zoomed to fit", -1, 0, 0, 0, false, 5},
+                      Case{"levels written again with a far source", 7, 2000, 0, 0, true, 2}),
+    caseName<Case>);
 
 // The labels whose state a drawing of the pane shows: those on screen in the tree, and the members
 // of the buses on screen, whose bits make the buses' texts.
@@ -401,8 +457,8 @@ TEST_P(PaneRenderOracle, SamePixelsAndLabelStatesAsThePlainAlgorithmAfterTheChan
     expectPaneDrawingAsPlain(stage);
 }
 
-// Two devices shown in one pane, the first with more labels than the second, rows of both on
-// screen.
+// Two devices shown in one pane, the first with more labels than the second (which writes levels
+// again, as a file device does), rows of both on screen.
 void showTwoDevices(Stage& stage, TestDevice& first, TestDevice& second) {
     MsoSignals sig;
     sig.samples = 4096;
@@ -410,6 +466,7 @@ void showTwoDevices(Stage& stage, TestDevice& first, TestDevice& second) {
     first.write(sig);
     sig.clockHalf = 5;
     sig.countEvery = 16;
+    sig.rewriteEvery = 3; // a file device's capture, which writes levels again
     second.write(sig);
     for (const char* name : {"CLK2", "CLK3"})
         AddSignal(&first.h, 1, 0, 1, name, 0, SignalLabelDefaults{})->RowHeight[0] = 27;

@@ -4,6 +4,7 @@
 #include "DisplayFixture.h"
 
 #include "display/HimetricPainter.h"
+#include "display/RenderProcedure.h"
 #include "display/SignalTree.h"
 #include "text/ColorRefQt.h"
 #include "text/PatternText.h"
@@ -146,6 +147,175 @@ TEST_F(MsoPane, AnalogRowFollowsTheSine) {
     }
     EXPECT_GT(checked, 20);
     saveScreen(stage.grabWindow(), "waveform-mso.png");
+}
+
+// A file from a dump tool that writes levels again, as the file device reads it: g (LA_A0) is
+// 0@0, 1@10, 1@20, 1@30, 0@40, 0@60, 1@70, 0@80 (ns), a pulse (LA_A1) is written 1@40, 1@55, 0@58;
+// every other source stays 0 from time 0. Without `again`, the same levels stored as changes only.
+// The capture ends at 90 ns.
+void writeLevelsWrittenAgain(TestDevice& d, bool again) {
+    std::vector<TestDevice::Instant> instants{{0, {}}};
+    for (int source = 0; source < 28; ++source)
+        instants[0].values.push_back({source, '0'});
+    const std::vector<TestDevice::Instant> rest =
+        again ? std::vector<TestDevice::Instant>{{10, {{0, '1'}}},           {20, {{0, '1'}}}, {30, {{0, '1'}}},
+                                                 {40, {{0, '0'}, {1, '1'}}}, {55, {{1, '1'}}}, {58, {{1, '0'}}},
+                                                 {60, {{0, '0'}}},           {70, {{0, '1'}}}, {80, {{0, '0'}}}}
+              : std::vector<TestDevice::Instant>{
+                    {10, {{0, '1'}}}, {40, {{0, '0'}, {1, '1'}}}, {58, {{1, '0'}}}, {70, {{0, '1'}}}, {80, {{0, '0'}}}};
+    instants.insert(instants.end(), rest.begin(), rest.end());
+    d.writeInstants(instants, 90);
+}
+
+// A pane at 1 ns per division, wide enough for the whole file, with g and the pulse in rows tall
+// enough for their width texts.
+class LevelsWrittenAgain : public ::testing::Test {
+protected:
+    LevelsWrittenAgain() : stage(1, 1, QSize(3300, 600)), d(stage.addDevice()) {
+        for (const char* name : {"LA_A0", "LA_A1"})
+            d.label(name)->RowHeight[0] = 60;
+        writeLevelsWrittenAgain(d, true);
+        stage.show({"LAPOD A"});
+    }
+
+    // The widths the pane's render writes in one row, in order, from `start` at 1 ns per division:
+    // the row drawn alone, as the pane prepares it.
+    std::vector<std::int64_t> widthsWritten(const char* name, std::int64_t start) {
+        CY_WriterView& pane = stage.pane();
+        setView(pane, 0, start);
+        pane.LockMemoryDC();
+        pane.PrepareDeviceRows(pane.memoryBitmap().get(), 0, 1, 0, 1);
+        std::vector<int> onScreen;
+        for (SignalLabel* l : d.h.SignalLabelArray) {
+            onScreen.push_back(l->OnScreen[0]);
+            l->OnScreen[0] = l == d.label(name);
+        }
+        RenderJobStruct job = plainJob(stage, d);
+        job.memoryDcLock = pane.memoryDcLock();
+        std::vector<std::int64_t> widths;
+        job.formatTime = [&widths](std::int64_t width) {
+            widths.push_back(width);
+            return formatTimeNs(width);
+        };
+        RenderProcedure(&job); // gives the lock back
+        for (std::size_t i = 0; i < onScreen.size(); ++i)
+            d.h.SignalLabelArray[i]->OnScreen[0] = onScreen[i];
+        return widths;
+    }
+
+    // How well the text covers the ink in the row's wave band between two times, where the pane
+    // writes the width of the level between them (the band's part inside the pane). Shown without
+    // the grid, whose dotted lines would cross the text.
+    double textBetween(const char* name, std::int64_t from, std::int64_t to, const char* text) {
+        const SignalLabel& label = *d.label(name);
+        EXPECT_TRUE(label.OnScreen[0]) << name;
+        const ViewScale& scale = stage.pane().viewScale();
+        const int left = px(std::max(scale.positionToX(from), 0));
+        const int right = px(std::min(scale.positionToX(to), scale.HimetricWidth));
+        const QRect cell(QPoint(left, py(label.RowEdge[0] + label.RowParam[0])), QPoint(right, py(label.RowEdge[0])));
+        stage.pane().LockMemoryDC();
+        const QFont font = stage.pane().memoryBitmap()->font;
+        stage.pane().UnlockMemoryDC();
+        return cellTextOverlap(stage.bitmap(), cell, font, toQColor(label.TextColor), toQColor(label.BackColor).rgb(),
+                               QString::fromLatin1(text), 3);
+    }
+
+    Stage stage;
+    TestDevice& d;
+};
+
+// One width per level, of the level's whole width: a value that writes the level again ends no
+// level, also before a pane that starts inside the level.
+TEST_F(LevelsWrittenAgain, EachLevelIsWrittenOnceWithItsWholeWidth) {
+    using Widths = std::vector<std::int64_t>;
+    // g: [0, 10), [10, 40), [40, 70), [70, 80), and [80, 90) to the file's end.
+    EXPECT_EQ(widthsWritten("LA_A0", 0), (Widths{10, 30, 30, 10, 10}));
+    EXPECT_EQ(widthsWritten("LA_A0", 65), (Widths{30, 10, 10}));
+    EXPECT_EQ(widthsWritten("LA_A0", 35), (Widths{30, 30, 10, 10}));
+    // The pulse [40, 58) between its low levels.
+    EXPECT_EQ(widthsWritten("LA_A1", 0), (Widths{40, 18, 32}));
+    EXPECT_EQ(widthsWritten("LA_A1", 56), (Widths{18, 32}));
+}
+
+// The end of a label's level is the first record of another level: records that write the level
+// again end nothing; a label without a level ends at its first value; the last level at the end.
+TEST_F(LevelsWrittenAgain, TheNextChangeIsTheRecordThatEndsTheLevel) {
+    const ValueChangeStore* store = d.h.pSharedMem;
+    SignalLabel& g = *d.label("LA_A0"); // records 0:0 1:10 2:20 3:30 4:40 5:55 6:58 7:60 8:70 9:80
+    const struct {
+        std::int64_t index;
+        std::uint8_t level;
+        std::int64_t end;
+    } cases[] = {{1, '0', 10}, {2, '1', 40}, {4, '0', 70}, {5, '0', 70}, {9, '1', 80}, {9, '0', 90}, {2, 255, 20}};
+    for (const auto& c : cases) {
+        g.CurrentLevel = c.level;
+        EXPECT_EQ(NextChangeTime(store, c.index, &g), c.end) << "from record " << c.index << " at " << int(c.level);
+    }
+}
+
+// The widths stand in their levels in the picture, and none where a level was written again.
+TEST_F(LevelsWrittenAgain, TheWidthTextsStandInTheirLevels) {
+    stage.host.settings.showGrid = 0;
+    setView(stage.pane(), 0, 0);
+    ASSERT_EQ(stage.pane().GetTimePerDiv(), 1);
+    ASSERT_LT(stage.pane().viewScale().positionToX(81), stage.pane().viewScale().HimetricWidth)
+        << "the pane shows the file to 80 ns";
+    const struct {
+        const char* name;
+        std::int64_t from, to;
+        const char* text;
+    } levels[] = {{"LA_A0", 0, 10, "10.00000ns"},
+                  {"LA_A0", 10, 40, "30.00000ns"},
+                  {"LA_A0", 40, 70, "30.00000ns"},
+                  {"LA_A0", 70, 80, "10.00000ns"},
+                  {"LA_A1", 40, 58, "18.00000ns"}};
+    for (const auto& l : levels)
+        EXPECT_GT(textBetween(l.name, l.from, l.to, l.text), 0.9) << l.name << " " << l.from << "-" << l.to;
+    // Pieces the records that write a level again would cut, whose middles lie aside of their
+    // level's.
+    const struct {
+        const char* name;
+        std::int64_t from, to;
+        const char* text;
+    } pieces[] = {{"LA_A0", 10, 20, "10.00000ns"}, {"LA_A0", 30, 40, "10.00000ns"}, {"LA_A0", 40, 60, "20.00000ns"},
+                  {"LA_A0", 60, 70, "10.00000ns"}, {"LA_A1", 40, 55, "15.00000ns"}, {"LA_A1", 55, 58, "3.00000ns"}};
+    for (const auto& p : pieces)
+        EXPECT_LT(textBetween(p.name, p.from, p.to, p.text), 0.5) << p.name << " " << p.from << "-" << p.to;
+    saveScreen(stage.grabWindow(), "levels-written-again.png");
+
+    setView(stage.pane(), 0, 65);
+    EXPECT_GT(textBetween("LA_A0", 65, 70, "30.00000ns"), 0.9);
+}
+
+// The pane shows the file as it shows the same levels stored as changes only, at every view: the
+// plain rows, and the bus of pod A with no cell boundary where none of its bits changed.
+TEST_F(LevelsWrittenAgain, ThePaneLooksAsForTheSameLevelsStoredAsChangesOnly) {
+    CY_WriterView& pane = stage.pane();
+    const struct {
+        int zoomIndex; // -1: zoom to fit
+        std::int64_t start;
+    } views[] = {{0, 0}, {0, 65}, {0, 15}, {0, 45}, {1, 20}, {2, 0}, {-1, 0}};
+    for (const auto& v : views) {
+        auto picture = [&](bool again) {
+            writeLevelsWrittenAgain(d, again);
+            if (v.zoomIndex < 0) {
+                pane.OnCommand(ID_ZOOM_TO_FIT);
+                pane.ReShow(1);
+                Stage::settle();
+            } else {
+                setView(pane, v.zoomIndex, v.start);
+            }
+            return stage.bitmap();
+        };
+        const QImage changesOnly = picture(false);
+        const QImage written = picture(true);
+        EXPECT_TRUE(written == changesOnly) << "zoom " << v.zoomIndex << " from " << v.start;
+        const SignalLabel& bus = *d.label("LAPOD A");
+        ASSERT_TRUE(bus.OnScreen[0]);
+        const QRect band(0, py(bus.RowTop[0]), written.width(), py(bus.RowBottom[0]) - py(bus.RowTop[0]));
+        EXPECT_TRUE(written.copy(band) == changesOnly.copy(band))
+            << "the bus row, zoom " << v.zoomIndex << " from " << v.start;
+    }
 }
 
 } // namespace
