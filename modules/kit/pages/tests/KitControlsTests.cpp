@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -141,6 +143,88 @@ TEST(KnobFace, APressOnTheFaceOnlyTakesTheFocus) {
     click(knob->PointOf(600), 600);
     const QPointF c(centre);
     click(c + (knob->PointOf(450) - c) * (34.0 / (0.72 * 36)), 450);
+}
+
+// The pages write their values wider than the face's circle: a press anywhere on the written text
+// only takes the focus. The text's ends are found in the knob's picture, where the user sees them.
+TEST(KnobFace, APressOnTheWrittenValueOnlyTakesTheFocus) {
+    // A knob of the pages' size with their value font, the text in pure blue to find its pixels.
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 0, 82, 20);
+    auto* knob = new CKnobCtrl(&window);
+    knob->setGeometry(0, 20, 82, 82);
+    QFont valueFont(QStringLiteral("Comic Sans MS"));
+    valueFont.setPixelSize(14);
+    valueFont.setItalic(true);
+    knob->SetValueFont(valueFont);
+    knob->SetValueColor(0xFF0000);
+    knob->SetRange(347, 676);
+    knob->SetStartAngle(180);
+    knob->SetReversed(true);
+    const int top = 594; // the pointer at twelve o'clock, clear of the text
+    knob->SetPos(top);
+    window.resize(82, 102);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QPointF centre(41, 41);
+    const double faceRadius = 37 * 0.72 - 37 / 8.0;
+    KnobLog log(*knob);
+
+    for (const char* value : {"-102.54 V", "12.50MHz"}) {
+        SCOPED_TRACE(value);
+        knob->SetValueText(QString::fromLatin1(value));
+        const QImage picture = knob->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QPoint first(picture.width(), 0), last(-1, 0);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.blue() - std::max(c.red(), c.green()) < 60)
+                    continue;
+                if (x < first.x())
+                    first = {x, y};
+                if (x > last.x())
+                    last = {x, y};
+            }
+        ASSERT_GE(last.x(), 0) << "no text drawn";
+        // Both ends lie outside the face's circle: there the knob used to turn.
+        EXPECT_GT(std::hypot(first.x() - centre.x(), first.y() - centre.y()), faceRadius);
+        EXPECT_GT(std::hypot(last.x() - centre.x(), last.y() - centre.y()), faceRadius);
+        for (const QPoint end : {first, last}) {
+            SCOPED_TRACE(QStringLiteral("at %1,%2").arg(end.x()).arg(end.y()).toStdString());
+            other->setFocus();
+            QTest::mouseClick(knob, Qt::LeftButton, {}, end);
+            EXPECT_TRUE(knob->hasFocus());
+            QTest::mousePress(knob, Qt::LeftButton, {}, end);
+            QTest::mouseMove(knob, knob->PointOf(400).toPoint());
+            QTest::mouseRelease(knob, Qt::LeftButton, {}, knob->PointOf(400).toPoint());
+            EXPECT_EQ(knob->GetPos(), top);
+            EXPECT_TRUE(log.events.empty())
+                << log.events.size() << " events, the first " << log.events[0].first << " at " << log.events[0].second;
+            log.events.clear();
+        }
+    }
+
+    // The ring above and below the text still turns the knob.
+    for (const int position : {380, 450, 560, 640}) {
+        log.events.clear();
+        QTest::mouseClick(knob, Qt::LeftButton, {}, knob->PointOf(position).toPoint());
+        EXPECT_NEAR(knob->GetPos(), position, 2);
+        ASSERT_EQ(log.events.size(), 2u);
+        EXPECT_EQ(log.events[0].first, CKnobCtrl::SB_THUMBTRACK);
+        EXPECT_EQ(log.events[1].first, -1);
+    }
+
+    // The pointer's dot on the text's right end (three o'clock) stays a handle.
+    knob->SetPos(512);
+    log.events.clear();
+    QTest::mousePress(knob, Qt::LeftButton, {}, knob->PointOf(512).toPoint());
+    QTest::mouseMove(knob, knob->PointOf(640).toPoint());
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, knob->PointOf(640).toPoint());
+    EXPECT_NEAR(knob->GetPos(), 640, 2);
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.back().first, -1);
 }
 
 TEST_F(KnobTest, ADragAcrossTheJoinStopsAtTheEndItCameFrom) {
