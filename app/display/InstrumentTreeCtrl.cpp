@@ -696,6 +696,13 @@ void CInstrumentTreeCtrl::setVerticalPosition(int position) {
     m_tree.setVerticalPosition(std::clamp(position, 0, std::max(m_vLimit, 0)));
 }
 
+void CInstrumentTreeCtrl::OnDeviceTabChanged() {
+    if (m_host)
+        m_tree.setDeviceTab(m_host->viewSettings().GetDeviceTabIndex());
+    m_tree.setVerticalPosition(m_tree.positionWithinRows(clientArea().height()));
+    update();
+}
+
 int CInstrumentTreeCtrl::GetPageUpPosition() const {
     return m_tree.pageUpPosition(clientArea().height());
 }

@@ -133,6 +133,9 @@ public:
     // the panes), a paint that will come: a pane asked to draw meanwhile leaves it to that paint.
     bool RowsAwaitLayout() const;
     void setVerticalPosition(int position);
+    // The device tab changed: the tree takes the tab from the view settings, brings its position
+    // within the tab's rows (SignalTree::positionWithinRows) and repaints.
+    void OnDeviceTabChanged();
     int horizontalPosition() const { return m_hPos; }
     // WM_VSCROLL and WM_HSCROLL of the tree's own handling (codes as the view's, ScrollCode).
     void OnVScroll(int code, int position);

@@ -1003,6 +1003,16 @@ int SignalTree::positionForRowAtBottom(int n, int clientHeight) const {
     return positionFor(rows(), *this, n, clientHeight);
 }
 
+int SignalTree::positionWithinRows(int clientHeight) const {
+    if (m_vPos <= 0)
+        return 0; // nothing above the first row: no walk over the rows
+    const auto list = rows();
+    if (list.empty())
+        return 0;
+    const int last = static_cast<int>(list.size()) - 1;
+    return std::min({m_vPos, positionFor(list, *this, last, clientHeight), last});
+}
+
 int SignalTree::positionForItemAtMiddle(const TreeItem* item, int clientHeight) const {
     const auto list = rows();
     const auto it = std::find(list.begin(), list.end(), item);

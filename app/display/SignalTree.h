@@ -236,6 +236,11 @@ public:
     // The position that makes row n the last row that fits (respectively lie at half the height).
     int positionForRowAtBottom(int n, int clientHeight) const;
     int positionForItemAtMiddle(const TreeItem* item, int clientHeight) const;
+    // The position after the device tab changed (one position serves every tab): the current one,
+    // or the one that makes the tab's last row the last that fits when that is smaller, so that a
+    // tab with fewer rows than the position does not start past its end; the last row itself when
+    // it is taller than the client height; 0 for a tab without rows.
+    int positionWithinRows(int clientHeight) const;
 
     // ---- Hit tests (client y) -------------------------------------------------------------------
     enum class Hit { None, Inside, Border };

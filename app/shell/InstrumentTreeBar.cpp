@@ -76,9 +76,10 @@ CInstrumentTreeCtrl* CInstrumentTreeBar::AddTree() {
     if (!m_tabs) {
         m_tabs = new CDeviceTabCtrl(m_host ? &m_host->viewSettings() : nullptr, m_area);
         m_tabs->setGeometry(0, 0, 200, 30);
+        // Every tree shows the tab's rows from a position within them, and repaints.
         m_tabs->selectionChanged = [this] {
             for (CInstrumentTreeCtrl* t : m_trees)
-                t->update();
+                t->OnDeviceTabChanged();
         };
         m_tabs->AddTab(QStringLiteral("All"), nullptr);
         m_tabs->setCurrentIndex(0);

@@ -188,6 +188,41 @@ TEST_F(Tree, PagingWalksRowHeights) {
     EXPECT_EQ(tree.positionForRowAtBottom(1, 500), 0);
 }
 
+// One position serves every device tab; a new tab keeps it only where the tab's rows reach it. Rows
+// of 20 pixels with the gap: device 0 has 10, device 1 has 3, device 2 one of 100, device 3 none.
+TEST_F(Tree, ATabChangeKeepsThePositionWithinTheTabsRows) {
+    for (int i = 0; i < 10; ++i)
+        add(nullptr, 0, 19);
+    for (int i = 0; i < 3; ++i)
+        add(nullptr, 1, 19);
+    add(nullptr, 2, 99);
+    struct Case {
+        int tab;
+        int position;
+        int client;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 4, 60, 4},   // All: rows enough below the position, it stays
+        {0, 14, 60, 13}, // All, scrolled past its end: its last row, taller than the client, at the top
+        {1, 9, 60, 7},   // device 0: rows 7 to 9 fill the client exactly
+        {1, 9, 50, 8},   // rows 8 and 9 fit, row 7 would not
+        {1, 5, 60, 5},   // a smaller position stays
+        {2, 4, 60, 0},   // device 1: its 3 rows fit from the first
+        {2, 4, 50, 1},   // its last 2 rows fit
+        {2, 0, 60, 0},   //
+        {3, 4, 60, 0},   // device 2: its one row is taller than the client, it starts at the top
+        {4, 4, 60, 0},   // device 3: no rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", position " << c.position << ", client " << c.client);
+        tree.setDeviceTab(c.tab);
+        tree.setVerticalPosition(c.position);
+        // The reference: the last row is the last that fits, or the position is left alone.
+        EXPECT_EQ(tree.positionWithinRows(c.client), c.expected);
+    }
+}
+
 TEST_F(Tree, ShiftChecksTheRangeAndUnchecksTheShownItemsAfterIt) {
     std::vector<TreeItem*> items;
     for (int i = 0; i < 6; ++i)

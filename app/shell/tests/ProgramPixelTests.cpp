@@ -918,17 +918,6 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settle(10);
     }
-    // Clicks the tab of the signal tree named so.
-    void clickTreeTab(CMainFrame* frame, const QString& name) {
-        CDeviceTabCtrl* tabs = frame->GetTreeBar()->GetTabCtrl();
-        for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == name) {
-                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-                settle(10);
-                return;
-            }
-        FAIL() << "no tab " << name.toStdString();
-    }
 };
 
 TEST_F(ProgramFirstSteps, TheReadmeFirstStepsShowEveryInstrumentsTraces) {

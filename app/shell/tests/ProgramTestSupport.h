@@ -6,6 +6,8 @@
 
 #include "shell/AnalysisBar.h"
 #include "shell/AnalysisTabCtrl.h"
+#include "shell/DeviceTabCtrl.h"
+#include "shell/InstrumentTreeBar.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
 #include "shell/SingleCheckTreeCtrl.h"
@@ -271,6 +273,17 @@ protected:
         ASSERT_NE(pane, nullptr);
         img = paneread::bitmap(*pane);
         ASSERT_FALSE(img.isNull());
+    }
+    // Clicks the tab of the signal tree named so.
+    static void clickTreeTab(CMainFrame* frame, const QString& name) {
+        CDeviceTabCtrl* tabs = frame->GetTreeBar()->GetTabCtrl();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == name) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+                frametest::settle(10);
+                return;
+            }
+        FAIL() << "no tab " << name.toStdString();
     }
     // The pixel column of a time.
     int xOf(std::int64_t t) const { return paneread::px(pane->viewScale().positionToX(t)); }

@@ -3,6 +3,7 @@
 #include "controls/SystemColors.h"
 #include "text/ColorRefQt.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -23,6 +24,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kTicks = 24;
 constexpr int kMargin = 4;              // room for the scale ticks around the dial
 constexpr double kPointerCircle = 0.72; // the pointer's distance from the centre, of the dial's radius
+// The value is written on one line, centred on the dial.
+constexpr int kValueFlags = Qt::AlignCenter | Qt::TextSingleLine;
 
 // The radius of the pointer's dot on a dial of that radius.
 double pointerDot(double radius) {
@@ -129,11 +132,31 @@ int CKnobCtrl::PositionAt(const QPointF& point) const {
     return m_min + static_cast<int>(std::lround(delta / 360.0 * (m_max - m_min)));
 }
 
+QRectF CKnobCtrl::valueLayout(const QString& text) const {
+    return QFontMetricsF(m_valueFont, this).boundingRect(dialRect(), kValueFlags, text);
+}
+
+QRectF CKnobCtrl::ValueTextRect() const {
+    const QString text = ValueText();
+    const QRectF layout = valueLayout(text);
+    // A slanted glyph reaches past its advance: the rectangle holds the ink as well.
+    const QFontMetricsF metrics(m_valueFont, this);
+    return layout.united(metrics.tightBoundingRect(text).translated(layout.left(), layout.top() + metrics.ascent()));
+}
+
 bool CKnobCtrl::IsOnFace(const QPointF& point) const {
     const QRectF dial = dialRect();
     const double radius = dial.width() / 2.0;
+    const double dot = pointerDot(radius);
     const QPointF d = point - dial.center();
-    return std::hypot(d.x(), d.y()) < radius * kPointerCircle - pointerDot(radius);
+    if (std::hypot(d.x(), d.y()) < radius * kPointerCircle - dot)
+        return true;
+    // A page's value is often wider than that circle; where it is written a click means the value,
+    // not an angle. The pointer's dot stays a handle even where it lies on the text.
+    if (!ValueTextRect().contains(point))
+        return false;
+    const QPointF t = point - PointOf(m_pos);
+    return std::hypot(t.x(), t.y()) > dot;
 }
 
 // ---- Input ---------------------------------------------------------------------------------------
@@ -278,5 +301,7 @@ void CKnobCtrl::paintEvent(QPaintEvent*) {
     // The value.
     dc.setFont(m_valueFont);
     dc.setPen(isEnabled() ? toQColor(m_valueColor) : toQColor(systemColor(SystemColor::ButtonShadow)));
-    dc.drawText(dial, Qt::AlignCenter | Qt::TextSingleLine, ValueText());
+    // Laid out as a press on it is tested (ValueTextRect).
+    const QString text = ValueText();
+    dc.drawText(valueLayout(text), kValueFlags, text);
 }

@@ -14,13 +14,13 @@ class QLineEdit;
 // when reversed.
 //
 // The user turns it with the mouse (a press on the ring around the face, and a drag from there
-// around the centre; a press on the face, inside the pointer's circle where the value is written,
-// only takes the focus), the wheel and the keys: Up/Right turn it one line clockwise, Down/Left
-// one line counter-clockwise, Page Up/Page Down a page, Home/End to the ends. Every change is
-// reported as the slider codes of the window system: scrolled(code, position) with
-// SB_LINE*/SB_PAGE*/SB_LEFT/SB_RIGHT for a key and SB_THUMBTRACK while dragged; a key step ends
-// with SB_ENDSCROLL, a drag with released() (the notification that the mouse let go), so that one
-// turn gives exactly one end.
+// around the centre; a press on the face, inside the pointer's circle or on the written value but
+// off the pointer's dot, only takes the focus), the wheel and the keys: Up/Right turn it one line
+// clockwise, Down/Left one line counter-clockwise, Page Up/Page Down a page, Home/End to the
+// ends. Every change is reported as the slider codes of the window system: scrolled(code,
+// position) with SB_LINE*/SB_PAGE*/SB_LEFT/SB_RIGHT for a key and SB_THUMBTRACK while dragged; a
+// key step ends with SB_ENDSCROLL, a drag with released() (the notification that the mouse let
+// go), so that one turn gives exactly one end.
 class CKnobCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -69,8 +69,11 @@ public:
     int PositionAt(const QPointF& point) const;
     QPointF PointOf(int position) const;
     // Whether a point lies on the face: inside the circle the pointer travels on, clear of the
-    // pointer's dot.
+    // pointer's dot, or on the written value (which may reach past that circle) but not on the dot.
     bool IsOnFace(const QPointF& point) const;
+    // Where the value's text is drawn: its layout in the value font, centred on one line, and
+    // its glyphs' ink.
+    QRectF ValueTextRect() const;
 
     QSize sizeHint() const override { return {64, 64}; }
 
@@ -88,6 +91,8 @@ protected:
 
 private:
     QRectF dialRect() const;
+    // The rectangle the paint writes the text in (the text's advance, centred in the dial).
+    QRectF valueLayout(const QString& text) const;
     double angleOf(int position) const;
     // A key or wheel step: turns by steps lines (or pages) clockwise (negative: the other way).
     void step(int amount, bool page);

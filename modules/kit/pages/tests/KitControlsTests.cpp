@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -94,53 +97,127 @@ TEST_F(KnobTest, DraggingTracksThePointerAndEndsWithOneRelease) {
     EXPECT_NEAR(knob.GetPos(), 450, 2);
 }
 
-// The face inside the pointer's circle, where the value is written, points at no position: a click
-// there takes the focus and nothing else (no move, no release to store or reprogram), and the
-// pointer dragged from there does not turn the knob. The ring around it turns it as before.
-TEST(KnobFace, APressOnTheFaceOnlyTakesTheFocus) {
-    // The knob as the pages set it up, beside an edit that holds the focus before each click.
-    QWidget window;
-    auto* other = new QLineEdit(&window);
-    other->setGeometry(0, 0, 80, 20);
-    auto* knob = new CKnobCtrl(&window);
-    knob->setGeometry(0, 20, 80, 80);
-    knob->SetRange(347, 676);
-    knob->SetPos(500);
-    knob->SetStartAngle(180);
-    knob->SetReversed(true);
-    window.resize(80, 100);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const QPoint centre(40, 40);
-    KnobLog log(*knob);
-    for (const QPoint offset : {QPoint(0, 0), QPoint(3, -2), QPoint(-4, 3), QPoint(0, 8), QPoint(-12, 0)}) {
-        SCOPED_TRACE(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y()).toStdString());
+// A knob as the pages set it up, beside an edit that holds the focus before each click, with its
+// signals logged.
+class KnobFace : public ::testing::Test {
+protected:
+    void place(int side, int position) {
+        other = new QLineEdit(&window);
+        other->setGeometry(0, 0, side, 20);
+        knob = new CKnobCtrl(&window);
+        knob->setGeometry(0, 20, side, side);
+        knob->SetRange(347, 676);
+        knob->SetPos(position);
+        knob->SetStartAngle(180);
+        knob->SetReversed(true);
+        window.resize(side, side + 20);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        log = std::make_unique<KnobLog>(*knob);
+    }
+    // A click at the point, and a drag from it to `to`: the knob takes the focus and nothing else
+    // (no move, no release to store or reprogram).
+    void expectOnlyFocus(const QPoint& point, const QPoint& to) {
+        const int before = knob->GetPos();
         other->setFocus();
         ASSERT_TRUE(other->hasFocus());
-        QTest::mouseClick(knob, Qt::LeftButton, {}, centre + offset);
+        QTest::mouseClick(knob, Qt::LeftButton, {}, point);
         EXPECT_TRUE(knob->hasFocus());
-        QTest::mousePress(knob, Qt::LeftButton, {}, centre + offset);
-        QTest::mouseMove(knob, knob->PointOf(600).toPoint());
-        QTest::mouseRelease(knob, Qt::LeftButton, {}, knob->PointOf(600).toPoint());
-        EXPECT_EQ(knob->GetPos(), 500);
-        EXPECT_TRUE(log.events.empty()) << log.events.size() << " events, the first with code " << log.events[0].first;
-        log.events.clear();
+        QTest::mousePress(knob, Qt::LeftButton, {}, point);
+        QTest::mouseMove(knob, to);
+        QTest::mouseRelease(knob, Qt::LeftButton, {}, to);
+        EXPECT_EQ(knob->GetPos(), before);
+        EXPECT_TRUE(log->events.empty()) << log->events.size() << " events, the first " << log->events[0].first
+                                         << " at " << log->events[0].second;
+        log->events.clear();
+    }
+    // A click at the point turns the knob to it: one track and one release.
+    void expectTurnsTo(const QPointF& point, int expected) {
+        log->events.clear();
+        QTest::mouseClick(knob, Qt::LeftButton, {}, point.toPoint());
+        EXPECT_NEAR(knob->GetPos(), expected, 2);
+        ASSERT_EQ(log->events.size(), 2u);
+        EXPECT_EQ(log->events[0].first, CKnobCtrl::SB_THUMBTRACK);
+        EXPECT_EQ(log->events[1].first, -1);
+    }
+
+    QWidget window;
+    QLineEdit* other = nullptr;
+    CKnobCtrl* knob = nullptr;
+    std::unique_ptr<KnobLog> log;
+};
+
+// The face inside the pointer's circle, where the value is written, points at no position: a click
+// there takes the focus and nothing else, and the pointer dragged from there does not turn the
+// knob. The ring around it turns it as before.
+TEST_F(KnobFace, APressOnTheFaceOnlyTakesTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(place(80, 500));
+    const QPoint centre(40, 40);
+    for (const QPoint offset : {QPoint(0, 0), QPoint(3, -2), QPoint(-4, 3), QPoint(0, 8), QPoint(-12, 0)}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y()).toStdString());
+        expectOnlyFocus(centre + offset, knob->PointOf(600).toPoint());
     }
 
     // On the ring, at the pointer's circle and near the rim: the knob turns to the point.
-    const auto click = [&](const QPointF& point, int expected) {
-        log.events.clear();
-        QTest::mouseClick(knob, Qt::LeftButton, {}, point.toPoint());
-        EXPECT_NEAR(knob->GetPos(), expected, 2);
-        ASSERT_EQ(log.events.size(), 2u);
-        EXPECT_EQ(log.events[0].first, CKnobCtrl::SB_THUMBTRACK);
-        EXPECT_EQ(log.events[1].first, -1);
-    };
-    click(knob->PointOf(420), 420);
-    click(knob->PointOf(600), 600);
+    expectTurnsTo(knob->PointOf(420), 420);
+    expectTurnsTo(knob->PointOf(600), 600);
     const QPointF c(centre);
-    click(c + (knob->PointOf(450) - c) * (34.0 / (0.72 * 36)), 450);
+    expectTurnsTo(c + (knob->PointOf(450) - c) * (34.0 / (0.72 * 36)), 450);
+}
+
+// The pages write their values wider than the face's circle: a press anywhere on the written text
+// only takes the focus. The text's ends are found in the knob's picture, where the user sees them.
+TEST_F(KnobFace, APressOnTheWrittenValueOnlyTakesTheFocus) {
+    // A knob of the pages' size with their value font, the pointer at twelve o'clock, clear of the
+    // text; the text in pure blue to find its pixels.
+    ASSERT_NO_FATAL_FAILURE(place(82, 594));
+    QFont valueFont(QStringLiteral("Comic Sans MS"));
+    valueFont.setPixelSize(14);
+    valueFont.setItalic(true);
+    knob->SetValueFont(valueFont);
+    knob->SetValueColor(0xFF0000);
+    const QPointF centre(41, 41);
+    const double faceRadius = 37 * 0.72 - 37 / 8.0;
+
+    for (const char* value : {"-102.54 V", "12.50MHz"}) {
+        SCOPED_TRACE(value);
+        knob->SetValueText(QString::fromLatin1(value));
+        const QImage picture = knob->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QPoint first(picture.width(), 0), last(-1, 0);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.blue() - std::max(c.red(), c.green()) < 60)
+                    continue;
+                if (x < first.x())
+                    first = {x, y};
+                if (x > last.x())
+                    last = {x, y};
+            }
+        ASSERT_GE(last.x(), 0) << "no text drawn";
+        // Both ends lie outside the face's circle: there the knob used to turn.
+        EXPECT_GT(std::hypot(first.x() - centre.x(), first.y() - centre.y()), faceRadius);
+        EXPECT_GT(std::hypot(last.x() - centre.x(), last.y() - centre.y()), faceRadius);
+        for (const QPoint end : {first, last}) {
+            SCOPED_TRACE(QStringLiteral("at %1,%2").arg(end.x()).arg(end.y()).toStdString());
+            expectOnlyFocus(end, knob->PointOf(400).toPoint());
+        }
+    }
+
+    // The ring above and below the text still turns the knob.
+    for (const int position : {380, 450, 560, 640})
+        expectTurnsTo(knob->PointOf(position), position);
+
+    // The pointer's dot on the text's right end (three o'clock) stays a handle.
+    knob->SetPos(512);
+    log->events.clear();
+    QTest::mousePress(knob, Qt::LeftButton, {}, knob->PointOf(512).toPoint());
+    QTest::mouseMove(knob, knob->PointOf(640).toPoint());
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, knob->PointOf(640).toPoint());
+    EXPECT_NEAR(knob->GetPos(), 640, 2);
+    ASSERT_FALSE(log->events.empty());
+    EXPECT_EQ(log->events.back().first, -1);
 }
 
 TEST_F(KnobTest, ADragAcrossTheJoinStopsAtTheEndItCameFrom) {
