@@ -278,10 +278,18 @@ TEST(SnapshotButtons, SaveCopiesAWholeCaptureAndShowSwitchesTheReference) {
         ASSERT_EQ(sink.count(corvanta::WMU_DEVICE_SETTING_CHANGED), 1u);
         EXPECT_EQ(sink.messages(corvanta::WMU_DEVICE_SETTING_CHANGED)[0].target, main);
 
+        // A capture being written: the store is held, so the copy cannot end before the buttons are
+        // read (a free store lets it end at once on a busy machine too).
+        ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(&block, 5000));
         buttons.OnSaveSnapshot(); // a new snapshot hides the old one at once
         EXPECT_EQ(block.bShowSnapshot, 0);
         EXPECT_EQ(show.text(), "Show Snapshot");
         EXPECT_FALSE(show.isEnabled());
+        // The capture written and drawn (a pane that finds the store taken skips its redraw): the
+        // copy, which waited for that, goes on.
+        corvanta::StoreHandOver::publish(&block);
+        if (corvanta::StoreHandOver::tryTakeForRead(&block))
+            corvanta::StoreHandOver::releaseAfterRead(&block);
         ASSERT_TRUE(sink.waitFor(corvanta::WMU_SNAPSHOT_SAVED, 2));
     }
     CloseSharedMemCtrlHandle(&block);
