@@ -355,3 +355,76 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         }
     }
 }
+
+// A file device's recording holds what its file holds, from 0 on (no file writes a time before it):
+// a first record before 0 while the second is at or after 0 was damaged. It is taken out with its
+// levels kept, alone or beside a cut, told once each, and the recording then starts and ends where
+// its own records do, so the view's fit shows its own span.
+TEST_F(SavedDocumentTest, AFileDevicesFirstRecordBeforeZeroIsTakenOutWithItsLevelsKept) {
+    std::vector<RecordSpec> recording = captureOver({0, 1, 2, 3});
+    for (RecordSpec& r : recording)
+        r.time -= kFirstTime;
+    const std::int64_t end = recording.back().time + kTimeStep;
+    const std::vector<LabelSpec> labels = {
+        {"clk", 0}, {"data", -1, 1, 0, -1, 1}, {"data[0]", 1, 0, 1, 0, 1}, {"data[1]", 2, 0, 1, 1, 1}, {"en", 3}};
+    SharedMemControlHandle* h = addFileDevice("Bench File", labels, recording, end);
+    ASSERT_NE(h, nullptr);
+    original = savedNow();
+    originalRecords = {recordsOf(h)};
+    ASSERT_EQ(originalRecords[0], recording);
+    auto recordAt = [&](std::size_t r) { return SavedDocumentTest::recordAt(0, r); };
+
+    constexpr std::size_t kCut = 60;
+    std::vector<RecordSpec> firstOut(recording.begin() + 1, recording.end());
+    firstOut.front() = startingLevelsAt(recording[0], recording[1]);
+    const std::string firstTold = "the first record of its capture had a damaged time and was taken out; its levels "
+                                  "(the starting level of every signal) were kept, and the capture starts at " +
+                                  std::to_string(recording[1].time) + " ns.";
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::vector<RecordSpec> records;
+        std::int64_t endTime;
+        std::string alsoTold; // the line told beside the first record's
+    };
+    const std::int64_t cutAfter = recording[kCut - 1].time;
+    const Case cases[] = {
+        {"its time 0 flipped far back (one byte)",
+         [&](std::string& b) { b[recordAt(0) + 7] ^= static_cast<char>(0xD3); }, // -3,242,591,731,706,757,120
+         firstOut, end, ""},
+        {"its time 0 turned into -1", [&](std::string& b) { putI64(b, recordAt(0), -1); }, firstOut, end, ""},
+        {"its time flipped far back, the recording cut by a lost byte",
+         [&](std::string& b) {
+             b[recordAt(0) + 7] ^= static_cast<char>(0xD3);
+             b.erase(recordAt(kCut) + 3, 1);
+         },
+         std::vector<RecordSpec>(firstOut.begin(), firstOut.begin() + kCut - 1), cutAfter,
+         "its section is damaged after " + std::to_string(cutAfter) +
+             " ns; what was read before the damage is shown, and the " + std::to_string(recording.size() - kCut) +
+             " records after it were lost."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = original;
+        c.damage(bytes);
+        const DocumentReport report = open(bytes);
+        ASSERT_TRUE(report.succeeded());
+        const std::string message = described(report);
+        EXPECT_NE(message.find("- Bench File: " + firstTold), std::string::npos) << message;
+        if (!c.alsoTold.empty())
+            EXPECT_NE(message.find("- Bench File: " + c.alsoTold), std::string::npos) << message;
+        std::size_t named = 0;
+        for (std::size_t at = message.find("- Bench File: "); at != std::string::npos;
+             at = message.find("- Bench File: ", at + 1))
+            ++named;
+        EXPECT_EQ(named, c.alsoTold.empty() ? 1u : 2u) << message;
+        const SharedMemControlHandle* read = GetDevicePtr(0);
+        EXPECT_EQ(recordsOf(read), c.records);
+        EXPECT_EQ(read->pSharedMem->ChangeTime[0], recording[1].time);
+        EXPECT_EQ(read->pSharedMem->EndTime, c.endTime);
+        // Saved again, the recording opens clean as it was read.
+        const DocumentReport reopened = open(savedNow());
+        EXPECT_FALSE(reopened.hasWarnings()) << described(reopened);
+        EXPECT_EQ(recordsOf(GetDevicePtr(0)), c.records);
+    }
+}
