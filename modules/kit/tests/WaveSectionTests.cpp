@@ -79,6 +79,29 @@ corvanta::WaveSectionReport readWholeBlock(const std::string& block, StoreDevice
     return report;
 }
 
+// Reads a whole block (its count first) from a file, after a prefix of `padding` bytes that moves
+// every record against the edges of the file reader's window; the block must be read to its end.
+corvanta::WaveSectionReport readBlockFromFile(const std::string& block, std::size_t padding, StoreDevice& device,
+                                              const std::vector<int>& sources) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("corvanta_wave_" + std::to_string(::getpid()) + "_" + std::to_string(padding)))
+                                 .string();
+    {
+        auto out = corvanta::io::ByteWriter::createFile(path);
+        out.writeText(std::string(padding, 'P'));
+        out.writeText(block);
+        EXPECT_TRUE(out.close());
+    }
+    auto file = corvanta::io::ByteReader::openFile(path);
+    std::int64_t count = 0;
+    EXPECT_TRUE(file.skip(padding) && file.readI64(count));
+    corvanta::WaveSectionReport report;
+    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
+    EXPECT_EQ(file.remaining(), 0u);
+    std::remove(path.c_str());
+    return report;
+}
+
 } // namespace
 
 TEST(WaveSection, RecordsOfEveryShapeComeBackWholeAcrossTheFileReadersWindow) {
@@ -99,26 +122,9 @@ TEST(WaveSection, RecordsOfEveryShapeComeBackWholeAcrossTheFileReadersWindow) {
             records.push_back(r);
         }
         // A prefix of a few bytes moves every record against the window's edges from round to round.
-        const std::string padding(static_cast<std::size_t>(round * 3), 'P');
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("corvanta_wave_" + std::to_string(::getpid()) + "_" + std::to_string(round)))
-                                     .string();
-        {
-            auto out = corvanta::io::ByteWriter::createFile(path);
-            out.writeText(padding);
-            out.writeText(captureBlock(records, time + 100));
-            ASSERT_TRUE(out.close());
-        }
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::openFile(path);
-        ASSERT_TRUE(file.skip(padding.size()));
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
-        corvanta::WaveSectionReport report;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
-        EXPECT_EQ(file.remaining(), 0u);
-        std::remove(path.c_str());
-
+        const corvanta::WaveSectionReport report =
+            readBlockFromFile(captureBlock(records, time + 100), static_cast<std::size_t>(round * 3), device, sources);
         const ValueChangeStore& s = *device.h.pSharedMem;
         EXPECT_EQ(recordsOf(s), records) << "round " << round;
         EXPECT_EQ(s.EndTime, time + 100);
@@ -157,25 +163,9 @@ TEST(WaveSection, DamagedSeparatorsThatOneReadingFitsCostNothingAcrossTheFileRea
             ASSERT_TRUE(block[s] == ';' || block[s] == ',');
             block[s] = static_cast<char>(block[s] ^ (1 << (rng() % 8)));
         }
-        const std::string padding(static_cast<std::size_t>(round * 3), 'P');
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("corvanta_separators_" + std::to_string(::getpid()) + "_" + std::to_string(round)))
-                                     .string();
-        {
-            auto out = corvanta::io::ByteWriter::createFile(path);
-            out.writeText(padding);
-            out.writeText(block);
-            ASSERT_TRUE(out.close());
-        }
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::openFile(path);
-        ASSERT_TRUE(file.skip(padding.size()));
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
-        corvanta::WaveSectionReport report;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
-        EXPECT_EQ(file.remaining(), 0u);
-        std::remove(path.c_str());
+        const corvanta::WaveSectionReport report =
+            readBlockFromFile(block, static_cast<std::size_t>(round * 3), device, sources);
         EXPECT_EQ(recordsOf(*device.h.pSharedMem), records) << "round " << round;
         EXPECT_EQ(device.h.pSharedMem->EndTime, time + 100);
         EXPECT_EQ(report.repairedSeparators, static_cast<std::int64_t>(separators.size()));
