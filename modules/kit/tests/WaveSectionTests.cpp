@@ -67,15 +67,21 @@ std::string captureBlock(const std::vector<Record>& records, std::int64_t end) {
     return b.s;
 }
 
-// Reads a whole block (its count first) into the device's store, which must take it to its closing
-// line; what the reader met.
-corvanta::WaveSectionReport readWholeBlock(const std::string& block, StoreDevice& device,
-                                           const std::vector<int>& sources, corvanta::WaveSectionChecks checks = {}) {
+// Reads a block (its count first) into the device's store: what the reader returned, and met.
+int readBlock(const std::string& block, StoreDevice& device, const std::vector<int>& sources,
+              corvanta::WaveSectionReport& report, corvanta::WaveSectionChecks checks = {}) {
     auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
     std::int64_t count = 0;
-    corvanta::WaveSectionReport report;
     EXPECT_TRUE(file.readI64(count));
-    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report, checks), 1);
+    return corvanta::ReadWaveSection(file, &device.h, count, sources, report, checks);
+}
+
+// Reads a whole block into the device's store, which must take it to its closing line; what the
+// reader met.
+corvanta::WaveSectionReport readWholeBlock(const std::string& block, StoreDevice& device,
+                                           const std::vector<int>& sources, corvanta::WaveSectionChecks checks = {}) {
+    corvanta::WaveSectionReport report;
+    EXPECT_EQ(readBlock(block, device, sources, report, checks), 1);
     return report;
 }
 
@@ -213,11 +219,8 @@ TEST(WaveSection, ADamagedSeparatorIsReadOnlyWhereOneReadingAloneFits) {
         std::string block = whole;
         block[c.at] = 'X';
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
         corvanta::WaveSectionReport report;
-        const int result = corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report);
+        const int result = readBlock(block, device, {0, 1}, report);
         const bool repaired = c.kept == records.size();
         EXPECT_EQ(result, repaired ? 1 : 0);
         EXPECT_EQ(report.repairedSeparators, repaired ? 1 : 0);
@@ -436,13 +439,10 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
         if (c.cut)
             b.s.erase(at[8] + 3, 1);
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::fromMemory(b.s.data(), b.s.size());
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
         corvanta::WaveSectionReport report;
         corvanta::WaveSectionChecks checks;
         checks.boundedSpan = c.bounded;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report, checks), c.cut ? 0 : 1);
+        EXPECT_EQ(readBlock(b.s, device, {0, 1}, report, checks), c.cut ? 0 : 1);
         const std::vector<Record> kept(whole.begin() + (c.out ? 1 : 0), whole.begin() + (c.cut ? 8 : 12));
         EXPECT_EQ(recordsOf(*device.h.pSharedMem), kept);
         EXPECT_EQ(report.firstRecordDropped, c.out);
@@ -485,13 +485,10 @@ TEST(WaveSection, ARecordingsFirstRecordBeforeZeroIsTakenOutAlone) {
         if (c.cut)
             block.erase(26 + 8 * 20 + 3, 1);
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
         corvanta::WaveSectionReport report;
         corvanta::WaveSectionChecks checks;
         checks.noTimeBeforeZero = c.recording;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report, checks), c.cut ? 0 : 1);
+        EXPECT_EQ(readBlock(block, device, {0, 1}, report, checks), c.cut ? 0 : 1);
         const std::vector<Record> kept(whole.begin() + (c.out ? 1 : 0), whole.begin() + (c.cut ? 8 : 12));
         EXPECT_EQ(recordsOf(*device.h.pSharedMem), kept);
         EXPECT_EQ(report.firstRecordDropped, c.out);
