@@ -179,6 +179,10 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             line("- " + expand(text(losses.damagedFraming == 1 ? docids::DeviceFramingDamagedOne
                                                                : docids::DeviceFramingDamaged),
                                d.name, losses.damagedFraming));
+        if (losses.repairedSeparators > 0)
+            line("- " + expand(text(losses.repairedSeparators == 1 ? docids::DeviceSeparatorRepairedOne
+                                                                   : docids::DeviceSeparatorsRepaired),
+                               d.name, losses.repairedSeparators));
         if (losses.labelCountDamaged)
             line("- " +
                  expand(counting(text, docids::DeviceLabelCount, losses.labelsInBlock), d.name, losses.labelsInBlock));
@@ -189,6 +193,7 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             const unsigned id = label.loss == DamagedLabel::PenWidth    ? docids::LabelPenWidth
                                 : label.loss == DamagedLabel::OutOfBus  ? docids::LabelOutOfBus
                                 : label.loss == DamagedLabel::OffSource ? docids::LabelOffSource
+                                : label.loss == DamagedLabel::NameEnd   ? docids::LabelNameEnd
                                                                         : docids::LabelNameLost;
             line("- " + expand(text(id), d.name, label.source, 0, signal));
         }

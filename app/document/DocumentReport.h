@@ -88,6 +88,11 @@ inline constexpr unsigned DevicePartialAfterCountDamaged = 61567;
 // Damaged lines framing a section or its blocks, read past (%d: how many); its form for one.
 inline constexpr unsigned DeviceFramingDamaged = 61544;
 inline constexpr unsigned DeviceFramingDamagedOne = 61545;
+// Damaged separators between a capture's changes, read as the bytes after them call for (%d: how
+// many); its form for one.
+inline constexpr unsigned DeviceSeparatorsRepaired = 61568;
+inline constexpr unsigned DeviceSeparatorRepairedOne = 61569;
+inline constexpr unsigned LabelNameEnd = 61570; // %n: the signal's name, read whole
 // A text that counts has its form for one at its id + OneOffset.
 inline constexpr unsigned OneOffset = 100;
 } // namespace docids

@@ -99,7 +99,12 @@ int CYFileApp::ReadProbeSection(ByteReader& f, SharedMemControlHandle* h, std::i
 
 int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::int64_t count) {
     corvanta::WaveSectionReport report;
-    const int done = corvanta::ReadWaveSection(f, h, count, corvanta::labelSources(h), report);
+    // A recording keeps its file's order and spans what its file holds, from 0 on; its sources are
+    // its signals' bits.
+    corvanta::WaveSectionChecks checks;
+    checks.noTimeBeforeZero = true;
+    checks.sources = corvanta::deviceSources(h);
+    const int done = corvanta::ReadWaveSection(f, h, count, corvanta::labelSources(h), report, checks);
     m_sectionReport.cut = m_sectionReport.cut || report.cut;
     m_sectionReport.damaged = m_sectionReport.damaged || report.damaged;
     if (report.cutByDamage) {

@@ -48,7 +48,8 @@ constexpr ColourTag kColourTags[] = {
 
 // The sources a device of the type writes changes for, 0 up to this: each instrument's channels
 // and bits, as its converters number them (every label it makes names one of them). A file
-// device's recording has one source for each bit of its signals, as many as it has labels at most.
+// device's recording has one source for each bit of its signals, fewer than its labels: those are
+// known only once its list is read (deviceSources).
 int sourcesWrittenBy(int deviceType) {
     switch (deviceType) {
     case DEVICE_TYPE_MSO:
@@ -104,6 +105,10 @@ std::string_view knownLabelTag(const std::string& line) {
             return t;
     return {};
 }
+
+// The tags that follow a label's name in the layout: "#SNAM" in the sections that carry it, else
+// "#SRC".
+constexpr std::string_view kTagsAfterName[] = {"#SNAM", "#SRC"};
 
 // The longest label tag, or the label's closing "}", that ends the line: where a damaged tag's
 // value ran on into the next line's text. Empty when none does.
@@ -217,6 +222,41 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         return true;
     };
 
+    // A tag line met at the end of a name whose zero byte was damaged: read next, as if on its own line.
+    std::string_view tagAfterName;
+    bool nameEndLost = false; // the label's name ran into the tag after it
+    // A name ends at its zero byte: the writer never puts a line end into one. A name that ends at
+    // a line end had its zero byte damaged and ran on into the tag line after it ("#SNAM" or
+    // "#SRC"): it ends before that tag and the byte that took the zero byte's place, and the tag's
+    // value is read as usual.
+    auto readName = [&](std::string& name) {
+        const std::uint64_t start = f.position();
+        io::ByteReader::LineEnd ended = io::ByteReader::LineEnd::Zero;
+        if (!f.readLine(name, ended))
+            return false;
+        if (ended != io::ByteReader::LineEnd::LineFeed)
+            return true;
+        for (const std::string_view next : kTagsAfterName) {
+            if (!std::string_view(name).ends_with(next))
+                continue;
+            // The damaged byte stands just before the tag; a carriage return there was dropped
+            // from the text already.
+            const std::uint64_t end = f.position();
+            const std::uint64_t damagedAt = end - 1 - next.size() - 1;
+            std::uint8_t damaged = '\r';
+            if (damagedAt >= start && !(f.seek(damagedAt) && f.readU8(damaged) && f.seek(end)))
+                return false;
+            std::size_t keep = name.size() - next.size();
+            if (damaged != '\r' && keep > 0)
+                --keep;
+            name.resize(keep);
+            tagAfterName = next;
+            nameEndLost = true;
+            break;
+        }
+        return true;
+    };
+
     // The tags a label holds once each: one read twice is another tag damaged into it.
     std::vector<std::string_view> seen;
     bool damagedTag = false;   // a line that is no tag was met: its value's bytes may follow
@@ -224,6 +264,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     bool penWidthLost = false; // a pen width of the label failed its check
     bool sourceLost = false;   // its source names none the device writes
     const int sources = h ? sourcesWrittenBy(h->DeviceTypeCode) : MaxSectionLabels;
+    const std::size_t labelsBefore = h ? h->SignalLabelArray.size() : 0;
     auto lost = [&](std::string_view tag) { return std::find(seen.begin(), seen.end(), tag) == seen.end(); };
     // What the label lost to damage, told by the label: a tag damaged away takes its value with
     // it, and no value is guessed in its place.
@@ -231,6 +272,8 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         auto tell = [&](DamagedLabel::Loss loss) {
             report.damagedLabels.push_back({loss, label->Name, label->Source});
         };
+        if (nameEndLost)
+            tell(DamagedLabel::NameEnd);
         if (penWidthLost)
             tell(DamagedLabel::PenWidth);
         if (sourceLost) {
@@ -244,21 +287,21 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             }
         }
         int told = 0;
-        if (damagedTags > 0) {
-            if (lost("#WBS") && !label->IsBus && label->IsBusMember) {
-                tell(DamagedLabel::OutOfBus);
-                ++told;
-            }
-            if (lost("#SRC") && !label->IsBus) {
-                label->Source = -1;
-                tell(DamagedLabel::OffSource);
-                ++told;
-            }
-            if (lost("#NAM")) {
-                label->Name.clear();
-                tell(DamagedLabel::NameLost);
-                ++told;
-            }
+        if (damagedTags > 0 && lost("#WBS") && !label->IsBus && label->IsBusMember) {
+            tell(DamagedLabel::OutOfBus);
+            ++told;
+        }
+        // A signal whose source was lost, by a damaged tag or by any damage that took its tag away,
+        // shows no changes: it is always told.
+        if (lost("#SRC") && !label->IsBus) {
+            label->Source = -1;
+            tell(DamagedLabel::OffSource);
+            ++told;
+        }
+        if (damagedTags > 0 && lost("#NAM")) {
+            label->Name.clear();
+            tell(DamagedLabel::NameLost);
+            ++told;
         }
         report.rejectedValues += std::max(0, damagedTags - told);
     };
@@ -283,6 +326,21 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             report.countDamaged = true;
             report.labelsInBlock = completed;
         }
+        // A file device's sources are known once its list is: a source at or past them was
+        // damaged, and the signal is taken off it as an instrument's is.
+        if (h && h->DeviceTypeCode == DEVICE_TYPE_FILE) {
+            const int fileSources = deviceSources(h);
+            for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
+                SignalLabel* l = h->SignalLabelArray[i];
+                if (l->Source < fileSources)
+                    continue;
+                l->Source = -1;
+                if (l->IsBus)
+                    ++report.rejectedValues;
+                else
+                    report.damagedLabels.push_back({DamagedLabel::OffSource, l->Name, -1});
+            }
+        }
         return result;
     };
 
@@ -297,10 +355,17 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         damagedTags = 0;
         penWidthLost = false;
         sourceLost = false;
+        nameEndLost = false;
     };
 
+    auto nextLine = [&]() {
+        if (tagAfterName.empty())
+            return readDocumentLine(f, line);
+        line = std::exchange(tagAfterName, {});
+        return true;
+    };
     std::uint64_t lineStart = f.position();
-    while (readDocumentLine(f, line)) {
+    while (nextLine()) {
         const std::uint64_t started = std::exchange(lineStart, f.position());
         if (line == "{") {
             if (depth == 2) {
@@ -428,7 +493,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             if (tag == "#INX")
                 ok = readInt(ignored); // the owner is the device the block is read into
             else if (tag == "#NAM")
-                ok = f.readLine(into.Name);
+                ok = readName(into.Name);
             else if (tag == "#WBS")
                 ok = repeated ? readInt(ignored) : readInt(parent);
             else if (tag == "#HHT0" || tag == "#HHT1") {
@@ -444,9 +509,9 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             }
         }
         if (!ok)
-            return 0;
+            return finish(0);
     }
-    return 0;
+    return finish(0);
 }
 
 void resolveParentPositions(SharedMemControlHandle* h, std::vector<std::int32_t>& positions,
@@ -478,6 +543,14 @@ void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& r) {
         losses.labelsInBlock = r.labelsInBlock;
     }
     losses.damagedLabels.insert(losses.damagedLabels.end(), r.damagedLabels.begin(), r.damagedLabels.end());
+}
+
+std::int32_t deviceSources(const SharedMemControlHandle* h) {
+    if (!h)
+        return MaxSectionLabels;
+    if (h->DeviceTypeCode == DEVICE_TYPE_FILE)
+        return static_cast<std::int32_t>(std::min<std::size_t>(h->SignalLabelArray.size(), MaxSectionLabels));
+    return sourcesWrittenBy(h->DeviceTypeCode);
 }
 
 std::vector<int> labelSources(const SharedMemControlHandle* h) {

@@ -51,12 +51,18 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // picture) and the row heights (0..MaxRowHeight) are range-checked; a value that fails keeps the
 // default and is reported. A pen width outside 0..MaxPenWidth keeps the default and is reported
 // with the label (report.damagedLabels); so is a signal whose source is none its device writes
-// (by the block's DeviceTypeCode: an instrument's channels and bits, a file device's
-// MaxSectionLabels), which is taken off it (source -1) as when its "#SRC" tag is lost.
+// (by the block's DeviceTypeCode: an instrument's channels and bits, a file device's labels, see
+// deviceSources), which is taken off it (source -1) as when its "#SRC" tag is lost. A signal that
+// closes without a source (its "#SRC" lost to any damage) is always reported so.
 //
 // Every writer writes the count of the labels that follow it: the list is read up to its own "}",
 // and a count that does not match the labels there is reported as damaged (the labels are kept;
 // only those beyond MaxSectionLabels are read over, report.skippedLabels).
+//
+// A name ends at its zero byte. One that ends at a line end instead, with the tag that follows a
+// name ("#SNAM", else "#SRC") just before it, had its zero byte damaged: the name ends before that
+// tag and the damaged byte, the tag's value is read as usual, and the label is reported
+// (DamagedLabel::NameEnd).
 //
 // A line inside a label that is none of its tags is a damaged tag: its value is lost and counted
 // once, and reading picks up again at the tag (or the label's "}") that ends the line its value's
@@ -85,5 +91,11 @@ void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& report);
 
 // The source ids of the block's labels, ascending (what ReadWaveSection tells changes by).
 std::vector<int> labelSources(const SharedMemControlHandle* handle);
+
+// The sources a device can have changes of, 0 up to this: an instrument's channels and bits, as its
+// converters number them; a file device's recording has one source for each bit of its signals,
+// fewer than its labels (a bus's label has none of its own), so its labels' count. MaxSectionLabels
+// for null or a type without sources of its own.
+std::int32_t deviceSources(const SharedMemControlHandle* handle);
 
 } // namespace corvanta

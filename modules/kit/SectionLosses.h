@@ -13,6 +13,7 @@ struct DamagedLabel {
         OutOfBus,  // its link to its bus was damaged: it is a signal of its own now
         OffSource, // its source id was damaged: it shows no changes
         NameLost,  // its name was damaged: it has none
+        NameEnd,   // the zero byte ending its name was damaged: the name and what follows were read whole
     };
     Loss loss = PenWidth;
     std::string name;
@@ -38,6 +39,9 @@ struct SectionLosses {
     std::int64_t captureEndAt = 0;
     // A count of the section that did not match its block; every record or label was read. With an
     // incomplete capture: its count could not be right, so how many records were lost is unknown.
+    // Separators between a capture's changes that were damaged and read as the one the bytes after
+    // them fit: nothing was lost to them.
+    std::int64_t repairedSeparators = 0;
     bool captureCountDamaged = false;
     std::int64_t recordsInBlock = 0;
     bool labelCountDamaged = false;
@@ -57,7 +61,7 @@ struct SectionLosses {
     // own state).
     bool any() const {
         return droppedRecords > 0 || firstRecordDropped || captureEndDamaged || captureCountDamaged ||
-               labelCountDamaged || !damagedLabels.empty() || damagedFraming > 0;
+               repairedSeparators > 0 || labelCountDamaged || !damagedLabels.empty() || damagedFraming > 0;
     }
 };
 

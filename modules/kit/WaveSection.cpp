@@ -41,13 +41,14 @@ template <class T> T load(const std::uint8_t* p) {
     return io::detail::fromLittleEndian(v);
 }
 
-// A source id no label can have: the labels' positions are below a power of two, so one mask
-// tells an id of a damaged change.
-static_assert((MaxSectionLabels & (MaxSectionLabels - 1)) == 0);
-constexpr std::uint32_t kNoSourceBits = ~static_cast<std::uint32_t>(MaxSectionLabels - 1);
+// A source the device cannot have: below 0, or at or past its sources (WaveSectionChecks::sources).
+bool isSourceOutside(std::int32_t source, std::int32_t sources) {
+    return static_cast<std::uint32_t>(source) >= static_cast<std::uint32_t>(sources);
+}
 
-bool isMalformed(std::int32_t source, std::uint8_t level) {
-    return !isLevel(level) || (static_cast<std::uint32_t>(source) & kNoSourceBits) != 0;
+// A change the store must not keep: a level no device writes, or a source the device cannot have.
+bool isMalformed(std::int32_t source, std::uint8_t level, std::int32_t sources) {
+    return !isLevel(level) || isSourceOutside(source, sources);
 }
 
 // What copyRuns copied: how many changes (six bytes each in the file), and whether one of them is
@@ -65,6 +66,10 @@ struct CopiedRun {
 class FourChanges {
 public:
     enum Result { NotFour, Four, FourEndingTheRecord };
+
+    // sources: the device's (WaveSectionChecks::sources).
+    __attribute__((target("ssse3"), always_inline)) explicit FourChanges(std::int32_t sources)
+        : m_lastSource(_mm_set1_epi32(sources - 1)) {}
 
     // The four changes at p (28 bytes readable) into the slots, unless their separators are other
     // than three ';' and a ';' or ','.
@@ -84,7 +89,8 @@ public:
             _mm_shuffle_epi8(first, _mm_setr_epi8(0, 1, 2, 3, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1)),
             _mm_shuffle_epi8(second, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 3, 6, 7, 8, 9)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(sources), four);
-        m_sourceBits = _mm_or_si128(m_sourceBits, _mm_and_si128(four, _mm_set1_epi32(static_cast<int>(kNoSourceBits))));
+        m_sourcesOutside = _mm_or_si128(m_sourcesOutside, _mm_or_si128(_mm_cmplt_epi32(four, _mm_setzero_si128()),
+                                                                       _mm_cmpgt_epi32(four, m_lastSource)));
         const __m128i level = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(tails, _mm_set1_epi8('0')), _mm_cmpeq_epi8(tails, _mm_set1_epi8('1'))),
             _mm_or_si128(_mm_cmpeq_epi8(tails, _mm_set1_epi8('x')), _mm_cmpeq_epi8(tails, _mm_set1_epi8('z'))));
@@ -96,18 +102,19 @@ public:
 
     // Whether one of the changes copied is one the store must not keep.
     __attribute__((target("ssse3"), always_inline)) bool malformed() const {
-        return m_levelsValid != 0xF || _mm_movemask_epi8(_mm_cmpeq_epi8(m_sourceBits, _mm_setzero_si128())) != 0xFFFF;
+        return m_levelsValid != 0xF || _mm_movemask_epi8(m_sourcesOutside) != 0;
     }
 
 private:
-    __m128i m_sourceBits = _mm_setzero_si128();
+    __m128i m_lastSource;
+    __m128i m_sourcesOutside = _mm_setzero_si128();
     int m_levelsValid = 0xF;
 };
 
 __attribute__((target("ssse3"))) CopiedRun copyRunsShuffled(const std::uint8_t* p, const std::uint8_t* end,
                                                             std::int32_t* sources, std::uint8_t* levels,
-                                                            std::int64_t fit) {
-    FourChanges changes;
+                                                            std::int64_t fit, std::int32_t deviceSources) {
+    FourChanges changes(deviceSources);
     std::int64_t n = 0;
     while (n + 4 <= fit && end - p >= 28) {
         const FourChanges::Result four = changes.copy(p, sources + n, levels + n);
@@ -144,7 +151,8 @@ struct WholeRecords {
 // counters, where no reader looks.
 __attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std::uint8_t* p, const std::uint8_t* end,
                                                                        ValueChangeStore& s, std::int64_t most,
-                                                                       std::int64_t lastTime) {
+                                                                       std::int64_t lastTime,
+                                                                       std::int32_t deviceSources) {
     std::int64_t* const times = s.ChangeTime;
     std::int64_t* const firsts = s.FirstValueIndex;
     std::int32_t* const ids = s.ValueSourceId;
@@ -152,7 +160,7 @@ __attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std
     std::int64_t tc = s.TimeWriteCount;
     std::int64_t vc = s.ValueWriteCount;
     std::int64_t records = 0;
-    FourChanges changes;
+    FourChanges changes(deviceSources);
     bool malformed = false;
     while (records < most && tc < ValueChangeStore::MaxTimeRecords && end - p >= 8 + 6) {
         const std::int64_t t = load<std::int64_t>(p);
@@ -178,7 +186,7 @@ __attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std
             const std::int32_t source = load<std::int32_t>(c);
             ids[n] = source;
             levels[n] = c[4];
-            malformed = malformed || isMalformed(source, c[4]);
+            malformed = malformed || isMalformed(source, c[4], deviceSources);
             ++n;
             c += 6;
             ended = separator == ',';
@@ -203,11 +211,11 @@ __attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std
 // Copies changes from p on into the store's slots four at a time while the four go on with ';' (or
 // the fourth ends the record with ',') and the slots hold them.
 CopiedRun copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* sources, std::uint8_t* levels,
-                   std::int64_t fit) {
+                   std::int64_t fit, std::int32_t deviceSources) {
 #if defined(CORVANTA_BYTE_SHUFFLES)
     static const bool shuffles = __builtin_cpu_supports("ssse3");
     if (shuffles)
-        return copyRunsShuffled(p, end, sources, levels, fit);
+        return copyRunsShuffled(p, end, sources, levels, fit, deviceSources);
 #endif
     CopiedRun run;
     while (run.count + 4 <= fit && end - p >= 24 &&
@@ -215,7 +223,7 @@ CopiedRun copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t*
         for (int k = 0; k < 4; ++k) {
             sources[run.count + k] = load<std::int32_t>(p + 6 * k);
             levels[run.count + k] = p[6 * k + 4];
-            run.malformed = run.malformed || isMalformed(sources[run.count + k], levels[run.count + k]);
+            run.malformed = run.malformed || isMalformed(sources[run.count + k], levels[run.count + k], deviceSources);
         }
         run.count += 4;
         p += 24;
@@ -230,11 +238,11 @@ CopiedRun copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t*
 // records are checked for it); else the starting levels follow the record's own changes.
 std::int64_t keepWithStartLevels(ValueChangeStore& s, std::int64_t first, std::int64_t last,
                                  const std::vector<std::pair<std::int32_t, std::uint8_t>>& startLevels,
-                                 std::int64_t& rejected) {
+                                 std::int32_t deviceSources, std::int64_t& rejected) {
     using Change = std::pair<std::int32_t, std::uint8_t>;
     std::vector<Change> own;
     for (std::int64_t v = first; v < last; ++v) {
-        if (isMalformed(s.ValueSourceId[v], s.ValueLevel[v]))
+        if (isMalformed(s.ValueSourceId[v], s.ValueLevel[v], deviceSources))
             ++rejected;
         else
             own.emplace_back(s.ValueSourceId[v], s.ValueLevel[v]);
@@ -280,7 +288,7 @@ struct DroppedDamage {
 };
 
 // Takes out of the store what damaged bytes made of a capture: changes no device writes (a level
-// other than '0', '1', 'x', 'z', or a source id no label can have), and records whose time cannot
+// other than '0', '1', 'x', 'z', or a source the device cannot have), and records whose time cannot
 // be. A record past the capture's end (when the block gave one) goes alone: a time flipped far
 // ahead costs that record, not those after it. A record out of order with the record kept before
 // it or with the one after it (for the last, the end entry) goes alone when those two are in order
@@ -291,11 +299,12 @@ struct DroppedDamage {
 // the first record goes alone whatever its time. A first record taken out for its time still holds
 // whole changes, every signal's starting level: they go to the first record kept, for every source
 // that record does not change itself.
-DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool dropFirst) {
+DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool dropFirst,
+                         std::int32_t deviceSources) {
     DroppedDamage dropped;
     const std::int64_t records = s.readableTimeCount();
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
-    auto badChange = [&s](std::int64_t v) { return isMalformed(s.ValueSourceId[v], s.ValueLevel[v]); };
+    auto badChange = [&](std::int64_t v) { return isMalformed(s.ValueSourceId[v], s.ValueLevel[v], deviceSources); };
     auto past = [&](std::int64_t r) { return end && s.ChangeTime[r] > *end; };
 
     // The records after r that are not past the end, found by two positions that only move on.
@@ -387,7 +396,7 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         s.FirstValueIndex[keptRecords] = keptValues;
         if (keptRecords == 0 && dropped.firstDropped) {
             dropped.firstLevelsKept = true;
-            keptValues = keepWithStartLevels(s, first, last, startLevels, dropped.rejected);
+            keptValues = keepWithStartLevels(s, first, last, startLevels, deviceSources, dropped.rejected);
             ++keptRecords;
             continue;
         }
@@ -469,10 +478,11 @@ public:
             // change, a time running backwards or a time past the end, nothing is to be taken out,
             // and the store is not read through again. A first record further before the end than
             // any instrument captures is damaged too.
-            const bool dropFirst = closed && firstRecordTooEarly(*store);
+            const bool dropFirst = firstRecordDamaged(*store, closed);
             DroppedDamage dropped;
             if (m_malformed || m_disordered || dropFirst || (closed && m_lastTime > m_endTime))
-                dropped = dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, dropFirst);
+                dropped =
+                    dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, dropFirst, m_checks.sources);
             m_report.rejectedValues += dropped.rejected;
             m_report.droppedRecords = dropped.droppedRecords;
             m_report.droppedAfter = dropped.droppedAfter;
@@ -584,18 +594,48 @@ private:
         return std::nullopt;
     }
 
-    // Whether the first record lies further before the end entry than any instrument captures,
-    // while the record after it does not: else the end entry is what lies too far.
-    bool firstRecordTooEarly(const ValueChangeStore& store) const {
-        const double step = store.TimeBase;
-        if (!m_checks.boundedSpan || store.readableTimeCount() < 2 || !(step > 0) || !std::isfinite(step))
+    // Whether the first record's time cannot be, while the record after it can:
+    // - with boundedSpan, it lies further before the capture's end than any instrument captures,
+    //   while the second does not (else the end is what lies too far). The end is the end entry of
+    //   a closed block; of one cut short, the last record kept;
+    // - with noTimeBeforeZero, it lies before 0 while the second does not.
+    bool firstRecordDamaged(const ValueChangeStore& store, bool closed) const {
+        const std::int64_t records = store.readableTimeCount();
+        if (records < 2)
             return false;
+        const std::int64_t* const times = store.ChangeTime;
+        if (m_checks.noTimeBeforeZero && times[0] < 0 && times[1] >= 0)
+            return true;
+        const double step = store.TimeBase;
+        if (!m_checks.boundedSpan || !(step > 0) || !std::isfinite(step))
+            return false;
+        const std::int64_t end = closed ? m_endTime : times[records - 1];
         // In doubles: a damaged time may lie anywhere in the int64 range.
         const double most = static_cast<double>(MaxCaptureSpanSteps) * step;
-        auto before = [&](std::int64_t r) {
-            return static_cast<double>(m_endTime) - static_cast<double>(store.ChangeTime[r]);
-        };
+        auto before = [&](std::int64_t r) { return static_cast<double>(end) - static_cast<double>(times[r]); };
         return before(0) > most && before(1) <= most;
+    }
+
+    // The byte that stands where a record's change has its separator, not ';' nor ',', with the
+    // bytes after it (at least kRepairBytes unless the block's bytes end first): the separator
+    // that alone fits them, or 0 when neither or both do. ';' fits when a change of one of the
+    // device's sources follows, then ';' or ','; ',' when a time not before the record's (`time`)
+    // follows, then a well-formed change, ',' (a record without changes) or the block's end.
+    std::uint8_t separatorThatFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
+        auto change = [&](const std::uint8_t* c) {
+            return end - c >= kChangeBytes && isSource(load<std::int32_t>(c)) && isLevel(c[4]) &&
+                   (c[5] == ';' || c[5] == ',');
+        };
+        const bool semicolon = change(after);
+        bool comma = false;
+        if (end - after >= 8 && load<std::int64_t>(after) >= time) {
+            const std::uint8_t* const next = after + 8;
+            comma = change(next) || (end - next >= 1 && *next == ',') ||
+                    (end - next >= kEndMark && next[0] == 0 && next[1] == '}' && next[2] == '\n');
+        }
+        if (semicolon == comma)
+            return 0;
+        return semicolon ? ';' : ',';
     }
 
     // After the end entry: the block's zero byte (or several) and its closing line. Anything else
@@ -618,6 +658,9 @@ private:
     static constexpr std::ptrdiff_t kChangeBytes = 6;
     // The zero byte and the closing line after the end entry.
     static constexpr std::ptrdiff_t kEndMark = 3;
+    // What tells a damaged separator: its change, and a time and a change after it.
+    static constexpr std::ptrdiff_t kRepairBytes = kChangeBytes + 8 + kChangeBytes;
+    static_assert(kRepairBytes <= static_cast<std::ptrdiff_t>(kWindow));
 
     bool isSource(std::int32_t source) const { return std::binary_search(m_sources.begin(), m_sources.end(), source); }
 
@@ -635,11 +678,13 @@ private:
         bool keep = false;       // the current record goes to the store
         bool disordered = false; // a record's time ran back before the one read ahead of it
         bool malformed = false;
+        std::int64_t repaired = 0; // damaged separators read as the one that fits
         auto leave = [&](bool endEntryRead) {
             m_lastTime = lastTime;
             m_recordsRead = recordsRead;
             m_disordered = disordered;
             m_malformed = malformed;
+            m_report.repairedSeparators = repaired;
             return endEntryRead;
         };
         // A record begins: its time goes to the store at once (one that cannot be comes out at the
@@ -685,7 +730,8 @@ private:
                     // not is read below.
                     writer.reset(); // the store's counters are the writer's
                     ValueChangeStore& store = *m_handle->pSharedMem;
-                    const WholeRecords run = copyWholeRecordsShuffled(p, end, store, count - recordsRead, lastTime);
+                    const WholeRecords run =
+                        copyWholeRecordsShuffled(p, end, store, count - recordsRead, lastTime, m_checks.sources);
                     store.TimeWriteCount = run.times;
                     store.TimeCount = run.times;
                     store.ValueWriteCount = run.values;
@@ -752,7 +798,7 @@ private:
                             std::int32_t* const sources = writer->sourceSlots();
                             std::uint8_t* const levels = writer->levelSlots();
                             // Most of a record, four changes at a time.
-                            const CopiedRun run = copyRuns(p, end, sources, levels, fit);
+                            const CopiedRun run = copyRuns(p, end, sources, levels, fit, m_checks.sources);
                             std::int64_t n = run.count;
                             p += n * kChangeBytes;
                             malformed = malformed || run.malformed;
@@ -765,7 +811,7 @@ private:
                                 const std::uint8_t level = p[4];
                                 sources[n] = source;
                                 levels[n] = level;
-                                malformed = malformed || isMalformed(source, level);
+                                malformed = malformed || isMalformed(source, level, m_checks.sources);
                                 ++n;
                                 p += kChangeBytes;
                                 ended = separator == ',';
@@ -779,18 +825,32 @@ private:
                                 continue; // the window or the store is used up: look again
                         }
                     }
-                    const std::uint8_t separator = p[5];
+                    std::uint8_t separator = p[5];
                     if (separator != ';' && separator != ',') {
-                        // No change: the time read was the end entry, and the block's end follows.
-                        notARecord();
-                        m_file.seek(afterTime);
-                        m_endTime = t;
-                        return leave(true);
+                        // No change: the time read was the end entry, when the block's end follows
+                        // it. Where it does not, the block is damaged here for certain: the byte
+                        // may be a damaged separator, which the bytes after it tell.
+                        const std::uint64_t here = base + static_cast<std::uint64_t>(p - begin);
+                        const bool endFollowsTime = here == afterTime && p[0] == 0 && p[1] == '}' && p[2] == '\n';
+                        if (!endFollowsTime) {
+                            if (end - p < kRepairBytes && !last)
+                                break; // more bytes are needed to tell
+                            separator = separatorThatFits(p + kChangeBytes, end, t);
+                        } else {
+                            separator = 0;
+                        }
+                        if (separator == 0) {
+                            notARecord();
+                            m_file.seek(afterTime);
+                            m_endTime = t;
+                            return leave(true);
+                        }
+                        ++repaired;
                     }
                     // The store is full (the writer cuts the capture) or the record is not kept.
                     if (keep) {
                         const std::int32_t source = load<std::int32_t>(p);
-                        malformed = malformed || isMalformed(source, p[4]);
+                        malformed = malformed || isMalformed(source, p[4], m_checks.sources);
                         keep = writer->value(source, p[4]) != 0;
                     }
                     p += kChangeBytes;
@@ -846,6 +906,7 @@ void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.captureEndAt = r.endAt;
     losses.captureCountDamaged = r.countDamaged;
     losses.recordsInBlock = r.recordsInBlock;
+    losses.repairedSeparators = r.repairedSeparators;
     losses.captureIncomplete = r.incomplete;
     losses.readUpTo = r.readUpTo;
     losses.unreadRecords = r.unreadRecords;

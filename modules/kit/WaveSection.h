@@ -1,4 +1,5 @@
 #pragma once
+#include "ProbeSection.h"
 #include "SectionLosses.h"
 
 #include <cstdint>
@@ -56,6 +57,9 @@ struct WaveSectionReport {
     // record was read all the same, recordsInBlock of them.
     bool countDamaged = false;
     std::int64_t recordsInBlock = 0;
+    // Separators between changes that were damaged (neither ';' nor ','), each read as the one
+    // that alone fits the bytes after it: no record was lost to them.
+    std::int64_t repairedSeparators = 0;
     bool reached = false; // the block was read (its count and on)
     // The block ended early (damaged, or the file ended): the records kept end at readUpTo, and
     // unreadRecords of those the count promised were not read. A count that cannot be right (fewer
@@ -75,9 +79,15 @@ struct WaveSectionChecks {
     bool sourceOrder = false;
     // An instrument that captures into its memory: no capture spans more than
     // MaxCaptureSpanSteps of its own sample step ("#WaveT"), so a first record further than that
-    // before the end entry is damaged. Not for the generator, whose readings carry the times they
-    // were read, nor for a file device.
+    // before the end entry (before the last record kept, when the block was cut) is damaged. Not
+    // for the generator, whose readings carry the times they were read, nor for a file device.
     bool boundedSpan = false;
+    // A file device's recording: its file holds no time before 0, so a first record before 0
+    // while the second is at or after 0 is damaged.
+    bool noTimeBeforeZero = false;
+    // The sources the device can have changes of, 0 up to this (deviceSources): a change of any
+    // other is damaged.
+    std::int32_t sources = MaxSectionLabels;
 };
 
 // The longest capture any instrument takes, in sample steps: the widest layout (four times the
@@ -95,6 +105,9 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // block's end entry. Every record that fits is kept; what does not fit is read over and the
 // capture marked cut.
 //
+// A change whose level no device writes or whose source the device cannot have (checks.sources)
+// is taken out and counted in report.rejectedValues.
+//
 // A record whose time cannot be is taken out alone when the records around it are in order with
 // each other: one past the end entry, one out of order with the record kept before it or with the
 // one after it (whichever way its time moved; for the first record, when the second and third are
@@ -102,7 +115,10 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // every one after it are taken out, and the capture is cut: it ends with the last record kept, and
 // the report tells that record's time and how many records were lost. With checks.boundedSpan a
 // first record further before the end entry than MaxCaptureSpanSteps steps of the block's time
-// base, while the second is not, is taken out alone (no check when the time base is 0 or no number).
+// base, while the second is not, is taken out alone (no check when the time base is 0 or no number);
+// when the block was cut, the last record kept stands in for the end entry. With
+// checks.noTimeBeforeZero a first record before 0 while the second is at or after 0 is taken out
+// alone.
 // A first record taken out leaves its changes (every signal's starting level) to the first record
 // kept, for each source that record does not change itself.
 //
@@ -115,8 +131,15 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // The count says how many records there are: the entry after that many is the end entry when the
 // block's zero byte and its closing line follow it. When they do not, the count is damaged and the
 // records are read on, one by one, to the entry that they follow. A record whose changes are not
-// well formed (a separator other than ';' or ',') is taken as the end entry, so a count larger
-// than the block still ends at the block's zero byte. Either way the count is reported as damaged.
+// well formed (a separator other than ';' or ',') is taken as the end entry when the block's zero
+// byte and closing line follow its time, so a count larger than the block still ends at the block's
+// zero byte. Either way the count is reported as damaged.
+//
+// A separator other than ';' or ',' where the block's end does not follow the record's time is a
+// damaged byte. It is tried as ';' (a change of one of the device's sources follows, then ';' or
+// ',') and as ',' (a time not before the record's follows, then a well-formed change, ',' or the
+// block's end): when exactly one reading fits, it is taken and the records are read on
+// (report.repairedSeparators); when neither or both fit, the block is damaged there (below).
 // A record without changes (its time directly followed by ',') is told apart from a change whose
 // source id begins with the byte of ',' by the device's sources (sortedSources, ascending).
 //

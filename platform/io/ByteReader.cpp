@@ -330,10 +330,18 @@ bool ByteReader::readString32(std::string& out, std::uint32_t maxBytes)
 
 bool ByteReader::readLine(std::string& out)
 {
+    LineEnd ended;
+    return readLine(out, ended);
+}
+
+bool ByteReader::readLine(std::string& out, LineEnd& ended)
+{
     out.clear();
     for (;;) {
-        if (m_cur == m_end && !refill())
+        if (m_cur == m_end && !refill()) {
+            ended = LineEnd::StreamEnd;
             return false;
+        }
         const std::uint8_t* p = m_cur;
         while (p != m_end && *p != '\n' && *p != '\0' && *p != '\r')
             ++p;
@@ -342,8 +350,10 @@ bool ByteReader::readLine(std::string& out)
         if (p == m_end)
             continue;
         const std::uint8_t c = *m_cur++;
-        if (c != '\r')
-            return true; // LF or NUL
+        if (c != '\r') {
+            ended = c == '\n' ? LineEnd::LineFeed : LineEnd::Zero;
+            return true;
+        }
     }
 }
 

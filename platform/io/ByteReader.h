@@ -117,6 +117,11 @@ public:
     // a line feed (true; the terminator is consumed, not stored); carriage returns are skipped. When
     // the stream ends first: false, and the text keeps what was read (this does not set failed()).
     bool readLine(std::string& out);
+    // What ended a line: a zero byte, a line feed, or the stream's end.
+    enum class LineEnd { Zero, LineFeed, StreamEnd };
+    // readLine that also says what ended the line (a writer that ends its texts with a zero byte
+    // never writes a line feed into one: a text that ends at one was damaged there).
+    bool readLine(std::string& out, LineEnd& ended);
 
 private:
     template <class T> bool readScalar(T& v)

@@ -10,13 +10,16 @@
 #include "io/ByteWriter.h"
 #include "kernel/Mutex.h"
 #include "kit/DeviceModuleApp.h"
+#include "kit/WaveSection.h"
 #include "store/DeviceCodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <string_view>
 
 using namespace doctest;
 using corvanta::DocumentReport;
@@ -226,6 +229,31 @@ SectionMap mapSection(const SavedDocumentTest& t, const std::string& doc, std::s
     return m;
 }
 
+// Whether a separator between a capture's changes, damaged, can be read back by what follows it in
+// the saved bytes: as ';' a change of one of the device's sources must follow, then ';' or ','; as
+// ',' a time not before the record's, then such a change, ',' (a record without changes) or the
+// block's end. The byte saved there always fits what follows it; the other reading must not.
+bool onlyOneSeparatorFits(const std::string& doc, std::size_t at, std::int64_t recordTime,
+                          const std::vector<long long>& sources) {
+    auto change = [&](std::size_t c) {
+        if (c + 6 > doc.size())
+            return false;
+        std::int32_t source = 0;
+        std::memcpy(&source, doc.data() + c, sizeof source);
+        return std::find(sources.begin(), sources.end(), source) != sources.end() &&
+               std::string_view("01xz").find(doc[c + 4]) != std::string_view::npos &&
+               (doc[c + 5] == ';' || doc[c + 5] == ',');
+    };
+    if (doc[at] == ',')
+        return !change(at + 1);
+    std::int64_t time = 0;
+    std::memcpy(&time, doc.data() + at + 1, sizeof time);
+    const std::size_t next = at + 1 + 8;
+    const bool commaFits =
+        time >= recordTime && (change(next) || doc[next] == ',' || doc.compare(next, 3, std::string("\0}\n", 3)) == 0);
+    return !commaFits;
+}
+
 // The same time and the same changes, in any order.
 bool sameChanges(const RecordSpec& a, const RecordSpec& b) {
     auto x = a.changes, y = b.changes;
@@ -392,14 +420,15 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                                        " lost its name",
                                    labels};
                  }},
-                {"a source id out of order (an instrument's records name their sources in order)",
+                {"a source id out of order (an instrument's records name their sources in order, each once)",
                  [](SavedDocumentTest& t, std::string& b, std::size_t d) {
-                     // Record 3 holds two changes or more: its first source flipped past its second.
+                     // Record 3 holds two changes or more: its first source turned into its second, a
+                     // source the device has.
                      std::size_t r = 3;
                      while (t.originalRecords[d][r].changes.size() < 2)
                          ++r;
                      const auto& changes = t.originalRecords[d][r].changes;
-                     putI32(b, t.recordAt(d, r) + 8, changes[1].first + 8);
+                     putI32(b, t.recordAt(d, r) + 8, changes[1].first);
                      return Expect{{}, 0, "1 record of its capture names"};
                  }},
                 {"two labels on one source",
@@ -518,10 +547,14 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
 // was saved, but for the flipped bytes themselves (a value changed into another it may take: nothing
 // tells it from a user's choice). In a named one every label or record that differs from what was
 // saved holds a flipped byte, follows a flipped framing byte of its block (a tag or brace line of a
-// label, a separator, the capture's time base or end), or is a bus the report names as having lost a
-// bit; every record lost is counted in the report; and no record kept lies at a time that no record
-// saved has, but for records whose time was flipped. A flip elsewhere in a section (its settings,
-// its "#DEVICE" and brace lines, the "#PROBE" and "#Wave" tags) excuses no loss of a label or record.
+// label, the capture's time base or end, a separator the bytes after it cannot tell), or is a bus
+// the report names as having lost a bit; every record lost is counted in the report; and no record
+// kept lies at a time that no record saved has, but for records whose time was flipped. A flipped
+// separator that only one reading fits (no other flip among the bytes that tell it) costs at most
+// the change it hit. A first record kept at a time no record saved has lies within what an
+// instrument that captures into its memory captures of the last record kept, beside a cut too. A
+// flip elsewhere in a section (its settings, its "#DEVICE" and brace lines, the "#PROBE" and "#Wave"
+// tags) excuses no loss of a label or record.
 TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
     makeInstruments();
     const std::size_t first = sectionStarts(original).front();
@@ -572,18 +605,43 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
             }
             std::size_t labelFraming = std::string::npos;   // the first flipped framing byte of the labels
             std::size_t captureFraming = std::string::npos; // ... of the capture
+            std::vector<long long> sources;
+            for (const LabelView& l : originalLabels[d])
+                sources.push_back(l.fields[6]);
+            // Flipped separators that only one reading fits, by record: the changes they hit.
+            std::map<std::size_t, std::set<std::size_t>> separatorsHit;
+            std::set<std::size_t> toldSeparators;
             for (const std::size_t f : flips) {
                 if (f < starts[d] || f >= starts[d + 1])
                     continue;
                 const bool inLabels = f >= m.labels.front().first && f < m.labels.back().second;
                 const bool inRecords = f >= m.records.front().first && f < m.records.back().second;
-                if (inLabels && m.framing[f])
+                if (inLabels && m.framing[f]) {
                     labelFraming = std::min(labelFraming, f);
-                else if (inRecords && m.framing[f])
-                    captureFraming = std::min(captureFraming, f);
-                else if (f >= m.recordCount.second && f < m.captureEnd && !inRecords)
+                } else if (inRecords && m.framing[f]) {
+                    // The record the separator stands in, and the bytes that tell it: the record's
+                    // own time on, up to a change and a time and a change after it.
+                    const auto record = std::partition_point(m.records.begin(), m.records.end(),
+                                                             [&](const auto& r) { return r.second <= f; });
+                    const std::size_t r = static_cast<std::size_t>(record - m.records.begin());
+                    const bool alone = std::none_of(flips.begin(), flips.end(), [&](std::size_t o) {
+                        return o != f && o >= record->first && o <= f + 20;
+                    });
+                    if (alone && onlyOneSeparatorFits(original, f, originalRecords[d][r].time, sources)) {
+                        separatorsHit[r].insert((f - record->first - 8) / 6);
+                        toldSeparators.insert(f);
+                    } else {
+                        captureFraming = std::min(captureFraming, f);
+                    }
+                } else if (f >= m.recordCount.second && f < m.captureEnd && !inRecords) {
                     captureFraming = std::min(captureFraming, m.records.front().first); // time base, end
+                }
             }
+            auto flippedBeyondSeparators = [&](std::size_t begin, std::size_t end) {
+                return std::any_of(flips.begin(), flips.end(), [&](std::size_t f) {
+                    return f >= begin && f < end && toldSeparators.count(f) == 0;
+                });
+            };
             // Labels: each one read that differs holds a flip or follows a flipped framing byte.
             const std::vector<LabelView> read = labelsOf(h);
             for (std::size_t l = 0; l < originalLabels[d].size(); ++l) {
@@ -628,8 +686,20 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                             withFirstLevels.changes.push_back(change);
                 const bool same =
                     at != readAt.end() && (*at->second == saved || sameChanges(*at->second, withFirstLevels));
+                // A record whose only flips are separators that one reading fits lost at most the
+                // changes they hit.
+                bool lostOnlyHitChanges = false;
+                if (const auto hit = separatorsHit.find(r); hit != separatorsHit.end() && at != readAt.end()) {
+                    lostOnlyHitChanges = at->second->changes.size() <= saved.changes.size();
+                    for (std::size_t k = 0; k < saved.changes.size(); ++k) {
+                        const bool kept = std::find(at->second->changes.begin(), at->second->changes.end(),
+                                                    saved.changes[k]) != at->second->changes.end();
+                        lostOnlyHitChanges = lostOnlyHitChanges && (kept || hit->second.count(k) > 0);
+                    }
+                }
                 if (!same)
-                    EXPECT_TRUE(flippedIn(begin, end) || captureFraming < end || labelFraming != std::string::npos)
+                    EXPECT_TRUE(flippedBeyondSeparators(begin, end) || lostOnlyHitChanges || captureFraming < end ||
+                                labelFraming != std::string::npos)
                         << "record " << r << " at " << saved.time << "\n"
                         << message << flipsHere;
             }
@@ -642,6 +712,15 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 invented += timesSaved.count(r.time) == 0;
             if (captureFraming == std::string::npos)
                 EXPECT_LE(invented, timeFlipped) << message << flipsHere;
+            // A first record at a time no record saved has (its own flipped), before a last record
+            // kept that was saved so, lies within one capture of it, whether the capture was cut or
+            // not: an instrument that captures into its memory captures no more (at the 10 ns step of
+            // these captures).
+            if (d != kGenerator && d != kFileDevice && records.size() >= 2 &&
+                timesSaved.count(records.front().time) == 0 && timesSaved.count(records.back().time) > 0)
+                EXPECT_LE(static_cast<double>(records.back().time) - static_cast<double>(records.front().time),
+                          static_cast<double>(corvanta::MaxCaptureSpanSteps) * 10)
+                    << message << flipsHere;
         }
     }
 }

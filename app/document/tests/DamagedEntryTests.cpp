@@ -1,8 +1,11 @@
 // One damaged entry in a device's section of a document the program saved: a capture's end entry,
-// its first record's time, a signal's source id or a capture's count beside a cut. The entry's
-// damage costs the entry alone: every record and label whose bytes are whole stays, the report
-// names the device with what was lost (in numbers that match), no message says the file ends where
-// it does not, every other device saves again byte for byte, and what is saved then opens clean.
+// its first record's time (alone or beside a cut), a signal's source id, a change's source id, a
+// capture's count beside a cut, a separator between a capture's changes, the zero byte ending a
+// name. The entry's damage costs the entry alone: every record and label whose bytes are whole
+// stays, the report names the device once with what was lost (in numbers that match), no signal is
+// left without its source untold, no message says the file ends where it does not, every other
+// device saves again byte for byte (the damaged one too where the damaged byte was framing), and
+// what is saved then opens clean.
 #include "SavedDocumentTestSupport.h"
 
 #include <functional>
@@ -16,6 +19,19 @@ namespace {
 // sample step of 10 ns; a file device's recording has none, so its step is one time unit.
 std::int64_t stepOf(std::size_t device) {
     return device == kFileDevice ? 1 : 10;
+}
+
+// The sources each device has changes of: the mixed-signal instrument's two pods of nine bits and
+// the ten bits of its analog value, the oscilloscope's two channels of eight bits, the analyzer's
+// nine channels, the generator's 24 counter bits; the file device's recording one for each bit of
+// its signals, fewer than its five labels.
+constexpr std::int32_t kSourcesOf[kDevices] = {28, 16, 9, 24, 5};
+
+// The first record from `from` on that holds two changes or more.
+std::size_t recordWithChanges(const SavedDocumentTest& t, std::size_t d, std::size_t from) {
+    while (t.originalRecords[d][from].changes.size() < 2)
+        ++from;
+    return from;
 }
 
 // The first record kept after a first record taken out for its time: at the second record's time,
@@ -54,8 +70,11 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         std::int64_t endTime;            // where it ends
         std::string told;                // the line of the report on the device (after its name)
         std::vector<LabelView> labels;   // the labels read
+        std::string alsoTold = {};       // a second line on the device, when the damage is told beside another
+        bool framing = false;            // the damaged byte frames values: the section saves again as it was
     };
-    enum Applies { Every, Instruments, Bounded }; // bounded: the instruments that capture into memory
+    // bounded: the instruments that capture into memory
+    enum Applies { Every, Instruments, Bounded, FileDevice };
     struct Damage {
         const char* name;
         Applies applies;
@@ -85,6 +104,35 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
                       t.originalLabels[d][l].name +
                           " was taken off its source (its source id was damaged); it shows no changes.",
                       labels};
+    };
+    auto separatorRepaired = [](const SavedDocumentTest& t, std::size_t d) {
+        return Expect{t.originalRecords[d],
+                      kEndTime,
+                      "a separator between the changes of its capture was damaged; it was read as the separator "
+                      "the bytes after it call for, and no change was lost.",
+                      t.originalLabels[d],
+                      {},
+                      true};
+    };
+    auto nameEndDamaged = [](const SavedDocumentTest& t, std::size_t d, std::size_t l) {
+        return Expect{t.originalRecords[d],
+                      kEndTime,
+                      "the name of " + t.originalLabels[d][l].name +
+                          " was damaged (the byte that ends it); the name and everything after it were read all "
+                          "the same.",
+                      t.originalLabels[d],
+                      {},
+                      true};
+    };
+    // Record r's first change turned to the source given: a source the device cannot have, so the
+    // change alone is taken out.
+    auto changeSourceDamaged = [](SavedDocumentTest& t, std::string& b, std::size_t d, std::int32_t source) {
+        const std::size_t r = recordWithChanges(t, d, kCut);
+        putI32(b, t.recordAt(d, r) + 8, source);
+        std::vector<RecordSpec> records = t.originalRecords[d];
+        records[r].changes.erase(records[r].changes.begin());
+        return Expect{records, kEndTime, "1 value of its section was out of range or damaged and was skipped.",
+                      t.originalLabels[d]};
     };
     const Damage damages[] = {
         {"an end entry moved back inside the capture", Every,
@@ -148,6 +196,86 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
              return Expect{t.originalRecords[d], kEndTime,
                            "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
          }},
+        {"a ';' between two changes damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t r = recordWithChanges(t, d, kCut);
+             EXPECT_EQ(b[t.recordAt(d, r) + 8 + 5], ';');
+             b[t.recordAt(d, r) + 8 + 5] = 'X';
+             return separatorRepaired(t, d);
+         }},
+        {"a ';' between two changes flipped by one bit", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[t.recordAt(d, recordWithChanges(t, d, 1)) + 8 + 5] ^= 0x01;
+             return separatorRepaired(t, d);
+         }},
+        {"the ',' ending a record damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t next = t.recordAt(d, kCut + 1);
+             EXPECT_EQ(b[next - 1], ',');
+             b[next - 1] = 'X';
+             return separatorRepaired(t, d);
+         }},
+        {"the ',' ending the last record damaged (the end entry follows)", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[endEntryAt(t, d) - 1] ^= 0x10;
+             return separatorRepaired(t, d);
+         }},
+        {"the zero byte ending a signal's name damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t l = t.firstSignal(d);
+             const std::size_t end =
+                 nthIn(b, d, "#NAM\n", static_cast<int>(l)) + 5 + t.originalLabels[d][l].name.size();
+             EXPECT_EQ(b[end], '\0');
+             b[end] = 'X';
+             return nameEndDamaged(t, d, l);
+         }},
+        {"the zero byte ending a bit's name damaged into a carriage return", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t l = t.firstBusBit(d);
+             b[nthIn(b, d, "#NAM\n", static_cast<int>(l)) + 5 + t.originalLabels[d][l].name.size()] = '\r';
+             return nameEndDamaged(t, d, l);
+         }},
+        {"the first record's time flipped far back, the capture cut by a lost byte", Bounded,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[t.recordAt(d, 0) + 7] ^= 0x2D; // -10,000 becomes -3,242,591,731,706,767,120
+             b.erase(t.recordAt(d, kCut) + 3, 1);
+             std::vector<RecordSpec> records(t.originalRecords[d].begin() + 1, t.originalRecords[d].begin() + kCut);
+             records.front() = startingLevelsAt(t.originalRecords[d][0], t.originalRecords[d][1]);
+             return Expect{records, kCutAfter,
+                           "its section is damaged after " + std::to_string(kCutAfter) +
+                               " ns; what was read before the damage is shown, and the " +
+                               std::to_string(kCaptureRecords - kCut) + " records after it were lost.",
+                           t.originalLabels[d],
+                           "the first record of its capture had a damaged time and was taken out; its levels (the "
+                           "starting level of every signal) were kept, and the capture starts at " +
+                               std::to_string(kFirstTime + kTimeStep) + " ns."};
+         }},
+        {"a file device's #SRC value past its labels", FileDevice,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t l = t.firstSignal(d);
+             putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 5, 52743);
+             return offSource(t, d, l);
+         }},
+        {"a file device's #SRC value at its label count", FileDevice,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t l = t.firstBusBit(d);
+             putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 5, kSourcesOf[d]);
+             return offSource(t, d, l);
+         }},
+        {"a file device's #SRC value turned into another's (an alias, as a file may declare)", FileDevice,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t l = t.firstBusBit(d);
+             putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 5, 0);
+             std::vector<LabelView> labels = t.originalLabels[d];
+             labels[l].fields[6] = 0;
+             return Expect{t.originalRecords[d], kEndTime, "", labels};
+         }},
+        {"a change's source flipped far past the device's sources", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return changeSourceDamaged(t, b, d, 52743); }},
+        {"a change's source one past the device's sources", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             return changeSourceDamaged(t, b, d, kSourcesOf[d]);
+         }},
         {"a count flipped far beside a cut (a byte lost)", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              b[captureOf(b, d).count + 5] ^= static_cast<char>(0xC4); // 240 becomes 215,504,279,044,336
@@ -165,7 +293,8 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         for (const Damage& damage : damages) {
             const bool instrument = damaged != kFileDevice;
             if ((damage.applies == Instruments && !instrument) ||
-                (damage.applies == Bounded && (!instrument || damaged == kGenerator)))
+                (damage.applies == Bounded && (!instrument || damaged == kGenerator)) ||
+                (damage.applies == FileDevice && instrument))
                 continue;
             SCOPED_TRACE(std::string(kNames[damaged]) + ", " + damage.name);
             std::string bytes = original;
@@ -176,18 +305,45 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
             const std::string message = described(report);
             EXPECT_EQ(message.find("the file ends"), std::string::npos) << message;
             expectOthersOpenedWhole(report, message, damaged);
+            const std::string name = kNames[damaged];
             {
-                // One line tells the device's loss, and it is the one expected.
-                const std::string line = "- " + std::string(kNames[damaged]) + ": " + expect.told;
-                EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
-                EXPECT_EQ(message.find(kNames[damaged]), message.rfind(kNames[damaged])) << message;
+                // One line tells the device's loss, and it is the one expected (two, when the damage is
+                // told beside another); a damage that cannot be told from what a file holds, none.
                 const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(damaged));
+                if (expect.told.empty()) {
+                    EXPECT_FALSE(report.hasWarnings()) << message;
+                } else {
+                    for (const std::string& told : {expect.told, expect.alsoTold}) {
+                        const std::string line = "- " + name + ": " + told;
+                        if (!told.empty())
+                            EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+                    }
+                    std::size_t named = 0;
+                    for (std::size_t at = message.find("- " + name + ": "); at != std::string::npos;
+                         at = message.find("- " + name + ": ", at + 1))
+                        ++named;
+                    EXPECT_EQ(named, expect.alsoTold.empty() ? 1u : 2u) << message;
+                }
                 EXPECT_EQ(labelsOf(h), expect.labels);
                 EXPECT_EQ(recordsOf(h), expect.records);
                 EXPECT_EQ(h->pSharedMem->EndTime, expect.endTime);
                 EXPECT_EQ(h->pSharedMem->ChangeTime[h->pSharedMem->TimeCount], expect.endTime);
+                // No signal lost its source untold, and no change is left of a source the device
+                // cannot have.
+                for (std::size_t l = 0; l < h->SignalLabelArray.size(); ++l) {
+                    const SignalLabel* label = h->SignalLabelArray[l];
+                    if (!label->IsBus && label->Source < 0 && originalLabels[damaged][l].fields[6] >= 0)
+                        EXPECT_NE(message.find(label->Name + " was taken off its source"), std::string::npos)
+                            << label->Name << "\n"
+                            << message;
+                }
+                for (const RecordSpec& r : recordsOf(h))
+                    for (const auto& [source, level] : r.changes)
+                        EXPECT_TRUE(source >= 0 && source < kSourcesOf[damaged]) << source << " at " << r.time;
             }
             expectIntactSectionsSavedAsBefore(damaged);
+            if (expect.framing)
+                EXPECT_EQ(sectionOf(savedNow(), damaged), sectionOf(original, damaged));
             // Saved again, the document holds what was read, and nothing damaged.
             const std::string again = savedNow();
             const DocumentReport reopened = open(again);
@@ -197,5 +353,78 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
             EXPECT_EQ(recordsOf(h), expect.records);
             EXPECT_EQ(h->pSharedMem->EndTime, expect.endTime);
         }
+    }
+}
+
+// A file device's recording holds what its file holds, from 0 on (no file writes a time before it):
+// a first record before 0 while the second is at or after 0 was damaged. It is taken out with its
+// levels kept, alone or beside a cut, told once each, and the recording then starts and ends where
+// its own records do, so the view's fit shows its own span.
+TEST_F(SavedDocumentTest, AFileDevicesFirstRecordBeforeZeroIsTakenOutWithItsLevelsKept) {
+    std::vector<RecordSpec> recording = captureOver({0, 1, 2, 3});
+    for (RecordSpec& r : recording)
+        r.time -= kFirstTime;
+    const std::int64_t end = recording.back().time + kTimeStep;
+    const std::vector<LabelSpec> labels = {
+        {"clk", 0}, {"data", -1, 1, 0, -1, 1}, {"data[0]", 1, 0, 1, 0, 1}, {"data[1]", 2, 0, 1, 1, 1}, {"en", 3}};
+    SharedMemControlHandle* h = addFileDevice("Bench File", labels, recording, end);
+    ASSERT_NE(h, nullptr);
+    original = savedNow();
+    originalRecords = {recordsOf(h)};
+    ASSERT_EQ(originalRecords[0], recording);
+    auto recordAt = [&](std::size_t r) { return SavedDocumentTest::recordAt(0, r); };
+
+    constexpr std::size_t kCut = 60;
+    std::vector<RecordSpec> firstOut(recording.begin() + 1, recording.end());
+    firstOut.front() = startingLevelsAt(recording[0], recording[1]);
+    const std::string firstTold = "the first record of its capture had a damaged time and was taken out; its levels "
+                                  "(the starting level of every signal) were kept, and the capture starts at " +
+                                  std::to_string(recording[1].time) + " ns.";
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+        std::vector<RecordSpec> records;
+        std::int64_t endTime;
+        std::string alsoTold; // the line told beside the first record's
+    };
+    const std::int64_t cutAfter = recording[kCut - 1].time;
+    const Case cases[] = {
+        {"its time 0 flipped far back (one byte)",
+         [&](std::string& b) { b[recordAt(0) + 7] ^= static_cast<char>(0xD3); }, // -3,242,591,731,706,757,120
+         firstOut, end, ""},
+        {"its time 0 turned into -1", [&](std::string& b) { putI64(b, recordAt(0), -1); }, firstOut, end, ""},
+        {"its time flipped far back, the recording cut by a lost byte",
+         [&](std::string& b) {
+             b[recordAt(0) + 7] ^= static_cast<char>(0xD3);
+             b.erase(recordAt(kCut) + 3, 1);
+         },
+         std::vector<RecordSpec>(firstOut.begin(), firstOut.begin() + kCut - 1), cutAfter,
+         "its section is damaged after " + std::to_string(cutAfter) +
+             " ns; what was read before the damage is shown, and the " + std::to_string(recording.size() - kCut) +
+             " records after it were lost."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = original;
+        c.damage(bytes);
+        const DocumentReport report = open(bytes);
+        ASSERT_TRUE(report.succeeded());
+        const std::string message = described(report);
+        EXPECT_NE(message.find("- Bench File: " + firstTold), std::string::npos) << message;
+        if (!c.alsoTold.empty())
+            EXPECT_NE(message.find("- Bench File: " + c.alsoTold), std::string::npos) << message;
+        std::size_t named = 0;
+        for (std::size_t at = message.find("- Bench File: "); at != std::string::npos;
+             at = message.find("- Bench File: ", at + 1))
+            ++named;
+        EXPECT_EQ(named, c.alsoTold.empty() ? 1u : 2u) << message;
+        const SharedMemControlHandle* read = GetDevicePtr(0);
+        EXPECT_EQ(recordsOf(read), c.records);
+        EXPECT_EQ(read->pSharedMem->ChangeTime[0], recording[1].time);
+        EXPECT_EQ(read->pSharedMem->EndTime, c.endTime);
+        // Saved again, the recording opens clean as it was read.
+        const DocumentReport reopened = open(savedNow());
+        EXPECT_FALSE(reopened.hasWarnings()) << described(reopened);
+        EXPECT_EQ(recordsOf(GetDevicePtr(0)), c.records);
     }
 }

@@ -67,15 +67,44 @@ std::string captureBlock(const std::vector<Record>& records, std::int64_t end) {
     return b.s;
 }
 
-// Reads a whole block (its count first) into the device's store, which must take it to its closing
-// line; what the reader met.
-corvanta::WaveSectionReport readWholeBlock(const std::string& block, StoreDevice& device,
-                                           const std::vector<int>& sources, corvanta::WaveSectionChecks checks = {}) {
+// Reads a block (its count first) into the device's store: what the reader returned, and met.
+int readBlock(const std::string& block, StoreDevice& device, const std::vector<int>& sources,
+              corvanta::WaveSectionReport& report, corvanta::WaveSectionChecks checks = {}) {
     auto file = corvanta::io::ByteReader::fromMemory(block.data(), block.size());
     std::int64_t count = 0;
-    corvanta::WaveSectionReport report;
     EXPECT_TRUE(file.readI64(count));
-    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report, checks), 1);
+    return corvanta::ReadWaveSection(file, &device.h, count, sources, report, checks);
+}
+
+// Reads a whole block into the device's store, which must take it to its closing line; what the
+// reader met.
+corvanta::WaveSectionReport readWholeBlock(const std::string& block, StoreDevice& device,
+                                           const std::vector<int>& sources, corvanta::WaveSectionChecks checks = {}) {
+    corvanta::WaveSectionReport report;
+    EXPECT_EQ(readBlock(block, device, sources, report, checks), 1);
+    return report;
+}
+
+// Reads a whole block (its count first) from a file, after a prefix of `padding` bytes that moves
+// every record against the edges of the file reader's window; the block must be read to its end.
+corvanta::WaveSectionReport readBlockFromFile(const std::string& block, std::size_t padding, StoreDevice& device,
+                                              const std::vector<int>& sources) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("corvanta_wave_" + std::to_string(::getpid()) + "_" + std::to_string(padding)))
+                                 .string();
+    {
+        auto out = corvanta::io::ByteWriter::createFile(path);
+        out.writeText(std::string(padding, 'P'));
+        out.writeText(block);
+        EXPECT_TRUE(out.close());
+    }
+    auto file = corvanta::io::ByteReader::openFile(path);
+    std::int64_t count = 0;
+    EXPECT_TRUE(file.skip(padding) && file.readI64(count));
+    corvanta::WaveSectionReport report;
+    EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
+    EXPECT_EQ(file.remaining(), 0u);
+    std::remove(path.c_str());
     return report;
 }
 
@@ -99,32 +128,106 @@ TEST(WaveSection, RecordsOfEveryShapeComeBackWholeAcrossTheFileReadersWindow) {
             records.push_back(r);
         }
         // A prefix of a few bytes moves every record against the window's edges from round to round.
-        const std::string padding(static_cast<std::size_t>(round * 3), 'P');
-        const std::string path = (std::filesystem::temp_directory_path() /
-                                  ("corvanta_wave_" + std::to_string(::getpid()) + "_" + std::to_string(round)))
-                                     .string();
-        {
-            auto out = corvanta::io::ByteWriter::createFile(path);
-            out.writeText(padding);
-            out.writeText(captureBlock(records, time + 100));
-            ASSERT_TRUE(out.close());
-        }
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::openFile(path);
-        ASSERT_TRUE(file.skip(padding.size()));
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
-        corvanta::WaveSectionReport report;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, sources, report), 1);
-        EXPECT_EQ(file.remaining(), 0u);
-        std::remove(path.c_str());
-
+        const corvanta::WaveSectionReport report =
+            readBlockFromFile(captureBlock(records, time + 100), static_cast<std::size_t>(round * 3), device, sources);
         const ValueChangeStore& s = *device.h.pSharedMem;
         EXPECT_EQ(recordsOf(s), records) << "round " << round;
         EXPECT_EQ(s.EndTime, time + 100);
         EXPECT_EQ(s.TimeBase, 2.5);
         EXPECT_FALSE(report.cut);
         EXPECT_EQ(report.rejectedValues, 0);
+    }
+}
+
+// A separator between two changes damaged (any byte but ';' and ','), where only the reading the
+// bytes after it call for fits them, costs nothing: every record comes back whole, and each such
+// byte is counted. Records of one to seventeen changes, one separator damaged in every other
+// record that has changes: some stand just before the edge of the file reader's window, where the
+// bytes that tell it lie beyond.
+TEST(WaveSection, DamagedSeparatorsThatOneReadingFitsCostNothingAcrossTheFileReadersWindow) {
+    std::mt19937 rng(82);
+    const std::vector<int> sources = {0, 1, 2, 3, 7, 100};
+    for (int round = 0; round < 24; ++round) {
+        std::vector<Record> records;
+        std::vector<std::size_t> separators; // the places of the separators damaged, in the block
+        std::int64_t time = 0;
+        std::size_t at = 26; // the count, the time base and "{"
+        while (at < 3 * 65536) {
+            Record r{time += 1 + static_cast<std::int64_t>(rng() % 5), {}};
+            const int changes = 1 + static_cast<int>(rng() % 17);
+            for (int c = 0; c < changes; ++c)
+                r.changes.emplace_back(sources[rng() % sources.size()], "01xz"[rng() % 4]);
+            if (records.size() % 2 == 1)
+                separators.push_back(at + 8 + 6 * (rng() % r.changes.size()) + 5);
+            at += 8 + 6 * r.changes.size();
+            records.push_back(r);
+        }
+        std::string block = captureBlock(records, time + 100);
+        ASSERT_EQ(block.compare(8, 18, std::string("#WaveT\n2.500000\0{\n", 18)), 0); // the records from 26 on
+        for (const std::size_t s : separators) {
+            ASSERT_TRUE(block[s] == ';' || block[s] == ',');
+            block[s] = static_cast<char>(block[s] ^ (1 << (rng() % 8)));
+        }
+        StoreDevice device;
+        const corvanta::WaveSectionReport report =
+            readBlockFromFile(block, static_cast<std::size_t>(round * 3), device, sources);
+        EXPECT_EQ(recordsOf(*device.h.pSharedMem), records) << "round " << round;
+        EXPECT_EQ(device.h.pSharedMem->EndTime, time + 100);
+        EXPECT_EQ(report.repairedSeparators, static_cast<std::int64_t>(separators.size()));
+        EXPECT_FALSE(report.damaged);
+        EXPECT_FALSE(report.countDamaged);
+        EXPECT_EQ(report.rejectedValues, 0);
+    }
+}
+
+// A damaged separator is read as ';' when a change of one of the device's sources follows it (then
+// ';' or ','), as ',' when a time not before its record's follows (then a change, ',' or the
+// block's end). Where both readings fit, or neither, the bytes cannot tell: the block is damaged
+// there, and the records before the damaged one are kept, as for any damage.
+TEST(WaveSection, ADamagedSeparatorIsReadOnlyWhereOneReadingAloneFits) {
+    // Record 3 at 0x2C0006 holds two changes; record 4 at 0x2C0014, whose third byte is that of ','.
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 3; ++t)
+        records.push_back({t * 10, {{0, '1'}, {1, (t & 1) ? '1' : '0'}}});
+    records.push_back({0x2C0006, {{0, '0'}, {1, '1'}}});
+    records.push_back({0x2C0014, {{1, '0'}}});
+    records.push_back({0x2C0020, {{0, '1'}, {1, '1'}}});
+    const std::int64_t kEnd = 0x2C0030;
+    const std::string whole = captureBlock(records, kEnd) + "}\n";
+    auto recordAt = [&](std::size_t r) {
+        std::size_t at = 26;
+        for (std::size_t i = 0; i < r; ++i)
+            at += 8 + 6 * records[i].changes.size();
+        return at;
+    };
+    struct Case {
+        const char* name;
+        std::size_t at;   // the separator damaged
+        std::size_t kept; // the records kept (all: repaired)
+    };
+    const Case cases[] = {
+        {"';' followed by a change and ','", recordAt(0) + 8 + 5, records.size()},
+        {"',' followed by the next record", recordAt(1) + 8 + 6 + 5, records.size()},
+        {"',' of the last record, followed by the block's end", recordAt(5) + 8 + 6 + 5, records.size()},
+        // Read as ',': a time after 0x2C0006, then the third byte of 0x2C0014, ',' (a record
+        // without changes): both fit.
+        {"';' that both readings fit", recordAt(3) + 8 + 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string block = whole;
+        block[c.at] = 'X';
+        StoreDevice device;
+        corvanta::WaveSectionReport report;
+        const int result = readBlock(block, device, {0, 1}, report);
+        const bool repaired = c.kept == records.size();
+        EXPECT_EQ(result, repaired ? 1 : 0);
+        EXPECT_EQ(report.repairedSeparators, repaired ? 1 : 0);
+        EXPECT_EQ(report.damaged, !repaired);
+        const std::vector<Record> kept(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(c.kept));
+        EXPECT_EQ(recordsOf(*device.h.pSharedMem), kept);
+        EXPECT_EQ(device.h.pSharedMem->EndTime, repaired ? kEnd : kept.back().time);
     }
 }
 
@@ -283,9 +386,11 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
 // layout's memory, in steps of the block's own time base) is taken out alone for an instrument that
 // captures into its memory; one just within stays, and with no time base (0 or no number) there
 // is no bound; nor when the second record lies as far from the end (the end entry is what is
-// damaged). The generator and a file device read without the bound.
+// damaged). In a block cut short (a byte of record 8 lost) the last record kept stands in for the
+// end entry. The generator and a file device read without the bound.
 TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
     constexpr std::int64_t kEnd = 125;
+    constexpr std::int64_t kLastKept = 70;                           // with the block cut in record 8
     const std::int64_t span = corvanta::MaxCaptureSpanSteps * 5 / 2; // at the block's step of 2.5
     struct Case {
         const char* name;
@@ -294,6 +399,7 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
         bool bounded;
         bool out;
         std::int64_t end = kEnd;
+        bool cut = false;
     };
     const Case cases[] = {
         {"one byte of its time flipped", -1099511638016, "2.500000", true, true},
@@ -304,15 +410,23 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
         {"no bound asked (generator, file device)", -1099511638016, "2.500000", false, false},
         {"the second as far from the end (the end is what lies too far)", -span, "2.500000", true, false,
          10 + span + 1},
+        {"one byte of its time flipped, the block cut", -1099511638016, "2.500000", true, true, kEnd, true},
+        {"just beyond the bound from the last record kept, the block cut", kLastKept - span - 1, "2.500000", true, true,
+         kEnd, true},
+        {"at the bound from the last record kept, the block cut", kLastKept - span, "2.500000", true, false, kEnd,
+         true},
+        {"no bound asked (generator), the block cut", -1099511638016, "2.500000", false, false, kEnd, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SectionBytes b;
         b.i64(12).tagText("#WaveT", c.timeBase).line("{");
         std::vector<Record> whole;
+        std::vector<std::size_t> at; // where each record begins
         for (std::int64_t t = 0; t < 12; ++t)
             whole.push_back({t == 0 ? c.first : t * 10, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
-        for (const Record& r : whole)
+        for (const Record& r : whole) {
+            at.push_back(b.s.size());
             b.i64(r.time)
                 .i32(0)
                 .u8(static_cast<std::uint8_t>(r.changes[0].second))
@@ -320,21 +434,66 @@ TEST(WaveSection, AFirstRecordFurtherBackThanAnyCaptureIsTakenOutAlone) {
                 .i32(1)
                 .u8(static_cast<std::uint8_t>(r.changes[1].second))
                 .u8(',');
+        }
         b.i64(c.end).u8(0).line("}");
+        if (c.cut)
+            b.s.erase(at[8] + 3, 1);
         StoreDevice device;
-        auto file = corvanta::io::ByteReader::fromMemory(b.s.data(), b.s.size());
-        std::int64_t count = 0;
-        ASSERT_TRUE(file.readI64(count));
         corvanta::WaveSectionReport report;
         corvanta::WaveSectionChecks checks;
         checks.boundedSpan = c.bounded;
-        EXPECT_EQ(corvanta::ReadWaveSection(file, &device.h, count, {0, 1}, report, checks), 1);
-        const std::vector<Record> kept(whole.begin() + (c.out ? 1 : 0), whole.end());
+        EXPECT_EQ(readBlock(b.s, device, {0, 1}, report, checks), c.cut ? 0 : 1);
+        const std::vector<Record> kept(whole.begin() + (c.out ? 1 : 0), whole.begin() + (c.cut ? 8 : 12));
         EXPECT_EQ(recordsOf(*device.h.pSharedMem), kept);
         EXPECT_EQ(report.firstRecordDropped, c.out);
         EXPECT_EQ(report.firstKept, c.out ? 10 : c.first);
         EXPECT_EQ(report.droppedRecords, 0);
-        EXPECT_EQ(device.h.pSharedMem->EndTime, c.end);
+        EXPECT_EQ(report.incomplete, c.cut);
+        EXPECT_EQ(device.h.pSharedMem->EndTime, c.cut ? kLastKept : c.end);
+    }
+}
+
+// A file device's recording holds what its file holds, from 0 on: a first record before 0 while
+// the second is at or after 0 is taken out alone, whether the block was read to its end or cut
+// short (a byte of record 8 lost); a recording that lies before 0 from its second record on too is
+// read as it stands, as is an instrument's capture, which begins before its trigger.
+TEST(WaveSection, ARecordingsFirstRecordBeforeZeroIsTakenOutAlone) {
+    struct Case {
+        const char* name;
+        std::int64_t first;
+        std::int64_t second;
+        bool recording;
+        bool out;
+        bool cut = false;
+    };
+    const Case cases[] = {
+        {"one byte of 0 flipped", std::int64_t(0xD3) << 56, 10, true, true},
+        {"0 turned into -1", -1, 10, true, true},
+        {"the second at 0", -1, 0, true, true},
+        {"the second before 0 too", -20, -10, true, false},
+        {"an instrument's capture around its trigger", -1, 10, false, false},
+        {"0 turned into -1, the block cut", -1, 10, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> whole;
+        for (std::int64_t t = 0; t < 12; ++t) {
+            const std::int64_t time = t == 0 ? c.first : t == 1 ? c.second : t * 10;
+            whole.push_back({time, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+        }
+        std::string block = captureBlock(whole, 125) + "}\n";
+        if (c.cut)
+            block.erase(26 + 8 * 20 + 3, 1);
+        StoreDevice device;
+        corvanta::WaveSectionReport report;
+        corvanta::WaveSectionChecks checks;
+        checks.noTimeBeforeZero = c.recording;
+        EXPECT_EQ(readBlock(block, device, {0, 1}, report, checks), c.cut ? 0 : 1);
+        const std::vector<Record> kept(whole.begin() + (c.out ? 1 : 0), whole.begin() + (c.cut ? 8 : 12));
+        EXPECT_EQ(recordsOf(*device.h.pSharedMem), kept);
+        EXPECT_EQ(report.firstRecordDropped, c.out);
+        EXPECT_EQ(report.firstLevelsKept, c.out);
+        EXPECT_EQ(report.firstKept, kept.front().time);
     }
 }
 
