@@ -4,9 +4,9 @@
 // as the installer sends it. The file dialog goes and the program ends by itself with exit code 0;
 // with the document modified, the question about saving it comes once the file dialog has gone.
 #include "DesktopSession.h"
+#include "ProgramHome.h"
 #include "ShellTestSupport.h"
 
-#include "presence/SingleInstance.h"
 #include "profile/IniProfile.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
-#include <QTemporaryDir>
 
 using corvanta::SingleInstance;
 
@@ -26,11 +25,7 @@ class CloseRequestDesktop : public ::testing::Test {
 protected:
     CloseRequestDesktop() {
         EXPECT_TRUE(home.isValid());
-        QDir(home.path()).mkpath(QStringLiteral("config/Tervalon_TW"));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        corvanta::IniProfile profile(home.filePath(QStringLiteral("config/Tervalon_TW/Y_MSO.ini")).toStdString());
+        corvanta::IniProfile profile(home.profilePath().toStdString());
         profile.writeString("System", "Language", "English_USA");
         profile.flush();
         for (const char* name : {"small.vcd", "more.vcd"}) {
@@ -53,11 +48,7 @@ protected:
                waitForWindow(QStringLiteral(" - Corvanta$"), mainWindow);
     }
     bool launch(const QStringList& arguments) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment environment = home.environment();
         environment.insert(QStringLiteral("CORVANTA_SIM_INSTRUMENTS"), QStringLiteral("none"));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -77,19 +68,11 @@ protected:
                !window.isEmpty();
     }
 
-    static QString desktopWindow(const QString& title) {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
-        search.waitForFinished(5000);
-        return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-    }
-
     // Keys typed into a window, made active first, as the user types them.
     static bool keys(const QString& window, const QStringList& keys) {
-        QStringList arguments{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                              QStringLiteral("--delay"),        QStringLiteral("100")};
-        return QProcess::execute(QStringLiteral("xdotool"), arguments + keys) == 0;
+        const QStringList activate{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window};
+        const QStringList typed{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")};
+        return QProcess::execute(QStringLiteral("xdotool"), activate + typed + keys) == 0;
     }
 
     // File > Save As through the menu's letters; true once the file dialog is on the screen.
@@ -101,9 +84,7 @@ protected:
 
     bool requestClose() const {
         return SingleInstance::send(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
-                                    SingleInstance::CloseMessage,
-                                    QDir(home.filePath(QStringLiteral("run")))
-                                        .filePath(QString::fromLatin1(SingleInstance::CorvantaWindowClass)));
+                                    SingleInstance::CloseMessage, home.presencePath());
     }
 
     // The program ended by itself, cleanly, with exit code 0 (within thirty seconds).
@@ -116,7 +97,7 @@ protected:
         EXPECT_EQ(output.find("double free"), std::string::npos) << output;
     }
 
-    QTemporaryDir home;
+    ProgramHome home;
     QProcess program;
     QString mainWindow;
 };
