@@ -96,8 +96,8 @@ const OpenDialog kDialogs[] = {
          }
          return true;
      }},
-    // The oscilloscope's Trigger Condition dialog (its button on the bar, enabled for pulse triggers):
-    // a page's own dialog, the page its parent.
+    // The oscilloscope's Trigger Condition dialog, as its button on the bar opens it (the button is
+    // enabled for pulse triggers only): a page's own dialog, the page its parent.
     {"TriggerCondition",
      [](CMainFrame*) {
          for (int d = 0; d < GetTotalDeviceSize(); ++d)
@@ -117,8 +117,7 @@ protected:
     // What was seen as the window began to close (before it asks about the document), and of the
     // question about the document.
     struct Seen {
-        bool dialogShown = false;
-        bool closeRequested = false;
+        bool closeRequested = false; // once the dialog was in front
         bool frameCloseBegan = false;
         QString modalAtFrameClose;     // the modal window still open then ("" for none)
         bool dialogGoneAtClose = true; // the dialog the request ended had gone
@@ -237,7 +236,6 @@ TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitC
         }
         if (seen.closeRequested || !dialog.act(modal))
             return;
-        seen.dialogShown = true;
         seen.closeRequested = true;
         ended = modal;
         EXPECT_TRUE(SingleInstance::send(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
@@ -256,7 +254,7 @@ TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitC
     const int exitResult = app.ExitInstance();
     corvanta::shell::setAutoAnswer(true);
 
-    EXPECT_TRUE(seen.dialogShown);
+    EXPECT_TRUE(seen.closeRequested);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(exitResult, 0);
     EXPECT_TRUE(seen.frameCloseBegan);
