@@ -21,6 +21,7 @@
 #include "shell/MainAboutDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuTemplates.h"
+#include "shell/ModalWindows.h"
 #include "shell/NewMenu.h"
 #include "shell/ProgramPaths.h"
 #include "shell/SettingsTextDevices.h"
@@ -80,6 +81,9 @@ namespace {
 
 CY_WriterApp* g_app = nullptr;
 
+// How often a close request looks again whether the dialog it ended has returned to its caller.
+constexpr int CloseStepMs = 10;
+
 bool fileStatusReadable(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(std::filesystem::status(path, ec));
@@ -119,6 +123,9 @@ CY_WriterApp::Options ParseAppOptions(const QStringList& arguments, QStringList&
 
 CY_WriterApp::CY_WriterApp(QObject* parent) : QObject(parent) {
     g_app = this;
+    m_closeRequest.setSingleShot(true);
+    m_closeRequest.setInterval(CloseStepMs);
+    connect(&m_closeRequest, &QTimer::timeout, this, &CY_WriterApp::CloseOnceDialogsEnded);
     // The language library's dialog runs as the program's own dialogs do (answered by itself in
     // runs without a user).
     CParlanzaApp::setModalRunner([](QDialog& dialog) { return runModal(dialog, [](QDialog& d) { d.reject(); }); });
@@ -181,6 +188,12 @@ bool CY_WriterApp::InitInstance(const QStringList& arguments) {
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         m_options.autoAnswer = true;
     setAutoAnswer(m_options.autoAnswer);
+
+    // A close request must end the open dialogs before the frame goes: each dialog shown from here
+    // on is noted, and each is Qt's own, which the program can end (a desktop's file dialog would
+    // run outside its reach).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    m_modalWindows = std::make_unique<ModalWindows>();
 
     // 1. Another copy of this user runs: it comes to the front, this one ends.
     m_instance = std::make_unique<SingleInstance>(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
@@ -569,10 +582,20 @@ void CY_WriterApp::RestoreMinimised(QWidget& window) {
 }
 
 void CY_WriterApp::CloseOnRequest() {
-    // As if the user closed the window in front: Work Select ends the program, the frame closes.
-    if (m_workSelect)
-        m_workSelect->reject();
-    else if (mainFrame)
+    // As if the user pressed Escape in each open dialog, innermost first (Cancel in Work Select ends
+    // the program), then closed the window. A dialog's caller still holds the frame, its devices and
+    // often the dialog itself as the frame's child: the frame closes only once every dialog has
+    // returned to its caller, and asks about a modified document as any close does.
+    if (!m_closeRequest.isActive())
+        CloseOnceDialogsEnded();
+}
+
+void CY_WriterApp::CloseOnceDialogsEnded() {
+    if (m_modalWindows && m_modalWindows->endNext()) {
+        m_closeRequest.start();
+        return;
+    }
+    if (mainFrame)
         mainFrame->close();
 }
 
@@ -587,6 +610,7 @@ void CY_WriterApp::ResetToUntitledDocument() {
 }
 
 int CY_WriterApp::ExitInstance() {
+    m_closeRequest.stop();
     // The frame goes first: it removes the devices, which stop using the bus, the profile and the
     // settings.
     if (mainFrame) {

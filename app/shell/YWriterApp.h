@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@ class Profile;
 class UiWaitPump;
 class SingleInstance;
 namespace shell {
+class ModalWindows;
 class PasswordStore;
 } // namespace shell
 namespace usbsim {
@@ -189,6 +191,8 @@ private:
     void BringToFront();
     // Another program of the suite (the installer) asked this copy to end.
     void CloseOnRequest();
+    // One step of that: the next open dialog ended, or, once none is open, the frame closed.
+    void CloseOnceDialogsEnded();
     bool OpenDocument(const std::string& path);
     // A VCD file opens as a file device beside the devices already listed.
     bool OpenVcdDocument(const std::string& path, const std::string& name);
@@ -201,6 +205,8 @@ private:
     Options m_options;
     corvanta::shell::ShellCommandLine m_commandLine;
     std::unique_ptr<corvanta::SingleInstance> m_instance;
+    std::unique_ptr<corvanta::shell::ModalWindows> m_modalWindows; // what a close request must end first
+    QTimer m_closeRequest; // the next step of a close request
     std::unique_ptr<corvanta::UiWaitPump> m_waitPump; // the window's messages flow during waits
     std::unique_ptr<corvanta::Profile> m_ownProfile;
     std::unique_ptr<FrameworkTexts> m_frameworkTexts; // installed while the language bundle is loaded

@@ -4,21 +4,19 @@
 // default), lives ten seconds and closes as File > Exit does; the bar layout it saves must bring the next start back
 // with its toolbars where they were.
 #include "DesktopSession.h"
+#include "ProgramHome.h"
 #include "ShellTestSupport.h"
 
 #include "profile/IniProfile.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -30,27 +28,13 @@ constexpr int kAliveMs = 10000;
 
 class SecondStartTest : public ::testing::Test {
 protected:
-    SecondStartTest() {
-        EXPECT_TRUE(home.isValid());
-        QDir(home.path()).mkpath(QStringLiteral("config"));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-
-    QString profilePath() const { return home.filePath(QStringLiteral("config/Tervalon_TW/Y_MSO.ini")); }
+    SecondStartTest() { EXPECT_TRUE(home.isValid()); }
 
     // One start of the program: true when it lived its ten seconds and ended by itself with exit
     // code 0. `shot` names a screenshot taken while it runs, after its window has settled.
     bool startOnce(const QString& shot = QString(), const QStringList& extra = {}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.remove(QStringLiteral("CORVANTA_SIM_INSTRUMENTS")); // the default four instruments
         QProcess program;
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(home.environment());
         program.setProcessChannelMode(QProcess::MergedChannels);
         QStringList arguments{QStringLiteral("--quit-after=%1").arg(kAliveMs)};
         arguments << extra;
@@ -102,24 +86,15 @@ protected:
         return clean && lived.elapsed() >= kAliveMs;
     }
 
-    // The X window of a shown window whose title holds `title`, or empty.
-    static QString desktopWindow(const QString& title) {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
-        search.waitForFinished(5000);
-        return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-    }
-
     // The toolbar layout the last start saved.
     std::vector<std::uint8_t> savedLayout() const {
-        corvanta::IniProfile profile(profilePath().toStdString());
+        corvanta::IniProfile profile(home.profilePath().toStdString());
         std::vector<std::uint8_t> state;
         profile.getBinary(kLayout, "State", state);
         return state;
     }
 
-    QTemporaryDir home;
+    ProgramHome home;
 };
 
 TEST_F(SecondStartTest, FiveStartsInARowComeBackWithTheLayoutTheFirstSaved) {

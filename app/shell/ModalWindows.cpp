@@ -1,0 +1,96 @@
+#include "shell/ModalWindows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QThread>
+#include <QWidget>
+
+namespace corvanta::shell {
+
+namespace {
+
+constexpr const char* ShownAtProperty = "corvantaShownAtLoopLevel";
+
+int loopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
+
+bool holdsALoop(const QWidget* window) {
+    return window->isWindow() && (window->isModal() || window->windowType() == Qt::Popup);
+}
+
+// What the user's Escape does: a popup closes, a dialog takes its Cancel (a message box its escape
+// button). A window that keeps itself open at Escape is rejected (closed) all the same.
+void endAsEscape(QWidget* window) {
+    QPointer<QWidget> guard(window);
+    if (window->windowType() == Qt::Popup) {
+        window->close();
+        return;
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &escape);
+    if (!guard || !guard->isVisible())
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
+        dialog->reject();
+    else
+        guard->close();
+}
+
+} // namespace
+
+ModalWindows::ModalWindows(QObject* parent) : QObject(parent) {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+ModalWindows::~ModalWindows() {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+bool ModalWindows::eventFilter(QObject* watched, QEvent* event) {
+    // exec() shows the window before it enters its loop: the level now is the caller's.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (holdsALoop(window))
+            window->setProperty(ShownAtProperty, loopLevel());
+    }
+    return false;
+}
+
+bool ModalWindows::returned(const Ended& ended) {
+    // Its caller has let it go (most such windows live on their caller's stack).
+    QWidget* window = ended.window;
+    if (!window)
+        return true;
+    if (window->isVisible())
+        return false;
+    // A dialog's exec() gives back the modality it took as it returns. A dialog made modal before it
+    // was shown (a progress window inside a long piece of work) belongs to code that runs until it
+    // lets the dialog go.
+    if (qobject_cast<QDialog*>(window))
+        return !window->testAttribute(Qt::WA_ShowModal);
+    // A popup menu's exec() has returned once the loop it was shown from runs again.
+    return loopLevel() <= ended.shownAt;
+}
+
+bool ModalWindows::endNext() {
+    for (const Ended& ended : m_ended)
+        if (!returned(ended))
+            return true;
+    m_ended.clear();
+    QWidget* innermost = QApplication::activePopupWidget();
+    if (!innermost)
+        innermost = QApplication::activeModalWidget();
+    if (!innermost)
+        return false;
+    const QVariant shownAt = innermost->property(ShownAtProperty);
+    m_ended.push_back({innermost, shownAt.isValid() ? shownAt.toInt() : 0});
+    endAsEscape(innermost);
+    return true;
+}
+
+} // namespace corvanta::shell

@@ -1,0 +1,46 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class QWidget;
+
+namespace corvanta::shell {
+
+// The windows that hold the user-interface thread in a loop of their own or in a piece of work: modal
+// dialogs (message boxes and file dialogs too) and popup menus. A request from outside to end the
+// program ends them one at a time, innermost first, as the user's Escape would; the program's window
+// may close only once each has returned to the code that opened it, for that code still holds the
+// window (often as the dialog's parent), its devices and whatever it was working on.
+//
+// A dialog has returned when its exec() has given back the modality it took, or, made modal before it
+// was shown, once its owner has let it go; a popup menu once the event loop it was shown from runs
+// again. For that each popup and modal window is noted with the event-loop level it was shown at by
+// an event filter on the application: every window counts however it was opened (runModal, a static
+// QMessageBox or QFileDialog helper, a page's own exec()).
+class ModalWindows : public QObject {
+    Q_OBJECT
+public:
+    explicit ModalWindows(QObject* parent = nullptr);
+    ~ModalWindows() override;
+
+    // Ends the innermost open popup or modal window as Escape would, unless one ended before has not
+    // yet returned to its caller. True while something is still open or on its way back (call again
+    // later); false once no such window is open and none still runs its loop.
+    bool endNext();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Ended {
+        QPointer<QWidget> window;
+        int shownAt = 0;
+    };
+    static bool returned(const Ended& ended);
+
+    std::vector<Ended> m_ended;
+};
+
+} // namespace corvanta::shell

@@ -1,0 +1,280 @@
+// The installer asks the running program to end (the line "close" on its presence socket) while a
+// dialog of the program waits for the user. The dialog ends as Escape would end it, and nothing it
+// would have written is written; the window closes only once no dialog is open, asking about a
+// modified document as any close does; and the program ends as its main() ends it, with exit code 0.
+#include "ProgramTestSupport.h"
+#include "PropertySheetTestSupport.h"
+
+#include "shell/DeviceSelectDlg.h"
+#include "shell/MenuTemplates.h"
+#include "shell/PrintPreviewDlg.h"
+#include "shell/Property.h"
+#include "shell/PropertyListCtrl.h"
+#include "shell/ShellUi.h"
+#include "shell/WaveProperty.h"
+#include "shell/YPrintSetup.h"
+
+#include "device/Vemora_MApp.h"
+#include "document/Y_WriterDoc.h"
+#include "dso/DSO5300App.h"
+#include "pages/DSO5300_Normal.h"
+#include "pages/TriggerConditionDlg.h"
+#include "presence/SingleInstance.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+#include <functional>
+#include <mutex>
+
+namespace cmd = corvanta::shell::cmd;
+using corvanta::SingleInstance;
+
+namespace {
+
+// A dialog the user has open when the request comes: what opens it, and what the user does in it
+// before (the dialog is in front when `act` returns true; false: not yet, look again).
+struct OpenDialog {
+    const char* name;
+    std::function<void(CMainFrame*)> open;
+    std::function<bool(QWidget* modal)> act;
+};
+
+std::function<void(CMainFrame*)> command(unsigned id) {
+    return [id](CMainFrame* frame) { frame->OnCommand(id); };
+}
+
+void PrintTo(const OpenDialog& dialog, std::ostream* out) {
+    *out << dialog.name;
+}
+
+constexpr const char* kTypedName = "typed";
+constexpr const char* kExisting = "existing";
+constexpr const char* kExistingBytes = "a project file of the user's";
+
+const OpenDialog kDialogs[] = {
+    // File > Save As: a name typed into the file dialog, not yet taken.
+    {"SaveAsFileDialog", command(cmd::FileSaveAs),
+     [](QWidget* modal) {
+         auto* dialog = qobject_cast<QFileDialog*>(modal);
+         if (!dialog)
+             return false;
+         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+         EXPECT_NE(name, nullptr);
+         if (name)
+             name->setText(QLatin1String(kTypedName));
+         return true;
+     }},
+    // File > Save As to the name of a project file that exists: the question whether to replace it.
+    {"ReplaceQuestion", command(cmd::FileSaveAs),
+     [](QWidget* modal) {
+         auto* box = qobject_cast<QMessageBox*>(modal);
+         return box && box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+     }},
+    // Device > Property Setup: the instrument chosen, a faster timebase chosen in its sheet, no OK.
+    {"PropertySetup", command(cmd::PropertySetup),
+     [](QWidget* modal) {
+         if (auto* select = qobject_cast<CDeviceSelectDlg*>(modal)) {
+             QTreeWidget* list = select->list();
+             for (int row = 0; row < list->topLevelItemCount(); ++row)
+                 if (list->topLevelItem(row)->text(2).startsWith(QLatin1String("MSO")))
+                     list->setCurrentItem(list->topLevelItem(row));
+             sheettest::pressOk(select);
+             return false;
+         }
+         auto* sheet = qobject_cast<CProperty*>(modal);
+         if (!sheet)
+             return false;
+         CPropertyListCtrl* grid = sheet->page()->grid();
+         const int row = grid->FindRow(QStringLiteral("Time per division"));
+         EXPECT_GE(row, 0);
+         if (row >= 0) {
+             sheettest::chooseInCell(grid, row, -3);
+             EXPECT_TRUE(grid->GetChanged(row, 1));
+         }
+         return true;
+     }},
+    // The oscilloscope's Trigger Condition dialog, as its button on the bar opens it (the button is
+    // enabled for pulse triggers only): a page's own dialog, the page its parent.
+    {"TriggerCondition",
+     [](CMainFrame*) {
+         for (int d = 0; d < GetTotalDeviceSize(); ++d)
+             if (auto* dso = dynamic_cast<CDSO5300App*>(GetDevicePtr(d)->pDeviceApp))
+                 dso->NormalPage()->OnTriggerCondition();
+     },
+     [](QWidget* modal) { return qobject_cast<CTriggerConditionDlg*>(modal) != nullptr; }},
+    // File > Print Setup, and File > Print Preview.
+    {"PrintSetup", command(cmd::PrintSetupSheet),
+     [](QWidget* modal) { return dynamic_cast<CYPrintSetup*>(modal) != nullptr; }},
+    {"PrintPreview", command(cmd::FilePrintPreview),
+     [](QWidget* modal) { return dynamic_cast<PrintPreviewDlg*>(modal) != nullptr; }},
+};
+
+class CloseRequestProgram : public ProgramTest, public ::testing::WithParamInterface<std::tuple<OpenDialog, bool>> {
+protected:
+    // What was seen as the window began to close (before it asks about the document), and of the
+    // question about the document.
+    struct Seen {
+        bool closeRequested = false; // once the dialog was in front
+        bool frameCloseBegan = false;
+        QString modalAtFrameClose;     // the modal window still open then ("" for none)
+        bool dialogGoneAtClose = true; // the dialog the request ended had gone
+        int timebaseAtClose = -1;      // the instrument's setting then
+        int saveQuestions = 0;
+        QString modalBesideQuestion; // another modal window open while the question was asked
+    };
+
+    // Watches the frame's close event, which comes before the frame does anything of its own.
+    class CloseWatch : public QObject {
+    public:
+        CloseWatch(Seen& seen, std::function<void()> onClose) : m_seen(seen), m_onClose(std::move(onClose)) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Close && !m_seen.frameCloseBegan) {
+                m_seen.frameCloseBegan = true;
+                m_onClose();
+            }
+            return false;
+        }
+
+    private:
+        Seen& m_seen;
+        std::function<void()> m_onClose;
+    };
+
+    static QString describe(QWidget* window) {
+        return window
+                   ? QString::fromLatin1(window->metaObject()->className()) + QLatin1Char(' ') + window->windowTitle()
+                   : QString();
+    }
+
+    static int timebase() {
+        for (int d = 0; d < GetTotalDeviceSize(); ++d)
+            if (auto* mso = dynamic_cast<CVemora_MApp*>(GetDevicePtr(d)->pDeviceApp)) {
+                std::lock_guard lock(mso->SettingsMutex());
+                return mso->Setting().TimePerDivIndex;
+            }
+        return -1;
+    }
+
+    QString writeVcd() {
+        const QString vcd = dir.filePath(QStringLiteral("small.vcd"));
+        QFile file(vcd);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
+                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
+        return vcd;
+    }
+};
+
+TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitCodeZero) {
+    const OpenDialog& dialog = std::get<0>(GetParam());
+    const bool modified = std::get<1>(GetParam());
+    const QString vcd = writeVcd();
+    const QString existing = dir.filePath(QLatin1String(kExisting) + QStringLiteral(".ywv"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kExistingBytes);
+    }
+
+    // The program started on the VCD file, two instruments found beside it, and a user in front of
+    // it: every dialog is the program's own and waits for an answer.
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "mso,dso", {vcd}));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000)) << GetTotalDeviceSize();
+    ASSERT_TRUE(frame->OnCommand(cmd::FindDevices));
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 3; }, 15000)) << GetTotalDeviceSize();
+    CY_WriterApp::Options withUser = app.options();
+    withUser.autoAnswer = false;
+    app.setOptions(withUser);
+    corvanta::shell::setAutoAnswer(false);
+    corvanta::shell::setMessageBoxObserver({});
+    if (dialog.name == std::string("ReplaceQuestion"))
+        app.chooseFileToSave = [this](const QString&) { return dir.filePath(QLatin1String(kExisting)); };
+    if (modified) {
+        // File > Import VCD File: the file once more, beside the devices the document has.
+        app.chooseFileToImport = [vcd](const QString&) { return vcd; };
+        ASSERT_TRUE(frame->OnCommand(cmd::ImportVcd));
+        ASSERT_EQ(GetTotalDeviceSize(), 4);
+        ASSERT_TRUE(app.GetDocument()->IsModified());
+    } else {
+        ASSERT_FALSE(app.GetDocument()->IsModified());
+    }
+    const int timebaseBefore = timebase();
+    ASSERT_GE(timebaseBefore, 0);
+
+    Seen seen;
+    QPointer<QWidget> ended;
+    CloseWatch closeWatch(seen, [&] {
+        seen.modalAtFrameClose = describe(QApplication::activeModalWidget());
+        seen.dialogGoneAtClose = !ended || !ended->isVisible();
+        seen.timebaseAtClose = timebase();
+    });
+    frame->installEventFilter(&closeWatch);
+
+    // The user's command, from the program's event loop; the request once the dialog is in front;
+    // No to the question about the document.
+    QTimer::singleShot(0, frame.data(), [frame, &dialog] { dialog.open(frame); });
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box && box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+            ++seen.saveQuestions;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window != box && window->isVisible() && window->isModal())
+                    seen.modalBesideQuestion = describe(window);
+            box->button(QMessageBox::No)->click();
+            return;
+        }
+        if (seen.closeRequested || !dialog.act(modal))
+            return;
+        seen.closeRequested = true;
+        ended = modal;
+        EXPECT_TRUE(SingleInstance::send(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
+                                         SingleInstance::CloseMessage, options.presencePath));
+    });
+    watcher.start();
+    // A program that never ends fails here rather than at the suite's time-out.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    giveUp.start(60000);
+
+    const int result = QApplication::exec();
+    giveUp.stop();
+    watcher.stop();
+    const int exitResult = app.ExitInstance();
+    corvanta::shell::setAutoAnswer(true);
+
+    EXPECT_TRUE(seen.closeRequested);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(exitResult, 0);
+    EXPECT_TRUE(seen.frameCloseBegan);
+    EXPECT_TRUE(seen.modalAtFrameClose.isEmpty()) << seen.modalAtFrameClose.toStdString();
+    EXPECT_TRUE(seen.dialogGoneAtClose);
+    EXPECT_EQ(seen.saveQuestions, modified ? 1 : 0);
+    EXPECT_TRUE(seen.modalBesideQuestion.isEmpty()) << seen.modalBesideQuestion.toStdString();
+    // Nothing the dialog would have written was written.
+    EXPECT_EQ(seen.timebaseAtClose, timebaseBefore);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QLatin1String(kTypedName) + QStringLiteral(".ywv"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QLatin1String(kTypedName))));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(kExistingBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CloseRequestProgram,
+                         ::testing::Combine(::testing::ValuesIn(kDialogs), ::testing::Bool()), [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Modified" : "Unmodified");
+                         });
+
+} // namespace
