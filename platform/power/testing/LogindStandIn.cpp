@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,31 +47,58 @@ PrivateBus::PrivateBus() {
                    .arg(socket)
                    .toUtf8());
     file.close();
-    m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-    m_daemon.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                           QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
-    m_daemon.start();
-    if (!m_daemon.waitForStarted(10000))
+    // Started through posix_spawn, not QProcess: QProcess runs its child in the test's own memory
+    // until the exec (a vfork), and under ThreadSanitizer that child's calls are taken for the test's
+    // main thread, which then no longer shows its locks: every later race report would be a false one.
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
         return;
+    m_output = output[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    QByteArray configArgument = (QStringLiteral("--config-file=") + config).toLocal8Bit();
+    char program[] = "dbus-daemon", noFork[] = "--nofork", noPidFile[] = "--nopidfile", print[] = "--print-address";
+    char* argv[] = {program, configArgument.data(), noFork, noPidFile, print, nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawned != 0)
+        return;
+    m_daemon = pid;
     // The daemon prints its address once it listens.
     QByteArray line;
     QDeadlineTimer deadline(20000);
-    while (!line.contains('\n') && !deadline.hasExpired() && m_daemon.state() == QProcess::Running) {
-        m_daemon.waitForReadyRead(200);
-        line += m_daemon.readAllStandardOutput();
+    while (!line.contains('\n') && !deadline.hasExpired()) {
+        pollfd p{m_output, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::read(m_output, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the daemon ended
+        line.append(buffer, n);
     }
     if (line.contains('\n'))
         m_address = QString::fromUtf8(line.left(line.indexOf('\n')).trimmed());
 }
 
 PrivateBus::~PrivateBus() {
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(10000)) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(10000);
+    if (m_daemon > 0) {
+        ::kill(m_daemon, SIGTERM);
+        QDeadlineTimer deadline(10000);
+        while (::waitpid(m_daemon, nullptr, WNOHANG) == 0) {
+            if (deadline.hasExpired()) {
+                ::kill(m_daemon, SIGKILL);
+                ::waitpid(m_daemon, nullptr, 0);
+                break;
+            }
+            QThread::msleep(5);
         }
     }
+    if (m_output >= 0)
+        ::close(m_output);
 }
 
 LogindStandIn::LogindStandIn(const QString& address)

@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,7 +25,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_daemon;
+    int m_daemon = -1; // its process id
+    int m_output = -1; // the read end of its standard output
     QString m_address;
 };
 
