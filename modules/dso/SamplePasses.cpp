@@ -4,12 +4,13 @@
 #include <limits>
 
 // On x86-64 the plain passes are built twice (baseline and AVX2) and copyPairs has a kernel written
-// for AVX2, taken when the processor has it. The sanitizer builds (CORVANTA_NO_FUNCTION_CLONES) get
-// one plain copy: the loader runs the resolvers that choose a copy while it relocates the library,
-// before the sanitizer's run time is up, and an instrumented resolver crashes every program that
-// loads it. copyPairs asks the processor when it is called, so its kernel stays.
+// for AVX2, taken when the processor has it. The sanitizer builds get one plain copy, as the
+// spectrum's loops do (analysis/VectorClones.h): the loader runs the resolvers that choose a copy
+// while it relocates the library, before the sanitizer's run time is up, and an instrumented resolver
+// crashes every program that loads it. copyPairs asks the processor when it is called, so its kernel
+// stays.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#ifndef CORVANTA_NO_FUNCTION_CLONES
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define DSO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
 #define DSO_HAVE_AVX2_PAIRS 1

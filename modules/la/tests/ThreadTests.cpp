@@ -319,10 +319,14 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsPlacesTheSamplesAfterTheLossAtTheirTi
     ASSERT_TRUE(takeNext());
     expectPlaced("the next pass");
     ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+    // A pass may come between the last look and the stop: the document keeps the store as it stopped.
+    const std::vector<LevelChange> stopped = decodeChannels(*h->pSharedMem).channel[4];
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(stopped.back(), (LevelChange{step * T, '1'}));
 
     Device& opened = addDevice(identityOf(*plugLa(9)));
     EXPECT_TRUE(corvanta::testing::reopensWhole(app, h, *opened.app, opened.block.get()));
-    EXPECT_EQ(decodeChannels(*opened.block->pSharedMem).channel[4], c.channel[4]);
+    EXPECT_EQ(decodeChannels(*opened.block->pSharedMem).channel[4], stopped);
 }
 
 // The run type changed during the stream (the Run Type button sets no reconfiguration): the stream
