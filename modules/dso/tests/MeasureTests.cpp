@@ -336,13 +336,12 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
         unsigned minCode, maxCode;
     };
     // The deep cuts take 115 of the sine's 300 codes of swing.
-    const Case cases[] = {{"codes 1 to 254", 127.5, 126.5, 1, 254},
-                          {"both ends", 127.5, 129.0, 0, 255},
-                          {"both ends, deeply", 127.5, 200.0, 0, 255},
-                          {"the top only", 129.5, 126.5, 3, 255},
-                          {"the bottom only", 125.5, 126.5, 0, 252},
-                          {"the top only, deeply", 220.0, 150.0, 70, 255},
-                          {"the bottom only, deeply", 35.0, 150.0, 0, 185}};
+    const Case cases[] = {
+        {"codes 1 to 254", 127.5, 126.5, 1, 254},         {"both ends", 127.5, 129.0, 0, 255},
+        {"both ends, deeply", 127.5, 200.0, 0, 255},      {"the top only", 129.5, 126.5, 3, 255},
+        {"the bottom only", 125.5, 126.5, 0, 252},        {"the top only, deeply", 220.0, 150.0, 70, 255},
+        {"the bottom only, deeply", 35.0, 150.0, 0, 185},
+    };
     // 300 samples a period: the samples come within 0.01 code of the sine's peaks.
     const auto sineCodes = [](const Case& c, std::int64_t n) {
         std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
@@ -362,18 +361,8 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
         EXPECT_TRUE(r.Frequency.Valid);
         EXPECT_NEAR(r.Frequency.Value, 1.0 / (300 * period), 0.01 / (300 * period));
         EXPECT_TRUE(r.PulseCount.Valid);
-        if (bottom != top) {
-            EXPECT_FALSE(r.PositiveWidth.Valid);
-            EXPECT_FALSE(r.NegativeWidth.Valid);
-            EXPECT_FALSE(r.Duty.Valid);
-        } else { // half a period each, as the sine is centred on the middle code
-            EXPECT_TRUE(r.PositiveWidth.Valid);
-            EXPECT_NEAR(r.PositiveWidth.Value, 150 * period, period);
-            EXPECT_TRUE(r.NegativeWidth.Valid);
-            EXPECT_NEAR(r.NegativeWidth.Value, 150 * period, period);
-            EXPECT_TRUE(r.Duty.Valid);
-            EXPECT_NEAR(r.Duty.Value, 50.0, 1.0);
-        }
+        // Uncut or cut on both ends, half a period each: the sine is centred on the middle code.
+        corvanta::testing::expectEvenWidthReadings(r, bottom == top, 150 * period, period);
     };
 
     const std::int64_t pairs = app->Capture().rawLength() / 2;
@@ -412,8 +401,7 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
             app->Clear_All_AutoCal_Value();
             ASSERT_EQ(app->ConvertRawCapture(), 1);
             expectReadings(*app->GetThisDeviceAutoCalResultSPtr(1), c.minCode, c.maxCode, capturePeriod);
-            expectReadings(*app->GetThisDeviceAutoCalResultSPtr(0), cases[0].minCode, cases[0].maxCode,
-                           capturePeriod);
+            expectReadings(*app->GetThisDeviceAutoCalResultSPtr(0), cases[0].minCode, cases[0].maxCode, capturePeriod);
         }
     }
 }

@@ -226,7 +226,7 @@ TEST_F(KnobFace, APressOnTheWrittenValueOnlyTakesTheFocus) {
 // stands over the written value, must not move the knob to the pixel's angle. The dot turns the
 // knob once dragged the system's drag distance from the press.
 TEST_F(KnobFace, APressOnThePointersDotTurnsTheKnobOnlyOnceDragged) {
-    constexpr int kWords = 0xFFFFFF;    // the generator's frequency words
+    constexpr int kWords = 0xFFFFFF;      // the generator's frequency words
     constexpr int kOneMegahertz = 335544; // of its 50 MHz clock: the dot at nine o'clock
     ASSERT_NO_FATAL_FAILURE(place(82, 0));
     knob->SetRange(0, kWords);

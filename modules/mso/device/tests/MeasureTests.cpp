@@ -223,13 +223,12 @@ TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
     };
     // The deep one-sided cuts take 1.8 V of the sine's 4.8 V of swing, and leave it crossing the
     // trigger's 0 V.
-    const Case cases[] = {{"codes 1 to 1022", fits, 0.0, 1, 1022},
-                          {"both ends", 2.6, 0.0, 0, 1023},
-                          {"both ends, deeply", 3.5, 0.0, 0, 1023},
-                          {"the top only", fits, 0.01, 3, 1023},
-                          {"the bottom only", fits, -0.01, 0, 1020},
-                          {"the top only, deeply", 2.4, 1.9, 409, 1023},
-                          {"the bottom only, deeply", 2.4, -1.9, 0, 614}};
+    const Case cases[] = {
+        {"codes 1 to 1022", fits, 0.0, 1, 1022},        {"both ends", 2.6, 0.0, 0, 1023},
+        {"both ends, deeply", 3.5, 0.0, 0, 1023},       {"the top only", fits, 0.01, 3, 1023},
+        {"the bottom only", fits, -0.01, 0, 1020},      {"the top only, deeply", 2.4, 1.9, 409, 1023},
+        {"the bottom only, deeply", 2.4, -1.9, 0, 614},
+    };
     const double sample = 4e-6;
     makeMeasuringDevice(17, 0.0);      // 250 kS/s, 2048 samples: 8.2 periods of 1 kHz
     for (int interpolation : {0, 1}) { // 1: measured on the samples' sin(x)/x interpolation
@@ -254,15 +253,8 @@ TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
             expectValid(r.Frequency, 1000.0, 10.0, "Frequency");
             expectValid(r.Period, 1e-3, 2 * sample, "Period");
             EXPECT_TRUE(r.PulseCount.Valid);
-            if (bottom != top) {
-                EXPECT_FALSE(r.PositiveWidth.Valid);
-                EXPECT_FALSE(r.NegativeWidth.Valid);
-                EXPECT_FALSE(r.Duty.Valid);
-            } else { // half a period each, as the sine is centred on the middle code
-                expectValid(r.PositiveWidth, 0.5e-3, sample, "PositiveWidth");
-                expectValid(r.NegativeWidth, 0.5e-3, sample, "NegativeWidth");
-                expectValid(r.Duty, 50.0, 1.0, "Duty");
-            }
+            // Uncut or cut on both ends, half a period each: the sine is centred on the middle code.
+            corvanta::testing::expectEvenWidthReadings(r, bottom == top, 0.5e-3, sample);
             // The extremes the auto-set reads stay.
             if (!interpolation) {
                 EXPECT_EQ(r.MaxCode, c.maxCode);
