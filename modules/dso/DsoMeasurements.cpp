@@ -259,7 +259,8 @@ int DsoMeasurements::measure(int channel, const std::uint32_t* samples, int coun
         spectrumInput(channel, samples, count, sampleSums.codes, sampleSums.squares, scale);
     else
         spectrumOf(channel, samples, count, scale);
-    const bool clipped = count > 0 && (sampleSums.minCode == 0 || sampleSums.maxCode >= kTopCode);
+    const bool reachedLowest = count > 0 && sampleSums.minCode == 0;
+    const bool reachedHighest = count > 0 && sampleSums.maxCode >= kTopCode;
     const unsigned maxCode = stats.sums.maxCode, minCode = stats.sums.minCode;
     r->MaxCode = maxCode;
     r->MinCode = minCode;
@@ -331,8 +332,7 @@ int DsoMeasurements::measure(int channel, const std::uint32_t* samples, int coun
         setValue(r->Preshoot, 0.0, 0);
     setValue(r->RiseTime, 0.0, 0);
     setValue(r->FallTime, 0.0, 0);
-    if (clipped)
-        InvalidateAmplitudeMeasurements(*r);
+    InvalidateCutMeasurements(*r, reachedLowest, reachedHighest);
     return 1;
 }
 

@@ -89,3 +89,13 @@ void InvalidateAmplitudeMeasurements(AutoCalResultStatus& record) {
         pair->Valid = 0;
     record.VampValid = 0;
 }
+
+void InvalidateCutMeasurements(AutoCalResultStatus& record, bool reachedLowest, bool reachedHighest) {
+    if (reachedLowest || reachedHighest)
+        InvalidateAmplitudeMeasurements(record);
+    if (reachedLowest != reachedHighest) {
+        record.PositiveWidth.Valid = 0;
+        record.NegativeWidth.Valid = 0;
+        record.Duty.Valid = 0;
+    }
+}

@@ -83,6 +83,14 @@ void InvalidateAutoCalMeasurements(AutoCalResultStatus& record);
 // Marks the readings that stand on the trace's levels invalid (Vpp, Vmax, Vmin, Vmean, Vrms, Vamp,
 // Vtop, Vbase, Overshoot, Preshoot; the values are kept): a capture whose samples reached the
 // converter's lowest or highest code was cut there, and those numbers would tell the edge of the
-// converter's range, not the signal. The readings of time stay, and so do MaxCode and MinCode, the
-// codes the auto-set reads to bring the trace back into the range.
+// converter's range, not the signal. Every other reading is left as it is; MaxCode and MinCode
+// stay too, the codes the auto-set reads to bring the trace back into the range.
 void InvalidateAmplitudeMeasurements(AutoCalResultStatus& record);
+
+// Marks the readings of a capture invalid that its cut at the converter's ends makes wrong (the
+// values are kept): with either end reached, the amplitudes (InvalidateAmplitudeMeasurements);
+// with exactly one reached, PositiveWidth, NegativeWidth and Duty as well, since the widths are
+// counted at the middle between the highest and the lowest code, and one of those is then the
+// converter's end, not the signal's. Period, Frequency and PulseCount count whole cycles and
+// stay, and so do the widths of a trace reaching both ends.
+void InvalidateCutMeasurements(AutoCalResultStatus& record, bool reachedLowest, bool reachedHighest);

@@ -30,14 +30,19 @@ struct Oracle {
     long runs = 0;
     double mean = 0, rms = 0; // in converter volts minus the DC level
 
-    bool cut = false; // a code at either end of the converter's range
+    bool cut = false;      // a code at either end of the converter's range
+    bool oneSided = false; // a code at one end and none at the other
 
     Oracle(const std::vector<std::uint32_t>& v, double dc) {
+        bool bottom = false, top = false;
         for (unsigned x : v) {
             maxCode = std::max(maxCode, x);
             minCode = std::min(minCode, x);
-            cut = cut || x == 0 || x == 255;
+            bottom = bottom || x == 0;
+            top = top || x == 255;
         }
+        cut = bottom || top;
+        oneSided = bottom != top;
         const unsigned mid = minCode + (maxCode - minCode) / 2;
         double hs = 0, hc = 0, ls = 0, lc = 0;
         for (unsigned x : v) {
@@ -146,6 +151,8 @@ TEST_F(DsoMeasureTest, RecordAgreesWithAPlainReadingOfTheRules) {
         EXPECT_NEAR(r.Vbase.Value, o.lowValid ? volts(o.lowCode) : 0.0, 1e-12);
         EXPECT_NEAR(r.PositiveWidth.Value, o.h * 1e-6, 1e-15);
         EXPECT_NEAR(r.NegativeWidth.Value, o.l * 1e-6, 1e-15);
+        EXPECT_EQ(r.PositiveWidth.Valid, !o.oneSided);
+        EXPECT_EQ(r.NegativeWidth.Valid, !o.oneSided);
         EXPECT_EQ(r.PulseCount.Value, o.runs);
         EXPECT_NEAR(r.Vmean.Value, o.mean, 1e-12);
         EXPECT_NEAR(r.Vrms.Value, o.rms, 1e-12);
@@ -317,19 +324,24 @@ TEST_F(DsoMeasureTest, ACaptureIsMeasuredAsItsSamplesAloneWouldBe) {
 
 // A sine that stays within the converter's codes 1 to 254 is measured; the same sine reaching code
 // 0 or 255 was cut there by the converter, so the readings that stand on its levels (its mean too)
-// are invalid, while its frequency, period and widths still hold. Both ways a channel is measured: its
-// samples alone, and a whole capture's CH2 with the statistics taken while the bytes are copied
-// (with and without the sin(x)/x interpolation).
+// are invalid, while its frequency and period still hold. Cut on one side only (a graze of a code as
+// much as a deep cut), the middle between its highest and lowest codes is not the sine's: its widths
+// and duty are invalid too. Cut evenly on both ends, the widths are the sine's halves. Both ways a
+// channel is measured: its samples alone, and a whole capture's CH2 with the statistics taken while
+// the bytes are copied (with and without the sin(x)/x interpolation).
 TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
     struct Case {
         const char* name;
         double centre, amplitude;
         unsigned minCode, maxCode;
     };
-    const Case cases[] = {{"codes 1 to 254", 127.5, 126.5, 1, 254},
-                          {"both ends", 127.5, 129.0, 0, 255},
-                          {"the top only", 129.5, 126.5, 3, 255},
-                          {"the bottom only", 125.5, 126.5, 0, 252}};
+    // The deep cuts take 115 of the sine's 300 codes of swing.
+    const Case cases[] = {
+        {"codes 1 to 254", 127.5, 126.5, 1, 254},         {"both ends", 127.5, 129.0, 0, 255},
+        {"both ends, deeply", 127.5, 200.0, 0, 255},      {"the top only", 129.5, 126.5, 3, 255},
+        {"the bottom only", 125.5, 126.5, 0, 252},        {"the top only, deeply", 220.0, 150.0, 70, 255},
+        {"the bottom only, deeply", 35.0, 150.0, 0, 185},
+    };
     // 300 samples a period: the samples come within 0.01 code of the sine's peaks.
     const auto sineCodes = [](const Case& c, std::int64_t n) {
         std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
@@ -339,14 +351,18 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
                 0L, 255L));
         return v;
     };
-    const auto expectReadings = [](const AutoCalResultStatus& r, bool cut, double period) {
-        corvanta::testing::expectAmplitudeReadings(r, !cut);
+    // The readings of a trace whose codes run from minCode to maxCode, `period` a sample (of the
+    // capture: the interpolated values are finer).
+    const auto expectReadings = [](const AutoCalResultStatus& r, unsigned minCode, unsigned maxCode, double period) {
+        const bool bottom = minCode == 0, top = maxCode == 255;
+        corvanta::testing::expectAmplitudeReadings(r, !bottom && !top);
         EXPECT_TRUE(r.Period.Valid);
         EXPECT_NEAR(r.Period.Value, 300 * period, 2 * period);
         EXPECT_TRUE(r.Frequency.Valid);
         EXPECT_NEAR(r.Frequency.Value, 1.0 / (300 * period), 0.01 / (300 * period));
-        EXPECT_TRUE(r.PositiveWidth.Valid);
-        EXPECT_TRUE(r.NegativeWidth.Valid);
+        EXPECT_TRUE(r.PulseCount.Valid);
+        // Uncut or cut on both ends, half a period each: the sine is centred on the middle code.
+        corvanta::testing::expectEvenWidthReadings(r, bottom == top, 150 * period, period);
     };
 
     const std::int64_t pairs = app->Capture().rawLength() / 2;
@@ -360,13 +376,12 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
         const std::vector<std::uint32_t> v = sineCodes(c, pairs);
         ASSERT_EQ(*std::min_element(v.begin(), v.end()), c.minCode);
         ASSERT_EQ(*std::max_element(v.begin(), v.end()), c.maxCode);
-        const bool cut = c.minCode == 0 || c.maxCode == 255;
         {
             SCOPED_TRACE("the samples alone");
             app->Clear_All_AutoCal_Value(); // no counter frequency left from the capture before
             const AutoCalResultStatus& r = measure(v, 1e-6);
-            expectReadings(r, cut, 1e-6);
-            if (!cut) {
+            expectReadings(r, c.minCode, c.maxCode, 1e-6);
+            if (c.minCode != 0 && c.maxCode != 255) {
                 EXPECT_NEAR(r.Vpp.Value, volts(254) - volts(1), 1e-12);
                 // 6.8 periods: the partial one leaves a little of the sine in its mean.
                 EXPECT_NEAR(r.Vmean.Value, volts(127) + 0.5 / 256.0, 0.01);
@@ -385,8 +400,8 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
             app->Setting().bDSONyquist = nyquist;
             app->Clear_All_AutoCal_Value();
             ASSERT_EQ(app->ConvertRawCapture(), 1);
-            expectReadings(*app->GetThisDeviceAutoCalResultSPtr(1), cut, capturePeriod);
-            expectReadings(*app->GetThisDeviceAutoCalResultSPtr(0), false, capturePeriod);
+            expectReadings(*app->GetThisDeviceAutoCalResultSPtr(1), c.minCode, c.maxCode, capturePeriod);
+            expectReadings(*app->GetThisDeviceAutoCalResultSPtr(0), cases[0].minCode, cases[0].maxCode, capturePeriod);
         }
     }
 }

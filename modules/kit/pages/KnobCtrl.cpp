@@ -3,6 +3,7 @@
 #include "controls/SystemColors.h"
 #include "text/ColorRefQt.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using corvanta::SystemColor;
 using corvanta::systemColor;
@@ -147,16 +149,17 @@ QRectF CKnobCtrl::ValueTextRect() const {
 bool CKnobCtrl::IsOnFace(const QPointF& point) const {
     const QRectF dial = dialRect();
     const double radius = dial.width() / 2.0;
-    const double dot = pointerDot(radius);
     const QPointF d = point - dial.center();
-    if (std::hypot(d.x(), d.y()) < radius * kPointerCircle - dot)
+    if (std::hypot(d.x(), d.y()) < radius * kPointerCircle - pointerDot(radius))
         return true;
     // A page's value is often wider than that circle; where it is written a click means the value,
     // not an angle. The pointer's dot stays a handle even where it lies on the text.
-    if (!ValueTextRect().contains(point))
-        return false;
+    return ValueTextRect().contains(point) && !isOnPointer(point);
+}
+
+bool CKnobCtrl::isOnPointer(const QPointF& point) const {
     const QPointF t = point - PointOf(m_pos);
-    return std::hypot(t.x(), t.y()) > dot;
+    return std::hypot(t.x(), t.y()) <= pointerDot(dialRect().width() / 2.0);
 }
 
 // ---- Input ---------------------------------------------------------------------------------------
@@ -194,7 +197,12 @@ void CKnobCtrl::mousePressEvent(QMouseEvent* event) {
     if (IsOnFace(event->position()))
         return;
     m_dragging = true;
-    moveTo(PositionAt(event->position()), SB_THUMBTRACK);
+    // The pointer is already where it points: a press on its dot turns nothing until the pointer
+    // is dragged from there (a pixel can be a large step of a fine range).
+    m_dragPending = isOnPointer(event->position());
+    m_pressPoint = event->position();
+    if (!m_dragPending)
+        moveTo(PositionAt(event->position()), SB_THUMBTRACK);
 }
 
 void CKnobCtrl::mouseMoveEvent(QMouseEvent* event) {
@@ -202,13 +210,18 @@ void CKnobCtrl::mouseMoveEvent(QMouseEvent* event) {
         QWidget::mouseMoveEvent(event);
         return;
     }
+    event->accept();
+    if (m_dragPending) {
+        if ((event->position() - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_dragPending = false;
+    }
     int position = PositionAt(event->position());
     // The two ends meet at the start angle: a drag across that point stops at the end it came
     // from instead of jumping to the other one.
     if (std::abs(position - m_pos) > (m_max - m_min) / 2)
         position = m_pos - m_min < m_max - m_pos ? m_min : m_max;
     moveTo(position, SB_THUMBTRACK);
-    event->accept();
 }
 
 void CKnobCtrl::mouseReleaseEvent(QMouseEvent* event) {
@@ -218,6 +231,9 @@ void CKnobCtrl::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_dragging = false;
     event->accept();
+    // A press on the pointer's dot that never became a drag changed nothing to report.
+    if (std::exchange(m_dragPending, false))
+        return;
     Q_EMIT released();
 }
 

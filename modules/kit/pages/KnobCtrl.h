@@ -14,13 +14,14 @@ class QLineEdit;
 // when reversed.
 //
 // The user turns it with the mouse (a press on the ring around the face, and a drag from there
-// around the centre; a press on the face, inside the pointer's circle or on the written value but
-// off the pointer's dot, only takes the focus), the wheel and the keys: Up/Right turn it one line
+// around the centre; a press on the pointer's dot turns it only once dragged the system's drag
+// distance from there; a press on the face, inside the pointer's circle or on the written value
+// but off the pointer's dot, only takes the focus), the wheel and the keys: Up/Right turn it one line
 // clockwise, Down/Left one line counter-clockwise, Page Up/Page Down a page, Home/End to the
 // ends. Every change is reported as the slider codes of the window system: scrolled(code,
 // position) with SB_LINE*/SB_PAGE*/SB_LEFT/SB_RIGHT for a key and SB_THUMBTRACK while dragged; a
 // key step ends with SB_ENDSCROLL, a drag with released() (the notification that the mouse let
-// go), so that one turn gives exactly one end.
+// go), so that one turn gives exactly one end; a press that turned nothing reports nothing.
 class CKnobCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -91,6 +92,8 @@ protected:
 
 private:
     QRectF dialRect() const;
+    // Whether a point lies on the pointer's dot.
+    bool isOnPointer(const QPointF& point) const;
     // The rectangle the paint writes the text in (the text's advance, centred in the dial).
     QRectF valueLayout(const QString& text) const;
     double angleOf(int position) const;
@@ -106,6 +109,9 @@ private:
     int m_startAngle = 0;
     bool m_reversed = false;
     bool m_dragging = false;
+    // A press on the pointer's dot, not yet dragged the drag distance from m_pressPoint.
+    bool m_dragPending = false;
+    QPointF m_pressPoint;
     QFont m_valueFont;
     corvanta::COLORREF m_valueColor = 0;
     std::function<QString(int)> m_formatter;

@@ -14,12 +14,19 @@ namespace {
 constexpr int kIndex400MHz = 27;    // pod A only: no analog trace to measure
 constexpr unsigned kTopCode = 1023; // the 10-bit converter's highest code
 
-// Whether any of n converter codes is the converter's lowest or highest.
-bool reachesEndCode(const unsigned* v, std::int64_t n) {
-    for (std::int64_t i = 0; i < n; ++i)
-        if (v[i] == 0 || v[i] >= kTopCode)
-            return true;
-    return false;
+// Which of the converter's ends n converter codes reach.
+struct ConverterEnds {
+    bool lowest = false;
+    bool highest = false;
+};
+
+ConverterEnds endsReached(const unsigned* v, std::int64_t n) {
+    ConverterEnds ends;
+    for (std::int64_t i = 0; i < n && !(ends.lowest && ends.highest); ++i) {
+        ends.lowest = ends.lowest || v[i] == 0;
+        ends.highest = ends.highest || v[i] >= kTopCode;
+    }
+    return ends;
 }
 
 void setValue(AutoCalValue& pair, double value) {
@@ -188,10 +195,10 @@ int MsoMeasurements::OSCO_Value_AutoCal(const unsigned* raw, std::int64_t rawCou
     r.FallTime.Valid = 0;
     // A trace whose samples reached the converter's end codes was cut there (the values may be the
     // samples' interpolation; the samples decide).
-    const bool clipped =
-        raw == values && rawCount == count ? minCode == 0 || maxCode >= kTopCode : raw && reachesEndCode(raw, rawCount);
-    if (clipped)
-        InvalidateAmplitudeMeasurements(r);
+    ConverterEnds ends{minCode == 0, maxCode >= kTopCode};
+    if (raw != values || rawCount != count)
+        ends = raw ? endsReached(raw, rawCount) : ConverterEnds{};
+    InvalidateCutMeasurements(r, ends.lowest, ends.highest);
     return 1;
 }
 

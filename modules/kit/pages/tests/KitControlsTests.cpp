@@ -10,6 +10,7 @@
 #include "kit/pages/TransparentStatic.h"
 #include "text/ColorRefQt.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
@@ -132,11 +133,12 @@ protected:
                                          << " at " << log->events[0].second;
         log->events.clear();
     }
-    // A click at the point turns the knob to it: one track and one release.
-    void expectTurnsTo(const QPointF& point, int expected) {
+    // A click at the point turns the knob to it (within `tolerance` positions): one track and one
+    // release.
+    void expectTurnsTo(const QPointF& point, int expected, int tolerance = 2) {
         log->events.clear();
         QTest::mouseClick(knob, Qt::LeftButton, {}, point.toPoint());
-        EXPECT_NEAR(knob->GetPos(), expected, 2);
+        EXPECT_NEAR(knob->GetPos(), expected, tolerance);
         ASSERT_EQ(log->events.size(), 2u);
         EXPECT_EQ(log->events[0].first, CKnobCtrl::SB_THUMBTRACK);
         EXPECT_EQ(log->events[1].first, -1);
@@ -218,6 +220,61 @@ TEST_F(KnobFace, APressOnTheWrittenValueOnlyTakesTheFocus) {
     EXPECT_NEAR(knob->GetPos(), 640, 2);
     ASSERT_FALSE(log->events.empty());
     EXPECT_EQ(log->events.back().first, -1);
+}
+
+// On the generator's frequency knob a pixel is some 300 kHz: a click on the pointer's dot, where it
+// stands over the written value, must not move the knob to the pixel's angle. The dot turns the
+// knob once dragged the system's drag distance from the press.
+TEST_F(KnobFace, APressOnThePointersDotTurnsTheKnobOnlyOnceDragged) {
+    constexpr int kWords = 0xFFFFFF;      // the generator's frequency words
+    constexpr int kOneMegahertz = 335544; // of its 50 MHz clock: the dot at nine o'clock
+    ASSERT_NO_FATAL_FAILURE(place(82, 0));
+    knob->SetRange(0, kWords);
+    knob->SetPos(kOneMegahertz);
+    QFont valueFont(QStringLiteral("Comic Sans MS"));
+    valueFont.setPixelSize(14);
+    valueFont.setItalic(true);
+    knob->SetValueFont(valueFont);
+    knob->SetValueText(QStringLiteral("1.000MHz"));
+    const QPointF centre(41, 41);
+    const QPointF dot = knob->PointOf(kOneMegahertz);
+    ASSERT_NEAR(dot.x(), centre.x() - 0.72 * 37, 0.5);
+    ASSERT_NEAR(dot.y(), centre.y() + 3.3, 0.5);
+    ASSERT_TRUE(knob->ValueTextRect().contains(dot)) << "the dot stands over the written value";
+
+    const QPoint onDot = dot.toPoint();
+    const struct {
+        const char* name;
+        QPoint press, release;
+    } clicks[] = {{"at its centre", onDot, onDot},
+                  {"2 px right and 2 up", onDot + QPoint(2, -2), onDot + QPoint(2, -2)},
+                  {"moved 1 px before the release", onDot, onDot + QPoint(1, 0)}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        knob->SetPos(kOneMegahertz);
+        expectOnlyFocus(click.press, click.release);
+    }
+
+    // Dragged from the dot: nothing within the drag distance, then the knob follows the pointer
+    // and the release ends the turn.
+    const int distance = QApplication::startDragDistance();
+    ASSERT_GE(distance, 2);
+    const QPoint target = knob->PointOf(kWords / 4).toPoint(); // six o'clock
+    QTest::mousePress(knob, Qt::LeftButton, {}, onDot);
+    QTest::mouseMove(knob, onDot + QPoint(0, distance - 1));
+    EXPECT_EQ(knob->GetPos(), kOneMegahertz);
+    EXPECT_TRUE(log->events.empty());
+    QTest::mouseMove(knob, target);
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, target);
+    EXPECT_NEAR(knob->GetPos(), kWords / 4, kWords / 100);
+    ASSERT_GE(log->events.size(), 2u);
+    for (std::size_t i = 0; i + 1 < log->events.size(); ++i)
+        EXPECT_EQ(log->events[i].first, CKnobCtrl::SB_THUMBTRACK);
+    EXPECT_EQ(log->events.back().first, -1) << "one release at the end";
+
+    // The ring away from the text and the dot turns the knob at once.
+    knob->SetPos(kOneMegahertz);
+    expectTurnsTo(knob->PointOf(kWords / 8), kWords / 8, kWords / 100);
 }
 
 TEST_F(KnobTest, ADragAcrossTheJoinStopsAtTheEndItCameFrom) {

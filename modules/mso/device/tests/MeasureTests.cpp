@@ -209,7 +209,9 @@ TEST_F(MsoMeasureTest, OutsideNormalModeEveryMeasurementIsInvalid) {
 
 // A sine that stays within the converter's codes 1 to 1022 is measured; the same sine reaching
 // code 0 or 1023 was cut there by the converter, so the readings that stand on its levels (its mean
-// too) are invalid, while its frequency, period and widths still hold.
+// too) are invalid, while its frequency and period still hold. Cut on one side only (a graze of a
+// code as much as a deep cut), the middle between its highest and lowest codes is not the sine's:
+// its widths and duty are invalid too. Cut evenly on both ends, the widths are the sine's halves.
 TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
     // At 0.5 V per division the ideal converter takes code floor(512 + 204.8 V): a sine of 510.5
     // codes spans codes 1 to 1022, its peaks half a code from either end.
@@ -219,10 +221,15 @@ TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
         double amplitude, offset;
         unsigned minCode, maxCode;
     };
-    const Case cases[] = {{"codes 1 to 1022", fits, 0.0, 1, 1022},
-                          {"both ends", 2.6, 0.0, 0, 1023},
-                          {"the top only", fits, 0.01, 3, 1023},
-                          {"the bottom only", fits, -0.01, 0, 1020}};
+    // The deep one-sided cuts take 1.8 V of the sine's 4.8 V of swing, and leave it crossing the
+    // trigger's 0 V.
+    const Case cases[] = {
+        {"codes 1 to 1022", fits, 0.0, 1, 1022},        {"both ends", 2.6, 0.0, 0, 1023},
+        {"both ends, deeply", 3.5, 0.0, 0, 1023},       {"the top only", fits, 0.01, 3, 1023},
+        {"the bottom only", fits, -0.01, 0, 1020},      {"the top only, deeply", 2.4, 1.9, 409, 1023},
+        {"the bottom only, deeply", 2.4, -1.9, 0, 614},
+    };
+    const double sample = 4e-6;
     makeMeasuringDevice(17, 0.0);      // 250 kS/s, 2048 samples: 8.2 periods of 1 kHz
     for (int interpolation : {0, 1}) { // 1: measured on the samples' sin(x)/x interpolation
         settings([&](CVemora_MApp& a) { a.Setting().InterpolationOn = interpolation; });
@@ -235,20 +242,23 @@ TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
             EXPECT_EQ(*std::min_element(samples.begin(), samples.begin() + 2048), c.minCode);
             EXPECT_EQ(*std::max_element(samples.begin(), samples.begin() + 2048), c.maxCode);
             const AutoCalResultStatus& r = result();
-            const bool cut = c.minCode == 0 || c.maxCode == 1023;
-            corvanta::testing::expectAmplitudeReadings(r, !cut);
-            if (!cut) {
+            const bool bottom = c.minCode == 0, top = c.maxCode == 1023;
+            corvanta::testing::expectAmplitudeReadings(r, !bottom && !top);
+            if (!bottom && !top) {
                 expectValid(r.Vmax, c.amplitude, 2 * kCode, "Vmax");
                 expectValid(r.Vmin, -c.amplitude, 2 * kCode, "Vmin");
                 expectValid(r.Vmean, 0.0, 0.06, "Vmean"); // 8.2 periods: the partial one leaves a little
                 expectValid(r.Vrms, c.amplitude / std::sqrt(2.0), 0.03, "Vrms");
             }
             expectValid(r.Frequency, 1000.0, 10.0, "Frequency");
-            expectValid(r.Period, 1e-3, 8e-6, "Period");
-            expectValid(r.PositiveWidth, 0.5e-3, 8e-6, "PositiveWidth");
+            expectValid(r.Period, 1e-3, 2 * sample, "Period");
+            EXPECT_TRUE(r.PulseCount.Valid);
+            // Uncut or cut on both ends, half a period each: the sine is centred on the middle code.
+            corvanta::testing::expectEvenWidthReadings(r, bottom == top, 0.5e-3, sample);
             // The extremes the auto-set reads stay.
-            if (!interpolation)
+            if (!interpolation) {
                 EXPECT_EQ(r.MaxCode, c.maxCode);
+            }
         }
     }
 }
