@@ -84,27 +84,28 @@ QString CSetupApp::presencePath(const char* name) const {
 bool CSetupApp::CloseRunningPrograms() {
     const QString main = QString::fromLatin1(MainProgramPresence);
     const QString tray = QString::fromLatin1(TrayMonitorPresence);
-    const bool mainRuns = SingleInstance::isRunning(main, presencePath(MainProgramPresence));
-    const bool trayRuns = SingleInstance::isRunning(tray, presencePath(TrayMonitorPresence));
-    if (!mainRuns && !trayRuns)
-        return true;
-    if (!m_ui.question(CloseQuestion)) {
-        m_ui.message(SetupEnded, true);
-        return false;
+    const auto mainRuns = [&] { return SingleInstance::isRunning(main, presencePath(MainProgramPresence)); };
+    const auto trayRuns = [&] { return SingleInstance::isRunning(tray, presencePath(TrayMonitorPresence)); };
+    // Their files are about to change: the installer goes on only once both have ended. A program
+    // may outlive the wait (its own save question is open): the user is asked again.
+    for (;;) {
+        if (!mainRuns() && !trayRuns())
+            return true;
+        if (!m_ui.question(CloseQuestion)) {
+            m_ui.message(SetupEnded, true);
+            return false;
+        }
+        if (mainRuns())
+            SingleInstance::send(main, SingleInstance::CloseMessage, presencePath(MainProgramPresence));
+        if (trayRuns())
+            SingleInstance::send(tray, SingleInstance::CloseMessage, presencePath(TrayMonitorPresence));
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < closeWaitMs && (mainRuns() || trayRuns())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(50);
+        }
     }
-    if (mainRuns)
-        SingleInstance::send(main, SingleInstance::CloseMessage, presencePath(MainProgramPresence));
-    if (trayRuns || SingleInstance::isRunning(tray, presencePath(TrayMonitorPresence)))
-        SingleInstance::send(tray, SingleInstance::CloseMessage, presencePath(TrayMonitorPresence));
-    // Their files are about to change: wait until both have ended.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < CloseWaitMs && (SingleInstance::isRunning(main, presencePath(MainProgramPresence)) ||
-                                              SingleInstance::isRunning(tray, presencePath(TrayMonitorPresence)))) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(50);
-    }
-    return true;
 }
 
 void CSetupApp::LoadSetupState() {
@@ -168,7 +169,8 @@ int CSetupApp::RunWizard() {
                          m_environment.ownFolder + "/share/corvanta/license_CHT.txt",
                          m_environment.locations.systemWide,
                          nullptr,
-                         chooseFolder};
+                         chooseFolder,
+                         [this] { return CloseRunningPrograms(); }};
     context.runEngine = [this](CSetupState& state) { return RunEngine(state); };
     SetupWizard wizard(icon);
     m_ui.setOwner(&wizard);
@@ -208,10 +210,14 @@ int CSetupApp::RunUnattended(int) {
     m_ui.setOwner(&wait);
     m_ui.onProgress = [&wait](int done, int total) { wait.setProgress(done, total); };
     QCoreApplication::processEvents();
-    const BOOL result = RunEngine(m_state);
+    // A suite program may have started since the installer did.
+    const bool closed = CloseRunningPrograms();
+    const BOOL result = closed ? RunEngine(m_state) : 0;
     m_ui.setOwner(nullptr);
     m_ui.onProgress = nullptr;
     wait.close();
+    if (!closed)
+        return 1;
     if (!result) {
         std::fprintf(stderr, "setup: %s\n%s\n", SetupString(m_environment.strings.get(), ids::SetupFailed).c_str(),
                      m_failure.c_str());

@@ -34,8 +34,9 @@ public:
     // user ended it, 2 a command word that does not fit what is installed.
     int InitInstance(const QStringList& arguments);
 
-    // Asks to close the main program and the tray monitor when they run; false when the user
-    // declined (the installer then ends).
+    // Asks to close the main program and the tray monitor while either runs, and asks again
+    // whenever one still runs when the wait for it ends; false when the user declined (after
+    // "結束安裝程式!"; the installer then ends).
     bool CloseRunningPrograms();
     void LoadSetupState();
     BOOL RunEngine(CSetupState& state);
@@ -47,6 +48,8 @@ public:
     // The outcome of the last engine run ("" when none failed).
     const std::string& lastFailure() const { return m_failure; }
 
+    // How long a closed program may take to end before the user is asked again (tests shorten it).
+    int closeWaitMs = CloseWaitMs;
     // Where the presence sockets are (tests keep them in a folder of their own); empty: the user's.
     QString presenceFolder;
     // Called with the wizard before it runs (tests drive and photograph it).

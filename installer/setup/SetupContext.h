@@ -21,4 +21,7 @@ struct SetupContext {
     std::function<BOOL(CSetupState&)> runEngine;
     // Where the destination page's "..." asks for a folder (tests answer it); empty: no choice.
     std::function<std::string(const std::string& start)> chooseFolder;
+    // Asked right before the engine changes files: closes the suite's running programs; false
+    // when the user declined, and the installer ends.
+    std::function<bool()> closePrograms;
 };

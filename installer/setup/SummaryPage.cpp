@@ -2,6 +2,7 @@
 
 #include "SetupContext.h"
 #include "SetupPictures.h"
+#include "WizardDlg.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -82,6 +83,11 @@ void CSummaryPage::OnSetActive() {
 BOOL CSummaryPage::OnWizardFinish() {
     if (m_context.state.nSetupMode == ModeNone || !m_context.runEngine)
         return 1;
+    // A suite program may have started while the wizard was open.
+    if (m_context.closePrograms && !m_context.closePrograms()) {
+        frame()->Abandon();
+        return 0;
+    }
     m_progress->setVisible(true);
     m_progress->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);

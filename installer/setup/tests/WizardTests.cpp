@@ -2,8 +2,7 @@
 // install and removal that Finish runs.
 #include "DestinationPage.h"
 #include "LicensePage.h"
-#include "SetupApp.h"
-#include "SetupTestTree.h"
+#include "SetupRun.h"
 #include "SummaryPage.h"
 #include "WizardDlg.h"
 #include "WorkSelectPage.h"
@@ -33,49 +32,6 @@ void screenshot(QWidget& widget, const QString& name) {
     const QString dir = QString::fromLocal8Bit(qgetenv("CORVANTA_SCREENS_DIR"));
     QDir().mkpath(dir);
     EXPECT_TRUE(widget.grab().save(QDir(dir).filePath(name))) << name.toStdString();
-}
-
-// Answers the installer's boxes and keeps them.
-struct Boxes {
-    Boxes() {
-        corvanta::shell::setMessageBoxObserver([this](const corvanta::shell::MessageBoxRequest& box) {
-            texts << box.text;
-            if (box.buttons & QMessageBox::Yes)
-                return answerYes ? QMessageBox::Yes : QMessageBox::No;
-            return box.defaultButton;
-        });
-    }
-    ~Boxes() { corvanta::shell::setMessageBoxObserver({}); }
-    QStringList texts;
-    bool answerYes = true;
-};
-
-// An installer whose tree is the test's distribution and whose machine is the test's folder.
-class SetupRun {
-public:
-    SetupRun(SetupTestTree& tree, const std::string& ownFolder) {
-        app.environment() = tree.environment(ownFolder);
-        app.presenceFolder = QString::fromStdString(tree.root);
-        app.chooseFolder = [this](const std::string&) { return chosenFolder; };
-        writeText(ownFolder + "/share/corvanta/license_CHT.txt", readText(SETUP_LICENSE_FILE));
-    }
-    // Runs the wizard; steps is called once it shows and must end it.
-    int run(std::function<void(CWizardDlg&)> steps) {
-        app.wizardHook = [steps](CWizardDlg& wizard) {
-            QTimer::singleShot(0, &wizard, [&wizard, steps] {
-                steps(wizard);
-                if (wizard.isVisible())
-                    wizard.OnCancel();
-            });
-        };
-        return app.InitInstance({});
-    }
-    CSetupApp app;
-    std::string chosenFolder;
-};
-
-template <class Page> Page* page(CWizardDlg& wizard) {
-    return qobject_cast<Page*>(wizard.activePage());
 }
 
 QStringList summaryRows(CWizardDlg& wizard) {
