@@ -18,6 +18,7 @@ SourcePlaces sourcesOf(const std::vector<SignalLabel*>& labels, const SignalLabe
     if (!label.IsBus) {
         sources.push_back(label.Source);
     } else {
+        sources.reserve(labels.size());
         for (const SignalLabel* l : labels)
             if (l && !l->IsBus && l->IsBusMember && l->pBus == &label)
                 sources.push_back(l->Source);

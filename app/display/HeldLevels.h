@@ -14,7 +14,9 @@ constexpr std::uint8_t NoLevel = 255;
 // just before it. A source's first value follows no level and changes it; a value that writes the
 // level again, as dump tools and per-sample writers do, ends no level and begins none, and so is
 // no change of a bus either.
-inline bool writesChange(std::uint8_t held, std::uint8_t written) { return written != held; }
+inline bool writesChange(std::uint8_t held, std::uint8_t written) {
+    return written != held;
+}
 
 // The levels a set of sources hold as of a time record of a store. The sources are known by their
 // places 0..n-1: a PlaceOf maps a source id to its place, or to a negative value for a source
@@ -25,7 +27,7 @@ public:
     enum class Depth { Level, Began };
 
     // `places` sources, none with a level.
-    explicit HeldLevels(std::size_t places) : m_state(places, Unseen), m_level(places, NoLevel), m_began(places, 0) {}
+    explicit HeldLevels(std::size_t places) : m_state(places, Unseen), m_level(places, NoLevel) {}
 
     std::size_t size() const { return m_state.size(); }
     bool known(std::size_t place) const { return m_state[place] != Unseen; }
@@ -41,6 +43,8 @@ public:
     // level still in force. A k below 0 leaves every source without a level.
     template <class PlaceOf>
     void walkBack(const ValueChangeStore& s, std::int64_t k, const PlaceOf& placeOf, Depth depth) {
+        if (depth == Depth::Began)
+            m_began.resize(m_state.size());
         std::size_t remaining = m_state.size();
         for (std::int64_t r = k; r >= 0 && remaining > 0; --r) {
             const ValueSpan span = valuesOf(s, r);
@@ -54,9 +58,12 @@ public:
                 if (m_state[p] == Unseen) {
                     m_state[p] = InLevel;
                     m_level[p] = written;
-                    m_began[p] = t;
-                    if (depth == Depth::Level && --remaining == 0)
-                        break;
+                    if (depth == Depth::Level) {
+                        if (--remaining == 0)
+                            break;
+                    } else {
+                        m_began[p] = t;
+                    }
                 } else if (depth == Depth::Began && m_state[p] == InLevel) {
                     // The source held `written` when the later value was written.
                     if (!writesChange(written, m_level[p])) {
@@ -75,7 +82,7 @@ private:
     enum : char { Unseen, InLevel, Settled };
     std::vector<char> m_state;
     std::vector<std::uint8_t> m_level;
-    std::vector<std::int64_t> m_began;
+    std::vector<std::int64_t> m_began; // sized by a walk to Depth::Began
 };
 
 // Scans the time records from `from` up to timeCount - 1 in store order and calls

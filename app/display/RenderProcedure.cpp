@@ -45,7 +45,8 @@ std::int64_t widthOf(std::int64_t to, std::int64_t from) {
 void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table) {
     const std::vector<std::int32_t>& sources = table.sources();
     HeldLevels held(sources.size());
-    held.walkBack(s, k, [&table](std::int32_t source) { return table.ordinal(source); }, HeldLevels::Depth::Began);
+    held.walkBack(
+        s, k, [&table](std::int32_t source) { return table.ordinal(source); }, HeldLevels::Depth::Began);
 
     std::vector<std::int64_t> busTime(table.busCount(), std::numeric_limits<std::int64_t>::min());
     std::vector<SignalLabel*> buses(table.busCount(), nullptr);

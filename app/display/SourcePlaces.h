@@ -13,7 +13,8 @@ namespace corvanta {
 class SourcePlaces {
 public:
     explicit SourcePlaces(std::vector<std::int32_t> sources) : m_sources(std::move(sources)) {
-        std::sort(m_sources.begin(), m_sources.end());
+        if (!std::is_sorted(m_sources.begin(), m_sources.end())) // a device's labels mostly come in order
+            std::sort(m_sources.begin(), m_sources.end());
         m_sources.erase(std::unique(m_sources.begin(), m_sources.end()), m_sources.end());
         if (m_sources.empty())
             return;

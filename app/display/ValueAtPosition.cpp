@@ -37,6 +37,8 @@ ValueAtTime ValueAtPosition(const ValueChangeStore& store, const std::vector<Sig
     std::vector<std::pair<std::int32_t, int>> members; // source, BitIndex
     std::vector<std::int32_t> sources;
     if (bus) {
+        members.reserve(labels.size());
+        sources.reserve(labels.size());
         for (const SignalLabel* l : labels)
             if (l && l->IsBusMember && l->pBus == &label) {
                 members.emplace_back(l->Source, l->BitIndex);
