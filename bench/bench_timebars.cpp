@@ -46,42 +46,38 @@ void perMember(benchmark::State& state) {
         double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The drop a few pixels before 50 ns, the pointer coming from the left: the levels held before
-// the record at 50 (all read back at 40, where every member is written again), and the change at
-// 50 found.
-void BM_SnapBusEdgeForward(benchmark::State& state) {
+// A bar dropped `offset` units from `near` on the bus's row as the pointer came from the left
+// (forward) or the right, once per iteration; the benchmark is skipped when it does not land on
+// `expected` (-1: no edge within reach).
+void dropOnBus(benchmark::State& state, std::int64_t near, int offset, bool forward, std::int64_t expected) {
     const LevelsWrittenAgainStore* c = capture(state);
     if (!c)
         return;
     const ViewScale scale = paneScale();
     for (auto _ : state) {
         EdgeSnap edge;
-        if (!FindSnapEdge(c->store(), c->labels(), c->bus(), scale, scale.positionToX(50) - 100, true, 1000, edge) ||
-            edge.position != 50) {
-            state.SkipWithError("the drop did not snap to 50");
+        const bool found = FindSnapEdge(c->store(), c->labels(), c->bus(), scale, scale.positionToX(near) + offset,
+                                        forward, 1000, edge);
+        if (found != (expected >= 0) || (found && edge.position != expected)) {
+            state.SkipWithError("the drop did not land where it should");
             return;
         }
     }
     perMember(state);
 }
+
+// A few pixels before 50 ns, from the left: the levels held before the record at 50 (all read back
+// at 40, where every member is written again), and the change at 50 found.
+void BM_SnapBusEdgeForward(benchmark::State& state) {
+    dropOnBus(state, 50, -100, true, 50);
+}
 BENCHMARK(BM_SnapBusEdgeForward)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The drop a few pixels after 40 ns, the pointer coming from the right: the change that began the
-// value held at 40 is at 30, one division away, too far to snap to; every member's level is read
-// back to the record that began it.
+// A few pixels after 40 ns, from the right: the change that began the value held at 40 is at 30,
+// one division away, too far to snap to; every member's level is read back to the record that
+// began it.
 void BM_SnapBusEdgeBackward(benchmark::State& state) {
-    const LevelsWrittenAgainStore* c = capture(state);
-    if (!c)
-        return;
-    const ViewScale scale = paneScale();
-    for (auto _ : state) {
-        EdgeSnap edge;
-        if (FindSnapEdge(c->store(), c->labels(), c->bus(), scale, scale.positionToX(40) + 100, false, 1000, edge)) {
-            state.SkipWithError("the drop snapped to a value written again");
-            return;
-        }
-    }
-    perMember(state);
+    dropOnBus(state, 40, 100, false, -1);
 }
 BENCHMARK(BM_SnapBusEdgeBackward)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

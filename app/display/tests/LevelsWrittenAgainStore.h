@@ -19,6 +19,24 @@
 
 namespace corvanta::test {
 
+// A bus of one-bit members as the labels of a device hold it: member m carries source m and the
+// value's place m. The bus and then its members are added to `labels`.
+inline void makeOneBitBus(SignalLabel& bus, std::vector<SignalLabel>& members, std::vector<SignalLabel*>& labels) {
+    bus.IsBus = 1;
+    bus.Type = 1;
+    bus.pBus = &bus;
+    labels.push_back(&bus);
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        SignalLabel& member = members[m];
+        member.Source = static_cast<std::int32_t>(m);
+        member.Type = 1;
+        member.IsBusMember = 1;
+        member.pBus = &bus;
+        member.BitIndex = static_cast<std::int32_t>(m);
+        labels.push_back(&member);
+    }
+}
+
 class LevelsWrittenAgainStore {
 public:
     // The tests' one, of 100,000 members, made once per test program (its labels weigh about 50 MB).
@@ -32,20 +50,8 @@ public:
         const int gSource = members;
         m_g.Source = gSource;
         m_g.Type = 1;
-        m_bus.IsBus = 1;
-        m_bus.Type = 1;
-        m_bus.pBus = &m_bus;
         m_labels.push_back(&m_g);
-        m_labels.push_back(&m_bus);
-        for (int m = 0; m < members; ++m) {
-            SignalLabel& member = m_members[static_cast<std::size_t>(m)];
-            member.Source = m;
-            member.Type = 1;
-            member.IsBusMember = 1;
-            member.pBus = &m_bus;
-            member.BitIndex = m;
-            m_labels.push_back(&member);
-        }
+        makeOneBitBus(m_bus, m_members, m_labels);
 
         ValueChangeStore& s = *m_store;
         s.clearCounters();

@@ -1,5 +1,7 @@
 #pragma once
 // A seeded random capture that writes levels again, with the answers worked out by replaying it.
+#include "LevelsWrittenAgainStore.h"
+
 #include "kit/SignalLabel.h"
 #include "store/ValueChangeStore.h"
 
@@ -21,19 +23,7 @@ public:
     static constexpr int Sources = 5;
 
     explicit RewritingCapture(unsigned seed) : m_store(std::make_unique<ValueChangeStore>()), m_members(3) {
-        m_bus.IsBus = 1;
-        m_bus.Type = 1;
-        m_bus.pBus = &m_bus;
-        m_labels.push_back(&m_bus);
-        for (int m = 0; m < 3; ++m) {
-            SignalLabel& member = m_members[static_cast<std::size_t>(m)];
-            member.Source = m;
-            member.Type = 1;
-            member.IsBusMember = 1;
-            member.pBus = &m_bus;
-            member.BitIndex = m;
-            m_labels.push_back(&member);
-        }
+        makeOneBitBus(m_bus, m_members, m_labels);
         for (int source = 3; source < Sources; ++source) {
             m_plain.push_back(std::make_unique<SignalLabel>());
             m_plain.back()->Source = source;
@@ -70,6 +60,17 @@ public:
     const std::vector<SignalLabel*>& labels() const { return m_labels; }
     const SignalLabel& bus() const { return m_bus; }
     const SignalLabel& plain(int source) const { return *m_plain[static_cast<std::size_t>(source - 3)]; }
+
+    // Each label (the bus, then the plain signals) with its first source and, per time record,
+    // whether the record changes the label (changes() of its sources).
+    struct Checked {
+        const SignalLabel* label;
+        int source;
+        std::vector<bool> changes;
+    };
+    std::vector<Checked> checked() const {
+        return {{&m_bus, 0, changes({0, 1, 2})}, {&plain(3), 3, changes({3})}, {&plain(4), 4, changes({4})}};
+    }
 
     // Per time record: whether it changes one of the sources, replaying the records from the
     // first: a value changes its source when it differs from the level the source had (none

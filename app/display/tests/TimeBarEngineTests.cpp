@@ -234,12 +234,7 @@ TEST(NeighbourChange, AgreesWithTheRecordsReplayed) {
         const test::RewritingCapture c(seed);
         const ValueChangeStore& s = c.store();
         const std::int64_t n = s.TimeCount;
-        const struct {
-            const SignalLabel* label;
-            std::vector<int> sources;
-        } labels[] = {{&c.bus(), {0, 1, 2}}, {&c.plain(3), {3}}, {&c.plain(4), {4}}};
-        for (const auto& l : labels) {
-            const std::vector<bool> changes = c.changes(l.sources);
+        for (const auto& [label, source, changes] : c.checked()) {
             for (std::int64_t index = -1; index <= n; ++index) {
                 std::int64_t ahead = std::max<std::int64_t>(index, 0);
                 while (ahead < n && !changes[static_cast<std::size_t>(ahead)])
@@ -249,20 +244,20 @@ TEST(NeighbourChange, AgreesWithTheRecordsReplayed) {
                     --back;
 
                 std::int64_t time = -1;
-                const bool forward = FindNeighbourChange(s, c.labels(), true, index, *l.label, time);
-                if (ahead < n || !l.label->IsBus) {
-                    EXPECT_TRUE(forward) << "seed " << seed << ", source " << l.sources[0] << " from " << index;
+                const bool forward = FindNeighbourChange(s, c.labels(), true, index, *label, time);
+                if (ahead < n || !label->IsBus) {
+                    EXPECT_TRUE(forward) << "seed " << seed << ", source " << source << " from " << index;
                     EXPECT_EQ(time, s.ChangeTime[ahead])
-                        << "seed " << seed << ", source " << l.sources[0] << " forward from " << index;
+                        << "seed " << seed << ", source " << source << " forward from " << index;
                 } else {
                     EXPECT_FALSE(forward) << "seed " << seed << ", bus from " << index;
                 }
                 time = -1;
-                const bool backward = FindNeighbourChange(s, c.labels(), false, index, *l.label, time);
-                EXPECT_EQ(backward, back >= 0) << "seed " << seed << ", source " << l.sources[0] << " from " << index;
+                const bool backward = FindNeighbourChange(s, c.labels(), false, index, *label, time);
+                EXPECT_EQ(backward, back >= 0) << "seed " << seed << ", source " << source << " from " << index;
                 if (back >= 0) {
                     EXPECT_EQ(time, s.ChangeTime[back])
-                        << "seed " << seed << ", source " << l.sources[0] << " backward from " << index;
+                        << "seed " << seed << ", source " << source << " backward from " << index;
                 }
             }
         }

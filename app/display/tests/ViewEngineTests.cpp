@@ -153,12 +153,7 @@ TEST(ValueAtLevelsWrittenAgain, AgreesWithTheRecordsReplayed) {
     for (unsigned seed : {1u, 2u, 3u}) {
         const RewritingCapture c(seed);
         const ValueChangeStore& s = c.store();
-        const struct {
-            const SignalLabel* label;
-            std::vector<int> sources;
-        } labels[] = {{&c.bus(), {0, 1, 2}}, {&c.plain(3), {3}}, {&c.plain(4), {4}}};
-        for (const auto& l : labels) {
-            const std::vector<bool> changes = c.changes(l.sources);
+        for (const auto& [label, source, changes] : c.checked()) {
             for (std::int64_t t = s.ChangeTime[0]; t < s.EndTime; ++t) {
                 std::int64_t r = 0; // the first record after t
                 while (r < s.TimeCount && s.ChangeTime[r] <= t)
@@ -173,14 +168,14 @@ TEST(ValueAtLevelsWrittenAgain, AgreesWithTheRecordsReplayed) {
                     began < 0 ? 0 : (next < s.TimeCount ? s.ChangeTime[next] : s.EndTime) - s.ChangeTime[began];
                 std::string value;
                 for (std::int64_t v = 0; v < s.FirstValueIndex[r]; ++v)
-                    if (s.ValueSourceId[v] == l.sources[0])
+                    if (s.ValueSourceId[v] == source)
                         value = std::string(1, static_cast<char>(s.ValueLevel[v]));
 
-                const ValueAtTime got = ValueAtPosition(s, c.labels(), *l.label, t);
+                const ValueAtTime got = ValueAtPosition(s, c.labels(), *label, t);
                 ASSERT_TRUE(got.found) << t;
-                EXPECT_EQ(got.width, width) << "seed " << seed << ", source " << l.sources[0] << " at " << t;
-                if (!l.label->IsBus)
-                    EXPECT_EQ(got.value, value) << "seed " << seed << ", source " << l.sources[0] << " at " << t;
+                EXPECT_EQ(got.width, width) << "seed " << seed << ", source " << source << " at " << t;
+                if (!label->IsBus)
+                    EXPECT_EQ(got.value, value) << "seed " << seed << ", source " << source << " at " << t;
             }
         }
     }
