@@ -50,13 +50,7 @@ bool FindNeighbourChange(const ValueChangeStore& s, const std::vector<SignalLabe
     // The last change at or before the index is the latest record that began one of the levels
     // held there.
     held.walkBack(s, std::min(index, n - 1), places, HeldLevels::Depth::Began);
-    bool found = false;
-    for (std::size_t p = 0; p < held.size(); ++p)
-        if (held.known(p)) {
-            time = found ? std::max(time, held.began(p)) : held.began(p);
-            found = true;
-        }
-    return found;
+    return held.latestBegan(time);
 }
 
 bool FindSnapEdge(const ValueChangeStore& s, const std::vector<SignalLabel*>& labels, const SignalLabel& label,

@@ -1,6 +1,7 @@
 #pragma once
 #include "StoreSpan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,18 @@ public:
     const std::uint8_t* levels() const { return m_level.data(); }
     // After a walk to Depth::Began: the time of the record that began the source's level.
     std::int64_t began(std::size_t place) const { return m_began[place]; }
+    // After a walk to Depth::Began: the latest time at which one of the sources began its level,
+    // that is the last record up to the walk's start that changed one of them; false when none
+    // has a level.
+    bool latestBegan(std::int64_t& time) const {
+        bool found = false;
+        for (std::size_t p = 0; p < m_state.size(); ++p)
+            if (m_state[p] != Unseen) {
+                time = found ? std::max(time, m_began[p]) : m_began[p];
+                found = true;
+            }
+        return found;
+    }
 
     // The levels as replaying records 0..k in order leaves them. Walks backwards from record k
     // once: to Depth::Level until every source has been met, to Depth::Began until each meets an

@@ -66,14 +66,8 @@ ValueAtTime ValueAtPosition(const ValueChangeStore& store, const std::vector<Sig
     }
 
     // The bus's value began with the latest of its members' levels.
-    bool met = false;
     std::int64_t began = 0;
-    for (std::size_t p = 0; p < held.size(); ++p)
-        if (held.known(p)) {
-            began = met ? std::max(began, held.began(p)) : held.began(p);
-            met = true;
-        }
-    if (met)
+    if (held.latestBegan(began))
         out.width = next - began;
 
     const int count = static_cast<int>(members.size());
