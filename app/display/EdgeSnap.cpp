@@ -1,36 +1,29 @@
 #include "EdgeSnap.h"
 
-#include "StoreSpan.h"
+#include "HeldLevels.h"
+#include "SourcePlaces.h"
 #include "ViewScale.h"
 
 #include "kit/SignalLabel.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_set>
 
 namespace corvanta {
 namespace {
 
 // The sources whose changes change the label: its own, or for a bus those of its members.
-std::unordered_set<std::int32_t> sourcesOf(const std::vector<SignalLabel*>& labels, const SignalLabel& label) {
-    std::unordered_set<std::int32_t> sources;
+SourcePlaces sourcesOf(const std::vector<SignalLabel*>& labels, const SignalLabel& label) {
+    std::vector<std::int32_t> sources;
     if (!label.IsBus) {
-        sources.insert(label.Source);
-        return sources;
+        sources.push_back(label.Source);
+    } else {
+        sources.reserve(labels.size());
+        for (const SignalLabel* l : labels)
+            if (l && !l->IsBus && l->IsBusMember && l->pBus == &label)
+                sources.push_back(l->Source);
     }
-    for (const SignalLabel* l : labels)
-        if (l && !l->IsBus && l->IsBusMember && l->pBus == &label)
-            sources.insert(l->Source);
-    return sources;
-}
-
-bool recordChanges(const ValueChangeStore& s, std::int64_t r, const std::unordered_set<std::int32_t>& sources) {
-    const ValueSpan span = valuesOf(s, r);
-    for (std::int64_t v = span.first; v < span.last; ++v)
-        if (sources.count(s.ValueSourceId[v]))
-            return true;
-    return false;
+    return SourcePlaces(std::move(sources));
 }
 
 } // namespace
@@ -38,24 +31,26 @@ bool recordChanges(const ValueChangeStore& s, std::int64_t r, const std::unorder
 bool FindNeighbourChange(const ValueChangeStore& s, const std::vector<SignalLabel*>& labels, bool forward,
                          std::int64_t index, const SignalLabel& label, std::int64_t& time) {
     const std::int64_t n = s.readableTimeCount();
-    const std::unordered_set<std::int32_t> sources = sourcesOf(labels, label);
+    const SourcePlaces places = sourcesOf(labels, label);
+    HeldLevels held(places.size());
     if (forward) {
-        for (std::int64_t r = std::max<std::int64_t>(index, 0); r < n; ++r)
-            if (recordChanges(s, r, sources)) {
-                time = s.ChangeTime[r];
-                return true;
-            }
+        // The levels held just before the index, then the first record that leaves one of them.
+        const std::int64_t from = std::max<std::int64_t>(index, 0);
+        held.walkBack(s, from - 1, places, HeldLevels::Depth::Level);
+        const std::int64_t r = firstChange(s, from, n, places, held.levels());
+        if (r < n) {
+            time = s.ChangeTime[r];
+            return true;
+        }
         if (label.IsBus)
             return false;
         time = s.ChangeTime[n]; // the capture's end
         return true;
     }
-    for (std::int64_t r = std::min(index, n - 1); r >= 0; --r)
-        if (recordChanges(s, r, sources)) {
-            time = s.ChangeTime[r];
-            return true;
-        }
-    return false;
+    // The last change at or before the index is the latest record that began one of the levels
+    // held there.
+    held.walkBack(s, std::min(index, n - 1), places, HeldLevels::Depth::Began);
+    return held.latestBegan(time);
 }
 
 bool FindSnapEdge(const ValueChangeStore& s, const std::vector<SignalLabel*>& labels, const SignalLabel& label,

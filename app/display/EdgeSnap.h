@@ -12,7 +12,9 @@ namespace corvanta {
 // of the store: the first record at or after the index (forward), or the last at or before it
 // (backward), that carries a change of the label. For a plain signal that is a value record of
 // its source; for a bus, a value record of a source that one of the bus's members carries (a
-// label of `labels`, the device's list, with IsBusMember set and the bus as pBus). A plain signal
+// label of `labels`, the device's list, with IsBusMember set and the bus as pBus); in both cases
+// only a value that writes a level other than the one the source holds just before it
+// (writesChange: a source's first value is a change, a level written again is none). A plain signal
 // without a further change gives the capture's end (ChangeTime[TimeCount]); a bus without one, and
 // every backward search that finds nothing, gives no result (false).
 bool FindNeighbourChange(const ValueChangeStore& store, const std::vector<SignalLabel*>& labels, bool forward,

@@ -1,6 +1,7 @@
 #include "RenderProcedure.h"
 
 #include "BusRowPainter.h"
+#include "HeldLevels.h"
 #include "HimetricPainter.h"
 #include "LevelRowPainter.h"
 #include "PaintContext.h"
@@ -38,61 +39,33 @@ std::int64_t widthOf(std::int64_t to, std::int64_t from) {
 }
 
 // The state of every label as of time record k, as replaying records 0..k in order leaves it: each
-// label's level at k and the time of the record that began that level (a record that writes the
-// level its source already has begins nothing); no level (255) for a label without a value up to
-// k; each bus's member bits, and as its time the latest time at which one of its members began its
-// level. Walks backwards from k once: a source is settled when the walk meets an earlier record of
-// another level (or passes record 0), and the walk stops once every source with labels is settled,
-// one record before the oldest level still in force.
+// label's level at k and the time of the record that began that level; no level (255) for a label
+// without a value up to k; each bus's member bits, and as its time the latest time at which one of
+// its members began its level.
 void replayTo(const ValueChangeStore& s, std::int64_t k, const SourceTable& table) {
     const std::vector<std::int32_t>& sources = table.sources();
-    enum : char { Unseen, InLevel, Settled };
-    std::vector<char> state(sources.size(), Unseen);
-    std::vector<std::uint8_t> level(sources.size());
-    std::vector<std::int64_t> began(sources.size());
-    std::size_t remaining = sources.size();
-    for (std::int64_t r = k; r >= 0 && remaining > 0; --r) {
-        const ValueSpan span = valuesOf(s, r);
-        const std::int64_t t = s.ChangeTime[r];
-        for (std::int64_t v = span.last - 1; v >= span.first; --v) {
-            const std::int64_t ordinal = table.ordinal(s.ValueSourceId[v]);
-            if (ordinal < 0)
-                continue;
-            const auto o = static_cast<std::size_t>(ordinal);
-            if (state[o] == Unseen) {
-                state[o] = InLevel;
-                level[o] = s.ValueLevel[v];
-                began[o] = t;
-            } else if (state[o] == InLevel) {
-                if (s.ValueLevel[v] == level[o]) {
-                    began[o] = t;
-                } else {
-                    state[o] = Settled;
-                    if (--remaining == 0)
-                        break;
-                }
-            }
-        }
-    }
+    HeldLevels held(sources.size());
+    held.walkBack(
+        s, k, [&table](std::int32_t source) { return table.ordinal(source); }, HeldLevels::Depth::Began);
 
     std::vector<std::int64_t> busTime(table.busCount(), std::numeric_limits<std::int64_t>::min());
     std::vector<SignalLabel*> buses(table.busCount(), nullptr);
     for (std::size_t o = 0; o < sources.size(); ++o) {
         for (const SourceTable::Entry& e : table.find(sources[o])) {
-            if (state[o] == Unseen) {
+            if (!held.known(o)) {
                 // No value yet: no level, whatever an earlier render left, so its first value is
                 // a change.
-                e.label->CurrentLevel = 255;
+                e.label->CurrentLevel = NoLevel;
                 e.label->CurrentTime = 0;
                 continue;
             }
-            e.label->CurrentLevel = level[o];
-            e.label->CurrentTime = began[o];
+            e.label->CurrentLevel = held.level(o);
+            e.label->CurrentTime = held.began(o);
             if (e.bus) {
                 if (e.busBit)
-                    *e.busBit = static_cast<char>(level[o]);
+                    *e.busBit = static_cast<char>(held.level(o));
                 buses[e.busOrdinal] = e.bus;
-                busTime[e.busOrdinal] = std::max(busTime[e.busOrdinal], began[o]);
+                busTime[e.busOrdinal] = std::max(busTime[e.busOrdinal], held.began(o));
             }
         }
     }
@@ -123,29 +96,27 @@ void nextChangeTimes(const ValueChangeStore& s, std::int64_t index, std::int64_t
                 bits[i >> 6] |= std::uint64_t{1} << (i & 63);
             }
     }
-    std::size_t remaining = asked;
-    for (std::int64_t r = std::max<std::int64_t>(index, 0); r < timeCount && remaining > 0; ++r) {
-        const ValueSpan span = valuesOf(s, r);
-        for (std::int64_t v = span.first; v < span.last; ++v) {
-            const std::int32_t source = s.ValueSourceId[v];
-            std::uint64_t i = 0;
-            if (!bits.empty()) {
-                i = static_cast<std::uint64_t>(static_cast<std::int64_t>(source) - table.minSource());
-                if (i >= slotCount || !((bits[i >> 6] >> (i & 63)) & 1))
-                    continue;
-            }
-            const std::int64_t ordinal = table.ordinal(source);
-            if (ordinal < 0 || next[static_cast<std::size_t>(ordinal)] != Asked)
-                continue;
-            if (s.ValueLevel[v] == held[static_cast<std::size_t>(ordinal)])
-                continue; // written again: the level goes on
-            if (!bits.empty())
-                bits[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
-            next[static_cast<std::size_t>(ordinal)] = s.ChangeTime[r];
-            if (--remaining == 0)
-                break;
+    const auto bitOf = [&table](std::int32_t source) {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(source) - table.minSource());
+    };
+    const auto placeOf = [&](std::int32_t source) -> std::int64_t {
+        if (!bits.empty()) {
+            const std::uint64_t i = bitOf(source);
+            if (i >= slotCount || !((bits[i >> 6] >> (i & 63)) & 1))
+                return -1;
         }
-    }
+        const std::int64_t ordinal = table.ordinal(source);
+        return ordinal >= 0 && next[static_cast<std::size_t>(ordinal)] == Asked ? ordinal : -1;
+    };
+    std::size_t remaining = asked;
+    scanChanges(s, index, timeCount, placeOf, held.data(), [&](std::size_t place, std::int64_t r) {
+        if (!bits.empty()) {
+            const std::uint64_t i = bitOf(table.sources()[place]);
+            bits[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
+        }
+        next[place] = s.ChangeTime[r];
+        return --remaining == 0;
+    });
     for (std::int64_t& t : next)
         if (t == Asked)
             t = s.ChangeTime[timeCount];
@@ -174,19 +145,17 @@ std::int64_t NextChangeTime(const ValueChangeStore* store, std::int64_t index, c
     const std::int64_t count = store->readableTimeCount();
     if (!label)
         return store->ChangeTime[count];
-    for (std::int64_t r = std::max<std::int64_t>(index, 0); r < count; ++r) {
-        const ValueSpan span = valuesOf(*store, r);
-        for (std::int64_t v = span.first; v < span.last; ++v)
-            if (store->ValueSourceId[v] == label->Source && store->ValueLevel[v] != label->CurrentLevel)
-                return store->ChangeTime[r];
-    }
-    return store->ChangeTime[count];
+    const std::int32_t source = label->Source;
+    const std::uint8_t held = label->CurrentLevel;
+    const std::int64_t r = firstChange(
+        *store, index, count, [source](std::int32_t id) -> std::int64_t { return id == source ? 0 : -1; }, &held);
+    return store->ChangeTime[r];
 }
 
 void ResetLabelForRender(SignalLabel& label, int lastX) {
     label.LastX = lastX;
     label.CurrentTime = 0;
-    label.CurrentLevel = 255;
+    label.CurrentLevel = NoLevel;
     label.BusValueText.clear();
     label.FirstSegment = 1;
 }
@@ -334,7 +303,7 @@ void drawCapture(RenderJobStruct& job, const ValueChangeStore& s, std::int64_t t
             const std::uint8_t level = levels[vi];
             for (const SourceTable::Entry* e = first; e != last; ++e) {
                 SignalLabel& label = *e->label;
-                if (level == label.CurrentLevel)
+                if (!writesChange(label.CurrentLevel, level))
                     continue; // written again: the level, and the bus's value, go on
                 if (e->onScreen && !LevelRowPainter::denseStep(label, row, x, label.CurrentLevel)) {
                     TraceSegment seg;

@@ -1,6 +1,8 @@
 #include "ValueAtPosition.h"
 
+#include "HeldLevels.h"
 #include "SignalNames.h"
+#include "SourcePlaces.h"
 
 #include "kit/SignalLabel.h"
 #include "store/ValueChangeStore.h"
@@ -13,18 +15,6 @@ namespace corvanta {
 namespace {
 
 constexpr std::size_t kToolTipChars = 79;
-
-// The value records of time record q, limited to what the store holds.
-struct Values {
-    std::int64_t first = 0;
-    std::int64_t end = 0;
-};
-Values valuesOf(const ValueChangeStore& store, std::int64_t q) {
-    Values v{store.FirstValueIndex[q], store.FirstValueIndex[q + 1]};
-    v.first = std::clamp<std::int64_t>(v.first, 0, ValueChangeStore::ValueSlots);
-    v.end = std::clamp<std::int64_t>(v.end, v.first, ValueChangeStore::ValueSlots);
-    return v;
-}
 
 } // namespace
 
@@ -41,72 +31,57 @@ ValueAtTime ValueAtPosition(const ValueChangeStore& store, const std::vector<Sig
         return out;
     out.found = true;
 
-    // The members of a bus: their sources and their places in the value (-1: not shown).
+    // The label's sources: its own, or those of a bus's members with their places in the value
+    // (-1: not shown).
     const bool bus = label.IsBus != 0;
-    std::vector<std::pair<int, int>> members; // source, BitIndex
-    if (bus)
+    std::vector<std::pair<std::int32_t, int>> members; // source, BitIndex
+    std::vector<std::int32_t> sources;
+    if (bus) {
+        members.reserve(labels.size());
+        sources.reserve(labels.size());
         for (const SignalLabel* l : labels)
-            if (l && l->IsBusMember && l->pBus == &label)
+            if (l && l->IsBusMember && l->pBus == &label) {
                 members.emplace_back(l->Source, l->BitIndex);
-    auto belongs = [&](int source) {
-        if (!bus)
-            return source == label.Source;
-        return std::any_of(members.begin(), members.end(), [source](const auto& m) { return m.first == source; });
-    };
-
-    std::int64_t r = s;
-    while (r < n && store.ChangeTime[r] <= t)
-        ++r;
-
-    std::int64_t next = store.EndTime;
-    for (std::int64_t q = r; q < n; ++q) {
-        const Values v = valuesOf(store, q);
-        bool hit = false;
-        for (std::int64_t i = v.first; i < v.end && !hit; ++i)
-            hit = belongs(store.ValueSourceId[i]);
-        if (hit) {
-            next = store.ChangeTime[q];
-            break;
-        }
+                sources.push_back(l->Source);
+            }
+    } else {
+        sources.push_back(label.Source);
     }
+    const SourcePlaces places(std::move(sources));
+
+    // The levels held at t (a record exactly at t counts as before it), each from the record that
+    // began it, and the first later record that changes one of them.
+    const std::int64_t r = std::upper_bound(store.ChangeTime + s, store.ChangeTime + n, t) - store.ChangeTime;
+    HeldLevels held(places.size());
+    held.walkBack(store, r - 1, places, HeldLevels::Depth::Began);
+    const std::int64_t q = firstChange(store, r, n, places, held.levels());
+    const std::int64_t next = q < n ? store.ChangeTime[q] : store.EndTime;
 
     if (!bus) {
-        for (std::int64_t q = r - 1; q >= 0; --q) {
-            const Values v = valuesOf(store, q);
-            for (std::int64_t i = v.end - 1; i >= v.first; --i) {
-                if (store.ValueSourceId[i] == label.Source) {
-                    out.value = std::string(1, static_cast<char>(store.ValueLevel[i]));
-                    out.width = next - store.ChangeTime[q];
-                    return out;
-                }
-            }
+        if (held.size() == 1 && held.known(0)) {
+            out.value = std::string(1, static_cast<char>(held.level(0)));
+            out.width = next - held.began(0);
         }
         return out;
     }
 
-    const int places = static_cast<int>(members.size());
-    std::string bits(static_cast<std::size_t>(places), '\0');
+    // The bus's value began with the latest of its members' levels.
+    std::int64_t began = 0;
+    if (held.latestBegan(began))
+        out.width = next - began;
+
+    const int count = static_cast<int>(members.size());
+    std::string bits(static_cast<std::size_t>(count), '\0');
     int filled = 0;
-    bool met = false;
-    for (std::int64_t q = r - 1; q >= 0 && filled < places; --q) {
-        const Values v = valuesOf(store, q);
-        for (std::int64_t i = v.end - 1; i >= v.first && filled < places; --i) {
-            const int source = store.ValueSourceId[i];
-            for (const auto& [memberSource, place] : members) {
-                if (memberSource != source)
-                    continue;
-                if (!met) {
-                    met = true;
-                    out.width = next - store.ChangeTime[q];
-                }
-                if (place >= 0 && place < places && bits[static_cast<std::size_t>(place)] == '\0') {
-                    bits[static_cast<std::size_t>(place)] = static_cast<char>(store.ValueLevel[i]);
-                    ++filled;
-                }
-            }
-        }
+    for (const auto& [source, place] : members) {
+        const std::int64_t p = places(source);
+        if (place < 0 || place >= count || bits[static_cast<std::size_t>(place)] != '\0' || p < 0 ||
+            !held.known(static_cast<std::size_t>(p)))
+            continue;
+        bits[static_cast<std::size_t>(place)] = static_cast<char>(held.level(static_cast<std::size_t>(p)));
+        ++filled;
     }
-    if (places > 0 && filled == places) {
+    if (count > 0 && filled == count) {
         std::string text;
         if (BitsToPatternText(label.TextMode, bits, text))
             out.value = text;

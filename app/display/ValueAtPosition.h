@@ -23,6 +23,10 @@ struct ValueAtTime {
 // the end of the capture. A record exactly at t counts as before t. A bus's value has one place
 // per member (filled by the members shown at the last tree paint, through their BitIndex); a bus
 // whose places are not all found back to the start of the capture has an empty value.
+//
+// The width runs from the record that began the level held at t (for a bus, the value: the latest
+// of its members' levels) to the first later record that changes it, or the capture's end. A
+// record that writes a level again is no change (writesChange), as in the pane.
 ValueAtTime ValueAtPosition(const ValueChangeStore& store, const std::vector<SignalLabel*>& labels,
                             const SignalLabel& label, std::int64_t t);
 

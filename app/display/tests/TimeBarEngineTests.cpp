@@ -2,6 +2,9 @@
 // change a dragged bar snaps to, the bars' marker stacks, the pick among overlapping items, the
 // auto-scroll step, and the measurement texts written into the view settings. Stores are built by
 // hand; every expected number is worked out in the comments.
+#include "LevelsWrittenAgainStore.h"
+#include "RewritingCapture.h"
+
 #include "display/EdgeSnap.h"
 #include "display/MeasureChannel.h"
 #include "display/TimeBarGeometry.h"
@@ -182,6 +185,82 @@ TEST(NeighbourChange, PlainSignalsAndBusesForwardAndBackward) {
             << r.index << (r.forward ? " forward" : " backward");
         if (r.found)
             EXPECT_EQ(time, r.time) << r.index;
+    }
+}
+
+// A record that writes a level again is no edge: of g, nor of the 100,000-member bus where every
+// member is written again (40) or one alone (70). A signal's first record is one.
+TEST(NeighbourChange, ALevelWrittenAgainIsNoEdge) {
+    const test::LevelsWrittenAgainStore& c = test::LevelsWrittenAgainStore::get();
+    ASSERT_TRUE(c.ok());
+    // Records: 0 at 0, 1 at 10, 2 at 20, ..., 8 at 80; the capture ends at 100.
+    struct Row {
+        bool bus;
+        bool forward;
+        std::int64_t index;
+        bool found;
+        std::int64_t time;
+    };
+    const Row rows[] = {
+        {false, true, 2, true, 40},  // g written again at 20 and 30
+        {false, true, 5, true, 70},  // and at 60
+        {false, true, 0, true, 0},   // its first record
+        {false, true, 8, true, 80},  // a change at the index itself
+        {false, false, 3, true, 10}, // back from 30 to the rise that began the level
+        {false, false, 6, true, 40}, {false, false, 7, true, 70},
+        {false, false, 0, true, 0},  {true, true, 4, true, 50}, // every member written again at 40
+        {true, true, 7, true, 80},                              // the last member written again at 70
+        {true, true, 9, false, 0},                              // no change after the last record
+        {true, true, 0, true, 0},                               // the first record
+        {true, false, 4, true, 30},                             // back from 40 to the change at 30
+        {true, false, 7, true, 60},  {true, false, 5, true, 50},
+    };
+    for (const Row& r : rows) {
+        std::int64_t time = -1;
+        const SignalLabel& label = r.bus ? c.bus() : c.g();
+        EXPECT_EQ(FindNeighbourChange(c.store(), c.labels(), r.forward, r.index, label, time), r.found)
+            << (r.bus ? "bus" : "g") << " from " << r.index << (r.forward ? " forward" : " backward");
+        if (r.found) {
+            EXPECT_EQ(time, r.time) << (r.bus ? "bus" : "g") << " from " << r.index
+                                    << (r.forward ? " forward" : " backward");
+        }
+    }
+}
+
+// Against the records replayed in order: forward, the first record at or after the index that
+// changes the label (a plain signal: else the capture's end); backward, the last one at or before.
+TEST(NeighbourChange, AgreesWithTheRecordsReplayed) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const test::RewritingCapture c(seed);
+        const ValueChangeStore& s = c.store();
+        const std::int64_t n = s.TimeCount;
+        for (const auto& [label, source, changes] : c.checked()) {
+            for (std::int64_t index = -1; index <= n; ++index) {
+                std::int64_t ahead = std::max<std::int64_t>(index, 0);
+                while (ahead < n && !changes[static_cast<std::size_t>(ahead)])
+                    ++ahead;
+                std::int64_t back = std::min(index, n - 1);
+                while (back >= 0 && !changes[static_cast<std::size_t>(back)])
+                    --back;
+
+                std::int64_t time = -1;
+                const bool forward = FindNeighbourChange(s, c.labels(), true, index, *label, time);
+                if (ahead < n || !label->IsBus) {
+                    EXPECT_TRUE(forward) << "seed " << seed << ", source " << source << " from " << index;
+                    EXPECT_EQ(time, s.ChangeTime[ahead])
+                        << "seed " << seed << ", source " << source << " forward from " << index;
+                } else {
+                    EXPECT_FALSE(forward) << "seed " << seed << ", bus from " << index;
+                }
+                time = -1;
+                const bool backward = FindNeighbourChange(s, c.labels(), false, index, *label, time);
+                EXPECT_EQ(backward, back >= 0) << "seed " << seed << ", source " << source << " from " << index;
+                if (back >= 0) {
+                    EXPECT_EQ(time, s.ChangeTime[back])
+                        << "seed " << seed << ", source " << source << " backward from " << index;
+                }
+            }
+        }
     }
 }
 

@@ -160,6 +160,93 @@ TEST_F(BarPane, ABarDraggedWhileTheStoreIsWrittenSnapsWhenDropped) {
     }
 }
 
+// A file that writes levels again, as the file device reads it: g (LA_A0) is 0@0, 1@10, 1@20,
+// 1@30, 0@40, 0@60, 1@70, 0@80 (ns), every other source 0 from 0; the file ends at 100 ns. Bar T
+// stands at 0 and the pane measures the frequency between T and A.
+class BarsOnLevelsWrittenAgain : public ::testing::Test {
+protected:
+    BarsOnLevelsWrittenAgain() : stage(1, 1, QSize(3300, 400)) {
+        TestDevice& d = stage.addDevice();
+        std::vector<TestDevice::Instant> instants{{0, {}}};
+        for (int source = 0; source < 28; ++source)
+            instants[0].values.push_back({source, '0'});
+        for (const auto& [time, level] : std::vector<std::pair<std::int64_t, char>>{
+                 {10, '1'}, {20, '1'}, {30, '1'}, {40, '0'}, {60, '0'}, {70, '1'}, {80, '0'}})
+            instants.push_back({time, {{0, level}}});
+        d.writeInstants(instants, 100);
+        stage.show({"LAPOD A"});
+        settings().drag.snapToEdges = 1;
+        QTest::mouseClick(pane().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3000, 5));
+    }
+
+    CY_WriterView& pane() { return stage.pane(); }
+    CViewSettings& settings() { return stage.host.settings; }
+    const ViewScale& scale() { return pane().viewScale(); }
+    int xOf(std::int64_t position) { return px(scale().positionToX(position)); }
+    std::int64_t positionAt(int x) { return scale().StartPosition + scale().spanOfUnits(pane().PixelsToHimetric(x)); }
+    void setZoom(int index) {
+        pane().OnSetZoomIndex(index);
+        const std::int64_t start = 0;
+        pane().SetViewScale(1, &start);
+        pane().RecomputeScale();
+        pane().ReShow(1);
+        Stage::settle();
+    }
+
+    Stage stage;
+};
+
+// A bar dropped near a record that writes g's level again does not snap to it; near a record that
+// changes the level, it does, either way the pointer came.
+TEST_F(BarsOnLevelsWrittenAgain, ABarSnapsOnlyToRecordsThatChangeTheLevel) {
+    struct Row {
+        const char* name;
+        std::int64_t timePerDiv;
+        std::int64_t near;     // the record the pointer stops near
+        int offset;            // pixels from it
+        std::int64_t expected; // -1: where the pointer stops (no snap)
+        const char* frequency; // bar A's frequency from T, when given
+    };
+    const Row rows[] = {
+        {"just before 30, moving right", 1, 30, -1, -1, " 34.48276MHz"}, // 29 ns
+        {"just before 30 at 10 ns/div", 10, 30, -3, -1, nullptr},
+        {"just right of 20, moving left", 10, 20, 8, -1, nullptr},
+        {"just right of 60, moving left", 10, 60, 8, -1, nullptr},
+        {"a few pixels left of 40", 1, 40, -4, 40, " 25.00000MHz"},
+        {"a few pixels left of 40 at 10 ns/div", 10, 40, -4, 40, nullptr},
+        {"just right of 40, moving left", 10, 40, 4, 40, nullptr},
+        {"just right of 70, moving left", 10, 70, 4, 70, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        setZoom(r.timePerDiv == 1 ? 0 : 3);
+        ASSERT_EQ(pane().GetTimePerDiv(), r.timePerDiv);
+        settings().ClearTimeBars();
+        settings().ClearMeasurements();
+        settings().AddTimeBar(0);
+        settings().AddTimeBar(85);
+        settings().AddMeasurement(-1, -1, 0, 1, 1);
+        pane().RefreshMeasurements();
+
+        const SignalLabel& g = *stage.host.devices[0]->label("LA_A0");
+        ASSERT_TRUE(g.OnScreen[0]);
+        const int y = py((g.RowTop[0] + g.RowBottom[0]) / 2);
+        const int stop = xOf(r.near) + r.offset;
+        const int tolerance = std::max(10, pane().HimetricToPixels(static_cast<int>(1000 / r.timePerDiv)));
+        ASSERT_LE(std::abs(stop - xOf(r.near)), tolerance) << "the record lies within the snap's reach";
+        const int before = stop + (r.offset < 0 ? -12 : 12);
+        paneDrag(pane(), QPoint(xOf(85), y), {QPoint(before, y), QPoint(stop, y)});
+
+        const std::int64_t expected = r.expected < 0 ? positionAt(stop) : r.expected;
+        EXPECT_EQ(settings().GetTimeBarTime(1), expected);
+        if (r.expected < 0)
+            EXPECT_NE(expected, r.near);
+        if (r.frequency)
+            EXPECT_EQ(settings().GetMeasurement(0)->resultText, r.frequency);
+    }
+    saveScreen(stage.grabWindow(), "bar-on-level-written-again.png");
+}
+
 TEST_F(BarPane, OverlappingBarsArePickedFromAMenuAndTheChosenOneFollowsUntilTheNextClick) {
     settings().ClearTimeBars();
     settings().AddTimeBar(sig.timeOf(1000));

@@ -1,6 +1,8 @@
 // The engine under the pane's tooltip and printing, headless: the value of a signal or bus at a
 // time of a known capture, the tooltip's text, the pages of a printout and the layout of a page.
 #include "DisplayFixture.h"
+#include "LevelsWrittenAgainStore.h"
+#include "RewritingCapture.h"
 
 #include "display/PrintLayout.h"
 #include "display/SignalGrouping.h"
@@ -101,6 +103,82 @@ TEST_F(ValueAt, NothingOutsideTheCaptureOrForAnalogRows) {
     EXPECT_TRUE(at("LA_A0", store.ChangeTime[19]).found);
     store.TimeCount = 0;
     EXPECT_FALSE(at("LA_A0", signals.timeOf(100)).found);
+}
+
+// Over a capture that writes levels again, the width is the whole level, or the bus's whole value:
+// from the record that began it to the first that changes it, or the capture's end.
+TEST(ValueAtLevelsWrittenAgain, TheWidthRunsFromTheChangeToTheNextChange) {
+    const LevelsWrittenAgainStore& c = LevelsWrittenAgainStore::get();
+    ASSERT_TRUE(c.ok());
+    const auto at = [&c](const SignalLabel& label, std::int64_t t) {
+        return ValueAtPosition(c.store(), c.labels(), label, t);
+    };
+    struct Case {
+        bool bus;
+        std::int64_t t;
+        const char* value; // g's; the bus's is checked below
+        std::int64_t width;
+    };
+    const Case cases[] = {
+        {false, 25, "1", 30}, // [10, 40): written again at 20 and 30
+        {false, 10, "1", 30}, // a record at the time counts as before it
+        {false, 39, "1", 30},    {false, 5, "0", 10},
+        {false, 45, "0", 30}, // [40, 70): written again at 60
+        {false, 65, "0", 30},    {false, 75, "1", 10},
+        {false, 87, "0", 20},    // the last level, to the capture's end
+        {true, 45, nullptr, 20}, // [30, 50): every member written again at 40
+        {true, 40, nullptr, 20}, {true, 35, nullptr, 20},
+        {true, 75, nullptr, 20}, // [60, 80): the last member written again at 70
+        {true, 55, nullptr, 10}, {true, 25, nullptr, 10},
+        {true, 95, nullptr, 20},
+    };
+    for (const Case& k : cases) {
+        const ValueAtTime v = at(k.bus ? c.bus() : c.g(), k.t);
+        EXPECT_TRUE(v.found) << k.t;
+        EXPECT_EQ(v.width, k.width) << (k.bus ? "bus" : "g") << " at " << k.t;
+        if (k.value)
+            EXPECT_EQ(v.value, k.value) << "g at " << k.t;
+    }
+    // The bus's value is the one it holds: the same over [30, 50), another over [20, 30).
+    const std::string held = at(c.bus(), 45).value;
+    EXPECT_FALSE(held.empty());
+    EXPECT_EQ(at(c.bus(), 31).value, held);
+    EXPECT_NE(at(c.bus(), 25).value, held);
+}
+
+// Against the records replayed in order: the width from the last record at or before the time
+// that changed the label to the first after it that does (the capture's end when none), and a
+// plain signal's value the last level written before the time.
+TEST(ValueAtLevelsWrittenAgain, AgreesWithTheRecordsReplayed) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const RewritingCapture c(seed);
+        const ValueChangeStore& s = c.store();
+        for (const auto& [label, source, changes] : c.checked()) {
+            for (std::int64_t t = s.ChangeTime[0]; t < s.EndTime; ++t) {
+                std::int64_t r = 0; // the first record after t
+                while (r < s.TimeCount && s.ChangeTime[r] <= t)
+                    ++r;
+                std::int64_t began = r - 1;
+                while (began >= 0 && !changes[static_cast<std::size_t>(began)])
+                    --began;
+                std::int64_t next = r;
+                while (next < s.TimeCount && !changes[static_cast<std::size_t>(next)])
+                    ++next;
+                const std::int64_t width =
+                    began < 0 ? 0 : (next < s.TimeCount ? s.ChangeTime[next] : s.EndTime) - s.ChangeTime[began];
+                std::string value;
+                for (std::int64_t v = 0; v < s.FirstValueIndex[r]; ++v)
+                    if (s.ValueSourceId[v] == source)
+                        value = std::string(1, static_cast<char>(s.ValueLevel[v]));
+
+                const ValueAtTime got = ValueAtPosition(s, c.labels(), *label, t);
+                ASSERT_TRUE(got.found) << t;
+                EXPECT_EQ(got.width, width) << "seed " << seed << ", source " << source << " at " << t;
+                if (!label->IsBus)
+                    EXPECT_EQ(got.value, value) << "seed " << seed << ", source " << source << " at " << t;
+            }
+        }
+    }
 }
 
 TEST(ValueToolTip, TextIsCutToSeventyNineCharacters) {

@@ -287,6 +287,27 @@ TEST_F(LevelsWrittenAgain, TheWidthTextsStandInTheirLevels) {
     EXPECT_GT(textBetween("LA_A0", 65, 70, "30.00000ns"), 0.9);
 }
 
+// The hover text gives the width of the whole level under the pointer, as the pane labels it.
+TEST_F(LevelsWrittenAgain, TheHoverTextGivesTheWholeLevelsWidth) {
+    setView(stage.pane(), 0, 0);
+    const SignalLabel& g = *d.label("LA_A0");
+    ASSERT_TRUE(g.OnScreen[0]);
+    const int y = py((g.RowTop[0] + g.RowBottom[0]) / 2);
+    const struct {
+        std::int64_t t;
+        const char* value;
+        std::int64_t width;
+    } cases[] = {{25, "1", 30}, {15, "1", 30}, {65, "0", 30}, {75, "1", 10}, {85, "0", 10}};
+    for (const auto& c : cases) {
+        // The middle of the pixels that show time c.t.
+        const ViewScale& scale = stage.pane().viewScale();
+        const int x = (px(scale.positionToX(c.t)) + px(scale.positionToX(c.t + 1))) / 2;
+        EXPECT_EQ(stage.pane().ToolTipTextAt(QPoint(x, y)), "Time:" + formatTimeNs(c.t) +
+                                                                "\nWidth:" + formatTimeNs(c.width) +
+                                                                "\nValue=" + c.value + "\nChannel:LA_A0");
+    }
+}
+
 // The pane shows the file as it shows the same levels stored as changes only, at every view: the
 // plain rows, and the bus of pod A with no cell boundary where none of its bits changed.
 TEST_F(LevelsWrittenAgain, ThePaneLooksAsForTheSameLevelsStoredAsChangesOnly) {
