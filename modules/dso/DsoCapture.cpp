@@ -558,8 +558,8 @@ void DsoCapture::writeStream(SharedMemControlHandle* block, std::int64_t step) {
         if (corvanta::storeCaptureCut(block) || run.count == 0)
             return;
         const std::int64_t t0 = run.number * step;
-        const std::int64_t t = writeRingPairs(block, pRawBuffer.data(), length, (nFIFORingStart + 2 * run.first) % length,
-                                              run.count, t0, step);
+        const std::int64_t t = writeRingPairs(block, pRawBuffer.data(), length,
+                                              (nFIFORingStart + 2 * run.first) % length, run.count, t0, step);
         if (corvanta::storeCaptureCut(block))
             end = t;
     });

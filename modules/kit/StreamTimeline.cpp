@@ -20,8 +20,7 @@ void StreamTimeline::received(std::int64_t count, std::int64_t capacity) {
     fold();
 }
 
-void StreamTimeline::lost(std::int64_t following, std::int64_t startNs, std::int64_t drainedNs,
-                          std::int64_t periodNs) {
+void StreamTimeline::lost(std::int64_t following, std::int64_t startNs, std::int64_t drainedNs, std::int64_t periodNs) {
     if (startNs < 0 || periodNs <= 0 || drainedNs < startNs)
         return;
     const std::int64_t newest = (drainedNs - startNs) / periodNs;

@@ -63,12 +63,15 @@ TEST(StreamTimeline, PlacesEachSampleAndLossAsTheDeviceClockSays) {
         // 0-2 received; the FIFO empty at 95 ns gave sample 9 last, so the two after the loss are
         // 8 and 9: 3-7 were lost.
         {"a loss inside the ring", 10, {receive(3), lose(2, 95)}, 0, 10, {Span{0, 3, 0, 0}, Span{3, 2, 8, 5}}},
-        {"the oldest sample before the loss leaves", 4, {receive(3), lose(2, 95)}, 1, 10,
+        {"the oldest sample before the loss leaves",
+         4,
+         {receive(3), lose(2, 95)},
+         1,
+         10,
          {Span{0, 2, 1, 0}, Span{2, 2, 8, 5}}},
         // Two more samples (10, 11): the first after the loss is the oldest held, the loss lies
         // before the ring and is only counted.
-        {"a loss that reaches the ring's start", 4, {receive(3), lose(2, 95), receive(2)}, 8, 12,
-         {Span{0, 4, 8, 0}}},
+        {"a loss that reaches the ring's start", 4, {receive(3), lose(2, 95), receive(2)}, 8, 12, {Span{0, 4, 8, 0}}},
         {"a ring too small for anything before the loss", 2, {receive(3), lose(3, 95)}, 8, 10, {Span{0, 2, 8, 0}}},
         {"a loss before anything is held", 8, {lose(2, 95)}, 8, 10, {Span{0, 2, 8, 0}}},
         // Empty at 45 ns: sample 4 last, so the two after the flag are 3 and 4, right after 0-2.
@@ -76,9 +79,17 @@ TEST(StreamTimeline, PlacesEachSampleAndLossAsTheDeviceClockSays) {
         {"the clock behind the samples counted", 8, {receive(3), lose(2, 25)}, 0, 5, {Span{0, 5, 0, 0}}},
         // Reported on the empty status: nothing follows yet, the stretch runs to the newest sample.
         {"a loss after the newest sample", 8, {receive(3), lose(0, 75)}, 0, 8, {Span{0, 3, 0, 0}, Span{3, 0, 8, 5}}},
-        {"two losses without a sample between are one stretch", 8, {receive(3), lose(0, 55), lose(1, 95)}, 0, 10,
+        {"two losses without a sample between are one stretch",
+         8,
+         {receive(3), lose(0, 55), lose(1, 95)},
+         0,
+         10,
          {Span{0, 3, 0, 0}, Span{3, 1, 9, 6}}},
-        {"two losses with samples between", 16, {receive(2), lose(2, 65), lose(1, 145)}, 0, 15,
+        {"two losses with samples between",
+         16,
+         {receive(2), lose(2, 65), lose(1, 145)},
+         0,
+         15,
          {Span{0, 2, 0, 0}, Span{2, 2, 5, 3}, Span{4, 1, 14, 7}}},
     };
     for (const Case& c : cases) {
@@ -148,23 +159,23 @@ struct StreamFixture {
 
 TEST(StreamTimeline, WritesTheSamplesBeforeALossTheLostStretchAndTheSamplesAfterIt) {
     StreamFixture f;
-    f.receive({0b000, 0b001, 0b101}); // samples 0-2
+    f.receive({0b000, 0b001, 0b101});   // samples 0-2
     f.timeline.lost(2, 0, 85, kPeriod); // 3-6 lost
     f.receive({0b101, 0b110});          // samples 7 and 8
     EXPECT_EQ(f.write(0), 90);
     EXPECT_EQ(storeRecords(*f.h.pSharedMem), (std::vector<StoreRecord>{
-                                                  {0, 0, '0'},
-                                                  {0, 1, '0'},
-                                                  {0, 2, '0'},
-                                                  {10, 0, '1'},
-                                                  {20, 2, '1'},
-                                                  {30, 0, 'x'}, // from the first lost sample
-                                                  {30, 1, 'x'},
-                                                  {70, 0, '1'}, // every unknown source again;
-                                                  {70, 1, '0'}, // source 2 held its level
-                                                  {80, 0, '0'},
-                                                  {80, 1, '1'},
-                                              }));
+                                                 {0, 0, '0'},
+                                                 {0, 1, '0'},
+                                                 {0, 2, '0'},
+                                                 {10, 0, '1'},
+                                                 {20, 2, '1'},
+                                                 {30, 0, 'x'}, // from the first lost sample
+                                                 {30, 1, 'x'},
+                                                 {70, 0, '1'}, // every unknown source again;
+                                                 {70, 1, '0'}, // source 2 held its level
+                                                 {80, 0, '0'},
+                                                 {80, 1, '1'},
+                                             }));
     EXPECT_TRUE(storeInvariantsHold(*f.h.pSharedMem));
     EXPECT_EQ(f.h.pSharedMem->EndTime, 90);
     EXPECT_EQ((std::vector<std::uint8_t>(f.last, f.last + 3)), (std::vector<std::uint8_t>{'0', '1', '1'}));
@@ -175,14 +186,14 @@ TEST(StreamTimeline, WritesTheSamplesBeforeALossTheLostStretchAndTheSamplesAfter
     EXPECT_EQ(f.timeline.firstNumber(), 7);
     EXPECT_EQ(f.write(1000), 1000 + 150);
     EXPECT_EQ(storeRecords(*f.h.pSharedMem), (std::vector<StoreRecord>{
-                                                  {1070, 0, '1'},
-                                                  {1070, 1, '0'},
-                                                  {1070, 2, '1'},
-                                                  {1080, 0, '0'},
-                                                  {1080, 1, '1'},
-                                                  {1110, 2, '0'},
-                                                  {1140, 0, '1'},
-                                              }));
+                                                 {1070, 0, '1'},
+                                                 {1070, 1, '0'},
+                                                 {1070, 2, '1'},
+                                                 {1080, 0, '0'},
+                                                 {1080, 1, '1'},
+                                                 {1110, 2, '0'},
+                                                 {1140, 0, '1'},
+                                             }));
 }
 
 TEST(StreamTimeline, ALossAfterTheNewestSampleRunsToTheEnd) {
@@ -191,12 +202,12 @@ TEST(StreamTimeline, ALossAfterTheNewestSampleRunsToTheEnd) {
     f.timeline.lost(0, 0, 55, kPeriod); // 2-5 lost, reported on the empty status
     EXPECT_EQ(f.write(0), 60);
     EXPECT_EQ(storeRecords(*f.h.pSharedMem), (std::vector<StoreRecord>{
-                                                  {0, 0, '0'},
-                                                  {0, 1, '0'},
-                                                  {0, 2, '1'},
-                                                  {20, 0, 'x'},
-                                                  {20, 1, 'x'},
-                                              }));
+                                                 {0, 0, '0'},
+                                                 {0, 1, '0'},
+                                                 {0, 2, '1'},
+                                                 {20, 0, 'x'},
+                                                 {20, 1, 'x'},
+                                             }));
     EXPECT_EQ(f.last[0], corvanta::LevelChangeWriter::Unknown);
     EXPECT_EQ(f.last[2], '1');
 }

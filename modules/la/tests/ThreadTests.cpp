@@ -246,10 +246,11 @@ TEST_F(LaThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
 // The instrument's FIFO keeps 4,096 records, 40.96 s at 100 Hz; when the program reads it later the
 // instrument drops the oldest and says so. The samples after the loss are placed by the time since
 // the stream's start, the newest at the time it was taken, and those before it no longer fit the
-// ring (the loss then lies before it, and nothing marks it): at 100 Hz and 2K, 1,000 samples read, then the FIFO left unread for 50 s (the main window holds the
-// store), the next pass ends the store at 60 s (and the samples the pass itself waited for), the
-// store holds its ring's 20.48 s, and a step taken at sample 5,500 lies at 55.00 s. The passes after
-// it go on from there, and a document keeps those times.
+// ring (the loss then lies before it, and nothing marks it): at 100 Hz and 2K, 1,000 samples read,
+// then the FIFO left unread for 50 s (the main window holds the store), the next pass ends the
+// store at 60 s (and the samples the pass itself waited for), the store holds its ring's 20.48 s,
+// and a step taken at sample 5,500 lies at 55.00 s. The passes after it go on from there, and a
+// document keeps those times.
 TEST_F(LaThreadTest, AStreamThatLostRecordsPlacesTheSamplesAfterTheLossAtTheirTimes) {
     Device& d = runningSetUp(corvanta::LA_RUN_AUTO);
     constexpr std::int64_t T = 10'000'000; // 100 Hz
@@ -350,8 +351,8 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndMarksT
     {
         std::lock_guard settings(app.SettingsMutex());
         LaDeviceSetting& s = app.Setting();
-        s.nSampleRateIndex = 5;    // 25 Hz
-        s.usMemorySizeNumber = 3;  // 16K
+        s.nSampleRateIndex = 5;   // 25 Hz
+        s.usMemorySizeNumber = 3; // 16K
         s.nRunType = corvanta::LA_RUN_AUTO;
         s.fTriggerVoltage = 1.5f;
         app.UpdateThisDeviceSampleMode();
@@ -407,9 +408,9 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndMarksT
         SCOPED_TRACE(ch);
         const char level = ch == high ? '1' : '0';
         const std::vector<LevelChange> expected =
-            ch == stepping ? std::vector<LevelChange>{{0, '0'}, {rise * T, '1'}, {read * T, 'x'}, {after, '1'},
-                                                      {fall * T, '0'}}
-                           : std::vector<LevelChange>{{0, level}, {read * T, 'x'}, {after, level}};
+            ch == stepping
+                ? std::vector<LevelChange>{{0, '0'}, {rise * T, '1'}, {read * T, 'x'}, {after, '1'}, {fall * T, '0'}}
+                : std::vector<LevelChange>{{0, level}, {read * T, 'x'}, {after, level}};
         EXPECT_EQ(c.channel[static_cast<std::size_t>(ch)], expected);
     }
 

@@ -43,8 +43,8 @@ public:
                                     std::int64_t start, std::int64_t step);
     int RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
                                     std::int64_t start, double step);
-    // The ring's samples from its slot at startByte, the first at `start` (the stream's samples
-    // that left the ring x step; 0 before the ring has wrapped).
+    // The ring's samples from its slot at startByte as one run, the first at `start`, a step apart.
+    // The roll stream itself is written by its timeline (writeRollStream), lost stretches and all.
     int RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
                                         std::int64_t startByte, std::int64_t bytes, std::int64_t step,
                                         std::int64_t start = 0);

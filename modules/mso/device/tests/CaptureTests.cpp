@@ -313,9 +313,9 @@ TEST_F(MsoCaptureTest, ARollStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAnd
     using Changes = std::vector<std::pair<std::int64_t, std::uint8_t>>;
     for (int logic = 0; logic < 18; ++logic) {
         SCOPED_TRACE(logic);
-        const Changes expected = logic == source ? Changes{{0, '0'}, {rise * T, '1'}, {read * T, 'x'}, {after, '1'},
-                                                           {fall * T, '0'}}
-                                                 : Changes{{0, '0'}, {read * T, 'x'}, {after, '0'}};
+        const Changes expected =
+            logic == source ? Changes{{0, '0'}, {rise * T, '1'}, {read * T, 'x'}, {after, '1'}, {fall * T, '0'}}
+                            : Changes{{0, '0'}, {read * T, 'x'}, {after, '0'}};
         EXPECT_EQ(changesOf(all, logic), expected);
     }
     // The analog bits (their noise included) never read 'x', and nothing of them is written over
