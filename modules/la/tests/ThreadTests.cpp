@@ -5,6 +5,7 @@
 #include "kit/PageCommand.h"
 #include "kit/testing/SectionReopen.h"
 #include "kit/testing/StreamEndCheck.h"
+#include "kit/testing/StreamHoldUp.h"
 #include "messages/Messages.h"
 #include "store/tests/StoreChecks.h"
 #include "usb/sim/Signal.h"
@@ -358,9 +359,6 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndMarksT
         app.UpdateThisDeviceSampleMode();
     }
     SharedMemControlHandle* h = d.block.get();
-    const auto recordNow = [&] {
-        return la->streamRecordAt(static_cast<double>(corvanta::deviceClock()->nowNs()) * 1e-9);
-    };
     std::size_t announced = 0;
     const auto takeNext = [&] {
         if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, announced + 1, 10s))
@@ -372,25 +370,8 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndMarksT
     la->limitStream(read);
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
-    corvanta::deviceSleepMs(read * T / 1'000'000);
-    for (;;) {
-        ASSERT_TRUE(takeNext());
-        if (h->pSharedMem->EndTime == read * T)
-            break;
-        corvanta::StoreHandOver::releaseAfterRead(h);
-    }
-    // Drawn, and the store kept until 250 s: the thread cannot read the FIFO meanwhile.
-    la->limitStream(-1);
-    h->hDoneEvent->set();
-    const std::int64_t heldFrom = recordNow();
-    ASSERT_LT(heldFrom, read + 100);
-    corvanta::deviceSleepMs((6250 - heldFrom) * T / 1'000'000);
-    corvanta::StoreHandOver::releaseAfterRead(h);
-    while (recordNow() < 7000) { // 280 s
-        ASSERT_TRUE(takeNext());
-        corvanta::StoreHandOver::releaseAfterRead(h);
-        corvanta::deviceSleepMs(1000);
-    }
+    // Fed 50 s, held until 250 s, then 30 s more: 280 s.
+    ASSERT_TRUE(corvanta::testing::holdUpTheStream(*la, h, T, takeNext, read, 6250, 7000));
     ASSERT_EQ(app.Stop_Thread_Device(0), 1);
 
     const ValueChangeStore& s = *h->pSharedMem;

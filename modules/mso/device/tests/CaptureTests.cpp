@@ -3,6 +3,7 @@
 #include "CaptureFixture.h"
 
 #include "kit/testing/SectionReopen.h"
+#include "kit/testing/StreamHoldUp.h"
 
 using capture::Change;
 using capture::changesOf;
@@ -263,9 +264,6 @@ TEST_F(MsoCaptureTest, ARollStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAnd
     acquisition(5, 2, 0); // 25 Hz, 8K: roll
     // The test is the main window: it takes the store itself.
     ui.frameMode = capture::FakeUi::Frame::Ignore;
-    const auto recordNow = [&] {
-        return mso->streamRecordAt(static_cast<double>(corvanta::deviceClock()->nowNs()) * 1e-9);
-    };
     std::size_t announced = 0;
     const auto takeNext = [&] {
         if (!ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) > announced; }))
@@ -277,25 +275,8 @@ TEST_F(MsoCaptureTest, ARollStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAnd
     mso->limitStream(read);
     ASSERT_TRUE(app->Run_Thread_Device());
     ASSERT_TRUE(ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) > 0; }));
-    corvanta::deviceSleepMs(read * T / 1'000'000);
-    for (;;) {
-        ASSERT_TRUE(takeNext());
-        if (block->pSharedMem->EndTime == read * T)
-            break;
-        corvanta::StoreHandOver::releaseAfterRead(block);
-    }
-    // Drawn, and the store kept until 250 s: the thread cannot read the FIFO meanwhile.
-    mso->limitStream(-1);
-    block->hDoneEvent->set();
-    const std::int64_t heldFrom = recordNow();
-    ASSERT_LT(heldFrom, read + 100);
-    corvanta::deviceSleepMs((6250 - heldFrom) * T / 1'000'000);
-    corvanta::StoreHandOver::releaseAfterRead(block);
-    while (recordNow() < 7000) { // 280 s
-        ASSERT_TRUE(takeNext());
-        corvanta::StoreHandOver::releaseAfterRead(block);
-        corvanta::deviceSleepMs(1000);
-    }
+    // Fed 50 s, held until 250 s, then 30 s more: 280 s.
+    ASSERT_TRUE(corvanta::testing::holdUpTheStream(*mso, block, T, takeNext, read, 6250, 7000));
     ASSERT_TRUE(app->Stop_Thread_Device(0));
 
     const ValueChangeStore& s = *block->pSharedMem;
