@@ -281,13 +281,7 @@ TEST_F(DsoThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndPlace
     app.Setting().usMemory_Size_Number = 2; // 8K
     app.UpdateThisDeviceSampleMode();
     SharedMemControlHandle* h = d.block.get();
-    std::size_t announced = 0;
-    const auto takeNext = [&] {
-        if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, announced + 1, 10s))
-            return false;
-        ++announced;
-        return waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(h); });
-    };
+    const auto takeNext = corvanta::testing::takeEachCapture(sink, h);
 
     dso->limitStream(read);
     ASSERT_EQ(app.Run_Thread_Device(), 1);

@@ -3,6 +3,8 @@
 // module on the virtual clock: the samples fed so far drawn, then the store kept while the
 // instrument's FIFO overflows (the acquisition thread cannot read it meanwhile), then drawn pass
 // by pass again.
+#include "messages/Messages.h"
+#include "messages/RecordingMessageSink.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 #include "usb/Clock.h"
@@ -10,10 +12,33 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace corvanta::testing {
+
+// The main window's look at each capture a recording sink is told of: waits (ten seconds at the
+// most) for the next new-data message, then takes the store for reading (the caller gives it back).
+// False when none came or the store could not be had.
+inline std::function<bool()> takeEachCapture(RecordingMessageSink& sink, SharedMemControlHandle* block) {
+    auto announced = std::make_shared<std::size_t>(0);
+    return [&sink, block, announced] {
+        using namespace std::chrono_literals;
+        if (!sink.waitFor(WMU_DEVICE_NEW_DATA, *announced + 1, 10s))
+            return false;
+        ++*announced;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!StoreHandOver::tryTakeForRead(block)) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+}
 
 // With the device streaming and its instrument limited to `fed` records (limitStream): waits for
 // the store that ends after them and keeps it (the thread then waits for it) until the instrument

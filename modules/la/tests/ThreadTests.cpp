@@ -270,13 +270,7 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsPlacesTheSamplesAfterTheLossAtTheirTi
         return la->streamRecordAt(static_cast<double>(corvanta::deviceClock()->nowNs()) * 1e-9);
     };
     // The main window's part: the next capture announced, the store taken (given back by the caller).
-    std::size_t announced = 0;
-    const auto takeNext = [&] {
-        if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, announced + 1, 10s))
-            return false;
-        ++announced;
-        return waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(h); });
-    };
+    const auto takeNext = corvanta::testing::takeEachCapture(sink, h);
 
     // 1,000 samples read; the store that ends after them is kept.
     la->limitStream(1000);
@@ -359,13 +353,7 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndMarksT
         app.UpdateThisDeviceSampleMode();
     }
     SharedMemControlHandle* h = d.block.get();
-    std::size_t announced = 0;
-    const auto takeNext = [&] {
-        if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, announced + 1, 10s))
-            return false;
-        ++announced;
-        return waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(h); });
-    };
+    const auto takeNext = corvanta::testing::takeEachCapture(sink, h);
 
     la->limitStream(read);
     ASSERT_EQ(app.Run_Thread_Device(), 1);
