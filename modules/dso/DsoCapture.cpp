@@ -446,7 +446,7 @@ void DsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset
     if (reset) {
         nFIFORingCount = 0;
         nFIFORingStart = 0;
-        nFIFOBytesDropped = 0;
+        m_timeline.clear();
     }
     pLastLevel.assign(SourceCount, kNoLevel);
 }
@@ -520,26 +520,50 @@ void DsoCapture::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, co
     corvanta::endStoreCapture(block, t);
 }
 
+std::int64_t DsoCapture::writeRingPairs(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t length,
+                                        std::int64_t at, std::int64_t pairs, std::int64_t t0, std::int64_t step) {
+    // The pairs in ring order from byte `at`; the ring's end wraps to its start.
+    return writeBitChanges<true>(block, pLastLevel, m_writerPlanes, pairs, t0, step,
+                                 [&](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                     for (std::int64_t j = 0; j < n; ++j) {
+                                         a[j] = raw[at];
+                                         b[j] = raw[at + 1 < length ? at + 1 : 0];
+                                         at += 2;
+                                         if (at >= length)
+                                             at -= length;
+                                     }
+                                 });
+}
+
 void DsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
                                                  int ringCount, std::int64_t t0, std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
     if (!block || !raw || length <= 0)
         return;
-    std::int64_t at = std::clamp<std::int64_t>(ringStart, 0, length - 1);
+    const std::int64_t at = std::clamp<std::int64_t>(ringStart, 0, length - 1);
     const int bytes = std::clamp(ringCount, 0, static_cast<int>(length));
-    // The pairs in ring order from the oldest; the ring's end wraps to its start.
-    const std::int64_t t = writeBitChanges<true>(block, pLastLevel, m_writerPlanes, (bytes + 1) / 2, t0, step,
-                                                 [&](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
-                                                     for (std::int64_t j = 0; j < n; ++j) {
-                                                         a[j] = raw[at];
-                                                         b[j] = raw[at + 1 < length ? at + 1 : 0];
-                                                         at += 2;
-                                                         if (at >= length)
-                                                             at -= length;
-                                                     }
-                                                 });
-    corvanta::endStoreCapture(block, t);
+    corvanta::endStoreCapture(block, writeRingPairs(block, raw, length, at, (bytes + 1) / 2, t0, step));
+}
+
+void DsoCapture::writeStream(SharedMemControlHandle* block, std::int64_t step) {
+    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
+    const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
+    if (!block || length <= 0)
+        return;
+    // Each sample at the time it was taken, from the stream's start. Over a stretch the instrument
+    // lost, both traces hold their last value: an analog trace has no level for "not known".
+    std::int64_t end = m_timeline.endNumber() * step;
+    m_timeline.forEachRun([&](const corvanta::StreamTimeline::Run& run) {
+        if (corvanta::storeCaptureCut(block) || run.count == 0)
+            return;
+        const std::int64_t t0 = run.number * step;
+        const std::int64_t t = writeRingPairs(block, pRawBuffer.data(), length,
+                                              (nFIFORingStart + 2 * run.first) % length, run.count, t0, step);
+        if (corvanta::storeCaptureCut(block))
+            end = t;
+    });
+    corvanta::endStoreCapture(block, end);
 }
 
 // ---- Back from the store ------------------------------------------------------------------------------
@@ -600,18 +624,9 @@ int DsoCapture::readFifo(double sampleRate, std::int64_t timePerSample, int& sle
         return 0;
     if (!m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 1;
-    // The records are read out whole before the store or the ring changes, so that an instrument
-    // lost half-way leaves the last capture (or stream) as it was shown.
-    m_fifoBytes.clear();
-    for (int records = 0; records < kMaxFifoRecordsPerDrain; ++records) {
-        unsigned char status = 0, ch1 = 0, ch2 = 0;
-        if (!m.Transport().ReadEPPByte(&status) || !m.Transport().ReadEPPByte(&ch1) || !m.Transport().ReadEPPByte(&ch2))
-            return 0;
-        if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
-            break;
-        m_fifoBytes.push_back(ch1);
-        m_fifoBytes.push_back(ch2);
-    }
+    // Each record is a status byte, the CH1 byte and the CH2 byte.
+    if (!m_fifoPass.read(m.Transport(), 2, kMaxFifoRecordsPerDrain))
+        return 0;
     if (m_streamResetPending) {
         InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(m.GetThisDeviceTimeBase()));
         m.Clear_All_AutoCal_Value();
@@ -619,25 +634,27 @@ int DsoCapture::readFifo(double sampleRate, std::int64_t timePerSample, int& sle
     }
     const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
     if (length > 0) {
-        for (const std::uint8_t byte : m_fifoBytes) {
+        auto push = [&](std::uint8_t byte) {
             std::int64_t at = nFIFORingStart + nFIFORingCount;
             if (at >= length)
                 at -= length;
             pRawBuffer[static_cast<std::size_t>(at)] = byte;
             if (nFIFORingCount < length) {
                 ++nFIFORingCount;
-            } else {
-                ++nFIFOBytesDropped;
-                if (++nFIFORingStart >= length)
-                    nFIFORingStart = 0;
+            } else if (++nFIFORingStart >= length) {
+                nFIFORingStart = 0;
             }
-        }
+        };
+        corvanta::takeFifoPass(m_fifoPass, m_timeline, length / 2, m.Registers().streamStartNs(), timePerSample,
+                               [&](std::int64_t k) {
+                                   const std::uint8_t* pair = m_fifoPass.record(k);
+                                   push(pair[0]);
+                                   push(pair[1]);
+                               });
     }
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(sampleRate)) / 2;
     if (nFIFORingCount >= enough) {
-        // Each sample at the time it was taken, from the stream's start.
-        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), pRawBuffer.data(), nFIFORingStart, nFIFORingCount,
-                                        streamSamplesDropped() * timePerSample, timePerSample);
+        writeStream(m.GetSharedMemCtrl(), timePerSample);
         sleepMs = static_cast<int>(std::trunc(1.0 / sampleRate * 0.5 * 1000.0));
     }
     return 1;

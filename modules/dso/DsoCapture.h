@@ -2,6 +2,9 @@
 #include "DsoDeviceSetting.h"
 #include "SamplePasses.h"
 
+#include "kit/FifoPass.h"
+#include "kit/StreamTimeline.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -15,7 +18,8 @@ struct SharedMemControlHandle;
 // capture out of the instrument (or draining the FIFO stream), finding its trigger instant, and
 // writing it into the device's store as the bit changes of the two 8-bit channel buses (CH1's bits
 // the source ids 0..7, CH2's 8..15); the stream's samples at the times they were taken, from the
-// stream's start. A capture is read out and converted by the settings the
+// stream's start, also after the instrument lost records (both traces then hold their last value
+// over the lost stretch). A capture is read out and converted by the settings the
 // instrument was programmed with (CDSO5300App::Programmed).
 class DsoCapture {
 public:
@@ -77,9 +81,12 @@ public:
     std::span<const std::uint8_t> rawBytes() const { return pRawBuffer; }
     int ringCount() const { return nFIFORingCount; }
     int ringStart() const { return nFIFORingStart; }
-    // The stream's samples (byte pairs) that have left the ring: the oldest pair held is sample
-    // number this of the stream.
-    std::int64_t streamSamplesDropped() const { return nFIFOBytesDropped / 2; }
+    // The stream's samples (byte pairs) before the oldest one held (those that left the ring and
+    // those the instrument lost before them): the oldest pair held is sample number this of the
+    // stream.
+    std::int64_t streamSamplesDropped() const { return m_timeline.firstNumber(); }
+    // Where the stream's samples in the ring lie, the lost stretches among them.
+    const corvanta::StreamTimeline& streamTimeline() const { return m_timeline; }
     // A channel's samples (8-bit codes, one per value) and their interpolation, as many as it holds.
     std::span<const std::uint32_t> samples(int channel) const;
     std::span<const std::uint32_t> interpolated(int channel) const;
@@ -100,6 +107,12 @@ private:
     };
 
     int readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs);
+    // `pairs` pairs of the ring from byte `at` (wrapping at `length`), the first at t0; the time
+    // after the last written (or where a full store cut them).
+    std::int64_t writeRingPairs(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t length,
+                                std::int64_t at, std::int64_t pairs, std::int64_t t0, std::int64_t step);
+    // The stream's ring into the store, each sample at its time in the stream.
+    void writeStream(SharedMemControlHandle* block, std::int64_t step);
     int readCapture(int rawOnly);
     // ConvertRawCapture by the given settings.
     int convertCapture(const DsoProgrammedSetup& setup);
@@ -118,11 +131,11 @@ private:
 
     CDSO5300App& m;
     std::vector<std::uint8_t> pRawBuffer;
-    std::vector<std::uint8_t> m_fifoBytes; // a drain's channel bytes, two per record
+    corvanta::FifoPass m_fifoPass; // a drain's records, read before the ring changes
     bool m_streamResetPending = false;
     int nFIFORingCount = 0;
     int nFIFORingStart = 0;
-    std::int64_t nFIFOBytesDropped = 0; // by the ring since the stream's start
+    corvanta::StreamTimeline m_timeline;
     std::int64_t nCaptureLength = 0;
     std::int64_t nTriggerPosition = 0;
     std::int64_t nRawLength = 0;

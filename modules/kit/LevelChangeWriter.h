@@ -73,7 +73,24 @@ public:
         return true;
     }
 
-    // The last level written per source ('0', '1', or Unknown), for count sources from firstSource.
+    // Writes the level 'x' (not known) for every source of mask at `time`, under one time record;
+    // each of them is written again at the next instant it takes part in. False once the store is
+    // full.
+    bool unknown(std::int64_t time, std::uint64_t mask) {
+        if (!mask)
+            return !m_cut;
+        if (m_cut || !m_writer.time(time))
+            return refuse();
+        m_known &= ~mask;
+        for (std::uint64_t left = mask; left; left &= left - 1) {
+            if (!m_writer.value(m_first + std::countr_zero(left), 'x'))
+                return refuse();
+        }
+        return true;
+    }
+
+    // The last level written per source ('0', '1', or Unknown: not yet written, or 'x'), for count
+    // sources from firstSource.
     void lastLevels(std::uint8_t* out, int count) const {
         for (int b = 0; b < count && b < 64; ++b)
             out[b] = (m_known >> b) & 1 ? ((m_last >> b) & 1 ? '1' : '0') : Unknown;

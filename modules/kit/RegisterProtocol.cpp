@@ -3,6 +3,7 @@
 #include "DeviceStatus.h"
 #include "ModuleScales.h"
 #include "usb/Cablor.h"
+#include "usb/Clock.h"
 
 #include <chrono>
 #include <random>
@@ -62,7 +63,12 @@ int RegisterProtocol::Close_Device() {
 int RegisterProtocol::Start_Device(bool rollRun) {
     CtrlReg &= static_cast<std::uint8_t>(~(CtrlRun | CtrlRollRun));
     CtrlReg |= rollRun ? CtrlRollRun : CtrlRun;
-    return writeControl();
+    m_streamStartNs = -1;
+    if (!writeControl())
+        return 0;
+    if (rollRun)
+        m_streamStartNs = deviceClock()->nowNs();
+    return 1;
 }
 
 int RegisterProtocol::Stop_Device() {

@@ -86,6 +86,9 @@ public:
     int Push_Pause_Device() { return Close_Device(); }
     // Clears bits 2 and 6, then sets bit 6 (rollRun: low-speed sample mode with run type auto) or 2.
     int Start_Device(bool rollRun);
+    // The device clock when Start_Device last started the FIFO stream: its sample n is taken n
+    // sample periods later. Negative when the last start was a capture (or none was made).
+    std::int64_t streamStartNs() const { return m_streamStartNs; }
     int Stop_Device();         // bit 2 cleared
     int Read_Mode_Pre_Reset(); // bit 4 set, write, cleared, write
     int Set_Read_End_Height();
@@ -110,6 +113,9 @@ public:
     static bool FifoStatusEmpty(std::uint8_t status) {
         return (status & 0x04) || ((status & 0x01) && !(status & 0x0A));
     }
+    // The status byte before a record of the FIFO stream says that the instrument lost records (its
+    // FIFO was full) since the status byte read before it: bit 3. How many it does not say.
+    static bool FifoStatusRecordsLost(std::uint8_t status) { return (status & 0x08) != 0; }
     // out 0 when the FIFO is empty (FifoStatusEmpty), else 1; 0 and out 0 when the read fails.
     int Get_Device_FIFODataLength(unsigned* out);
     // Part 0: register 34 bits 0-6; 1: 24 bits of 35-37; 2: 16 bits of 37-38; 3: 24 bits of 39-41.
@@ -153,6 +159,7 @@ private:
     CCablor& m_usb;
     DeviceStatus* m_status;
     std::function<std::uint16_t()> m_detail;
+    std::int64_t m_streamStartNs = -1;
 };
 
 } // namespace corvanta

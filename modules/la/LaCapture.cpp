@@ -8,7 +8,6 @@
 #include "kit/RegisterProtocol.h"
 #include "store/SharedMemControlHandle.h"
 #include "usb/Cablor.h"
-#include "usb/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,16 +19,13 @@ namespace records = corvanta::logicrecords;
 namespace {
 
 constexpr std::uint64_t kChannelMask = (1u << LaCapture::Channels) - 1;
-// A FIFO status with this bit: the instrument lost records since the status read before it (its
-// FIFO was full), so the group's record does not follow the one read before.
-constexpr unsigned char kFifoRecordsLost = 0x08;
 
 } // namespace
 
 int LaCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
     const std::int64_t samples = Convert_Memory_Number_To_Size(m.Setting().usMemorySizeNumber);
     if (samples != m_buffer.records())
-        m_streamSamplesDropped = 0; // the ring is emptied with the new size
+        m_timeline.clear(); // the ring is emptied with the new size
     if (!m_buffer.resize(samples)) {
         m_nMemorySamples = 0;
         return 0;
@@ -40,7 +36,7 @@ int LaCapture::ReAlloc_Memory_Length_Form_Memory_Number() {
 
 void LaCapture::FreeThisDeviceAllMallocMemory() {
     m_buffer.clear();
-    m_streamSamplesDropped = 0;
+    m_timeline.clear();
     m_nMemorySamples = 0;
 }
 
@@ -57,7 +53,7 @@ void LaCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset,
     m_lastLevel.fill(corvanta::LevelChangeWriter::Unknown);
     if (reset) {
         m_buffer.clearRing();
-        m_streamSamplesDropped = 0;
+        m_timeline.clear();
     }
 }
 
@@ -89,11 +85,14 @@ void LaCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, s
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || m_buffer.bytes() == 0)
         return;
+    // Each sample at the time it was taken, counted from the stream's start at t0; every channel
+    // 'x' over a stretch the instrument lost.
     const std::uint8_t* raw = m_buffer.data();
-    records::writeSamples(
-        block, m_buffer.ringRecords(), Channels, t0, step,
+    const std::int64_t end = corvanta::writeStreamSamples(
+        block, m_timeline, t0, step, kChannelMask, kChannelMask,
         [this, raw](std::int64_t j) { return records::recordBits(raw + m_buffer.ringRecordOffset(j)) & kChannelMask; },
-        m_lastLevel.data());
+        m_lastLevel.data(), Channels);
+    corvanta::endStoreCapture(block, end);
 }
 
 std::int64_t LaCapture::SearchLATrigger(const std::uint8_t* raw, std::int64_t count, std::int64_t step) const {
@@ -172,62 +171,24 @@ int LaCapture::fifoPass(const LaProgrammedSetup& setup, int& pauseMs) {
         return 0;
     if (!m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 1;
-    const std::shared_ptr<corvanta::Clock> clock = corvanta::deviceClock();
-    m_fifoGroups.clear();
-    bool lost = false;
-    std::size_t firstAfterLoss = 0; // of m_fifoGroups
-    std::int64_t drainedNs = -1;    // when the FIFO was found empty (device clock)
-    for (int group = 0; group < MaxFifoGroupsPerPass; ++group) {
-        unsigned char status = 0;
-        std::array<std::uint8_t, 4> data{};
-        if (!m.Transport().ReadEPPByte(&status))
-            return 0;
-        const bool empty = corvanta::RegisterProtocol::FifoStatusEmpty(status);
-        if (empty)
-            drainedNs = clock->nowNs();
-        if (status & kFifoRecordsLost) {
-            lost = true;
-            firstAfterLoss = m_fifoGroups.size();
-        }
-        for (std::uint8_t& b : data)
-            if (!m.Transport().ReadEPPByte(&b))
-                return 0;
-        if (empty)
-            break;
-        m_fifoGroups.push_back(data);
-    }
+    if (!m_fifoPass.read(m.Transport(), 4, MaxFifoGroupsPerPass))
+        return 0;
     if (m_streamResetPending) {
         InitialFIFOReadSetData(m.GetSharedMemCtrl(), 1, static_cast<double>(setup.timeBase()));
         m_streamResetPending = false;
     }
     const std::int64_t T = setup.timeBase();
-    if (lost) {
-        // The samples before the loss cannot be placed beside those after it: they are left out.
-        m_streamSamplesDropped += m_buffer.ringRecords() + static_cast<std::int64_t>(firstAfterLoss);
-        m_buffer.clearRing();
-    }
-    for (std::size_t k = lost ? firstAfterLoss : 0; k < m_fifoGroups.size(); ++k) {
-        const auto& d = m_fifoGroups[k];
-        const std::uint8_t group[4] = {d[0], d[1], d[2], d[3]};
-        // A full ring (whole records) gives up its oldest record for the new one.
-        if (m_buffer.bytes() > 0 && m_buffer.ringCount() >= m_buffer.bytes())
-            ++m_streamSamplesDropped;
-        m_buffer.pushFifoGroup(group);
-    }
-    if (lost && m_streamStartNs >= 0 && T > 0) {
-        // How many the instrument lost it does not say; the time does: the FIFO ran dry with the
-        // sample taken last (a pass that did not get it dry ends no earlier than now), and the
-        // stream has taken one sample each T since its start. Never before the samples counted.
-        const std::int64_t elapsed = (drainedNs >= 0 ? drainedNs : clock->nowNs()) - m_streamStartNs;
-        const std::int64_t newest = std::max<std::int64_t>(elapsed, 0) / T;
-        m_streamSamplesDropped = std::max(m_streamSamplesDropped, newest + 1 - m_buffer.ringRecords());
-    }
+    // A full ring (whole records) gives up its oldest record for each new one.
+    corvanta::takeFifoPass(m_fifoPass, m_timeline, m_buffer.records(), m.Registers().streamStartNs(), T,
+                           [this](std::int64_t k) {
+                               const std::uint8_t* d = m_fifoPass.record(k);
+                               const std::uint8_t group[4] = {d[0], d[1], d[2], d[3]};
+                               m_buffer.pushFifoGroup(group);
+                           });
     const double rate = setup.sampleRate();
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(rate)) / 2;
     if (static_cast<std::int64_t>(m_buffer.ringCount()) >= enough) {
-        // Each sample at the time it was taken, from the stream's start: the samples that left the
-        // ring came before the oldest one held.
-        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), m_streamSamplesDropped * T, T);
+        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), 0, T);
         pauseMs = static_cast<int>(std::trunc(0.5 / rate * 1000.0));
     }
     return 1;

@@ -1,7 +1,9 @@
 #pragma once
 #include "LaDeviceSetting.h"
 
+#include "kit/FifoPass.h"
 #include "kit/LogicSampleBuffer.h"
+#include "kit/StreamTimeline.h"
 
 #include <array>
 #include <cstdint>
@@ -17,8 +19,9 @@ struct SharedMemControlHandle;
 // the trigger (a capture) or from the stream's start (the stream: each sample at the time it was
 // taken, so once the ring has wrapped its oldest sample lies at the samples dropped x T, and a new
 // stream, after a reprogramming too, starts at 0 again). When the instrument says that its FIFO lost
-// records (the program read it too late), the samples before the loss are left out and those after
-// it are numbered by the time since the stream's start, so that the newest lies at the time it was
+// records (the program read it too late), the samples before the loss stay where they are, every
+// channel reads 'x' over the lost stretch, and the samples after it lie at the times the device
+// clock gives them (counted from the stream's start), so that the newest lies at the time it was
 // taken. A capture is read out and converted by the set-up the instrument was programmed with
 // (LaSettings::programmed). Used by the acquisition thread, which holds the store's Exec token around
 // Read_RAM_Data.
@@ -46,11 +49,9 @@ public:
     // A new stream starts: its first FIFO pass empties the store and the ring once it has read the
     // FIFO out whole, so an instrument lost at that pass leaves the last capture as it was shown.
     void beginStream() { m_streamResetPending = true; }
-    // The instrument was started at startNs (device clock): a stream it takes from then has its
-    // sample n taken n sample periods later.
-    void streamStarted(std::int64_t startNs) { m_streamStartNs = startNs; }
     // The converters: `records` records of raw from t0 in steps of `step` ns (double mode: two
-    // samples a record, each a step apart); the ring from its oldest record.
+    // samples a record, each a step apart); the ring from its oldest record, stream sample n at
+    // t0 + n x step, with 'x' over the stretches the instrument lost.
     void RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t records,
                                      std::int64_t t0, std::int64_t step);
     void RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t records,
@@ -68,10 +69,11 @@ public:
     const corvanta::LogicSampleBuffer& sampleBuffer() const { return m_buffer; }
     // The last level of each channel after the last conversion ('0', '1', 99 unknown).
     const std::array<std::uint8_t, Channels>& lastLevels() const { return m_lastLevel; }
-    // The stream's samples before the oldest one held (those that left the ring, those the
-    // instrument lost and those left out before a loss): the oldest sample held is sample number
-    // this of the stream.
-    std::int64_t streamSamplesDropped() const { return m_streamSamplesDropped; }
+    // The stream's samples before the oldest one held (those that left the ring and those the
+    // instrument lost before them): the oldest sample held is sample number this of the stream.
+    std::int64_t streamSamplesDropped() const { return m_timeline.firstNumber(); }
+    // Where the stream's samples in the ring lie, the lost stretches among them.
+    const corvanta::StreamTimeline& streamTimeline() const { return m_timeline; }
 
 private:
     int readCapture(const LaProgrammedSetup& setup, int readOnly);
@@ -82,7 +84,6 @@ private:
     std::int64_t m_nMemorySamples = 0;
     std::array<std::uint8_t, Channels> m_lastLevel{};
     bool m_streamResetPending = false;
-    std::int64_t m_streamStartNs = -1; // device clock; negative: no start noted
-    std::int64_t m_streamSamplesDropped = 0;
-    std::vector<std::array<std::uint8_t, 4>> m_fifoGroups; // one pass, read before the ring changes
+    corvanta::StreamTimeline m_timeline;
+    corvanta::FifoPass m_fifoPass; // one pass, read before the ring changes
 };

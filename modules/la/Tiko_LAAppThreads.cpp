@@ -7,7 +7,6 @@
 #include "kit/InstrumentAcquisition.h"
 #include "kit/InstrumentRunKeyWatch.h"
 #include "usb/Cablor.h"
-#include "usb/Clock.h"
 
 #include <mutex>
 
@@ -20,10 +19,7 @@ private:
     bool configure() override { return m.Config_Device() != 0; }
     bool startDevice() override {
         std::lock_guard settings(m.SettingsMutex());
-        if (!m.Start_Device())
-            return false;
-        m.Capture().streamStarted(corvanta::deviceClock()->nowNs());
-        return true;
+        return m.Start_Device() != 0;
     }
     bool readOut() override { return m.Read_RAM_Data(0) != 0; }
     // The capture's FIFO pass empties the store once it has read the FIFO out whole.

@@ -9,6 +9,7 @@
 #include "kit/testing/CaptureFaultSweep.h"
 #include "kit/testing/SectionReopen.h"
 #include "kit/testing/StreamEndCheck.h"
+#include "kit/testing/StreamHoldUp.h"
 #include "messages/Messages.h"
 #include "store/StoreHandOver.h"
 #include "usb/sim/Signal.h"
@@ -259,6 +260,54 @@ TEST_F(DsoThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
     Device& reader = addDevice(identityOf(*opened));
     EXPECT_TRUE(corvanta::testing::reopensWhole(app, d.block.get(), *reader.app, reader.block.get()));
     EXPECT_EQ(levelsOf(decodeStore(*reader.block->pSharedMem)), expected(ring + 100, 100));
+}
+
+// The instrument's FIFO keeps 4,096 records, 163.84 s at 25 Hz; when the program reads it later the
+// instrument drops the oldest and says so. At 25 Hz and 8K (327.68 s), 50 s of stream read, then
+// the thread held for 200 s (the main window keeps the store), then 30 s more: samples 1,250 to
+// about 2,154 were lost. The store keeps the samples before the loss (from 0, CH1's rise taken at
+// sample 1,000 at 40.00 s), the traces hold their level over the lost stretch (no record there), the
+// samples after it lie at the times they were taken (CH1's fall taken at sample 5,000 at 200.00 s),
+// and the store ends at about 280 s; a document keeps those times.
+TEST_F(DsoThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndPlacesThoseAfterItAtTheirTimes) {
+    Device& d = runningSetUp(0);
+    constexpr std::int64_t T = 40'000'000; // 25 Hz
+    constexpr std::int64_t read = 1250;    // 50 s
+    constexpr std::int64_t rise = 1000, fall = 5000;
+    dso->setChannelInput(0, dso->streamRecordSteps({rise, fall}, -0.3, 0.3));
+    dso->setChannelInput(1, Signal::dc(0.0));
+    CDSO5300App& app = *d.app;
+    app.Setting().nSampleRate = 4;          // 25 Hz
+    app.Setting().usMemory_Size_Number = 2; // 8K
+    app.UpdateThisDeviceSampleMode();
+    SharedMemControlHandle* h = d.block.get();
+    const auto takeNext = corvanta::testing::takeEachCapture(sink, h);
+
+    dso->limitStream(read);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    // Fed 50 s, held until 250 s, then 30 s more: 280 s.
+    ASSERT_TRUE(corvanta::testing::holdUpTheStream(*dso, h, T, takeNext, read, 6250, 7000));
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+
+    const ValueChangeStore& s = *h->pSharedMem;
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+    EXPECT_NEAR(static_cast<double>(s.EndTime), 7000.0 * T, 50.0 * T) << "about 280 s";
+    using Levels = std::vector<std::pair<std::int64_t, bool>>; // time, CH1 high
+    auto levelsOf = [](const std::vector<StoreInstant>& instants) {
+        Levels out;
+        for (const StoreInstant& i : instants)
+            out.emplace_back(i.time, i.ch1 > 128);
+        return out;
+    };
+    const Levels expected = {{0, false}, {rise * T, true}, {fall * T, false}};
+    EXPECT_EQ(levelsOf(decodeStore(s)), expected);
+
+    auto opened = plugDso(9);
+    Device& reader = addDevice(identityOf(*opened));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(app, h, *reader.app, reader.block.get()));
+    EXPECT_EQ(levelsOf(decodeStore(*reader.block->pSharedMem)), expected);
+    EXPECT_EQ(reader.block->pSharedMem->EndTime, s.EndTime);
 }
 
 // The run type changed during the stream (as the page's Run Type button does, without a

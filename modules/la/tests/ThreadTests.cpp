@@ -5,6 +5,7 @@
 #include "kit/PageCommand.h"
 #include "kit/testing/SectionReopen.h"
 #include "kit/testing/StreamEndCheck.h"
+#include "kit/testing/StreamHoldUp.h"
 #include "messages/Messages.h"
 #include "store/tests/StoreChecks.h"
 #include "usb/sim/Signal.h"
@@ -245,11 +246,12 @@ TEST_F(LaThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
 
 // The instrument's FIFO keeps 4,096 records, 40.96 s at 100 Hz; when the program reads it later the
 // instrument drops the oldest and says so. The samples after the loss are placed by the time since
-// the stream's start, the newest at the time it was taken, and those before it are left out: at
-// 100 Hz and 2K, 1,000 samples read, then the FIFO left unread for 50 s (the main window holds the
-// store), the next pass ends the store at 60 s (and the samples the pass itself waited for), the
-// store holds its ring's 20.48 s, and a step taken at sample 5,500 lies at 55.00 s. The passes after
-// it go on from there, and a document keeps those times.
+// the stream's start, the newest at the time it was taken, and those before it no longer fit the
+// ring (the loss then lies before it, and nothing marks it): at 100 Hz and 2K, 1,000 samples read,
+// then the FIFO left unread for 50 s (the main window holds the store), the next pass ends the
+// store at 60 s (and the samples the pass itself waited for), the store holds its ring's 20.48 s,
+// and a step taken at sample 5,500 lies at 55.00 s. The passes after it go on from there, and a
+// document keeps those times.
 TEST_F(LaThreadTest, AStreamThatLostRecordsPlacesTheSamplesAfterTheLossAtTheirTimes) {
     Device& d = runningSetUp(corvanta::LA_RUN_AUTO);
     constexpr std::int64_t T = 10'000'000; // 100 Hz
@@ -268,13 +270,7 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsPlacesTheSamplesAfterTheLossAtTheirTi
         return la->streamRecordAt(static_cast<double>(corvanta::deviceClock()->nowNs()) * 1e-9);
     };
     // The main window's part: the next capture announced, the store taken (given back by the caller).
-    std::size_t announced = 0;
-    const auto takeNext = [&] {
-        if (!sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, announced + 1, 10s))
-            return false;
-        ++announced;
-        return waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(h); });
-    };
+    const auto takeNext = corvanta::testing::takeEachCapture(sink, h);
 
     // 1,000 samples read; the store that ends after them is kept.
     la->limitStream(1000);
@@ -327,6 +323,72 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsPlacesTheSamplesAfterTheLossAtTheirTi
     Device& opened = addDevice(identityOf(*plugLa(9)));
     EXPECT_TRUE(corvanta::testing::reopensWhole(app, h, *opened.app, opened.block.get()));
     EXPECT_EQ(decodeChannels(*opened.block->pSharedMem).channel[4], stopped);
+}
+
+// A ring with room for what came before a loss keeps it. At 25 Hz and 16K (655 s), 50 s of stream
+// read, then the thread held for 200 s (the main window keeps the store), then 30 s more: the
+// instrument's FIFO kept its last 4,096 records (163.84 s), so samples 1,250 (50.00 s) to about 2,154
+// (86.16 s) were lost. The store starts at 0 with the rise taken at sample 1,000 at 40.00 s, every
+// channel reads 'x' from 50.00 s to the first sample the FIFO kept, the samples after it lie at the
+// times they were taken (a fall taken at sample 5,000 at 200.00 s), and the store ends at about
+// 280 s; a document keeps it all.
+TEST_F(LaThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndMarksTheLostStretch) {
+    Device& d = addLa(la);
+    constexpr std::int64_t T = 40'000'000; // 25 Hz
+    constexpr std::int64_t read = 1250;    // 50 s
+    constexpr std::int64_t rise = 1000, fall = 5000;
+    constexpr int stepping = 3, high = 7; // channel 7 stays high, the others low
+    for (int ch = 0; ch < LaCapture::Channels; ++ch)
+        la->setLogicInput(ch, ch == stepping ? la->streamRecordSteps({rise, fall}, 0.0, 3.3)
+                                             : Signal::dc(ch == high ? 3.3 : 0.0));
+    CTiko_LAApp& app = *d.app;
+    app.SetNormalPageWindow(kNormalPage);
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        LaDeviceSetting& s = app.Setting();
+        s.nSampleRateIndex = 5;   // 25 Hz
+        s.usMemorySizeNumber = 3; // 16K
+        s.nRunType = corvanta::LA_RUN_AUTO;
+        s.fTriggerVoltage = 1.5f;
+        app.UpdateThisDeviceSampleMode();
+    }
+    SharedMemControlHandle* h = d.block.get();
+    const auto takeNext = corvanta::testing::takeEachCapture(sink, h);
+
+    la->limitStream(read);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    // Fed 50 s, held until 250 s, then 30 s more: 280 s.
+    ASSERT_TRUE(corvanta::testing::holdUpTheStream(*la, h, T, takeNext, read, 6250, 7000));
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+
+    const ValueChangeStore& s = *h->pSharedMem;
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+    EXPECT_NEAR(static_cast<double>(s.EndTime), 7000.0 * T, 50.0 * T) << "about 280 s";
+    const ChannelChanges c = decodeChannels(s);
+    // The first sample after the loss, where the channels are written again: the oldest the FIFO
+    // kept when the thread read it again, at about 250 s - 163.84 s.
+    ASSERT_EQ(c.channel[0].size(), 3u);
+    const std::int64_t after = c.channel[0][2].time;
+    EXPECT_GE(after, (6250 - 4096) * T);
+    EXPECT_LT(after, (6250 - 4096 + 25) * T);
+    EXPECT_EQ(after % T, 0);
+    for (int ch = 0; ch < LaCapture::Channels; ++ch) {
+        SCOPED_TRACE(ch);
+        const char level = ch == high ? '1' : '0';
+        const std::vector<LevelChange> expected =
+            ch == stepping
+                ? std::vector<LevelChange>{{0, '0'}, {rise * T, '1'}, {read * T, 'x'}, {after, '1'}, {fall * T, '0'}}
+                : std::vector<LevelChange>{{0, level}, {read * T, 'x'}, {after, level}};
+        EXPECT_EQ(c.channel[static_cast<std::size_t>(ch)], expected);
+    }
+
+    Device& opened = addDevice(identityOf(*plugLa(9)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(app, h, *opened.app, opened.block.get()));
+    const ChannelChanges back = decodeChannels(*opened.block->pSharedMem);
+    for (int ch = 0; ch < LaCapture::Channels; ++ch)
+        EXPECT_EQ(back.channel[static_cast<std::size_t>(ch)], c.channel[static_cast<std::size_t>(ch)]) << ch;
+    EXPECT_EQ(opened.block->pSharedMem->EndTime, s.EndTime);
 }
 
 // The run type changed during the stream (the Run Type button sets no reconfiguration): the stream

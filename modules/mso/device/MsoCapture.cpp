@@ -8,6 +8,7 @@
 #include "kit/AcquisitionLoop.h"
 #include "kit/AutoCalResultStatus.h"
 #include "kit/BitCount.h"
+#include "kit/FifoPass.h"
 #include "kit/LevelChangeWriter.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
@@ -193,8 +194,6 @@ int MsoCapture::Read_RAM_Data(int calibration) {
 void MsoCapture::appendRingSlot(const std::uint8_t* data) {
     // One record takes a slot of five bytes; the fifth is unused. A full ring gives up its oldest
     // slot for it.
-    if (CaptureBytes > 0 && RingCount >= CaptureBytes)
-        ++m_rollSamplesDropped;
     for (int i = 0; i < 5; ++i) {
         const std::int64_t at = (static_cast<std::int64_t>(RingStart) + RingCount) % CaptureBytes;
         pCaptureBuffer[static_cast<std::size_t>(at)] = i < 4 ? data[i] : 0;
@@ -207,28 +206,12 @@ void MsoCapture::appendRingSlot(const std::uint8_t* data) {
 
 int MsoCapture::readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs) {
     SharedMemControlHandle* h = m.GetSharedMemCtrl();
-    // The records are read out whole before the store or the ring changes, so that an instrument
-    // lost half-way leaves the last capture (or stream) as it was shown.
     if (!m.Read_Mode_Pre_Reset() || !m.Transport().WriteEPPAddress(corvanta::RegisterProtocol::RegFifo))
         return 0;
-    // Each record is a status byte and four data bytes; after an empty status the four bytes are
-    // read and dropped. A stream faster than the read-out cannot keep this loop going for ever.
-    const std::int64_t maxRecords = CaptureSamples + kFifoSlack;
-    m_fifoRecords.clear();
-    for (std::int64_t records = 0; records < maxRecords;) {
-        std::uint8_t status = 0;
-        std::uint8_t data[4] = {};
-        if (!m.Transport().ReadEPPByte(&status))
-            return 0;
-        for (std::uint8_t& b : data) {
-            if (!m.Transport().ReadEPPByte(&b))
-                return 0;
-        }
-        if (corvanta::RegisterProtocol::FifoStatusEmpty(status))
-            break;
-        m_fifoRecords.insert(m_fifoRecords.end(), data, data + 4);
-        ++records;
-    }
+    // Each record is a status byte and four data bytes. A stream faster than the read-out cannot
+    // keep the pass going for ever.
+    if (!m_fifoPass.read(m.Transport(), 4, CaptureSamples + kFifoSlack))
+        return 0;
     if (m_streamResetPending) {
         // A new stream: an empty store (and ring) until the first write, no measurements.
         InitialFIFOReadSetData(h, 1, static_cast<double>(step));
@@ -236,12 +219,10 @@ int MsoCapture::readRollFifo(std::int64_t step, double rate, std::int64_t& pause
             InvalidateAutoCalMeasurements(*record);
         m_streamResetPending = false;
     }
-    for (std::size_t at = 0; at + 4 <= m_fifoRecords.size(); at += 4)
-        appendRingSlot(m_fifoRecords.data() + at);
+    corvanta::takeFifoPass(m_fifoPass, m_timeline, CaptureBytes / 5, m.Registers().streamStartNs(), step,
+                           [this](std::int64_t k) { appendRingSlot(m_fifoPass.record(k)); });
     if (RingCount >= static_cast<std::int64_t>(rate / 2.0)) {
-        // Each sample at the time it was taken, from the stream's start.
-        RealFIFODataToVCD_Format_Normal(h, pCaptureBuffer.data(), RingStart, RingCount, step,
-                                        m_rollSamplesDropped * step);
+        writeRollStream(h, step);
         pauseMs = rate > 0.0 ? static_cast<std::int64_t>(1000.0 / rate / 2.0) : 0;
     }
     return 1;
@@ -467,7 +448,7 @@ void MsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* handle, int newS
     if (newStream) {
         RingCount = 0;
         RingStart = 0;
-        m_rollSamplesDropped = 0;
+        m_timeline.clear();
     }
     std::fill(std::begin(pLastLevel), std::end(pLastLevel), corvanta::LevelChangeWriter::Unknown);
 }
@@ -600,6 +581,24 @@ int MsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, 
     }
     corvanta::endStoreCapture(handle, t);
     return whole ? 1 : 0;
+}
+
+void MsoCapture::writeRollStream(SharedMemControlHandle* handle, std::int64_t step) {
+    if (!handle || !handle->pSharedMem)
+        return;
+    InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
+    const std::int64_t slots = CaptureBytes / 5;
+    if (slots <= 0)
+        return;
+    // Each sample at the time it was taken, from the stream's start; over a stretch the instrument
+    // lost the logic inputs read 'x' and the analog trace holds its last value.
+    const std::uint8_t* ring = pCaptureBuffer.data();
+    const std::int64_t first = RingStart / 5;
+    const std::int64_t end = corvanta::writeStreamSamples(
+        handle, m_timeline, 0, step, kSourceBits, kLogicBits,
+        [&](std::int64_t j) { return wordAt(ring, CaptureBytes, (first + j) % slots) & kSourceBits; }, pLastLevel,
+        CVemora_MApp::SourceCount);
+    corvanta::endStoreCapture(handle, end);
 }
 
 int MsoCapture::nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,

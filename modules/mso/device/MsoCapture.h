@@ -1,4 +1,7 @@
 #pragma once
+#include "kit/FifoPass.h"
+#include "kit/StreamTimeline.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +13,9 @@ struct SharedMemControlHandle;
 // 18 logic channels and the ten analog bits), the roll ring, the last level written per source,
 // reading a capture out of the instrument (or draining the roll FIFO), placing its trigger at time
 // 0 and writing it into the device's store as level changes (the roll stream's samples at the times
-// they were taken, from the stream's start); and what the acquisition thread keeps
+// they were taken, from the stream's start, also after the instrument lost records: the logic
+// inputs then read 'x' over the lost stretch, the analog trace holds its last value); and what the
+// acquisition thread keeps
 // between polls (the frequency counter's reading, the poll interval, a pending stream reset, the
 // polls towards a forced trigger). A capture is read out and converted by the settings the
 // instrument was programmed with (CVemora_MApp::Programmed).
@@ -38,8 +43,8 @@ public:
                                     std::int64_t start, std::int64_t step);
     int RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
                                     std::int64_t start, double step);
-    // The ring's samples from its slot at startByte, the first at `start` (the stream's samples
-    // that left the ring x step; 0 before the ring has wrapped).
+    // The ring's samples from its slot at startByte as one run, the first at `start`, a step apart.
+    // The roll stream itself is written by its timeline (writeRollStream), lost stretches and all.
     int RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
                                         std::int64_t startByte, std::int64_t bytes, std::int64_t step,
                                         std::int64_t start = 0);
@@ -74,9 +79,11 @@ public:
     std::uint8_t lastLevel(int source) const { return source >= 0 && source < SourceCount ? pLastLevel[source] : 0; }
     int ringCount() const { return RingCount; }
     int ringStart() const { return RingStart; }
-    // The roll stream's samples that have left the ring: the oldest sample held is sample number
-    // this of the stream.
-    std::int64_t rollSamplesDropped() const { return m_rollSamplesDropped; }
+    // The roll stream's samples before the oldest one held (those that left the ring and those the
+    // instrument lost before them): the oldest sample held is sample number this of the stream.
+    std::int64_t rollSamplesDropped() const { return m_timeline.firstNumber(); }
+    // Where the roll stream's samples in the ring lie, the lost stretches among them.
+    const corvanta::StreamTimeline& rollTimeline() const { return m_timeline; }
 
     // The acquisition thread's state between polls.
     // A run begins (streaming: the roll stream, whose store reset waits for the store token).
@@ -96,6 +103,8 @@ private:
     int readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs);
     int readCaptureMemory(std::int64_t step, double rate, int calibration);
     void appendRingSlot(const std::uint8_t* data);
+    // The roll ring into the store, each sample at its time in the stream.
+    void writeRollStream(SharedMemControlHandle* handle, std::int64_t step);
     std::int64_t searchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back, int forward,
                                std::int64_t step, double period, int condition, unsigned levelCode);
     std::int64_t searchLATrigger(const std::uint8_t* buffer, std::int64_t bytes, std::int64_t step,
@@ -118,7 +127,7 @@ private:
     std::vector<std::uint32_t> pLogicData;
     int RingCount = 0;
     int RingStart = 0;
-    std::int64_t m_rollSamplesDropped = 0;
+    corvanta::StreamTimeline m_timeline;
     std::int64_t CaptureSamples = 0;
     std::int64_t CaptureTriggerPos = 0;
     std::int64_t CaptureBytes = 0;
@@ -127,7 +136,7 @@ private:
     int m_counterValid = 0;
     int m_counterOverflow = 0;
     bool m_streamResetPending = false;
-    std::vector<std::uint8_t> m_fifoRecords; // a FIFO read-out's records, four data bytes each
+    corvanta::FifoPass m_fifoPass; // a FIFO read-out's records, read before the ring changes
     int m_pollIntervalMs = 1;
     int m_forcePolls = 0;
     bool m_cutTold = false; // the last capture did not fit, and the user was told

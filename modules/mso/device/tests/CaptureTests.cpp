@@ -3,6 +3,7 @@
 #include "CaptureFixture.h"
 
 #include "kit/testing/SectionReopen.h"
+#include "kit/testing/StreamHoldUp.h"
 
 using capture::Change;
 using capture::changesOf;
@@ -243,6 +244,77 @@ TEST_F(MsoCaptureTest, ARollStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken)
     Device& opened = addDevice(identityOf(*plugMso(9)));
     EXPECT_TRUE(corvanta::testing::reopensWhole(*app, block, *opened.app, opened.block.get()));
     EXPECT_EQ(changesOf(storedChanges(*opened.block->pSharedMem), source), expected(ring + 100, 100));
+}
+
+// The instrument's FIFO keeps 4,096 records, 163.84 s at 25 Hz; when the program reads it later the
+// instrument drops the oldest and says so. At 25 Hz and 8K (327.68 s), 50 s of stream read, then
+// the thread held for 200 s (the main window keeps the store), then 30 s more: samples 1,250 to
+// about 2,154 were lost. The store keeps the samples before the loss (from 0, pod A channel 5's rise
+// taken at sample 1,000 at 40.00 s), every logic input reads 'x' from 50.00 s to the first sample
+// the FIFO kept, the analog trace holds its level there (no record), the samples after it lie at the
+// times they were taken (channel 5's fall taken at sample 5,000 at 200.00 s), and the store ends at
+// about 280 s; a document keeps it all.
+TEST_F(MsoCaptureTest, ARollStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndMarksTheLostStretch) {
+    makeDevice();
+    constexpr std::int64_t T = 40'000'000; // 25 Hz
+    constexpr std::int64_t read = 1250;    // 50 s
+    constexpr std::int64_t rise = 1000, fall = 5000;
+    constexpr int source = 5;
+    mso->setLogicInput(source, mso->streamRecordSteps({rise, fall}, 0.0, 3.3));
+    acquisition(5, 2, 0); // 25 Hz, 8K: roll
+    // The test is the main window: it takes the store itself.
+    ui.frameMode = capture::FakeUi::Frame::Ignore;
+    std::size_t announced = 0;
+    const auto takeNext = [&] {
+        if (!ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) > announced; }))
+            return false;
+        ++announced;
+        return ui.pumpUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(block); });
+    };
+
+    mso->limitStream(read);
+    ASSERT_TRUE(app->Run_Thread_Device());
+    ASSERT_TRUE(ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) > 0; }));
+    // Fed 50 s, held until 250 s, then 30 s more: 280 s.
+    ASSERT_TRUE(corvanta::testing::holdUpTheStream(*mso, block, T, takeNext, read, 6250, 7000));
+    ASSERT_TRUE(app->Stop_Thread_Device(0));
+
+    const ValueChangeStore& s = *block->pSharedMem;
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
+    EXPECT_NEAR(static_cast<double>(s.EndTime), 7000.0 * T, 50.0 * T) << "about 280 s";
+    const auto all = storedChanges(s);
+    // The first sample after the loss, where the logic inputs are written again: the oldest the
+    // FIFO kept when the thread read it again, at about 250 s - 163.84 s.
+    const auto quiet = changesOf(all, 0);
+    ASSERT_EQ(quiet.size(), 3u);
+    const std::int64_t after = quiet[2].first;
+    EXPECT_GE(after, (6250 - 4096) * T);
+    EXPECT_LT(after, (6250 - 4096 + 25) * T);
+    EXPECT_EQ(after % T, 0);
+    using Changes = std::vector<std::pair<std::int64_t, std::uint8_t>>;
+    for (int logic = 0; logic < 18; ++logic) {
+        SCOPED_TRACE(logic);
+        const Changes expected =
+            logic == source ? Changes{{0, '0'}, {rise * T, '1'}, {read * T, 'x'}, {after, '1'}, {fall * T, '0'}}
+                            : Changes{{0, '0'}, {read * T, 'x'}, {after, '0'}};
+        EXPECT_EQ(changesOf(all, logic), expected);
+    }
+    // The analog bits (their noise included) never read 'x', and nothing of them is written over
+    // the lost stretch: the trace holds its level there.
+    std::int64_t analog = 0;
+    for (const auto& [time, id, level] : all) {
+        if (id < 18)
+            continue;
+        ++analog;
+        EXPECT_TRUE(level == '0' || level == '1') << "source " << id << " at " << time;
+        EXPECT_FALSE(time >= read * T && time < after) << "source " << id << " at " << time;
+    }
+    EXPECT_GT(analog, 10);
+
+    Device& opened = addDevice(identityOf(*plugMso(9)));
+    EXPECT_TRUE(corvanta::testing::reopensWhole(*app, block, *opened.app, opened.block.get()));
+    EXPECT_EQ(storedChanges(*opened.block->pSharedMem), all);
+    EXPECT_EQ(opened.block->pSharedMem->EndTime, s.EndTime);
 }
 
 TEST_F(MsoCaptureTest, TheDeepestCaptureFitsWhenItsChangesDoAndIsCutAndMarkedWhenNot) {
