@@ -176,25 +176,55 @@ void CFindToolBar::fillHistory(Combo which, const char* countKey, const char* it
         combo->addItem(profile ? QString::fromStdString(profile->getString(Section, key, fallback.toStdString()))
                                : fallback);
     }
-    const int at = current.isEmpty() ? -1 : combo->findText(current, Qt::MatchStartsWith);
+    // The box shows exactly the value the search uses: the entry equal to it (a path only as
+    // written; times, bus values and counts in any case), never one that merely begins with it
+    // ("0x3f" for "0x3").
+    const Qt::MatchFlags equal = which == File ? Qt::MatchFixedString | Qt::MatchCaseSensitive : Qt::MatchFixedString;
+    const int at = current.isEmpty() ? -1 : combo->findText(current, equal);
     if (at >= 0) {
         combo->setCurrentIndex(at);
-    } else if (combo->count() == 0) {
-        if (!current.isEmpty())
-            combo->addItem(current);
-        combo->setCurrentIndex(combo->count() ? 0 : -1);
-    } else {
+        return;
+    }
+    m_applying = true; // the entry is taken as the user's choice, without messages
+    const bool applied = combo->count() > 0 && applyEntryQuietly(which, combo->itemText(0));
+    m_applying = false;
+    if (applied) {
         combo->setCurrentIndex(0);
-        m_applying = true; // the entry is taken as the user's choice, without messages
-        if (which == Width)
-            m_host->viewSettings().SetFindWidthTime(combo->itemText(0).toStdString());
-        else if (which == Bus && GetPatternRadix(combo->itemText(0).toStdString()) != RadixInvalid)
-            m_host->viewSettings().SetFindBusValue(combo->itemText(0).toStdString());
-        else if (which == Edge && IsIntegerInRange(combo->itemText(0).toStdString(), 1, 65535))
-            m_host->viewSettings().SetFindEdgeAmount(combo->itemText(0).toInt());
-        else if (which == File)
-            m_host->viewSettings().SetFindFilePath(combo->itemText(0).toStdString());
-        m_applying = false;
+    } else if (current.isEmpty()) {
+        combo->setCurrentIndex(-1);
+    } else {
+        // No entry to show or none the settings take: the value in use goes to the top.
+        combo->insertItem(0, current);
+        combo->setCurrentIndex(0);
+    }
+}
+
+bool CFindToolBar::applyEntryQuietly(Combo which, const QString& text) {
+    CViewSettings& settings = m_host->viewSettings();
+    const std::string value = text.toStdString();
+    switch (which) {
+    case Width:
+        return settings.SetFindWidthTime(value) != 0;
+    case Bus: {
+        // Checked first: the setter tells the user of a text it refuses.
+        std::string bits;
+        return PatternTextToBits(value, bits) && settings.SetFindBusValue(value) != 0;
+    }
+    case Edge: {
+        // Only a count written as the box writes the settings' count: "1.5" or "01" would show
+        // another text than the one the idle update puts there.
+        bool ok = false;
+        const int amount = text.toInt(&ok);
+        if (!ok || amount < 1 || amount > 65535 || QString::number(amount) != text)
+            return false;
+        settings.SetFindEdgeAmount(amount);
+        return true;
+    }
+    case File:
+        // The setter takes an empty path without changing the file in use.
+        return !value.empty() && settings.SetFindFilePath(value) != 0;
+    default:
+        return false;
     }
 }
 

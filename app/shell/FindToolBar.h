@@ -73,6 +73,8 @@ protected:
 private:
     void fillHistory(Combo which, const char* countKey, const char* itemKey, int defaultCount,
                      const std::function<QString(int)>& defaultText, const QString& current);
+    // A history entry offered to the settings at start, without messages; true when taken.
+    bool applyEntryQuietly(Combo which, const QString& text);
     void saveHistory(Combo which, const char* countKey, const char* itemKey) const;
     // The text goes to the top of the combo's history (CViewSettings::PutComboHistory).
     void putHistory(Combo which, const QString& text);

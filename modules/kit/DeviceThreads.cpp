@@ -11,7 +11,27 @@
 #include "usb/Cablor.h"
 #include "usb/Clock.h"
 
+#include <limits>
+
 namespace corvanta {
+
+namespace {
+
+// A sanitizer build sets a thread to work many times slower than the plain build: the first
+// capture at an instrument's largest memory has its buffers zeroed through the sanitizer's shadow
+// memory, and a busy machine slows that further. There a start waits that much longer for its
+// thread; the plain build keeps each model's own wait.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kStartWaitFactor = 10;
+#else
+constexpr int kStartWaitFactor = 1;
+#endif
+
+int startWait(int ms) {
+    return ms > std::numeric_limits<int>::max() / kStartWaitFactor ? ms : ms * kStartWaitFactor;
+}
+
+} // namespace
 
 DeviceThreads::DeviceThreads(DeviceThreadHost& host, DeviceStatus& status, CCablor& usb, const DeviceThreadRules& rules)
     : m_host(host), m_status(status), m_usb(usb), m_rules(rules) {}
@@ -81,7 +101,7 @@ int DeviceThreads::startAcquisition() {
         std::lock_guard lock(m_mutex);
         m_lastCounts = loop.counts();
     });
-    return started && m_acquisition.waitRunning(m_rules.startWaitMs) ? 1 : 0;
+    return started && m_acquisition.waitRunning(startWait(m_rules.startWaitMs)) ? 1 : 0;
 }
 
 int DeviceThreads::stopAcquisition(int restartKey) {
@@ -123,7 +143,7 @@ int DeviceThreads::startRunKeyWatch() {
         std::unique_ptr<RunKeySteps> steps = m_host.makeRunKeySteps();
         RunKeyWatch(*steps).run(worker);
     });
-    return started && m_runKeyWorker.waitRunning(m_rules.startWaitMs) ? 1 : 0;
+    return started && m_runKeyWorker.waitRunning(startWait(m_rules.startWaitMs)) ? 1 : 0;
 }
 
 int DeviceThreads::stopRunKeyWatch() {

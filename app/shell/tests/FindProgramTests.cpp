@@ -407,6 +407,95 @@ TEST_F(FindInProgram, TheFindToolbarKeepsItsSettingsAndHistories) {
     app.ExitInstance();
 }
 
+// The find boxes after a restart, with what a user leaves in the profile: "0x3" confirmed in the
+// bus box, then "0x3f", then "0x3" again (the history 0x3f, 0x3, 0x0 and the value 0x3); a count
+// of 1 below 10 in its list; a condition file listed below one whose name differs in case only.
+// Each box shows the kept value, never an entry that merely begins with it, and F9 finds what the
+// boxes show.
+TEST_F(FindInProgram, AfterARestartEachBoxShowsTheKeptValueAndF9FindsIt) {
+    QString rises;
+    QString falls;
+    {
+        // The condition files name the instrument's signals: written while it is listed.
+        CY_WriterApp app;
+        CMainFrame* frame = startSized(app, "mso", 1);
+        ASSERT_NE(frame, nullptr);
+        const SignalLabel* clock = labelOf(GetDevicePtr(0), "Logic Analyzer_A0");
+        ASSERT_NE(clock, nullptr);
+        corvanta::finder::ConditionFileItem fall = riseOf(clock);
+        fall.item.nFindType = corvanta::finder::TypeFall;
+        rises = conditionFile("clock.yfd", {riseOf(clock)});
+        falls = conditionFile("Clock.yfd", {fall});
+        frame->close();
+        app.ExitInstance();
+    }
+    profile.reopen();
+    const auto history = [this](const char* countKey, const char* itemKey, const QStringList& entries) {
+        profile->writeInt("Find", countKey, static_cast<int>(entries.size()));
+        for (int i = 0; i < entries.size(); ++i)
+            profile->writeString("Find", itemKey + std::to_string(i), entries[i].toStdString());
+    };
+    profile->writeInt("Find", "FindType", 5);
+    profile->writeInt("Find", "FindCompare", 2); // ==
+    profile->writeString("Find", "FindBusValue", "0x3");
+    history("FindBusValueItemAmount", "FindBusValueItem", {"0x3f", "0x3", "0x0"});
+    profile->writeInt("Find", "FindEdgeAmount", 1);
+    history("FindEdgeItemAmount", "FindEdgeItem", {"10", "1"});
+    profile->writeString("Find", "FindFilePath", rises.toStdString());
+    history("DetailFindItemAmount", "DetailFindItem", {falls, rises});
+
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "mso", 1);
+    ASSERT_NE(frame, nullptr);
+    // Pod B counts every 20 ns: each of its values comes about twice in a capture.
+    ASSERT_NO_FATAL_FAILURE(feedCounter(app, 20e-9));
+    ASSERT_NO_FATAL_FAILURE(captureAndShow(frame, 2));
+    SharedMemControlHandle* device = GetDevicePtr(0);
+    const CounterCapture capture(*device->pSharedMem);
+    SignalLabel* podB = labelOf(device, "Logic AnalyzerPOD B");
+    ASSERT_NE(podB, nullptr);
+    CFindToolBar* bar = findBar(frame);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kindCombo()->currentIndex(), 5);
+    EXPECT_EQ(bar->combo(CFindToolBar::Bus)->currentText().toStdString(), "0x3");
+    EXPECT_EQ(bar->combo(CFindToolBar::Edge)->currentText().toStdString(), "1");
+    EXPECT_EQ(bar->combo(CFindToolBar::File)->currentText().toStdString(), rises.toStdString());
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const std::size_t shown = boxes.boxes.size();
+
+    // F9 on the bus: the first place after the centre where pod B's counter becomes 3.
+    checkOnly(frame, podB);
+    std::vector<std::int64_t> threes;
+    for (const auto& [time, value] : capture.podB)
+        if (value == 3)
+            threes.push_back(time);
+    ASSERT_FALSE(threes.empty());
+    ASSERT_NO_FATAL_FAILURE(centreAt(threes.front() - 100));
+    const auto firstAfter = [](const std::vector<std::int64_t>& times, std::int64_t t) {
+        const auto at = std::upper_bound(times.begin(), times.end(), t);
+        return at == times.end() ? std::numeric_limits<std::int64_t>::min() : *at;
+    };
+    std::int64_t expected = firstAfter(threes, pane->GetCentrePosition());
+    ASSERT_NE(expected, std::numeric_limits<std::int64_t>::min());
+    QTest::keyClick(frame, Qt::Key_F9);
+    settle();
+    EXPECT_EQ(pane->GetCentrePosition(), expected);
+
+    // F9 with the condition file: the clock's next rise.
+    bar->kindCombo()->setCurrentIndex(8);
+    bar->OnKindChosen();
+    EXPECT_EQ(bar->combo(CFindToolBar::File)->currentText().toStdString(), rises.toStdString());
+    expected = firstAfter(capture.rises, pane->GetCentrePosition());
+    ASSERT_NE(expected, std::numeric_limits<std::int64_t>::min());
+    QTest::keyClick(frame, Qt::Key_F9);
+    settle();
+    EXPECT_EQ(pane->GetCentrePosition(), expected);
+    EXPECT_EQ(boxes.boxes.size(), shown) << "no message";
+    frame->close();
+    app.ExitInstance();
+}
+
 } // namespace
 
 // A pattern file deleted after it was chosen is named as missing, before "Nothing was found.":

@@ -68,15 +68,16 @@ protected:
         if (label)
             tree->SetItemChecked(tree->FindSignalItem(0, label), true);
     }
-    // The mixed-signal instrument's inputs: the clock on pod A's first input, the counter on pod B.
-    void feedCounter(CY_WriterApp& app) {
+    // The mixed-signal instrument's inputs: the clock on pod A's first input, the counter on pod B
+    // (stepping every microsecond, or as given).
+    void feedCounter(CY_WriterApp& app, double stepSeconds = 1e-6) {
         using corvanta::usbsim::Signal;
         const auto mso = instrument<corvanta::usbsim::MsoInstrument>(app, "mso");
         ASSERT_NE(mso, nullptr);
         corvanta::usbsim::MsoInstrument::Inputs inputs;
         inputs.logic[kClock] = Signal::square(1e6, 0.0, 3.3);
         for (int bit = 0; bit < 9; ++bit)
-            inputs.logic[static_cast<std::size_t>(kFirstPodB + bit)] = Signal::counterBit(1e-6, bit, 0.0, 3.3);
+            inputs.logic[static_cast<std::size_t>(kFirstPodB + bit)] = Signal::counterBit(stepSeconds, bit, 0.0, 3.3);
         mso->setInputs(inputs);
     }
     // The program with the mixed-signal instrument fed the clock and the counter, one capture kept

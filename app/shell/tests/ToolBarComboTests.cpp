@@ -2,6 +2,7 @@
 // settings, going to a chosen bar, the time/div list showing the active pane's step, and the
 // keyboard that hands the focus back to the pane.
 #include "FrameTestSupport.h"
+#include "TestProfile.h"
 
 #include "shell/EditToolBar.h"
 #include "shell/FindToolBar.h"
@@ -13,9 +14,11 @@
 #include "messages/Messages.h"
 
 #include <QAbstractItemView>
-#include <QLineEdit>
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace frametest;
@@ -233,6 +236,116 @@ TEST_F(ToolBarCombos, FindCombosHaveTheirWidthsAndListsThatGiveTheFocusBack) {
     Q_EMIT compare->activated(2);
     settle();
     EXPECT_EQ(settings().GetFindCompare(), compare->currentIndex());
+}
+
+// A find toolbar built at a start, as after a restart: each box shows exactly the value its
+// search uses. The entry equal to the kept value (never an earlier one that merely begins with
+// it), else entry 0 when the settings take it, else the kept value itself; and no message.
+TEST_F(ToolBarCombos, EachFindBoxShowsTheValueItsSearchUsesAfterARestart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString rises = dir.filePath(QStringLiteral("clock.yfd"));
+    const QString falls = dir.filePath(QStringLiteral("Clock.yfd")); // another file here
+    const QString gone = dir.filePath(QStringLiteral("gone.yfd"));
+    for (const QString& path : {rises, falls}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    using Box = CFindToolBar::Combo;
+    struct Case {
+        const char* what;
+        Box box;
+        QStringList history; // entry 0 first
+        QString kept;        // the settings' value when the toolbar is built ("" for no file)
+        QString shown;       // what the box shows
+        QString used;        // the settings' value then: what the search uses
+    };
+    const Case cases[] = {
+        {"a bus value after one that begins with it", Box::Bus, {"0x3f", "0X3", "0x0"}, "0x3", "0X3", "0x3"},
+        {"a count after one that begins with it", Box::Edge, {"10", "1"}, "1", "1", "1"},
+        {"a path after one that differs in case only", Box::File, {falls, rises}, rises, rises, rises},
+        {"a width written in another case", Box::Width, {"10ns", "1NS"}, "1ns", "1NS", "1ns"},
+        {"no equal width: entry 0 is taken", Box::Width, {"2ns", "1ns"}, "5ns", "2ns", "2ns"},
+        {"no file kept: entry 0 is taken", Box::File, {rises}, "", rises, rises},
+        {"a width entry the settings refuse", Box::Width, {"wide"}, "5ns", "5ns", "5ns"},
+        {"a bus entry the settings refuse", Box::Bus, {"0h1f"}, "0x5", "0x5", "0x5"},
+        {"a count entry out of range", Box::Edge, {"0"}, "7", "7", "7"},
+        {"a count entry that is no plain count", Box::Edge, {"1.5"}, "7", "7", "7"},
+        {"a file entry gone", Box::File, {gone}, "", "", ""},
+    };
+    struct Keys {
+        const char* count;
+        const char* item;
+    };
+    const auto keysOf = [](Box box) {
+        switch (box) {
+        case Box::Width:
+            return Keys{"FindWidthTimeItemAmount", "FindWidthTimeItem"};
+        case Box::Bus:
+            return Keys{"FindBusValueItemAmount", "FindBusValueItem"};
+        case Box::Edge:
+            return Keys{"FindEdgeItemAmount", "FindEdgeItem"};
+        default:
+            return Keys{"DetailFindItemAmount", "DetailFindItem"};
+        }
+    };
+    // View settings that count their messages: a start tells the user nothing.
+    struct CountingHost : TestHost {
+        CountingHost() : own(counting(messages)) {}
+        CViewSettings& viewSettings() override { return own; }
+        static CViewSettings::Services counting(int& count) {
+            CViewSettings::Services services;
+            services.showInputErrorBox = [&count](unsigned, const std::string&) { ++count; };
+            return services;
+        }
+        int messages = 0;
+        CViewSettings own;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProfile profile;
+        const Keys keys = keysOf(c.box);
+        profile->writeInt("Find", keys.count, static_cast<int>(c.history.size()));
+        for (int i = 0; i < c.history.size(); ++i)
+            profile->writeString("Find", keys.item + std::to_string(i), c.history[i].toStdString());
+        CountingHost kept;
+        CViewSettings& s = kept.viewSettings();
+        const std::string value = c.kept.toStdString();
+        switch (c.box) {
+        case Box::Width:
+            ASSERT_TRUE(s.SetFindWidthTime(value));
+            break;
+        case Box::Bus:
+            ASSERT_TRUE(s.SetFindBusValue(value));
+            break;
+        case Box::Edge:
+            s.SetFindEdgeAmount(c.kept.toInt());
+            break;
+        default:
+            ASSERT_TRUE(s.SetFindFilePath(value));
+        }
+        const auto used = [&] {
+            switch (c.box) {
+            case Box::Width:
+                return QString::fromStdString(s.GetFindWidthTimeText());
+            case Box::Bus:
+                return QString::fromStdString(s.GetFindBusValueText());
+            case Box::Edge:
+                return QString::number(s.GetFindEdgeAmount());
+            default:
+                return QString::fromStdString(s.GetFindFilePath());
+            }
+        };
+        ASSERT_EQ(used().toStdString(), c.kept.toStdString());
+
+        const auto bar = std::make_unique<CFindToolBar>(&kept, nullptr);
+        const QComboBox* box = bar->combo(c.box);
+        EXPECT_EQ(box->currentText().toStdString(), c.shown.toStdString());
+        EXPECT_EQ(used().toStdString(), c.used.toStdString());
+        EXPECT_EQ(kept.messages, 0);
+        for (const QString& entry : c.history)
+            EXPECT_GE(box->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive), 0) << entry.toStdString();
+    }
 }
 
 } // namespace

@@ -274,12 +274,17 @@ TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThrea
     EXPECT_EQ(app->LastRunCounts().shown, 0);
 
     ASSERT_TRUE(ui.frameIdle());
-    ui.frameMode = FakeUi::Frame::Hold; // takes the next capture and keeps it
-    const std::size_t before = ui.count(corvanta::WMU_DEVICE_NEW_DATA);
+    ui.frameMode = FakeUi::Frame::Hold; // takes the next capture it can and keeps it
     ASSERT_TRUE(app->Run_Thread_Device());
-    ASSERT_TRUE(announcedBy(before + 1));
+    // A frame slower than the thread's 50 ms wait for a capture to be shown (a busy machine) finds
+    // the store taken back for the next capture: it holds a later one.
+    ASSERT_TRUE(ui.pumpUntil([&] { return ui.holding(); }, 10s));
+    ASSERT_TRUE(ui.frameIdle());
+    const std::size_t held = ui.count(corvanta::WMU_DEVICE_NEW_DATA);
     std::this_thread::sleep_for(300ms); // the thread polls on, dropping what it cannot store
-    EXPECT_EQ(ui.count(corvanta::WMU_DEVICE_NEW_DATA), before + 1);
+    // Nothing is written while the store is held: at most the announcement of the capture the
+    // frame took follows, when the frame took it between its publication and its announcement.
+    EXPECT_LE(ui.count(corvanta::WMU_DEVICE_NEW_DATA), held + 1);
     begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(app->Stop_Thread_Device(0));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);

@@ -164,6 +164,8 @@ public:
             m_frame.join();
         releaseHeld();
     }
+    // Whether the frame holds the store (Frame::Hold took a capture).
+    bool holding() const { return m_held.load(); }
     void releaseHeld() {
         if (m_held.exchange(false))
             corvanta::StoreHandOver::releaseAfterRead(m_handle);
