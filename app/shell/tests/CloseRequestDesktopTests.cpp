@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -162,35 +161,15 @@ TEST_F(CloseRequestDesktop, TheFirstDialogGoesAsItsCancelAndTheProgramEnds) {
 class CloseRequestWithoutDialogDesktop : public ProgramTest {};
 
 TEST_F(CloseRequestWithoutDialogDesktop, EscapeKeepsTheProgramAndNEndsItWithExitCodeZero) {
-    namespace cmd = corvanta::shell::cmd;
     ASSERT_TRUE(DesktopSession::managerRuns());
     CY_WriterApp app;
-    CMainFrame* started = startSized(app, "mso,dso,la,fg", 4);
-    ASSERT_NE(started, nullptr);
-    QPointer<CMainFrame> frame = started;
-    ASSERT_TRUE(frame->OnCommand(cmd::RunAll));
-    ASSERT_TRUE(waitUntil([&] { return Get_All_Device_Run_Status() == 1 && listedNewData(frame) >= 4; }, 30000));
-    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-    ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startFourWithCaptures(app));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
     ASSERT_TRUE(app.GetDocument()->IsModified());
 
     // A user in front of the program: its own boxes, answered by keys typed on the desktop.
-    CY_WriterApp::Options withUser = app.options();
-    withUser.autoAnswer = false;
-    app.setOptions(withUser);
-    corvanta::shell::setAutoAnswer(false);
-    corvanta::shell::setMessageBoxObserver({});
-
-    const auto sendClose = [&] {
-        EXPECT_TRUE(SingleInstance::send(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
-                                         SingleInstance::CloseMessage, options.presencePath));
-    };
-    const auto sendersClosed = [&] {
-        for (const QLocalSocket* socket : app.GetSingleInstance()->findChildren<QLocalSocket*>())
-            if (socket->state() != QLocalSocket::UnconnectedState)
-                return false;
-        return true;
-    };
+    answeredByUser(app);
+    const auto sendClose = [this] { EXPECT_TRUE(requestClose()); };
     const QStringList keys{QStringLiteral("Escape"), QStringLiteral("n")};
     int typed = 0;
     QPointer<QMessageBox> answered;
@@ -201,7 +180,7 @@ TEST_F(CloseRequestWithoutDialogDesktop, EscapeKeepsTheProgramAndNEndsItWithExit
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box && box != answered && box->isVisible() &&
             box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-            if (!sendersClosed() || typed >= keys.size())
+            if (!requestSendersClosed(app) || typed >= keys.size())
                 return;
             // The window manager shows the box by its caption, and the screen shows its text.
             const QString shown = desktopWindow(QStringLiteral("^") + box->windowTitle());
@@ -241,23 +220,14 @@ TEST_F(CloseRequestWithoutDialogDesktop, EscapeKeepsTheProgramAndNEndsItWithExit
     });
     watcher.start();
     QTimer::singleShot(0, frame.data(), sendClose);
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    giveUp.start(90000);
-
-    const int result = QApplication::exec();
-    giveUp.stop();
-    watcher.stop();
-    const int exitResult = app.ExitInstance();
-    corvanta::shell::setAutoAnswer(true);
+    const Ended end = runToEnd(app, watcher, 90000);
 
     EXPECT_EQ(typed, 2);
     EXPECT_TRUE(questionOnScreen);
     EXPECT_TRUE(keptAfterEscape);
     EXPECT_TRUE(modifiedAfterEscape);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(exitResult, 0);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ywv")}, QDir::Files), QStringList());
 }
 

@@ -24,7 +24,6 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QTreeWidget>
 
@@ -190,11 +189,7 @@ TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitC
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000)) << GetTotalDeviceSize();
     ASSERT_TRUE(frame->OnCommand(cmd::FindDevices));
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 3; }, 15000)) << GetTotalDeviceSize();
-    CY_WriterApp::Options withUser = app.options();
-    withUser.autoAnswer = false;
-    app.setOptions(withUser);
-    corvanta::shell::setAutoAnswer(false);
-    corvanta::shell::setMessageBoxObserver({});
+    answeredByUser(app);
     if (dialog.name == std::string("ReplaceQuestion"))
         app.chooseFileToSave = [this](const QString&) { return dir.filePath(QLatin1String(kExisting)); };
     if (modified) {
@@ -240,25 +235,14 @@ TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitC
             return;
         seen.closeRequested = true;
         ended = modal;
-        EXPECT_TRUE(SingleInstance::send(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
-                                         SingleInstance::CloseMessage, options.presencePath));
+        EXPECT_TRUE(requestClose());
     });
     watcher.start();
-    // A program that never ends fails here rather than at the suite's time-out.
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    giveUp.start(60000);
-
-    const int result = QApplication::exec();
-    giveUp.stop();
-    watcher.stop();
-    const int exitResult = app.ExitInstance();
-    corvanta::shell::setAutoAnswer(true);
+    const Ended end = runToEnd(app, watcher);
 
     EXPECT_TRUE(seen.closeRequested);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(exitResult, 0);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
     EXPECT_TRUE(seen.frameCloseBegan);
     EXPECT_TRUE(seen.modalAtFrameClose.isEmpty()) << seen.modalAtFrameClose.toStdString();
     EXPECT_TRUE(seen.dialogGoneAtClose);
@@ -298,40 +282,17 @@ void PrintTo(const Answers& answers, std::ostream* out) {
 class CloseRequestWithoutDialog : public ProgramTest, public ::testing::WithParamInterface<Answers> {};
 
 TEST_P(CloseRequestWithoutDialog, TheQuestionsAnswerDecidesAndTheProgramEndsCleanly) {
-    namespace shellcmd = corvanta::shell::cmd;
     const Answers& plan = GetParam();
     CY_WriterApp app;
-    CMainFrame* started = startSized(app, "mso,dso,la,fg", 4);
-    ASSERT_NE(started, nullptr);
-    QPointer<CMainFrame> frame = started;
-    ASSERT_TRUE(frame->OnCommand(shellcmd::RunAll));
-    ASSERT_TRUE(waitUntil([&] { return Get_All_Device_Run_Status() == 1 && listedNewData(frame) >= 4; }, 30000));
-    if (plan.stopFirst) {
-        ASSERT_TRUE(frame->OnCommand(shellcmd::StopAll));
-        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 15000));
-    }
+    ASSERT_NO_FATAL_FAILURE(startFourWithCaptures(app, !plan.stopFirst));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
     ASSERT_TRUE(app.GetDocument()->IsModified());
 
     // A user in front of the program: its own boxes, answered below.
-    CY_WriterApp::Options withUser = app.options();
-    withUser.autoAnswer = false;
-    app.setOptions(withUser);
-    corvanta::shell::setAutoAnswer(false);
-    corvanta::shell::setMessageBoxObserver({});
+    answeredByUser(app);
     const QString saved = dir.filePath(QStringLiteral("saved.ywv"));
     app.chooseFileToSave = [saved](const QString&) { return saved; };
-
-    const auto sendClose = [&] {
-        EXPECT_TRUE(SingleInstance::send(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
-                                         SingleInstance::CloseMessage, options.presencePath));
-    };
-    // Every connection the program was sent a request on has been seen closed, or is gone.
-    const auto sendersClosed = [&] {
-        for (const QLocalSocket* socket : app.GetSingleInstance()->findChildren<QLocalSocket*>())
-            if (socket->state() != QLocalSocket::UnconnectedState)
-                return false;
-        return true;
-    };
+    const auto sendClose = [this] { EXPECT_TRUE(requestClose()); };
     size_t asked = 0;
     QPointer<QMessageBox> answered; // the box given its answer, until it has gone
     bool answeredCancel = false;
@@ -343,7 +304,7 @@ TEST_P(CloseRequestWithoutDialog, TheQuestionsAnswerDecidesAndTheProgramEndsClea
         QWidget* modal = QApplication::activeModalWidget();
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (box && box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-            if (box == answered || !sendersClosed() || asked >= plan.answers.size())
+            if (box == answered || !requestSendersClosed(app) || asked >= plan.answers.size())
                 return;
             const QMessageBox::StandardButton answer = plan.answers[asked++];
             answeredCancel = answer == QMessageBox::Cancel;
@@ -362,20 +323,10 @@ TEST_P(CloseRequestWithoutDialog, TheQuestionsAnswerDecidesAndTheProgramEndsClea
     });
     watcher.start();
     QTimer::singleShot(0, frame.data(), sendClose);
-    // A program that never ends fails here rather than at the suite's time-out.
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    giveUp.start(60000);
+    const Ended end = runToEnd(app, watcher);
 
-    const int result = QApplication::exec();
-    giveUp.stop();
-    watcher.stop();
-    const int exitResult = app.ExitInstance();
-    corvanta::shell::setAutoAnswer(true);
-
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(exitResult, 0);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
     EXPECT_EQ(asked, plan.answers.size());
     const bool cancelled =
         std::find(plan.answers.begin(), plan.answers.end(), QMessageBox::Cancel) != plan.answers.end();

@@ -15,12 +15,10 @@
 #include "display/InstrumentTreeCtrl.h"
 #include "display/PrintLayout.h"
 #include "document/Y_WriterDoc.h"
-#include "presence/SingleInstance.h"
 #include "store/DeviceCodes.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrinter>
@@ -132,6 +130,18 @@ protected:
         px.footer = scaled(units.footer, s);
         px.pageNumber = scaled(units.pageNumber, s);
         return px;
+    }
+
+    // The program without instruments, its first pane at 1 ns per division.
+    void startWithoutInstruments(CY_WriterApp& app) {
+        ASSERT_TRUE(start(app, "none"));
+        frame = app.GetMainFrame();
+        frame->resize(1280, 860);
+        settle(10);
+        boxes.boxes.clear(); // that no instrument was found
+        pane = frame->pane(0, 0);
+        ASSERT_NE(pane, nullptr);
+        pane->SetTimePerDiv(1);
     }
 
     // A VCD file of a clock that rises after one page span and falls `spans` and a half page spans
@@ -416,14 +426,7 @@ TEST_F(ProgramPrinting, ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShow
 // beyond what one printout holds, from 1 to the last page printed, after the cut is reported.
 TEST_F(ProgramPrinting, ThePrintDialogOffersEveryPageOfTheRange) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "none"));
-    frame = app.GetMainFrame();
-    frame->resize(1280, 860);
-    settle(10);
-    boxes.boxes.clear(); // that no instrument was found
-    pane = frame->pane(0, 0);
-    ASSERT_NE(pane, nullptr);
-    pane->SetTimePerDiv(1);
+    ASSERT_NO_FATAL_FAILURE(startWithoutInstruments(app));
     const std::int64_t span = pane->GetPageSpan();
     ASSERT_GT(span, 1);
     // A clock of the same rows at each length: the pane keeps its width, and so its page span.
@@ -519,14 +522,7 @@ class StoppedPrintout : public ProgramPrinting {
 protected:
     // The program on a clock recording 100 page spans long, at 1 ns per division on the All tab.
     void openLongRecording(CY_WriterApp& app) {
-        ASSERT_TRUE(start(app, "none"));
-        frame = app.GetMainFrame();
-        frame->resize(1280, 860);
-        settle(10);
-        boxes.boxes.clear(); // that no instrument was found
-        pane = frame->pane(0, 0);
-        ASSERT_NE(pane, nullptr);
-        pane->SetTimePerDiv(1);
+        ASSERT_NO_FATAL_FAILURE(startWithoutInstruments(app));
         const QString opened = clockFile(QStringLiteral("long.vcd"), pane->GetPageSpan(), 100);
         app.chooseFileToOpen = [opened](const QString&) { return opened; };
         ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
@@ -549,17 +545,6 @@ protected:
             if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible())
                 return progress;
         return nullptr;
-    }
-    // The pages of a PDF file as pdfinfo counts them; -1 when it reads none.
-    static int pdfPages(const QString& path) {
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {path});
-        if (!info.waitForFinished(30000) || info.exitCode() != 0)
-            return -1;
-        for (const QString& line : QString::fromLatin1(info.readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("Pages:")))
-                return line.mid(6).trimmed().toInt();
-        return -1;
     }
 };
 
@@ -602,7 +587,7 @@ TEST_F(StoppedPrintout, CancelRemovesThePartOfTheFileAndAPrintoutToItsEndIsKept)
         }
         EXPECT_EQ(QFileInfo::exists(pdf), c.pages > 0);
         if (c.pages > 0)
-            EXPECT_EQ(pdfPages(pdf), c.pages);
+            EXPECT_EQ(pdfPageCount(pdf), c.pages);
     }
     expectNoBoxes();
     frame->close();
@@ -610,7 +595,6 @@ TEST_F(StoppedPrintout, CancelRemovesThePartOfTheFileAndAPrintoutToItsEndIsKept)
 }
 
 TEST_F(StoppedPrintout, ACloseRequestStopsThePrintoutAndNoEndsTheProgram) {
-    using corvanta::SingleInstance;
     CY_WriterApp app;
     ASSERT_NO_FATAL_FAILURE(openLongRecording(app));
     // File > Import VCD File: the document is modified, and the question will come.
@@ -625,11 +609,7 @@ TEST_F(StoppedPrintout, ACloseRequestStopsThePrintoutAndNoEndsTheProgram) {
     boxes.boxes.clear();
 
     // A user in front of the program: its own boxes.
-    CY_WriterApp::Options withUser = app.options();
-    withUser.autoAnswer = false;
-    app.setOptions(withUser);
-    corvanta::shell::setAutoAnswer(false);
-    corvanta::shell::setMessageBoxObserver({});
+    answeredByUser(app);
 
     const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
     const std::unique_ptr<QPrinter> printer = pdfPrinter(app, pdf);
@@ -648,35 +628,24 @@ TEST_F(StoppedPrintout, ACloseRequestStopsThePrintoutAndNoEndsTheProgram) {
         if (QProgressDialog* progress = shownProgress(); progress && !sentAt && progress->value() >= 3) {
             sentAt = progress->value();
             watcher.setInterval(10);
-            EXPECT_TRUE(SingleInstance::send(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
-                                             SingleInstance::CloseMessage, options.presencePath));
+            EXPECT_TRUE(requestClose());
             return;
         }
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box == answered ||
             box->standardButtons() != (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
             return;
-        for (const QLocalSocket* socket : app.GetSingleInstance()->findChildren<QLocalSocket*>())
-            if (socket->state() != QLocalSocket::UnconnectedState)
-                return; // the sender's close not yet seen
+        if (!requestSendersClosed(app))
+            return;
         ++asked;
         answered = box;
         QMetaObject::invokeMethod(box->button(QMessageBox::No), &QAbstractButton::click, Qt::QueuedConnection);
     });
     watcher.start(0);
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    giveUp.start(60000);
+    const Ended end = runToEnd(app, watcher);
 
-    const int result = QApplication::exec();
-    giveUp.stop();
-    watcher.stop();
-    const int exitResult = app.ExitInstance();
-    corvanta::shell::setAutoAnswer(true);
-
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(exitResult, 0);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
     EXPECT_GE(sentAt, 3);
     EXPECT_TRUE(returned);
     EXPECT_FALSE(printed);
