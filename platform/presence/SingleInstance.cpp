@@ -139,9 +139,8 @@ void SingleInstance::announce(void (SingleInstance::*request)()) {
     // A request's receiver may run a loop of its own (the question whether to save a document before
     // the program ends), in which the sender's disconnect deletes the socket this line came from:
     // the request goes out from the event loop once the socket's handler has returned.
-    QMetaObject::invokeMethod(
-        this, [this, request] { Q_EMIT(this->*request)
-                                (); }, Qt::QueuedConnection);
+    const auto emitRequest = [this, request] { (this->*request)(); };
+    QMetaObject::invokeMethod(this, emitRequest, Qt::QueuedConnection);
 }
 
 } // namespace corvanta
