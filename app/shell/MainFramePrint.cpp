@@ -17,6 +17,7 @@
 #include "display/PrintLayout.h"
 #include "display/Y_WriterView.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -114,26 +115,40 @@ bool CMainFrame::PrintPages(QPrinter& printer, int fromPage, int toPage) {
             view->OnEndPrinting();
         return false;
     }
-    // Long printouts show their progress and can be stopped between pages.
+    // A printout of several pages shows its progress from its first pages on and can be stopped
+    // between pages: by Cancel, or by Escape (as a close request ends the window).
     QProgressDialog progress(shell::loadText(57607).section(QLatin1Char('\n'), -1), shell::loadText(20211), first,
                              last + 1, this);
     progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    bool stopped = false;
+    connect(&progress, &QDialog::rejected, this, [&stopped] { stopped = true; });
     bool printed = true;
+    bool complete = true;
     for (int page = first; page <= last; ++page) {
         if (page > first && !printer.newPage()) {
-            printed = false;
+            printed = complete = false;
             break;
         }
         drawSheet(m_analysisBar, view, painter, page);
         if (last > first) {
             progress.setValue(page);
-            if (progress.wasCanceled())
+            if (progress.wasCanceled() || stopped) {
+                complete = false;
                 break;
+            }
         }
     }
     painter.end();
     if (view)
         view->OnEndPrinting();
+    // A file that holds only part of what was asked would pass for the whole printout: it goes, with
+    // no message (the user stopped it). A printer's queue keeps what it was given.
+    const QString pdf = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (!complete && !pdf.isEmpty()) {
+        QFile::remove(pdf);
+        return false;
+    }
     return printed;
 }
 

@@ -85,7 +85,8 @@ bool SingleInstance::activateRunningInstance() {
 }
 
 bool SingleInstance::listen() {
-    auto server = std::make_unique<QLocalServer>();
+    // A child, so that the connections it accepts are this object's too.
+    auto server = std::make_unique<QLocalServer>(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_path)) {
         if (server->serverError() != QAbstractSocket::AddressInUseError)
@@ -124,14 +125,22 @@ void SingleInstance::acceptConnections() {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine(64).trimmed();
                 if (line == ActivateMessage)
-                    Q_EMIT activateRequested();
+                    announce(&SingleInstance::activateRequested);
                 else if (line == CloseMessage)
-                    Q_EMIT closeRequested();
+                    announce(&SingleInstance::closeRequested);
             }
             if (socket->bytesAvailable() > 64) // nothing we expect is that long
                 socket->abort();
         });
     }
+}
+
+void SingleInstance::announce(void (SingleInstance::*request)()) {
+    // A request's receiver may run a loop of its own (the question whether to save a document before
+    // the program ends), in which the sender's disconnect deletes the socket this line came from:
+    // the request goes out from the event loop once the socket's handler has returned.
+    const auto emitRequest = [this, request] { (this->*request)(); };
+    QMetaObject::invokeMethod(this, emitRequest, Qt::QueuedConnection);
 }
 
 } // namespace corvanta

@@ -48,6 +48,8 @@ public:
     const QString& serverPath() const { return m_path; }
 
 Q_SIGNALS:
+    // Both requests reach their receivers from the event loop, after the line was read, whatever the
+    // connection: a receiver may run a loop of its own or end the program.
     // A second start asked this copy to come to the front.
     void activateRequested();
     // Another program of the suite asked this copy to end.
@@ -55,6 +57,8 @@ Q_SIGNALS:
 
 private:
     void acceptConnections();
+    // Emits a request's signal from the event loop, never from inside the socket's handler.
+    void announce(void (SingleInstance::*request)());
     bool listen();
 
     QString m_name;

@@ -5,14 +5,16 @@
 // with the document modified, the question about saving it comes once the file dialog has gone.
 #include "DesktopSession.h"
 #include "ProgramHome.h"
-#include "ShellTestSupport.h"
+#include "ProgramTestSupport.h"
 
+#include "document/Y_WriterDoc.h"
 #include "profile/IniProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -150,6 +152,83 @@ TEST_F(CloseRequestDesktop, TheFirstDialogGoesAsItsCancelAndTheProgramEnds) {
     ASSERT_TRUE(requestClose());
     expectCleanEnd();
     EXPECT_TRUE(desktopWindow(QStringLiteral(" - Corvanta$")).isEmpty());
+}
+
+// No dialog open: the program (in the test's own process) with its four instruments run and stopped,
+// the document holding their captures, and the request through the presence socket. The question
+// comes on the screen; Escape typed there keeps the program running with the document still
+// modified; the next request's question answered "n" ends the program with exit code 0.
+class CloseRequestWithoutDialogDesktop : public ProgramTest {};
+
+TEST_F(CloseRequestWithoutDialogDesktop, EscapeKeepsTheProgramAndNEndsItWithExitCodeZero) {
+    ASSERT_TRUE(DesktopSession::managerRuns());
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startFourWithCaptures(app));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    ASSERT_TRUE(app.GetDocument()->IsModified());
+
+    // A user in front of the program: its own boxes, answered by keys typed on the desktop.
+    answeredByUser(app);
+    const auto sendClose = [this] { EXPECT_TRUE(requestClose()); };
+    const QStringList keys{QStringLiteral("Escape"), QStringLiteral("n")};
+    int typed = 0;
+    QPointer<QMessageBox> answered;
+    bool questionOnScreen = false, keptAfterEscape = false, modifiedAfterEscape = false;
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box != answered && box->isVisible() &&
+            box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+            if (!requestSendersClosed(app) || typed >= keys.size())
+                return;
+            // The window manager shows the box by its caption, and the screen shows its text.
+            const QString shown = desktopWindow(QStringLiteral("^") + box->windowTitle());
+            QScreen* screen = box->screen();
+            if (shown.isEmpty() || shown.toULongLong() != box->winId() || !screen)
+                return;
+            const QRect area(box->mapToGlobal(QPoint(0, 0)), box->size());
+            const QImage onScreen = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            // Dark letters on the box's light face (a box not yet drawn is black).
+            int dark = 0, light = 0;
+            for (int y = 0; y < onScreen.height(); ++y)
+                for (int x = 0; x < onScreen.width(); ++x) {
+                    const int grey = qGray(onScreen.pixel(x, y));
+                    dark += grey < 96 ? 1 : 0;
+                    light += grey > 192 ? 1 : 0;
+                }
+            if (dark < 50 || light <= 2 * dark)
+                return;
+            questionOnScreen = true;
+            if (typed == 0)
+                saveScreenImage(screen->grabWindow(0).toImage(), QStringLiteral("close-request-no-dialog.png"));
+            answered = box;
+            const QString window = QString::number(box->winId());
+            EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                         QStringLiteral("key"), keys[typed++]}),
+                      0);
+            return;
+        }
+        // Back from Escape: the window stays with the document as it was; then the next request.
+        if (typed == 1 && !keptAfterEscape && !QApplication::activeModalWidget() && !answered && frame &&
+            frame->isVisible()) {
+            keptAfterEscape = true;
+            modifiedAfterEscape = app.GetDocument()->IsModified();
+            sendClose();
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(0, frame.data(), sendClose);
+    const Ended end = runToEnd(app, watcher, 90000);
+
+    EXPECT_EQ(typed, 2);
+    EXPECT_TRUE(questionOnScreen);
+    EXPECT_TRUE(keptAfterEscape);
+    EXPECT_TRUE(modifiedAfterEscape);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ywv")}, QDir::Files), QStringList());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The installer asks the running program to end (the line "close" on its presence socket) while a
-// dialog of the program waits for the user. The dialog ends as Escape would end it, and nothing it
-// would have written is written; the window closes only once no dialog is open, asking about a
-// modified document as any close does; and the program ends as its main() ends it, with exit code 0.
+// dialog of the program waits for the user, or while none is open. A dialog ends as Escape would end
+// it, and nothing it would have written is written; the window closes only once no dialog is open,
+// asking about a modified document as any close does; and the program ends as its main() ends it,
+// with exit code 0.
 #include "ProgramTestSupport.h"
 #include "PropertySheetTestSupport.h"
 
@@ -188,11 +189,7 @@ TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitC
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000)) << GetTotalDeviceSize();
     ASSERT_TRUE(frame->OnCommand(cmd::FindDevices));
     ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 3; }, 15000)) << GetTotalDeviceSize();
-    CY_WriterApp::Options withUser = app.options();
-    withUser.autoAnswer = false;
-    app.setOptions(withUser);
-    corvanta::shell::setAutoAnswer(false);
-    corvanta::shell::setMessageBoxObserver({});
+    answeredByUser(app);
     if (dialog.name == std::string("ReplaceQuestion"))
         app.chooseFileToSave = [this](const QString&) { return dir.filePath(QLatin1String(kExisting)); };
     if (modified) {
@@ -238,25 +235,14 @@ TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitC
             return;
         seen.closeRequested = true;
         ended = modal;
-        EXPECT_TRUE(SingleInstance::send(QString::fromLatin1(SingleInstance::CorvantaWindowClass),
-                                         SingleInstance::CloseMessage, options.presencePath));
+        EXPECT_TRUE(requestClose());
     });
     watcher.start();
-    // A program that never ends fails here rather than at the suite's time-out.
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    giveUp.start(60000);
-
-    const int result = QApplication::exec();
-    giveUp.stop();
-    watcher.stop();
-    const int exitResult = app.ExitInstance();
-    corvanta::shell::setAutoAnswer(true);
+    const Ended end = runToEnd(app, watcher);
 
     EXPECT_TRUE(seen.closeRequested);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(exitResult, 0);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
     EXPECT_TRUE(seen.frameCloseBegan);
     EXPECT_TRUE(seen.modalAtFrameClose.isEmpty()) << seen.modalAtFrameClose.toStdString();
     EXPECT_TRUE(seen.dialogGoneAtClose);
@@ -276,5 +262,90 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, CloseRequestProgram,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Modified" : "Unmodified");
                          });
+
+// No dialog open: the four instruments ran (and run on, or were stopped), the document holds their
+// captures, and the request comes through the program's presence socket as the installer sends it,
+// the sender closing its connection at once. The question about the document comes; its answer is
+// given only once the program has seen the sender's connection close. No and Yes end the program
+// with exit code 0 (Yes having written the document); Cancel keeps it running with the document
+// still modified, and the next request, answered No, ends it.
+struct Answers {
+    const char* name;
+    bool stopFirst; // Stop All before the request
+    std::vector<QMessageBox::StandardButton> answers;
+};
+
+void PrintTo(const Answers& answers, std::ostream* out) {
+    *out << answers.name;
+}
+
+class CloseRequestWithoutDialog : public ProgramTest, public ::testing::WithParamInterface<Answers> {};
+
+TEST_P(CloseRequestWithoutDialog, TheQuestionsAnswerDecidesAndTheProgramEndsCleanly) {
+    const Answers& plan = GetParam();
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startFourWithCaptures(app, !plan.stopFirst));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    ASSERT_TRUE(app.GetDocument()->IsModified());
+
+    // A user in front of the program: its own boxes, answered below.
+    answeredByUser(app);
+    const QString saved = dir.filePath(QStringLiteral("saved.ywv"));
+    app.chooseFileToSave = [saved](const QString&) { return saved; };
+    const auto sendClose = [this] { EXPECT_TRUE(requestClose()); };
+    size_t asked = 0;
+    QPointer<QMessageBox> answered; // the box given its answer, until it has gone
+    bool answeredCancel = false;
+    bool keptAfterCancel = false;
+    bool modifiedAfterCancel = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box && box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+            if (box == answered || !requestSendersClosed(app) || asked >= plan.answers.size())
+                return;
+            const QMessageBox::StandardButton answer = plan.answers[asked++];
+            answeredCancel = answer == QMessageBox::Cancel;
+            answered = box;
+            // After what the close set off (the events already posted) has run, as a user's answer.
+            QMetaObject::invokeMethod(box->button(answer), &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
+        // Back from Cancel: the window stays with the document as it was; then the next request.
+        if (answeredCancel && !modal && frame && frame->isVisible()) {
+            answeredCancel = false;
+            keptAfterCancel = true;
+            modifiedAfterCancel = app.GetDocument()->IsModified();
+            sendClose();
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(0, frame.data(), sendClose);
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    EXPECT_EQ(asked, plan.answers.size());
+    const bool cancelled =
+        std::find(plan.answers.begin(), plan.answers.end(), QMessageBox::Cancel) != plan.answers.end();
+    EXPECT_EQ(keptAfterCancel, cancelled);
+    EXPECT_EQ(modifiedAfterCancel, cancelled);
+    // Yes wrote the document; No wrote nothing.
+    if (plan.answers.back() == QMessageBox::Yes) {
+        EXPECT_TRUE(QFileInfo::exists(saved));
+        EXPECT_GT(QFileInfo(saved).size(), 0);
+    } else {
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ywv")}, QDir::Files), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseRequestWithoutDialog,
+                         ::testing::Values(Answers{"NoAfterStopAll", true, {QMessageBox::No}},
+                                           Answers{"NoWhileRunning", false, {QMessageBox::No}},
+                                           Answers{"CancelThenNo", true, {QMessageBox::Cancel, QMessageBox::No}},
+                                           Answers{"Yes", true, {QMessageBox::Yes}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

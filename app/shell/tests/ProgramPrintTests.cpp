@@ -14,13 +14,16 @@
 #include "display/Himetric.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/PrintLayout.h"
+#include "document/Y_WriterDoc.h"
 #include "store/DeviceCodes.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -127,6 +130,31 @@ protected:
         px.footer = scaled(units.footer, s);
         px.pageNumber = scaled(units.pageNumber, s);
         return px;
+    }
+
+    // The program without instruments, its first pane at 1 ns per division.
+    void startWithoutInstruments(CY_WriterApp& app) {
+        ASSERT_TRUE(start(app, "none"));
+        frame = app.GetMainFrame();
+        frame->resize(1280, 860);
+        settle(10);
+        boxes.boxes.clear(); // that no instrument was found
+        pane = frame->pane(0, 0);
+        ASSERT_NE(pane, nullptr);
+        pane->SetTimePerDiv(1);
+    }
+
+    // A VCD file of a clock that rises after one page span and falls `spans` and a half page spans
+    // later: at one page span per page, a recording of spans + 1 pages.
+    QString clockFile(const QString& name, std::int64_t span, std::int64_t spans) {
+        const std::string text = "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
+                                 "$upscope $end\n$enddefinitions $end\n#0\n0!\n#" +
+                                 std::to_string(span) + "\n1!\n#" + std::to_string(spans * span + span / 2) + "\n0!\n";
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        return path;
     }
 
     CMainFrame* frame = nullptr;
@@ -398,27 +426,10 @@ TEST_F(ProgramPrinting, ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShow
 // beyond what one printout holds, from 1 to the last page printed, after the cut is reported.
 TEST_F(ProgramPrinting, ThePrintDialogOffersEveryPageOfTheRange) {
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, "none"));
-    frame = app.GetMainFrame();
-    frame->resize(1280, 860);
-    settle(10);
-    boxes.boxes.clear(); // that no instrument was found
-    pane = frame->pane(0, 0);
-    ASSERT_NE(pane, nullptr);
-    pane->SetTimePerDiv(1);
+    ASSERT_NO_FATAL_FAILURE(startWithoutInstruments(app));
     const std::int64_t span = pane->GetPageSpan();
     ASSERT_GT(span, 1);
     // A clock of the same rows at each length: the pane keeps its width, and so its page span.
-    const auto clockFile = [&](const QString& name, std::int64_t spans) {
-        const std::string text = "$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n"
-                                 "$upscope $end\n$enddefinitions $end\n#0\n0!\n#" +
-                                 std::to_string(span) + "\n1!\n#" + std::to_string(spans * span + span / 2) + "\n0!\n";
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.data(), static_cast<qint64>(text.size()));
-        return path;
-    };
     // The range boxes as each dialog showed them: the lowest page, from, to, the highest page.
     using Offered = std::array<int, 4>;
     std::vector<Offered> offered;
@@ -448,7 +459,7 @@ TEST_F(ProgramPrinting, ThePrintDialogOffersEveryPageOfTheRange) {
     };
     ASSERT_EQ(frame->viewSettings().print.rangeMode, PrintSettings::RangeAll);
 
-    const QString opened = clockFile(QStringLiteral("long.vcd"), 660);
+    const QString opened = clockFile(QStringLiteral("long.vcd"), span, 660);
     app.chooseFileToOpen = [&](const QString&) { return opened; };
     ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
     settle();
@@ -459,7 +470,7 @@ TEST_F(ProgramPrinting, ThePrintDialogOffersEveryPageOfTheRange) {
     expectNoBoxes();
 
     // A second file 100,000 page spans long on the All tab: more than one printout holds.
-    const QString imported = clockFile(QStringLiteral("longer.vcd"), 100000);
+    const QString imported = clockFile(QStringLiteral("longer.vcd"), span, 100000);
     app.chooseFileToImport = [&](const QString&) { return imported; };
     ASSERT_TRUE(app.OnCommand(cmd::ImportVcd));
     settle();
@@ -501,6 +512,145 @@ TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
     const Ink ink = inkIn(page, page.rect());
     ASSERT_GT(ink.count, 100); // the plot's frame, grid and texts
     EXPECT_TRUE(printable.adjusted(-2, -2, 2, 2).contains(ink.box));
+}
+
+// A printout into a PDF file stopped part way, as the user stops a long one: by the progress window's
+// Cancel, or by the installer's close request, which ends the window as Escape would. The call
+// reports failure and no file is left that would pass for the whole printout; a printout that runs
+// to its last page is a PDF of the pages asked for.
+class StoppedPrintout : public ProgramPrinting {
+protected:
+    // The program on a clock recording 100 page spans long, at 1 ns per division on the All tab.
+    void openLongRecording(CY_WriterApp& app) {
+        ASSERT_NO_FATAL_FAILURE(startWithoutInstruments(app));
+        const QString opened = clockFile(QStringLiteral("long.vcd"), pane->GetPageSpan(), 100);
+        app.chooseFileToOpen = [opened](const QString&) { return opened; };
+        ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+        settle();
+        pane->SetTimePerDiv(1);
+        settle();
+        ASSERT_GE(frame->PrintPageCount(), 40);
+    }
+    // A printer into a PDF file with the program's page setup, as Print to File makes it.
+    static std::unique_ptr<QPrinter> pdfPrinter(CY_WriterApp& app, const QString& path) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setPageLayout(app.GetPrinterDefaults()->pageLayout());
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        return printer;
+    }
+    // The progress window as the user sees it, with the page it has reached.
+    static QProgressDialog* shownProgress() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible())
+                return progress;
+        return nullptr;
+    }
+};
+
+TEST_F(StoppedPrintout, CancelRemovesThePartOfTheFileAndAPrintoutToItsEndIsKept) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(openLongRecording(app));
+    struct Case {
+        const char* name;
+        int from, to;
+        int cancelAt; // the page at which the user presses Cancel; 0: none
+        bool printed;
+        int pages; // of the file left (0: no file)
+    };
+    const Case cases[] = {
+        {"cancelled", 1, 40, 3, false, 0},
+        {"to its end", 1, 3, 0, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+        QFile::remove(pdf);
+        int cancelledAt = 0;
+        QTimer watcher; // each turn of the progress window's event loop
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QProgressDialog* progress = shownProgress();
+            if (!progress || !c.cancelAt || cancelledAt || progress->value() < c.cancelAt)
+                return;
+            cancelledAt = progress->value();
+            auto* cancel = progress->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        });
+        watcher.start(0);
+        const std::unique_ptr<QPrinter> printer = pdfPrinter(app, pdf);
+        EXPECT_EQ(frame->PrintPages(*printer, c.from, c.to), c.printed);
+        watcher.stop();
+        if (c.cancelAt) {
+            EXPECT_GE(cancelledAt, c.cancelAt);
+            EXPECT_LT(cancelledAt, c.to) << "cancelled before the last page";
+        }
+        EXPECT_EQ(QFileInfo::exists(pdf), c.pages > 0);
+        if (c.pages > 0)
+            EXPECT_EQ(pdfPageCount(pdf), c.pages);
+    }
+    expectNoBoxes();
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(StoppedPrintout, ACloseRequestStopsThePrintoutAndNoEndsTheProgram) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(openLongRecording(app));
+    // File > Import VCD File: the document is modified, and the question will come.
+    const QString more = clockFile(QStringLiteral("more.vcd"), pane->GetPageSpan(), 2);
+    app.chooseFileToImport = [more](const QString&) { return more; };
+    ASSERT_TRUE(app.OnCommand(cmd::ImportVcd));
+    settle();
+    ASSERT_TRUE(app.GetDocument()->IsModified());
+    pane->SetTimePerDiv(1);
+    settle();
+    ASSERT_GE(frame->PrintPageCount(), 40);
+    boxes.boxes.clear();
+
+    // A user in front of the program: its own boxes.
+    answeredByUser(app);
+
+    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+    const std::unique_ptr<QPrinter> printer = pdfPrinter(app, pdf);
+    QPointer<CMainFrame> printing = frame;
+    bool returned = false, printed = true;
+    QTimer::singleShot(0, frame, [&] {
+        printed = printing->PrintPages(*printer, 1, 40);
+        returned = true;
+    });
+    int sentAt = 0, asked = 0;
+    QPointer<QMessageBox> answered;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (returned && !sentAt)
+            QCoreApplication::exit(98); // the printout ended before a request could stop it
+        if (QProgressDialog* progress = shownProgress(); progress && !sentAt && progress->value() >= 3) {
+            sentAt = progress->value();
+            watcher.setInterval(10);
+            EXPECT_TRUE(requestClose());
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == answered ||
+            box->standardButtons() != (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
+            return;
+        if (!requestSendersClosed(app))
+            return;
+        ++asked;
+        answered = box;
+        QMetaObject::invokeMethod(box->button(QMessageBox::No), &QAbstractButton::click, Qt::QueuedConnection);
+    });
+    watcher.start(0);
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    EXPECT_GE(sentAt, 3);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
 } // namespace

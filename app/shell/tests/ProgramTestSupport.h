@@ -18,6 +18,7 @@
 #include "display/Himetric.h"
 #include "display/Y_WriterView.h"
 #include "kit/SignalLabel.h"
+#include "presence/SingleInstance.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/ColorRefQt.h"
@@ -31,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +109,19 @@ protected:
         return frame;
     }
 
+    // The four instruments (start() with one of each model), run until the program has drawn a
+    // capture of each, and stopped unless `keepRunning`: the document holds their captures.
+    void startFourWithCaptures(CY_WriterApp& app, bool keepRunning = false) {
+        CMainFrame* frame = startSized(app, "mso,dso,la,fg", 4);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::RunAll));
+        ASSERT_TRUE(waitUntil([&] { return Get_All_Device_Run_Status() == 1 && listedNewData(frame) >= 4; }, 30000));
+        if (keepRunning)
+            return;
+        ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::StopAll));
+        ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 15000));
+    }
+
     // The profile of a first start, and no Work Select question: the next program started is one
     // started afresh, without the settings of the programs before it.
     void forgetProfile() {
@@ -122,6 +137,46 @@ protected:
         for (const auto& box : boxes.boxes)
             ADD_FAILURE() << "message box: " << box.text.toStdString();
         boxes.boxes.clear();
+    }
+    // From here on a user answers the program's boxes: each shows and waits.
+    static void answeredByUser(CY_WriterApp& app) {
+        CY_WriterApp::Options withUser = app.options();
+        withUser.autoAnswer = false;
+        app.setOptions(withUser);
+        corvanta::shell::setAutoAnswer(false);
+        corvanta::shell::setMessageBoxObserver({});
+    }
+    // The installer's request to end the program: the line "close" on its presence socket, the
+    // connection closed at once.
+    bool requestClose() const {
+        return corvanta::SingleInstance::send(QString::fromLatin1(corvanta::SingleInstance::CorvantaWindowClass),
+                                              corvanta::SingleInstance::CloseMessage, options.presencePath);
+    }
+    // The program has seen every connection a request came on closed by its sender (or let it go).
+    static bool requestSendersClosed(CY_WriterApp& app) {
+        for (const QLocalSocket* socket : app.GetSingleInstance()->findChildren<QLocalSocket*>())
+            if (socket->state() != QLocalSocket::UnconnectedState)
+                return false;
+        return true;
+    }
+    // The program's event loop until the program ends, then its end as main() ends it: the loop's
+    // result (99 for a program that has not ended within `giveUpMs`, rather than the suite's
+    // time-out) and ExitInstance's. The watcher stops with the loop; boxes answer themselves again.
+    struct Ended {
+        int result;
+        int exitResult;
+    };
+    static Ended runToEnd(CY_WriterApp& app, QTimer& watcher, int giveUpMs = 60000) {
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(giveUpMs);
+        const int result = QApplication::exec();
+        giveUp.stop();
+        watcher.stop();
+        const int exitResult = app.ExitInstance();
+        corvanta::shell::setAutoAnswer(true);
+        return {result, exitResult};
     }
     static CKivaroStatus* page() { return GetKivaroStatusPage(); }
     static bool pageShows(int item, int column, const char* text) {

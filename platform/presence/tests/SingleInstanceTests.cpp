@@ -1,15 +1,19 @@
 #include "presence/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -100,5 +104,73 @@ TEST(SingleInstanceHandOver, OtherProgramsActivateOrCloseTheListener) {
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(activated.count(), 1);
 }
+
+// A receiver that runs a loop of its own (the save question the program asks before it ends) while
+// the sender, as send() does, has already closed its connection: the listener sees the close in that
+// loop and deletes the connection the request came on. Each request reaches the receiver once, the
+// listener goes on (no use of a deleted connection) and answers the next request.
+struct Request {
+    const char* message;
+    void (SingleInstance::*signal)();
+};
+class SingleInstanceRequest : public ::testing::TestWithParam<Request> {};
+
+TEST_P(SingleInstanceRequest, AReceiverMayRunALoopWhileTheSendersConnectionGoes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("presence"));
+    SingleInstance running(QStringLiteral("x"), path);
+    ASSERT_FALSE(running.activateRunningInstance());
+    // The listener's end of every connection has seen the sender close it (or is gone).
+    const auto allClosed = [&] {
+        for (const QLocalSocket* socket : running.findChildren<QLocalSocket*>())
+            if (socket->state() != QLocalSocket::UnconnectedState)
+                return false;
+        return true;
+    };
+
+    int received = 0;
+    bool closedInLoop = false;
+    QObject::connect(
+        &running, GetParam().signal, &running,
+        [&] {
+            ++received;
+            // The user answers once the close was seen and what it set off (the posted events
+            // before the answer) has run.
+            QEventLoop loop;
+            QTimer look;
+            look.setInterval(5);
+            const QDeadlineTimer deadline(5000);
+            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+                if (!allClosed() && !deadline.hasExpired())
+                    return;
+                look.stop();
+                closedInLoop = allClosed();
+                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            look.start();
+            loop.exec();
+        },
+        Qt::DirectConnection);
+
+    for (int request = 1; request <= 2; ++request) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(SingleInstance::send(QStringLiteral("x"), GetParam().message, path));
+        const QDeadlineTimer deadline(5000);
+        while (received < request && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        EXPECT_EQ(received, request);
+        EXPECT_TRUE(closedInLoop);
+        closedInLoop = false;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, 2);
+    EXPECT_TRUE(running.isListening());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SingleInstanceRequest,
+                         ::testing::Values(Request{SingleInstance::CloseMessage, &SingleInstance::closeRequested},
+                                           Request{SingleInstance::ActivateMessage,
+                                                   &SingleInstance::activateRequested}),
+                         [](const auto& info) { return std::string(info.param.message); });
 
 } // namespace
