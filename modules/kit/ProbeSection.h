@@ -94,7 +94,8 @@ std::vector<int> labelSources(const SharedMemControlHandle* handle);
 
 // The sources a device can have changes of, 0 up to this: an instrument's channels and bits, as its
 // converters number them; a file device's recording has one source for each bit of its signals
-// (a bus's label has none of its own), so the count of its labels that are not buses.
+// (a bus's label has none of its own), so the count of its labels that are not buses (a label
+// flagged as a bus that has a source counts: its flag was damaged).
 // MaxSectionLabels for null or a type without sources of its own.
 std::int32_t deviceSources(const SharedMemControlHandle* handle);
 

@@ -311,6 +311,13 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              return changeSourceDamaged(t, b, d, kSourcesOf[d]);
          }},
+        {"a ';' damaged beside a change's source past the device's sources", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             // The separator costs nothing, but the capture lost a change: it is not told as
+             // having cost none.
+             b[t.recordAt(d, recordWithChanges(t, d, kCut + 10)) + 8 + 5] = 'X';
+             return changeSourceDamaged(t, b, d, 52743);
+         }},
         {"a count flipped far beside a cut (a byte lost)", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              b[captureOf(b, d).count + 5] ^= static_cast<char>(0xC4); // 240 becomes 215,504,279,044,336
@@ -468,7 +475,8 @@ TEST_F(SavedDocumentTest, AFileDevicesFirstRecordBeforeZeroIsTakenOutWithItsLeve
 // order they were declared; a bus's label has none of its own. So a signal's source id, or a
 // change's source, at or past its bit count was damaged, however many labels its buses add: the
 // signal is taken off it and told by name, the change is skipped and counted. A source id another
-// signal has stays (a file may declare one signal twice). Without a bus the bits are the labels.
+// signal has stays (a file may declare one signal twice), and a signal whose bus flag was damaged
+// still has its source, so it costs no other signal its own. Without a bus the bits are the labels.
 TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
     struct Shape {
         const char* name;
@@ -531,6 +539,12 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
                              [&, source](std::string& b) { putI32(b, recordAt(0, kRecord) + 8, source); }, labels,
                              records, "1 value of its section was out of range or damaged and was skipped."});
         }
+        // A signal's bus flag damaged: it has a source all the same, and every other signal keeps its own.
+        std::vector<LabelView> flagged = labels;
+        flagged[0].fields[11] = 1;
+        cases.push_back({"the first signal's #IBS flag set",
+                         [&](std::string& b) { putI32(b, nthIn(b, 0, "#IBS\n", 0) + 5, 1); }, flagged,
+                         originalRecords[0], ""});
         std::vector<LabelView> alias = labels;
         alias[signal].fields[6] = shape.bits - 2;
         cases.push_back(
