@@ -21,12 +21,6 @@ std::int64_t stepOf(std::size_t device) {
     return device == kFileDevice ? 1 : 10;
 }
 
-// The sources each device has changes of: the mixed-signal instrument's two pods of nine bits and
-// the ten bits of its analog value, the oscilloscope's two channels of eight bits, the analyzer's
-// nine channels, the generator's 24 counter bits; the file device's recording one for each bit of
-// its signals: four, one fewer than its five labels (its bus has none of its own).
-constexpr std::int32_t kSourcesOf[kDevices] = {28, 16, 9, 24, 4};
-
 // The first record from `from` on that holds two changes or more.
 std::size_t recordWithChanges(const SavedDocumentTest& t, std::size_t d, std::size_t from) {
     while (t.originalRecords[d][from].changes.size() < 2)
@@ -113,6 +107,18 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
                       t.originalLabels[d],
                       {},
                       true};
+    };
+    // The separator at `at` of record r turned into the other one, where the bytes after it fit only
+    // the one saved.
+    auto separatorTurned = [&](SavedDocumentTest& t, std::string& b, std::size_t d, std::size_t r, std::size_t at,
+                               char into) {
+        EXPECT_EQ(b[at], into == ',' ? ';' : ',');
+        std::vector<long long> sources;
+        for (const LabelView& l : t.originalLabels[d])
+            sources.push_back(l.fields[6]);
+        EXPECT_TRUE(onlyOneSeparatorFits(b, at, t.originalRecords[d][r].time, sources, kSourcesOf[d], into));
+        b[at] = into;
+        return separatorRepaired(t, d);
     };
     auto nameEndDamaged = [](const SavedDocumentTest& t, std::size_t d, std::size_t l) {
         return Expect{t.originalRecords[d],
@@ -222,31 +228,21 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          }},
         {"a ';' turned into ','", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             const std::size_t at = t.recordAt(d, recordWithChanges(t, d, kCut)) + 8 + 5;
-             EXPECT_EQ(b[at], ';');
-             b[at] = ',';
-             return separatorRepaired(t, d);
+             const std::size_t r = recordWithChanges(t, d, kCut);
+             return separatorTurned(t, b, d, r, t.recordAt(d, r) + 8 + 5, ',');
          }},
         {"a ';' turned into ',' before its record's last change", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              // The first record holds every source; its last change is followed by the next record.
-             const std::size_t at = t.recordAt(d, 1) - 1 - 6;
-             EXPECT_EQ(b[at], ';');
-             b[at] = ',';
-             return separatorRepaired(t, d);
+             return separatorTurned(t, b, d, 0, t.recordAt(d, 1) - 1 - 6, ',');
          }},
         {"a record's ',' turned into ';'", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             const std::size_t next = t.recordAt(d, kCut + 1);
-             EXPECT_EQ(b[next - 1], ',');
-             b[next - 1] = ';';
-             return separatorRepaired(t, d);
+             return separatorTurned(t, b, d, kCut, t.recordAt(d, kCut + 1) - 1, ';');
          }},
         {"the last record's ',' turned into ';' (the end entry follows)", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             EXPECT_EQ(b[endEntryAt(t, d) - 1], ',');
-             b[endEntryAt(t, d) - 1] = ';';
-             return separatorRepaired(t, d);
+             return separatorTurned(t, b, d, kCaptureRecords - 1, endEntryAt(t, d) - 1, ';');
          }},
         {"the zero byte ending a signal's name damaged", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
