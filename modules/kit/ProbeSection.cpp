@@ -548,8 +548,14 @@ void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& r) {
 std::int32_t deviceSources(const SharedMemControlHandle* h) {
     if (!h)
         return MaxSectionLabels;
-    if (h->DeviceTypeCode == DEVICE_TYPE_FILE)
-        return static_cast<std::int32_t>(std::min<std::size_t>(h->SignalLabelArray.size(), MaxSectionLabels));
+    if (h->DeviceTypeCode == DEVICE_TYPE_FILE) {
+        // One source for each of its signals' bits, numbered in the order they were declared; a bus's
+        // label has none of its own. Two labels may share one (a file that declares a signal again).
+        // A label flagged as a bus that has a source is a signal whose flag was damaged: it counts.
+        const auto bits = std::count_if(h->SignalLabelArray.begin(), h->SignalLabelArray.end(),
+                                        [](const SignalLabel* l) { return l && (!l->IsBus || l->Source >= 0); });
+        return static_cast<std::int32_t>(std::min<std::ptrdiff_t>(bits, MaxSectionLabels));
+    }
     return sourcesWrittenBy(h->DeviceTypeCode);
 }
 

@@ -51,7 +51,7 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // picture) and the row heights (0..MaxRowHeight) are range-checked; a value that fails keeps the
 // default and is reported. A pen width outside 0..MaxPenWidth keeps the default and is reported
 // with the label (report.damagedLabels); so is a signal whose source is none its device writes
-// (by the block's DeviceTypeCode: an instrument's channels and bits, a file device's labels, see
+// (by the block's DeviceTypeCode: an instrument's channels and bits, a file device's bits, see
 // deviceSources), which is taken off it (source -1) as when its "#SRC" tag is lost. A signal that
 // closes without a source (its "#SRC" lost to any damage) is always reported so.
 //
@@ -93,9 +93,10 @@ void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& report);
 std::vector<int> labelSources(const SharedMemControlHandle* handle);
 
 // The sources a device can have changes of, 0 up to this: an instrument's channels and bits, as its
-// converters number them; a file device's recording has one source for each bit of its signals,
-// fewer than its labels (a bus's label has none of its own), so its labels' count. MaxSectionLabels
-// for null or a type without sources of its own.
+// converters number them; a file device's recording has one source for each bit of its signals
+// (a bus's label has none of its own), so the count of its labels that are not buses (a label
+// flagged as a bus that has a source counts: its flag was damaged).
+// MaxSectionLabels for null or a type without sources of its own.
 std::int32_t deviceSources(const SharedMemControlHandle* handle);
 
 } // namespace corvanta

@@ -40,7 +40,7 @@ struct SectionLosses {
     // A count of the section that did not match its block; every record or label was read. With an
     // incomplete capture: its count could not be right, so how many records were lost is unknown.
     // Separators between a capture's changes that were damaged and read as the one the bytes after
-    // them fit: nothing was lost to them.
+    // them fit, when the capture lost no change (so the user may be told that none was lost).
     std::int64_t repairedSeparators = 0;
     bool captureCountDamaged = false;
     std::int64_t recordsInBlock = 0;

@@ -51,12 +51,16 @@ bool isMalformed(std::int32_t source, std::uint8_t level, std::int32_t sources) 
     return !isLevel(level) || isSourceOutside(source, sources);
 }
 
-// What copyRuns copied: how many changes (six bytes each in the file), and whether one of them is
-// a change the store must not keep.
-struct CopiedRun {
-    std::int64_t count = 0;
-    bool malformed = false;
-};
+// The first of the `count` changes in the slots that the store must not keep, or count when none is.
+// Runs copy ahead of that check: a run that held such a change ends before it, and the record's
+// reader takes the change alone (it may show a separator damaged into the other one).
+std::int64_t firstMalformed(const std::int32_t* sources, const std::uint8_t* levels, std::int64_t count,
+                            std::int32_t deviceSources) {
+    std::int64_t k = 0;
+    while (k < count && !isMalformed(sources[k], levels[k], deviceSources))
+        ++k;
+    return k;
+}
 
 #if defined(CORVANTA_BYTE_SHUFFLES)
 // A change is 6 bytes (source id, level, separator): four are 24, taken with two 16-byte loads and
@@ -111,9 +115,9 @@ private:
     int m_levelsValid = 0xF;
 };
 
-__attribute__((target("ssse3"))) CopiedRun copyRunsShuffled(const std::uint8_t* p, const std::uint8_t* end,
-                                                            std::int32_t* sources, std::uint8_t* levels,
-                                                            std::int64_t fit, std::int32_t deviceSources) {
+__attribute__((target("ssse3"))) std::int64_t copyRunsShuffled(const std::uint8_t* p, const std::uint8_t* end,
+                                                               std::int32_t* sources, std::uint8_t* levels,
+                                                               std::int64_t fit, std::int32_t deviceSources) {
     FourChanges changes(deviceSources);
     std::int64_t n = 0;
     while (n + 4 <= fit && end - p >= 28) {
@@ -125,7 +129,7 @@ __attribute__((target("ssse3"))) CopiedRun copyRunsShuffled(const std::uint8_t* 
         if (four == FourChanges::FourEndingTheRecord)
             break;
     }
-    return {n, changes.malformed()};
+    return changes.malformed() ? firstMalformed(sources, levels, n, deviceSources) : n;
 }
 
 // Whole records copied into the store from p on: the store's counters after them and the bytes
@@ -136,7 +140,6 @@ struct WholeRecords {
     std::int64_t times = 0;
     std::int64_t values = 0;
     std::int64_t lastTime = 0;
-    bool malformed = false;
 };
 
 // Copies as many whole records (their time and every change up to the one that ends with ',') as
@@ -144,9 +147,9 @@ struct WholeRecords {
 // `most` records. It stops before a record that is anything but ordinary: one whose time runs
 // back before lastTime (the time of the record ahead of it), that begins with the byte of ','
 // (no changes, or a source id that begins so), that goes on past the bytes at hand or past the
-// store's room, or whose changes are not well formed. The record's reader takes such a one as it
-// comes, and notes a time running backwards. A time past the capture's end is copied here like
-// any other: the record after it runs backwards, or it is the last, whose time the reader holds
+// store's room, whose changes are not well formed, or that holds a change the store must not keep.
+// The record's reader takes such a one as it comes, and notes a time running backwards. A time past the capture's end
+// is copied here like any other: the record after it runs backwards, or it is the last, whose time the reader holds
 // against the end entry. Slots written for a record that is not taken lie past the store's
 // counters, where no reader looks.
 __attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std::uint8_t* p, const std::uint8_t* end,
@@ -160,8 +163,9 @@ __attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std
     std::int64_t tc = s.TimeWriteCount;
     std::int64_t vc = s.ValueWriteCount;
     std::int64_t records = 0;
+    const std::uint8_t* const start = p;
+    const std::int64_t startTime = lastTime;
     FourChanges changes(deviceSources);
-    bool malformed = false;
     while (records < most && tc < ValueChangeStore::MaxTimeRecords && end - p >= 8 + 6) {
         const std::int64_t t = load<std::int64_t>(p);
         const std::uint8_t* c = p + 8;
@@ -181,12 +185,11 @@ __attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std
         }
         while (!ended && end - c >= 6 && n < ValueChangeStore::ValueSlots) {
             const std::uint8_t separator = c[5];
-            if (separator != ';' && separator != ',')
-                break;
             const std::int32_t source = load<std::int32_t>(c);
+            if ((separator != ';' && separator != ',') || isMalformed(source, c[4], deviceSources))
+                break;
             ids[n] = source;
             levels[n] = c[4];
-            malformed = malformed || isMalformed(source, c[4], deviceSources);
             ++n;
             c += 6;
             ended = separator == ',';
@@ -201,34 +204,48 @@ __attribute__((target("ssse3"))) WholeRecords copyWholeRecordsShuffled(const std
         p = c;
         ++records;
     }
-    // A record left to the reader may have been looked at here: its changes count only when taken.
-    // They are found again there; a change counted here that was not taken only costs a look
-    // through the store.
-    return {p, records, tc, vc, lastTime, malformed || changes.malformed()};
+    if (changes.malformed()) {
+        // Four changes copied held one the store must not keep (or a record left to the reader did):
+        // the records end before the first record that holds one.
+        const std::int64_t tc0 = s.TimeWriteCount;
+        const std::int64_t vc0 = s.ValueWriteCount;
+        const std::int64_t bad = vc0 + firstMalformed(ids + vc0, levels + vc0, vc - vc0, deviceSources);
+        if (bad < vc) {
+            // Every record copied holds changes: its bytes are its time and six for each.
+            const std::int64_t r = (std::upper_bound(firsts + tc0, firsts + tc, bad) - firsts) - 1;
+            p = start + 8 * (r - tc0) + 6 * (firsts[r] - vc0);
+            records = r - tc0;
+            tc = r;
+            vc = firsts[r];
+            lastTime = r > tc0 ? times[r - 1] : startTime;
+        }
+    }
+    return {p, records, tc, vc, lastTime};
 }
 #endif
 
-// Copies changes from p on into the store's slots four at a time while the four go on with ';' (or
-// the fourth ends the record with ',') and the slots hold them.
-CopiedRun copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* sources, std::uint8_t* levels,
-                   std::int64_t fit, std::int32_t deviceSources) {
+// Copies changes from p on into the store's slots four at a time while the four go on with ';' (or,
+// with byte shuffles, the fourth ends the record with ',') and the slots hold them, up to the first
+// change the store must not keep. Returns how many were copied.
+std::int64_t copyRuns(const std::uint8_t* p, const std::uint8_t* end, std::int32_t* sources, std::uint8_t* levels,
+                      std::int64_t fit, std::int32_t deviceSources) {
 #if defined(CORVANTA_BYTE_SHUFFLES)
     static const bool shuffles = __builtin_cpu_supports("ssse3");
     if (shuffles)
         return copyRunsShuffled(p, end, sources, levels, fit, deviceSources);
 #endif
-    CopiedRun run;
-    while (run.count + 4 <= fit && end - p >= 24 &&
-           ((p[5] ^ ';') | (p[11] ^ ';') | (p[17] ^ ';') | (p[23] ^ ';')) == 0) {
+    std::int64_t count = 0;
+    bool malformed = false;
+    while (count + 4 <= fit && end - p >= 24 && ((p[5] ^ ';') | (p[11] ^ ';') | (p[17] ^ ';') | (p[23] ^ ';')) == 0) {
         for (int k = 0; k < 4; ++k) {
-            sources[run.count + k] = load<std::int32_t>(p + 6 * k);
-            levels[run.count + k] = p[6 * k + 4];
-            run.malformed = run.malformed || isMalformed(sources[run.count + k], levels[run.count + k], deviceSources);
+            sources[count + k] = load<std::int32_t>(p + 6 * k);
+            levels[count + k] = p[6 * k + 4];
+            malformed = malformed || isMalformed(sources[count + k], levels[count + k], deviceSources);
         }
-        run.count += 4;
+        count += 4;
         p += 24;
     }
-    return run;
+    return malformed ? firstMalformed(sources, levels, count, deviceSources) : count;
 }
 
 // Writes the changes of the record at [first, last) as the capture's first record (from value slot
@@ -616,23 +633,39 @@ private:
         return before(0) > most && before(1) <= most;
     }
 
+    // A change of one of the device's sources at c, then ';' or ','.
+    bool changeAt(const std::uint8_t* c, const std::uint8_t* end) const {
+        return end - c >= kChangeBytes && isSource(load<std::int32_t>(c)) && isLevel(c[4]) &&
+               (c[5] == ';' || c[5] == ',');
+    }
+    static bool blockEndAt(const std::uint8_t* c, const std::uint8_t* end) {
+        return end - c >= kEndMark && c[0] == 0 && c[1] == '}' && c[2] == '\n';
+    }
+    // Whether the bytes after a separator (at least kRepairBytes unless the block's bytes end first)
+    // fit it read as ';': a change of one of the device's sources follows, then ';' or ','.
+    bool semicolonFits(const std::uint8_t* after, const std::uint8_t* end) const { return changeAt(after, end); }
+    // ... read as ',' ending a record at `time`: a time not before it follows, then a well-formed
+    // change, ',' (a record without changes) or the block's end.
+    bool commaFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
+        if (end - after < 8 || load<std::int64_t>(after) < time)
+            return false;
+        const std::uint8_t* const next = after + 8;
+        return changeAt(next, end) || (end - next >= 1 && *next == ',') || blockEndAt(next, end);
+    }
+    // Whether a ',' as written, ending a record at `before`, fits the record after it (its time at
+    // `time`, its first change at c): the time is not before, and a change follows that the store
+    // keeps (by the device's sources, not its labels, so that every file fits its own separators),
+    // or ',' or the block's end.
+    static bool fitsAfterComma(const std::uint8_t* c, const std::uint8_t* end, std::int64_t time, std::int64_t before,
+                               bool changeMalformed) {
+        return time >= before && (!changeMalformed || (end - c >= 1 && *c == ',') || blockEndAt(c, end));
+    }
+
     // The byte that stands where a record's change has its separator, not ';' nor ',', with the
-    // bytes after it (at least kRepairBytes unless the block's bytes end first): the separator
-    // that alone fits them, or 0 when neither or both do. ';' fits when a change of one of the
-    // device's sources follows, then ';' or ','; ',' when a time not before the record's (`time`)
-    // follows, then a well-formed change, ',' (a record without changes) or the block's end.
+    // bytes after it: the separator that alone fits them, or 0 when neither or both do.
     std::uint8_t separatorThatFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
-        auto change = [&](const std::uint8_t* c) {
-            return end - c >= kChangeBytes && isSource(load<std::int32_t>(c)) && isLevel(c[4]) &&
-                   (c[5] == ';' || c[5] == ',');
-        };
-        const bool semicolon = change(after);
-        bool comma = false;
-        if (end - after >= 8 && load<std::int64_t>(after) >= time) {
-            const std::uint8_t* const next = after + 8;
-            comma = change(next) || (end - next >= 1 && *next == ',') ||
-                    (end - next >= kEndMark && next[0] == 0 && next[1] == '}' && next[2] == '\n');
-        }
+        const bool semicolon = semicolonFits(after, end);
+        const bool comma = commaFits(after, end, time);
         if (semicolon == comma)
             return 0;
         return semicolon ? ';' : ',';
@@ -708,6 +741,19 @@ private:
             keep = writer->time(t) != 0;
             cutByThisTime = !cutBefore && storeCaptureCut(m_handle);
         };
+        // A ';' turned into ',' ends its record early, and the bytes then taken for the next record's
+        // time are changes of that record: the reader's state as the current record began, to read
+        // them so again.
+        bool endedByComma = false; // the record read last ended with a ',' as written, after a change
+        struct Before {
+            std::int64_t time = 0; // the time of the record before
+            bool keep = false;
+            bool endedByComma = false;
+            bool disordered = false;
+            bool readPastCount = false;
+            bool cutByThisTime = false;
+            std::uint64_t afterTime = 0;
+        } before;
 
 #if defined(CORVANTA_BYTE_SHUFFLES)
         static const bool shuffles = __builtin_cpu_supports("ssse3");
@@ -715,7 +761,8 @@ private:
         bool inRecord = false;
         bool fresh = false; // no change of the record read yet
         std::int64_t t = 0;
-        std::uint64_t afterTime = 0; // file position just after the current record's time
+        std::uint64_t afterTime = 0;           // file position just after the current record's time
+        std::optional<std::uint64_t> resumeAt; // where reading goes on when it stepped back
         for (;;) {
             const std::span<const std::uint8_t> w = m_file.window(kWindow);
             const std::uint8_t* const begin = w.data();
@@ -738,18 +785,24 @@ private:
                     store.ValueCount = run.values;
                     store.FirstValueIndex[run.times] = run.values;
                     writer.emplace(m_handle);
-                    p = run.end;
-                    recordsRead += run.records;
                     if (run.records > 0) {
+                        // The last record copied is the record before the next one: its time ends
+                        // where its changes begin, six bytes each.
+                        const std::int64_t changes = run.values - store.FirstValueIndex[run.times - 1];
+                        afterTime = base + static_cast<std::uint64_t>(run.end - begin - kChangeBytes * changes);
                         lastTime = run.lastTime;
                         keep = true;
+                        endedByComma = true;
+                        cutByThisTime = false;
                     }
-                    malformed = malformed || run.malformed;
+                    p = run.end;
+                    recordsRead += run.records;
                 }
 #endif
                 if (!inRecord) {
                     if (end - p < 8)
                         break;
+                    const bool readPastCount = m_readPastCount;
                     if (recordsRead >= count) {
                         // The end entry is followed by the block's zero byte and its closing line;
                         // an entry that is not is a record the count left out.
@@ -764,11 +817,13 @@ private:
                         }
                         m_readPastCount = true;
                     }
+                    before = {lastTime, keep, endedByComma, disordered, readPastCount, cutByThisTime, afterTime};
                     t = load<std::int64_t>(p);
                     p += 8;
                     afterTime = base + static_cast<std::uint64_t>(p - begin);
                     ++recordsRead;
                     beginRecord(t);
+                    endedByComma = false;
                     inRecord = true;
                     fresh = true;
                 }
@@ -791,33 +846,33 @@ private:
                 // The record's changes, each a source id, a level and ';' or ','.
                 while (end - p >= kChangeBytes) {
                     if (keep) {
-                        // As many as the window and the store hold, straight into the store.
+                        // As many as the window and the store hold, straight into the store, up to
+                        // one that is not well formed or that the store must not keep.
                         const std::int64_t fit =
                             std::min<std::int64_t>(writer->freeValueSlots(), (end - p) / kChangeBytes);
                         if (fit > 0) {
                             std::int32_t* const sources = writer->sourceSlots();
                             std::uint8_t* const levels = writer->levelSlots();
                             // Most of a record, four changes at a time.
-                            const CopiedRun run = copyRuns(p, end, sources, levels, fit, m_checks.sources);
-                            std::int64_t n = run.count;
+                            std::int64_t n = copyRuns(p, end, sources, levels, fit, m_checks.sources);
                             p += n * kChangeBytes;
-                            malformed = malformed || run.malformed;
                             bool ended = n > 0 && p[-1] == ',';
                             while (n < fit && !ended) {
                                 const std::uint8_t separator = p[5];
-                                if (separator != ';' && separator != ',')
-                                    break;
                                 const std::int32_t source = load<std::int32_t>(p);
                                 const std::uint8_t level = p[4];
+                                if ((separator != ';' && separator != ',') ||
+                                    isMalformed(source, level, m_checks.sources))
+                                    break;
                                 sources[n] = source;
                                 levels[n] = level;
-                                malformed = malformed || isMalformed(source, level, m_checks.sources);
                                 ++n;
                                 p += kChangeBytes;
                                 ended = separator == ',';
                             }
                             writer->taken(n);
                             if (ended) {
+                                endedByComma = true;
                                 inRecord = false;
                                 break;
                             }
@@ -825,12 +880,62 @@ private:
                                 continue; // the window or the store is used up: look again
                         }
                     }
-                    std::uint8_t separator = p[5];
+                    const std::uint8_t written = p[5];
+                    std::uint8_t separator = written;
+                    const std::int32_t source = load<std::int32_t>(p);
+                    const bool changeMalformed = isMalformed(source, p[4], m_checks.sources);
+                    const std::uint64_t here = base + static_cast<std::uint64_t>(p - begin);
+                    if ((written != ';' && written != ',') || changeMalformed) {
+                        // Reading went wrong just after a separator: that one may have been turned
+                        // into the other. It is read as the other when it does not fit these bytes
+                        // as written and the other does.
+                        if (end - p < kRepairBytes && !last)
+                            break; // more bytes are needed to tell
+                        if (here != afterTime) {
+                            // After a ';' of the record: as written, a change the store keeps
+                            // follows. When this is none, it may be the ',' ending the record, with
+                            // the next record's time here.
+                            if (changeMalformed && commaFits(p, end, t)) {
+                                ++repaired;
+                                inRecord = false;
+                                break;
+                            }
+                        } else if (before.endedByComma && !fitsAfterComma(p, end, t, before.time, changeMalformed)) {
+                            // The first change of a record after a ',' ending the one before: when
+                            // the record's time, read as a change, fits as one, that ',' was a ';'
+                            // and the record before goes on with that change.
+                            std::uint8_t timeBytes[8];
+                            const std::int64_t little = io::detail::fromLittleEndian(t); // the same swap back
+                            std::memcpy(timeBytes, &little, sizeof little);
+                            if (semicolonFits(timeBytes, timeBytes + sizeof timeBytes) &&
+                                !isMalformed(load<std::int32_t>(timeBytes), timeBytes[4], m_checks.sources)) {
+                                // The record begun at that time was none: the one before is read on.
+                                --recordsRead;
+                                if (keep || cutByThisTime) {
+                                    writer.reset();
+                                    if (keep)
+                                        m_handle->pSharedMem->dropLastTimeRecord();
+                                    m_handle->CaptureCut = 0;
+                                    m_handle->CaptureCutTime = 0;
+                                    writer.emplace(m_handle);
+                                }
+                                lastTime = before.time;
+                                disordered = before.disordered;
+                                m_readPastCount = before.readPastCount;
+                                keep = before.keep;
+                                cutByThisTime = before.cutByThisTime;
+                                afterTime = before.afterTime;
+                                t = before.time;
+                                ++repaired;
+                                resumeAt = here - 8;
+                                break;
+                            }
+                        }
+                    }
                     if (separator != ';' && separator != ',') {
                         // No change: the time read was the end entry, when the block's end follows
                         // it. Where it does not, the block is damaged here for certain: the byte
                         // may be a damaged separator, which the bytes after it tell.
-                        const std::uint64_t here = base + static_cast<std::uint64_t>(p - begin);
                         const bool endFollowsTime = here == afterTime && p[0] == 0 && p[1] == '}' && p[2] == '\n';
                         if (!endFollowsTime) {
                             if (end - p < kRepairBytes && !last)
@@ -847,20 +952,26 @@ private:
                         }
                         ++repaired;
                     }
-                    // The store is full (the writer cuts the capture) or the record is not kept.
+                    // The store is full (the writer cuts the capture), the record is not kept, or
+                    // the change is one the store must not keep (it comes out at the end).
                     if (keep) {
-                        const std::int32_t source = load<std::int32_t>(p);
-                        malformed = malformed || isMalformed(source, p[4], m_checks.sources);
+                        malformed = malformed || changeMalformed;
                         keep = writer->value(source, p[4]) != 0;
                     }
                     p += kChangeBytes;
                     if (separator == ',') {
+                        endedByComma = written == ',';
                         inRecord = false;
                         break;
                     }
                 }
                 if (inRecord)
-                    break; // fewer bytes than a change
+                    break; // fewer bytes than a change, more needed to tell, or stepped back
+            }
+            if (resumeAt) {
+                m_file.seek(*resumeAt);
+                resumeAt.reset();
+                continue;
             }
             m_file.advance(static_cast<std::size_t>(p - begin));
             if (last) {
@@ -906,7 +1017,10 @@ void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.captureEndAt = r.endAt;
     losses.captureCountDamaged = r.countDamaged;
     losses.recordsInBlock = r.recordsInBlock;
-    losses.repairedSeparators = r.repairedSeparators;
+    // A repaired separator is told as having cost no change: only when the capture lost none.
+    const bool changesLost =
+        r.rejectedValues > 0 || r.droppedRecords > 0 || r.firstRecordDropped || r.cutByDamage || r.cut || r.incomplete;
+    losses.repairedSeparators = changesLost ? 0 : r.repairedSeparators;
     losses.captureIncomplete = r.incomplete;
     losses.readUpTo = r.readUpTo;
     losses.unreadRecords = r.unreadRecords;

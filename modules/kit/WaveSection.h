@@ -57,8 +57,8 @@ struct WaveSectionReport {
     // record was read all the same, recordsInBlock of them.
     bool countDamaged = false;
     std::int64_t recordsInBlock = 0;
-    // Separators between changes that were damaged (neither ';' nor ','), each read as the one
-    // that alone fits the bytes after it: no record was lost to them.
+    // Separators between changes that were damaged (neither ';' nor ',', or turned into the other
+    // one), each read as the one that alone fits the bytes after it: no record was lost to them.
     std::int64_t repairedSeparators = 0;
     bool reached = false; // the block was read (its count and on)
     // The block ended early (damaged, or the file ended): the records kept end at readUpTo, and
@@ -94,7 +94,8 @@ struct WaveSectionChecks {
 // 400 MHz sample step) at the largest memory.
 inline constexpr std::int64_t MaxCaptureSpanSteps = 4LL * 2097152;
 
-// Adds what the capture block's damage cost to the losses of its section.
+// Adds what the capture block's damage cost to the losses of its section. Repaired separators are
+// told as having cost no change, so they are added only when the capture lost none.
 void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& report);
 
 // Writes the block from the store (an empty capture for null). False when the writer failed.
@@ -142,6 +143,16 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // (report.repairedSeparators); when neither or both fit, the block is damaged there (below).
 // A record without changes (its time directly followed by ',') is told apart from a change whose
 // source id begins with the byte of ',' by the device's sources (sortedSources, ascending).
+//
+// A ';' or ',' may have been turned into the other one. Where reading goes wrong just after a
+// separator (a change the store must not keep, or no separator where a change's stands), the
+// separator before it is judged: as written, a ';' fits when a change of a source the device can
+// have (checks.sources) with a level follows, a ',' when a time not before its record's follows,
+// then such a change, ',' or the block's end; the other reading is judged as a damaged byte is.
+// When the separator as written does not fit and the other one does, it is read as the other
+// (report.repairedSeparators): a ';' read as ',' ends its record there, and a ',' read as ';' takes
+// the bytes read as the next record's time back as a change of its own record. Where both fit or
+// neither does, the bytes are read as written. An undamaged block always fits its own separators.
 //
 // The end entry must be followed by the zero byte and the block's closing line. When it is not,
 // the records were not what they seem (a byte changed, lost or added): the block is damaged, the

@@ -229,31 +229,6 @@ SectionMap mapSection(const SavedDocumentTest& t, const std::string& doc, std::s
     return m;
 }
 
-// Whether a separator between a capture's changes, damaged, can be read back by what follows it in
-// the saved bytes: as ';' a change of one of the device's sources must follow, then ';' or ','; as
-// ',' a time not before the record's, then such a change, ',' (a record without changes) or the
-// block's end. The byte saved there always fits what follows it; the other reading must not.
-bool onlyOneSeparatorFits(const std::string& doc, std::size_t at, std::int64_t recordTime,
-                          const std::vector<long long>& sources) {
-    auto change = [&](std::size_t c) {
-        if (c + 6 > doc.size())
-            return false;
-        std::int32_t source = 0;
-        std::memcpy(&source, doc.data() + c, sizeof source);
-        return std::find(sources.begin(), sources.end(), source) != sources.end() &&
-               std::string_view("01xz").find(doc[c + 4]) != std::string_view::npos &&
-               (doc[c + 5] == ';' || doc[c + 5] == ',');
-    };
-    if (doc[at] == ',')
-        return !change(at + 1);
-    std::int64_t time = 0;
-    std::memcpy(&time, doc.data() + at + 1, sizeof time);
-    const std::size_t next = at + 1 + 8;
-    const bool commaFits =
-        time >= recordTime && (change(next) || doc[next] == ',' || doc.compare(next, 3, std::string("\0}\n", 3)) == 0);
-    return !commaFits;
-}
-
 // The same time and the same changes, in any order.
 bool sameChanges(const RecordSpec& a, const RecordSpec& b) {
     auto x = a.changes, y = b.changes;
@@ -627,7 +602,8 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                     const bool alone = std::none_of(flips.begin(), flips.end(), [&](std::size_t o) {
                         return o != f && o >= record->first && o <= f + 20;
                     });
-                    if (alone && onlyOneSeparatorFits(original, f, originalRecords[d][r].time, sources)) {
+                    if (alone && onlyOneSeparatorFits(original, f, originalRecords[d][r].time, sources, kSourcesOf[d],
+                                                      bytes[f])) {
                         separatorsHit[r].insert((f - record->first - 8) / 6);
                         toldSeparators.insert(f);
                     } else {

@@ -21,12 +21,6 @@ std::int64_t stepOf(std::size_t device) {
     return device == kFileDevice ? 1 : 10;
 }
 
-// The sources each device has changes of: the mixed-signal instrument's two pods of nine bits and
-// the ten bits of its analog value, the oscilloscope's two channels of eight bits, the analyzer's
-// nine channels, the generator's 24 counter bits; the file device's recording one for each bit of
-// its signals, fewer than its five labels.
-constexpr std::int32_t kSourcesOf[kDevices] = {28, 16, 9, 24, 5};
-
 // The first record from `from` on that holds two changes or more.
 std::size_t recordWithChanges(const SavedDocumentTest& t, std::size_t d, std::size_t from) {
     while (t.originalRecords[d][from].changes.size() < 2)
@@ -113,6 +107,18 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
                       t.originalLabels[d],
                       {},
                       true};
+    };
+    // The separator at `at` of record r turned into the other one, where the bytes after it fit only
+    // the one saved.
+    auto separatorTurned = [&](SavedDocumentTest& t, std::string& b, std::size_t d, std::size_t r, std::size_t at,
+                               char into) {
+        EXPECT_EQ(b[at], into == ',' ? ';' : ',');
+        std::vector<long long> sources;
+        for (const LabelView& l : t.originalLabels[d])
+            sources.push_back(l.fields[6]);
+        EXPECT_TRUE(onlyOneSeparatorFits(b, at, t.originalRecords[d][r].time, sources, kSourcesOf[d], into));
+        b[at] = into;
+        return separatorRepaired(t, d);
     };
     auto nameEndDamaged = [](const SavedDocumentTest& t, std::size_t d, std::size_t l) {
         return Expect{t.originalRecords[d],
@@ -220,6 +226,24 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
              b[endEntryAt(t, d) - 1] ^= 0x10;
              return separatorRepaired(t, d);
          }},
+        {"a ';' turned into ','", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t r = recordWithChanges(t, d, kCut);
+             return separatorTurned(t, b, d, r, t.recordAt(d, r) + 8 + 5, ',');
+         }},
+        {"a ';' turned into ',' before its record's last change", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             // The first record holds every source; its last change is followed by the next record.
+             return separatorTurned(t, b, d, 0, t.recordAt(d, 1) - 1 - 6, ',');
+         }},
+        {"a record's ',' turned into ';'", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             return separatorTurned(t, b, d, kCut, t.recordAt(d, kCut + 1) - 1, ';');
+         }},
+        {"the last record's ',' turned into ';' (the end entry follows)", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             return separatorTurned(t, b, d, kCaptureRecords - 1, endEntryAt(t, d) - 1, ';');
+         }},
         {"the zero byte ending a signal's name damaged", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              const std::size_t l = t.firstSignal(d);
@@ -259,6 +283,13 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         {"a file device's #SRC value at its label count", FileDevice,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              const std::size_t l = t.firstBusBit(d);
+             putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 5,
+                    static_cast<std::int32_t>(t.originalLabels[d].size()));
+             return offSource(t, d, l);
+         }},
+        {"a file device's #SRC value at its bit count (its bus has no source)", FileDevice,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t l = t.firstSignal(d);
              putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 5, kSourcesOf[d]);
              return offSource(t, d, l);
          }},
@@ -275,6 +306,13 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         {"a change's source one past the device's sources", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              return changeSourceDamaged(t, b, d, kSourcesOf[d]);
+         }},
+        {"a ';' damaged beside a change's source past the device's sources", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             // The separator costs nothing, but the capture lost a change: it is not told as
+             // having cost none.
+             b[t.recordAt(d, recordWithChanges(t, d, kCut + 10)) + 8 + 5] = 'X';
+             return changeSourceDamaged(t, b, d, 52743);
          }},
         {"a count flipped far beside a cut (a byte lost)", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
@@ -426,5 +464,113 @@ TEST_F(SavedDocumentTest, AFileDevicesFirstRecordBeforeZeroIsTakenOutWithItsLeve
         const DocumentReport reopened = open(savedNow());
         EXPECT_FALSE(reopened.hasWarnings()) << described(reopened);
         EXPECT_EQ(recordsOf(GetDevicePtr(0)), c.records);
+    }
+}
+
+// A file device's recording has one source for each bit of its signals, numbered from 0 in the
+// order they were declared; a bus's label has none of its own. So a signal's source id, or a
+// change's source, at or past its bit count was damaged, however many labels its buses add: the
+// signal is taken off it and told by name, the change is skipped and counted. A source id another
+// signal has stays (a file may declare one signal twice), and a signal whose bus flag was damaged
+// still has its source, so it costs no other signal its own. Without a bus the bits are the labels.
+TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
+    struct Shape {
+        const char* name;
+        std::vector<LabelSpec> labels;
+        int bits;
+    };
+    const Shape shapes[] = {
+        {"two buses",
+         {{"clk", 0},
+          {"addr", -1, 1, 0, -1, 1},
+          {"addr[0]", 1, 0, 1, 0, 1},
+          {"addr[1]", 2, 0, 1, 1, 1},
+          {"addr[2]", 3, 0, 1, 2, 1},
+          {"data", -1, 1, 0, -1, 5},
+          {"data[0]", 4, 0, 1, 0, 5},
+          {"data[1]", 5, 0, 1, 1, 5},
+          {"en", 6}},
+         7},
+        {"no bus", {{"clk", 0}, {"rst", 1}, {"en", 2}}, 3},
+    };
+    const std::string name = "Bench Recording";
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+        std::vector<int> sources;
+        for (int s = 0; s < shape.bits; ++s)
+            sources.push_back(s);
+        SharedMemControlHandle* made = addFileDevice(name, shape.labels, captureOver(sources), kEndTime);
+        ASSERT_NE(made, nullptr);
+        original = savedNow();
+        originalRecords = {recordsOf(made)};
+        const std::vector<LabelView> labels = labelsOf(made);
+        const int labelCount = static_cast<int>(shape.labels.size());
+        // The last signal (not a bus), and a record from the middle of the recording.
+        const std::size_t signal = shape.labels.size() - 1;
+        constexpr std::size_t kRecord = 60;
+
+        struct Case {
+            std::string name;
+            std::function<void(std::string&)> damage;
+            std::vector<LabelView> labels;
+            std::vector<RecordSpec> records;
+            std::string told; // empty: nothing to tell
+        };
+        std::vector<Case> cases;
+        for (int source = shape.bits; source <= labelCount; ++source) {
+            std::vector<LabelView> offSource = labels;
+            offSource[signal].fields[6] = -1;
+            cases.push_back(
+                {"#SRC at " + std::to_string(source),
+                 [&, source](std::string& b) {
+                     putI32(b, nthIn(b, 0, "#SRC\n", static_cast<int>(signal)) + 5, source);
+                 },
+                 offSource, originalRecords[0],
+                 labels[signal].name + " was taken off its source (its source id was damaged); it shows no changes."});
+            std::vector<RecordSpec> records = originalRecords[0];
+            records[kRecord].changes.erase(records[kRecord].changes.begin());
+            cases.push_back({"a change's source at " + std::to_string(source),
+                             [&, source](std::string& b) { putI32(b, recordAt(0, kRecord) + 8, source); }, labels,
+                             records, "1 value of its section was out of range or damaged and was skipped."});
+        }
+        // A signal's bus flag damaged: it has a source all the same, and every other signal keeps its own.
+        std::vector<LabelView> flagged = labels;
+        flagged[0].fields[11] = 1;
+        cases.push_back({"the first signal's #IBS flag set",
+                         [&](std::string& b) { putI32(b, nthIn(b, 0, "#IBS\n", 0) + 5, 1); }, flagged,
+                         originalRecords[0], ""});
+        std::vector<LabelView> alias = labels;
+        alias[signal].fields[6] = shape.bits - 2;
+        cases.push_back(
+            {"#SRC of another signal",
+             [&](std::string& b) { putI32(b, nthIn(b, 0, "#SRC\n", static_cast<int>(signal)) + 5, shape.bits - 2); },
+             alias, originalRecords[0], ""});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string bytes = original;
+            c.damage(bytes);
+            const DocumentReport report = open(bytes);
+            ASSERT_TRUE(report.succeeded());
+            const std::string message = described(report);
+            if (c.told.empty()) {
+                EXPECT_FALSE(report.hasWarnings()) << message;
+            } else {
+                const std::string line = "- " + name + ": " + c.told;
+                const std::size_t at = message.find(line);
+                EXPECT_NE(at, std::string::npos) << line << "\n" << message;
+                EXPECT_EQ(message.find("- " + name + ": ", message.find("- " + name + ": ") + 1), std::string::npos)
+                    << message;
+            }
+            const SharedMemControlHandle* h = GetDevicePtr(0);
+            EXPECT_EQ(labelsOf(h), c.labels);
+            EXPECT_EQ(recordsOf(h), c.records);
+            // Saved again, it opens clean as it was read.
+            const DocumentReport reopened = open(savedNow());
+            EXPECT_FALSE(reopened.hasWarnings()) << described(reopened);
+            EXPECT_EQ(labelsOf(GetDevicePtr(0)), c.labels);
+            EXPECT_EQ(recordsOf(GetDevicePtr(0)), c.records);
+        }
     }
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace doctest {
@@ -211,6 +212,54 @@ inline constexpr const char* kNames[] = {"Bench MSO", "Bench DSO", "Bench LA", "
 inline constexpr std::size_t kDevices = 5;
 inline constexpr std::size_t kGenerator = 3;
 inline constexpr std::size_t kFileDevice = 4;
+
+// The sources each device has changes of: the mixed-signal instrument's two pods of nine bits and
+// the ten bits of its analog value, the oscilloscope's two channels of eight bits, the analyzer's
+// nine channels, the generator's 24 counter bits; the file device's recording one for each bit of
+// its signals: four, one fewer than its five labels (its bus has none of its own).
+inline constexpr std::int32_t kSourcesOf[kDevices] = {28, 16, 9, 24, 4};
+
+// Whether a separator between a capture's changes, saved at `at` of the document and damaged into
+// `damaged`, can be read back by what follows it in the saved bytes alone. A separator read as ';'
+// fits when a change follows, as ',' ending a record at recordTime when a time not before it
+// follows, then a change, ',' (a record without changes) or the block's end. Damaged into another
+// byte, exactly one reading must fit, each judged by the device's signals (`sources`, the labels'
+// source ids). Turned into the other separator, that one as written must not fit, judged by the
+// sources the device can have (0 up to deviceSources) and a level byte, so that every saved
+// separator fits as written; the saved one must fit, and be a change the device can have.
+inline bool onlyOneSeparatorFits(const std::string& doc, std::size_t at, std::int64_t recordTime,
+                                 const std::vector<long long>& sources, std::int32_t deviceSources, char damaged) {
+    auto sourceAt = [&](std::size_t c) {
+        std::int32_t source = 0;
+        std::memcpy(&source, doc.data() + c, sizeof source);
+        return source;
+    };
+    auto isLevel = [&](std::size_t c) { return std::string_view("01xz").find(doc[c]) != std::string_view::npos; };
+    // A change of one of the device's signals; one whose source the device can have.
+    auto change = [&](std::size_t c) {
+        return c + 6 <= doc.size() && std::find(sources.begin(), sources.end(), sourceAt(c)) != sources.end() &&
+               isLevel(c + 4) && (doc[c + 5] == ';' || doc[c + 5] == ',');
+    };
+    auto possibleChange = [&](std::size_t c) {
+        return c + 6 <= doc.size() && sourceAt(c) >= 0 && sourceAt(c) < deviceSources && isLevel(c + 4);
+    };
+    auto timeAt = [&](std::size_t c) {
+        std::int64_t time = 0;
+        std::memcpy(&time, doc.data() + c, sizeof time);
+        return time;
+    };
+    auto endAt = [&](std::size_t c) { return doc.compare(c, 3, std::string("\0}\n", 3)) == 0; };
+    const std::size_t next = at + 1 + 8; // after the time that ',' reads
+    const bool later = timeAt(at + 1) >= recordTime;
+    const bool semicolon = change(at + 1);
+    const bool comma = later && (change(next) || doc[next] == ',' || endAt(next));
+    if (damaged == ';')
+        return !possibleChange(at + 1) && comma;
+    if (damaged == ',')
+        return !(later && (possibleChange(next) || doc[next] == ',' || endAt(next))) && semicolon &&
+               possibleChange(at + 1);
+    return semicolon != comma;
+}
 
 // The four instruments with captures as their converters write them, and a file device with a
 // recording of the same shape: around the trigger (from -10,000 ns), the first record holding every

@@ -140,11 +140,11 @@ TEST(WaveSection, RecordsOfEveryShapeComeBackWholeAcrossTheFileReadersWindow) {
     }
 }
 
-// A separator between two changes damaged (any byte but ';' and ','), where only the reading the
-// bytes after it call for fits them, costs nothing: every record comes back whole, and each such
-// byte is counted. Records of one to seventeen changes, one separator damaged in every other
-// record that has changes: some stand just before the edge of the file reader's window, where the
-// bytes that tell it lie beyond.
+// A separator between two changes damaged (any byte but ';' and ',', or turned into the other
+// one), where only the reading the bytes after it call for fits them, costs nothing: every record
+// comes back whole, and each such byte is counted. Records of one to seventeen changes, one
+// separator damaged in every other record that has changes: some stand just before the edge of the
+// file reader's window, where the bytes that tell it lie beyond.
 TEST(WaveSection, DamagedSeparatorsThatOneReadingFitsCostNothingAcrossTheFileReadersWindow) {
     std::mt19937 rng(82);
     const std::vector<int> sources = {0, 1, 2, 3, 7, 100};
@@ -167,7 +167,10 @@ TEST(WaveSection, DamagedSeparatorsThatOneReadingFitsCostNothingAcrossTheFileRea
         ASSERT_EQ(block.compare(8, 18, std::string("#WaveT\n2.500000\0{\n", 18)), 0); // the records from 26 on
         for (const std::size_t s : separators) {
             ASSERT_TRUE(block[s] == ';' || block[s] == ',');
-            block[s] = static_cast<char>(block[s] ^ (1 << (rng() % 8)));
+            if (rng() % 2 == 0)
+                block[s] = block[s] == ';' ? ',' : ';';
+            else
+                block[s] = static_cast<char>(block[s] ^ (1 << (rng() % 8)));
         }
         StoreDevice device;
         const corvanta::WaveSectionReport report =
