@@ -444,13 +444,16 @@ TEST_F(LaThreadTest, UnplugMidCaptureEndsTheRunAndKeepsTheLastCapture) {
     d.app->CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0);
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
-    const ChannelChanges good = drawOnce(d);
+    // Changed while the thread waits for its first capture to be shown, so that the next capture is
+    // programmed with it: changed after the draw, a busy machine could let the thread take a second
+    // capture under the old trigger first and wait the frame's whole time to have it shown.
     {
         std::lock_guard settings(app.SettingsMutex());
         app.Setting().pTriggerStatus[2] = corvanta::LA_TRIGGER_DONT_CARE;
         app.Setting().pTriggerStatus[0] = corvanta::LA_TRIGGER_HIGH; // never: the capture waits
     }
     app.ReConfigEvent()->set();
+    const ChannelChanges good = drawOnce(d);
     bus->unplug(*la);
     ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
     EXPECT_EQ(app.GetThisDeviceRunStatus(), 0);
