@@ -14,6 +14,8 @@
 #include "store/DeviceCodes.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -40,6 +42,29 @@ std::string flippedAtRandom(std::string bytes, std::size_t first, std::uint32_t 
             places->push_back(at);
     }
     return bytes;
+}
+
+// The seeds of the random-flip test: CORVANTA_FLIP_SEEDS as "first-last" (or one seed), 1-80 when
+// unset, so that a long run over thousands of seeds needs no rebuild.
+std::pair<std::uint32_t, std::uint32_t> flipSeeds() {
+    std::uint32_t first = 1;
+    std::uint32_t last = 80;
+    if (const char* text = std::getenv("CORVANTA_FLIP_SEEDS"); text && *text) {
+        const std::string_view range(text);
+        const std::size_t dash = range.find('-');
+        const std::string_view from = range.substr(0, dash);
+        const std::string_view to = dash == std::string_view::npos ? from : range.substr(dash + 1);
+        std::uint32_t a = 0;
+        std::uint32_t b = 0;
+        const auto [endA, errA] = std::from_chars(from.data(), from.data() + from.size(), a);
+        const auto [endB, errB] = std::from_chars(to.data(), to.data() + to.size(), b);
+        if (errA != std::errc() || errB != std::errc() || endA != from.data() + from.size() ||
+            endB != to.data() + to.size() || a == 0 || b < a)
+            ADD_FAILURE() << "CORVANTA_FLIP_SEEDS reads \"" << text << "\"; expected first-last, as 1-10000";
+        else
+            first = a, last = b;
+    }
+    return {first, last};
 }
 
 } // namespace
@@ -537,7 +562,8 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
     for (std::size_t d = 0; d < kDevices; ++d)
         maps.push_back(mapSection(*this, original, d));
     const std::vector<std::size_t> starts = sectionStarts(original);
-    for (std::uint32_t seed = 1; seed <= 80; ++seed) {
+    const auto [firstSeed, lastSeed] = flipSeeds();
+    for (std::uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::vector<std::size_t> flips;
         const std::string bytes = flippedAtRandom(original, first, seed, &flips);
