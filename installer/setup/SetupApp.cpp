@@ -9,9 +9,9 @@
 #include "WelcomePage.h"
 #include "WizardDlg.h"
 #include "WorkSelectPage.h"
+#include "presence/SingleInstance.h"
 #include "resources/LanguageBundle.h"
 #include "shell/ShellUi.h"
-#include "presence/SingleInstance.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -42,6 +42,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
+        if (finishing()) // the wizard takes no input while Finish runs
+            return;
         QMenu menu(this);
         menu.addAction(QStringLiteral("關於 Setup(&A)..."), this, [this] { ShowSetupAbout(this, m_icon); });
         menu.exec(event->globalPos());
@@ -215,7 +217,7 @@ int CSetupApp::RunUnattended(int) {
     const BOOL result = closed ? RunEngine(m_state) : 0;
     m_ui.setOwner(nullptr);
     m_ui.onProgress = nullptr;
-    wait.close();
+    wait.hide();
     if (!closed)
         return 1;
     if (!result) {

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,6 +39,13 @@ BOOL CSummaryPage::OnCreatePage() {
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setVisible(false);
+    // The bar reports the run, during which the wizard holds its pages disabled: it keeps the
+    // colours of a live one.
+    QPalette colours = m_progress->palette();
+    for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+                      QPalette::ButtonText, QPalette::Highlight, QPalette::HighlightedText})
+        colours.setColor(QPalette::Disabled, role, colours.color(QPalette::Active, role));
+    m_progress->setPalette(colours);
 
     auto* column = new QVBoxLayout;
     column->addWidget(done);
@@ -80,8 +88,12 @@ void CSummaryPage::OnSetActive() {
 
 // A failed run has already put everything back (the engine journals its changes), so it is not
 // followed by a removal run: that would take away the installation an update failed to replace.
+// The engine gets a copy of the state as the summary shows it when Finish is pressed: what it
+// changes (an update becomes an install) stays within its run, so a failed update retried runs
+// as an update again, and nothing done while the run waits can change what it carries out.
 BOOL CSummaryPage::OnWizardFinish() {
-    if (m_context.state.nSetupMode == ModeNone || !m_context.runEngine)
+    CSetupState task = m_context.state;
+    if (task.nSetupMode == ModeNone || !m_context.runEngine)
         return 1;
     // A suite program may have started while the wizard was open.
     if (m_context.closePrograms && !m_context.closePrograms()) {
@@ -91,7 +103,7 @@ BOOL CSummaryPage::OnWizardFinish() {
     m_progress->setVisible(true);
     m_progress->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const BOOL result = m_context.runEngine(m_context.state);
+    const BOOL result = m_context.runEngine(task);
     QApplication::restoreOverrideCursor();
     m_progress->setVisible(false);
     return result;

@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -37,4 +38,8 @@ void CWaitDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(QStringLiteral("關於 Setup(&A)..."), this, [this] { ShowSetupAbout(this, m_icon); });
     menu.exec(event->globalPos());
+}
+
+void CWaitDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
 }

@@ -3,9 +3,48 @@
 #include "WizardPage.h"
 #include "controls/FlatButton.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <array>
+
+// Finish runs loops of its own (the wait for the suite's programs pumps events; the boxes run
+// theirs): what the user does there must neither end the wizard under the run nor change what the
+// run carries out. The hold disables the buttons and the page area, not the frame, whose boxes
+// would be disabled with it; the handlers refuse on their own, for keys, the close box and
+// direct calls.
+class CWizardDlg::FinishHold {
+public:
+    explicit FinishHold(CWizardDlg& wizard) : m_wizard(wizard), m_focus(QApplication::focusWidget()) {
+        m_wizard.m_finishing = true;
+        for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+            m_enabled[i] = m_buttons[i]->isEnabled();
+            m_buttons[i]->setEnabled(false);
+        }
+        m_areaEnabled = m_wizard.m_area->isEnabled();
+        m_wizard.m_area->setEnabled(false);
+    }
+    ~FinishHold() {
+        m_wizard.m_area->setEnabled(m_areaEnabled);
+        for (std::size_t i = 0; i < m_buttons.size(); ++i)
+            m_buttons[i]->setEnabled(m_enabled[i]);
+        if (m_focus && m_focus->window() == &m_wizard && m_focus->isEnabled() && m_wizard.isVisible())
+            m_focus->setFocus();
+        m_wizard.m_finishing = false;
+    }
+    FinishHold(const FinishHold&) = delete;
+    FinishHold& operator=(const FinishHold&) = delete;
+
+private:
+    CWizardDlg& m_wizard;
+    QPointer<QWidget> m_focus;
+    const std::array<CFlatButton*, 4> m_buttons{m_wizard.m_back, m_wizard.m_next, m_wizard.m_finish, m_wizard.m_cancel};
+    std::array<bool, 4> m_enabled{};
+    bool m_areaEnabled = true;
+};
 
 CWizardDlg::CWizardDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Tervalon_CorvantaSetupWindow"));
@@ -148,7 +187,7 @@ int CWizardDlg::exec() {
 }
 
 void CWizardDlg::OnNext() {
-    if (!m_active)
+    if (!m_active || m_finishing)
         return;
     const int wanted = m_active->GetNextPage();
     if (wanted == -1)
@@ -171,7 +210,7 @@ void CWizardDlg::OnNext() {
 }
 
 void CWizardDlg::OnBack() {
-    if (!m_active)
+    if (!m_active || m_finishing)
         return;
     const int wanted = m_active->GetPrevPage();
     if (wanted == -1)
@@ -194,15 +233,21 @@ void CWizardDlg::OnBack() {
 }
 
 void CWizardDlg::OnFinish() {
+    if (m_finishing)
+        return;
     if (m_active && !m_active->OnKillActive())
         return;
+    const FinishHold hold(*this);
     for (CWizardPage* page : m_pages)
         if (page->m_created && !page->OnWizardFinish())
             return;
     done(ResultFinish);
 }
 
+// Escape and the close box come here too (reject).
 void CWizardDlg::OnCancel() {
+    if (m_finishing)
+        return;
     for (CWizardPage* page : m_pages)
         if (page->m_created && !page->OnQueryCancel())
             return;

@@ -12,6 +12,12 @@ using BOOL = int;
 // The installer's wizard: one frame with Back, Next, Finish and Cancel and a page area over which
 // the current page is shown. Pages are added in order before it runs; each decides where Back
 // and Next lead. It ends with ResultFinish after Finish, with Rejected after Cancel.
+//
+// While Finish runs (the pages' OnWizardFinish: the wait for the suite's programs to end, the
+// engine's run, their boxes) the wizard takes no input: its buttons and pages are disabled, and
+// Back, Next, Finish, Cancel, Escape and the close box do nothing, whether clicked, keyed or
+// called. The boxes Finish shows are windows of their own and stay usable. When Finish returns
+// without ending the wizard, everything is as it was before.
 class CWizardDlg : public QDialog {
     Q_OBJECT
 public:
@@ -47,8 +53,11 @@ public:
     CFlatButton* button(int id) const;
     QWidget* pageArea() const;
     void reject() override { OnCancel(); }
+    // Finish is running.
+    bool finishing() const { return m_finishing; }
 
 private:
+    class FinishHold;
     int indexOf(CWizardPage* page) const;
     CWizardPage* pageById(int id) const;
 
@@ -60,4 +69,5 @@ private:
     CFlatButton* m_finish = nullptr;
     CFlatButton* m_cancel = nullptr;
     bool m_started = false;
+    bool m_finishing = false;
 };

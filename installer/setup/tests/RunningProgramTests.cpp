@@ -1,18 +1,24 @@
 // The installer meets suite programs that still run: it never changes their files while one of
 // them listens on its presence name, however often it has to ask, and whenever it was started.
-#include "LicensePage.h"
 #include "SetupRun.h"
 #include "WaitDlg.h"
-#include "WorkSelectPage.h"
+#include "controls/FlatButton.h"
 #include "presence/SingleInstance.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 using namespace corvanta::setup;
 using namespace setuptest;
@@ -37,10 +43,14 @@ public:
             if (++closeRequests == m_endsAfter) // it ends once the request has been read
                 QMetaObject::invokeMethod(
                     &m_context, [this] { m_instance.reset(); }, Qt::QueuedConnection);
+            if (onRequest)
+                onRequest(closeRequests);
         });
     }
     bool runs() const { return m_instance != nullptr; }
     int closeRequests = 0;
+    // Called with the request's number as each arrives: the installer is in its wait then.
+    std::function<void(int request)> onRequest;
 
 private:
     int m_endsAfter;
@@ -53,16 +63,6 @@ int closeQuestions(const Boxes& boxes) {
     for (const QString& text : boxes.texts)
         count += text.startsWith(CloseQuestionStart) ? 1 : 0;
     return count;
-}
-
-// Version 1 installed by its own installer; version 2's tree beside it, ready to update.
-std::string installVersionOneAndShipTwo(SetupTestTree& tree) {
-    SetupRun install(tree, tree.dist);
-    EXPECT_EQ(install.app.InitInstance({"INSTALL"}), 0);
-    EXPECT_EQ(readText(tree.locations.defaultDestination + "/bin/Y_MSO"), "program 1");
-    const std::string dist2 = tree.root + "/dist2";
-    SetupTestTree::makeDistribution(dist2, readText(tree.dist + "/Setup.inf"), "2");
-    return dist2;
 }
 
 // Calls back when the unattended run's "please wait" window shows: after the installer's first
@@ -83,6 +83,25 @@ protected:
 
 private:
     std::function<void()> m_call;
+};
+
+// Counts the menus that open and closes each at once, so that a menu opened where none may
+// cannot hold the test in its loop.
+class MenusThatOpen : public QObject {
+public:
+    MenusThatOpen() { qApp->installEventFilter(this); }
+    ~MenusThatOpen() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) {
+            ++count;
+            QMetaObject::invokeMethod(
+                watched, [menu = qobject_cast<QMenu*>(watched)] { menu->close(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -212,5 +231,161 @@ TEST(SetupRunningPrograms, AProgramStartedAfterTheFirstLookIsAskedAboutBeforeAny
         EXPECT_EQ(differences(before, tree.snapshot()), "");
         ASSERT_TRUE(main);
         EXPECT_EQ(main->closeRequests, 0);
+    }
+}
+
+// The unattended run's "please wait" window offers no way to stop the run: Escape and its close
+// box, given while the run waits for a program to end, leave it shown, and the run goes on.
+TEST(SetupRunningPrograms, TheWaitWindowStaysWhileTheUnattendedRunWaits) {
+    SetupTestTree tree;
+    Boxes boxes;
+    const std::string dist2 = installVersionOneAndShipTwo(tree);
+    SetupRun update(tree, dist2);
+    update.app.closeWaitMs = 5000;
+    std::unique_ptr<RunningProgram> main;
+    QPointer<CWaitDlg> wait;
+    WhenTheWaitWindowShows starts([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<CWaitDlg*>(window))
+                wait = found;
+        main = std::make_unique<RunningProgram>(tree, CSetupApp::MainProgramPresence, 1);
+        main->onRequest = [&](int) {
+            ASSERT_TRUE(wait);
+            QTest::keyClick(wait, Qt::Key_Escape);
+            EXPECT_TRUE(wait->isVisible()) << "Escape";
+            wait->windowHandle()->close();
+            EXPECT_TRUE(wait->isVisible()) << "the close box";
+        };
+    });
+    EXPECT_EQ(update.app.InitInstance({"UPDATE"}), 0);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->closeRequests, 1);
+    EXPECT_FALSE(wait); // the run's window, gone with it
+    EXPECT_EQ(readText(tree.locations.defaultDestination + "/bin/Y_MSO"), "program 2");
+}
+
+// The user goes on using the wizard while its Finish waits for a suite program that outlives the
+// wait (its own save question is open): each way back, out or into a second run is given, as
+// clicks and keys on the widgets and as the handlers called, and none of them acts. The program
+// ends after the re-asked question's Yes, and the update the summary showed runs once; No to it
+// ends the installer with nothing changed.
+TEST(SetupWizardWhileFinishWaits, TakesNoInputAndCarriesOutTheSummarysTaskOnce) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> actions; // given during the first wait, in order
+        bool yesAgain;                    // the answer to the re-asked close question
+    };
+    const std::vector<std::string> everything = {"click Back",  "call Back twice", "click remove", "remove clicked",
+                                                 "call Next",   "click Finish",    "call Finish",  "click Cancel",
+                                                 "call Cancel", "Escape",          "close box",    "call close",
+                                                 "context menu"};
+    const Case cases[] = {
+        {"Back twice and remove on the work page",
+         {"click Back", "call Back twice", "click remove", "remove clicked"},
+         true},
+        {"a second Finish", {"click Finish", "call Finish"}, true},
+        {"Cancel", {"click Cancel", "call Cancel"}, true},
+        {"Escape", {"Escape"}, true},
+        {"the close box", {"close box", "call close"}, true},
+        {"Next and the About menu", {"call Next", "context menu"}, true},
+        {"everything, then No to the question asked again", everything, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupTestTree tree;
+        Boxes boxes;
+        const std::string dest = tree.locations.defaultDestination;
+        const std::string dist2 = installVersionOneAndShipTwo(tree);
+        const auto recordBefore = CInstallEngine::ReadRecord(tree.locations);
+        const auto before = tree.snapshot();
+        SetupRun update(tree, dist2);
+        update.app.closeWaitMs = 1000;
+        int closeAsked = 0;
+        boxes.answer = [&](const QString& text) {
+            if (!text.startsWith(CloseQuestionStart))
+                return true; // the version installed is not older: update all the same
+            return ++closeAsked == 1 || c.yesAgain;
+        };
+        std::unique_ptr<RunningProgram> main;
+        bool progressWhileTheProgramRan = false;
+        std::size_t actionsTaken = 0;
+        MenusThatOpen menus;
+
+        const int result = update.run([&](CWizardDlg& w) {
+            toTheSummaryOfAnUpdate(w);
+            auto* summary = page<CSummaryPage>(w);
+            ASSERT_TRUE(summary);
+            CWorkSelectPage* work = nullptr;
+            for (CWizardPage* p : w.pages())
+                work = work ? work : qobject_cast<CWorkSelectPage*>(p);
+            ASSERT_TRUE(work);
+            QObject::connect(summary->progress(), &QProgressBar::valueChanged, summary,
+                             [&] { progressWhileTheProgramRan |= main && main->runs(); });
+            const auto click = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); };
+            // The program starts while the wizard is open: Finish asks about it. It ends after the
+            // second request, or never.
+            main = std::make_unique<RunningProgram>(tree, CSetupApp::MainProgramPresence, c.yesAgain ? 2 : 0);
+            main->onRequest = [&, click](int request) {
+                if (request != 1)
+                    return;
+                Keys keys(w);
+                screenshot(w, "setup-finish-waits.png");
+                QRadioButton* remove = work->button(1014);
+                const std::map<std::string, std::function<void()>> actions = {
+                    {"click Back", [&] { click(w.button(CWizardDlg::BackId)); }},
+                    {"call Back twice", [&] { w.OnBack(), w.OnBack(); }},
+                    {"click remove", [&] { click(remove); }},
+                    {"remove clicked", [&] { remove->click(); }},
+                    {"call Next", [&] { w.OnNext(); }},
+                    {"click Finish", [&] { click(w.button(CWizardDlg::FinishId)); }},
+                    {"call Finish", [&] { w.OnFinish(); }},
+                    {"click Cancel", [&] { click(w.button(CWizardDlg::CancelId)); }},
+                    {"call Cancel", [&] { w.OnCancel(); }},
+                    {"Escape", [&] { keys.press(Qt::Key_Escape); }},
+                    {"close box", [&] { w.windowHandle()->close(); }},
+                    {"call close", [&] { w.close(); }},
+                    {"context menu",
+                     [&] {
+                         QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                                w.mapToGlobal(QPoint(10, 10)));
+                         QApplication::sendEvent(&w, &menu);
+                     }},
+                };
+                for (const std::string& what : c.actions) {
+                    actions.at(what)();
+                    ++actionsTaken;
+                    EXPECT_EQ(w.activePage(), summary) << what;
+                    EXPECT_EQ(update.app.state().nSetupMode, ModeUpdate) << what;
+                    EXPECT_TRUE(w.isVisible()) << what;
+                    EXPECT_EQ(differences(before, tree.snapshot()), "") << what;
+                    EXPECT_EQ(menus.count, 0) << what;
+                    for (int id : {CWizardDlg::BackId, CWizardDlg::NextId, CWizardDlg::FinishId, CWizardDlg::CancelId})
+                        EXPECT_FALSE(w.button(id)->isEnabled()) << what << ", button " << id;
+                    EXPECT_FALSE(summary->isEnabled()) << what;
+                    EXPECT_TRUE(main->runs()) << what;
+                }
+            };
+            click(w.button(CWizardDlg::FinishId));
+            EXPECT_FALSE(w.isVisible());
+        });
+
+        EXPECT_EQ(actionsTaken, c.actions.size());
+        EXPECT_EQ(closeQuestions(boxes), 2) << boxes.texts.join("|").toStdString();
+        ASSERT_TRUE(main);
+        EXPECT_EQ(main->closeRequests, c.yesAgain ? 2 : 1);
+        EXPECT_FALSE(boxes.texts.contains(QStringLiteral("解除安裝完成!")));
+        EXPECT_FALSE(progressWhileTheProgramRan);
+        if (c.yesAgain) {
+            EXPECT_EQ(result, 0); // the wizard ended with Finish
+            EXPECT_EQ(boxes.texts.count(QStringLiteral("安裝完成!")), 1) << boxes.texts.join("|").toStdString();
+            EXPECT_FALSE(main->runs());
+            EXPECT_EQ(readText(dest + "/bin/Y_MSO"), "program 2");
+            EXPECT_EQ(lostFromTheRecord(recordBefore, tree), "");
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(boxes.texts.value(boxes.texts.size() - 1), SetupEnded);
+            EXPECT_FALSE(boxes.texts.contains(QStringLiteral("安裝完成!")));
+            EXPECT_EQ(differences(before, tree.snapshot()), "");
+        }
     }
 }

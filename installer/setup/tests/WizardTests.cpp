@@ -10,10 +10,10 @@
 #include "profile/IniProfile.h"
 #include "shell/ShellUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -27,49 +27,6 @@ using namespace corvanta::setup;
 using namespace setuptest;
 
 namespace {
-
-void screenshot(QWidget& widget, const QString& name) {
-    const QString dir = QString::fromLocal8Bit(qgetenv("CORVANTA_SCREENS_DIR"));
-    QDir().mkpath(dir);
-    EXPECT_TRUE(widget.grab().save(QDir(dir).filePath(name))) << name.toStdString();
-}
-
-QStringList summaryRows(CWizardDlg& wizard) {
-    QStringList rows;
-    QTreeWidget* list = page<CSummaryPage>(wizard)->list();
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        rows << list->topLevelItem(i)->text(0) + list->topLevelItem(i)->text(1);
-    return rows;
-}
-
-// The wizard driven from the keyboard: each key goes where the user's would, to the widget that
-// holds the focus.
-class Keys {
-public:
-    explicit Keys(CWizardDlg& wizard) : m_wizard(wizard) {
-        wizard.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&wizard));
-    }
-    void press(Qt::Key key) {
-        QWidget* target = QApplication::focusWidget();
-        if (!target || target->window() != &m_wizard)
-            target = &m_wizard;
-        QTest::keyClick(target, key);
-    }
-    // Tab until the widget has the focus, as a user would.
-    bool tabTo(QWidget* widget) {
-        for (int i = 0; i < 40 && !widget->hasFocus(); ++i)
-            press(Qt::Key_Tab);
-        return widget->hasFocus();
-    }
-    void click(QWidget* button) {
-        ASSERT_TRUE(tabTo(button)) << button->objectName().toStdString();
-        press(Qt::Key_Space);
-    }
-
-private:
-    CWizardDlg& m_wizard;
-};
 
 // Enter through the welcome page, the licence accepted with the space bar, Enter onto the
 // action page.
@@ -244,7 +201,7 @@ TEST(SetupWizardKeys, DecliningTheUpdateLeavesNoActionAndFinishChangesNothing) {
         auto* work = page<CWorkSelectPage>(w);
         ASSERT_TRUE(work);
         EXPECT_TRUE(work->button(1014)->isChecked()); // an older installer offers removal first
-        keys.click(work->button(1013));                 // update, then No to "not newer"
+        keys.click(work->button(1013));               // update, then No to "not newer"
         EXPECT_EQ(boxes.texts.size(), 1);
         for (int id : {1012, 1013, 1014})
             EXPECT_FALSE(work->button(id)->isChecked()) << id;
@@ -253,7 +210,8 @@ TEST(SetupWizardKeys, DecliningTheUpdateLeavesNoActionAndFinishChangesNothing) {
         ASSERT_TRUE(page<CSummaryPage>(w));
         reachedSummary = true;
         EXPECT_EQ(setup.app.state().nSetupMode, ModeNone);
-        EXPECT_EQ(summaryRows(w), (QStringList{"執行:", "路徑:" + QString::fromStdString(tree.root + "/home/elsewhere")}));
+        EXPECT_EQ(summaryRows(w),
+                  (QStringList{"執行:", "路徑:" + QString::fromStdString(tree.root + "/home/elsewhere")}));
         screenshot(w, "setup-no-action.png");
         keys.click(w.button(CWizardDlg::FinishId));
         EXPECT_FALSE(w.isVisible());
@@ -327,4 +285,55 @@ TEST(SetupWizardKeys, EnterOnTheSummaryPageDoesNothingAndUninstallShowsItsProgre
             << i;
     EXPECT_GT(shown.back().second, 1);
     EXPECT_EQ(shown.back().first, shown.back().second); // 100 %
+}
+
+// An update that fails puts the installed version back and leaves the wizard as it was before
+// Finish: the summary of the update, every button as before. Throughout the run the wizard's
+// state stays the update it showed, and Finish pressed again runs an update, not an install over
+// the old version.
+TEST(SetupWizard, AFailedUpdateLeavesTheWizardAsItWasAndFinishAgainRunsTheUpdate) {
+    SetupTestTree tree;
+    Boxes boxes;
+    const std::string dest = tree.locations.defaultDestination;
+    const std::string dist2 = installVersionOneAndShipTwo(tree);
+    const auto recordBefore = CInstallEngine::ReadRecord(tree.locations);
+    SetupRun update(tree, dist2);
+    bool failNext = true; // the new program cannot be written, once
+    update.app.environment().fault = [&](const std::string& operation, const std::string& path) {
+        return operation == "write" && path == dest + "/bin/Y_MSO" && std::exchange(failNext, false);
+    };
+    QStringList modesDuringRuns;
+    bool failedAsBefore = false;
+    const int result = update.run([&](CWizardDlg& w) {
+        toTheSummaryOfAnUpdate(w);
+        auto* summary = page<CSummaryPage>(w);
+        ASSERT_TRUE(summary);
+        QObject::connect(summary->progress(), &QProgressBar::valueChanged, summary,
+                         [&] { modesDuringRuns << QString::number(update.app.state().nSetupMode); });
+        QTest::mouseClick(w.button(CWizardDlg::FinishId), Qt::LeftButton);
+
+        ASSERT_TRUE(w.isVisible());
+        EXPECT_TRUE(boxes.texts.value(boxes.texts.size() - 1).startsWith(QStringLiteral("安裝程式未順利完成!")))
+            << boxes.texts.join("|").toStdString();
+        EXPECT_EQ(readText(dest + "/bin/Y_MSO"), "program 1");
+        EXPECT_EQ(w.activePage(), summary);
+        EXPECT_EQ(update.app.state().nSetupMode, ModeUpdate);
+        EXPECT_EQ(summaryRows(w).value(0), QStringLiteral("執行:更新"));
+        EXPECT_TRUE(summary->isEnabled());
+        EXPECT_TRUE(w.button(CWizardDlg::BackId)->isEnabled());
+        EXPECT_FALSE(w.button(CWizardDlg::NextId)->isEnabled());
+        EXPECT_TRUE(w.button(CWizardDlg::FinishId)->isEnabled());
+        EXPECT_TRUE(w.button(CWizardDlg::CancelId)->isEnabled());
+        failedAsBefore = true;
+
+        QTest::mouseClick(w.button(CWizardDlg::FinishId), Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_TRUE(failedAsBefore);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(boxes.texts.count(QStringLiteral("安裝完成!")), 1) << boxes.texts.join("|").toStdString();
+    EXPECT_EQ(readText(dest + "/bin/Y_MSO"), "program 2");
+    EXPECT_EQ(lostFromTheRecord(recordBefore, tree), "");
+    modesDuringRuns.removeDuplicates();
+    EXPECT_EQ(modesDuringRuns, QStringList{QString::number(ModeUpdate)});
 }
