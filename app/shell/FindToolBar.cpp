@@ -87,9 +87,14 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
     m_combos[Kind] = kind;
     for (Combo which : {Compare, File, Width, Bus, Edge}) {
         auto* combo = which == Compare ? new CompareComboBox(this) : new QComboBox(this);
-        combo->setEditable(which == Width || which == Bus || which == Edge);
-        if (combo->lineEdit()) {
-            combo->lineEdit()->setMaxLength(TextLimit);
+        if (which == Width || which == Bus || which == Edge) {
+            // A finished edit whose text equals an entry is reported by the box as that entry
+            // chosen, too: marked before the box's own handler sees the edit (connected first, on
+            // a line edit of ours), it is applied once, as the edit, and refused at most once.
+            auto* edit = new QLineEdit(combo);
+            connect(edit, &QLineEdit::editingFinished, this, [this, which] { m_finishingEdit = which; });
+            combo->setLineEdit(edit);
+            edit->setMaxLength(TextLimit);
             // What the user types is searched as typed: an editable box would otherwise complete
             // it inline from the history ("0x1" to "0x1fd"). The drop-down list still offers the
             // history.
@@ -133,9 +138,14 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
     connect(m_combos[Compare], &QComboBox::activated, this, [this] { ApplyCompare(); });
     connect(m_combos[File], &QComboBox::activated, this, [this] { applyOnFocusLoss(File); });
     for (Combo which : {Width, Bus, Edge}) {
-        connect(m_combos[which], &QComboBox::activated, this, [this, which] { applyOnFocusLoss(which); });
-        connect(m_combos[which]->lineEdit(), &QLineEdit::editingFinished, this,
-                [this, which] { applyOnFocusLoss(which); });
+        connect(m_combos[which], &QComboBox::activated, this, [this, which] {
+            if (m_finishingEdit != which) // chosen from the list, not an edit matched to an entry
+                applyOnFocusLoss(which);
+        });
+        connect(m_combos[which]->lineEdit(), &QLineEdit::editingFinished, this, [this, which] {
+            m_finishingEdit = ComboCount;
+            applyOnFocusLoss(which);
+        });
     }
 
     if (parent) {
