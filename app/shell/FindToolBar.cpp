@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -34,6 +35,11 @@ constexpr unsigned IdFindPrevious = 32792;
 // Widths of the combos, in the order of the Combo enumeration.
 constexpr int Widths[CFindToolBar::ComboCount] = {60, 40, 280, 100, 100, 80};
 const char* const CompareTexts[] = {">", "<", "==", ">=", "<=", "!="};
+
+// An edge count the toolbar takes: a number whose integer part lies in 1..65535.
+bool isEdgeCountText(const QString& text) {
+    return IsIntegerInRange(text.toStdString(), 1, 65535);
+}
 
 // The comparison box is 40 pixels wide: the style's text field beside the arrow is narrower than
 // "==" or ">=", which it cut to a sliver ("=:"). The operator is drawn whole, centred between the
@@ -195,9 +201,7 @@ void CFindToolBar::fillHistory(Combo which, const char* countKey, const char* it
         combo->setCurrentIndex(at);
         return;
     }
-    m_applying = true; // the entry is taken as the user's choice, without messages
     const bool applied = combo->count() > 0 && applyEntryQuietly(which, combo->itemText(0));
-    m_applying = false;
     if (applied) {
         combo->setCurrentIndex(0);
     } else if (current.isEmpty()) {
@@ -210,6 +214,8 @@ void CFindToolBar::fillHistory(Combo which, const char* countKey, const char* it
 }
 
 bool CFindToolBar::applyEntryQuietly(Combo which, const QString& text) {
+    // The entry is taken as the user's choice, without messages: no apply of a box runs meanwhile.
+    const QScopedValueRollback applying(m_applying, true);
     CViewSettings& settings = m_host->viewSettings();
     const std::string value = text.toStdString();
     switch (which) {
@@ -223,9 +229,8 @@ bool CFindToolBar::applyEntryQuietly(Combo which, const QString& text) {
     case Edge: {
         // Only a count written as the box writes the settings' count: "1.5" or "01" would show
         // another text than the one the idle update puts there.
-        bool ok = false;
-        const int amount = text.toInt(&ok);
-        if (!ok || amount < 1 || amount > 65535 || QString::number(amount) != text)
+        const int amount = text.toInt();
+        if (!isEdgeCountText(text) || QString::number(amount) != text)
             return false;
         settings.SetFindEdgeAmount(amount);
         return true;
@@ -457,13 +462,13 @@ bool CFindToolBar::ApplyBusValue() {
 bool CFindToolBar::ApplyEdgeCount() {
     const QString text = m_combos[Edge]->currentText().trimmed();
     if (m_combos[Edge]->findText(text, Qt::MatchFixedString) < 0) {
-        if (!IsIntegerInRange(text.toStdString(), 1, 65535)) {
+        if (!isEdgeCountText(text)) {
             inputError(shell::ids::EdgeCountRange);
             return false;
         }
         putHistory(Edge, text);
     }
-    if (IsNumberText(text.toStdString()) && IsIntegerInRange(text.toStdString(), 1, 65535))
+    if (isEdgeCountText(text))
         m_host->viewSettings().SetFindEdgeAmount(text.toInt());
     return true;
 }
