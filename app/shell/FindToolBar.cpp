@@ -10,6 +10,7 @@
 #include "profile/Profile.h"
 #include "resources/Resources.h"
 #include "settings/ViewSettings.h"
+#include "text/Numbers.h"
 #include "text/PatternText.h"
 #include "text/UnitText.h"
 
@@ -468,8 +469,9 @@ bool CFindToolBar::ApplyEdgeCount() {
         }
         putHistory(Edge, text);
     }
+    // The whole number the text begins with, as atoi reads it: "12.5" counts 12 edges.
     if (isEdgeCountText(text))
-        m_host->viewSettings().SetFindEdgeAmount(text.toInt());
+        m_host->viewSettings().SetFindEdgeAmount(corvanta::text::leadingInt(text.toStdString()));
     return true;
 }
 

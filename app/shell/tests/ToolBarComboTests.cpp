@@ -406,6 +406,33 @@ TEST_F(ToolBarCombos, ATypedTextConfirmedWithEnterIsRefusedOnce) {
     corvanta::shell::setMessageBoxObserver({});
 }
 
+// An edge count typed with a fraction or a blank counts the whole number it begins with (as the
+// C library's atoi reads it), never 0; once the box has no keyboard it shows that count.
+TEST_F(ToolBarCombos, ATypedEdgeCountCountsTheWholeNumberItBeginsWith) {
+    struct Case {
+        const char* typed;
+        int count;
+    };
+    const Case cases[] = {{"12.5", 12}, {"3.", 3}, {"1 2", 1}, {"65535.9", 65535}, {"7", 7}};
+    settings().SetFindType(3);
+    auto* find = new CFindToolBar(&host, frame.get());
+    find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
+    frame->addToolBar(find);
+    find->PlaceCombos();
+    QComboBox* edge = find->combo(CFindToolBar::Edge);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        settings().SetFindEdgeAmount(1);
+        edge->lineEdit()->selectAll();
+        QTest::keyClicks(edge, QString::fromLatin1(c.typed));
+        QTest::keyClick(edge, Qt::Key_Return);
+        EXPECT_EQ(settings().GetFindEdgeAmount(), c.count);
+        edge->clearFocus();
+        find->OnIdleUpdate();
+        EXPECT_EQ(edge->currentText().toStdString(), std::to_string(c.count));
+    }
+}
+
 } // namespace
 
 namespace {
