@@ -57,6 +57,14 @@ protected:
         frame.reset();
     }
     CViewSettings& settings() { return host.settings; }
+    // The find toolbar over a host's settings, on the frame with its combos placed.
+    CFindToolBar* addFindBar(corvanta::DisplayHost& over) {
+        auto* find = new CFindToolBar(&over, frame.get());
+        find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
+        frame->addToolBar(find);
+        find->PlaceCombos();
+        return find;
+    }
     CY_WriterView* pane() { return splitter->GetPane(0, 0); }
     std::size_t posted(unsigned message) { return host.sink.count(message); }
 
@@ -224,10 +232,7 @@ namespace {
 // The find toolbar's combos: the comparison is 40 pixels wide, every drop-down list at most 200
 // pixels tall, and a list closed without a choice hands the keyboard back to the pane.
 TEST_F(ToolBarCombos, FindCombosHaveTheirWidthsAndListsThatGiveTheFocusBack) {
-    auto* find = new CFindToolBar(&host, frame.get());
-    find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
-    frame->addToolBar(find);
-    find->PlaceCombos();
+    CFindToolBar* find = addFindBar(host);
     settle();
     EXPECT_EQ(find->combo(CFindToolBar::Compare)->width(), 40);
     EXPECT_EQ(find->combo(CFindToolBar::Kind)->width(), 60);
@@ -381,10 +386,7 @@ TEST_F(ToolBarCombos, ATypedTextConfirmedWithEnterIsRefusedOnce) {
         CountingHost counting;
         CViewSettings& s = counting.viewSettings();
         s.SetFindType(c.box == Box::Bus ? 5 : 3);
-        auto* find = new CFindToolBar(&counting, frame.get());
-        find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
-        frame->addToolBar(find);
-        find->PlaceCombos();
+        CFindToolBar* find = addFindBar(counting);
         QComboBox* box = find->combo(c.box);
         ASSERT_TRUE(box->isEnabled());
         const std::string before = c.box == Box::Width ? s.GetFindWidthTimeText()
@@ -415,10 +417,7 @@ TEST_F(ToolBarCombos, ATypedEdgeCountCountsTheWholeNumberItBeginsWith) {
     };
     const Case cases[] = {{"12.5", 12}, {"3.", 3}, {"1 2", 1}, {"65535.9", 65535}, {"7", 7}};
     settings().SetFindType(3);
-    auto* find = new CFindToolBar(&host, frame.get());
-    find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
-    frame->addToolBar(find);
-    find->PlaceCombos();
+    CFindToolBar* find = addFindBar(host);
     QComboBox* edge = find->combo(CFindToolBar::Edge);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -451,10 +450,7 @@ QRect differingPixels(const QImage& a, const QImage& b) {
 // draws for an entry (the pixels that differ from the box showing nothing) is as wide and as tall
 // as the text drawn on its own in the box's font.
 TEST_F(ToolBarCombos, TheComparisonBoxShowsEachOperatorWhole) {
-    auto* find = new CFindToolBar(&host, frame.get());
-    find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
-    frame->addToolBar(find);
-    find->PlaceCombos();
+    CFindToolBar* find = addFindBar(host);
     settle();
     settings().SetFindType(3); // a pulse width compared with a time
     find->PlaceCombos();
