@@ -38,6 +38,14 @@ bool inRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+// Whether `positions` of the time unit (multiplier, prefix 0 ps .. 4 s) are exactly `picoseconds`.
+bool sameTime(std::int64_t positions, std::int64_t multiplier, int prefix, std::int64_t picoseconds) {
+    __int128 time = static_cast<__int128>(positions) * multiplier;
+    for (int i = 0; i < prefix; ++i)
+        time *= 1000;
+    return time == picoseconds;
+}
+
 // An integer of the profile, or the default when the stored value lies outside [low, high].
 int readChecked(const Profile& profile, const char* section, const std::string& key, int defaultValue, int low,
                 int high) {
@@ -509,12 +517,15 @@ int CViewSettings::GetCurrentTimeBar(int& index) const {
 // ---- find settings ----------------------------------------------------------------------------
 
 int CViewSettings::SetFindWidthTime(const std::string& text) {
-    std::int64_t value = 0;
-    if (!corvanta::TimeStringToPicoseconds(text, value))
+    // Picoseconds into positions. A width that the time unit cannot hold is refused rather than
+    // kept in the wrong unit, and so is one that is no whole number of positions ("10.5ns" at 1 ns
+    // a position): the search would compare with a width cut to a whole one, not the one shown.
+    std::int64_t picoseconds = 0;
+    if (!corvanta::TimeStringToWholePicoseconds(text, picoseconds))
         return 0;
-    // Picoseconds into positions; a width that the time unit cannot hold is refused rather than
-    // kept in the wrong unit.
-    if (!corvanta::PsToTimeUnits(value, m_timeUnitMultiplier, m_timeUnitPrefix))
+    std::int64_t value = picoseconds;
+    if (!corvanta::PsToTimeUnits(value, m_timeUnitMultiplier, m_timeUnitPrefix) ||
+        !sameTime(value, m_timeUnitMultiplier, m_timeUnitPrefix, picoseconds))
         return 0;
     m_findWidthText = text;
     m_findWidthValue = value;

@@ -165,6 +165,8 @@ public:
     int GetFindCompare() const { return m_findCompare; }
     void SetFindEdgeAmount(int amount) { m_findEdgeAmount = amount; }
     int GetFindEdgeAmount() const { return m_findEdgeAmount; }
+    // The pulse width: a time text that is a whole number of positions of the time unit, kept with
+    // its value in positions (1); any other text keeps both (0).
     int SetFindWidthTime(const std::string& text);
     int SetFindBusValue(const std::string& text);
     int SetFindFilePath(const std::string& path);

@@ -10,6 +10,7 @@
 #include "profile/Profile.h"
 #include "resources/Resources.h"
 #include "settings/ViewSettings.h"
+#include "text/Numbers.h"
 #include "text/PatternText.h"
 #include "text/UnitText.h"
 
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -34,6 +36,11 @@ constexpr unsigned IdFindPrevious = 32792;
 // Widths of the combos, in the order of the Combo enumeration.
 constexpr int Widths[CFindToolBar::ComboCount] = {60, 40, 280, 100, 100, 80};
 const char* const CompareTexts[] = {">", "<", "==", ">=", "<=", "!="};
+
+// An edge count the toolbar takes: a number whose integer part lies in 1..65535.
+bool isEdgeCountText(const QString& text) {
+    return IsIntegerInRange(text.toStdString(), 1, 65535);
+}
 
 // The comparison box is 40 pixels wide: the style's text field beside the arrow is narrower than
 // "==" or ">=", which it cut to a sliver ("=:"). The operator is drawn whole, centred between the
@@ -87,9 +94,14 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
     m_combos[Kind] = kind;
     for (Combo which : {Compare, File, Width, Bus, Edge}) {
         auto* combo = which == Compare ? new CompareComboBox(this) : new QComboBox(this);
-        combo->setEditable(which == Width || which == Bus || which == Edge);
-        if (combo->lineEdit()) {
-            combo->lineEdit()->setMaxLength(TextLimit);
+        if (which == Width || which == Bus || which == Edge) {
+            // A finished edit whose text equals an entry is reported by the box as that entry
+            // chosen, too: marked before the box's own handler sees the edit (connected first, on
+            // a line edit of ours), it is applied once, as the edit, and refused at most once.
+            auto* edit = new QLineEdit(combo);
+            connect(edit, &QLineEdit::editingFinished, this, [this, which] { m_finishingEdit = which; });
+            combo->setLineEdit(edit);
+            edit->setMaxLength(TextLimit);
             // What the user types is searched as typed: an editable box would otherwise complete
             // it inline from the history ("0x1" to "0x1fd"). The drop-down list still offers the
             // history.
@@ -133,9 +145,14 @@ CFindToolBar::CFindToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
     connect(m_combos[Compare], &QComboBox::activated, this, [this] { ApplyCompare(); });
     connect(m_combos[File], &QComboBox::activated, this, [this] { applyOnFocusLoss(File); });
     for (Combo which : {Width, Bus, Edge}) {
-        connect(m_combos[which], &QComboBox::activated, this, [this, which] { applyOnFocusLoss(which); });
-        connect(m_combos[which]->lineEdit(), &QLineEdit::editingFinished, this,
-                [this, which] { applyOnFocusLoss(which); });
+        connect(m_combos[which], &QComboBox::activated, this, [this, which] {
+            if (m_finishingEdit != which) // chosen from the list, not an edit matched to an entry
+                applyOnFocusLoss(which);
+        });
+        connect(m_combos[which]->lineEdit(), &QLineEdit::editingFinished, this, [this, which] {
+            m_finishingEdit = ComboCount;
+            applyOnFocusLoss(which);
+        });
     }
 
     if (parent) {
@@ -185,9 +202,7 @@ void CFindToolBar::fillHistory(Combo which, const char* countKey, const char* it
         combo->setCurrentIndex(at);
         return;
     }
-    m_applying = true; // the entry is taken as the user's choice, without messages
     const bool applied = combo->count() > 0 && applyEntryQuietly(which, combo->itemText(0));
-    m_applying = false;
     if (applied) {
         combo->setCurrentIndex(0);
     } else if (current.isEmpty()) {
@@ -200,6 +215,8 @@ void CFindToolBar::fillHistory(Combo which, const char* countKey, const char* it
 }
 
 bool CFindToolBar::applyEntryQuietly(Combo which, const QString& text) {
+    // The entry is taken as the user's choice, without messages: no apply of a box runs meanwhile.
+    const QScopedValueRollback applying(m_applying, true);
     CViewSettings& settings = m_host->viewSettings();
     const std::string value = text.toStdString();
     switch (which) {
@@ -213,9 +230,8 @@ bool CFindToolBar::applyEntryQuietly(Combo which, const QString& text) {
     case Edge: {
         // Only a count written as the box writes the settings' count: "1.5" or "01" would show
         // another text than the one the idle update puts there.
-        bool ok = false;
-        const int amount = text.toInt(&ok);
-        if (!ok || amount < 1 || amount > 65535 || QString::number(amount) != text)
+        const int amount = text.toInt();
+        if (!isEdgeCountText(text) || QString::number(amount) != text)
             return false;
         settings.SetFindEdgeAmount(amount);
         return true;
@@ -447,14 +463,15 @@ bool CFindToolBar::ApplyBusValue() {
 bool CFindToolBar::ApplyEdgeCount() {
     const QString text = m_combos[Edge]->currentText().trimmed();
     if (m_combos[Edge]->findText(text, Qt::MatchFixedString) < 0) {
-        if (!IsIntegerInRange(text.toStdString(), 1, 65535)) {
+        if (!isEdgeCountText(text)) {
             inputError(shell::ids::EdgeCountRange);
             return false;
         }
         putHistory(Edge, text);
     }
-    if (IsNumberText(text.toStdString()) && IsIntegerInRange(text.toStdString(), 1, 65535))
-        m_host->viewSettings().SetFindEdgeAmount(text.toInt());
+    // The whole number the text begins with, as atoi reads it: "12.5" counts 12 edges.
+    if (isEdgeCountText(text))
+        m_host->viewSettings().SetFindEdgeAmount(corvanta::text::leadingInt(text.toStdString()));
     return true;
 }
 

@@ -94,4 +94,5 @@ private:
     corvanta::ImageList m_kindImages;
     bool m_applying = false;
     bool m_chosenFromList = false; // an entry was chosen since the last list opened
+    Combo m_finishingEdit = ComboCount; // the box whose edit is being finished (ComboCount: none)
 };

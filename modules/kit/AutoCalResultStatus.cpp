@@ -91,11 +91,10 @@ void InvalidateAmplitudeMeasurements(AutoCalResultStatus& record) {
 }
 
 void InvalidateCutMeasurements(AutoCalResultStatus& record, bool reachedLowest, bool reachedHighest) {
-    if (reachedLowest || reachedHighest)
-        InvalidateAmplitudeMeasurements(record);
-    if (reachedLowest != reachedHighest) {
-        record.PositiveWidth.Valid = 0;
-        record.NegativeWidth.Valid = 0;
-        record.Duty.Valid = 0;
-    }
+    if (!reachedLowest && !reachedHighest)
+        return;
+    InvalidateAmplitudeMeasurements(record);
+    record.PositiveWidth.Valid = 0;
+    record.NegativeWidth.Valid = 0;
+    record.Duty.Valid = 0;
 }

@@ -88,9 +88,9 @@ void InvalidateAutoCalMeasurements(AutoCalResultStatus& record);
 void InvalidateAmplitudeMeasurements(AutoCalResultStatus& record);
 
 // Marks the readings of a capture invalid that its cut at the converter's ends makes wrong (the
-// values are kept): with either end reached, the amplitudes (InvalidateAmplitudeMeasurements);
-// with exactly one reached, PositiveWidth, NegativeWidth and Duty as well, since the widths are
-// counted at the middle between the highest and the lowest code, and one of those is then the
-// converter's end, not the signal's. Period, Frequency and PulseCount count whole cycles and
-// stay, and so do the widths of a trace reaching both ends.
+// values are kept): with either end reached, the amplitudes (InvalidateAmplitudeMeasurements) and
+// PositiveWidth, NegativeWidth and Duty. The widths are counted at the middle between the highest
+// and the lowest code; with an end reached one of those (or both) is the converter's, not the
+// signal's, and a trace cut at both ends shows nothing of how much was cut at each. Period,
+// Frequency and PulseCount count whole cycles and stay.
 void InvalidateCutMeasurements(AutoCalResultStatus& record, bool reachedLowest, bool reachedHighest);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace corvanta {
 
@@ -22,8 +23,9 @@ bool hasDigit(std::string_view text)
 
 // The leading decimal number of `text` (digits, an optional '.', digits; what atof reads from a
 // text of digits and points) times 10^exponent, truncated towards zero, computed exactly. False
-// when the number has no digit or the result exceeds INT64_MAX.
-bool leadingDecimalTimesPow10(std::string_view text, int exponent, std::int64_t& out)
+// when the number has no digit or the result exceeds INT64_MAX. `whole` tells whether nothing but
+// zeros was truncated.
+bool leadingDecimalTimesPow10(std::string_view text, int exponent, std::int64_t& out, bool& whole)
 {
     __int128 value = 0;
     bool anyDigit = false;
@@ -50,11 +52,46 @@ bool leadingDecimalTimesPow10(std::string_view text, int exponent, std::int64_t&
         if (value > kInt64Max)
             return false;
     }
-    if (inFraction && i < text.size() && ascii::isDigit(text[i]))
+    whole = true;
+    for (; inFraction && i < text.size() && ascii::isDigit(text[i]); ++i) {
         anyDigit = true;
+        whole = whole && text[i] == '0';
+    }
     if (!anyDigit)
         return false;
     out = static_cast<std::int64_t>(value);
+    return true;
+}
+
+bool timeTextToPicoseconds(std::string text, std::int64_t& picoseconds, bool wholeOnly)
+{
+    ascii::removeBlanksAndTabs(ascii::toLowerInPlace(text));
+    if (text.empty())
+        return false;
+    int unit = TimeUnitPicoseconds;
+    if (text.back() == 's') {
+        text.pop_back();
+        if (text.empty())
+            return false;
+        unit = TimeUnitSeconds;
+    }
+    const char last = text.back();
+    if (last == 'p' || last == 'n' || last == 'u' || last == 'm') {
+        unit = last == 'p'   ? TimeUnitPicoseconds
+               : last == 'n' ? TimeUnitNanoseconds
+               : last == 'u' ? TimeUnitMicroseconds
+                             : TimeUnitMilliseconds;
+        text.pop_back();
+        if (text.empty())
+            return false;
+    }
+    if (!IsNumberText(text))
+        return false;
+    std::int64_t value;
+    bool whole = true;
+    if (!leadingDecimalTimesPow10(text, 3 * unit, value, whole) || (wholeOnly && !whole))
+        return false;
+    picoseconds = value;
     return true;
 }
 
@@ -125,33 +162,12 @@ bool IsTimeText(std::string text)
 
 bool TimeStringToPicoseconds(std::string text, std::int64_t& picoseconds)
 {
-    ascii::removeBlanksAndTabs(ascii::toLowerInPlace(text));
-    if (text.empty())
-        return false;
-    int unit = TimeUnitPicoseconds;
-    if (text.back() == 's') {
-        text.pop_back();
-        if (text.empty())
-            return false;
-        unit = TimeUnitSeconds;
-    }
-    const char last = text.back();
-    if (last == 'p' || last == 'n' || last == 'u' || last == 'm') {
-        unit = last == 'p'   ? TimeUnitPicoseconds
-               : last == 'n' ? TimeUnitNanoseconds
-               : last == 'u' ? TimeUnitMicroseconds
-                             : TimeUnitMilliseconds;
-        text.pop_back();
-        if (text.empty())
-            return false;
-    }
-    if (!IsNumberText(text))
-        return false;
-    std::int64_t value;
-    if (!leadingDecimalTimesPow10(text, 3 * unit, value))
-        return false;
-    picoseconds = value;
-    return true;
+    return timeTextToPicoseconds(std::move(text), picoseconds, false);
+}
+
+bool TimeStringToWholePicoseconds(std::string text, std::int64_t& picoseconds)
+{
+    return timeTextToPicoseconds(std::move(text), picoseconds, true);
 }
 
 std::optional<std::int64_t> PsToTimeUnits(std::int64_t& value, std::int64_t step, int unit)

@@ -39,6 +39,11 @@ bool IsTimeText(std::string text);
 // value above INT64_MAX picoseconds.
 bool TimeStringToPicoseconds(std::string text, std::int64_t& picoseconds);
 
+// TimeStringToPicoseconds of a text that is a whole number of picoseconds: FALSE, out unchanged,
+// also for one with a non-zero digit below the picosecond ('1.0005ns', '0.5'), which
+// TimeStringToPicoseconds truncates. '10.5ns' gives 10500, '1.5000ns' 1500.
+bool TimeStringToWholePicoseconds(std::string text, std::int64_t& picoseconds);
+
 // Converts a picosecond count in place into steps of a time unit: value x 10^-(3 x unit) / step,
 // computed exactly and truncated towards zero (unit 1 and step 1 give whole nanoseconds). Returns
 // the new value, also stored. A step of 0, a unit outside 0..4 or a result outside the 64-bit

@@ -359,6 +359,34 @@ TEST(ViewSettingsFind, RefusedTextsKeepTheOldValuesTogether) {
     EXPECT_EQ(settings.GetFindWidthTimeValue(), 10000);
 }
 
+// A width is searched as a whole number of positions: one that falls between two is refused, never
+// cut to the one below it, whatever the unit of a position is.
+TEST(ViewSettingsFind, AWidthBetweenTwoPositionsIsRefused) {
+    struct Case {
+        std::int64_t multiplier;
+        int prefix;
+        const char* text;
+        std::int64_t positions; // -1: refused
+    };
+    const Case cases[] = {
+        {1, 1, "10ns", 10},       {1, 1, "10.5ns", -1},    {1, 1, "10.000ns", 10}, {1, 1, "10.0005ns", -1},
+        {1, 1, "0.5ns", -1},      {1, 1, "999ps", -1},     {1, 1, "1.5us", 1500},  {1, 1, "1.0000001us", -1},
+        {1, 1, "2s", 2000000000}, {1000, 0, "10.5ns", -1}, {500, 0, "10.5ns", 21}, {1, 0, "1.0005ns", -1},
+        {5, 1, "15ns", 3},        {5, 1, "12ns", -1},      {1, 2, "1500ns", -1},   {1, 2, "2000ns", 2},
+        {1, 4, "1.5s", -1},       {1, 4, "3s", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.multiplier) + " x unit " +
+                     std::to_string(c.prefix));
+        CViewSettings settings(testServices());
+        settings.SetTimeUnit(c.multiplier, c.prefix);
+        settings.SetFindWidthTime("0ns");
+        EXPECT_EQ(settings.SetFindWidthTime(c.text), c.positions >= 0 ? 1 : 0);
+        EXPECT_EQ(settings.GetFindWidthTimeText(), c.positions >= 0 ? c.text : "0ns");
+        EXPECT_EQ(settings.GetFindWidthTimeValue(), std::max<std::int64_t>(c.positions, 0));
+    }
+}
+
 TEST(ViewSettingsFind, FilePathGoesThroughThePatternFinderCheck) {
     std::vector<std::string> checked;
     CViewSettings::Services services = testServices();

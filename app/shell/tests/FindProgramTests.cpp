@@ -11,9 +11,11 @@
 #include "core/Kivaro.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using frametest::settle;
@@ -492,6 +494,96 @@ TEST_F(FindInProgram, AfterARestartEachBoxShowsTheKeptValueAndF9FindsIt) {
     settle();
     EXPECT_EQ(pane->GetCentrePosition(), expected);
     EXPECT_EQ(boxes.boxes.size(), shown) << "no message";
+    frame->close();
+    app.ExitInstance();
+}
+
+// A pulse width is searched as the box shows it, in whole nanoseconds (the store's steps): a width
+// between two ("10.5ns") is refused as any other width that is no time, the settings keeping the
+// width before it and the box taking the keyboard back; a profile holding one starts with the
+// default width. On a file with high pulses of 30 ns (10 to 40) and 10 ns (70 to 80), "< 11ns"
+// and "== 10ns" find the short one.
+TEST_F(FindInProgram, AWidthBetweenTwoNanosecondsIsRefusedAndAWholeOneFindsItsPulse) {
+    profile->writeString("Find", "FindWidthTime", "10.5ns");
+    profile->writeInt("Find", "FindWidthTimeItemAmount", 1);
+    profile->writeString("Find", "FindWidthTimeItem0", "10.5ns");
+    const QString path = dir.filePath(QStringLiteral("pulses.vcd"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("$timescale 1 ns $end\n$scope module d $end\n$var wire 1 ! g $end\n$upscope $end\n"
+                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n1!\n#30\n1!\n#40\n0!\n#60\n0!\n#70\n1!\n"
+                   "#80\n0!\n#100\n");
+    }
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "none", 0);
+    ASSERT_NE(frame, nullptr);
+    CViewSettings& settings = *app.viewSettings;
+    CFindToolBar* bar = findBar(frame);
+    ASSERT_NE(bar, nullptr);
+    QComboBox* width = bar->combo(CFindToolBar::Width);
+    EXPECT_EQ(settings.GetFindWidthTimeText(), "1ns");
+    EXPECT_EQ(settings.GetFindWidthTimeValue(), 1);
+    EXPECT_EQ(width->currentText().toStdString(), "1ns");
+    const auto refusals = [this] {
+        return std::count_if(boxes.boxes.begin(), boxes.boxes.end(),
+                             [](const auto& box) { return box.text == corvanta::shell::loadText(61463); });
+    };
+    EXPECT_EQ(refusals(), 0) << "a start tells nothing";
+
+    app.chooseFileToOpen = [path](const QString&) { return path; };
+    ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    frame->OnZoomAllToFit();
+    pane = frame->pane(0, 0);
+    ASSERT_NE(pane, nullptr);
+    const SignalLabel* g = labelOf(GetDevicePtr(0), "d\\g");
+    ASSERT_NE(g, nullptr);
+    checkOnly(frame, g);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+
+    bar->kindCombo()->setCurrentIndex(3); // a high pulse
+    bar->OnKindChosen();
+    ASSERT_TRUE(width->isEnabled());
+    const auto compare = [bar](int index) {
+        bar->combo(CFindToolBar::Compare)->setCurrentIndex(index);
+        Q_EMIT bar->combo(CFindToolBar::Compare)->activated(index);
+    };
+    // Typed into the box and confirmed with Enter, as a user does: the keys go to the box, which has
+    // the keyboard while its text is edited.
+    const auto type = [width](const char* text) {
+        width->setFocus();
+        width->lineEdit()->selectAll();
+        QTest::keyClicks(width, QString::fromLatin1(text));
+        QTest::keyClick(width, Qt::Key_Return);
+    };
+    const auto findFrom = [&](std::int64_t centre, Qt::Key key, std::int64_t expected) {
+        ASSERT_NO_FATAL_FAILURE(centreAt(centre));
+        ASSERT_EQ(pane->GetCentrePosition(), centre);
+        QTest::keyClick(frame, key);
+        EXPECT_TRUE(waitUntil([&] { return pane->GetCentrePosition() == expected; }, 5000))
+            << "centre at " << pane->GetCentrePosition() << ", not " << expected;
+    };
+
+    compare(1); // <
+    type("11ns");
+    ASSERT_EQ(settings.GetFindWidthTimeText(), "11ns");
+    ASSERT_EQ(settings.GetFindWidthTimeValue(), 11);
+    findFrom(50, Qt::Key_F9, 80);
+
+    type("10.5ns");
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_EQ(settings.GetFindWidthTimeText(), "11ns");
+    EXPECT_EQ(settings.GetFindWidthTimeValue(), 11);
+    EXPECT_TRUE(waitUntil([width] { return width->lineEdit()->hasFocus(); }, 5000));
+
+    compare(2); // ==
+    type("10ns");
+    EXPECT_EQ(refusals(), 1);
+    ASSERT_EQ(settings.GetFindWidthTimeValue(), 10);
+    findFrom(50, Qt::Key_F9, 80);
+    findFrom(90, Qt::Key_F8, 70);
     frame->close();
     app.ExitInstance();
 }

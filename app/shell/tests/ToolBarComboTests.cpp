@@ -7,6 +7,7 @@
 #include "shell/EditToolBar.h"
 #include "shell/FindToolBar.h"
 #include "shell/NumberComboBox.h"
+#include "shell/ShellUi.h"
 #include "shell/TimeBarToolBar.h"
 #include "shell/ZoomToolBar.h"
 
@@ -56,6 +57,14 @@ protected:
         frame.reset();
     }
     CViewSettings& settings() { return host.settings; }
+    // The find toolbar over a host's settings, on the frame with its combos placed.
+    CFindToolBar* addFindBar(corvanta::DisplayHost& over) {
+        auto* find = new CFindToolBar(&over, frame.get());
+        find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
+        frame->addToolBar(find);
+        find->PlaceCombos();
+        return find;
+    }
     CY_WriterView* pane() { return splitter->GetPane(0, 0); }
     std::size_t posted(unsigned message) { return host.sink.count(message); }
 
@@ -66,6 +75,35 @@ protected:
     CZoomToolBar* zoom = nullptr;
     CEditToolBar* edit = nullptr;
 };
+
+// A host whose view settings and find toolbar count the messages they show.
+struct CountingHost : TestHost {
+    CountingHost() : own(counting(messages)) {}
+    CViewSettings& viewSettings() override { return own; }
+    void showInfoBox(unsigned) override { ++messages; }
+    static CViewSettings::Services counting(int& count) {
+        CViewSettings::Services services;
+        services.showInputErrorBox = [&count](unsigned, const std::string&) { ++count; };
+        return services;
+    }
+    int messages = 0;
+    CViewSettings own;
+};
+
+// A find box's history in the profile, entry 0 first.
+void writeFindHistory(corvanta::Profile& profile, CFindToolBar::Combo box, const QStringList& entries) {
+    struct Keys {
+        const char* count;
+        const char* item;
+    };
+    const Keys keys = box == CFindToolBar::Width  ? Keys{"FindWidthTimeItemAmount", "FindWidthTimeItem"}
+                      : box == CFindToolBar::Bus  ? Keys{"FindBusValueItemAmount", "FindBusValueItem"}
+                      : box == CFindToolBar::Edge ? Keys{"FindEdgeItemAmount", "FindEdgeItem"}
+                                                  : Keys{"DetailFindItemAmount", "DetailFindItem"};
+    profile.writeInt("Find", keys.count, static_cast<int>(entries.size()));
+    for (int i = 0; i < entries.size(); ++i)
+        profile.writeString("Find", keys.item + std::to_string(i), entries[i].toStdString());
+}
 
 TEST_F(ToolBarCombos, TheCombosStandOnTheirSeparators) {
     ASSERT_TRUE(bars->combo()->isVisible());
@@ -194,10 +232,7 @@ namespace {
 // The find toolbar's combos: the comparison is 40 pixels wide, every drop-down list at most 200
 // pixels tall, and a list closed without a choice hands the keyboard back to the pane.
 TEST_F(ToolBarCombos, FindCombosHaveTheirWidthsAndListsThatGiveTheFocusBack) {
-    auto* find = new CFindToolBar(&host, frame.get());
-    find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
-    frame->addToolBar(find);
-    find->PlaceCombos();
+    CFindToolBar* find = addFindBar(host);
     settle();
     EXPECT_EQ(find->combo(CFindToolBar::Compare)->width(), 40);
     EXPECT_EQ(find->combo(CFindToolBar::Kind)->width(), 60);
@@ -273,41 +308,11 @@ TEST_F(ToolBarCombos, EachFindBoxShowsTheValueItsSearchUsesAfterARestart) {
         {"a count entry that is no plain count", Box::Edge, {"1.5"}, "7", "7", "7"},
         {"a file entry gone", Box::File, {gone}, "", "", ""},
     };
-    struct Keys {
-        const char* count;
-        const char* item;
-    };
-    const auto keysOf = [](Box box) {
-        switch (box) {
-        case Box::Width:
-            return Keys{"FindWidthTimeItemAmount", "FindWidthTimeItem"};
-        case Box::Bus:
-            return Keys{"FindBusValueItemAmount", "FindBusValueItem"};
-        case Box::Edge:
-            return Keys{"FindEdgeItemAmount", "FindEdgeItem"};
-        default:
-            return Keys{"DetailFindItemAmount", "DetailFindItem"};
-        }
-    };
-    // View settings that count their messages: a start tells the user nothing.
-    struct CountingHost : TestHost {
-        CountingHost() : own(counting(messages)) {}
-        CViewSettings& viewSettings() override { return own; }
-        static CViewSettings::Services counting(int& count) {
-            CViewSettings::Services services;
-            services.showInputErrorBox = [&count](unsigned, const std::string&) { ++count; };
-            return services;
-        }
-        int messages = 0;
-        CViewSettings own;
-    };
+    // A start tells the user nothing.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestProfile profile;
-        const Keys keys = keysOf(c.box);
-        profile->writeInt("Find", keys.count, static_cast<int>(c.history.size()));
-        for (int i = 0; i < c.history.size(); ++i)
-            profile->writeString("Find", keys.item + std::to_string(i), c.history[i].toStdString());
+        writeFindHistory(profile.profile(), c.box, c.history);
         CountingHost kept;
         CViewSettings& s = kept.viewSettings();
         const std::string value = c.kept.toStdString();
@@ -348,6 +353,85 @@ TEST_F(ToolBarCombos, EachFindBoxShowsTheValueItsSearchUsesAfterARestart) {
     }
 }
 
+// A text typed into a find box and confirmed with Enter is applied once, as the user's edit, and
+// refused at most once; also when it equals an entry of the box's list, which the box reports as
+// that entry chosen as well. The settings keep the value before it; the box shows what was typed.
+TEST_F(ToolBarCombos, ATypedTextConfirmedWithEnterIsRefusedOnce) {
+    using Box = CFindToolBar::Combo;
+    struct Case {
+        const char* what;
+        Box box;
+        QStringList history;
+        const char* typed;
+        int refusals;
+    };
+    const Case cases[] = {
+        {"a width between two nanoseconds, listed", Box::Width, {"1ns", "10.5ns"}, "10.5ns", 1},
+        {"a width between two nanoseconds", Box::Width, {"1ns"}, "10.5ns", 1},
+        {"a width that is no time, listed", Box::Width, {"1ns", "wide"}, "wide", 1},
+        {"a bus value the settings refuse, listed", Box::Bus, {"0x0", "0h1f"}, "0h1f", 1},
+        {"a bus value that is no pattern", Box::Bus, {"0x0"}, "0xG", 1},
+        {"an edge count out of range", Box::Edge, {"1"}, "0", 1},
+        {"a width taken, listed", Box::Width, {"1ns", "10ns"}, "10ns", 0},
+    };
+    int shown = 0;
+    corvanta::shell::setMessageBoxObserver([&shown](const corvanta::shell::MessageBoxRequest&) {
+        ++shown;
+        return QMessageBox::Ok;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestProfile profile;
+        writeFindHistory(profile.profile(), c.box, c.history);
+        CountingHost counting;
+        CViewSettings& s = counting.viewSettings();
+        s.SetFindType(c.box == Box::Bus ? 5 : 3);
+        CFindToolBar* find = addFindBar(counting);
+        QComboBox* box = find->combo(c.box);
+        ASSERT_TRUE(box->isEnabled());
+        const std::string before = c.box == Box::Width ? s.GetFindWidthTimeText()
+                                   : c.box == Box::Bus ? s.GetFindBusValueText()
+                                                       : std::to_string(s.GetFindEdgeAmount());
+        shown = 0;
+        // The keys go to the box, which has the keyboard while its text is edited.
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(counting.messages + shown, c.refusals);
+        const std::string after = c.box == Box::Width ? s.GetFindWidthTimeText()
+                                  : c.box == Box::Bus ? s.GetFindBusValueText()
+                                                      : std::to_string(s.GetFindEdgeAmount());
+        EXPECT_EQ(after, c.refusals ? before : std::string(c.typed));
+        EXPECT_EQ(box->currentText().toStdString(), c.typed);
+        delete find;
+    }
+    corvanta::shell::setMessageBoxObserver({});
+}
+
+// An edge count typed with a fraction or a blank counts the whole number it begins with (as the
+// C library's atoi reads it), never 0; once the box has no keyboard it shows that count.
+TEST_F(ToolBarCombos, ATypedEdgeCountCountsTheWholeNumberItBeginsWith) {
+    struct Case {
+        const char* typed;
+        int count;
+    };
+    const Case cases[] = {{"12.5", 12}, {"3.", 3}, {"1 2", 1}, {"65535.9", 65535}, {"7", 7}};
+    settings().SetFindType(3);
+    CFindToolBar* find = addFindBar(host);
+    QComboBox* edge = find->combo(CFindToolBar::Edge);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        settings().SetFindEdgeAmount(1);
+        edge->lineEdit()->selectAll();
+        QTest::keyClicks(edge, QString::fromLatin1(c.typed));
+        QTest::keyClick(edge, Qt::Key_Return);
+        EXPECT_EQ(settings().GetFindEdgeAmount(), c.count);
+        edge->clearFocus();
+        find->OnIdleUpdate();
+        EXPECT_EQ(edge->currentText().toStdString(), std::to_string(c.count));
+    }
+}
+
 } // namespace
 
 namespace {
@@ -366,10 +450,7 @@ QRect differingPixels(const QImage& a, const QImage& b) {
 // draws for an entry (the pixels that differ from the box showing nothing) is as wide and as tall
 // as the text drawn on its own in the box's font.
 TEST_F(ToolBarCombos, TheComparisonBoxShowsEachOperatorWhole) {
-    auto* find = new CFindToolBar(&host, frame.get());
-    find->LoadToolBar(176, {32844, 0, 0, 0, 0, 32792, 32791});
-    frame->addToolBar(find);
-    find->PlaceCombos();
+    CFindToolBar* find = addFindBar(host);
     settle();
     settings().SetFindType(3); // a pulse width compared with a time
     find->PlaceCombos();

@@ -30,8 +30,7 @@ struct Oracle {
     long runs = 0;
     double mean = 0, rms = 0; // in converter volts minus the DC level
 
-    bool cut = false;      // a code at either end of the converter's range
-    bool oneSided = false; // a code at one end and none at the other
+    bool cut = false; // a code at either end of the converter's range
 
     Oracle(const std::vector<std::uint32_t>& v, double dc) {
         bool bottom = false, top = false;
@@ -42,7 +41,6 @@ struct Oracle {
             top = top || x == 255;
         }
         cut = bottom || top;
-        oneSided = bottom != top;
         const unsigned mid = minCode + (maxCode - minCode) / 2;
         double hs = 0, hc = 0, ls = 0, lc = 0;
         for (unsigned x : v) {
@@ -151,8 +149,10 @@ TEST_F(DsoMeasureTest, RecordAgreesWithAPlainReadingOfTheRules) {
         EXPECT_NEAR(r.Vbase.Value, o.lowValid ? volts(o.lowCode) : 0.0, 1e-12);
         EXPECT_NEAR(r.PositiveWidth.Value, o.h * 1e-6, 1e-15);
         EXPECT_NEAR(r.NegativeWidth.Value, o.l * 1e-6, 1e-15);
-        EXPECT_EQ(r.PositiveWidth.Valid, !o.oneSided);
-        EXPECT_EQ(r.NegativeWidth.Valid, !o.oneSided);
+        // A cut trace's middle code need not be the signal's: no widths, no duty.
+        EXPECT_EQ(r.PositiveWidth.Valid, !o.cut);
+        EXPECT_EQ(r.NegativeWidth.Valid, !o.cut);
+        EXPECT_EQ(r.Duty.Valid, !o.cut && o.h != 0 && o.l != 0);
         EXPECT_EQ(r.PulseCount.Value, o.runs);
         EXPECT_NEAR(r.Vmean.Value, o.mean, 1e-12);
         EXPECT_NEAR(r.Vrms.Value, o.rms, 1e-12);
@@ -324,22 +324,30 @@ TEST_F(DsoMeasureTest, ACaptureIsMeasuredAsItsSamplesAloneWouldBe) {
 
 // A sine that stays within the converter's codes 1 to 254 is measured; the same sine reaching code
 // 0 or 255 was cut there by the converter, so the readings that stand on its levels (its mean too)
-// are invalid, while its frequency and period still hold. Cut on one side only (a graze of a code as
-// much as a deep cut), the middle between its highest and lowest codes is not the sine's: its widths
-// and duty are invalid too. Cut evenly on both ends, the widths are the sine's halves. Both ways a
-// channel is measured: its samples alone, and a whole capture's CH2 with the statistics taken while
-// the bytes are copied (with and without the sin(x)/x interpolation).
+// are invalid, while its frequency and period still hold. Cut anywhere (a graze of a code as much as
+// a deep cut, on one side or on both, evenly or not), the middle between its highest and lowest
+// codes need not be the sine's, and the trace cannot show how much was cut at each end: its widths
+// and duty are invalid too. Both ways a channel is measured: its samples alone, and a whole
+// capture's CH2 with the statistics taken while the bytes are copied (with and without the sin(x)/x
+// interpolation).
 TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
     struct Case {
         const char* name;
         double centre, amplitude;
         unsigned minCode, maxCode;
     };
-    // The deep cuts take 115 of the sine's 300 codes of swing.
+    // The deep cuts take 115 of the sine's 300 codes of swing; the uneven ones on both ends cut 145
+    // codes off one side and 45 off the other (a middle code of 127 then stands 50 codes off the
+    // sine's centre: the widths counted there would read about 57 % and 43 %).
     const Case cases[] = {
-        {"codes 1 to 254", 127.5, 126.5, 1, 254},         {"both ends", 127.5, 129.0, 0, 255},
-        {"both ends, deeply", 127.5, 200.0, 0, 255},      {"the top only", 129.5, 126.5, 3, 255},
-        {"the bottom only", 125.5, 126.5, 0, 252},        {"the top only, deeply", 220.0, 150.0, 70, 255},
+        {"codes 1 to 254", 127.5, 126.5, 1, 254},
+        {"both ends", 127.5, 129.0, 0, 255},
+        {"both ends, deeply", 127.5, 200.0, 0, 255},
+        {"both ends, more at the top", 177.5, 222.5, 0, 255},
+        {"both ends, more at the bottom", 77.5, 222.5, 0, 255},
+        {"the top only", 129.5, 126.5, 3, 255},
+        {"the bottom only", 125.5, 126.5, 0, 252},
+        {"the top only, deeply", 220.0, 150.0, 70, 255},
         {"the bottom only, deeply", 35.0, 150.0, 0, 185},
     };
     // 300 samples a period: the samples come within 0.01 code of the sine's peaks.
@@ -361,8 +369,10 @@ TEST_F(DsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
         EXPECT_TRUE(r.Frequency.Valid);
         EXPECT_NEAR(r.Frequency.Value, 1.0 / (300 * period), 0.01 / (300 * period));
         EXPECT_TRUE(r.PulseCount.Valid);
-        // Uncut or cut on both ends, half a period each: the sine is centred on the middle code.
-        corvanta::testing::expectEvenWidthReadings(r, bottom == top, 150 * period, period);
+        // 2048 samples hold 13.65 half periods: 13 or 14 crossings of any level, 12 or 13 whole runs.
+        EXPECT_EQ(r.PulseCount.Value, 6.0);
+        // Uncut, half a period each: the sine is centred on the middle code.
+        corvanta::testing::expectEvenWidthReadings(r, !bottom && !top, 150 * period, period);
     };
 
     const std::int64_t pairs = app->Capture().rawLength() / 2;

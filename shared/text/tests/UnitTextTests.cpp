@@ -149,6 +149,38 @@ TEST(TimeStringToPicoseconds, LongFractionsAreTruncatedNotRounded)
     EXPECT_EQ(ps, 1);
 }
 
+// Only a text whose value is a whole number of picoseconds: what TimeStringToPicoseconds would cut
+// below the picosecond makes it fail, as does anything TimeStringToPicoseconds refuses.
+TEST(TimeStringToWholePicoseconds, Table)
+{
+    struct Case {
+        std::string text;
+        bool ok;
+        std::int64_t ps;
+    };
+    const Case cases[] = {
+        {"10.5ns", true, 10500},
+        {"10ns", true, 10000},
+        {"1.5000000ns", true, 1500},
+        {"1.2.3ms", true, 1200000000LL}, // the leading number, as atof reads it
+        {"0.999999999999s", true, 999999999999LL},
+        {"7", true, 7},
+        {"1.0005ns", false, 0},
+        {"0.1234567ns", false, 0},
+        {"0.5", false, 0},
+        {"0.9999999999999999999999999s", false, 0},
+        {"1." + std::string(100000, '0') + "1ps", false, 0},
+        {"5ks", false, 0},
+        {"-1ns", false, 0},
+        {"9223373s", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::int64_t ps = kUnchanged;
+        EXPECT_EQ(TimeStringToWholePicoseconds(c.text, ps), c.ok) << "'" << c.text.substr(0, 20) << "'";
+        EXPECT_EQ(ps, c.ok ? c.ps : kUnchanged) << "'" << c.text.substr(0, 20) << "'";
+    }
+}
+
 TEST(PsToTimeUnits, Table)
 {
     struct Case {

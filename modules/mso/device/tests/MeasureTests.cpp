@@ -209,9 +209,10 @@ TEST_F(MsoMeasureTest, OutsideNormalModeEveryMeasurementIsInvalid) {
 
 // A sine that stays within the converter's codes 1 to 1022 is measured; the same sine reaching
 // code 0 or 1023 was cut there by the converter, so the readings that stand on its levels (its mean
-// too) are invalid, while its frequency and period still hold. Cut on one side only (a graze of a
-// code as much as a deep cut), the middle between its highest and lowest codes is not the sine's:
-// its widths and duty are invalid too. Cut evenly on both ends, the widths are the sine's halves.
+// too) are invalid, while its frequency and period still hold. Cut anywhere (a graze of a code as
+// much as a deep cut, on one side or on both, evenly or not), the middle between its highest and
+// lowest codes need not be the sine's, and the trace cannot show how much was cut at each end: its
+// widths and duty are invalid too.
 TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
     // At 0.5 V per division the ideal converter takes code floor(512 + 204.8 V): a sine of 510.5
     // codes spans codes 1 to 1022, its peaks half a code from either end.
@@ -222,11 +223,18 @@ TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
         unsigned minCode, maxCode;
     };
     // The deep one-sided cuts take 1.8 V of the sine's 4.8 V of swing, and leave it crossing the
-    // trigger's 0 V.
+    // trigger's 0 V. The uneven cuts on both ends take 1.6 V off one side and 0.4 V off the other
+    // (the middle code then stands 0.6 V off the sine's centre: the widths counted there would
+    // read about 55 % and 45 %).
     const Case cases[] = {
-        {"codes 1 to 1022", fits, 0.0, 1, 1022},        {"both ends", 2.6, 0.0, 0, 1023},
-        {"both ends, deeply", 3.5, 0.0, 0, 1023},       {"the top only", fits, 0.01, 3, 1023},
-        {"the bottom only", fits, -0.01, 0, 1020},      {"the top only, deeply", 2.4, 1.9, 409, 1023},
+        {"codes 1 to 1022", fits, 0.0, 1, 1022},
+        {"both ends", 2.6, 0.0, 0, 1023},
+        {"both ends, deeply", 3.5, 0.0, 0, 1023},
+        {"both ends, more at the top", 3.5, 0.6, 0, 1023},
+        {"both ends, more at the bottom", 3.5, -0.6, 0, 1023},
+        {"the top only", fits, 0.01, 3, 1023},
+        {"the bottom only", fits, -0.01, 0, 1020},
+        {"the top only, deeply", 2.4, 1.9, 409, 1023},
         {"the bottom only, deeply", 2.4, -1.9, 0, 614},
     };
     const double sample = 4e-6;
@@ -252,9 +260,10 @@ TEST_F(MsoMeasureTest, ATraceCutAtTheConvertersEndsHasNoAmplitudeReadings) {
             }
             expectValid(r.Frequency, 1000.0, 10.0, "Frequency");
             expectValid(r.Period, 1e-3, 2 * sample, "Period");
-            EXPECT_TRUE(r.PulseCount.Valid);
-            // Uncut or cut on both ends, half a period each: the sine is centred on the middle code.
-            corvanta::testing::expectEvenWidthReadings(r, bottom == top, 0.5e-3, sample);
+            // 16.4 half periods: 15 or 16 whole runs, wherever the middle code stands.
+            expectValid(r.PulseCount, 7.5, 0.5, "PulseCount");
+            // Uncut, half a period each: the sine is centred on the middle code.
+            corvanta::testing::expectEvenWidthReadings(r, !bottom && !top, 0.5e-3, sample);
             // The extremes the auto-set reads stay.
             if (!interpolation) {
                 EXPECT_EQ(r.MaxCode, c.maxCode);
