@@ -75,11 +75,7 @@ class PdfFileOutput {
 public:
     explicit PdfFileOutput(QPrinter& printer)
         : m_printer(printer), m_chosen(printer.outputFileName()), m_file(m_chosen.toStdString(), ".printing") {}
-    ~PdfFileOutput() {
-        if (m_pipe)
-            m_pipe->finish();
-        m_printer.setOutputFileName(m_chosen);
-    }
+    ~PdfFileOutput() { release(); }
     PdfFileOutput(const PdfFileOutput&) = delete;
     PdfFileOutput& operator=(const PdfFileOutput&) = delete;
 
@@ -108,7 +104,7 @@ public:
     // Once the engine has ended (`engineOk`: without an error): the file in the chosen one's place
     // when it is complete; false (the file beside removed, reason() when the system gave one) when not.
     bool complete(bool engineOk) {
-        if (!m_pipe->finish()) {
+        if (!release()) {
             m_reason = m_file.naming(m_pipe->error());
         } else if (engineOk && endsWithTrailer(QString::fromStdString(m_file.partial()))) {
             if (m_file.commit())
@@ -120,7 +116,7 @@ public:
     }
     // The printout was stopped: nothing of it is kept.
     void discard() {
-        m_pipe->finish();
+        release();
         m_file.discard();
     }
 
@@ -129,6 +125,14 @@ public:
     const std::string& reason() const { return m_reason; }
 
 private:
+    // Once the engine has closed its end of the pipe: the copy is waited for, and the printer gets
+    // the user's file name back (before anything is told, so no one meets the pipe's name). True
+    // when every byte reached the file.
+    bool release() {
+        const bool copied = m_pipe && m_pipe->finish();
+        m_printer.setOutputFileName(m_chosen);
+        return copied;
+    }
     // A PDF file ends with its trailer's end-of-file mark (white space after it allowed).
     static bool endsWithTrailer(const QString& path) {
         QFile file(path);
