@@ -763,6 +763,8 @@ TEST_F(PrintToFile, PagesOneToThreeWhereThereIsRoomAreAPdfOfThreePages) {
     ASSERT_FALSE(page.isNull());
     saveScreenImage(page, QStringLiteral("print-to-file-page-2.png"));
     EXPECT_GT(inkIn(page, page.rect()).count, 100);
+    frame->close();
+    app.ExitInstance();
 }
 
 // Pages 1 to 5 onto a disk that fills within them: where no file was, and over a complete PDF.
@@ -804,6 +806,8 @@ TEST_F(PrintToFile, APrintoutThatCannotBeWrittenWholeFailsSaysWhyAndLeavesTheFil
         EXPECT_EQ(app.GetPrinterDefaults()->outputFileName(), pdf);
     }
     boxes.boxes.clear();
+    frame->close();
+    app.ExitInstance();
 }
 
 TEST_F(PrintToFile, AStoppedPrintoutKeepsTheFileThatWasThereAndSaysNothing) {
@@ -820,6 +824,8 @@ TEST_F(PrintToFile, AStoppedPrintoutKeepsTheFileThatWasThereAndSaysNothing) {
     EXPECT_TRUE(bytesOf(pdf) == complete) << "the old file, byte for byte";
     EXPECT_EQ(printedFiles(), "kept.pdf");
     expectNoBoxes();
+    frame->close();
+    app.ExitInstance();
 }
 
 // As a document is saved: through a symbolic link the file it names is replaced (the link stays),
@@ -845,6 +851,8 @@ TEST_F(PrintToFile, APrintoutReplacesTheFileALinkNamesKeepsItsPermissionsAndClea
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_FALSE(fs::exists(real.string() + ".printing"));
     expectNoBoxes();
+    frame->close();
+    app.ExitInstance();
 }
 
 } // namespace
