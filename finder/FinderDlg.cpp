@@ -14,6 +14,7 @@
 #include "core/Kivaro.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "io/FileReplacement.h"
 #include "kit/SignalLabel.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
@@ -311,14 +312,21 @@ bool CFinderDlg::writeCurrentFile() {
     for (const auto& [row, depth] : m_grid->rowsInOrder())
         if (const SetOK* record = m_grid->record<SetOK>(row))
             items.push_back({depth, *record, {}});
-    io::ByteWriter file = io::ByteWriter::createFile(m_currentFile.toStdString());
-    bool ok = file.isOpen() && writeConditionFile(file, items);
+    // Written beside the file and put in its place only once whole: a full disk keeps the old one.
+    io::FileReplacement replacement(m_currentFile.toStdString(), ".saving");
+    io::ByteWriter file = io::ByteWriter::createFile(replacement.partial());
+    bool ok = file.isOpen() && replacement.keepPermissions() && writeConditionFile(file, items);
     ok = file.close() && ok;
+    std::string error = replacement.naming(!file.error().empty() ? file.error() : replacement.error());
+    if (ok && !replacement.commit()) {
+        ok = false;
+        error = replacement.error();
+    }
     if (!ok) {
-        showFinderMessage(this,
-                          {QMessageBox::Warning,
-                           fillIn(finderText(IdsWriteFailed), {m_currentFile, QString::fromStdString(file.error())}),
-                           QMessageBox::Ok, QMessageBox::Ok});
+        replacement.discard();
+        showFinderMessage(this, {QMessageBox::Warning,
+                                 fillIn(finderText(IdsWriteFailed), {m_currentFile, QString::fromStdString(error)}),
+                                 QMessageBox::Ok, QMessageBox::Ok});
         return false;
     }
     m_currentUnreadable = false;

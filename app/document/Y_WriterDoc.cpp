@@ -9,12 +9,10 @@
 #include "core/Kivaro.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "io/FileReplacement.h"
 #include "kit/WaitDispatch.h"
 #include "text/ByteSource.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -62,61 +60,6 @@ std::optional<corvanta::DocumentViewScale> userScaleOf(const std::optional<corva
     user.startLine = scale->startLine;
     user.startPosition = scale->startPosition;
     return user;
-}
-
-// Where a save goes: the file the path names once its symbolic links are followed (a link that
-// names no file yet gives the file it would name), and that file's permissions when it exists.
-struct SaveTarget {
-    std::string file;
-    bool existing = false;
-    std::filesystem::perms permissions = std::filesystem::perms::none;
-};
-
-SaveTarget saveTargetOf(const std::string& path) {
-    namespace fs = std::filesystem;
-    SaveTarget target;
-    fs::path p(path);
-    std::error_code ec;
-    // Bounded as the system bounds its own link chains: a loop of links is saved over as it stands.
-    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
-        const fs::path next = fs::read_symlink(p, ec);
-        if (ec)
-            break;
-        p = next.is_absolute() ? next : p.parent_path() / next;
-    }
-    target.file = p.string();
-    const fs::file_status status = fs::status(p, ec);
-    // A folder of that name is no file the save would replace: the save fails, with no file kept.
-    target.existing = !ec && fs::exists(status) && !fs::is_directory(status);
-    if (target.existing)
-        target.permissions = status.permissions();
-    return target;
-}
-
-// A ".saving" file is only ever a save's own work in progress: one found before a save was left by
-// a save that was interrupted. A folder of that name is left alone (the save then fails).
-void removeStalePartial(const std::string& partial) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(partial, ec);
-    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-        std::filesystem::remove(partial, ec);
-}
-
-// The new file gets the permissions of the file it replaces (a new document those of any new file).
-bool keepPermissions(const std::string& partial, const SaveTarget& target) {
-    if (!target.existing)
-        return true;
-    std::error_code ec;
-    std::filesystem::permissions(partial, target.permissions & std::filesystem::perms::mask,
-                                 std::filesystem::perm_options::replace, ec);
-    return !ec;
-}
-
-// A system error names the document the user saved, not the file written beside it.
-std::string naming(std::string error, const std::string& partial, const std::string& path) {
-    for (std::size_t at = error.find(partial); at != std::string::npos; at = error.find(partial, at + path.size()))
-        error.replace(at, partial.size(), path);
-    return error;
 }
 
 std::vector<SharedMemControlHandle*> listedDevices() {
@@ -190,22 +133,19 @@ BOOL CY_WriterDoc::OnOpenDocument(const std::string& path) {
 BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
     DocumentReport report;
     report.path = path;
-    // The file the path names after its links: a link stays a link to the document it names.
-    const SaveTarget target = saveTargetOf(path);
-    report.replacing = target.existing;
-    // Written beside the file first: until the new file is whole, the old one stays. What an
-    // interrupted save left there is no one's file.
-    const std::string partial = target.file + ".saving";
-    removeStalePartial(partial);
+    // Written beside the file first: until the new file is whole, the old one stays. A link stays a
+    // link to the document it names.
+    corvanta::io::FileReplacement file(path, ".saving");
+    report.replacing = file.replacing();
     {
         corvanta::io::ByteWriter writer =
-            m_makeSaveFile ? m_makeSaveFile(partial) : corvanta::io::ByteWriter::createFile(partial);
+            m_makeSaveFile ? m_makeSaveFile(file.partial()) : corvanta::io::ByteWriter::createFile(file.partial());
         if (!writer.isOpen()) {
             report.result = DocumentReport::Result::WriteFailed;
-            report.systemError = naming(writer.error(), partial, path);
-        } else if (!keepPermissions(partial, target)) {
+            report.systemError = file.naming(writer.error());
+        } else if (!file.keepPermissions()) {
             report.result = DocumentReport::Result::WriteFailed;
-            report.systemError = std::strerror(EPERM);
+            report.systemError = file.error();
         } else {
             m_host.beginWait();
             const bool written = Serialize(writer, &report.unsavedDevice);
@@ -216,16 +156,16 @@ BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
                 // The file's own failure (a full disk) is told whenever there was one: it is the
                 // cause, and a device is named only when it did not hand over its store.
                 if (!writer.error().empty())
-                    report.systemError = naming(writer.error(), partial, path);
+                    report.systemError = file.naming(writer.error());
             }
         }
     }
-    if (report.succeeded() && std::rename(partial.c_str(), target.file.c_str()) != 0) {
+    if (report.succeeded() && !file.commit()) {
         report.result = DocumentReport::Result::WriteFailed;
-        report.systemError = std::strerror(errno);
+        report.systemError = file.error();
     }
     if (!report.succeeded()) {
-        std::remove(partial.c_str());
+        file.discard();
         finish(report);
         return 0;
     }

@@ -203,11 +203,19 @@ public:
     void OnFilePrint();
     // 57609: the pages in the print preview.
     void OnFilePrintPreview();
-    // Every page of the print setup into a PDF file; false when nothing could be printed.
-    bool PrintToPdf(const QString& path);
+    // How a printout ended: every page asked for printed (into a PDF file: the file complete and in
+    // place), stopped by the user (nothing told; a file that was there stays as it was), or failed
+    // (into a PDF file: the user told which file and why; a file that was there stays as it was).
+    enum class PrintOutcome { Done, Stopped, Failed };
+    // Every page of the print setup into a PDF file.
+    PrintOutcome PrintToPdf(const QString& path);
     // Prints pages from..to (0: from the first, to the last) of the print setup on the printer,
-    // whose painter covers the whole sheet. False when nothing could be printed.
-    bool PrintPages(QPrinter& printer, int fromPage, int toPage);
+    // whose painter covers the whole sheet. A PDF file is written beside the one chosen and put in
+    // its place only once it is complete.
+    PrintOutcome PrintPages(QPrinter& printer, int fromPage, int toPage);
+    // The print dialog on the printer (its printer, PDF file or page range), then the pages; a
+    // dialog closed without printing counts as stopped.
+    PrintOutcome printThroughDialog(QPrinter& printer);
     // The number of pages the print setup gives now.
     int PrintPageCount();
     // How a shown print preview is answered (it is closed when unset); tests look at it.

@@ -81,6 +81,7 @@ inline constexpr unsigned PrintHeader = 20319;
 inline constexpr unsigned PrintFooter = 20320;
 inline constexpr unsigned PrintLayout = 20321;
 inline constexpr unsigned PrintRangeCut = 20322; // %s: the pages the range needs; %d: the pages printed
+inline constexpr unsigned PrintFileFailed = 20323; // followed by the file's path
 inline constexpr unsigned PrintEdgeTitle = 20350;
 inline constexpr unsigned PrintColours = 20351;
 inline constexpr unsigned PrintWhiteBackground = 20352;

@@ -12,6 +12,7 @@
 #include "controls/FlatButton.h"
 #include "core/ConditionFile.h"
 #include "io/ByteWriter.h"
+#include "io/testing/FileSizeLimit.h"
 #include "resources/Resources.h"
 
 #include <QComboBox>
@@ -27,7 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -536,6 +540,47 @@ TEST_F(FinderDialogTest, SavingOverAFileThatCouldNotBeReadAsksFirst) {
     dialog.button(IdcSave)->click();
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(dialog.modified());
+}
+
+// A condition file saved onto a disk that fills part way (writes past a file-size limit fail as a
+// full disk's do): the file that was there stays byte for byte, nothing is left beside it, the set
+// stays modified, and the message names the file and the system's reason. With room again the save
+// goes through, and the file keeps its permissions.
+TEST_F(FinderDialogTest, ASaveThatCannotBeWrittenWholeKeepsTheFileThatWasThere) {
+    namespace fs = std::filesystem;
+    std::string kept;
+    const QString path = keptNamesCopy(kept);
+    fs::permissions(path.toStdString(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    edit(TypeRise, 0, "CLK");
+    dialog.button(IdcAdd)->click();
+    ASSERT_TRUE(dialog.modified());
+
+    boxes.clear();
+    {
+        corvanta::io::testing::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active());
+        dialog.button(IdcSave)->click();
+    }
+    EXPECT_EQ(bytesOf(path), kept);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.yfd")});
+    EXPECT_TRUE(dialog.modified());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes[0].text.contains(path)) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.contains(QStringLiteral(".saving"))) << boxes[0].text.toStdString();
+
+    boxes.clear();
+    dialog.button(IdcSave)->click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(dialog.modified());
+    EXPECT_NE(bytesOf(path), kept);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.yfd")});
+    EXPECT_EQ(fs::status(path.toStdString()).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 // Conditions at depths no group gives stand at the top level of the grid, as the report says.

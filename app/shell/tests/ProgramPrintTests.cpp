@@ -14,25 +14,36 @@
 #include "display/Himetric.h"
 #include "display/InstrumentTreeCtrl.h"
 #include "display/PrintLayout.h"
+#include "document/DocumentReport.h"
 #include "document/Y_WriterDoc.h"
+#include "io/testing/FileSizeLimit.h"
 #include "store/DeviceCodes.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 using frametest::settle;
 namespace cmd = corvanta::shell::cmd;
+using PrintOutcome = CMainFrame::PrintOutcome;
 
 namespace {
 
@@ -178,7 +189,7 @@ TEST_F(ProgramPrinting, APrintedPageHasEveryPieceWhereThePageSetupPutsIt) {
 
     const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
     ASSERT_EQ(frame->PrintPageCount(), 1);
-    ASSERT_TRUE(frame->PrintToPdf(pdf));
+    ASSERT_EQ(frame->PrintToPdf(pdf), PrintOutcome::Done);
     EXPECT_EQ(pane->GetStartPosition(), viewStart); // the view is back where it was
     const QImage page = pageImage(pdf, 1, dir.filePath(QStringLiteral("page")));
     ASSERT_FALSE(page.isNull()) << "pdftoppm";
@@ -219,7 +230,7 @@ TEST_F(ProgramPrinting, APrintedPageHasEveryPieceWhereThePageSetupPutsIt) {
     // A page number at the right stands at the right margin.
     print.pageNumberAlign = PrintSettings::AlignRight;
     print.footer = 0;
-    ASSERT_TRUE(frame->PrintToPdf(pdf));
+    ASSERT_EQ(frame->PrintToPdf(pdf), PrintOutcome::Done);
     const QImage right = pageImage(pdf, 1, dir.filePath(QStringLiteral("right")));
     const corvanta::PageLayout r = expectedLayout(app, right, 1);
     const Ink number = inkIn(right, r.pageNumber.adjusted(0, -1, 0, 1));
@@ -285,7 +296,7 @@ TEST_F(ProgramPrinting, AfterThePaneIsResizedTheWholeRecordingPrintsOnPagesThatA
     // The printed file has those pages.
     const QString pdf = dir.filePath(QStringLiteral("resized.pdf"));
     ASSERT_EQ(frame->PrintPageCount(), range.maxPage);
-    ASSERT_TRUE(frame->PrintToPdf(pdf));
+    ASSERT_EQ(frame->PrintToPdf(pdf), PrintOutcome::Done);
     EXPECT_EQ(pdfPageCount(pdf), range.maxPage);
 }
 
@@ -499,7 +510,7 @@ TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
     print.pageNumbers = 0;
     EXPECT_EQ(frame->PrintPageCount(), 1);
     const QString pdf = dir.filePath(QStringLiteral("spectrum.pdf"));
-    ASSERT_TRUE(frame->PrintToPdf(pdf));
+    ASSERT_EQ(frame->PrintToPdf(pdf), PrintOutcome::Done);
     const QImage page = pageImage(pdf, 1, dir.filePath(QStringLiteral("spectrum")));
     ASSERT_FALSE(page.isNull());
     saveScreenImage(page, QStringLiteral("print-spectrum.png"));
@@ -516,8 +527,8 @@ TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
 
 // A printout into a PDF file stopped part way, as the user stops a long one: by the progress window's
 // Cancel, or by the installer's close request, which ends the window as Escape would. The call
-// reports failure and no file is left that would pass for the whole printout; a printout that runs
-// to its last page is a PDF of the pages asked for.
+// reports it stopped and no file is left that would pass for the whole printout; a printout that
+// runs to its last page is a PDF of the pages asked for.
 class StoppedPrintout : public ProgramPrinting {
 protected:
     // The program on a clock recording 100 page spans long, at 1 ns per division on the All tab.
@@ -555,12 +566,12 @@ TEST_F(StoppedPrintout, CancelRemovesThePartOfTheFileAndAPrintoutToItsEndIsKept)
         const char* name;
         int from, to;
         int cancelAt; // the page at which the user presses Cancel; 0: none
-        bool printed;
+        PrintOutcome outcome;
         int pages; // of the file left (0: no file)
     };
     const Case cases[] = {
-        {"cancelled", 1, 40, 3, false, 0},
-        {"to its end", 1, 3, 0, true, 3},
+        {"cancelled", 1, 40, 3, PrintOutcome::Stopped, 0},
+        {"to its end", 1, 3, 0, PrintOutcome::Done, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -579,7 +590,7 @@ TEST_F(StoppedPrintout, CancelRemovesThePartOfTheFileAndAPrintoutToItsEndIsKept)
         });
         watcher.start(0);
         const std::unique_ptr<QPrinter> printer = pdfPrinter(app, pdf);
-        EXPECT_EQ(frame->PrintPages(*printer, c.from, c.to), c.printed);
+        EXPECT_EQ(frame->PrintPages(*printer, c.from, c.to), c.outcome);
         watcher.stop();
         if (c.cancelAt) {
             EXPECT_GE(cancelledAt, c.cancelAt);
@@ -614,7 +625,8 @@ TEST_F(StoppedPrintout, ACloseRequestStopsThePrintoutAndNoEndsTheProgram) {
     const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
     const std::unique_ptr<QPrinter> printer = pdfPrinter(app, pdf);
     QPointer<CMainFrame> printing = frame;
-    bool returned = false, printed = true;
+    bool returned = false;
+    PrintOutcome printed = PrintOutcome::Done;
     QTimer::singleShot(0, frame, [&] {
         printed = printing->PrintPages(*printer, 1, 40);
         returned = true;
@@ -648,9 +660,199 @@ TEST_F(StoppedPrintout, ACloseRequestStopsThePrintoutAndNoEndsTheProgram) {
     EXPECT_EQ(end.exitResult, 0);
     EXPECT_GE(sentAt, 3);
     EXPECT_TRUE(returned);
-    EXPECT_FALSE(printed);
+    EXPECT_EQ(printed, PrintOutcome::Stopped);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+// File > Print, "Print to File (PDF)" in the print dialog: the PDF is written beside the file chosen
+// and takes its place only once it is complete, as a document is saved. A disk that fills part way
+// (a file-size limit: writes past it fail as a full disk's do) fails the printout and the user is
+// told which file and why; nothing is left beside the chosen file, and the file that was there stays
+// byte for byte. A printout the user stops says nothing and keeps the file that was there too.
+class PrintToFile : public StoppedPrintout {
+protected:
+    // Each print dialog is answered as the user answers it: "Print to File (PDF)" into `path`, pages
+    // from..to, Print.
+    void answerPrintDialog(const QString& path, int from, int to) {
+        frame->printDialogAnswer = [path, from, to](QDialog& dialog) {
+            auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+            ASSERT_NE(printers, nullptr);
+            const int pdf = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
+            ASSERT_GE(pdf, 0);
+            printers->setCurrentIndex(pdf);
+            auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(file, nullptr);
+            ASSERT_TRUE(file->isEnabled());
+            file->setText(path);
+            auto* range = dialog.findChild<QRadioButton*>(QStringLiteral("printRange"));
+            auto* first = dialog.findChild<QSpinBox*>(QStringLiteral("from"));
+            auto* last = dialog.findChild<QSpinBox*>(QStringLiteral("to"));
+            ASSERT_TRUE(range && first && last);
+            range->setChecked(true);
+            first->setValue(from);
+            last->setValue(to);
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            buttons->button(QDialogButtonBox::Ok)->click();
+        };
+    }
+    // File > Print as the dialog is answered; the dialog's question whether to replace a file that
+    // is there is answered Yes, and the progress window's Cancel is pressed once it reaches page
+    // `cancelAt` (0: never).
+    PrintOutcome print(CY_WriterApp& app, int cancelAt = 0) {
+        overwriteAsked = 0;
+        cancelledAt = 0;
+        QPointer<QMessageBox> answered;
+        QTimer watcher; // each turn of the dialogs' event loops
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box != answered && box->text().contains(QLatin1String("already exists"))) {
+                answered = box;
+                ++overwriteAsked;
+                QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QAbstractButton::click, Qt::QueuedConnection);
+                return;
+            }
+            QProgressDialog* progress = shownProgress();
+            if (!progress || !cancelAt || cancelledAt || progress->value() < cancelAt)
+                return;
+            cancelledAt = progress->value();
+            progress->findChild<QPushButton*>()->click();
+        });
+        watcher.start(0);
+        const PrintOutcome outcome = frame->printThroughDialog(*app.GetPrinterDefaults());
+        watcher.stop();
+        return outcome;
+    }
+    // A complete PDF of pages 1 to 3 at `path`: its bytes.
+    std::string completePdf(CY_WriterApp& app, const QString& path) {
+        answerPrintDialog(path, 1, 3);
+        EXPECT_EQ(print(app), PrintOutcome::Done);
+        EXPECT_EQ(pdfPageCount(path), 3);
+        return bytesOf(path);
+    }
+    static std::string bytesOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+    // The printed files in the test's folder (and any file beside one), by name.
+    std::string printedFiles() const {
+        return QDir(dir.path())
+            .entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden | QDir::System)
+            .join(QLatin1Char(' '))
+            .toStdString();
+    }
+
+    int overwriteAsked = 0;
+    int cancelledAt = 0;
+};
+
+TEST_F(PrintToFile, PagesOneToThreeWhereThereIsRoomAreAPdfOfThreePages) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(openLongRecording(app));
+    const QString pdf = dir.filePath(QStringLiteral("three.pdf"));
+    answerPrintDialog(pdf, 1, 3);
+    EXPECT_EQ(print(app), PrintOutcome::Done);
+    EXPECT_EQ(overwriteAsked, 0);
+    EXPECT_EQ(pdfPageCount(pdf), 3);
+    EXPECT_EQ(printedFiles(), "three.pdf");
+    expectNoBoxes();
+    // The printer keeps the file the user chose, for the next dialog.
+    EXPECT_EQ(app.GetPrinterDefaults()->outputFileName(), pdf);
+    const QImage page = pageImage(pdf, 2, dir.filePath(QStringLiteral("page2")));
+    ASSERT_FALSE(page.isNull());
+    saveScreenImage(page, QStringLiteral("print-to-file-page-2.png"));
+    EXPECT_GT(inkIn(page, page.rect()).count, 100);
+    frame->close();
+    app.ExitInstance();
+}
+
+// Pages 1 to 5 onto a disk that fills within them: where no file was, and over a complete PDF.
+TEST_F(PrintToFile, APrintoutThatCannotBeWrittenWholeFailsSaysWhyAndLeavesTheFileThatWasThere) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(openLongRecording(app));
+    const QString old = dir.filePath(QStringLiteral("old.pdf"));
+    const std::string complete = completePdf(app, old);
+    ASSERT_GT(complete.size(), 3000u);
+    // Room for about one page of the five.
+    const rlim_t room = complete.size() / 3;
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "over a complete PDF" : "no file there");
+        const QString pdf = replacing ? old : dir.filePath(QStringLiteral("new.pdf"));
+        boxes.boxes.clear();
+        answerPrintDialog(pdf, 1, 5);
+        PrintOutcome outcome = PrintOutcome::Done;
+        {
+            corvanta::io::testing::FileSizeLimit limit(room);
+            ASSERT_TRUE(limit.active());
+            outcome = print(app);
+        }
+        EXPECT_EQ(outcome, PrintOutcome::Failed);
+        EXPECT_EQ(overwriteAsked, replacing ? 1 : 0);
+        if (replacing) {
+            EXPECT_TRUE(bytesOf(pdf) == complete) << "the old file, byte for byte";
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+        }
+        EXPECT_EQ(printedFiles(), "old.pdf") << "nothing beside it";
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const QString text = boxes.boxes[0].text;
+        EXPECT_TRUE(text.contains(pdf)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(".printing"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(
+            corvanta::shell::loadText(replacing ? corvanta::docids::FileKept : corvanta::docids::NoFileWritten)))
+            << text.toStdString();
+        EXPECT_EQ(app.GetPrinterDefaults()->outputFileName(), pdf);
+    }
+    boxes.boxes.clear();
+    frame->close();
+    app.ExitInstance();
+}
+
+TEST_F(PrintToFile, AStoppedPrintoutKeepsTheFileThatWasThereAndSaysNothing) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(openLongRecording(app));
+    const QString pdf = dir.filePath(QStringLiteral("kept.pdf"));
+    const std::string complete = completePdf(app, pdf);
+    boxes.boxes.clear();
+    answerPrintDialog(pdf, 1, 40);
+    EXPECT_EQ(print(app, 3), PrintOutcome::Stopped);
+    EXPECT_EQ(overwriteAsked, 1);
+    EXPECT_GE(cancelledAt, 3);
+    EXPECT_LT(cancelledAt, 40);
+    EXPECT_TRUE(bytesOf(pdf) == complete) << "the old file, byte for byte";
+    EXPECT_EQ(printedFiles(), "kept.pdf");
+    expectNoBoxes();
+    frame->close();
+    app.ExitInstance();
+}
+
+// As a document is saved: through a symbolic link the file it names is replaced (the link stays),
+// with the permissions that file had, and a partial file an earlier printout left beside it goes.
+TEST_F(PrintToFile, APrintoutReplacesTheFileALinkNamesKeepsItsPermissionsAndClearsAnEarlierPart) {
+    namespace fs = std::filesystem;
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(openLongRecording(app));
+    const fs::path folder = dir.path().toStdString();
+    const fs::path real = folder / "real.pdf";
+    const fs::path link = folder / "link.pdf";
+    std::ofstream(real) << "an older printout";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.pdf", link);
+    std::ofstream(real.string() + ".printing") << "left by a printout that was killed";
+
+    answerPrintDialog(QString::fromStdString(link.string()), 1, 2);
+    EXPECT_EQ(print(app), PrintOutcome::Done);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "real.pdf");
+    EXPECT_EQ(pdfPageCount(QString::fromStdString(real.string())), 2);
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(fs::exists(real.string() + ".printing"));
+    expectNoBoxes();
+    frame->close();
+    app.ExitInstance();
 }
 
 } // namespace
