@@ -101,6 +101,8 @@ public:
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
     // How many find-devices requests were handled (tests).
     int findDevicesRequests() const { return m_findDevicesRequests; }
+    // How many times the requests that wait their turn were looked at (tests).
+    int deferredRounds() const { return m_deferredRounds; }
     // How many captures were announced to the frame (tests): in all, or of the device at an index.
     int newDataMessages() const { return m_newDataMessages; }
     int newDataMessages(int device) const {
@@ -396,6 +398,7 @@ private:
     QTimer m_deferredTimer;
     bool m_runningDeferred = false;
     bool m_askingToClose = false;
+    int m_deferredRounds = 0;
     std::unique_ptr<KivaroDeviceWatch> m_deviceWatch;
     std::unique_ptr<PowerWatch> m_powerWatch;
     int m_findDevicesRequests = 0;

@@ -219,6 +219,7 @@ void CMainFrame::defer(std::function<void()> again, bool close) {
 }
 
 void CMainFrame::runDeferred() {
+    ++m_deferredRounds;
     if (m_destroyed) {
         m_deferred.clear();
         return;

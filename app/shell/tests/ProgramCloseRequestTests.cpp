@@ -14,6 +14,7 @@
 #include "shell/RecentFileList.h"
 #include "shell/ShellUi.h"
 #include "shell/WaveProperty.h"
+#include "shell/WindowMessageSink.h"
 #include "shell/YPrintSetup.h"
 
 #include "device/Vemora_MApp.h"
@@ -24,6 +25,7 @@
 #include "kit/pages/DeviceWaitDlg.h"
 #include "kit/pages/PageMessageBox.h"
 #include "kit/pages/ScopeNormalPage.h"
+#include "messages/Messages.h"
 #include "pages/CMSO_NORMAL.h"
 #include "pages/DSO5300_Normal.h"
 #include "pages/DsoPageStrings.h"
@@ -404,15 +406,41 @@ void PrintTo(const Scope& scope, std::ostream* out) {
     *out << scope.name;
 }
 
-class CloseRequestWhileCalibrating : public ProgramTest, public ::testing::WithParamInterface<std::tuple<Scope, bool>> {
+// The program on a VCD file (which enters the recent files) with an oscilloscope found beside it,
+// on a virtual clock: a calibration's thousands of shots take no real time, and every one of its
+// pauses lets the window's messages through as on the real one.
+class CalibratingProgramTest : public ProgramTest {
 protected:
-    CloseRequestWhileCalibrating() {
-        // On a virtual clock: the calibration's thousands of shots take no real time, and every one
-        // of its pauses lets the window's messages through as on the real one.
+    void startWithScope(CY_WriterApp& app, const char* instruments) {
         bus = corvanta::usbsim::SimBus::makeVirtual();
-        const std::string names = std::get<0>(GetParam()).instruments;
-        EXPECT_TRUE(corvanta::usbsim::attachInstruments(*bus, corvanta::usbsim::parseInstrumentSetting(names)).empty());
+        ASSERT_TRUE(
+            corvanta::usbsim::attachInstruments(*bus, corvanta::usbsim::parseInstrumentSetting(instruments)).empty());
         options.instrumentBus = bus;
+        vcd = dir.filePath(QStringLiteral("small.vcd"));
+        QFile file(vcd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
+                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
+        file.close();
+        ASSERT_TRUE(start(app, instruments, {vcd}));
+        frame = app.GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+        ASSERT_TRUE(frame->OnCommand(cmd::FindDevices));
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000)) << GetTotalDeviceSize();
+        device = GetDevicePtr(1);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (auto* mso = dynamic_cast<CVemora_MApp*>(device->pDeviceApp))
+                    page = mso->NormalPage();
+                else if (auto* dso = dynamic_cast<CDSO5300App*>(device->pDeviceApp))
+                    page = dso->NormalPage();
+                return page != nullptr;
+            },
+            15000));
+        calibrate = qobject_cast<QAbstractButton*>(page->GetDlgItem(CScopeNormalPage::IDC_CALIBRATION));
+        ASSERT_NE(calibrate, nullptr);
+        ASSERT_TRUE(waitUntil([this] { return calibrate->isEnabled(); }, 15000));
     }
 
     static bool waitWindowShown() {
@@ -422,42 +450,54 @@ protected:
         return false;
     }
 
+    // The user answers the calibration's question with its button, and `whileWaiting` runs once
+    // "Please Wait" shows and the calibration keeps the window's thread in its wait. The answerer
+    // that was goes back at the end of the test.
+    void answerAndThenWhileWaiting(std::function<void()> whileWaiting) {
+        m_whileWaiting = std::move(whileWaiting);
+        m_previousAnswerer = CAdjustDlg::setAnswerer([this](CAdjustDlg& dialog) {
+            QTest::mouseClick(dialog.button(CAdjustDlg::IDOK), Qt::LeftButton);
+            QMetaObject::invokeMethod(
+                frame.data(), [this] { lookForTheWait(); }, Qt::QueuedConnection);
+            return dialog.result();
+        });
+        m_answering = true;
+    }
+    ~CalibratingProgramTest() override {
+        if (m_answering)
+            CAdjustDlg::setAnswerer(std::move(m_previousAnswerer));
+    }
+
     std::shared_ptr<corvanta::usbsim::SimBus> bus;
+    QString vcd;
+    QPointer<CMainFrame> frame;
+    SharedMemControlHandle* device = nullptr;
+    CScopeNormalPage* page = nullptr;
+    QPointer<QAbstractButton> calibrate;
+
+private:
+    void lookForTheWait() {
+        if (corvanta::insideDispatchingWait() && waitWindowShown()) {
+            m_whileWaiting();
+            return;
+        }
+        // The next turn of the window's messages.
+        QMetaObject::invokeMethod(
+            frame.data(), [this] { lookForTheWait(); }, Qt::QueuedConnection);
+    }
+    std::function<void()> m_whileWaiting;
+    CAdjustDlg::Answerer m_previousAnswerer;
+    bool m_answering = false;
 };
+
+class CloseRequestWhileCalibrating : public CalibratingProgramTest,
+                                     public ::testing::WithParamInterface<std::tuple<Scope, bool>> {};
 
 TEST_P(CloseRequestWhileCalibrating, TheFinishedBoxEndsFirstAndTheProgramEndsWithExitCodeZero) {
     const Scope& scope = std::get<0>(GetParam());
     const bool modified = std::get<1>(GetParam());
-    const QString vcd = dir.filePath(QStringLiteral("small.vcd"));
-    {
-        QFile file(vcd);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
-                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
-    }
-
-    // The program on a VCD file (which enters the recent files), the oscilloscope found beside it.
     CY_WriterApp app;
-    ASSERT_TRUE(start(app, scope.instruments, {vcd}));
-    QPointer<CMainFrame> frame = app.GetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
-    ASSERT_TRUE(frame->OnCommand(cmd::FindDevices));
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000)) << GetTotalDeviceSize();
-    SharedMemControlHandle* device = GetDevicePtr(1);
-    CScopeNormalPage* page = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (auto* mso = dynamic_cast<CVemora_MApp*>(device->pDeviceApp))
-                page = mso->NormalPage();
-            else if (auto* dso = dynamic_cast<CDSO5300App*>(device->pDeviceApp))
-                page = dso->NormalPage();
-            return page != nullptr;
-        },
-        15000));
-    auto* calibrate = qobject_cast<QAbstractButton*>(page->GetDlgItem(CScopeNormalPage::IDC_CALIBRATION));
-    ASSERT_NE(calibrate, nullptr);
-    ASSERT_TRUE(waitUntil([calibrate] { return calibrate->isEnabled(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startWithScope(app, scope.instruments));
     const QString finishedText = corvanta::pagebox::text(device->hinstHardWareLibrary, scope.finished);
     answeredByUser(app);
     // The panes show all of the document, as the calibration's end shows it again, and the document
@@ -465,27 +505,15 @@ TEST_P(CloseRequestWhileCalibrating, TheFinishedBoxEndsFirstAndTheProgramEndsWit
     frame->OnZoomAllToFit();
     app.GetDocument()->SetModifiedFlag(0);
     if (modified) {
-        app.chooseFileToImport = [vcd](const QString&) { return vcd; };
+        app.chooseFileToImport = [file = vcd](const QString&) { return file; };
         ASSERT_TRUE(frame->OnCommand(cmd::ImportVcd));
         ASSERT_TRUE(app.GetDocument()->IsModified());
     } else {
         ASSERT_FALSE(app.GetDocument()->IsModified());
     }
 
-    // The user answers the calibration's question with its button; the installer's request comes
-    // once "Please Wait" shows and the calibration keeps the window's thread in its wait.
-    std::function<void()> requestWhileWaiting = [&] {
-        if (corvanta::insideDispatchingWait() && waitWindowShown()) {
-            EXPECT_TRUE(requestClose());
-            return;
-        }
-        QMetaObject::invokeMethod(frame.data(), requestWhileWaiting, Qt::QueuedConnection);
-    };
-    const CAdjustDlg::Answerer before = CAdjustDlg::setAnswerer([&](CAdjustDlg& dialog) {
-        QTest::mouseClick(dialog.button(CAdjustDlg::IDOK), Qt::LeftButton);
-        QMetaObject::invokeMethod(frame.data(), requestWhileWaiting, Qt::QueuedConnection);
-        return dialog.result();
-    });
+    // The installer's request while the calibration waits.
+    answerAndThenWhileWaiting([this] { EXPECT_TRUE(requestClose()); });
     bool requestSeenDuringWait = false;
     const EventWatch taken(app.GetSingleInstance(), RequestTaken,
                            [&] { requestSeenDuringWait = corvanta::insideDispatchingWait() && waitWindowShown(); });
@@ -524,9 +552,8 @@ TEST_P(CloseRequestWhileCalibrating, TheFinishedBoxEndsFirstAndTheProgramEndsWit
         }
     });
     watcher.start();
-    QTimer::singleShot(0, calibrate, [calibrate] { calibrate->click(); });
+    QTimer::singleShot(0, calibrate, [this] { calibrate->click(); });
     const Ended end = runToEnd(app, watcher);
-    CAdjustDlg::setAnswerer(before);
 
     EXPECT_TRUE(requestSeenDuringWait);
     EXPECT_TRUE(closeBegan);
@@ -550,6 +577,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Modified" : "Unmodified");
     });
+
+// Not only a close waits for the calibration's end: the device manager's request to remove the
+// instrument that comes during the wait (its Remove, an unplug) is carried out once the page's
+// finished box has returned to the page, which the removal takes away. The user reads the box while
+// the program goes on with its messages; the instrument goes after OK.
+class RemovalWhileCalibrating : public CalibratingProgramTest {};
+
+TEST_F(RemovalWhileCalibrating, TheInstrumentGoesOnceTheFinishedBoxHasReturned) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startWithScope(app, "mso-nologic"));
+    answeredByUser(app);
+    answerAndThenWhileWaiting([this] {
+        EXPECT_TRUE(
+            corvanta::shell::WindowMessageSink::instance().post(frame->target(), corvanta::WMU_REMOVE_DEVICE, 1, 0));
+    });
+    QPointer<QMessageBox> finishedBox;
+    int roundsAtBox = 0;
+    bool boxSeen = false, removedUnderTheBox = false, removedAfter = false, closeSent = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (finishedBox && finishedBox->isVisible()) {
+            if (GetTotalDeviceSize() != 2)
+                removedUnderTheBox = true;
+            // OK once the program has gone round its waiting requests with the box up.
+            if ((removedUnderTheBox || frame->deferredRounds() > roundsAtBox + 1) &&
+                !finishedBox->property("answered").toBool()) {
+                finishedBox->setProperty("answered", true);
+                QMetaObject::invokeMethod(finishedBox->button(QMessageBox::Ok), &QAbstractButton::click,
+                                          Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (box && box->isVisible() && box->standardButtons() == QMessageBox::Ok && !finishedBox) {
+            finishedBox = box;
+            boxSeen = true;
+            roundsAtBox = frame->deferredRounds();
+            return;
+        }
+        // Then the program ends as the installer asks it to, the removal's changes not saved.
+        if (box && box->isVisible() &&
+            box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+            if (!box->property("answered").toBool()) {
+                box->setProperty("answered", true);
+                QMetaObject::invokeMethod(box->button(QMessageBox::No), &QAbstractButton::click, Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (!modal && boxSeen && finishedBox.isNull() && GetTotalDeviceSize() == 1 && !closeSent) {
+            removedAfter = true;
+            closeSent = true;
+            EXPECT_TRUE(requestClose());
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(0, calibrate, [this] { calibrate->click(); });
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_FALSE(removedUnderTheBox);
+    EXPECT_TRUE(removedAfter);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+}
 
 // The request again while the close it set off asks about the document, as the installer repeats it
 // when the program has not ended within its wait: the four instruments ran (and were stopped, or
