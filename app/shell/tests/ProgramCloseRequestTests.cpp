@@ -1,8 +1,9 @@
 // The installer asks the running program to end (the line "close" on its presence socket) while a
-// dialog of the program waits for the user, or while none is open. A dialog ends as Escape would end
-// it, and nothing it would have written is written; the window closes only once no dialog is open,
-// asking about a modified document as any close does; and the program ends as its main() ends it,
-// with exit code 0.
+// dialog of the program waits for the user, while none is open, while an oscilloscope calibrates, and
+// again while the close asks about the document. A dialog ends as Escape would end it, and nothing it
+// would have written is written; the window closes only once no dialog is open, asking about a
+// modified document as any close does; a request during a wait waits for the wait, and one while the
+// close asks changes nothing; and the program ends as its main() ends it, with exit code 0.
 #include "ProgramTestSupport.h"
 #include "PropertySheetTestSupport.h"
 
@@ -649,7 +650,7 @@ TEST_F(RemovalWhileCalibrating, TheInstrumentGoesOnceTheFinishedBoxHasReturned) 
 // stays (the same window), no instrument runs again, and in the Save As that Yes opens the name the
 // user typed stays. Save writes the file and the program ends with exit code 0. Cancel ends the
 // close: the next request asks again.
-class CloseRequestWhileTheCloseAsks : public ProgramTest, public ::testing::WithParamInterface<bool> {
+class SaveQuestionTest : public ProgramTest {
 protected:
     static bool isSaveQuestion(QWidget* window) {
         auto* box = qobject_cast<QMessageBox*>(window);
@@ -661,6 +662,8 @@ protected:
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
     }
 };
+
+class CloseRequestWhileTheCloseAsks : public SaveQuestionTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrumentRunsAgain) {
     const bool runningAtFirstRequest = GetParam();
@@ -790,5 +793,55 @@ TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrum
 
 INSTANTIATE_TEST_SUITE_P(Instruments, CloseRequestWhileTheCloseAsks, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Running" : "Stopped"); });
+
+// A save question that File > New asks is no close's: the request ends it as Escape would (New is
+// given up), and the close then asks its own question.
+class CloseRequestWhileNewAsks : public SaveQuestionTest {};
+
+TEST_F(CloseRequestWhileNewAsks, TheQuestionEndsAndTheCloseAsksItsOwn) {
+    const QString vcd = dir.filePath(QStringLiteral("small.vcd"));
+    {
+        QFile file(vcd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
+                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
+    }
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none", {vcd}));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    answeredByUser(app);
+    app.chooseFileToImport = [vcd](const QString&) { return vcd; };
+    ASSERT_TRUE(frame->OnCommand(cmd::ImportVcd));
+    ASSERT_TRUE(app.GetDocument()->IsModified());
+
+    QPointer<QWidget> askedByNew;
+    int questions = 0;
+    bool askedByNewGone = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!isSaveQuestion(modal) || modal == askedByNew || modal->property("answered").toBool())
+            return;
+        if (++questions == 1) {
+            askedByNew = modal;
+            EXPECT_TRUE(requestClose());
+            return;
+        }
+        askedByNewGone = !askedByNew || !askedByNew->isVisible();
+        modal->setProperty("answered", true);
+        clickLater(static_cast<QMessageBox*>(modal)->button(QMessageBox::No));
+    });
+    watcher.start();
+    QTimer::singleShot(0, frame.data(), [frame] { frame->OnCommand(cmd::FileNew); });
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(askedByNewGone);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ywv")}, QDir::Files), QStringList());
+}
 
 } // namespace
