@@ -51,6 +51,16 @@ using corvanta::SingleInstance;
 
 namespace {
 
+// A VCD file of one clock signal in the folder, as a program started on it opens it: its path.
+QString writeSmallVcd(const QTemporaryDir& dir) {
+    const QString vcd = dir.filePath(QStringLiteral("small.vcd"));
+    QFile file(vcd);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
+               "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
+    return vcd;
+}
+
 // A dialog the user has open when the request comes: what opens it, and what the user does in it
 // before (the dialog is in front when `act` returns true; false: not yet, look again).
 struct OpenDialog {
@@ -174,21 +184,12 @@ protected:
             }
         return -1;
     }
-
-    QString writeVcd() {
-        const QString vcd = dir.filePath(QStringLiteral("small.vcd"));
-        QFile file(vcd);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
-                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
-        return vcd;
-    }
 };
 
 TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitCodeZero) {
     const OpenDialog& dialog = std::get<0>(GetParam());
     const bool modified = std::get<1>(GetParam());
-    const QString vcd = writeVcd();
+    const QString vcd = writeSmallVcd(dir);
     const QString existing = dir.filePath(QLatin1String(kExisting) + QStringLiteral(".ywv"));
     {
         QFile file(existing);
@@ -417,12 +418,7 @@ protected:
         ASSERT_TRUE(
             corvanta::usbsim::attachInstruments(*bus, corvanta::usbsim::parseInstrumentSetting(instruments)).empty());
         options.instrumentBus = bus;
-        vcd = dir.filePath(QStringLiteral("small.vcd"));
-        QFile file(vcd);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
-                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
-        file.close();
+        vcd = writeSmallVcd(dir);
         ASSERT_TRUE(start(app, instruments, {vcd}));
         frame = app.GetMainFrame();
         ASSERT_NE(frame, nullptr);
@@ -799,13 +795,7 @@ INSTANTIATE_TEST_SUITE_P(Instruments, CloseRequestWhileTheCloseAsks, ::testing::
 class CloseRequestWhileNewAsks : public SaveQuestionTest {};
 
 TEST_F(CloseRequestWhileNewAsks, TheQuestionEndsAndTheCloseAsksItsOwn) {
-    const QString vcd = dir.filePath(QStringLiteral("small.vcd"));
-    {
-        QFile file(vcd);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
-                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
-    }
+    const QString vcd = writeSmallVcd(dir);
     CY_WriterApp app;
     ASSERT_TRUE(start(app, "none", {vcd}));
     QPointer<CMainFrame> frame = app.GetMainFrame();
