@@ -56,6 +56,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -602,7 +603,10 @@ bool CMainFrame::DestroyWindow() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (!m_destroyed && deferredWhileWaiting([this] { close(); })) {
+    // In the middle of a wait (a calibration, a document being read or written) the close waits its
+    // turn. It then goes as a close request goes: the windows opened meanwhile (the procedure's
+    // closing message) are ended first and have returned to their callers before the window goes.
+    if (!m_destroyed && DeferCloseRequest()) {
         event->ignore();
         return;
     }
@@ -612,9 +616,16 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // Every device stops, and a modified document is offered for saving: Cancel keeps the window.
     if (!m_app) {
         Stop_All_Device();
-    } else if (!m_destroyed && !m_app->SaveModifiedDocument()) {
-        event->ignore();
-        return;
+    } else if (!m_destroyed) {
+        bool closing = false;
+        {
+            const QScopedValueRollback asking(m_askingToClose, true);
+            closing = m_app->SaveModifiedDocument();
+        }
+        if (!closing) {
+            event->ignore();
+            return;
+        }
     }
     CNewFrameWnd::closeEvent(event);
     if (event->isAccepted())

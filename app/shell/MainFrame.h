@@ -101,6 +101,8 @@ public:
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
     // How many find-devices requests were handled (tests).
     int findDevicesRequests() const { return m_findDevicesRequests; }
+    // How many times the requests that wait their turn were looked at (tests).
+    int deferredRounds() const { return m_deferredRounds; }
     // How many captures were announced to the frame (tests): in all, or of the device at an index.
     int newDataMessages() const { return m_newDataMessages; }
     int newDataMessages(int device) const {
@@ -118,6 +120,15 @@ public:
     virtual void OnFindDevices();
     // After a document was opened: the device-bar steps of OnFindDevices without a search.
     void CreateDeviceBars();
+
+    // ---- Closing -------------------------------------------------------------------------------
+    // A close request (the application's CloseOnRequest) that must wait its turn: a wait is in
+    // progress on this thread, or earlier requests still wait. It is queued, once (a close already
+    // queued takes it in), and made afresh when its turn comes. False: it may go on now.
+    bool DeferCloseRequest();
+    // True while a close asks about the document (its save question, its Save As, the writing).
+    bool IsAskingToClose() const { return m_askingToClose; }
+
     // The document was emptied or opened: tab "All" alone, every tree empty.
     void ResetDeviceTabs();
     // A new or opened document: every device removed with its control bar, its tab and tree items
@@ -339,6 +350,17 @@ private:
     // that change the document or the device list wait their turn this way, so the work in
     // progress never finds its device or document gone.
     bool deferredWhileWaiting(std::function<void()> again);
+    bool requestsWait() const;
+    // Queues a request to be made again later: `close` marks a close request.
+    void defer(std::function<void()> again, bool close = false);
+    bool closeQueued() const;
+    // Makes the queued requests again, in order. A request waits while a popup or modal window
+    // that was opened since it was queued is open: the code that opened the window (a procedure
+    // telling how it ended, a printout) still runs, and holds the window's parent, its devices and
+    // its document. A close request does not wait for those windows: it ends them one by one as a
+    // close request does (the application's CloseOnRequest), and while a close request waits
+    // behind other requests, the windows that hold them are ended for it. While a close request is
+    // under way or asks about the document, the requests after it wait.
     void runDeferred();
     // Builds device index's control bar (floating, hidden), enters it in the bar list and its
     // message-taking windows in the program's route; null when the device gets no bar.
@@ -373,10 +395,18 @@ private:
     QTimer m_runStateTimer;
     QTimer m_activityTimer;
     QTimer m_idleTimer;
-    // Requests that came while a wait was in progress, in the order they came (deferredWhileWaiting).
-    std::deque<std::function<void()>> m_deferred;
+    // Requests that came while a wait was in progress, in the order they came (deferredWhileWaiting),
+    // each with the event-loop level it came at.
+    struct Deferred {
+        std::function<void()> again;
+        int loopLevel = 0;
+        bool close = false;
+    };
+    std::deque<Deferred> m_deferred;
     QTimer m_deferredTimer;
     bool m_runningDeferred = false;
+    bool m_askingToClose = false;
+    int m_deferredRounds = 0;
     std::unique_ptr<KivaroDeviceWatch> m_deviceWatch;
     std::unique_ptr<PowerWatch> m_powerWatch;
     int m_findDevicesRequests = 0;

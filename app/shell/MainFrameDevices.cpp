@@ -7,6 +7,7 @@
 #include "shell/DeviceButtonBar.h"
 #include "shell/DeviceTabCtrl.h"
 #include "shell/InstrumentTreeBar.h"
+#include "shell/ModalWindows.h"
 #include "shell/OutputBar.h"
 #include "shell/ShellStringIds.h"
 #include "shell/WaveSplitterWnd.h"
@@ -67,9 +68,7 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
     // Devices are being made and read from a document (the message came through one of its waits):
     // the messages are handled, in their order, once the device set is whole again.
     if (corvanta::deviceSetChanging()) {
-        m_deferred.push_back([this, message, wParam, lParam] { windowMessage(message, wParam, lParam); });
-        if (!m_deferredTimer.isActive())
-            m_deferredTimer.start(kDeferredRetryMs);
+        defer([this, message, wParam, lParam] { windowMessage(message, wParam, lParam); });
         return 0;
     }
     switch (message) {
@@ -188,18 +187,39 @@ void CMainFrame::quiesceRenderWorkers() {
                 view->UnlockMemoryDC();
 }
 
-bool CMainFrame::deferredWhileWaiting(std::function<void()> again) {
+bool CMainFrame::requestsWait() const {
     // Behind requests that wait already, so that they keep their order; while the queue runs its
     // requests go on unless a new wait began.
-    if (!corvanta::insideDispatchingWait() && (m_deferred.empty() || m_runningDeferred))
+    return corvanta::insideDispatchingWait() || (!m_deferred.empty() && !m_runningDeferred);
+}
+
+bool CMainFrame::deferredWhileWaiting(std::function<void()> again) {
+    if (!requestsWait())
         return false;
-    m_deferred.push_back(std::move(again));
-    if (!m_deferredTimer.isActive())
-        m_deferredTimer.start(kDeferredRetryMs);
+    defer(std::move(again));
     return true;
 }
 
+bool CMainFrame::DeferCloseRequest() {
+    if (!requestsWait())
+        return false;
+    if (!closeQueued())
+        defer([this] { m_app ? m_app->CloseOnRequest() : static_cast<void>(close()); }, true);
+    return true;
+}
+
+bool CMainFrame::closeQueued() const {
+    return std::any_of(m_deferred.begin(), m_deferred.end(), [](const Deferred& request) { return request.close; });
+}
+
+void CMainFrame::defer(std::function<void()> again, bool close) {
+    m_deferred.push_back({std::move(again), shell::ModalWindows::loopLevel(), close});
+    if (!m_deferredTimer.isActive())
+        m_deferredTimer.start(kDeferredRetryMs);
+}
+
 void CMainFrame::runDeferred() {
+    ++m_deferredRounds;
     if (m_destroyed) {
         m_deferred.clear();
         return;
@@ -210,9 +230,20 @@ void CMainFrame::runDeferred() {
     }
     m_runningDeferred = true;
     while (!m_deferred.empty() && !m_destroyed) {
-        std::function<void()> next = std::move(m_deferred.front());
+        if (m_askingToClose || (m_app && m_app->ClosingOnRequest())) {
+            m_deferredTimer.start(kDeferredRetryMs);
+            break;
+        }
+        Deferred& next = m_deferred.front();
+        if (!next.close && shell::ModalWindows::openSince(next.loopLevel)) {
+            if (closeQueued() && m_app)
+                m_app->EndNextModalWindow();
+            m_deferredTimer.start(kDeferredRetryMs);
+            break;
+        }
+        std::function<void()> again = std::move(next.again);
         m_deferred.pop_front();
-        next(); // may itself wait, and requests made meanwhile join the queue
+        again(); // may itself wait, and requests made meanwhile join the queue
     }
     m_runningDeferred = false;
     if (m_destroyed)

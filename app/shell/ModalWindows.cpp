@@ -7,15 +7,13 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace corvanta::shell {
 
 namespace {
 
 constexpr const char* ShownAtProperty = "corvantaShownAtLoopLevel";
-
-int loopLevel() {
-    return QThread::currentThread()->loopLevel();
-}
 
 bool holdsALoop(const QWidget* window) {
     return window->isWindow() && (window->isModal() || window->windowType() == Qt::Popup);
@@ -40,6 +38,20 @@ void endAsEscape(QWidget* window) {
 }
 
 } // namespace
+
+int ModalWindows::loopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
+
+bool ModalWindows::openSince(int level) {
+    if (QApplication::activePopupWidget() == nullptr && QApplication::activeModalWidget() == nullptr)
+        return false;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [level](const QWidget* window) {
+        const QVariant shownAt = window->property(ShownAtProperty);
+        return window->isVisible() && holdsALoop(window) && shownAt.isValid() && shownAt.toInt() >= level;
+    });
+}
 
 ModalWindows::ModalWindows(QObject* parent) : QObject(parent) {
     if (QCoreApplication* application = QCoreApplication::instance())

@@ -30,6 +30,13 @@ public:
     // later); false once no such window is open and none still runs its loop.
     bool endNext();
 
+    // The event-loop level of the calling thread (how many loops of its own it runs inside).
+    static int loopLevel();
+    // True while a popup or modal window is open that was shown at `level` or deeper: code that ran
+    // at that level opened it and still runs (in the window's loop, or in the work the window belongs
+    // to). A window shown while no watch was on counts as shown outside every level.
+    static bool openSince(int level);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -7,6 +7,7 @@
 #include "display/Y_WriterView.h"
 #include "document/Y_WriterDoc.h"
 #include "io/ByteReader.h"
+#include "kit/WaitDispatch.h"
 #include "kit/pages/UiWaitPump.h"
 #include "presence/SingleInstance.h"
 #include "profile/IniProfile.h"
@@ -586,12 +587,30 @@ void CY_WriterApp::CloseOnRequest() {
     // the program), then closed the window. A dialog's caller still holds the frame, its devices and
     // often the dialog itself as the frame's child: the frame closes only once every dialog has
     // returned to its caller, and asks about a modified document as any close does.
-    if (!m_closeRequest.isActive())
-        CloseOnceDialogsEnded();
+    //
+    // A close that asks about the document already keeps its question (or its Save As, with what
+    // the user typed) and the devices it stopped: ending that question as Escape would cancel the
+    // close, run the devices again and ask anew.
+    if (m_closeRequest.isActive() || (mainFrame && mainFrame->IsAskingToClose()))
+        return;
+    // Inside a wait (a calibration, a document being read): a window ended now would not return
+    // before the wait does, and the window that a procedure opens after its wait (its closing
+    // message) is ended in its turn.
+    if (mainFrame && mainFrame->DeferCloseRequest())
+        return;
+    CloseOnceDialogsEnded();
+}
+
+bool CY_WriterApp::ClosingOnRequest() const {
+    return m_closeRequest.isActive();
+}
+
+bool CY_WriterApp::EndNextModalWindow() {
+    return m_modalWindows && m_modalWindows->endNext();
 }
 
 void CY_WriterApp::CloseOnceDialogsEnded() {
-    if (m_modalWindows && m_modalWindows->endNext()) {
+    if (corvanta::insideDispatchingWait() || EndNextModalWindow()) {
         m_closeRequest.start();
         return;
     }

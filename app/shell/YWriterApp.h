@@ -121,6 +121,19 @@ public:
     // maximised) and active; any other window is left as it is.
     static void RestoreMinimised(QWidget& window);
 
+    // Another program of the suite (the installer) asked this copy to end: each open popup and
+    // modal window ends as Escape would end it, innermost first, and has returned to the code that
+    // opened it before the next goes; then the window closes, asking about a modified document as
+    // any close does. A request while a wait is in progress waits its turn in the main window's
+    // queue; a request while one is under way, or while the close asks about the document, does
+    // nothing.
+    void CloseOnRequest();
+    // True while a close request is ending the open windows (between its steps).
+    bool ClosingOnRequest() const;
+    // Ends the innermost open popup or modal window as a close request does (a step of it); true
+    // while one is open or on its way back to its caller.
+    bool EndNextModalWindow();
+
     // Opens a document; the document itself is read by the document's own code, which sets this
     // hook. Without it the path is only taken as the frame's document.
     std::function<bool(const std::string& path)> documentOpener;
@@ -189,9 +202,8 @@ private:
     bool RunWorkSelect();
     bool ProcessShellCommand();
     void BringToFront();
-    // Another program of the suite (the installer) asked this copy to end.
-    void CloseOnRequest();
-    // One step of that: the next open dialog ended, or, once none is open, the frame closed.
+    // One step of a close request: the next open window ended, or, once none is open, the frame
+    // closed. Inside a wait the step waits.
     void CloseOnceDialogsEnded();
     bool OpenDocument(const std::string& path);
     // A VCD file opens as a file device beside the devices already listed.

@@ -71,6 +71,11 @@ bool waitDispatching(const std::function<bool(int sliceMs)>& attempt, int timeou
     return attemptInSlices(attempt, timeoutMs, pump.get(), WaitFlow::Messages);
 }
 
+bool dispatchOnce(WaitFlow flow) {
+    const auto pump = dispatcher();
+    return pump && dispatch(*pump, flow);
+}
+
 bool insideDispatchingWait() {
     return t_dispatchDepth > 0;
 }

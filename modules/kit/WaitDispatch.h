@@ -36,6 +36,11 @@ void setWaitDispatcher(std::function<bool(WaitFlow)> dispatcher);
 // document check it and wait their turn.
 bool insideDispatchingWait();
 
+// Lets the calling thread's pending messages through once, as a wait lets `flow` through: for the
+// moment just before a piece of work that waits (a window shown so that it paints first), which the
+// work's own waits continue. False when no dispatcher serves the thread.
+bool dispatchOnce(WaitFlow flow);
+
 // Calls attempt(sliceMs) until it returns true or timeoutMs (< 0: no limit) has passed, running
 // the dispatcher between attempts. Each attempt should wait at most sliceMs. True when an attempt
 // succeeded.

@@ -1,8 +1,9 @@
 // The installer asks the running program to end (the line "close" on its presence socket) while a
-// dialog of the program waits for the user, or while none is open. A dialog ends as Escape would end
-// it, and nothing it would have written is written; the window closes only once no dialog is open,
-// asking about a modified document as any close does; and the program ends as its main() ends it,
-// with exit code 0.
+// dialog of the program waits for the user, while none is open, while an oscilloscope calibrates, and
+// again while the close asks about the document. A dialog ends as Escape would end it, and nothing it
+// would have written is written; the window closes only once no dialog is open, asking about a
+// modified document as any close does; a request during a wait waits for the wait, and one while the
+// close asks changes nothing; and the program ends as its main() ends it, with exit code 0.
 #include "ProgramTestSupport.h"
 #include "PropertySheetTestSupport.h"
 
@@ -11,17 +12,32 @@
 #include "shell/PrintPreviewDlg.h"
 #include "shell/Property.h"
 #include "shell/PropertyListCtrl.h"
+#include "shell/RecentFileList.h"
 #include "shell/ShellUi.h"
 #include "shell/WaveProperty.h"
+#include "shell/WindowMessageSink.h"
 #include "shell/YPrintSetup.h"
 
 #include "device/Vemora_MApp.h"
 #include "document/Y_WriterDoc.h"
 #include "dso/DSO5300App.h"
+#include "kit/WaitDispatch.h"
+#include "kit/pages/AdjustDlg.h"
+#include "kit/pages/DeviceWaitDlg.h"
+#include "kit/pages/PageMessageBox.h"
+#include "kit/pages/ScopeNormalPage.h"
+#include "messages/Messages.h"
+#include "pages/CMSO_NORMAL.h"
 #include "pages/DSO5300_Normal.h"
+#include "pages/DsoPageStrings.h"
+#include "pages/MsoPageStrings.h"
 #include "pages/TriggerConditionDlg.h"
 #include "presence/SingleInstance.h"
+#include "usb/sim/SimBus.h"
+#include "usb/sim/SimSetup.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,6 +50,16 @@ namespace cmd = corvanta::shell::cmd;
 using corvanta::SingleInstance;
 
 namespace {
+
+// A VCD file of one clock signal in the folder, as a program started on it opens it: its path.
+QString writeSmallVcd(const QTemporaryDir& dir) {
+    const QString vcd = dir.filePath(QStringLiteral("small.vcd"));
+    QFile file(vcd);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
+               "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
+    return vcd;
+}
 
 // A dialog the user has open when the request comes: what opens it, and what the user does in it
 // before (the dialog is in front when `act` returns true; false: not yet, look again).
@@ -158,21 +184,12 @@ protected:
             }
         return -1;
     }
-
-    QString writeVcd() {
-        const QString vcd = dir.filePath(QStringLiteral("small.vcd"));
-        QFile file(vcd);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$timescale 1 ns $end\n$scope module top $end\n$var wire 1 ! clk $end\n$upscope $end\n"
-                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n0!\n");
-        return vcd;
-    }
 };
 
 TEST_P(CloseRequestProgram, TheDialogEndsAsEscapeWouldAndTheProgramEndsWithExitCodeZero) {
     const OpenDialog& dialog = std::get<0>(GetParam());
     const bool modified = std::get<1>(GetParam());
-    const QString vcd = writeVcd();
+    const QString vcd = writeSmallVcd(dir);
     const QString existing = dir.filePath(QLatin1String(kExisting) + QStringLiteral(".ywv"));
     {
         QFile file(existing);
@@ -347,5 +364,474 @@ INSTANTIATE_TEST_SUITE_P(Answers, CloseRequestWithoutDialog,
                                            Answers{"CancelThenNo", true, {QMessageBox::Cancel, QMessageBox::No}},
                                            Answers{"Yes", true, {QMessageBox::Yes}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Calls `seen` as an object is given an event of a type, before the object handles it.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : m_watched(watched), m_type(type), m_seen(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+    ~EventWatch() override {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_watched;
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
+// The program takes up a request that came on its presence socket as a queued call to its presence
+// object: watched there, it is seen before any of the program's receivers runs (one may run a loop
+// of its own and return only much later).
+constexpr QEvent::Type RequestTaken = QEvent::MetaCall;
+
+// The request while an oscilloscope calibrates: the page's "Please Wait" shows while the calibration
+// keeps the window's thread busy, and the page tells the calibration's end in a message box once
+// the wait is over. The close waits for the wait; then the message box ends as Escape would end it
+// and has returned to the page before the window closes, which asks about a modified document alone.
+// The program ends as main() ends it, with exit code 0, and writes its profile.
+struct Scope {
+    const char* name;
+    const char* instruments; // as CORVANTA_SIM_INSTRUMENTS names them
+    unsigned finished;       // the page's text at a calibration's end
+};
+
+void PrintTo(const Scope& scope, std::ostream* out) {
+    *out << scope.name;
+}
+
+// The program on a VCD file (which enters the recent files) with an oscilloscope found beside it,
+// on a virtual clock: a calibration's thousands of shots take no real time, and every one of its
+// pauses lets the window's messages through as on the real one.
+class CalibratingProgramTest : public ProgramTest {
+protected:
+    void startWithScope(CY_WriterApp& app, const char* instruments) {
+        bus = corvanta::usbsim::SimBus::makeVirtual();
+        ASSERT_TRUE(
+            corvanta::usbsim::attachInstruments(*bus, corvanta::usbsim::parseInstrumentSetting(instruments)).empty());
+        options.instrumentBus = bus;
+        vcd = writeSmallVcd(dir);
+        ASSERT_TRUE(start(app, instruments, {vcd}));
+        frame = app.GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+        ASSERT_TRUE(frame->OnCommand(cmd::FindDevices));
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 2; }, 15000)) << GetTotalDeviceSize();
+        device = GetDevicePtr(1);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (auto* mso = dynamic_cast<CVemora_MApp*>(device->pDeviceApp))
+                    page = mso->NormalPage();
+                else if (auto* dso = dynamic_cast<CDSO5300App*>(device->pDeviceApp))
+                    page = dso->NormalPage();
+                return page != nullptr;
+            },
+            15000));
+        calibrate = qobject_cast<QAbstractButton*>(page->GetDlgItem(CScopeNormalPage::IDC_CALIBRATION));
+        ASSERT_NE(calibrate, nullptr);
+        ASSERT_TRUE(waitUntil([this] { return calibrate->isEnabled(); }, 15000));
+    }
+
+    static bool waitWindowShown() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<CDeviceWaitDlg*>(window) && window->isVisible())
+                return true;
+        return false;
+    }
+
+    // The user answers the calibration's question with its button, and `whileWaiting` runs once
+    // "Please Wait" shows and the calibration keeps the window's thread in its wait. The answerer
+    // that was goes back at the end of the test.
+    void answerAndThenWhileWaiting(std::function<void()> whileWaiting) {
+        m_whileWaiting = std::move(whileWaiting);
+        m_previousAnswerer = CAdjustDlg::setAnswerer([this](CAdjustDlg& dialog) {
+            QTest::mouseClick(dialog.button(CAdjustDlg::IDOK), Qt::LeftButton);
+            QMetaObject::invokeMethod(
+                frame.data(), [this] { lookForTheWait(); }, Qt::QueuedConnection);
+            return dialog.result();
+        });
+        m_answering = true;
+    }
+    ~CalibratingProgramTest() override {
+        if (m_answering)
+            CAdjustDlg::setAnswerer(std::move(m_previousAnswerer));
+    }
+
+    std::shared_ptr<corvanta::usbsim::SimBus> bus;
+    QString vcd;
+    QPointer<CMainFrame> frame;
+    SharedMemControlHandle* device = nullptr;
+    CScopeNormalPage* page = nullptr;
+    QPointer<QAbstractButton> calibrate;
+
+private:
+    void lookForTheWait() {
+        if (corvanta::insideDispatchingWait() && waitWindowShown()) {
+            m_whileWaiting();
+            return;
+        }
+        // The next turn of the window's messages.
+        QMetaObject::invokeMethod(
+            frame.data(), [this] { lookForTheWait(); }, Qt::QueuedConnection);
+    }
+    std::function<void()> m_whileWaiting;
+    CAdjustDlg::Answerer m_previousAnswerer;
+    bool m_answering = false;
+};
+
+class CloseRequestWhileCalibrating : public CalibratingProgramTest,
+                                     public ::testing::WithParamInterface<std::tuple<Scope, bool>> {};
+
+TEST_P(CloseRequestWhileCalibrating, TheFinishedBoxEndsFirstAndTheProgramEndsWithExitCodeZero) {
+    const Scope& scope = std::get<0>(GetParam());
+    const bool modified = std::get<1>(GetParam());
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startWithScope(app, scope.instruments));
+    const QString finishedText = corvanta::pagebox::text(device->hinstHardWareLibrary, scope.finished);
+    answeredByUser(app);
+    // The panes show all of the document, as the calibration's end shows it again, and the document
+    // is as it was saved: a calibration changes nothing the document holds.
+    frame->OnZoomAllToFit();
+    app.GetDocument()->SetModifiedFlag(0);
+    if (modified) {
+        app.chooseFileToImport = [file = vcd](const QString&) { return file; };
+        ASSERT_TRUE(frame->OnCommand(cmd::ImportVcd));
+        ASSERT_TRUE(app.GetDocument()->IsModified());
+    } else {
+        ASSERT_FALSE(app.GetDocument()->IsModified());
+    }
+
+    // The installer's request while the calibration waits.
+    answerAndThenWhileWaiting([this] { EXPECT_TRUE(requestClose()); });
+    bool requestSeenDuringWait = false;
+    const EventWatch taken(app.GetSingleInstance(), RequestTaken,
+                           [&] { requestSeenDuringWait = corvanta::insideDispatchingWait() && waitWindowShown(); });
+
+    // What the screen shows, in order: the finished box (left to the request), then the question.
+    QPointer<QMessageBox> finishedBox;
+    QString finishedBoxText;
+    bool finishedBoxGoneAtQuestion = true;
+    int saveQuestions = 0;
+    QString modalBesideQuestion;
+    bool modifiedAtClose = false;
+    bool closeBegan = false;
+    const EventWatch closing(frame.data(), QEvent::Close, [&] {
+        if (!std::exchange(closeBegan, true))
+            modifiedAtClose = app.GetDocument()->IsModified();
+    });
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+            if (box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            ++saveQuestions;
+            finishedBoxGoneAtQuestion = !finishedBox || !finishedBox->isVisible();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window != box && window->isVisible() && window->isModal())
+                    modalBesideQuestion = window->metaObject()->className();
+            QMetaObject::invokeMethod(box->button(QMessageBox::No), &QAbstractButton::click, Qt::QueuedConnection);
+        } else if (!finishedBox && saveQuestions == 0) {
+            finishedBox = box;
+            finishedBoxText = box->text();
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(0, calibrate, [this] { calibrate->click(); });
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_TRUE(requestSeenDuringWait);
+    EXPECT_TRUE(closeBegan);
+    EXPECT_EQ(modifiedAtClose, modified);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    EXPECT_EQ(finishedBoxText, finishedText);
+    EXPECT_TRUE(finishedBoxGoneAtQuestion);
+    EXPECT_EQ(saveQuestions, modified ? 1 : 0);
+    EXPECT_TRUE(modalBesideQuestion.isEmpty()) << modalBesideQuestion.toStdString();
+    // The profile was written as the program ended: the file it started on heads the recent files.
+    profile.reopen();
+    EXPECT_EQ(profile->getString(corvanta::shell::RecentFileList::Section, "File1", ""), vcd.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, CloseRequestWhileCalibrating,
+    ::testing::Combine(::testing::Values(Scope{"MSO0", "mso-nologic", MsoPageStrings::IdsCalibrated},
+                                         Scope{"DSO0", "dso", DsoPageStrings::IdsCalibrated}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Modified" : "Unmodified");
+    });
+
+// Not only a close waits for the calibration's end: the device manager's request to remove the
+// instrument that comes during the wait (its Remove, an unplug) is carried out once the page's
+// finished box has returned to the page, which the removal takes away. The user reads the box while
+// the program goes on with its messages; the instrument goes after OK.
+class RemovalWhileCalibrating : public CalibratingProgramTest {};
+
+TEST_F(RemovalWhileCalibrating, TheInstrumentGoesOnceTheFinishedBoxHasReturned) {
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startWithScope(app, "mso-nologic"));
+    answeredByUser(app);
+    answerAndThenWhileWaiting([this] {
+        EXPECT_TRUE(
+            corvanta::shell::WindowMessageSink::instance().post(frame->target(), corvanta::WMU_REMOVE_DEVICE, 1, 0));
+    });
+    QPointer<QMessageBox> finishedBox;
+    int roundsAtBox = 0;
+    bool boxSeen = false, removedUnderTheBox = false, removedAfter = false, closeSent = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (finishedBox && finishedBox->isVisible()) {
+            if (GetTotalDeviceSize() != 2)
+                removedUnderTheBox = true;
+            // OK once the program has gone round its waiting requests with the box up.
+            if ((removedUnderTheBox || frame->deferredRounds() > roundsAtBox + 1) &&
+                !finishedBox->property("answered").toBool()) {
+                finishedBox->setProperty("answered", true);
+                QMetaObject::invokeMethod(finishedBox->button(QMessageBox::Ok), &QAbstractButton::click,
+                                          Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (box && box->isVisible() && box->standardButtons() == QMessageBox::Ok && !finishedBox) {
+            finishedBox = box;
+            boxSeen = true;
+            roundsAtBox = frame->deferredRounds();
+            return;
+        }
+        // Then the program ends as the installer asks it to, the removal's changes not saved.
+        if (box && box->isVisible() &&
+            box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+            if (!box->property("answered").toBool()) {
+                box->setProperty("answered", true);
+                QMetaObject::invokeMethod(box->button(QMessageBox::No), &QAbstractButton::click, Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (!modal && boxSeen && finishedBox.isNull() && GetTotalDeviceSize() == 1 && !closeSent) {
+            removedAfter = true;
+            closeSent = true;
+            EXPECT_TRUE(requestClose());
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(0, calibrate, [this] { calibrate->click(); });
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_FALSE(removedUnderTheBox);
+    EXPECT_TRUE(removedAfter);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+}
+
+// The request again while the close it set off asks about the document, as the installer repeats it
+// when the program has not ended within its wait: the four instruments ran (and were stopped, or
+// run on), and the close asks its question. A further request changes nothing: the same question
+// stays (the same window), no instrument runs again, and in the Save As that Yes opens the name the
+// user typed stays. Save writes the file and the program ends with exit code 0. Cancel ends the
+// close: the next request asks again.
+class SaveQuestionTest : public ProgramTest {
+protected:
+    static bool isSaveQuestion(QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        return box && box->isVisible() &&
+               box->standardButtons() == (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    }
+    static void clickLater(QAbstractButton* button) {
+        // After what the request set off (the events already posted) has run, as a user's click.
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    }
+};
+
+class CloseRequestWhileTheCloseAsks : public SaveQuestionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrumentRunsAgain) {
+    const bool runningAtFirstRequest = GetParam();
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startFourWithCaptures(app, runningAtFirstRequest));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    ASSERT_TRUE(app.GetDocument()->IsModified());
+    ASSERT_EQ(Get_Running_Devices().size(), runningAtFirstRequest ? 4u : 0u);
+    answeredByUser(app); // Save As is the program's own file dialog
+    const QString typed = dir.filePath(QStringLiteral("named-by-the-user.ywv"));
+
+    int sent = 0;
+    int seen = 0;
+    const EventWatch taken(app.GetSingleInstance(), RequestTaken, [&] { ++seen; });
+    const auto sendClose = [&] {
+        ++sent;
+        EXPECT_TRUE(requestClose());
+    };
+    // The program has taken up every request sent, and seen each sender close its connection.
+    const auto handled = [&] { return seen == sent && requestSendersClosed(app); };
+
+    enum Step { FirstQuestion, KeepsFirst, BackFromCancel, AsksAgain, KeepsSecond, SaveAs, KeepsName, Saving, Failed };
+    Step step = FirstQuestion;
+    QPointer<QWidget> asking; // the question, then the file dialog
+    bool keptAfterCancel = false, modifiedAfterCancel = false, ranAgain = false;
+    std::size_t runningAfterCancel = 0;
+    QString failure;
+    const auto fail = [&](const QString& what) {
+        failure = what;
+        step = Failed;
+    };
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // While a close asks, the instruments stay as it stopped them.
+        const bool closeAsks = step == KeepsFirst || step == KeepsSecond || step == SaveAs || step == KeepsName;
+        if (closeAsks && !Get_Running_Devices().empty())
+            ranAgain = true;
+        switch (step) {
+        case FirstQuestion:
+        case AsksAgain:
+            if (!isSaveQuestion(modal) || modal == asking)
+                return;
+            asking = modal;
+            sendClose();
+            step = step == FirstQuestion ? KeepsFirst : KeepsSecond;
+            return;
+        case KeepsFirst:
+        case KeepsSecond:
+            if (!handled())
+                return;
+            if (!asking || modal != asking || !asking->isVisible())
+                return fail(QStringLiteral("the question was replaced at request %1").arg(sent));
+            clickLater(
+                static_cast<QMessageBox*>(modal)->button(step == KeepsFirst ? QMessageBox::Cancel : QMessageBox::Yes));
+            step = step == KeepsFirst ? BackFromCancel : SaveAs;
+            return;
+        case BackFromCancel:
+            if (modal || !frame || !frame->isVisible())
+                return;
+            keptAfterCancel = true;
+            modifiedAfterCancel = app.GetDocument()->IsModified();
+            runningAfterCancel = Get_Running_Devices().size();
+            sendClose();
+            step = AsksAgain;
+            return;
+        case SaveAs: {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || !dialog->isVisible())
+                return;
+            // The user goes to the test's folder and types a name there.
+            asking = dialog;
+            dialog->setDirectory(dir.path());
+            name->selectAll();
+            QTest::keyClicks(name, QFileInfo(typed).fileName());
+            sendClose();
+            step = KeepsName;
+            return;
+        }
+        case KeepsName: {
+            if (!handled())
+                return;
+            auto* name = asking ? asking->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || modal != asking || !asking->isVisible())
+                return fail(QStringLiteral("the file dialog was ended"));
+            if (name->text() != QFileInfo(typed).fileName())
+                return fail(QStringLiteral("the name became ") + name->text());
+            // The dialog's accept button ("Save").
+            auto* buttons = asking->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    clickLater(button);
+            step = Saving;
+            return;
+        }
+        case Saving:
+            return;
+        case Failed:
+            // Out of the way, so that the program ends.
+            if (isSaveQuestion(modal) && !modal->property("answered").toBool()) {
+                modal->setProperty("answered", true);
+                clickLater(static_cast<QMessageBox*>(modal)->button(QMessageBox::No));
+            } else if (modal && !isSaveQuestion(modal)) {
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            }
+            return;
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(0, frame.data(), sendClose);
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(step, Saving);
+    EXPECT_FALSE(ranAgain);
+    EXPECT_TRUE(keptAfterCancel);
+    EXPECT_TRUE(modifiedAfterCancel);
+    // Cancel keeps the program as it was: what ran runs again.
+    EXPECT_EQ(runningAfterCancel, runningAtFirstRequest ? 4u : 0u);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    EXPECT_GT(QFileInfo(typed).size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, CloseRequestWhileTheCloseAsks, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Running" : "Stopped"); });
+
+// A save question that File > New asks is no close's: the request ends it as Escape would (New is
+// given up), and the close then asks its own question.
+class CloseRequestWhileNewAsks : public SaveQuestionTest {};
+
+TEST_F(CloseRequestWhileNewAsks, TheQuestionEndsAndTheCloseAsksItsOwn) {
+    const QString vcd = writeSmallVcd(dir);
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none", {vcd}));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    answeredByUser(app);
+    app.chooseFileToImport = [vcd](const QString&) { return vcd; };
+    ASSERT_TRUE(frame->OnCommand(cmd::ImportVcd));
+    ASSERT_TRUE(app.GetDocument()->IsModified());
+
+    QPointer<QWidget> askedByNew;
+    int questions = 0;
+    bool askedByNewGone = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!isSaveQuestion(modal) || modal == askedByNew || modal->property("answered").toBool())
+            return;
+        if (++questions == 1) {
+            askedByNew = modal;
+            EXPECT_TRUE(requestClose());
+            return;
+        }
+        askedByNewGone = !askedByNew || !askedByNew->isVisible();
+        modal->setProperty("answered", true);
+        clickLater(static_cast<QMessageBox*>(modal)->button(QMessageBox::No));
+    });
+    watcher.start();
+    QTimer::singleShot(0, frame.data(), [frame] { frame->OnCommand(cmd::FileNew); });
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(askedByNewGone);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ywv")}, QDir::Files), QStringList());
+}
 
 } // namespace

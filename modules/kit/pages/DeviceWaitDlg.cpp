@@ -1,5 +1,6 @@
 #include "kit/pages/DeviceWaitDlg.h"
 
+#include "kit/WaitDispatch.h"
 #include "kit/pages/PageMessageBox.h"
 #include "kit/pages/ProcedureTexts.h"
 
@@ -27,7 +28,10 @@ void CDeviceWaitDlg::showNow() {
     show();
     raise();
     // The caller's work follows at once: the window paints first, and again in the work's sleeps.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // This is the work's wait already: a request that would pull the page or its device from under
+    // the work (a close, a device removed) waits its turn as it does in the sleeps.
+    if (!corvanta::dispatchOnce(corvanta::WaitFlow::Messages))
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 QString CDeviceWaitDlg::text() const {

@@ -109,4 +109,22 @@ TEST(SleepDispatching, AThreadTheDispatcherDoesNotServeSleepsInOnePause) {
     EXPECT_FALSE(calls[0].served);
 }
 
+// One turn of the messages before a piece of work that waits: what it lets through sees itself
+// inside a wait, as in the work's own pauses; a thread the dispatcher does not serve, or no
+// dispatcher, is told so.
+TEST(DispatchOnce, LetsTheServedThreadsMessagesThroughOnceInsideAWait) {
+    EXPECT_FALSE(corvanta::dispatchOnce(WaitFlow::Messages)) << "no dispatcher";
+    RecordingDispatcher pump(std::this_thread::get_id());
+    EXPECT_TRUE(corvanta::dispatchOnce(WaitFlow::Messages));
+    auto calls = pump.takeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].flow, WaitFlow::Messages);
+    EXPECT_TRUE(calls[0].inside);
+    EXPECT_FALSE(corvanta::insideDispatchingWait());
+    bool served = true;
+    std::thread other([&] { served = corvanta::dispatchOnce(WaitFlow::Messages); });
+    other.join();
+    EXPECT_FALSE(served);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "kit/InstrumentProcedureDevice.h"
 #include "kit/ModuleHost.h"
+#include "kit/WaitDispatch.h"
 #include "kit/pages/AdjustDlg.h"
 #include "kit/pages/DeviceWaitDlg.h"
 #include "kit/pages/PageMessageBox.h"
@@ -190,6 +191,32 @@ TEST_F(ProcedureButtonsTest, AutoSetRunsBetweenAFullStopAndARestart) {
     procedures.OnAutoSet();
     ASSERT_EQ(told.texts.size(), 1u);
     EXPECT_EQ(told.texts[0], "Auto-set: no answer.");
+}
+
+// The wait window paints once before the procedure begins. The messages it lets through then find
+// the procedure under way, as they do in its own pauses: a request that would take the page or its
+// device away (the installer's close, a device's removal) sees the wait and waits its turn.
+TEST_F(ProcedureButtonsTest, WhatTheWaitWindowsFirstPaintLetsThroughSeesTheWait) {
+    corvanta::UiWaitPump pump;
+    for (const bool autoSet : {true, false}) {
+        page.steps.clear();
+        bool delivered = false, beforeTheWork = false, insideTheWait = false;
+        QMetaObject::invokeMethod(
+            &page.widget,
+            [&] {
+                delivered = true;
+                beforeTheWork = page.steps.empty();
+                insideTheWait = corvanta::insideDispatchingWait();
+            },
+            Qt::QueuedConnection);
+        AnswerWith calibrate(CAdjustDlg::IDOK);
+        if (autoSet)
+            procedures.OnAutoSet();
+        else
+            procedures.OnCalibration();
+        EXPECT_TRUE(delivered && beforeTheWork) << (autoSet ? "auto-set" : "calibration");
+        EXPECT_TRUE(insideTheWait) << (autoSet ? "auto-set" : "calibration");
+    }
 }
 
 TEST_F(ProcedureButtonsTest, CalibrationFollowsTheAnswerAndRestartsWhatRanBefore) {
