@@ -22,7 +22,7 @@
 namespace {
 
 constexpr std::int64_t kStreamStepNs = 10'000'000; // 100 Hz
-constexpr std::uint16_t kMemoryNumber = 6;          // 128K samples in the ring
+constexpr std::uint16_t kMemoryNumber = 6;         // 128K samples in the ring
 
 // A square wave whose level changes every `samples` samples of the stream.
 corvanta::usbsim::Signal everySamples(int samples) {
