@@ -41,7 +41,7 @@ public:
         m_device = std::make_unique<BenchInstrument<App>>(bus, *instrument, prefix, name);
         App& a = app();
         configure(a);
-        m_ok = a.GetDevice() && a.Reset_Device() && programme(a) && a.Initial_Device();
+        m_ok = a.GetDevice() && a.Reset_Device() && BenchInstrument<App>::configure(a) && a.Initial_Device();
         if (!m_ok)
             return;
         a.InitialFIFOReadSetData(m_device->block(), 1, static_cast<double>(kStreamStepNs));
@@ -62,13 +62,6 @@ public:
     void use() { corvanta::usbsim::SimBus::setCurrent(m_bus); }
 
 private:
-    static int programme(App& a) {
-        if constexpr (requires { a.Config_Device(0); })
-            return a.Config_Device(0);
-        else
-            return a.Config_Device();
-    }
-
     std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
     std::unique_ptr<BenchInstrument<App>> m_device;
     bool m_ok = false;
