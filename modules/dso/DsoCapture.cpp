@@ -533,10 +533,12 @@ void DsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, 
     const std::int64_t end = corvanta::writeStreamRuns(
         timeline, held, 0, step, [](std::int64_t) { return true; },
         [&](std::int64_t first, std::int64_t pairs, std::int64_t t0) {
-            // The run's pairs in ring order; the ring's end wraps to its start.
-            std::int64_t at = (start + 2 * first) % length;
+            // The run's pairs in ring order; the ring's end wraps to its start. The ring and the
+            // place in it are the loop's own values, which its byte stores cannot change.
+            const std::int64_t from = (start + 2 * first) % length;
             writeBitChanges<true>(block, pLastLevel, m_writerPlanes, pairs, t0, step,
-                                  [&](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                  [raw, length, from](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                      std::int64_t at = from;
                                       for (std::int64_t j = 0; j < n; ++j) {
                                           a[j] = raw[at];
                                           b[j] = raw[at + 1 < length ? at + 1 : 0];
