@@ -57,7 +57,8 @@ public:
     App& app() { return *m_app; }
     SharedMemControlHandle* block() { return m_block.get(); }
 
-private:
+    // Programs the instrument with the device's settings (Config_Device, whichever form the model
+    // has).
     static int configure(App& app) {
         if constexpr (requires { app.Config_Device(0); })
             return app.Config_Device(0);
@@ -65,6 +66,7 @@ private:
             return app.Config_Device();
     }
 
+private:
     std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
     std::unique_ptr<SharedMemControlHandle> m_block;
     std::unique_ptr<App> m_app;

@@ -1,14 +1,13 @@
 #pragma once
 #include "StoreSpan.h"
 
+#include "store/NoLevel.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace corvanta {
-
-// The level of a source that no value has set yet (a label's CurrentLevel before its first value).
-constexpr std::uint8_t NoLevel = 255;
 
 // The one rule by which the pane, the hover text and a dragged time bar's snap tell a change: a
 // value record changes its source only where it writes a level other than the one the source holds

@@ -1,6 +1,7 @@
 #include "LevelRowPainter.h"
 
 #include "kit/SignalLabel.h"
+#include "store/NoLevel.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@ namespace {
 constexpr int kFirstLevel = 0;
 constexpr int kSecondLevel = 1;
 constexpr int kToggled = 2;
-constexpr std::uint8_t kNoLevel = 'c';
 
 const SignalLabelPen& levelPen(const SignalLabel& label, std::uint8_t level) {
     switch (level) {
@@ -36,7 +36,7 @@ void LevelRowPainter::start(PaintContext& ctx, SignalLabel& label, double x0) co
 
 void LevelRowPainter::segment(PaintContext& ctx, SignalLabel& label, const TraceSegment& seg) const {
     const std::uint8_t level = seg.level;
-    if (level == 255)
+    if (level == NoLevel)
         return;
     const double x = seg.x;
     std::uint8_t* run = label.DenseLevels;
@@ -46,7 +46,7 @@ void LevelRowPainter::segment(PaintContext& ctx, SignalLabel& label, const Trace
             label.DenseRun = 1;
             label.DenseStartX = x;
             run[kFirstLevel] = level;
-            run[kSecondLevel] = kNoLevel;
+            run[kSecondLevel] = NoLevel; // none until the run toggles
             run[kToggled] = 0;
         }
         drawNormal(ctx, label, seg);

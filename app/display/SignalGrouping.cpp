@@ -5,6 +5,7 @@
 #include "kernel/Mutex.h"
 #include "kit/SignalLabel.h"
 #include "kit/SignalList.h"
+#include "store/NoLevel.h"
 #include "store/SharedMemControlHandle.h"
 #include "text/AsciiText.h"
 
@@ -541,7 +542,7 @@ bool WriteTreeToLabels(const SignalTree& tree) {
             continue;
         SharedMemControlHandle* device = tree.deviceLookup ? tree.deviceLookup(label->DeviceIndex) : nullptr;
         DeviceLabelLock hold(device);
-        label->CurrentLevel = 255;
+        label->CurrentLevel = NoLevel;
         label->CurrentTime = 0;
         label->BusValueText.clear();
         label->FirstSegment = 1;

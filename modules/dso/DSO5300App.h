@@ -333,10 +333,6 @@ public:
                                        const std::uint32_t* ch2, int count, std::int64_t t0, std::int64_t step) {
         m_capture.TwoCH_nyquistDataToVCD_Format(block, ch1, ch2, count, t0, step);
     }
-    void RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
-                                         int ringCount, std::int64_t t0, std::int64_t step) {
-        m_capture.RealFIFODataToVCD_Format_Normal(block, raw, ringStart, ringCount, t0, step);
-    }
     int CopyDeviceVCDDataToOSCODataArray(int channel, int firstSource, std::int64_t step) {
         return m_capture.CopyDeviceVCDDataToOSCODataArray(channel, firstSource, step);
     }

@@ -26,7 +26,6 @@ namespace passes = corvanta::dsopasses;
 
 namespace {
 
-constexpr std::uint8_t kNoLevel = 99;
 // A FIFO that reports data for ever must not hold the acquisition thread: one drain takes at most
 // this many records (far more than the instrument's FIFO holds).
 constexpr int kMaxFifoRecordsPerDrain = 1 << 16;
@@ -97,7 +96,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
                              std::vector<std::uint8_t>& planes, std::int64_t count, std::int64_t t0, std::int64_t step,
                              Gather&& gather) {
     if (lastLevel.size() < DsoCapture::SourceCount)
-        lastLevel.assign(DsoCapture::SourceCount, kNoLevel);
+        lastLevel.assign(DsoCapture::SourceCount, corvanta::NoLevel);
     unsigned last[2] = {0, 0}, known[2] = {0, 0};
     for (int c = 0; c < 2; ++c)
         for (int bit = 0; bit < 8; ++bit) {
@@ -251,7 +250,7 @@ std::int64_t writeBitChanges(SharedMemControlHandle* block, std::vector<std::uin
     writer.flush();
     for (int c = 0; c < 2; ++c)
         for (int bit = 0; bit < 8; ++bit)
-            lastLevel[static_cast<std::size_t>(8 * c + bit)] = !(known[c] >> bit & 1) ? kNoLevel
+            lastLevel[static_cast<std::size_t>(8 * c + bit)] = !(known[c] >> bit & 1) ? corvanta::NoLevel
                                                                : (last[c] >> bit & 1) ? '1'
                                                                                       : '0';
     // A store that was cut before this capture took none of it: the capture ends where it began.
@@ -448,7 +447,7 @@ void DsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset
         nFIFORingStart = 0;
         m_timeline.clear();
     }
-    pLastLevel.assign(SourceCount, kNoLevel);
+    pLastLevel.assign(SourceCount, corvanta::NoLevel);
 }
 
 void DsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw,
@@ -520,49 +519,36 @@ void DsoCapture::TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, co
     corvanta::endStoreCapture(block, t);
 }
 
-std::int64_t DsoCapture::writeRingPairs(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t length,
-                                        std::int64_t at, std::int64_t pairs, std::int64_t t0, std::int64_t step) {
-    // The pairs in ring order from byte `at`; the ring's end wraps to its start.
-    return writeBitChanges<true>(block, pLastLevel, m_writerPlanes, pairs, t0, step,
-                                 [&](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
-                                     for (std::int64_t j = 0; j < n; ++j) {
-                                         a[j] = raw[at];
-                                         b[j] = raw[at + 1 < length ? at + 1 : 0];
-                                         at += 2;
-                                         if (at >= length)
-                                             at -= length;
-                                     }
-                                 });
-}
-
-void DsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
-                                                 int ringCount, std::int64_t t0, std::int64_t step) {
+void DsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, std::span<const std::uint8_t> ring,
+                                                 int ringStart, int ringCount, const corvanta::StreamTimeline& timeline,
+                                                 std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
-    const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
-    if (!block || !raw || length <= 0)
-        return;
-    const std::int64_t at = std::clamp<std::int64_t>(ringStart, 0, length - 1);
-    const int bytes = std::clamp(ringCount, 0, static_cast<int>(length));
-    corvanta::endStoreCapture(block, writeRingPairs(block, raw, length, at, (bytes + 1) / 2, t0, step));
-}
-
-void DsoCapture::writeStream(SharedMemControlHandle* block, std::int64_t step) {
-    InitialFIFOReadSetData(block, 0, static_cast<double>(step));
-    const std::int64_t length = std::min<std::int64_t>(nRawLength, static_cast<std::int64_t>(pRawBuffer.size()));
+    const auto length = static_cast<std::int64_t>(ring.size());
     if (!block || length <= 0)
         return;
-    // Each sample at the time it was taken, from the stream's start. Over a stretch the instrument
-    // lost, both traces hold their last value: an analog trace has no level for "not known".
-    std::int64_t end = m_timeline.endNumber() * step;
-    m_timeline.forEachRun([&](const corvanta::StreamTimeline::Run& run) {
-        if (corvanta::storeCaptureCut(block) || run.count == 0)
-            return;
-        const std::int64_t t0 = run.number * step;
-        const std::int64_t t = writeRingPairs(block, pRawBuffer.data(), length,
-                                              (nFIFORingStart + 2 * run.first) % length, run.count, t0, step);
-        if (corvanta::storeCaptureCut(block))
-            end = t;
-    });
+    const std::int64_t start = std::clamp<std::int64_t>(ringStart, 0, length - 1);
+    const std::int64_t held = (std::clamp<std::int64_t>(ringCount, 0, length) + 1) / 2;
+    const std::uint8_t* raw = ring.data();
+    // An analog trace has no level for "not known": a lost stretch writes nothing.
+    const std::int64_t end = corvanta::writeStreamRuns(
+        timeline, held, 0, step, [](std::int64_t) { return true; },
+        [&](std::int64_t first, std::int64_t pairs, std::int64_t t0) {
+            // The run's pairs in ring order; the ring's end wraps to its start. The ring and the
+            // place in it are the loop's own values, which its byte stores cannot change.
+            const std::int64_t from = (start + 2 * first) % length;
+            writeBitChanges<true>(block, pLastLevel, m_writerPlanes, pairs, t0, step,
+                                  [raw, length, from](std::int64_t n, std::uint8_t* a, std::uint8_t* b) {
+                                      std::int64_t at = from;
+                                      for (std::int64_t j = 0; j < n; ++j) {
+                                          a[j] = raw[at];
+                                          b[j] = raw[at + 1 < length ? at + 1 : 0];
+                                          at += 2;
+                                          if (at >= length)
+                                              at -= length;
+                                      }
+                                  });
+            return !corvanta::storeCaptureCut(block);
+        });
     corvanta::endStoreCapture(block, end);
 }
 
@@ -645,16 +631,20 @@ int DsoCapture::readFifo(double sampleRate, std::int64_t timePerSample, int& sle
                 nFIFORingStart = 0;
             }
         };
-        corvanta::takeFifoPass(m_fifoPass, m_timeline, length / 2, m.Registers().streamStartNs(), timePerSample,
-                               [&](std::int64_t k) {
-                                   const std::uint8_t* pair = m_fifoPass.record(k);
-                                   push(pair[0]);
-                                   push(pair[1]);
-                               });
+        corvanta::takeFifoPass(
+            m_fifoPass, m_timeline, m.Registers().streamStartNs(), timePerSample,
+            [&](std::int64_t k) {
+                const std::uint8_t* pair = m_fifoPass.record(k);
+                push(pair[0]);
+                push(pair[1]);
+            },
+            [this] { return ringSamples(); });
     }
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(sampleRate)) / 2;
     if (nFIFORingCount >= enough) {
-        writeStream(m.GetSharedMemCtrl(), timePerSample);
+        const std::span<const std::uint8_t> ring(pRawBuffer.data(), static_cast<std::size_t>(length));
+        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), ring, nFIFORingStart, nFIFORingCount, m_timeline,
+                                        timePerSample);
         sleepMs = static_cast<int>(std::trunc(1.0 / sampleRate * 0.5 * 1000.0));
     }
     return 1;

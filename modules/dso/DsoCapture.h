@@ -62,8 +62,13 @@ public:
                                        std::int64_t t0, std::int64_t step);
     void TwoCH_nyquistDataToVCD_Format(SharedMemControlHandle* block, const std::uint32_t* ch1,
                                        const std::uint32_t* ch2, int count, std::int64_t t0, std::int64_t step);
-    void RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, int ringStart,
-                                         int ringCount, std::int64_t t0, std::int64_t step);
+    // The low-speed stream's ring into the store: ringCount bytes of `ring` from byte ringStart
+    // (wrapping at its end), one pair a sample, each at its time in the stream as `timeline` places
+    // it (stream sample n at n x step). Over a stretch the instrument lost both traces hold their
+    // last value.
+    void RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, std::span<const std::uint8_t> ring,
+                                         int ringStart, int ringCount, const corvanta::StreamTimeline& timeline,
+                                         std::int64_t step);
     // Rebuilds a channel's samples from the store (a capture read back from a document): the bits
     // of the sources firstSource .. firstSource + 7, one value per step of time. 0 for a channel
     // other than 0 or 1 or a step that is not positive.
@@ -84,9 +89,7 @@ public:
     // The stream's samples (byte pairs) before the oldest one held (those that left the ring and
     // those the instrument lost before them): the oldest pair held is sample number this of the
     // stream.
-    std::int64_t streamSamplesDropped() const { return m_timeline.firstNumber(); }
-    // Where the stream's samples in the ring lie, the lost stretches among them.
-    const corvanta::StreamTimeline& streamTimeline() const { return m_timeline; }
+    std::int64_t streamSamplesDropped() const { return m_timeline.firstNumber(ringSamples()); }
     // A channel's samples (8-bit codes, one per value) and their interpolation, as many as it holds.
     std::span<const std::uint32_t> samples(int channel) const;
     std::span<const std::uint32_t> interpolated(int channel) const;
@@ -107,12 +110,8 @@ private:
     };
 
     int readFifo(double sampleRate, std::int64_t timePerSample, int& sleepMs);
-    // `pairs` pairs of the ring from byte `at` (wrapping at `length`), the first at t0; the time
-    // after the last written (or where a full store cut them).
-    std::int64_t writeRingPairs(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t length,
-                                std::int64_t at, std::int64_t pairs, std::int64_t t0, std::int64_t step);
-    // The stream's ring into the store, each sample at its time in the stream.
-    void writeStream(SharedMemControlHandle* block, std::int64_t step);
+    // The samples (byte pairs) the stream's ring holds.
+    std::int64_t ringSamples() const { return (nFIFORingCount + 1) / 2; }
     int readCapture(int rawOnly);
     // ConvertRawCapture by the given settings.
     int convertCapture(const DsoProgrammedSetup& setup);
@@ -139,7 +138,7 @@ private:
     std::int64_t nCaptureLength = 0;
     std::int64_t nTriggerPosition = 0;
     std::int64_t nRawLength = 0;
-    std::vector<std::uint8_t> pLastLevel; // per source id: '0', '1' or 99; empty until first used
+    std::vector<std::uint8_t> pLastLevel; // per source id: '0', '1' or NoLevel; empty until first used
     Channel m_ch[2];
     // The store writers' room for a capture's bytes, one plane per channel; kept between captures.
     std::vector<std::uint8_t> m_writerPlanes;

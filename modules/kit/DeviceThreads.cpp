@@ -17,10 +17,9 @@ namespace corvanta {
 
 namespace {
 
-// A sanitizer build sets a thread to work many times slower than the plain build: the first
-// capture at an instrument's largest memory has its buffers zeroed through the sanitizer's shadow
-// memory, and a busy machine slows that further. There a start waits that much longer for its
-// thread; the plain build keeps each model's own wait.
+// How many times its model's own wait (DeviceThreadRules::startWaitMs) a start waits for its thread
+// to run: ten in a build with AddressSanitizer or ThreadSanitizer, where every thread runs several
+// times slower, one in the plain build.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr int kStartWaitFactor = 10;
 #else

@@ -35,24 +35,24 @@ private:
     std::int64_t m_drainedNs = 0;
 };
 
-// Takes a pass's records into a stream's ring of `capacity` samples: push(k) appends record k of
-// the pass (the ring giving up its oldest when full), the timeline follows, and the loss the pass
-// met is placed between the records before it and those after it by the stream's start (startNs,
-// device clock) and its sample period.
-template <class Push>
-void takeFifoPass(const FifoPass& pass, StreamTimeline& timeline, std::int64_t capacity, std::int64_t startNs,
-                  std::int64_t periodNs, Push&& push) {
+// Takes a pass's records into a stream's ring: push(k) appends record k of the pass (the ring
+// giving up its oldest when full), the timeline follows the ring (held(): the samples the ring
+// holds now), and the loss the pass met is placed between the records before it and those after it
+// by the stream's start (startNs, device clock) and its sample period.
+template <class Push, class Held>
+void takeFifoPass(const FifoPass& pass, StreamTimeline& timeline, std::int64_t startNs, std::int64_t periodNs,
+                  Push&& push, Held&& held) {
     const std::int64_t n = pass.records();
     const std::int64_t before = pass.lossAt() < 0 ? n : pass.lossAt();
     for (std::int64_t k = 0; k < before; ++k)
         push(k);
-    timeline.received(before, capacity);
+    timeline.received(before, held());
     if (pass.lossAt() < 0)
         return;
-    timeline.lost(n - before, startNs, pass.drainedNs(), periodNs);
+    timeline.lost(n - before, held(), startNs, pass.drainedNs(), periodNs);
     for (std::int64_t k = before; k < n; ++k)
         push(k);
-    timeline.received(n - before, capacity);
+    timeline.received(n - before, held());
 }
 
 } // namespace corvanta

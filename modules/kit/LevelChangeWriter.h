@@ -1,9 +1,12 @@
 #pragma once
 #include "StoreWriter.h"
+#include "store/NoLevel.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace corvanta {
 
@@ -49,8 +52,6 @@ std::int64_t firstInstantKeeping(std::int64_t count, std::int64_t keep, int firs
 // capture is cut (storeCaptureCut) and the caller stops.
 class LevelChangeWriter {
 public:
-    static constexpr std::uint8_t Unknown = 99; // the last-level byte of a source not yet written
-
     explicit LevelChangeWriter(SharedMemControlHandle* handle, std::int32_t firstSource = 0)
         : m_writer(handle), m_first(firstSource) {}
 
@@ -89,11 +90,11 @@ public:
         return true;
     }
 
-    // The last level written per source ('0', '1', or Unknown: not yet written, or 'x'), for count
-    // sources from firstSource.
-    void lastLevels(std::uint8_t* out, int count) const {
-        for (int b = 0; b < count && b < 64; ++b)
-            out[b] = (m_known >> b) & 1 ? ((m_last >> b) & 1 ? '1' : '0') : Unknown;
+    // The last level written per source ('0', '1', or NoLevel: not yet written, or 'x'), for the
+    // sources from firstSource on, one per byte of out (at most 64).
+    void lastLevels(std::span<std::uint8_t> out) const {
+        for (std::size_t b = 0; b < out.size() && b < 64; ++b)
+            out[b] = (m_known >> b) & 1 ? ((m_last >> b) & 1 ? '1' : '0') : NoLevel;
     }
 
     // Writes the counters into the store (also done when the writer goes).

@@ -3,6 +3,7 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <cstdint>
+#include <span>
 #include <utility>
 
 // The conversion of the logic-analyzer family's samples into a device's store: one pass, only
@@ -21,11 +22,11 @@ inline std::uint64_t recordBits(const std::uint8_t* p) {
 // Writes `count` samples into the store, which the caller has begun (beginStoreCapture) and holds
 // (Exec): sample j (sampleAt(j)) at timeAt(j) (times that never decrease), channels 0 .. channels - 1
 // (at most 64). Then closes the capture at `end` (endStoreCapture; a capture the store could not hold
-// whole ends where it was cut). lastLevels (when given) receives the last level written of each
-// channel: '0', '1', or LevelChangeWriter::Unknown.
+// whole ends where it was cut). lastLevels receives the last level written of each channel: '0',
+// '1', or NoLevel.
 template <class TimeAt, class SampleAt>
 void writeTimedSamples(SharedMemControlHandle* handle, std::int64_t count, int channels, TimeAt&& timeAt,
-                       SampleAt&& sampleAt, std::int64_t end, std::uint8_t* lastLevels = nullptr) {
+                       SampleAt&& sampleAt, std::int64_t end, std::span<std::uint8_t> lastLevels = {}) {
     const std::uint64_t mask = channels >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << channels) - 1;
     {
         LevelChangeWriter writer(handle);
@@ -33,8 +34,7 @@ void writeTimedSamples(SharedMemControlHandle* handle, std::int64_t count, int c
             if (!writer.sample(timeAt(j), sampleAt(j), mask))
                 break; // the store is full: the capture is cut here
         }
-        if (lastLevels)
-            writer.lastLevels(lastLevels, channels);
+        writer.lastLevels(lastLevels);
     }
     endStoreCapture(handle, end);
 }
@@ -43,7 +43,7 @@ void writeTimedSamples(SharedMemControlHandle* handle, std::int64_t count, int c
 // is returned.
 template <class SampleAt>
 std::int64_t writeSamples(SharedMemControlHandle* handle, std::int64_t count, int channels, std::int64_t t0,
-                          std::int64_t step, SampleAt&& sampleAt, std::uint8_t* lastLevels = nullptr) {
+                          std::int64_t step, SampleAt&& sampleAt, std::span<std::uint8_t> lastLevels = {}) {
     const std::int64_t end = t0 + count * step;
     writeTimedSamples(
         handle, count, channels, [t0, step](std::int64_t j) { return t0 + j * step; }, std::forward<SampleAt>(sampleAt),

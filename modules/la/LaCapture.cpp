@@ -50,7 +50,7 @@ std::int64_t LaCapture::AnyModeGetTriggerBar() const {
 void LaCapture::InitialFIFOReadSetData(SharedMemControlHandle* block, int reset, double timeBase) {
     if (block)
         corvanta::beginStoreCapture(block, timeBase, reset != 0);
-    m_lastLevel.fill(corvanta::LevelChangeWriter::Unknown);
+    m_lastLevel.fill(corvanta::NoLevel);
     if (reset) {
         m_buffer.clearRing();
         m_timeline.clear();
@@ -64,7 +64,7 @@ void LaCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const
         return;
     records::writeSamples(
         block, count, Channels, t0, step,
-        [raw](std::int64_t j) { return records::recordBits(raw + 5 * j) & kChannelMask; }, m_lastLevel.data());
+        [raw](std::int64_t j) { return records::recordBits(raw + 5 * j) & kChannelMask; }, m_lastLevel);
 }
 
 void LaCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t count,
@@ -78,20 +78,20 @@ void LaCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const
         [raw](std::int64_t j) {
             return (records::recordBits(raw + 5 * (j >> 1)) >> (Channels * (j & 1))) & kChannelMask;
         },
-        m_lastLevel.data());
+        m_lastLevel);
 }
 
-void LaCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, std::int64_t t0, std::int64_t step) {
+void LaCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, std::int64_t step) {
     InitialFIFOReadSetData(block, 0, static_cast<double>(step));
     if (!block || m_buffer.bytes() == 0)
         return;
-    // Each sample at the time it was taken, counted from the stream's start at t0; every channel
-    // 'x' over a stretch the instrument lost.
+    // Each sample at the time it was taken, counted from the stream's start; every channel 'x' over
+    // a stretch the instrument lost.
     const std::uint8_t* raw = m_buffer.data();
     const std::int64_t end = corvanta::writeStreamSamples(
-        block, m_timeline, t0, step, kChannelMask, kChannelMask,
+        block, m_timeline, m_buffer.ringRecords(), 0, step, kChannelMask, kChannelMask,
         [this, raw](std::int64_t j) { return records::recordBits(raw + m_buffer.ringRecordOffset(j)) & kChannelMask; },
-        m_lastLevel.data(), Channels);
+        m_lastLevel);
     corvanta::endStoreCapture(block, end);
 }
 
@@ -179,16 +179,18 @@ int LaCapture::fifoPass(const LaProgrammedSetup& setup, int& pauseMs) {
     }
     const std::int64_t T = setup.timeBase();
     // A full ring (whole records) gives up its oldest record for each new one.
-    corvanta::takeFifoPass(m_fifoPass, m_timeline, m_buffer.records(), m.Registers().streamStartNs(), T,
-                           [this](std::int64_t k) {
-                               const std::uint8_t* d = m_fifoPass.record(k);
-                               const std::uint8_t group[4] = {d[0], d[1], d[2], d[3]};
-                               m_buffer.pushFifoGroup(group);
-                           });
+    corvanta::takeFifoPass(
+        m_fifoPass, m_timeline, m.Registers().streamStartNs(), T,
+        [this](std::int64_t k) {
+            const std::uint8_t* d = m_fifoPass.record(k);
+            const std::uint8_t group[4] = {d[0], d[1], d[2], d[3]};
+            m_buffer.pushFifoGroup(group);
+        },
+        [this] { return m_buffer.ringRecords(); });
     const double rate = setup.sampleRate();
     const std::int64_t enough = static_cast<std::int64_t>(std::trunc(rate)) / 2;
     if (static_cast<std::int64_t>(m_buffer.ringCount()) >= enough) {
-        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), 0, T);
+        RealFIFODataToVCD_Format_Normal(m.GetSharedMemCtrl(), T);
         pauseMs = static_cast<int>(std::trunc(0.5 / rate * 1000.0));
     }
     return 1;

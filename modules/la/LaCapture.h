@@ -51,12 +51,12 @@ public:
     void beginStream() { m_streamResetPending = true; }
     // The converters: `records` records of raw from t0 in steps of `step` ns (double mode: two
     // samples a record, each a step apart); the ring from its oldest record, stream sample n at
-    // t0 + n x step, with 'x' over the stretches the instrument lost.
+    // n x step, with 'x' over the stretches the instrument lost.
     void RealDataToVCD_Format_Normal(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t records,
                                      std::int64_t t0, std::int64_t step);
     void RealDataToVCD_Format_200MHz(SharedMemControlHandle* block, const std::uint8_t* raw, std::int64_t records,
                                      std::int64_t t0, std::int64_t step);
-    void RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, std::int64_t t0, std::int64_t step);
+    void RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* block, std::int64_t step);
 
     // Double mode: 0 when the edge of the first edge-triggered channel lies between the two samples of
     // the record at the trigger position, -step when it follows it; 0 without a decision.
@@ -67,13 +67,11 @@ public:
     std::int64_t memorySamples() const { return m_nMemorySamples; }
     std::uint32_t bufferBytes() const { return m_buffer.bytes(); }
     const corvanta::LogicSampleBuffer& sampleBuffer() const { return m_buffer; }
-    // The last level of each channel after the last conversion ('0', '1', 99 unknown).
+    // The last level of each channel after the last conversion ('0', '1', NoLevel unknown).
     const std::array<std::uint8_t, Channels>& lastLevels() const { return m_lastLevel; }
     // The stream's samples before the oldest one held (those that left the ring and those the
     // instrument lost before them): the oldest sample held is sample number this of the stream.
-    std::int64_t streamSamplesDropped() const { return m_timeline.firstNumber(); }
-    // Where the stream's samples in the ring lie, the lost stretches among them.
-    const corvanta::StreamTimeline& streamTimeline() const { return m_timeline; }
+    std::int64_t streamSamplesDropped() const { return m_timeline.firstNumber(m_buffer.ringRecords()); }
 
 private:
     int readCapture(const LaProgrammedSetup& setup, int readOnly);

@@ -6,6 +6,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <memory>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,8 +87,9 @@ bool SingleInstance::activateRunningInstance() {
 }
 
 bool SingleInstance::listen() {
-    // A child, so that the connections it accepts are this object's too.
-    auto server = std::make_unique<QLocalServer>(this);
+    // Owned here until it listens; then this object's child (its one owner), so that the
+    // connections it accepts are this object's too.
+    auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_path)) {
         if (server->serverError() != QAbstractSocket::AddressInUseError)
@@ -104,8 +107,10 @@ bool SingleInstance::listen() {
         if (!server->listen(m_path))
             return false;
     }
-    m_server = std::move(server);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    delete m_server; // the one before, when this object listened already
+    m_server = server.release();
+    m_server->setParent(this);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     return true;
 }
 

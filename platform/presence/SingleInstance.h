@@ -2,8 +2,6 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
 class QLocalServer;
 
 namespace corvanta {
@@ -63,7 +61,7 @@ private:
 
     QString m_name;
     QString m_path;
-    std::unique_ptr<QLocalServer> m_server;
+    QLocalServer* m_server = nullptr; // a child of this object once it listens
 };
 
 } // namespace corvanta

@@ -20,6 +20,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A stream's first `samples` samples, all of them in its ring.
+corvanta::StreamTimeline firstSamples(std::int64_t samples) {
+    corvanta::StreamTimeline timeline;
+    timeline.received(samples, samples);
+    return timeline;
+}
+
 // A device whose instrument is absent: settings, buffers and store, nothing to talk to.
 USB_DEVICE_ALL_ID absentIdentity() {
     USB_DEVICE_ALL_ID id{};
@@ -93,7 +100,8 @@ TEST_F(DsoDeviceTest, FifoRewriteStartsAtTimeZeroWithTheOldestPairAndWraps) {
     raw[n - 1] = 0x20;
     raw[0] = 0x11;
     raw[1] = 0x21;
-    app.RealFIFODataToVCD_Format_Normal(d.block.get(), raw.data(), static_cast<int>(n - 2), 4, 0, 1000);
+    app.Capture().RealFIFODataToVCD_Format_Normal(d.block.get(), raw, static_cast<int>(n - 2), 4, firstSamples(2),
+                                                  1000);
     const auto decoded = decodeStore(*d.block->pSharedMem);
     ASSERT_EQ(decoded.size(), 2u);
     EXPECT_EQ(decoded[0].time, 0);
@@ -243,7 +251,7 @@ TEST_F(DsoDeviceTest, WritersLeaveExactlyThePlainChangesOfEveryInstant) {
         const std::size_t at = static_cast<std::size_t>(start + k) % ring.size();
         streamed.push_back({ring[at], ring[(at + 1) % ring.size()]});
     }
-    app.RealFIFODataToVCD_Format_Normal(d.block.get(), ring.data(), start, bytes, 0, 1000);
+    app.Capture().RealFIFODataToVCD_Format_Normal(d.block.get(), ring, start, bytes, firstSamples(bytes / 2), 1000);
     expectStoreHolds(*d.block->pSharedMem, plainChanges(streamed, 2, 0, 1000), 1000 * (bytes / 2));
 }
 

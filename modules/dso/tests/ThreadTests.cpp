@@ -86,6 +86,36 @@ protected:
     }
     static std::vector<StoreInstant> drawOnce(Device& d) { return drawFrame(d).instants; }
 
+    // CH1's level (high above 0 V) at each record of a store: a time and a level per record.
+    using Levels = std::vector<std::pair<std::int64_t, bool>>;
+    static Levels levelsOf(const std::vector<StoreInstant>& instants) {
+        Levels out;
+        for (const StoreInstant& i : instants)
+            out.emplace_back(i.time, i.ch1 > 128);
+        return out;
+    }
+    // The levels a store holds of stream samples first .. records - 1, T apart, of a CH1 that steps
+    // between low and high at the samples of `steps` (low before the first): a record for the first
+    // and one for each change.
+    static Levels steppedLevels(const std::vector<std::int64_t>& steps, std::int64_t records, std::int64_t first,
+                                std::int64_t T) {
+        Levels out;
+        for (std::int64_t n = first; n < records; ++n) {
+            const bool high = (std::upper_bound(steps.begin(), steps.end(), n) - steps.begin()) % 2;
+            if (out.empty() || out.back().second != high)
+                out.emplace_back(n * T, high);
+        }
+        return out;
+    }
+    // The stream gives `records` samples, T apart (the instrument has taken them by then); draws
+    // into `frame` until the store ends after them.
+    bool drawWhenFed(Device& d, Frame& frame, std::int64_t records, std::int64_t T) {
+        return corvanta::testing::drawWhenFed(*dso, sink, T, records, [&] {
+            frame = drawFrame(d);
+            return frame.endTime;
+        });
+    }
+
     std::shared_ptr<DsoInstrument> dso;
     std::vector<VoltageCursorData_Struct*> cursors;
 };
@@ -192,40 +222,9 @@ TEST_F(DsoThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
     app.UpdateThisDeviceSampleMode();
 
     // The samples' times and whether CH1 was high, a record for the first and one for each change.
-    using Levels = std::vector<std::pair<std::int64_t, bool>>;
-    auto expected = [&](std::int64_t records, std::int64_t first) {
-        Levels out;
-        for (std::int64_t n = first; n < records; ++n) {
-            const bool high = (std::upper_bound(steps.begin(), steps.end(), n) - steps.begin()) % 2;
-            if (out.empty() || out.back().second != high)
-                out.emplace_back(n * T, high);
-        }
-        return out;
-    };
-    auto levelsOf = [](const std::vector<StoreInstant>& instants) {
-        Levels out;
-        for (const StoreInstant& i : instants)
-            out.emplace_back(i.time, i.ch1 > 128);
-        return out;
-    };
-    // The stream gives `records` samples (the instrument has taken them by then); draws until the
-    // store ends after them.
+    auto expected = [&](std::int64_t records, std::int64_t first) { return steppedLevels(steps, records, first, T); };
     Frame frame;
-    auto drawWhenFed = [&](std::int64_t records) {
-        dso->limitStream(records);
-        corvanta::deviceSleepMs(records * T / 1'000'000);
-        return waitUntil([&] {
-            if (sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10ms)) {
-                frame = drawFrame(d);
-                if (frame.endTime == records * T)
-                    return true;
-            }
-            // A stream that began after the sleep above (its thread programmed the instrument
-            // late) has not given them all yet: the instrument's clock runs on until it has.
-            corvanta::deviceSleepMs(T / 1'000'000);
-            return false;
-        });
-    };
+    auto drawWhenFed = [&](std::int64_t records) { return this->drawWhenFed(d, frame, records, T); };
 
     dso->limitStream(0);
     ASSERT_EQ(app.Run_Thread_Device(), 1);
@@ -293,13 +292,6 @@ TEST_F(DsoThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndPlace
     const ValueChangeStore& s = *h->pSharedMem;
     EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
     EXPECT_NEAR(static_cast<double>(s.EndTime), 7000.0 * T, 50.0 * T) << "about 280 s";
-    using Levels = std::vector<std::pair<std::int64_t, bool>>; // time, CH1 high
-    auto levelsOf = [](const std::vector<StoreInstant>& instants) {
-        Levels out;
-        for (const StoreInstant& i : instants)
-            out.emplace_back(i.time, i.ch1 > 128);
-        return out;
-    };
     const Levels expected = {{0, false}, {rise * T, true}, {fall * T, false}};
     EXPECT_EQ(levelsOf(decodeStore(s)), expected);
 
@@ -308,6 +300,45 @@ TEST_F(DsoThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndPlace
     EXPECT_TRUE(corvanta::testing::reopensWhole(app, h, *reader.app, reader.block.get()));
     EXPECT_EQ(levelsOf(decodeStore(*reader.block->pSharedMem)), expected);
     EXPECT_EQ(reader.block->pSharedMem->EndTime, s.EndTime);
+}
+
+// A memory depth changed during the stream (the page's memory box while it streams) gives the
+// ring its new size: the stream starts afresh from 0 in a ring of 2,048 samples, which keeps the
+// newest of them, each at the time it was taken, after a ring of 4,096 had wrapped.
+TEST_F(DsoThreadTest, AMemoryDepthChangedDuringTheStreamStartsItAfreshInARingOfTheNewSize) {
+    Device& d = runningSetUp(0);
+    constexpr std::int64_t T = 10'000'000; // 100 Hz
+    const std::vector<std::int64_t> steps = {40, 1200, 2200, 2300};
+    dso->setChannelInput(0, dso->streamRecordSteps(steps, -0.3, 0.3));
+    dso->setChannelInput(1, Signal::dc(0.0));
+    CDSO5300App& app = *d.app;
+    app.Setting().nSampleRate = 6;          // 100 Hz
+    app.Setting().usMemory_Size_Number = 1; // 4K
+    app.UpdateThisDeviceSampleMode();
+    Frame frame;
+
+    dso->limitStream(0);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    // Fed in two parts: the instrument's FIFO keeps 4,096 records.
+    ASSERT_TRUE(drawWhenFed(d, frame, 2000, T)) << "the store ends at " << frame.endTime;
+    ASSERT_TRUE(drawWhenFed(d, frame, 4096 + 50, T)) << "the store ends at " << frame.endTime;
+    EXPECT_EQ(app.Capture().streamSamplesDropped(), 50);
+
+    dso->limitStream(0);
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().usMemory_Size_Number = 0; // 2K
+    }
+    app.ReConfigEvent()->set();
+    ASSERT_TRUE(drawWhenFed(d, frame, 600, T)) << "the store ends at " << frame.endTime;
+    EXPECT_EQ(app.Capture().streamSamplesDropped(), 0);
+    EXPECT_EQ(levelsOf(frame.instants), steppedLevels(steps, 600, 0, T));
+    ASSERT_TRUE(drawWhenFed(d, frame, 2048 + 300, T)) << "the store ends at " << frame.endTime;
+    EXPECT_EQ(app.Capture().ringCount(), 2 * 2048);
+    EXPECT_EQ(app.Capture().streamSamplesDropped(), 300);
+    EXPECT_EQ(levelsOf(frame.instants), steppedLevels(steps, 2048 + 300, 300, T));
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*d.block->pSharedMem));
 }
 
 // The run type changed during the stream (as the page's Run Type button does, without a

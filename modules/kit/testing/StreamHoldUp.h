@@ -77,4 +77,26 @@ inline ::testing::AssertionResult holdUpTheStream(usbsim::ScopeInstrument& instr
     return ::testing::AssertionSuccess();
 }
 
+// With the device streaming: lets its instrument give `records` samples (limitStream) and moves
+// the clock on by them, then draws each capture announced (draw(): the main window's read of the
+// store, giving the store's end time) until the store ends after them. Meanwhile the clock moves on
+// a sample at a time: a stream that began late (its thread programmed the instrument after the
+// clock moved) has not given them all yet. False when the store did not end there within ten
+// seconds.
+template <class Draw>
+bool drawWhenFed(usbsim::ScopeInstrument& instrument, RecordingMessageSink& sink, std::int64_t periodNs,
+                 std::int64_t records, Draw&& draw) {
+    using namespace std::chrono_literals;
+    instrument.limitStream(records);
+    deviceSleepMs(records * periodNs / 1'000'000);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() <= end) {
+        if (sink.waitFor(WMU_DEVICE_NEW_DATA, 1, 10ms) && draw() == records * periodNs)
+            return true;
+        deviceSleepMs(periodNs / 1'000'000);
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
 } // namespace corvanta::testing

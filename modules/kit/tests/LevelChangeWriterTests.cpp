@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct Sample {
 // The scheme written out plainly: per instant, per source in ascending order.
 std::vector<Change> plainChanges(const std::vector<Sample>& samples, int sources, std::int32_t first,
                                  std::vector<std::uint8_t>& last) {
-    last.assign(std::size_t(sources), LevelChangeWriter::Unknown);
+    last.assign(std::size_t(sources), corvanta::NoLevel);
     std::vector<Change> out;
     for (const Sample& s : samples)
         for (int b = 0; b < sources; ++b) {
@@ -91,7 +92,7 @@ TEST(LevelChangeWriter, WritesExactlyThePlainSchemesChanges) {
             LevelChangeWriter writer(&f.h, c.first);
             for (const Sample& s : samples)
                 ASSERT_TRUE(writer.sample(s.time, s.bits, s.mask));
-            writer.lastLevels(last, c.sources);
+            writer.lastLevels(std::span(last).first(std::size_t(c.sources)));
         }
         EXPECT_TRUE(storeInvariantsHold(*f.h.pSharedMem));
         std::vector<std::uint8_t> plainLast;
@@ -107,7 +108,7 @@ TEST(LevelChangeWriter, ANewWriterStartsWithEverySourceAndReportsUnwrittenOnes) 
         LevelChangeWriter writer(&f.h);
         EXPECT_TRUE(writer.sample(0, 0b0101, 0b0111));  // source 3 takes no part yet
         EXPECT_TRUE(writer.sample(10, 0b0101, 0b0111)); // nothing changed: no record
-        writer.lastLevels(last, 4);
+        writer.lastLevels(last);
     }
     const ValueChangeStore& s = *f.h.pSharedMem;
     EXPECT_EQ(s.TimeWriteCount, 1);
@@ -115,7 +116,7 @@ TEST(LevelChangeWriter, ANewWriterStartsWithEverySourceAndReportsUnwrittenOnes) 
     EXPECT_EQ(last[0], '1');
     EXPECT_EQ(last[1], '0');
     EXPECT_EQ(last[2], '1');
-    EXPECT_EQ(last[3], LevelChangeWriter::Unknown);
+    EXPECT_EQ(last[3], corvanta::NoLevel);
 }
 
 TEST(LevelChangeWriter, AFullStoreCutsTheCaptureAtAWholeInstant) {

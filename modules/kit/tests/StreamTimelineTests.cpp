@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -35,9 +36,20 @@ Step lose(std::int64_t following, std::int64_t drainedNs) {
 
 using Span = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>; // first, count, number, lost
 
-std::vector<Span> runsOf(const StreamTimeline& t) {
+// A ring's own count of the samples it holds: the newest, `capacity` at most.
+struct RingCount {
+    std::int64_t capacity;
+    std::int64_t held = 0;
+    std::int64_t add(std::int64_t count) {
+        held = std::min(held + count, capacity);
+        return held;
+    }
+};
+
+std::vector<Span> runsOf(const StreamTimeline& t, std::int64_t held) {
     std::vector<Span> out;
-    t.forEachRun([&](const StreamTimeline::Run& r) { out.emplace_back(r.first, r.count, r.number, r.lostBefore); });
+    t.forEachRun(held,
+                 [&](const StreamTimeline::Run& r) { out.emplace_back(r.first, r.count, r.number, r.lostBefore); });
     return out;
 }
 
@@ -95,37 +107,39 @@ TEST(StreamTimeline, PlacesEachSampleAndLossAsTheDeviceClockSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StreamTimeline t;
+        RingCount ring{c.capacity};
         for (const Step& s : c.steps) {
             if (s.lost)
-                t.lost(s.count, 0, s.drainedNs, kPeriod);
-            t.received(s.count, c.capacity);
+                t.lost(s.count, ring.held, 0, s.drainedNs, kPeriod);
+            t.received(s.count, ring.add(s.count));
         }
-        EXPECT_EQ(t.firstNumber(), c.firstNumber);
+        EXPECT_EQ(t.firstNumber(ring.held), c.firstNumber);
         EXPECT_EQ(t.endNumber(), c.endNumber);
-        EXPECT_EQ(runsOf(t), c.runs);
+        EXPECT_EQ(runsOf(t, ring.held), c.runs);
         std::int64_t held = 0;
         for (const Span& r : c.runs)
             held += std::get<1>(r);
-        EXPECT_EQ(t.held(), held);
+        EXPECT_EQ(ring.held, held) << "the runs are the samples the ring holds";
     }
 }
 
 TEST(StreamTimeline, PlacesNoLossWithoutAStartOrAPeriodAndForgetsEverythingWhenCleared) {
     StreamTimeline t;
-    t.received(3, 8);
-    t.lost(2, -1, 95, kPeriod); // no start noted
-    t.lost(2, 0, 95, 0);        // no period
-    t.received(2, 8);
-    EXPECT_EQ(runsOf(t), (std::vector<Span>{Span{0, 5, 0, 0}}));
+    RingCount ring{8};
+    t.received(3, ring.add(3));
+    t.lost(2, ring.held, -1, 95, kPeriod); // no start noted
+    t.lost(2, ring.held, 0, 95, 0);        // no period
+    t.received(2, ring.add(2));
+    EXPECT_EQ(runsOf(t, ring.held), (std::vector<Span>{Span{0, 5, 0, 0}}));
 
-    t.lost(1, 0, 195, kPeriod);
-    t.received(1, 8);
+    t.lost(1, ring.held, 0, 195, kPeriod);
+    t.received(1, ring.add(1));
     ASSERT_EQ(t.losses(), 1u);
-    t.clear();
-    EXPECT_EQ(t.held(), 0);
+    t.clear(); // with the ring emptied
+    EXPECT_EQ(t.firstNumber(0), 0);
     EXPECT_EQ(t.endNumber(), 0);
     EXPECT_EQ(t.losses(), 0u);
-    EXPECT_TRUE(runsOf(t).empty());
+    EXPECT_TRUE(runsOf(t, 0).empty());
 }
 
 namespace stream_timeline_tests {
@@ -136,20 +150,25 @@ struct StreamFixture {
     GuardedStore guarded;
     SharedMemControlHandle h;
     StreamTimeline timeline;
+    RingCount ring{8};
     std::vector<std::uint64_t> values; // every sample received, oldest first
     std::uint8_t last[3] = {};
 
     StreamFixture() { h.pSharedMem = guarded.store(); }
     void receive(std::initializer_list<std::uint64_t> samples) {
         values.insert(values.end(), samples);
-        timeline.received(static_cast<std::int64_t>(samples.size()), 8);
+        const auto count = static_cast<std::int64_t>(samples.size());
+        timeline.received(count, ring.add(count));
+    }
+    void lose(std::int64_t following, std::int64_t drainedNs) {
+        timeline.lost(following, ring.held, 0, drainedNs, kPeriod);
     }
     std::int64_t write(std::int64_t origin) {
         corvanta::beginStoreCapture(&h, kPeriod, false);
-        const std::int64_t oldest = static_cast<std::int64_t>(values.size()) - timeline.held();
+        const std::int64_t oldest = static_cast<std::int64_t>(values.size()) - ring.held;
         const std::int64_t end = corvanta::writeStreamSamples(
-            &h, timeline, origin, kPeriod, 0b111, 0b011,
-            [&](std::int64_t j) { return values[static_cast<std::size_t>(oldest + j)]; }, last, 3);
+            &h, timeline, ring.held, origin, kPeriod, 0b111, 0b011,
+            [&](std::int64_t j) { return values[static_cast<std::size_t>(oldest + j)]; }, last);
         corvanta::endStoreCapture(&h, end);
         return end;
     }
@@ -159,9 +178,9 @@ struct StreamFixture {
 
 TEST(StreamTimeline, WritesTheSamplesBeforeALossTheLostStretchAndTheSamplesAfterIt) {
     StreamFixture f;
-    f.receive({0b000, 0b001, 0b101});   // samples 0-2
-    f.timeline.lost(2, 0, 85, kPeriod); // 3-6 lost
-    f.receive({0b101, 0b110});          // samples 7 and 8
+    f.receive({0b000, 0b001, 0b101}); // samples 0-2
+    f.lose(2, 85);                    // 3-6 lost
+    f.receive({0b101, 0b110});        // samples 7 and 8
     EXPECT_EQ(f.write(0), 90);
     EXPECT_EQ(storeRecords(*f.h.pSharedMem), (std::vector<StoreRecord>{
                                                  {0, 0, '0'},
@@ -183,7 +202,7 @@ TEST(StreamTimeline, WritesTheSamplesBeforeALossTheLostStretchAndTheSamplesAfter
     // Six more samples (9-14): the ring of eight keeps 7-14, its oldest the first after the loss,
     // which is then only counted; the times are those of the stream, from a start at 1000.
     f.receive({0b110, 0b110, 0b010, 0b010, 0b010, 0b011});
-    EXPECT_EQ(f.timeline.firstNumber(), 7);
+    EXPECT_EQ(f.timeline.firstNumber(f.ring.held), 7);
     EXPECT_EQ(f.write(1000), 1000 + 150);
     EXPECT_EQ(storeRecords(*f.h.pSharedMem), (std::vector<StoreRecord>{
                                                  {1070, 0, '1'},
@@ -199,7 +218,7 @@ TEST(StreamTimeline, WritesTheSamplesBeforeALossTheLostStretchAndTheSamplesAfter
 TEST(StreamTimeline, ALossAfterTheNewestSampleRunsToTheEnd) {
     StreamFixture f;
     f.receive({0b100, 0b100});
-    f.timeline.lost(0, 0, 55, kPeriod); // 2-5 lost, reported on the empty status
+    f.lose(0, 55); // 2-5 lost, reported on the empty status
     EXPECT_EQ(f.write(0), 60);
     EXPECT_EQ(storeRecords(*f.h.pSharedMem), (std::vector<StoreRecord>{
                                                  {0, 0, '0'},
@@ -208,6 +227,6 @@ TEST(StreamTimeline, ALossAfterTheNewestSampleRunsToTheEnd) {
                                                  {20, 0, 'x'},
                                                  {20, 1, 'x'},
                                              }));
-    EXPECT_EQ(f.last[0], corvanta::LevelChangeWriter::Unknown);
+    EXPECT_EQ(f.last[0], corvanta::NoLevel);
     EXPECT_EQ(f.last[2], '1');
 }

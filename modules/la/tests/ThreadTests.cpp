@@ -244,6 +244,53 @@ TEST_F(LaThreadTest, AStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken) {
     EXPECT_EQ(opened.block->pSharedMem->ChangeTime[0], 100 * T);
 }
 
+// A memory depth changed during the stream (the page's memory box while it streams) gives the
+// ring its new size: the stream starts afresh from 0 in a ring of 2,048 samples, which keeps the
+// newest of them, each at the time it was taken, after a ring of 4,096 had wrapped.
+TEST_F(LaThreadTest, AMemoryDepthChangedDuringTheStreamStartsItAfreshInARingOfTheNewSize) {
+    Device& d = runningSetUp(corvanta::LA_RUN_AUTO);
+    constexpr std::int64_t T = 10'000'000; // 100 Hz
+    const std::vector<std::int64_t> steps = {40, 1200, 2200, 2300};
+    la->setLogicInput(4, la->streamRecordSteps(steps, 0.0, 3.3));
+    auto high = [&](std::int64_t n) { return (std::upper_bound(steps.begin(), steps.end(), n) - steps.begin()) % 2; };
+    CTiko_LAApp& app = *d.app;
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().nSampleRateIndex = 7;   // 100 Hz
+        app.Setting().usMemorySizeNumber = 1; // 4K
+        app.UpdateThisDeviceSampleMode();
+    }
+    ChannelChanges c;
+    auto draw = [&] {
+        std::int64_t end = 0;
+        c = drawOnce(d, &end);
+        return end;
+    };
+
+    la->limitStream(0);
+    ASSERT_EQ(app.Run_Thread_Device(), 1);
+    // Fed in two parts: the instrument's FIFO keeps 4,096 records.
+    ASSERT_TRUE(corvanta::testing::drawWhenFed(*la, sink, T, 2000, draw));
+    ASSERT_TRUE(corvanta::testing::drawWhenFed(*la, sink, T, 4096 + 50, draw));
+    EXPECT_EQ(app.Capture().streamSamplesDropped(), 50);
+
+    la->limitStream(0);
+    {
+        std::lock_guard settings(app.SettingsMutex());
+        app.Setting().usMemorySizeNumber = 0; // 2K
+    }
+    app.ReConfigEvent()->set();
+    ASSERT_TRUE(corvanta::testing::drawWhenFed(*la, sink, T, 600, draw));
+    EXPECT_EQ(app.Capture().streamSamplesDropped(), 0);
+    EXPECT_EQ(c.channel[4], expectedChanges(600, 0, T, high));
+    ASSERT_TRUE(corvanta::testing::drawWhenFed(*la, sink, T, 2048 + 300, draw));
+    EXPECT_EQ(app.Capture().sampleBuffer().ringCount(), 5u * 2048);
+    EXPECT_EQ(app.Capture().streamSamplesDropped(), 300);
+    EXPECT_EQ(c.channel[4], expectedChanges(2048, 300 * T, T, [&](std::int64_t j) { return high(300 + j); }));
+    ASSERT_EQ(app.Stop_Thread_Device(0), 1);
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*d.block->pSharedMem));
+}
+
 // The instrument's FIFO keeps 4,096 records, 40.96 s at 100 Hz; when the program reads it later the
 // instrument drops the oldest and says so. The samples after the loss are placed by the time since
 // the stream's start, the newest at the time it was taken, and those before it no longer fit the

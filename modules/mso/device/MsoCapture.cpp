@@ -219,10 +219,12 @@ int MsoCapture::readRollFifo(std::int64_t step, double rate, std::int64_t& pause
             InvalidateAutoCalMeasurements(*record);
         m_streamResetPending = false;
     }
-    corvanta::takeFifoPass(m_fifoPass, m_timeline, CaptureBytes / 5, m.Registers().streamStartNs(), step,
-                           [this](std::int64_t k) { appendRingSlot(m_fifoPass.record(k)); });
+    corvanta::takeFifoPass(
+        m_fifoPass, m_timeline, m.Registers().streamStartNs(), step,
+        [this](std::int64_t k) { appendRingSlot(m_fifoPass.record(k)); }, [this] { return ringSamples(); });
     if (RingCount >= static_cast<std::int64_t>(rate / 2.0)) {
-        writeRollStream(h, step);
+        const std::span<const std::uint8_t> ring(pCaptureBuffer.data(), static_cast<std::size_t>(CaptureBytes));
+        RealFIFODataToVCD_Format_Normal(h, ring, RingStart, RingCount, m_timeline, step);
         pauseMs = rate > 0.0 ? static_cast<std::int64_t>(1000.0 / rate / 2.0) : 0;
     }
     return 1;
@@ -450,7 +452,7 @@ void MsoCapture::InitialFIFOReadSetData(SharedMemControlHandle* handle, int newS
         RingStart = 0;
         m_timeline.clear();
     }
-    std::fill(std::begin(pLastLevel), std::end(pLastLevel), corvanta::LevelChangeWriter::Unknown);
+    std::fill(std::begin(pLastLevel), std::end(pLastLevel), corvanta::NoLevel);
 }
 
 int MsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* buffer,
@@ -468,7 +470,7 @@ int MsoCapture::RealDataToVCD_Format_Normal(SharedMemControlHandle* handle, cons
         corvanta::LevelChangeWriter writer(handle);
         const bool whole = words.ground ? writeNormalSamples<true>(writer, words, first, samples, t, step)
                                         : writeNormalSamples<false>(writer, words, first, samples, t, step);
-        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
+        writer.lastLevels(pLastLevel);
         return whole;
     };
     bool whole = convertFrom(0);
@@ -521,7 +523,7 @@ int MsoCapture::RealDataToVCD_Format_200MHz(SharedMemControlHandle* handle, cons
                 break;
             }
         }
-        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
+        writer.lastLevels(pLastLevel);
     }
     corvanta::endStoreCapture(handle, t);
     return whole ? 1 : 0;
@@ -547,58 +549,30 @@ int MsoCapture::RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, cons
                 }
             }
         }
-        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
+        writer.lastLevels(pLastLevel);
     }
     corvanta::endStoreCapture(handle, timeOf(instant));
     return whole ? 1 : 0;
 }
 
-int MsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
-                                                std::int64_t startByte, std::int64_t bytes, std::int64_t step,
-                                                std::int64_t start) {
-    if (!handle || !handle->pSharedMem || !ring)
+int MsoCapture::RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, std::span<const std::uint8_t> ring,
+                                                std::int64_t startByte, std::int64_t bytes,
+                                                const corvanta::StreamTimeline& timeline, std::int64_t step) {
+    if (!handle || !handle->pSharedMem)
         return 0;
     InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
-    const std::int64_t ringBytes = CaptureBytes;
+    const auto ringBytes = static_cast<std::int64_t>(ring.size());
     const std::int64_t slots = ringBytes / 5;
-    std::int64_t t = start;
-    bool whole = true;
-    if (slots > 0 && bytes > 0) {
-        const std::int64_t samples = std::min((bytes + 4) / 5, slots);
-        std::int64_t slot = (startByte / 5) % slots;
-        if (slot < 0)
-            slot = 0;
-        corvanta::LevelChangeWriter writer(handle);
-        for (std::int64_t i = 0; i < samples; ++i, t += step) {
-            if (!writer.sample(t, wordAt(ring, ringBytes, slot) & kSourceBits, kSourceBits)) {
-                whole = false;
-                break;
-            }
-            if (++slot == slots)
-                slot = 0;
-        }
-        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
-    }
-    corvanta::endStoreCapture(handle, t);
-    return whole ? 1 : 0;
-}
-
-void MsoCapture::writeRollStream(SharedMemControlHandle* handle, std::int64_t step) {
-    if (!handle || !handle->pSharedMem)
-        return;
-    InitialFIFOReadSetData(handle, 0, static_cast<double>(step));
-    const std::int64_t slots = CaptureBytes / 5;
     if (slots <= 0)
-        return;
-    // Each sample at the time it was taken, from the stream's start; over a stretch the instrument
-    // lost the logic inputs read 'x' and the analog trace holds its last value.
-    const std::uint8_t* ring = pCaptureBuffer.data();
-    const std::int64_t first = RingStart / 5;
+        return 1;
+    const std::int64_t first = std::max<std::int64_t>(startByte, 0) / 5 % slots;
+    const std::int64_t held = std::min((std::max<std::int64_t>(bytes, 0) + 4) / 5, slots);
+    const std::uint8_t* raw = ring.data();
     const std::int64_t end = corvanta::writeStreamSamples(
-        handle, m_timeline, 0, step, kSourceBits, kLogicBits,
-        [&](std::int64_t j) { return wordAt(ring, CaptureBytes, (first + j) % slots) & kSourceBits; }, pLastLevel,
-        CVemora_MApp::SourceCount);
+        handle, timeline, held, 0, step, kSourceBits, kLogicBits,
+        [&](std::int64_t j) { return wordAt(raw, ringBytes, (first + j) % slots) & kSourceBits; }, pLastLevel);
     corvanta::endStoreCapture(handle, end);
+    return corvanta::storeCaptureCut(handle) ? 0 : 1;
 }
 
 int MsoCapture::nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
@@ -622,7 +596,7 @@ int MsoCapture::nyquistDataToVCD_Format(SharedMemControlHandle* handle, const un
                 break;
             }
         }
-        writer.lastLevels(pLastLevel, CVemora_MApp::SourceCount);
+        writer.lastLevels(pLastLevel);
     }
     corvanta::endStoreCapture(handle, t);
     return whole ? 1 : 0;

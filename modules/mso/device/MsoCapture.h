@@ -3,6 +3,7 @@
 #include "kit/StreamTimeline.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CVemora_MApp;
@@ -43,11 +44,13 @@ public:
                                     std::int64_t start, std::int64_t step);
     int RealDataToVCD_Format_400MHz(SharedMemControlHandle* handle, const std::uint8_t* buffer, std::int64_t bytes,
                                     std::int64_t start, double step);
-    // The ring's samples from its slot at startByte as one run, the first at `start`, a step apart.
-    // The roll stream itself is written by its timeline (writeRollStream), lost stretches and all.
-    int RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
-                                        std::int64_t startByte, std::int64_t bytes, std::int64_t step,
-                                        std::int64_t start = 0);
+    // The roll stream's ring into the store: `bytes` bytes of `ring` (five a sample) from its slot at
+    // startByte (wrapping at its end), each sample at its time in the stream as `timeline` places it
+    // (stream sample n at n x step); over a stretch the instrument lost the logic inputs read 'x'
+    // and the analog trace holds its last value. 1, or 0 when the store could not hold it whole.
+    int RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, std::span<const std::uint8_t> ring,
+                                        std::int64_t startByte, std::int64_t bytes,
+                                        const corvanta::StreamTimeline& timeline, std::int64_t step);
     int nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
                                 const std::uint32_t* logic, std::int64_t start, std::int64_t step);
     static void CopyDeviceDataToOSCODataArray(const std::uint8_t* buffer, std::int64_t bytes, unsigned* out);
@@ -75,15 +78,13 @@ public:
         CaptureSamples = samples;
         CaptureBytes = 5 * samples;
     }
-    // The last level written for a source ('0', '1', or 99 when not yet written).
+    // The last level written for a source ('0', '1', or NoLevel when not yet written).
     std::uint8_t lastLevel(int source) const { return source >= 0 && source < SourceCount ? pLastLevel[source] : 0; }
     int ringCount() const { return RingCount; }
     int ringStart() const { return RingStart; }
     // The roll stream's samples before the oldest one held (those that left the ring and those the
     // instrument lost before them): the oldest sample held is sample number this of the stream.
-    std::int64_t rollSamplesDropped() const { return m_timeline.firstNumber(); }
-    // Where the roll stream's samples in the ring lie, the lost stretches among them.
-    const corvanta::StreamTimeline& rollTimeline() const { return m_timeline; }
+    std::int64_t rollSamplesDropped() const { return m_timeline.firstNumber(ringSamples()); }
 
     // The acquisition thread's state between polls.
     // A run begins (streaming: the roll stream, whose store reset waits for the store token).
@@ -103,8 +104,8 @@ private:
     int readRollFifo(std::int64_t step, double rate, std::int64_t& pauseMs);
     int readCaptureMemory(std::int64_t step, double rate, int calibration);
     void appendRingSlot(const std::uint8_t* data);
-    // The roll ring into the store, each sample at its time in the stream.
-    void writeRollStream(SharedMemControlHandle* handle, std::int64_t step);
+    // The samples (five-byte slots) the roll ring holds.
+    std::int64_t ringSamples() const { return (static_cast<std::int64_t>(RingCount) + 4) / 5; }
     std::int64_t searchTrigger(const unsigned* values, std::int64_t count, std::int64_t index, int back, int forward,
                                std::int64_t step, double period, int condition, unsigned levelCode);
     std::int64_t searchLATrigger(const std::uint8_t* buffer, std::int64_t bytes, std::int64_t step,

@@ -352,10 +352,6 @@ public:
                                     std::int64_t start, double step) {
         return m_capture.RealDataToVCD_Format_400MHz(handle, buffer, bytes, start, step);
     }
-    int RealFIFODataToVCD_Format_Normal(SharedMemControlHandle* handle, const std::uint8_t* ring,
-                                        std::int64_t startByte, std::int64_t bytes, std::int64_t step) {
-        return m_capture.RealFIFODataToVCD_Format_Normal(handle, ring, startByte, bytes, step);
-    }
     int nyquistDataToVCD_Format(SharedMemControlHandle* handle, const unsigned* values, std::int64_t count,
                                 const std::uint32_t* logic, std::int64_t start, std::int64_t step) {
         return m_capture.nyquistDataToVCD_Format(handle, values, count, logic, start, step);

@@ -366,6 +366,43 @@ protected:
         ASSERT_TRUE(ui.waitShown(1));
     }
 
+    // What the frame showed last of a roll stream: the changes of one source, the store's first
+    // time, its end and its end entry.
+    struct RollShown {
+        std::vector<std::pair<std::int64_t, std::uint8_t>> changes;
+        std::int64_t first = 0, end = 0, endEntry = 0;
+    };
+    // From now on the frame notes, at each capture it draws, what it shows of `source`.
+    void watchRoll(int source) {
+        ui.onCapture = [this, source](const ValueChangeStore& s) {
+            RollShown now{capture::changesOf(capture::storedChanges(s), source), s.ChangeTime[0], s.EndTime,
+                          s.ChangeTime[s.TimeWriteCount]};
+            std::lock_guard lock(m_rollMutex);
+            m_rollShown = std::move(now);
+        };
+    }
+    // The stream gives `records` samples, T apart (the instrument has taken them by then); waits
+    // until the frame has drawn a store that ends after them.
+    RollShown shownWhenFed(std::int64_t records, std::int64_t T) {
+        mso->limitStream(records);
+        corvanta::deviceSleepMs(records * T / 1'000'000);
+        RollShown out;
+        EXPECT_TRUE(ui.pumpUntil([&] {
+            {
+                std::lock_guard lock(m_rollMutex);
+                out = m_rollShown;
+            }
+            if (out.end == records * T)
+                return true;
+            // A stream that began after the sleep above (its thread programmed the instrument
+            // late) has not given them all yet: the instrument's clock runs on until it has.
+            corvanta::deviceSleepMs(T / 1'000'000);
+            return false;
+        })) << "the store ends at "
+            << out.end;
+        return out;
+    }
+
     // Waits (handling page messages) until the acquisition thread has ended by itself.
     bool ended(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         return ui.pumpUntil([this] { return !app->AcquisitionThreadAlive(); }, limit);
@@ -402,4 +439,8 @@ protected:
     CVemora_MApp* app = nullptr;
     SharedMemControlHandle* block = nullptr;
     std::atomic<int> beeps{0};
+
+private:
+    std::mutex m_rollMutex;
+    RollShown m_rollShown;
 };

@@ -155,6 +155,20 @@ TEST_F(MsoCaptureTest, RollModeStreamsTheFifoIntoTheStoreFromTimeZero) {
         EXPECT_EQ(ch12[i].first - ch12[i - 1].first, 40'000'000);
 }
 
+// The changes a store holds of stream samples first .. records - 1, T apart, of a logic input that
+// steps between low and high at the samples of `steps` (low before the first): the first sample,
+// then each change.
+std::vector<std::pair<std::int64_t, std::uint8_t>>
+steppedChanges(const std::vector<std::int64_t>& steps, std::int64_t records, std::int64_t first, std::int64_t T) {
+    std::vector<std::pair<std::int64_t, std::uint8_t>> out;
+    for (std::int64_t n = first; n < records; ++n) {
+        const std::uint8_t level = (std::upper_bound(steps.begin(), steps.end(), n) - steps.begin()) % 2 ? '1' : '0';
+        if (out.empty() || out.back().second != level)
+            out.emplace_back(n * T, level);
+    }
+    return out;
+}
+
 // A roll stream that has run longer than its ring keeps each sample at the time it was taken,
 // counted from the stream's start: at 100 Hz and 2K, after 2,048 + 100 records the ring's oldest
 // sample is sample 100, at 1 s. Inside its ring, and just full, it starts at 0; a reprogrammed
@@ -170,48 +184,10 @@ TEST_F(MsoCaptureTest, ARollStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken)
     const std::int64_t ring = Convert_Memory_Number_To_Size(0);
     ASSERT_EQ(ring, 2048);
 
-    struct Shown {
-        std::vector<std::pair<std::int64_t, std::uint8_t>> changes; // of the source
-        std::int64_t first = 0, end = 0, endEntry = 0;
-    };
-    std::mutex shownMutex;
-    Shown shown;
-    ui.onCapture = [&](const ValueChangeStore& s) {
-        Shown now{changesOf(storedChanges(s), source), s.ChangeTime[0], s.EndTime, s.ChangeTime[s.TimeWriteCount]};
-        std::lock_guard lock(shownMutex);
-        shown = std::move(now);
-    };
-    // The stream gives `records` samples (the instrument has taken them by then); waits until the
-    // frame has drawn a store that ends after them.
-    auto shownWhenFed = [&](std::int64_t records) {
-        mso->limitStream(records);
-        corvanta::deviceSleepMs(records * T / 1'000'000);
-        Shown out;
-        EXPECT_TRUE(ui.pumpUntil([&] {
-            {
-                std::lock_guard lock(shownMutex);
-                out = shown;
-            }
-            if (out.end == records * T)
-                return true;
-            // A stream that began after the sleep above (its thread programmed the instrument
-            // late) has not given them all yet: the instrument's clock runs on until it has.
-            corvanta::deviceSleepMs(T / 1'000'000);
-            return false;
-        })) << "the store ends at "
-            << out.end;
-        return out;
-    };
-    auto expected = [&](std::int64_t records, std::int64_t first) {
-        std::vector<std::pair<std::int64_t, std::uint8_t>> out;
-        for (std::int64_t n = first; n < records; ++n) {
-            const std::uint8_t level =
-                (std::upper_bound(steps.begin(), steps.end(), n) - steps.begin()) % 2 ? '1' : '0';
-            if (out.empty() || out.back().second != level)
-                out.emplace_back(n * T, level);
-        }
-        return out;
-    };
+    watchRoll(source);
+    using Shown = RollShown;
+    auto shownWhenFed = [&](std::int64_t records) { return this->shownWhenFed(records, T); };
+    auto expected = [&](std::int64_t records, std::int64_t first) { return steppedChanges(steps, records, first, T); };
 
     mso->limitStream(0);
     ASSERT_TRUE(app->Run_Thread_Device());
@@ -244,6 +220,50 @@ TEST_F(MsoCaptureTest, ARollStreamPastItsRingKeepsEachSampleAtTheTimeItWasTaken)
     Device& opened = addDevice(identityOf(*plugMso(9)));
     EXPECT_TRUE(corvanta::testing::reopensWhole(*app, block, *opened.app, opened.block.get()));
     EXPECT_EQ(changesOf(storedChanges(*opened.block->pSharedMem), source), expected(ring + 100, 100));
+}
+
+// A memory depth changed during the roll stream (the page's memory box while it rolls) gives the
+// ring its new size: the stream starts afresh from 0 in a ring of 2,048 samples, which keeps the
+// newest of them, each at the time it was taken, after a ring of 4,096 had wrapped.
+TEST_F(MsoCaptureTest, AMemoryDepthChangedDuringTheRollStreamStartsItAfreshInARingOfTheNewSize) {
+    makeDevice();
+    constexpr std::int64_t T = 10'000'000; // 100 Hz
+    constexpr int source = 5;              // pod A channel 5
+    const std::vector<std::int64_t> steps = {40, 1200, 2200, 2300};
+    mso->setLogicInput(source, mso->streamRecordSteps(steps, 0.0, 3.3));
+    acquisition(7, 1, 0); // 100 Hz, 4K: roll
+    watchRoll(source);
+
+    mso->limitStream(0);
+    ASSERT_TRUE(app->Run_Thread_Device());
+    // Fed in two parts: the instrument's FIFO keeps 4,096 records.
+    EXPECT_EQ(shownWhenFed(2000, T).first, 0);
+    EXPECT_EQ(shownWhenFed(4096 + 50, T).first, 50 * T);
+    EXPECT_EQ(app->Capture().rollSamplesDropped(), 50);
+
+    mso->limitStream(0);
+    settings([](CVemora_MApp& a) { // 2K
+        a.Setting().MemoryNumber = 0;
+        a.Setting().TriggerBarPos = CalTriggerBarPosFromPercent(2048, 50.0f);
+    });
+    app->ReConfigEvent()->set();
+    {
+        const RollShown s = shownWhenFed(600, T);
+        EXPECT_EQ(s.first, 0);
+        EXPECT_EQ(s.changes, steppedChanges(steps, 600, 0, T));
+    }
+    {
+        const RollShown s = shownWhenFed(2048 + 300, T);
+        EXPECT_EQ(s.first, 300 * T);
+        EXPECT_EQ(s.endEntry, (2048 + 300) * T) << "the end entry";
+        EXPECT_EQ(s.changes, steppedChanges(steps, 2048 + 300, 300, T));
+    }
+    ASSERT_TRUE(app->Stop_Thread_Device(0));
+    ASSERT_TRUE(ui.frameIdle());
+    ui.onCapture = nullptr;
+    EXPECT_EQ(app->Capture().ringCount(), 5 * 2048);
+    EXPECT_EQ(app->Capture().rollSamplesDropped(), 300);
+    EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*block->pSharedMem));
 }
 
 // The instrument's FIFO keeps 4,096 records, 163.84 s at 25 Hz; when the program reads it later the

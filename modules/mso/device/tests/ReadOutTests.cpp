@@ -235,7 +235,9 @@ TEST_F(MsoReadOutTest, TheRollRingIsWrittenOldestFirstFromTimeZeroAcrossItsEnd) 
         w[std::size_t(i)] = std::uint64_t(i) | (std::uint64_t(1) << (18 + i % 10)); // pods count, analog walks
     const auto ring = words(w);
     // Seven samples starting at slot 6: slots 6..9, then 0..2.
-    ASSERT_EQ(app->RealFIFODataToVCD_Format_Normal(h, ring.data(), 30, 35, 1000), 1);
+    corvanta::StreamTimeline firstSamples; // the stream's first seven samples, all in the ring
+    firstSamples.received(7, 7);
+    ASSERT_EQ(app->Capture().RealFIFODataToVCD_Format_Normal(h, ring, 30, 35, firstSamples, 1000), 1);
     const ValueChangeStore& s = *h->pSharedMem;
     EXPECT_TRUE(corvanta::testing::storeInvariantsHold(s));
     EXPECT_EQ(s.TimeBase, 1000.0);
