@@ -364,43 +364,30 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
             return entryDamaged(t, d, typeTaken);
         };
     };
+    // One byte of an entry's field flipped by the mask; told (after the device's name) as given.
+    auto fieldByteFlipped = [&](const char* tag, std::size_t byte, char mask, const std::string& told) {
+        return [&, tag, byte, mask, told](SavedDocumentTest& t, std::string& b, std::size_t d) {
+            b[entryFieldAt(b, d, tag) + byte] ^= mask;
+            return entryDamaged(t, d, told);
+        };
+    };
     const Damage deviceListDamages[] = {
         {"the type's low byte flipped past the kinds (an analyzer's 4 into 43)", Every,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             b[entryFieldAt(b, d, "#SID\n")] ^= 0x2F;
-             return entryDamaged(t, d, typeTaken);
-         }},
+         fieldByteFlipped("#SID\n", 0, 0x2F, typeTaken)},
         {"the type's high byte flipped (a negative type)", Every,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             b[entryFieldAt(b, d, "#SID\n") + 3] ^= static_cast<char>(0x80);
-             return entryDamaged(t, d, typeTaken);
-         }},
+         fieldByteFlipped("#SID\n", 3, static_cast<char>(0x80), typeTaken)},
         {"the type turned into the next kind's", Every, typeTurned(1)},
         {"the type turned into the kind's two on", Every, typeTurned(2)},
         {"the type turned into the kind's three on", Every, typeTurned(3)},
         {"the type turned into the kind's before", Every, typeTurned(4)},
-        {"the product id's low byte flipped", Instruments,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             b[entryFieldAt(b, d, "#U_PID\n")] ^= 0x01;
-             return entryDamaged(t, d, idsTaken);
-         }},
-        {"the vendor id's high byte flipped", Instruments,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             b[entryFieldAt(b, d, "#U_VID\n") + 1] ^= 0x40;
-             return entryDamaged(t, d, idsTaken);
-         }},
+        {"the product id's low byte flipped", Instruments, fieldByteFlipped("#U_PID\n", 0, 0x01, idsTaken)},
+        {"the vendor id's high byte flipped", Instruments, fieldByteFlipped("#U_VID\n", 1, 0x40, idsTaken)},
+        // The mixed-signal instrument's 0x3700 and the oscilloscope's 0x5300 differ in one byte; their
+        // sections tell them apart. Each other instrument's turns into no kind's.
         {"the product id's high byte turned into the other scope's", Instruments,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             // The mixed-signal instrument's 0x3700 and the oscilloscope's 0x5300 differ in one byte;
-             // their sections tell them apart. Each other instrument's turns into no kind's.
-             b[entryFieldAt(b, d, "#U_PID\n") + 1] ^= 0x37 ^ 0x53;
-             return entryDamaged(t, d, idsTaken);
-         }},
+         fieldByteFlipped("#U_PID\n", 1, 0x37 ^ 0x53, idsTaken)},
         {"the file device's vendor id flipped (a file device has no identity of its own)", FileDevice,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             b[entryFieldAt(b, d, "#U_VID\n")] ^= 0x56;
-             return entryDamaged(t, d, "");
-         }},
+         fieldByteFlipped("#U_VID\n", 0, 0x56, "")},
     };
     std::vector<const Damage*> allDamages;
     for (const Damage& damage : damages)
