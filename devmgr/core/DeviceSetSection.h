@@ -110,7 +110,8 @@ int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_
 // device still reads its own section whole.
 DeviceSectionsReport ReadDevicesFromFile(corvanta::io::ByteReader& file, const DeviceSetSection& section);
 
-// ReadAllDeviceHeader: the device-set section and the devices re-created, their sections not read.
+// ReadAllDeviceHeader: the device-set section and the devices re-created, their sections not read
+// (a damaged entry is settled as ReadDevicesFromFile settles it, its section looked at, not loaded).
 int ReadAllDeviceHeader(corvanta::io::ByteReader& file);
 // ReadAllDeviceFromFile: ReadDeviceSetSection, then ReadDevicesFromFile.
 DeviceSectionsReport ReadAllDeviceFromFile(corvanta::io::ByteReader& file);

@@ -370,6 +370,17 @@ TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedTypeByteLeavesTheDeviceItsKin
             }
         }
     }
+    // The devices re-created alone, their sections not loaded: the analyzer's 4 made 43 is settled
+    // the same way.
+    std::vector<CSizingControlBar*> bars;
+    RemoveAllDevice(bars);
+    std::string bytes = doc.bytes;
+    bytes[doc.typeAt[2]] ^= 0x2F;
+    auto headerReader = readerOf(bytes);
+    EXPECT_EQ(ReadAllDeviceHeader(headerReader), 1);
+    ASSERT_EQ(GetTotalDeviceSize(), kKinds);
+    for (int i = 0; i < kKinds; ++i)
+        EXPECT_EQ(GetDevicePtr(i)->DeviceTypeCode, kTypes[i]) << "device " << i;
 }
 
 TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedIdByteLeavesTheInstrumentItsIds) {
