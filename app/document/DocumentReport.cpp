@@ -150,6 +150,10 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         } else if (id != 0) {
             line("- " + fill(text(id), d.name));
         }
+        if (d.damagedType != 0)
+            line("- " + fill(text(docids::DeviceTypeTaken), d.name));
+        if (d.idsTaken)
+            line("- " + fill(text(docids::DeviceIdsTaken), d.name));
         auto counted = [&](unsigned id, std::int64_t n, std::int64_t time = 0) {
             if (n > 0)
                 line("- " + fillNameAndNumber(counting(text, id, n), d.name, n, time));

@@ -93,6 +93,10 @@ inline constexpr unsigned DeviceFramingDamagedOne = 61545;
 inline constexpr unsigned DeviceSeparatorsRepaired = 61568;
 inline constexpr unsigned DeviceSeparatorRepairedOne = 61569;
 inline constexpr unsigned LabelNameEnd = 61570; // %n: the signal's name, read whole
+// A device's entry in the device-set section was damaged: its type was taken from its ids and
+// section, or its vendor or product id from its type (%s: the device's name).
+inline constexpr unsigned DeviceTypeTaken = 61590;
+inline constexpr unsigned DeviceIdsTaken = 61591;
 // A text that counts has its form for one at its id + OneOffset.
 inline constexpr unsigned OneOffset = 100;
 } // namespace docids

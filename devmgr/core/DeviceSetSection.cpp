@@ -60,6 +60,93 @@ std::string_view upToLineEnd(const std::string& name) {
     return std::string_view(name).substr(0, name.find_first_of(std::string_view("\0\n", 2)));
 }
 
+// ---- An entry's type and ids, each decided by the others ----------------------------------------------
+//
+// An instrument's vendor and product ids name its kind, and a file device is saved with a zero
+// identity; the device's section tells which blocks its kind writes. So one damaged field of an
+// entry is told by the others, and a damaged type or id need not cost the device its section.
+
+bool isZeroIdentity(const USB_DEVICE_ALL_ID& id) {
+    return id.VendorId == 0 && id.ProductId == 0 && id.EepromIndex == 0 &&
+           std::all_of(std::begin(id.SerialNumber), std::end(id.SerialNumber), [](std::uint8_t b) { return b == 0; });
+}
+
+// The kind the entry's ids name: the one instrument kind searched by its vendor and product ids, the
+// file device for a zero identity; null when they name none, or more than one.
+const DeviceModuleKind* kindNamedByIds(const ModuleKindTable& kinds, const USB_DEVICE_ALL_ID& id) {
+    if (isZeroIdentity(id)) {
+        const DeviceModuleKind* file = kinds.find(DEVICE_TYPE_FILE);
+        return file && !file->instrument ? file : nullptr;
+    }
+    const DeviceModuleKind* named = nullptr;
+    for (const DeviceModuleKind& kind : kinds.kinds()) {
+        if (!kind.instrument || kind.vendorId != id.VendorId || kind.productId != id.ProductId)
+            continue;
+        if (named)
+            return nullptr;
+        named = &kind;
+    }
+    return named;
+}
+
+// The blocks of the section at `start`, read up to its capture (the file's position is kept). A
+// section's settings blocks come before its labels and its capture, so one whose labels or capture
+// were reached is judged as a whole: the blocks that tell its kind are all behind.
+DeviceSectionShape sectionShapeAt(io::ByteReader& f, std::uint64_t start) {
+    DeviceSectionShape shape;
+    if (start == NoSectionStart)
+        return shape;
+    const std::uint64_t here = f.position();
+    f.clearError();
+    if (f.seek(start)) {
+        shape = scanDeviceSectionToCapture(f);
+        if (shape.blocks & (DeviceSectionShape::LabelBlock | DeviceSectionShape::CaptureBlock))
+            shape.complete = true;
+    }
+    f.clearError();
+    f.seek(here);
+    return shape;
+}
+
+// Decides the entry's type and ids where they disagree, from its other fields and its section
+// (found at sectionStart); what was taken goes to the outcome.
+//  - A type that names no kind is taken from the ids when they name one whose blocks the section
+//    may hold.
+//  - A type whose kind the ids do not name: the section decides between the two when it fits one
+//    of them only; the analyzer and the generator write the same blocks, and where the section fits
+//    both, the ids decide (one damaged byte can make one kind's type code into another's, never
+//    one instrument's ids into another's).
+//  - An instrument whose type stands and whose vendor or product id alone differs from its kind's:
+//    that one was damaged (into no kind's, or another kind's), and the kind's is taken.
+void settleEntry(const ModuleKindTable& kinds, io::ByteReader& f, std::uint64_t sectionStart, DeviceSetEntry& entry,
+                 DeviceLoadOutcome& outcome) {
+    const DeviceModuleKind* saved = kinds.find(entry.type);
+    const DeviceModuleKind* named = kindNamedByIds(kinds, entry.id);
+    if (!saved) {
+        if (named && deviceSectionFitsType(sectionShapeAt(f, sectionStart), named->type)) {
+            outcome.damagedType = entry.type;
+            entry.type = named->type;
+        }
+        return;
+    }
+    if (named && named != saved) {
+        const DeviceSectionShape shape = sectionShapeAt(f, sectionStart);
+        const bool fitsNamed = deviceSectionFitsType(shape, named->type);
+        const bool fitsSaved = deviceSectionFitsType(shape, saved->type);
+        const unsigned blocks = shape.blocks & ~unsigned(DeviceSectionShape::OtherBlock);
+        if (fitsNamed && (!fitsSaved || (named->instrument && saved->instrument && blocks != 0))) {
+            outcome.damagedType = entry.type;
+            entry.type = named->type;
+            return;
+        }
+    }
+    if (saved->instrument && (entry.id.VendorId == saved->vendorId) != (entry.id.ProductId == saved->productId)) {
+        entry.id.VendorId = saved->vendorId;
+        entry.id.ProductId = saved->productId;
+        outcome.idsTaken = true;
+    }
+}
+
 } // namespace
 
 // ---- Writing ----------------------------------------------------------------------------------------
@@ -235,16 +322,20 @@ int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_
 
 DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const DeviceSetSection& section) {
     DeviceSectionsReport report;
-    std::vector<SharedMemControlHandle*> made;
-    for (const DeviceSetEntry& entry : section.entries)
-        made.push_back(readFileToAddDevice(entry));
     // Where each section begins: a damaged one must not take the next one's bytes.
     const std::vector<std::uint64_t> starts = findDeviceSectionStarts(f, static_cast<int>(section.entries.size()));
+    std::vector<DeviceSetEntry> entries = section.entries;
+    std::vector<DeviceLoadOutcome> settled(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        settleEntry(m_kinds, f, starts[i], entries[i], settled[i]);
+    std::vector<SharedMemControlHandle*> made;
+    for (const DeviceSetEntry& entry : entries)
+        made.push_back(readFileToAddDevice(entry));
 
-    for (std::size_t i = 0; i < section.entries.size(); ++i) {
-        DeviceLoadOutcome outcome;
-        outcome.name = section.entries[i].name;
-        outcome.type = section.entries[i].type;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        DeviceLoadOutcome outcome = settled[i];
+        outcome.name = entries[i].name;
+        outcome.type = entries[i].type;
         SharedMemControlHandle* h = made[i];
         // A device removed meanwhile (by its own module) is not touched.
         if (h && indexOf(h) < 0)
@@ -342,8 +433,14 @@ DeviceSectionsReport ReadDevicesFromFile(io::ByteReader& file, const DeviceSetSe
 int ReadAllDeviceHeader(io::ByteReader& file) {
     DeviceSetSection section;
     ReadDeviceSetSection(file, section);
-    for (const DeviceSetEntry& entry : section.entries)
-        CKivaroApp::instance().readFileToAddDevice(entry);
+    CKivaroApp& app = CKivaroApp::instance();
+    const std::vector<std::uint64_t> starts = findDeviceSectionStarts(file, static_cast<int>(section.entries.size()));
+    for (std::size_t i = 0; i < section.entries.size(); ++i) {
+        DeviceSetEntry entry = section.entries[i];
+        DeviceLoadOutcome outcome;
+        settleEntry(app.moduleKinds(), file, starts[i], entry, outcome);
+        app.readFileToAddDevice(entry);
+    }
     return 1;
 }
 

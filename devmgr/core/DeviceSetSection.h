@@ -66,10 +66,16 @@ struct DeviceLoadOutcome {
     // What damage cost, record by record and label by label.
     corvanta::SectionLosses losses;
 
+    // Its entry in the device-set section was damaged, and its other fields decided: damagedType is
+    // the type the entry gave (the device's type was taken from its ids and section; 0 when not);
+    // with idsTaken its vendor or product id was taken from its type.
+    int damagedType = 0;
+    bool idsTaken = false;
+
     // Whether the user must hear of this device.
     bool hasProblems() const {
         return status != Loaded || rejectedValues > 0 || captureCut || skippedLabels > 0 || sharedSources > 0 ||
-               disorderedRecords > 0 || cutByDamage || losses.any();
+               disorderedRecords > 0 || cutByDamage || losses.any() || damagedType != 0 || idsTaken;
     }
 };
 
@@ -95,14 +101,17 @@ bool ReadDeviceSetSection(corvanta::io::ByteReader& file, DeviceSetSection& out)
 int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_ALL_ID& id);
 
 // Re-creates the devices of the section (appended to the list in order) and lets each read its
-// own section from the file's position. A device that cannot be re-created, or whose section
+// own section from the file's position. An entry whose type and ids disagree, or whose type names
+// no kind, is settled by its other fields and its section first (a damaged byte of its type or ids
+// costs no more than itself), and the outcome tells what was taken. A device that cannot be re-created, or whose section
 // belongs to another type, has its section read over, so every later device still meets its own.
 // Each section ends where the next one begins (found by its first bytes, findDeviceSectionStarts):
 // a section that is damaged inside, or read to another place, is reported Damaged and the next
 // device still reads its own section whole.
 DeviceSectionsReport ReadDevicesFromFile(corvanta::io::ByteReader& file, const DeviceSetSection& section);
 
-// ReadAllDeviceHeader: the device-set section and the devices re-created, their sections not read.
+// ReadAllDeviceHeader: the device-set section and the devices re-created, their sections not read
+// (a damaged entry is settled as ReadDevicesFromFile settles it, its section looked at, not loaded).
 int ReadAllDeviceHeader(corvanta::io::ByteReader& file);
 // ReadAllDeviceFromFile: ReadDeviceSetSection, then ReadDevicesFromFile.
 DeviceSectionsReport ReadAllDeviceFromFile(corvanta::io::ByteReader& file);

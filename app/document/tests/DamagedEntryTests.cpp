@@ -46,6 +46,17 @@ RecordSpec startingLevelsAt(const RecordSpec& first, const RecordSpec& second) {
 
 TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
     makeInstruments();
+    // The instruments carry the ids their kinds are searched by, as found ones do: the device list
+    // names each device's kind by its ids (a file device by its zero identity) as well as by its type.
+    for (std::size_t d = 0; d < kDevices; ++d) {
+        SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
+        if (const DeviceModuleKind* kind = CKivaroApp::instance().moduleKinds().find(h->DeviceTypeCode);
+            kind && kind->instrument) {
+            h->USB_ALL_ID.VendorId = kind->vendorId;
+            h->USB_ALL_ID.ProductId = kind->productId;
+        }
+    }
+    original = savedNow();
     constexpr std::int64_t kLastTime = kFirstTime + (kCaptureRecords - 1) * kTimeStep; // 9,120 ns
     // What the expectations below stand on: the saved captures and their time bases.
     for (std::size_t d = 0; d < kDevices; ++d) {
@@ -66,6 +77,7 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         std::vector<LabelView> labels;   // the labels read
         std::string alsoTold = {};       // a second line on the device, when the damage is told beside another
         bool framing = false;            // the damaged byte frames values: the section saves again as it was
+        bool deviceListAsSaved = false;  // the device list saves again as it was
     };
     // bounded: the instruments that capture into memory
     enum Applies { Every, Instruments, Bounded, FileDevice };
@@ -327,8 +339,64 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
                            t.originalLabels[d]};
          }},
     };
+    // A device's entry in the device list: its type or an id damaged, the device is the kind it was,
+    // reads its own section whole, and the list saves again as it was.
+    auto entryFieldAt = [](const std::string& b, std::size_t d, const std::string& tag) {
+        std::size_t at = b.find("#HDEVICE\n");
+        for (std::size_t i = 0; i <= d; ++i)
+            at = b.find(tag, at + 1);
+        return at + tag.size();
+    };
+    auto entryDamaged = [](const SavedDocumentTest& t, std::size_t d, const std::string& told) {
+        return Expect{t.originalRecords[d], kEndTime, told, t.originalLabels[d], {}, true, true};
+    };
+    const std::string typeTaken =
+        "its device type in the device list was damaged; the type its USB identity and its section name was taken.";
+    const std::string idsTaken = "its USB identity in the device list was damaged (its vendor or product id); the "
+                                 "ids of its device type were taken.";
+    auto typeTurned = [&](std::int32_t by) {
+        return [&, by](SavedDocumentTest& t, std::string& b, std::size_t d) {
+            // Into another kind's type code: the one `by` places on among the five.
+            const std::size_t at = entryFieldAt(b, d, "#SID\n");
+            std::int32_t type = 0;
+            std::memcpy(&type, b.data() + at, sizeof type);
+            putI32(b, at, (type - 1 + by) % 5 + 1);
+            return entryDamaged(t, d, typeTaken);
+        };
+    };
+    // One byte of an entry's field flipped by the mask; told (after the device's name) as given.
+    auto fieldByteFlipped = [&](const char* tag, std::size_t byte, char mask, const std::string& told) {
+        return [&, tag, byte, mask, told](SavedDocumentTest& t, std::string& b, std::size_t d) {
+            b[entryFieldAt(b, d, tag) + byte] ^= mask;
+            return entryDamaged(t, d, told);
+        };
+    };
+    const Damage deviceListDamages[] = {
+        {"the type's low byte flipped past the kinds (an analyzer's 4 into 43)", Every,
+         fieldByteFlipped("#SID\n", 0, 0x2F, typeTaken)},
+        {"the type's high byte flipped (a negative type)", Every,
+         fieldByteFlipped("#SID\n", 3, static_cast<char>(0x80), typeTaken)},
+        {"the type turned into the next kind's", Every, typeTurned(1)},
+        {"the type turned into the kind's two on", Every, typeTurned(2)},
+        {"the type turned into the kind's three on", Every, typeTurned(3)},
+        {"the type turned into the kind's before", Every, typeTurned(4)},
+        {"the product id's low byte flipped", Instruments, fieldByteFlipped("#U_PID\n", 0, 0x01, idsTaken)},
+        {"the vendor id's high byte flipped", Instruments, fieldByteFlipped("#U_VID\n", 1, 0x40, idsTaken)},
+        // The mixed-signal instrument's 0x3700 and the oscilloscope's 0x5300 differ in one byte; their
+        // sections tell them apart. Each other instrument's turns into no kind's.
+        {"the product id's high byte turned into the other scope's", Instruments,
+         fieldByteFlipped("#U_PID\n", 1, 0x37 ^ 0x53, idsTaken)},
+        {"the file device's vendor id flipped (a file device has no identity of its own)", FileDevice,
+         fieldByteFlipped("#U_VID\n", 0, 0x56, "")},
+    };
+    std::vector<const Damage*> allDamages;
+    for (const Damage& damage : damages)
+        allDamages.push_back(&damage);
+    for (const Damage& damage : deviceListDamages)
+        allDamages.push_back(&damage);
     for (std::size_t damaged = 0; damaged < kDevices; ++damaged) {
-        for (const Damage& damage : damages) {
+        for (const Damage* each : allDamages) {
+            const Damage& damage = *each;
             const bool instrument = damaged != kFileDevice;
             if ((damage.applies == Instruments && !instrument) ||
                 (damage.applies == Bounded && (!instrument || damaged == kGenerator)) ||
@@ -382,6 +450,13 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
             expectIntactSectionsSavedAsBefore(damaged);
             if (expect.framing)
                 EXPECT_EQ(sectionOf(savedNow(), damaged), sectionOf(original, damaged));
+            if (expect.deviceListAsSaved) {
+                auto deviceList = [](const std::string& doc) {
+                    const std::size_t at = doc.find("#HDEVICE\n");
+                    return doc.substr(at, sectionStarts(doc).at(0) - at);
+                };
+                EXPECT_EQ(deviceList(savedNow()), deviceList(original));
+            }
             // Saved again, the document holds what was read, and nothing damaged.
             const std::string again = savedNow();
             const DocumentReport reopened = open(again);

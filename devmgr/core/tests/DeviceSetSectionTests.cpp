@@ -86,7 +86,8 @@ TEST_F(RegistryTest, ReadingReCreatesTheDevicesInTheFilesOrder) {
     entry(doc, "Renamed analyzer", DEVICE_TYPE_LA, 1, kLaProduct, connected.serial);
     entry(doc, "Unplugged analyzer", DEVICE_TYPE_LA, 2, kLaProduct, 0x22);
     entry(doc, "recording", DEVICE_TYPE_FILE, 3, 0, 0);
-    entry(doc, "from the future", 7, 4, 0, 0);
+    // A kind this build does not know, by its type and its ids alike.
+    entry(doc, "from the future", 7, 4, 0x7777, 0x60);
     doc.line("}");
     for (int i = 0; i < 5; ++i)
         emptySection(doc, i);
@@ -237,5 +238,172 @@ TEST_F(RegistryTest, AnEmptySectionOfADeviceThatKeepsOneIsNamedWhenOpened) {
         EXPECT_EQ(report.devices[0].status, keeps ? DeviceLoadOutcome::Empty : DeviceLoadOutcome::Loaded);
         EXPECT_EQ(report.devices[0].name, "saved busy");
         EXPECT_NE(report.devices[1].status, DeviceLoadOutcome::Empty);
+    }
+}
+
+// A device-set entry names its device's kind three times: by its type, by its vendor and product ids
+// (a file device by a zero identity), and by the blocks of its section. One damaged byte of the
+// type or of an id leaves the other two: whatever value it takes, every device is re-created as the
+// kind it was, paired with its own section, the one damaged entry told, and the device list saves
+// again as it was saved.
+class DamagedDeviceEntryTest : public RegistryTest {
+protected:
+    static constexpr int kKinds = 5;
+    static constexpr std::uint16_t kDsoProduct = 0x5300;
+    static constexpr std::uint16_t kFgProduct = 0x6040;
+    // The devices in list order: their types and product ids (0: the file device's zero identity).
+    static constexpr int kTypes[kKinds] = {DEVICE_TYPE_MSO, DEVICE_TYPE_DSO, DEVICE_TYPE_LA, DEVICE_TYPE_FG,
+                                           DEVICE_TYPE_FILE};
+    static constexpr std::uint16_t kProducts[kKinds] = {kMsoProduct, kDsoProduct, kLaProduct, kFgProduct, 0};
+
+    void SetUp() override {
+        RegistryTest::SetUp();
+        // The oscilloscope and the generator, as the analyzer is made.
+        for (const auto& [type, product] : {std::pair{DEVICE_TYPE_DSO, kDsoProduct}, {DEVICE_TYPE_FG, kFgProduct}}) {
+            DeviceModuleKind k = fakeLaKind();
+            k.type = type;
+            k.scope = type == DEVICE_TYPE_DSO;
+            k.productId = product;
+            k.create = [product, scope = k.scope] {
+                return std::make_unique<FakeInstrumentModule>(product, scope, "Fake-SN:");
+            };
+            ASSERT_TRUE(CKivaroApp::instance().moduleKinds().registerKind(k));
+        }
+    }
+
+    // The section a device of the type writes: the blocks its kind holds, then its labels and capture.
+    static void sectionOf(SectionBytes& b, int type, int index) {
+        b.tagInt("#DEVICE", index).line("{");
+        if (type != DEVICE_TYPE_FILE)
+            b.line("#TDEVICE").line("{").line("}");
+        if (type == DEVICE_TYPE_MSO || type == DEVICE_TYPE_LA || type == DEVICE_TYPE_FG)
+            b.tagInt("#LA", 1).line("{").line("}");
+        if (type == DEVICE_TYPE_MSO || type == DEVICE_TYPE_DSO)
+            b.tagInt("#DSO", 1).line("{").line("}");
+        b.tagInt("#PROBE", 1).line("{").line("{").tagText("#NAM", "D0").tagInt("#SRC", 0).line("}").line("}");
+        b.line("#Wave").i64(1).tagText("#WaveT", "10.000000").line("{").i64(5).i32(0).u8('1').u8(',').i64(6).u8(0);
+        b.line("}").line("}");
+    }
+
+    // The document, and where each entry's type and ids lie in it.
+    struct Document {
+        std::string bytes;
+        std::size_t typeAt[kKinds];
+        std::size_t vendorAt[kKinds];
+        std::size_t productAt[kKinds];
+        std::size_t sectionsAt;
+    };
+    static Document document() {
+        Document doc;
+        SectionBytes b;
+        b.tagInt("#HDEVICE", kKinds).line("{");
+        for (int i = 0; i < kKinds; ++i) {
+            b.line("{").tagText("#NAME", "device " + std::to_string(i));
+            doc.typeAt[i] = b.s.size() + 5;
+            b.tagInt("#SID", kTypes[i]).tagInt("#IID", i);
+            doc.vendorAt[i] = b.s.size() + 7;
+            b.line("#U_VID").u16(kProducts[i] ? kVendor : 0);
+            doc.productAt[i] = b.s.size() + 7;
+            b.line("#U_PID").u16(kProducts[i]).line("#U_SID");
+            for (int s = 0; s < 8; ++s)
+                b.u8(kProducts[i] && s == 7 ? static_cast<std::uint8_t>(0x50 + i) : 0);
+            b.tagInt("#U_EEP", 0).line("}");
+        }
+        b.line("}");
+        doc.sectionsAt = b.s.size();
+        for (int i = 0; i < kKinds; ++i)
+            sectionOf(b, kTypes[i], i);
+        doc.bytes = b.s;
+        return doc;
+    }
+
+    // Opens the bytes; every device must be the kind it was, the entry at `damaged` alone told (with
+    // the type it gave, or its ids taken), each device's section read as in the undamaged document,
+    // and the device list saved again as it was.
+    void expectEachDeviceAsSaved(const std::string& bytes, int damaged, int damagedType, bool idsTaken,
+                                 const Document& doc, const DeviceSectionsReport& undamaged) {
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+        auto reader = readerOf(bytes);
+        const DeviceSectionsReport report = ReadAllDeviceFromFile(reader);
+        ASSERT_EQ(GetTotalDeviceSize(), kKinds);
+        ASSERT_EQ(report.devices.size(), static_cast<std::size_t>(kKinds));
+        for (int i = 0; i < kKinds; ++i) {
+            const DeviceLoadOutcome& outcome = report.devices[static_cast<std::size_t>(i)];
+            const SharedMemControlHandle* h = GetDevicePtr(i);
+            EXPECT_EQ(h->DeviceTypeCode, kTypes[i]) << "device " << i;
+            EXPECT_EQ(outcome.type, kTypes[i]) << "device " << i;
+            EXPECT_EQ(outcome.status, undamaged.devices[static_cast<std::size_t>(i)].status) << "device " << i;
+            EXPECT_EQ(outcome.damagedType, i == damaged ? damagedType : 0) << "device " << i;
+            EXPECT_EQ(outcome.idsTaken, i == damaged && idsTaken) << "device " << i;
+            EXPECT_EQ(outcome.hasProblems(), undamaged.devices[static_cast<std::size_t>(i)].hasProblems() ||
+                                                 (i == damaged && (damagedType != 0 || idsTaken)))
+                << "device " << i;
+        }
+        const std::string again = written();
+        EXPECT_EQ(again.substr(0, again.find("#DEVICE\n")), doc.bytes.substr(0, doc.sectionsAt));
+    }
+};
+
+TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedTypeByteLeavesTheDeviceItsKind) {
+    const Document doc = document();
+    auto reader = readerOf(doc.bytes);
+    const DeviceSectionsReport undamaged = ReadAllDeviceFromFile(reader);
+    ASSERT_EQ(undamaged.devices.size(), static_cast<std::size_t>(kKinds));
+    for (const DeviceLoadOutcome& outcome : undamaged.devices)
+        ASSERT_EQ(outcome.damagedType, 0);
+    for (int d = 0; d < kKinds; ++d) {
+        for (int byte = 0; byte < 4; ++byte) {
+            for (int value = 0; value < 256; ++value) {
+                std::string bytes = doc.bytes;
+                char& at = bytes[doc.typeAt[d] + static_cast<std::size_t>(byte)];
+                if (static_cast<std::uint8_t>(at) == value)
+                    continue;
+                at = static_cast<char>(value);
+                std::int32_t type = 0;
+                std::memcpy(&type, bytes.data() + doc.typeAt[d], sizeof type);
+                SCOPED_TRACE("device " + std::to_string(d) + ", type byte " + std::to_string(byte) + " made " +
+                             std::to_string(value) + ": type " + std::to_string(type));
+                expectEachDeviceAsSaved(bytes, d, type, false, doc, undamaged);
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+    // The devices re-created alone, their sections not loaded: the analyzer's 4 made 43 is settled
+    // the same way.
+    std::vector<CSizingControlBar*> bars;
+    RemoveAllDevice(bars);
+    std::string bytes = doc.bytes;
+    bytes[doc.typeAt[2]] ^= 0x2F;
+    auto headerReader = readerOf(bytes);
+    EXPECT_EQ(ReadAllDeviceHeader(headerReader), 1);
+    ASSERT_EQ(GetTotalDeviceSize(), kKinds);
+    for (int i = 0; i < kKinds; ++i)
+        EXPECT_EQ(GetDevicePtr(i)->DeviceTypeCode, kTypes[i]) << "device " << i;
+}
+
+TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedIdByteLeavesTheInstrumentItsIds) {
+    const Document doc = document();
+    auto reader = readerOf(doc.bytes);
+    const DeviceSectionsReport undamaged = ReadAllDeviceFromFile(reader);
+    for (int d = 0; d < kKinds; ++d) {
+        for (const std::size_t field : {doc.vendorAt[d], doc.productAt[d]}) {
+            for (int byte = 0; byte < 2; ++byte) {
+                for (int value = 0; value < 256; ++value) {
+                    std::string bytes = doc.bytes;
+                    char& at = bytes[field + static_cast<std::size_t>(byte)];
+                    if (static_cast<std::uint8_t>(at) == value)
+                        continue;
+                    at = static_cast<char>(value);
+                    SCOPED_TRACE("device " + std::to_string(d) + ", id byte at " + std::to_string(field + byte) +
+                                 " made " + std::to_string(value));
+                    // A file device's identity is not its own: it is saved as zeros, and nothing is lost.
+                    expectEachDeviceAsSaved(bytes, d, 0, kTypes[d] != DEVICE_TYPE_FILE, doc, undamaged);
+                    if (HasFailure())
+                        return;
+                }
+            }
+        }
     }
 }
