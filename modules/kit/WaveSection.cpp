@@ -633,7 +633,7 @@ private:
         return before(0) > most && before(1) <= most;
     }
 
-    // A change of one of the device's sources at c, then ';' or ','.
+    // A change of one of the device's sources at c, then ';' or ',': what the bytes after a ';' hold.
     bool changeAt(const std::uint8_t* c, const std::uint8_t* end) const {
         return end - c >= kChangeBytes && isSource(load<std::int32_t>(c)) && isLevel(c[4]) &&
                (c[5] == ';' || c[5] == ',');
@@ -641,12 +641,11 @@ private:
     static bool blockEndAt(const std::uint8_t* c, const std::uint8_t* end) {
         return end - c >= kEndMark && c[0] == 0 && c[1] == '}' && c[2] == '\n';
     }
-    // Whether the bytes after a separator (at least kRepairBytes unless the block's bytes end first)
-    // fit it read as ';': a change of one of the device's sources follows, then ';' or ','.
-    bool semicolonFits(const std::uint8_t* after, const std::uint8_t* end) const { return changeAt(after, end); }
-    // ... read as ',' ending a record at `time`: a time not before it follows, then a well-formed
-    // change, ',' (a record without changes) or the block's end.
-    bool commaFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
+    // Whether the bytes after a byte that may be a ',' (a damaged separator, or a ';' as written
+    // where reading went wrong after it) fit it as the ',' ending a record at `time`: a time not
+    // before it follows, then a change of one of the device's sources, ',' (a record without
+    // changes) or the block's end. (As ';' the bytes after it fit when changeAt them.)
+    bool couldEndRecord(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
         if (end - after < 8 || load<std::int64_t>(after) < time)
             return false;
         const std::uint8_t* const next = after + 8;
@@ -656,7 +655,7 @@ private:
     // `time`, its first change at c): the time is not before, and a change follows that the store
     // keeps (by the device's sources, not its labels, so that every file fits its own separators),
     // or ',' or the block's end.
-    static bool fitsAfterComma(const std::uint8_t* c, const std::uint8_t* end, std::int64_t time, std::int64_t before,
+    static bool writtenCommaFits(const std::uint8_t* c, const std::uint8_t* end, std::int64_t time, std::int64_t before,
                                bool changeMalformed) {
         return time >= before && (!changeMalformed || (end - c >= 1 && *c == ',') || blockEndAt(c, end));
     }
@@ -664,8 +663,8 @@ private:
     // The byte that stands where a record's change has its separator, not ';' nor ',', with the
     // bytes after it: the separator that alone fits them, or 0 when neither or both do.
     std::uint8_t separatorThatFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
-        const bool semicolon = semicolonFits(after, end);
-        const bool comma = commaFits(after, end, time);
+        const bool semicolon = changeAt(after, end);
+        const bool comma = couldEndRecord(after, end, time);
         if (semicolon == comma)
             return 0;
         return semicolon ? ';' : ',';
@@ -706,16 +705,18 @@ private:
     // so state kept there would be read back from memory after every store.
     bool parse(std::int64_t count) {
         std::optional<StoreWriter> writer(std::in_place, m_handle);
-        std::int64_t recordsRead = 0;
-        std::int64_t lastTime = std::numeric_limits<std::int64_t>::min();
-        bool keep = false;       // the current record goes to the store
-        bool disordered = false; // a record's time ran back before the one read ahead of it
+        RecordState state;
+        // A ';' turned into ',' ends its record early, and the bytes then taken for the next record's
+        // time are changes of that record: the reader's state as the current record began, to read
+        // them so again.
+        RecordState before;
         bool malformed = false;
         std::int64_t repaired = 0; // damaged separators read as the one that fits
         auto leave = [&](bool endEntryRead) {
-            m_lastTime = lastTime;
-            m_recordsRead = recordsRead;
-            m_disordered = disordered;
+            m_lastTime = state.lastTime;
+            m_recordsRead = state.recordsRead;
+            m_disordered = state.disordered;
+            m_readPastCount = state.readPastCount;
             m_malformed = malformed;
             m_report.repairedSeparators = repaired;
             return endEntryRead;
@@ -724,36 +725,22 @@ private:
         // end, with the damage the reader noted).
         // The record begun last found the store full: when it turns out to be the end entry, no
         // record was refused, and the capture is whole.
-        bool cutByThisTime = false;
         auto notARecord = [&] {
-            m_dropLast = keep;
-            --recordsRead;
-            m_endedEarly = recordsRead < count;
-            if (cutByThisTime) {
+            m_dropLast = state.keep;
+            --state.recordsRead;
+            m_endedEarly = state.recordsRead < count;
+            if (state.cutByThisTime) {
                 m_handle->CaptureCut = 0;
                 m_handle->CaptureCutTime = 0;
             }
         };
         auto beginRecord = [&](std::int64_t t) {
-            disordered = disordered || t < lastTime;
-            lastTime = t;
+            state.disordered = state.disordered || t < state.lastTime;
+            state.lastTime = t;
             const bool cutBefore = storeCaptureCut(m_handle);
-            keep = writer->time(t) != 0;
-            cutByThisTime = !cutBefore && storeCaptureCut(m_handle);
+            state.keep = writer->time(t) != 0;
+            state.cutByThisTime = !cutBefore && storeCaptureCut(m_handle);
         };
-        // A ';' turned into ',' ends its record early, and the bytes then taken for the next record's
-        // time are changes of that record: the reader's state as the current record began, to read
-        // them so again.
-        bool endedByComma = false; // the record read last ended with a ',' as written, after a change
-        struct Before {
-            std::int64_t time = 0; // the time of the record before
-            bool keep = false;
-            bool endedByComma = false;
-            bool disordered = false;
-            bool readPastCount = false;
-            bool cutByThisTime = false;
-            std::uint64_t afterTime = 0;
-        } before;
 
 #if defined(CORVANTA_BYTE_SHUFFLES)
         static const bool shuffles = __builtin_cpu_supports("ssse3");
@@ -761,7 +748,6 @@ private:
         bool inRecord = false;
         bool fresh = false; // no change of the record read yet
         std::int64_t t = 0;
-        std::uint64_t afterTime = 0;           // file position just after the current record's time
         std::optional<std::uint64_t> resumeAt; // where reading goes on when it stepped back
         for (;;) {
             const std::span<const std::uint8_t> w = m_file.window(kWindow);
@@ -772,13 +758,13 @@ private:
             const std::uint64_t base = m_file.position();
             for (;;) {
 #if defined(CORVANTA_BYTE_SHUFFLES)
-                if (!inRecord && shuffles && writer->writing() && recordsRead < count) {
+                if (!inRecord && shuffles && writer->writing() && state.recordsRead < count) {
                     // Ordinary records whole at a time, straight into the store; the first that is
                     // not is read below.
                     writer.reset(); // the store's counters are the writer's
                     ValueChangeStore& store = *m_handle->pSharedMem;
                     const WholeRecords run =
-                        copyWholeRecordsShuffled(p, end, store, count - recordsRead, lastTime, m_checks.sources);
+                        copyWholeRecordsShuffled(p, end, store, count - state.recordsRead, state.lastTime, m_checks.sources);
                     store.TimeWriteCount = run.times;
                     store.TimeCount = run.times;
                     store.ValueWriteCount = run.values;
@@ -789,21 +775,21 @@ private:
                         // The last record copied is the record before the next one: its time ends
                         // where its changes begin, six bytes each.
                         const std::int64_t changes = run.values - store.FirstValueIndex[run.times - 1];
-                        afterTime = base + static_cast<std::uint64_t>(run.end - begin - kChangeBytes * changes);
-                        lastTime = run.lastTime;
-                        keep = true;
-                        endedByComma = true;
-                        cutByThisTime = false;
+                        state.afterTime = base + static_cast<std::uint64_t>(run.end - begin - kChangeBytes * changes);
+                        state.lastTime = run.lastTime;
+                        state.keep = true;
+                        state.endedByComma = true;
+                        state.cutByThisTime = false;
                     }
                     p = run.end;
-                    recordsRead += run.records;
+                    state.recordsRead += run.records;
                 }
 #endif
                 if (!inRecord) {
                     if (end - p < 8)
                         break;
-                    const bool readPastCount = m_readPastCount;
-                    if (recordsRead >= count) {
+                    before = state;
+                    if (state.recordsRead >= count) {
                         // The end entry is followed by the block's zero byte and its closing line;
                         // an entry that is not is a record the count left out.
                         if (end - p < 8 + kEndMark && !last)
@@ -815,15 +801,14 @@ private:
                             m_file.advance(static_cast<std::size_t>(p - begin));
                             return leave(true);
                         }
-                        m_readPastCount = true;
+                        state.readPastCount = true;
                     }
-                    before = {lastTime, keep, endedByComma, disordered, readPastCount, cutByThisTime, afterTime};
                     t = load<std::int64_t>(p);
                     p += 8;
-                    afterTime = base + static_cast<std::uint64_t>(p - begin);
-                    ++recordsRead;
+                    state.afterTime = base + static_cast<std::uint64_t>(p - begin);
+                    ++state.recordsRead;
                     beginRecord(t);
-                    endedByComma = false;
+                    state.endedByComma = false;
                     inRecord = true;
                     fresh = true;
                 }
@@ -845,7 +830,7 @@ private:
                 }
                 // The record's changes, each a source id, a level and ';' or ','.
                 while (end - p >= kChangeBytes) {
-                    if (keep) {
+                    if (state.keep) {
                         // As many as the window and the store hold, straight into the store, up to
                         // one that is not well formed or that the store must not keep.
                         const std::int64_t fit =
@@ -872,7 +857,7 @@ private:
                             }
                             writer->taken(n);
                             if (ended) {
-                                endedByComma = true;
+                                state.endedByComma = true;
                                 inRecord = false;
                                 break;
                             }
@@ -891,41 +876,36 @@ private:
                         // as written and the other does.
                         if (end - p < kRepairBytes && !last)
                             break; // more bytes are needed to tell
-                        if (here != afterTime) {
+                        if (here != state.afterTime) {
                             // After a ';' of the record: as written, a change the store keeps
                             // follows. When this is none, it may be the ',' ending the record, with
                             // the next record's time here.
-                            if (changeMalformed && commaFits(p, end, t)) {
+                            if (changeMalformed && couldEndRecord(p, end, t)) {
                                 ++repaired;
+                                state.endedByComma = false; // a ';' as written
                                 inRecord = false;
                                 break;
                             }
-                        } else if (before.endedByComma && !fitsAfterComma(p, end, t, before.time, changeMalformed)) {
+                        } else if (before.endedByComma && !writtenCommaFits(p, end, t, before.lastTime, changeMalformed)) {
                             // The first change of a record after a ',' ending the one before: when
                             // the record's time, read as a change, fits as one, that ',' was a ';'
                             // and the record before goes on with that change.
                             std::uint8_t timeBytes[8];
                             const std::int64_t little = io::detail::fromLittleEndian(t); // the same swap back
                             std::memcpy(timeBytes, &little, sizeof little);
-                            if (semicolonFits(timeBytes, timeBytes + sizeof timeBytes) &&
+                            if (changeAt(timeBytes, timeBytes + sizeof timeBytes) &&
                                 !isMalformed(load<std::int32_t>(timeBytes), timeBytes[4], m_checks.sources)) {
                                 // The record begun at that time was none: the one before is read on.
-                                --recordsRead;
-                                if (keep || cutByThisTime) {
+                                if (state.keep || state.cutByThisTime) {
                                     writer.reset();
-                                    if (keep)
+                                    if (state.keep)
                                         m_handle->pSharedMem->dropLastTimeRecord();
                                     m_handle->CaptureCut = 0;
                                     m_handle->CaptureCutTime = 0;
                                     writer.emplace(m_handle);
                                 }
-                                lastTime = before.time;
-                                disordered = before.disordered;
-                                m_readPastCount = before.readPastCount;
-                                keep = before.keep;
-                                cutByThisTime = before.cutByThisTime;
-                                afterTime = before.afterTime;
-                                t = before.time;
+                                state = before;
+                                t = before.lastTime;
                                 ++repaired;
                                 resumeAt = here - 8;
                                 break;
@@ -936,7 +916,7 @@ private:
                         // No change: the time read was the end entry, when the block's end follows
                         // it. Where it does not, the block is damaged here for certain: the byte
                         // may be a damaged separator, which the bytes after it tell.
-                        const bool endFollowsTime = here == afterTime && p[0] == 0 && p[1] == '}' && p[2] == '\n';
+                        const bool endFollowsTime = here == state.afterTime && p[0] == 0 && p[1] == '}' && p[2] == '\n';
                         if (!endFollowsTime) {
                             if (end - p < kRepairBytes && !last)
                                 break; // more bytes are needed to tell
@@ -946,7 +926,7 @@ private:
                         }
                         if (separator == 0) {
                             notARecord();
-                            m_file.seek(afterTime);
+                            m_file.seek(state.afterTime);
                             m_endTime = t;
                             return leave(true);
                         }
@@ -954,13 +934,13 @@ private:
                     }
                     // The store is full (the writer cuts the capture), the record is not kept, or
                     // the change is one the store must not keep (it comes out at the end).
-                    if (keep) {
+                    if (state.keep) {
                         malformed = malformed || changeMalformed;
-                        keep = writer->value(source, p[4]) != 0;
+                        state.keep = writer->value(source, p[4]) != 0;
                     }
                     p += kChangeBytes;
                     if (separator == ',') {
-                        endedByComma = written == ',';
+                        state.endedByComma = written == ',';
                         inRecord = false;
                         break;
                     }
@@ -978,16 +958,30 @@ private:
                 if (inRecord && p < end) {
                     // Bytes that are no change follow the time: it was the end entry.
                     notARecord();
-                    m_file.seek(afterTime);
+                    m_file.seek(state.afterTime);
                     m_endTime = t;
                     return leave(true);
                 }
                 // The stream ends inside a record: what came before it is kept.
-                m_dropLast = inRecord && keep;
+                m_dropLast = inRecord && state.keep;
                 return leave(false);
             }
         }
     }
+
+    // The reader's state from one record to the next, as a record begins: a record that turns out
+    // to be none (the bytes read as its time are changes of the record before, whose ';' was turned
+    // into ',') gives it back whole.
+    struct RecordState {
+        std::int64_t recordsRead = 0;                                     // entries read as records
+        std::int64_t lastTime = std::numeric_limits<std::int64_t>::min(); // the time of the record read last
+        std::uint64_t afterTime = 0; // file position just after that record's time
+        bool keep = false;           // that record goes to the store
+        bool endedByComma = false;   // the record read last ended with a ',' as written, after a change
+        bool disordered = false;     // a record's time ran back before the one read ahead of it
+        bool readPastCount = false;  // the count was too small: records were read on after it
+        bool cutByThisTime = false;  // the record begun last found the store full
+    };
 
     io::ByteReader& m_file;
     SharedMemControlHandle* m_handle;
@@ -1017,10 +1011,9 @@ void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.captureEndAt = r.endAt;
     losses.captureCountDamaged = r.countDamaged;
     losses.recordsInBlock = r.recordsInBlock;
-    // A repaired separator is told as having cost no change: only when the capture lost none.
-    const bool changesLost =
+    losses.captureChangesLost =
         r.rejectedValues > 0 || r.droppedRecords > 0 || r.firstRecordDropped || r.cutByDamage || r.cut || r.incomplete;
-    losses.repairedSeparators = changesLost ? 0 : r.repairedSeparators;
+    losses.repairedSeparators = r.repairedSeparators;
     losses.captureIncomplete = r.incomplete;
     losses.readUpTo = r.readUpTo;
     losses.unreadRecords = r.unreadRecords;
@@ -1062,6 +1055,26 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
     if (mapped)
         beginStoreCapture(h, 0.0, true);
     SharedMemControlHandle* target = mapped ? h : nullptr;
+    auto readRecords = [&] {
+        // The records, the end entry and the block's closing line, or the damage met.
+        switch (CaptureReader(f, target, sortedSources, checks, report).read(count)) {
+        case CaptureReader::Outcome::Closed:
+            return 1;
+        case CaptureReader::Outcome::EndOfFile:
+        case CaptureReader::Outcome::Damaged:
+            return 0;
+        }
+        return 0;
+    };
+    auto takeTimeBase = [&](std::string_view text) {
+        double base = 0.0;
+        if (!section::parseReal(text, base) || base < 0) {
+            ++report.rejectedValues;
+            base = 0.0;
+        }
+        if (mapped)
+            h->pSharedMem->TimeBase = base;
+    };
     int depth = 0;
     bool timeBaseRead = false;
     std::string line;
@@ -1070,13 +1083,7 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
             std::string text;
             if (!f.readLine(text))
                 return 0;
-            double base = 0.0;
-            if (!section::parseReal(text, base) || base < 0) {
-                ++report.rejectedValues;
-                base = 0.0;
-            }
-            if (mapped)
-                h->pSharedMem->TimeBase = base;
+            takeTimeBase(text);
             timeBaseRead = true;
             continue;
         }
@@ -1091,16 +1098,8 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
             line = "{";
         }
         if (line == "{") {
-            if (++depth == 1) {
-                // The records, the end entry and the block's closing line, or the damage met.
-                switch (CaptureReader(f, target, sortedSources, checks, report).read(count)) {
-                case CaptureReader::Outcome::Closed:
-                    return 1;
-                case CaptureReader::Outcome::EndOfFile:
-                case CaptureReader::Outcome::Damaged:
-                    return 0;
-                }
-            }
+            if (++depth == 1)
+                return readRecords();
             continue;
         }
         if (line == "}" && --depth <= 0)

@@ -94,8 +94,7 @@ struct WaveSectionChecks {
 // 400 MHz sample step) at the largest memory.
 inline constexpr std::int64_t MaxCaptureSpanSteps = 4LL * 2097152;
 
-// Adds what the capture block's damage cost to the losses of its section. Repaired separators are
-// told as having cost no change, so they are added only when the capture lost none.
+// Adds what the capture block's damage cost to the losses of its section.
 void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& report);
 
 // Writes the block from the store (an empty capture for null). False when the writer failed.
