@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -292,6 +293,10 @@ std::int64_t keepWithStartLevels(ValueChangeStore& s, std::int64_t first, std::i
     return v;
 }
 
+// The longest run of neighbouring records with damaged times taken out alone: more records out of
+// order with those around them mean the order itself was lost.
+constexpr std::int64_t kLongestDamagedRun = 8;
+
 // What dropDamage took out of a capture.
 struct DroppedDamage {
     std::int64_t rejected = 0;       // changes no device writes
@@ -327,6 +332,7 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
     // The records after r that are not past the end, found by two positions that only move on.
     std::int64_t after1 = 0;
     std::int64_t after2 = 0;
+    std::int64_t after3 = 0;
     auto nextNotPast = [&](std::int64_t from) {
         while (from < records && past(from))
             ++from;
@@ -358,8 +364,12 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         if (dropped.droppedRecords++ == 0)
             dropped.droppedAfter = keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : 0;
     };
+    auto unevenness = [](std::int64_t a, std::int64_t b, std::int64_t c) {
+        const double x = static_cast<double>(a), y = static_cast<double>(b), z = static_cast<double>(c);
+        return std::abs((y - x) - (z - y));
+    };
     for (std::int64_t r = 0; r < records; ++r) {
-        // Read ahead of the compaction below: record r + 1 and r + 2 are still in their places.
+        // Read ahead of the compaction below: the records after r are still in their places.
         const std::int64_t t = s.ChangeTime[r];
         if (r == 0 && dropFirst) {
             dropAlone(r);
@@ -373,36 +383,75 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         after2 = nextNotPast(std::max(after2, after1 + 1));
         const std::optional<std::int64_t> next = timeAt(after1);
         if (keptRecords > 0) {
-            const std::int64_t before = s.ChangeTime[keptRecords - 1];
+            std::int64_t before = s.ChangeTime[keptRecords - 1];
             if (t < before) {
-                if (next && *next >= before) {
+                // The fewest records taken out that leave the times in order: this record and those
+                // after it that lie before the record kept before them, up to one that does not (a
+                // run moved back), or the records kept last that lie after this one (a run moved
+                // forward). Either run goes alone when it is at most kLongestDamagedRun long; the
+                // one moved back when both are as long. Else the order itself is lost here.
+                std::int64_t back = 1;
+                for (std::int64_t k = after1;; k = nextNotPast(k + 1)) {
+                    const std::optional<std::int64_t> time = timeAt(k);
+                    if (time && *time >= before)
+                        break;
+                    if (!time || k >= records || ++back > kLongestDamagedRun) {
+                        back = kLongestDamagedRun + 1;
+                        break;
+                    }
+                }
+                std::int64_t ahead = 0;
+                while (ahead < keptRecords && ahead <= kLongestDamagedRun &&
+                       s.ChangeTime[keptRecords - 1 - ahead] > t)
+                    ++ahead;
+                // Not when every record kept lies after it, nor when the record after it does not
+                // go on from it: then it is what moved.
+                if (ahead == keptRecords || !next || *next < t)
+                    ahead = kLongestDamagedRun + 1;
+                if (back <= kLongestDamagedRun && back <= ahead) {
                     dropAlone(r);
                     continue;
                 }
-                dropped.cut = true;
-                dropped.cutAfter = before;
-                dropped.lostRecords = records - r;
-                break;
+                if (ahead > kLongestDamagedRun) {
+                    dropped.cut = true;
+                    dropped.cutAfter = before;
+                    dropped.lostRecords = records - r;
+                    break;
+                }
+                // The run moved forward goes: the records before it are kept as they were.
+                keptRecords -= ahead;
+                keptValues = s.FirstValueIndex[keptRecords];
+                before = s.ChangeTime[keptRecords - 1];
+                if (dropped.droppedRecords == 0 || dropped.droppedAfter > before)
+                    dropped.droppedAfter = before;
+                dropped.droppedRecords += ahead;
             }
             if (next && t > *next && *next >= before) {
                 // Either this record moved forward or the next one moved back. When this one lies
                 // within the one after the next, the order cannot tell: the spacing does, as the
                 // records left should go on at an even pace.
                 const std::optional<std::int64_t> nextAfter = timeAt(after2);
-                auto unevenness = [](double a, double b, double c) { return std::abs((b - a) - (c - b)); };
-                const bool nextMovedBack =
-                    nextAfter && t <= *nextAfter &&
-                    unevenness(static_cast<double>(before), static_cast<double>(t), static_cast<double>(*nextAfter)) <
-                        unevenness(static_cast<double>(before), static_cast<double>(*next),
-                                   static_cast<double>(*nextAfter));
+                const bool nextMovedBack = nextAfter && t <= *nextAfter &&
+                                           unevenness(before, t, *nextAfter) < unevenness(before, *next, *nextAfter);
                 if (!nextMovedBack) {
                     dropAlone(r);
                     continue;
                 }
             }
         } else if (next && t > *next) {
+            // The first record lies after the second. When the second lies after the third, the
+            // second moved; when the first lies after the third too, the first moved. Between, the
+            // order cannot tell which of the two moved: the pace decides, as between inner records
+            // (of the two, the one that goes on the more evenly to the third and the fourth stays,
+            // the first on a tie); without a fourth, the second goes.
             const std::optional<std::int64_t> nextAfter = timeAt(after2);
-            if (!nextAfter || *next <= *nextAfter) {
+            bool firstMoved = !nextAfter || (*next <= *nextAfter && t > *nextAfter);
+            if (!firstMoved && *next <= *nextAfter) {
+                after3 = nextNotPast(std::max(after3, after2 + 1));
+                const std::optional<std::int64_t> third = after2 < records ? timeAt(after3) : std::nullopt;
+                firstMoved = third && !(unevenness(t, *nextAfter, *third) < unevenness(*next, *nextAfter, *third));
+            }
+            if (firstMoved) {
                 dropAlone(r);
                 continue;
             }
@@ -998,10 +1047,91 @@ private:
     bool m_malformed = false;  // a change that went to the store may be one no device writes
 };
 
+// ---- The block's head ----------------------------------------------------------------------------------
+
+// The head of the block after its count, as every writer lays it out: "#WaveT" LF, the time base as
+// "%f" text (digits, a point and six digits), its zero byte, "{" LF.
+constexpr std::string_view kTimeBaseTag = "#WaveT\n";
+constexpr std::string_view kRecordsOpen = std::string_view("\0{\n", 3);
+// The longest time base text read by the layout (a longer one is no sample step of any instrument).
+constexpr std::size_t kLongestTimeBase = 48;
+constexpr std::size_t kHeadWindow = kTimeBaseTag.size() + kLongestTimeBase + kRecordsOpen.size();
+
+// The head found in the bytes, with at most one of its fixed bytes damaged.
+struct CaptureHead {
+    std::size_t bytes = 0;       // the head's bytes: the records begin after them
+    std::string_view timeBase;   // the time base's text
+    bool framingDamaged = false; // a fixed byte (the tag's, the zero byte, the "{" line's) was damaged
+};
+
+std::size_t differingBytes(std::string_view a, std::string_view b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+// The length of the "%f" text at the start of the bytes (an optional minus, digits, a point, six
+// digits), or 0.
+std::size_t fixedRealLength(std::string_view b) {
+    auto digits = [&](std::size_t at) {
+        std::size_t n = 0;
+        while (at + n < b.size() && b[at + n] >= '0' && b[at + n] <= '9')
+            ++n;
+        return n;
+    };
+    std::size_t at = !b.empty() && b[0] == '-' ? 1 : 0;
+    const std::size_t whole = digits(at);
+    at += whole;
+    if (whole == 0 || at >= b.size() || b[at] != '.' || digits(at + 1) < 6)
+        return 0;
+    return at + 1 + 6;
+}
+
+// The head at the start of the bytes, read by its layout, so that one damaged byte of it costs
+// only itself: a damaged byte of the tag is read past; the time base's text ends at its zero byte,
+// or, when that byte or one of the "{" line is damaged, after its six decimals, the fixed bytes
+// after it standing in their places. A damaged byte of the text itself leaves the text up to the
+// block's zero byte and "{" line (no number then). None when more is damaged or the bytes are laid
+// out otherwise.
+std::optional<CaptureHead> captureHeadAt(std::span<const std::uint8_t> window) {
+    const std::string_view b(reinterpret_cast<const char*>(window.data()), window.size());
+    if (b.size() < kTimeBaseTag.size() + kRecordsOpen.size())
+        return std::nullopt;
+    const std::size_t tagDamage = differingBytes(kTimeBaseTag, b.substr(0, kTimeBaseTag.size()));
+    if (tagDamage > 1)
+        return std::nullopt;
+    const std::size_t from = kTimeBaseTag.size();
+    const std::string_view rest = b.substr(from, kLongestTimeBase + kRecordsOpen.size());
+    auto textOf = [&](std::size_t n) -> std::optional<std::string_view> {
+        const std::string_view text = rest.substr(0, n);
+        if (text.find('\n') != std::string_view::npos)
+            return std::nullopt;
+        return text;
+    };
+    // The text up to its zero byte, then the "{" line.
+    if (const std::size_t zero = rest.find('\0');
+        zero != std::string_view::npos && rest.substr(zero, kRecordsOpen.size()) == kRecordsOpen)
+        if (const auto text = textOf(zero))
+            return CaptureHead{from + zero + kRecordsOpen.size(), *text, tagDamage > 0};
+    if (tagDamage > 0)
+        return std::nullopt;
+    // A whole "%f" text, then the zero byte and the "{" line with one of them damaged.
+    if (const std::size_t n = fixedRealLength(rest); n > 0 && n + kRecordsOpen.size() <= rest.size())
+        if (differingBytes(kRecordsOpen, rest.substr(n, kRecordsOpen.size())) == 1)
+            return CaptureHead{from + n + kRecordsOpen.size(), rest.substr(0, n), true};
+    // A damaged byte of the text (a zero byte among its digits too).
+    if (const std::size_t open = rest.find(kRecordsOpen); open != std::string_view::npos)
+        if (const auto text = textOf(open))
+            return CaptureHead{from + open + kRecordsOpen.size(), *text, false};
+    return std::nullopt;
+}
+
 } // namespace
 
 void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.captureReached = losses.captureReached || r.reached;
+    losses.damagedFraming += r.damagedFraming;
     losses.droppedRecords = r.droppedRecords;
     losses.droppedAfter = r.droppedAfter;
     losses.firstRecordDropped = r.firstRecordDropped;
@@ -1075,6 +1205,16 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
         if (mapped)
             h->pSharedMem->TimeBase = base;
     };
+    // The head by its layout: the block is binary from its "{" on, and one damaged byte of the head
+    // (the zero byte ending the time base, the line end after "{") must not turn the records into
+    // lines.
+    if (const std::optional<CaptureHead> head = captureHeadAt(f.window(kHeadWindow))) {
+        takeTimeBase(head->timeBase);
+        report.damagedFraming += head->framingDamaged ? 1 : 0;
+        f.advance(head->bytes);
+        return readRecords();
+    }
+    // Laid out otherwise (a file written by other means, or more than one damaged byte): by lines.
     int depth = 0;
     bool timeBaseRead = false;
     std::string line;

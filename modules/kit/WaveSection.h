@@ -60,6 +60,9 @@ struct WaveSectionReport {
     // Separators between changes that were damaged (neither ';' nor ',', or turned into the other
     // one), each read as the one that alone fits the bytes after it: no record was lost to them.
     std::int64_t repairedSeparators = 0;
+    // Fixed bytes of the block's head (a byte of "#WaveT", the zero byte after the time base, a
+    // byte of the "{" line) that were damaged and read past by the head's layout: nothing was lost.
+    std::int64_t damagedFraming = 0;
     bool reached = false; // the block was read (its count and on)
     // The block ended early (damaged, or the file ended): the records kept end at readUpTo, and
     // unreadRecords of those the count promised were not read. A count that cannot be right (fewer

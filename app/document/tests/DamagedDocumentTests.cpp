@@ -369,12 +369,12 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                 {"the time base's tag damaged",
                  [](SavedDocumentTest&, std::string& b, std::size_t d) {
                      b[nthIn(b, d, "#WaveT\n", 0) + 4] ^= 0x01;
-                     return Expect{{}, 0, "1 value of its section"};
+                     return Expect{{}, 0, "a line that frames its section or one of its blocks"};
                  }},
                 {"the capture's opening line damaged",
                  [](SavedDocumentTest&, std::string& b, std::size_t d) {
                      b[captureOf(b, d).records - 2] ^= 0x02;
-                     return Expect{{}, 0, "1 value of its section"};
+                     return Expect{{}, 0, "a line that frames its section or one of its blocks"};
                  }},
                 {"the capture's tag damaged",
                  [](SavedDocumentTest&, std::string& b, std::size_t d) {
@@ -460,9 +460,27 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                                        timeOf(kBackwards - 1) + " ns"};
                  }},
                 {"a time running backwards, the next too",
-                 [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
                      putI64(b, t.recordAt(d, kBackwards), kFirstTime);
                      putI64(b, t.recordAt(d, kBackwards + 1), kFirstTime + 1);
+                     return Expect{{kBackwards, kBackwards + 1},
+                                   0,
+                                   "2 records of its capture had a damaged time and were taken out, the first after " +
+                                       timeOf(kBackwards - 1) + " ns"};
+                 }},
+                {"two times moved forward past the records after them",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, kBackwards), kFirstTime + 200 * kTimeStep);
+                     putI64(b, t.recordAt(d, kBackwards + 1), kFirstTime + 201 * kTimeStep);
+                     return Expect{{kBackwards, kBackwards + 1},
+                                   0,
+                                   "2 records of its capture had a damaged time and were taken out, the first after " +
+                                       timeOf(kBackwards - 1) + " ns"};
+                 }},
+                {"nine times running backwards: more than a run of damaged times",
+                 [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     for (std::size_t k = 0; k < 9; ++k)
+                         putI64(b, t.recordAt(d, kBackwards + k), kFirstTime + static_cast<std::int64_t>(k));
                      const std::int64_t last = kBackwardsTime - kTimeStep;
                      return Expect{allFrom(kBackwards), last,
                                    "damaged after " + std::to_string(last) + " ns: it ends there, and the " +
@@ -596,7 +614,13 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 // Saved again as it was saved, but for the flipped bytes.
                 const std::string was = sectionOf(original, d);
                 const std::string now = startsAgain.size() == starts.size() ? sectionOf(again, d) : std::string();
-                ASSERT_EQ(now.size(), was.size()) << message << flipsHere;
+                // Not ASSERT: a long run over many seeds tells every seed that fails.
+                if (now.size() != was.size()) {
+                    ADD_FAILURE() << "the section saved again is " << now.size() << " bytes, was " << was.size()
+                                  << "\n"
+                                  << message << flipsHere;
+                    continue;
+                }
                 for (std::size_t i = 0; i < was.size(); ++i)
                     if (now[i] != was[i])
                         EXPECT_TRUE(std::find(flips.begin(), flips.end(), starts[d] + i) != flips.end())
