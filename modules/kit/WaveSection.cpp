@@ -3,6 +3,7 @@
 #include "DocumentLine.h"
 #include "ProbeSection.h"
 #include "SectionWriter.h"
+#include "SignalLabel.h"
 #include "StoreWriter.h"
 
 #include "io/ByteReader.h"
@@ -509,9 +510,12 @@ std::int64_t countDisorderedRecords(const ValueChangeStore& s) {
 // holds millions of changes.
 class CaptureReader {
 public:
+    // anySourceInRange: a label of the device was taken off its source, so a change of any source the
+    // device can have may be one of its signals'.
     CaptureReader(io::ByteReader& file, SharedMemControlHandle* handle, const std::vector<int>& sources,
-                  WaveSectionChecks checks, WaveSectionReport& report)
-        : m_file(file), m_handle(handle), m_sources(sources), m_checks(checks), m_report(report) {}
+                  bool anySourceInRange, WaveSectionChecks checks, WaveSectionReport& report)
+        : m_file(file), m_handle(handle), m_sources(sources), m_anySourceInRange(anySourceInRange), m_checks(checks),
+          m_report(report) {}
 
     enum class Outcome { Closed, EndOfFile, Damaged };
 
@@ -743,7 +747,12 @@ private:
     static constexpr std::ptrdiff_t kRepairBytes = kChangeBytes + 8 + kChangeBytes;
     static_assert(kRepairBytes <= static_cast<std::ptrdiff_t>(kWindow));
 
-    bool isSource(std::int32_t source) const { return std::binary_search(m_sources.begin(), m_sources.end(), source); }
+    // A source of one of the device's signals: one a label names, or, when a label was taken off its
+    // source (whose changes are still in the block), any the device can have.
+    bool isSource(std::int32_t source) const {
+        return std::binary_search(m_sources.begin(), m_sources.end(), source) ||
+               (m_anySourceInRange && !isSourceOutside(source, m_checks.sources));
+    }
 
     // The records, up to the end entry that follows `count` of them (or the first that is no record):
     // true with the end entry read, false when the stream ends first. The store is written as far
@@ -1035,6 +1044,7 @@ private:
     io::ByteReader& m_file;
     SharedMemControlHandle* m_handle;
     const std::vector<int>& m_sources;
+    bool m_anySourceInRange;
     WaveSectionChecks m_checks;
     WaveSectionReport& m_report;
     std::int64_t m_recordsRead = 0; // entries read as records
@@ -1185,9 +1195,12 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
     if (mapped)
         beginStoreCapture(h, 0.0, true);
     SharedMemControlHandle* target = mapped ? h : nullptr;
+    // A signal without a source was taken off it by damage to its label (every signal has one).
+    const bool labelOffSource = h && std::any_of(h->SignalLabelArray.begin(), h->SignalLabelArray.end(),
+                                                 [](const SignalLabel* l) { return !l->IsBus && l->Source < 0; });
     auto readRecords = [&] {
         // The records, the end entry and the block's closing line, or the damage met.
-        switch (CaptureReader(f, target, sortedSources, checks, report).read(count)) {
+        switch (CaptureReader(f, target, sortedSources, labelOffSource, checks, report).read(count)) {
         case CaptureReader::Outcome::Closed:
             return 1;
         case CaptureReader::Outcome::EndOfFile:

@@ -144,7 +144,9 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // block's end): when exactly one reading fits, it is taken and the records are read on
 // (report.repairedSeparators); when neither or both fit, the block is damaged there (below).
 // A record without changes (its time directly followed by ',') is told apart from a change whose
-// source id begins with the byte of ',' by the device's sources (sortedSources, ascending).
+// source id begins with the byte of ',' by the device's sources: those of its labels (sortedSources,
+// ascending), and, when a signal of the device has no source (damage took its label off it, while
+// its changes are still in the block), any source the device can have (checks.sources).
 //
 // A ';' or ',' may have been turned into the other one. Where reading goes wrong just after a
 // separator (a change the store must not keep, or no separator where a change's stands), the

@@ -408,6 +408,31 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                      labels[l].fields[6] = -1;
                      return Expect{{}, 0, t.originalLabels[d][l].name + " was taken off its source", labels};
                  }},
+                {"a signal taken off its source, and the separator before one of its changes",
+                 // Each alone costs nothing: the change is still one of the device's sources, so the
+                 // separator before it is read as the one that fits.
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     std::size_t l = t.firstSignal(d);
+                     for (std::size_t k = 0; k < t.originalLabels[d].size(); ++k)
+                         if (!t.originalLabels[d][k].fields[11] &&
+                             t.originalLabels[d][k].fields[6] > t.originalLabels[d][l].fields[6])
+                             l = k;
+                     const auto source = static_cast<std::int32_t>(t.originalLabels[d][l].fields[6]);
+                     b[nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 1] ^= 0x04;
+                     // A record past the first in which the signal's change is not the first.
+                     for (std::size_t r = 1; r < kCaptureRecords; ++r) {
+                         const auto& changes = t.originalRecords[d][r].changes;
+                         for (std::size_t c = 1; c < changes.size(); ++c)
+                             if (changes[c].first == source) {
+                                 b[t.recordAt(d, r) + 8 + 6 * c - 1] = 'X';
+                                 r = kCaptureRecords;
+                                 break;
+                             }
+                     }
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[l].fields[6] = -1;
+                     return Expect{{}, 0, t.originalLabels[d][l].name + " was taken off its source", labels};
+                 }},
                 {"one byte of a signal's #NAM",
                  [](SavedDocumentTest& t, std::string& b, std::size_t d) {
                      const std::size_t l = t.firstSignal(d);
@@ -755,7 +780,8 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
 // document the program saved: the section's closing line (the byte before the next section's
 // "#DEVICE", or the file's last line), the zero byte that ends a settings text, the "}" closing a
 // cursor entry, a byte of the "#PROBE" and "#Wave" tags, the first byte of "#DEVICE", the line end
-// of the label list's "{"; the closing line and a tag's first byte into a zero byte, which the line
+// of the label list's "{"; the capture's head after its count (a byte of "#WaveT", the zero byte
+// ending the time base, the "{" before the records and its line end); the closing line and a tag's first byte into a zero byte, which the line
 // rule drops; the section's number, which nothing reads. Each device keeps every label, record and
 // setting whose bytes are whole, so every one saves again byte for byte (the lost value of a text is
 // the device's default, as it was when saved); the report names the damaged device once, with what
@@ -782,6 +808,14 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
         damages.push_back({name + ", a byte of #PROBE", d, probe, static_cast<char>(original[probe] ^ 0x04), framing});
         const std::size_t wave = nthIn(original, d, "#Wave\n", 0) + 2;
         damages.push_back({name + ", a byte of #Wave", d, wave, static_cast<char>(original[wave] ^ 0x10), framing});
+        // The capture's head after its count: the time base's tag, the zero byte ending its text, the
+        // "{" line before the records.
+        const std::size_t records = captureOf(original, d).records;
+        const std::size_t waveT = nthIn(original, d, "#WaveT\n", 0);
+        damages.push_back({name + ", a byte of #WaveT", d, waveT + 3, static_cast<char>(original[waveT + 3] ^ 0x04), framing});
+        damages.push_back({name + ", the zero byte after the time base", d, records - 3, '\x10', framing});
+        damages.push_back({name + ", the capture's \"{\"", d, records - 2, static_cast<char>('{' ^ 0x02), framing});
+        damages.push_back({name + ", the line end after the capture's \"{\"", d, records - 1, '\n' ^ 0x08, framing});
         // Into bytes the line rule drops, and a line end joining the label list's "{" to the first label.
         damages.push_back(
             {name + ", the section's closing line into a zero byte", d, starts[d + 1] - 2, '\0', framing});
@@ -801,7 +835,7 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
     }
     // The closing line of every section, the text of the mixed-signal instrument, the analyzer and the
     // generator, the cursors of the scopes.
-    ASSERT_EQ(damages.size(), 8 * kDevices + 3 + 2);
+    ASSERT_EQ(damages.size(), 12 * kDevices + 3 + 2);
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
         std::string bytes = original;
