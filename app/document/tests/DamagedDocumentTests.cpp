@@ -636,9 +636,20 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
             const bool named = message.find(std::string("- ") + kNames[d] + ":") != std::string::npos;
             EXPECT_EQ(named, outcome.hasProblems()) << message;
             if (!named) {
-                // Saved again as it was saved, but for the flipped bytes.
-                const std::string was = sectionOf(original, d);
-                const std::string now = startsAgain.size() == starts.size() ? sectionOf(again, d) : std::string();
+                // Saved again as it was saved, but for the flipped bytes. A flipped value of a settings
+                // block (before the label list) may read as another value the device may take, which
+                // nothing tells from a user's choice; the settings that follow from it are written
+                // again from it (in other bytes of the blocks, of another length too). So with such a
+                // flip the section is compared from its label list on.
+                std::string was = sectionOf(original, d);
+                std::string now = startsAgain.size() == starts.size() ? sectionOf(again, d) : std::string();
+                std::size_t from = 0; // where the compared bytes begin in the section saved
+                if (const std::size_t probe = nthIn(original, d, "#PROBE\n", 0); flippedIn(starts[d], probe)) {
+                    from = probe - starts[d];
+                    const std::size_t probeNow = now.find("#PROBE\n");
+                    was = was.substr(from);
+                    now = probeNow == std::string::npos ? std::string() : now.substr(probeNow);
+                }
                 // Not ASSERT: a long run over many seeds tells every seed that fails.
                 if (now.size() != was.size()) {
                     ADD_FAILURE() << "the section saved again is " << now.size() << " bytes, was " << was.size()
@@ -648,8 +659,8 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 }
                 for (std::size_t i = 0; i < was.size(); ++i)
                     if (now[i] != was[i])
-                        EXPECT_TRUE(std::find(flips.begin(), flips.end(), starts[d] + i) != flips.end())
-                            << "byte " << i << " of the section changed, not flipped\n"
+                        EXPECT_TRUE(std::find(flips.begin(), flips.end(), starts[d] + from + i) != flips.end())
+                            << "byte " << from + i << " of the section changed, not flipped\n"
                             << message << flipsHere;
                 continue;
             }
@@ -693,7 +704,9 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                     return f >= begin && f < end && toldSeparators.count(f) == 0;
                 });
             };
-            // Labels: each one read that differs holds a flip or follows a flipped framing byte.
+            // Labels: each one read that differs holds a flip or follows a flipped framing byte. A
+            // bus takes fields from its members (its class among them): one whose member holds a
+            // flip may differ with it.
             const std::vector<LabelView> read = labelsOf(h);
             for (std::size_t l = 0; l < originalLabels[d].size(); ++l) {
                 const auto [begin, end] = m.labels[l];
@@ -701,7 +714,11 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 const bool busLostABit =
                     originalLabels[d][l].fields[11] &&
                     message.find("was taken out of its bus", message.find(kNames[d])) != std::string::npos;
-                if (!same && !busLostABit)
+                bool memberFlipped = false;
+                for (std::size_t k = 0; k < originalLabels[d].size() && originalLabels[d][l].fields[11]; ++k)
+                    memberFlipped = memberFlipped || (k != l && originalLabels[d][k].fields[15] == static_cast<long long>(l) &&
+                                                      flippedIn(m.labels[k].first, m.labels[k].second));
+                if (!same && !busLostABit && !memberFlipped)
                     EXPECT_TRUE(flippedIn(begin, end) || labelFraming < end) << "label " << l << "\n"
                                                                              << message << flipsHere;
             }
@@ -755,8 +772,11 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                         << message << flipsHere;
             }
             const SectionLosses& losses = outcome.losses;
-            const std::int64_t told = losses.droppedRecords + (losses.firstRecordDropped ? 1 : 0) +
-                                      outcome.lostRecords + losses.unreadRecords;
+            // A section damaged before its capture tells the whole capture as lost.
+            const bool wholeCaptureLost = !losses.captureReached && outcome.status == DeviceLoadOutcome::Damaged;
+            const std::int64_t told = wholeCaptureLost ? static_cast<std::int64_t>(originalRecords[d].size())
+                                                       : losses.droppedRecords + (losses.firstRecordDropped ? 1 : 0) +
+                                                             outcome.lostRecords + losses.unreadRecords;
             EXPECT_LE(lost, told) << message << flipsHere;
             std::size_t invented = 0;
             for (const RecordSpec& r : records)
