@@ -705,8 +705,9 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 });
             };
             // Labels: each one read that differs holds a flip or follows a flipped framing byte. A
-            // bus takes fields from its members (its class among them): one whose member holds a
-            // flip may differ with it.
+            // label's class index numbers it among the labels of its class, so a flip of another
+            // label's class may renumber it: one that differs in that alone is excused by a flip in
+            // the labels.
             const std::vector<LabelView> read = labelsOf(h);
             for (std::size_t l = 0; l < originalLabels[d].size(); ++l) {
                 const auto [begin, end] = m.labels[l];
@@ -714,12 +715,15 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 const bool busLostABit =
                     originalLabels[d][l].fields[11] &&
                     message.find("was taken out of its bus", message.find(kNames[d])) != std::string::npos;
-                bool memberFlipped = false;
-                for (std::size_t k = 0; k < originalLabels[d].size() && originalLabels[d][l].fields[11]; ++k)
-                    memberFlipped = memberFlipped || (k != l && originalLabels[d][k].fields[15] == static_cast<long long>(l) &&
-                                                      flippedIn(m.labels[k].first, m.labels[k].second));
-                if (!same && !busLostABit && !memberFlipped)
+                bool renumbered = false;
+                if (!same && l < read.size() && flippedIn(m.labels.front().first, m.labels.back().second)) {
+                    LabelView numbered = read[l];
+                    numbered.fields[3] = originalLabels[d][l].fields[3];
+                    renumbered = numbered == originalLabels[d][l];
+                }
+                if (!same && !busLostABit && !renumbered)
                     EXPECT_TRUE(flippedIn(begin, end) || labelFraming < end) << "label " << l << "\n"
+                                                                             << (l < read.size() ? read[l] : LabelView{}) << "\n" << originalLabels[d][l] << "\n"
                                                                              << message << flipsHere;
             }
             // No label is lost: a damaged one is kept with what it lost told.
