@@ -183,7 +183,8 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             line("- " + expand(text(losses.damagedFraming == 1 ? docids::DeviceFramingDamagedOne
                                                                : docids::DeviceFramingDamaged),
                                d.name, losses.damagedFraming));
-        if (losses.repairedSeparators > 0)
+        // Told as having cost no change: the capture's other losses are told by their own lines.
+        if (losses.repairedSeparators > 0 && !losses.captureChangesLost)
             line("- " + expand(text(losses.repairedSeparators == 1 ? docids::DeviceSeparatorRepairedOne
                                                                    : docids::DeviceSeparatorsRepaired),
                                d.name, losses.repairedSeparators));

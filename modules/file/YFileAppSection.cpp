@@ -70,7 +70,7 @@ int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) 
     if (walk.endOfFile && !m_sectionReport.damaged)
         m_sectionReport.truncated = true;
     m_sectionReport.rejectedValues += walk.lostValues;
-    m_sectionProblems.losses.damagedFraming = walk.damagedFraming;
+    m_sectionProblems.losses.damagedFraming += walk.damagedFraming; // beside the capture head's own
 
     AssignDelayLoadData(h);
     // What the section's values and capture cost is told by the document's report, as for every

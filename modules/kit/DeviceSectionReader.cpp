@@ -162,7 +162,7 @@ CDeviceModuleApp::SectionProblems sectionProblemsOf(const DeviceSectionReport& r
     problems.lostRecords = report.capture.lostRecords;
     addLabelLosses(problems.losses, report.labels);
     addCaptureLosses(problems.losses, report.capture);
-    problems.losses.damagedFraming = report.damagedFraming;
+    problems.losses.damagedFraming += report.damagedFraming; // beside the capture head's own
     return problems;
 }
 

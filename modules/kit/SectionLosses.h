@@ -40,8 +40,10 @@ struct SectionLosses {
     // A count of the section that did not match its block; every record or label was read. With an
     // incomplete capture: its count could not be right, so how many records were lost is unknown.
     // Separators between a capture's changes that were damaged and read as the one the bytes after
-    // them fit, when the capture lost no change (so the user may be told that none was lost).
+    // them fit; and whether the capture lost changes all the same (to other damage), so that the
+    // user is told none was lost only when that is so.
     std::int64_t repairedSeparators = 0;
+    bool captureChangesLost = false;
     bool captureCountDamaged = false;
     std::int64_t recordsInBlock = 0;
     bool labelCountDamaged = false;
@@ -61,7 +63,7 @@ struct SectionLosses {
     // own state).
     bool any() const {
         return droppedRecords > 0 || firstRecordDropped || captureEndDamaged || captureCountDamaged ||
-               repairedSeparators > 0 || labelCountDamaged || !damagedLabels.empty() || damagedFraming > 0;
+               (repairedSeparators > 0 && !captureChangesLost) || labelCountDamaged || !damagedLabels.empty() || damagedFraming > 0;
     }
 };
 

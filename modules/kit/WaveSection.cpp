@@ -3,6 +3,7 @@
 #include "DocumentLine.h"
 #include "ProbeSection.h"
 #include "SectionWriter.h"
+#include "SignalLabel.h"
 #include "StoreWriter.h"
 
 #include "io/ByteReader.h"
@@ -19,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -292,6 +294,10 @@ std::int64_t keepWithStartLevels(ValueChangeStore& s, std::int64_t first, std::i
     return v;
 }
 
+// The longest run of neighbouring records with damaged times taken out alone: more records out of
+// order with those around them mean the order itself was lost.
+constexpr std::int64_t kLongestDamagedRun = 8;
+
 // What dropDamage took out of a capture.
 struct DroppedDamage {
     std::int64_t rejected = 0;       // changes no device writes
@@ -327,6 +333,7 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
     // The records after r that are not past the end, found by two positions that only move on.
     std::int64_t after1 = 0;
     std::int64_t after2 = 0;
+    std::int64_t after3 = 0;
     auto nextNotPast = [&](std::int64_t from) {
         while (from < records && past(from))
             ++from;
@@ -358,8 +365,12 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         if (dropped.droppedRecords++ == 0)
             dropped.droppedAfter = keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : 0;
     };
+    auto unevenness = [](std::int64_t a, std::int64_t b, std::int64_t c) {
+        const double x = static_cast<double>(a), y = static_cast<double>(b), z = static_cast<double>(c);
+        return std::abs((y - x) - (z - y));
+    };
     for (std::int64_t r = 0; r < records; ++r) {
-        // Read ahead of the compaction below: record r + 1 and r + 2 are still in their places.
+        // Read ahead of the compaction below: the records after r are still in their places.
         const std::int64_t t = s.ChangeTime[r];
         if (r == 0 && dropFirst) {
             dropAlone(r);
@@ -373,36 +384,75 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         after2 = nextNotPast(std::max(after2, after1 + 1));
         const std::optional<std::int64_t> next = timeAt(after1);
         if (keptRecords > 0) {
-            const std::int64_t before = s.ChangeTime[keptRecords - 1];
+            std::int64_t before = s.ChangeTime[keptRecords - 1];
             if (t < before) {
-                if (next && *next >= before) {
+                // The fewest records taken out that leave the times in order: this record and those
+                // after it that lie before the record kept before them, up to one that does not (a
+                // run moved back), or the records kept last that lie after this one (a run moved
+                // forward). Either run goes alone when it is at most kLongestDamagedRun long; the
+                // one moved back when both are as long. Else the order itself is lost here.
+                std::int64_t back = 1;
+                for (std::int64_t k = after1;; k = nextNotPast(k + 1)) {
+                    const std::optional<std::int64_t> time = timeAt(k);
+                    if (time && *time >= before)
+                        break;
+                    if (!time || k >= records || ++back > kLongestDamagedRun) {
+                        back = kLongestDamagedRun + 1;
+                        break;
+                    }
+                }
+                std::int64_t ahead = 0;
+                while (ahead < keptRecords && ahead <= kLongestDamagedRun &&
+                       s.ChangeTime[keptRecords - 1 - ahead] > t)
+                    ++ahead;
+                // Not when every record kept lies after it, nor when the record after it does not
+                // go on from it: then it is what moved.
+                if (ahead == keptRecords || !next || *next < t)
+                    ahead = kLongestDamagedRun + 1;
+                if (back <= kLongestDamagedRun && back <= ahead) {
                     dropAlone(r);
                     continue;
                 }
-                dropped.cut = true;
-                dropped.cutAfter = before;
-                dropped.lostRecords = records - r;
-                break;
+                if (ahead > kLongestDamagedRun) {
+                    dropped.cut = true;
+                    dropped.cutAfter = before;
+                    dropped.lostRecords = records - r;
+                    break;
+                }
+                // The run moved forward goes: the records before it are kept as they were.
+                keptRecords -= ahead;
+                keptValues = s.FirstValueIndex[keptRecords];
+                before = s.ChangeTime[keptRecords - 1];
+                if (dropped.droppedRecords == 0 || dropped.droppedAfter > before)
+                    dropped.droppedAfter = before;
+                dropped.droppedRecords += ahead;
             }
             if (next && t > *next && *next >= before) {
                 // Either this record moved forward or the next one moved back. When this one lies
                 // within the one after the next, the order cannot tell: the spacing does, as the
                 // records left should go on at an even pace.
                 const std::optional<std::int64_t> nextAfter = timeAt(after2);
-                auto unevenness = [](double a, double b, double c) { return std::abs((b - a) - (c - b)); };
-                const bool nextMovedBack =
-                    nextAfter && t <= *nextAfter &&
-                    unevenness(static_cast<double>(before), static_cast<double>(t), static_cast<double>(*nextAfter)) <
-                        unevenness(static_cast<double>(before), static_cast<double>(*next),
-                                   static_cast<double>(*nextAfter));
+                const bool nextMovedBack = nextAfter && t <= *nextAfter &&
+                                           unevenness(before, t, *nextAfter) < unevenness(before, *next, *nextAfter);
                 if (!nextMovedBack) {
                     dropAlone(r);
                     continue;
                 }
             }
         } else if (next && t > *next) {
+            // The first record lies after the second. When the second lies after the third, the
+            // second moved; when the first lies after the third too, the first moved. Between, the
+            // order cannot tell which of the two moved: the pace decides, as between inner records
+            // (of the two, the one that goes on the more evenly to the third and the fourth stays,
+            // the first on a tie); without a fourth, the second goes.
             const std::optional<std::int64_t> nextAfter = timeAt(after2);
-            if (!nextAfter || *next <= *nextAfter) {
+            bool firstMoved = !nextAfter || (*next <= *nextAfter && t > *nextAfter);
+            if (!firstMoved && *next <= *nextAfter) {
+                after3 = nextNotPast(std::max(after3, after2 + 1));
+                const std::optional<std::int64_t> third = after2 < records ? timeAt(after3) : std::nullopt;
+                firstMoved = third && !(unevenness(t, *nextAfter, *third) < unevenness(*next, *nextAfter, *third));
+            }
+            if (firstMoved) {
                 dropAlone(r);
                 continue;
             }
@@ -460,9 +510,12 @@ std::int64_t countDisorderedRecords(const ValueChangeStore& s) {
 // holds millions of changes.
 class CaptureReader {
 public:
+    // anySourceInRange: a label of the device was taken off its source, so a change of any source the
+    // device can have may be one of its signals'.
     CaptureReader(io::ByteReader& file, SharedMemControlHandle* handle, const std::vector<int>& sources,
-                  WaveSectionChecks checks, WaveSectionReport& report)
-        : m_file(file), m_handle(handle), m_sources(sources), m_checks(checks), m_report(report) {}
+                  bool anySourceInRange, WaveSectionChecks checks, WaveSectionReport& report)
+        : m_file(file), m_handle(handle), m_sources(sources), m_anySourceInRange(anySourceInRange), m_checks(checks),
+          m_report(report) {}
 
     enum class Outcome { Closed, EndOfFile, Damaged };
 
@@ -633,7 +686,7 @@ private:
         return before(0) > most && before(1) <= most;
     }
 
-    // A change of one of the device's sources at c, then ';' or ','.
+    // A change of one of the device's sources at c, then ';' or ',': what the bytes after a ';' hold.
     bool changeAt(const std::uint8_t* c, const std::uint8_t* end) const {
         return end - c >= kChangeBytes && isSource(load<std::int32_t>(c)) && isLevel(c[4]) &&
                (c[5] == ';' || c[5] == ',');
@@ -641,12 +694,11 @@ private:
     static bool blockEndAt(const std::uint8_t* c, const std::uint8_t* end) {
         return end - c >= kEndMark && c[0] == 0 && c[1] == '}' && c[2] == '\n';
     }
-    // Whether the bytes after a separator (at least kRepairBytes unless the block's bytes end first)
-    // fit it read as ';': a change of one of the device's sources follows, then ';' or ','.
-    bool semicolonFits(const std::uint8_t* after, const std::uint8_t* end) const { return changeAt(after, end); }
-    // ... read as ',' ending a record at `time`: a time not before it follows, then a well-formed
-    // change, ',' (a record without changes) or the block's end.
-    bool commaFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
+    // Whether the bytes after a byte that may be a ',' (a damaged separator, or a ';' as written
+    // where reading went wrong after it) fit it as the ',' ending a record at `time`: a time not
+    // before it follows, then a change of one of the device's sources, ',' (a record without
+    // changes) or the block's end. (As ';' the bytes after it fit when changeAt them.)
+    bool couldEndRecord(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
         if (end - after < 8 || load<std::int64_t>(after) < time)
             return false;
         const std::uint8_t* const next = after + 8;
@@ -656,7 +708,7 @@ private:
     // `time`, its first change at c): the time is not before, and a change follows that the store
     // keeps (by the device's sources, not its labels, so that every file fits its own separators),
     // or ',' or the block's end.
-    static bool fitsAfterComma(const std::uint8_t* c, const std::uint8_t* end, std::int64_t time, std::int64_t before,
+    static bool writtenCommaFits(const std::uint8_t* c, const std::uint8_t* end, std::int64_t time, std::int64_t before,
                                bool changeMalformed) {
         return time >= before && (!changeMalformed || (end - c >= 1 && *c == ',') || blockEndAt(c, end));
     }
@@ -664,8 +716,8 @@ private:
     // The byte that stands where a record's change has its separator, not ';' nor ',', with the
     // bytes after it: the separator that alone fits them, or 0 when neither or both do.
     std::uint8_t separatorThatFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
-        const bool semicolon = semicolonFits(after, end);
-        const bool comma = commaFits(after, end, time);
+        const bool semicolon = changeAt(after, end);
+        const bool comma = couldEndRecord(after, end, time);
         if (semicolon == comma)
             return 0;
         return semicolon ? ';' : ',';
@@ -695,7 +747,12 @@ private:
     static constexpr std::ptrdiff_t kRepairBytes = kChangeBytes + 8 + kChangeBytes;
     static_assert(kRepairBytes <= static_cast<std::ptrdiff_t>(kWindow));
 
-    bool isSource(std::int32_t source) const { return std::binary_search(m_sources.begin(), m_sources.end(), source); }
+    // A source of one of the device's signals: one a label names, or, when a label was taken off its
+    // source (whose changes are still in the block), any the device can have.
+    bool isSource(std::int32_t source) const {
+        return std::binary_search(m_sources.begin(), m_sources.end(), source) ||
+               (m_anySourceInRange && !isSourceOutside(source, m_checks.sources));
+    }
 
     // The records, up to the end entry that follows `count` of them (or the first that is no record):
     // true with the end entry read, false when the stream ends first. The store is written as far
@@ -706,16 +763,18 @@ private:
     // so state kept there would be read back from memory after every store.
     bool parse(std::int64_t count) {
         std::optional<StoreWriter> writer(std::in_place, m_handle);
-        std::int64_t recordsRead = 0;
-        std::int64_t lastTime = std::numeric_limits<std::int64_t>::min();
-        bool keep = false;       // the current record goes to the store
-        bool disordered = false; // a record's time ran back before the one read ahead of it
+        RecordState state;
+        // A ';' turned into ',' ends its record early, and the bytes then taken for the next record's
+        // time are changes of that record: the reader's state as the current record began, to read
+        // them so again.
+        RecordState before;
         bool malformed = false;
         std::int64_t repaired = 0; // damaged separators read as the one that fits
         auto leave = [&](bool endEntryRead) {
-            m_lastTime = lastTime;
-            m_recordsRead = recordsRead;
-            m_disordered = disordered;
+            m_lastTime = state.lastTime;
+            m_recordsRead = state.recordsRead;
+            m_disordered = state.disordered;
+            m_readPastCount = state.readPastCount;
             m_malformed = malformed;
             m_report.repairedSeparators = repaired;
             return endEntryRead;
@@ -724,36 +783,22 @@ private:
         // end, with the damage the reader noted).
         // The record begun last found the store full: when it turns out to be the end entry, no
         // record was refused, and the capture is whole.
-        bool cutByThisTime = false;
         auto notARecord = [&] {
-            m_dropLast = keep;
-            --recordsRead;
-            m_endedEarly = recordsRead < count;
-            if (cutByThisTime) {
+            m_dropLast = state.keep;
+            --state.recordsRead;
+            m_endedEarly = state.recordsRead < count;
+            if (state.cutByThisTime) {
                 m_handle->CaptureCut = 0;
                 m_handle->CaptureCutTime = 0;
             }
         };
         auto beginRecord = [&](std::int64_t t) {
-            disordered = disordered || t < lastTime;
-            lastTime = t;
+            state.disordered = state.disordered || t < state.lastTime;
+            state.lastTime = t;
             const bool cutBefore = storeCaptureCut(m_handle);
-            keep = writer->time(t) != 0;
-            cutByThisTime = !cutBefore && storeCaptureCut(m_handle);
+            state.keep = writer->time(t) != 0;
+            state.cutByThisTime = !cutBefore && storeCaptureCut(m_handle);
         };
-        // A ';' turned into ',' ends its record early, and the bytes then taken for the next record's
-        // time are changes of that record: the reader's state as the current record began, to read
-        // them so again.
-        bool endedByComma = false; // the record read last ended with a ',' as written, after a change
-        struct Before {
-            std::int64_t time = 0; // the time of the record before
-            bool keep = false;
-            bool endedByComma = false;
-            bool disordered = false;
-            bool readPastCount = false;
-            bool cutByThisTime = false;
-            std::uint64_t afterTime = 0;
-        } before;
 
 #if defined(CORVANTA_BYTE_SHUFFLES)
         static const bool shuffles = __builtin_cpu_supports("ssse3");
@@ -761,7 +806,6 @@ private:
         bool inRecord = false;
         bool fresh = false; // no change of the record read yet
         std::int64_t t = 0;
-        std::uint64_t afterTime = 0;           // file position just after the current record's time
         std::optional<std::uint64_t> resumeAt; // where reading goes on when it stepped back
         for (;;) {
             const std::span<const std::uint8_t> w = m_file.window(kWindow);
@@ -772,13 +816,13 @@ private:
             const std::uint64_t base = m_file.position();
             for (;;) {
 #if defined(CORVANTA_BYTE_SHUFFLES)
-                if (!inRecord && shuffles && writer->writing() && recordsRead < count) {
+                if (!inRecord && shuffles && writer->writing() && state.recordsRead < count) {
                     // Ordinary records whole at a time, straight into the store; the first that is
                     // not is read below.
                     writer.reset(); // the store's counters are the writer's
                     ValueChangeStore& store = *m_handle->pSharedMem;
                     const WholeRecords run =
-                        copyWholeRecordsShuffled(p, end, store, count - recordsRead, lastTime, m_checks.sources);
+                        copyWholeRecordsShuffled(p, end, store, count - state.recordsRead, state.lastTime, m_checks.sources);
                     store.TimeWriteCount = run.times;
                     store.TimeCount = run.times;
                     store.ValueWriteCount = run.values;
@@ -789,21 +833,21 @@ private:
                         // The last record copied is the record before the next one: its time ends
                         // where its changes begin, six bytes each.
                         const std::int64_t changes = run.values - store.FirstValueIndex[run.times - 1];
-                        afterTime = base + static_cast<std::uint64_t>(run.end - begin - kChangeBytes * changes);
-                        lastTime = run.lastTime;
-                        keep = true;
-                        endedByComma = true;
-                        cutByThisTime = false;
+                        state.afterTime = base + static_cast<std::uint64_t>(run.end - begin - kChangeBytes * changes);
+                        state.lastTime = run.lastTime;
+                        state.keep = true;
+                        state.endedByComma = true;
+                        state.cutByThisTime = false;
                     }
                     p = run.end;
-                    recordsRead += run.records;
+                    state.recordsRead += run.records;
                 }
 #endif
                 if (!inRecord) {
                     if (end - p < 8)
                         break;
-                    const bool readPastCount = m_readPastCount;
-                    if (recordsRead >= count) {
+                    before = state;
+                    if (state.recordsRead >= count) {
                         // The end entry is followed by the block's zero byte and its closing line;
                         // an entry that is not is a record the count left out.
                         if (end - p < 8 + kEndMark && !last)
@@ -815,15 +859,14 @@ private:
                             m_file.advance(static_cast<std::size_t>(p - begin));
                             return leave(true);
                         }
-                        m_readPastCount = true;
+                        state.readPastCount = true;
                     }
-                    before = {lastTime, keep, endedByComma, disordered, readPastCount, cutByThisTime, afterTime};
                     t = load<std::int64_t>(p);
                     p += 8;
-                    afterTime = base + static_cast<std::uint64_t>(p - begin);
-                    ++recordsRead;
+                    state.afterTime = base + static_cast<std::uint64_t>(p - begin);
+                    ++state.recordsRead;
                     beginRecord(t);
-                    endedByComma = false;
+                    state.endedByComma = false;
                     inRecord = true;
                     fresh = true;
                 }
@@ -845,7 +888,7 @@ private:
                 }
                 // The record's changes, each a source id, a level and ';' or ','.
                 while (end - p >= kChangeBytes) {
-                    if (keep) {
+                    if (state.keep) {
                         // As many as the window and the store hold, straight into the store, up to
                         // one that is not well formed or that the store must not keep.
                         const std::int64_t fit =
@@ -872,7 +915,7 @@ private:
                             }
                             writer->taken(n);
                             if (ended) {
-                                endedByComma = true;
+                                state.endedByComma = true;
                                 inRecord = false;
                                 break;
                             }
@@ -891,41 +934,36 @@ private:
                         // as written and the other does.
                         if (end - p < kRepairBytes && !last)
                             break; // more bytes are needed to tell
-                        if (here != afterTime) {
+                        if (here != state.afterTime) {
                             // After a ';' of the record: as written, a change the store keeps
                             // follows. When this is none, it may be the ',' ending the record, with
                             // the next record's time here.
-                            if (changeMalformed && commaFits(p, end, t)) {
+                            if (changeMalformed && couldEndRecord(p, end, t)) {
                                 ++repaired;
+                                state.endedByComma = false; // a ';' as written
                                 inRecord = false;
                                 break;
                             }
-                        } else if (before.endedByComma && !fitsAfterComma(p, end, t, before.time, changeMalformed)) {
+                        } else if (before.endedByComma && !writtenCommaFits(p, end, t, before.lastTime, changeMalformed)) {
                             // The first change of a record after a ',' ending the one before: when
                             // the record's time, read as a change, fits as one, that ',' was a ';'
                             // and the record before goes on with that change.
                             std::uint8_t timeBytes[8];
                             const std::int64_t little = io::detail::fromLittleEndian(t); // the same swap back
                             std::memcpy(timeBytes, &little, sizeof little);
-                            if (semicolonFits(timeBytes, timeBytes + sizeof timeBytes) &&
+                            if (changeAt(timeBytes, timeBytes + sizeof timeBytes) &&
                                 !isMalformed(load<std::int32_t>(timeBytes), timeBytes[4], m_checks.sources)) {
                                 // The record begun at that time was none: the one before is read on.
-                                --recordsRead;
-                                if (keep || cutByThisTime) {
+                                if (state.keep || state.cutByThisTime) {
                                     writer.reset();
-                                    if (keep)
+                                    if (state.keep)
                                         m_handle->pSharedMem->dropLastTimeRecord();
                                     m_handle->CaptureCut = 0;
                                     m_handle->CaptureCutTime = 0;
                                     writer.emplace(m_handle);
                                 }
-                                lastTime = before.time;
-                                disordered = before.disordered;
-                                m_readPastCount = before.readPastCount;
-                                keep = before.keep;
-                                cutByThisTime = before.cutByThisTime;
-                                afterTime = before.afterTime;
-                                t = before.time;
+                                state = before;
+                                t = before.lastTime;
                                 ++repaired;
                                 resumeAt = here - 8;
                                 break;
@@ -936,7 +974,7 @@ private:
                         // No change: the time read was the end entry, when the block's end follows
                         // it. Where it does not, the block is damaged here for certain: the byte
                         // may be a damaged separator, which the bytes after it tell.
-                        const bool endFollowsTime = here == afterTime && p[0] == 0 && p[1] == '}' && p[2] == '\n';
+                        const bool endFollowsTime = here == state.afterTime && p[0] == 0 && p[1] == '}' && p[2] == '\n';
                         if (!endFollowsTime) {
                             if (end - p < kRepairBytes && !last)
                                 break; // more bytes are needed to tell
@@ -946,7 +984,7 @@ private:
                         }
                         if (separator == 0) {
                             notARecord();
-                            m_file.seek(afterTime);
+                            m_file.seek(state.afterTime);
                             m_endTime = t;
                             return leave(true);
                         }
@@ -954,13 +992,13 @@ private:
                     }
                     // The store is full (the writer cuts the capture), the record is not kept, or
                     // the change is one the store must not keep (it comes out at the end).
-                    if (keep) {
+                    if (state.keep) {
                         malformed = malformed || changeMalformed;
-                        keep = writer->value(source, p[4]) != 0;
+                        state.keep = writer->value(source, p[4]) != 0;
                     }
                     p += kChangeBytes;
                     if (separator == ',') {
-                        endedByComma = written == ',';
+                        state.endedByComma = written == ',';
                         inRecord = false;
                         break;
                     }
@@ -978,20 +1016,35 @@ private:
                 if (inRecord && p < end) {
                     // Bytes that are no change follow the time: it was the end entry.
                     notARecord();
-                    m_file.seek(afterTime);
+                    m_file.seek(state.afterTime);
                     m_endTime = t;
                     return leave(true);
                 }
                 // The stream ends inside a record: what came before it is kept.
-                m_dropLast = inRecord && keep;
+                m_dropLast = inRecord && state.keep;
                 return leave(false);
             }
         }
     }
 
+    // The reader's state from one record to the next, as a record begins: a record that turns out
+    // to be none (the bytes read as its time are changes of the record before, whose ';' was turned
+    // into ',') gives it back whole.
+    struct RecordState {
+        std::int64_t recordsRead = 0;                                     // entries read as records
+        std::int64_t lastTime = std::numeric_limits<std::int64_t>::min(); // the time of the record read last
+        std::uint64_t afterTime = 0; // file position just after that record's time
+        bool keep = false;           // that record goes to the store
+        bool endedByComma = false;   // the record read last ended with a ',' as written, after a change
+        bool disordered = false;     // a record's time ran back before the one read ahead of it
+        bool readPastCount = false;  // the count was too small: records were read on after it
+        bool cutByThisTime = false;  // the record begun last found the store full
+    };
+
     io::ByteReader& m_file;
     SharedMemControlHandle* m_handle;
     const std::vector<int>& m_sources;
+    bool m_anySourceInRange;
     WaveSectionChecks m_checks;
     WaveSectionReport& m_report;
     std::int64_t m_recordsRead = 0; // entries read as records
@@ -1004,10 +1057,91 @@ private:
     bool m_malformed = false;  // a change that went to the store may be one no device writes
 };
 
+// ---- The block's head ----------------------------------------------------------------------------------
+
+// The head of the block after its count, as every writer lays it out: "#WaveT" LF, the time base as
+// "%f" text (digits, a point and six digits), its zero byte, "{" LF.
+constexpr std::string_view kTimeBaseTag = "#WaveT\n";
+constexpr std::string_view kRecordsOpen = std::string_view("\0{\n", 3);
+// The longest time base text read by the layout (a longer one is no sample step of any instrument).
+constexpr std::size_t kLongestTimeBase = 48;
+constexpr std::size_t kHeadWindow = kTimeBaseTag.size() + kLongestTimeBase + kRecordsOpen.size();
+
+// The head found in the bytes, with at most one of its fixed bytes damaged.
+struct CaptureHead {
+    std::size_t bytes = 0;       // the head's bytes: the records begin after them
+    std::string_view timeBase;   // the time base's text
+    bool framingDamaged = false; // a fixed byte (the tag's, the zero byte, the "{" line's) was damaged
+};
+
+std::size_t differingBytes(std::string_view a, std::string_view b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+// The length of the "%f" text at the start of the bytes (an optional minus, digits, a point, six
+// digits), or 0.
+std::size_t fixedRealLength(std::string_view b) {
+    auto digits = [&](std::size_t at) {
+        std::size_t n = 0;
+        while (at + n < b.size() && b[at + n] >= '0' && b[at + n] <= '9')
+            ++n;
+        return n;
+    };
+    std::size_t at = !b.empty() && b[0] == '-' ? 1 : 0;
+    const std::size_t whole = digits(at);
+    at += whole;
+    if (whole == 0 || at >= b.size() || b[at] != '.' || digits(at + 1) < 6)
+        return 0;
+    return at + 1 + 6;
+}
+
+// The head at the start of the bytes, read by its layout, so that one damaged byte of it costs
+// only itself: a damaged byte of the tag is read past; the time base's text ends at its zero byte,
+// or, when that byte or one of the "{" line is damaged, after its six decimals, the fixed bytes
+// after it standing in their places. A damaged byte of the text itself leaves the text up to the
+// block's zero byte and "{" line (no number then). None when more is damaged or the bytes are laid
+// out otherwise.
+std::optional<CaptureHead> captureHeadAt(std::span<const std::uint8_t> window) {
+    const std::string_view b(reinterpret_cast<const char*>(window.data()), window.size());
+    if (b.size() < kTimeBaseTag.size() + kRecordsOpen.size())
+        return std::nullopt;
+    const std::size_t tagDamage = differingBytes(kTimeBaseTag, b.substr(0, kTimeBaseTag.size()));
+    if (tagDamage > 1)
+        return std::nullopt;
+    const std::size_t from = kTimeBaseTag.size();
+    const std::string_view rest = b.substr(from, kLongestTimeBase + kRecordsOpen.size());
+    auto textOf = [&](std::size_t n) -> std::optional<std::string_view> {
+        const std::string_view text = rest.substr(0, n);
+        if (text.find('\n') != std::string_view::npos)
+            return std::nullopt;
+        return text;
+    };
+    // The text up to its zero byte, then the "{" line.
+    if (const std::size_t zero = rest.find('\0');
+        zero != std::string_view::npos && rest.substr(zero, kRecordsOpen.size()) == kRecordsOpen)
+        if (const auto text = textOf(zero))
+            return CaptureHead{from + zero + kRecordsOpen.size(), *text, tagDamage > 0};
+    if (tagDamage > 0)
+        return std::nullopt;
+    // A whole "%f" text, then the zero byte and the "{" line with one of them damaged.
+    if (const std::size_t n = fixedRealLength(rest); n > 0 && n + kRecordsOpen.size() <= rest.size())
+        if (differingBytes(kRecordsOpen, rest.substr(n, kRecordsOpen.size())) == 1)
+            return CaptureHead{from + n + kRecordsOpen.size(), rest.substr(0, n), true};
+    // A damaged byte of the text (a zero byte among its digits too).
+    if (const std::size_t open = rest.find(kRecordsOpen); open != std::string_view::npos)
+        if (const auto text = textOf(open))
+            return CaptureHead{from + open + kRecordsOpen.size(), *text, false};
+    return std::nullopt;
+}
+
 } // namespace
 
 void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.captureReached = losses.captureReached || r.reached;
+    losses.damagedFraming += r.damagedFraming;
     losses.droppedRecords = r.droppedRecords;
     losses.droppedAfter = r.droppedAfter;
     losses.firstRecordDropped = r.firstRecordDropped;
@@ -1017,10 +1151,9 @@ void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.captureEndAt = r.endAt;
     losses.captureCountDamaged = r.countDamaged;
     losses.recordsInBlock = r.recordsInBlock;
-    // A repaired separator is told as having cost no change: only when the capture lost none.
-    const bool changesLost =
+    losses.captureChangesLost =
         r.rejectedValues > 0 || r.droppedRecords > 0 || r.firstRecordDropped || r.cutByDamage || r.cut || r.incomplete;
-    losses.repairedSeparators = changesLost ? 0 : r.repairedSeparators;
+    losses.repairedSeparators = r.repairedSeparators;
     losses.captureIncomplete = r.incomplete;
     losses.readUpTo = r.readUpTo;
     losses.unreadRecords = r.unreadRecords;
@@ -1062,6 +1195,39 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
     if (mapped)
         beginStoreCapture(h, 0.0, true);
     SharedMemControlHandle* target = mapped ? h : nullptr;
+    // A signal without a source was taken off it by damage to its label (every signal has one).
+    const bool labelOffSource = h && std::any_of(h->SignalLabelArray.begin(), h->SignalLabelArray.end(),
+                                                 [](const SignalLabel* l) { return !l->IsBus && l->Source < 0; });
+    auto readRecords = [&] {
+        // The records, the end entry and the block's closing line, or the damage met.
+        switch (CaptureReader(f, target, sortedSources, labelOffSource, checks, report).read(count)) {
+        case CaptureReader::Outcome::Closed:
+            return 1;
+        case CaptureReader::Outcome::EndOfFile:
+        case CaptureReader::Outcome::Damaged:
+            return 0;
+        }
+        return 0;
+    };
+    auto takeTimeBase = [&](std::string_view text) {
+        double base = 0.0;
+        if (!section::parseReal(text, base) || base < 0) {
+            ++report.rejectedValues;
+            base = 0.0;
+        }
+        if (mapped)
+            h->pSharedMem->TimeBase = base;
+    };
+    // The head by its layout: the block is binary from its "{" on, and one damaged byte of the head
+    // (the zero byte ending the time base, the line end after "{") must not turn the records into
+    // lines.
+    if (const std::optional<CaptureHead> head = captureHeadAt(f.window(kHeadWindow))) {
+        takeTimeBase(head->timeBase);
+        report.damagedFraming += head->framingDamaged ? 1 : 0;
+        f.advance(head->bytes);
+        return readRecords();
+    }
+    // Laid out otherwise (a file written by other means, or more than one damaged byte): by lines.
     int depth = 0;
     bool timeBaseRead = false;
     std::string line;
@@ -1070,13 +1236,7 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
             std::string text;
             if (!f.readLine(text))
                 return 0;
-            double base = 0.0;
-            if (!section::parseReal(text, base) || base < 0) {
-                ++report.rejectedValues;
-                base = 0.0;
-            }
-            if (mapped)
-                h->pSharedMem->TimeBase = base;
+            takeTimeBase(text);
             timeBaseRead = true;
             continue;
         }
@@ -1091,16 +1251,8 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
             line = "{";
         }
         if (line == "{") {
-            if (++depth == 1) {
-                // The records, the end entry and the block's closing line, or the damage met.
-                switch (CaptureReader(f, target, sortedSources, checks, report).read(count)) {
-                case CaptureReader::Outcome::Closed:
-                    return 1;
-                case CaptureReader::Outcome::EndOfFile:
-                case CaptureReader::Outcome::Damaged:
-                    return 0;
-                }
-            }
+            if (++depth == 1)
+                return readRecords();
             continue;
         }
         if (line == "}" && --depth <= 0)

@@ -60,6 +60,9 @@ struct WaveSectionReport {
     // Separators between changes that were damaged (neither ';' nor ',', or turned into the other
     // one), each read as the one that alone fits the bytes after it: no record was lost to them.
     std::int64_t repairedSeparators = 0;
+    // Fixed bytes of the block's head (a byte of "#WaveT", the zero byte after the time base, a
+    // byte of the "{" line) that were damaged and read past by the head's layout: nothing was lost.
+    std::int64_t damagedFraming = 0;
     bool reached = false; // the block was read (its count and on)
     // The block ended early (damaged, or the file ended): the records kept end at readUpTo, and
     // unreadRecords of those the count promised were not read. A count that cannot be right (fewer
@@ -94,8 +97,7 @@ struct WaveSectionChecks {
 // 400 MHz sample step) at the largest memory.
 inline constexpr std::int64_t MaxCaptureSpanSteps = 4LL * 2097152;
 
-// Adds what the capture block's damage cost to the losses of its section. Repaired separators are
-// told as having cost no change, so they are added only when the capture lost none.
+// Adds what the capture block's damage cost to the losses of its section.
 void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& report);
 
 // Writes the block from the store (an empty capture for null). False when the writer failed.
@@ -142,7 +144,9 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // block's end): when exactly one reading fits, it is taken and the records are read on
 // (report.repairedSeparators); when neither or both fit, the block is damaged there (below).
 // A record without changes (its time directly followed by ',') is told apart from a change whose
-// source id begins with the byte of ',' by the device's sources (sortedSources, ascending).
+// source id begins with the byte of ',' by the device's sources: those of its labels (sortedSources,
+// ascending), and, when a signal of the device has no source (damage took its label off it, while
+// its changes are still in the block), any source the device can have (checks.sources).
 //
 // A ';' or ',' may have been turned into the other one. Where reading goes wrong just after a
 // separator (a change the store must not keep, or no separator where a change's stands), the

@@ -369,12 +369,12 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                 {"the time base's tag damaged",
                  [](SavedDocumentTest&, std::string& b, std::size_t d) {
                      b[nthIn(b, d, "#WaveT\n", 0) + 4] ^= 0x01;
-                     return Expect{{}, 0, "1 value of its section"};
+                     return Expect{{}, 0, "a line that frames its section or one of its blocks"};
                  }},
                 {"the capture's opening line damaged",
                  [](SavedDocumentTest&, std::string& b, std::size_t d) {
                      b[captureOf(b, d).records - 2] ^= 0x02;
-                     return Expect{{}, 0, "1 value of its section"};
+                     return Expect{{}, 0, "a line that frames its section or one of its blocks"};
                  }},
                 {"the capture's tag damaged",
                  [](SavedDocumentTest&, std::string& b, std::size_t d) {
@@ -404,6 +404,31 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                  [](SavedDocumentTest& t, std::string& b, std::size_t d) {
                      const std::size_t l = t.firstSignal(d);
                      b[nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 1] ^= 0x04;
+                     std::vector<LabelView> labels = t.originalLabels[d];
+                     labels[l].fields[6] = -1;
+                     return Expect{{}, 0, t.originalLabels[d][l].name + " was taken off its source", labels};
+                 }},
+                {"a signal taken off its source, and the separator before one of its changes",
+                 // Each alone costs nothing: the change is still one of the device's sources, so the
+                 // separator before it is read as the one that fits.
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     std::size_t l = t.firstSignal(d);
+                     for (std::size_t k = 0; k < t.originalLabels[d].size(); ++k)
+                         if (!t.originalLabels[d][k].fields[11] &&
+                             t.originalLabels[d][k].fields[6] > t.originalLabels[d][l].fields[6])
+                             l = k;
+                     const auto source = static_cast<std::int32_t>(t.originalLabels[d][l].fields[6]);
+                     b[nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 1] ^= 0x04;
+                     // A record past the first in which the signal's change is not the first.
+                     for (std::size_t r = 1; r < kCaptureRecords; ++r) {
+                         const auto& changes = t.originalRecords[d][r].changes;
+                         for (std::size_t c = 1; c < changes.size(); ++c)
+                             if (changes[c].first == source) {
+                                 b[t.recordAt(d, r) + 8 + 6 * c - 1] = 'X';
+                                 r = kCaptureRecords;
+                                 break;
+                             }
+                     }
                      std::vector<LabelView> labels = t.originalLabels[d];
                      labels[l].fields[6] = -1;
                      return Expect{{}, 0, t.originalLabels[d][l].name + " was taken off its source", labels};
@@ -460,9 +485,27 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                                        timeOf(kBackwards - 1) + " ns"};
                  }},
                 {"a time running backwards, the next too",
-                 [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
                      putI64(b, t.recordAt(d, kBackwards), kFirstTime);
                      putI64(b, t.recordAt(d, kBackwards + 1), kFirstTime + 1);
+                     return Expect{{kBackwards, kBackwards + 1},
+                                   0,
+                                   "2 records of its capture had a damaged time and were taken out, the first after " +
+                                       timeOf(kBackwards - 1) + " ns"};
+                 }},
+                {"two times moved forward past the records after them",
+                 [timeOf](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     putI64(b, t.recordAt(d, kBackwards), kFirstTime + 200 * kTimeStep);
+                     putI64(b, t.recordAt(d, kBackwards + 1), kFirstTime + 201 * kTimeStep);
+                     return Expect{{kBackwards, kBackwards + 1},
+                                   0,
+                                   "2 records of its capture had a damaged time and were taken out, the first after " +
+                                       timeOf(kBackwards - 1) + " ns"};
+                 }},
+                {"nine times running backwards: more than a run of damaged times",
+                 [allFrom](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     for (std::size_t k = 0; k < 9; ++k)
+                         putI64(b, t.recordAt(d, kBackwards + k), kFirstTime + static_cast<std::int64_t>(k));
                      const std::int64_t last = kBackwardsTime - kTimeStep;
                      return Expect{allFrom(kBackwards), last,
                                    "damaged after " + std::to_string(last) + " ns: it ends there, and the " +
@@ -593,14 +636,31 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
             const bool named = message.find(std::string("- ") + kNames[d] + ":") != std::string::npos;
             EXPECT_EQ(named, outcome.hasProblems()) << message;
             if (!named) {
-                // Saved again as it was saved, but for the flipped bytes.
-                const std::string was = sectionOf(original, d);
-                const std::string now = startsAgain.size() == starts.size() ? sectionOf(again, d) : std::string();
-                ASSERT_EQ(now.size(), was.size()) << message << flipsHere;
+                // Saved again as it was saved, but for the flipped bytes. A flipped value of a settings
+                // block (before the label list) may read as another value the device may take, which
+                // nothing tells from a user's choice; the settings that follow from it are written
+                // again from it (in other bytes of the blocks, of another length too). So with such a
+                // flip the section is compared from its label list on.
+                std::string was = sectionOf(original, d);
+                std::string now = startsAgain.size() == starts.size() ? sectionOf(again, d) : std::string();
+                std::size_t from = 0; // where the compared bytes begin in the section saved
+                if (const std::size_t probe = nthIn(original, d, "#PROBE\n", 0); flippedIn(starts[d], probe)) {
+                    from = probe - starts[d];
+                    const std::size_t probeNow = now.find("#PROBE\n");
+                    was = was.substr(from);
+                    now = probeNow == std::string::npos ? std::string() : now.substr(probeNow);
+                }
+                // Not ASSERT: a long run over many seeds tells every seed that fails.
+                if (now.size() != was.size()) {
+                    ADD_FAILURE() << "the section saved again is " << now.size() << " bytes, was " << was.size()
+                                  << "\n"
+                                  << message << flipsHere;
+                    continue;
+                }
                 for (std::size_t i = 0; i < was.size(); ++i)
                     if (now[i] != was[i])
-                        EXPECT_TRUE(std::find(flips.begin(), flips.end(), starts[d] + i) != flips.end())
-                            << "byte " << i << " of the section changed, not flipped\n"
+                        EXPECT_TRUE(std::find(flips.begin(), flips.end(), starts[d] + from + i) != flips.end())
+                            << "byte " << from + i << " of the section changed, not flipped\n"
                             << message << flipsHere;
                 continue;
             }
@@ -644,7 +704,10 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                     return f >= begin && f < end && toldSeparators.count(f) == 0;
                 });
             };
-            // Labels: each one read that differs holds a flip or follows a flipped framing byte.
+            // Labels: each one read that differs holds a flip or follows a flipped framing byte. A
+            // label's class index numbers it among the labels of its class, so a flip of another
+            // label's class may renumber it: one that differs in that alone is excused by a flip in
+            // the labels.
             const std::vector<LabelView> read = labelsOf(h);
             for (std::size_t l = 0; l < originalLabels[d].size(); ++l) {
                 const auto [begin, end] = m.labels[l];
@@ -652,8 +715,15 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 const bool busLostABit =
                     originalLabels[d][l].fields[11] &&
                     message.find("was taken out of its bus", message.find(kNames[d])) != std::string::npos;
-                if (!same && !busLostABit)
+                bool renumbered = false;
+                if (!same && l < read.size() && flippedIn(m.labels.front().first, m.labels.back().second)) {
+                    LabelView numbered = read[l];
+                    numbered.fields[3] = originalLabels[d][l].fields[3];
+                    renumbered = numbered == originalLabels[d][l];
+                }
+                if (!same && !busLostABit && !renumbered)
                     EXPECT_TRUE(flippedIn(begin, end) || labelFraming < end) << "label " << l << "\n"
+                                                                             << (l < read.size() ? read[l] : LabelView{}) << "\n" << originalLabels[d][l] << "\n"
                                                                              << message << flipsHere;
             }
             // No label is lost: a damaged one is kept with what it lost told.
@@ -706,8 +776,11 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                         << message << flipsHere;
             }
             const SectionLosses& losses = outcome.losses;
-            const std::int64_t told = losses.droppedRecords + (losses.firstRecordDropped ? 1 : 0) +
-                                      outcome.lostRecords + losses.unreadRecords;
+            // A section damaged before its capture tells the whole capture as lost.
+            const bool wholeCaptureLost = !losses.captureReached && outcome.status == DeviceLoadOutcome::Damaged;
+            const std::int64_t told = wholeCaptureLost ? static_cast<std::int64_t>(originalRecords[d].size())
+                                                       : losses.droppedRecords + (losses.firstRecordDropped ? 1 : 0) +
+                                                             outcome.lostRecords + losses.unreadRecords;
             EXPECT_LE(lost, told) << message << flipsHere;
             std::size_t invented = 0;
             for (const RecordSpec& r : records)
@@ -731,7 +804,8 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
 // document the program saved: the section's closing line (the byte before the next section's
 // "#DEVICE", or the file's last line), the zero byte that ends a settings text, the "}" closing a
 // cursor entry, a byte of the "#PROBE" and "#Wave" tags, the first byte of "#DEVICE", the line end
-// of the label list's "{"; the closing line and a tag's first byte into a zero byte, which the line
+// of the label list's "{"; the capture's head after its count (a byte of "#WaveT", the zero byte
+// ending the time base, the "{" before the records and its line end); the closing line and a tag's first byte into a zero byte, which the line
 // rule drops; the section's number, which nothing reads. Each device keeps every label, record and
 // setting whose bytes are whole, so every one saves again byte for byte (the lost value of a text is
 // the device's default, as it was when saved); the report names the damaged device once, with what
@@ -758,6 +832,14 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
         damages.push_back({name + ", a byte of #PROBE", d, probe, static_cast<char>(original[probe] ^ 0x04), framing});
         const std::size_t wave = nthIn(original, d, "#Wave\n", 0) + 2;
         damages.push_back({name + ", a byte of #Wave", d, wave, static_cast<char>(original[wave] ^ 0x10), framing});
+        // The capture's head after its count: the time base's tag, the zero byte ending its text, the
+        // "{" line before the records.
+        const std::size_t records = captureOf(original, d).records;
+        const std::size_t waveT = nthIn(original, d, "#WaveT\n", 0);
+        damages.push_back({name + ", a byte of #WaveT", d, waveT + 3, static_cast<char>(original[waveT + 3] ^ 0x04), framing});
+        damages.push_back({name + ", the zero byte after the time base", d, records - 3, '\x10', framing});
+        damages.push_back({name + ", the capture's \"{\"", d, records - 2, static_cast<char>('{' ^ 0x02), framing});
+        damages.push_back({name + ", the line end after the capture's \"{\"", d, records - 1, '\n' ^ 0x08, framing});
         // Into bytes the line rule drops, and a line end joining the label list's "{" to the first label.
         damages.push_back(
             {name + ", the section's closing line into a zero byte", d, starts[d + 1] - 2, '\0', framing});
@@ -777,7 +859,7 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
     }
     // The closing line of every section, the text of the mixed-signal instrument, the analyzer and the
     // generator, the cursors of the scopes.
-    ASSERT_EQ(damages.size(), 8 * kDevices + 3 + 2);
+    ASSERT_EQ(damages.size(), 12 * kDevices + 3 + 2);
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
         std::string bytes = original;

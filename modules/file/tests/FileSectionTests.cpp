@@ -235,10 +235,12 @@ TEST(FileSection, OutOfRangeValuesAreSkippedAndReported) {
     EXPECT_EQ(l.ImageIndex, 1);
     EXPECT_EQ(l.pBus, nullptr); // parent position outside the list
     EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 6);
-    // The records read 10, 5, 20: the first is out of order with the second, which is in order with
-    // the third, so the first is taken out alone (and told as such, not as a value).
-    EXPECT_EQ(dumpDevice(back.block), "labels 1\n  0 \nrecords 2 written 2 values 2\n#5 0=0\n#20 0=1\nend 30\n");
-    EXPECT_TRUE(back.app.LastSectionProblems().losses.firstRecordDropped);
+    // The records read 10, 5, 20: the second lies before the first, which is not after the third, so
+    // the order cannot tell which moved; without a fourth record to set the pace the second is
+    // taken out alone (and told as such, not as a value).
+    EXPECT_EQ(dumpDevice(back.block), "labels 1\n  0 \nrecords 2 written 2 values 2\n#10 0=1\n#20 0=1\nend 30\n");
+    EXPECT_FALSE(back.app.LastSectionProblems().losses.firstRecordDropped);
+    EXPECT_EQ(back.app.LastSectionProblems().losses.droppedRecords, 1);
     EXPECT_DOUBLE_EQ(back.store().TimeBase, 0.0);
 }
 

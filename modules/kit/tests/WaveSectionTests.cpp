@@ -338,8 +338,25 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
         {"moved back just past the one before", {{6, 45}}, kEnd, {6}, kEnd, 0, 50},
         {"the first moved forward inside the capture", {{0, 115}}, kEnd, {0}, kEnd},
         {"the first moved past the second", {{0, 15}}, kEnd, {0}, kEnd},
-        {"running backwards, the next too", {{5, 10}, {6, 15}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 40, 7},
-        {"running backwards, the next before the one kept", {{5, 10}, {6, 35}}, kEnd, {5, 6, 7, 8, 9, 10, 11}, 40, 7},
+        // A run of neighbours with damaged times, either way, goes alone; a cut only when no record
+        // within eight after the one kept goes on in order.
+        {"running backwards, the next too", {{5, 10}, {6, 15}}, kEnd, {5, 6}, kEnd, 0, 40},
+        {"running backwards, the next before the one kept", {{5, 10}, {6, 35}}, kEnd, {5, 6}, kEnd, 0, 40},
+        {"running backwards, the next too, the last two", {{10, 10}, {11, 15}}, kEnd, {10, 11}, kEnd, 0, 90},
+        {"two moved forward past the records after them", {{5, 95}, {6, 96}}, kEnd, {5, 6}, kEnd, 0, 40},
+        {"four moved forward past the records after them", {{2, 200}, {3, 201}, {4, 202}, {5, 203}}, 1000,
+         {2, 3, 4, 5}, 1000, 0, 10},
+        {"eight running backwards",
+         {{2, -50}, {3, -40}, {4, -50}, {5, -40}, {6, -50}, {7, -40}, {8, -50}, {9, -40}},
+         kEnd, {2, 3, 4, 5, 6, 7, 8, 9}, kEnd, 0, 10},
+        {"nine running backwards",
+         {{2, -50}, {3, -40}, {4, -50}, {5, -40}, {6, -50}, {7, -40}, {8, -50}, {9, -40}, {10, -50}},
+         kEnd, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 10, 10},
+        // The second before the first, the first not after the third: the pace of the records
+        // after them tells which moved; the first goes when it lies after the third as well.
+        {"the second moved back before the first", {{1, -50}}, kEnd, {1}, kEnd, 0, 0},
+        {"the second moved back just before the first", {{1, -1}}, kEnd, {1}, kEnd, 0, 0},
+        {"the first moved forward past the third", {{0, 25}}, kEnd, {0}, kEnd},
     };
     const std::vector<int> sources = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     for (const std::size_t changes : {std::size_t{2}, std::size_t{9}}) {
@@ -692,9 +709,11 @@ TEST(WaveSection, ACaptureCutBeforeZeroEndsAtItsLastRecordKept) {
         const char* name;
         std::string block;
     };
+    // Ten records back before the second, not in order among themselves either: more than a run of
+    // damaged times, the order itself is lost.
     std::vector<Record> backwards = records;
-    backwards[6].time = -20000;
-    backwards[7].time = -19000;
+    for (std::size_t t = 2; t < records.size(); ++t)
+        backwards[t].time = t % 2 ? -19000 : -20000;
     const std::string whole = captureBlock(records, 10000) + "}\n";
     const Case cases[] = {
         {"cut by times running backwards", captureBlock(backwards, 10000) + "}\n"},
