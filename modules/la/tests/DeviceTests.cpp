@@ -174,6 +174,28 @@ TEST_F(LaDeviceObjectTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
         });
 }
 
+// A stored clock period the instrument cannot time as shown gives the default period, 10 ns; one it
+// can is taken with its nanoseconds.
+TEST_F(LaDeviceTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
+    struct Case {
+        const char* stored;
+        const char* text;
+        std::int64_t ns;
+    };
+    const Case cases[] = {
+        {"10.5ns", "10ns", 10}, {"4ns", "10ns", 10},       {"1.5s", "10ns", 10}, {"abc", "10ns", 10},
+        {"5ns", "5ns", 5},      {"1s", "1s", 1000000000}, {"2.5us", "2.5us", 2500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        profile->writeString(TikoLADefaultSet::Section, "sEXT_ClockPeriod", c.stored);
+        LaDeviceSetting s;
+        s.applyDefaults(TikoLADefaultSet::read(profile.get()), 2048);
+        EXPECT_EQ(s.sEXTClockPeriod, c.text);
+        EXPECT_EQ(s.llEXTClockPeriodNs, c.ns);
+    }
+}
+
 TEST_F(LaDeviceObjectTest, DiscoveryListsAnalyzersAndOpeningPowersBothSupplies) {
     la = plugLa(3);
     CTiko_LAApp finder(corvanta::makeTransport());

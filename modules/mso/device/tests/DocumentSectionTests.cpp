@@ -192,6 +192,35 @@ TEST_F(MsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheDevi
     EXPECT_EQ(h->pSharedMem->TimeCount, 0);
 }
 
+// A stored clock period the instrument cannot time as shown ("10.5ns" would be timed as 10 ns) is
+// the default period and counted as refused; one it can is taken with its nanoseconds. The device
+// reading it holds another period, so that the default shows.
+TEST_F(MsoDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
+    struct Case {
+        const char* stored;
+        const char* text;
+        std::int64_t ns;
+    };
+    const Case cases[] = {
+        {"10.5ns", "10ns", 10}, {"4ns", "10ns", 10},           {"1.5s", "10ns", 10},
+        {"10,5ns", "10ns", 10}, {"", "10ns", 10},              {"5ns", "5ns", 5},
+        {"1s", "1s", 1000000000}, {"2.5us", "2.5us", 2500},
+    };
+    int instance = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Device& d = addDevice(identityOf(*plugMso(instance++)));
+        CVemora_MApp& app = *d.app;
+        ASSERT_TRUE(app.Setting().setExtClockPeriod("40ns"));
+        auto reader = readerOf(msosection::aClockPeriod(c.stored));
+        EXPECT_EQ(app.ReadThisDeviceFromFile(reader, app.GetSharedMemCtrl()), 1);
+        EXPECT_EQ(app.Setting().ExtClockPeriodText, c.text);
+        EXPECT_EQ(app.Setting().ExtClockPeriodNs, c.ns);
+        EXPECT_EQ(app.DocumentSection().rejectedValues(), c.text == std::string(c.stored) ? 0 : 1);
+        release(d);
+    }
+}
+
 TEST_F(MsoDocumentSectionTest, ValuesOutOfRangeAndSurplusEntriesAreReadOverAndReported) {
     CVemora_MApp& app = documentDevice();
     SharedMemControlHandle* h = app.GetSharedMemCtrl();
@@ -214,7 +243,7 @@ TEST_F(MsoDocumentSectionTest, ValuesOutOfRangeAndSurplusEntriesAreReadOverAndRe
     EXPECT_NEAR(app.GetThisDeviceVoltageCursorSptr(0)->Voltage, 0.1, 1e-9);
     EXPECT_NEAR(app.GetThisDeviceVoltageCursorSptr(3)->Voltage, 0.1, 1e-9);
     EXPECT_NE(app.GetThisDeviceVoltageCursorSptr(1)->Voltage, 0.9); // beyond -0.4..0.4
-    // #FREQ 99, #MEM 11, #TVL0 7.5, the second cursor at 0.9 and #V_PDIV 11; the fifth and sixth
-    // cursor entries are read and dropped.
-    EXPECT_EQ(app.DocumentSection().rejectedValues(), 5);
+    // #FREQ 99, #MEM 11, #EXTCP "soon", #TVL0 7.5, the second cursor at 0.9 and #V_PDIV 11; the
+    // fifth and sixth cursor entries are read and dropped.
+    EXPECT_EQ(app.DocumentSection().rejectedValues(), 6);
 }
