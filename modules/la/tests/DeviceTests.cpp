@@ -5,6 +5,7 @@
 
 #include "kit/SignalList.h"
 #include "kit/testing/DefaultsMutation.h"
+#include "kit/testing/StoredClockPeriods.h"
 #include "messages/Messages.h"
 #include "profile/Profile.h"
 
@@ -177,16 +178,7 @@ TEST_F(LaDeviceObjectTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
 // A stored clock period the instrument cannot time as shown gives the default period, 10 ns; one it
 // can is taken with its nanoseconds.
 TEST_F(LaDeviceTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
-    struct Case {
-        const char* stored;
-        const char* text;
-        std::int64_t ns;
-    };
-    const Case cases[] = {
-        {"10.5ns", "10ns", 10}, {"4ns", "10ns", 10},       {"1.5s", "10ns", 10}, {"abc", "10ns", 10},
-        {"5ns", "5ns", 5},      {"1s", "1s", 1000000000}, {"2.5us", "2.5us", 2500},
-    };
-    for (const Case& c : cases) {
+    for (const corvanta::testing::StoredClockPeriod& c : corvanta::testing::kStoredClockPeriods) {
         SCOPED_TRACE(c.stored);
         profile->writeString(TikoLADefaultSet::Section, "sEXT_ClockPeriod", c.stored);
         LaDeviceSetting s;

@@ -12,6 +12,7 @@
 #include "kit/SignalLabel.h"
 #include "kit/StoreWriter.h"
 #include "kit/testing/LabelBlockBytes.h"
+#include "kit/testing/StoredClockPeriods.h"
 #include "la/LaDocumentSection.h"
 
 #include <future>
@@ -210,18 +211,8 @@ TEST_F(LaDocumentSectionTest, ATriggerPositionPastTheMemoryIsLimitedToIt) {
 // the default period and counted as refused; one it can is taken with its nanoseconds. The device
 // reading it holds another period, so that the default shows.
 TEST_F(LaDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
-    struct Case {
-        const char* stored;
-        const char* text;
-        std::int64_t ns;
-    };
-    const Case cases[] = {
-        {"10.5ns", "10ns", 10}, {"4ns", "10ns", 10},           {"1.5s", "10ns", 10},
-        {"10,5ns", "10ns", 10}, {"", "10ns", 10},              {"5ns", "5ns", 5},
-        {"1s", "1s", 1000000000}, {"2.5us", "2.5us", 2500},
-    };
     int instance = 10;
-    for (const Case& c : cases) {
+    for (const corvanta::testing::StoredClockPeriod& c : corvanta::testing::kStoredClockPeriods) {
         SCOPED_TRACE(c.stored);
         Device& d = documentDevice(instance++);
         ASSERT_TRUE(d.app->Setting().setExtClockPeriod("40ns"));
@@ -229,7 +220,7 @@ TEST_F(LaDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFro
         EXPECT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
         EXPECT_EQ(d.app->Setting().sEXTClockPeriod, c.text);
         EXPECT_EQ(d.app->Setting().llEXTClockPeriodNs, c.ns);
-        EXPECT_EQ(d.app->DocumentSection().rejectedValues(), c.text == std::string(c.stored) ? 0 : 1);
+        EXPECT_EQ(d.app->DocumentSection().rejectedValues(), c.refused ? 1 : 0);
         release(d);
     }
 }

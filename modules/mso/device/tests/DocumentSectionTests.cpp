@@ -10,6 +10,7 @@
 #include "kit/SignalLabel.h"
 #include "kit/StoreWriter.h"
 #include "kit/testing/SectionBytes.h"
+#include "kit/testing/StoredClockPeriods.h"
 #include "store/StoreHandOver.h"
 
 #include <string>
@@ -196,18 +197,8 @@ TEST_F(MsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheDevi
 // the default period and counted as refused; one it can is taken with its nanoseconds. The device
 // reading it holds another period, so that the default shows.
 TEST_F(MsoDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
-    struct Case {
-        const char* stored;
-        const char* text;
-        std::int64_t ns;
-    };
-    const Case cases[] = {
-        {"10.5ns", "10ns", 10}, {"4ns", "10ns", 10},           {"1.5s", "10ns", 10},
-        {"10,5ns", "10ns", 10}, {"", "10ns", 10},              {"5ns", "5ns", 5},
-        {"1s", "1s", 1000000000}, {"2.5us", "2.5us", 2500},
-    };
     int instance = 10;
-    for (const Case& c : cases) {
+    for (const corvanta::testing::StoredClockPeriod& c : corvanta::testing::kStoredClockPeriods) {
         SCOPED_TRACE(c.stored);
         Device& d = addDevice(identityOf(*plugMso(instance++)));
         CVemora_MApp& app = *d.app;
@@ -216,7 +207,7 @@ TEST_F(MsoDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFr
         EXPECT_EQ(app.ReadThisDeviceFromFile(reader, app.GetSharedMemCtrl()), 1);
         EXPECT_EQ(app.Setting().ExtClockPeriodText, c.text);
         EXPECT_EQ(app.Setting().ExtClockPeriodNs, c.ns);
-        EXPECT_EQ(app.DocumentSection().rejectedValues(), c.text == std::string(c.stored) ? 0 : 1);
+        EXPECT_EQ(app.DocumentSection().rejectedValues(), c.refused ? 1 : 0);
         release(d);
     }
 }
