@@ -212,17 +212,17 @@ TEST_F(LaDocumentSectionTest, ATriggerPositionPastTheMemoryIsLimitedToIt) {
 // reading it holds another period, so that the default shows.
 TEST_F(LaDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
     int instance = 10;
-    for (const corvanta::testing::StoredClockPeriod& c : corvanta::testing::kStoredClockPeriods) {
-        SCOPED_TRACE(c.stored);
+    corvanta::testing::expectStoredClockPeriodsRead([&](const std::string& section) {
         Device& d = documentDevice(instance++);
-        ASSERT_TRUE(d.app->Setting().setExtClockPeriod("40ns"));
-        auto r = readerOf(lasection::aClockPeriod(c.stored));
+        EXPECT_TRUE(d.app->Setting().setExtClockPeriod("40ns"));
+        auto r = readerOf(section);
         EXPECT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
-        EXPECT_EQ(d.app->Setting().sEXTClockPeriod, c.text);
-        EXPECT_EQ(d.app->Setting().llEXTClockPeriodNs, c.ns);
-        EXPECT_EQ(d.app->DocumentSection().rejectedValues(), c.refused ? 1 : 0);
+        const LaDeviceSetting& s = d.app->Setting();
+        const corvanta::testing::ClockPeriodRead read{s.sEXTClockPeriod, s.llEXTClockPeriodNs,
+                                                      d.app->DocumentSection().rejectedValues()};
         release(d);
-    }
+        return read;
+    });
 }
 
 // An oscilloscope's section gives the analyzer nothing; a truncated one keeps what was read.

@@ -75,13 +75,6 @@ inline std::string valuesOutOfRangeAndExtraStates() {
     return b.s;
 }
 
-// A section whose settings block holds only the external clock's period, as a text.
-inline std::string aClockPeriod(const std::string& period) {
-    SectionBytes b;
-    b.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").tagText("#EXTCP", period).line("}").line("}");
-    return b.s;
-}
-
 // An oscilloscope's section: the analyzer's blocks and a "#DSO" block.
 inline std::string anOscilloscopesSection() {
     SectionBytes b;

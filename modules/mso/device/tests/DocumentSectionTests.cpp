@@ -198,18 +198,17 @@ TEST_F(MsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheDevi
 // reading it holds another period, so that the default shows.
 TEST_F(MsoDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
     int instance = 10;
-    for (const corvanta::testing::StoredClockPeriod& c : corvanta::testing::kStoredClockPeriods) {
-        SCOPED_TRACE(c.stored);
+    corvanta::testing::expectStoredClockPeriodsRead([&](const std::string& section) {
         Device& d = addDevice(identityOf(*plugMso(instance++)));
         CVemora_MApp& app = *d.app;
-        ASSERT_TRUE(app.Setting().setExtClockPeriod("40ns"));
-        auto reader = readerOf(msosection::aClockPeriod(c.stored));
+        EXPECT_TRUE(app.Setting().setExtClockPeriod("40ns"));
+        auto reader = readerOf(section);
         EXPECT_EQ(app.ReadThisDeviceFromFile(reader, app.GetSharedMemCtrl()), 1);
-        EXPECT_EQ(app.Setting().ExtClockPeriodText, c.text);
-        EXPECT_EQ(app.Setting().ExtClockPeriodNs, c.ns);
-        EXPECT_EQ(app.DocumentSection().rejectedValues(), c.refused ? 1 : 0);
+        const corvanta::testing::ClockPeriodRead read{app.Setting().ExtClockPeriodText, app.Setting().ExtClockPeriodNs,
+                                                      app.DocumentSection().rejectedValues()};
         release(d);
-    }
+        return read;
+    });
 }
 
 TEST_F(MsoDocumentSectionTest, ValuesOutOfRangeAndSurplusEntriesAreReadOverAndReported) {

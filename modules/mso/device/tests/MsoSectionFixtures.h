@@ -37,13 +37,6 @@ inline std::string valuesOutOfRangeAndSurplusEntries() {
     return b.s;
 }
 
-// A section whose settings block holds only the external clock's period, as a text.
-inline std::string aClockPeriod(const std::string& period) {
-    SectionBytes b;
-    b.tagInt("#DEVICE", 0).line("{").line("#TDEVICE").line("{").tagText("#EXTCP", period).line("}").line("}");
-    return b.s;
-}
-
 // Settings away from the defaults in every block of the section (the caller updates the sample mode).
 inline void setAwayFromDefaults(MsoDeviceSetting& s) {
     s.TimeBaseMode = 0;
