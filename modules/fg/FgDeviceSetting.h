@@ -78,7 +78,8 @@ struct FgDeviceSetting {
     int nExtButtonFunction = 1; // "#EXBT": 0 none, 1 run/stop, 2 force trigger
 
     // The external clock period's text, with its seconds and nanoseconds. False, nothing changed,
-    // for a text that is no time.
+    // for a text the logic instruments' period rule refuses (kit/ExtClockPeriod.h): the template's
+    // period is taken as the analyzer's is.
     bool setEXTClockPeriod(const std::string& text);
 
     bool operator==(const FgDeviceSetting&) const = default;

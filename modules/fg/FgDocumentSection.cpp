@@ -5,6 +5,7 @@
 
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "kit/ExtClockPeriod.h"
 #include "kit/ProbeSection.h"
 #include "kit/SectionWriter.h"
 #include "kit/SignalLabel.h"
@@ -27,8 +28,8 @@ SectionDeviceBlock deviceBlockOf(const FgDeviceSetting& s) {
 }
 
 // The block's values into the settings; the clock period's seconds and nanoseconds follow its text
-// ("10ns" for a text that is no time).
-void takeDeviceBlock(const SectionDeviceBlock& b, FgDeviceSetting& s) {
+// (the default "10ns" for a text the period's rule refuses, counted in `rejected`).
+void takeDeviceBlock(const SectionDeviceBlock& b, FgDeviceSetting& s, std::int64_t& rejected) {
     s.usDeviceID = b.deviceId;
     s.usDeviceVersion = b.deviceVersion;
     s.usMemorySizeNumber = b.memory;
@@ -44,8 +45,10 @@ void takeDeviceBlock(const SectionDeviceBlock& b, FgDeviceSetting& s) {
     s.nExtButtonFunction = b.runKeyFunction;
     s.bTriggerBarFlag = b.triggerBarFlag;
     s.bTimeFrequenceMode = b.timeBaseMode;
-    if (!s.setEXTClockPeriod(b.extClockPeriod))
-        s.setEXTClockPeriod("10ns");
+    if (!s.setEXTClockPeriod(b.extClockPeriod)) {
+        s.setEXTClockPeriod(ExtClockPeriodFallback);
+        ++rejected;
+    }
 }
 
 // The "#LA" block: FC0's gate where the analyzer keeps its sampling index, the thresholds and a
@@ -118,7 +121,7 @@ int FgDocumentSection::read(io::ByteReader& f, SharedMemControlHandle* h) {
         CFG6040App::FreeMutexWaitMs, m_parentPositions, m_report, m_rejected);
     if (!m_report.foreign) {
         std::lock_guard<std::recursive_mutex> lock(m.SettingsMutex());
-        takeDeviceBlock(staged.device, staged.setting);
+        takeDeviceBlock(staged.device, staged.setting, m_rejected);
         takeLogicBlock(staged.logic, staged.setting);
         m.Setting() = staged.setting;
     }

@@ -155,8 +155,8 @@ int DefaultItemCall::real(float& field, double low, double high) const {
     return 0;
 }
 
-int DefaultItemCall::time(std::string& field, const std::string& low, const std::string& high) const {
-    if (!CheckIsTimeString(m_strings, value(), low, high))
+int DefaultItemCall::time(std::string& field, const TimeTextRule& rule) const {
+    if (!CheckIsTimeString(m_strings, value(), rule))
         return m_item.refusal();
     if (applying())
         field = value();

@@ -111,8 +111,8 @@ public:
     int percent(float& field) const;
     // A real number in low..high, checked in every mode.
     int real(float& field, double low, double high) const;
-    // A time text within the limits, checked in every mode.
-    int time(std::string& field, const std::string& low, const std::string& high) const;
+    // A time text the rule takes, checked in every mode.
+    int time(std::string& field, const TimeTextRule& rule) const;
     template <class T> int choice(T& field, const std::vector<std::string>& words) const {
         if (applying()) {
             const int at = GetStringToIndex(value(), words);

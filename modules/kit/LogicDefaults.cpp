@@ -1,8 +1,8 @@
 #include "LogicDefaults.h"
 
+#include "ExtClockPeriod.h"
 #include "ProfileValues.h"
 #include "profile/Profile.h"
-#include "text/UnitText.h"
 
 #include <cmath>
 
@@ -10,18 +10,6 @@ namespace corvanta {
 
 namespace PV = ProfileValues;
 using PV::keep;
-
-namespace {
-
-// A clock period the instrument can be given: a time text from 5 ns to 1 s.
-bool validClockPeriod(const std::string& text) {
-    std::int64_t ps = 0;
-    if (!IsTimeText(text) || !TimeStringToPicoseconds(text, ps))
-        return false;
-    return ps >= 5000 && ps <= 1000000000000LL;
-}
-
-} // namespace
 
 LogicDefaults LogicDefaults::familyDefaults() {
     LogicDefaults d;
@@ -90,7 +78,7 @@ bool LogicDefaults::sanitizeLogicKeys(const LogicDefaults& def) {
     ok &= keep(nTriggerOutSignalSEL, def.nTriggerOutSignalSEL, range(0, 1));
     ok &= keep(nExt_ButtonFunSEL, def.nExt_ButtonFunSEL, range(0, 2));
     ok &= keep(ucEXT_ClockEdge_Set, def.ucEXT_ClockEdge_Set, [](std::uint8_t v) { return v == 3 || v == 4; });
-    ok &= keep(sEXT_ClockPeriod, def.sEXT_ClockPeriod, validClockPeriod);
+    ok &= keep(sEXT_ClockPeriod, def.sEXT_ClockPeriod, IsExtClockPeriod);
     ok &= keep(fUserDefineVoltage_PODA, def.fUserDefineVoltage_PODA, volts);
     ok &= keep(fLATrigger_Voltage_Level_PODA, def.fLATrigger_Voltage_Level_PODA, volts);
     return ok;

@@ -1,22 +1,13 @@
 #include "LogicDeviceSetting.h"
 
+#include "ExtClockPeriod.h"
 #include "LogicDefaults.h"
 #include "ModuleScales.h"
-#include "PatternText.h"
-#include "text/UnitText.h"
 
 namespace corvanta {
 
-void LogicDeviceSetting::setExtClockPeriod(const std::string& text) {
-    sEXTClockPeriod = text;
-    dEXTClockPeriod = 0.0;
-    if (!TimeStringToSeconds(text, dEXTClockPeriod))
-        dEXTClockPeriod = 0.0;
-    std::int64_t ps = 0;
-    if (TimeStringToPicoseconds(text, ps) && PsToTimeUnits(ps, 1, 1))
-        llEXTClockPeriodNs = ps;
-    else
-        llEXTClockPeriodNs = 0;
+bool LogicDeviceSetting::setExtClockPeriod(const std::string& text) {
+    return TakeExtClockPeriod(text, sEXTClockPeriod, dEXTClockPeriod, llEXTClockPeriodNs);
 }
 
 void LogicDeviceSetting::setTriggerPercent(int percent, std::int64_t samples) {
@@ -40,7 +31,8 @@ void LogicDeviceSetting::applyDefaults(const LogicDefaults& d, std::int64_t samp
     bEnableTriggerOut = d.bEnable_TriggerOut;
     ucEXTTriggerSet = d.ucEXT_Trigger_Set;
     ucEXTClockEdge = d.ucEXT_ClockEdge_Set;
-    setExtClockPeriod(d.sEXT_ClockPeriod);
+    if (!setExtClockPeriod(d.sEXT_ClockPeriod))
+        setExtClockPeriod(ExtClockPeriodFallback);
     pTriggerStatus.fill(LA_TRIGGER_DONT_CARE);
     nTriggerStatusCount = TriggerStates;
     fUserDefineVoltage = d.fUserDefineVoltage_PODA;

@@ -53,9 +53,9 @@ struct LogicDeviceSetting {
     std::array<std::uint8_t, TriggerStates> pTriggerStatus{};
     int nTriggerStatusCount = TriggerStates;
 
-    // Sets the external clock's period text and derives the seconds and whole nanoseconds from it
-    // (0 of both for a text that is no time).
-    void setExtClockPeriod(const std::string& text);
+    // Sets the external clock's period text and derives the seconds and whole nanoseconds from it;
+    // false, nothing changed, for a text the period's rule refuses (ExtClockPeriod.h).
+    bool setExtClockPeriod(const std::string& text);
     // The settings of a new device from the model defaults: everything above but the ids (0), the
     // trigger states (all don't care) and the forced-trigger mark (0); the trigger position from the
     // defaults' percentage of samples (0 % gives 0, above 100 counts as 100), the delay the samples

@@ -1,8 +1,8 @@
 #include "LogicSection.h"
 
+#include "ExtClockPeriod.h"
 #include "LogicThreshold.h"
 #include "SectionWriter.h"
-#include "text/UnitText.h"
 
 #include "io/ByteWriter.h"
 
@@ -10,15 +10,6 @@
 #include <memory>
 
 namespace corvanta {
-
-namespace {
-
-bool usableClockPeriod(const std::string& text) {
-    std::int64_t ps = 0;
-    return IsTimeText(text) && TimeStringToPicoseconds(text, ps) && ps >= 5000 && ps <= 1000000000000LL;
-}
-
-} // namespace
 
 void WriteSectionLogicBlock(io::ByteWriter& f, const SectionLogicBlock& b) {
     section::tagLong(f, "#LA", 1);
@@ -104,10 +95,11 @@ void takeLogicDeviceBlock(const SectionDeviceBlock& b, LogicDeviceSetting& s, st
         s.ucEXTClockEdge = b.extClockEdge;
     else
         ++rejected;
-    if (usableClockPeriod(b.extClockPeriod))
-        s.setExtClockPeriod(b.extClockPeriod);
-    else
+    // A period the instrument cannot take ("10.5ns", "2ns", no time) is the default one, and told.
+    if (!s.setExtClockPeriod(b.extClockPeriod)) {
+        s.setExtClockPeriod(ExtClockPeriodFallback);
         ++rejected;
+    }
     s.llTriggerBar = b.triggerBar;
     s.llTriggerDelay = b.triggerDelay;
     s.usTriggerCount = b.triggerCount;

@@ -1,6 +1,7 @@
 #include "LogicSettingsText.h"
 
 #include "DefaultItemCall.h"
+#include "ExtClockPeriod.h"
 #include "LogicItemWriter.h"
 #include "LogicThreshold.h"
 #include "SettingsTextChecks.h"
@@ -149,7 +150,7 @@ int applyDefaultItem(int mode, const SettingsItem& item, LogicDefaults& d, int* 
     case ClockEdge: // pictures 4 and 5: rising and falling
         return c.condition(d.ucEXT_ClockEdge_Set, 4, 5);
     case ClockPeriod:
-        return c.time(d.sEXT_ClockPeriod, "5ns", "1s");
+        return c.time(d.sEXT_ClockPeriod, ExtClockPeriodRule);
     case SampleRate:
         return c.choice(*sampleRateIndex, tables::logicSampleRateChoices());
     case Threshold: {

@@ -24,7 +24,7 @@ bool hasDigit(std::string_view text)
 // The leading decimal number of `text` (digits, an optional '.', digits; what atof reads from a
 // text of digits and points) times 10^exponent, truncated towards zero, computed exactly. False
 // when the number has no digit or the result exceeds INT64_MAX. `whole` tells whether nothing but
-// zeros was truncated.
+// zeros was truncated and nothing but the number read was there.
 bool leadingDecimalTimesPow10(std::string_view text, int exponent, std::int64_t& out, bool& whole)
 {
     __int128 value = 0;
@@ -57,6 +57,8 @@ bool leadingDecimalTimesPow10(std::string_view text, int exponent, std::int64_t&
         anyDigit = true;
         whole = whole && text[i] == '0';
     }
+    // A second point ("10.0.5") ends the number read: the text is not that number.
+    whole = whole && i == text.size();
     if (!anyDigit)
         return false;
     out = static_cast<std::int64_t>(value);

@@ -41,7 +41,8 @@ bool TimeStringToPicoseconds(std::string text, std::int64_t& picoseconds);
 
 // TimeStringToPicoseconds of a text that is a whole number of picoseconds: FALSE, out unchanged,
 // also for one with a non-zero digit below the picosecond ('1.0005ns', '0.5'), which
-// TimeStringToPicoseconds truncates. '10.5ns' gives 10500, '1.5000ns' 1500.
+// TimeStringToPicoseconds truncates, and for one with a second point ('10.0.5ns'), which it reads
+// as far as the second point. '10.5ns' gives 10500, '1.5000ns' 1500.
 bool TimeStringToWholePicoseconds(std::string text, std::int64_t& picoseconds);
 
 // Converts a picosecond count in place into steps of a time unit: value x 10^-(3 x unit) / step,

@@ -8,6 +8,7 @@
 #include "controls/FlatButton.h"
 #include "controls/ImageComboBox.h"
 #include "controls/SystemColors.h"
+#include "kit/ExtClockPeriod.h"
 #include "kit/ModuleHost.h"
 #include "kit/PageCommand.h"
 #include "kit/PatternText.h"
@@ -1370,9 +1371,8 @@ void CFG6040_NormalPage::onClockPeriodEdited() {
         return;
     }
     const std::string t = m_clockPeriod->text().toStdString();
-    std::int64_t ps = 0;
-    if (!IsTimeText(t) || !TimeStringToPicoseconds(t, ps) || ps < 5000 || ps > 1000000000000LL) {
-        pagebox::information(this, text(IdsTimeRange) + QStringLiteral("5nS~1S"));
+    if (!IsExtClockPeriod(t)) {
+        pagebox::information(this, text(IdsTimeRange) + QString::fromStdString(TimeRangeText(ExtClockPeriodRule)));
         corvanta::focusRefusedText(m_clockPeriod);
         return;
     }

@@ -10,6 +10,7 @@
 #include "kit/testing/LabelBlockBytes.h"
 #include "kit/testing/SectionBytes.h"
 #include "kit/testing/SectionReopen.h"
+#include "kit/testing/StoredClockPeriods.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
@@ -161,6 +162,23 @@ TEST_F(FgDocumentSectionTest, OutsideValuesAreRefusedOrCut) {
     EXPECT_EQ(cut.app->ReadThisDeviceFromFile(rc, cut.block.get()), 0);
     EXPECT_EQ(cut.app->Setting().usMemorySizeNumber, 1);
     EXPECT_FLOAT_EQ(cut.app->Setting().fUserDefineVoltage, 1.8f);
+}
+
+// The template's clock period is taken as the analyzer's: a stored one the analyzer could not time
+// as shown is the default period and counted as refused.
+TEST_F(FgDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
+    int instance = 10;
+    corvanta::testing::expectStoredClockPeriodsRead([&](const std::string& section) {
+        Device& d = generator(instance++);
+        EXPECT_TRUE(d.app->Setting().setEXTClockPeriod("40ns"));
+        auto r = readerOf(section);
+        EXPECT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
+        const FgDeviceSetting& s = d.app->Setting();
+        const corvanta::testing::ClockPeriodRead read{s.sEXTClockPeriod, s.llEXTClockPeriodNs,
+                                                      d.app->DocumentSection().rejectedValues()};
+        release(d);
+        return read;
+    });
 }
 
 // An oscilloscope's section (an analog block) is not the generator's: nothing of it is taken.

@@ -3,6 +3,7 @@
 #include "controls/FlatButton.h"
 #include "controls/ImageComboBox.h"
 #include "controls/TextNumber.h"
+#include "kit/ExtClockPeriod.h"
 #include "kit/PageCommand.h"
 #include "kit/PatternText.h"
 #include "kit/SettingsTextTables.h"
@@ -173,11 +174,9 @@ void CScopeNormalPage::connectPictureSetting(CImageComboBox* combo, int setting)
 
 bool CScopeNormalPage::typedClockPeriod(CColorEdit* edit, unsigned int timeRange, std::string& typed) {
     typed = edit->text().toStdString();
-    std::int64_t ps = 0;
-    if (!typed.empty() && IsTimeText(typed) && TimeStringToPicoseconds(typed, ps) && ps >= ClockPeriodMinPs &&
-        ps <= ClockPeriodMaxPs)
+    if (IsExtClockPeriod(typed))
         return true;
-    InformationAfxMessageBox(timeRange, QStringLiteral("5nS~1S"));
+    InformationAfxMessageBox(timeRange, QString::fromStdString(TimeRangeText(ExtClockPeriodRule)));
     corvanta::focusRefusedText(edit);
     return false;
 }

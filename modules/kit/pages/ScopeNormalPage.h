@@ -86,9 +86,6 @@ public:
     static constexpr int IDC_LINE_MODE = 1084;
     static constexpr int TriggerCountMin = 1;
     static constexpr int TriggerCountMax = 65535;
-    // The external clock's period: 5 ns to 1 s.
-    static constexpr std::int64_t ClockPeriodMinPs = 5000;
-    static constexpr std::int64_t ClockPeriodMaxPs = 1000000000000LL;
 
     static constexpr int StatusTimerId = 0;
     static constexpr int WorkStatusTimerId = 1;
@@ -202,8 +199,9 @@ protected:
     // A picture combo whose entry the user chooses sets the setting to the picture's number less one
     // (the code it shows) and has the acquisition reprogram; not while the controls are filled.
     void connectPictureSetting(CImageComboBox* combo, int setting);
-    // The external clock's period typed in the edit: true (with the text) for a time of 5 ns to 1 s;
-    // any other text shows the range (the device's text timeRange, then "5nS~1S") and keeps the
+    // The external clock's period typed in the edit: true (with the text) for a period the
+    // instrument takes (kit/ExtClockPeriod.h: whole nanoseconds from 5 ns to 1 s); any other text
+    // shows the rule (the device's text timeRange, then "5nS~1S in steps of 1nS") and keeps the
     // focus in the edit.
     bool typedClockPeriod(CColorEdit* edit, unsigned int timeRange, std::string& typed);
     // A combo set from the settings (its handler is not the user's) or stepped by an arrow

@@ -1,6 +1,7 @@
 // The settings checks: list lookups, the range checks and the messages they leave for the user.
 #include "SettingsTestStrings.h"
 
+#include "kit/ExtClockPeriod.h"
 #include "kit/SettingsTextChecks.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +58,16 @@ TEST_F(SettingsChecks, RangeChecksTable) {
          "Number range: 1~65535"},
         {[&] { return Check_INTStringValue_InRange(strings, "-3", -5, 5); }, false, "Number range: -5~5"},
         {[&] { return Check_INTStringValue_InRange(strings, "65535", 1, 65535); }, true, ""},
-        {[&] { return CheckIsTimeString(strings, "10ns", "5ns", "1s"); }, true, ""},
-        {[&] { return CheckIsTimeString(strings, "1s", "5ns", "1s"); }, true, ""},
-        {[&] { return CheckIsTimeString(strings, "2s", "5ns", "1s"); }, false, "Time range: 5ns~1s"},
-        {[&] { return CheckIsTimeString(strings, "2ns", "5ns", "1s"); }, false, "Time range: 5ns~1s"},
-        {[&] { return CheckIsTimeString(strings, "", "5ns", "1s"); }, false, "Time range: 5ns~1s"},
+        {[&] { return CheckIsTimeString(strings, "10ns", ExtClockPeriodRule); }, true, ""},
+        {[&] { return CheckIsTimeString(strings, "1s", ExtClockPeriodRule); }, true, ""},
+        {[&] { return CheckIsTimeString(strings, "2s", ExtClockPeriodRule); }, false,
+         "Time range: 5nS~1S in steps of 1nS"},
+        {[&] { return CheckIsTimeString(strings, "2ns", ExtClockPeriodRule); }, false,
+         "Time range: 5nS~1S in steps of 1nS"},
+        {[&] { return CheckIsTimeString(strings, "10.5ns", ExtClockPeriodRule); }, false,
+         "Time range: 5nS~1S in steps of 1nS"},
+        {[&] { return CheckIsTimeString(strings, "", ExtClockPeriodRule); }, false,
+         "Time range: 5nS~1S in steps of 1nS"},
         {[&] { return Check_FLOATValue_InRange(strings, std::nan(""), -1, 1); }, false,
          "Number range: -1.000000~1.000000"},
         // Four divisions of 1 V either side, shifted by minus the DC offset of 1 V.

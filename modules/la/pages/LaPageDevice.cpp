@@ -93,11 +93,11 @@ std::string LaPageDevice::clockPeriodText() const {
     return m_app->Setting().sEXTClockPeriod;
 }
 
-void LaPageDevice::setClockPeriodText(const std::string& text) {
+bool LaPageDevice::setClockPeriodText(const std::string& text) {
     if (!m_app)
-        return;
+        return false;
     std::lock_guard lock(m_app->SettingsMutex());
-    m_app->Setting().setExtClockPeriod(text);
+    return m_app->Setting().setExtClockPeriod(text);
 }
 
 bool LaPageDevice::extClockMode() const {

@@ -35,7 +35,8 @@ public:
     void setUserVoltage(float volts);
     // The external clock's period as typed; setting it derives its seconds and nanoseconds.
     std::string clockPeriodText() const;
-    void setClockPeriodText(const std::string& text);
+    // False, nothing changed, for a period the instrument cannot take (kit/ExtClockPeriod.h).
+    bool setClockPeriodText(const std::string& text);
     // The sampling index in effect takes the external clock.
     bool extClockMode() const;
 

@@ -5,6 +5,7 @@
 
 #include "kit/SignalList.h"
 #include "kit/testing/DefaultsMutation.h"
+#include "kit/testing/StoredClockPeriods.h"
 #include "messages/Messages.h"
 #include "profile/Profile.h"
 
@@ -172,6 +173,19 @@ TEST_F(LaDeviceObjectTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
             return corvanta::testing::ModuleTestDevice<CTiko_LAApp>{d.app.get(), d.block.get(),
                                                                     [this, &d] { release(d); }};
         });
+}
+
+// A stored clock period the instrument cannot time as shown gives the default period, 10 ns; one it
+// can is taken with its nanoseconds.
+TEST_F(LaDeviceTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
+    for (const corvanta::testing::StoredClockPeriod& c : corvanta::testing::kStoredClockPeriods) {
+        SCOPED_TRACE(c.stored);
+        profile->writeString(TikoLADefaultSet::Section, "sEXT_ClockPeriod", c.stored);
+        LaDeviceSetting s;
+        s.applyDefaults(TikoLADefaultSet::read(profile.get()), 2048);
+        EXPECT_EQ(s.sEXTClockPeriod, c.text);
+        EXPECT_EQ(s.llEXTClockPeriodNs, c.ns);
+    }
 }
 
 TEST_F(LaDeviceObjectTest, DiscoveryListsAnalyzersAndOpeningPowersBothSupplies) {

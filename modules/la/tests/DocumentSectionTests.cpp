@@ -12,6 +12,7 @@
 #include "kit/SignalLabel.h"
 #include "kit/StoreWriter.h"
 #include "kit/testing/LabelBlockBytes.h"
+#include "kit/testing/StoredClockPeriods.h"
 #include "la/LaDocumentSection.h"
 
 #include <future>
@@ -204,6 +205,24 @@ TEST_F(LaDocumentSectionTest, ATriggerPositionPastTheMemoryIsLimitedToIt) {
     EXPECT_EQ(d.app->Setting().llTriggerBar, 1500);
     EXPECT_EQ(d.app->Setting().llTriggerDelay, 547);
     EXPECT_EQ(d.app->DocumentSection().rejectedValues(), 0);
+}
+
+// A stored clock period the instrument cannot time as shown ("10.5ns" would be timed as 10 ns) is
+// the default period and counted as refused; one it can is taken with its nanoseconds. The device
+// reading it holds another period, so that the default shows.
+TEST_F(LaDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
+    int instance = 10;
+    corvanta::testing::expectStoredClockPeriodsRead([&](const std::string& section) {
+        Device& d = documentDevice(instance++);
+        EXPECT_TRUE(d.app->Setting().setExtClockPeriod("40ns"));
+        auto r = readerOf(section);
+        EXPECT_EQ(d.app->ReadThisDeviceFromFile(r, d.block.get()), 1);
+        const LaDeviceSetting& s = d.app->Setting();
+        const corvanta::testing::ClockPeriodRead read{s.sEXTClockPeriod, s.llEXTClockPeriodNs,
+                                                      d.app->DocumentSection().rejectedValues()};
+        release(d);
+        return read;
+    });
 }
 
 // An oscilloscope's section gives the analyzer nothing; a truncated one keeps what was read.

@@ -1,4 +1,6 @@
 #pragma once
+#include "kit/ExtClockPeriod.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +46,12 @@ struct MsoDeviceSetting {
     int TriggerConditionCount = 0;
     int LASampleRateIndex = 0;
     int SampleMode = 0; // 0 normal, 1 external clock, 2 roll, 3 double
+
+    // The external clock's period text with its seconds and nanoseconds; false, nothing changed,
+    // for a text the period's rule refuses.
+    bool setExtClockPeriod(const std::string& text) {
+        return corvanta::TakeExtClockPeriod(text, ExtClockPeriodText, ExtClockPeriodSec, ExtClockPeriodNs);
+    }
 };
 
 // What the instrument was last programmed with (Config_Device): a capture is read out, placed,

@@ -5,7 +5,6 @@
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kernel/Mutex.h"
-#include "kit/PatternText.h"
 #include "kit/ProbeSection.h"
 #include "kit/SectionDeviceBlock.h"
 #include "kit/SectionWriter.h"
@@ -15,7 +14,6 @@
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
-#include "text/UnitText.h"
 
 #include <cmath>
 #include <mutex>
@@ -63,7 +61,6 @@ void takeDeviceBlock(const SectionDeviceBlock& b, MsoDeviceSetting& s) {
     s.TriggerSource = b.triggerSource;
     s.ExtTriggerCondition = b.extTrigger;
     s.ExtClockEdge = b.extClockEdge;
-    s.ExtClockPeriodText = b.extClockPeriod;
     s.TriggerBarPos = b.triggerBar;
     s.TriggerDelay = b.triggerDelay;
     s.TriggerCount = b.triggerCount;
@@ -248,14 +245,11 @@ void MsoDocumentSection::apply(const Staged& st) {
         MsoDeviceSetting& s = m.Setting();
         s = st.setting;
         takeDeviceBlock(st.device, s);
-        // The external clock's period as the instrument takes it; a text that is no time is "10ns".
-        std::int64_t ps = 0;
-        if (!TimeStringToPicoseconds(s.ExtClockPeriodText, ps)) {
-            s.ExtClockPeriodText = "10ns";
-            TimeStringToPicoseconds(s.ExtClockPeriodText, ps);
+        // A period the instrument cannot take ("10.5ns", "2ns", no time) is the default one, and told.
+        if (!s.setExtClockPeriod(st.device.extClockPeriod)) {
+            s.setExtClockPeriod(ExtClockPeriodFallback);
+            ++m_rejected;
         }
-        TimeStringToSeconds(s.ExtClockPeriodText, s.ExtClockPeriodSec);
-        s.ExtClockPeriodNs = PsToTimeUnits(ps, 1, 1) ? ps : 0;
         if (s.pTriggerConditions.size() < static_cast<std::size_t>(CVemora_MApp::ProbeQuantity))
             s.pTriggerConditions.resize(CVemora_MApp::ProbeQuantity, 0);
         for (int i = 0; i < kCursors; ++i)

@@ -1,10 +1,10 @@
 #include "MsoProbeDefault.h"
 
+#include "kit/ExtClockPeriod.h"
 #include "kit/ModuleHost.h"
 #include "kit/ProfileValues.h"
 #include "kit/SignalLabel.h"
 #include "profile/Profile.h"
-#include "text/UnitText.h"
 
 #include <cmath>
 
@@ -22,14 +22,6 @@ bool inRange(int v, int low, int high) {
 
 bool realInRange(double v, double low, double high) {
     return std::isfinite(v) && v >= low && v <= high;
-}
-
-// A clock period the instrument can be given: a time text from 5 ns to 1 s.
-bool validClockPeriod(const std::string& text) {
-    std::int64_t ps = 0;
-    if (!corvanta::IsTimeText(text) || !corvanta::TimeStringToPicoseconds(text, ps))
-        return false;
-    return ps >= 5000 && ps <= 1000000000000LL;
 }
 
 } // namespace
@@ -107,7 +99,7 @@ bool MsoProbeDefault::sanitize() {
     ok &= keep(ucEXT_Trigger_Set, def.ucEXT_Trigger_Set, condition);
     ok &= keep(nDSOInputMode, def.nDSOInputMode, range(0, 2));
     ok &= keep(nDSOProbe_Mux, def.nDSOProbe_Mux, range(0, 3));
-    ok &= keep(sEXT_ClockPeriod, def.sEXT_ClockPeriod, validClockPeriod);
+    ok &= keep(sEXT_ClockPeriod, def.sEXT_ClockPeriod, corvanta::IsExtClockPeriod);
     ok &= keep(nLASampleRate, def.nLASampleRate, range(0, 27));
     ok &= keep(nVoltage_Per_DIV, def.nVoltage_Per_DIV, range(0, 10));
     ok &= keep(fUserDefineVoltage_PODA, def.fUserDefineVoltage_PODA, realF(-6.0f, 6.0f));

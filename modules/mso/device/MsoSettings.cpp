@@ -3,10 +3,8 @@
 #include "Vemora_MApp.h"
 
 #include "kit/ModuleScales.h"
-#include "kit/PatternText.h"
 #include "kit/VoltageCursorData.h"
 #include "profile/Profile.h"
-#include "text/UnitText.h"
 
 void MsoSettings::applyAcquisitionDefaults() {
     const MsoProbeDefault& d = m_defaults;
@@ -31,13 +29,8 @@ void MsoSettings::applyAcquisitionDefaults() {
     s.ExtButtonFunction = d.nExt_ButtonFunSEL;
     s.ExtTriggerCondition = d.ucEXT_Trigger_Set;
     s.ExtClockEdge = d.ucEXT_ClockEdge_Set;
-    s.ExtClockPeriodText = d.sEXT_ClockPeriod;
-    corvanta::TimeStringToSeconds(s.ExtClockPeriodText, s.ExtClockPeriodSec);
-    std::int64_t ps = 0;
-    if (corvanta::TimeStringToPicoseconds(s.ExtClockPeriodText, ps) && corvanta::PsToTimeUnits(ps, 1, 1))
-        s.ExtClockPeriodNs = ps;
-    else
-        s.ExtClockPeriodNs = 0;
+    if (!s.setExtClockPeriod(d.sEXT_ClockPeriod))
+        s.setExtClockPeriod(corvanta::ExtClockPeriodFallback);
     s.Threshold[0] = d.fLATrigger_Voltage_Level_PODA;
     s.Threshold[1] = d.fLATrigger_Voltage_Level_PODB;
     s.UserThreshold[0] = d.fUserDefineVoltage_PODA;

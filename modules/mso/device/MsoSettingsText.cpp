@@ -4,6 +4,7 @@
 
 #include "kit/DefaultItemCall.h"
 #include "kit/DefaultItemWriter.h"
+#include "kit/ExtClockPeriod.h"
 #include "kit/SettingsTextChecks.h"
 #include "kit/SettingsTextIds.h"
 #include "kit/SettingsTextTables.h"
@@ -369,7 +370,7 @@ int applyDefaultItem(int mode, const SettingsItem& item, MsoProbeDefault& d, int
     case ClockEdge:
         return c.edge(d.ucEXT_ClockEdge_Set);
     case ClockPeriod:
-        return c.time(d.sEXT_ClockPeriod, "5ns", "1s");
+        return c.time(d.sEXT_ClockPeriod, corvanta::ExtClockPeriodRule);
     case TimePerDiv:
         return c.choice(d.nTime_Per_DIV_Index, tables::timePerDivChoices());
     case SampleRate:

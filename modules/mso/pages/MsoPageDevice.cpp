@@ -3,14 +3,12 @@
 #include "device/Vemora_MApp.h"
 #include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
-#include "kit/PatternText.h"
 #include "kit/SignalLabel.h"
 #include "kit/VoltageCursorData.h"
 #include "messages/Messages.h"
 #include "pages/CMSO_NORMAL.h"
 #include "store/DeviceCodes.h"
 #include "store/SharedMemControlHandle.h"
-#include "text/UnitText.h"
 
 #include <mutex>
 #include <type_traits>
@@ -117,18 +115,11 @@ std::string MsoPageDevice::clockPeriodText() const {
     return m_app->Setting().ExtClockPeriodText;
 }
 
-void MsoPageDevice::setClockPeriodText(const std::string& text) {
+bool MsoPageDevice::setClockPeriodText(const std::string& text) {
     if (!m_app)
-        return;
-    CVemora_MApp& a = *m_app;
-    std::lock_guard lock(a.SettingsMutex());
-    a.Setting().ExtClockPeriodText = text;
-    corvanta::TimeStringToSeconds(text, a.Setting().ExtClockPeriodSec);
-    std::int64_t ps = 0;
-    if (corvanta::TimeStringToPicoseconds(text, ps) && corvanta::PsToTimeUnits(ps, 1, 1))
-        a.Setting().ExtClockPeriodNs = ps;
-    else
-        a.Setting().ExtClockPeriodNs = 0;
+        return false;
+    std::lock_guard lock(m_app->SettingsMutex());
+    return m_app->Setting().setExtClockPeriod(text);
 }
 
 int MsoPageDevice::logicTriggerCode(int channel) const {

@@ -54,7 +54,8 @@ public:
     void setUserThreshold(int pod, float volts);
     // The external clock's period as typed, with its seconds and nanoseconds derived.
     std::string clockPeriodText() const;
-    void setClockPeriodText(const std::string& text);
+    // False, nothing changed, for a period the instrument cannot take (kit/ExtClockPeriod.h).
+    bool setClockPeriodText(const std::string& text);
     // The trigger code of a logic channel (0..5; 0xFF off), as the instrument stores it.
     int logicTriggerCode(int channel) const;
     void setLogicTriggerCode(int channel, int code);

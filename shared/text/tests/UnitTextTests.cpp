@@ -106,7 +106,6 @@ TEST(TimeStringToPicoseconds, Table)
         {"1.001ns", true, 1001}, // atof x 1000 would truncate to 1000
         {"1.003us", true, 1003000},
         {"0.1234567ns", true, 123},
-        {"1.2.3ms", true, 1200000000LL}, // the leading number, as atof reads it
         {"5.", true, 5},
         {".25ns", true, 250},
         {"  2 5 0 ms ", true, 250000000000LL},
@@ -150,7 +149,8 @@ TEST(TimeStringToPicoseconds, LongFractionsAreTruncatedNotRounded)
 }
 
 // Only a text whose value is a whole number of picoseconds: what TimeStringToPicoseconds would cut
-// below the picosecond makes it fail, as does anything TimeStringToPicoseconds refuses.
+// below the picosecond or after a second point makes it fail, as does anything
+// TimeStringToPicoseconds refuses.
 TEST(TimeStringToWholePicoseconds, Table)
 {
     struct Case {
@@ -162,10 +162,11 @@ TEST(TimeStringToWholePicoseconds, Table)
         {"10.5ns", true, 10500},
         {"10ns", true, 10000},
         {"1.5000000ns", true, 1500},
-        {"1.2.3ms", true, 1200000000LL}, // the leading number, as atof reads it
         {"0.999999999999s", true, 999999999999LL},
         {"7", true, 7},
         {"1.0005ns", false, 0},
+        {"1.2.3ms", false, 0}, // no number: TimeStringToPicoseconds reads 1.2 ms from it
+        {"10.0.5ns", false, 0},
         {"0.1234567ns", false, 0},
         {"0.5", false, 0},
         {"0.9999999999999999999999999s", false, 0},

@@ -351,6 +351,7 @@ TEST_F(LaNormalPageTest, TypedValuesOutsideTheirRangeAreRefused) {
     click(Page::IDC_RUN_TYPE);
     choose(Page::IDC_SAMPLE_RATE, 0);
     const LaDeviceSetting before = settings(*dev);
+    const QString clockRule = QStringLiteral("5nS~1S in steps of 1nS");
     struct Case {
         int edit;
         const char* typed;
@@ -361,9 +362,15 @@ TEST_F(LaNormalPageTest, TypedValuesOutsideTheirRangeAreRefused) {
         {Page::IDC_TRIGGER_COUNT, "65536", text(1186) + QStringLiteral("1~65535")},
         {Page::IDC_THRESHOLD_EDIT, "5.5", text(1186) + QStringLiteral("1.200000~5.000000")},
         {Page::IDC_THRESHOLD_EDIT, "1.1", text(1186) + QStringLiteral("1.200000~5.000000")},
-        {Page::IDC_CLOCK_PERIOD, "2ns", text(1221) + QStringLiteral("5nS~1S")},
-        {Page::IDC_CLOCK_PERIOD, "2s", text(1221) + QStringLiteral("5nS~1S")},
-        {Page::IDC_CLOCK_PERIOD, "fast", text(1221) + QStringLiteral("5nS~1S")},
+        {Page::IDC_CLOCK_PERIOD, "2ns", text(1221) + clockRule},
+        {Page::IDC_CLOCK_PERIOD, "4ns", text(1221) + clockRule},
+        {Page::IDC_CLOCK_PERIOD, "2s", text(1221) + clockRule},
+        {Page::IDC_CLOCK_PERIOD, "1.5s", text(1221) + clockRule},
+        {Page::IDC_CLOCK_PERIOD, "fast", text(1221) + clockRule},
+        // Timed in whole nanoseconds: 10.5 ns would be taken as 10 ns and shown as 10.5.
+        {Page::IDC_CLOCK_PERIOD, "10.5ns", text(1221) + clockRule},
+        {Page::IDC_CLOCK_PERIOD, "20.0005us", text(1221) + clockRule},
+        {Page::IDC_CLOCK_PERIOD, "10,5ns", text(1221) + clockRule},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -10,6 +10,7 @@
 #include "kit/SignalLabel.h"
 #include "kit/StoreWriter.h"
 #include "kit/testing/SectionBytes.h"
+#include "kit/testing/StoredClockPeriods.h"
 #include "store/StoreHandOver.h"
 
 #include <string>
@@ -192,6 +193,24 @@ TEST_F(MsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheDevi
     EXPECT_EQ(h->pSharedMem->TimeCount, 0);
 }
 
+// A stored clock period the instrument cannot time as shown ("10.5ns" would be timed as 10 ns) is
+// the default period and counted as refused; one it can is taken with its nanoseconds. The device
+// reading it holds another period, so that the default shows.
+TEST_F(MsoDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
+    int instance = 10;
+    corvanta::testing::expectStoredClockPeriodsRead([&](const std::string& section) {
+        Device& d = addDevice(identityOf(*plugMso(instance++)));
+        CVemora_MApp& app = *d.app;
+        EXPECT_TRUE(app.Setting().setExtClockPeriod("40ns"));
+        auto reader = readerOf(section);
+        EXPECT_EQ(app.ReadThisDeviceFromFile(reader, app.GetSharedMemCtrl()), 1);
+        const corvanta::testing::ClockPeriodRead read{app.Setting().ExtClockPeriodText, app.Setting().ExtClockPeriodNs,
+                                                      app.DocumentSection().rejectedValues()};
+        release(d);
+        return read;
+    });
+}
+
 TEST_F(MsoDocumentSectionTest, ValuesOutOfRangeAndSurplusEntriesAreReadOverAndReported) {
     CVemora_MApp& app = documentDevice();
     SharedMemControlHandle* h = app.GetSharedMemCtrl();
@@ -214,7 +233,7 @@ TEST_F(MsoDocumentSectionTest, ValuesOutOfRangeAndSurplusEntriesAreReadOverAndRe
     EXPECT_NEAR(app.GetThisDeviceVoltageCursorSptr(0)->Voltage, 0.1, 1e-9);
     EXPECT_NEAR(app.GetThisDeviceVoltageCursorSptr(3)->Voltage, 0.1, 1e-9);
     EXPECT_NE(app.GetThisDeviceVoltageCursorSptr(1)->Voltage, 0.9); // beyond -0.4..0.4
-    // #FREQ 99, #MEM 11, #TVL0 7.5, the second cursor at 0.9 and #V_PDIV 11; the fifth and sixth
-    // cursor entries are read and dropped.
-    EXPECT_EQ(app.DocumentSection().rejectedValues(), 5);
+    // #FREQ 99, #MEM 11, #EXTCP "soon", #TVL0 7.5, the second cursor at 0.9 and #V_PDIV 11; the
+    // fifth and sixth cursor entries are read and dropped.
+    EXPECT_EQ(app.DocumentSection().rejectedValues(), 6);
 }

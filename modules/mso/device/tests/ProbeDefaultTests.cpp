@@ -176,6 +176,8 @@ std::vector<Bad> outOfRangeValues() {
         {"sEXT_ClockPeriod", "2s", 0},
         {"sEXT_ClockPeriod", "fast", 0},
         {"sEXT_ClockPeriod", "", 0},
+        {"sEXT_ClockPeriod", "10.5ns", 0}, // the instrument times whole nanoseconds
+        {"sEXT_ClockPeriod", "1.5s", 0},
     };
 }
 
