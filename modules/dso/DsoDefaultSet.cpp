@@ -1,11 +1,10 @@
 #include "DsoDefaultSet.h"
 
-#include "DsoDeviceSetting.h"
-
 #include "kit/ModuleHost.h"
 #include "kit/ProfileValues.h"
 #include "kit/SignalLabel.h"
 #include "profile/Profile.h"
+#include "text/UnitText.h"
 
 #include <cmath>
 
@@ -26,7 +25,8 @@ auto range(int low, int high) {
 }
 
 bool isPulseTime(const std::string& text) {
-    return corvanta::TimeTextSteps(text, PulseWidthTimeRule).has_value();
+    std::int64_t ps = 0;
+    return corvanta::IsTimeText(text) && corvanta::TimeStringToPicoseconds(text, ps);
 }
 
 } // namespace

@@ -1,13 +1,6 @@
 #pragma once
-#include "kit/TimeTextRule.h"
-
 #include <cstdint>
 #include <string>
-
-// A time of the pulse-width trigger: the trigger counts a pulse in steps of 10 ns in a 24-bit
-// counter, so 10 ns to 167 ms in whole steps. A time between two steps ("15ns") is refused rather
-// than programmed as the step below it while the dialog and the settings go on showing it.
-inline constexpr corvanta::TimeTextRule PulseWidthTimeRule{"10ns", "167mS", "10ns"};
 
 // One analog channel's settings: its volts/div front end, probe factor and coupling. What else a
 // channel has belongs to the device's parts: its cursors and scale to DsoCursors, its samples to

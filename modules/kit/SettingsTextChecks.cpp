@@ -82,6 +82,14 @@ bool GetArrayStringAndCompareON_OFF(const SettingsItem& item, std::size_t index,
     return item.field(index) == strings(settingsids::On);
 }
 
+bool IsTimeTextInRange(const std::string& value, const std::string& low, const std::string& high) {
+    std::int64_t v = 0, lo = 0, hi = 0;
+    const bool lowOk = TimeStringToPicoseconds(low, lo);
+    const bool highOk = TimeStringToPicoseconds(high, hi);
+    return !value.empty() && IsTimeText(value) && TimeStringToPicoseconds(value, v) && lowOk && highOk && lo <= v &&
+           v <= hi;
+}
+
 bool CheckIsTimeString(const SettingsStrings& strings, const std::string& value, const TimeTextRule& rule) {
     if (TimeTextSteps(value, rule))
         return true;

@@ -30,8 +30,12 @@ int GetStringToIndex(std::string_view value, const std::vector<std::string>& tex
 bool GetArrayStringAndCompareYES_NO(const SettingsItem& item, std::size_t index, const SettingsStrings& strings);
 bool GetArrayStringAndCompareON_OFF(const SettingsItem& item, std::size_t index, const SettingsStrings& strings);
 
+// A time text ("10ns", "2.5 us") that converts to picoseconds between the two limit texts, both
+// included, whatever steps the instrument counts in. A text IsTimeText takes but that does not
+// convert ("5ks") is not one.
+bool IsTimeTextInRange(const std::string& value, const std::string& low, const std::string& high);
 // A time text the rule takes (TimeTextSteps). Otherwise the message string 1185 followed by the
-// rule's range ("5nS~1S in steps of 1nS"), and false.
+// rule's range ("5nS~1S"), and false.
 bool CheckIsTimeString(const SettingsStrings& strings, const std::string& value, const TimeTextRule& rule);
 // A number text (digits, '.' and blanks) whose whole-number part lies in low..high. Otherwise the
 // message string 1186 followed by "%d~%d" of the limits, and false.

@@ -17,7 +17,7 @@ std::optional<std::int64_t> TimeTextSteps(const std::string& value, const TimeTe
 }
 
 std::string TimeRangeText(const TimeTextRule& rule) {
-    return std::string(rule.low) + "~" + rule.high + " in steps of " + rule.step;
+    return std::string(rule.low) + "~" + rule.high;
 }
 
 } // namespace corvanta

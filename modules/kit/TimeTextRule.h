@@ -19,7 +19,8 @@ struct TimeTextRule {
 // of picoseconds or of steps, or that lies outside the limits.
 std::optional<std::int64_t> TimeTextSteps(const std::string& value, const TimeTextRule& rule);
 
-// The rule as the refusal names it: "<low>~<high> in steps of <step>".
+// The rule's range as the refusal names it after its text: "<low>~<high>". The message is the
+// range message every time box shows, in the user's language.
 std::string TimeRangeText(const TimeTextRule& rule);
 
 } // namespace corvanta

@@ -3,8 +3,7 @@
 #include "pages/DsoPageDevice.h"
 #include "pages/DsoPageStrings.h"
 
-#include "DsoDeviceSetting.h"
-#include "kit/TimeTextRule.h"
+#include "kit/SettingsTextChecks.h"
 #include "kit/pages/ColorEdit.h"
 #include "kit/pages/PageMessageBox.h"
 #include "text/UnitText.h"
@@ -118,8 +117,8 @@ void CTriggerConditionDlg::accept() {
     }
     const std::string first = m_time[0]->text().toStdString();
     const std::string second = m_time[1]->text().toStdString();
-    const QString range = QString::fromStdString(corvanta::TimeRangeText(PulseWidthTimeRule));
-    const bool firstTaken = corvanta::TimeTextSteps(first, PulseWidthTimeRule).has_value();
+    const QString range = QStringLiteral("%1~%2").arg(QLatin1String(LowestTime), QLatin1String(HighestTime));
+    const bool firstTaken = corvanta::IsTimeTextInRange(first, LowestTime, HighestTime);
     if (!firstTaken && !first.empty())
         tell(ids::IdsTimeRange, range);
     if (item < FirstRangeComparison) {
@@ -132,7 +131,7 @@ void CTriggerConditionDlg::accept() {
         if (firstTaken && !second.empty() && corvanta::IsTimeText(second)) {
             // A time text that does not convert ("5ks") or that the trigger's counter cannot hold
             // would be programmed as another time: it is refused with the range.
-            secondTaken = corvanta::TimeTextSteps(second, PulseWidthTimeRule).has_value();
+            secondTaken = corvanta::IsTimeTextInRange(second, LowestTime, HighestTime);
             if (!secondTaken)
                 tell(ids::IdsTimeRange, range);
         }

@@ -12,12 +12,11 @@ class QPushButton;
 // against two) and the times. OK takes the comparison and both texts as typed into the device's
 // settings; the control page then has the acquisition program them into the trigger registers.
 //
-// A time is a number and "s" with an optional prefix n, u, m or k, between 10 ns and 167 ms in
-// whole steps of 10 ns (what the trigger's 24-bit counter of 10 ns steps holds exactly:
-// PulseWidthTimeRule); the refusal names that rule. OK refuses, with the focus on the control to
+// A time is a number and "s" with an optional prefix n, u, m or k, between 10 ns and 167 ms (what
+// the trigger's 24-bit counter of 10 ns steps holds). OK refuses, with the focus on the control to
 // mend and the dialog open: no comparison chosen (a message); a first time that is empty or is not
 // such a time (a message unless empty); for the two-time comparisons a second time that is empty or
-// no time text at all, or one that the rule refuses (a message). Cancel
+// no time text at all, or one that does not convert or lies outside the range (a message). Cancel
 // changes nothing.
 //
 // User-interface thread only; run modally with exec().
@@ -34,6 +33,8 @@ public:
     static constexpr int Comparisons = 9;
     // The comparisons from here on take two times.
     static constexpr int FirstRangeComparison = 6;
+    static constexpr const char* LowestTime = "10ns";
+    static constexpr const char* HighestTime = "167mS";
 
     explicit CTriggerConditionDlg(QWidget* parent = nullptr);
     ~CTriggerConditionDlg() override;

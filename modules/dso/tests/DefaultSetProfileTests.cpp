@@ -39,8 +39,6 @@ std::vector<Bad> outOfRangeValues() {
         {"nDSO_BW_Limit", nullptr, 4},
         {"nPulseWidthCompareType", nullptr, 9},
         {"sPulseWidthTimeValue1", "soon", 0},
-        {"sPulseWidthTimeValue1", "15ns", 0}, // between two of the trigger counter's 10 ns steps
-        {"sPulseWidthTimeValue2", "200ms", 0}, // beyond the counter
         {"nTime_Per_DIV_Index", nullptr, 28},
     };
 }

@@ -201,7 +201,7 @@ protected:
     void connectPictureSetting(CImageComboBox* combo, int setting);
     // The external clock's period typed in the edit: true (with the text) for a period the
     // instrument takes (kit/ExtClockPeriod.h: whole nanoseconds from 5 ns to 1 s); any other text
-    // shows the rule (the device's text timeRange, then "5nS~1S in steps of 1nS") and keeps the
+    // shows the rule (the device's text timeRange, then "5nS~1S") and keeps the
     // focus in the edit.
     bool typedClockPeriod(CColorEdit* edit, unsigned int timeRange, std::string& typed);
     // A combo set from the settings (its handler is not the user's) or stepped by an arrow

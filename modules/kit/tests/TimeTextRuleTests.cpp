@@ -93,9 +93,9 @@ TEST(TimeTextRule, TheLocaleChangesNothing) {
         GTEST_SKIP() << "no decimal-comma locale installed";
 }
 
-TEST(TimeTextRule, TheRefusalNamesTheLimitsAndTheStep) {
-    EXPECT_EQ(TimeRangeText(ExtClockPeriodRule), "5nS~1S in steps of 1nS");
-    EXPECT_EQ(TimeRangeText(kPulseWidthRule), "10ns~167mS in steps of 10ns");
+TEST(TimeTextRule, TheRefusalNamesTheLimits) {
+    EXPECT_EQ(TimeRangeText(ExtClockPeriodRule), "5nS~1S");
+    EXPECT_EQ(TimeRangeText(kPulseWidthRule), "10ns~167mS");
 }
 
 // The text, its seconds and its nanoseconds change together, or not at all.

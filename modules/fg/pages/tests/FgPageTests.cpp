@@ -603,12 +603,12 @@ TEST_F(FgPageTest, TemplateValuesAreChecked) {
     EXPECT_EQ(settings().usTriggerCount, 3);
     type(P::IDC_CLOCK_PERIOD, QStringLiteral("5ks"));
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[1].endsWith(QStringLiteral("5nS~1S in steps of 1nS")));
+    EXPECT_TRUE(boxes[1].endsWith(QStringLiteral("5nS~1S")));
     EXPECT_EQ(settings().sEXTClockPeriod, "10ns");
     // Taken as the analyzer takes it: in whole nanoseconds.
     type(P::IDC_CLOCK_PERIOD, QStringLiteral("10.5ns"));
     ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_TRUE(boxes[2].endsWith(QStringLiteral("5nS~1S in steps of 1nS")));
+    EXPECT_TRUE(boxes[2].endsWith(QStringLiteral("5nS~1S")));
     EXPECT_EQ(settings().sEXTClockPeriod, "10ns");
     type(P::IDC_CLOCK_PERIOD, QStringLiteral("25ns"));
     EXPECT_EQ(settings().llEXTClockPeriodNs, 25);

@@ -351,7 +351,7 @@ TEST_F(LaNormalPageTest, TypedValuesOutsideTheirRangeAreRefused) {
     click(Page::IDC_RUN_TYPE);
     choose(Page::IDC_SAMPLE_RATE, 0);
     const LaDeviceSetting before = settings(*dev);
-    const QString clockRule = QStringLiteral("5nS~1S in steps of 1nS");
+    const QString clockRule = QStringLiteral("5nS~1S");
     struct Case {
         int edit;
         const char* typed;

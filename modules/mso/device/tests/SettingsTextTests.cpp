@@ -238,7 +238,7 @@ TEST_F(MsoSettingsTextTest, CheckAnswersWithTheRowsThatMustFollow) {
         {"a clock period of 2 ns", settingsRow(50, "External clock period", "2ns"), 1, 51, ""},
         {"a clock period of 1 s", settingsRow(50, "External clock period", "1s"), 1, 0, ""},
         {"a clock period of 10.5 ns", settingsRow(50, "External clock period", "10.5ns"), 1, 51, "",
-         "Please enter a time in the range: 5nS~1S in steps of 1nS"},
+         "Please enter a time in the range: 5nS~1S"},
         {"a trigger count is checked only when applied", settingsRow(34, "Trigger count", "0"), 1, 0, ""},
         {"an item without a check", settingsRow(41, "Draw mode", "Dots"), 1, 0, ""},
         {"an unknown name", settingsRow(1, "Moon", "full"), 1, -1, ""},

@@ -381,14 +381,14 @@ TEST_F(NormalControlsTest, TypedValuesOutsideTheirRangeAreRefusedAndTheOldValueK
         {CCMSO_NORMAL::IDC_TRIGGER_COUNT, "-5", "Please enter a number in the range: 1~65535"},
         {CCMSO_NORMAL::IDC_POD_A_EDIT, "6.5", "Please enter a number in the range: -6.000000~6.000000"},
         {CCMSO_NORMAL::IDC_POD_A_EDIT, "1e3", "Please enter a number in the range: -6.000000~6.000000"},
-        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "4ns", "Please enter a time within 5nS~1S in steps of 1nS"},
-        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "2s", "Please enter a time within 5nS~1S in steps of 1nS"},
-        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "1.5s", "Please enter a time within 5nS~1S in steps of 1nS"},
-        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "fast", "Please enter a time within 5nS~1S in steps of 1nS"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "4ns", "Please enter a time within 5nS~1S"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "2s", "Please enter a time within 5nS~1S"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "1.5s", "Please enter a time within 5nS~1S"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "fast", "Please enter a time within 5nS~1S"},
         // Timed in whole nanoseconds: 10.5 ns would be taken as 10 ns and shown as 10.5.
-        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "10.5ns", "Please enter a time within 5nS~1S in steps of 1nS"},
-        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "5.5 ns", "Please enter a time within 5nS~1S in steps of 1nS"},
-        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "10,5ns", "Please enter a time within 5nS~1S in steps of 1nS"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "10.5ns", "Please enter a time within 5nS~1S"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "5.5 ns", "Please enter a time within 5nS~1S"},
+        {CCMSO_NORMAL::IDC_CLOCK_PERIOD, "10,5ns", "Please enter a time within 5nS~1S"},
     };
     // The edits are open for typing: normal run, user-defined threshold, external clock.
     click(CCMSO_NORMAL::IDC_RUN_TYPE);
