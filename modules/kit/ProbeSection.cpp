@@ -10,6 +10,8 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,31 +22,106 @@ namespace corvanta {
 
 namespace {
 
-// Integer fields of a label block, by tag.
-struct IntTag {
-    const char* tag;
-    int SignalLabel::*field;
-};
-constexpr IntTag kIntTags[] = {
-    {"#CEN", &SignalLabel::Enable},       {"#TYP", &SignalLabel::Type},        {"#CLS", &SignalLabel::Class},
-    {"#ICLSI", &SignalLabel::ClassIndex}, {"#IMGI", &SignalLabel::ImageIndex}, {"#SNAM", &SignalLabel::SketchName},
-    {"#SRC", &SignalLabel::Source},       {"#IBS", &SignalLabel::IsBus},       {"#ICD", &SignalLabel::IsBusMember},
-    {"#FWBT", &SignalLabel::FirstBit},    {"#WBT", &SignalLabel::BitIndex},    {"#SEL", &SignalLabel::Selected},
-    {"#FIL", &SignalLabel::Fill},         {"#TXT", &SignalLabel::TextMode},    {"#HPI", &SignalLabel::HighPenWidth},
-    {"#LPI", &SignalLabel::LowPenWidth},  {"#BPI", &SignalLabel::BusPenWidth}, {"#NPI", &SignalLabel::NPenWidth},
-    {"#ZPI", &SignalLabel::ZPenWidth},    {"#UPI", &SignalLabel::UPenWidth},
+// What a label tag's value is and where it goes.
+enum class TagValue : std::uint8_t {
+    Int,       // an int32 field
+    Colour,    // a four-byte colour
+    Owner,     // "#INX": the owner, which is the device read into
+    Name,      // "#NAM": a text up to its zero byte
+    Parent,    // "#WBS": the list position of the label's bus
+    RowHeight, // "#HHT0", "#HHT1": the row's height and its second value
 };
 
-struct ColourTag {
-    const char* tag;
-    COLORREF SignalLabel::*field;
+struct LabelTag {
+    std::string_view tag;
+    TagValue value;
+    int SignalLabel::*intField = nullptr;
+    COLORREF SignalLabel::*colourField = nullptr;
+    int row = 0;
 };
-constexpr ColourTag kColourTags[] = {
-    {"#HCO", &SignalLabel::HighColor},     {"#LCO", &SignalLabel::LowColor},   {"#BCO", &SignalLabel::BusColor},
-    {"#NCO", &SignalLabel::NColor},        {"#ZCO", &SignalLabel::ZColor},     {"#UCO", &SignalLabel::UColor},
-    {"#TCO", &SignalLabel::TextColor},     {"#BKCO", &SignalLabel::BackColor}, {"#SCO", &SignalLabel::SelectColor},
-    {"#BFCO", &SignalLabel::BusFillColor},
+
+// Every tag a label block holds, in writing order.
+constexpr LabelTag kLabelTags[] = {
+    {"#INX", TagValue::Owner},
+    {"#CEN", TagValue::Int, &SignalLabel::Enable},
+    {"#TYP", TagValue::Int, &SignalLabel::Type},
+    {"#CLS", TagValue::Int, &SignalLabel::Class},
+    {"#ICLSI", TagValue::Int, &SignalLabel::ClassIndex},
+    {"#IMGI", TagValue::Int, &SignalLabel::ImageIndex},
+    {"#NAM", TagValue::Name},
+    {"#SNAM", TagValue::Int, &SignalLabel::SketchName},
+    {"#SRC", TagValue::Int, &SignalLabel::Source},
+    {"#HHT0", TagValue::RowHeight, nullptr, nullptr, 0},
+    {"#HHT1", TagValue::RowHeight, nullptr, nullptr, 1},
+    {"#IBS", TagValue::Int, &SignalLabel::IsBus},
+    {"#ICD", TagValue::Int, &SignalLabel::IsBusMember},
+    {"#FWBT", TagValue::Int, &SignalLabel::FirstBit},
+    {"#WBT", TagValue::Int, &SignalLabel::BitIndex},
+    {"#WBS", TagValue::Parent},
+    {"#SEL", TagValue::Int, &SignalLabel::Selected},
+    {"#FIL", TagValue::Int, &SignalLabel::Fill},
+    {"#TXT", TagValue::Int, &SignalLabel::TextMode},
+    {"#HPI", TagValue::Int, &SignalLabel::HighPenWidth},
+    {"#LPI", TagValue::Int, &SignalLabel::LowPenWidth},
+    {"#BPI", TagValue::Int, &SignalLabel::BusPenWidth},
+    {"#NPI", TagValue::Int, &SignalLabel::NPenWidth},
+    {"#ZPI", TagValue::Int, &SignalLabel::ZPenWidth},
+    {"#UPI", TagValue::Int, &SignalLabel::UPenWidth},
+    {"#HCO", TagValue::Colour, nullptr, &SignalLabel::HighColor},
+    {"#LCO", TagValue::Colour, nullptr, &SignalLabel::LowColor},
+    {"#BCO", TagValue::Colour, nullptr, &SignalLabel::BusColor},
+    {"#NCO", TagValue::Colour, nullptr, &SignalLabel::NColor},
+    {"#ZCO", TagValue::Colour, nullptr, &SignalLabel::ZColor},
+    {"#UCO", TagValue::Colour, nullptr, &SignalLabel::UColor},
+    {"#TCO", TagValue::Colour, nullptr, &SignalLabel::TextColor},
+    {"#BKCO", TagValue::Colour, nullptr, &SignalLabel::BackColor},
+    {"#SCO", TagValue::Colour, nullptr, &SignalLabel::SelectColor},
+    {"#BFCO", TagValue::Colour, nullptr, &SignalLabel::BusFillColor},
 };
+constexpr std::size_t kLabelTagCount = std::size(kLabelTags);
+static_assert(kLabelTagCount <= 64, "a label's tags met are kept as the bits of one word");
+
+// The position of a tag in kLabelTags (its bit among the tags a label has met).
+constexpr std::size_t tagIndex(std::string_view tag) {
+    for (std::size_t i = 0; i < kLabelTagCount; ++i)
+        if (kLabelTags[i].tag == tag)
+            return i;
+    throw "not a label tag";
+}
+constexpr std::uint64_t tagBit(std::string_view tag) {
+    return std::uint64_t{1} << tagIndex(tag);
+}
+
+// A tag's text as one number (every tag is at most eight bytes), for one lookup per line.
+constexpr std::uint64_t tagKey(std::string_view text) {
+    std::uint64_t key = 0;
+    for (const char c : text)
+        key = key << 8 | static_cast<unsigned char>(c);
+    return key;
+}
+
+// The tags by their key, sorted: a line is looked up once, not compared with every tag in turn.
+struct TagByKey {
+    std::uint64_t key;
+    const LabelTag* tag;
+};
+constexpr auto kTagsByKey = [] {
+    std::array<TagByKey, kLabelTagCount> byKey{};
+    for (std::size_t i = 0; i < kLabelTagCount; ++i)
+        byKey[i] = {tagKey(kLabelTags[i].tag), &kLabelTags[i]};
+    std::sort(byKey.begin(), byKey.end(), [](const TagByKey& a, const TagByKey& b) { return a.key < b.key; });
+    return byKey;
+}();
+
+// The tag the line is (its own text), or null when it is none of a label's tags.
+const LabelTag* knownLabelTag(std::string_view line) {
+    if (line.size() < 4 || line.size() > 8 || line.front() != '#')
+        return nullptr;
+    const std::uint64_t key = tagKey(line);
+    const auto at = std::lower_bound(kTagsByKey.begin(), kTagsByKey.end(), key,
+                                     [](const TagByKey& t, std::uint64_t k) { return t.key < k; });
+    return at != kTagsByKey.end() && at->key == key ? at->tag : nullptr;
+}
 
 // The sources a device of the type writes changes for, 0 up to this: each instrument's channels
 // and bits, as its converters number them (every label it makes names one of them). A file
@@ -89,23 +166,6 @@ bool isPenWidth(int SignalLabel::*field) {
            field == &SignalLabel::UPenWidth;
 }
 
-// Every tag a label block holds, besides the integer and colour fields above.
-constexpr const char* kOtherTags[] = {"#INX", "#NAM", "#WBS", "#HHT0", "#HHT1"};
-
-// The tag the line is (its own text), or empty when it is none of a label's tags.
-std::string_view knownLabelTag(const std::string& line) {
-    for (const IntTag& t : kIntTags)
-        if (line == t.tag)
-            return t.tag;
-    for (const ColourTag& t : kColourTags)
-        if (line == t.tag)
-            return t.tag;
-    for (const char* t : kOtherTags)
-        if (line == t)
-            return t;
-    return {};
-}
-
 // The tags that follow a label's name in the layout: "#SNAM" in the sections that carry it, else
 // "#SRC".
 constexpr std::string_view kTagsAfterName[] = {"#SNAM", "#SRC"};
@@ -118,12 +178,8 @@ std::string_view knownLabelTagEnding(const std::string& line) {
         if (tag.size() > found.size() && std::string_view(line).ends_with(tag))
             found = tag;
     };
-    for (const IntTag& t : kIntTags)
+    for (const LabelTag& t : kLabelTags)
         consider(t.tag);
-    for (const ColourTag& t : kColourTags)
-        consider(t.tag);
-    for (const char* t : kOtherTags)
-        consider(t);
     if (found.empty() && std::string_view(line).ends_with("}"))
         found = "}";
     return found;
@@ -258,14 +314,14 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     };
 
     // The tags a label holds once each: one read twice is another tag damaged into it.
-    std::vector<std::string_view> seen;
+    std::uint64_t seen = 0;
     bool damagedTag = false;   // a line that is no tag was met: its value's bytes may follow
     int damagedTags = 0;       // such lines met in the label, each a lost value
     bool penWidthLost = false; // a pen width of the label failed its check
     bool sourceLost = false;   // its source names none the device writes
     const int sources = h ? sourcesWrittenBy(h->DeviceTypeCode) : MaxSectionLabels;
     const std::size_t labelsBefore = h ? h->SignalLabelArray.size() : 0;
-    auto lost = [&](std::string_view tag) { return std::find(seen.begin(), seen.end(), tag) == seen.end(); };
+    auto lost = [&](std::uint64_t tag) { return (seen & tag) == 0; };
     // What the label lost to damage, told by the label: a tag damaged away takes its value with
     // it, and no value is guessed in its place.
     auto tellLosses = [&]() {
@@ -287,18 +343,18 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             }
         }
         int told = 0;
-        if (damagedTags > 0 && lost("#WBS") && !label->IsBus && label->IsBusMember) {
+        if (damagedTags > 0 && lost(tagBit("#WBS")) && !label->IsBus && label->IsBusMember) {
             tell(DamagedLabel::OutOfBus);
             ++told;
         }
         // A signal whose source was lost, by a damaged tag or by any damage that took its tag away,
         // shows no changes: it is always told.
-        if (lost("#SRC") && !label->IsBus) {
+        if (lost(tagBit("#SRC")) && !label->IsBus) {
             label->Source = -1;
             tell(DamagedLabel::OffSource);
             ++told;
         }
-        if (damagedTags > 0 && lost("#NAM")) {
+        if (damagedTags > 0 && lost(tagBit("#NAM"))) {
             label->Name.clear();
             tell(DamagedLabel::NameLost);
             ++told;
@@ -350,7 +406,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             setDefaults(label.get());
         label->DeviceIndex = h ? h->DeviceIndex.load() : 0;
         parent = -1;
-        seen.clear();
+        seen = 0;
         damagedTag = false;
         damagedTags = 0;
         penWidthLost = false;
@@ -393,12 +449,13 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             // Between labels only a label's opening line or the list's closing line stands.
             const std::string_view ending = knownLabelTagEnding(line);
             // A line that ends with a tag is counted as a damaged tag below.
-            const bool endsWithTag = knownLabelTag(line).empty() && !ending.empty() && ending != "}";
-            bool labelFollows = endsWithTag || !knownLabelTag(line).empty();
+            const bool isTag = knownLabelTag(line) != nullptr;
+            const bool endsWithTag = !isTag && !ending.empty() && ending != "}";
+            bool labelFollows = endsWithTag || isTag;
             if (!labelFollows) {
                 // A damaged line: a label's opening line when a label's tag follows it.
                 std::string next;
-                labelFollows = readDocumentLine(f, next) && !knownLabelTag(next).empty();
+                labelFollows = readDocumentLine(f, next) && knownLabelTag(next);
                 if (labelFollows) {
                     line = std::move(next);
                     lineStart = f.position();
@@ -423,23 +480,25 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         // A tag line inside a label: its value follows. A tag that is none of the label's was
         // damaged: its value is lost, and as the value's bytes run on into the next tag's line, the
         // reader picks up again at the known tag that ends this line (or the label's closing line).
-        std::string_view tag = knownLabelTag(line);
-        if (tag.empty()) {
+        const LabelTag* tag = knownLabelTag(line);
+        if (!tag) {
             // One damaged tag counts once, however many lines its value's bytes then make.
             if (!damagedTag)
                 ++damagedTags;
-            tag = knownLabelTagEnding(line);
-            damagedTag = tag.empty();
-            if (tag == "}") {
+            const std::string_view ending = knownLabelTagEnding(line);
+            damagedTag = ending.empty();
+            if (ending == "}") {
                 closeLabel();
                 if (--depth <= 0)
                     return finish(1);
                 continue;
             }
-            if (tag.empty())
+            if (ending.empty())
                 continue;
+            tag = knownLabelTag(ending);
         }
-        if (tag == "#INX" && !seen.empty()) {
+        const std::uint64_t bit = std::uint64_t{1} << (tag - kLabelTags);
+        if (tag->value == TagValue::Owner && seen != 0) {
             // Every label begins with its owner: a label's closing and the next one's opening lines
             // were lost (a damaged line just before was them, no value).
             ++report.rejectedValues;
@@ -449,64 +508,62 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             openLabel();
         }
         damagedTag = false;
-        const bool repeated = std::find(seen.begin(), seen.end(), tag) != seen.end();
+        const bool repeated = (seen & bit) != 0;
         if (repeated)
             ++report.rejectedValues; // the value is read over; the first one stays
-        else
-            seen.push_back(tag);
+        seen |= bit;
         std::unique_ptr<SignalLabel> scratch = repeated ? std::make_unique<SignalLabel>() : nullptr;
         SignalLabel& into = repeated ? *scratch : *label;
 
         bool ok = true;
-        bool known = false;
-        for (const IntTag& t : kIntTags) {
-            if (tag == t.tag) {
-                known = true;
-                int v = 0;
-                ok = readInt(v);
-                if (ok && isPenWidth(t.field) && (v < 0 || v > MaxPenWidth)) {
-                    if (!repeated)
-                        penWidthLost = true; // the label's default width stays
-                } else if (ok && t.field == &SignalLabel::Source && !fieldValueAllowed(t.field, v, sources)) {
-                    if (!repeated)
-                        sourceLost = true;
-                } else if (ok && fieldValueAllowed(t.field, v, sources)) {
-                    into.*t.field = v;
-                } else if (ok) {
-                    ++report.rejectedValues;
-                }
+        int ignored = 0;
+        switch (tag->value) {
+        case TagValue::Int: {
+            int v = 0;
+            ok = readInt(v);
+            const auto field = tag->intField;
+            if (!ok)
                 break;
+            if (isPenWidth(field) && (v < 0 || v > MaxPenWidth)) {
+                if (!repeated)
+                    penWidthLost = true; // the label's default width stays
+            } else if (field == &SignalLabel::Source && !fieldValueAllowed(field, v, sources)) {
+                if (!repeated)
+                    sourceLost = true;
+            } else if (fieldValueAllowed(field, v, sources)) {
+                into.*field = v;
+            } else {
+                ++report.rejectedValues;
             }
+            break;
         }
-        for (const ColourTag& t : kColourTags) {
-            if (!known && tag == t.tag) {
-                known = true;
-                std::uint32_t c = 0;
-                ok = f.readColor(c);
-                if (ok)
-                    into.*t.field = c;
-                break;
-            }
+        case TagValue::Colour: {
+            std::uint32_t c = 0;
+            ok = f.readColor(c);
+            if (ok)
+                into.*(tag->colourField) = c;
+            break;
         }
-        if (!known) {
-            int ignored = 0;
-            if (tag == "#INX")
-                ok = readInt(ignored); // the owner is the device the block is read into
-            else if (tag == "#NAM")
-                ok = readName(into.Name);
-            else if (tag == "#WBS")
-                ok = repeated ? readInt(ignored) : readInt(parent);
-            else if (tag == "#HHT0" || tag == "#HHT1") {
-                // The views add row heights up into pixel positions: one beyond what a settings
-                // text may set would run them past the int range.
-                const int row = tag == "#HHT0" ? 0 : 1;
-                int height = 0;
-                ok = readInt(height) && readInt(into.RowParam[row]);
-                if (ok && height >= 0 && height <= MaxRowHeight)
-                    into.RowHeight[row] = height;
-                else if (ok)
-                    ++report.rejectedValues;
-            }
+        case TagValue::Owner:
+            ok = readInt(ignored); // the owner is the device the block is read into
+            break;
+        case TagValue::Name:
+            ok = readName(into.Name);
+            break;
+        case TagValue::Parent:
+            ok = repeated ? readInt(ignored) : readInt(parent);
+            break;
+        case TagValue::RowHeight: {
+            // The views add row heights up into pixel positions: one beyond what a settings text
+            // may set would run them past the int range.
+            int height = 0;
+            ok = readInt(height) && readInt(into.RowParam[tag->row]);
+            if (ok && height >= 0 && height <= MaxRowHeight)
+                into.RowHeight[tag->row] = height;
+            else if (ok)
+                ++report.rejectedValues;
+            break;
+        }
         }
         if (!ok)
             return finish(0);
