@@ -185,6 +185,81 @@ std::string_view knownLabelTagEnding(const std::string& line) {
     return found;
 }
 
+// The most bytes one label's block takes: its opening and closing lines, every tag line with its
+// value, and a name as long as a line may be. A damaged line between labels is told by what
+// follows it within these bytes.
+constexpr std::uint64_t kLabelBytes = [] {
+    std::uint64_t bytes = 2 + 2; // "{" and "}", each with its line end
+    for (const LabelTag& t : kLabelTags) {
+        bytes += t.tag.size() + 1;
+        switch (t.value) {
+        case TagValue::Name:
+            bytes += MaxDocumentLineBytes + 1;
+            break;
+        case TagValue::RowHeight:
+            bytes += 8;
+            break;
+        default:
+            bytes += 4;
+            break;
+        }
+    }
+    return bytes;
+}();
+
+// What the list's labels are, by the bus links of the whole list. A bus links to itself and its
+// members link to it; a bus left without members may link to none (the tree unlinks it). So a label
+// flagged as a bus is one when it links to itself, to none, or when others link to it; a label
+// flagged as none is a bus only when it links to itself and others link to it (one damaged link
+// makes no bus then); without a flag read (its tag damaged, or a value that is neither 0 nor 1),
+// either link makes it one. A member is a label that is no bus and links to a bus other than
+// itself. A flag read that disagrees is damaged: it is taken from the links and counted. A member's
+// flag is not counted where its own link is damaged (it names no bus, or was lost): that link is
+// what is told.
+struct FlagsRead {
+    bool bus = false;    // "#IBS" was read
+    bool member = false; // "#ICD" was read
+    bool parent = false; // "#WBS" was read
+};
+std::int64_t resolveBusFlags(std::vector<SignalLabel*>& labels, std::size_t first,
+                             const std::vector<std::int32_t>& parents, const std::vector<FlagsRead>& read) {
+    const std::size_t n = std::min({labels.size() - first, parents.size(), read.size()});
+    auto positionOf = [&](std::size_t i) -> std::int64_t {
+        const std::int32_t p = parents[i];
+        return p >= 0 && static_cast<std::size_t>(p) < n ? p : -1;
+    };
+    std::vector<std::uint8_t> named(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (const std::int64_t p = positionOf(i); p >= 0 && static_cast<std::size_t>(p) != i)
+            named[static_cast<std::size_t>(p)] = 1;
+    std::vector<std::uint8_t> bus(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SignalLabel* l = labels[first + i];
+        const bool self = positionOf(i) == static_cast<std::int64_t>(i);
+        const bool others = named[i] != 0;
+        if (!read[i].bus || (l->IsBus != 0 && l->IsBus != 1))
+            bus[i] = self || others;
+        else if (l->IsBus == 1)
+            bus[i] = self || others || parents[i] == -1;
+        else
+            bus[i] = self && others;
+    }
+    std::int64_t damaged = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        SignalLabel* l = labels[first + i];
+        const std::int64_t p = positionOf(i);
+        const bool linksABus = p >= 0 && bus[static_cast<std::size_t>(p)];
+        const bool member = !bus[i] && linksABus && static_cast<std::size_t>(p) != i;
+        if (read[i].bus && l->IsBus != int(bus[i]))
+            ++damaged;
+        if (read[i].member && read[i].parent && l->IsBusMember != int(member) && (parents[i] == -1 || linksABus))
+            ++damaged;
+        l->IsBus = bus[i];
+        l->IsBusMember = member;
+    }
+    return damaged;
+}
+
 } // namespace
 
 bool WriteProbeSection(io::ByteWriter& f, const std::vector<SignalLabel*>& labels, bool withSketchName) {
@@ -321,6 +396,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     bool sourceLost = false;   // its source names none the device writes
     const int sources = h ? sourcesWrittenBy(h->DeviceTypeCode) : MaxSectionLabels;
     const std::size_t labelsBefore = h ? h->SignalLabelArray.size() : 0;
+    std::vector<FlagsRead> flagsRead; // by label kept, as parentPositions
     auto lost = [&](std::uint64_t tag) { return (seen & tag) == 0; };
     // What the label lost to damage, told by the label: a tag damaged away takes its value with
     // it, and no value is guessed in its place.
@@ -368,6 +444,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 ReSetAllSignalLabelPen_Brush(label.get());
                 h->SignalLabelArray.push_back(label.release());
                 parentPositions.push_back(parent);
+                flagsRead.push_back({!lost(tagBit("#IBS")), !lost(tagBit("#ICD")), !lost(tagBit("#WBS"))});
             } else {
                 label.reset();
                 ++report.skippedLabels;
@@ -375,26 +452,36 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             ++completed;
         }
     };
-    auto finish = [&](int result) {
-        // Every writer writes the count of the labels that follow: one that does not match them
-        // is a damaged count (the labels were read all the same).
-        if (result == 1 && completed != count) {
+    // How the list ended: at its own closing line, or where what follows is not a label's (a damaged
+    // line that no label's tag follows), or at the file's end.
+    enum class ListEnd { Closed, Left, FileEnded };
+    auto finish = [&](ListEnd ended) {
+        const int result = ended == ListEnd::FileEnded ? 0 : 1;
+        // Every writer writes the count of the labels that follow. A list that ended at its own
+        // closing line holds every label: a count that does not match them is damaged. A list that
+        // did not end there with fewer labels than its count lost the others.
+        if (ended == ListEnd::Closed ? completed != count : completed > count) {
             report.countDamaged = true;
             report.labelsInBlock = completed;
+        } else if (completed < count && count <= MaxSectionLabels) {
+            report.unreadLabels = count - completed;
         }
-        // A file device's sources are known once its list is: a source at or past them was
-        // damaged, and the signal is taken off it as an instrument's is.
-        if (h && h->DeviceTypeCode == DEVICE_TYPE_FILE) {
-            const int fileSources = deviceSources(h);
-            for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
-                SignalLabel* l = h->SignalLabelArray[i];
-                if (l->Source < fileSources)
-                    continue;
-                l->Source = -1;
-                if (l->IsBus)
-                    ++report.rejectedValues;
-                else
-                    report.damagedLabels.push_back({DamagedLabel::OffSource, l->Name, -1});
+        if (h) {
+            report.rejectedValues += resolveBusFlags(h->SignalLabelArray, labelsBefore, parentPositions, flagsRead);
+            // A file device's sources are known once its list is: a source at or past them was
+            // damaged, and the signal is taken off it as an instrument's is.
+            if (h->DeviceTypeCode == DEVICE_TYPE_FILE) {
+                const int fileSources = deviceSources(h);
+                for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
+                    SignalLabel* l = h->SignalLabelArray[i];
+                    if (l->Source < fileSources)
+                        continue;
+                    l->Source = -1;
+                    if (l->IsBus)
+                        ++report.rejectedValues;
+                    else
+                        report.damagedLabels.push_back({DamagedLabel::OffSource, l->Name, -1});
+                }
             }
         }
         return result;
@@ -442,7 +529,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             if (depth == 2)
                 closeLabel();
             if (--depth <= 0)
-                return finish(1);
+                return finish(ListEnd::Closed);
             continue;
         }
         if (depth == 1 && !line.empty()) {
@@ -452,11 +539,19 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             const bool isTag = knownLabelTag(line) != nullptr;
             const bool endsWithTag = !isTag && !ending.empty() && ending != "}";
             bool labelFollows = endsWithTag || isTag;
+            bool runsOn = false; // the damage runs on into the line found (its tag ends it)
             if (!labelFollows) {
-                // A damaged line: a label's opening line when a label's tag follows it.
+                // A damaged line: the label's opening line, and maybe its first tags, when a label's
+                // tag follows within one label's bytes (a line that is one, or that one ends; an
+                // opening line before it is passed over). Nothing else is taken for a label there:
+                // what follows the list is the section's, and its capture holds no tags.
                 std::string next;
-                labelFollows = readDocumentLine(f, next) && knownLabelTag(next);
+                while (!labelFollows && f.position() - started <= kLabelBytes && readDocumentLine(f, next)) {
+                    const std::string_view nextEnding = knownLabelTagEnding(next);
+                    labelFollows = knownLabelTag(next) || (!nextEnding.empty() && nextEnding != "}");
+                }
                 if (labelFollows) {
+                    runsOn = !knownLabelTag(next);
                     line = std::move(next);
                     lineStart = f.position();
                 }
@@ -468,11 +563,13 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 // closing line, damaged, took the list's). What follows is the section's: it is
                 // left to the section's reader, from this line on.
                 f.seek(started);
-                return finish(1);
+                return finish(ListEnd::Left);
             }
-            // The label lost its opening line, not its values.
+            // The label lost its opening line, not its values; damaged lines after it are one
+            // damage with it (counted once above), up to the tag that ends them.
             ++depth;
             openLabel();
+            damagedTag = runsOn;
         }
         if (depth != 2 || !label)
             continue;
@@ -490,7 +587,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             if (ending == "}") {
                 closeLabel();
                 if (--depth <= 0)
-                    return finish(1);
+                    return finish(ListEnd::Closed);
                 continue;
             }
             if (ending.empty())
@@ -566,9 +663,9 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         }
         }
         if (!ok)
-            return finish(0);
+            return finish(ListEnd::FileEnded);
     }
-    return finish(0);
+    return finish(ListEnd::FileEnded);
 }
 
 void resolveParentPositions(SharedMemControlHandle* h, std::vector<std::int32_t>& positions,
@@ -577,14 +674,22 @@ void resolveParentPositions(SharedMemControlHandle* h, std::vector<std::int32_t>
         auto& labels = h->SignalLabelArray;
         const std::size_t n = std::min(labels.size(), positions.size());
         for (std::size_t i = 0; i < n; ++i) {
-            // -1 for none; else the position of a bus: naming any other label would make a bus of it.
+            SignalLabel* label = labels[i];
             const std::int32_t p = positions[i];
             SignalLabel* parent = (p >= 0 && static_cast<std::size_t>(p) < labels.size()) ? labels[p] : nullptr;
-            if (p != -1 && (!parent || !parent->IsBus)) {
+            if (label->IsBus && p != -1) {
+                // A bus is its own parent (one left without members may have none): a link that
+                // names another label was damaged.
+                if (parent != label)
+                    ++report.rejectedValues;
+                parent = label;
+            } else if (label->IsBus) {
+                parent = nullptr;
+            } else if (p != -1 && (!parent || !parent->IsBus)) {
+                // -1 for none; else the position of a bus: naming any other label would make a bus of it.
                 ++report.rejectedValues;
                 parent = nullptr;
             }
-            SignalLabel* label = labels[i];
             label->pBus = parent;
             // A bit of a bus, and only a bit of a bus, names another label as its parent: the
             // flag that says so follows the parent (a damaged tag may have left it at its default).
@@ -599,21 +704,54 @@ void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& r) {
         losses.labelCountDamaged = true;
         losses.labelsInBlock = r.labelsInBlock;
     }
+    losses.unreadLabels += r.unreadLabels;
     losses.damagedLabels.insert(losses.damagedLabels.end(), r.damagedLabels.begin(), r.damagedLabels.end());
 }
 
 std::int32_t deviceSources(const SharedMemControlHandle* h) {
     if (!h)
         return MaxSectionLabels;
-    if (h->DeviceTypeCode == DEVICE_TYPE_FILE) {
-        // One source for each of its signals' bits, numbered in the order they were declared; a bus's
-        // label has none of its own. Two labels may share one (a file that declares a signal again).
-        // A label flagged as a bus that has a source is a signal whose flag was damaged: it counts.
-        const auto bits = std::count_if(h->SignalLabelArray.begin(), h->SignalLabelArray.end(),
-                                        [](const SignalLabel* l) { return l && (!l->IsBus || l->Source >= 0); });
-        return static_cast<std::int32_t>(std::min<std::ptrdiff_t>(bits, MaxSectionLabels));
+    if (h->DeviceTypeCode != DEVICE_TYPE_FILE)
+        return sourcesWrittenBy(h->DeviceTypeCode);
+    // One source for each bit of its signals, numbered from 0 in the order they were declared; a
+    // bus's label has none of its own, and two signals may share one (a file that declares a signal
+    // again under its identifier code): the sources are those its signals name, each once. A label
+    // flagged as a bus that has a source is a signal whose flag was damaged: its source counts.
+    // A signal taken off its source (its id was damaged) had one of its own: it counts as one.
+    std::vector<int> named;
+    named.reserve(h->SignalLabelArray.size());
+    std::int64_t offSource = 0;
+    for (const SignalLabel* l : h->SignalLabelArray) {
+        if (l && l->Source >= 0)
+            named.push_back(l->Source);
+        else if (l && !l->IsBus)
+            ++offSource;
     }
-    return sourcesWrittenBy(h->DeviceTypeCode);
+    std::sort(named.begin(), named.end());
+    // The sources two labels name (and none that more do): one such pair is what damage that turns
+    // a signal's source into another's leaves.
+    std::size_t pairs = 0;
+    bool more = false;
+    for (std::size_t i = 0; i < named.size();) {
+        std::size_t j = i;
+        while (j < named.size() && named[j] == named[i])
+            ++j;
+        pairs += j - i == 2;
+        more = more || j - i > 2;
+        i = j;
+    }
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    std::int64_t sources = static_cast<std::int64_t>(named.size()) + offSource;
+    // Two signals that share a source, where no others do, may be one whose source id was damaged
+    // into the other's: its own source counts too, one more, where the sources named leave it a
+    // place (a file's sources have no gap: at most one below the highest is named by none). A
+    // recording that declares more signals again is told by its shares: its sources are those named.
+    if (pairs == 1 && !more && offSource == 0) {
+        const std::int64_t missing = named.back() - (static_cast<std::int64_t>(named.size()) - 1);
+        if (missing <= 1)
+            ++sources;
+    }
+    return static_cast<std::int32_t>(std::min<std::int64_t>(sources, MaxSectionLabels));
 }
 
 std::vector<int> labelSources(const SharedMemControlHandle* h) {

@@ -301,6 +301,40 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
              labels[l].fields[6] = 0;
              return Expect{t.originalRecords[d], kEndTime, "", labels};
          }},
+        {"a label's opening line and its owner's tag damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             // The third label's "{" and "#INX": the label is read from the tag after them, and
+             // every label after it too.
+             const std::size_t head = nthIn(b, d, "{\n#INX\n", 2);
+             b[head] = 'z';
+             b[head + 4] = 'J';
+             return Expect{t.originalRecords[d], kEndTime,
+                           "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
+         }},
+        {"a bus member's #IBS flag set", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             // A pod's bit (an instrument's), or a recording's bus bit: it stays in its bus.
+             const std::size_t l = t.firstBusBit(d);
+             b[nthIn(b, d, "#IBS\n", static_cast<int>(l)) + 5] ^= 0x01;
+             return Expect{t.originalRecords[d], kEndTime,
+                           "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
+         }},
+        {"a bus member's #ICD flag cleared", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t l = t.firstBusBit(d);
+             b[nthIn(b, d, "#ICD\n", static_cast<int>(l)) + 5] ^= 0x01;
+             return Expect{t.originalRecords[d], kEndTime,
+                           "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
+         }},
+        {"a bus's #IBS flag cleared", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             std::size_t bus = 0;
+             while (!t.originalLabels[d][bus].fields[11])
+                 ++bus;
+             b[nthIn(b, d, "#IBS\n", static_cast<int>(bus)) + 5] ^= 0x01;
+             return Expect{t.originalRecords[d], kEndTime,
+                           "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
+         }},
         {"a change's source flipped far past the device's sources", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return changeSourceDamaged(t, b, d, 52743); }},
         {"a change's source one past the device's sources", Every,
@@ -468,16 +502,20 @@ TEST_F(SavedDocumentTest, AFileDevicesFirstRecordBeforeZeroIsTakenOutWithItsLeve
 }
 
 // A file device's recording has one source for each bit of its signals, numbered from 0 in the
-// order they were declared; a bus's label has none of its own. So a signal's source id, or a
-// change's source, at or past its bit count was damaged, however many labels its buses add: the
-// signal is taken off it and told by name, the change is skipped and counted. A source id another
-// signal has stays (a file may declare one signal twice), and a signal whose bus flag was damaged
-// still has its source, so it costs no other signal its own. Without a bus the bits are the labels.
+// order they were declared; a bus's label has none of its own, and a signal declared again shares
+// its source. So a signal's source id, or a change's source, at or past its bit count was damaged,
+// however many labels its buses and copies add: the signal is taken off it and told by name, the
+// change is skipped and counted. A source id another signal has stays (a file may declare one
+// signal twice), and a signal whose bus flag was damaged still has its source, so it costs no other
+// signal its own. Without a bus the bits are the labels.
 TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
     struct Shape {
         const char* name;
         std::vector<LabelSpec> labels;
         int bits;
+        // A source id at the bit count given to a copy reads as a recording of one more bit: the
+        // ids from here on are told.
+        int firstTold;
     };
     const Shape shapes[] = {
         {"two buses",
@@ -490,8 +528,22 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
           {"data[0]", 4, 0, 1, 0, 5},
           {"data[1]", 5, 0, 1, 1, 5},
           {"en", 6}},
+         7,
          7},
-        {"no bus", {{"clk", 0}, {"rst", 1}, {"en", 2}}, 3},
+        {"no bus", {{"clk", 0}, {"rst", 1}, {"en", 2}}, 3, 3},
+        // A design whose submodules take its clock: the file declares the clock again under its
+        // identifier code, once for each. The copies are no sources of their own.
+        {"a clock declared four times",
+         {{"clk", 0},
+          {"rst", 1},
+          {"data", -1, 1, 0, -1, 2},
+          {"data[0]", 2, 0, 1, 0, 2},
+          {"data[1]", 3, 0, 1, 1, 2},
+          {"u0.clk", 0},
+          {"u1.clk", 0},
+          {"u2.clk", 0}},
+         4,
+         5},
     };
     const std::string name = "Bench Recording";
     for (const Shape& shape : shapes) {
@@ -519,7 +571,7 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
             std::string told; // empty: nothing to tell
         };
         std::vector<Case> cases;
-        for (int source = shape.bits; source <= labelCount; ++source) {
+        for (int source = shape.firstTold; source <= labelCount; ++source) {
             std::vector<LabelView> offSource = labels;
             offSource[signal].fields[6] = -1;
             cases.push_back(
