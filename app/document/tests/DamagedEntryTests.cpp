@@ -626,3 +626,35 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
         }
     }
 }
+
+// A device's label list damaged from its fourth label up to its closing line: no tag follows the
+// damage, so the list ends there. The labels before it stay,
+// the others are told in one line as not read (never as "none was lost"), and every other device
+// opens whole.
+TEST_F(SavedDocumentTest, ALabelListCutShortTellsTheLabelsNotRead) {
+    makeInstruments();
+    for (std::size_t damaged = 0; damaged < kDevices; ++damaged) {
+        SCOPED_TRACE(kNames[damaged]);
+        std::string bytes = original;
+        const std::size_t from = nthIn(bytes, damaged, "{\n#INX\n", 3);
+        const std::size_t listEnd = bytes.find("}\n#Wave\n", from);
+        ASSERT_NE(listEnd, std::string::npos);
+        // Lines of junk up to the list's closing line, which stays.
+        for (std::size_t i = from; i < listEnd; ++i)
+            bytes[i] = i % 16 == 15 ? '\n' : 'x';
+        const DocumentReport report = open(bytes);
+        ASSERT_TRUE(report.succeeded());
+        const std::string message = described(report);
+        const std::string name = kNames[damaged];
+        const std::size_t unread = originalLabels[damaged].size() - 3;
+        const std::string line = "- " + name + ": its list of signals is damaged; the " + std::to_string(unread) +
+                                 (unread == 1 ? " signal after the damage was not read." : " signals after the damage were not read.");
+        EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+        EXPECT_EQ(message.find("none was lost"), std::string::npos) << message;
+        const std::vector<LabelView> read = labelsOf(GetDevicePtr(static_cast<int>(damaged)));
+        ASSERT_GE(read.size(), 3u);
+        for (std::size_t l = 0; l < 3; ++l)
+            EXPECT_EQ(read[l].name, originalLabels[damaged][l].name) << l;
+        expectOthersOpenedWhole(report, message, damaged);
+    }
+}
