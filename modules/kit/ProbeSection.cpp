@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -206,6 +208,87 @@ constexpr std::uint64_t kLabelBytes = [] {
     }
     return bytes;
 }();
+
+// A label as the writer lays it out: its tag lines in writing order, each followed by its value,
+// then its closing line, with nothing between. Reads the label from its first tag ("{" read) when
+// its bytes are so and every value passes its check, and takes the bytes; else (damage, or a
+// value the general reader must tell) leaves the reader where it was and gives false. Most labels
+// of a document are whole: each is read in one pass over its bytes instead of line by line.
+bool readLabelByLayout(io::ByteReader& f, SignalLabel& label, std::int32_t& parent, int sources) {
+    const std::span<const std::uint8_t> bytes = f.window(kLabelBytes);
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    auto tag = [&](std::string_view t) {
+        if (static_cast<std::size_t>(end - p) < t.size() + 1 || std::memcmp(p, t.data(), t.size()) != 0 ||
+            p[t.size()] != '\n')
+            return false;
+        p += t.size() + 1;
+        return true;
+    };
+    auto i32 = [&](int& v) {
+        if (end - p < 4)
+            return false;
+        std::int32_t raw = 0;
+        std::memcpy(&raw, p, 4);
+        v = static_cast<int>(io::detail::fromLittleEndian(raw));
+        p += 4;
+        return true;
+    };
+    for (const LabelTag& t : kLabelTags) {
+        if (t.value == TagValue::Int && t.intField == &SignalLabel::SketchName) {
+            // Only the sections that carry it write it.
+            if (!tag(t.tag))
+                continue;
+        } else if (!tag(t.tag)) {
+            return false;
+        }
+        int v = 0;
+        switch (t.value) {
+        case TagValue::Int:
+            if (!i32(v) || (isPenWidth(t.intField) && (v < 0 || v > MaxPenWidth)) ||
+                !fieldValueAllowed(t.intField, v, sources))
+                return false;
+            label.*t.intField = v;
+            break;
+        case TagValue::Colour:
+            if (!i32(v))
+                return false;
+            label.*t.colourField = static_cast<std::uint32_t>(v) & 0x00FFFFFFu;
+            break;
+        case TagValue::Owner:
+            if (!i32(v)) // the owner is the device the block is read into
+                return false;
+            break;
+        case TagValue::Name: {
+            // Up to its zero byte; a line end or carriage return in it is for the general reader.
+            const auto* zero = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+            if (!zero || std::memchr(p, '\n', static_cast<std::size_t>(zero - p)) ||
+                std::memchr(p, '\r', static_cast<std::size_t>(zero - p)))
+                return false;
+            label.Name.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(zero - p));
+            p = zero + 1;
+            break;
+        }
+        case TagValue::Parent:
+            if (!i32(v))
+                return false;
+            parent = v;
+            break;
+        case TagValue::RowHeight: {
+            int param = 0;
+            if (!i32(v) || !i32(param) || v < 0 || v > MaxRowHeight)
+                return false;
+            label.RowHeight[t.row] = v;
+            label.RowParam[t.row] = param;
+            break;
+        }
+        }
+    }
+    if (!tag("}"))
+        return false;
+    f.advance(static_cast<std::size_t>(p - bytes.data()));
+    return true;
+}
 
 // What the list's labels are, by the bus links of the whole list. A bus links to itself and its
 // members link to it; a bus left without members may link to none (the tree unlinks it). So a label
@@ -521,8 +604,15 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 openLabel();
                 continue;
             }
-            if (++depth == 2)
+            if (++depth == 2) {
                 openLabel();
+                if (readLabelByLayout(f, *label, parent, sources)) {
+                    seen = ~std::uint64_t{0};
+                    closeLabel();
+                    --depth;
+                    lineStart = f.position();
+                }
+            }
             continue;
         }
         if (line == "}") {
