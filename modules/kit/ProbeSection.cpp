@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <iterator>
 #include <cstring>
 #include <memory>
@@ -94,6 +95,13 @@ constexpr std::uint64_t tagBit(std::string_view tag) {
     return std::uint64_t{1} << tagIndex(tag);
 }
 
+// The tags whose loss a label tells, as their bits among the tags it has met.
+constexpr std::uint64_t kSourceBit = tagBit("#SRC");
+constexpr std::uint64_t kNameBit = tagBit("#NAM");
+constexpr std::uint64_t kParentBit = tagBit("#WBS");
+constexpr std::uint64_t kBusFlagBit = tagBit("#IBS");
+constexpr std::uint64_t kMemberFlagBit = tagBit("#ICD");
+
 // A tag's text as one number (every tag is at most eight bytes), for one lookup per line.
 constexpr std::uint64_t tagKey(std::string_view text) {
     std::uint64_t key = 0;
@@ -147,7 +155,7 @@ int sourcesWrittenBy(int deviceType) {
 // Whether a value read for a field may be used: fields that pick an entry of a table (kind,
 // class, value-text mode, picture) are checked, and a source must be one the device writes (or -1,
 // none: a bus, or a signal whose source was lost before); the others take any value.
-bool fieldValueAllowed(int SignalLabel::*field, int v, int sources) {
+constexpr bool fieldValueAllowed(int SignalLabel::*field, int v, int sources) {
     if (field == &SignalLabel::Source)
         return v >= -1 && v < sources;
     if (field == &SignalLabel::Type)
@@ -162,7 +170,7 @@ bool fieldValueAllowed(int SignalLabel::*field, int v, int sources) {
 }
 
 // The pen widths: one beyond what a settings text may give a label paints the rows solid.
-bool isPenWidth(int SignalLabel::*field) {
+constexpr bool isPenWidth(int SignalLabel::*field) {
     return field == &SignalLabel::HighPenWidth || field == &SignalLabel::LowPenWidth ||
            field == &SignalLabel::BusPenWidth || field == &SignalLabel::NPenWidth || field == &SignalLabel::ZPenWidth ||
            field == &SignalLabel::UPenWidth;
@@ -209,23 +217,56 @@ constexpr std::uint64_t kLabelBytes = [] {
     return bytes;
 }();
 
-// A label as the writer lays it out: its tag lines in writing order, each followed by its value,
-// then its closing line, with nothing between. Reads the label from its first tag ("{" read) when
-// its bytes are so and every value passes its check, and takes the bytes; else (damage, or a
-// value the general reader must tell) leaves the reader where it was and gives false. Most labels
-// of a document are whole: each is read in one pass over its bytes instead of line by line.
-bool readLabelByLayout(io::ByteReader& f, SignalLabel& label, std::int32_t& parent, int sources) {
-    const std::span<const std::uint8_t> bytes = f.window(kLabelBytes);
-    const std::uint8_t* p = bytes.data();
-    const std::uint8_t* const end = p + bytes.size();
-    auto tag = [&](std::string_view t) {
-        if (static_cast<std::size_t>(end - p) < t.size() + 1 || std::memcmp(p, t.data(), t.size()) != 0 ||
-            p[t.size()] != '\n')
+// A tag line as its bytes: the tag and its line end, and the same as a little-endian number with
+// the mask of its bytes (every tag line is at most eight bytes).
+struct TagLine {
+    std::string_view text;
+    std::size_t bytes;
+    std::uint64_t key;
+    std::uint64_t mask;
+};
+constexpr TagLine tagLine(std::string_view tag) {
+    TagLine line{tag, tag.size() + 1, 0, 0};
+    for (std::size_t j = 0; j < line.bytes; ++j) {
+        const std::uint64_t byte = j < tag.size() ? static_cast<unsigned char>(tag[j]) : '\n';
+        line.key |= byte << (8 * j);
+        line.mask |= std::uint64_t{0xFF} << (8 * j);
+    }
+    return line;
+}
+constexpr auto kTagLines = [] {
+    std::array<TagLine, kLabelTagCount> lines{};
+    for (std::size_t i = 0; i < kLabelTagCount; ++i) {
+        if (kLabelTags[i].tag.size() + 1 > 8)
+            throw "a tag line longer than eight bytes";
+        lines[i] = tagLine(kLabelTags[i].tag);
+    }
+    return lines;
+}();
+constexpr TagLine kClosingLine = tagLine("}");
+
+// A label's bytes at hand, read field by field as the writer lays them out.
+struct LayoutCursor {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+
+    // A tag line is at most eight bytes with its line end: one load and a mask compare it where
+    // eight bytes are at hand.
+    bool tag(const TagLine& t) {
+        if (static_cast<std::size_t>(end - p) < t.bytes)
             return false;
-        p += t.size() + 1;
+        if (end - p >= 8) {
+            std::uint64_t have = 0;
+            std::memcpy(&have, p, 8);
+            if ((io::detail::fromLittleEndian(have) & t.mask) != t.key)
+                return false;
+        } else if (std::memcmp(p, t.text.data(), t.bytes) != 0) {
+            return false;
+        }
+        p += t.bytes;
         return true;
-    };
-    auto i32 = [&](int& v) {
+    }
+    bool i32(int& v) {
         if (end - p < 4)
             return false;
         std::int32_t raw = 0;
@@ -233,61 +274,99 @@ bool readLabelByLayout(io::ByteReader& f, SignalLabel& label, std::int32_t& pare
         v = static_cast<int>(io::detail::fromLittleEndian(raw));
         p += 4;
         return true;
-    };
-    for (const LabelTag& t : kLabelTags) {
-        if (t.value == TagValue::Int && t.intField == &SignalLabel::SketchName) {
-            // Only the sections that carry it write it.
-            if (!tag(t.tag))
-                continue;
-        } else if (!tag(t.tag)) {
-            return false;
-        }
-        int v = 0;
-        switch (t.value) {
-        case TagValue::Int:
-            if (!i32(v) || (isPenWidth(t.intField) && (v < 0 || v > MaxPenWidth)) ||
-                !fieldValueAllowed(t.intField, v, sources))
-                return false;
-            label.*t.intField = v;
-            break;
-        case TagValue::Colour:
-            if (!i32(v))
-                return false;
-            label.*t.colourField = static_cast<std::uint32_t>(v) & 0x00FFFFFFu;
-            break;
-        case TagValue::Owner:
-            if (!i32(v)) // the owner is the device the block is read into
-                return false;
-            break;
-        case TagValue::Name: {
-            // Up to its zero byte; a line end or carriage return in it is for the general reader.
-            const auto* zero = static_cast<const std::uint8_t*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
-            if (!zero || std::memchr(p, '\n', static_cast<std::size_t>(zero - p)) ||
-                std::memchr(p, '\r', static_cast<std::size_t>(zero - p)))
-                return false;
-            label.Name.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(zero - p));
-            p = zero + 1;
-            break;
-        }
-        case TagValue::Parent:
-            if (!i32(v))
-                return false;
-            parent = v;
-            break;
-        case TagValue::RowHeight: {
-            int param = 0;
-            if (!i32(v) || !i32(param) || v < 0 || v > MaxRowHeight)
-                return false;
-            label.RowHeight[t.row] = v;
-            label.RowParam[t.row] = param;
-            break;
-        }
-        }
     }
-    if (!tag("}"))
+};
+
+// One tag of the layout and its value, the tag known when compiling: the label's fields are read in
+// one straight run, with no choice made per tag while reading.
+template <std::size_t I>
+bool readLaidOutTag(LayoutCursor& c, SignalLabel& label, std::int32_t& parent, int sources) {
+    constexpr LabelTag t = kLabelTags[I];
+    if constexpr (t.value == TagValue::Int && t.intField == &SignalLabel::SketchName) {
+        if (!c.tag(kTagLines[I]))
+            return true; // only the sections that carry it write it
+    } else if (!c.tag(kTagLines[I])) {
         return false;
-    f.advance(static_cast<std::size_t>(p - bytes.data()));
+    }
+    int v = 0;
+    if constexpr (t.value == TagValue::Int) {
+        if (!c.i32(v) || (isPenWidth(t.intField) && (v < 0 || v > MaxPenWidth)) ||
+            !fieldValueAllowed(t.intField, v, sources))
+            return false;
+        label.*(t.intField) = v;
+    } else if constexpr (t.value == TagValue::Colour) {
+        if (!c.i32(v))
+            return false;
+        label.*(t.colourField) = static_cast<std::uint32_t>(v) & 0x00FFFFFFu;
+    } else if constexpr (t.value == TagValue::Owner) {
+        return c.i32(v); // the owner is the device the block is read into
+    } else if constexpr (t.value == TagValue::Name) {
+        // Up to its zero byte; a line end or carriage return in it is for the general reader.
+        const std::size_t left = static_cast<std::size_t>(c.end - c.p);
+        const auto* zero = static_cast<const std::uint8_t*>(std::memchr(c.p, 0, left));
+        if (!zero)
+            return false;
+        for (const std::uint8_t* b = c.p; b != zero; ++b)
+            if (*b == '\r' || *b == '\n')
+                return false;
+        label.Name.assign(reinterpret_cast<const char*>(c.p), static_cast<std::size_t>(zero - c.p));
+        c.p = zero + 1;
+    } else if constexpr (t.value == TagValue::Parent) {
+        if (!c.i32(v))
+            return false;
+        parent = v;
+    } else {
+        int param = 0;
+        if (!c.i32(v) || !c.i32(param) || v < 0 || v > MaxRowHeight)
+            return false;
+        label.RowHeight[t.row] = v;
+        label.RowParam[t.row] = param;
+    }
     return true;
+}
+
+template <std::size_t... I>
+bool readLaidOutTags(LayoutCursor& c, SignalLabel& label, std::int32_t& parent, int sources,
+                     std::index_sequence<I...>) {
+    return (readLaidOutTag<I>(c, label, parent, sources) && ...);
+}
+
+// A label as the writer lays it out: its tag lines in writing order, each followed by its value,
+// then its closing line, with nothing between. Reads the label from its first tag ("{" read) when
+// its bytes are so and every value passes its check, and takes the bytes; else (damage, or a
+// value the general reader must tell) leaves the reader where it was and gives false. Most labels
+// of a document are whole: each is read in one pass over its bytes instead of line by line.
+bool readLabelByLayout(io::ByteReader& f, SignalLabel& label, std::int32_t& parent, int sources) {
+    const std::span<const std::uint8_t> bytes = f.window(kLabelBytes);
+    LayoutCursor c{bytes.data(), bytes.data() + bytes.size()};
+    if (!readLaidOutTags(c, label, parent, sources, std::make_index_sequence<kLabelTagCount>{}) ||
+        !c.tag(kClosingLine))
+        return false;
+    f.advance(static_cast<std::size_t>(c.p - bytes.data()));
+    return true;
+}
+
+// Sorts source ids: a list's ids lie close together (a file device's from 0 up to its labels), so
+// they are counted into place in one pass; ids spread far apart (damage) are sorted.
+void sortSources(std::vector<int>& ids) {
+    if (ids.size() < 64) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    const std::int64_t first = *low;
+    const std::int64_t span = static_cast<std::int64_t>(*high) - first + 1;
+    if (span > 4 * static_cast<std::int64_t>(ids.size()) + 1024) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(span), 0);
+    for (const int id : ids)
+        ++counts[static_cast<std::size_t>(id - first)];
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        for (std::uint32_t k = 0; k < counts[i]; ++k)
+            ids[at++] = static_cast<int>(first + static_cast<std::int64_t>(i));
 }
 
 // What the list's labels are, by the bus links of the whole list. A bus links to itself and its
@@ -480,6 +559,14 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     const int sources = h ? sourcesWrittenBy(h->DeviceTypeCode) : MaxSectionLabels;
     const std::size_t labelsBefore = h ? h->SignalLabelArray.size() : 0;
     std::vector<FlagsRead> flagsRead; // by label kept, as parentPositions
+    if (h && count > 0) {
+        // As many labels as the count says, as far as a device takes them (a damaged count may say
+        // more).
+        const std::size_t expected = static_cast<std::size_t>(std::min(count, MaxSectionLabels));
+        h->SignalLabelArray.reserve(expected);
+        parentPositions.reserve(expected);
+        flagsRead.reserve(expected);
+    }
     auto lost = [&](std::uint64_t tag) { return (seen & tag) == 0; };
     // What the label lost to damage, told by the label: a tag damaged away takes its value with
     // it, and no value is guessed in its place.
@@ -502,18 +589,18 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             }
         }
         int told = 0;
-        if (damagedTags > 0 && lost(tagBit("#WBS")) && !label->IsBus && label->IsBusMember) {
+        if (damagedTags > 0 && lost(kParentBit) && !label->IsBus && label->IsBusMember) {
             tell(DamagedLabel::OutOfBus);
             ++told;
         }
         // A signal whose source was lost, by a damaged tag or by any damage that took its tag away,
         // shows no changes: it is always told.
-        if (lost(tagBit("#SRC")) && !label->IsBus) {
+        if (lost(kSourceBit) && !label->IsBus) {
             label->Source = -1;
             tell(DamagedLabel::OffSource);
             ++told;
         }
-        if (damagedTags > 0 && lost(tagBit("#NAM"))) {
+        if (damagedTags > 0 && lost(kNameBit)) {
             label->Name.clear();
             tell(DamagedLabel::NameLost);
             ++told;
@@ -527,7 +614,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 ReSetAllSignalLabelPen_Brush(label.get());
                 h->SignalLabelArray.push_back(label.release());
                 parentPositions.push_back(parent);
-                flagsRead.push_back({!lost(tagBit("#IBS")), !lost(tagBit("#ICD")), !lost(tagBit("#WBS"))});
+                flagsRead.push_back({!lost(kBusFlagBit), !lost(kMemberFlagBit), !lost(kParentBit)});
             } else {
                 label.reset();
                 ++report.skippedLabels;
@@ -817,7 +904,7 @@ std::int32_t deviceSources(const SharedMemControlHandle* h) {
         else if (l && !l->IsBus)
             ++offSource;
     }
-    std::sort(named.begin(), named.end());
+    sortSources(named);
     // The sources two labels name (and none that more do): one such pair is what damage that turns
     // a signal's source into another's leaves.
     std::size_t pairs = 0;
@@ -850,7 +937,7 @@ std::vector<int> labelSources(const SharedMemControlHandle* h) {
         for (const SignalLabel* l : h->SignalLabelArray)
             if (l)
                 sources.push_back(l->Source);
-    std::sort(sources.begin(), sources.end());
+    sortSources(sources);
     return sources;
 }
 
