@@ -372,9 +372,9 @@ void sortSources(std::vector<int>& ids) {
 // What the list's labels are, by the bus links of the whole list. A bus links to itself and its
 // members link to it; a bus left without members may link to none (the tree unlinks it). So a label
 // flagged as a bus is one when it links to itself, to none, or when others link to it; a label
-// flagged as none is a bus only when it links to itself and others link to it (one damaged link
-// makes no bus then); without a flag read (its tag damaged, or a value that is neither 0 nor 1),
-// either link makes it one. A member is a label that is no bus and links to a bus other than
+// flagged as none (or left so: a section may leave the tag out) is a bus only when it links to
+// itself and others link to it (one damaged link makes no bus then); with a flag that is neither 0
+// nor 1, either link makes it one. A member is a label that is no bus and links to a bus other than
 // itself. A flag read that disagrees is damaged: it is taken from the links and counted. A member's
 // flag is not counted where its own link is damaged (it names no bus, or was lost): that link is
 // what is told.
@@ -399,7 +399,7 @@ std::int64_t resolveBusFlags(std::vector<SignalLabel*>& labels, std::size_t firs
         const SignalLabel* l = labels[first + i];
         const bool self = positionOf(i) == static_cast<std::int64_t>(i);
         const bool others = named[i] != 0;
-        if (!read[i].bus || (l->IsBus != 0 && l->IsBus != 1))
+        if (l->IsBus != 0 && l->IsBus != 1)
             bus[i] = self || others;
         else if (l->IsBus == 1)
             bus[i] = self || others || parents[i] == -1;
