@@ -28,6 +28,14 @@ std::size_t recordWithChanges(const SavedDocumentTest& t, std::size_t d, std::si
     return from;
 }
 
+// The device's first bus label.
+std::size_t firstBus(const SavedDocumentTest& t, std::size_t d) {
+    std::size_t bus = 0;
+    while (!t.originalLabels[d][bus].fields[11])
+        ++bus;
+    return bus;
+}
+
 // The first record kept after a first record taken out for its time: at the second record's time,
 // with every source's starting level, each source the second record changes at its new level.
 RecordSpec startingLevelsAt(const RecordSpec& first, const RecordSpec& second) {
@@ -140,6 +148,12 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         return Expect{records, kEndTime, "1 value of its section was out of range or damaged and was skipped.",
                       t.originalLabels[d]};
     };
+    // One bit of a label's bus flag flipped: the flag is taken from the bus links, and told.
+    auto flagFlipped = [](const SavedDocumentTest& t, std::string& b, std::size_t d, const char* tag, std::size_t l) {
+        b[nthIn(b, d, tag, static_cast<int>(l)) + 5] ^= 0x01;
+        return Expect{t.originalRecords[d], kEndTime, "1 value of its section was out of range or damaged and was skipped.",
+                      t.originalLabels[d]};
+    };
     const Damage damages[] = {
         {"an end entry moved back inside the capture", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
@@ -195,10 +209,7 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          }},
         {"a bus's #SRC value flipped (a bus has none)", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             std::size_t bus = 0;
-             while (!t.originalLabels[d][bus].fields[11])
-                 ++bus;
-             b[nthIn(b, d, "#SRC\n", static_cast<int>(bus)) + 5 + 2] ^= 0x04;
+             b[nthIn(b, d, "#SRC\n", static_cast<int>(firstBus(t, d))) + 5 + 2] ^= 0x04;
              return Expect{t.originalRecords[d], kEndTime,
                            "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
          }},
@@ -311,30 +322,13 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
              return Expect{t.originalRecords[d], kEndTime,
                            "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
          }},
+        // A pod's bit (an instrument's) or a recording's bus bit keeps its bus, and a bus stays one.
         {"a bus member's #IBS flag set", Every,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             // A pod's bit (an instrument's), or a recording's bus bit: it stays in its bus.
-             const std::size_t l = t.firstBusBit(d);
-             b[nthIn(b, d, "#IBS\n", static_cast<int>(l)) + 5] ^= 0x01;
-             return Expect{t.originalRecords[d], kEndTime,
-                           "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
-         }},
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#IBS\n", t.firstBusBit(d)); }},
         {"a bus member's #ICD flag cleared", Every,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             const std::size_t l = t.firstBusBit(d);
-             b[nthIn(b, d, "#ICD\n", static_cast<int>(l)) + 5] ^= 0x01;
-             return Expect{t.originalRecords[d], kEndTime,
-                           "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
-         }},
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#ICD\n", t.firstBusBit(d)); }},
         {"a bus's #IBS flag cleared", Every,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             std::size_t bus = 0;
-             while (!t.originalLabels[d][bus].fields[11])
-                 ++bus;
-             b[nthIn(b, d, "#IBS\n", static_cast<int>(bus)) + 5] ^= 0x01;
-             return Expect{t.originalRecords[d], kEndTime,
-                           "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
-         }},
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#IBS\n", firstBus(t, d)); }},
         {"a change's source flipped far past the device's sources", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return changeSourceDamaged(t, b, d, 52743); }},
         {"a change's source one past the device's sources", Every,

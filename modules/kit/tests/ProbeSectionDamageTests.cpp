@@ -1,6 +1,8 @@
 // A device's label list read back after damage: a label's damaged head, a list cut short, bus
 // flags that disagree with the bus links, and the sources of a file device whose recording declares
 // signals again under one identifier code.
+#include "LabelListPlan.h"
+
 #include "kit/ProbeSection.h"
 #include "kit/SignalLabel.h"
 #include "kit/SignalList.h"
@@ -22,37 +24,11 @@ namespace {
 
 using corvanta::ProbeSectionReport;
 
-struct LabelList {
-    SharedMemControlHandle block;
-    explicit LabelList(int type = DEVICE_TYPE_FILE) { block.DeviceTypeCode = type; }
-    ~LabelList() { RemoveAllSignalProbe(&block); }
-    std::vector<SignalLabel*>& labels() { return block.SignalLabelArray; }
+// The lists here are a file device's unless a test says otherwise.
+struct LabelList : corvanta::testing::LabelList {
+    LabelList() : corvanta::testing::LabelList(DEVICE_TYPE_FILE) {}
 };
-
-// A list from a plan, one letter per label: 'b' a bus (its own parent), 's' a signal on the next
-// source, 'e' a bus without members (linked to none, as the tree leaves one), '0'..'9' a member
-// on the next source of the bus at that list position.
-void build(LabelList& list, std::string_view plan) {
-    const SignalLabelDefaults defaults;
-    int source = 0;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const std::string name = "l" + std::to_string(i);
-        if (plan[i] == 'b' || plan[i] == 'e') {
-            SignalLabel* bus = AddBus(&list.block, 1, 0, 2, name, defaults);
-            if (plan[i] == 'e')
-                bus->pBus = nullptr;
-        } else {
-            AddSignal(&list.block, 1, 0, 1, name, source++, defaults);
-        }
-    }
-    for (std::size_t i = 0; i < plan.size(); ++i)
-        if (plan[i] >= '0' && plan[i] <= '9') {
-            SignalLabel* l = list.labels()[i];
-            l->pBus = list.labels()[static_cast<std::size_t>(plan[i] - '0')];
-            l->IsBusMember = 1;
-            l->FirstBit = l->BitIndex = static_cast<int>(i);
-        }
-}
+using corvanta::testing::build;
 
 std::string written(LabelList& list) {
     corvanta::io::ByteWriter writer = corvanta::io::ByteWriter::toMemory();
