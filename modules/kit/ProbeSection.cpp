@@ -11,9 +11,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
