@@ -191,6 +191,9 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         if (losses.labelCountDamaged)
             line("- " +
                  expand(counting(text, docids::DeviceLabelCount, losses.labelsInBlock), d.name, losses.labelsInBlock));
+        if (losses.unreadLabels > 0)
+            line("- " + expand(counting(text, docids::DeviceLabelsUnread, losses.unreadLabels), d.name,
+                               losses.unreadLabels));
         for (const DamagedLabel& label : losses.damagedLabels) {
             // A signal is named by its name, or by its source when it has none.
             const std::string signal =

@@ -93,6 +93,8 @@ inline constexpr unsigned DeviceFramingDamagedOne = 61545;
 inline constexpr unsigned DeviceSeparatorsRepaired = 61568;
 inline constexpr unsigned DeviceSeparatorRepairedOne = 61569;
 inline constexpr unsigned LabelNameEnd = 61570; // %n: the signal's name, read whole
+// The label list ended early with fewer signals than its count (%d: how many were not read).
+inline constexpr unsigned DeviceLabelsUnread = 61584;
 // A device's entry in the device-set section was damaged: its type was taken from its ids and
 // section, or its vendor or product id from its type (%s: the device's name).
 inline constexpr unsigned DeviceTypeTaken = 61590;

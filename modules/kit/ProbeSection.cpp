@@ -10,7 +10,11 @@
 #include "store/SharedMemControlHandle.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,31 +24,113 @@ namespace corvanta {
 
 namespace {
 
-// Integer fields of a label block, by tag.
-struct IntTag {
-    const char* tag;
-    int SignalLabel::*field;
-};
-constexpr IntTag kIntTags[] = {
-    {"#CEN", &SignalLabel::Enable},       {"#TYP", &SignalLabel::Type},        {"#CLS", &SignalLabel::Class},
-    {"#ICLSI", &SignalLabel::ClassIndex}, {"#IMGI", &SignalLabel::ImageIndex}, {"#SNAM", &SignalLabel::SketchName},
-    {"#SRC", &SignalLabel::Source},       {"#IBS", &SignalLabel::IsBus},       {"#ICD", &SignalLabel::IsBusMember},
-    {"#FWBT", &SignalLabel::FirstBit},    {"#WBT", &SignalLabel::BitIndex},    {"#SEL", &SignalLabel::Selected},
-    {"#FIL", &SignalLabel::Fill},         {"#TXT", &SignalLabel::TextMode},    {"#HPI", &SignalLabel::HighPenWidth},
-    {"#LPI", &SignalLabel::LowPenWidth},  {"#BPI", &SignalLabel::BusPenWidth}, {"#NPI", &SignalLabel::NPenWidth},
-    {"#ZPI", &SignalLabel::ZPenWidth},    {"#UPI", &SignalLabel::UPenWidth},
+// What a label tag's value is and where it goes.
+enum class TagValue : std::uint8_t {
+    Int,       // an int32 field
+    Colour,    // a four-byte colour
+    Owner,     // "#INX": the owner, which is the device read into
+    Name,      // "#NAM": a text up to its zero byte
+    Parent,    // "#WBS": the list position of the label's bus
+    RowHeight, // "#HHT0", "#HHT1": the row's height and its second value
 };
 
-struct ColourTag {
-    const char* tag;
-    COLORREF SignalLabel::*field;
+struct LabelTag {
+    std::string_view tag;
+    TagValue value;
+    int SignalLabel::*intField = nullptr;
+    COLORREF SignalLabel::*colourField = nullptr;
+    int row = 0;
 };
-constexpr ColourTag kColourTags[] = {
-    {"#HCO", &SignalLabel::HighColor},     {"#LCO", &SignalLabel::LowColor},   {"#BCO", &SignalLabel::BusColor},
-    {"#NCO", &SignalLabel::NColor},        {"#ZCO", &SignalLabel::ZColor},     {"#UCO", &SignalLabel::UColor},
-    {"#TCO", &SignalLabel::TextColor},     {"#BKCO", &SignalLabel::BackColor}, {"#SCO", &SignalLabel::SelectColor},
-    {"#BFCO", &SignalLabel::BusFillColor},
+
+// Every tag a label block holds, in writing order.
+constexpr LabelTag kLabelTags[] = {
+    {"#INX", TagValue::Owner},
+    {"#CEN", TagValue::Int, &SignalLabel::Enable},
+    {"#TYP", TagValue::Int, &SignalLabel::Type},
+    {"#CLS", TagValue::Int, &SignalLabel::Class},
+    {"#ICLSI", TagValue::Int, &SignalLabel::ClassIndex},
+    {"#IMGI", TagValue::Int, &SignalLabel::ImageIndex},
+    {"#NAM", TagValue::Name},
+    {"#SNAM", TagValue::Int, &SignalLabel::SketchName},
+    {"#SRC", TagValue::Int, &SignalLabel::Source},
+    {"#HHT0", TagValue::RowHeight, nullptr, nullptr, 0},
+    {"#HHT1", TagValue::RowHeight, nullptr, nullptr, 1},
+    {"#IBS", TagValue::Int, &SignalLabel::IsBus},
+    {"#ICD", TagValue::Int, &SignalLabel::IsBusMember},
+    {"#FWBT", TagValue::Int, &SignalLabel::FirstBit},
+    {"#WBT", TagValue::Int, &SignalLabel::BitIndex},
+    {"#WBS", TagValue::Parent},
+    {"#SEL", TagValue::Int, &SignalLabel::Selected},
+    {"#FIL", TagValue::Int, &SignalLabel::Fill},
+    {"#TXT", TagValue::Int, &SignalLabel::TextMode},
+    {"#HPI", TagValue::Int, &SignalLabel::HighPenWidth},
+    {"#LPI", TagValue::Int, &SignalLabel::LowPenWidth},
+    {"#BPI", TagValue::Int, &SignalLabel::BusPenWidth},
+    {"#NPI", TagValue::Int, &SignalLabel::NPenWidth},
+    {"#ZPI", TagValue::Int, &SignalLabel::ZPenWidth},
+    {"#UPI", TagValue::Int, &SignalLabel::UPenWidth},
+    {"#HCO", TagValue::Colour, nullptr, &SignalLabel::HighColor},
+    {"#LCO", TagValue::Colour, nullptr, &SignalLabel::LowColor},
+    {"#BCO", TagValue::Colour, nullptr, &SignalLabel::BusColor},
+    {"#NCO", TagValue::Colour, nullptr, &SignalLabel::NColor},
+    {"#ZCO", TagValue::Colour, nullptr, &SignalLabel::ZColor},
+    {"#UCO", TagValue::Colour, nullptr, &SignalLabel::UColor},
+    {"#TCO", TagValue::Colour, nullptr, &SignalLabel::TextColor},
+    {"#BKCO", TagValue::Colour, nullptr, &SignalLabel::BackColor},
+    {"#SCO", TagValue::Colour, nullptr, &SignalLabel::SelectColor},
+    {"#BFCO", TagValue::Colour, nullptr, &SignalLabel::BusFillColor},
 };
+constexpr std::size_t kLabelTagCount = std::size(kLabelTags);
+static_assert(kLabelTagCount <= 64, "a label's tags met are kept as the bits of one word");
+
+// The position of a tag in kLabelTags (its bit among the tags a label has met).
+constexpr std::size_t tagIndex(std::string_view tag) {
+    for (std::size_t i = 0; i < kLabelTagCount; ++i)
+        if (kLabelTags[i].tag == tag)
+            return i;
+    throw "not a label tag";
+}
+constexpr std::uint64_t tagBit(std::string_view tag) {
+    return std::uint64_t{1} << tagIndex(tag);
+}
+
+// The tags whose loss a label tells, as their bits among the tags it has met.
+constexpr std::uint64_t kSourceBit = tagBit("#SRC");
+constexpr std::uint64_t kNameBit = tagBit("#NAM");
+constexpr std::uint64_t kParentBit = tagBit("#WBS");
+constexpr std::uint64_t kBusFlagBit = tagBit("#IBS");
+constexpr std::uint64_t kMemberFlagBit = tagBit("#ICD");
+
+// A tag's text as one number (every tag is at most eight bytes), for one lookup per line.
+constexpr std::uint64_t tagKey(std::string_view text) {
+    std::uint64_t key = 0;
+    for (const char c : text)
+        key = key << 8 | static_cast<unsigned char>(c);
+    return key;
+}
+
+// The tags by their key, sorted: a line is looked up once, not compared with every tag in turn.
+struct TagByKey {
+    std::uint64_t key;
+    const LabelTag* tag;
+};
+constexpr auto kTagsByKey = [] {
+    std::array<TagByKey, kLabelTagCount> byKey{};
+    for (std::size_t i = 0; i < kLabelTagCount; ++i)
+        byKey[i] = {tagKey(kLabelTags[i].tag), &kLabelTags[i]};
+    std::sort(byKey.begin(), byKey.end(), [](const TagByKey& a, const TagByKey& b) { return a.key < b.key; });
+    return byKey;
+}();
+
+// The tag the line is (its own text), or null when it is none of a label's tags.
+const LabelTag* knownLabelTag(std::string_view line) {
+    if (line.size() < 4 || line.size() > 8 || line.front() != '#')
+        return nullptr;
+    const std::uint64_t key = tagKey(line);
+    const auto at = std::lower_bound(kTagsByKey.begin(), kTagsByKey.end(), key,
+                                     [](const TagByKey& t, std::uint64_t k) { return t.key < k; });
+    return at != kTagsByKey.end() && at->key == key ? at->tag : nullptr;
+}
 
 // The sources a device of the type writes changes for, 0 up to this: each instrument's channels
 // and bits, as its converters number them (every label it makes names one of them). A file
@@ -68,7 +154,7 @@ int sourcesWrittenBy(int deviceType) {
 // Whether a value read for a field may be used: fields that pick an entry of a table (kind,
 // class, value-text mode, picture) are checked, and a source must be one the device writes (or -1,
 // none: a bus, or a signal whose source was lost before); the others take any value.
-bool fieldValueAllowed(int SignalLabel::*field, int v, int sources) {
+constexpr bool fieldValueAllowed(int SignalLabel::*field, int v, int sources) {
     if (field == &SignalLabel::Source)
         return v >= -1 && v < sources;
     if (field == &SignalLabel::Type)
@@ -83,27 +169,10 @@ bool fieldValueAllowed(int SignalLabel::*field, int v, int sources) {
 }
 
 // The pen widths: one beyond what a settings text may give a label paints the rows solid.
-bool isPenWidth(int SignalLabel::*field) {
+constexpr bool isPenWidth(int SignalLabel::*field) {
     return field == &SignalLabel::HighPenWidth || field == &SignalLabel::LowPenWidth ||
            field == &SignalLabel::BusPenWidth || field == &SignalLabel::NPenWidth || field == &SignalLabel::ZPenWidth ||
            field == &SignalLabel::UPenWidth;
-}
-
-// Every tag a label block holds, besides the integer and colour fields above.
-constexpr const char* kOtherTags[] = {"#INX", "#NAM", "#WBS", "#HHT0", "#HHT1"};
-
-// The tag the line is (its own text), or empty when it is none of a label's tags.
-std::string_view knownLabelTag(const std::string& line) {
-    for (const IntTag& t : kIntTags)
-        if (line == t.tag)
-            return t.tag;
-    for (const ColourTag& t : kColourTags)
-        if (line == t.tag)
-            return t.tag;
-    for (const char* t : kOtherTags)
-        if (line == t)
-            return t;
-    return {};
 }
 
 // The tags that follow a label's name in the layout: "#SNAM" in the sections that carry it, else
@@ -118,15 +187,238 @@ std::string_view knownLabelTagEnding(const std::string& line) {
         if (tag.size() > found.size() && std::string_view(line).ends_with(tag))
             found = tag;
     };
-    for (const IntTag& t : kIntTags)
+    for (const LabelTag& t : kLabelTags)
         consider(t.tag);
-    for (const ColourTag& t : kColourTags)
-        consider(t.tag);
-    for (const char* t : kOtherTags)
-        consider(t);
     if (found.empty() && std::string_view(line).ends_with("}"))
         found = "}";
     return found;
+}
+
+// The most bytes one label's block takes: its opening and closing lines, every tag line with its
+// value, and a name as long as a line may be. A damaged line between labels is told by what
+// follows it within these bytes.
+constexpr std::uint64_t kLabelBytes = [] {
+    std::uint64_t bytes = 2 + 2; // "{" and "}", each with its line end
+    for (const LabelTag& t : kLabelTags) {
+        bytes += t.tag.size() + 1;
+        switch (t.value) {
+        case TagValue::Name:
+            bytes += MaxDocumentLineBytes + 1;
+            break;
+        case TagValue::RowHeight:
+            bytes += 8;
+            break;
+        default:
+            bytes += 4;
+            break;
+        }
+    }
+    return bytes;
+}();
+
+// A tag line as its bytes: the tag and its line end, and the same as a little-endian number with
+// the mask of its bytes (every tag line is at most eight bytes).
+struct TagLine {
+    std::string_view text;
+    std::size_t bytes;
+    std::uint64_t key;
+    std::uint64_t mask;
+};
+constexpr TagLine tagLine(std::string_view tag) {
+    TagLine line{tag, tag.size() + 1, 0, 0};
+    for (std::size_t j = 0; j < line.bytes; ++j) {
+        const std::uint64_t byte = j < tag.size() ? static_cast<unsigned char>(tag[j]) : '\n';
+        line.key |= byte << (8 * j);
+        line.mask |= std::uint64_t{0xFF} << (8 * j);
+    }
+    return line;
+}
+constexpr auto kTagLines = [] {
+    std::array<TagLine, kLabelTagCount> lines{};
+    for (std::size_t i = 0; i < kLabelTagCount; ++i) {
+        if (kLabelTags[i].tag.size() + 1 > 8)
+            throw "a tag line longer than eight bytes";
+        lines[i] = tagLine(kLabelTags[i].tag);
+    }
+    return lines;
+}();
+constexpr TagLine kClosingLine = tagLine("}");
+
+// A label's bytes at hand, read field by field as the writer lays them out.
+struct LayoutCursor {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+
+    // A tag line is at most eight bytes with its line end: one load and a mask compare it where
+    // eight bytes are at hand.
+    bool tag(const TagLine& t) {
+        if (static_cast<std::size_t>(end - p) < t.bytes)
+            return false;
+        if (end - p >= 8) {
+            std::uint64_t have = 0;
+            std::memcpy(&have, p, 8);
+            if ((io::detail::fromLittleEndian(have) & t.mask) != t.key)
+                return false;
+        } else if (std::memcmp(p, t.text.data(), t.bytes) != 0) {
+            return false;
+        }
+        p += t.bytes;
+        return true;
+    }
+    bool i32(int& v) {
+        if (end - p < 4)
+            return false;
+        std::int32_t raw = 0;
+        std::memcpy(&raw, p, 4);
+        v = static_cast<int>(io::detail::fromLittleEndian(raw));
+        p += 4;
+        return true;
+    }
+};
+
+// One tag of the layout and its value, the tag known when compiling: the label's fields are read in
+// one straight run, with no choice made per tag while reading.
+template <std::size_t I>
+bool readLaidOutTag(LayoutCursor& c, SignalLabel& label, std::int32_t& parent, int sources) {
+    constexpr LabelTag t = kLabelTags[I];
+    if constexpr (t.value == TagValue::Int && t.intField == &SignalLabel::SketchName) {
+        if (!c.tag(kTagLines[I]))
+            return true; // only the sections that carry it write it
+    } else if (!c.tag(kTagLines[I])) {
+        return false;
+    }
+    int v = 0;
+    if constexpr (t.value == TagValue::Int) {
+        if (!c.i32(v) || (isPenWidth(t.intField) && (v < 0 || v > MaxPenWidth)) ||
+            !fieldValueAllowed(t.intField, v, sources))
+            return false;
+        label.*(t.intField) = v;
+    } else if constexpr (t.value == TagValue::Colour) {
+        if (!c.i32(v))
+            return false;
+        label.*(t.colourField) = static_cast<std::uint32_t>(v) & 0x00FFFFFFu;
+    } else if constexpr (t.value == TagValue::Owner) {
+        return c.i32(v); // the owner is the device the block is read into
+    } else if constexpr (t.value == TagValue::Name) {
+        // Up to its zero byte; a line end or carriage return in it is for the general reader.
+        const std::size_t left = static_cast<std::size_t>(c.end - c.p);
+        const auto* zero = static_cast<const std::uint8_t*>(std::memchr(c.p, 0, left));
+        if (!zero)
+            return false;
+        for (const std::uint8_t* b = c.p; b != zero; ++b)
+            if (*b == '\r' || *b == '\n')
+                return false;
+        label.Name.assign(reinterpret_cast<const char*>(c.p), static_cast<std::size_t>(zero - c.p));
+        c.p = zero + 1;
+    } else if constexpr (t.value == TagValue::Parent) {
+        if (!c.i32(v))
+            return false;
+        parent = v;
+    } else {
+        int param = 0;
+        if (!c.i32(v) || !c.i32(param) || v < 0 || v > MaxRowHeight)
+            return false;
+        label.RowHeight[t.row] = v;
+        label.RowParam[t.row] = param;
+    }
+    return true;
+}
+
+template <std::size_t... I>
+bool readLaidOutTags(LayoutCursor& c, SignalLabel& label, std::int32_t& parent, int sources,
+                     std::index_sequence<I...>) {
+    return (readLaidOutTag<I>(c, label, parent, sources) && ...);
+}
+
+// A label as the writer lays it out: its tag lines in writing order, each followed by its value,
+// then its closing line, with nothing between. Reads the label from its first tag ("{" read) when
+// its bytes are so and every value passes its check, and takes the bytes; else (damage, or a
+// value the general reader must tell) leaves the reader where it was and gives false. Most labels
+// of a document are whole: each is read in one pass over its bytes instead of line by line.
+bool readLabelByLayout(io::ByteReader& f, SignalLabel& label, std::int32_t& parent, int sources) {
+    const std::span<const std::uint8_t> bytes = f.window(kLabelBytes);
+    LayoutCursor c{bytes.data(), bytes.data() + bytes.size()};
+    if (!readLaidOutTags(c, label, parent, sources, std::make_index_sequence<kLabelTagCount>{}) ||
+        !c.tag(kClosingLine))
+        return false;
+    f.advance(static_cast<std::size_t>(c.p - bytes.data()));
+    return true;
+}
+
+// Sorts source ids: a list's ids lie close together (a file device's from 0 up to its labels), so
+// they are counted into place in one pass; ids spread far apart (damage) are sorted.
+void sortSources(std::vector<int>& ids) {
+    if (ids.size() < 64) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    const std::int64_t first = *low;
+    const std::int64_t span = static_cast<std::int64_t>(*high) - first + 1;
+    if (span > 4 * static_cast<std::int64_t>(ids.size()) + 1024) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(span), 0);
+    for (const int id : ids)
+        ++counts[static_cast<std::size_t>(id - first)];
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        for (std::uint32_t k = 0; k < counts[i]; ++k)
+            ids[at++] = static_cast<int>(first + static_cast<std::int64_t>(i));
+}
+
+// What the list's labels are, by the bus links of the whole list. A bus links to itself and its
+// members link to it; a bus left without members may link to none (the tree unlinks it). So a label
+// flagged as a bus is one when it links to itself, to none, or when others link to it; a label
+// flagged as none (or left so: a section may leave the tag out) is a bus only when it links to
+// itself and others link to it (one damaged link makes no bus then); with a flag that is neither 0
+// nor 1, either link makes it one. A member is a label that is no bus and links to a bus other than
+// itself. A flag read that disagrees is damaged: it is taken from the links and counted. A member's
+// flag is not counted where its own link is damaged (it names no bus, or was lost): that link is
+// what is told.
+struct FlagsRead {
+    bool bus = false;    // "#IBS" was read
+    bool member = false; // "#ICD" was read
+    bool parent = false; // "#WBS" was read
+};
+std::int64_t resolveBusFlags(std::vector<SignalLabel*>& labels, std::size_t first,
+                             const std::vector<std::int32_t>& parents, const std::vector<FlagsRead>& read) {
+    const std::size_t n = std::min({labels.size() - first, parents.size(), read.size()});
+    auto positionOf = [&](std::size_t i) -> std::int64_t {
+        const std::int32_t p = parents[i];
+        return p >= 0 && static_cast<std::size_t>(p) < n ? p : -1;
+    };
+    std::vector<std::uint8_t> named(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (const std::int64_t p = positionOf(i); p >= 0 && static_cast<std::size_t>(p) != i)
+            named[static_cast<std::size_t>(p)] = 1;
+    std::vector<std::uint8_t> bus(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SignalLabel* l = labels[first + i];
+        const bool self = positionOf(i) == static_cast<std::int64_t>(i);
+        const bool others = named[i] != 0;
+        if (l->IsBus != 0 && l->IsBus != 1)
+            bus[i] = self || others;
+        else if (l->IsBus == 1)
+            bus[i] = self || others || parents[i] == -1;
+        else
+            bus[i] = self && others;
+    }
+    std::int64_t damaged = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        SignalLabel* l = labels[first + i];
+        const std::int64_t p = positionOf(i);
+        const bool linksABus = p >= 0 && bus[static_cast<std::size_t>(p)];
+        const bool member = !bus[i] && linksABus && static_cast<std::size_t>(p) != i;
+        if (read[i].bus && l->IsBus != int(bus[i]))
+            ++damaged;
+        if (read[i].member && read[i].parent && l->IsBusMember != int(member) && (parents[i] == -1 || linksABus))
+            ++damaged;
+        l->IsBus = bus[i];
+        l->IsBusMember = member;
+    }
+    return damaged;
 }
 
 } // namespace
@@ -258,14 +550,23 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     };
 
     // The tags a label holds once each: one read twice is another tag damaged into it.
-    std::vector<std::string_view> seen;
+    std::uint64_t seen = 0;
     bool damagedTag = false;   // a line that is no tag was met: its value's bytes may follow
     int damagedTags = 0;       // such lines met in the label, each a lost value
     bool penWidthLost = false; // a pen width of the label failed its check
     bool sourceLost = false;   // its source names none the device writes
     const int sources = h ? sourcesWrittenBy(h->DeviceTypeCode) : MaxSectionLabels;
     const std::size_t labelsBefore = h ? h->SignalLabelArray.size() : 0;
-    auto lost = [&](std::string_view tag) { return std::find(seen.begin(), seen.end(), tag) == seen.end(); };
+    std::vector<FlagsRead> flagsRead; // by label kept, as parentPositions
+    if (h && count > 0) {
+        // As many labels as the count says, as far as a device takes them (a damaged count may say
+        // more).
+        const std::size_t expected = static_cast<std::size_t>(std::min(count, MaxSectionLabels));
+        h->SignalLabelArray.reserve(expected);
+        parentPositions.reserve(expected);
+        flagsRead.reserve(expected);
+    }
+    auto lost = [&](std::uint64_t tag) { return (seen & tag) == 0; };
     // What the label lost to damage, told by the label: a tag damaged away takes its value with
     // it, and no value is guessed in its place.
     auto tellLosses = [&]() {
@@ -287,18 +588,18 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             }
         }
         int told = 0;
-        if (damagedTags > 0 && lost("#WBS") && !label->IsBus && label->IsBusMember) {
+        if (damagedTags > 0 && lost(kParentBit) && !label->IsBus && label->IsBusMember) {
             tell(DamagedLabel::OutOfBus);
             ++told;
         }
         // A signal whose source was lost, by a damaged tag or by any damage that took its tag away,
         // shows no changes: it is always told.
-        if (lost("#SRC") && !label->IsBus) {
+        if (lost(kSourceBit) && !label->IsBus) {
             label->Source = -1;
             tell(DamagedLabel::OffSource);
             ++told;
         }
-        if (damagedTags > 0 && lost("#NAM")) {
+        if (damagedTags > 0 && lost(kNameBit)) {
             label->Name.clear();
             tell(DamagedLabel::NameLost);
             ++told;
@@ -312,6 +613,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 ReSetAllSignalLabelPen_Brush(label.get());
                 h->SignalLabelArray.push_back(label.release());
                 parentPositions.push_back(parent);
+                flagsRead.push_back({!lost(kBusFlagBit), !lost(kMemberFlagBit), !lost(kParentBit)});
             } else {
                 label.reset();
                 ++report.skippedLabels;
@@ -319,26 +621,36 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             ++completed;
         }
     };
-    auto finish = [&](int result) {
-        // Every writer writes the count of the labels that follow: one that does not match them
-        // is a damaged count (the labels were read all the same).
-        if (result == 1 && completed != count) {
+    // How the list ended: at its own closing line, or where what follows is not a label's (a damaged
+    // line that no label's tag follows), or at the file's end.
+    enum class ListEnd { Closed, Left, FileEnded };
+    auto finish = [&](ListEnd ended) {
+        const int result = ended == ListEnd::FileEnded ? 0 : 1;
+        // Every writer writes the count of the labels that follow. A list that ended at its own
+        // closing line holds every label: a count that does not match them is damaged. A list that
+        // did not end there with fewer labels than its count lost the others.
+        if (ended == ListEnd::Closed ? completed != count : completed > count) {
             report.countDamaged = true;
             report.labelsInBlock = completed;
+        } else if (completed < count && count <= MaxSectionLabels) {
+            report.unreadLabels = count - completed;
         }
-        // A file device's sources are known once its list is: a source at or past them was
-        // damaged, and the signal is taken off it as an instrument's is.
-        if (h && h->DeviceTypeCode == DEVICE_TYPE_FILE) {
-            const int fileSources = deviceSources(h);
-            for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
-                SignalLabel* l = h->SignalLabelArray[i];
-                if (l->Source < fileSources)
-                    continue;
-                l->Source = -1;
-                if (l->IsBus)
-                    ++report.rejectedValues;
-                else
-                    report.damagedLabels.push_back({DamagedLabel::OffSource, l->Name, -1});
+        if (h) {
+            report.rejectedValues += resolveBusFlags(h->SignalLabelArray, labelsBefore, parentPositions, flagsRead);
+            // A file device's sources are known once its list is: a source at or past them was
+            // damaged, and the signal is taken off it as an instrument's is.
+            if (h->DeviceTypeCode == DEVICE_TYPE_FILE) {
+                const int fileSources = deviceSources(h);
+                for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
+                    SignalLabel* l = h->SignalLabelArray[i];
+                    if (l->Source < fileSources)
+                        continue;
+                    l->Source = -1;
+                    if (l->IsBus)
+                        ++report.rejectedValues;
+                    else
+                        report.damagedLabels.push_back({DamagedLabel::OffSource, l->Name, -1});
+                }
             }
         }
         return result;
@@ -350,7 +662,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             setDefaults(label.get());
         label->DeviceIndex = h ? h->DeviceIndex.load() : 0;
         parent = -1;
-        seen.clear();
+        seen = 0;
         damagedTag = false;
         damagedTags = 0;
         penWidthLost = false;
@@ -378,28 +690,44 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 openLabel();
                 continue;
             }
-            if (++depth == 2)
+            if (++depth == 2) {
                 openLabel();
+                if (readLabelByLayout(f, *label, parent, sources)) {
+                    seen = ~std::uint64_t{0};
+                    closeLabel();
+                    --depth;
+                    lineStart = f.position();
+                }
+            }
             continue;
         }
         if (line == "}") {
             if (depth == 2)
                 closeLabel();
             if (--depth <= 0)
-                return finish(1);
+                return finish(ListEnd::Closed);
             continue;
         }
         if (depth == 1 && !line.empty()) {
             // Between labels only a label's opening line or the list's closing line stands.
             const std::string_view ending = knownLabelTagEnding(line);
             // A line that ends with a tag is counted as a damaged tag below.
-            const bool endsWithTag = knownLabelTag(line).empty() && !ending.empty() && ending != "}";
-            bool labelFollows = endsWithTag || !knownLabelTag(line).empty();
+            const bool isTag = knownLabelTag(line) != nullptr;
+            const bool endsWithTag = !isTag && !ending.empty() && ending != "}";
+            bool labelFollows = endsWithTag || isTag;
+            bool runsOn = false; // the damage runs on into the line found (its tag ends it)
             if (!labelFollows) {
-                // A damaged line: a label's opening line when a label's tag follows it.
+                // A damaged line: the label's opening line, and maybe its first tags, when a label's
+                // tag follows within one label's bytes (a line that is one, or that one ends; an
+                // opening line before it is passed over). Nothing else is taken for a label there:
+                // what follows the list is the section's, and its capture holds no tags.
                 std::string next;
-                labelFollows = readDocumentLine(f, next) && !knownLabelTag(next).empty();
+                while (!labelFollows && f.position() - started <= kLabelBytes && readDocumentLine(f, next)) {
+                    const std::string_view nextEnding = knownLabelTagEnding(next);
+                    labelFollows = knownLabelTag(next) || (!nextEnding.empty() && nextEnding != "}");
+                }
                 if (labelFollows) {
+                    runsOn = !knownLabelTag(next);
                     line = std::move(next);
                     lineStart = f.position();
                 }
@@ -411,11 +739,13 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 // closing line, damaged, took the list's). What follows is the section's: it is
                 // left to the section's reader, from this line on.
                 f.seek(started);
-                return finish(1);
+                return finish(ListEnd::Left);
             }
-            // The label lost its opening line, not its values.
+            // The label lost its opening line, not its values; damaged lines after it are one
+            // damage with it (counted once above), up to the tag that ends them.
             ++depth;
             openLabel();
+            damagedTag = runsOn;
         }
         if (depth != 2 || !label)
             continue;
@@ -423,23 +753,25 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         // A tag line inside a label: its value follows. A tag that is none of the label's was
         // damaged: its value is lost, and as the value's bytes run on into the next tag's line, the
         // reader picks up again at the known tag that ends this line (or the label's closing line).
-        std::string_view tag = knownLabelTag(line);
-        if (tag.empty()) {
+        const LabelTag* tag = knownLabelTag(line);
+        if (!tag) {
             // One damaged tag counts once, however many lines its value's bytes then make.
             if (!damagedTag)
                 ++damagedTags;
-            tag = knownLabelTagEnding(line);
-            damagedTag = tag.empty();
-            if (tag == "}") {
+            const std::string_view ending = knownLabelTagEnding(line);
+            damagedTag = ending.empty();
+            if (ending == "}") {
                 closeLabel();
                 if (--depth <= 0)
-                    return finish(1);
+                    return finish(ListEnd::Closed);
                 continue;
             }
-            if (tag.empty())
+            if (ending.empty())
                 continue;
+            tag = knownLabelTag(ending);
         }
-        if (tag == "#INX" && !seen.empty()) {
+        const std::uint64_t bit = std::uint64_t{1} << (tag - kLabelTags);
+        if (tag->value == TagValue::Owner && seen != 0) {
             // Every label begins with its owner: a label's closing and the next one's opening lines
             // were lost (a damaged line just before was them, no value).
             ++report.rejectedValues;
@@ -449,69 +781,67 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             openLabel();
         }
         damagedTag = false;
-        const bool repeated = std::find(seen.begin(), seen.end(), tag) != seen.end();
+        const bool repeated = (seen & bit) != 0;
         if (repeated)
             ++report.rejectedValues; // the value is read over; the first one stays
-        else
-            seen.push_back(tag);
+        seen |= bit;
         std::unique_ptr<SignalLabel> scratch = repeated ? std::make_unique<SignalLabel>() : nullptr;
         SignalLabel& into = repeated ? *scratch : *label;
 
         bool ok = true;
-        bool known = false;
-        for (const IntTag& t : kIntTags) {
-            if (tag == t.tag) {
-                known = true;
-                int v = 0;
-                ok = readInt(v);
-                if (ok && isPenWidth(t.field) && (v < 0 || v > MaxPenWidth)) {
-                    if (!repeated)
-                        penWidthLost = true; // the label's default width stays
-                } else if (ok && t.field == &SignalLabel::Source && !fieldValueAllowed(t.field, v, sources)) {
-                    if (!repeated)
-                        sourceLost = true;
-                } else if (ok && fieldValueAllowed(t.field, v, sources)) {
-                    into.*t.field = v;
-                } else if (ok) {
-                    ++report.rejectedValues;
-                }
+        int ignored = 0;
+        switch (tag->value) {
+        case TagValue::Int: {
+            int v = 0;
+            ok = readInt(v);
+            const auto field = tag->intField;
+            if (!ok)
                 break;
+            if (isPenWidth(field) && (v < 0 || v > MaxPenWidth)) {
+                if (!repeated)
+                    penWidthLost = true; // the label's default width stays
+            } else if (field == &SignalLabel::Source && !fieldValueAllowed(field, v, sources)) {
+                if (!repeated)
+                    sourceLost = true;
+            } else if (fieldValueAllowed(field, v, sources)) {
+                into.*field = v;
+            } else {
+                ++report.rejectedValues;
             }
+            break;
         }
-        for (const ColourTag& t : kColourTags) {
-            if (!known && tag == t.tag) {
-                known = true;
-                std::uint32_t c = 0;
-                ok = f.readColor(c);
-                if (ok)
-                    into.*t.field = c;
-                break;
-            }
+        case TagValue::Colour: {
+            std::uint32_t c = 0;
+            ok = f.readColor(c);
+            if (ok)
+                into.*(tag->colourField) = c;
+            break;
         }
-        if (!known) {
-            int ignored = 0;
-            if (tag == "#INX")
-                ok = readInt(ignored); // the owner is the device the block is read into
-            else if (tag == "#NAM")
-                ok = readName(into.Name);
-            else if (tag == "#WBS")
-                ok = repeated ? readInt(ignored) : readInt(parent);
-            else if (tag == "#HHT0" || tag == "#HHT1") {
-                // The views add row heights up into pixel positions: one beyond what a settings
-                // text may set would run them past the int range.
-                const int row = tag == "#HHT0" ? 0 : 1;
-                int height = 0;
-                ok = readInt(height) && readInt(into.RowParam[row]);
-                if (ok && height >= 0 && height <= MaxRowHeight)
-                    into.RowHeight[row] = height;
-                else if (ok)
-                    ++report.rejectedValues;
-            }
+        case TagValue::Owner:
+            ok = readInt(ignored); // the owner is the device the block is read into
+            break;
+        case TagValue::Name:
+            ok = readName(into.Name);
+            break;
+        case TagValue::Parent:
+            ok = repeated ? readInt(ignored) : readInt(parent);
+            break;
+        case TagValue::RowHeight: {
+            // The views add row heights up into pixel positions: one beyond what a settings text
+            // may set would run them past the int range.
+            int height = 0;
+            ok = readInt(height) && readInt(into.RowParam[tag->row]);
+            if (ok && height >= 0 && height <= MaxRowHeight)
+                into.RowHeight[tag->row] = height;
+            else if (ok)
+                ++report.rejectedValues;
+            break;
+        }
         }
         if (!ok)
-            return finish(0);
+            return finish(ListEnd::FileEnded);
     }
-    return finish(0);
+    return finish(ListEnd::FileEnded);
 }
 
 void resolveParentPositions(SharedMemControlHandle* h, std::vector<std::int32_t>& positions,
@@ -520,14 +850,22 @@ void resolveParentPositions(SharedMemControlHandle* h, std::vector<std::int32_t>
         auto& labels = h->SignalLabelArray;
         const std::size_t n = std::min(labels.size(), positions.size());
         for (std::size_t i = 0; i < n; ++i) {
-            // -1 for none; else the position of a bus: naming any other label would make a bus of it.
+            SignalLabel* label = labels[i];
             const std::int32_t p = positions[i];
             SignalLabel* parent = (p >= 0 && static_cast<std::size_t>(p) < labels.size()) ? labels[p] : nullptr;
-            if (p != -1 && (!parent || !parent->IsBus)) {
+            if (label->IsBus && p != -1) {
+                // A bus is its own parent (one left without members may have none): a link that
+                // names another label was damaged.
+                if (parent != label)
+                    ++report.rejectedValues;
+                parent = label;
+            } else if (label->IsBus) {
+                parent = nullptr;
+            } else if (p != -1 && (!parent || !parent->IsBus)) {
+                // -1 for none; else the position of a bus: naming any other label would make a bus of it.
                 ++report.rejectedValues;
                 parent = nullptr;
             }
-            SignalLabel* label = labels[i];
             label->pBus = parent;
             // A bit of a bus, and only a bit of a bus, names another label as its parent: the
             // flag that says so follows the parent (a damaged tag may have left it at its default).
@@ -542,21 +880,54 @@ void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& r) {
         losses.labelCountDamaged = true;
         losses.labelsInBlock = r.labelsInBlock;
     }
+    losses.unreadLabels += r.unreadLabels;
     losses.damagedLabels.insert(losses.damagedLabels.end(), r.damagedLabels.begin(), r.damagedLabels.end());
 }
 
 std::int32_t deviceSources(const SharedMemControlHandle* h) {
     if (!h)
         return MaxSectionLabels;
-    if (h->DeviceTypeCode == DEVICE_TYPE_FILE) {
-        // One source for each of its signals' bits, numbered in the order they were declared; a bus's
-        // label has none of its own. Two labels may share one (a file that declares a signal again).
-        // A label flagged as a bus that has a source is a signal whose flag was damaged: it counts.
-        const auto bits = std::count_if(h->SignalLabelArray.begin(), h->SignalLabelArray.end(),
-                                        [](const SignalLabel* l) { return l && (!l->IsBus || l->Source >= 0); });
-        return static_cast<std::int32_t>(std::min<std::ptrdiff_t>(bits, MaxSectionLabels));
+    if (h->DeviceTypeCode != DEVICE_TYPE_FILE)
+        return sourcesWrittenBy(h->DeviceTypeCode);
+    // One source for each bit of its signals, numbered from 0 in the order they were declared; a
+    // bus's label has none of its own, and two signals may share one (a file that declares a signal
+    // again under its identifier code): the sources are those its signals name, each once. A label
+    // flagged as a bus that has a source is a signal whose flag was damaged: its source counts.
+    // A signal taken off its source (its id was damaged) had one of its own: it counts as one.
+    std::vector<int> named;
+    named.reserve(h->SignalLabelArray.size());
+    std::int64_t offSource = 0;
+    for (const SignalLabel* l : h->SignalLabelArray) {
+        if (l && l->Source >= 0)
+            named.push_back(l->Source);
+        else if (l && !l->IsBus)
+            ++offSource;
     }
-    return sourcesWrittenBy(h->DeviceTypeCode);
+    sortSources(named);
+    // The sources two labels name (and none that more do): one such pair is what damage that turns
+    // a signal's source into another's leaves.
+    std::size_t pairs = 0;
+    bool more = false;
+    for (std::size_t i = 0; i < named.size();) {
+        std::size_t j = i;
+        while (j < named.size() && named[j] == named[i])
+            ++j;
+        pairs += j - i == 2;
+        more = more || j - i > 2;
+        i = j;
+    }
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    std::int64_t sources = static_cast<std::int64_t>(named.size()) + offSource;
+    // Two signals that share a source, where no others do, may be one whose source id was damaged
+    // into the other's: its own source counts too, one more, where the sources named leave it a
+    // place (a file's sources have no gap: at most one below the highest is named by none). A
+    // recording that declares more signals again is told by its shares: its sources are those named.
+    if (pairs == 1 && !more && offSource == 0) {
+        const std::int64_t missing = named.back() - (static_cast<std::int64_t>(named.size()) - 1);
+        if (missing <= 1)
+            ++sources;
+    }
+    return static_cast<std::int32_t>(std::min<std::int64_t>(sources, MaxSectionLabels));
 }
 
 std::vector<int> labelSources(const SharedMemControlHandle* h) {
@@ -565,7 +936,7 @@ std::vector<int> labelSources(const SharedMemControlHandle* h) {
         for (const SignalLabel* l : h->SignalLabelArray)
             if (l)
                 sources.push_back(l->Source);
-    std::sort(sources.begin(), sources.end());
+    sortSources(sources);
     return sources;
 }
 

@@ -34,6 +34,9 @@ struct ProbeSectionReport {
     // every label of the list was read all the same, labelsInBlock of them.
     bool countDamaged = false;
     std::int64_t labelsInBlock = 0;
+    // The list ended before its closing line (damage no label's tag follows, or the file's end)
+    // with fewer labels than its count: so many were not read.
+    std::int64_t unreadLabels = 0;
     std::vector<DamagedLabel> damagedLabels; // in list order
 };
 
@@ -57,7 +60,8 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 //
 // Every writer writes the count of the labels that follow it: the list is read up to its own "}",
 // and a count that does not match the labels there is reported as damaged (the labels are kept;
-// only those beyond MaxSectionLabels are read over, report.skippedLabels).
+// only those beyond MaxSectionLabels are read over, report.skippedLabels). A list that ends
+// before its "}" with fewer labels than its count reports the others as not read.
 //
 // A name ends at its zero byte. One that ends at a line end instead, with the tag that follows a
 // name ("#SNAM", else "#SRC") just before it, had its zero byte damaged: the name ends before that
@@ -66,11 +70,20 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 //
 // A line inside a label that is none of its tags is a damaged tag: its value is lost and counted
 // once, and reading picks up again at the tag (or the label's "}") that ends the line its value's
-// bytes run into; a tag met twice in one label is counted and its second value read over. A label
+// bytes run into; a tag met twice in one label is counted and its second value read over. A
+// damaged line between labels is a label's damaged opening when a label's tag (a line that is one
+// or ends with one) follows within one label's bytes: the label is read from there; else the list
+// lost its closing line and what follows is left to the section's reader. A label
 // whose bus link ("#WBS"), source ("#SRC") or name ("#NAM") was lost so is reported with what it
 // lost instead (no value is guessed: no bus, no source, no name). The parent position of each label
 // kept ("#WBS") is appended to parentPositions, for resolveParentPositions once the list is
 // complete.
+//
+// The bus flags ("#IBS", "#ICD") are decided by the list's bus links once it is read: a label is a
+// bus when it links to itself and others link to it, or when it is flagged so and links to itself,
+// to none, or others link to it; a member when it is no bus and links to a bus other than itself. A
+// flag read that disagrees (0 and 1 are the only values) was damaged: it is taken from the links and
+// counted as a value skipped.
 //
 // The caller holds the block's Free mutex when the list may be read meanwhile. 1 when the block's
 // closing line was read; 0 when the file ended or a value could not be read (the labels completed
@@ -80,8 +93,9 @@ int ReadProbeSection(io::ByteReader& file, SharedMemControlHandle* handle, std::
                      ProbeSectionReport& report);
 
 // Turns the parent positions read with the labels into parent labels: -1 gives none; any other
-// position must name a bus of the list (a bus names itself), else the label gets none and the
-// value is reported. A label is a bus's bit (IsBusMember) exactly when its parent is another label.
+// position must name a bus of the list, else the label gets none and the value is reported. A bus
+// names itself (or none, when it has no members): a bus that names another label gets itself, and
+// the value is reported. A label is a bus's bit (IsBusMember) exactly when its parent is another label.
 // Empties parentPositions.
 void resolveParentPositions(SharedMemControlHandle* handle, std::vector<std::int32_t>& parentPositions,
                             ProbeSectionReport& report);
@@ -94,8 +108,12 @@ std::vector<int> labelSources(const SharedMemControlHandle* handle);
 
 // The sources a device can have changes of, 0 up to this: an instrument's channels and bits, as its
 // converters number them; a file device's recording has one source for each bit of its signals
-// (a bus's label has none of its own), so the count of its labels that are not buses (a label
-// flagged as a bus that has a source counts: its flag was damaged).
+// (a bus's label has none of its own, and two signals on one identifier code share one), so the
+// count of the distinct sources its labels name (a label flagged as a bus that has a source is a
+// signal whose flag was damaged). One more where two signals share a source and no others do, and
+// at most one source below the highest is named by none: one of the two may be a signal whose own
+// source was damaged into the other's (a file's sources have no gap). A signal without a source
+// (taken off it) had one of its own: it counts as one, before and after it is taken off alike.
 // MaxSectionLabels for null or a type without sources of its own.
 std::int32_t deviceSources(const SharedMemControlHandle* handle);
 

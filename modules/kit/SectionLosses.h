@@ -48,6 +48,9 @@ struct SectionLosses {
     std::int64_t recordsInBlock = 0;
     bool labelCountDamaged = false;
     std::int64_t labelsInBlock = 0;
+    // The label list ended early (damaged, or cut off) with fewer labels than its count: so many of
+    // its labels were not read.
+    std::int64_t unreadLabels = 0;
     // The capture ended early (damaged or cut off): the records kept end at readUpTo, and
     // unreadRecords that its count promised were lost.
     bool captureReached = false; // the capture block was read (else damage ended the section before it)
@@ -63,7 +66,8 @@ struct SectionLosses {
     // own state).
     bool any() const {
         return droppedRecords > 0 || firstRecordDropped || captureEndDamaged || captureCountDamaged ||
-               (repairedSeparators > 0 && !captureChangesLost) || labelCountDamaged || !damagedLabels.empty() || damagedFraming > 0;
+               (repairedSeparators > 0 && !captureChangesLost) || labelCountDamaged || unreadLabels > 0 ||
+               !damagedLabels.empty() || damagedFraming > 0;
     }
 };
 

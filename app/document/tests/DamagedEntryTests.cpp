@@ -28,6 +28,14 @@ std::size_t recordWithChanges(const SavedDocumentTest& t, std::size_t d, std::si
     return from;
 }
 
+// The device's first bus label.
+std::size_t firstBus(const SavedDocumentTest& t, std::size_t d) {
+    std::size_t bus = 0;
+    while (!t.originalLabels[d][bus].fields[11])
+        ++bus;
+    return bus;
+}
+
 // The first record kept after a first record taken out for its time: at the second record's time,
 // with every source's starting level, each source the second record changes at its new level.
 RecordSpec startingLevelsAt(const RecordSpec& first, const RecordSpec& second) {
@@ -152,6 +160,12 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         return Expect{records, kEndTime, "1 value of its section was out of range or damaged and was skipped.",
                       t.originalLabels[d]};
     };
+    // One bit of a label's bus flag flipped: the flag is taken from the bus links, and told.
+    auto flagFlipped = [](const SavedDocumentTest& t, std::string& b, std::size_t d, const char* tag, std::size_t l) {
+        b[nthIn(b, d, tag, static_cast<int>(l)) + 5] ^= 0x01;
+        return Expect{t.originalRecords[d], kEndTime, "1 value of its section was out of range or damaged and was skipped.",
+                      t.originalLabels[d]};
+    };
     const Damage damages[] = {
         {"an end entry moved back inside the capture", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
@@ -207,10 +221,7 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          }},
         {"a bus's #SRC value flipped (a bus has none)", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             std::size_t bus = 0;
-             while (!t.originalLabels[d][bus].fields[11])
-                 ++bus;
-             b[nthIn(b, d, "#SRC\n", static_cast<int>(bus)) + 5 + 2] ^= 0x04;
+             b[nthIn(b, d, "#SRC\n", static_cast<int>(firstBus(t, d))) + 5 + 2] ^= 0x04;
              return Expect{t.originalRecords[d], kEndTime,
                            "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
          }},
@@ -313,6 +324,23 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
              labels[l].fields[6] = 0;
              return Expect{t.originalRecords[d], kEndTime, "", labels};
          }},
+        {"a label's opening line and its owner's tag damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             // The third label's "{" and "#INX": the label is read from the tag after them, and
+             // every label after it too.
+             const std::size_t head = nthIn(b, d, "{\n#INX\n", 2);
+             b[head] = 'z';
+             b[head + 4] = 'J';
+             return Expect{t.originalRecords[d], kEndTime,
+                           "1 value of its section was out of range or damaged and was skipped.", t.originalLabels[d]};
+         }},
+        // A pod's bit (an instrument's) or a recording's bus bit keeps its bus, and a bus stays one.
+        {"a bus member's #IBS flag set", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#IBS\n", t.firstBusBit(d)); }},
+        {"a bus member's #ICD flag cleared", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#ICD\n", t.firstBusBit(d)); }},
+        {"a bus's #IBS flag cleared", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#IBS\n", firstBus(t, d)); }},
         {"a change's source flipped far past the device's sources", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return changeSourceDamaged(t, b, d, 52743); }},
         {"a change's source one past the device's sources", Every,
@@ -543,16 +571,20 @@ TEST_F(SavedDocumentTest, AFileDevicesFirstRecordBeforeZeroIsTakenOutWithItsLeve
 }
 
 // A file device's recording has one source for each bit of its signals, numbered from 0 in the
-// order they were declared; a bus's label has none of its own. So a signal's source id, or a
-// change's source, at or past its bit count was damaged, however many labels its buses add: the
-// signal is taken off it and told by name, the change is skipped and counted. A source id another
-// signal has stays (a file may declare one signal twice), and a signal whose bus flag was damaged
-// still has its source, so it costs no other signal its own. Without a bus the bits are the labels.
+// order they were declared; a bus's label has none of its own, and a signal declared again shares
+// its source. So a signal's source id, or a change's source, at or past its bit count was damaged,
+// however many labels its buses and copies add: the signal is taken off it and told by name, the
+// change is skipped and counted. A source id another signal has stays (a file may declare one
+// signal twice), and a signal whose bus flag was damaged still has its source, so it costs no other
+// signal its own. Without a bus the bits are the labels.
 TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
     struct Shape {
         const char* name;
         std::vector<LabelSpec> labels;
         int bits;
+        // A source id at the bit count given to a copy reads as a recording of one more bit: the
+        // ids from here on are told.
+        int firstTold;
     };
     const Shape shapes[] = {
         {"two buses",
@@ -565,8 +597,22 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
           {"data[0]", 4, 0, 1, 0, 5},
           {"data[1]", 5, 0, 1, 1, 5},
           {"en", 6}},
+         7,
          7},
-        {"no bus", {{"clk", 0}, {"rst", 1}, {"en", 2}}, 3},
+        {"no bus", {{"clk", 0}, {"rst", 1}, {"en", 2}}, 3, 3},
+        // A design whose submodules take its clock: the file declares the clock again under its
+        // identifier code, once for each. The copies are no sources of their own.
+        {"a clock declared four times",
+         {{"clk", 0},
+          {"rst", 1},
+          {"data", -1, 1, 0, -1, 2},
+          {"data[0]", 2, 0, 1, 0, 2},
+          {"data[1]", 3, 0, 1, 1, 2},
+          {"u0.clk", 0},
+          {"u1.clk", 0},
+          {"u2.clk", 0}},
+         4,
+         5},
     };
     const std::string name = "Bench Recording";
     for (const Shape& shape : shapes) {
@@ -594,7 +640,7 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
             std::string told; // empty: nothing to tell
         };
         std::vector<Case> cases;
-        for (int source = shape.bits; source <= labelCount; ++source) {
+        for (int source = shape.firstTold; source <= labelCount; ++source) {
             std::vector<LabelView> offSource = labels;
             offSource[signal].fields[6] = -1;
             cases.push_back(
@@ -647,5 +693,37 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
             EXPECT_EQ(labelsOf(GetDevicePtr(0)), c.labels);
             EXPECT_EQ(recordsOf(GetDevicePtr(0)), c.records);
         }
+    }
+}
+
+// A device's label list damaged from its fourth label up to its closing line: no tag follows the
+// damage, so the list ends there. The labels before it stay,
+// the others are told in one line as not read (never as "none was lost"), and every other device
+// opens whole.
+TEST_F(SavedDocumentTest, ALabelListCutShortTellsTheLabelsNotRead) {
+    makeInstruments();
+    for (std::size_t damaged = 0; damaged < kDevices; ++damaged) {
+        SCOPED_TRACE(kNames[damaged]);
+        std::string bytes = original;
+        const std::size_t from = nthIn(bytes, damaged, "{\n#INX\n", 3);
+        const std::size_t listEnd = bytes.find("}\n#Wave\n", from);
+        ASSERT_NE(listEnd, std::string::npos);
+        // Lines of junk up to the list's closing line, which stays.
+        for (std::size_t i = from; i < listEnd; ++i)
+            bytes[i] = i % 16 == 15 ? '\n' : 'x';
+        const DocumentReport report = open(bytes);
+        ASSERT_TRUE(report.succeeded());
+        const std::string message = described(report);
+        const std::string name = kNames[damaged];
+        const std::size_t unread = originalLabels[damaged].size() - 3;
+        const std::string line = "- " + name + ": its list of signals is damaged; the " + std::to_string(unread) +
+                                 (unread == 1 ? " signal after the damage was not read." : " signals after the damage were not read.");
+        EXPECT_NE(message.find(line), std::string::npos) << line << "\n" << message;
+        EXPECT_EQ(message.find("none was lost"), std::string::npos) << message;
+        const std::vector<LabelView> read = labelsOf(GetDevicePtr(static_cast<int>(damaged)));
+        ASSERT_GE(read.size(), 3u);
+        for (std::size_t l = 0; l < 3; ++l)
+            EXPECT_EQ(read[l].name, originalLabels[damaged][l].name) << l;
+        expectOthersOpenedWhole(report, message, damaged);
     }
 }

@@ -1,3 +1,5 @@
+#include "LabelListPlan.h"
+
 #include "kit/ProbeSection.h"
 #include "kit/SignalLabel.h"
 #include "kit/SignalList.h"
@@ -16,32 +18,8 @@
 
 namespace {
 
-// A device's labels, freed with the list.
-struct LabelList {
-    SharedMemControlHandle block;
-    ~LabelList() { RemoveAllSignalProbe(&block); }
-    std::vector<SignalLabel*>& labels() { return block.SignalLabelArray; }
-};
-
-// Builds a list from a plan, one letter per label: 'b' a bus (its own parent), 's' a plain signal,
-// '0'..'9' a member of the bus at that list position (the bus may come before or after it).
-void build(LabelList& list, std::string_view plan) {
-    const SignalLabelDefaults defaults;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const std::string name = "l" + std::to_string(i);
-        if (plan[i] == 'b')
-            AddBus(&list.block, 1, 0, 2, name, defaults);
-        else
-            AddSignal(&list.block, 1, 0, 1, name, static_cast<int>(i), defaults);
-    }
-    for (std::size_t i = 0; i < plan.size(); ++i)
-        if (plan[i] >= '0' && plan[i] <= '9') {
-            SignalLabel* l = list.labels()[i];
-            l->pBus = list.labels()[static_cast<std::size_t>(plan[i] - '0')];
-            l->IsBusMember = 1;
-            l->FirstBit = l->BitIndex = static_cast<int>(i);
-        }
-}
+using corvanta::testing::build;
+using corvanta::testing::LabelList;
 
 // The "#WBS" values of a written label block, in list order.
 std::vector<std::int32_t> parentPositions(std::span<const std::uint8_t> bytes) {
