@@ -30,6 +30,12 @@ CZoomToolBar::CZoomToolBar(DisplayHost* host, QWidget* parent) : CNewToolBar(par
     FillComboBox();
 }
 
+CZoomToolBar::~CZoomToolBar() {
+    m_combo->focusToView = nullptr;
+    m_combo->cancelled = nullptr;
+    m_combo->focusLost = nullptr;
+}
+
 void CZoomToolBar::PlaceComboBoxes() {
     placeOnSeparator(m_combo, m_comboAction, 1);
     SetToolBarComboBoxDropLength(m_combo, ComboDropHeight / 15);

@@ -236,6 +236,7 @@ TEST_F(ProgramPrinting, APrintedPageHasEveryPieceWhereThePageSetupPutsIt) {
     const Ink number = inkIn(right, r.pageNumber.adjusted(0, -1, 0, 1));
     ASSERT_GT(number.count, 20);
     EXPECT_NEAR(number.box.right(), r.printable.right(), 3);
+    app.ExitInstance();
 }
 
 // The number of pages of a PDF, as pdfinfo reads it; -1 when it cannot.
@@ -298,6 +299,7 @@ TEST_F(ProgramPrinting, AfterThePaneIsResizedTheWholeRecordingPrintsOnPagesThatA
     ASSERT_EQ(frame->PrintPageCount(), range.maxPage);
     ASSERT_EQ(frame->PrintToPdf(pdf), PrintOutcome::Done);
     EXPECT_EQ(pdfPageCount(pdf), range.maxPage);
+    app.ExitInstance();
 }
 
 TEST_F(ProgramPrinting, PreviewShowsThePagesAndPrintingWaitsWhileInstrumentsRun) {
@@ -330,6 +332,7 @@ TEST_F(ProgramPrinting, PreviewShowsThePagesAndPrintingWaitsWhileInstrumentsRun)
     EXPECT_FALSE(frame->CanHandleCommand(cmd::FilePrint));
     EXPECT_FALSE(frame->CanHandleCommand(cmd::FilePrintPreview));
     app.AllDevicesRunStatus = 0;
+    app.ExitInstance();
 }
 
 // The resident size of this process, in MB.
@@ -430,6 +433,7 @@ TEST_F(ProgramPrinting, ThePreviewOfTheWholeRecordingOnTheAllTabDrawsOnlyTheShow
     EXPECT_TRUE(report.contains(QString::number(corvanta::MaxPrintPages))) << report.toStdString();
     boxes.boxes.clear();
     EXPECT_EQ(pane->viewScale().StartPosition, standing) << "the pane stands where it stood";
+    app.ExitInstance();
 }
 
 // File > Print on the All tab at 1 ns per division: the print dialog's range boxes read from 1 to
@@ -492,6 +496,7 @@ TEST_F(ProgramPrinting, ThePrintDialogOffersEveryPageOfTheRange) {
     ASSERT_EQ(boxes.boxes.size(), 1u) << "the cut, reported before the dialog";
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("100001"))) << boxes.boxes[0].text.toStdString();
     boxes.boxes.clear();
+    app.ExitInstance();
 }
 
 TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
@@ -523,6 +528,7 @@ TEST_F(ProgramPrinting, TheSpectrumPrintsThroughTheAnalysisBar) {
     const Ink ink = inkIn(page, page.rect());
     ASSERT_GT(ink.count, 100); // the plot's frame, grid and texts
     EXPECT_TRUE(printable.adjusted(-2, -2, 2, 2).contains(ink.box));
+    app.ExitInstance();
 }
 
 // A printout into a PDF file stopped part way, as the user stops a long one: by the progress window's
