@@ -168,6 +168,14 @@ CFindToolBar::~CFindToolBar() {
     saveHistory(Bus, "FindBusValueItemAmount", "FindBusValueItem");
     saveHistory(Width, "FindWidthTimeItemAmount", "FindWidthTimeItem");
     saveHistory(File, "DetailFindItemAmount", "DetailFindItem");
+    // The boxes outlive this part of the toolbar while the base class deletes its children, and a
+    // box's edit that loses the keyboard focus then finishes its edit: nothing of it reaches the
+    // toolbar any more.
+    for (QComboBox* combo : m_combos) {
+        combo->disconnect(this);
+        if (QLineEdit* edit = combo->lineEdit())
+            edit->disconnect(this);
+    }
 }
 
 CImageComboBox* CFindToolBar::kindCombo() const {

@@ -34,6 +34,7 @@ CZoomToolBar::~CZoomToolBar() {
     m_combo->focusToView = nullptr;
     m_combo->cancelled = nullptr;
     m_combo->focusLost = nullptr;
+    m_combo->disconnect(this);
 }
 
 void CZoomToolBar::PlaceComboBoxes() {

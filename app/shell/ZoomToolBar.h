@@ -19,7 +19,8 @@ public:
     // host: the view settings, the units helper's texts and the active pane (not owned).
     explicit CZoomToolBar(corvanta::DisplayHost* host, QWidget* parent = nullptr);
     // The combo outlives this part of the toolbar while the base class deletes its children, and
-    // may lose the keyboard focus then: its handlers, which call into this toolbar, go first.
+    // may lose the keyboard focus then (and report its edit as an entry chosen): its handlers and
+    // connections, which call into this toolbar, go first.
     ~CZoomToolBar() override;
 
     CNumberComboBox* combo() const { return m_combo; }

@@ -408,6 +408,59 @@ TEST_F(ToolBarCombos, ATypedTextConfirmedWithEnterIsRefusedOnce) {
     corvanta::shell::setMessageBoxObserver({});
 }
 
+// A toolbar deleted while one of its boxes holds the keyboard with a typed text (the frame going
+// at exit): the box loses the focus while the toolbar's base class deletes it, and nothing of that
+// reaches the half-gone toolbar: the typed text is not applied and nothing is said.
+TEST_F(ToolBarCombos, AToolBarDeletedWhileItsBoxHoldsTheKeyboardTakesNothingFromIt) {
+    int shown = 0;
+    corvanta::shell::setMessageBoxObserver([&shown](const corvanta::shell::MessageBoxRequest&) {
+        ++shown;
+        return QMessageBox::Ok;
+    });
+    struct Case {
+        const char* what;
+        const char* typed;
+    };
+    for (const Case& c : {Case{"a width the search would take", "20ns"}, Case{"a width it refuses", "10.5ns"}}) {
+        SCOPED_TRACE(c.what);
+        CountingHost counting;
+        CViewSettings& s = counting.viewSettings();
+        s.SetFindType(3);
+        frame->addToolBarBreak(); // a row of its own, so that its boxes stand on the frame
+        CFindToolBar* find = addFindBar(counting);
+        QComboBox* box = find->combo(CFindToolBar::Width);
+        const std::string before = s.GetFindWidthTimeText();
+        ASSERT_TRUE(box->isEnabled());
+        ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));
+        frame->activateWindow();
+        box->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return box->hasFocus(); }));
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        shown = 0;
+        delete find;
+        EXPECT_EQ(s.GetFindWidthTimeText(), before);
+        EXPECT_EQ(counting.messages + shown, 0);
+    }
+    {
+        SCOPED_TRACE("the zoom box");
+        const std::int64_t step = pane()->GetTimePerDiv();
+        CNumberComboBox* combo = zoom->combo();
+        combo->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return combo->hasFocus(); }));
+        // An entry of its list other than the pane's step: a focus loss would zoom to it.
+        const QString other = combo->itemText(combo->count() - 1);
+        ASSERT_NE(other, combo->currentText());
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo, other);
+        delete zoom;
+        zoom = nullptr;
+        EXPECT_EQ(pane()->GetTimePerDiv(), step);
+        EXPECT_EQ(shown, 0);
+    }
+    corvanta::shell::setMessageBoxObserver({});
+}
+
 // An edge count typed with a fraction or a blank counts the whole number it begins with (as the
 // C library's atoi reads it), never 0; once the box has no keyboard it shows that count.
 TEST_F(ToolBarCombos, ATypedEdgeCountCountsTheWholeNumberItBeginsWith) {
