@@ -130,6 +130,18 @@ protected:
         const auto selected = dialog.browser()->selectionModel()->selectedIndexes();
         return selected.isEmpty() ? QString() : dialog.browserModel()->filePath(selected.front());
     }
+    // The dialog still open on the file at `path` with the changed set `rows`, the file chosen in the
+    // browser and shown in the path field; the file on disk holds `bytes`.
+    static void expectSetKept(CFinderDlg& dialog, const QString& path, const std::vector<std::string>& rows,
+                              const std::string& bytes) {
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.modified());
+        EXPECT_EQ(dialog.currentFile(), path);
+        EXPECT_EQ(chosen(dialog), path);
+        EXPECT_EQ(dialog.pathEdit()->text(), path);
+        EXPECT_EQ(rowsOf(dialog), rows);
+        EXPECT_EQ(bytesOf(path), bytes);
+    }
     QMessageBox::StandardButton takeAnswer() {
         const auto answer = answers.front();
         answers.pop_front();
@@ -639,14 +651,8 @@ protected:
     }
     // Everything as the edit left it.
     void expectKept() {
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_TRUE(dialog.modified());
-        EXPECT_EQ(dialog.currentFile(), path);
-        EXPECT_EQ(chosen(dialog), path);
-        EXPECT_EQ(dialog.pathEdit()->text(), path);
-        EXPECT_EQ(rowsOf(dialog), edited);
+        expectSetKept(dialog, path, edited, kept);
         EXPECT_TRUE(dialog.button(IdcSave)->isEnabled());
-        EXPECT_EQ(bytesOf(path), kept);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   (QStringList{QStringLiteral("other.yfd"), QStringLiteral("steps.yfd")}));
     }
@@ -775,13 +781,7 @@ TEST_F(FinderDialogTest, NoToReplacingAnUnreadableFileKeepsTheEdit) {
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].text, finderText(IdsSaveChanges));
         EXPECT_EQ(boxes[1].text, fillIn(finderText(IdsReplaceUnreadable), {path}));
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_TRUE(dialog.modified());
-        EXPECT_EQ(dialog.currentFile(), path);
-        EXPECT_EQ(chosen(dialog), path);
-        EXPECT_EQ(dialog.pathEdit()->text(), path);
-        EXPECT_EQ(rowsOf(dialog), rows);
-        EXPECT_EQ(bytesOf(path), notes);
+        expectSetKept(dialog, path, rows, notes);
     }
 }
 
