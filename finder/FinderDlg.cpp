@@ -401,7 +401,8 @@ void CFinderDlg::onNewFile() {
         informationBox(this, IdsSelectFolderFirst);
         return;
     }
-    const QModelIndex folder = m_browserModel->isDirectory(index) ? index : index.parent();
+    // The folder may go while the question about the changes is open.
+    const QPersistentModelIndex folder(m_browserModel->isDirectory(index) ? index : index.parent());
     if (!folder.isValid())
         return;
     m_browser->expand(folder);
@@ -413,7 +414,8 @@ void CFinderDlg::onNewFile() {
         chooseCurrentFileAgain();
         return;
     }
-    const QModelIndex made = m_browserModel->addFile(folder, QString::fromStdString(name));
+    const QModelIndex made =
+        folder.isValid() ? m_browserModel->addFile(folder, QString::fromStdString(name)) : QModelIndex();
     if (!made.isValid()) {
         onBrowserItemChanged(selectedItem());
         return;
@@ -470,9 +472,10 @@ void CFinderDlg::onRemoveFile() {
         informationBox(this, IdsRemoveOnlyFiles);
         return;
     }
+    // The item may go while a question is open.
+    const QPersistentModelIndex item(index);
     if (!questionBox(this, IdsRemoveFileQuestion))
         return;
-    const QPersistentModelIndex item(index);
     // The file in hand is left first: a set whose save failed stays, and so does its item.
     if (!leaveCurrentFile(QString())) {
         chooseCurrentFileAgain();
