@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -233,15 +234,20 @@ bool CFinderDlg::selectPath(const QString& path) {
 
 // ---- Files --------------------------------------------------------------------------------------
 
-void CFinderDlg::onBrowserItemChanged(const QModelIndex& index) {
-    if (m_closing)
+void CFinderDlg::onBrowserItemChanged(const QModelIndex& chosen) {
+    if (m_closing || m_keepingChoice)
         return;
+    // The item may go while the question about the changes is open.
+    const QPersistentModelIndex index(chosen);
     m_ok->setEnabled(true);
     QString path = m_browserModel->filePath(index);
     if (m_browserModel->isDirectory(index) && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     m_path->setText(path);
-    leaveCurrentFile(path);
+    if (!leaveCurrentFile(path)) {
+        chooseCurrentFileAgain();
+        return;
+    }
     if (index.isValid() && m_browserModel->isConditionFile(index)) {
         if (m_currentFile != path) {
             m_currentFile = path;
@@ -256,16 +262,29 @@ void CFinderDlg::onBrowserItemChanged(const QModelIndex& index) {
     updateFileButtons();
 }
 
-void CFinderDlg::leaveCurrentFile(const QString& path) {
+bool CFinderDlg::leaveCurrentFile(const QString& path) {
     if (m_currentFile.isEmpty())
-        return;
+        return true;
     if (m_currentFile.compare(path, Qt::CaseInsensitive) == 0 && !m_modified)
-        return;
-    if (m_modified && questionBox(this, IdsSaveChanges))
-        writeCurrentFile();
+        return true;
+    // A save the user asked for that did not go through keeps what it was to save.
+    if (m_modified && questionBox(this, IdsSaveChanges) && !writeCurrentFile())
+        return false;
     m_grid->DeleteAllRows();
     m_currentFile.clear();
     setModified(false);
+    return true;
+}
+
+void CFinderDlg::chooseCurrentFileAgain() {
+    const QScopedValueRollback keeping(m_keepingChoice, true);
+    const QModelIndex current = m_browserModel->indexOf(m_currentFile);
+    if (current.isValid()) {
+        m_browser->setCurrentIndex(current);
+        m_browser->scrollTo(current);
+    }
+    m_path->setText(m_currentFile);
+    updateFileButtons();
 }
 
 void CFinderDlg::readFileIntoGrid(const QString& path) {
@@ -313,11 +332,11 @@ bool CFinderDlg::writeCurrentFile() {
         if (const SetOK* record = m_grid->record<SetOK>(row))
             items.push_back({depth, *record, {}});
     // Written beside the file and put in its place only once whole: a full disk keeps the old one.
-    io::FileReplacement replacement(m_currentFile.toStdString(), ".saving");
-    io::ByteWriter file = io::ByteWriter::createFile(replacement.partial());
-    bool ok = file.isOpen() && replacement.keepPermissions() && writeConditionFile(file, items);
+    io::FileReplacement replacement(m_currentFile.toStdString(), "saving");
+    io::ByteWriter file = replacement.create();
+    bool ok = file.isOpen() && writeConditionFile(file, items);
     ok = file.close() && ok;
-    std::string error = replacement.naming(!file.error().empty() ? file.error() : replacement.error());
+    std::string error = !file.error().empty() ? file.error() : replacement.error();
     if (ok && !replacement.commit()) {
         ok = false;
         error = replacement.error();
@@ -382,16 +401,25 @@ void CFinderDlg::onNewFile() {
         informationBox(this, IdsSelectFolderFirst);
         return;
     }
-    const QModelIndex folder = m_browserModel->isDirectory(index) ? index : index.parent();
+    // The folder may go while the question about the changes is open.
+    const QPersistentModelIndex folder(m_browserModel->isDirectory(index) ? index : index.parent());
     if (!folder.isValid())
         return;
     m_browser->expand(folder);
     const std::string name = uniqueFileName(finderText(IdsNewFileName).toStdString(), takenNames(folder, QString()));
     if (name.empty())
         return;
-    const QModelIndex made = m_browserModel->addFile(folder, QString::fromStdString(name));
-    if (!made.isValid())
+    // The file in hand is left first: a set whose save failed stays, and no file is made.
+    if (!leaveCurrentFile(QString())) {
+        chooseCurrentFileAgain();
         return;
+    }
+    const QModelIndex made =
+        folder.isValid() ? m_browserModel->addFile(folder, QString::fromStdString(name)) : QModelIndex();
+    if (!made.isValid()) {
+        onBrowserItemChanged(selectedItem());
+        return;
+    }
     m_browser->setCurrentIndex(made);
     m_browser->scrollTo(made);
     onRename();
@@ -444,11 +472,18 @@ void CFinderDlg::onRemoveFile() {
         informationBox(this, IdsRemoveOnlyFiles);
         return;
     }
+    // The item may go while a question is open.
+    const QPersistentModelIndex item(index);
     if (!questionBox(this, IdsRemoveFileQuestion))
         return;
+    // The file in hand is left first: a set whose save failed stays, and so does its item.
+    if (!leaveCurrentFile(QString())) {
+        chooseCurrentFileAgain();
+        return;
+    }
     // The choice moves on to the folder, as after a click on it.
-    const QPersistentModelIndex parent = index.parent();
-    m_browserModel->removePath(m_browserModel->filePath(index));
+    const QPersistentModelIndex parent = item.parent();
+    m_browserModel->removePath(m_browserModel->filePath(item));
     m_browser->setCurrentIndex(parent);
     onBrowserItemChanged(selectedItem());
 }
@@ -647,7 +682,12 @@ void CFinderDlg::onDelete() {
 void CFinderDlg::done(int result) {
     if (!m_closing) {
         m_closing = true;
-        leaveCurrentFile(QString());
+        if (!leaveCurrentFile(QString())) {
+            // The save the user asked for failed: the dialog stays open with the set.
+            m_closing = false;
+            m_okPath.clear();
+            return;
+        }
         m_grid->DeleteAllRows();
     }
     QDialog::done(result);

@@ -57,8 +57,13 @@ public:
 private:
     void onBrowserItemChanged(const QModelIndex& index);
     // Offers a changed set for saving and empties the grid when `path` is not the current file
-    // (or the set was changed).
-    void leaveCurrentFile(const QString& path);
+    // (or the set was changed). False when the user chose to save and the set could not be
+    // written (or the user chose not to replace a file that could not be read): the current file
+    // and its set stay.
+    bool leaveCurrentFile(const QString& path);
+    // The current file's item chosen in the browser again and its path shown, as it was before
+    // another item was chosen (no question asked).
+    void chooseCurrentFileAgain();
     void readFileIntoGrid(const QString& path);
     bool writeCurrentFile();
     void updateFileButtons();
@@ -121,4 +126,5 @@ private:
     bool m_modified = false;
     QString m_okPath;
     bool m_closing = false;
+    bool m_keepingChoice = false; // the browser's choice is being put back on the current file
 };

@@ -135,17 +135,15 @@ BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
     report.path = path;
     // Written beside the file first: until the new file is whole, the old one stays. A link stays a
     // link to the document it names.
-    corvanta::io::FileReplacement file(path, ".saving");
+    corvanta::io::FileReplacement file(path, "saving");
     report.replacing = file.replacing();
     {
-        corvanta::io::ByteWriter writer =
-            m_makeSaveFile ? m_makeSaveFile(file.partial()) : corvanta::io::ByteWriter::createFile(file.partial());
+        corvanta::io::ByteWriter writer = file.create();
+        if (writer.isOpen() && m_makeSaveFile)
+            writer = m_makeSaveFile(file.partial());
         if (!writer.isOpen()) {
             report.result = DocumentReport::Result::WriteFailed;
-            report.systemError = file.naming(writer.error());
-        } else if (!file.keepPermissions()) {
-            report.result = DocumentReport::Result::WriteFailed;
-            report.systemError = file.error();
+            report.systemError = !file.error().empty() ? file.error() : writer.error();
         } else {
             m_host.beginWait();
             const bool written = Serialize(writer, &report.unsavedDevice);
@@ -156,7 +154,7 @@ BOOL CY_WriterDoc::OnSaveDocument(const std::string& path) {
                 // The file's own failure (a full disk) is told whenever there was one: it is the
                 // cause, and a device is named only when it did not hand over its store.
                 if (!writer.error().empty())
-                    report.systemError = file.naming(writer.error());
+                    report.systemError = writer.error();
             }
         }
     }

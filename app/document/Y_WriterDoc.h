@@ -104,8 +104,9 @@ public:
 
     const corvanta::DocumentReport& lastReport() const { return m_lastReport; }
 
-    // Makes the file a save writes into (beside the document, before it replaces it). Tests stand
-    // in a file whose writes fail as a full disk's do; unset, the file is created on disk.
+    // Makes the writer a save writes through, once the file beside the document (`path`) is made.
+    // Tests stand in a file whose writes fail as a full disk's do; unset, the file beside is
+    // written.
     using SaveFileMaker = std::function<corvanta::io::ByteWriter(const std::string& path)>;
     void setSaveFileMaker(SaveFileMaker make) { m_makeSaveFile = std::move(make); }
 

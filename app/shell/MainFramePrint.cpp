@@ -74,7 +74,7 @@ void reportCutRange(QWidget* parent, CY_WriterView* view) {
 class PdfFileOutput {
 public:
     explicit PdfFileOutput(QPrinter& printer)
-        : m_printer(printer), m_chosen(printer.outputFileName()), m_file(m_chosen.toStdString(), ".printing") {}
+        : m_printer(printer), m_chosen(printer.outputFileName()), m_file(m_chosen.toStdString(), "printing") {}
     ~PdfFileOutput() { release(); }
     PdfFileOutput(const PdfFileOutput&) = delete;
     PdfFileOutput& operator=(const PdfFileOutput&) = delete;
@@ -82,18 +82,14 @@ public:
     // The file beside the chosen one is made, and the printer writes into it. False (reason()) when
     // it cannot be.
     bool open() {
-        corvanta::io::ByteWriter writer = corvanta::io::ByteWriter::createFile(m_file.partial());
+        corvanta::io::ByteWriter writer = m_file.create();
         if (!writer.isOpen()) {
-            m_reason = m_file.naming(writer.error());
-            return false;
-        }
-        if (!m_file.keepPermissions()) {
             m_reason = m_file.error();
             return false;
         }
         m_pipe.emplace(std::move(writer));
         if (!m_pipe->start()) {
-            m_reason = m_file.naming(m_pipe->error());
+            m_reason = m_pipe->error();
             return false;
         }
         m_printer.setOutputFileName(QString::fromStdString(m_pipe->path()));
@@ -105,7 +101,7 @@ public:
     // when it is complete; false (the file beside removed, reason() when the system gave one) when not.
     bool complete(bool engineOk) {
         if (!release()) {
-            m_reason = m_file.naming(m_pipe->error());
+            m_reason = m_pipe->error();
         } else if (engineOk && endsWithTrailer(QString::fromStdString(m_file.partial()))) {
             if (m_file.commit())
                 return true;

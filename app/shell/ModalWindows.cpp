@@ -90,19 +90,51 @@ bool ModalWindows::returned(const Ended& ended) {
 }
 
 bool ModalWindows::endNext() {
-    for (const Ended& ended : m_ended)
-        if (!returned(ended))
-            return true;
-    m_ended.clear();
     QWidget* innermost = QApplication::activePopupWidget();
     if (!innermost)
         innermost = QApplication::activeModalWidget();
+    bool waiting = false;
+    bool endRuns = false;
+    bool innermostEnded = false;
+    for (const Ended& ended : m_ended) {
+        if (ended.window == innermost)
+            innermostEnded = true;
+        if (returned(ended))
+            continue;
+        waiting = true;
+        endRuns = endRuns || *ended.ending;
+        if (!*ended.ending && ended.window == innermost) {
+            // Its end came back and it stayed in front: ended again, it may ask anew.
+            end(innermost);
+            return true;
+        }
+    }
+    if (waiting) {
+        // Opened by an end that still runs (the question whether to save, or why a save failed):
+        // that end goes on once this window has gone.
+        if (endRuns && innermost && !innermostEnded)
+            end(innermost);
+        return true;
+    }
+    m_ended.clear();
     if (!innermost)
         return false;
-    const QVariant shownAt = innermost->property(ShownAtProperty);
-    m_ended.push_back({innermost, shownAt.isValid() ? shownAt.toInt() : 0});
-    endAsEscape(innermost);
+    end(innermost);
     return true;
+}
+
+void ModalWindows::end(QWidget* window) {
+    const auto ending = std::make_shared<bool>(true);
+    const auto noted =
+        std::find_if(m_ended.begin(), m_ended.end(), [window](const Ended& e) { return e.window == window; });
+    if (noted != m_ended.end()) {
+        noted->ending = ending;
+    } else {
+        const QVariant shownAt = window->property(ShownAtProperty);
+        m_ended.push_back({window, shownAt.isValid() ? shownAt.toInt() : 0, ending});
+    }
+    endAsEscape(window);
+    *ending = false;
 }
 
 } // namespace corvanta::shell

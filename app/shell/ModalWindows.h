@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -28,6 +29,10 @@ public:
     // Ends the innermost open popup or modal window as Escape would, unless one ended before has not
     // yet returned to its caller. True while something is still open or on its way back (call again
     // later); false once no such window is open and none still runs its loop.
+    //
+    // A window that the end of another opens (a dialog's question whether to save what it holds) is
+    // ended in its turn while that end still runs, as Escape would end it. A window whose end came
+    // back with the window still open (it kept what could not be saved) is ended again.
     bool endNext();
 
     // The event-loop level of the calling thread (how many loops of its own it runs inside).
@@ -44,8 +49,13 @@ private:
     struct Ended {
         QPointer<QWidget> window;
         int shownAt = 0;
+        // Its end (the Escape) still runs: what opens meanwhile was opened by it. Shared, for the
+        // list may change while it runs.
+        std::shared_ptr<bool> ending;
     };
     static bool returned(const Ended& ended);
+    // Ends the window as Escape would, noted as ended.
+    void end(QWidget* window);
 
     std::vector<Ended> m_ended;
 };

@@ -610,10 +610,12 @@ bool CY_WriterApp::EndNextModalWindow() {
 }
 
 void CY_WriterApp::CloseOnceDialogsEnded() {
-    if (corvanta::insideDispatchingWait() || EndNextModalWindow()) {
-        m_closeRequest.start();
+    // The next step is due before a window is ended: ending it may open another (its question
+    // whether to save), whose loop runs until that step ends it in turn.
+    m_closeRequest.start();
+    if (corvanta::insideDispatchingWait() || EndNextModalWindow())
         return;
-    }
+    m_closeRequest.stop();
     if (mainFrame)
         mainFrame->close();
 }

@@ -105,6 +105,43 @@ protected:
         std::ofstream(path.toStdString(), std::ios::binary) << bytes;
         return path;
     }
+    // A condition file of three steps (times, which need no device) at `name` in the folder.
+    QString threeSteps(const QString& name) {
+        const QString path = folder.filePath(name);
+        std::vector<ConditionFileItem> items(3);
+        const char* values[] = {"> 100ns", "> 200ns", "< 5us"};
+        for (int i = 0; i < 3; ++i) {
+            items[i].item.nFindType = TypeTime;
+            items[i].item.strItemText = "Time";
+            items[i].item.strValue = values[i];
+        }
+        writeSet(path, items);
+        return path;
+    }
+    // The grid's rows as "depth text|value".
+    static std::vector<std::string> rowsOf(CFinderDlg& dialog) {
+        std::vector<std::string> rows;
+        for (const auto& [row, depth] : dialog.grid()->rowsInOrder())
+            rows.push_back(std::to_string(depth) + " " + row->text(1).toStdString() + "|" + row->text(2).toStdString());
+        return rows;
+    }
+    // The browser item chosen, by its path.
+    static QString chosen(CFinderDlg& dialog) {
+        const auto selected = dialog.browser()->selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? QString() : dialog.browserModel()->filePath(selected.front());
+    }
+    // The dialog still open on the file at `path` with the changed set `rows`, the file chosen in the
+    // browser and shown in the path field; the file on disk holds `bytes`.
+    static void expectSetKept(CFinderDlg& dialog, const QString& path, const std::vector<std::string>& rows,
+                              const std::string& bytes) {
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.modified());
+        EXPECT_EQ(dialog.currentFile(), path);
+        EXPECT_EQ(chosen(dialog), path);
+        EXPECT_EQ(dialog.pathEdit()->text(), path);
+        EXPECT_EQ(rowsOf(dialog), rows);
+        EXPECT_EQ(bytesOf(path), bytes);
+    }
     QMessageBox::StandardButton takeAnswer() {
         const auto answer = answers.front();
         answers.pop_front();
@@ -581,6 +618,171 @@ TEST_F(FinderDialogTest, ASaveThatCannotBeWrittenWholeKeepsTheFileThatWasThere) 
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.yfd")});
     EXPECT_EQ(fs::status(path.toStdString()).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A set whose save the user asked for and that could not be written (writes past a file-size limit
+// fail as a full disk's do) is never thrown away: choosing another file, closing the dialog in any
+// way, Remove File and New File each keep the current file, its grid with the edit and its modified
+// flag, and the browser's choice and the path field stay on it. The file stays byte for byte. The
+// next attempt asks again, and No there discards the edit as before.
+class FailedSaveTest : public FinderDialogTest {
+protected:
+    void SetUp() override {
+        path = threeSteps("steps.yfd");
+        other = threeSteps("other.yfd");
+        kept = bytesOf(path);
+        dialog.show();
+        ASSERT_TRUE(dialog.selectPath(path));
+        ASSERT_EQ(dialog.grid()->topLevelItemCount(), 3);
+        // Step 1 deleted.
+        dialog.grid()->setCurrentItem(dialog.grid()->topLevelItem(0));
+        dialog.button(IdcDelete)->click();
+        ASSERT_TRUE(dialog.modified());
+        edited = rowsOf(dialog);
+        ASSERT_EQ(edited.size(), 2u);
+        boxes.clear();
+    }
+    // `act` with the disk full, the save question answered Yes.
+    void withFullDisk(const std::function<void()>& act, std::deque<QMessageBox::StandardButton> given) {
+        answers = std::move(given);
+        corvanta::io::testing::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active());
+        act();
+    }
+    // Everything as the edit left it.
+    void expectKept() {
+        expectSetKept(dialog, path, edited, kept);
+        EXPECT_TRUE(dialog.button(IdcSave)->isEnabled());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("other.yfd"), QStringLiteral("steps.yfd")}));
+    }
+    // The boxes shown, in order: "question" for the save question, "warning" for the failed write,
+    // "remove" for Remove File's question.
+    std::vector<std::string> shown() const {
+        std::vector<std::string> kinds;
+        for (const FinderMessage& box : boxes) {
+            if (box.text == finderText(IdsSaveChanges))
+                kinds.push_back("question");
+            else if (box.text == finderText(IdsRemoveFileQuestion))
+                kinds.push_back("remove");
+            else if (box.icon == QMessageBox::Warning && box.text.contains(path) &&
+                     box.text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+                kinds.push_back("warning");
+            else
+                kinds.push_back(box.text.toStdString());
+        }
+        return kinds;
+    }
+
+    CFinderDlg dialog;
+    QString path, other;
+    std::string kept;
+    std::vector<std::string> edited;
+};
+
+// (a) Another file chosen, Yes: the question, then the warning, and the first file stays chosen.
+TEST_F(FailedSaveTest, AnotherFileChosenKeepsTheSetAndTheChoice) {
+    withFullDisk([&] { dialog.selectPath(other); }, {QMessageBox::Yes});
+    EXPECT_EQ(shown(), (std::vector<std::string>{"question", "warning"}));
+    expectKept();
+
+    // Chosen again: asked again; No discards the edit, and the other file is current.
+    boxes.clear();
+    answers = {QMessageBox::No};
+    ASSERT_TRUE(dialog.selectPath(other));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"question"}));
+    EXPECT_EQ(dialog.currentFile(), other);
+    EXPECT_FALSE(dialog.modified());
+    EXPECT_EQ(rowsOf(dialog).size(), 3u);
+    EXPECT_EQ(bytesOf(path), kept);
+}
+
+// (b) Cancel, OK and the close box with Yes: the dialog stays open; Cancel with No closes it.
+TEST_F(FailedSaveTest, TheDialogClosedStaysOpenUntilTheEditIsGivenUp) {
+    const std::pair<const char*, std::function<void()>> closes[] = {
+        {"Cancel", [&] { dialog.button(IdsCancel)->click(); }},
+        {"OK", [&] { dialog.button(IdsOk)->click(); }},
+        {"close box", [&] { dialog.close(); }},
+    };
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        withFullDisk(close, {QMessageBox::Yes});
+        EXPECT_EQ(shown(), (std::vector<std::string>{"question", "warning"}));
+        expectKept();
+        EXPECT_TRUE(dialog.okPath().isEmpty());
+    }
+    boxes.clear();
+    answers = {QMessageBox::No};
+    dialog.button(IdsCancel)->click();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"question"}));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(bytesOf(path), kept);
+}
+
+// (c) Remove File on the current file, Yes to both questions: the item stays in the browser.
+TEST_F(FailedSaveTest, RemoveFileRemovesNothing) {
+    withFullDisk([&] { dialog.button(IdcRemoveFile)->click(); }, {QMessageBox::Yes, QMessageBox::Yes});
+    EXPECT_EQ(shown(), (std::vector<std::string>{"remove", "question", "warning"}));
+    EXPECT_TRUE(dialog.browserModel()->indexOf(path).isValid());
+    expectKept();
+
+    // Again, No to the save: the edit goes, and so does the item (the file stays on disk).
+    boxes.clear();
+    answers = {QMessageBox::Yes, QMessageBox::No};
+    dialog.button(IdcRemoveFile)->click();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"remove", "question"}));
+    EXPECT_FALSE(dialog.browserModel()->indexOf(path).isValid());
+    EXPECT_TRUE(dialog.currentFile().isEmpty());
+    EXPECT_FALSE(dialog.modified());
+    EXPECT_EQ(bytesOf(path), kept);
+}
+
+// (d) New File, Yes: no item added, nothing new chosen, no name box open.
+TEST_F(FailedSaveTest, NewFileAddsNothing) {
+    const QModelIndex folderItem = dialog.browserModel()->indexOf(folder.path());
+    const QStringList listed = dialog.browserModel()->childNames(folderItem);
+    withFullDisk([&] { dialog.button(IdcNewFile)->click(); }, {QMessageBox::Yes});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"question", "warning"}));
+    EXPECT_EQ(dialog.browserModel()->childNames(folderItem), listed);
+    EXPECT_EQ(nameEditor(dialog.browser()), nullptr);
+    EXPECT_TRUE(dialog.button(IdsOk)->isEnabled());
+    expectKept();
+}
+
+// (e) No to replacing a file that could not be read: the edit stays, as after a failed save.
+TEST_F(FinderDialogTest, NoToReplacingAnUnreadableFileKeepsTheEdit) {
+    const QString path = folder.filePath("text.yfd");
+    const QString other = threeSteps("other.yfd");
+    const std::string notes = "Notes of the user, kept in a file named like a condition file.\n";
+    std::ofstream(path.toStdString(), std::ios::binary) << notes;
+    CFinderDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(dialog.selectPath(path));
+    edit(TypeTime, -1, nullptr, [](CConditionEditorDlg& e) {
+        e.timeOperator()->setCurrentIndex(OpGreater);
+        e.time1()->setText("100ns");
+    });
+    dialog.button(IdcAdd)->click();
+    ASSERT_TRUE(dialog.modified());
+    const std::vector<std::string> rows = rowsOf(dialog);
+    ASSERT_EQ(rows.size(), 1u);
+
+    const std::pair<const char*, std::function<void()>> leaves[] = {
+        {"another file", [&] { dialog.selectPath(other); }},
+        {"Cancel", [&] { dialog.button(IdsCancel)->click(); }},
+    };
+    for (const auto& [name, leave] : leaves) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        answers = {QMessageBox::Yes, QMessageBox::No};
+        leave();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text, finderText(IdsSaveChanges));
+        EXPECT_EQ(boxes[1].text, fillIn(finderText(IdsReplaceUnreadable), {path}));
+        expectSetKept(dialog, path, rows, notes);
+    }
 }
 
 // Conditions at depths no group gives stand at the top level of the grid, as the report says.

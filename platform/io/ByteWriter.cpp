@@ -34,6 +34,17 @@ ByteWriter ByteWriter::createFile(const std::string& path)
         w.m_error = "cannot create " + path + ": " + std::strerror(errno);
         return w;
     }
+    return adoptFile(fd);
+}
+
+ByteWriter ByteWriter::adoptFile(int fd)
+{
+    ByteWriter w;
+    if (fd < 0) {
+        w.m_failed = true;
+        w.m_error = "no file to write";
+        return w;
+    }
     w.m_fd = fd;
     w.m_open = true;
     w.m_storage.resize(kFileBufferSize);

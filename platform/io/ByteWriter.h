@@ -27,6 +27,9 @@ public:
     static ByteWriter toMemory(std::size_t reserve = 0);
     // Creates or truncates a file; isOpen() false and error() say why when it cannot.
     static ByteWriter createFile(const std::string& path);
+    // Writes into a file the caller opened for writing; the writer owns the descriptor from now on
+    // and closes it.
+    static ByteWriter adoptFile(int fd);
 
     ByteWriter(ByteWriter&& other) noexcept;
     ByteWriter& operator=(ByteWriter&& other) noexcept;

@@ -7,6 +7,7 @@
 #include "device/Vemora_MApp.h"
 #include "dso/DSO5300App.h"
 #include "io/ByteWriter.h"
+#include "io/testing/FileSizeLimit.h"
 #include "kit/VoltageCursorData.h"
 #include "store/DeviceCodes.h"
 
@@ -14,11 +15,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 using namespace doctest;
 using corvanta::DocumentReport;
 
 namespace {
+
+// Every entry of a folder, hidden ones included, with its bytes.
+std::map<std::string, std::string> listing(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries[entry.path().filename().string()] = readBytes(entry.path().string());
+    return entries;
+}
 
 std::string saved(CY_WriterDoc& doc) {
     auto writer = corvanta::io::ByteWriter::toMemory();
@@ -156,7 +166,7 @@ TEST_F(DocumentTest, SavedAndReopenedInAFreshStateGivesTheSameDocument) {
     ASSERT_TRUE(doc.OnSaveDocument(path));
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), path);
-    EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+    EXPECT_EQ(listing(dir.path().toStdString()).size(), 1u) << "nothing beside it";
 
     // A fresh state: no devices, the settings of a new program, another scale.
     std::vector<CSizingControlBar*> bars;
@@ -272,16 +282,28 @@ TEST_F(DocumentTest, WhatCouldBeReadOfADamagedDeviceSectionIsKept) {
     expectFixtureFileDevice(GetDevicePtr(0), "trace.vcd");
 }
 
+// A disk that fills as the document is written (writes past a file-size limit fail as a full
+// disk's do): the file that was there, and the user's file named as it plus ".saving", keep their
+// bytes; the folder lists what it listed before; the document stays modified and unnamed.
 TEST_F(DocumentTest, AFailedSaveKeepsTheFileThatWasThere) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("kept.ywv").toStdString();
     std::ofstream(path) << "the old document";
-    ASSERT_TRUE(std::filesystem::create_directory(path + ".saving")); // where the new file would go
+    std::ofstream(path + ".saving") << "notes of the user's";
+    const auto before = listing(dir.path().toStdString());
     modified = 1;
-    EXPECT_FALSE(doc.OnSaveDocument(path));
-    EXPECT_EQ(readBytes(path), "the old document");
+    {
+        corvanta::io::testing::FileSizeLimit full(16);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+    }
+    EXPECT_EQ(listing(dir.path().toStdString()), before);
     ASSERT_EQ(host.reports.size(), 1u);
     EXPECT_EQ(host.reports[0].result, DocumentReport::Result::WriteFailed);
+    const std::string message = corvanta::describeDocumentReport(host.reports[0], englishText);
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_NE(message.find(englishText(corvanta::docids::FileKept)), std::string::npos) << message;
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), "");
 }
@@ -297,10 +319,7 @@ TEST_F(DocumentTest, ASaveOntoAFullDiskToldWithTheSystemsReasonNamesNoDeviceAndK
     const std::string path = dir.filePath("kept.ywv").toStdString();
     const std::string old("//Title:\r\n\0the old document\xff", 28);
     std::ofstream(path, std::ios::binary) << old;
-    doc.setSaveFileMaker([](const std::string& partial) {
-        std::ofstream{partial}; // there, as a created file would be
-        return corvanta::io::ByteWriter::createFile("/dev/full");
-    });
+    doc.setSaveFileMaker([](const std::string&) { return corvanta::io::ByteWriter::createFile("/dev/full"); });
 
     std::vector<RecordSpec> longCapture;
     for (std::int64_t t = 0; t < 20000; ++t)
@@ -315,7 +334,7 @@ TEST_F(DocumentTest, ASaveOntoAFullDiskToldWithTheSystemsReasonNamesNoDeviceAndK
         modified = 1;
         EXPECT_FALSE(doc.OnSaveDocument(path));
         EXPECT_EQ(readBytes(path), old);
-        EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+        EXPECT_EQ(listing(dir.path().toStdString()).size(), 1u) << "nothing beside it";
         EXPECT_TRUE(doc.IsModified());
         ASSERT_EQ(host.reports.size(), 1u);
         const std::string message = corvanta::describeDocumentReport(host.reports[0], englishText);
@@ -447,8 +466,9 @@ TEST_F(DocumentTest, EachDeviceTypesFixtureOpensIntoOneDeviceOfItsType) {
 }
 
 // A save writes the file the user's path names: through a symbolic link the document it links to
-// (the link stays), with the permissions the document had, and without a ".saving" file left over
-// from a save that was interrupted.
+// (the link stays), with the permissions the document had. The user's files beside it, one named as
+// the document plus ".saving" among them, keep their bytes; so does a hidden file named as a save
+// that crashed would have left one. A name of 254 bytes, which the file system takes, is saved too.
 TEST_F(DocumentTest, ASaveReplacesTheDocumentAPathNamesAndKeepsItsLinkAndPermissions) {
     namespace fs = std::filesystem;
     QTemporaryDir dir;
@@ -458,8 +478,10 @@ TEST_F(DocumentTest, ASaveReplacesTheDocumentAPathNamesAndKeepsItsLinkAndPermiss
     std::ofstream(real) << "the old document";
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink("real.ywv", link);
-    std::ofstream(real.string() + ".saving") << "left by a save that was killed";
+    std::ofstream(real.string() + ".saving") << "the user's notes";
+    std::ofstream(folder / ".real.ywv.saving-Ab12Cd34") << "left by a save that was killed";
     ASSERT_NE(addFileDevice("one"), nullptr);
+    auto expected = listing(folder.string());
 
     modified = 1;
     ASSERT_TRUE(doc.OnSaveDocument(link.string()));
@@ -469,14 +491,24 @@ TEST_F(DocumentTest, ASaveReplacesTheDocumentAPathNamesAndKeepsItsLinkAndPermiss
     EXPECT_EQ(readBytes(real.string()).rfind("//Title:", 0), 0u);
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(doc.GetPathName(), link.string());
-    for (const auto& entry : fs::directory_iterator(folder))
-        EXPECT_NE(entry.path().extension(), ".saving") << entry.path();
+    expected["real.ywv"] = expected["link.ywv"] = readBytes(real.string());
+    EXPECT_EQ(listing(folder.string()), expected);
 
     // Saved again over the document itself: its permissions stay.
     modified = 1;
     ASSERT_TRUE(doc.OnSaveDocument(real.string()));
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(listing(folder.string()), expected);
+
+    const fs::path longName = folder / (std::string(250, 'L') + ".ywv");
+    modified = 1;
+    host.reports.clear();
+    ASSERT_TRUE(doc.OnSaveDocument(longName.string()));
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_EQ(doc.GetTitle(), longName.filename().string());
+    expected[longName.filename().string()] = readBytes(real.string());
+    EXPECT_EQ(listing(folder.string()), expected);
 }
 
 // Where no file was: a file in a folder that does not exist, or a folder itself (Save As onto a

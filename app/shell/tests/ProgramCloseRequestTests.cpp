@@ -18,9 +18,16 @@
 #include "shell/WindowMessageSink.h"
 #include "shell/YPrintSetup.h"
 
+#include "ConditionGrid.h"
+#include "FinderDlg.h"
+#include "FinderStrings.h"
+#include "controls/FlatButton.h"
+#include "core/ConditionFile.h"
 #include "device/Vemora_MApp.h"
 #include "document/Y_WriterDoc.h"
 #include "dso/DSO5300App.h"
+#include "io/ByteWriter.h"
+#include "io/testing/FileSizeLimit.h"
 #include "kit/WaitDispatch.h"
 #include "kit/pages/AdjustDlg.h"
 #include "kit/pages/DeviceWaitDlg.h"
@@ -45,6 +52,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace cmd = corvanta::shell::cmd;
 using corvanta::SingleInstance;
@@ -832,6 +840,99 @@ TEST_F(CloseRequestWhileNewAsks, TheQuestionEndsAndTheCloseAsksItsOwn) {
     EXPECT_EQ(end.result, 0);
     EXPECT_EQ(end.exitResult, 0);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ywv")}, QDir::Files), QStringList());
+}
+
+// The request while the pattern finder is open with a changed set that cannot be written (writes
+// past a file-size limit fail as a full disk's do): the finder, ended as Escape would end it, asks
+// whether to save; the request ends that question as Escape too (No), so nothing is written and the
+// finder closes without asking again. The program ends with exit code 0; the file stays as it was.
+TEST_F(SaveQuestionTest, TheFindersQuestionEndsOnceAsNoAndTheProgramEnds) {
+    const QString vcd = writeSmallVcd(dir);
+    const QString steps = dir.filePath(QStringLiteral("steps.yfd"));
+    {
+        std::vector<corvanta::finder::ConditionFileItem> items(3);
+        const char* values[] = {"> 100ns", "> 200ns", "< 5us"};
+        for (int i = 0; i < 3; ++i) {
+            items[i].item.nFindType = corvanta::finder::TypeTime;
+            items[i].item.strItemText = "Time";
+            items[i].item.strValue = values[i];
+        }
+        auto writer = corvanta::io::ByteWriter::createFile(steps.toStdString());
+        ASSERT_TRUE(corvanta::finder::writeConditionFile(writer, items));
+        ASSERT_TRUE(writer.close());
+    }
+    const QByteArray kept = [&] {
+        QFile file(steps);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(kept.isEmpty());
+
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none", {vcd}));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+    answeredByUser(app);
+
+    // The finder's questions (Yes and No), counted as each shows.
+    int questions = 0;
+    class QuestionCount : public QObject {
+    public:
+        explicit QuestionCount(int& count) : m_count(count) { qApp->installEventFilter(this); }
+        ~QuestionCount() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (event->type() == QEvent::Show && box && box->standardButtons() == (QMessageBox::Yes | QMessageBox::No))
+                ++m_count;
+            return false;
+        }
+
+    private:
+        int& m_count;
+    } count(questions);
+
+    std::optional<corvanta::io::testing::FileSizeLimit> full;
+    bool requested = false;
+    bool editedInFinder = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (isSaveQuestion(modal) && !modal->property("answered").toBool()) {
+            modal->setProperty("answered", true);
+            clickLater(static_cast<QMessageBox*>(modal)->button(QMessageBox::No));
+            return;
+        }
+        auto* finder = qobject_cast<CFinderDlg*>(modal);
+        if (requested || !finder)
+            return;
+        requested = true;
+        // The set of the file, its first step deleted; then the disk is full until the finder ends.
+        EXPECT_TRUE(finder->selectPath(steps));
+        EXPECT_EQ(finder->currentFile(), steps);
+        EXPECT_EQ(finder->grid()->topLevelItemCount(), 3);
+        finder->grid()->setCurrentItem(finder->grid()->topLevelItem(0));
+        finder->button(corvanta::finder::IdcDelete)->click();
+        editedInFinder = finder->modified();
+        full.emplace(16);
+        EXPECT_TRUE(full->active());
+        QObject::connect(finder, &QDialog::finished, [&full] { full.reset(); });
+        EXPECT_TRUE(requestClose());
+    });
+    watcher.start();
+    QTimer::singleShot(0, frame.data(), [frame] { frame->OnCommand(cmd::PatternFinder); });
+    const Ended end = runToEnd(app, watcher);
+    full.reset();
+
+    EXPECT_TRUE(requested);
+    EXPECT_TRUE(editedInFinder);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    QFile file(steps);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kept);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*steps.yfd*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("steps.yfd")});
 }
 
 } // namespace

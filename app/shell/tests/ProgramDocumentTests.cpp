@@ -9,8 +9,11 @@
 #include "shell/InstrumentTreeBar.h"
 #include "shell/MenuTemplates.h"
 #include "shell/OutputBar.h"
+#include "shell/ShellUi.h"
 
+#include "document/DocumentReport.h"
 #include "document/Y_WriterDoc.h"
+#include "io/testing/FileSizeLimit.h"
 #include "settings/ViewSettings.h"
 #include "store/DeviceCodes.h"
 #include "store/ValueChangeStore.h"
@@ -23,6 +26,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 using frametest::settle;
@@ -343,6 +349,76 @@ TEST_F(ProgramDocument, AModifiedDocumentIsOfferedForSavingBeforeTheWindowCloses
     EXPECT_TRUE(frame->close());
     EXPECT_EQ(asked.size(), 2u);
     corvanta::shell::setMessageBoxObserver({});
+    app.ExitInstance();
+}
+
+// Yes to the question about the changes, and the save fails (the disk full: writes past a file-size
+// limit fail as a full disk's do): the window's close, File > New, File > Open and the installer's
+// request to end the program each stop there. The window stays with the document as it was,
+// modified, under its name, with its device; the file on disk stays byte for byte, with nothing
+// beside it; the user is told why.
+TEST_F(ProgramDocument, AfterYesAndASaveThatFailsNothingIsDiscarded) {
+    options.workSelectChoice = 3;
+    CY_WriterApp app;
+    ASSERT_TRUE(start(app, "none"));
+    CMainFrame* frame = app.GetMainFrame();
+    openThroughMenu(app, writeFile(QStringLiteral("clock.vcd"), clockVcd()));
+    ASSERT_EQ(GetTotalDeviceSize(), 1);
+    const QString kept = dir.filePath(QStringLiteral("kept.ywv"));
+    app.chooseFileToSave = [kept](const QString&) { return kept; };
+    ASSERT_TRUE(frame->OnCommand(cmd::FileSaveAs));
+    ASSERT_EQ(app.GetDocumentPath(), kept.toStdString());
+    const QString other = writeFile(QStringLiteral("other.ywv"), "another document");
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QStringList listed = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    CY_WriterApp::Options withUser = app.options();
+    withUser.autoAnswer = false;
+    app.setOptions(withUser);
+
+    std::vector<QString> asked;
+    corvanta::shell::setMessageBoxObserver([&](const corvanta::shell::MessageBoxRequest& box) {
+        asked.push_back(box.text);
+        return QMessageBox::Yes;
+    });
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"close", [&] { EXPECT_FALSE(frame->close()); }},
+        {"New", [&] { frame->OnCommand(cmd::FileNew); }},
+        {"Open", [&] { EXPECT_FALSE(app.OpenDocumentFile(other.toStdString())); }},
+        {"installer's request",
+         [&] {
+             EXPECT_TRUE(requestClose());
+             EXPECT_TRUE(waitUntil([&] { return asked.size() >= 2; }, 15000));
+         }},
+    };
+    for (const auto& [name, act] : actions) {
+        SCOPED_TRACE(name);
+        asked.clear();
+        app.documentModified = 1;
+        {
+            corvanta::io::testing::FileSizeLimit full(16);
+            ASSERT_TRUE(full.active());
+            act();
+        }
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[0], QStringLiteral("Do you want to save the changes to kept.ywv?"));
+        EXPECT_TRUE(asked[1].contains(kept)) << asked[1].toStdString();
+        EXPECT_TRUE(asked[1].contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << asked[1].toStdString();
+        EXPECT_TRUE(asked[1].contains(corvanta::shell::loadText(corvanta::docids::FileKept))) << asked[1].toStdString();
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(app.GetDocument()->IsModified());
+        EXPECT_EQ(app.GetDocumentPath(), kept.toStdString());
+        EXPECT_EQ(GetTotalDeviceSize(), 1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listed);
+    }
+    corvanta::shell::setMessageBoxObserver({});
+    app.documentModified = 0;
+    frame->close();
     app.ExitInstance();
 }
 

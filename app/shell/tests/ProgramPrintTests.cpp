@@ -835,8 +835,9 @@ TEST_F(PrintToFile, AStoppedPrintoutKeepsTheFileThatWasThereAndSaysNothing) {
 }
 
 // As a document is saved: through a symbolic link the file it names is replaced (the link stays),
-// with the permissions that file had, and a partial file an earlier printout left beside it goes.
-TEST_F(PrintToFile, APrintoutReplacesTheFileALinkNamesKeepsItsPermissionsAndClearsAnEarlierPart) {
+// with the permissions that file had. The user's file named as it plus ".printing" keeps its bytes,
+// and so does a hidden file named as a printout that crashed would have left one.
+TEST_F(PrintToFile, APrintoutReplacesTheFileALinkNamesKeepsItsPermissionsAndKeepsTheFilesBesideIt) {
     namespace fs = std::filesystem;
     CY_WriterApp app;
     ASSERT_NO_FATAL_FAILURE(openLongRecording(app));
@@ -846,7 +847,10 @@ TEST_F(PrintToFile, APrintoutReplacesTheFileALinkNamesKeepsItsPermissionsAndClea
     std::ofstream(real) << "an older printout";
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real.pdf", link);
-    std::ofstream(real.string() + ".printing") << "left by a printout that was killed";
+    const std::string notes = "the user's notes";
+    const std::string left = "left by a printout that was killed";
+    std::ofstream(real.string() + ".printing") << notes;
+    std::ofstream(folder / ".real.pdf.printing-Ab12Cd34") << left;
 
     answerPrintDialog(QString::fromStdString(link.string()), 1, 2);
     EXPECT_EQ(print(app), PrintOutcome::Done);
@@ -855,7 +859,9 @@ TEST_F(PrintToFile, APrintoutReplacesTheFileALinkNamesKeepsItsPermissionsAndClea
     EXPECT_EQ(pdfPageCount(QString::fromStdString(real.string())), 2);
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_FALSE(fs::exists(real.string() + ".printing"));
+    EXPECT_EQ(bytesOf(QString::fromStdString(real.string() + ".printing")), notes);
+    EXPECT_EQ(bytesOf(QString::fromStdString((folder / ".real.pdf.printing-Ab12Cd34").string())), left);
+    EXPECT_EQ(printedFiles(), ".real.pdf.printing-Ab12Cd34 link.pdf real.pdf real.pdf.printing");
     expectNoBoxes();
     frame->close();
     app.ExitInstance();

@@ -201,7 +201,9 @@ TEST_F(ProgramWhileRunning, AStoreThatCannotBeHadFailsTheSaveAndKeepsTheFile) {
     EXPECT_TRUE(text.contains(QStringLiteral("was not saved"))) << text.toStdString();
     boxes.boxes.clear();
     EXPECT_EQ(bytesOf(path), before) << "the previous file stays as it was";
-    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".saving")));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*kept.ywv*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("kept.ywv")})
+        << "nothing beside it";
     EXPECT_EQ(app.documentModified, 1) << "the document is still unsaved";
 
     frame->OnCommand(cmd::StopAll);
