@@ -432,19 +432,14 @@ TEST_F(FindInProgram, AfterARestartEachBoxShowsTheKeptValueAndF9FindsIt) {
         app.ExitInstance();
     }
     profile.reopen();
-    const auto history = [this](const char* countKey, const char* itemKey, const QStringList& entries) {
-        profile->writeInt("Find", countKey, static_cast<int>(entries.size()));
-        for (int i = 0; i < entries.size(); ++i)
-            profile->writeString("Find", itemKey + std::to_string(i), entries[i].toStdString());
-    };
     profile->writeInt("Find", "FindType", 5);
     profile->writeInt("Find", "FindCompare", 2); // ==
     profile->writeString("Find", "FindBusValue", "0x3");
-    history("FindBusValueItemAmount", "FindBusValueItem", {"0x3f", "0x3", "0x0"});
+    writeHistory("FindBusValueItemAmount", "FindBusValueItem", {"0x3f", "0x3", "0x0"});
     profile->writeInt("Find", "FindEdgeAmount", 1);
-    history("FindEdgeItemAmount", "FindEdgeItem", {"10", "1"});
+    writeHistory("FindEdgeItemAmount", "FindEdgeItem", {"10", "1"});
     profile->writeString("Find", "FindFilePath", rises.toStdString());
-    history("DetailFindItemAmount", "DetailFindItem", {falls, rises});
+    writeHistory("DetailFindItemAmount", "DetailFindItem", {falls, rises});
 
     CY_WriterApp app;
     CMainFrame* frame = startSized(app, "mso", 1);
@@ -648,19 +643,14 @@ TEST_F(FindInProgram, ARefusedEntryOfABoxsListGivesWayToTheValueInUse) {
     }
     ASSERT_TRUE(QFile::remove(gone));
     profile.reopen();
-    const auto history = [this](const char* countKey, const char* itemKey, const QStringList& entries) {
-        profile->writeInt("Find", countKey, static_cast<int>(entries.size()));
-        for (int i = 0; i < entries.size(); ++i)
-            profile->writeString("Find", itemKey + std::to_string(i), entries[i].toStdString());
-    };
     profile->writeInt("Find", "FindType", 3);    // a high pulse
     profile->writeInt("Find", "FindCompare", 0); // >
     profile->writeString("Find", "FindWidthTime", "2ns");
-    history("FindWidthTimeItemAmount", "FindWidthTimeItem", {"2ns", "10.5ns"});
+    writeHistory("FindWidthTimeItemAmount", "FindWidthTimeItem", {"2ns", "10.5ns"});
     profile->writeString("Find", "FindBusValue", "0x3");
-    history("FindBusValueItemAmount", "FindBusValueItem", {"0x3", "0xq"});
+    writeHistory("FindBusValueItemAmount", "FindBusValueItem", {"0x3", "0xq"});
     profile->writeString("Find", "FindFilePath", rises.toStdString());
-    history("DetailFindItemAmount", "DetailFindItem", {rises, gone});
+    writeHistory("DetailFindItemAmount", "DetailFindItem", {rises, gone});
 
     CY_WriterApp app;
     CMainFrame* frame = startSized(app, "none", 0);

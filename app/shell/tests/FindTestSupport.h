@@ -121,6 +121,12 @@ protected:
         rise.item.strItemText = signal->Name;
         return rise;
     }
+    // A find box's history in the profile as the toolbar keeps it (section "Find"), entry 0 first.
+    void writeHistory(const char* countKey, const char* itemKey, const QStringList& entries) {
+        profile->writeInt("Find", countKey, static_cast<int>(entries.size()));
+        for (int i = 0; i < entries.size(); ++i)
+            profile->writeString("Find", itemKey + std::to_string(i), entries[i].toStdString());
+    }
     // A file as a dump tool of scope d writes it, levels written again unchanged: g is 0 at 0, 1 at
     // 10, 0 at 40, 1 at 70, 0 at 80 (high pulses of 30 ns and 10 ns), the file ending at 100.
     // Opened with File Open as the program's one device, zoomed to fit, g checked alone and the

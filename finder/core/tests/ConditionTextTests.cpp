@@ -37,6 +37,29 @@ FinderSetValue parsed(int type, const std::string& value) {
     return record;
 }
 
+// The set "first, a time, last" written as a condition file and read back as a search loads it: its
+// items. The file's report names the time as unreadable (step 2) unless it is `readable`.
+std::vector<ConditionFileItem> timeBetweenViaFile(const ConditionFileItem& first, const char* timeText,
+                                                  const ConditionFileItem& last, bool readable) {
+    ConditionFileItem time;
+    time.item.nFindType = TypeTime;
+    time.item.strValue = timeText;
+    auto writer = corvanta::io::ByteWriter::toMemory();
+    EXPECT_TRUE(writeConditionFile(writer, {first, time, last}));
+    const auto bytes = writer.bytes();
+    auto reader = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
+    ConditionFileRead read = readConditionFile(reader, {" (device missing)", " (signal missing)"});
+    if (readable) {
+        EXPECT_TRUE(read.report.unreadableValues.empty());
+    } else if (read.report.unreadableValues.size() != 1u) {
+        ADD_FAILURE() << read.report.unreadableValues.size() << " values named as unreadable, not 1";
+    } else {
+        EXPECT_EQ(read.report.unreadableValues[0].text, timeText);
+        EXPECT_EQ(read.report.unreadableValues[0].step, 2);
+    }
+    return std::move(read.items);
+}
+
 } // namespace
 
 TEST(ConditionText, TokensAreBlankSeparatedRunsWithCommentsAndNulsDropped) {
@@ -229,21 +252,7 @@ TEST(ConditionText, AFileTimeFinerThanANanosecondIsReportedAndNeverMatches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        ConditionFileItem time;
-        time.item.nFindType = TypeTime;
-        time.item.strValue = c.time;
-        auto writer = corvanta::io::ByteWriter::toMemory();
-        ASSERT_TRUE(writeConditionFile(writer, {rise(a), time, rise(b)}));
-        const auto bytes = writer.bytes();
-        auto reader = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
-        const ConditionFileRead read = readConditionFile(reader, {" (device missing)", " (signal missing)"});
-        if (c.readable) {
-            EXPECT_TRUE(read.report.unreadableValues.empty());
-        } else {
-            ASSERT_EQ(read.report.unreadableValues.size(), 1u);
-            EXPECT_EQ(read.report.unreadableValues[0].text, c.time);
-        }
-        auto list = buildConditionList(read.items);
+        auto list = buildConditionList(timeBetweenViaFile(rise(a), c.time, rise(b), c.readable));
         std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = -1;
         PatternSearch search;
         const SearchResult result = search.findPattern(*list, 1, from, to);
@@ -298,22 +307,7 @@ TEST(ConditionText, ATimeIsSearchedAsWrittenOrNotAtAll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        ConditionFileItem time;
-        time.item.nFindType = TypeTime;
-        time.item.strValue = c.time;
-        auto writer = corvanta::io::ByteWriter::toMemory();
-        ASSERT_TRUE(writeConditionFile(writer, {edge(TypeRise), time, edge(TypeFall)}));
-        const auto bytes = writer.bytes();
-        auto reader = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
-        const ConditionFileRead read = readConditionFile(reader, {" (device missing)", " (signal missing)"});
-        if (c.readable) {
-            EXPECT_TRUE(read.report.unreadableValues.empty());
-        } else {
-            ASSERT_EQ(read.report.unreadableValues.size(), 1u);
-            EXPECT_EQ(read.report.unreadableValues[0].text, c.time);
-            EXPECT_EQ(read.report.unreadableValues[0].step, 2);
-        }
-        auto list = buildConditionList(read.items);
+        auto list = buildConditionList(timeBetweenViaFile(edge(TypeRise), c.time, edge(TypeFall), c.readable));
         std::vector<std::int64_t> next, previous;
         for (std::int64_t centre = std::numeric_limits<std::int64_t>::min(); next.size() < 5;) {
             std::int64_t from = centre, to = 0;
