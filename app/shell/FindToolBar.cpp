@@ -69,6 +69,11 @@ protected:
     }
 };
 
+// An entry equal to a value: a path only as written; times, bus values and counts in any case.
+Qt::MatchFlags entryMatch(CFindToolBar::Combo which) {
+    return which == CFindToolBar::File ? Qt::MatchFixedString | Qt::MatchCaseSensitive : Qt::MatchFixedString;
+}
+
 CFindToolBar::FileChooser& fileChooser() {
     static CFindToolBar::FileChooser chooser;
     return chooser;
@@ -201,11 +206,9 @@ void CFindToolBar::fillHistory(Combo which, const char* countKey, const char* it
         combo->addItem(profile ? QString::fromStdString(profile->getString(Section, key, fallback.toStdString()))
                                : fallback);
     }
-    // The box shows exactly the value the search uses: the entry equal to it (a path only as
-    // written; times, bus values and counts in any case), never one that merely begins with it
-    // ("0x3f" for "0x3").
-    const Qt::MatchFlags equal = which == File ? Qt::MatchFixedString | Qt::MatchCaseSensitive : Qt::MatchFixedString;
-    const int at = current.isEmpty() ? -1 : combo->findText(current, equal);
+    // The box shows exactly the value the search uses: the entry equal to it, never one that
+    // merely begins with it ("0x3f" for "0x3").
+    const int at = current.isEmpty() ? -1 : combo->findText(current, entryMatch(which));
     if (at >= 0) {
         combo->setCurrentIndex(at);
         return;
@@ -275,6 +278,37 @@ void CFindToolBar::putHistory(Combo which, const QString& text) {
     for (const std::string& entry : entries)
         combo->addItem(QString::fromStdString(entry));
     combo->setCurrentIndex(selected);
+}
+
+void CFindToolBar::showValueInUse(Combo which) {
+    const CViewSettings& settings = m_host->viewSettings();
+    QString current;
+    switch (which) {
+    case Width:
+        current = QString::fromStdString(settings.GetFindWidthTimeText());
+        break;
+    case Bus:
+        current = QString::fromStdString(settings.GetFindBusValueText());
+        break;
+    case File:
+        current = QString::fromStdString(settings.GetFindFilePath());
+        break;
+    default:
+        return;
+    }
+    QComboBox* combo = m_combos[which];
+    const QSignalBlocker quiet(combo);
+    int at = current.isEmpty() ? -1 : combo->findText(current, entryMatch(which));
+    if (at < 0 && !current.isEmpty() && !combo->isEditable()) {
+        // A list without the file in use (the settings took it another way): it goes to the top.
+        combo->insertItem(0, current);
+        at = 0;
+    }
+    combo->setCurrentIndex(at);
+    if (QLineEdit* edit = combo->lineEdit()) {
+        edit->setText(at >= 0 ? combo->itemText(at) : current);
+        edit->setModified(false); // what the search uses: a find need not apply it
+    }
 }
 
 // ---- Placing ----------------------------------------------------------------------------------------
@@ -438,26 +472,39 @@ bool CFindToolBar::applyOnFocusLoss(Combo which) {
     return accepted;
 }
 
+bool CFindToolBar::refusedEntry(Combo which) {
+    // A text the user typed stays to be mended (a find offers it again); an entry chosen from the
+    // list would stay on show while the search goes on with the value in use: that comes back.
+    const QLineEdit* edit = m_combos[which]->lineEdit();
+    if (!edit || !edit->isModified())
+        showValueInUse(which);
+    return false;
+}
+
 bool CFindToolBar::ApplyWidth() {
     CViewSettings& settings = m_host->viewSettings();
     const QString text = m_combos[Width]->currentText().trimmed();
+    const bool entry = m_combos[Width]->findText(text, Qt::MatchFixedString) >= 0;
     bool accepted = false;
-    if (m_combos[Width]->findText(text, Qt::MatchFixedString) >= 0) {
+    if (entry) {
         accepted = settings.SetFindWidthTime(text.toStdString()) != 0;
     } else if (IsTimeText(text.toStdString()) && settings.SetFindWidthTime(text.toStdString())) {
         putHistory(Width, text);
         accepted = true;
     }
-    if (!accepted)
-        m_host->showInfoBox(shell::ids::NotATimeText);
-    return accepted;
+    if (accepted)
+        return true;
+    if (entry)
+        refusedEntry(Width);
+    m_host->showInfoBox(shell::ids::NotATimeText);
+    return false;
 }
 
 bool CFindToolBar::ApplyBusValue() {
     CViewSettings& settings = m_host->viewSettings();
     const QString text = m_combos[Bus]->currentText().trimmed();
     if (m_combos[Bus]->findText(text, Qt::MatchFixedString) >= 0)
-        return settings.SetFindBusValue(text.toStdString()) != 0;
+        return settings.SetFindBusValue(text.toStdString()) != 0 || refusedEntry(Bus); // the settings told
     if (GetPatternRadix(text.toStdString()) == RadixInvalid) {
         inputError(shell::ids::InputError);
         return false;
@@ -486,7 +533,7 @@ bool CFindToolBar::ApplyEdgeCount() {
 bool CFindToolBar::ApplyFile() {
     const QString text = m_combos[File]->currentText();
     if (!m_host->viewSettings().SetFindFilePath(text.toStdString()))
-        return false;
+        return refusedEntry(File); // without a message of the toolbar
     if (m_combos[File]->findText(text, Qt::MatchFixedString) < 0)
         putHistory(File, text);
     return true;

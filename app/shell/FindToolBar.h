@@ -79,6 +79,12 @@ private:
     // The text goes to the top of the combo's history (CViewSettings::PutComboHistory).
     void putHistory(Combo which, const QString& text);
     void showCombosOfKind(int kind);
+    // The box shows the value the search uses, unmodified: the list's entry equal to it, or its
+    // text.
+    void showValueInUse(Combo which);
+    // What follows a setter's refusal of the box's text: an entry chosen from the list (an
+    // unmodified text) gives way to the value in use. False.
+    bool refusedEntry(Combo which);
     // True when the text was accepted (or another apply is under way).
     bool applyOnFocusLoss(Combo which);
     // Whether the keyboard focus is the toolbar's to move: its window is the active one and no

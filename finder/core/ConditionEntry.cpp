@@ -18,14 +18,16 @@ bool validBusValue(const std::string& text, std::int64_t maximum) {
     return !text.empty() && GetPatternRadix(text) != RadixInvalid && IsPatternInRange(text, 0, maximum);
 }
 
-// A time as a condition file reads it back: a number with its unit (ps, ns, us, ms or s).
+// A time as a condition file reads it back: one number with its unit (ps, ns, us, ms or s).
+// "0.01.5us" is none: it would be read up to its second point.
 bool validTime(const std::string& text) {
     std::string packed;
     for (char c : text)
         if (c != ' ' && c != '\t')
             packed.push_back(c);
     std::int64_t ps = 0;
-    return !packed.empty() && (packed.back() == 's' || packed.back() == 'S') && TimeStringToPicoseconds(packed, ps);
+    return !packed.empty() && (packed.back() == 's' || packed.back() == 'S') &&
+           TimeStringToOneNumberPicoseconds(packed, ps);
 }
 
 std::string binaryDigits(std::int64_t value) {

@@ -137,16 +137,17 @@ LoopText parseLoopText(std::string_view text) {
     return loop;
 }
 
-std::int64_t timeTokenToNanoseconds(const std::string& token) {
-    // A token that is no time text leaves -1 ps, which becomes 0 ns.
-    std::int64_t ps = -1;
-    TimeStringToPicoseconds(token, ps);
-    return PsToTimeUnits(ps, 1, TimeUnitNanoseconds).value_or(0);
+std::optional<std::int64_t> timeTokenNanoseconds(const std::string& token) {
+    // Every digit counts: "10.0005ns" is not 10 ns, and "0.01.5us" is no time at all.
+    std::int64_t ps = 0;
+    if (!TimeStringToWholePicoseconds(token, ps) || ps % 1000 != 0)
+        return std::nullopt;
+    return ps / 1000;
 }
 
 bool finerThanNanosecond(const std::string& token) {
     std::int64_t ps = 0;
-    return TimeStringToPicoseconds(token, ps) && ps % 1000 != 0;
+    return TimeStringToOneNumberPicoseconds(token, ps) && !timeTokenNanoseconds(token);
 }
 
 int SplitParameter(const SetOK& item, FinderSetValue& record) {
@@ -156,19 +157,24 @@ int SplitParameter(const SetOK& item, FinderSetValue& record) {
         const ComparisonText text = takeApart(item.strValue);
         if (!text.shaped)
             break;
-        if (record.nFindType == TypeTime &&
-            (finerThanNanosecond(text.value1) || (text.tokens == 5 && finerThanNanosecond(text.value2))))
-            break; // truncated, "< 1.5ns" would miss a gap of 1 ns and "= 1.5ns" match it
-        record.nOperator = text.op;
         if (record.nFindType == TypeBusValue) {
+            record.nOperator = text.op;
             PatternTextToBits(text.value1, record.strValue1);
             if (text.tokens == 5)
                 PatternTextToBits(text.value2, record.strValue2);
-        } else {
-            record.llTimeValue1 = timeTokenToNanoseconds(text.value1);
-            if (text.tokens == 5)
-                record.llTimeValue2 = timeTokenToNanoseconds(text.value2);
+            break;
         }
+        // A time is searched as written or not at all: cut to whole nanoseconds, "< 1.5ns" would
+        // miss a gap of 1 ns and "= 1.5ns" match it; read up to a second point, "= 0.01.5us" would
+        // be searched as 10 ns; a time that is none would be searched as 0.
+        const std::optional<std::int64_t> t1 = timeTokenNanoseconds(text.value1);
+        const std::optional<std::int64_t> t2 = text.tokens == 5 ? timeTokenNanoseconds(text.value2) : std::nullopt;
+        if (!t1 || (text.tokens == 5 && !t2))
+            break;
+        record.nOperator = text.op;
+        record.llTimeValue1 = *t1;
+        if (t2)
+            record.llTimeValue2 = *t2;
         break;
     }
     case TypeLoop: {
@@ -202,8 +208,7 @@ bool valueTextReadable(int type, std::string_view text) {
                 std::string bits;
                 return PatternTextToBits(value, bits);
             }
-            std::int64_t ps = 0;
-            return TimeStringToPicoseconds(value, ps) && ps % 1000 == 0;
+            return timeTokenNanoseconds(value).has_value();
         };
         return readable(c.value1) && (c.tokens != 5 || readable(c.value2));
     }

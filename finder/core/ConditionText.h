@@ -2,6 +2,7 @@
 #include "FinderSetValue.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,19 +72,22 @@ int leadingDecimal(std::string_view token);
 // step and count must be for a condition file to be read back.
 bool wholeNumberText(std::string_view token, long long least);
 
-// A time token in whole nanoseconds, truncated towards zero; 0 for a token that is no time text.
-std::int64_t timeTokenToNanoseconds(const std::string& token);
+// A time token in whole nanoseconds: nothing unless the token is a time text (one number, "ns",
+// "us", "ms", "s" or none for picoseconds) whose value, every digit counted, is a whole number of
+// nanoseconds ("10.000ns" is 10; "10.0005ns", "0.01.5us", "1500ps" and "abc" are nothing).
+std::optional<std::int64_t> timeTokenNanoseconds(const std::string& token);
 
-// Whether a time token is a time text finer than a whole nanosecond ("1.5ns", "999ps"). Time
-// conditions compare store times in whole nanoseconds, so such a time cannot be searched as typed:
-// the editor refuses it, a condition file holding it reports it, and its condition never matches.
+// Whether a time token is a time text finer than a whole nanosecond ("1.5ns", "999ps",
+// "10.0005ns"). Time conditions compare store times in whole nanoseconds, so such a time cannot be
+// searched as typed: the editor refuses it, a condition file holding it reports it, and its
+// condition never matches. A text with a second point ("0.01.5us") is no time text: false.
 bool finerThanNanosecond(const std::string& token);
 
 // Fills the comparison fields of a record from the item's value text, by the record's type:
 // bus value into nOperator, strValue1/strValue2 (bit texts); time into nOperator,
 // llTimeValue1/llTimeValue2 (nanoseconds); loop into nLoopStep and nLoopCount. A text of another
-// shape, or a time finer than a whole nanosecond, leaves the fields as they were (so the condition
-// cannot match). Returns 1.
+// shape, or a time that timeTokenNanoseconds does not give, leaves the fields as they were (so the
+// condition cannot match). Returns 1.
 int SplitParameter(const SetOK& item, FinderSetValue& record);
 
 // Whether a value text of the type can be read as it stands: a bus value or time of one of the

@@ -81,6 +81,9 @@ struct FgDeviceSetting {
     // for a text the logic instruments' period rule refuses (kit/ExtClockPeriod.h): the template's
     // period is taken as the analyzer's is.
     bool setEXTClockPeriod(const std::string& text);
+    // The same for a period kept in a document or the profile: one an earlier program timed in
+    // whole nanoseconds ("12.5ns") is taken as timed ("12ns"), see StoredExtClockPeriodText.
+    bool setStoredEXTClockPeriod(const std::string& text);
 
     bool operator==(const FgDeviceSetting&) const = default;
 };

@@ -28,7 +28,8 @@ SectionDeviceBlock deviceBlockOf(const FgDeviceSetting& s) {
 }
 
 // The block's values into the settings; the clock period's seconds and nanoseconds follow its text
-// (the default "10ns" for a text the period's rule refuses, counted in `rejected`).
+// as the analyzer takes a stored one ("12.5ns" as the "12ns" it was timed at; the default "10ns",
+// counted in `rejected`, for no time or one outside 5 ns to 1 s).
 void takeDeviceBlock(const SectionDeviceBlock& b, FgDeviceSetting& s, std::int64_t& rejected) {
     s.usDeviceID = b.deviceId;
     s.usDeviceVersion = b.deviceVersion;
@@ -45,7 +46,7 @@ void takeDeviceBlock(const SectionDeviceBlock& b, FgDeviceSetting& s, std::int64
     s.nExtButtonFunction = b.runKeyFunction;
     s.bTriggerBarFlag = b.triggerBarFlag;
     s.bTimeFrequenceMode = b.timeBaseMode;
-    if (!s.setEXTClockPeriod(b.extClockPeriod)) {
+    if (!s.setStoredEXTClockPeriod(b.extClockPeriod)) {
         s.setEXTClockPeriod(ExtClockPeriodFallback);
         ++rejected;
     }

@@ -78,7 +78,7 @@ bool LogicDefaults::sanitizeLogicKeys(const LogicDefaults& def) {
     ok &= keep(nTriggerOutSignalSEL, def.nTriggerOutSignalSEL, range(0, 1));
     ok &= keep(nExt_ButtonFunSEL, def.nExt_ButtonFunSEL, range(0, 2));
     ok &= keep(ucEXT_ClockEdge_Set, def.ucEXT_ClockEdge_Set, [](std::uint8_t v) { return v == 3 || v == 4; });
-    ok &= keep(sEXT_ClockPeriod, def.sEXT_ClockPeriod, IsExtClockPeriod);
+    ok &= KeepStoredExtClockPeriod(sEXT_ClockPeriod, def.sEXT_ClockPeriod);
     ok &= keep(fUserDefineVoltage_PODA, def.fUserDefineVoltage_PODA, volts);
     ok &= keep(fLATrigger_Voltage_Level_PODA, def.fLATrigger_Voltage_Level_PODA, volts);
     return ok;

@@ -10,6 +10,10 @@ bool LogicDeviceSetting::setExtClockPeriod(const std::string& text) {
     return TakeExtClockPeriod(text, sEXTClockPeriod, dEXTClockPeriod, llEXTClockPeriodNs);
 }
 
+bool LogicDeviceSetting::setStoredExtClockPeriod(const std::string& text) {
+    return TakeStoredExtClockPeriod(text, sEXTClockPeriod, dEXTClockPeriod, llEXTClockPeriodNs);
+}
+
 void LogicDeviceSetting::setTriggerPercent(int percent, std::int64_t samples) {
     llTriggerBar = CalTriggerBarPosFromPercent(samples, static_cast<float>(percent));
     llTriggerDelay = samples - llTriggerBar - 1;
@@ -31,7 +35,7 @@ void LogicDeviceSetting::applyDefaults(const LogicDefaults& d, std::int64_t samp
     bEnableTriggerOut = d.bEnable_TriggerOut;
     ucEXTTriggerSet = d.ucEXT_Trigger_Set;
     ucEXTClockEdge = d.ucEXT_ClockEdge_Set;
-    if (!setExtClockPeriod(d.sEXT_ClockPeriod))
+    if (!setStoredExtClockPeriod(d.sEXT_ClockPeriod))
         setExtClockPeriod(ExtClockPeriodFallback);
     pTriggerStatus.fill(LA_TRIGGER_DONT_CARE);
     nTriggerStatusCount = TriggerStates;

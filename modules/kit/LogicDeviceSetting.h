@@ -56,6 +56,9 @@ struct LogicDeviceSetting {
     // Sets the external clock's period text and derives the seconds and whole nanoseconds from it;
     // false, nothing changed, for a text the period's rule refuses (ExtClockPeriod.h).
     bool setExtClockPeriod(const std::string& text);
+    // The same for a period kept in a document or the profile: one an earlier program timed in
+    // whole nanoseconds ("12.5ns") is taken as timed ("12ns"), see StoredExtClockPeriodText.
+    bool setStoredExtClockPeriod(const std::string& text);
     // The settings of a new device from the model defaults: everything above but the ids (0), the
     // trigger states (all don't care) and the forced-trigger mark (0); the trigger position from the
     // defaults' percentage of samples (0 % gives 0, above 100 counts as 100), the delay the samples

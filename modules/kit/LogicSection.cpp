@@ -95,8 +95,9 @@ void takeLogicDeviceBlock(const SectionDeviceBlock& b, LogicDeviceSetting& s, st
         s.ucEXTClockEdge = b.extClockEdge;
     else
         ++rejected;
-    // A period the instrument cannot take ("10.5ns", "2ns", no time) is the default one, and told.
-    if (!s.setExtClockPeriod(b.extClockPeriod)) {
+    // A period the instrument cannot time ("4.5ns", "2s", no time) is the default one, and told; one
+    // an earlier program timed in whole nanoseconds ("12.5ns") keeps that timing.
+    if (!s.setStoredExtClockPeriod(b.extClockPeriod)) {
         s.setExtClockPeriod(ExtClockPeriodFallback);
         ++rejected;
     }

@@ -21,11 +21,18 @@ bool hasDigit(std::string_view text)
     return false;
 }
 
+// How much of a time text's number a reading takes.
+enum class TimeDigits {
+    Leading,   // the leading number, truncated below the picosecond (what atof would read)
+    OneNumber, // ... and the number must be the whole text: no second point
+    Whole,     // ... and nothing but zeros may lie below the picosecond
+};
+
 // The leading decimal number of `text` (digits, an optional '.', digits; what atof reads from a
 // text of digits and points) times 10^exponent, truncated towards zero, computed exactly. False
-// when the number has no digit or the result exceeds INT64_MAX. `whole` tells whether nothing but
-// zeros was truncated and nothing but the number read was there.
-bool leadingDecimalTimesPow10(std::string_view text, int exponent, std::int64_t& out, bool& whole)
+// when the number has no digit or the result exceeds INT64_MAX. `exact` tells whether nothing but
+// zeros was truncated, `complete` whether nothing but the number read was there.
+bool leadingDecimalTimesPow10(std::string_view text, int exponent, std::int64_t& out, bool& exact, bool& complete)
 {
     __int128 value = 0;
     bool anyDigit = false;
@@ -52,20 +59,20 @@ bool leadingDecimalTimesPow10(std::string_view text, int exponent, std::int64_t&
         if (value > kInt64Max)
             return false;
     }
-    whole = true;
+    exact = true;
     for (; inFraction && i < text.size() && ascii::isDigit(text[i]); ++i) {
         anyDigit = true;
-        whole = whole && text[i] == '0';
+        exact = exact && text[i] == '0';
     }
     // A second point ("10.0.5") ends the number read: the text is not that number.
-    whole = whole && i == text.size();
+    complete = i == text.size();
     if (!anyDigit)
         return false;
     out = static_cast<std::int64_t>(value);
     return true;
 }
 
-bool timeTextToPicoseconds(std::string text, std::int64_t& picoseconds, bool wholeOnly)
+bool timeTextToPicoseconds(std::string text, std::int64_t& picoseconds, TimeDigits digits)
 {
     ascii::removeBlanksAndTabs(ascii::toLowerInPlace(text));
     if (text.empty())
@@ -90,8 +97,10 @@ bool timeTextToPicoseconds(std::string text, std::int64_t& picoseconds, bool who
     if (!IsNumberText(text))
         return false;
     std::int64_t value;
-    bool whole = true;
-    if (!leadingDecimalTimesPow10(text, 3 * unit, value, whole) || (wholeOnly && !whole))
+    bool exact = true, complete = true;
+    if (!leadingDecimalTimesPow10(text, 3 * unit, value, exact, complete))
+        return false;
+    if ((digits != TimeDigits::Leading && !complete) || (digits == TimeDigits::Whole && !exact))
         return false;
     picoseconds = value;
     return true;
@@ -164,12 +173,17 @@ bool IsTimeText(std::string text)
 
 bool TimeStringToPicoseconds(std::string text, std::int64_t& picoseconds)
 {
-    return timeTextToPicoseconds(std::move(text), picoseconds, false);
+    return timeTextToPicoseconds(std::move(text), picoseconds, TimeDigits::Leading);
+}
+
+bool TimeStringToOneNumberPicoseconds(std::string text, std::int64_t& picoseconds)
+{
+    return timeTextToPicoseconds(std::move(text), picoseconds, TimeDigits::OneNumber);
 }
 
 bool TimeStringToWholePicoseconds(std::string text, std::int64_t& picoseconds)
 {
-    return timeTextToPicoseconds(std::move(text), picoseconds, true);
+    return timeTextToPicoseconds(std::move(text), picoseconds, TimeDigits::Whole);
 }
 
 std::optional<std::int64_t> PsToTimeUnits(std::int64_t& value, std::int64_t step, int unit)

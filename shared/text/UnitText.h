@@ -39,6 +39,11 @@ bool IsTimeText(std::string text);
 // value above INT64_MAX picoseconds.
 bool TimeStringToPicoseconds(std::string text, std::int64_t& picoseconds);
 
+// TimeStringToPicoseconds of a text whose number part is one number: FALSE, out unchanged, for one
+// with a second point ('0.01.5us'), which TimeStringToPicoseconds reads as far as that point.
+// Digits below the picosecond are truncated as there: '12.5005ns' gives 12500.
+bool TimeStringToOneNumberPicoseconds(std::string text, std::int64_t& picoseconds);
+
 // TimeStringToPicoseconds of a text that is a whole number of picoseconds: FALSE, out unchanged,
 // also for one with a non-zero digit below the picosecond ('1.0005ns', '0.5'), which
 // TimeStringToPicoseconds truncates, and for one with a second point ('10.0.5ns'), which it reads

@@ -432,19 +432,14 @@ TEST_F(FindInProgram, AfterARestartEachBoxShowsTheKeptValueAndF9FindsIt) {
         app.ExitInstance();
     }
     profile.reopen();
-    const auto history = [this](const char* countKey, const char* itemKey, const QStringList& entries) {
-        profile->writeInt("Find", countKey, static_cast<int>(entries.size()));
-        for (int i = 0; i < entries.size(); ++i)
-            profile->writeString("Find", itemKey + std::to_string(i), entries[i].toStdString());
-    };
     profile->writeInt("Find", "FindType", 5);
     profile->writeInt("Find", "FindCompare", 2); // ==
     profile->writeString("Find", "FindBusValue", "0x3");
-    history("FindBusValueItemAmount", "FindBusValueItem", {"0x3f", "0x3", "0x0"});
+    writeHistory("FindBusValueItemAmount", "FindBusValueItem", {"0x3f", "0x3", "0x0"});
     profile->writeInt("Find", "FindEdgeAmount", 1);
-    history("FindEdgeItemAmount", "FindEdgeItem", {"10", "1"});
+    writeHistory("FindEdgeItemAmount", "FindEdgeItem", {"10", "1"});
     profile->writeString("Find", "FindFilePath", rises.toStdString());
-    history("DetailFindItemAmount", "DetailFindItem", {falls, rises});
+    writeHistory("DetailFindItemAmount", "DetailFindItem", {falls, rises});
 
     CY_WriterApp app;
     CMainFrame* frame = startSized(app, "mso", 1);
@@ -507,14 +502,6 @@ TEST_F(FindInProgram, AWidthBetweenTwoNanosecondsIsRefusedAndAWholeOneFindsItsPu
     profile->writeString("Find", "FindWidthTime", "10.5ns");
     profile->writeInt("Find", "FindWidthTimeItemAmount", 1);
     profile->writeString("Find", "FindWidthTimeItem0", "10.5ns");
-    const QString path = dir.filePath(QStringLiteral("pulses.vcd"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("$timescale 1 ns $end\n$scope module d $end\n$var wire 1 ! g $end\n$upscope $end\n"
-                   "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n1!\n#30\n1!\n#40\n0!\n#60\n0!\n#70\n1!\n"
-                   "#80\n0!\n#100\n");
-    }
     CY_WriterApp app;
     CMainFrame* frame = startSized(app, "none", 0);
     ASSERT_NE(frame, nullptr);
@@ -530,18 +517,8 @@ TEST_F(FindInProgram, AWidthBetweenTwoNanosecondsIsRefusedAndAWholeOneFindsItsPu
                              [](const auto& box) { return box.text == corvanta::shell::loadText(61463); });
     };
     EXPECT_EQ(refusals(), 0) << "a start tells nothing";
-
-    app.chooseFileToOpen = [path](const QString&) { return path; };
-    ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
-    frame->OnZoomAllToFit();
-    pane = frame->pane(0, 0);
-    ASSERT_NE(pane, nullptr);
-    const SignalLabel* g = labelOf(GetDevicePtr(0), "d\\g");
-    ASSERT_NE(g, nullptr);
-    checkOnly(frame, g);
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const SignalLabel* g = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPulses(app, frame, g));
 
     bar->kindCombo()->setCurrentIndex(3); // a high pulse
     bar->OnKindChosen();
@@ -558,19 +535,12 @@ TEST_F(FindInProgram, AWidthBetweenTwoNanosecondsIsRefusedAndAWholeOneFindsItsPu
         QTest::keyClicks(width, QString::fromLatin1(text));
         QTest::keyClick(width, Qt::Key_Return);
     };
-    const auto findFrom = [&](std::int64_t centre, Qt::Key key, std::int64_t expected) {
-        ASSERT_NO_FATAL_FAILURE(centreAt(centre));
-        ASSERT_EQ(pane->GetCentrePosition(), centre);
-        QTest::keyClick(frame, key);
-        EXPECT_TRUE(waitUntil([&] { return pane->GetCentrePosition() == expected; }, 5000))
-            << "centre at " << pane->GetCentrePosition() << ", not " << expected;
-    };
 
     compare(1); // <
     type("11ns");
     ASSERT_EQ(settings.GetFindWidthTimeText(), "11ns");
     ASSERT_EQ(settings.GetFindWidthTimeValue(), 11);
-    findFrom(50, Qt::Key_F9, 80);
+    findFrom(frame, 50, Qt::Key_F9, 80);
 
     type("10.5ns");
     EXPECT_EQ(refusals(), 1);
@@ -582,10 +552,175 @@ TEST_F(FindInProgram, AWidthBetweenTwoNanosecondsIsRefusedAndAWholeOneFindsItsPu
     type("10ns");
     EXPECT_EQ(refusals(), 1);
     ASSERT_EQ(settings.GetFindWidthTimeValue(), 10);
-    findFrom(50, Qt::Key_F9, 80);
-    findFrom(90, Qt::Key_F8, 70);
+    findFrom(frame, 50, Qt::Key_F9, 80);
+    findFrom(frame, 90, Qt::Key_F8, 70);
     frame->close();
     app.ExitInstance();
+}
+
+// Condition files "rise of g, a time, fall of g" on the pulses file (g high for 30 ns from 10 and for
+// 10 ns from 70), found with F9 from the start and F8 from the end. A time the finder cannot search
+// as written, one finer than a nanosecond or one with a second point, is named as unreadable both
+// ways and never finds the 10 ns pulse; "< 11ns" and "= 10ns" find it both ways.
+TEST_F(FindInProgram, ATimeConditionIsSearchedAsWrittenOrNamedAsUnreadable) {
+    using corvanta::finder::ConditionFileItem;
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "none", 0);
+    ASSERT_NE(frame, nullptr);
+    const SignalLabel* g = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPulses(app, frame, g));
+    CFindToolBar* bar = findBar(frame);
+    ASSERT_NE(bar, nullptr);
+    bar->kindCombo()->setCurrentIndex(8);
+    bar->OnKindChosen();
+    struct Case {
+        const char* file;
+        const char* time;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"t1.yfd", " < 10.0005ns", false}, {"t2.yfd", " = 10.0005ns", false}, {"t3.yfd", " = 0.01.5us", false},
+        {"t4.yfd", " < 11ns", true},       {"t5.yfd", " = 10ns", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        ConditionFileItem time;
+        time.item.nFindType = corvanta::finder::TypeTime;
+        time.item.strValue = c.time;
+        ConditionFileItem fall = riseOf(g);
+        fall.item.nFindType = corvanta::finder::TypeFall;
+        // Chosen as a user chooses one: the toolbar's command and its file dialog.
+        const QString path = conditionFile(c.file, {riseOf(g), time, fall});
+        CFindToolBar::setFileChooser([path](QWidget*) { return path; });
+        ASSERT_TRUE(frame->OnCommand(cmd::PatternFile));
+        ASSERT_EQ(bar->combo(CFindToolBar::File)->currentText(), path);
+        if (c.readable) {
+            findFrom(frame, 0, Qt::Key_F9, 80);
+            findFrom(frame, 100, Qt::Key_F8, 80);
+            EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+            continue;
+        }
+        const QString line =
+            QStringLiteral("- the value \"%1\" of step 2 cannot be read: that condition never matches.")
+                .arg(QLatin1String(c.time));
+        for (const auto& [centre, key] :
+             {std::pair{std::int64_t{0}, Qt::Key_F9}, std::pair{std::int64_t{100}, Qt::Key_F8}}) {
+            ASSERT_NO_FATAL_FAILURE(centreAt(centre));
+            boxes.boxes.clear();
+            QTest::keyClick(frame, key);
+            ASSERT_TRUE(waitUntil([&] { return nothingFoundShown(0); }, 5000));
+            ASSERT_FALSE(boxes.boxes.empty());
+            EXPECT_TRUE(boxes.boxes[0].text.contains(path)) << boxes.boxes[0].text.toStdString();
+            EXPECT_TRUE(boxes.boxes[0].text.contains(line)) << boxes.boxes[0].text.toStdString();
+            EXPECT_EQ(pane->GetCentrePosition(), centre);
+        }
+        boxes.boxes.clear();
+    }
+    frame->close();
+    app.ExitInstance();
+}
+
+// An entry of a find box's list that its setter refuses, chosen from the drop-down: the box shows
+// the value in use again, unmodified, and F9 and F8 search what it shows. The width list holds
+// "10.5ns" (a profile written before widths were whole nanoseconds): one refusal box, and "> 2ns"
+// still finds the 10 ns pulse that "> 10.5ns" would not. The bus list holds "0xq" (no pattern): one
+// box of its own. The file list holds a file since deleted: no box, and the file in use is searched.
+TEST_F(FindInProgram, ARefusedEntryOfABoxsListGivesWayToTheValueInUse) {
+    using corvanta::finder::ConditionFileItem;
+    // The condition file in use names g of the pulses file: it is written while that is open.
+    QString rises;
+    QString gone = dir.filePath(QStringLiteral("gone.yfd"));
+    {
+        CY_WriterApp app;
+        CMainFrame* frame = startSized(app, "none", 0);
+        ASSERT_NE(frame, nullptr);
+        const SignalLabel* g = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openPulses(app, frame, g));
+        rises = conditionFile("rises.yfd", {riseOf(g)});
+        conditionFile("gone.yfd", {riseOf(g)});
+        frame->close();
+        app.ExitInstance();
+    }
+    ASSERT_TRUE(QFile::remove(gone));
+    profile.reopen();
+    profile->writeInt("Find", "FindType", 3);    // a high pulse
+    profile->writeInt("Find", "FindCompare", 0); // >
+    profile->writeString("Find", "FindWidthTime", "2ns");
+    writeHistory("FindWidthTimeItemAmount", "FindWidthTimeItem", {"2ns", "10.5ns"});
+    profile->writeString("Find", "FindBusValue", "0x3");
+    writeHistory("FindBusValueItemAmount", "FindBusValueItem", {"0x3", "0xq"});
+    profile->writeString("Find", "FindFilePath", rises.toStdString());
+    writeHistory("DetailFindItemAmount", "DetailFindItem", {rises, gone});
+
+    CY_WriterApp app;
+    CMainFrame* frame = startSized(app, "none", 0);
+    ASSERT_NE(frame, nullptr);
+    CViewSettings& settings = *app.viewSettings;
+    CFindToolBar* bar = findBar(frame);
+    ASSERT_NE(bar, nullptr);
+    const SignalLabel* g = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPulses(app, frame, g));
+    boxes.boxes.clear();
+    const auto count = [this](unsigned id) {
+        return std::count_if(boxes.boxes.begin(), boxes.boxes.end(),
+                             [id](const auto& box) { return box.text == corvanta::shell::loadText(id); });
+    };
+    const auto showsInUse = [bar](CFindToolBar::Combo which, const QString& inUse) {
+        QComboBox* box = bar->combo(which);
+        EXPECT_EQ(box->currentText(), inUse);
+        if (box->lineEdit()) {
+            EXPECT_EQ(box->lineEdit()->text(), inUse);
+            EXPECT_FALSE(box->lineEdit()->isModified());
+        }
+    };
+
+    // The width.
+    QComboBox* width = bar->combo(CFindToolBar::Width);
+    ASSERT_TRUE(width->isEnabled());
+    ASSERT_EQ(width->currentText(), "2ns");
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(width, QStringLiteral("10.5ns")));
+    EXPECT_EQ(count(61463), 1);
+    EXPECT_EQ(settings.GetFindWidthTimeText(), "2ns");
+    showsInUse(CFindToolBar::Width, QStringLiteral("2ns"));
+    findFrom(frame, 50, Qt::Key_F9, 80);
+    findFrom(frame, 90, Qt::Key_F8, 70);
+    EXPECT_EQ(count(61463), 1);
+    showsInUse(CFindToolBar::Width, QStringLiteral("2ns"));
+
+    // The bus value: the settings tell of the refused entry.
+    bar->kindCombo()->setCurrentIndex(5);
+    bar->OnKindChosen();
+    boxes.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(bar->combo(CFindToolBar::Bus), QStringLiteral("0xq")));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(settings.GetFindBusValueText(), "0x3");
+    showsInUse(CFindToolBar::Bus, QStringLiteral("0x3"));
+    for (const Qt::Key key : {Qt::Key_F9, Qt::Key_F8}) {
+        QTest::keyClick(frame, key);
+        settle();
+    }
+    EXPECT_EQ(count(61446), 1) << "not refused again";
+    showsInUse(CFindToolBar::Bus, QStringLiteral("0x3"));
+
+    // The condition file: no box.
+    bar->kindCombo()->setCurrentIndex(8);
+    bar->OnKindChosen();
+    boxes.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(bar->combo(CFindToolBar::File), gone));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(settings.GetFindFilePath(), rises.toStdString());
+    showsInUse(CFindToolBar::File, rises);
+    findFrom(frame, 50, Qt::Key_F9, 70);
+    findFrom(frame, 60, Qt::Key_F8, 10);
+    EXPECT_TRUE(boxes.boxes.empty());
+    showsInUse(CFindToolBar::File, rises);
+
+    frame->close();
+    app.ExitInstance();
+    profile.reopen();
+    EXPECT_EQ(profile->getString("Find", "FindWidthTime"), "2ns");
+    EXPECT_EQ(profile->getString("Find", "FindBusValue"), "0x3");
+    EXPECT_EQ(profile->getString("Find", "FindFilePath"), rises.toStdString());
 }
 
 } // namespace

@@ -14,6 +14,11 @@
 #include "store/SharedMemControlHandle.h"
 #include "usb/sim/MsoInstrument.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QTest>
+
 #include <array>
 #include <limits>
 #include <vector>
@@ -115,6 +120,62 @@ protected:
         rise.item.pSignal = const_cast<SignalLabel*>(signal);
         rise.item.strItemText = signal->Name;
         return rise;
+    }
+    // A find box's history in the profile as the toolbar keeps it (section "Find"), entry 0 first.
+    void writeHistory(const char* countKey, const char* itemKey, const QStringList& entries) {
+        profile->writeInt("Find", countKey, static_cast<int>(entries.size()));
+        for (int i = 0; i < entries.size(); ++i)
+            profile->writeString("Find", itemKey + std::to_string(i), entries[i].toStdString());
+    }
+    // A file as a dump tool of scope d writes it, levels written again unchanged: g is 0 at 0, 1 at
+    // 10, 0 at 40, 1 at 70, 0 at 80 (high pulses of 30 ns and 10 ns), the file ending at 100.
+    // Opened with File Open as the program's one device, zoomed to fit, g checked alone and the
+    // window active: `g` is its label.
+    void openPulses(CY_WriterApp& app, CMainFrame* frame, const SignalLabel*& g) {
+        const QString path = dir.filePath(QStringLiteral("pulses.vcd"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("$timescale 1 ns $end\n$scope module d $end\n$var wire 1 ! g $end\n$upscope $end\n"
+                       "$enddefinitions $end\n#0\n0!\n#10\n1!\n#20\n1!\n#30\n1!\n#40\n0!\n#60\n0!\n#70\n1!\n"
+                       "#80\n0!\n#100\n");
+        }
+        app.chooseFileToOpen = [path](const QString&) { return path; };
+        ASSERT_TRUE(app.OnCommand(corvanta::shell::cmd::FileOpen));
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+        frame->OnZoomAllToFit();
+        pane = frame->pane(0, 0);
+        ASSERT_NE(pane, nullptr);
+        g = labelOf(GetDevicePtr(0), "d\\g");
+        ASSERT_NE(g, nullptr);
+        checkOnly(frame, g);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    // The pane centred at `centre`, the key pressed on the window: the centre moves to `expected`.
+    void findFrom(CMainFrame* frame, std::int64_t centre, Qt::Key key, std::int64_t expected) {
+        ASSERT_NO_FATAL_FAILURE(centreAt(centre));
+        ASSERT_EQ(pane->GetCentrePosition(), centre);
+        QTest::keyClick(frame, key);
+        EXPECT_TRUE(waitUntil([&] { return pane->GetCentrePosition() == expected; }, 5000))
+            << "centre at " << pane->GetCentrePosition() << ", not " << expected;
+    }
+    // Chooses an entry of a find box's drop-down list as a user does: the list opened, the entry
+    // made current and taken with Enter.
+    static void chooseFromList(QComboBox* box, const QString& entry) {
+        const int row = box->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        ASSERT_GE(row, 0) << entry.toStdString();
+        QWidget* list = box->view()->window();
+        box->showPopup();
+        ASSERT_TRUE(waitUntil([list] { return list->isVisible(); }, 5000));
+        box->view()->setCurrentIndex(box->model()->index(row, box->modelColumn()));
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }, 5000));
+        frametest::settle();
+        // The window the list belonged to is the active one again (a window manager sees to it;
+        // the test's platform may not).
+        box->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
     }
     bool nothingFoundShown(std::size_t from) const {
         for (std::size_t i = from; i < boxes.boxes.size(); ++i)

@@ -94,6 +94,14 @@ TEST_F(EntryTest, EntriesAreCheckedInOrderAndComposeTheValueText) {
     timeBetweenFraction.time2 = "2.0005us";
     ConditionEntry timeUnread = time;
     timeUnread.time1 = "5ks";
+    ConditionEntry timeBelowAPicosecond = time;
+    timeBelowAPicosecond.time1 = "10.0005ns";
+    ConditionEntry timeTwoPoints = time;
+    timeTwoPoints.time1 = "0.01.5us";
+    ConditionEntry timeBetweenTwoPoints = timeBetween;
+    timeBetweenTwoPoints.time2 = "0.01.5us";
+    ConditionEntry timeTrailingZeros = time;
+    timeTrailingZeros.time1 = "10.000ns";
     ConditionEntry loop = on(&plain, TypeLoop);
     loop.loopStep = "3";
     loop.loopCount = "2";
@@ -138,6 +146,10 @@ TEST_F(EntryTest, EntriesAreCheckedInOrderAndComposeTheValueText) {
         {"time in whole nanoseconds, written in picoseconds", timeInPicoseconds, {}, " > 2000ps"},
         {"time between whose second is finer", timeBetweenFraction, {MsgTimeFinerThanNanosecond}, nullptr},
         {"time a condition file cannot read back", timeUnread, {MsgTimeText}, nullptr},
+        {"time with a digit below the picosecond", timeBelowAPicosecond, {MsgTimeFinerThanNanosecond}, nullptr},
+        {"time with a second point", timeTwoPoints, {MsgTimeText}, nullptr},
+        {"time between whose second has a second point", timeBetweenTwoPoints, {MsgTwoTimeTexts}, nullptr},
+        {"time with zeros below the nanosecond", timeTrailingZeros, {}, " > 10.000ns"},
         {"loop", loop, {}, "Loop-Step: 3 Time: 2"},
         {"loop without a step", loopNoStep, {MsgChooseLoopStep}, nullptr},
         {"loop step at the limit", loopAtLimit, {MsgLoopStepRange}, nullptr},

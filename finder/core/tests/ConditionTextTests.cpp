@@ -37,6 +37,29 @@ FinderSetValue parsed(int type, const std::string& value) {
     return record;
 }
 
+// The set "first, a time, last" written as a condition file and read back as a search loads it: its
+// items. The file's report names the time as unreadable (step 2) unless it is `readable`.
+std::vector<ConditionFileItem> timeBetweenViaFile(const ConditionFileItem& first, const char* timeText,
+                                                  const ConditionFileItem& last, bool readable) {
+    ConditionFileItem time;
+    time.item.nFindType = TypeTime;
+    time.item.strValue = timeText;
+    auto writer = corvanta::io::ByteWriter::toMemory();
+    EXPECT_TRUE(writeConditionFile(writer, {first, time, last}));
+    const auto bytes = writer.bytes();
+    auto reader = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
+    ConditionFileRead read = readConditionFile(reader, {" (device missing)", " (signal missing)"});
+    if (readable) {
+        EXPECT_TRUE(read.report.unreadableValues.empty());
+    } else if (read.report.unreadableValues.size() != 1u) {
+        ADD_FAILURE() << read.report.unreadableValues.size() << " values named as unreadable, not 1";
+    } else {
+        EXPECT_EQ(read.report.unreadableValues[0].text, timeText);
+        EXPECT_EQ(read.report.unreadableValues[0].step, 2);
+    }
+    return std::move(read.items);
+}
+
 } // namespace
 
 TEST(ConditionText, TokensAreBlankSeparatedRunsWithCommentsAndNulsDropped) {
@@ -123,9 +146,14 @@ TEST(ConditionText, TimeTextsGiveWholeNanoseconds) {
         {" = 999ps", -1, -1, -1},
         {" < 1.5ns", -1, -1, -1},
         {" >= 1ns and  <= 1.5ns", -1, -1, -1},
-        {" < 10", -1, -1, -1},          // 10 ps
-        {" > 2.5 us", -1, -1, -1},      // the blank makes three tokens
-        {" < nonsense", OpLess, 0, -1}, // refused: -1 ps becomes 0 ns
+        {" < 10", -1, -1, -1},        // 10 ps
+        {" > 2.5 us", -1, -1, -1},    // the blank makes three tokens
+        {" < nonsense", -1, -1, -1},  // no time: not searched as 0 ns
+        {" = 10.0005ns", -1, -1, -1}, // 10,000.5 ps: not cut to 10 ns
+        {" = 0.01.5us", -1, -1, -1},  // not read up to its second point as 10 ns
+        {" = 10.000ns", OpEqual, 10, -1},
+        {" >= 10.0000ns and  <= 20ns", OpBetween, 10, 20},
+        {" >= 10ns and  <= 20.5ns", -1, -1, -1},
         {" >= 1ns and  <= 1ms", OpBetween, 1, 1000000},
         {" = 3s or  = 4s", OpEither, 3000000000LL, 4000000000LL},
     };
@@ -224,26 +252,78 @@ TEST(ConditionText, AFileTimeFinerThanANanosecondIsReportedAndNeverMatches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        ConditionFileItem time;
-        time.item.nFindType = TypeTime;
-        time.item.strValue = c.time;
-        auto writer = corvanta::io::ByteWriter::toMemory();
-        ASSERT_TRUE(writeConditionFile(writer, {rise(a), time, rise(b)}));
-        const auto bytes = writer.bytes();
-        auto reader = corvanta::io::ByteReader::fromMemory(bytes.data(), bytes.size());
-        const ConditionFileRead read = readConditionFile(reader, {" (device missing)", " (signal missing)"});
-        if (c.readable) {
-            EXPECT_TRUE(read.report.unreadableValues.empty());
-        } else {
-            ASSERT_EQ(read.report.unreadableValues.size(), 1u);
-            EXPECT_EQ(read.report.unreadableValues[0].text, c.time);
-        }
-        auto list = buildConditionList(read.items);
+        auto list = buildConditionList(timeBetweenViaFile(rise(a), c.time, rise(b), c.readable));
         std::int64_t from = std::numeric_limits<std::int64_t>::min(), to = -1;
         PatternSearch search;
         const SearchResult result = search.findPattern(*list, 1, from, to);
         EXPECT_EQ(result, c.to < 0 ? SearchResult::NotFound : SearchResult::Found);
         if (c.to >= 0)
             EXPECT_EQ(to, c.to);
+    }
+}
+
+// Whether a file's value text is read as it stands: a time every digit of which is a whole number
+// of nanoseconds, and nothing else.
+TEST(ConditionText, ATimeIsReadableOnlyAsAWholeNumberOfNanosecondsWithEveryDigitCounted) {
+    const std::pair<const char*, bool> cases[] = {
+        {" < 10.0005ns", false}, {" = 0.01.5us", false},
+        {" = 10.000ns", true},   {" >= 10.0000ns and <= 20ns", true},
+        {" < 10.5ns", false},    {" = 1.0.0ns", false},
+        {" = 1500ps", false},    {" = 2000ps", true},
+        {" < abc", false},       {" >= 1ns and <= 0.01.5us", false},
+    };
+    for (const auto& [text, readable] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(valueTextReadable(TypeTime, text), readable);
+    }
+}
+
+// A file as a dump tool of scope d writes it: g is 0 at 0, 1 at 10, 0 at 40, 1 at 70, 0 at 80 (a
+// high pulse of 30 ns, then one of 10 ns). The condition files "rise of g, time, fall of g" searched
+// as F9 does from before the recording, again and again, and as F8 does from its end. A time the
+// search cannot take as written is named as unreadable and finds nothing, never the 10 ns pulse.
+TEST(ConditionText, ATimeIsSearchedAsWrittenOrNotAtAll) {
+    DeviceListScope devices(FENNICK_LANG_SOURCE_DIR);
+    Recording rec("pulses.vcd");
+    ASSERT_TRUE(rec.ok());
+    SignalLabel* g = rec.signal("d\\g", 0);
+    rec.write({{0, {{0, '0'}}}, {10, {{0, '1'}}}, {40, {{0, '0'}}}, {70, {{0, '1'}}}, {80, {{0, '0'}}}}, 100);
+    const auto edge = [&](int type) {
+        ConditionFileItem e;
+        e.item.nFindType = type;
+        e.item.nDeviceIndex = rec.index();
+        e.item.pSignal = g;
+        return e;
+    };
+    struct Case {
+        const char* time;
+        bool readable;
+        std::vector<std::int64_t> next, previous; // F9 from the start, F8 from the end
+    };
+    const Case cases[] = {
+        {" < 10.0005ns", false, {}, {}}, {" = 10.0005ns", false, {}, {}}, {" = 0.01.5us", false, {}, {}},
+        {" < 11ns", true, {80}, {80}},   {" = 10ns", true, {80}, {80}},   {" = 10.000ns", true, {80}, {80}},
+        {" = 30ns", true, {40}, {40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        auto list = buildConditionList(timeBetweenViaFile(edge(TypeRise), c.time, edge(TypeFall), c.readable));
+        std::vector<std::int64_t> next, previous;
+        for (std::int64_t centre = std::numeric_limits<std::int64_t>::min(); next.size() < 5;) {
+            std::int64_t from = centre, to = 0;
+            PatternSearch search;
+            if (search.findPattern(*list, 1, from, to) != SearchResult::Found || to <= centre)
+                break;
+            next.push_back(centre = to);
+        }
+        for (std::int64_t centre = 100; previous.size() < 5;) {
+            std::int64_t from = 0, to = 0;
+            PatternSearch search;
+            if (search.findPatternBefore(*list, centre, from, to) != SearchResult::Found)
+                break;
+            previous.push_back(centre = to);
+        }
+        EXPECT_EQ(next, c.next);
+        EXPECT_EQ(previous, c.previous);
     }
 }

@@ -164,8 +164,8 @@ TEST_F(FgDocumentSectionTest, OutsideValuesAreRefusedOrCut) {
     EXPECT_FLOAT_EQ(cut.app->Setting().fUserDefineVoltage, 1.8f);
 }
 
-// The template's clock period is taken as the analyzer's: a stored one the analyzer could not time
-// as shown is the default period and counted as refused.
+// The template's clock period is taken as the analyzer's: a stored "12.5ns" as the 12 ns it was
+// timed at, one of no time or outside the range as the default period, counted as refused.
 TEST_F(FgDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
     int instance = 10;
     corvanta::testing::expectStoredClockPeriodsRead([&](const std::string& section) {

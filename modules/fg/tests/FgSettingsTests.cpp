@@ -11,6 +11,7 @@
 #include "kit/testing/DefaultsMutation.h"
 #include "kit/testing/DeviceChecks.h"
 #include "kit/testing/SettingsTextRows.h"
+#include "kit/testing/StoredClockPeriods.h"
 #include "profile/Profile.h"
 #include "resources/LanguageBundle.h"
 
@@ -162,6 +163,21 @@ TEST_F(FgSettingsTest, ProfileValuesTheDeviceCannotUseGiveTheirDefaults) {
     EXPECT_EQ(d.sEXT_ClockPeriod, "10ns");
     EXPECT_FLOAT_EQ(d.fUserDefineVoltage_PODA, 3.3f);
     EXPECT_EQ(d.bFC0_Auto_Mode, 0);
+}
+
+// The template's period kept in the profile by an earlier program is taken as the analyzer takes
+// it: "12.5ns" as the 12 ns it was timed at, shown "12ns"; no time or one outside the range, 10 ns.
+TEST_F(FgSettingsTest, AStoredClockPeriodOfTheProfileKeepsItsTiming) {
+    int instance = 10;
+    corvanta::testing::expectStoredClockPeriodsFromProfile([&](const std::string& stored) {
+        profile->writeString(FG6040DefaultSet_Struct::Section, "sEXT_ClockPeriod", stored);
+        Device& d = addDevice(identityOf(*plugFg(instance++)));
+        const corvanta::testing::ProfileClockPeriodRead read{
+            FG6040DefaultSet_Struct::read(profile.get()).sEXT_ClockPeriod, d.app->Setting().sEXTClockPeriod,
+            d.app->Setting().llEXTClockPeriodNs};
+        release(d);
+        return read;
+    });
 }
 
 // The analyzer's items without its sample rate: 30 items in the analyzer's order.

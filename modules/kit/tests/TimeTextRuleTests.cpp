@@ -3,6 +3,7 @@
 // expected step counts are worked out by hand from the text as a user reads it.
 #include "kit/ExtClockPeriod.h"
 #include "kit/TimeTextRule.h"
+#include "kit/testing/StoredClockPeriods.h"
 
 #include <gtest/gtest.h>
 
@@ -107,11 +108,42 @@ TEST(ExtClockPeriod, ATakenPeriodSetsTextSecondsAndNanosecondsARefusedOneNothing
     EXPECT_EQ(text, "1.5us");
     EXPECT_DOUBLE_EQ(seconds, 1.5e-6);
     EXPECT_EQ(ns, 1500);
-    for (const char* refused : {"10.5ns", "4ns", "1.5s", "abc", ""}) {
+    for (const char* refused : {"10.5ns", "12.5ns", "4ns", "1.5s", "abc", ""}) {
         EXPECT_FALSE(TakeExtClockPeriod(refused, text, seconds, ns)) << refused;
         EXPECT_EQ(text, "1.5us");
         EXPECT_DOUBLE_EQ(seconds, 1.5e-6);
         EXPECT_EQ(ns, 1500);
     }
     EXPECT_TRUE(IsExtClockPeriod(ExtClockPeriodFallback));
+}
+
+// A stored period: what a typed one may be stays as written; one an earlier program timed in whole
+// nanoseconds becomes that whole number; a typed period is still held to the rule.
+TEST(ExtClockPeriod, AStoredPeriodIsTakenAsItWasTimed) {
+    for (const corvanta::testing::StoredClockPeriod& c : corvanta::testing::kStoredClockPeriods) {
+        SCOPED_TRACE(c.stored);
+        const std::optional<std::string> taken = StoredExtClockPeriodText(c.stored);
+        EXPECT_EQ(taken.has_value(), !c.refused);
+        if (taken) {
+            EXPECT_EQ(*taken, c.text);
+            EXPECT_EQ(TimeTextSteps(*taken, ExtClockPeriodRule), c.ns) << "a typed period could be this one";
+        }
+        std::string text = "20ns";
+        double seconds = 20e-9;
+        std::int64_t ns = 20;
+        EXPECT_EQ(TakeStoredExtClockPeriod(c.stored, text, seconds, ns), !c.refused);
+        EXPECT_EQ(text, c.refused ? "20ns" : c.text);
+        EXPECT_EQ(ns, c.refused ? 20 : c.ns);
+        EXPECT_DOUBLE_EQ(seconds, c.refused ? 20e-9 : static_cast<double>(c.ns) * 1e-9);
+        std::string kept = c.stored;
+        EXPECT_EQ(KeepStoredExtClockPeriod(kept, "10ns"), !c.refused);
+        EXPECT_EQ(kept, c.text);
+    }
+    // Every typed period the rule takes is a stored one that stays as written.
+    for (const StepCase& c : kClockPeriods) {
+        if (c.steps) {
+            EXPECT_EQ(StoredExtClockPeriodText(c.text), std::optional<std::string>(c.text)) << c.text;
+        }
+    }
+    EXPECT_FALSE(IsExtClockPeriod("12.5ns")) << "typed, it stays refused";
 }

@@ -175,17 +175,17 @@ TEST_F(LaDeviceObjectTest, MutatedProfilesGiveDefaultsADeviceCanWorkWith) {
         });
 }
 
-// A stored clock period the instrument cannot time as shown gives the default period, 10 ns; one it
-// can is taken with its nanoseconds.
+// A clock period an earlier program kept in the profile keeps its timing ("12.5ns" is 12 ns, shown
+// "12ns"); one of no time or outside 5 ns to 1 s gives the default period, 10 ns.
 TEST_F(LaDeviceTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
-    for (const corvanta::testing::StoredClockPeriod& c : corvanta::testing::kStoredClockPeriods) {
-        SCOPED_TRACE(c.stored);
-        profile->writeString(TikoLADefaultSet::Section, "sEXT_ClockPeriod", c.stored);
+    corvanta::testing::expectStoredClockPeriodsFromProfile([&](const std::string& stored) {
+        profile->writeString(TikoLADefaultSet::Section, "sEXT_ClockPeriod", stored);
+        const TikoLADefaultSet defaults = TikoLADefaultSet::read(profile.get());
         LaDeviceSetting s;
-        s.applyDefaults(TikoLADefaultSet::read(profile.get()), 2048);
-        EXPECT_EQ(s.sEXTClockPeriod, c.text);
-        EXPECT_EQ(s.llEXTClockPeriodNs, c.ns);
-    }
+        s.applyDefaults(defaults, 2048);
+        return corvanta::testing::ProfileClockPeriodRead{defaults.sEXT_ClockPeriod, s.sEXTClockPeriod,
+                                                         s.llEXTClockPeriodNs};
+    });
 }
 
 TEST_F(LaDeviceObjectTest, DiscoveryListsAnalyzersAndOpeningPowersBothSupplies) {

@@ -52,6 +52,11 @@ struct MsoDeviceSetting {
     bool setExtClockPeriod(const std::string& text) {
         return corvanta::TakeExtClockPeriod(text, ExtClockPeriodText, ExtClockPeriodSec, ExtClockPeriodNs);
     }
+    // The same for a period kept in a document or the profile: one an earlier program timed in
+    // whole nanoseconds ("12.5ns") is taken as timed ("12ns"), see StoredExtClockPeriodText.
+    bool setStoredExtClockPeriod(const std::string& text) {
+        return corvanta::TakeStoredExtClockPeriod(text, ExtClockPeriodText, ExtClockPeriodSec, ExtClockPeriodNs);
+    }
 };
 
 // What the instrument was last programmed with (Config_Device): a capture is read out, placed,

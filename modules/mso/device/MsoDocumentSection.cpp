@@ -245,8 +245,9 @@ void MsoDocumentSection::apply(const Staged& st) {
         MsoDeviceSetting& s = m.Setting();
         s = st.setting;
         takeDeviceBlock(st.device, s);
-        // A period the instrument cannot take ("10.5ns", "2ns", no time) is the default one, and told.
-        if (!s.setExtClockPeriod(st.device.extClockPeriod)) {
+        // A period the instrument cannot time ("4.5ns", "2s", no time) is the default one, and told;
+        // one an earlier program timed in whole nanoseconds ("12.5ns") keeps that timing.
+        if (!s.setStoredExtClockPeriod(st.device.extClockPeriod)) {
             s.setExtClockPeriod(ExtClockPeriodFallback);
             ++m_rejected;
         }

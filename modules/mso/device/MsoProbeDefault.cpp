@@ -99,7 +99,7 @@ bool MsoProbeDefault::sanitize() {
     ok &= keep(ucEXT_Trigger_Set, def.ucEXT_Trigger_Set, condition);
     ok &= keep(nDSOInputMode, def.nDSOInputMode, range(0, 2));
     ok &= keep(nDSOProbe_Mux, def.nDSOProbe_Mux, range(0, 3));
-    ok &= keep(sEXT_ClockPeriod, def.sEXT_ClockPeriod, corvanta::IsExtClockPeriod);
+    ok &= corvanta::KeepStoredExtClockPeriod(sEXT_ClockPeriod, def.sEXT_ClockPeriod);
     ok &= keep(nLASampleRate, def.nLASampleRate, range(0, 27));
     ok &= keep(nVoltage_Per_DIV, def.nVoltage_Per_DIV, range(0, 10));
     ok &= keep(fUserDefineVoltage_PODA, def.fUserDefineVoltage_PODA, realF(-6.0f, 6.0f));

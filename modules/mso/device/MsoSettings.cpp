@@ -29,7 +29,7 @@ void MsoSettings::applyAcquisitionDefaults() {
     s.ExtButtonFunction = d.nExt_ButtonFunSEL;
     s.ExtTriggerCondition = d.ucEXT_Trigger_Set;
     s.ExtClockEdge = d.ucEXT_ClockEdge_Set;
-    if (!s.setExtClockPeriod(d.sEXT_ClockPeriod))
+    if (!s.setStoredExtClockPeriod(d.sEXT_ClockPeriod))
         s.setExtClockPeriod(corvanta::ExtClockPeriodFallback);
     s.Threshold[0] = d.fLATrigger_Voltage_Level_PODA;
     s.Threshold[1] = d.fLATrigger_Voltage_Level_PODB;

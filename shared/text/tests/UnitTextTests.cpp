@@ -182,6 +182,37 @@ TEST(TimeStringToWholePicoseconds, Table)
     }
 }
 
+// One number with its unit: a second point makes it fail; digits below the picosecond are cut.
+TEST(TimeStringToOneNumberPicoseconds, Table)
+{
+    struct Case {
+        std::string text;
+        bool ok;
+        std::int64_t ps;
+    };
+    const Case cases[] = {
+        {"12.5ns", true, 12500},
+        {"12.5005ns", true, 12500},
+        {"10.0005ns", true, 10000},
+        {"0.9999999999999999999999999s", true, 999999999999LL},
+        {"2.5 us", true, 2500000},
+        {"7", true, 7},
+        {"0.01.5us", false, 0},
+        {"1.2.3ms", false, 0},
+        {"10.ns", true, 10000},
+        {"..5ns", false, 0},
+        {"5ks", false, 0},
+        {"-1ns", false, 0},
+        {"", false, 0},
+        {"9223373s", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::int64_t ps = kUnchanged;
+        EXPECT_EQ(TimeStringToOneNumberPicoseconds(c.text, ps), c.ok) << "'" << c.text << "'";
+        EXPECT_EQ(ps, c.ok ? c.ps : kUnchanged) << "'" << c.text << "'";
+    }
+}
+
 TEST(PsToTimeUnits, Table)
 {
     struct Case {

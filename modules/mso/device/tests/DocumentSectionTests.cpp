@@ -193,9 +193,10 @@ TEST_F(MsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheDevi
     EXPECT_EQ(h->pSharedMem->TimeCount, 0);
 }
 
-// A stored clock period the instrument cannot time as shown ("10.5ns" would be timed as 10 ns) is
-// the default period and counted as refused; one it can is taken with its nanoseconds. The device
-// reading it holds another period, so that the default shows.
+// A stored clock period keeps the timing an earlier program gave it: "12.5ns" is taken as the 12 ns
+// it was timed at and shown "12ns", nothing told; one that is no time or lies outside 5 ns to 1 s is
+// the default period and counted as refused. The device reading it holds another period, so that
+// the default shows.
 TEST_F(MsoDocumentSectionTest, AStoredClockPeriodIsTakenOnlyInWholeNanosecondsFrom5nsTo1s) {
     int instance = 10;
     corvanta::testing::expectStoredClockPeriodsRead([&](const std::string& section) {

@@ -2,6 +2,7 @@
 #include "MsoTestFixture.h"
 
 #include "kit/testing/DefaultsMutation.h"
+#include "kit/testing/StoredClockPeriods.h"
 
 #include "kit/SignalLabel.h"
 
@@ -176,7 +177,7 @@ std::vector<Bad> outOfRangeValues() {
         {"sEXT_ClockPeriod", "2s", 0},
         {"sEXT_ClockPeriod", "fast", 0},
         {"sEXT_ClockPeriod", "", 0},
-        {"sEXT_ClockPeriod", "10.5ns", 0}, // the instrument times whole nanoseconds
+        {"sEXT_ClockPeriod", "4.5ns", 0}, // 4 whole nanoseconds: below the range
         {"sEXT_ClockPeriod", "1.5s", 0},
     };
 }
@@ -235,6 +236,21 @@ TEST_F(MsoDeviceTest, NarrowAndTextKeysReadAsTheModelReadsThem) {
     EXPECT_EQ(dev.app->Setting().TriggerBarPos, 0);
     EXPECT_EQ(dev.app->Setting().TriggerDelay, 2048);
     EXPECT_EQ(dev.app->Setting().ExtClockEdge, 3);
+}
+
+// A period an earlier program kept in the profile is taken as it timed the instrument ("12.5ns" at
+// 12 ns, shown "12ns"); one of no time or outside the range is the default 10 ns.
+TEST_F(MsoDeviceTest, AStoredClockPeriodOfTheProfileKeepsItsTiming) {
+    int instance = 10;
+    corvanta::testing::expectStoredClockPeriodsFromProfile([&](const std::string& stored) {
+        profile->writeString(S, "sEXT_ClockPeriod", stored);
+        Device& d = addDevice(identityOf(*plugMso(instance++)));
+        const corvanta::testing::ProfileClockPeriodRead read{MsoProbeDefault::read(profile.get()).sEXT_ClockPeriod,
+                                                             d.app->Setting().ExtClockPeriodText,
+                                                             d.app->Setting().ExtClockPeriodNs};
+        release(d);
+        return read;
+    });
 }
 
 TEST_F(MsoDeviceTest, DeviceStartsFromTheDefaults) {
