@@ -1409,7 +1409,6 @@ std::optional<CaptureHead> captureHeadAt(std::span<const std::uint8_t> window, s
 
 void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.captureReached = losses.captureReached || r.reached;
-    losses.damagedFraming += r.damagedFraming;
     losses.droppedRecords = r.droppedRecords;
     losses.droppedAfter = r.droppedAfter;
     losses.untoldPairs = r.untoldPairs;
@@ -1430,6 +1429,10 @@ void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     // block ended early.
     losses.captureChangesLost = r.rejectedValues > 0 || r.recordsKept < r.recordsRead || r.firstRecordDropped ||
                                 r.cutByDamage || r.cut || r.incomplete;
+    // The block's damaged framing was read past: told as having cost nothing ("read all the same")
+    // only where the capture lost nothing; else its losses are told by their own lines.
+    if (!losses.captureChangesLost)
+        losses.damagedFraming += r.damagedFraming;
     losses.repairedSeparators = r.repairedSeparators;
     losses.captureIncomplete = r.incomplete;
     losses.readUpTo = r.readUpTo;
