@@ -786,9 +786,11 @@ private:
     }
 
     // The last record alone past the end entry, each in order with the records before them: one of
-    // the two was damaged, and the order cannot tell which. The grid of the records before them
-    // tells the one off it from the one on it; where it cannot, the pace does when keeping one of
-    // them leaves the last gap exactly as long as the one before and keeping the other does not.
+    // the two was damaged, and the order cannot tell which. For an instrument that captures into its
+    // memory, a last record further after the first than any capture spans is it. Else the grid of
+    // the records before them tells the one off it from the one on it; where it cannot, the pace
+    // does when keeping one of them leaves the last gap exactly as long as the one before and
+    // keeping the other does not. Else both go.
     enum class EndJudged { Kept, Damaged, BothGo };
     EndJudged judgeLastAgainstEnd(const ValueChangeStore& store) const {
         const std::int64_t records = store.readableTimeCount();
@@ -798,6 +800,16 @@ private:
         const std::int64_t last = times[records - 1];
         if (last <= m_endTime || (records >= 2 && times[records - 2] > m_endTime))
             return EndJudged::Kept;
+        // An instrument that captures into its memory: a last record further after the first than
+        // any capture spans, while the end entry is not, is the damaged one.
+        if (const double step = store.TimeBase; m_checks.boundedSpan && step > 0 && std::isfinite(step)) {
+            const double most = static_cast<double>(MaxCaptureSpanSteps) * step;
+            auto tooFar = [&](std::int64_t time) {
+                return static_cast<double>(time) - static_cast<double>(times[0]) > most;
+            };
+            if (tooFar(last) && !tooFar(m_endTime))
+                return EndJudged::Kept;
+        }
         // The records before the last, back to one out of order.
         TimeGrid grid;
         std::int64_t from = records - 1;

@@ -839,6 +839,34 @@ TEST(WaveSection, AnEndEntryFurtherAheadThanAnyCaptureEndsAStepAfterTheLastRecor
     }
 }
 
+// The last record flipped far past an end entry that lies off the records' grid (125 among times ten
+// apart), as the last record now does too: for an instrument that captures into its memory the
+// record lies further after the first than any capture spans while the end does not, so the record
+// goes and the end stays; without that bound nothing tells the two apart, and both go, the capture
+// ending one step after the record kept last.
+TEST(WaveSection, ALastRecordFurtherAheadThanAnyCaptureGoesBesideAnEndOffTheGrid) {
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 12; ++t)
+        records.push_back({t * 10, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+    std::vector<Record> damaged = records;
+    damaged.back().time ^= std::int64_t(1) << 40;
+    const std::vector<Record> kept(records.begin(), records.end() - 1);
+    for (const bool bounded : {true, false}) {
+        SCOPED_TRACE(bounded ? "bounded" : "no bound");
+        StoreDevice device;
+        corvanta::WaveSectionChecks checks;
+        checks.boundedSpan = bounded;
+        const corvanta::WaveSectionReport report =
+            readWholeBlock(captureBlock(damaged, 125) + "}\n", device, {0, 1}, checks);
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), kept);
+        EXPECT_EQ(s.EndTime, bounded ? 125 : 100 + 3);
+        EXPECT_EQ(report.droppedRecords, bounded ? 1 : 0);
+        EXPECT_EQ(report.lastDroppedWithEnd, !bounded);
+        EXPECT_EQ(report.endDamaged, !bounded);
+    }
+}
+
 // A first record taken out for its time (whichever check took it out) holds whole changes: every
 // signal's starting level. They go to the first record kept, for each source that record does not
 // change itself; a change no device writes among them is counted and dropped. Sources in ascending
