@@ -130,8 +130,23 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             break;
         }
         const SectionLosses& losses = d.losses;
-        if (losses.captureIncomplete && losses.captureCountDamaged &&
-            (id == docids::DeviceDamaged || id == docids::DevicePartial)) {
+        const bool captureEnded = id == docids::DeviceDamaged || id == docids::DevicePartial;
+        if (losses.captureIncomplete && captureEnded && losses.captureRecordsKept == 0 && losses.droppedRecords == 0 &&
+            losses.untoldPairs == 0 && !losses.firstRecordDropped) {
+            // No record was read: the damage (or the file's end) came before the first.
+            const bool damaged = id == docids::DeviceDamaged;
+            if (losses.captureCountDamaged)
+                line("- " + fill(text(damaged ? docids::DeviceDamagedAtCaptureStartCountDamaged
+                                              : docids::DevicePartialAtCaptureStartCountDamaged),
+                                 d.name));
+            else
+                line("- " + expand(counting(text,
+                                            damaged ? docids::DeviceDamagedAtCaptureStart
+                                                    : docids::DevicePartialAtCaptureStart,
+                                            losses.unreadRecords),
+                                   d.name, losses.unreadRecords));
+        } else if (losses.captureIncomplete && losses.captureCountDamaged &&
+                   (id == docids::DeviceDamaged || id == docids::DevicePartial)) {
             // The records after the last one kept were lost, and no count tells how many.
             line("- " + expand(text(id == docids::DeviceDamaged ? docids::DeviceDamagedAfterCountDamaged
                                                                 : docids::DevicePartialAfterCountDamaged),
@@ -168,17 +183,31 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         if (d.captureCut)
             line("- " + fill(text(docids::DeviceCut), d.name));
         if (losses.firstRecordDropped)
-            line("- " + expand(text(losses.firstLevelsKept ? docids::DeviceFirstRecordLevelsKept
-                                                           : docids::DeviceFirstRecordDropped),
+            line("- " + expand(text(losses.firstTwoDropped   ? docids::DeviceFirstTwoRecordsDropped
+                                    : losses.firstLevelsKept ? docids::DeviceFirstRecordLevelsKept
+                                                             : docids::DeviceFirstRecordDropped),
                                d.name, 1, losses.firstKept));
         if (losses.droppedRecords > 0)
             line("- " + expand(counting(text, docids::DeviceRecordsDropped, losses.droppedRecords), d.name,
                                losses.droppedRecords, losses.droppedAfter));
+        if (losses.untoldPairs > 0)
+            line("- " + expand(counting(text, docids::DeviceRecordPairsDropped, losses.untoldPairs), d.name,
+                               losses.untoldPairs, losses.untoldPairsAfter));
+        // "Every record was kept" and "none was lost" only where the records kept are those the
+        // block held.
+        const bool everyRecordKept = losses.captureRecordsKept == losses.captureRecordsRead;
         if (losses.captureEndDamaged)
-            line("- " + expand(text(docids::DeviceCaptureEndDamaged), d.name, 0, losses.captureEndAt));
+            line("- " + expand(text(losses.lastDroppedWithEnd ? docids::DeviceLastRecordAndEndDropped
+                                    : everyRecordKept         ? docids::DeviceCaptureEndDamaged
+                                                              : docids::DeviceCaptureEndDamagedOnly),
+                               d.name, 0, losses.captureEndAt));
         if (losses.captureCountDamaged && !losses.captureIncomplete)
-            line("- " + expand(counting(text, docids::DeviceCaptureCount, losses.recordsInBlock), d.name,
-                               losses.recordsInBlock));
+            line("- " + expand(counting(text,
+                                        everyRecordKept && losses.captureRecordsKept == losses.recordsInBlock
+                                            ? docids::DeviceCaptureCount
+                                            : docids::DeviceCaptureCountOnly,
+                                        losses.recordsInBlock),
+                               d.name, losses.recordsInBlock));
         if (losses.damagedFraming > 0)
             line("- " + expand(text(losses.damagedFraming == 1 ? docids::DeviceFramingDamagedOne
                                                                : docids::DeviceFramingDamaged),

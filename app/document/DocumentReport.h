@@ -99,6 +99,23 @@ inline constexpr unsigned DeviceLabelsUnread = 61584;
 // section, or its vendor or product id from its type (%s: the device's name).
 inline constexpr unsigned DeviceTypeTaken = 61590;
 inline constexpr unsigned DeviceIdsTaken = 61591;
+// Two neighbouring capture records of which one had a damaged time, and which could not be told:
+// both were taken out (%d: how many pairs, %t: the time of the record kept before the first).
+inline constexpr unsigned DeviceRecordPairsDropped = 61620;
+// The first two records likewise (%t: the time the capture starts at).
+inline constexpr unsigned DeviceFirstTwoRecordsDropped = 61621;
+// The last record and the capture's end likewise (%t: where the capture ends now).
+inline constexpr unsigned DeviceLastRecordAndEndDropped = 61622;
+// The capture's end was damaged while records were lost to other damage (%t: where it ends now).
+inline constexpr unsigned DeviceCaptureEndDamagedOnly = 61623;
+// The capture's count was damaged while records were lost to other damage (%d: the records in the file).
+inline constexpr unsigned DeviceCaptureCountOnly = 61624;
+// The capture was damaged before its first record, or the file ended there (%d: the records of its
+// count); with its count damaged too.
+inline constexpr unsigned DeviceDamagedAtCaptureStart = 61625;
+inline constexpr unsigned DevicePartialAtCaptureStart = 61626;
+inline constexpr unsigned DeviceDamagedAtCaptureStartCountDamaged = 61627;
+inline constexpr unsigned DevicePartialAtCaptureStartCountDamaged = 61628;
 // A text that counts has its form for one at its id + OneOffset.
 inline constexpr unsigned OneOffset = 100;
 } // namespace docids

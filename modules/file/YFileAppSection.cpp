@@ -10,6 +10,8 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include <algorithm>
+
 using corvanta::io::ByteReader;
 using corvanta::io::ByteWriter;
 
@@ -103,7 +105,11 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
     // its signals' bits.
     corvanta::WaveSectionChecks checks;
     checks.noTimeBeforeZero = true;
-    checks.sources = corvanta::deviceSources(h);
+    // Its labels give its sources; labels the list lost (not read) had sources of their own, whose
+    // changes are still in the capture.
+    checks.sources = static_cast<std::int32_t>(std::min<std::int64_t>(
+        corvanta::MaxSectionLabels,
+        std::int64_t{corvanta::deviceSources(h)} + std::max<std::int64_t>(0, m_sectionProblems.losses.unreadLabels)));
     const int done = corvanta::ReadWaveSection(f, h, count, corvanta::labelSources(h), report, checks);
     m_sectionReport.cut = m_sectionReport.cut || report.cut;
     m_sectionReport.damaged = m_sectionReport.damaged || report.damaged;

@@ -28,15 +28,28 @@ struct SectionLosses {
     // the first of them.
     std::int64_t droppedRecords = 0;
     std::int64_t droppedAfter = 0;
+    // Pairs of neighbouring capture records of which one had a damaged time, and which one could
+    // not be told: both of each were taken out. The time of the record kept before the first pair.
+    std::int64_t untoldPairs = 0;
+    std::int64_t untoldPairsAfter = 0;
     // The capture's first record (every signal's starting level) was taken out for a damaged time;
     // the capture starts at firstKept. With firstLevelsKept its levels went to the first record kept.
     bool firstRecordDropped = false;
     bool firstLevelsKept = false;
     std::int64_t firstKept = 0;
-    // The capture's end entry was damaged: every record was kept, and the capture ends at
-    // captureEndAt, one step after its last record.
+    // With firstRecordDropped: the first two records went, as which of them had the damaged time
+    // could not be told.
+    bool firstTwoDropped = false;
+    // The capture's end entry was damaged: the capture ends at captureEndAt, one step after its
+    // last record kept. With lastDroppedWithEnd its last record went too, as which of the two was
+    // damaged could not be told.
     bool captureEndDamaged = false;
     std::int64_t captureEndAt = 0;
+    bool lastDroppedWithEnd = false;
+    // The records the capture block held (read as records) and those kept of them: a line that says
+    // none was lost says so only when they are as many.
+    std::int64_t captureRecordsRead = 0;
+    std::int64_t captureRecordsKept = 0;
     // A count of the section that did not match its block; every record or label was read. With an
     // incomplete capture: its count could not be right, so how many records were lost is unknown.
     // Separators between a capture's changes that were damaged and read as the one the bytes after
@@ -65,9 +78,9 @@ struct SectionLosses {
     // Whether the user must hear of one of them (an incomplete capture is told with the section's
     // own state).
     bool any() const {
-        return droppedRecords > 0 || firstRecordDropped || captureEndDamaged || captureCountDamaged ||
-               (repairedSeparators > 0 && !captureChangesLost) || labelCountDamaged || unreadLabels > 0 ||
-               !damagedLabels.empty() || damagedFraming > 0;
+        return droppedRecords > 0 || untoldPairs > 0 || firstRecordDropped || captureEndDamaged ||
+               captureCountDamaged || (repairedSeparators > 0 && !captureChangesLost) || labelCountDamaged ||
+               unreadLabels > 0 || !damagedLabels.empty() || damagedFraming > 0;
     }
 };
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -297,18 +298,89 @@ std::int64_t keepWithStartLevels(ValueChangeStore& s, std::int64_t first, std::i
 // The longest run of neighbouring records with damaged times taken out alone: more records out of
 // order with those around them mean the order itself was lost.
 constexpr std::int64_t kLongestDamagedRun = 8;
+// The records on each side of two that the order cannot tell apart whose gaps give the capture's
+// grid there.
+constexpr std::int64_t kGridNeighbours = 8;
+
+// The grid the times of a capture lie on around a place: the greatest common divisor of the gaps
+// between the times added, anchored at the first of them. An instrument's records lie on its sample
+// step, a recording's on its file's time unit (whole microseconds, 10 ns clock edges), and a
+// single flipped bit moves a time by a power of two, which leaves any grid with an odd factor.
+class TimeGrid {
+public:
+    void add(std::int64_t t) {
+        if (!m_any) {
+            m_anchor = t;
+            m_any = true;
+            return;
+        }
+        m_step = std::gcd(m_step, distance(t, m_anchor));
+    }
+    // Whether the grid tells a time on it from one off it: not when the times added lie one time
+    // unit apart somewhere (every time is on such a grid), nor when fewer than two differ.
+    bool tells() const { return m_step > 1; }
+    bool holds(std::int64_t t) const { return distance(t, m_anchor) % m_step == 0; }
+
+private:
+    static std::uint64_t distance(std::int64_t a, std::int64_t b) {
+        return a >= b ? static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b)
+                      : static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
+    }
+    std::int64_t m_anchor = 0;
+    std::uint64_t m_step = 0;
+    bool m_any = false;
+};
+
+// Of two times the order cannot tell apart (each fits between the records around them, but not
+// both in the order they stand), the one that was damaged: the one off the capture's grid while
+// the other is on it; where the grid cannot tell, the one whose reading leaves gaps that are not
+// exactly even while the other's reading leaves them so; else either.
+enum class Damaged { First, Second, Either };
+Damaged whichIsDamaged(const TimeGrid& grid, std::int64_t first, std::int64_t second, bool evenKeepingFirst,
+                       bool evenKeepingSecond) {
+    if (grid.tells()) {
+        const bool firstOn = grid.holds(first);
+        if (firstOn != grid.holds(second))
+            return firstOn ? Damaged::Second : Damaged::First;
+    }
+    if (evenKeepingFirst != evenKeepingSecond)
+        return evenKeepingFirst ? Damaged::Second : Damaged::First;
+    return Damaged::Either;
+}
+
+// Whether b lies exactly as far after a as c lies after b (in 128 bits: a damaged time may lie
+// anywhere).
+bool evenlyPaced(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return static_cast<__int128>(b) - a == static_cast<__int128>(c) - b;
+}
 
 // What dropDamage took out of a capture.
 struct DroppedDamage {
     std::int64_t rejected = 0;       // changes no device writes
     std::int64_t droppedRecords = 0; // records taken out alone (but the first), for their time
     std::int64_t droppedAfter = 0;   // the time of the record kept before the first of them
+    std::int64_t untoldPairs = 0;    // pairs of records both taken out: which one moved was not told
+    std::int64_t untoldPairsAfter = 0; // the time of the record kept before the first pair
     bool firstDropped = false;       // the first record was taken out alone
+    bool firstTwoDropped = false;    // ... with the second, which of them moved not told
     bool firstLevelsKept = false;    // ... and its changes went to the first record kept
+    bool lastDroppedWithEnd = false; // the last record went with the end entry (lastWithEnd)
     bool cut = false;                // the capture was cut where its order was lost
     std::int64_t cutAfter = 0;       // the time of the last record kept before the cut
     std::int64_t lostRecords = 0;    // the records the cut took out
 };
+
+// The changes as levels, one for each source: a later change of a source over an earlier one.
+void keepLatestLevels(std::vector<std::pair<std::int32_t, std::uint8_t>>& changes) {
+    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        if (k + 1 < changes.size() && changes[k + 1].first == changes[k].first)
+            continue;
+        changes[kept++] = changes[k];
+    }
+    changes.resize(kept);
+}
 
 // Takes out of the store what damaged bytes made of a capture: changes no device writes (a level
 // other than '0', '1', 'x', 'z', or a source the device cannot have), and records whose time cannot
@@ -318,11 +390,19 @@ struct DroppedDamage {
 // with each other, whichever way its time moved: one damaged time costs one record. For the first
 // record, with none before it, the second and third must be in order. A record that runs back
 // from the one kept before it while the one after it runs back too has lost the order itself: it
-// and every one after it go, and the capture is cut after the last record kept. With dropFirst
-// the first record goes alone whatever its time. A first record taken out for its time still holds
-// whole changes, every signal's starting level: they go to the first record kept, for every source
-// that record does not change itself.
-DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool dropFirst,
+// and every one after it go, and the capture is cut after the last record kept.
+//
+// Two neighbouring records out of order with each other, each in order with the records around the
+// two, may be either one moved: the capture's grid around them (up to kGridNeighbours records in
+// order on each side, the two left out) tells the one off it from the one on it; where it cannot,
+// the pace does only when keeping one of the two leaves exactly even gaps around it and keeping the
+// other does not; else both go (no damaged time is kept in place of a healthy one), told as such.
+//
+// With dropFirst the first record goes alone whatever its time; with lastWithEnd the last record
+// (past the end) goes as the partner of the end entry. A first record taken out for its time still
+// holds whole changes, every signal's starting level: they go to the first record kept, for every
+// source that record does not change itself (with the second's over them when both went).
+DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool dropFirst, bool lastWithEnd,
                          std::int32_t deviceSources) {
     DroppedDamage dropped;
     const std::int64_t records = s.readableTimeCount();
@@ -330,7 +410,7 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
     auto badChange = [&](std::int64_t v) { return isMalformed(s.ValueSourceId[v], s.ValueLevel[v], deviceSources); };
     auto past = [&](std::int64_t r) { return end && s.ChangeTime[r] > *end; };
 
-    // The records after r that are not past the end, found by two positions that only move on.
+    // The records after r that are not past the end, found by positions that only move on.
     std::int64_t after1 = 0;
     std::int64_t after2 = 0;
     std::int64_t after3 = 0;
@@ -347,37 +427,64 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
 
     std::int64_t keptRecords = 0;
     std::int64_t keptValues = 0;
+    // The grid around two records the order cannot tell apart: the records kept last before them,
+    // and those in order from `from` on (records only: the end entry lies wherever the capture
+    // stopped).
+    auto gridAround = [&](std::int64_t from) {
+        TimeGrid grid;
+        for (std::int64_t k = std::max<std::int64_t>(0, keptRecords - kGridNeighbours); k < keptRecords; ++k)
+            grid.add(s.ChangeTime[k]);
+        std::int64_t last = keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : std::numeric_limits<std::int64_t>::min();
+        std::int64_t taken = 0;
+        for (std::int64_t k = nextNotPast(from); k < records && taken < kGridNeighbours; k = nextNotPast(k + 1)) {
+            if (s.ChangeTime[k] < last)
+                break;
+            last = s.ChangeTime[k];
+            grid.add(last);
+            ++taken;
+        }
+        return grid;
+    };
     // The changes of a first record taken out, until the first record kept takes them.
     std::vector<std::pair<std::int32_t, std::uint8_t>> startLevels;
+    auto takeStartLevels = [&](std::int64_t r) {
+        const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[r], 0, values);
+        const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[r + 1], first, values);
+        for (std::int64_t v = first; v < last; ++v) {
+            if (badChange(v))
+                ++dropped.rejected;
+            else
+                startLevels.emplace_back(s.ValueSourceId[v], s.ValueLevel[v]);
+        }
+    };
     auto dropAlone = [&](std::int64_t r) {
         if (r == 0) {
             dropped.firstDropped = true;
-            const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[0], 0, values);
-            const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[1], first, values);
-            for (std::int64_t v = first; v < last; ++v) {
-                if (badChange(v))
-                    ++dropped.rejected;
-                else
-                    startLevels.emplace_back(s.ValueSourceId[v], s.ValueLevel[v]);
-            }
+            takeStartLevels(0);
             return;
         }
         if (dropped.droppedRecords++ == 0)
             dropped.droppedAfter = keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : 0;
     };
-    auto unevenness = [](std::int64_t a, std::int64_t b, std::int64_t c) {
-        const double x = static_cast<double>(a), y = static_cast<double>(b), z = static_cast<double>(c);
-        return std::abs((y - x) - (z - y));
-    };
+    // The second of two records both taken out (which of them moved was not told): skipped when met.
+    std::int64_t partner = -1;
     for (std::int64_t r = 0; r < records; ++r) {
         // Read ahead of the compaction below: the records after r are still in their places.
         const std::int64_t t = s.ChangeTime[r];
+        if (r == partner) {
+            if (dropped.firstTwoDropped && keptRecords == 0)
+                takeStartLevels(r); // the second's levels, over the first's
+            continue;
+        }
         if (r == 0 && dropFirst) {
             dropAlone(r);
             continue;
         }
         if (past(r)) {
-            dropAlone(r);
+            if (lastWithEnd && r == records - 1)
+                dropped.lastDroppedWithEnd = true;
+            else
+                dropAlone(r);
             continue;
         }
         after1 = nextNotPast(std::max(after1, r + 1));
@@ -429,30 +536,55 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
             }
             if (next && t > *next && *next >= before) {
                 // Either this record moved forward or the next one moved back. When this one lies
-                // within the one after the next, the order cannot tell: the spacing does, as the
-                // records left should go on at an even pace.
+                // after the one after the next as well, it moved; else the order cannot tell.
                 const std::optional<std::int64_t> nextAfter = timeAt(after2);
-                const bool nextMovedBack = nextAfter && t <= *nextAfter &&
-                                           unevenness(before, t, *nextAfter) < unevenness(before, *next, *nextAfter);
-                if (!nextMovedBack) {
+                if (nextAfter && t > *nextAfter) {
                     dropAlone(r);
                     continue;
                 }
+                const bool evenKeepingThis = nextAfter && evenlyPaced(before, t, *nextAfter);
+                const bool evenKeepingNext = nextAfter && evenlyPaced(before, *next, *nextAfter);
+                const Damaged damaged = whichIsDamaged(gridAround(after2), t, *next, evenKeepingThis, evenKeepingNext);
+                if (damaged == Damaged::First) {
+                    dropAlone(r);
+                    continue;
+                }
+                if (damaged == Damaged::Either) {
+                    if (dropped.untoldPairs++ == 0)
+                        dropped.untoldPairsAfter = before;
+                    partner = after1;
+                    continue;
+                }
+                // The next one moved back: it goes when it is met, out of order with this one.
             }
         } else if (next && t > *next) {
             // The first record lies after the second. When the second lies after the third, the
             // second moved; when the first lies after the third too, the first moved. Between, the
-            // order cannot tell which of the two moved: the pace decides, as between inner records
-            // (of the two, the one that goes on the more evenly to the third and the fourth stays,
-            // the first on a tie); without a fourth, the second goes.
+            // order cannot tell which of the two moved: the grid of the records after them does,
+            // or the pace (keeping one, the gaps to the third and the fourth are exactly even,
+            // keeping the other not); else both go, and their levels go to the first record kept.
             const std::optional<std::int64_t> nextAfter = timeAt(after2);
-            bool firstMoved = !nextAfter || (*next <= *nextAfter && t > *nextAfter);
-            if (!firstMoved && *next <= *nextAfter) {
+            Damaged damaged = Damaged::Second;
+            if (!nextAfter || (*next <= *nextAfter && t > *nextAfter)) {
+                damaged = Damaged::First;
+            } else if (*next <= *nextAfter) {
                 after3 = nextNotPast(std::max(after3, after2 + 1));
                 const std::optional<std::int64_t> third = after2 < records ? timeAt(after3) : std::nullopt;
-                firstMoved = third && !(unevenness(t, *nextAfter, *third) < unevenness(*next, *nextAfter, *third));
+                const bool evenKeepingThis = third && evenlyPaced(t, *nextAfter, *third);
+                const bool evenKeepingNext = third && evenlyPaced(*next, *nextAfter, *third);
+                damaged = whichIsDamaged(gridAround(after2), t, *next, evenKeepingThis, evenKeepingNext);
             }
-            if (firstMoved) {
+            if (damaged == Damaged::Either) {
+                dropped.firstTwoDropped = true;
+                partner = after1;
+                if (r != 0) {
+                    // The first record went already: these two are the first ones left.
+                    dropped.firstDropped = true;
+                    takeStartLevels(r);
+                    continue;
+                }
+            }
+            if (damaged != Damaged::Second) {
                 dropAlone(r);
                 continue;
             }
@@ -463,6 +595,8 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         s.FirstValueIndex[keptRecords] = keptValues;
         if (keptRecords == 0 && dropped.firstDropped) {
             dropped.firstLevelsKept = true;
+            if (dropped.firstTwoDropped)
+                keepLatestLevels(startLevels);
             keptValues = keepWithStartLevels(s, first, last, startLevels, deviceSources, dropped.rejected);
             ++keptRecords;
             continue;
@@ -534,14 +668,24 @@ public:
             m_report.countDamaged = true;
             m_report.recordsInBlock = m_recordsRead;
         }
+        m_report.recordsRead = m_recordsRead;
         if (store) {
             // An end entry that cannot be the capture's end (before records that go on in order,
             // or further after them than any instrument captures) is the damage, not the records.
+            // One record alone past it is judged against it as two neighbours are.
+            EndJudged endJudged = EndJudged::Kept;
             if (closed) {
                 if (const std::optional<std::int64_t> end = endInPlaceOfDamagedOne(*store)) {
                     m_endTime = *end;
                     m_report.endDamaged = true;
                     m_report.endAt = *end;
+                } else {
+                    endJudged = judgeLastAgainstEnd(*store);
+                    if (endJudged == EndJudged::Damaged) {
+                        m_endTime = oneStepAfter(store->ChangeTime[store->readableTimeCount() - 1], store->TimeBase);
+                        m_report.endDamaged = true;
+                        m_report.endAt = m_endTime;
+                    }
                 }
             }
             // The reader saw every change and time that went to the store: without a damaged
@@ -549,20 +693,34 @@ public:
             // and the store is not read through again. A first record further before the end than
             // any instrument captures is damaged too.
             const bool dropFirst = firstRecordDamaged(*store, closed);
+            const bool lastWithEnd = endJudged == EndJudged::BothGo;
             DroppedDamage dropped;
             if (m_malformed || m_disordered || dropFirst || (closed && m_lastTime > m_endTime))
-                dropped =
-                    dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, dropFirst, m_checks.sources);
+                dropped = dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, dropFirst, lastWithEnd,
+                                     m_checks.sources);
+            if (dropped.lastDroppedWithEnd) {
+                // The end goes with the last record: the capture ends one step after the last kept.
+                // (A capture of that one record keeps none, and ends where it starts.)
+                const std::int64_t kept = store->readableTimeCount();
+                m_endTime = kept > 0 ? oneStepAfter(store->ChangeTime[kept - 1], store->TimeBase) : 0;
+                m_report.endDamaged = true;
+                m_report.endAt = m_endTime;
+                m_report.lastDroppedWithEnd = true;
+            }
             m_report.rejectedValues += dropped.rejected;
             m_report.droppedRecords = dropped.droppedRecords;
             m_report.droppedAfter = dropped.droppedAfter;
+            m_report.untoldPairs = dropped.untoldPairs;
+            m_report.untoldPairsAfter = dropped.untoldPairsAfter;
             m_report.firstRecordDropped = dropped.firstDropped;
+            m_report.firstTwoDropped = dropped.firstTwoDropped;
             m_report.firstLevelsKept = dropped.firstLevelsKept;
             m_report.firstKept = store->TimeCount > 0 ? store->ChangeTime[0] : m_endTime;
             m_report.cutByDamage = dropped.cut;
             m_report.cutAfter = dropped.cutAfter;
             m_report.lostRecords = dropped.lostRecords;
             m_report.cut = storeCaptureCut(m_handle);
+            m_report.recordsKept = store->TimeCount;
             if (m_checks.sourceOrder)
                 m_report.disorderedRecords = countDisorderedRecords(*store);
             // Without its end entry, or with records left out after a time ran backwards, the capture
@@ -577,7 +735,9 @@ public:
                 // What the damage cost: the records the count promised beyond those read.
                 m_report.incomplete = true;
                 m_report.readUpTo = end;
-                tellUnread(count, store->TimeCount + m_report.droppedRecords + (m_report.firstRecordDropped ? 1 : 0),
+                tellUnread(count,
+                           store->TimeCount + m_report.droppedRecords + 2 * m_report.untoldPairs +
+                               (m_report.firstRecordDropped ? 1 : 0) + (m_report.firstTwoDropped ? 1 : 0),
                            outcome);
             }
         } else if (!closed) {
@@ -619,6 +779,61 @@ private:
             return 1;
         return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(timeBase)));
     }
+    static std::int64_t oneStepAfter(std::int64_t time, double timeBase) {
+        const std::int64_t step = oneStep(timeBase);
+        return time > std::numeric_limits<std::int64_t>::max() - step ? std::numeric_limits<std::int64_t>::max()
+                                                                      : time + step;
+    }
+
+    // The last record alone past the end entry, each in order with the records before them: one of
+    // the two was damaged, and the order cannot tell which. For an instrument that captures into its
+    // memory, a last record further after the first than any capture spans is it. Else the grid of
+    // the records before them tells the one off it from the one on it; where it cannot, the pace
+    // does when keeping one of them leaves the last gap exactly as long as the one before and
+    // keeping the other does not. Else both go.
+    enum class EndJudged { Kept, Damaged, BothGo };
+    EndJudged judgeLastAgainstEnd(const ValueChangeStore& store) const {
+        const std::int64_t records = store.readableTimeCount();
+        if (records == 0)
+            return EndJudged::Kept;
+        const std::int64_t* const times = store.ChangeTime;
+        const std::int64_t last = times[records - 1];
+        if (last <= m_endTime || (records >= 2 && times[records - 2] > m_endTime))
+            return EndJudged::Kept;
+        // An instrument that captures into its memory: a last record further after the first than
+        // any capture spans, while the end entry is not, is the damaged one.
+        if (const double step = store.TimeBase; m_checks.boundedSpan && step > 0 && std::isfinite(step)) {
+            const double most = static_cast<double>(MaxCaptureSpanSteps) * step;
+            auto tooFar = [&](std::int64_t time) {
+                return static_cast<double>(time) - static_cast<double>(times[0]) > most;
+            };
+            if (tooFar(last) && !tooFar(m_endTime))
+                return EndJudged::Kept;
+        }
+        // The records before the last, back to one out of order.
+        TimeGrid grid;
+        std::int64_t from = records - 1;
+        while (from > 0 && records - 1 - from < kGridNeighbours &&
+               (from == records - 1 || times[from - 1] <= times[from]))
+            --from;
+        for (std::int64_t k = from; k < records - 1; ++k)
+            grid.add(times[k]);
+        bool evenKeepingLast = false;
+        bool evenKeepingEnd = false;
+        if (records >= 3 && times[records - 3] <= times[records - 2]) {
+            evenKeepingLast = evenlyPaced(times[records - 3], times[records - 2], last);
+            evenKeepingEnd = evenlyPaced(times[records - 3], times[records - 2], m_endTime);
+        }
+        switch (whichIsDamaged(grid, last, m_endTime, evenKeepingLast, evenKeepingEnd)) {
+        case Damaged::First:
+            return EndJudged::Kept; // the record goes, as any past the end
+        case Damaged::Second:
+            return EndJudged::Damaged;
+        case Damaged::Either:
+            break;
+        }
+        return EndJudged::BothGo;
+    }
 
     // The capture's end in place of its end entry when that entry is what was damaged, else none:
     // - two or more records lie after it, the last ones of the block, in order with each other and
@@ -632,11 +847,7 @@ private:
             return std::nullopt;
         const std::int64_t* const times = store.ChangeTime;
         const std::int64_t lastTime = times[records - 1];
-        auto afterLast = [&] {
-            const std::int64_t step = oneStep(store.TimeBase);
-            return lastTime > std::numeric_limits<std::int64_t>::max() - step ? std::numeric_limits<std::int64_t>::max()
-                                                                              : lastTime + step;
-        };
+        auto afterLast = [&] { return oneStepAfter(lastTime, store.TimeBase); };
         std::int64_t pastFrom = records;
         while (pastFrom > 0 && times[pastFrom - 1] > m_endTime)
             --pastFrom;
@@ -686,23 +897,35 @@ private:
         return before(0) > most && before(1) <= most;
     }
 
-    // A change of one of the device's sources at c, then ';' or ',': what the bytes after a ';' hold.
-    bool changeAt(const std::uint8_t* c, const std::uint8_t* end) const {
-        return end - c >= kChangeBytes && isSource(load<std::int32_t>(c)) && isLevel(c[4]) &&
-               (c[5] == ';' || c[5] == ',');
+    // A change of one of the device's signals' sources at c (with inRange, of any source the device
+    // can have), then ';' or ',': what the bytes after a ';' hold.
+    bool changeAt(const std::uint8_t* c, const std::uint8_t* end, bool inRange = false) const {
+        if (end - c < kChangeBytes || !isLevel(c[4]) || (c[5] != ';' && c[5] != ','))
+            return false;
+        const std::int32_t source = load<std::int32_t>(c);
+        return inRange ? !isSourceOutside(source, m_checks.sources) : isSource(source);
     }
     static bool blockEndAt(const std::uint8_t* c, const std::uint8_t* end) {
         return end - c >= kEndMark && c[0] == 0 && c[1] == '}' && c[2] == '\n';
     }
+    // The block's end mark at c, with one of its bytes damaged: read by its layout when the section's
+    // closing line follows it (the capture is a section's last block).
+    static bool damagedBlockEndAt(const std::uint8_t* c, const std::uint8_t* end) {
+        if (end - c < kEndMark + 2 || c[kEndMark] != '}' || c[kEndMark + 1] != '\n')
+            return false;
+        return (c[0] != 0) + (c[1] != '}') + (c[2] != '\n') == 1;
+    }
     // Whether the bytes after a byte that may be a ',' (a damaged separator, or a ';' as written
-    // where reading went wrong after it) fit it as the ',' ending a record at `time`: a time not
-    // before it follows, then a change of one of the device's sources, ',' (a record without
-    // changes) or the block's end. (As ';' the bytes after it fit when changeAt them.)
-    bool couldEndRecord(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
-        if (end - after < 8 || load<std::int64_t>(after) < time)
+    // where reading went wrong after it) fit it as the ',' ending a record: a time not before
+    // `notBefore` follows (the time of the record before that record, so that a damaged time of the
+    // record itself does not decide), then a change of one of the device's sources, ',' (a record
+    // without changes) or the block's end. (As ';' the bytes after it fit when changeAt them.)
+    bool couldEndRecord(const std::uint8_t* after, const std::uint8_t* end, std::int64_t notBefore,
+                        bool inRange = false) const {
+        if (end - after < 8 || load<std::int64_t>(after) < notBefore)
             return false;
         const std::uint8_t* const next = after + 8;
-        return changeAt(next, end) || (end - next >= 1 && *next == ',') || blockEndAt(next, end);
+        return changeAt(next, end, inRange) || (end - next >= 1 && *next == ',') || blockEndAt(next, end);
     }
     // Whether a ',' as written, ending a record at `before`, fits the record after it (its time at
     // `time`, its first change at c): the time is not before, and a change follows that the store
@@ -714,18 +937,31 @@ private:
     }
 
     // The byte that stands where a record's change has its separator, not ';' nor ',', with the
-    // bytes after it: the separator that alone fits them, or 0 when neither or both do.
-    std::uint8_t separatorThatFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t time) const {
-        const bool semicolon = changeAt(after, end);
-        const bool comma = couldEndRecord(after, end, time);
-        if (semicolon == comma)
-            return 0;
-        return semicolon ? ';' : ',';
+    // bytes after it: the separator that alone fits them, or 0 when neither or both do. A separator
+    // that fits neither reading by the labels' sources is judged again by the sources the device can
+    // have: a label damaged onto another's source, or not read, leaves its changes in the block.
+    std::uint8_t separatorThatFits(const std::uint8_t* after, const std::uint8_t* end, std::int64_t notBefore) const {
+        for (const bool inRange : {false, true}) {
+            const bool semicolon = changeAt(after, end, inRange);
+            const bool comma = couldEndRecord(after, end, notBefore, inRange);
+            if (semicolon != comma)
+                return semicolon ? ';' : ',';
+            if (semicolon)
+                return 0;
+        }
+        return 0;
     }
 
-    // After the end entry: the block's zero byte (or several) and its closing line. Anything else
-    // means the records before were not what they seemed.
+    // After the end entry: the block's zero byte (or several) and its closing line; one of its
+    // bytes damaged, when the section's closing line follows (told as damaged framing). Anything
+    // else means the records before were not what they seemed.
     Outcome closeBlock() {
+        const std::span<const std::uint8_t> mark = m_file.window(kEndMark + 2);
+        if (damagedBlockEndAt(mark.data(), mark.data() + mark.size())) {
+            m_file.advance(kEndMark);
+            ++m_report.damagedFraming;
+            return Outcome::Closed;
+        }
         std::uint8_t c = 0;
         do {
             if (!m_file.readU8(c))
@@ -850,9 +1086,10 @@ private:
                     if (state.recordsRead >= count) {
                         // The end entry is followed by the block's zero byte and its closing line;
                         // an entry that is not is a record the count left out.
-                        if (end - p < 8 + kEndMark && !last)
+                        if (end - p < 8 + kEndMark + 2 && !last)
                             break;
-                        const bool marked = end - p < 8 + kEndMark || (p[8] == 0 && p[9] == '}' && p[10] == '\n');
+                        const bool marked =
+                            end - p < 8 + kEndMark || blockEndAt(p + 8, end) || damagedBlockEndAt(p + 8, end);
                         if (marked) {
                             m_endTime = load<std::int64_t>(p);
                             p += 8;
@@ -928,6 +1165,11 @@ private:
                     const std::int32_t source = load<std::int32_t>(p);
                     const bool changeMalformed = isMalformed(source, p[4], m_checks.sources);
                     const std::uint64_t here = base + static_cast<std::uint64_t>(p - begin);
+                    // A ',' read in place of a damaged separator is judged by the time of the
+                    // record before this one as well as by its own: either may be what was damaged
+                    // (that record then goes alone, out of order), so the next time need not lie
+                    // after the later of the two.
+                    const std::int64_t notBefore = before.recordsRead > 0 ? std::min(before.lastTime, t) : t;
                     if ((written != ';' && written != ',') || changeMalformed) {
                         // Reading went wrong just after a separator: that one may have been turned
                         // into the other. It is read as the other when it does not fit these bytes
@@ -938,7 +1180,8 @@ private:
                             // After a ';' of the record: as written, a change the store keeps
                             // follows. When this is none, it may be the ',' ending the record, with
                             // the next record's time here.
-                            if (changeMalformed && couldEndRecord(p, end, t)) {
+                            if (changeMalformed &&
+                                (couldEndRecord(p, end, notBefore) || couldEndRecord(p, end, notBefore, true))) {
                                 ++repaired;
                                 state.endedByComma = false; // a ';' as written
                                 inRecord = false;
@@ -951,8 +1194,7 @@ private:
                             std::uint8_t timeBytes[8];
                             const std::int64_t little = io::detail::fromLittleEndian(t); // the same swap back
                             std::memcpy(timeBytes, &little, sizeof little);
-                            if (changeAt(timeBytes, timeBytes + sizeof timeBytes) &&
-                                !isMalformed(load<std::int32_t>(timeBytes), timeBytes[4], m_checks.sources)) {
+                            if (changeAt(timeBytes, timeBytes + sizeof timeBytes, true)) {
                                 // The record begun at that time was none: the one before is read on.
                                 if (state.keep || state.cutByThisTime) {
                                     writer.reset();
@@ -978,7 +1220,7 @@ private:
                         if (!endFollowsTime) {
                             if (end - p < kRepairBytes && !last)
                                 break; // more bytes are needed to tell
-                            separator = separatorThatFits(p + kChangeBytes, end, t);
+                            separator = separatorThatFits(p + kChangeBytes, end, notBefore);
                         } else {
                             separator = 0;
                         }
@@ -1066,12 +1308,14 @@ constexpr std::string_view kRecordsOpen = std::string_view("\0{\n", 3);
 // The longest time base text read by the layout (a longer one is no sample step of any instrument).
 constexpr std::size_t kLongestTimeBase = 48;
 constexpr std::size_t kHeadWindow = kTimeBaseTag.size() + kLongestTimeBase + kRecordsOpen.size();
+// The head and the block's first entry after it (a time and a change).
+constexpr std::size_t kHeadAndEntryWindow = kHeadWindow + 8 + 6;
 
-// The head found in the bytes, with at most one of its fixed bytes damaged.
+// The head found in the bytes.
 struct CaptureHead {
-    std::size_t bytes = 0;       // the head's bytes: the records begin after them
-    std::string_view timeBase;   // the time base's text
-    bool framingDamaged = false; // a fixed byte (the tag's, the zero byte, the "{" line's) was damaged
+    std::size_t bytes = 0;         // the head's bytes: the records begin after them
+    std::string_view timeBase;     // the time base's text
+    std::int64_t damagedLines = 0; // lines of it damaged (the tag's, the zero byte, the "{" line's)
 };
 
 std::size_t differingBytes(std::string_view a, std::string_view b) {
@@ -1098,18 +1342,42 @@ std::size_t fixedRealLength(std::string_view b) {
     return at + 1 + 6;
 }
 
-// The head at the start of the bytes, read by its layout, so that one damaged byte of it costs
-// only itself: a damaged byte of the tag is read past; the time base's text ends at its zero byte,
-// or, when that byte or one of the "{" line is damaged, after its six decimals, the fixed bytes
-// after it standing in their places. A damaged byte of the text itself leaves the text up to the
-// block's zero byte and "{" line (no number then). None when more is damaged or the bytes are laid
-// out otherwise.
-std::optional<CaptureHead> captureHeadAt(std::span<const std::uint8_t> window) {
+// Whether the bytes begin with the block's first entry as every writer lays it out: a record (an
+// int64 time, then ',' or a change of a source the device can have: its level and ';' or ','), or,
+// in a block of no records, the end entry and the block's end mark.
+bool firstEntryAt(std::string_view b, std::int64_t count, std::int32_t sources) {
+    if (b.size() < 8 + 1)
+        return false;
+    const std::string_view after = b.substr(8);
+    if (count == 0 && after.substr(0, kRecordsOpen.size()) == std::string_view("\0}\n", 3))
+        return true;
+    if (after[0] == ',')
+        return true;
+    if (after.size() < 6)
+        return false;
+    std::int32_t source = 0;
+    std::memcpy(&source, after.data(), sizeof source);
+    source = io::detail::fromLittleEndian(source);
+    const auto level = static_cast<std::uint8_t>(after[4]);
+    return !isSourceOutside(source, sources) && isLevel(level) && (after[5] == ';' || after[5] == ',');
+}
+
+// The head at the start of the bytes, read by its layout, so that damaged fixed bytes of it cost
+// only themselves: a damaged byte of the tag is read past; the time base's text ends at its zero
+// byte, or, when that byte or one of the "{" line is damaged, after its six decimals, the fixed
+// bytes after it standing in their places. Two or three fixed bytes damaged (of the tag, the zero
+// byte and the "{" line together) are read past so only when the text is a whole "%f" one and the
+// block's first entry follows the head (count: the block's; sources: the device's). A damaged byte
+// of the text itself leaves the text up to the block's zero byte and "{" line (no number then).
+// None when more is damaged or the bytes are laid out otherwise.
+std::optional<CaptureHead> captureHeadAt(std::span<const std::uint8_t> window, std::int64_t count,
+                                         std::int32_t sources) {
     const std::string_view b(reinterpret_cast<const char*>(window.data()), window.size());
     if (b.size() < kTimeBaseTag.size() + kRecordsOpen.size())
         return std::nullopt;
     const std::size_t tagDamage = differingBytes(kTimeBaseTag, b.substr(0, kTimeBaseTag.size()));
-    if (tagDamage > 1)
+    constexpr std::size_t kMostDamaged = 3;
+    if (tagDamage > kMostDamaged)
         return std::nullopt;
     const std::size_t from = kTimeBaseTag.size();
     const std::string_view rest = b.substr(from, kLongestTimeBase + kRecordsOpen.size());
@@ -1119,21 +1387,33 @@ std::optional<CaptureHead> captureHeadAt(std::span<const std::uint8_t> window) {
             return std::nullopt;
         return text;
     };
+    // The lines of the fixed bytes after the text (its zero byte, the "{" line) that are damaged.
+    auto linesDamaged = [](std::string_view open) {
+        return std::int64_t{open[0] != '\0'} + std::int64_t{open.substr(1) != "{\n"};
+    };
+    const std::int64_t tagLine = tagDamage > 0 ? 1 : 0;
     // The text up to its zero byte, then the "{" line.
-    if (const std::size_t zero = rest.find('\0');
-        zero != std::string_view::npos && rest.substr(zero, kRecordsOpen.size()) == kRecordsOpen)
-        if (const auto text = textOf(zero))
-            return CaptureHead{from + zero + kRecordsOpen.size(), *text, tagDamage > 0};
+    if (tagDamage <= 1)
+        if (const std::size_t zero = rest.find('\0');
+            zero != std::string_view::npos && rest.substr(zero, kRecordsOpen.size()) == kRecordsOpen)
+            if (const auto text = textOf(zero))
+                return CaptureHead{from + zero + kRecordsOpen.size(), *text, tagLine};
+    if (const std::size_t n = fixedRealLength(rest); n > 0 && n + kRecordsOpen.size() <= rest.size()) {
+        // A whole "%f" text, then the zero byte and the "{" line with fixed bytes damaged: one of
+        // them alone, or up to three with the tag's when the first entry follows.
+        const std::string_view open = rest.substr(n, kRecordsOpen.size());
+        const std::size_t damaged = tagDamage + differingBytes(kRecordsOpen, open);
+        const std::size_t head = from + n + kRecordsOpen.size();
+        if ((tagDamage == 0 && damaged == 1) ||
+            (damaged >= 2 && damaged <= kMostDamaged && firstEntryAt(b.substr(head), count, sources)))
+            return CaptureHead{head, rest.substr(0, n), tagLine + linesDamaged(open)};
+    }
     if (tagDamage > 0)
         return std::nullopt;
-    // A whole "%f" text, then the zero byte and the "{" line with one of them damaged.
-    if (const std::size_t n = fixedRealLength(rest); n > 0 && n + kRecordsOpen.size() <= rest.size())
-        if (differingBytes(kRecordsOpen, rest.substr(n, kRecordsOpen.size())) == 1)
-            return CaptureHead{from + n + kRecordsOpen.size(), rest.substr(0, n), true};
     // A damaged byte of the text (a zero byte among its digits too).
     if (const std::size_t open = rest.find(kRecordsOpen); open != std::string_view::npos)
         if (const auto text = textOf(open))
-            return CaptureHead{from + open + kRecordsOpen.size(), *text, false};
+            return CaptureHead{from + open + kRecordsOpen.size(), *text, 0};
     return std::nullopt;
 }
 
@@ -1141,18 +1421,30 @@ std::optional<CaptureHead> captureHeadAt(std::span<const std::uint8_t> window) {
 
 void addCaptureLosses(SectionLosses& losses, const WaveSectionReport& r) {
     losses.captureReached = losses.captureReached || r.reached;
-    losses.damagedFraming += r.damagedFraming;
     losses.droppedRecords = r.droppedRecords;
     losses.droppedAfter = r.droppedAfter;
+    losses.untoldPairs = r.untoldPairs;
+    losses.untoldPairsAfter = r.untoldPairsAfter;
     losses.firstRecordDropped = r.firstRecordDropped;
+    losses.firstTwoDropped = r.firstTwoDropped;
     losses.firstLevelsKept = r.firstLevelsKept;
     losses.firstKept = r.firstKept;
     losses.captureEndDamaged = r.endDamaged;
     losses.captureEndAt = r.endAt;
+    losses.lastDroppedWithEnd = r.lastDroppedWithEnd;
     losses.captureCountDamaged = r.countDamaged;
     losses.recordsInBlock = r.recordsInBlock;
-    losses.captureChangesLost =
-        r.rejectedValues > 0 || r.droppedRecords > 0 || r.firstRecordDropped || r.cutByDamage || r.cut || r.incomplete;
+    losses.captureRecordsRead = r.recordsRead;
+    losses.captureRecordsKept = r.recordsKept;
+    // What was kept against what the block held: a change no device writes taken out, a record
+    // taken out (for its time, or with the one it could not be told from), the store full, or the
+    // block ended early.
+    losses.captureChangesLost = r.rejectedValues > 0 || r.recordsKept < r.recordsRead || r.firstRecordDropped ||
+                                r.cutByDamage || r.cut || r.incomplete;
+    // The block's damaged framing was read past: told as having cost nothing ("read all the same")
+    // only where the capture lost nothing; else its losses are told by their own lines.
+    if (!losses.captureChangesLost)
+        losses.damagedFraming += r.damagedFraming;
     losses.repairedSeparators = r.repairedSeparators;
     losses.captureIncomplete = r.incomplete;
     losses.readUpTo = r.readUpTo;
@@ -1210,42 +1502,64 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
         return 0;
     };
     auto takeTimeBase = [&](std::string_view text) {
+        // A whole number part with a leading zero before another digit is no "%f" text: a digit
+        // damaged into '0' (a step of 10 read as 0 otherwise).
+        const std::string_view whole = text.substr(text.starts_with('-') ? 1 : 0);
+        const bool leadingZero = whole.size() >= 2 && whole[0] == '0' && whole[1] >= '0' && whole[1] <= '9';
         double base = 0.0;
-        if (!section::parseReal(text, base) || base < 0) {
+        if (leadingZero || !section::parseReal(text, base) || base < 0) {
             ++report.rejectedValues;
             base = 0.0;
         }
         if (mapped)
             h->pSharedMem->TimeBase = base;
     };
-    // The head by its layout: the block is binary from its "{" on, and one damaged byte of the head
+    // The head by its layout: the block is binary from its "{" on, and damaged bytes of the head
     // (the zero byte ending the time base, the line end after "{") must not turn the records into
     // lines.
-    if (const std::optional<CaptureHead> head = captureHeadAt(f.window(kHeadWindow))) {
+    if (const std::optional<CaptureHead> head = captureHeadAt(f.window(kHeadAndEntryWindow), count, checks.sources)) {
         takeTimeBase(head->timeBase);
-        report.damagedFraming += head->framingDamaged ? 1 : 0;
+        report.damagedFraming += head->damagedLines;
         f.advance(head->bytes);
         return readRecords();
     }
-    // Laid out otherwise (a file written by other means, or more than one damaged byte): by lines.
+    // Laid out otherwise (a file written by other means, or damage the layout cannot read past): by
+    // lines. A block that closes (or a file that ends) before its first record while its count
+    // gives records lost them: the capture is damaged there, never read.
+    auto lostBeforeFirstRecord = [&](bool fileEnded) {
+        if (count == 0)
+            return fileEnded ? 0 : 1;
+        if (mapped)
+            endStoreCapture(h, 0);
+        report.damaged = !fileEnded;
+        report.incomplete = true;
+        if (count >= 0 && count <= ValueChangeStore::MaxTimeRecords)
+            report.unreadRecords = count;
+        else
+            report.countDamaged = true;
+        return 0;
+    };
     int depth = 0;
     bool timeBaseRead = false;
+    bool afterTimeBase = false; // the line read is the first after the time base
     std::string line;
-    while (readDocumentLine(f, line)) {
+    for (std::uint64_t lineStart = f.position(); readDocumentLine(f, line); lineStart = f.position()) {
+        const bool firstAfterTimeBase = std::exchange(afterTimeBase, false);
         if (depth == 0 && line == "#WaveT") {
             std::string text;
             if (!f.readLine(text))
-                return 0;
+                return lostBeforeFirstRecord(true);
             takeTimeBase(text);
             timeBaseRead = true;
+            afterTimeBase = true;
             continue;
         }
-        if (depth == 0 && line != "{" && line.ends_with("{")) {
+        if (depth == 0 && !timeBaseRead && line != "{" && line.ends_with("{")) {
             // The time base's tag or line end was damaged: its text ran on into the block's "{".
             // The capture is read all the same, without a time base.
             ++report.rejectedValues;
             line = "{";
-        } else if (depth == 0 && timeBaseRead && line.size() == 1 && line != "{" && line != "}") {
+        } else if (depth == 0 && firstAfterTimeBase && line.size() == 1 && line != "{" && line != "}") {
             // After the time base only the block's "{" stands: this is it, damaged.
             ++report.rejectedValues;
             line = "{";
@@ -1255,10 +1569,16 @@ int ReadWaveSection(io::ByteReader& f, SharedMemControlHandle* h, std::int64_t c
                 return readRecords();
             continue;
         }
-        if (line == "}" && --depth <= 0)
-            return 1;
+        if (line == "}" && --depth <= 0) {
+            if (count == 0)
+                return 1;
+            // The block's own closing line is lost among its bytes read as lines: this one may be
+            // the section's, which is left to the section's reader.
+            f.seek(lineStart);
+            return lostBeforeFirstRecord(false);
+        }
     }
-    return 0;
+    return lostBeforeFirstRecord(true);
 }
 
 } // namespace corvanta

@@ -41,6 +41,12 @@ struct WaveSectionReport {
     // them, or past the capture's end), and the time of the record kept before the first of them.
     std::int64_t droppedRecords = 0;
     std::int64_t droppedAfter = 0;
+    // Pairs of neighbouring records out of order with each other, either of which may have moved,
+    // where neither the capture's grid nor its pace told which: both of each pair were taken out
+    // (no damaged time kept in place of a healthy one). The time of the record kept before the
+    // first pair.
+    std::int64_t untoldPairs = 0;
+    std::int64_t untoldPairsAfter = 0;
     // The first record's time could not be (out of order, past the end, or further before the end
     // than any instrument captures): the record was taken out, and the capture starts at
     // firstKept. Its changes are whole, so with firstLevelsKept they went to the first record kept
@@ -48,11 +54,19 @@ struct WaveSectionReport {
     bool firstRecordDropped = false;
     bool firstLevelsKept = false;
     std::int64_t firstKept = 0;
+    // With firstRecordDropped: the first two records were out of order and nothing told which of
+    // them moved: both were taken out, and their levels (the second's over the first's) went to
+    // the first record kept.
+    bool firstTwoDropped = false;
     // The end entry was damaged (records in order after it, or further after them than any
-    // instrument captures): every record was kept, and the capture ends one step of its time base
-    // (one time unit without one) after its last record, at endAt.
+    // instrument captures, or off the capture's grid where the last record is on it): the capture
+    // ends one step of its time base (one time unit without one) after its last record kept, at
+    // endAt.
     bool endDamaged = false;
     std::int64_t endAt = 0;
+    // With endDamaged: the last record lay past the end entry, and nothing told which of the two
+    // was damaged: both were taken out.
+    bool lastDroppedWithEnd = false;
     // The count of "#Wave" does not match the records of the block (too small or too large): every
     // record was read all the same, recordsInBlock of them.
     bool countDamaged = false;
@@ -60,10 +74,15 @@ struct WaveSectionReport {
     // Separators between changes that were damaged (neither ';' nor ',', or turned into the other
     // one), each read as the one that alone fits the bytes after it: no record was lost to them.
     std::int64_t repairedSeparators = 0;
-    // Fixed bytes of the block's head (a byte of "#WaveT", the zero byte after the time base, a
-    // byte of the "{" line) that were damaged and read past by the head's layout: nothing was lost.
+    // Lines of the block's frame that were damaged and read past by their layout: of its head (the
+    // "#WaveT" line, the zero byte after the time base, the "{" line) and of its end mark (the zero
+    // byte after the end entry, the "}" line).
     std::int64_t damagedFraming = 0;
     bool reached = false; // the block was read (its count and on)
+    // The entries read as records (those the count gives, or more or fewer when it was damaged),
+    // and the records kept of them: what the lines that say nothing was lost compare.
+    std::int64_t recordsRead = 0;
+    std::int64_t recordsKept = 0;
     // The block ended early (damaged, or the file ended): the records kept end at readUpTo, and
     // unreadRecords of those the count promised were not read. A count that cannot be right (fewer
     // records than were read, more than any store holds or than the bytes left could hold) tells
@@ -116,7 +135,18 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // one after it (whichever way its time moved; for the first record, when the second and third are
 // in order). When its neighbours are out of order too, the order itself is lost: the record and
 // every one after it are taken out, and the capture is cut: it ends with the last record kept, and
-// the report tells that record's time and how many records were lost. With checks.boundedSpan a
+// the report tells that record's time and how many records were lost.
+//
+// Two neighbouring records out of order with each other while each fits the records around them
+// (the first two, two inner ones, or the last record alone past the end entry with the end entry)
+// may be either one damaged. The capture's grid decides: the greatest common divisor of the gaps
+// between up to eight records in order on each side, the two left out; of the two, the one off it
+// while the other is on it was damaged (a flipped bit moves a time by a power of two, off any grid
+// with an odd factor). Where the grid cannot tell, the pace decides only when keeping one leaves
+// the gaps around it exactly even and keeping the other does not. Else both go, and the report
+// tells so (untoldPairs, firstTwoDropped, lastDroppedWithEnd): no damaged time is kept in place of
+// a healthy one. A damaged end entry, or one gone with the last record, makes the capture end one
+// step after its last record kept. With checks.boundedSpan a
 // first record further before the end entry than MaxCaptureSpanSteps steps of the block's time
 // base, while the second is not, is taken out alone (no check when the time base is 0 or no number);
 // when the block was cut, the last record kept stands in for the end entry. With
@@ -132,17 +162,21 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // (one store unit without one) after its last record (report.endDamaged).
 //
 // The count says how many records there are: the entry after that many is the end entry when the
-// block's zero byte and its closing line follow it. When they do not, the count is damaged and the
-// records are read on, one by one, to the entry that they follow. A record whose changes are not
-// well formed (a separator other than ';' or ',') is taken as the end entry when the block's zero
-// byte and closing line follow its time, so a count larger than the block still ends at the block's
-// zero byte. Either way the count is reported as damaged.
+// block's zero byte and its closing line follow it (one of those three bytes damaged, when the
+// section's own closing line follows them: read past and told as damaged framing). When they do not, the count is
+// damaged and the records are read on, one by one, to the entry that they follow. A record whose changes are not well
+// formed (a separator other than ';' or ',') is taken as the end entry when the block's zero byte and closing line
+// follow its time, so a count larger than the block still ends at the block's zero byte. Either way the count is
+// reported as damaged.
 //
 // A separator other than ';' or ',' where the block's end does not follow the record's time is a
 // damaged byte. It is tried as ';' (a change of one of the device's sources follows, then ';' or
-// ',') and as ',' (a time not before the record's follows, then a well-formed change, ',' or the
-// block's end): when exactly one reading fits, it is taken and the records are read on
-// (report.repairedSeparators); when neither or both fit, the block is damaged there (below).
+// ',') and as ',' (a time not before that of the record before its own follows, then a
+// well-formed change, ',' or the block's end): when exactly one reading fits, it is taken and the
+// records are read on (report.repairedSeparators); when neither fits by the labels' sources, both
+// readings are judged again by the sources the device can have (checks.sources: a label damaged
+// onto another's source, or lost with its list, leaves its changes in the block); when neither or
+// both fit, the block is damaged there (below).
 // A record without changes (its time directly followed by ',') is told apart from a change whose
 // source id begins with the byte of ',' by the device's sources: those of its labels (sortedSources,
 // ascending), and, when a signal of the device has no source (damage took its label off it, while
@@ -162,6 +196,12 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // the records were not what they seem (a byte changed, lost or added): the block is damaged, the
 // records read before the damage are kept and reading stops there, since what follows cannot be
 // told apart from records; the caller finds the next section by its own means.
+//
+// The head is read by its layout: up to three damaged fixed bytes (of "#WaveT", the zero byte
+// ending the time base and the "{" line) are read past when the time base is a whole "%f" text and
+// the block's first entry follows (one alone in any case). A head laid out otherwise is read by
+// lines; a block that closes so before its first record, while its count gives records, lost them:
+// it is damaged, and the report tells them as not read.
 //
 // 1 when the block's closing line was read; 0 when the file ended first or the block is damaged
 // (report.damaged), what was read staying in the store.

@@ -1,6 +1,7 @@
 #include "SharedMapping.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <mutex>
@@ -63,8 +64,12 @@ void* mapHugePageBlock(std::size_t bytes)
     const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
     if (aligned > start)
         munmap(p, aligned - start);
-    if (const std::uintptr_t tail = start + span - (aligned + bytes); tail > 0)
-        munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    // The tail from the page after the block's last byte (a block of any size ends inside a page,
+    // and a tail that does not begin on a page would not go, a mapping left behind for each block).
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t blockEnd = (aligned + bytes + page - 1) & ~(page - 1);
+    if (blockEnd < start + span)
+        munmap(reinterpret_cast<void*>(blockEnd), start + span - blockEnd);
 #if defined(MADV_HUGEPAGE)
     madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
 #endif

@@ -599,7 +599,8 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
 // flip elsewhere in a section (its settings, its "#DEVICE" and brace lines, the "#PROBE" and "#Wave"
 // tags) excuses no loss of a label or record.
 TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
-    makeInstruments();
+    // The file device's recording starts at 0, as every recording imported from a file does.
+    makeInstruments(0);
     const std::size_t first = sectionStarts(original).front();
     std::vector<SectionMap> maps;
     for (std::size_t d = 0; d < kDevices; ++d)
@@ -748,16 +749,62 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 const auto at = readAt.find(saved.time);
                 if (at == readAt.end() && !ownTimeFlipped)
                     ++lost;
+                auto timeFlippedOf = [&](std::size_t k) {
+                    return k < m.records.size() && flippedIn(m.records[k].first, m.records[k].first + 8);
+                };
                 // A first record taken out for its damaged time hands its levels to the record
-                // after it, for every source that record does not change itself.
+                // after it, for every source that record does not change itself; the first two,
+                // taken out together where the reader could not tell which of them moved, to the
+                // third (the second's over the first's). A change of theirs that holds a flip may
+                // be lost or read as another.
                 RecordSpec withFirstLevels = saved;
-                if (r == 1 && flippedIn(m.records[0].first, m.records[0].first + 8))
-                    for (const auto& change : originalRecords[d][0].changes)
+                std::set<int> hitSources;
+                const std::size_t before =
+                    r == 1 && timeFlippedOf(0)                                                           ? 1
+                    : r == 2 && outcome.losses.firstTwoDropped && (timeFlippedOf(0) || timeFlippedOf(1)) ? 2
+                                                                                                         : 0;
+                {
+                    std::map<int, char> levels;
+                    for (std::size_t k = 0; k < before; ++k)
+                        for (std::size_t c = 0; c < originalRecords[d][k].changes.size(); ++c) {
+                            const auto& change = originalRecords[d][k].changes[c];
+                            const std::size_t changeAt = m.records[k].first + 8 + 6 * c;
+                            if (flippedIn(changeAt, changeAt + 5))
+                                hitSources.insert(change.first);
+                            else
+                                levels[change.first] = change.second;
+                        }
+                    for (const auto& [source, level] : levels)
                         if (std::none_of(saved.changes.begin(), saved.changes.end(),
-                                         [&](const auto& c) { return c.first == change.first; }))
-                            withFirstLevels.changes.push_back(change);
-                const bool same =
-                    at != readAt.end() && (*at->second == saved || sameChanges(*at->second, withFirstLevels));
+                                         [&](const auto& c) { return c.first == source; }))
+                            withFirstLevels.changes.emplace_back(source, level);
+                }
+                auto sameBesideHit = [&](const RecordSpec& read) {
+                    if (hitSources.empty())
+                        return sameChanges(read, withFirstLevels);
+                    // The changes a flip hit are left out of both, and one read as another source.
+                    auto keep = [&](const RecordSpec& from, bool other) {
+                        RecordSpec out{from.time, {}};
+                        for (const auto& c : from.changes) {
+                            const bool expected =
+                                std::any_of(withFirstLevels.changes.begin(), withFirstLevels.changes.end(),
+                                            [&](const auto& e) { return e.first == c.first; });
+                            if (hitSources.count(c.first) == 0 && (expected || !other))
+                                out.changes.push_back(c);
+                        }
+                        return out;
+                    };
+                    return sameChanges(keep(read, true), keep(withFirstLevels, false));
+                };
+                const bool same = at != readAt.end() && (*at->second == saved || sameBesideHit(*at->second));
+                // A record the reader could not tell from a neighbour whose time was flipped (or
+                // from the end entry, for the last) went with it, and the report tells it so.
+                const bool endFlipped = flippedIn(m.records.back().second, m.records.back().second + 8);
+                const bool wentWithDamagedNeighbour =
+                    at == readAt.end() &&
+                    ((((r > 0 && timeFlippedOf(r - 1)) || timeFlippedOf(r + 1)) &&
+                      (outcome.losses.untoldPairs > 0 || (r <= 1 && outcome.losses.firstTwoDropped))) ||
+                     (r + 1 == originalRecords[d].size() && endFlipped && outcome.losses.lastDroppedWithEnd));
                 // A record whose only flips are separators that one reading fits lost at most the
                 // changes they hit.
                 bool lostOnlyHitChanges = false;
@@ -771,16 +818,18 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                 }
                 if (!same)
                     EXPECT_TRUE(flippedBeyondSeparators(begin, end) || lostOnlyHitChanges || captureFraming < end ||
-                                labelFraming != std::string::npos)
+                                labelFraming != std::string::npos || wentWithDamagedNeighbour)
                         << "record " << r << " at " << saved.time << "\n"
                         << message << flipsHere;
             }
             const SectionLosses& losses = outcome.losses;
             // A section damaged before its capture tells the whole capture as lost.
             const bool wholeCaptureLost = !losses.captureReached && outcome.status == DeviceLoadOutcome::Damaged;
-            const std::int64_t told = wholeCaptureLost ? static_cast<std::int64_t>(originalRecords[d].size())
-                                                       : losses.droppedRecords + (losses.firstRecordDropped ? 1 : 0) +
-                                                             outcome.lostRecords + losses.unreadRecords;
+            const std::int64_t told =
+                wholeCaptureLost ? static_cast<std::int64_t>(originalRecords[d].size())
+                                 : losses.droppedRecords + 2 * losses.untoldPairs +
+                                       (losses.firstRecordDropped ? 1 : 0) + (losses.firstTwoDropped ? 1 : 0) +
+                                       (losses.lastDroppedWithEnd ? 1 : 0) + outcome.lostRecords + losses.unreadRecords;
             EXPECT_LE(lost, told) << message << flipsHere;
             std::size_t invented = 0;
             for (const RecordSpec& r : records)

@@ -36,20 +36,6 @@ std::size_t firstBus(const SavedDocumentTest& t, std::size_t d) {
     return bus;
 }
 
-// The first record kept after a first record taken out for its time: at the second record's time,
-// with every source's starting level, each source the second record changes at its new level.
-RecordSpec startingLevelsAt(const RecordSpec& first, const RecordSpec& second) {
-    std::map<int, char> levels;
-    for (const auto& [source, level] : first.changes)
-        levels[source] = level;
-    for (const auto& [source, level] : second.changes)
-        levels[source] = level;
-    RecordSpec record{second.time, {}};
-    for (const auto& [source, level] : levels)
-        record.changes.emplace_back(source, level);
-    return record;
-}
-
 } // namespace
 
 TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
@@ -174,11 +160,18 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          }},
         {"an end entry moved back before the last record only", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
-             // One record past the end: its time is as likely the damage, and it goes alone.
+             // One record past the end: the end lies off the records' grid of 80 ns, the record on
+             // it, so the end is what was damaged.
              putI64(b, endEntryAt(t, d), kLastTime - 40);
+             return endDamaged(t, d);
+         }},
+        {"the last record's time flipped past the end", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             // 9,120 becomes 10,144: off the records' grid, the end on it: the record goes alone.
+             b[t.recordAt(d, kCaptureRecords - 1) + 1] ^= 0x04;
              std::vector<RecordSpec> records = t.originalRecords[d];
              records.pop_back();
-             return Expect{records, kLastTime - 40,
+             return Expect{records, kEndTime,
                            "1 record of its capture had a damaged time and was taken out, after " +
                                std::to_string(kLastTime - kTimeStep) + " ns",
                            t.originalLabels[d]};
@@ -336,11 +329,17 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          }},
         // A pod's bit (an instrument's) or a recording's bus bit keeps its bus, and a bus stays one.
         {"a bus member's #IBS flag set", Every,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#IBS\n", t.firstBusBit(d)); }},
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             return flagFlipped(t, b, d, "#IBS\n", t.firstBusBit(d));
+         }},
         {"a bus member's #ICD flag cleared", Every,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#ICD\n", t.firstBusBit(d)); }},
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             return flagFlipped(t, b, d, "#ICD\n", t.firstBusBit(d));
+         }},
         {"a bus's #IBS flag cleared", Every,
-         [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return flagFlipped(t, b, d, "#IBS\n", firstBus(t, d)); }},
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             return flagFlipped(t, b, d, "#IBS\n", firstBus(t, d));
+         }},
         {"a change's source flipped far past the device's sources", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) { return changeSourceDamaged(t, b, d, 52743); }},
         {"a change's source one past the device's sources", Every,

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -261,6 +262,20 @@ inline bool onlyOneSeparatorFits(const std::string& doc, std::size_t at, std::in
     return semicolon != comma;
 }
 
+// The first record kept after a first record taken out for its time: at the second record's time,
+// with every source's starting level, each source the second record changes at its new level.
+inline RecordSpec startingLevelsAt(const RecordSpec& first, const RecordSpec& second) {
+    std::map<int, char> levels;
+    for (const auto& [source, level] : first.changes)
+        levels[source] = level;
+    for (const auto& [source, level] : second.changes)
+        levels[source] = level;
+    RecordSpec record{second.time, {}};
+    for (const auto& [source, level] : levels)
+        record.changes.emplace_back(source, level);
+    return record;
+}
+
 // The four instruments with captures as their converters write them, and a file device with a
 // recording of the same shape: around the trigger (from -10,000 ns), the first record holding every
 // source, each later one the sources that changed, in ascending order.
@@ -272,10 +287,17 @@ protected:
     static constexpr std::int64_t kEndTime = kFirstTime + kCaptureRecords * kTimeStep;
 
     static std::vector<RecordSpec> captureOver(std::vector<int> sources) {
+        std::vector<std::int64_t> times;
+        for (int r = 0; r < kCaptureRecords; ++r)
+            times.push_back(kFirstTime + r * kTimeStep);
+        return captureOver(std::move(sources), times);
+    }
+    // The same changes at the times given, one record each.
+    static std::vector<RecordSpec> captureOver(std::vector<int> sources, const std::vector<std::int64_t>& times) {
         std::sort(sources.begin(), sources.end());
         std::vector<RecordSpec> records;
-        for (int r = 0; r < kCaptureRecords; ++r) {
-            RecordSpec record{kFirstTime + r * kTimeStep, {}};
+        for (int r = 0; r < static_cast<int>(times.size()); ++r) {
+            RecordSpec record{times[static_cast<std::size_t>(r)], {}};
             for (std::size_t k = 0; k < sources.size(); ++k)
                 if (r == 0 || (r + static_cast<int>(k)) % 3 == 0)
                     record.changes.emplace_back(sources[k], ((r + static_cast<int>(k)) / 3) % 2 ? '1' : '0');
@@ -284,7 +306,26 @@ protected:
         return records;
     }
 
-    void makeInstruments() {
+    // fileDeviceFrom: where the file device's recording starts (a recording imported from a file
+    // starts at 0 or later; the instruments' captures start before 0, around their trigger).
+    void makeInstruments(std::int64_t fileDeviceFrom = kFirstTime) {
+        std::vector<std::int64_t> times;
+        for (int r = 0; r < kCaptureRecords; ++r)
+            times.push_back(kFirstTime + r * kTimeStep);
+        addInstruments(times, kEndTime);
+        // A recording with a bus of two bits between two signals.
+        const std::vector<LabelSpec> labels = {
+            {"clk", 0}, {"data", -1, 1, 0, -1, 1}, {"data[0]", 1, 0, 1, 0, 1}, {"data[1]", 2, 0, 1, 1, 1}, {"en", 3}};
+        std::vector<RecordSpec> recording = captureOver({0, 1, 2, 3});
+        for (RecordSpec& r : recording)
+            r.time += fileDeviceFrom - kFirstTime;
+        ASSERT_NE(addFileDevice(kNames[kFileDevice], labels, recording, kEndTime + fileDeviceFrom - kFirstTime),
+                  nullptr);
+        saveOriginal();
+    }
+
+    // The four instruments, each with a capture of the records at `times` (a 10 ns step), ending at end.
+    void addInstruments(const std::vector<std::int64_t>& times, std::int64_t end) {
         const int types[] = {DEVICE_TYPE_MSO, DEVICE_TYPE_DSO, DEVICE_TYPE_LA, DEVICE_TYPE_FG};
         for (int d = 0; d < 4; ++d) {
             USB_DEVICE_ALL_ID id{};
@@ -304,19 +345,19 @@ protected:
             ASSERT_GE(sources.size(), 2u) << kNames[d];
             ASSERT_TRUE(corvanta::StoreHandOver::takeForWrite(h, 5000)) << kNames[d];
             corvanta::beginStoreCapture(h, 10.0, true);
-            for (const RecordSpec& r : captureOver(sources)) {
+            for (const RecordSpec& r : captureOver(sources, times)) {
                 AddValueChangTime(h, r.time);
                 for (const auto& [source, level] : r.changes)
                     AddWaveChangeValue(h, source, static_cast<std::uint8_t>(level));
             }
-            corvanta::endStoreCapture(h, kEndTime);
+            corvanta::endStoreCapture(h, end);
             corvanta::StoreHandOver::makeFree(h);
             h->pDeviceApp->ThisDeviceIsBeginWork();
         }
-        // A recording with a bus of two bits between two signals.
-        const std::vector<LabelSpec> labels = {
-            {"clk", 0}, {"data", -1, 1, 0, -1, 1}, {"data[0]", 1, 0, 1, 0, 1}, {"data[1]", 2, 0, 1, 1, 1}, {"en", 3}};
-        ASSERT_NE(addFileDevice(kNames[kFileDevice], labels, captureOver({0, 1, 2, 3}), kEndTime), nullptr);
+    }
+
+    // What every device holds now, and the document saved of them.
+    void saveOriginal() {
         for (std::size_t d = 0; d < kDevices; ++d) {
             const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
             originalRecords.push_back(recordsOf(h));

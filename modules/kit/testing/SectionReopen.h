@@ -29,7 +29,10 @@ inline std::string sectionProblemsText(const CDeviceModuleApp::SectionProblems& 
     add("disordered", p.disorderedRecords);
     add("cutByDamage", p.cutByDamage);
     add("droppedRecords", p.losses.droppedRecords);
+    add("untoldPairs", p.losses.untoldPairs);
     add("firstRecordDropped", p.losses.firstRecordDropped);
+    add("captureEndDamaged", p.losses.captureEndDamaged);
+    add("damagedFraming", p.losses.damagedFraming);
     add("captureCount", p.losses.captureCountDamaged);
     add("labelCount", p.losses.labelCountDamaged);
     add("incomplete", p.losses.captureIncomplete);

@@ -307,7 +307,8 @@ TEST(WaveSection, ABlockWithoutItsRecordsStillEndsTheCaptureItEmptied) {
 // not go on in order either, the capture is cut: it ends with the last record kept, and the report
 // tells that record's time and the records lost. When two records or more lie past the end entry,
 // in order, the end entry is what was damaged: every record stays, and the capture ends one step
-// of the time base (2.5, so 3) after the last. The records hold two changes each, or nine (copied
+// of the time base (2.5, so 3) after the last; so it is when the last record alone lies past it,
+// on the records' grid of ten while the end entry is off it. The records hold two changes each, or nine (copied
 // four at a time).
 TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
     constexpr std::int64_t kEnd = 125;
@@ -323,10 +324,12 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
     const Case cases[] = {
         {"flipped far ahead, past the end", {{5, 50 + (std::int64_t(1) << 45)}}, kEnd, {5}, kEnd, 0, 40},
         {"the first, past the end", {{0, 1 << 12}}, kEnd, {0}, kEnd},
-        {"the last, past the end", {{11, 1 << 12}}, kEnd, {11}, kEnd, 0, 100},
+        // Off the capture's grid of ten (the end entry on it): the last record is what was damaged.
+        {"the last, past the end", {{11, 1 << 12}}, 120, {11}, 120, 0, 100},
         {"an end entry before the last records", {}, 95, {}, 113},
         {"an end entry before every record", {}, -(std::int64_t(1) << 40), {}, 113},
-        {"an end entry before the last record only", {}, 105, {11}, 105, 0, 100},
+        // Off the grid, the last record on it: the end entry is what was damaged.
+        {"an end entry before the last record only", {}, 105, {}, 113},
         // Records 10 and 11 lie past the end, but not in order: each time is the damage.
         {"an end entry before the last records, out of order", {{10, 120}}, 95, {10, 11}, 95, 0, 90},
         {"running backwards, alone", {{5, 10}}, kEnd, {5}, kEnd, 0, 40},
@@ -334,7 +337,7 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
         {"the last running backwards, alone", {{11, 5}}, kEnd, {11}, kEnd, 0, 100},
         {"moved forward inside the capture", {{5, 95}}, kEnd, {5}, kEnd, 0, 40},
         {"moved forward just past the next", {{5, 65}}, kEnd, {5}, kEnd, 0, 40},
-        // The order alone cannot tell 50, 45 from a forward 50: the even pace of 40, 50, 70 can.
+        // The order alone cannot tell 50, 45 from a forward 50: the grid of ten the records around them lie on can.
         {"moved back just past the one before", {{6, 45}}, kEnd, {6}, kEnd, 0, 50},
         {"the first moved forward inside the capture", {{0, 115}}, kEnd, {0}, kEnd},
         {"the first moved past the second", {{0, 15}}, kEnd, {0}, kEnd},
@@ -344,17 +347,29 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
         {"running backwards, the next before the one kept", {{5, 10}, {6, 35}}, kEnd, {5, 6}, kEnd, 0, 40},
         {"running backwards, the next too, the last two", {{10, 10}, {11, 15}}, kEnd, {10, 11}, kEnd, 0, 90},
         {"two moved forward past the records after them", {{5, 95}, {6, 96}}, kEnd, {5, 6}, kEnd, 0, 40},
-        {"four moved forward past the records after them", {{2, 200}, {3, 201}, {4, 202}, {5, 203}}, 1000,
-         {2, 3, 4, 5}, 1000, 0, 10},
+        {"four moved forward past the records after them",
+         {{2, 200}, {3, 201}, {4, 202}, {5, 203}},
+         1000,
+         {2, 3, 4, 5},
+         1000,
+         0,
+         10},
         {"eight running backwards",
          {{2, -50}, {3, -40}, {4, -50}, {5, -40}, {6, -50}, {7, -40}, {8, -50}, {9, -40}},
-         kEnd, {2, 3, 4, 5, 6, 7, 8, 9}, kEnd, 0, 10},
+         kEnd,
+         {2, 3, 4, 5, 6, 7, 8, 9},
+         kEnd,
+         0,
+         10},
         {"nine running backwards",
          {{2, -50}, {3, -40}, {4, -50}, {5, -40}, {6, -50}, {7, -40}, {8, -50}, {9, -40}, {10, -50}},
-         kEnd, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 10, 10},
-        // The second before the first, the first not after the third: the pace of the records
+         kEnd,
+         {2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         10,
+         10},
+        // The second before the first, the first not after the third: the grid of the records
         // after them tells which moved; the first goes when it lies after the third as well.
-        {"the second moved back before the first", {{1, -50}}, kEnd, {1}, kEnd, 0, 0},
+        {"the second moved back before the first", {{1, 10 - 64}}, kEnd, {1}, kEnd, 0, 0},
         {"the second moved back just before the first", {{1, -1}}, kEnd, {1}, kEnd, 0, 0},
         {"the first moved forward past the third", {{0, 25}}, kEnd, {0}, kEnd},
     };
@@ -399,6 +414,269 @@ TEST(WaveSection, ARecordWhoseTimeCannotBeIsTakenOutAndCounted) {
             EXPECT_EQ(report.endDamaged, c.endTime != c.end && c.lost == 0);
             EXPECT_EQ(report.endAt, report.endDamaged ? c.endTime : 0);
         }
+    }
+}
+
+// Two neighbouring records out of order with each other, each in order with the records around the
+// two (the first two, two inner ones, or the last alone past the end entry with the end entry),
+// were one of them damaged, and the order cannot tell which. The grid of up to eight records in
+// order on each side (the gcd of their gaps, the two left out) tells the one off it; a flipped bit
+// moves a time by a power of two, off any grid with an odd factor. Where the grid cannot tell
+// (a power-of-two grid, a healthy record off the grid such as a reset between clock edges, times
+// on every unit), the pace decides only when keeping one leaves exactly even gaps around it and
+// keeping the other does not; else both go and the report says so. No damaged time is kept in
+// place of a healthy one in these captures; the records around the two are all kept.
+TEST(WaveSection, TwoRecordsTheOrderCannotTellApartAreJudgedByTheirGridThenTheirPace) {
+    // Uneven multiples of a 10-unit step; multiples of 8 (the grid cannot tell a flip of 8 or more);
+    // a 10-unit clock with a reset at 45; times with no grid at all.
+    const std::vector<std::int64_t> byTen = {0, 10, 40, 50, 80, 120, 130, 170, 200, 210, 250, 260};
+    const std::vector<std::int64_t> byEight = {0, 8, 24, 48, 56, 80, 88, 112, 120};
+    const std::vector<std::int64_t> withReset = {0, 10, 20, 30, 40, 45, 50, 60, 70, 80, 90, 100};
+    const std::vector<std::int64_t> noGrid = {0, 5, 11, 13, 20, 29, 31, 38, 40};
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> times;
+        std::int64_t end;
+        std::vector<std::pair<std::size_t, std::int64_t>> damaged; // records and the times they read
+        std::int64_t endRead;                                      // the end entry the block holds
+        std::vector<std::size_t> out;                              // the records taken out
+        std::int64_t endTime;                                      // where the capture ends
+        std::int64_t droppedAfter = 0;                             // time of the record before the first alone
+        std::int64_t pairs = 0;                                    // pairs both taken out
+        std::int64_t pairsAfter = 0;
+        bool firstTwo = false;    // the first two both taken out
+        bool lastWithEnd = false; // the last record with the end entry
+    };
+    const Case cases[] = {
+        {"this one moved forward, off the grid", byTen, 270, {{5, 120 + 16}}, 270, {5}, 270, 80},
+        {"the next moved back, off the grid", byTen, 270, {{6, 130 - 16}}, 270, {6}, 270, 120},
+        {"the first moved forward, off the grid", byTen, 270, {{0, 16}}, 270, {0}, 270},
+        {"the second moved back, off the grid", byTen, 270, {{1, 10 - 16}}, 270, {1}, 270},
+        {"the last moved past the end, off the grid", byTen, 270, {{11, 260 + 32}}, 270, {11}, 270, 250},
+        // One step of the time base (2.5: 3) after the last record.
+        {"the end moved back before the last, off the grid", byTen, 270, {}, 270 - 16, {}, 263},
+        // On a grid of 8, a flip of 16 or 32 stays on it; no reading leaves even gaps.
+        {"an inner pair on a power-of-two grid", byEight, 128, {{4, 56 + 32}}, 128, {4, 5}, 128, 0, 1, 48},
+        {"the first two on a power-of-two grid", byEight, 128, {{0, 16}}, 128, {0, 1}, 128, 0, 0, 0, true},
+        {"the last and the end on a power-of-two grid", byEight, 128, {}, 128 - 16, {8}, 112 + 3, 0, 0, 0, false, true},
+        // Keeping 8 leaves gaps of 16 and 24, keeping the damaged 16 gaps of 8 and 24: neither even.
+        // The reset at 45 is off the clock's grid as the damaged 42 is: both go, told.
+        {"a healthy record off the grid beside a damaged one",
+         withReset,
+         110,
+         {{6, 50 - 8}},
+         110,
+         {5, 6},
+         110,
+         0,
+         1,
+         40},
+        // No grid: keeping 20 leaves 11, 20, 29 exactly even, keeping the damaged 22 does not; keeping
+        // 29 leaves 13, 29, 31, keeping the damaged 30 leaves 13, 30, 31: neither even.
+        {"no grid, the pace even one way", noGrid, 50, {{3, 13 + 9}}, 50, {3}, 50, 11},
+        {"no grid, the pace even neither way", noGrid, 50, {{4, 20 + 10}}, 50, {4, 5}, 50, 0, 1, 13},
+        // Undamaged: the reset off the clock's grid costs nothing.
+        {"a reset between clock edges, undamaged", withReset, 110, {}, 110, {}, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> whole;
+        for (std::size_t r = 0; r < c.times.size(); ++r)
+            whole.push_back({c.times[r], {{0, (r & 1) ? '1' : '0'}, {1, (r & 2) ? '1' : '0'}}});
+        std::vector<Record> records = whole;
+        for (const auto& [record, time] : c.damaged)
+            records[record].time = time;
+        StoreDevice device;
+        const corvanta::WaveSectionReport report =
+            readWholeBlock(captureBlock(records, c.endRead) + "}\n", device, {0, 1});
+        std::vector<Record> kept;
+        for (std::size_t r = 0; r < whole.size(); ++r)
+            if (std::find(c.out.begin(), c.out.end(), r) == c.out.end())
+                kept.push_back(whole[r]);
+        if (c.firstTwo) // the two first records' levels go to the first kept (which changes both)
+            kept.front().changes = whole[c.out.size()].changes;
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), kept);
+        EXPECT_EQ(s.EndTime, c.endTime);
+        EXPECT_EQ(s.ChangeTime[s.TimeCount], c.endTime);
+        const bool firstOut = !c.out.empty() && c.out.front() == 0;
+        EXPECT_EQ(report.firstRecordDropped, firstOut);
+        EXPECT_EQ(report.firstTwoDropped, c.firstTwo);
+        EXPECT_EQ(report.untoldPairs, c.pairs);
+        EXPECT_EQ(report.untoldPairsAfter, c.pairsAfter);
+        EXPECT_EQ(report.lastDroppedWithEnd, c.lastWithEnd);
+        const std::int64_t alone = static_cast<std::int64_t>(c.out.size()) - 2 * c.pairs - (firstOut ? 1 : 0) -
+                                   (c.firstTwo ? 1 : 0) - (c.lastWithEnd ? 1 : 0);
+        EXPECT_EQ(report.droppedRecords, alone);
+        EXPECT_EQ(report.droppedAfter, c.droppedAfter);
+        EXPECT_EQ(report.endDamaged, c.endTime != c.endRead);
+        EXPECT_EQ(report.recordsRead, static_cast<std::int64_t>(whole.size()));
+        EXPECT_EQ(report.recordsKept, static_cast<std::int64_t>(kept.size()));
+        EXPECT_FALSE(report.damaged);
+        EXPECT_FALSE(report.cutByDamage);
+    }
+}
+
+// The capture's head read by its layout with two or three of its fixed bytes damaged (of "#WaveT",
+// the zero byte after the time base and the "{" line) when the time base is a whole "%f" text and
+// the block's first entry follows: every record and the time base are kept, and each damaged line
+// is told as framing. Otherwise the block is read by lines; one that closes before its first record
+// lost every record its count gives, and is told as damaged, never as read.
+TEST(WaveSection, ACaptureHeadWithSomeFixedBytesDamagedIsReadByItsLayout) {
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 12; ++t)
+        records.push_back({-1000 + t * 80, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+    const std::string whole = captureBlock(records, -1000 + 12 * 80) + "}\n";
+    // After the count: "#WaveT" LF at 8, "2.500000" at 15, its zero byte at 23, "{" LF at 24.
+    constexpr std::size_t kTag = 8, kZero = 23, kOpen = 24, kOpenEnd = 25;
+    ASSERT_EQ(whole.compare(kTag, 18, std::string("#WaveT\n2.500000\0{\n", 18)), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, char>> bytes;
+        std::int64_t framing; // lines told as damaged framing; -1: the records are lost
+    };
+    const Case cases[] = {
+        {"the zero byte and the \"{\"", {{kZero, 'X'}, {kOpen, '{' ^ 0x02}}, 2},
+        {"the \"{\" and its line end", {{kOpen, 'X'}, {kOpenEnd, 'Y'}}, 1},
+        {"the zero byte, the \"{\" and its line end", {{kZero, '\n'}, {kOpen, '}'}, {kOpenEnd, '\0'}}, 2},
+        {"a byte of the tag and the zero byte", {{kTag + 2, 'w'}, {kZero, '7'}}, 2},
+        {"two bytes of the tag", {{kTag + 1, 'X'}, {kTag + 4, 'v'}}, 1},
+        {"two bytes of the tag and the line end after \"{\"", {{kTag + 1, 'X'}, {kTag + 4, 'v'}, {kOpenEnd, 'Z'}}, 2},
+        // The time base no whole "%f" text: the head cannot be read by its layout.
+        {"a digit of the time base, the zero byte and the \"{\"", {{kTag + 9, 'q'}, {kZero, 'X'}, {kOpen, 'Y'}}, -1},
+        // Four fixed bytes: more than the layout reads past.
+        {"four fixed bytes", {{kTag + 1, 'X'}, {kTag + 4, 'v'}, {kZero, 'X'}, {kOpen, 'Y'}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string block = whole;
+        for (const auto& [at, byte] : c.bytes)
+            block[at] = byte;
+        StoreDevice device;
+        corvanta::WaveSectionReport report;
+        const int result = readBlock(block, device, {0, 1}, report, {});
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        if (c.framing >= 0) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(recordsOf(s), records);
+            EXPECT_EQ(s.TimeBase, 2.5);
+            EXPECT_EQ(s.EndTime, -1000 + 12 * 80);
+            EXPECT_EQ(report.damagedFraming, c.framing);
+            EXPECT_EQ(report.rejectedValues, 0);
+            EXPECT_FALSE(report.incomplete);
+            continue;
+        }
+        // Lost, and told so: damaged, with the twelve records of its count not read.
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(s.TimeCount, 0);
+        EXPECT_TRUE(report.damaged);
+        EXPECT_TRUE(report.incomplete);
+        EXPECT_EQ(report.unreadRecords, 12);
+        EXPECT_EQ(report.recordsKept, 0);
+    }
+}
+
+// The end mark after the end entry (the zero byte, the "}" line) with one byte damaged, before the
+// section's own closing line: read by its layout, told as framing, and the capture keeps its end.
+// With two damaged, or without the section's closing line after it, the records were not what they
+// seemed: the block is damaged and ends with its last record.
+TEST(WaveSection, AnEndMarkWithOneDamagedByteKeepsTheCapturesEnd) {
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 12; ++t)
+        records.push_back({-1000 + t * 80, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+    constexpr std::int64_t kEnd = -1000 + 12 * 80;
+    const std::string block = captureBlock(records, kEnd);
+    const std::size_t mark = block.size() - 3;
+    ASSERT_EQ(block.compare(mark, 3, std::string("\0}\n", 3)), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, char>> bytes;
+        std::string after; // the bytes after the block
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the zero byte", {{mark, 'X'}}, "}\n", true},
+        {"the zero byte into \"}\"", {{mark, '}'}}, "}\n#DEVICE\n", true},
+        {"the zero byte into ','", {{mark, ','}}, "}\n", true},
+        {"the \"}\"", {{mark + 1, '}' ^ 0x01}}, "}\n", true},
+        {"the line end", {{mark + 2, 'X'}}, "}\n", true},
+        {"two of its bytes", {{mark, 'X'}, {mark + 1, 'Y'}}, "}\n", false},
+        {"one byte, no section's closing line after it", {{mark + 1, 'X'}}, "#X\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = block;
+        for (const auto& [at, byte] : c.bytes)
+            bytes[at] = byte;
+        bytes += c.after;
+        StoreDevice device;
+        corvanta::WaveSectionReport report;
+        const int result = readBlock(bytes, device, {0, 1}, report);
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), records);
+        EXPECT_EQ(result, c.kept ? 1 : 0);
+        EXPECT_EQ(report.damaged, !c.kept);
+        EXPECT_EQ(s.EndTime, c.kept ? kEnd : records.back().time);
+        EXPECT_EQ(report.damagedFraming, c.kept ? 1 : 0);
+        EXPECT_FALSE(report.countDamaged);
+    }
+}
+
+// A damaged separator that fits neither reading by the labels' sources is judged again by the
+// sources the device can have: a label moved onto another's source, or labels not read (their
+// sources counted in), leave their changes in the block. A ',' read in place of a damaged separator
+// is judged by the time of the record before its own: the record's own time may be what was
+// damaged, and that record then goes alone.
+TEST(WaveSection, ADamagedSeparatorIsJudgedByTheDevicesSourcesAndByTheRecordBefore) {
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 12; ++t)
+        records.push_back({t * 10, {{0, '1'}, {1, (t & 1) ? '1' : '0'}, {2, '0'}, {3, (t & 2) ? '1' : '0'}}});
+    records[6].changes = {{1, '1'}}; // a record with one change
+    auto recordAt = [&](std::size_t r) {
+        std::size_t at = 26;
+        for (std::size_t i = 0; i < r; ++i)
+            at += 8 + 6 * records[i].changes.size();
+        return at;
+    };
+    const std::string whole = captureBlock(records, 125) + "}\n";
+    struct Case {
+        const char* name;
+        std::vector<int> labels;          // the labels' sources
+        std::int32_t sources;             // the sources the device can have
+        std::vector<std::size_t> damaged; // separators damaged into 'X'
+        std::size_t timeFlipped = 0;      // a record whose time's bit 40 is flipped (0: none)
+    };
+    const Case cases[] = {
+        // The ';' before a change of source 3, which no label names (its label moved onto 2's).
+        {"a label moved onto another's source", {0, 1, 2, 2}, 4, {recordAt(4) + 8 + 2 * 6 + 5}},
+        // Two labels not read: the device's sources are the two read and the two not.
+        {"labels not read", {0, 1}, 4, {recordAt(4) + 8 + 1 * 6 + 5, recordAt(8) + 8 + 2 * 6 + 5}},
+        // Record 6's time flipped far ahead, the ',' after its one change damaged.
+        {"a record's time and the ',' after its one change", {0, 1, 2, 3}, 4, {recordAt(7) - 1}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string block = whole;
+        for (const std::size_t at : c.damaged) {
+            ASSERT_TRUE(block[at] == ';' || block[at] == ',');
+            block[at] = 'X';
+        }
+        std::vector<Record> kept = records;
+        if (c.timeFlipped) {
+            block[recordAt(c.timeFlipped) + 5] ^= 0x01;
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(c.timeFlipped));
+        }
+        StoreDevice device;
+        corvanta::WaveSectionChecks checks;
+        checks.sources = c.sources;
+        corvanta::WaveSectionReport report;
+        EXPECT_EQ(readBlock(block, device, c.labels, report, checks), 1);
+        EXPECT_EQ(recordsOf(*device.h.pSharedMem), kept);
+        EXPECT_EQ(device.h.pSharedMem->EndTime, 125);
+        EXPECT_EQ(report.repairedSeparators, static_cast<std::int64_t>(c.damaged.size()));
+        EXPECT_EQ(report.droppedRecords, c.timeFlipped ? 1 : 0);
+        EXPECT_FALSE(report.damaged);
+        EXPECT_EQ(report.rejectedValues, 0);
     }
 }
 
@@ -561,6 +839,34 @@ TEST(WaveSection, AnEndEntryFurtherAheadThanAnyCaptureEndsAStepAfterTheLastRecor
     }
 }
 
+// The last record flipped far past an end entry that lies off the records' grid (125 among times ten
+// apart), as the last record now does too: for an instrument that captures into its memory the
+// record lies further after the first than any capture spans while the end does not, so the record
+// goes and the end stays; without that bound nothing tells the two apart, and both go, the capture
+// ending one step after the record kept last.
+TEST(WaveSection, ALastRecordFurtherAheadThanAnyCaptureGoesBesideAnEndOffTheGrid) {
+    std::vector<Record> records;
+    for (std::int64_t t = 0; t < 12; ++t)
+        records.push_back({t * 10, {{0, (t & 1) ? '1' : '0'}, {1, (t & 2) ? '1' : '0'}}});
+    std::vector<Record> damaged = records;
+    damaged.back().time ^= std::int64_t(1) << 40;
+    const std::vector<Record> kept(records.begin(), records.end() - 1);
+    for (const bool bounded : {true, false}) {
+        SCOPED_TRACE(bounded ? "bounded" : "no bound");
+        StoreDevice device;
+        corvanta::WaveSectionChecks checks;
+        checks.boundedSpan = bounded;
+        const corvanta::WaveSectionReport report =
+            readWholeBlock(captureBlock(damaged, 125) + "}\n", device, {0, 1}, checks);
+        const ValueChangeStore& s = *device.h.pSharedMem;
+        EXPECT_EQ(recordsOf(s), kept);
+        EXPECT_EQ(s.EndTime, bounded ? 125 : 100 + 3);
+        EXPECT_EQ(report.droppedRecords, bounded ? 1 : 0);
+        EXPECT_EQ(report.lastDroppedWithEnd, !bounded);
+        EXPECT_EQ(report.endDamaged, !bounded);
+    }
+}
+
 // A first record taken out for its time (whichever check took it out) holds whole changes: every
 // signal's starting level. They go to the first record kept, for each source that record does not
 // change itself; a change no device writes among them is counted and dropped. Sources in ascending
@@ -719,7 +1025,7 @@ TEST(WaveSection, ACaptureCutBeforeZeroEndsAtItsLastRecordKept) {
         {"cut by times running backwards", captureBlock(backwards, 10000) + "}\n"},
         // The block's count, time base and "{" take 26 bytes; a record 20.
         {"the file ending inside a record", whole.substr(0, 26 + 7 * 20 + 11)},
-        {"a damaged end", whole.substr(0, whole.size() - 5) + "X}\n}\n"},
+        {"a damaged end mark", whole.substr(0, whole.size() - 5) + "XX\n}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

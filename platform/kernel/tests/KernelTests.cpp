@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -162,4 +166,29 @@ TEST(KernelObjects, AMappingOfAnyContentsTakesTheMemoryOfOneThatWentAndAZeroedOn
     auto any = KernelObjects::createMapping("TestMapAny1", bytes, nullptr, SharedMapping::Contents::Any);
     ASSERT_TRUE(any);
     EXPECT_EQ(any->data(), first);
+}
+
+// A large block of a size that ends inside a page (a store's) leaves no memory mapped after it when
+// it goes: a document opened again and again makes a store for each of its devices each time.
+TEST(KernelObjects, ALargeMappingOfAnySizeLeavesNoMappingBehind)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto mapped = [&](std::uintptr_t at) {
+        unsigned char resident = 0;
+        return mincore(reinterpret_cast<void*>(at), page, &resident) == 0;
+    };
+    for (const std::size_t bytes :
+         {(std::size_t{5} << 20) + 88, (std::size_t{17} << 20) + 4000, std::size_t{3} << 20}) {
+        SCOPED_TRACE(bytes);
+        std::uintptr_t after = 0; // the first page after the block
+        {
+            SharedMapping m(bytes);
+            ASSERT_NE(m.data(), nullptr);
+            static_cast<unsigned char*>(m.data())[bytes - 1] = 1;
+            after = (reinterpret_cast<std::uintptr_t>(m.data()) + bytes + page - 1) & ~(page - 1);
+            EXPECT_FALSE(mapped(after));
+        }
+        EXPECT_FALSE(mapped(after));
+        EXPECT_FALSE(mapped(after - page));
+    }
 }
