@@ -394,12 +394,13 @@ struct FlagsRead {
 //
 // Two members of one bus on one place: one of them was linked there by damage, when another bus has
 // that place free (none of its members on it, and next to or among the places they hold: a bus's
-// places run without a gap, as its bits are made or as the tree numbers them). Where exactly one bus
-// has it free, the member whose neighbours in the list are that bus's members on the places next to
-// its own (every writer keeps a bus's bits together, in the order of their places), and the other's
-// are not, is taken back into it, and the damaged link counted as a value skipped; where that cannot
-// be told, neither is kept in place of the other: both leave the bus, told. Where no other bus has
-// the place free, no link moved there (a place was damaged, which nothing tells): the links stay.
+// places run without a gap, as its bits are made or as the tree numbers them). The member whose
+// neighbours in the list are bits of such a bus on the places next to its own (every writer keeps a
+// bus's bits together, in the order of their places), more than the other's, is taken back into it,
+// and the damaged link counted as a value skipped. Where that cannot be told and a bus lacks the
+// place among its bits, neither is kept in place of the other: both leave the bus, told. Where no
+// other bus has the place free, or has it only past its bits with no member's neighbours telling
+// of it, no link moved there (a place was damaged, which nothing tells): the links stay.
 //
 // A member (by its "#ICD" flag) whose link names no bus (a signal, itself, no position of the list)
 // or was lost: it is taken into the one bus that has its place free (a link read counted as a value
@@ -532,6 +533,12 @@ std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::siz
             ++values; // a lost link was counted with its damaged tag
     };
 
+    // A gap among the places a bus's bits hold: a bit left it (a bus's places run without one).
+    auto gapAt = [&](std::size_t b, std::int64_t place) {
+        const std::span<std::int32_t> run = runOf(b);
+        return hasFree(b, place) && place > placeOf(static_cast<std::size_t>(run.front())) &&
+               place < placeOf(static_cast<std::size_t>(run.back()));
+    };
     for (const auto& [from, to] : shared) {
         const std::size_t x = static_cast<std::size_t>(linkOf(static_cast<std::size_t>(byBus[from])));
         const std::int64_t place = placeOf(static_cast<std::size_t>(byBus[from]));
@@ -540,17 +547,38 @@ std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::siz
             if (b != x && hasFree(b, place))
                 free.push_back(b);
         if (free.empty())
-            continue; // no link moved here
-        if (free.size() == 1 && to - from == 2) {
-            const std::size_t a = static_cast<std::size_t>(byBus[from]);
-            const std::size_t c = static_cast<std::size_t>(byBus[from + 1]);
-            const int aMoved = fit(a, free[0]) - fit(a, x);
-            const int cMoved = fit(c, free[0]) - fit(c, x);
-            if (aMoved != cMoved) {
-                join(aMoved > cMoved ? a : c, free[0]);
-                continue;
+            continue; // no link moved here: a place was damaged
+        // The bit that moved sits among the bits of the bus it left: the one claimant whose neighbours
+        // are bits of a bus with the place free, more than bits of this one, goes back there.
+        int best = 0;
+        std::size_t mover = n;
+        std::size_t into = n;
+        bool tie = false;
+        for (std::size_t k = from; k < to; ++k) {
+            const std::size_t c = static_cast<std::size_t>(byBus[k]);
+            for (const std::size_t b : free) {
+                if (fit(c, b) == 0)
+                    continue;
+                const int moved = fit(c, b) - fit(c, x);
+                if (mover == n || moved > best) {
+                    best = moved;
+                    mover = c;
+                    into = b;
+                    tie = false;
+                } else if (moved == best) {
+                    tie = true;
+                }
             }
         }
+        if (mover != n && !tie && best > 0 && to - from == 2) {
+            join(mover, into);
+            continue;
+        }
+        // Without a bit that sits among another bus's, a bus that lacks the place among its bits'
+        // says a link moved, but not which: neither claimant keeps the bus in place of the other.
+        // Where the place is free only past a bus's bits, a place was as likely damaged: the links stay.
+        if (mover == n && std::none_of(free.begin(), free.end(), [&](std::size_t b) { return gapAt(b, place); }))
+            continue;
         for (std::size_t k = from; k < to; ++k)
             leave(static_cast<std::size_t>(byBus[k]));
     }
@@ -792,6 +820,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     // A tag was read over (met again before the label's last tag): a label's tags may have been
     // read over with it, so the list is told to have lost none only where it holds every label.
     bool readOver = false;
+    std::int64_t readOverValues = 0;
     const int sources = h ? sourcesWrittenBy(h->DeviceTypeCode) : MaxSectionLabels;
     const std::size_t labelsBefore = h ? h->SignalLabelArray.size() : 0;
     std::vector<FlagsRead> flagsRead; // by label kept, as parentPositions
@@ -879,13 +908,17 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 report.lossUnknown = !whole;
             }
         }
+        // Values read over are told as such, but where labels were not read: they were theirs.
+        if (report.unreadLabels == 0)
+            report.rejectedValues += readOverValues;
         if (h) {
             report.rejectedValues +=
                 resolveBusFlags(h->SignalLabelArray, labelsBefore, parentPositions, flagsRead, report);
-            // A file device's sources are known once its list is: a source at or past them was
-            // damaged, and the signal is taken off it as an instrument's is.
-            if (h->DeviceTypeCode == DEVICE_TYPE_FILE) {
-                const int fileSources = deviceSources(h);
+            // A file device's sources are known once its list is (a label not read may have had one
+            // of its own): a source at or past them was damaged, and the signal is taken off it as an
+            // instrument's is. Where how many labels were lost cannot be told, neither can they.
+            if (h->DeviceTypeCode == DEVICE_TYPE_FILE && !report.lossUnknown) {
+                const std::int64_t fileSources = deviceSources(h) + report.unreadLabels;
                 for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
                     SignalLabel* l = h->SignalLabelArray[i];
                     if (l->Source < fileSources)
@@ -1037,7 +1070,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         damagedTag = false;
         const bool repeated = (seen & bit) != 0;
         if (repeated) {
-            ++report.rejectedValues; // the value is read over; the first one stays
+            ++readOverValues; // the value is read over; the first one stays
             readOver = true;
         }
         seen |= bit;
@@ -1158,12 +1191,17 @@ std::int32_t deviceSources(const SharedMemControlHandle* h) {
 void checkSourcesAgainstCapture(SharedMemControlHandle* h, SectionLosses& losses) {
     if (!h || h->DeviceTypeCode != DEVICE_TYPE_FILE || !h->pSharedMem)
         return;
-    const FileSources named = fileSourcesOf(h);
-    // Without signals that share a source, and without one named past the count of those named,
-    // every source below the device's is named or was a signal's taken off it.
-    if (!named.shared && named.highest < named.count)
+    // A label not read may have had a source of its own; where how many were lost cannot be told,
+    // neither can whether a source was named.
+    if (losses.labelLossUnknown)
         return;
-    const std::int64_t limit = deviceSources(h);
+    const FileSources named = fileSourcesOf(h);
+    const std::int64_t count = named.count + losses.unreadLabels;
+    // Without signals that share a source, and without one named past the count of those named,
+    // every source below the device's is named or was a signal's taken off it or not read.
+    if (!named.shared && named.highest < count)
+        return;
+    const std::int64_t limit = std::min<std::int64_t>(deviceSources(h) + losses.unreadLabels, MaxSectionLabels);
     std::vector<std::uint8_t> used(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)), 0);
     const ValueChangeStore& s = *h->pSharedMem;
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueCount, 0, ValueChangeStore::ValueSlots);
@@ -1173,16 +1211,15 @@ void checkSourcesAgainstCapture(SharedMemControlHandle* h, SectionLosses& losses
     // A source named past the count of those named (allowed while signals share one) that no change
     // is of was none: the signal naming it was damaged onto it.
     for (SignalLabel* l : h->SignalLabelArray) {
-        if (!l || l->IsBus || l->Source < named.count || l->Source >= limit ||
-            used[static_cast<std::size_t>(l->Source)])
+        if (!l || l->IsBus || l->Source < count || l->Source >= limit || used[static_cast<std::size_t>(l->Source)])
             continue;
         losses.damagedLabels.push_back({DamagedLabel::OffSource, l->Name, -1});
         l->Source = -1;
     }
-    // The sources whose changes no signal shows: a signal off its source had one of its own, which
-    // they may be; those beyond them were left by a signal damaged onto another's source.
+    // The sources whose changes no signal shows: a signal off its source or not read had one of its
+    // own, which they may be; those beyond them were left by a signal damaged onto another's source.
     std::vector<std::uint8_t> isNamed(used.size(), 0);
-    std::int64_t off = 0;
+    std::int64_t off = losses.unreadLabels;
     for (const SignalLabel* l : h->SignalLabelArray) {
         if (l && l->Source >= 0 && l->Source < limit)
             isNamed[static_cast<std::size_t>(l->Source)] = 1;

@@ -325,8 +325,7 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
              std::vector<LabelView> labels = t.originalLabels[d];
              labels[l].fields[6] = 0;
              Expect told{t.originalRecords[d], kEndTime,
-                         "the changes of 1 source are kept, but no signal shows them (a signal's source id was "
-                         "damaged into another signal's).",
+                         "the changes of 1 source are kept, but no signal shows them (a source id was damaged).",
                          labels};
              told.toldAgain = true;
              return told;
@@ -691,9 +690,7 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
             {"#SRC of another signal",
              [&](std::string& b) { putI32(b, nthIn(b, 0, "#SRC\n", static_cast<int>(signal)) + 5, shape.bits - 2); },
              alias, originalRecords[0],
-             sourceLeft ? "the changes of 1 source are kept, but no signal shows them (a signal's source id was "
-                          "damaged into another signal's)."
-                        : "",
+             sourceLeft ? "the changes of 1 source are kept, but no signal shows them (a source id was damaged)." : "",
              sourceLeft});
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);

@@ -278,10 +278,11 @@ TEST(ProbeSectionDamage, AMembersLinkIsCheckedAgainstItsPlace) {
         std::int64_t values;    // values told as skipped: a link taken back is one
     };
     const Case cases[] = {
-        // Bits that stand alone among signals: where one of two on one place was linked there by
-        // damage cannot be told, so neither keeps the bus in place of the other.
+        // Bits that stand alone among signals: the bus that lacks the place among its bits' says a
+        // link moved, but which of the two on it cannot be told, so neither keeps the bus in place
+        // of the other.
         {"a lone bit linked to the other bus, onto a place a lone bit of it holds",
-         "bbs0s1s0s1",
+         "bbs0s1s0s1s0s1",
          [](std::string& b) { putI32(b, nth(b, "#WBS\n", 7) + 5, 1); },
          {7, 9},
          0},
@@ -289,6 +290,13 @@ TEST(ProbeSectionDamage, AMembersLinkIsCheckedAgainstItsPlace) {
         {"a bit's place turned into the next bit's",
          "bbs000111",
          [](std::string& b) { putI32(b, nth(b, "#FWBT\n", 3) + 6, 1); },
+         {},
+         0},
+        // A place damaged into the one past its bus's top, which two smaller buses have free past
+        // theirs: nothing says a link moved.
+        {"a bit's place turned into the one past its bus's top",
+         "bbbs0001112222",
+         [](std::string& b) { putI32(b, nth(b, "#FWBT\n", 12) + 6, 3); },
          {},
          0},
         // A bit whose link was lost and whose place every bus holds: its bus cannot be told.
