@@ -412,12 +412,12 @@ struct FlagsRead {
 std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::size_t first, std::size_t n,
                                std::vector<std::int32_t>& parents, const std::vector<FlagsRead>& read,
                                const std::vector<std::uint8_t>& bus, const std::vector<std::uint8_t>& readMember,
-                               ProbeSectionReport& report) {
+                               const std::vector<std::int32_t>& places, ProbeSectionReport& report) {
     auto linkOf = [&](std::size_t i) -> std::int64_t {
         const std::int32_t p = parents[i];
         return p >= 0 && static_cast<std::size_t>(p) < n ? p : -1;
     };
-    auto placeOf = [&](std::size_t i) -> std::int64_t { return labels[first + i]->FirstBit; };
+    auto placeOf = [&](std::size_t i) -> std::int64_t { return places[i]; };
     std::vector<std::uint8_t> member(n, 0);
     std::vector<std::size_t> orphans;
     std::size_t members = 0;
@@ -615,40 +615,45 @@ std::int64_t resolveBusFlags(std::vector<SignalLabel*>& labels, std::size_t firs
     for (std::size_t i = 0; i < n; ++i)
         if (const std::int64_t p = positionOf(i); p >= 0 && static_cast<std::size_t>(p) != i)
             named[static_cast<std::size_t>(p)] = 1;
+    // The flags and places as read, taken in one walk over the labels (a list may hold 100,000).
     std::vector<std::uint8_t> bus(n, 0);
-    std::vector<std::uint8_t> readMember(n, 0);
+    std::vector<std::uint8_t> flagRead(n, 0); // 0, 1, or 2 for a value that is neither
+    std::vector<std::uint8_t> memberRead(n, 0);
+    std::vector<std::int32_t> places(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
         const SignalLabel* l = labels[first + i];
         const bool self = positionOf(i) == static_cast<std::int64_t>(i);
         const bool others = named[i] != 0;
-        if (l->IsBus != 0 && l->IsBus != 1)
+        flagRead[i] = l->IsBus == 0 || l->IsBus == 1 ? static_cast<std::uint8_t>(l->IsBus) : 2;
+        memberRead[i] = l->IsBusMember == 0 || l->IsBusMember == 1 ? static_cast<std::uint8_t>(l->IsBusMember) : 2;
+        places[i] = l->FirstBit;
+        if (flagRead[i] == 2)
             bus[i] = self || others;
-        else if (l->IsBus == 1)
+        else if (flagRead[i] == 1)
             bus[i] = self || others || (parents[i] == -1 && l->Source < 0);
         else
             bus[i] = self && others;
-        readMember[i] = l->IsBusMember == 1;
     }
     std::int64_t damaged = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        SignalLabel* l = labels[first + i];
         const std::int64_t p = positionOf(i);
         const bool linksABus = p >= 0 && bus[static_cast<std::size_t>(p)];
         const bool member = !bus[i] && linksABus && static_cast<std::size_t>(p) != i;
-        if (read[i].bus && l->IsBus != int(bus[i]))
+        if (read[i].bus && flagRead[i] != bus[i])
             ++damaged;
-        if (read[i].member && read[i].parent && l->IsBusMember != int(member) && (parents[i] == -1 || linksABus))
+        if (read[i].member && read[i].parent && memberRead[i] != member && (parents[i] == -1 || linksABus))
             ++damaged;
-        l->IsBus = bus[i];
     }
-    damaged += settleMemberLinks(labels, first, n, parents, read, bus, readMember, report);
+    damaged += settleMemberLinks(labels, first, n, parents, read, bus, memberRead, places, report);
     for (std::size_t i = 0; i < n; ++i) {
         const std::int64_t p = positionOf(i);
-        labels[first + i]->IsBusMember =
-            !bus[i] && p >= 0 && static_cast<std::size_t>(p) != i && bus[static_cast<std::size_t>(p)];
+        SignalLabel* l = labels[first + i];
+        l->IsBus = bus[i];
+        l->IsBusMember = !bus[i] && p >= 0 && static_cast<std::size_t>(p) != i && bus[static_cast<std::size_t>(p)];
     }
     return damaged;
 }
+
 // A file device's sources as its signals name them: each source once, and a signal off its source
 // (its id was damaged) as one of its own; whether two signals or more share one (a file may declare
 // a signal again, and damage may turn a signal's source into another's); and the highest named.
@@ -918,7 +923,9 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             // of its own): a source at or past them was damaged, and the signal is taken off it as an
             // instrument's is. Where how many labels were lost cannot be told, neither can they.
             if (h->DeviceTypeCode == DEVICE_TYPE_FILE && !report.lossUnknown) {
-                const std::int64_t fileSources = deviceSources(h) + report.unreadLabels;
+                const FileSources named = fileSourcesOf(h);
+                report.sourcesShared = named.shared;
+                const std::int64_t fileSources = named.count + (named.shared ? 1 : 0) + report.unreadLabels;
                 for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
                     SignalLabel* l = h->SignalLabelArray[i];
                     if (l->Source < fileSources)
@@ -1171,6 +1178,7 @@ void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& r) {
         losses.labelsInBlock = r.labelsInBlock;
         losses.labelLossUnknown = losses.labelLossUnknown || r.lossUnknown;
     }
+    losses.labelSourcesShared = losses.labelSourcesShared || r.sourcesShared;
     losses.unreadLabels += r.unreadLabels;
     losses.damagedLabels.insert(losses.damagedLabels.end(), r.damagedLabels.begin(), r.damagedLabels.end());
 }
@@ -1193,14 +1201,12 @@ void checkSourcesAgainstCapture(SharedMemControlHandle* h, SectionLosses& losses
         return;
     // A label not read may have had a source of its own; where how many were lost cannot be told,
     // neither can whether a source was named.
-    if (losses.labelLossUnknown)
+    // Without signals that share a source, every source below the device's is named or was a
+    // signal's taken off it or not read (a signal past them was taken off when its list was read).
+    if (losses.labelLossUnknown || !losses.labelSourcesShared)
         return;
     const FileSources named = fileSourcesOf(h);
     const std::int64_t count = named.count + losses.unreadLabels;
-    // Without signals that share a source, and without one named past the count of those named,
-    // every source below the device's is named or was a signal's taken off it or not read.
-    if (!named.shared && named.highest < count)
-        return;
     const std::int64_t limit = std::min<std::int64_t>(deviceSources(h) + losses.unreadLabels, MaxSectionLabels);
     std::vector<std::uint8_t> used(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)), 0);
     const ValueChangeStore& s = *h->pSharedMem;

@@ -42,6 +42,9 @@ struct ProbeSectionReport {
     // read.
     std::int64_t unreadLabels = 0;
     std::vector<DamagedLabel> damagedLabels; // in list order
+    // A file device's signals share a source: one source more was allowed for them, which its
+    // capture confirms or refutes (checkSourcesAgainstCapture).
+    bool sourcesShared = false;
 };
 
 // The most labels a device takes from a document: as many as any module makes.
@@ -138,7 +141,8 @@ std::vector<int> labelSources(const SharedMemControlHandle* handle);
 // sources of its own.
 std::int32_t deviceSources(const SharedMemControlHandle* handle);
 
-// A file device's labels against its capture, once that is read whole: a signal that names the one
+// A file device's labels against its capture, once that is read whole (losses holding what its label
+// list cost, addLabelLosses): a signal that names the one
 // source allowed past those named (deviceSources) when no change is of it was damaged onto it: it is
 // taken off its source and told (losses.damagedLabels). The sources whose changes no signal shows,
 // beyond those that signals taken off their sources had, are counted in losses.unshownSources: a

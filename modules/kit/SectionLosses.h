@@ -51,6 +51,8 @@ struct SectionLosses {
     // With labelCountDamaged: the list did not show that it was read whole (it ended early, or tags
     // of a label were read over), so how many labels were lost cannot be told.
     bool labelLossUnknown = false;
+    // A file device's signals share a source (its capture is checked against them).
+    bool labelSourcesShared = false;
     // The label list ended early (damaged, or cut off) with fewer labels than its count: so many of
     // its labels were not read.
     std::int64_t unreadLabels = 0;

@@ -499,10 +499,9 @@ TEST(ProbeSectionDamage, AFileDevicesSourcesAreTheDistinctSourcesItsSignalsName)
         capture({0, 1, 2, 3});
         again.block.pSharedMem = store.get();
         corvanta::SectionLosses losses;
+        corvanta::addLabelLosses(losses, read.report);
         corvanta::checkSourcesAgainstCapture(&again.block, losses);
         again.block.pSharedMem = nullptr;
-        losses.damagedLabels.insert(losses.damagedLabels.begin(), read.report.damagedLabels.begin(),
-                                    read.report.damagedLabels.end());
         EXPECT_EQ(again.labels()[6]->Source, -1);
         ASSERT_EQ(losses.damagedLabels.size(), 1u);
         EXPECT_EQ(losses.damagedLabels[0].loss, corvanta::DamagedLabel::OffSource);
@@ -523,6 +522,7 @@ TEST(ProbeSectionDamage, AFileDevicesSourcesAreTheDistinctSourcesItsSignalsName)
         capture({0, 1, 2, 3});
         recording.block.pSharedMem = store.get();
         corvanta::SectionLosses losses;
+        losses.labelSourcesShared = damaged; // as the list's reading found them
         corvanta::checkSourcesAgainstCapture(&recording.block, losses);
         recording.block.pSharedMem = nullptr;
         EXPECT_TRUE(losses.damagedLabels.empty());
