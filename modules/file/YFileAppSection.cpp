@@ -107,9 +107,7 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
     // its signals' bits.
     corvanta::WaveSectionChecks checks;
     checks.noTimeBeforeZero = true;
-    // A signal not read may have had a source of its own: its changes are still the recording's.
-    checks.sources = static_cast<std::int32_t>(std::min<std::int64_t>(
-        corvanta::deviceSources(h) + m_sectionProblems.losses.unreadLabels, corvanta::MaxSectionLabels));
+    checks.sources = corvanta::deviceSources(h);
     const int done = corvanta::ReadWaveSection(f, h, count, corvanta::labelSources(h), report, checks);
     m_captureWhole = done == 1 && !report.incomplete && !report.damaged && !report.cut && !report.cutByDamage;
     m_sectionReport.cut = m_sectionReport.cut || report.cut;

@@ -919,13 +919,13 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         if (h) {
             report.rejectedValues +=
                 resolveBusFlags(h->SignalLabelArray, labelsBefore, parentPositions, flagsRead, report);
-            // A file device's sources are known once its list is (a label not read may have had one
-            // of its own): a source at or past them was damaged, and the signal is taken off it as an
-            // instrument's is. Where how many labels were lost cannot be told, neither can they.
-            if (h->DeviceTypeCode == DEVICE_TYPE_FILE && !report.lossUnknown) {
+            // A file device's sources are known once its list is: a source at or past them was
+            // damaged, and the signal is taken off it as an instrument's is. (A label not read had a
+            // source that no saved document names again: a list read so holds fewer sources.)
+            if (h->DeviceTypeCode == DEVICE_TYPE_FILE) {
                 const FileSources named = fileSourcesOf(h);
                 report.sourcesShared = named.shared;
-                const std::int64_t fileSources = named.count + (named.shared ? 1 : 0) + report.unreadLabels;
+                const std::int64_t fileSources = named.count + (named.shared ? 1 : 0);
                 for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
                     SignalLabel* l = h->SignalLabelArray[i];
                     if (l->Source < fileSources)
@@ -1206,8 +1206,8 @@ void checkSourcesAgainstCapture(SharedMemControlHandle* h, SectionLosses& losses
     if (losses.labelLossUnknown || !losses.labelSourcesShared)
         return;
     const FileSources named = fileSourcesOf(h);
-    const std::int64_t count = named.count + losses.unreadLabels;
-    const std::int64_t limit = std::min<std::int64_t>(deviceSources(h) + losses.unreadLabels, MaxSectionLabels);
+    const std::int64_t count = named.count;
+    const std::int64_t limit = deviceSources(h);
     std::vector<std::uint8_t> used(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)), 0);
     const ValueChangeStore& s = *h->pSharedMem;
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueCount, 0, ValueChangeStore::ValueSlots);
