@@ -218,11 +218,17 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
                                                                    : docids::DeviceSeparatorsRepaired),
                                d.name, losses.repairedSeparators));
         if (losses.labelCountDamaged)
-            line("- " +
-                 expand(counting(text, docids::DeviceLabelCount, losses.labelsInBlock), d.name, losses.labelsInBlock));
+            line("- " + expand(counting(text,
+                                        losses.labelLossUnknown ? docids::DeviceLabelCountLossUnknown
+                                                                : docids::DeviceLabelCount,
+                                        losses.labelsInBlock),
+                               d.name, losses.labelsInBlock));
         if (losses.unreadLabels > 0)
             line("- " + expand(counting(text, docids::DeviceLabelsUnread, losses.unreadLabels), d.name,
                                losses.unreadLabels));
+        if (losses.unshownSources > 0)
+            line("- " + expand(counting(text, docids::DeviceSourcesUnshown, losses.unshownSources), d.name,
+                               losses.unshownSources));
         for (const DamagedLabel& label : losses.damagedLabels) {
             // A signal is named by its name, or by its source when it has none.
             const std::string signal =

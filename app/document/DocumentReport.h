@@ -95,6 +95,11 @@ inline constexpr unsigned DeviceSeparatorRepairedOne = 61569;
 inline constexpr unsigned LabelNameEnd = 61570; // %n: the signal's name, read whole
 // The label list ended early with fewer signals than its count (%d: how many were not read).
 inline constexpr unsigned DeviceLabelsUnread = 61584;
+// The label count was damaged and the list does not show that it was read whole (%d: the signals
+// read): how many were lost cannot be told.
+inline constexpr unsigned DeviceLabelCountLossUnknown = 61610;
+// A file device's capture holds changes of sources no signal names (%d: how many sources).
+inline constexpr unsigned DeviceSourcesUnshown = 61611;
 // A device's entry in the device-set section was damaged: its type was taken from its ids and
 // section, or its vendor or product id from its type (%s: the device's name).
 inline constexpr unsigned DeviceTypeTaken = 61590;

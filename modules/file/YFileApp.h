@@ -138,6 +138,7 @@ private:
     SharedMemControlHandle* m_handle = nullptr;
     corvanta::VcdReport m_importReport;
     FileSectionReport m_sectionReport;
+    bool m_captureWhole = false;                 // the section's capture was read whole (every change it holds)
     std::vector<std::int32_t> m_parentPositions; // "#WBS" of each label read, resolved afterwards
     std::string m_lastNotice;
 };

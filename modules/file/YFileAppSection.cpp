@@ -60,6 +60,7 @@ private:
 int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) {
     m_sectionReport = FileSectionReport{};
     m_sectionProblems = SectionProblems{};
+    m_captureWhole = false;
     m_parentPositions.clear();
     if (!h)
         return 0;
@@ -73,6 +74,9 @@ int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) 
         m_sectionReport.truncated = true;
     m_sectionReport.rejectedValues += walk.lostValues;
     m_sectionProblems.losses.damagedFraming += walk.damagedFraming; // beside the capture head's own
+    // The labels' sources against the changes the capture holds, where it holds all of them.
+    if (m_captureWhole)
+        corvanta::checkSourcesAgainstCapture(h, m_sectionProblems.losses);
 
     AssignDelayLoadData(h);
     // What the section's values and capture cost is told by the document's report, as for every
@@ -111,6 +115,7 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
         corvanta::MaxSectionLabels,
         std::int64_t{corvanta::deviceSources(h)} + std::max<std::int64_t>(0, m_sectionProblems.losses.unreadLabels)));
     const int done = corvanta::ReadWaveSection(f, h, count, corvanta::labelSources(h), report, checks);
+    m_captureWhole = done == 1 && !report.incomplete && !report.damaged && !report.cut && !report.cutByDamage;
     m_sectionReport.cut = m_sectionReport.cut || report.cut;
     m_sectionReport.damaged = m_sectionReport.damaged || report.damaged;
     if (report.cutByDamage) {

@@ -100,6 +100,7 @@ constexpr std::uint64_t kNameBit = tagBit("#NAM");
 constexpr std::uint64_t kParentBit = tagBit("#WBS");
 constexpr std::uint64_t kBusFlagBit = tagBit("#IBS");
 constexpr std::uint64_t kMemberFlagBit = tagBit("#ICD");
+constexpr std::uint64_t kLastTagBit = tagBit("#BFCO");
 
 // A tag's text as one number (every tag is at most eight bytes), for one lookup per line.
 constexpr std::uint64_t tagKey(std::string_view text) {
@@ -369,21 +370,242 @@ void sortSources(std::vector<int>& ids) {
 }
 
 // What the list's labels are, by the bus links of the whole list. A bus links to itself and its
-// members link to it; a bus left without members may link to none (the tree unlinks it). So a label
-// flagged as a bus is one when it links to itself, to none, or when others link to it; a label
-// flagged as none (or left so: a section may leave the tag out) is a bus only when it links to
-// itself and others link to it (one damaged link makes no bus then); with a flag that is neither 0
-// nor 1, either link makes it one. A member is a label that is no bus and links to a bus other than
-// itself. A flag read that disagrees is damaged: it is taken from the links and counted. A member's
-// flag is not counted where its own link is damaged (it names no bus, or was lost): that link is
-// what is told.
+// members link to it; a bus left without members may link to none (the tree unlinks it), and every
+// bus is made without a source. So a label flagged as a bus is one when it links to itself or others
+// link to it, or when it links to none and has no source: one that links to none, is linked by none
+// and has a source is a signal whose flag was damaged. A label flagged as none (or left so: a section
+// may leave the tag out) is a bus only when it links to itself and others link to it (one damaged link
+// makes no bus then); with a flag that is neither 0 nor 1, either link makes it one. A member is a
+// label that is no bus and links to a bus other than itself. A flag read that disagrees is damaged: it
+// is taken from the links and counted. A member's flag is not counted where its own link is damaged
+// (it names no bus, or was lost): that link is what is told (settleMemberLinks).
 struct FlagsRead {
     bool bus = false;    // "#IBS" was read
     bool member = false; // "#ICD" was read
     bool parent = false; // "#WBS" was read
+    // A member (by its flags) whose "#WBS" was lost to a damaged tag, and whether that damage was
+    // counted as a value skipped (no other loss of the label told it).
+    bool linkLost = false;
+    bool linkLostCounted = false;
 };
-std::int64_t resolveBusFlags(std::vector<SignalLabel*>& labels, std::size_t first,
-                             const std::vector<std::int32_t>& parents, const std::vector<FlagsRead>& read) {
+
+// Where a member's link may be damaged: a bus's bits each have a place of their own ("#FWBT"), so a
+// link is checked against the member's place once the whole list is read.
+//
+// Two members of one bus on one place: one of them was linked there by damage, when another bus has
+// that place free (none of its members on it, and next to or among the places they hold: a bus's
+// places run without a gap, as its bits are made or as the tree numbers them). The member whose
+// neighbours in the list are bits of such a bus on the places next to its own (every writer keeps a
+// bus's bits together, in the order of their places), more than the other's, is taken back into it,
+// and the damaged link counted as a value skipped. Where that cannot be told and a bus lacks the
+// place among its bits, neither is kept in place of the other: both leave the bus, told. Where no
+// other bus has the place free, or has it only past its bits with no member's neighbours telling
+// of it, no link moved there (a place was damaged, which nothing tells): the links stay.
+//
+// A member (by its "#ICD" flag) whose link names no bus (a signal, itself, no position of the list)
+// or was lost: it is taken into the one bus that has its place free (a link read counted as a value
+// skipped), or, where several have, into the one of them whose members neighbour it in the list on
+// the places next to its own; else it leaves its bus, told.
+//
+// Healthy lists hold no two members of one bus on one place and no member linked to anything but a
+// bus: they pass unchanged, in one walk over the members grouped by bus.
+std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::size_t first, std::size_t n,
+                               std::vector<std::int32_t>& parents, const std::vector<FlagsRead>& read,
+                               const std::vector<std::uint8_t>& bus, const std::vector<std::uint8_t>& readMember,
+                               const std::vector<std::int32_t>& places, ProbeSectionReport& report) {
+    auto linkOf = [&](std::size_t i) -> std::int64_t {
+        const std::int32_t p = parents[i];
+        return p >= 0 && static_cast<std::size_t>(p) < n ? p : -1;
+    };
+    auto placeOf = [&](std::size_t i) -> std::int64_t { return places[i]; };
+    std::vector<std::uint8_t> member(n, 0);
+    std::vector<std::size_t> orphans;
+    std::size_t members = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t p = linkOf(i);
+        if (bus[i])
+            continue;
+        if (p >= 0 && static_cast<std::size_t>(p) != i && bus[static_cast<std::size_t>(p)]) {
+            member[i] = 1;
+            ++members;
+        } else if ((read[i].member && read[i].parent && readMember[i] == 1 && parents[i] != -1) || read[i].linkLost) {
+            orphans.push_back(i);
+        }
+    }
+    if (members == 0 && orphans.empty())
+        return 0;
+
+    // The members grouped by bus (counted into place), each bus's run ordered by place: a writer's
+    // run is in order already, one way or the other.
+    std::vector<std::int32_t> runStart(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (member[i])
+            ++runStart[static_cast<std::size_t>(linkOf(i)) + 1];
+    for (std::size_t b = 0; b < n; ++b)
+        runStart[b + 1] += runStart[b];
+    std::vector<std::int32_t> byBus(members);
+    {
+        std::vector<std::int32_t> at(runStart.begin(), runStart.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)
+            if (member[i])
+                byBus[static_cast<std::size_t>(at[static_cast<std::size_t>(linkOf(i))]++)] =
+                    static_cast<std::int32_t>(i);
+    }
+    auto runOf = [&](std::size_t b) {
+        return std::span<std::int32_t>(byBus.data() + runStart[b], byBus.data() + runStart[b + 1]);
+    };
+    auto byPlace = [&](std::int32_t a, std::int32_t b) {
+        return placeOf(static_cast<std::size_t>(a)) < placeOf(static_cast<std::size_t>(b));
+    };
+    std::vector<std::size_t> buses;
+    // Two members or more of one bus on one place, as runs of byBus.
+    std::vector<std::pair<std::size_t, std::size_t>> shared;
+    for (std::size_t b = 0; b < n; ++b) {
+        if (!bus[b])
+            continue;
+        buses.push_back(b);
+        const std::span<std::int32_t> run = runOf(b);
+        if (run.size() < 2)
+            continue;
+        if (!std::is_sorted(run.begin(), run.end(), byPlace)) {
+            std::reverse(run.begin(), run.end());
+            if (!std::is_sorted(run.begin(), run.end(), byPlace))
+                std::sort(run.begin(), run.end(), byPlace);
+        }
+        for (std::size_t k = 0; k + 1 < run.size();) {
+            std::size_t e = k + 1;
+            while (e < run.size() &&
+                   placeOf(static_cast<std::size_t>(run[e])) == placeOf(static_cast<std::size_t>(run[k])))
+                ++e;
+            if (e - k >= 2 && placeOf(static_cast<std::size_t>(run[k])) >= 0)
+                shared.push_back(
+                    {static_cast<std::size_t>(runStart[b]) + k, static_cast<std::size_t>(runStart[b]) + e});
+            k = e;
+        }
+    }
+    if (shared.empty() && orphans.empty())
+        return 0;
+
+    // The members whose link is in doubt; the places given to one of them on the way.
+    std::vector<std::uint8_t> doubtful(n, 0);
+    for (const auto& [from, to] : shared)
+        for (std::size_t k = from; k < to; ++k)
+            doubtful[static_cast<std::size_t>(byBus[k])] = 1;
+    for (const std::size_t o : orphans)
+        doubtful[o] = 1;
+    std::vector<std::pair<std::size_t, std::int64_t>> given;
+    auto occupied = [&](std::size_t b, std::int64_t place) {
+        const std::span<std::int32_t> run = runOf(b);
+        const auto at = std::lower_bound(run.begin(), run.end(), place, [&](std::int32_t m, std::int64_t p) {
+            return placeOf(static_cast<std::size_t>(m)) < p;
+        });
+        return (at != run.end() && placeOf(static_cast<std::size_t>(*at)) == place) ||
+               std::find(given.begin(), given.end(), std::pair{b, place}) != given.end();
+    };
+    auto hasFree = [&](std::size_t b, std::int64_t place) {
+        const std::span<std::int32_t> run = runOf(b);
+        return !run.empty() && place >= placeOf(static_cast<std::size_t>(run.front())) - 1 &&
+               place <= placeOf(static_cast<std::size_t>(run.back())) + 1 && !occupied(b, place);
+    };
+    // The label's neighbours in the list that are settled members of the bus on the places next to its own.
+    auto fit = [&](std::size_t i, std::size_t b) {
+        int found = 0;
+        for (const std::size_t j : {i - 1, i + 1}) {
+            if (j >= n || !member[j] || doubtful[j] || static_cast<std::size_t>(linkOf(j)) != b)
+                continue;
+            const std::int64_t d = placeOf(j) - placeOf(i);
+            found += d == 1 || d == -1;
+        }
+        return found;
+    };
+    std::int64_t values = 0;
+    auto leave = [&](std::size_t i) {
+        SignalLabel* l = labels[first + i];
+        parents[i] = -1;
+        report.damagedLabels.push_back({DamagedLabel::OutOfBus, l->Name, l->Source});
+        if (read[i].linkLost && read[i].linkLostCounted)
+            --values; // the line that tells the label tells the damage counted
+    };
+    auto join = [&](std::size_t i, std::size_t b) {
+        parents[i] = static_cast<std::int32_t>(b);
+        given.push_back({b, placeOf(i)});
+        if (!read[i].linkLost)
+            ++values; // a lost link was counted with its damaged tag
+    };
+
+    // A gap among the places a bus's bits hold: a bit left it (a bus's places run without one).
+    auto gapAt = [&](std::size_t b, std::int64_t place) {
+        const std::span<std::int32_t> run = runOf(b);
+        return hasFree(b, place) && place > placeOf(static_cast<std::size_t>(run.front())) &&
+               place < placeOf(static_cast<std::size_t>(run.back()));
+    };
+    for (const auto& [from, to] : shared) {
+        const std::size_t x = static_cast<std::size_t>(linkOf(static_cast<std::size_t>(byBus[from])));
+        const std::int64_t place = placeOf(static_cast<std::size_t>(byBus[from]));
+        std::vector<std::size_t> free;
+        for (const std::size_t b : buses)
+            if (b != x && hasFree(b, place))
+                free.push_back(b);
+        if (free.empty())
+            continue; // no link moved here: a place was damaged
+        // The bit that moved sits among the bits of the bus it left: the one claimant whose neighbours
+        // are bits of a bus with the place free, more than bits of this one, goes back there.
+        int best = 0;
+        std::size_t mover = n;
+        std::size_t into = n;
+        bool tie = false;
+        for (std::size_t k = from; k < to; ++k) {
+            const std::size_t c = static_cast<std::size_t>(byBus[k]);
+            for (const std::size_t b : free) {
+                if (fit(c, b) == 0)
+                    continue;
+                const int moved = fit(c, b) - fit(c, x);
+                if (mover == n || moved > best) {
+                    best = moved;
+                    mover = c;
+                    into = b;
+                    tie = false;
+                } else if (moved == best) {
+                    tie = true;
+                }
+            }
+        }
+        if (mover != n && !tie && best > 0 && to - from == 2) {
+            join(mover, into);
+            continue;
+        }
+        // Without a bit that sits among another bus's, a bus that lacks the place among its bits'
+        // says a link moved, but not which: neither claimant keeps the bus in place of the other.
+        // Where the place is free only past a bus's bits, a place was as likely damaged: the links stay.
+        if (mover == n && std::none_of(free.begin(), free.end(), [&](std::size_t b) { return gapAt(b, place); }))
+            continue;
+        for (std::size_t k = from; k < to; ++k)
+            leave(static_cast<std::size_t>(byBus[k]));
+    }
+    for (const std::size_t o : orphans) {
+        const std::int64_t place = placeOf(o);
+        std::vector<std::size_t> free;
+        if (place >= 0)
+            for (const std::size_t b : buses)
+                if (hasFree(b, place))
+                    free.push_back(b);
+        if (free.size() > 1) {
+            std::vector<std::size_t> neighboured;
+            for (const std::size_t b : free)
+                if (fit(o, b) > 0)
+                    neighboured.push_back(b);
+            free = std::move(neighboured);
+        }
+        if (free.size() == 1)
+            join(o, free[0]);
+        else
+            leave(o);
+    }
+    return values;
+}
+
+std::int64_t resolveBusFlags(std::vector<SignalLabel*>& labels, std::size_t first, std::vector<std::int32_t>& parents,
+                             const std::vector<FlagsRead>& read, ProbeSectionReport& report) {
     const std::size_t n = std::min({labels.size() - first, parents.size(), read.size()});
     auto positionOf = [&](std::size_t i) -> std::int64_t {
         const std::int32_t p = parents[i];
@@ -393,32 +615,74 @@ std::int64_t resolveBusFlags(std::vector<SignalLabel*>& labels, std::size_t firs
     for (std::size_t i = 0; i < n; ++i)
         if (const std::int64_t p = positionOf(i); p >= 0 && static_cast<std::size_t>(p) != i)
             named[static_cast<std::size_t>(p)] = 1;
+    // The flags and places as read, taken in one walk over the labels (a list may hold 100,000).
     std::vector<std::uint8_t> bus(n, 0);
+    std::vector<std::uint8_t> flagRead(n, 0); // 0, 1, or 2 for a value that is neither
+    std::vector<std::uint8_t> memberRead(n, 0);
+    std::vector<std::int32_t> places(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
         const SignalLabel* l = labels[first + i];
         const bool self = positionOf(i) == static_cast<std::int64_t>(i);
         const bool others = named[i] != 0;
-        if (l->IsBus != 0 && l->IsBus != 1)
+        flagRead[i] = l->IsBus == 0 || l->IsBus == 1 ? static_cast<std::uint8_t>(l->IsBus) : 2;
+        memberRead[i] = l->IsBusMember == 0 || l->IsBusMember == 1 ? static_cast<std::uint8_t>(l->IsBusMember) : 2;
+        places[i] = l->FirstBit;
+        if (flagRead[i] == 2)
             bus[i] = self || others;
-        else if (l->IsBus == 1)
-            bus[i] = self || others || parents[i] == -1;
+        else if (flagRead[i] == 1)
+            bus[i] = self || others || (parents[i] == -1 && l->Source < 0);
         else
             bus[i] = self && others;
     }
     std::int64_t damaged = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        SignalLabel* l = labels[first + i];
         const std::int64_t p = positionOf(i);
         const bool linksABus = p >= 0 && bus[static_cast<std::size_t>(p)];
         const bool member = !bus[i] && linksABus && static_cast<std::size_t>(p) != i;
-        if (read[i].bus && l->IsBus != int(bus[i]))
+        if (read[i].bus && flagRead[i] != bus[i])
             ++damaged;
-        if (read[i].member && read[i].parent && l->IsBusMember != int(member) && (parents[i] == -1 || linksABus))
+        if (read[i].member && read[i].parent && memberRead[i] != member && (parents[i] == -1 || linksABus))
             ++damaged;
+    }
+    damaged += settleMemberLinks(labels, first, n, parents, read, bus, memberRead, places, report);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t p = positionOf(i);
+        SignalLabel* l = labels[first + i];
         l->IsBus = bus[i];
-        l->IsBusMember = member;
+        l->IsBusMember = !bus[i] && p >= 0 && static_cast<std::size_t>(p) != i && bus[static_cast<std::size_t>(p)];
     }
     return damaged;
+}
+
+// A file device's sources as its signals name them: each source once, and a signal off its source
+// (its id was damaged) as one of its own; whether two signals or more share one (a file may declare
+// a signal again, and damage may turn a signal's source into another's); and the highest named.
+struct FileSources {
+    std::int64_t distinct = 0;
+    std::int64_t off = 0;
+    bool shared = false;
+    std::int64_t highest = -1;
+    std::int64_t count = 0; // distinct + off
+};
+FileSources fileSourcesOf(const SharedMemControlHandle* h) {
+    FileSources out;
+    std::vector<int> named;
+    named.reserve(h->SignalLabelArray.size());
+    for (const SignalLabel* l : h->SignalLabelArray) {
+        // A label flagged as a bus that has a source counts it (its flag is told by the list).
+        if (l && l->Source >= 0)
+            named.push_back(l->Source);
+        else if (l && !l->IsBus)
+            ++out.off;
+    }
+    sortSources(named);
+    const std::size_t all = named.size();
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    out.distinct = static_cast<std::int64_t>(named.size());
+    out.shared = named.size() < all;
+    out.highest = named.empty() ? -1 : named.back();
+    out.count = out.distinct + out.off;
+    return out;
 }
 
 } // namespace
@@ -551,10 +815,17 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
 
     // The tags a label holds once each: one read twice is another tag damaged into it.
     std::uint64_t seen = 0;
+    std::size_t lastTag = 0;   // the position in the layout of the tag read last
     bool damagedTag = false;   // a line that is no tag was met: its value's bytes may follow
     int damagedTags = 0;       // such lines met in the label, each a lost value
     bool penWidthLost = false; // a pen width of the label failed its check
     bool sourceLost = false;   // its source names none the device writes
+    bool linkLost = false;     // a member whose link was lost (told once the list is read)
+    bool linkLostCounted = false;
+    // A tag was read over (met again before the label's last tag): a label's tags may have been
+    // read over with it, so the list is told to have lost none only where it holds every label.
+    bool readOver = false;
+    std::int64_t readOverValues = 0;
     const int sources = h ? sourcesWrittenBy(h->DeviceTypeCode) : MaxSectionLabels;
     const std::size_t labelsBefore = h ? h->SignalLabelArray.size() : 0;
     std::vector<FlagsRead> flagsRead; // by label kept, as parentPositions
@@ -588,10 +859,9 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             }
         }
         int told = 0;
-        if (damagedTags > 0 && lost(kParentBit) && !label->IsBus && label->IsBusMember) {
-            tell(DamagedLabel::OutOfBus);
-            ++told;
-        }
+        // A member's lost link is settled with the whole list (settleMemberLinks): its place may
+        // name its bus.
+        linkLost = lost(kParentBit) && !label->IsBus && label->IsBusMember == 1;
         // A signal whose source was lost, by a damaged tag or by any damage that took its tag away,
         // shows no changes: it is always told.
         if (lost(kSourceBit) && !label->IsBus) {
@@ -605,6 +875,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             ++told;
         }
         report.rejectedValues += std::max(0, damagedTags - told);
+        linkLostCounted = linkLost && damagedTags > told;
     };
     auto closeLabel = [&]() {
         if (label) {
@@ -613,7 +884,8 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 ReSetAllSignalLabelPen_Brush(label.get());
                 h->SignalLabelArray.push_back(label.release());
                 parentPositions.push_back(parent);
-                flagsRead.push_back({!lost(kBusFlagBit), !lost(kMemberFlagBit), !lost(kParentBit)});
+                flagsRead.push_back(
+                    {!lost(kBusFlagBit), !lost(kMemberFlagBit), !lost(kParentBit), linkLost, linkLostCounted});
             } else {
                 label.reset();
                 ++report.skippedLabels;
@@ -626,21 +898,34 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     enum class ListEnd { Closed, Left, FileEnded };
     auto finish = [&](ListEnd ended) {
         const int result = ended == ListEnd::FileEnded ? 0 : 1;
-        // Every writer writes the count of the labels that follow. A list that ended at its own
-        // closing line holds every label: a count that does not match them is damaged. A list that
-        // did not end there with fewer labels than its count lost the others.
-        if (ended == ListEnd::Closed ? completed != count : completed > count) {
-            report.countDamaged = true;
-            report.labelsInBlock = completed;
-        } else if (completed < count && count <= MaxSectionLabels) {
-            report.unreadLabels = count - completed;
+        // Every writer writes the count of the labels that follow: what is told comes from the labels
+        // kept against it. A list that ended at its own closing line with no tag read over holds
+        // every label: a count that does not match them is damaged, and none was lost. Otherwise,
+        // with fewer labels than its count, the others were not read; with more (or a count no
+        // list can have), the count is damaged too, and how many were lost cannot be told.
+        const bool whole = ended == ListEnd::Closed && !readOver;
+        if (completed != count) {
+            if (completed < count && !whole && count <= MaxSectionLabels) {
+                report.unreadLabels = count - completed;
+            } else {
+                report.countDamaged = true;
+                report.labelsInBlock = completed;
+                report.lossUnknown = !whole;
+            }
         }
+        // Values read over are told as such, but where labels were not read: they were theirs.
+        if (report.unreadLabels == 0)
+            report.rejectedValues += readOverValues;
         if (h) {
-            report.rejectedValues += resolveBusFlags(h->SignalLabelArray, labelsBefore, parentPositions, flagsRead);
+            report.rejectedValues +=
+                resolveBusFlags(h->SignalLabelArray, labelsBefore, parentPositions, flagsRead, report);
             // A file device's sources are known once its list is: a source at or past them was
-            // damaged, and the signal is taken off it as an instrument's is.
+            // damaged, and the signal is taken off it as an instrument's is. (A label not read had a
+            // source that no saved document names again: a list read so holds fewer sources.)
             if (h->DeviceTypeCode == DEVICE_TYPE_FILE) {
-                const int fileSources = deviceSources(h);
+                const FileSources named = fileSourcesOf(h);
+                report.sourcesShared = named.shared;
+                const std::int64_t fileSources = named.count + (named.shared ? 1 : 0);
                 for (std::size_t i = labelsBefore; i < h->SignalLabelArray.size(); ++i) {
                     SignalLabel* l = h->SignalLabelArray[i];
                     if (l->Source < fileSources)
@@ -668,6 +953,9 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         penWidthLost = false;
         sourceLost = false;
         nameEndLost = false;
+        linkLost = false;
+        linkLostCounted = false;
+        lastTag = 0;
     };
 
     auto nextLine = [&]() {
@@ -754,6 +1042,7 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         // damaged: its value is lost, and as the value's bytes run on into the next tag's line, the
         // reader picks up again at the known tag that ends this line (or the label's closing line).
         const LabelTag* tag = knownLabelTag(line);
+        const bool runBefore = damagedTag; // damaged lines just before this one
         if (!tag) {
             // One damaged tag counts once, however many lines its value's bytes then make.
             if (!damagedTag)
@@ -770,21 +1059,29 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 continue;
             tag = knownLabelTag(ending);
         }
-        const std::uint64_t bit = std::uint64_t{1} << (tag - kLabelTags);
-        if (tag->value == TagValue::Owner && seen != 0) {
-            // Every label begins with its owner: a label's closing and the next one's opening lines
-            // were lost (a damaged line just before was them, no value).
+        const std::size_t index = static_cast<std::size_t>(tag - kLabelTags);
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        // Every label begins with its owner and ends with its last tag ("#BFCO"): its owner's tag
+        // in a label begun, or a tag met again in a label that has met its last one, before the tag
+        // read last (where a tag damaged into the last one is followed by the label's own), begins
+        // the next label. The label's closing and the next one's opening lines were lost: a run of
+        // damaged lines that ends here was them, one damage, and no value of either label.
+        if ((tag->value == TagValue::Owner && seen != 0) ||
+            ((seen & bit) != 0 && (seen & kLastTagBit) != 0 && index < lastTag)) {
             ++report.rejectedValues;
-            if (damagedTag)
+            if (runBefore || tag != knownLabelTag(line))
                 --damagedTags;
             closeLabel();
             openLabel();
         }
         damagedTag = false;
         const bool repeated = (seen & bit) != 0;
-        if (repeated)
-            ++report.rejectedValues; // the value is read over; the first one stays
+        if (repeated) {
+            ++readOverValues; // the value is read over; the first one stays
+            readOver = true;
+        }
         seen |= bit;
+        lastTag = index;
         std::unique_ptr<SignalLabel> scratch = repeated ? std::make_unique<SignalLabel>() : nullptr;
         SignalLabel& into = repeated ? *scratch : *label;
 
@@ -879,7 +1176,9 @@ void addLabelLosses(SectionLosses& losses, const ProbeSectionReport& r) {
     if (r.countDamaged) {
         losses.labelCountDamaged = true;
         losses.labelsInBlock = r.labelsInBlock;
+        losses.labelLossUnknown = losses.labelLossUnknown || r.lossUnknown;
     }
+    losses.labelSourcesShared = losses.labelSourcesShared || r.sourcesShared;
     losses.unreadLabels += r.unreadLabels;
     losses.damagedLabels.insert(losses.damagedLabels.end(), r.damagedLabels.begin(), r.damagedLabels.end());
 }
@@ -889,45 +1188,54 @@ std::int32_t deviceSources(const SharedMemControlHandle* h) {
         return MaxSectionLabels;
     if (h->DeviceTypeCode != DEVICE_TYPE_FILE)
         return sourcesWrittenBy(h->DeviceTypeCode);
-    // One source for each bit of its signals, numbered from 0 in the order they were declared; a
-    // bus's label has none of its own, and two signals may share one (a file that declares a signal
-    // again under its identifier code): the sources are those its signals name, each once. A label
-    // flagged as a bus that has a source is a signal whose flag was damaged: its source counts.
-    // A signal taken off its source (its id was damaged) had one of its own: it counts as one.
-    std::vector<int> named;
-    named.reserve(h->SignalLabelArray.size());
-    std::int64_t offSource = 0;
+    // One source for each bit of its signals, numbered from 0 in the order they were declared. Where
+    // signals share a source, one of them may be a signal whose own source was damaged into the
+    // other's: one source more is allowed, and the capture tells whether it was one
+    // (checkSourcesAgainstCapture).
+    const FileSources named = fileSourcesOf(h);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(named.count + (named.shared ? 1 : 0), MaxSectionLabels));
+}
+
+void checkSourcesAgainstCapture(SharedMemControlHandle* h, SectionLosses& losses) {
+    if (!h || h->DeviceTypeCode != DEVICE_TYPE_FILE || !h->pSharedMem)
+        return;
+    // A label not read may have had a source of its own; where how many were lost cannot be told,
+    // neither can whether a source was named.
+    // Without signals that share a source, every source below the device's is named or was a
+    // signal's taken off it or not read (a signal past them was taken off when its list was read).
+    if (losses.labelLossUnknown || !losses.labelSourcesShared)
+        return;
+    const FileSources named = fileSourcesOf(h);
+    const std::int64_t count = named.count;
+    const std::int64_t limit = deviceSources(h);
+    std::vector<std::uint8_t> used(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)), 0);
+    const ValueChangeStore& s = *h->pSharedMem;
+    const std::int64_t values = std::clamp<std::int64_t>(s.ValueCount, 0, ValueChangeStore::ValueSlots);
+    for (std::int64_t v = 0; v < values; ++v)
+        if (const std::int32_t source = s.ValueSourceId[v]; source >= 0 && source < limit)
+            used[static_cast<std::size_t>(source)] = 1;
+    // A source named past the count of those named (allowed while signals share one) that no change
+    // is of was none: the signal naming it was damaged onto it.
+    for (SignalLabel* l : h->SignalLabelArray) {
+        if (!l || l->IsBus || l->Source < count || l->Source >= limit || used[static_cast<std::size_t>(l->Source)])
+            continue;
+        losses.damagedLabels.push_back({DamagedLabel::OffSource, l->Name, -1});
+        l->Source = -1;
+    }
+    // The sources whose changes no signal shows: a signal off its source or not read had one of its
+    // own, which they may be; those beyond them were left by a signal damaged onto another's source.
+    std::vector<std::uint8_t> isNamed(used.size(), 0);
+    std::int64_t off = losses.unreadLabels;
     for (const SignalLabel* l : h->SignalLabelArray) {
-        if (l && l->Source >= 0)
-            named.push_back(l->Source);
-        else if (l && !l->IsBus)
-            ++offSource;
+        if (l && l->Source >= 0 && l->Source < limit)
+            isNamed[static_cast<std::size_t>(l->Source)] = 1;
+        else if (l && !l->IsBus && l->Source < 0)
+            ++off;
     }
-    sortSources(named);
-    // The sources two labels name (and none that more do): one such pair is what damage that turns
-    // a signal's source into another's leaves.
-    std::size_t pairs = 0;
-    bool more = false;
-    for (std::size_t i = 0; i < named.size();) {
-        std::size_t j = i;
-        while (j < named.size() && named[j] == named[i])
-            ++j;
-        pairs += j - i == 2;
-        more = more || j - i > 2;
-        i = j;
-    }
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    std::int64_t sources = static_cast<std::int64_t>(named.size()) + offSource;
-    // Two signals that share a source, where no others do, may be one whose source id was damaged
-    // into the other's: its own source counts too, one more, where the sources named leave it a
-    // place (a file's sources have no gap: at most one below the highest is named by none). A
-    // recording that declares more signals again is told by its shares: its sources are those named.
-    if (pairs == 1 && !more && offSource == 0) {
-        const std::int64_t missing = named.back() - (static_cast<std::int64_t>(named.size()) - 1);
-        if (missing <= 1)
-            ++sources;
-    }
-    return static_cast<std::int32_t>(std::min<std::int64_t>(sources, MaxSectionLabels));
+    std::int64_t unshown = 0;
+    for (std::size_t source = 0; source < used.size(); ++source)
+        unshown += used[source] && !isNamed[source];
+    losses.unshownSources += std::max<std::int64_t>(0, unshown - off);
 }
 
 std::vector<int> labelSources(const SharedMemControlHandle* h) {

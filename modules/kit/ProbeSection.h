@@ -31,13 +31,20 @@ struct ProbeSectionReport {
     std::int64_t rejectedValues = 0; // fields that failed their range check (left at the default)
     std::int64_t skippedLabels = 0;  // labels beyond what a device carries (MaxSectionLabels)
     // The count of "#PROBE" does not match the label blocks of the list (too small or too large):
-    // every label of the list was read all the same, labelsInBlock of them.
+    // labelsInBlock labels were read. Without lossUnknown the list closed at its own line with no tag
+    // read over, so every label of it was read; with it (the count too large for what was read,
+    // where the list ended early or tags were read over) how many were lost cannot be told.
     bool countDamaged = false;
     std::int64_t labelsInBlock = 0;
-    // The list ended before its closing line (damage no label's tag follows, or the file's end)
-    // with fewer labels than its count: so many were not read.
+    bool lossUnknown = false;
+    // Fewer labels were read than the count says, where the list ended before its closing line
+    // (damage no label's tag follows, or the file's end) or tags were read over: so many were not
+    // read.
     std::int64_t unreadLabels = 0;
     std::vector<DamagedLabel> damagedLabels; // in list order
+    // A file device's signals share a source: one source more was allowed for them, which its
+    // capture confirms or refutes (checkSourcesAgainstCapture).
+    bool sourcesShared = false;
 };
 
 // The most labels a device takes from a document: as many as any module makes.
@@ -59,9 +66,11 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // closes without a source (its "#SRC" lost to any damage) is always reported so.
 //
 // Every writer writes the count of the labels that follow it: the list is read up to its own "}",
-// and a count that does not match the labels there is reported as damaged (the labels are kept;
-// only those beyond MaxSectionLabels are read over, report.skippedLabels). A list that ends
-// before its "}" with fewer labels than its count reports the others as not read.
+// and what is told comes from the labels kept against that count. A list that closes at its "}"
+// with no tag read over holds every label: a count that does not match them is reported as damaged
+// (the labels are kept; only those beyond MaxSectionLabels are read over, report.skippedLabels).
+// Otherwise (the list ended before its "}", or tags were read over) fewer labels than its count
+// are reported as not read, and more as a damaged count with what was lost not known.
 //
 // A name ends at its zero byte. One that ends at a line end instead, with the tag that follows a
 // name ("#SNAM", else "#SRC") just before it, had its zero byte damaged: the name ends before that
@@ -70,8 +79,11 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 //
 // A line inside a label that is none of its tags is a damaged tag: its value is lost and counted
 // once, and reading picks up again at the tag (or the label's "}") that ends the line its value's
-// bytes run into; a tag met twice in one label is counted and its second value read over. A
-// damaged line between labels is a label's damaged opening when a label's tag (a line that is one
+// bytes run into; a tag met twice in one label is counted and its second value read over. A label
+// begins with its owner ("#INX") and ends with its last tag ("#BFCO"): the owner's tag in a label
+// begun, or a tag met again in a label that has met its last tag (before the tag read last), begins
+// the next label, its lost closing and opening lines counted once as a value. A damaged line between
+// labels is a label's damaged opening when a label's tag (a line that is one
 // or ends with one) follows within one label's bytes: the label is read from there; else the list
 // lost its closing line and what follows is left to the section's reader. A label
 // whose bus link ("#WBS"), source ("#SRC") or name ("#NAM") was lost so is reported with what it
@@ -80,10 +92,22 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // complete.
 //
 // The bus flags ("#IBS", "#ICD") are decided by the list's bus links once it is read: a label is a
-// bus when it links to itself and others link to it, or when it is flagged so and links to itself,
-// to none, or others link to it; a member when it is no bus and links to a bus other than itself. A
-// flag read that disagrees (0 and 1 are the only values) was damaged: it is taken from the links and
-// counted as a value skipped.
+// bus when it links to itself and others link to it, or when it is flagged so and links to itself or
+// others link to it, or links to none and has no source (every bus is made without one); a member
+// when it is no bus and links to a bus other than itself. A flag read that disagrees (0 and 1 are
+// the only values) was damaged: it is taken from the links and counted as a value skipped.
+//
+// A member's link is checked against its place among its bus's bits ("#FWBT", each place held once
+// in a bus): two members of one bus on one place, where exactly one other bus has that place free,
+// are told apart by their neighbours in the list (a bus's bits stand together, in the order of their
+// places), and the one linked there by damage is taken back into the bus that has its place free (a
+// value skipped); where they cannot be told apart, both leave the bus, told. A member (by its flag)
+// whose link names no bus or was lost is taken into the one bus that has its place free (or the one
+// of several whose bits neighbour it on the places next to its own), else it leaves its bus, told.
+//
+// A file device's signals name its sources (deviceSources): one past those named is allowed while
+// signals share a source (one of them may be a signal whose own was damaged into the other's), and
+// checkSourcesAgainstCapture tells, once the capture is read, whether it was one.
 //
 // The caller holds the block's Free mutex when the list may be read meanwhile. 1 when the block's
 // closing line was read; 0 when the file ended or a value could not be read (the labels completed
@@ -109,12 +133,20 @@ std::vector<int> labelSources(const SharedMemControlHandle* handle);
 // The sources a device can have changes of, 0 up to this: an instrument's channels and bits, as its
 // converters number them; a file device's recording has one source for each bit of its signals
 // (a bus's label has none of its own, and two signals on one identifier code share one), so the
-// count of the distinct sources its labels name (a label flagged as a bus that has a source is a
-// signal whose flag was damaged). One more where two signals share a source and no others do, and
-// at most one source below the highest is named by none: one of the two may be a signal whose own
-// source was damaged into the other's (a file's sources have no gap). A signal without a source
-// (taken off it) had one of its own: it counts as one, before and after it is taken off alike.
-// MaxSectionLabels for null or a type without sources of its own.
+// count of the distinct sources its labels name (a label flagged as a bus that has a source counts
+// it). A signal without a source (taken off it) had one of its own: it counts as one, before and
+// after it is taken off alike. One more where signals share a source: one of them may be a signal
+// whose own source was damaged into the other's (a file's sources have no gap), which the capture
+// confirms or refutes (checkSourcesAgainstCapture). MaxSectionLabels for null or a type without
+// sources of its own.
 std::int32_t deviceSources(const SharedMemControlHandle* handle);
+
+// A file device's labels against its capture, once that is read whole (losses holding what its label
+// list cost, addLabelLosses): a signal that names the one
+// source allowed past those named (deviceSources) when no change is of it was damaged onto it: it is
+// taken off its source and told (losses.damagedLabels). The sources whose changes no signal shows,
+// beyond those that signals taken off their sources had, are counted in losses.unshownSources: a
+// signal's source was damaged into another's (the changes are kept). Nothing for other types.
+void checkSourcesAgainstCapture(SharedMemControlHandle* handle, SectionLosses& losses);
 
 } // namespace corvanta

@@ -61,6 +61,11 @@ struct SectionLosses {
     std::int64_t recordsInBlock = 0;
     bool labelCountDamaged = false;
     std::int64_t labelsInBlock = 0;
+    // With labelCountDamaged: the list did not show that it was read whole (it ended early, or tags
+    // of a label were read over), so how many labels were lost cannot be told.
+    bool labelLossUnknown = false;
+    // A file device's signals share a source (its capture is checked against them).
+    bool labelSourcesShared = false;
     // The label list ended early (damaged, or cut off) with fewer labels than its count: so many of
     // its labels were not read.
     std::int64_t unreadLabels = 0;
@@ -71,6 +76,9 @@ struct SectionLosses {
     std::int64_t readUpTo = 0;
     std::int64_t unreadRecords = 0;
     std::vector<DamagedLabel> damagedLabels;
+    // Sources of a file device's capture whose changes no signal shows (a signal's source id was
+    // damaged into another's): the changes are kept.
+    std::int64_t unshownSources = 0;
     // Lines framing the section or one of its blocks (a tag, a line end, a brace) that were damaged;
     // what they framed was read all the same.
     std::int64_t damagedFraming = 0;
@@ -80,7 +88,7 @@ struct SectionLosses {
     bool any() const {
         return droppedRecords > 0 || untoldPairs > 0 || firstRecordDropped || captureEndDamaged ||
                captureCountDamaged || (repairedSeparators > 0 && !captureChangesLost) || labelCountDamaged ||
-               unreadLabels > 0 || !damagedLabels.empty() || damagedFraming > 0;
+               unreadLabels > 0 || !damagedLabels.empty() || unshownSources > 0 || damagedFraming > 0;
     }
 };
 

@@ -391,12 +391,21 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
                                    {},
                                    static_cast<int>(l)};
                  }},
-                {"one byte of a bit's #WBS",
+                {"one byte of a bit's #WBS tag (its place names its bus)",
                  [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     b[nthIn(b, d, "#WBS\n", static_cast<int>(t.firstBusBit(d))) + 2] ^= 0x10;
+                     return Expect{{}, 0, "1 value of its section"};
+                 }},
+                {"one byte of a bit's #WBS tag, its place that of the bit after it",
+                 [](SavedDocumentTest& t, std::string& b, std::size_t d) {
+                     // No bus has the place free: the bit's bus cannot be told.
                      const std::size_t l = t.firstBusBit(d);
                      b[nthIn(b, d, "#WBS\n", static_cast<int>(l)) + 2] ^= 0x10;
+                     const long long place = t.originalLabels[d][l + 1].fields[13];
+                     putI32(b, nthIn(b, d, "#FWBT\n", static_cast<int>(l)) + 6, static_cast<std::int32_t>(place));
                      std::vector<LabelView> labels = t.originalLabels[d];
                      labels[l].fields[12] = 0;  // no bit of a bus
+                     labels[l].fields[13] = place;
                      labels[l].fields[15] = -1; // no parent
                      return Expect{{}, 0, t.originalLabels[d][l].name + " was taken out of its bus", labels};
                  }},

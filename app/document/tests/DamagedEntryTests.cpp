@@ -72,6 +72,7 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         std::string alsoTold = {};       // a second line on the device, when the damage is told beside another
         bool framing = false;            // the damaged byte frames values: the section saves again as it was
         bool deviceListAsSaved = false;  // the device list saves again as it was
+        bool toldAgain = false;          // saved again, the document holds what was told: it is told again
     };
     // bounded: the instruments that capture into memory
     enum Applies { Every, Instruments, Bounded, FileDevice };
@@ -311,11 +312,16 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          }},
         {"a file device's #SRC value turned into another's (an alias, as a file may declare)", FileDevice,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             // Its own source's changes are still in the capture: no signal shows them.
              const std::size_t l = t.firstBusBit(d);
              putI32(b, nthIn(b, d, "#SRC\n", static_cast<int>(l)) + 5, 0);
              std::vector<LabelView> labels = t.originalLabels[d];
              labels[l].fields[6] = 0;
-             return Expect{t.originalRecords[d], kEndTime, "", labels};
+             Expect told{t.originalRecords[d], kEndTime,
+                         "the changes of 1 source are kept, but no signal shows them (a source id was damaged).",
+                         labels};
+             told.toldAgain = true;
+             return told;
          }},
         {"a label's opening line and its owner's tag damaged", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
@@ -488,7 +494,12 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
             const std::string again = savedNow();
             const DocumentReport reopened = open(again);
             ASSERT_TRUE(reopened.succeeded());
-            EXPECT_FALSE(reopened.hasWarnings()) << described(reopened);
+            if (expect.toldAgain)
+                EXPECT_EQ(described(reopened).find("- " + name + ": "),
+                          described(reopened).rfind("- " + name + ": " + expect.told))
+                    << described(reopened);
+            else
+                EXPECT_FALSE(reopened.hasWarnings()) << described(reopened);
             SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(damaged));
             EXPECT_EQ(recordsOf(h), expect.records);
             EXPECT_EQ(h->pSharedMem->EndTime, expect.endTime);
@@ -636,7 +647,8 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
             std::function<void(std::string&)> damage;
             std::vector<LabelView> labels;
             std::vector<RecordSpec> records;
-            std::string told; // empty: nothing to tell
+            std::string told;       // empty: nothing to tell
+            bool toldAgain = false; // saved again, the document holds what was told: it is told again
         };
         std::vector<Case> cases;
         for (int source = shape.firstTold; source <= labelCount; ++source) {
@@ -655,18 +667,24 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
                              [&, source](std::string& b) { putI32(b, recordAt(0, kRecord) + 8, source); }, labels,
                              records, "1 value of its section was out of range or damaged and was skipped."});
         }
-        // A signal's bus flag damaged: it has a source all the same, and every other signal keeps its own.
-        std::vector<LabelView> flagged = labels;
-        flagged[0].fields[11] = 1;
+        // A signal's bus flag damaged: a bus is made without a source, and one that links to none and
+        // is linked by none has no bits: it is a signal with its source, and every other signal keeps
+        // its own.
         cases.push_back({"the first signal's #IBS flag set",
-                         [&](std::string& b) { putI32(b, nthIn(b, 0, "#IBS\n", 0) + 5, 1); }, flagged,
-                         originalRecords[0], ""});
+                         [&](std::string& b) { putI32(b, nthIn(b, 0, "#IBS\n", 0) + 5, 1); }, labels,
+                         originalRecords[0], "1 value of its section was out of range or damaged and was skipped."});
+        // A signal's source turned into another's: the changes of its own are kept and told as shown
+        // by no signal, but where the signal was one copy of a signal declared again (its source
+        // stays named by the others): nothing tells that from a file that declares so.
         std::vector<LabelView> alias = labels;
         alias[signal].fields[6] = shape.bits - 2;
+        const bool sourceLeft = labels[signal].fields[6] == shape.bits - 1;
         cases.push_back(
             {"#SRC of another signal",
              [&](std::string& b) { putI32(b, nthIn(b, 0, "#SRC\n", static_cast<int>(signal)) + 5, shape.bits - 2); },
-             alias, originalRecords[0], ""});
+             alias, originalRecords[0],
+             sourceLeft ? "the changes of 1 source are kept, but no signal shows them (a source id was damaged)." : "",
+             sourceLeft});
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             std::string bytes = original;
@@ -686,9 +704,13 @@ TEST_F(SavedDocumentTest, AFileDevicesSourcesStopAtTheBitsOfItsSignals) {
             const SharedMemControlHandle* h = GetDevicePtr(0);
             EXPECT_EQ(labelsOf(h), c.labels);
             EXPECT_EQ(recordsOf(h), c.records);
-            // Saved again, it opens clean as it was read.
+            // Saved again, it opens clean as it was read (or tells again what it holds).
             const DocumentReport reopened = open(savedNow());
-            EXPECT_FALSE(reopened.hasWarnings()) << described(reopened);
+            if (c.toldAgain)
+                EXPECT_NE(described(reopened).find("- " + name + ": " + c.told), std::string::npos)
+                    << described(reopened);
+            else
+                EXPECT_FALSE(reopened.hasWarnings()) << described(reopened);
             EXPECT_EQ(labelsOf(GetDevicePtr(0)), c.labels);
             EXPECT_EQ(recordsOf(GetDevicePtr(0)), c.records);
         }

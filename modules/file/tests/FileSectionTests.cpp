@@ -270,7 +270,8 @@ TEST(FileSection, RowHeightsNoViewCanLayOutKeepTheDefaultAndAreReported) {
 
 TEST(FileSection, OnlyABusIsTakenAsAParent) {
     // Label 1 names the plain signal 0 as its bus, label 2 the bus 3, which comes after it. Without
-    // a bus, label 1 is no bus's bit.
+    // a bus, and without a place among a bus's bits that would name its bus, label 1 is no bus's bit:
+    // it is told as taken out of its bus.
     FileDevice back;
     EXPECT_EQ(load(back, filesection::parentsThatAreNoBus()), 1);
     EXPECT_EQ(dumpDevice(back.block, false), "labels 4\n"
@@ -280,7 +281,11 @@ TEST(FileSection, OnlyABusIsTakenAsAParent) {
                                              "  bus bus\n"
                                              "records 0 values 0\n"
                                              "end 0\n");
-    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 1);
+    EXPECT_EQ(back.app.lastSectionReport().rejectedValues, 0);
+    const auto& told = back.app.LastSectionProblems().losses.damagedLabels;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].loss, corvanta::DamagedLabel::OutOfBus);
+    EXPECT_EQ(told[0].name, "orphan");
 }
 
 // Every writer writes the count of the labels that follow it: a list holding more labels than its

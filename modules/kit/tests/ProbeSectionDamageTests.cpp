@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -215,29 +216,223 @@ TEST(ProbeSectionDamage, BusFlagsFollowTheBusLinks) {
         EXPECT_EQ(read.report.rejectedValues, c.told);
     }
 
-    // A member's link to its bus damaged into a link to itself, or to a signal: it leaves the bus
-    // (the damaged link is told once), and no label becomes a bus for it.
+    // A member's link to its bus damaged into a link to itself, or to a signal: no label becomes a
+    // bus for it, and its place (between its neighbours' in its bus) takes it back there: the damaged
+    // link is told once.
     for (const std::int32_t link : {2, 4}) {
         SCOPED_TRACE("member 2 linked to " + std::to_string(link));
         std::string damaged = bytes;
         putI32(damaged, nth(damaged, "#WBS\n", 2) + 5, link);
         LabelList again;
         const Read read = readBack(again, damaged);
-        std::vector<Shape> out = expected;
-        out[2].isMember = 0;
-        out[2].parent = -1;
-        EXPECT_EQ(shapesOf(again), out);
+        EXPECT_EQ(shapesOf(again), expected);
         EXPECT_EQ(read.report.rejectedValues, 1);
+        EXPECT_TRUE(read.report.damagedLabels.empty());
     }
 
-    // A signal in no bus flagged as a bus: nothing links it, as nothing links a bus without
-    // members; it is read as flagged.
+    // A signal in no bus flagged as a bus: a bus is made without a source, and one without members is
+    // linked by none; one that links to none and has a source is a signal whose flag was damaged.
     std::string flagged = bytes;
     putI32(flagged, nth(flagged, "#IBS\n", 4) + 5, 1);
     LabelList again;
     const Read read = readBack(again, flagged);
-    EXPECT_EQ(again.labels()[4]->IsBus, 1);
-    EXPECT_EQ(read.report.rejectedValues, 0);
+    EXPECT_EQ(shapesOf(again), expected);
+    EXPECT_EQ(read.report.rejectedValues, 1);
+}
+
+// A bus member's link ("#WBS") against its place among its bus's bits ("#FWBT"): each place is held
+// once in a bus, and a bus's bits stand together in the list in the order of their places.
+TEST(ProbeSectionDamage, AMembersLinkIsCheckedAgainstItsPlace) {
+    // Two pods of six bits, as an instrument lists them: the buses first, a signal, the bits of each.
+    const std::string pods = "bbs000000111111s";
+    LabelList list;
+    build(list, pods);
+    const std::vector<Shape> expected = shapesOf(list);
+    const std::string bytes = written(list);
+    // Every bit's link turned to the other pod, to itself, to a signal, to a bit of the other pod,
+    // before the list and past it, or its tag damaged: its place takes it back into its pod, told as
+    // one value.
+    for (std::size_t m = 3; m < 15; ++m) {
+        const int own = pods[m] - '0';
+        const std::int32_t otherBit = own == 0 ? 12 : 4;
+        for (const std::int32_t link : {1 - own, static_cast<int>(m), 2, otherBit, -5, 1000, -100}) {
+            SCOPED_TRACE("bit " + std::to_string(m) + " linked to " + std::to_string(link));
+            std::string damaged = bytes;
+            if (link == -100)
+                damaged[nth(damaged, "#WBS\n", static_cast<int>(m)) + 2] = 'X'; // its tag
+            else
+                putI32(damaged, nth(damaged, "#WBS\n", static_cast<int>(m)) + 5, link);
+            LabelList again;
+            const Read read = readBack(again, damaged);
+            EXPECT_EQ(shapesOf(again), expected);
+            EXPECT_EQ(read.report.rejectedValues, 1);
+            EXPECT_TRUE(read.report.damagedLabels.empty());
+        }
+    }
+
+    struct Case {
+        const char* what;
+        const char* plan;
+        std::function<void(std::string&)> damage;
+        std::vector<int> leave; // the labels that leave their bus, told
+        std::int64_t values;    // values told as skipped: a link taken back is one
+    };
+    const Case cases[] = {
+        // Bits that stand alone among signals: the bus that lacks the place among its bits' says a
+        // link moved, but which of the two on it cannot be told, so neither keeps the bus in place
+        // of the other.
+        {"a lone bit linked to the other bus, onto a place a lone bit of it holds",
+         "bbs0s1s0s1s0s1",
+         [](std::string& b) { putI32(b, nth(b, "#WBS\n", 7) + 5, 1); },
+         {7, 9},
+         0},
+        // A place damaged into another bit's: no other bus has it free, so no link moved there.
+        {"a bit's place turned into the next bit's",
+         "bbs000111",
+         [](std::string& b) { putI32(b, nth(b, "#FWBT\n", 3) + 6, 1); },
+         {},
+         0},
+        // A place damaged into the one past its bus's top, which two smaller buses have free past
+        // theirs: nothing says a link moved.
+        {"a bit's place turned into the one past its bus's top",
+         "bbbs0001112222",
+         [](std::string& b) { putI32(b, nth(b, "#FWBT\n", 12) + 6, 3); },
+         {},
+         0},
+        // A bit whose link was lost and whose place every bus holds: its bus cannot be told.
+        {"a bit's link lost, its place held in every bus",
+         "bbs000111",
+         [](std::string& b) {
+             b[nth(b, "#WBS\n", 4) + 2] = 'X';
+             putI32(b, nth(b, "#FWBT\n", 4) + 6, 0);
+         },
+         {4},
+         0},
+        // The top place is free in two buses: the bit's neighbour in the list on the place next to its
+        // own tells its bus; a lone bit's cannot.
+        {"the top bit's link to a signal, beside its bus's bits",
+         "bbs00s1s",
+         [](std::string& b) { putI32(b, nth(b, "#WBS\n", 4) + 5, 2); },
+         {},
+         1},
+        {"a lone top bit's link to a signal",
+         "bbs0s0s1s",
+         [](std::string& b) { putI32(b, nth(b, "#WBS\n", 5) + 5, 2); },
+         {5},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelList made;
+        build(made, c.plan);
+        std::vector<Shape> out = shapesOf(made);
+        std::string damaged = written(made);
+        c.damage(damaged);
+        LabelList again;
+        const Read read = readBack(again, damaged);
+        std::vector<std::string> told;
+        for (const int l : c.leave) {
+            out[static_cast<std::size_t>(l)].isMember = 0;
+            out[static_cast<std::size_t>(l)].parent = -1;
+            told.push_back("l" + std::to_string(l));
+        }
+        EXPECT_EQ(shapesOf(again), out);
+        std::vector<std::string> left;
+        for (const corvanta::DamagedLabel& d : read.report.damagedLabels) {
+            EXPECT_EQ(d.loss, corvanta::DamagedLabel::OutOfBus);
+            left.push_back(d.name);
+        }
+        EXPECT_EQ(left, told);
+        // A bit that leaves its bus is told by its line alone.
+        EXPECT_EQ(read.report.rejectedValues, c.values);
+    }
+}
+
+// Three damaged bytes at the boundary of two labels (the "}" closing one, the "{" opening the next and
+// a byte of its first tag): the next label begins at the first tag met again after the label's last
+// one, and costs one value. With the label's last tag damaged too, the next one's tags are read over:
+// it is told as not read, never as none lost.
+TEST(ProbeSectionDamage, ALabelBoundaryDamagedBeginsTheNextLabel) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&, std::size_t)> damage; // at the next label's "{"
+    };
+    const Case cases[] = {
+        {"its closing and opening lines",
+         [](std::string& b, std::size_t at) {
+             b[at - 2] = '|';
+             b[at] = 'y';
+         }},
+        {"its closing and opening lines and a byte of the owner's tag",
+         [](std::string& b, std::size_t at) {
+             b[at - 2] = '|';
+             b[at] = 'y';
+             b[at + 4] = 'J';
+         }},
+        {"its closing and opening lines and the owner's line end",
+         [](std::string& b, std::size_t at) {
+             b[at - 2] = '|';
+             b[at] = 'y';
+             b[at + 6] = 'J';
+         }},
+        {"its closing and opening lines and the first two tags",
+         [](std::string& b, std::size_t at) {
+             b[at - 2] = '|';
+             b[at] = 'y';
+             b[at + 4] = 'J';
+             b[at + 2 + 9 + 3] = 'X'; // "#CEN" becomes "#CXN"
+         }},
+    };
+    LabelList list;
+    build(list, "b000ss");
+    const std::vector<Shape> expected = shapesOf(list);
+    const std::string bytes = written(list);
+    for (int next = 1; next < 6; ++next)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", label " + std::to_string(next));
+            std::string damaged = bytes;
+            c.damage(damaged, nth(damaged, "{\n#INX", next));
+            LabelList again;
+            const Read read = readBack(again, damaged);
+            EXPECT_EQ(read.result, 1);
+            EXPECT_EQ(shapesOf(again), expected);
+            EXPECT_FALSE(read.report.countDamaged);
+            EXPECT_EQ(read.report.unreadLabels, 0);
+            EXPECT_EQ(read.report.rejectedValues, 1);
+        }
+
+    // The label's last tag damaged too: it has not ended, so the next one's tags are read over.
+    {
+        std::string damaged = bytes;
+        const std::size_t at = nth(damaged, "{\n#INX", 4);
+        damaged[nth(damaged, "#BFCO\n", 3) + 2] = 'X';
+        damaged[at - 2] = '|';
+        damaged[at] = 'y';
+        damaged[at + 4] = 'J';
+        LabelList again;
+        const Read read = readBack(again, damaged);
+        EXPECT_EQ(again.labels().size(), 5u);
+        EXPECT_FALSE(read.report.countDamaged);
+        EXPECT_EQ(read.report.unreadLabels, 1);
+        // With a count that says fewer labels than were read, how many were lost cannot be told.
+        std::string counted = damaged;
+        putI32(counted, 7, 3);
+        LabelList third;
+        const Read more = readBack(third, counted);
+        EXPECT_TRUE(more.report.countDamaged);
+        EXPECT_TRUE(more.report.lossUnknown);
+    }
+    // A tag damaged into the last one ("#BKCO" into "#BFCO"): the label's own tags after it are no
+    // next label's.
+    {
+        std::string damaged = bytes;
+        damaged[nth(damaged, "#BKCO\n", 2) + 2] = 'F';
+        LabelList again;
+        const Read read = readBack(again, damaged);
+        EXPECT_EQ(shapesOf(again), expected);
+        EXPECT_FALSE(read.report.countDamaged);
+        EXPECT_EQ(read.report.rejectedValues, 1);
+    }
 }
 
 TEST(ProbeSectionDamage, AFileDevicesSourcesAreTheDistinctSourcesItsSignalsName) {
@@ -250,9 +445,10 @@ TEST(ProbeSectionDamage, AFileDevicesSourcesAreTheDistinctSourcesItsSignalsName)
     };
     const Case cases[] = {
         {"one source each", {0, 1, 2, 3}, {}, 4},
-        {"signals declared again under one code", {0, 1, 2, 0, 1, 0}, {}, 3},
+        // Where signals share a source, one may be a signal whose own source was damaged into the
+        // other's: one source more is allowed (the capture tells whether it was one).
+        {"signals declared again under one code", {0, 1, 2, 0, 1, 0}, {}, 4},
         {"a bus among them", {-1, 0, 1, 2}, {0}, 3},
-        // One share alone may be a damaged source: the source it took counts too.
         {"one signal declared twice", {0, 1, 2, 0}, {}, 4},
         {"the highest signal's source damaged into another's", {0, 1, 2, 2}, {}, 4},
         {"a signal's source damaged into another's, leaving a gap", {1, 1, 2, 3}, {}, 4},
@@ -260,7 +456,7 @@ TEST(ProbeSectionDamage, AFileDevicesSourcesAreTheDistinctSourcesItsSignalsName)
         {"a copy's source damaged past the sources, the clock's other copies still sharing",
          {0, 1, 2, 3, 0, 0, 5},
          {},
-         5},
+         6},
         {"a bus flag damaged on a signal: its source counts", {0, 1, 2}, {1}, 3},
         {"a signal taken off its source had one of its own", {0, 1, -1, 3}, {}, 4},
     };
@@ -274,26 +470,64 @@ TEST(ProbeSectionDamage, AFileDevicesSourcesAreTheDistinctSourcesItsSignalsName)
         EXPECT_EQ(corvanta::deviceSources(&list.block), c.expected);
     }
 
-    // Read from a document: a recording of four bits whose clock is declared three times more. A
-    // copy's source damaged past the four bits is taken off it and told, however many copies
-    // there are (each would have counted as one more source).
+    // Read from a document with its capture: a recording of four bits whose clock is declared three
+    // times more. A copy's source damaged past the four bits is taken off it and told, however many
+    // copies there are (each would have counted as one more source): past the one source more
+    // allowed when the list is read, or onto that one, of which the capture holds no change.
     LabelList list;
     build(list, "ssss");
     for (int copy = 0; copy < 3; ++copy)
         AddSignal(&list.block, 1, 0, 1, "top.u" + std::to_string(copy) + ".clk", 0, {});
     const std::string bytes = written(list);
+    auto store = std::make_unique<ValueChangeStore>();
+    auto capture = [&](std::vector<int> sources) {
+        store->clearCounters();
+        for (int t = 0; t < 3; ++t) {
+            store->appendTime(10 * t);
+            for (const int s : sources)
+                store->appendValue(s, t % 2 ? '1' : '0');
+        }
+        store->TimeCount = store->TimeWriteCount;
+        store->ValueCount = store->ValueWriteCount;
+    };
     for (std::int32_t source = 5; source <= 7; ++source) {
         SCOPED_TRACE("a copy's source at " + std::to_string(source));
         std::string damaged = bytes;
         putI32(damaged, nth(damaged, "#SRC\n", 6) + 5, source);
         LabelList again;
         const Read read = readBack(again, damaged);
+        capture({0, 1, 2, 3});
+        again.block.pSharedMem = store.get();
+        corvanta::SectionLosses losses;
+        corvanta::addLabelLosses(losses, read.report);
+        corvanta::checkSourcesAgainstCapture(&again.block, losses);
+        again.block.pSharedMem = nullptr;
         EXPECT_EQ(again.labels()[6]->Source, -1);
-        ASSERT_EQ(read.report.damagedLabels.size(), 1u);
-        EXPECT_EQ(read.report.damagedLabels[0].loss, corvanta::DamagedLabel::OffSource);
-        EXPECT_EQ(read.report.damagedLabels[0].name, "top.u2.clk");
+        ASSERT_EQ(losses.damagedLabels.size(), 1u);
+        EXPECT_EQ(losses.damagedLabels[0].loss, corvanta::DamagedLabel::OffSource);
+        EXPECT_EQ(losses.damagedLabels[0].name, "top.u2.clk");
+        EXPECT_EQ(losses.unshownSources, 0);
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(again.labels()[i]->Source, list.labels()[i]->Source) << i;
+    }
+
+    // Signals on the sources 0, 1, 1, 3 (source 2's signal damaged onto 1's): the capture's changes
+    // of 2 are kept, and told as shown by no signal; the signal on 3, past the three named, keeps its
+    // source, as the capture has changes of it. Without the damage nothing is told.
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        LabelList recording;
+        for (const int s : {0, 1, damaged ? 1 : 2, 3})
+            AddSignal(&recording.block, 1, 0, 1, "s" + std::to_string(s), s, {});
+        capture({0, 1, 2, 3});
+        recording.block.pSharedMem = store.get();
+        corvanta::SectionLosses losses;
+        losses.labelSourcesShared = damaged; // as the list's reading found them
+        corvanta::checkSourcesAgainstCapture(&recording.block, losses);
+        recording.block.pSharedMem = nullptr;
+        EXPECT_TRUE(losses.damagedLabels.empty());
+        EXPECT_EQ(recording.labels()[3]->Source, 3);
+        EXPECT_EQ(losses.unshownSources, damaged ? 1 : 0);
     }
 }
 
