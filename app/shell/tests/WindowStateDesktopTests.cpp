@@ -332,7 +332,10 @@ TEST_F(FloatingToolBarDesktop, AFloatingToolBarLiesAboveTheWindowAfterEachStartT
 
 // The maximised window minimised with changes unsaved, then closed from the window manager: it
 // comes back as it was, maximised, to ask about the changes. After Cancel it stays maximised;
-// after No the next start opens maximised.
+// after No the next start opens maximised, also when a late report of the window manager's had
+// left the window's own record of its state without the maximised flag as the close began (as
+// under load the reports of bringing a minimised maximised window back can do: on its way back
+// the window is unmaximised and maximised again).
 TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerStaysMaximised) {
     options.workSelectChoice = CWorkSelectDlg::ChoiceOffline;
     {
@@ -358,18 +361,32 @@ TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerSt
         const auto minimised = [window] {
             return DesktopSession::windowState(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
         };
+        // The window manager and the window's record of its reports agree: the window maximised,
+        // shown. (A minimise asked while the record lags would be taken as done already.)
+        const auto maximisedAndShown = [&] {
+            return DesktopSession::maximised(window) && !minimised() && frame->isMaximized() && !frame->isMinimized();
+        };
         for (const QMessageBox::StandardButton given : {QMessageBox::Cancel, QMessageBox::No}) {
             SCOPED_TRACE(given == QMessageBox::Cancel ? "Cancel" : "No");
             answer = given;
             app.documentModified = 1;
+            ASSERT_TRUE(waitUntil(maximisedAndShown, 15000)) << DesktopSession::windowState(window);
             frame->showMinimized();
             ASSERT_TRUE(waitUntil(minimised, 15000)) << DesktopSession::windowState(window);
+            ASSERT_TRUE(waitUntil([&] { return frame->isMinimized(); }, 15000));
+            if (given == QMessageBox::No) {
+                // A late report: the window records itself minimised and not maximised, while the
+                // manager holds it maximised under the minimised state.
+                frame->overrideWindowState(Qt::WindowMinimized);
+                ASSERT_TRUE(DesktopSession::maximised(window)) << DesktopSession::windowState(window);
+            }
             const int before = questions;
             ASSERT_TRUE(closeFromTheWindowManager(window));
             ASSERT_TRUE(waitUntil([&] { return questions > before; }, 15000)) << "no question about the changes";
             if (given == QMessageBox::Cancel)
-                EXPECT_TRUE(waitUntil([&] { return DesktopSession::maximised(window) && !minimised(); }, 15000))
-                    << "after Cancel: " << DesktopSession::windowState(window);
+                EXPECT_TRUE(waitUntil(maximisedAndShown, 15000))
+                    << "after Cancel: " << DesktopSession::windowState(window) << ", the window records "
+                    << int(frame->windowState());
         }
         ASSERT_TRUE(waitUntil([&] { return !frame || !frame->isVisible(); }, 15000)) << "No did not close the window";
         app.ExitInstance();
