@@ -17,12 +17,14 @@
 #include "shell/WorkSelectDlg.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 
 using sheettest::activate;
@@ -90,6 +92,30 @@ protected:
 
 private:
     QWidget* m_widget;
+};
+
+// A report of the window manager's handled by the window just before a close, as one that came
+// late under load: the window's record of its state becomes `states` (the manager is not told).
+class LateReportAtClose : public QObject {
+public:
+    LateReportAtClose(QWidget* window, Qt::WindowStates states) : m_window(window), m_states(states) {
+        window->installEventFilter(this);
+    }
+    ~LateReportAtClose() override {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (receiver == m_window && event->type() == QEvent::Close)
+            m_window->overrideWindowState(m_states);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    Qt::WindowStates m_states;
 };
 
 using WorkSelectDesktop = ProgramTest;
@@ -374,12 +400,12 @@ TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerSt
             frame->showMinimized();
             ASSERT_TRUE(waitUntil(minimised, 15000)) << DesktopSession::windowState(window);
             ASSERT_TRUE(waitUntil([&] { return frame->isMinimized(); }, 15000));
-            if (given == QMessageBox::No) {
-                // A late report: the window records itself minimised and not maximised, while the
-                // manager holds it maximised under the minimised state.
-                frame->overrideWindowState(Qt::WindowMinimized);
-                ASSERT_TRUE(DesktopSession::maximised(window)) << DesktopSession::windowState(window);
-            }
+            // No: the last report the window handles before the close comes late, and leaves its
+            // record minimised and not maximised while the manager holds it maximised under the
+            // minimised state.
+            std::optional<LateReportAtClose> lateReport;
+            if (given == QMessageBox::No)
+                lateReport.emplace(frame, Qt::WindowMinimized);
             const int before = questions;
             ASSERT_TRUE(closeFromTheWindowManager(window));
             ASSERT_TRUE(waitUntil([&] { return questions > before; }, 15000)) << "no question about the changes";
