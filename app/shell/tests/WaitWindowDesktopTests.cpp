@@ -44,6 +44,7 @@ TEST_F(WaitWindowDesktop, TheCalibrationsWaitWindowShowsItsTextThroughout) {
     std::vector<Look> looks;
     std::atomic<bool> calibrating{false};
     std::atomic<int> asked{0};
+    std::atomic<int> taken{0};
     const auto look = [&](int atMs) {
         Look result;
         result.atMs = atMs;
@@ -64,9 +65,12 @@ TEST_F(WaitWindowDesktop, TheCalibrationsWaitWindowShowsItsTextThroughout) {
             result.screen = wait->screen()->grabWindow(0).toImage();
         }
         looks.push_back(std::move(result));
+        ++taken;
     };
     // The looks are asked for from a thread of the test's own, every half second after the click
-    // until the calibration has ended.
+    // until the calibration has ended; one still to be taken is not asked for again (on a loaded
+    // machine a look can take longer than half a second, and looks asked faster than the window's
+    // thread takes them would leave it no time for the calibration).
     std::atomic<bool> ended{false};
     std::thread clock([&] {
         const auto begin = std::chrono::steady_clock::now();
@@ -74,6 +78,8 @@ TEST_F(WaitWindowDesktop, TheCalibrationsWaitWindowShowsItsTextThroughout) {
             std::this_thread::sleep_until(begin + std::chrono::milliseconds(atMs));
             if (ended)
                 break;
+            if (taken < asked)
+                continue;
             ++asked;
             QMetaObject::invokeMethod(
                 frame, [&, atMs] { look(atMs); }, Qt::QueuedConnection);

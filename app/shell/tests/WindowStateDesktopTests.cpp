@@ -24,8 +24,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 
 using sheettest::activate;
 
