@@ -615,7 +615,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // minimised window back changes its state on the way, and the reports of that change may come
     // in any time after.
     if (m_placementAtClose.isEmpty())
-        m_placementAtClose = corvanta::shell::placementOf(*this, m_normalBehindMaximised);
+        m_placementAtClose = corvanta::shell::placementOf(*this, m_stateFromReport, m_normalBehindMaximised);
     // Back as it was (a maximised window maximised) for the question about the changes.
     CY_WriterApp::RestoreMinimised(*this);
     // Every device stops, and a modified document is offered for saving: Cancel keeps the window.
@@ -653,6 +653,9 @@ void CMainFrame::changeEvent(QEvent* event) {
     CNewFrameWnd::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange)
         return;
+    // A report of the window system's (or a state it is known to hold already), or the program's
+    // own request.
+    m_stateFromReport = event->spontaneous() || static_cast<QWindowStateChangeEvent*>(event)->isOverride();
     // A maximised window keeps the normal geometry it had before: the one to come back to.
     if ((windowState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowFullScreen))
         m_normalBehindMaximised = normalGeometry();

@@ -64,7 +64,7 @@ void CMainFrame::SaveBarLayout(const std::string& name) {
     profile->writeInt(summarySection(name), "ScreenCX", screen.width());
     profile->writeInt(summarySection(name), "ScreenCY", screen.height());
     const QByteArray placement = m_placementAtClose.isEmpty()
-                                     ? corvanta::shell::placementOf(*this, m_normalBehindMaximised)
+                                     ? corvanta::shell::placementOf(*this, m_stateFromReport, m_normalBehindMaximised)
                                      : m_placementAtClose;
     profile->writeBinary(summarySection(name), kPlacementKey, placement.constData(),
                          static_cast<std::size_t>(placement.size()));

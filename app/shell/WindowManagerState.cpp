@@ -98,8 +98,10 @@ Qt::WindowStates currentWindowStates(const QWidget& window) {
     return held ? (*held | (recorded & Qt::WindowActive)) : recorded;
 }
 
-QByteArray placementOf(const QWidget& window, const QRect& normalBehindMaximised) {
+QByteArray placementOf(const QWidget& window, bool stateFromReport, const QRect& normalBehindMaximised) {
     const QByteArray saved = window.saveGeometry();
+    if (!stateFromReport)
+        return saved;
     const std::optional<Qt::WindowStates> held = windowManagerStates(window);
     GeometryRecord record;
     if (!held || !record.read(saved))

@@ -21,10 +21,13 @@ std::optional<Qt::WindowStates> windowManagerStates(const QWidget& window);
 // The window's states as the window manager holds them, else as the window records them.
 Qt::WindowStates currentWindowStates(const QWidget& window);
 
-// The window's placement in the form QWidget::restoreGeometry reads (saveGeometry's), with the
-// maximised and full-screen flags the window manager holds now; where the window's record lacks a
-// maximised state the manager holds, the normal geometry behind it is `normalBehindMaximised`
-// (when valid) rather than the window's maximised size.
-QByteArray placementOf(const QWidget& window, const QRect& normalBehindMaximised);
+// The window's placement in the form QWidget::restoreGeometry reads (saveGeometry's). When the
+// window's record of its state last changed by a report (`stateFromReport`), which may have come
+// late, the maximised and full-screen flags are the ones the window manager holds now; when it last
+// changed by the program's own request, which the manager may not have carried out yet, the record
+// holds what the window is to be. Where the record lacks a maximised state the manager holds, the
+// normal geometry behind it is `normalBehindMaximised` (when valid) rather than the window's
+// maximised size.
+QByteArray placementOf(const QWidget& window, bool stateFromReport, const QRect& normalBehindMaximised);
 
 } // namespace corvanta::shell
