@@ -397,7 +397,8 @@ TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerSt
             answer = given;
             app.documentModified = 1;
             ASSERT_TRUE(waitUntil(maximisedAndShown, 15000)) << DesktopSession::windowState(window);
-            frame->showMinimized();
+            // Minimised as the user minimises it, through the window manager.
+            ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(window)}));
             ASSERT_TRUE(waitUntil(minimised, 15000)) << DesktopSession::windowState(window);
             ASSERT_TRUE(waitUntil([&] { return frame->isMinimized(); }, 15000));
             // No: the last report the window handles before the close comes late, and leaves its
