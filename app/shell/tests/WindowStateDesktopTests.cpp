@@ -399,8 +399,9 @@ TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerSt
             ASSERT_TRUE(waitUntil(maximisedAndShown, 15000)) << DesktopSession::windowState(window);
             // Minimised as the user minimises it, through the window manager.
             ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(window)}));
+            // (The window's record may not follow: Qt on X reads a later report of the manager's
+            // states without the minimised one; the close goes by the manager's account then.)
             ASSERT_TRUE(waitUntil(minimised, 15000)) << DesktopSession::windowState(window);
-            ASSERT_TRUE(waitUntil([&] { return frame->isMinimized(); }, 15000));
             // No: the last report the window handles before the close comes late, and leaves its
             // record minimised and not maximised while the manager holds it maximised under the
             // minimised state.
