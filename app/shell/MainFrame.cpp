@@ -21,6 +21,7 @@
 #include "shell/ShellUi.h"
 #include "shell/TimeBarToolBar.h"
 #include "shell/WaveSplitterWnd.h"
+#include "shell/WindowManagerState.h"
 #include "shell/WindowMessageSink.h"
 #include "shell/YPrintSetup.h"
 #include "shell/YWriterApp.h"
@@ -610,8 +611,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // Back as it was (a maximised window maximised) for the question about the changes, and for
-    // the placement saved at the close.
+    // The placement saved at the close is the one the window has as the close begins: bringing a
+    // minimised window back changes its state on the way, and the reports of that change may come
+    // in any time after.
+    if (m_placementAtClose.isEmpty())
+        m_placementAtClose = corvanta::shell::placementOf(*this, m_stateFromReport, m_normalBehindMaximised);
+    // Back as it was (a maximised window maximised) for the question about the changes.
     CY_WriterApp::RestoreMinimised(*this);
     // Every device stops, and a modified document is offered for saving: Cancel keeps the window.
     if (!m_app) {
@@ -623,6 +628,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             closing = m_app->SaveModifiedDocument();
         }
         if (!closing) {
+            m_placementAtClose.clear(); // the window stays, and may move before the next close
             event->ignore();
             return;
         }
@@ -645,7 +651,15 @@ void CMainFrame::showEvent(QShowEvent* event) {
 
 void CMainFrame::changeEvent(QEvent* event) {
     CNewFrameWnd::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // A report of the window system's (or a state it is known to hold already), or the program's
+    // own request.
+    m_stateFromReport = event->spontaneous() || static_cast<QWindowStateChangeEvent*>(event)->isOverride();
+    // A maximised window keeps the normal geometry it had before: the one to come back to.
+    if ((windowState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowFullScreen))
+        m_normalBehindMaximised = normalGeometry();
+    if (!isMinimized())
         return;
     // Not minimised while a device's control bar or the device manager's bar is shown.
     if (DeviceCtrlBarIsVisible() || KivaroBarIsVisible()) {

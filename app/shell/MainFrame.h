@@ -423,6 +423,12 @@ private:
     // takes a window as its owner's (WM_TRANSIENT_FOR) only when the owner is mapped before it, so
     // they are shown once this window is.
     std::vector<QPointer<QWidget>> m_floatingAfterShow;
+    // The placement the window had as a close began (saved if the close goes through), the normal
+    // geometry behind the window's last maximised state, and whether the window's record of its
+    // state last changed by a report of the window system's rather than by the program's request.
+    QByteArray m_placementAtClose;
+    QRect m_normalBehindMaximised;
+    bool m_stateFromReport = false;
     // The recent files the menu's entries show, and its first entry: a refresh with the same list
     // (each open of a file that heads it) leaves the entries as they are.
     std::vector<std::string> m_recentShown;

@@ -5,6 +5,7 @@
 #include "settings/ViewSettings.h"
 #include "shell/BarLayoutState.h"
 #include "shell/NewToolBar.h"
+#include "shell/WindowManagerState.h"
 #include "shell/YWriterApp.h"
 
 #include "controls/SizingControlBar.h"
@@ -62,7 +63,9 @@ void CMainFrame::SaveBarLayout(const std::string& name) {
     profile->writeInt(summarySection(name), "Bars", bars);
     profile->writeInt(summarySection(name), "ScreenCX", screen.width());
     profile->writeInt(summarySection(name), "ScreenCY", screen.height());
-    const QByteArray placement = saveGeometry();
+    const QByteArray placement = m_placementAtClose.isEmpty()
+                                     ? corvanta::shell::placementOf(*this, m_stateFromReport, m_normalBehindMaximised)
+                                     : m_placementAtClose;
     profile->writeBinary(summarySection(name), kPlacementKey, placement.constData(),
                          static_cast<std::size_t>(placement.size()));
 }

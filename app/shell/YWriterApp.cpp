@@ -35,6 +35,7 @@
 #include "shell/UpdateSettings.h"
 #include "shell/VcdFileDevice.h"
 #include "shell/VersionListDlg.h"
+#include "shell/WindowManagerState.h"
 #include "shell/WorkSelectDlg.h"
 #include "text/Numbers.h"
 #include "usb/sim/SimBus.h"
@@ -575,11 +576,20 @@ void CY_WriterApp::BringToFront() {
 }
 
 void CY_WriterApp::RestoreMinimised(QWidget& window) {
-    // The state the window had keeps its maximised flag under the minimised one.
-    if (!window.isMinimized())
+    // The state the window had keeps its maximised flag under the minimised one. The window's
+    // record of it is the last report it handled, which under load may lag the window manager (a
+    // late report may have cleared the flag, or not set the minimised one yet): the manager's own
+    // account decides where it can be had.
+    const Qt::WindowStates held = corvanta::shell::currentWindowStates(window);
+    if (!window.isMinimized() && !(held & Qt::WindowMinimized))
         return;
-    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    constexpr Qt::WindowStates kept = Qt::WindowMaximized | Qt::WindowFullScreen;
+    window.setWindowState((window.windowState() & ~(Qt::WindowMinimized | kept)) | (held & kept) | Qt::WindowActive);
     window.show();
+    // A window that records itself as shown already asks nothing of the manager above: it is
+    // asked to bring the window back by activating it.
+    if (held & Qt::WindowMinimized)
+        window.activateWindow();
 }
 
 void CY_WriterApp::CloseOnRequest() {

@@ -2,7 +2,9 @@
 // desktop with a window manager, opened as a user opens it: by File > Open, from the command line,
 // and as the document saved from it. Each time every variable stands in the signal tree once (a
 // one-bit variable as one item named with its scope path, a vector as one bus item with one member
-// per bit), and the window answers a click on the tree within five seconds of the open.
+// per bit), and the window answers a click on the tree queued behind the open. How long the open
+// takes is a figure of corvanta-bench (BM_OpenVcdNetlist of the same generated netlist,
+// BM_ReopenRecordingDocument for a saved document), not a bound here.
 #include "ProgramTestSupport.h"
 
 #include "file/tests/NetlistVcdGenerator.h"
@@ -12,7 +14,6 @@
 #include "shell/MenuTemplates.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include <map>
@@ -23,8 +24,6 @@ namespace {
 
 namespace cmd = corvanta::shell::cmd;
 using corvanta::TreeItem;
-
-constexpr qint64 kAnswerMs = 5000;
 
 class NetlistVcdDesktop : public ProgramTest {
 protected:
@@ -60,23 +59,21 @@ protected:
         EXPECT_TRUE(found == expected) << how << ": the tree differs from the file's variables";
     }
 
-    // A click on the tree's first row, queued behind whatever the open left to do: the time from
-    // `since` until the tree answers by checking that row.
-    static qint64 clickAnswered(CMainFrame* frame, const QElapsedTimer& since) {
+    // A click on the tree's first row, queued behind whatever the open left to do: whether the tree
+    // answers by checking that row (the hang guard aside, with no time bound).
+    static bool clickAnswered(CMainFrame* frame) {
         CInstrumentTreeCtrl* tree = frame->GetTreeBar()->GetTree(0);
         tree->model().uncheckAll();
         TreeItem* row = tree->GetRowFrom(0);
         if (!row)
-            return -1;
+            return false;
         const QPointF at(60, tree->model().rowHeight(row) / 2);
         const QPointF global = tree->mapToGlobal(at);
         QCoreApplication::postEvent(tree, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
                                                           Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(tree, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
                                                           Qt::NoButton, Qt::NoModifier));
-        if (!waitUntil([&] { return tree->model().contains(row) && row->checked; }, 60000))
-            return -1;
-        return since.elapsed();
+        return waitUntil([&] { return tree->model().contains(row) && row->checked; }, 60000);
     }
 
     NetlistVcd netlist;
@@ -95,14 +92,9 @@ TEST_F(NetlistVcdDesktop, OpensByFileOpenTheCommandLineAndAsItsSavedDocument) {
         ASSERT_TRUE(waitUntil([frame] { return frame->isVisible(); }, 10000));
 
         app.chooseFileToOpen = [this](const QString&) { return vcdPath; };
-        QElapsedTimer opened;
-        opened.start();
         ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
         ASSERT_EQ(GetTotalDeviceSize(), 1);
-        const qint64 answered = clickAnswered(frame, opened);
-        EXPECT_GE(answered, 0) << "File > Open: the click was not answered";
-        if (kTimedBuild)
-            EXPECT_LE(answered, kAnswerMs) << "File > Open";
+        EXPECT_TRUE(clickAnswered(frame)) << "File > Open: the click was not answered";
         expectEveryVariableOnce(frame, "File > Open");
         saveScreenshot(*frame, QStringLiteral("netlist-vcd-open.png"));
 
@@ -115,26 +107,17 @@ TEST_F(NetlistVcdDesktop, OpensByFileOpenTheCommandLineAndAsItsSavedDocument) {
     }
     {
         CY_WriterApp app;
-        QElapsedTimer opened;
-        opened.start();
         ASSERT_TRUE(start(app, "none", {vcdPath}));
         CMainFrame* frame = app.GetMainFrame();
         ASSERT_NE(frame, nullptr);
         ASSERT_EQ(GetTotalDeviceSize(), 1);
-        const qint64 answered = clickAnswered(frame, opened);
-        EXPECT_GE(answered, 0) << "command line: the click was not answered";
-        if (kTimedBuild)
-            EXPECT_LE(answered, kAnswerMs) << "command line (the program's start included)";
+        EXPECT_TRUE(clickAnswered(frame)) << "command line: the click was not answered";
         expectEveryVariableOnce(frame, "command line");
 
         app.chooseFileToOpen = [documentPath](const QString&) { return documentPath; };
-        opened.restart();
         ASSERT_TRUE(app.OnCommand(cmd::FileOpen));
         ASSERT_EQ(GetTotalDeviceSize(), 1);
-        const qint64 reopened = clickAnswered(frame, opened);
-        EXPECT_GE(reopened, 0) << "saved document: the click was not answered";
-        if (kTimedBuild)
-            EXPECT_LE(reopened, kAnswerMs) << "saved document";
+        EXPECT_TRUE(clickAnswered(frame)) << "saved document: the click was not answered";
         expectEveryVariableOnce(frame, "saved document");
         saveScreenshot(*frame, QStringLiteral("netlist-vcd-document.png"));
         frame->close();

@@ -202,46 +202,6 @@ inline void chooseEntry(QWidget* list, const char* entry) {
     Q_EMIT combo->activated(index);
 }
 
-// The longest time the window's thread went without running its timers while the watch was on.
-class PauseWatch {
-public:
-    PauseWatch() {
-        m_clock.start();
-        m_ticker.setInterval(5);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
-        m_ticker.start();
-    }
-    void begin() {
-        m_on = true;
-        m_last = m_clock.elapsed();
-    }
-    void end() {
-        tick();
-        m_on = false;
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    void tick() {
-        const qint64 now = m_clock.elapsed();
-        if (m_on)
-            m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QElapsedTimer m_clock;
-    QTimer m_ticker;
-    bool m_on = false;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-// Timed limits hold for the optimised build only: the sanitizers slow everything several times.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kTimedBuild = false;
-#else
-inline constexpr bool kTimedBuild = true;
-#endif
-
 namespace paneread {
 
 // Himetric (0.01 mm) to pixels, as the panes round them: x to the right, y upwards (negative).

@@ -325,9 +325,10 @@ TEST_F(ProgramTrigger, TheMixedSignalInstrumentTriggersOnEveryCaptureOfASineInAu
 }
 
 // The deepest memory (2M samples) with the generator's 1 kHz sine on the analog input, the rest as
-// the instrument starts: the first capture shows within 10 s of the run starting. The time is
-// recorded as the property first_2m_capture_ms.
-TEST_F(ProgramTrigger, The2MCaptureWithTheGeneratorWiredShowsWithinTenSeconds) {
+// the instrument starts: the first capture shows, whole in the store. The time it took is recorded
+// as the property first_2m_capture_ms; how long it takes is a figure of corvanta-bench
+// (BM_First2MCaptureShown), not a bound here.
+TEST_F(ProgramTrigger, The2MCaptureWithTheGeneratorWiredShows) {
     CY_WriterApp app;
     CMainFrame* frame = startSized(app, "mso-nologic,fg>mso.analog", 2);
     ASSERT_NE(frame, nullptr);
@@ -355,8 +356,6 @@ TEST_F(ProgramTrigger, The2MCaptureWithTheGeneratorWiredShowsWithinTenSeconds) {
         [frame] { return Get_All_Device_Run_Status() == 0 && !frame->renderChain().storeHolder(); }, 120000));
     ASSERT_TRUE(shown) << "no capture in " << ms << " ms";
     EXPECT_GT(watch.seen.front().times.size(), 1000u) << "the capture is in the store";
-    if (kTimedBuild)
-        EXPECT_LT(ms, 10000);
     app.documentModified = 0;
     frame->close();
     app.ExitInstance();

@@ -24,7 +24,6 @@
 #include "usb/sim/SimSetup.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -97,20 +96,20 @@ protected:
 
 // Ten saves in a row while the four instruments run at their defaults: each document, opened in a
 // program started afresh, holds four devices whose stores equal, record for record and with the
-// end entry, what each store held while the save held it. The window keeps running its timers
-// during every save.
+// end entry, what each store held while the save held it. The window keeps running during every
+// save: each begins while the window is drawing a capture and holds that device's store, which the
+// window gives back only on its own thread, so the save has the store only if the window's thread
+// dispatches while the save waits. (How long its timers stand still meanwhile is a figure of
+// corvanta-bench: BM_SaveWhileRunningTimerGap.)
 TEST_F(ProgramWhileRunning, SavesWhileEveryInstrumentRunsKeepEachDevicesCapture) {
     constexpr int kSaves = 10;
     std::vector<std::map<std::string, StoreCopy>> held(kSaves);
     std::vector<QString> paths;
-    qint64 longestPause = 0;
-    qint64 longestSave = 0;
     {
         CY_WriterApp app;
         CMainFrame* frame = startWith(app, "mso,dso,la,fg", 4);
         ASSERT_EQ(GetTotalDeviceSize(), 4);
         ASSERT_NO_FATAL_FAILURE(runAll(frame));
-        PauseWatch watch;
         int current = 0;
         corvanta::StoreHeldForSaving::setHeldObserver([&](const SharedMemControlHandle& h) {
             held[static_cast<std::size_t>(current)][h.strShowName] = StoreCopy::of(*h.pSharedMem);
@@ -118,19 +117,20 @@ TEST_F(ProgramWhileRunning, SavesWhileEveryInstrumentRunsKeepEachDevicesCapture)
         for (current = 0; current < kSaves; ++current) {
             const QString path = dir.filePath(QStringLiteral("running-%1.ywv").arg(current));
             paths.push_back(path);
-            QElapsedTimer took;
-            took.start();
-            watch.begin();
+            // A capture being drawn: the window holds that device's store until it has drawn it.
+            ASSERT_TRUE(waitUntil([frame] { return frame->renderChain().storeHolder() != nullptr; }, 15000))
+                << "save " << current << ": no capture was drawn";
+            const SharedMemControlHandle* drawing = frame->renderChain().storeHolder();
             saveAs(app, path);
-            watch.end();
-            longestSave = std::max(longestSave, took.elapsed());
             ASSERT_EQ(app.GetDocumentPath(), path.toStdString()) << "save " << current;
             EXPECT_EQ(held[static_cast<std::size_t>(current)].size(), 4u) << "save " << current;
+            EXPECT_TRUE(held[static_cast<std::size_t>(current)].count(drawing->strShowName))
+                << "save " << current << " did not have the store of " << drawing->strShowName
+                << ", which the window was drawing";
             EXPECT_EQ(Get_All_Device_Run_Status(), 1) << "the instruments run on after save " << current;
             // A few captures between two saves.
             settle(10);
         }
-        longestPause = watch.longest();
         corvanta::StoreHeldForSaving::setHeldObserver(nullptr);
         frame->OnCommand(cmd::StopAll);
         app.documentModified = 0;
@@ -138,12 +138,6 @@ TEST_F(ProgramWhileRunning, SavesWhileEveryInstrumentRunsKeepEachDevicesCapture)
         app.ExitInstance();
     }
     expectNoBoxes();
-    RecordProperty("longestPauseMs", std::to_string(longestPause));
-    RecordProperty("longestSaveMs", std::to_string(longestSave));
-    if (kTimedBuild) {
-        EXPECT_LE(longestPause, 250) << "the window's longest pause during a save, ms";
-        EXPECT_LE(longestSave, 2000) << "the longest save, ms";
-    }
 
     options.workSelectChoice = 3;
     for (int i = 0; i < kSaves; ++i) {

@@ -1,24 +1,119 @@
 // Stop All on a desktop with a window manager, the four instruments running and the mixed-signal
-// one at its deepest memory: the window's thread goes on running its timers (and so painting)
-// while every instrument stops and goes back to watching its Run key.
+// one at its deepest memory: the window's thread goes on dispatching while every instrument stops
+// and goes back to watching its Run key. How long its timers go without a tick meanwhile is a figure
+// of corvanta-bench (bench_window_gaps.cpp), not a bound here.
 #include "ProgramTestSupport.h"
 
 #include "device/Vemora_MApp.h"
 #include "kit/InstrumentModule.h"
+#include "kit/ModuleHost.h"
 #include "kit/ModuleScales.h"
+#include "messages/Messages.h"
 #include "pages/CMSO_NORMAL.h"
 #include "store/ValueChangeStore.h"
 
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
 
 namespace {
 
+// The route of the devices' messages to the main window, holding back their capture announcements
+// (WMU_DEVICE_NEW_DATA) while asked to: a device whose announcement is held has handed a capture
+// over and waits until the window has drawn it, which the window cannot do before it has the
+// announcement.
+class HeldAnnouncements : public corvanta::MessageSink {
+public:
+    HeldAnnouncements() : m_route(corvanta::ModuleHost::messageSink()), m_window(corvanta::ModuleHost::mainWindow()) {
+        corvanta::ModuleHost::setMessageSink(this, m_window);
+    }
+    ~HeldAnnouncements() override {
+        release();
+        if (corvanta::ModuleHost::messageSink() == this)
+            corvanta::ModuleHost::setMessageSink(m_route, m_window);
+    }
+    HeldAnnouncements(const HeldAnnouncements&) = delete;
+    HeldAnnouncements& operator=(const HeldAnnouncements&) = delete;
+
+    // From now on the announcements of the device (by index) are held.
+    void hold(corvanta::LParam device) {
+        std::lock_guard lock(m_mutex);
+        m_holding = true;
+        m_device = device;
+    }
+    // The devices (by index) whose announcement is held.
+    std::set<corvanta::LParam> heldDevices() const {
+        std::lock_guard lock(m_mutex);
+        std::set<corvanta::LParam> devices;
+        for (const Message& m : m_held)
+            devices.insert(m.lParam);
+        return devices;
+    }
+    // Hands the held announcements on to the window, in their order, and holds no more.
+    void release() {
+        std::vector<Message> held;
+        {
+            std::lock_guard lock(m_mutex);
+            m_holding = false;
+            held.swap(m_held);
+        }
+        for (const Message& m : held)
+            if (m_route)
+                m_route->post(m.target, m.message, m.wParam, m.lParam);
+    }
+
+    bool post(corvanta::MessageTarget target, unsigned int message, corvanta::WParam wParam,
+              corvanta::LParam lParam) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_holding && message == corvanta::WMU_DEVICE_NEW_DATA && target == m_window && lParam == m_device) {
+                m_held.push_back({target, message, wParam, lParam});
+                return true;
+            }
+        }
+        return m_route && m_route->post(target, message, wParam, lParam);
+    }
+    std::intptr_t send(corvanta::MessageTarget target, unsigned int message, corvanta::WParam wParam,
+                       corvanta::LParam lParam) override {
+        return m_route ? m_route->send(target, message, wParam, lParam) : 0;
+    }
+
+private:
+    struct Message {
+        corvanta::MessageTarget target;
+        unsigned int message;
+        corvanta::WParam wParam;
+        corvanta::LParam lParam;
+    };
+    corvanta::MessageSink* const m_route;
+    const corvanta::MessageTarget m_window;
+    mutable std::mutex m_mutex;
+    bool m_holding = false;
+    corvanta::LParam m_device = -1;
+    std::vector<Message> m_held;
+};
+
 class StopAllDesktop : public ProgramTest {};
 
+// Stop All pressed while the mixed-signal instrument has a capture of 2M samples handed over and not
+// yet drawn: its thread waits for the window's "Done" before it can end, also when told to stop (it
+// is set to wait for it as long as the hang guard), so Stop All ends with that capture drawn only if
+// the window's thread dispatches during it.
 TEST_F(StopAllDesktop, TheWindowKeepsRunningWhileStopAllStopsTheFourInstruments) {
     namespace cmd = corvanta::shell::cmd;
+    constexpr int kHangGuardMs = 20000;             // below the stop's own wait for a device's thread
+    std::optional<HeldAnnouncements> announcements; // outlives the program's device threads
     CY_WriterApp app;
     CMainFrame* frame = startSized(app, "mso,dso,la,fg", 4);
     ASSERT_NE(frame, nullptr);
+    const auto moduleOf = [](int d) { return dynamic_cast<corvanta::InstrumentModule*>(GetDevicePtr(d)->pDeviceApp); };
+    for (int d = 0; d < 4; ++d)
+        ASSERT_NE(moduleOf(d), nullptr) << d;
+    // The mixed-signal instrument waits for its captures to be drawn as long as the hang guard, also
+    // when told to stop.
+    moduleOf(0)->SetHandOverTimeouts({.takeStoreMs = 5000, .shownMs = kHangGuardMs, .stopGraceMs = kHangGuardMs});
+    announcements.emplace();
     auto* mso = static_cast<CVemora_MApp*>(GetDevicePtr(0)->pDeviceApp);
     ASSERT_TRUE(waitUntil([mso] { return mso->NormalPage() != nullptr; }, 15000));
     // 2M, chosen in the memory list of the instrument's page as the user does.
@@ -37,24 +132,30 @@ TEST_F(StopAllDesktop, TheWindowKeepsRunningWhileStopAllStopsTheFourInstruments)
         30000));
     EXPECT_EQ(Convert_Memory_Number_To_Size(mso->Setting().MemoryNumber), 2'097'152);
 
-    // From the press until every instrument has stopped and watches its Run key again.
-    const auto stoppedAndWatching = [] {
-        for (int d = 0; d < 4; ++d) {
-            auto* module = dynamic_cast<corvanta::InstrumentModule*>(GetDevicePtr(d)->pDeviceApp);
-            if (module->GetThisDeviceRunStatus() || module->GetThisDeviceReadExtKeyRunStatus() != 1)
+    // The mixed-signal instrument hands a capture of 2M samples over and waits for the window to
+    // draw it.
+    announcements->hold(0);
+    ASSERT_TRUE(waitUntil([&] { return announcements->heldDevices().count(0); }, kHangGuardMs))
+        << "the mixed-signal instrument handed no capture over";
+    // Stop All pressed before the window came to that announcement: it reaches the window after
+    // the press, so only a Stop All that dispatches draws it.
+    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
+    announcements->release();
+
+    // Until every instrument has stopped and watches its Run key again.
+    const auto stoppedAndWatching = [&] {
+        for (int d = 0; d < 4; ++d)
+            if (moduleOf(d)->GetThisDeviceRunStatus() || moduleOf(d)->GetThisDeviceReadExtKeyRunStatus() != 1)
                 return false;
-        }
         return true;
     };
-    PauseWatch watch;
-    watch.begin();
-    ASSERT_TRUE(frame->OnCommand(cmd::StopAll));
-    const bool stopped = waitUntil(stoppedAndWatching, 15000);
-    watch.end();
-    ASSERT_TRUE(stopped);
-    RecordProperty("stopAllLongestGapMs", static_cast<int>(watch.longest()));
-    if (kTimedBuild)
-        EXPECT_LE(watch.longest(), 250) << "the window's thread ran no timer for that long during Stop All";
+    ASSERT_TRUE(waitUntil(stoppedAndWatching, 2 * kHangGuardMs));
+    // Every capture the mixed-signal instrument announced was drawn before its thread ended, the one
+    // handed over at the press too; every instrument announced its captures.
+    for (int d = 0; d < 4; ++d)
+        EXPECT_GT(moduleOf(d)->LastRunCounts().announced, 0) << GetDevicePtr(d)->strShowName;
+    const corvanta::AcquisitionLoop::Counts counts = moduleOf(0)->LastRunCounts();
+    EXPECT_EQ(counts.shown, counts.announced) << "a capture was not drawn while Stop All stopped the instrument";
     // A capture of 2M samples of busy logic signals is more than the store keeps: told, as it should be.
     std::erase_if(boxes.boxes, [](const auto& box) {
         return box.text.contains(QStringLiteral("more changes than the device can keep"));

@@ -17,6 +17,7 @@
 #include "shell/WorkSelectDlg.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 using sheettest::activate;
 
@@ -90,6 +92,30 @@ protected:
 
 private:
     QWidget* m_widget;
+};
+
+// A report of the window manager's handled by the window just before a close, as one that came
+// late under load: the window's record of its state becomes `states` (the manager is not told).
+class LateReportAtClose : public QObject {
+public:
+    LateReportAtClose(QWidget* window, Qt::WindowStates states) : m_window(window), m_states(states) {
+        window->installEventFilter(this);
+    }
+    ~LateReportAtClose() override {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (receiver == m_window && event->type() == QEvent::Close)
+            m_window->overrideWindowState(m_states);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    Qt::WindowStates m_states;
 };
 
 using WorkSelectDesktop = ProgramTest;
@@ -332,7 +358,10 @@ TEST_F(FloatingToolBarDesktop, AFloatingToolBarLiesAboveTheWindowAfterEachStartT
 
 // The maximised window minimised with changes unsaved, then closed from the window manager: it
 // comes back as it was, maximised, to ask about the changes. After Cancel it stays maximised;
-// after No the next start opens maximised.
+// after No the next start opens maximised, also when a late report of the window manager's had
+// left the window's own record of its state without the maximised flag as the close began (as
+// under load the reports of bringing a minimised maximised window back can do: on its way back
+// the window is unmaximised and maximised again).
 TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerStaysMaximised) {
     options.workSelectChoice = CWorkSelectDlg::ChoiceOffline;
     {
@@ -358,18 +387,34 @@ TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerSt
         const auto minimised = [window] {
             return DesktopSession::windowState(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
         };
+        // The window manager and the window's record of its reports agree: the window maximised,
+        // shown. (A minimise asked while the record lags would be taken as done already.)
+        const auto maximisedAndShown = [&] {
+            return DesktopSession::maximised(window) && !minimised() && frame->isMaximized() && !frame->isMinimized();
+        };
         for (const QMessageBox::StandardButton given : {QMessageBox::Cancel, QMessageBox::No}) {
             SCOPED_TRACE(given == QMessageBox::Cancel ? "Cancel" : "No");
             answer = given;
             app.documentModified = 1;
-            frame->showMinimized();
+            ASSERT_TRUE(waitUntil(maximisedAndShown, 15000)) << DesktopSession::windowState(window);
+            // Minimised as the user minimises it, through the window manager.
+            ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), QString::number(window)}));
+            // (The window's record may not follow: Qt on X reads a later report of the manager's
+            // states without the minimised one; the close goes by the manager's account then.)
             ASSERT_TRUE(waitUntil(minimised, 15000)) << DesktopSession::windowState(window);
+            // No: the last report the window handles before the close comes late, and leaves its
+            // record minimised and not maximised while the manager holds it maximised under the
+            // minimised state.
+            std::optional<LateReportAtClose> lateReport;
+            if (given == QMessageBox::No)
+                lateReport.emplace(frame, Qt::WindowMinimized);
             const int before = questions;
             ASSERT_TRUE(closeFromTheWindowManager(window));
             ASSERT_TRUE(waitUntil([&] { return questions > before; }, 15000)) << "no question about the changes";
             if (given == QMessageBox::Cancel)
-                EXPECT_TRUE(waitUntil([&] { return DesktopSession::maximised(window) && !minimised(); }, 15000))
-                    << "after Cancel: " << DesktopSession::windowState(window);
+                EXPECT_TRUE(waitUntil(maximisedAndShown, 15000))
+                    << "after Cancel: " << DesktopSession::windowState(window) << ", the window records "
+                    << int(frame->windowState());
         }
         ASSERT_TRUE(waitUntil([&] { return !frame || !frame->isVisible(); }, 15000)) << "No did not close the window";
         app.ExitInstance();
