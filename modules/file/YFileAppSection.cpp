@@ -93,6 +93,38 @@ int CYFileApp::ReadThisDeviceFromFile(ByteReader& f, SharedMemControlHandle* h) 
     return complete ? 1 : 0;
 }
 
+namespace {
+
+// Takes every change of a source at or past `sources` out of the store's records, which stay (a
+// record may be left with no change); returns how many went.
+std::int64_t dropChangesOfSourcesFrom(ValueChangeStore& s, std::int32_t sources) {
+    const std::int64_t records = s.readableTimeCount();
+    std::int64_t kept = 0;
+    std::int64_t dropped = 0;
+    for (std::int64_t r = 0; r < records; ++r) {
+        const std::int64_t first = s.FirstValueIndex[r];
+        const std::int64_t last = s.FirstValueIndex[r + 1];
+        s.FirstValueIndex[r] = kept;
+        for (std::int64_t v = first; v < last; ++v) {
+            if (s.ValueSourceId[v] >= 0 && s.ValueSourceId[v] < sources) {
+                s.ValueSourceId[kept] = s.ValueSourceId[v];
+                s.ValueLevel[kept] = s.ValueLevel[v];
+                ++kept;
+            } else {
+                ++dropped;
+            }
+        }
+    }
+    if (dropped == 0)
+        return 0;
+    s.FirstValueIndex[records] = kept;
+    s.ValueWriteCount = kept;
+    s.ValueCount = kept;
+    return dropped;
+}
+
+} // namespace
+
 int CYFileApp::ReadProbeSection(ByteReader& f, SharedMemControlHandle* h, std::int32_t count) {
     corvanta::ProbeSectionReport report;
     const int done =
@@ -115,6 +147,11 @@ int CYFileApp::ReadWaveSection(ByteReader& f, SharedMemControlHandle* h, std::in
         corvanta::MaxSectionLabels,
         std::int64_t{corvanta::deviceSources(h)} + std::max<std::int64_t>(0, m_sectionProblems.losses.unreadLabels)));
     const int done = corvanta::ReadWaveSection(f, h, count, corvanta::labelSources(h), report, checks);
+    // The changes of the labels not read were needed to read the records around them; no signal
+    // shows them now, and a document saved again names no such source: they go, counted as values
+    // skipped, so that what was kept reads back as it is.
+    if (m_sectionProblems.losses.unreadLabels > 0 && h->pSharedMem)
+        report.rejectedValues += dropChangesOfSourcesFrom(*h->pSharedMem, corvanta::deviceSources(h));
     m_captureWhole = done == 1 && !report.incomplete && !report.damaged && !report.cut && !report.cutByDamage;
     m_sectionReport.cut = m_sectionReport.cut || report.cut;
     m_sectionReport.damaged = m_sectionReport.damaged || report.damaged;

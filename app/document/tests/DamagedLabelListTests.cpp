@@ -77,8 +77,14 @@ TEST_F(SavedDocumentTest, EachDamagedLabelCostsOnlyWhatItIsToldToCost) {
                              [=](std::string& b) { boundary(b, 6); }, kValueSkipped});
         }
         // The label's last tag damaged too: it never ended, and the last label's tags are read over.
-        // A recording's changes of the signal not read stay in its capture: a label not read still
-        // counts as a source there, so the records after the damage are not cut.
+        // A recording's changes of the signal not read are no longer of any signal's source: they
+        // are skipped with the damaged lines.
+        std::int64_t ofTheLast = 0;
+        if (d == kFileDevice)
+            for (const RecordSpec& r : originalRecords[d])
+                for (const auto& change : r.changes)
+                    ofTheLast += change.first == saved.back().fields[6];
+        const std::int64_t skipped = 1 + ofTheLast;
         cases.push_back({"the closing and opening lines, the owner's tag and the last tag before",
                          [this, d, last = saved.size() - 1](std::string& b) {
                              const std::size_t open = nthIn(b, d, "{\n#INX\n", static_cast<int>(last));
@@ -88,7 +94,9 @@ TEST_F(SavedDocumentTest, EachDamagedLabelCostsOnlyWhatItIsToldToCost) {
                              b[open + 4] = 'J';
                          },
                          "its list of signals is damaged; the 1 signal after the damage was not read.", false, 1,
-                         "1 value of its section was out of range or damaged and"});
+                         std::to_string(skipped) +
+                             (skipped == 1 ? " value of its section was" : " values of its section were") +
+                             " out of range or damaged and"});
         // A bus member's link turned to another bus that holds its place, or by one flipped bit or byte
         // into anything but a bus that lacks its place (nothing tells that from a bit the user moved
         // there), or its tag damaged: its place takes it back into its bus. The first, a middle and
@@ -155,7 +163,12 @@ TEST_F(SavedDocumentTest, EachDamagedLabelCostsOnlyWhatItIsToldToCost) {
             EXPECT_EQ(named, lines) << message;
             EXPECT_EQ(message.find("none was lost"), std::string::npos) << message;
             const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
-            EXPECT_EQ(recordsOf(h), originalRecords[d]);
+            std::vector<RecordSpec> records = originalRecords[d];
+            if (!c.asSaved && d == kFileDevice)
+                for (RecordSpec& r : records)
+                    std::erase_if(r.changes,
+                                  [&](const auto& change) { return change.first == saved.back().fields[6]; });
+            EXPECT_EQ(recordsOf(h), records);
             if (c.asSaved) {
                 EXPECT_EQ(labelsOf(h), saved);
                 EXPECT_EQ(sectionOf(savedNow(), d), sectionOf(original, d));
