@@ -12,6 +12,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -71,9 +73,17 @@ inline void chooseInCell(CPropertyListCtrl* grid, int row, int steps) {
 // The window made active and kept so for a moment (a window closed just before may still take
 // the activation back).
 inline bool activate(QWidget* window) {
+    // On a desktop with a window manager, asked of the manager as a task bar asks it: an
+    // application's own request falls under the manager's rules against focus stealing, and on a
+    // loaded machine it was refused for the whole wait.
+    const bool desktop = QGuiApplication::platformName() == QLatin1String("xcb");
     return waitUntil(
-        [window] {
-            window->activateWindow();
+        [window, desktop] {
+            if (desktop)
+                QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("windowactivate"), QString::number(window->winId())});
+            else
+                window->activateWindow();
             if (!QTest::qWaitForWindowActive(window, 1000))
                 return false;
             frametest::settle(10);
