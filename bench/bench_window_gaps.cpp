@@ -195,6 +195,42 @@ struct Gaps {
     }
 };
 
+// Each iteration: the longest timer gap while `work` runs (it gives its own time in *ms, and
+// false when it failed, which ends the run).
+template <class Work> void gapsDuring(benchmark::State& state, Work work) {
+    TimerGapWatch watch;
+    Gaps gaps;
+    for (auto _ : state) {
+        qint64 ms = 0;
+        watch.begin();
+        const bool done = work(&ms);
+        watch.end();
+        if (!done)
+            return;
+        gaps.add(state, watch, ms);
+    }
+    gaps.report(state);
+}
+
+// The baseline of gapsDuring: `work` runs untimed to learn how long it takes, then the window's
+// loop runs as long without it.
+template <class Work> void gapsWithout(benchmark::State& state, Work work) {
+    TimerGapWatch watch;
+    Gaps gaps;
+    for (auto _ : state) {
+        state.PauseTiming();
+        qint64 ms = 0;
+        if (!work(&ms))
+            return;
+        state.ResumeTiming();
+        watch.begin();
+        loopFor(ms);
+        watch.end();
+        gaps.add(state, watch, ms);
+    }
+    gaps.report(state);
+}
+
 void BM_StopAllTimerGap(benchmark::State& state) {
     AttachedInstruments instruments(state);
     if (!instruments.ok() || !instruments.chooseMsoMemory(QStringLiteral("2M")))
@@ -256,18 +292,7 @@ void BM_SaveWhileRunningTimerGap(benchmark::State& state) {
     if (!instruments.ok() || !instruments.chooseMsoMemory(QString()) || !instruments.runAll())
         return;
     const std::string path = instruments.programOf().pathOf("running.ywv");
-    TimerGapWatch watch;
-    Gaps gaps;
-    for (auto _ : state) {
-        qint64 ms = 0;
-        watch.begin();
-        const bool saved = saveAs(instruments, path, &ms);
-        watch.end();
-        if (!saved)
-            return;
-        gaps.add(state, watch, ms);
-    }
-    gaps.report(state);
+    gapsDuring(state, [&](qint64* ms) { return saveAs(instruments, path, ms); });
 }
 
 void BM_SaveWhileRunningTimerGapBaseline(benchmark::State& state) {
@@ -275,20 +300,7 @@ void BM_SaveWhileRunningTimerGapBaseline(benchmark::State& state) {
     if (!instruments.ok() || !instruments.chooseMsoMemory(QString()) || !instruments.runAll())
         return;
     const std::string path = instruments.programOf().pathOf("running.ywv");
-    TimerGapWatch watch;
-    Gaps gaps;
-    for (auto _ : state) {
-        state.PauseTiming();
-        qint64 ms = 0;
-        if (!saveAs(instruments, path, &ms))
-            return;
-        state.ResumeTiming();
-        watch.begin();
-        loopFor(ms);
-        watch.end();
-        gaps.add(state, watch, ms);
-    }
-    gaps.report(state);
+    gapsWithout(state, [&](qint64* ms) { return saveAs(instruments, path, ms); });
 }
 
 // The document of the four instruments' captures, saved once they are stopped.
@@ -316,20 +328,8 @@ void BM_OpenDocumentWithInstrumentsTimerGap(benchmark::State& state) {
     if (!instruments.ok() || !instruments.chooseMsoMemory(QString()))
         return;
     const std::string path = fourInstrumentDocument(instruments);
-    if (path.empty())
-        return;
-    TimerGapWatch watch;
-    Gaps gaps;
-    for (auto _ : state) {
-        qint64 ms = 0;
-        watch.begin();
-        const bool opened = openDocument(instruments, path, &ms);
-        watch.end();
-        if (!opened)
-            return;
-        gaps.add(state, watch, ms);
-    }
-    gaps.report(state);
+    if (!path.empty())
+        gapsDuring(state, [&](qint64* ms) { return openDocument(instruments, path, ms); });
 }
 
 void BM_OpenDocumentWithInstrumentsTimerGapBaseline(benchmark::State& state) {
@@ -337,22 +337,8 @@ void BM_OpenDocumentWithInstrumentsTimerGapBaseline(benchmark::State& state) {
     if (!instruments.ok() || !instruments.chooseMsoMemory(QString()))
         return;
     const std::string path = fourInstrumentDocument(instruments);
-    if (path.empty())
-        return;
-    TimerGapWatch watch;
-    Gaps gaps;
-    for (auto _ : state) {
-        state.PauseTiming();
-        qint64 ms = 0;
-        if (!openDocument(instruments, path, &ms))
-            return;
-        state.ResumeTiming();
-        watch.begin();
-        loopFor(ms);
-        watch.end();
-        gaps.add(state, watch, ms);
-    }
-    gaps.report(state);
+    if (!path.empty())
+        gapsWithout(state, [&](qint64* ms) { return openDocument(instruments, path, ms); });
 }
 
 // From Run All until the mixed-signal instrument's first capture is drawn (announced to the window
