@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -369,12 +370,22 @@ std::vector<std::pair<const char*, Damage>> frameAndSeparatorDamages() {
              for (std::size_t i = from; i < to; ++i)
                  b[i] = 'X';
              // The labels not read had sources of their own: their changes are all kept. (What the
-             // list's damage cost is told by the label list's own lines.)
-             // Saved again, the list holds the labels read and the capture every change: the
-             // changes of the sources no label names any more are not the document's own then.
-             Expect e{t.originalRecords[d], t.endOf(d), {}};
+             // list's damage cost is told by the label list's own lines.) A recording's sources are
+             // its labels': there the changes of the labels not read keep the records around them
+             // whole, and then go with the labels, so that what was kept saves and reads back as it
+             // is. An instrument's sources are its inputs, fixed by its kind: its changes all stay,
+             // and saved again its capture holds changes of sources no label names any more.
+             std::vector<RecordSpec> records = t.originalRecords[d];
+             if (d == kFileDevice) {
+                 std::set<long long> named;
+                 for (std::size_t l = 0; l + 3 < labels; ++l)
+                     named.insert(t.originalLabels[d][l].fields[6]);
+                 for (RecordSpec& r : records)
+                     std::erase_if(r.changes, [&](const auto& change) { return !named.contains(change.first); });
+             }
+             Expect e{records, t.endOf(d), {}};
              e.framingLine.reset();
-             e.reopensClean = false;
+             e.reopensClean = d == kFileDevice;
              return e;
          }},
         {"a record's time flipped far ahead and the ',' ending it",
