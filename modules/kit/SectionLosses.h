@@ -50,13 +50,13 @@ struct SectionLosses {
     // none was lost says so only when they are as many.
     std::int64_t captureRecordsRead = 0;
     std::int64_t captureRecordsKept = 0;
-    // A count of the section that did not match its block; every record or label was read. With an
-    // incomplete capture: its count could not be right, so how many records were lost is unknown.
     // Separators between a capture's changes that were damaged and read as the one the bytes after
     // them fit; and whether the capture lost changes all the same (to other damage), so that the
     // user is told none was lost only when that is so.
     std::int64_t repairedSeparators = 0;
     bool captureChangesLost = false;
+    // A count of the section that did not match its block; every record or label was read. With an
+    // incomplete capture: its count could not be right, so how many records were lost is unknown.
     bool captureCountDamaged = false;
     std::int64_t recordsInBlock = 0;
     bool labelCountDamaged = false;
