@@ -195,12 +195,14 @@ struct Gaps {
     }
 };
 
-// Each iteration: the longest timer gap while `work` runs (it gives its own time in *ms, and
-// false when it failed, which ends the run).
-template <class Work> void gapsDuring(benchmark::State& state, Work work) {
+// Each iteration: `prepare` (outside the watch; false ends the run), then the longest timer gap
+// while `work` runs (it gives its own time in *ms, and false when it failed, which ends the run).
+template <class Prepare, class Work> void gapsDuring(benchmark::State& state, Prepare prepare, Work work) {
     TimerGapWatch watch;
     Gaps gaps;
     for (auto _ : state) {
+        if (!prepare())
+            return;
         qint64 ms = 0;
         watch.begin();
         const bool done = work(&ms);
@@ -210,6 +212,10 @@ template <class Work> void gapsDuring(benchmark::State& state, Work work) {
         gaps.add(state, watch, ms);
     }
     gaps.report(state);
+}
+
+template <class Work> void gapsDuring(benchmark::State& state, Work work) {
+    gapsDuring(state, [] { return true; }, work);
 }
 
 // The baseline of gapsDuring: `work` runs untimed to learn how long it takes, then the window's
@@ -235,20 +241,8 @@ void BM_StopAllTimerGap(benchmark::State& state) {
     AttachedInstruments instruments(state);
     if (!instruments.ok() || !instruments.chooseMsoMemory(QStringLiteral("2M")))
         return;
-    TimerGapWatch watch;
-    Gaps gaps;
-    for (auto _ : state) {
-        if (!instruments.runAll())
-            return;
-        qint64 ms = 0;
-        watch.begin();
-        const bool stopped = instruments.stopAll(&ms);
-        watch.end();
-        if (!stopped)
-            return;
-        gaps.add(state, watch, ms);
-    }
-    gaps.report(state);
+    gapsDuring(
+        state, [&] { return instruments.runAll(); }, [&](qint64* ms) { return instruments.stopAll(ms); });
 }
 
 void BM_StopAllTimerGapBaseline(benchmark::State& state) {
