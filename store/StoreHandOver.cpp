@@ -63,4 +63,9 @@ void releaseAfterRead(SharedMemControlHandle* handle) {
     handle->hExecEvent->set();
 }
 
+void handBackUnread(SharedMemControlHandle* handle) {
+    if (handle && handle->hDoneEvent)
+        handle->hDoneEvent->set();
+}
+
 } // namespace corvanta::StoreHandOver

@@ -17,7 +17,7 @@ struct SharedMemControlHandle;
 //     post WMU_DEVICE_NEW_DATA;
 //     if (!waitReadDone(h, timeout)) ...  // a late reader still owns Exec: nothing more to do
 // Main frame, on new data:
-//     if (!tryTakeForRead(h)) skip the redraw;
+//     if (!tryTakeForRead(h)) { handBackUnread(h); skip the redraw; }
 //     ... draw ...
 //     releaseAfterRead(h);   // Done, then Exec
 // Pattern finder: tryTakeBoth / releaseAfterRead.
@@ -51,5 +51,10 @@ bool tryTakeBoth(SharedMemControlHandle* handle);
 
 // Reader, holding the token: sets Done, then gives Exec back.
 void releaseAfterRead(SharedMemControlHandle* handle);
+
+// Reader to whom a capture was announced but who cannot take the store (another reader has the
+// token): tells the writer at once that it may go on (Done), as if the capture had been shown, so
+// that the writer does not wait out its time for it. Exec is not touched: its holder gives it back.
+void handBackUnread(SharedMemControlHandle* handle);
 
 } // namespace corvanta::StoreHandOver

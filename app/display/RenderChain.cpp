@@ -83,7 +83,14 @@ void RenderChain::OnDeviceNewData(int device) {
     }
     m_host->viewSettings().PutTimeBarTime(0, d->FirstTimeBarPos);
     if (!StoreHandOver::tryTakeForRead(d)) {
-        m_busy.reset(); // another reader has the store; this capture is not drawn
+        // A chain of this device draws this very capture (it was announced again): it hands the
+        // capture back once it is drawn.
+        if (holdsStore(d))
+            return;
+        // Another reader (a save, an auto-set) took the token after the capture was announced: the
+        // capture is not drawn here, and the device must not wait out its time for it.
+        StoreHandOver::handBackUnread(d);
+        m_busy.reset();
         return;
     }
     if (d->hDoneEvent->wait(0)) {

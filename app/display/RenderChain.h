@@ -15,8 +15,9 @@ class DisplayHost;
 // takes the device's store and renders the device into every visible pane one after another, each
 // on a worker (a device with a snapshot shown gets both passes in one job: the pane is never
 // painted between them), and gives the store back (Done, then Exec) after the last pane, so the
-// device goes on with its next capture. A pane that an inline redraw drew without the device meanwhile (its
-// store was held) is then redrawn.
+// device goes on with its next capture. A capture whose store another reader holds when it is
+// announced is not drawn, and the device is told at once that it may go on (Done). A pane that an
+// inline redraw drew without the device meanwhile (its store was held) is then redrawn.
 //
 // The main frame owns one chain and forwards two messages to it:
 //     WMU_DEVICE_NEW_DATA (lParam device index)  -> OnDeviceNewData(lParam)

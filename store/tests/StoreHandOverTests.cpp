@@ -147,8 +147,10 @@ TEST_F(HandOverFixture, WriterAndReadersNeverShareTheStore) {
                 continue;
             }
             seen = k;
-            if (!HandOver::tryTakeForRead(&h))
-                continue; // skip this redraw
+            if (!HandOver::tryTakeForRead(&h)) {
+                HandOver::handBackUnread(&h); // skip this redraw; the writer goes on at once
+                continue;
+            }
             owner.take();
             if (!captureIsWhole(*h.pSharedMem))
                 ++torn;

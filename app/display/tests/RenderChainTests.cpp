@@ -178,14 +178,49 @@ TEST_F(Chain, AnAbortStopsAfterThePaneBeingDrawn) {
     EXPECT_FALSE(stage.chain->abortEvent().wait(0)); // consumed
 }
 
-TEST_F(Chain, ACaptureWhoseStoreIsBusyIsNotDrawn) {
-    ASSERT_TRUE(StoreHandOver::tryTakeForRead(&device().h)); // another reader holds the token
+// A capture announced while another reader (a save, an auto-set) has taken the store's token: the
+// chain cannot draw it, and tells the device at once that it may go on (Done), so that the device's
+// next capture follows without the device waiting out its hand-over time. The token stays with the
+// reader, which gives it back, and the device's next capture is drawn as usual.
+TEST_F(Chain, ACaptureWhoseStoreAnotherReaderHoldsIsHandedBackAtOnce) {
+    SharedMemControlHandle* h = &device().h;
+    ASSERT_TRUE(StoreHandOver::takeForWrite(h, 0));
+    device().write(sig);
+    StoreHandOver::publish(h);
+    ASSERT_TRUE(StoreHandOver::tryTakeForRead(h)); // the other reader, before the window's turn
     stage.host.sink.jobs.clear();
     stage.chain->OnDeviceNewData(0);
+    EXPECT_FALSE(stage.chain->holdsStore(h));
+    EXPECT_FALSE(stage.chain->busyEvent().wait(0));
+    EXPECT_TRUE(StoreHandOver::waitReadDone(h, 0)) << "the device is left waiting for Done";
+    EXPECT_FALSE(StoreHandOver::takeForWrite(h, 0)) << "the token is still the reader's";
+    h->hExecEvent->set(); // the reader is done
     stage.settle();
     EXPECT_TRUE(stage.host.sink.jobsDone().empty());
-    EXPECT_FALSE(stage.chain->busyEvent().wait(0));
-    device().h.hExecEvent->set();
+    EXPECT_TRUE(stage.host.errors.empty());
+
+    stage.publishCapture(device(), sig);
+    ASSERT_TRUE(Stage::waitStoreBack(device()));
+    EXPECT_EQ(stage.host.sink.jobsDone().size(), 4u);
+}
+
+// The same capture announced twice (an announcement that the device made before a stop and one of
+// its next run reach the window together): the second finds the chain drawing it, and Done comes
+// only once the last pane is drawn.
+TEST_F(Chain, ACaptureAnnouncedAgainWhileItIsDrawnIsHandedBackWhenDrawn) {
+    SharedMemControlHandle* h = &device().h;
+    stage.host.sink.jobs.clear();
+    h->hFreeMutex->lock(-1); // the first pane's job waits on its worker
+    stage.publishCapture(device(), sig);
+    ASSERT_TRUE(stage.chain->holdsStore(h));
+    stage.chain->OnDeviceNewData(0);
+    EXPECT_TRUE(stage.chain->holdsStore(h));
+    EXPECT_FALSE(StoreHandOver::waitReadDone(h, 0)) << "handed back before it was drawn";
+    h->hDoneEvent->reset(); // as the device left it
+    h->hFreeMutex->unlock();
+    ASSERT_TRUE(Stage::waitStoreBack(device()));
+    EXPECT_EQ(stage.host.sink.jobsDone().size(), 4u);
+    EXPECT_TRUE(stage.host.errors.empty());
 }
 
 TEST_F(Chain, DoneFoundSetWhenACaptureIsAnnouncedIsReported) {

@@ -9,6 +9,7 @@
 #include "device/Vemora_MApp.h"
 #include "dso/DSO5300App.h"
 #include "kit/DeviceSectionReader.h"
+#include "kit/InstrumentModule.h"
 #include "la/Tiko_LAApp.h"
 #include "la/pages/CTikoLA_Normal_Page.h"
 #include "messages/Messages.h"
@@ -24,10 +25,12 @@
 #include "usb/sim/SimSetup.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <map>
+#include <optional>
 
 using frametest::settle;
 namespace cmd = corvanta::shell::cmd;
@@ -255,6 +258,56 @@ TEST_F(ProgramWhileRunning, RemovingADeviceAndClosingWaitUntilTheSaveHasEnded) {
     EXPECT_EQ(GetTotalDeviceSize(), 2);
     reopened->close();
     again.ExitInstance();
+}
+
+// A capture announced while a save has taken its device's store, before the window could draw it:
+// the window cannot draw it then, and tells the instrument at once that it may go on. Each of the
+// four instruments' read loops then announces its next capture as soon as the save gives the store
+// back, and that one is drawn. Every instrument here would wait ten minutes for a capture left
+// unanswered, so one left so fails at the hang guard.
+TEST_F(ProgramWhileRunning, ACaptureAnnouncedWhileASaveHoldsTheStoreLetsTheInstrumentGoOn) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWith(app, "mso,dso,la,fg", 4);
+    ASSERT_EQ(GetTotalDeviceSize(), 4);
+    for (int d = 0; d < 4; ++d) {
+        auto* module = dynamic_cast<corvanta::InstrumentModule*>(GetDevicePtr(d)->pDeviceApp);
+        ASSERT_NE(module, nullptr);
+        module->SetHandOverTimeouts({.takeStoreMs = 5000, .shownMs = 600'000, .stopGraceMs = 250});
+    }
+    ASSERT_NO_FATAL_FAILURE(runAll(frame));
+
+    for (int d = 0; d < 4; ++d) {
+        SharedMemControlHandle* h = GetDevicePtr(d);
+        SCOPED_TRACE(h->strShowName);
+        // With the window's messages held back, the save's reader takes the store in the moment
+        // after the device has written and announced a capture (Done not yet given).
+        std::optional<corvanta::StoreHeldForSaving> save;
+        for (QDeadlineTimer guard(30'000); !save && !guard.hasExpired();) {
+            save.emplace(h, 0);
+            if (!save->held() || h->hDoneEvent->wait(0)) {
+                if (save->held())
+                    h->hDoneEvent->set(); // between two captures: the device was not waiting
+                save.reset();
+                QThread::msleep(1);
+            }
+        }
+        ASSERT_TRUE(save) << "no capture was announced";
+        const int announced = frame->newDataMessages(d);
+        ASSERT_TRUE(waitUntil([&] { return frame->newDataMessages(d) > announced; }, 30'000));
+        EXPECT_FALSE(frame->renderChain().holdsStore(h));
+        save.reset(); // the save has written the section
+
+        ASSERT_TRUE(waitUntil([&] { return frame->newDataMessages(d) > announced + 1; }, 30'000))
+            << "the instrument still waits for the capture the window could not draw";
+        ASSERT_TRUE(waitUntil([&] { return !frame->renderChain().holdsStore(h); }, 30'000));
+    }
+    EXPECT_EQ(Get_All_Device_Run_Status(), 1);
+    expectNoBoxes();
+    frame->OnCommand(cmd::StopAll);
+    ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 30'000));
+    app.documentModified = 0;
+    frame->close();
+    app.ExitInstance();
 }
 
 // The procedures pressed on the pages of instruments that run: on the virtual clock of a bus of
