@@ -92,19 +92,20 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
         break;
     case WMU_FIND_DEVICES:
     case WMU_REMOVE_DEVICE:
-        // They change the device list: not in the middle of a wait (a save, a procedure).
+    case WMU_RUN_ALL_DEVICES:
+    case WMU_STOP_ALL_DEVICES:
+        // They change the device list or start and stop every device: not in the middle of a wait
+        // (a save, a procedure, Run All or Stop All itself), as the window's commands do.
         if (deferredWhileWaiting([this, message, wParam, lParam] { windowMessage(message, wParam, lParam); }))
             break;
         if (message == WMU_FIND_DEVICES)
             OnFindDevices();
-        else
+        else if (message == WMU_REMOVE_DEVICE)
             OnRemoveDevice(static_cast<int>(wParam));
-        break;
-    case WMU_RUN_ALL_DEVICES:
-        OnRunAllDevices();
-        break;
-    case WMU_STOP_ALL_DEVICES:
-        OnStopAllDevices();
+        else if (message == WMU_RUN_ALL_DEVICES)
+            OnRunAllDevices();
+        else
+            OnStopAllDevices();
         break;
     case WMU_DEVICE_TREE_SELCHANGED:
         if (m_analysisBar)
@@ -447,6 +448,10 @@ void CMainFrame::OnRemoveDevice(int index) {
 }
 
 void CMainFrame::OnRunAllDevices() {
+    // Each instrument opens, powers and programs itself on its own thread before it reports that it
+    // runs, one after another: the window goes on with its messages meanwhile (the captures of the
+    // instruments started first among them).
+    corvanta::SleepFlowScope starting(corvanta::WaitFlow::Messages);
     Run_All_Device();
     if (m_app)
         m_app->AllDevicesRunStatus = Get_All_Device_Run_Status();

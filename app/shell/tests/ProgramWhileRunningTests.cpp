@@ -87,6 +87,18 @@ protected:
             },
             20000));
     }
+    // Stop All, until every instrument has stopped, and the program closed with no box shown.
+    void stopAndClose(CY_WriterApp& app, CMainFrame* frame) {
+        expectNoBoxes();
+        frame->OnCommand(cmd::StopAll);
+        EXPECT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 30'000));
+        app.documentModified = 0;
+        frame->close();
+        app.ExitInstance();
+    }
+    static corvanta::InstrumentModule* moduleOf(int device) {
+        return dynamic_cast<corvanta::InstrumentModule*>(GetDevicePtr(device)->pDeviceApp);
+    }
     static void saveAs(CY_WriterApp& app, const QString& path) {
         app.chooseFileToSave = [path](const QString&) { return path; };
         app.OnCommand(cmd::FileSaveAs);
@@ -270,7 +282,7 @@ TEST_F(ProgramWhileRunning, ACaptureAnnouncedWhileASaveHoldsTheStoreLetsTheInstr
     CMainFrame* frame = startWith(app, "mso,dso,la,fg", 4);
     ASSERT_EQ(GetTotalDeviceSize(), 4);
     for (int d = 0; d < 4; ++d) {
-        auto* module = dynamic_cast<corvanta::InstrumentModule*>(GetDevicePtr(d)->pDeviceApp);
+        corvanta::InstrumentModule* module = moduleOf(d);
         ASSERT_NE(module, nullptr);
         module->SetHandOverTimeouts({.takeStoreMs = 5000, .shownMs = 600'000, .stopGraceMs = 250});
     }
@@ -279,10 +291,15 @@ TEST_F(ProgramWhileRunning, ACaptureAnnouncedWhileASaveHoldsTheStoreLetsTheInstr
     for (int d = 0; d < 4; ++d) {
         SharedMemControlHandle* h = GetDevicePtr(d);
         SCOPED_TRACE(h->strShowName);
-        // With the window's messages held back, the save's reader takes the store in the moment
-        // after the device has written and announced a capture (Done not yet given).
+        // With the window's messages held back (once it has drawn what it was drawing of the
+        // device), the save's reader takes the store in the moment after the device has written
+        // and announced a capture (Done not yet given).
         std::optional<corvanta::StoreHeldForSaving> save;
         for (QDeadlineTimer guard(30'000); !save && !guard.hasExpired();) {
+            if (frame->renderChain().holdsStore(h)) {
+                QCoreApplication::processEvents();
+                continue;
+            }
             save.emplace(h, 0);
             if (!save->held() || h->hDoneEvent->wait(0)) {
                 if (save->held())
@@ -302,12 +319,59 @@ TEST_F(ProgramWhileRunning, ACaptureAnnouncedWhileASaveHoldsTheStoreLetsTheInstr
         ASSERT_TRUE(waitUntil([&] { return !frame->renderChain().holdsStore(h); }, 30'000));
     }
     EXPECT_EQ(Get_All_Device_Run_Status(), 1);
-    expectNoBoxes();
-    frame->OnCommand(cmd::StopAll);
-    ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 0; }, 30'000));
-    app.documentModified = 0;
-    frame->close();
-    app.ExitInstance();
+    stopAndClose(app, frame);
+}
+
+// Run All starts the instruments one after another, each opening, powering and programming itself
+// on its own thread before it reports that it runs; the window's messages flow meanwhile. Here the
+// last instrument started (the generator) cannot program itself until the window has handled the
+// announcement of its start: the window's thread holds the settings the generator programs from
+// and gives them up from that message's handler. Run All then ends with every instrument running
+// only if the window dispatched during it.
+TEST_F(ProgramWhileRunning, RunAllKeepsTheWindowRunningWhileTheInstrumentsStart) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWith(app, "mso,dso,la,fg", 4);
+    ASSERT_EQ(GetTotalDeviceSize(), 4);
+    SharedMemControlHandle* last = GetDevicePtr(3);
+    corvanta::InstrumentModule* generator = moduleOf(3);
+    ASSERT_NE(generator, nullptr);
+    // Its Run-key watch would need the settings while Run All stops it.
+    generator->Stop_Thread_ReadExtKey();
+
+    auto& sink = corvanta::shell::WindowMessageSink::instance();
+    bool runAllUnderWay = false, held = true, startHandledDuringRunAll = false;
+    generator->SettingsMutex().lock();
+    sink.addWindow(frame, [&](unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam) {
+        const qlonglong result = frame->windowMessage(message, wParam, lParam);
+        if (message == corvanta::WMU_DEVICE_RUN_STARTED && lParam == last->DeviceIndex && held) {
+            startHandledDuringRunAll = runAllUnderWay;
+            generator->SettingsMutex().unlock();
+            held = false;
+        }
+        return static_cast<std::intptr_t>(result);
+    });
+    runAllUnderWay = true;
+    frame->windowMessage(corvanta::WMU_RUN_ALL_DEVICES, 0, 0);
+    runAllUnderWay = false;
+    if (held) {
+        generator->SettingsMutex().unlock();
+        held = false;
+    }
+    sink.addWindow(frame);
+
+    EXPECT_TRUE(startHandledDuringRunAll) << "the window's messages waited until Run All had ended";
+    EXPECT_EQ(app.AllDevicesRunStatus, 1);
+    EXPECT_TRUE(generator->AcquisitionThreadAlive());
+    ASSERT_TRUE(waitUntil(
+        [frame] {
+            for (int d = 0; d < 4; ++d)
+                if (frame->newDataMessages(d) == 0)
+                    return false;
+            return true;
+        },
+        30'000))
+        << "every instrument's captures reach the window";
+    stopAndClose(app, frame);
 }
 
 // The procedures pressed on the pages of instruments that run: on the virtual clock of a bus of
