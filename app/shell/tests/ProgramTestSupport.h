@@ -18,6 +18,7 @@
 #include "display/Himetric.h"
 #include "display/Y_WriterView.h"
 #include "kit/SignalLabel.h"
+#include "messages/Messages.h"
 #include "presence/SingleInstance.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
@@ -265,16 +266,28 @@ protected:
     // render chain (a device stops waiting for it after a short grace, and under load a render
     // takes longer). The zoom waits until the chain has given every store back: then it draws
     // every device inline, at once, and what the pane shows is what the stores hold.
+    //
+    // Run All is the message the toolbar's command posts, handled here: the window handles the
+    // first captures while Run All still starts the instruments one after another, and those
+    // counted are the ones taken once every instrument has started (one wired to another's input
+    // drives it by then).
     void captureAndShow(CMainFrame* frame, int captures) {
+        frame->windowMessage(corvanta::WMU_RUN_ALL_DEVICES, 0, 0);
         const int before = listedNewData(frame);
-        ASSERT_TRUE(frame->OnCommand(corvanta::shell::cmd::RunAll));
         ASSERT_TRUE(waitUntil(
             [&] {
                 // A running device shows "Running" or, between its page's ticks, a capture state.
-                for (int d = 0; d < GetTotalDeviceSize() && d < 3; ++d)
+                // Its page may have shown that only while Run All was under way: the wait goes on
+                // until each running device's page has shown it running.
+                bool everyRunningShown = true;
+                const std::vector<SharedMemControlHandle*> running = Get_Running_Devices();
+                for (int d = 0; d < GetTotalDeviceSize() && d < 3; ++d) {
                     for (const char* state : {"Running", "Wait Trigger", "Triggered", "Read&Show Wave", "Show Wave OK"})
                         seenRunning[d] |= pageShows(d, 3, state);
-                return listedNewData(frame) >= before + captures;
+                    if (!seenRunning[d] && std::find(running.begin(), running.end(), GetDevicePtr(d)) != running.end())
+                        everyRunningShown = false;
+                }
+                return listedNewData(frame) >= before + captures && everyRunningShown;
             },
             15000))
             << listedNewData(frame) - before;
