@@ -94,6 +94,8 @@ public:
     void OnSignalNamesChanged();
     // Timer 0: sets the refresh flag of the measurement page.
     void OnRefreshTimer() { m_refreshFlag = true; }
+    // The timer of the measurement page's refresh period (runs while the bar exists).
+    QTimer& refreshTimer() { return m_refreshTimer; }
 
     // ---- Pages and strip -----------------------------------------------------------------------
     int page() const;

@@ -625,18 +625,35 @@ TEST_F(AnalysisBarTest, EntriesFlowInRowsThatScrollAndShowTheirResults) {
 }
 
 TEST_F(AnalysisBarTest, AFloodOfRefreshesRepaintsTheMeasurementPageOncePerTimerPeriod) {
+    // The test owns the period: the bar's timer is held, and a period ends where the test says so.
+    bar->refreshTimer().stop();
+    // The frame paints every widget's pending repaint in one go: once a repaint of its central
+    // widget asked for now has been made, so has every repaint the bar asked for before it.
+    QWidget* witness = frame->centralWidget();
+    PaintCounter paints;
+    paints.watch(witness);
+    const auto repaintsMade = [&] {
+        const int before = paints[witness];
+        witness->update();
+        return waitUntil([&] { return paints[witness] > before; });
+    };
     host.settings.AddAutoCalItem(0);
     bar->client()->repaint();
-    settle();
+    // A period that ended before the hold is used up.
+    bar->windowMessage(WMU_ANALYSIS_REFRESH, 0, 0);
+    ASSERT_TRUE(repaintsMade());
     const int before = bar->paintCount();
+
     for (int i = 0; i < 50; ++i)
         bar->windowMessage(WMU_ANALYSIS_REFRESH, 0, 0);
-    settle();
-    EXPECT_EQ(bar->paintCount(), before); // no timer period has passed
+    ASSERT_TRUE(repaintsMade());
+    EXPECT_EQ(bar->paintCount(), before); // no period has ended
+
     bar->OnRefreshTimer();
     for (int i = 0; i < 50; ++i)
         bar->windowMessage(WMU_ANALYSIS_REFRESH, 0, 0);
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return bar->paintCount() > before; }));
+    ASSERT_TRUE(repaintsMade());
     EXPECT_EQ(bar->paintCount(), before + 1);
 }
 

@@ -727,7 +727,9 @@ TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrum
             step = step == KeepsFirst ? BackFromCancel : SaveAs;
             return;
         case BackFromCancel:
-            if (modal || !frame || !frame->isVisible())
+            // The close has returned: the devices it stopped run again before it does, and the
+            // window's messages flow while each of them starts.
+            if (modal || !frame || !frame->isVisible() || frame->IsAskingToClose())
                 return;
             keptAfterCancel = true;
             modifiedAfterCancel = app.GetDocument()->IsModified();
