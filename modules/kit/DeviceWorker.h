@@ -69,6 +69,11 @@ public:
     // How often the waits on an event look at the stop request.
     static constexpr int SliceMs = 5;
 
+    // How many waits of waitRunning and stop in this process ran out their time without seeing the
+    // body run or end: each one a body that hung, or a limit too short for it. Tests read it to
+    // tell a start or a stop that saw its thread from one that gave up on it.
+    static std::int64_t waitsRunOut();
+
 private:
     void finished();
     // Waits on the worker's own condition up to ms for a stop request; true when one came.

@@ -3,6 +3,7 @@
 // pause, suspend and resume.
 #include "CaptureFixture.h"
 
+#include "kit/DeviceWorker.h"
 #include "usb/Clock.h"
 
 #include <algorithm>
@@ -241,9 +242,9 @@ TEST_F(MsoCaptureTest, LosingTheInstrumentEndsTheRunKeepsTheLastCaptureAndNeverH
         EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*block->pSharedMem));
         ASSERT_TRUE(corvanta::StoreHandOver::tryTakeForRead(block));
         corvanta::StoreHandOver::releaseAfterRead(block);
-        const auto begin = std::chrono::steady_clock::now();
+        const std::int64_t runOut = corvanta::DeviceWorker::waitsRunOut();
         EXPECT_TRUE(app->Stop_Thread_Device(0));
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+        EXPECT_EQ(corvanta::DeviceWorker::waitsRunOut(), runOut) << "the stop saw the thread end";
         EXPECT_EQ(app->GetThisDeviceRunStatus(), 0);
         // Next case: a fresh instrument and device.
         app->Stop_Thread_ReadExtKey();
@@ -258,6 +259,7 @@ TEST_F(MsoCaptureTest, LosingTheInstrumentEndsTheRunKeepsTheLastCaptureAndNeverH
 TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThreadOrItsStop) {
     makeDevice();
     app->SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 50, .stopGraceMs = 50});
+    const std::int64_t runOut = corvanta::DeviceWorker::waitsRunOut();
     mso->setLogicInput(2, square(1e6));
     acquisition(25, 0, 0);
     logicTrigger(2);
@@ -268,9 +270,7 @@ TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThrea
         return ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) >= n; }, 10s);
     };
     ASSERT_TRUE(announcedBy(4)); // captures go on
-    auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(app->Stop_Thread_Device(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
     EXPECT_EQ(app->LastRunCounts().shown, 0);
 
     ASSERT_TRUE(ui.frameIdle());
@@ -281,14 +281,16 @@ TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThrea
     ASSERT_TRUE(ui.pumpUntil([&] { return ui.holding(); }, 10s));
     ASSERT_TRUE(ui.frameIdle());
     const std::size_t held = ui.count(corvanta::WMU_DEVICE_NEW_DATA);
-    std::this_thread::sleep_for(300ms); // the thread polls on, dropping what it cannot store
+    // The thread polls on, dropping what it cannot store: two restarts (each begins with a reset)
+    // have a whole hand-over between them that found the store held.
+    dev->usb->clearWrites();
+    ASSERT_TRUE(ui.pumpUntil([&] { return countWrites(dev->usb->writes(), "write 32 0x01") >= 2; }, 60s));
     // Nothing is written while the store is held: at most the announcement of the capture the
     // frame took follows, when the frame took it between its publication and its announcement.
     EXPECT_LE(ui.count(corvanta::WMU_DEVICE_NEW_DATA), held + 1);
-    begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(app->Stop_Thread_Device(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
     EXPECT_GT(app->LastRunCounts().dropped, 0);
+    EXPECT_EQ(corvanta::DeviceWorker::waitsRunOut(), runOut) << "each stop saw its thread end";
     ASSERT_TRUE(ui.frameIdle());
     ui.releaseHeld();
     // The store comes back to its owner: the next run captures normally.
