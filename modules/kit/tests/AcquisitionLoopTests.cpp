@@ -154,6 +154,10 @@ TEST_F(AcquisitionLoopTest, ALateReaderKeepsTheTokenAndTheLoopDropsCapturesMeanw
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     ASSERT_TRUE(HandOver::tryTakeForRead(&block)); // and hold it for a long time
     const std::int64_t held = block.pSharedMem->ChangeTime[0];
+    // On a busy machine the loop may have written a later capture before the reader came: the one
+    // held is the last one read, and at most its own announcement may still follow.
+    const int readsHeld = steps.reads.load();
+    ASSERT_EQ(held, readsHeld);
     // Two restarts after the reader took the store: between them lies a whole hand-over that found
     // the store taken.
     const int restarts = steps.restarts.load();
@@ -162,10 +166,10 @@ TEST_F(AcquisitionLoopTest, ALateReaderKeepsTheTokenAndTheLoopDropsCapturesMeanw
     // could not write, and the store is still the one being read.
     EXPECT_FALSE(block.hExecEvent->wait(0));
     EXPECT_EQ(block.pSharedMem->ChangeTime[0], held);
-    EXPECT_EQ(steps.reads.load(), 1);
-    EXPECT_EQ(announced(), 1u);
+    EXPECT_EQ(steps.reads.load(), readsHeld);
+    EXPECT_LE(announced(), static_cast<std::size_t>(readsHeld));
     HandOver::releaseAfterRead(&block);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 2));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, static_cast<std::size_t>(readsHeld) + 1));
     ASSERT_TRUE(worker.stop(kHangGuardMs));
     EXPECT_GT(loop->counts().dropped, 0);
 }
