@@ -125,6 +125,9 @@ public:
 
     // How long the hand-over waits for the main program (tests shorten them).
     void setHandOverTimeouts(const HandOverTimeouts& timeouts);
+    // How long a start waits for its thread to run and a stop for it to end, in place of the
+    // model's own limits (tests on a busy machine give them limits that only a hang reaches).
+    void setThreadWaits(int startMs, int stopMs);
     // What the last acquisition run handed over (valid once its thread has ended).
     AcquisitionLoop::Counts lastRunCounts() const;
 

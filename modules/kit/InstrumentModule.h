@@ -116,6 +116,8 @@ public:
     bool RunKeyThreadAlive() const;
     // How long the hand-over waits for the main program (tests shorten them).
     void SetHandOverTimeouts(const HandOverTimeouts& timeouts);
+    // How long a start waits for its thread to run and a stop for it to end (tests lengthen them).
+    void SetThreadWaits(int startMs, int stopMs) { m_threads.setThreadWaits(startMs, stopMs); }
     // What the last acquisition run handed over (valid once its thread has ended).
     AcquisitionLoop::Counts LastRunCounts() const;
 

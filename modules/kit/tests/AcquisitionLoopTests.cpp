@@ -9,7 +9,7 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
-#include "HangGuard.h"
+#include "kit/testing/HangGuard.h"
 
 #include <gtest/gtest.h>
 

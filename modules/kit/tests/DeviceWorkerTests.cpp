@@ -3,7 +3,7 @@
 #include "kit/DeviceWorker.h"
 #include "kit/WaitDispatch.h"
 
-#include "HangGuard.h"
+#include "kit/testing/HangGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -221,7 +221,7 @@ TEST_F(MsoCaptureTest, LosingTheInstrumentEndsTheRunKeepsTheLastCaptureAndNeverH
             bus->faults().unplugOn(c.op, c.reg);
         else
             bus->faults().shortenNextBulkRead(1000);
-        ASSERT_TRUE(ended(10s));
+        ASSERT_TRUE(ended());
         EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
         const auto reports = ui.messages(corvanta::WMU_DEVICE_CONNECT_STATUS);
         ASSERT_FALSE(reports.empty());
@@ -267,7 +267,7 @@ TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThrea
     ui.frameMode = FakeUi::Frame::Ignore;
     ASSERT_TRUE(app->Run_Thread_Device());
     const auto announcedBy = [&](std::size_t n) {
-        return ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) >= n; }, 10s);
+        return ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) >= n; });
     };
     ASSERT_TRUE(announcedBy(4)); // captures go on
     EXPECT_TRUE(app->Stop_Thread_Device(0));
@@ -278,13 +278,13 @@ TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThrea
     ASSERT_TRUE(app->Run_Thread_Device());
     // A frame slower than the thread's 50 ms wait for a capture to be shown (a busy machine) finds
     // the store taken back for the next capture: it holds a later one.
-    ASSERT_TRUE(ui.pumpUntil([&] { return ui.holding(); }, 10s));
+    ASSERT_TRUE(ui.pumpUntil([&] { return ui.holding(); }));
     ASSERT_TRUE(ui.frameIdle());
     const std::size_t held = ui.count(corvanta::WMU_DEVICE_NEW_DATA);
     // The thread polls on, dropping what it cannot store: two restarts (each begins with a reset)
     // have a whole hand-over between them that found the store held.
     dev->usb->clearWrites();
-    ASSERT_TRUE(ui.pumpUntil([&] { return countWrites(dev->usb->writes(), "write 32 0x01") >= 2; }, 60s));
+    ASSERT_TRUE(ui.pumpUntil([&] { return countWrites(dev->usb->writes(), "write 32 0x01") >= 2; }));
     // Nothing is written while the store is held: at most the announcement of the capture the
     // frame took follows, when the frame took it between its publication and its announcement.
     EXPECT_LE(ui.count(corvanta::WMU_DEVICE_NEW_DATA), held + 1);
@@ -383,7 +383,7 @@ TEST_F(MsoCaptureTest, ARollStreamWhoseFirstReadFailsKeepsTheLastCapture) {
     acquisition(7, 0, 0); // 100 Hz: roll
     bus->faults().failNext(UsbOp::ReadStream);
     ASSERT_TRUE(app->Run_Thread_Device());
-    ASSERT_TRUE(ended(10s));
+    ASSERT_TRUE(ended());
     EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
     ASSERT_TRUE(ui.frameIdle());
     EXPECT_EQ(storedChanges(*block->pSharedMem), lastShown);

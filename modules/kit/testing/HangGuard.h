@@ -1,7 +1,7 @@
 #pragma once
-// Limits that only a hang reaches, for the thread tests: a wait given kHangGuardMs tells by its
-// result, not by its time, which way it ended; a wait or sleep of kBeyondTheGuardMs outlasts it, so
-// that only a stop request or a wake can end it in time.
+// Limits that only a hang reaches, for the tests of threads and captures: a wait given kHangGuardMs
+// tells by its result, not by its time, which way it ended; a wait or sleep of kBeyondTheGuardMs
+// outlasts it, so that only a stop request or a wake can end it in time.
 #include <chrono>
 #include <thread>
 
@@ -9,10 +9,10 @@ namespace corvanta::test {
 
 constexpr int kHangGuardMs = 60'000;
 constexpr int kBeyondTheGuardMs = 10 * kHangGuardMs;
+constexpr std::chrono::milliseconds kHangGuard{kHangGuardMs};
 
 // Waits until pred() holds; false only after the limit.
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(kHangGuardMs)) {
+template <class Pred> bool eventually(Pred pred, std::chrono::milliseconds limit = kHangGuard) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end)
