@@ -105,6 +105,11 @@ public:
 
     bool acquisitionAlive() const { return m_acquisition.alive(); }
     bool runKeyWatchAlive() const { return m_runKeyWorker.alive(); }
+    // True when every thread still alive waits at its checkpoint after a pause (pauseAll).
+    bool allHeld() const {
+        return (!m_acquisition.alive() || m_acquisition.heldAtCheckpoint()) &&
+               (!m_runKeyWorker.alive() || m_runKeyWorker.heldAtCheckpoint());
+    }
     bool onAcquisitionThread() const { return m_acquisition.onWorkerThread(); }
     bool onWorkerThread() const { return m_acquisition.onWorkerThread() || m_runKeyWorker.onWorkerThread(); }
 

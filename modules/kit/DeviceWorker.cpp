@@ -133,7 +133,9 @@ void DeviceWorker::checkpoint() {
     if (!m_paused)
         return;
     std::unique_lock lock(m_mutex);
+    m_held = true;
     m_changed.wait(lock, [this] { return !m_paused || m_stop; });
+    m_held = false;
 }
 
 bool DeviceWorker::waitStop(int ms) {

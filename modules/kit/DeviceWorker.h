@@ -50,6 +50,9 @@ public:
     void pause();
     void resume();
     bool paused() const { return m_paused.load(); }
+    // True while the body waits at its checkpoint for a resume: from then on it does nothing until
+    // resumed or stopped (tests wait for it in place of a quiet while).
+    bool heldAtCheckpoint() const { return m_held.load(); }
     bool onWorkerThread() const;
 
     // ---- worker side ----
@@ -83,6 +86,7 @@ private:
     std::atomic<std::thread::id> m_threadId{};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_held{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_alive = false;

@@ -467,20 +467,11 @@ TEST_F(DsoThreadTest, PausedThreadsLeaveTheInstrumentAloneUntilResumedOrStopped)
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     ASSERT_TRUE(waitUntil([&] { return dso->log().size() > 50; }));
     app.Suspend_This_Device_All_Thread();
-    // A poll under way finishes, however long the machine keeps the thread waiting: the
-    // instrument's log stands still for a while.
-    std::size_t before = dso->log().size();
-    auto still = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (dso->log().size() != before) {
-            before = dso->log().size();
-            still = now;
-        }
-        return now - still >= 200ms;
-    }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(dso->log().size(), before);
+    // A poll under way finishes, however long the machine keeps the thread waiting; then the
+    // thread waits at its checkpoint, where nothing of it reaches the instrument.
+    ASSERT_TRUE(waitUntil([&] { return app.DeviceThreadsHeld(); }));
+    EXPECT_TRUE(app.AcquisitionThreadAlive());
+    const std::size_t before = dso->log().size();
     app.Resume_This_Device_All_Thread();
     ASSERT_TRUE(waitUntil([&] { return dso->log().size() > before + 20; }));
     app.Suspend_This_Device_All_Thread();

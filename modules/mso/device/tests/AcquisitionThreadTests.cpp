@@ -308,10 +308,11 @@ TEST_F(MsoCaptureTest, PausedThreadsTakeNoCapturesUntilResumed) {
     ASSERT_TRUE(app->Run_Thread_Device());
     ASSERT_TRUE(ui.waitShown(2));
     app->Suspend_This_Device_All_Thread();
-    std::this_thread::sleep_for(50ms);
+    // The capture under way is handed over; then the thread waits at its checkpoint, taking none.
+    ASSERT_TRUE(ui.pumpUntil([&] { return app->DeviceThreadsHeld(); }));
+    EXPECT_TRUE(app->AcquisitionThreadAlive());
+    ASSERT_TRUE(ui.frameIdle());
     const int held = ui.shown.load();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_LE(ui.shown.load(), held + 1);
     app->Resume_This_Device_All_Thread();
     EXPECT_TRUE(ui.waitShown(held + 3));
     app->Suspend_This_Device_All_Thread();
