@@ -133,6 +133,7 @@ void PrintPreviewDlg::drawPage() {
         QPainter sheet(&picture);
         m_paint(sheet, m_page);
     }
+    m_drawn.push_back(m_page);
     m_picture = std::move(picture);
     m_sheet->update();
 }

@@ -4,6 +4,7 @@
 #include <QPageLayout>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QSpinBox;
@@ -28,6 +29,8 @@ public:
     void showPage(int page);
     // The picture of the page shown (a sheet at screen resolution).
     const QImage& pagePicture() const { return m_picture; }
+    // Every page drawn since the preview opened, in order (one drawn again for a new size again).
+    const std::vector<int>& pagesDrawn() const { return m_drawn; }
     bool printRequested() const { return m_print; }
 
 protected:
@@ -42,6 +45,7 @@ private:
     PagePainter m_paint;
     int m_page = 1;
     QImage m_picture;
+    std::vector<int> m_drawn;
     bool m_print = false;
     QToolButton* m_first = nullptr;
     QToolButton* m_previous = nullptr;

@@ -50,6 +50,11 @@ void DeviceThreads::setHandOverTimeouts(const HandOverTimeouts& timeouts) {
     m_timeouts = timeouts;
 }
 
+void DeviceThreads::setThreadWaits(int startMs, int stopMs) {
+    m_rules.startWaitMs = startMs;
+    m_rules.stopWaitMs = stopMs;
+}
+
 AcquisitionLoop::Counts DeviceThreads::lastRunCounts() const {
     std::lock_guard lock(m_mutex);
     return m_lastCounts;

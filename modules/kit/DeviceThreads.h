@@ -105,6 +105,11 @@ public:
 
     bool acquisitionAlive() const { return m_acquisition.alive(); }
     bool runKeyWatchAlive() const { return m_runKeyWorker.alive(); }
+    // True when every thread still alive waits at its checkpoint after a pause (pauseAll).
+    bool allHeld() const {
+        return (!m_acquisition.alive() || m_acquisition.heldAtCheckpoint()) &&
+               (!m_runKeyWorker.alive() || m_runKeyWorker.heldAtCheckpoint());
+    }
     bool onAcquisitionThread() const { return m_acquisition.onWorkerThread(); }
     bool onWorkerThread() const { return m_acquisition.onWorkerThread() || m_runKeyWorker.onWorkerThread(); }
 
@@ -125,6 +130,9 @@ public:
 
     // How long the hand-over waits for the main program (tests shorten them).
     void setHandOverTimeouts(const HandOverTimeouts& timeouts);
+    // How long a start waits for its thread to run and a stop for it to end, in place of the
+    // model's own limits (tests on a busy machine give them limits that only a hang reaches).
+    void setThreadWaits(int startMs, int stopMs);
     // What the last acquisition run handed over (valid once its thread has ended).
     AcquisitionLoop::Counts lastRunCounts() const;
 

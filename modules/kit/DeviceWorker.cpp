@@ -4,12 +4,22 @@
 #include "usb/Clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <system_error>
 
 namespace corvanta {
+namespace {
+
+std::atomic<std::int64_t> g_waitsRunOut{0};
+
+} // namespace
 
 DeviceWorker::DeviceWorker() = default;
+
+std::int64_t DeviceWorker::waitsRunOut() {
+    return g_waitsRunOut.load();
+}
 
 DeviceWorker::~DeviceWorker() {
     requestStop();
@@ -68,12 +78,14 @@ void DeviceWorker::markRunning() {
 bool DeviceWorker::waitRunning(int timeoutMs) {
     // A body that opens and powers its instrument before it runs takes as long as a power-up: the
     // caller's wait lets through what its sleeps do.
-    waitLikeSleeps(
+    const bool seen = waitLikeSleeps(
         [this](int slice) {
             std::unique_lock lock(m_mutex);
             return m_changed.wait_for(lock, std::chrono::milliseconds(slice), [this] { return m_running || !m_alive; });
         },
         timeoutMs);
+    if (!seen)
+        ++g_waitsRunOut;
     std::lock_guard lock(m_mutex);
     return m_running;
 }
@@ -94,8 +106,10 @@ bool DeviceWorker::stop(int timeoutMs) {
             return m_changed.wait_for(lock, std::chrono::milliseconds(slice), [this] { return !m_alive; });
         },
         timeoutMs);
-    if (!ended)
+    if (!ended) {
+        ++g_waitsRunOut;
         return false;
+    }
     if (m_thread.joinable())
         m_thread.join();
     return true;
@@ -119,7 +133,9 @@ void DeviceWorker::checkpoint() {
     if (!m_paused)
         return;
     std::unique_lock lock(m_mutex);
+    m_held = true;
     m_changed.wait(lock, [this] { return !m_paused || m_stop; });
+    m_held = false;
 }
 
 bool DeviceWorker::waitStop(int ms) {

@@ -50,6 +50,9 @@ public:
     void pause();
     void resume();
     bool paused() const { return m_paused.load(); }
+    // True while the body waits at its checkpoint for a resume: from then on it does nothing until
+    // resumed or stopped (tests wait for it in place of a quiet while).
+    bool heldAtCheckpoint() const { return m_held.load(); }
     bool onWorkerThread() const;
 
     // ---- worker side ----
@@ -69,6 +72,11 @@ public:
     // How often the waits on an event look at the stop request.
     static constexpr int SliceMs = 5;
 
+    // How many waits of waitRunning and stop in this process ran out their time without seeing the
+    // body run or end: each one a body that hung, or a limit too short for it. Tests read it to
+    // tell a start or a stop that saw its thread from one that gave up on it.
+    static std::int64_t waitsRunOut();
+
 private:
     void finished();
     // Waits on the worker's own condition up to ms for a stop request; true when one came.
@@ -78,6 +86,7 @@ private:
     std::atomic<std::thread::id> m_threadId{};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_held{false};
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_alive = false;

@@ -114,8 +114,13 @@ public:
     // True while the acquisition thread (the Run-key thread) is alive.
     bool AcquisitionThreadAlive() const;
     bool RunKeyThreadAlive() const;
+    // True once every thread still alive is held at its checkpoint after
+    // Suspend_This_Device_All_Thread: none of them reaches the instrument until resumed or stopped.
+    bool DeviceThreadsHeld() const { return m_threads.allHeld(); }
     // How long the hand-over waits for the main program (tests shorten them).
     void SetHandOverTimeouts(const HandOverTimeouts& timeouts);
+    // How long a start waits for its thread to run and a stop for it to end (tests lengthen them).
+    void SetThreadWaits(int startMs, int stopMs) { m_threads.setThreadWaits(startMs, stopMs); }
     // What the last acquisition run handed over (valid once its thread has ended).
     AcquisitionLoop::Counts LastRunCounts() const;
 

@@ -34,9 +34,10 @@ public:
     std::size_t count() const;
     std::size_t count(unsigned int message) const;
     void clear();
-    // Waits until `count` messages with that number have been recorded (since the last clear).
+    // Waits until `count` messages with that number have been recorded (since the last clear). The
+    // default limit is one that only a hang reaches: the answer, not the time, tells what happened.
     bool waitFor(unsigned int message, std::size_t count = 1,
-                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(60'000)) const;
 
 private:
     void record(const Message& m);

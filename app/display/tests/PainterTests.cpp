@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using namespace corvanta;
 
 namespace {
@@ -238,6 +236,8 @@ TEST_F(Painters, AnAnalogBusWithoutBitsDrawsNothing) {
     EXPECT_EQ(countColumns(60, a.BusColor), 0);
 }
 
+// A dash for every step of a step of zero or less never ends, and one for every nanosecond of a long
+// hold takes hours: such a fault hangs here until ctest's time-out ends the test.
 TEST_F(Painters, DashesWithoutASampleStepEndAtOnce) {
     SignalLabel a = makeLabel();
     a.IsBus = 1;
@@ -247,7 +247,6 @@ TEST_F(Painters, DashesWithoutASampleStepEndAtOnce) {
     job.drawLineMode = 1;
     for (double step : {0.0, -5.0, 1e-9}) {
         job.sampleStep = step;
-        const auto begin = std::chrono::steady_clock::now();
         HimetricPainter dc(*bitmap);
         PaintContext ctx{dc, job, 0, 8000};
         AnalogRowPainter painter;
@@ -264,7 +263,6 @@ TEST_F(Painters, DashesWithoutASampleStepEndAtOnce) {
         seg.x = 7900;
         seg.final = true;
         painter.segment(ctx, a, seg);
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << step;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "fg/FG6040App.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "kit/DeviceWorker.h"
 #include "kit/ModuleHost.h"
 #include "kit/testing/DeviceChecks.h"
 #include "la/Tiko_LAApp.h"
@@ -206,6 +207,7 @@ TEST_F(SoakTest, RandomStepsNeverBreakTheDevicesAndEverySavedDocumentOpensAgain)
     std::vector<SharedMemControlHandle*> found;
     FindAllDevice(found);
     DeviceChange();
+    const std::int64_t runOut = corvanta::DeviceWorker::waitsRunOut();
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " after " + lastStep);
         const auto begin = std::chrono::steady_clock::now();
@@ -283,8 +285,10 @@ TEST_F(SoakTest, RandomStepsNeverBreakTheDevicesAndEverySavedDocumentOpensAgain)
         }
         work(std::chrono::milliseconds(2 + random() % 6));
         checkDevices();
-        // A step that takes this long is a hang: every wait of the devices has a bound well below.
-        ASSERT_LT(std::chrono::steady_clock::now() - begin, 20s) << lastStep;
+        // No thread was given up on: every start saw its thread run or end, every stop saw it end.
+        ASSERT_EQ(corvanta::DeviceWorker::waitsRunOut(), runOut) << lastStep;
+        // Only a hang comes near this: it names the step before ctest's time-out ends the run.
+        ASSERT_LT(std::chrono::steady_clock::now() - begin, 120s) << lastStep;
     }
     CKivaroApp::instance().stopAllDevice();
     work(20ms);

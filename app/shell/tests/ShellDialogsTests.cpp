@@ -185,9 +185,33 @@ TEST(ThreadProgressDialog, CancellingEndsWithTheCancelCodeAndIgnoresTheWorkersEn
         });
         poll->start(2);
     });
-    const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(dialog.Run(), CThreadProgressDlg::ResultCancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+}
+
+// A worker that does not look at the cancel request does not hold the dialog: Cancel waits for it a
+// while, then ends with the cancel code while the worker still runs (it is let go only afterwards).
+TEST(ThreadProgressDialog, CancellingDoesNotWaitForAWorkerThatIgnoresIt) {
+    BundleScope bundle("YMSO_ENU");
+    std::atomic<bool> started{false}, release{false}, ended{false};
+    CThreadProgressDlg dialog(
+        nullptr, bundle.bundle(),
+        [&](ThreadProgressContext*) {
+            started = true;
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ended = true;
+            return 1;
+        },
+        nullptr, QStringLiteral("Please Wait.."), true);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (started.load() && dialog.cancelButton() && dialog.cancelButton()->isEnabled())
+            dialog.cancelButton()->click();
+    });
+    poll.start(2);
+    EXPECT_EQ(dialog.Run(), CThreadProgressDlg::ResultCancelled);
+    EXPECT_FALSE(ended.load()) << "the dialog ended only when its worker did";
+    release = true;
 }
 
 TEST(ThreadProgressDialog, NoThreadMeansFailure) {

@@ -204,6 +204,7 @@ int FakeInstrumentModule::Run_Thread_Device() {
 
 void FakeInstrumentModule::StopThisDevice() {
     log("Stop");
+    runStatusLooksSinceStop = 0;
     if (!stopLeavesRunning)
         m_run = 0;
 }

@@ -83,7 +83,10 @@ public:
 
     int Run_Thread_Device() override;
     void StopThisDevice() override;
-    int GetThisDeviceRunStatus() override { return m_run; }
+    int GetThisDeviceRunStatus() override {
+        ++runStatusLooksSinceStop;
+        return m_run;
+    }
     int Suspend_Device() override;
     int Resume_Device() override;
     void Suspend_This_Device_All_Thread() override { log("SuspendThreads"); }
@@ -125,6 +128,9 @@ public:
     int setting = 0;
     // A device whose stop request only reaches a stuck capture: the run status stays set.
     bool stopLeavesRunning = false;
+    // How often the run status was read since the last stop request: a caller that waits for the
+    // device to stop reads it again and again.
+    int runStatusLooksSinceStop = 0;
     // A control bar to hand back on closing (a token, never dereferenced).
     bool hasBar = false;
     SharedMemControlHandle* handle() const { return m_handle; }

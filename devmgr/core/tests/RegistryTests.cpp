@@ -12,7 +12,6 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <set>
 
 using namespace kivarotest;
@@ -599,13 +598,13 @@ TEST_F(RegistryTest, StopAllReturnsAtOnceWhenADeviceStaysBusyAfterItsInstrumentW
     fake(1)->stopLeavesRunning = true;
     bench().setPresent(kMsoProduct, 0x11, false);
 
-    const auto start = std::chrono::steady_clock::now();
     std::vector<DeviceWorkReport> reports = CKivaroApp::instance().stopAllDevice();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0].WorkStatus, WORK_STATUS_STOP);
     EXPECT_EQ(reports[1].WorkStatus, WORK_STATUS_RUNNING);
+    // At once: the busy device was looked at once more, for its report, and not waited for.
+    EXPECT_LE(fake(1)->runStatusLooksSinceStop, 1);
     EXPECT_EQ(reports[2].WorkStatus, WORK_STATUS_STOP);
     for (int i = 0; i < 3; ++i)
         EXPECT_THAT(bench().callsOf(fake(i)), ::testing::Contains("Stop")) << i;

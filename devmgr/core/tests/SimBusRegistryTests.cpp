@@ -10,6 +10,7 @@
 #include "device/Vemora_MApp.h"
 #include "io/ByteReader.h"
 #include "kernel/KernelObjects.h"
+#include "kit/DeviceWorker.h"
 #include "kit/ModuleHost.h"
 #include "kit/SignalLabel.h"
 #include "messages/Messages.h"
@@ -198,6 +199,12 @@ TEST_F(SimRegistryTest, AllDeviceCallsReportEveryDeviceAndStopReturnsAfterAnUnpl
     FindAllDevice(found);
     DeviceChange();
     CKivaroApp& app = CKivaroApp::instance();
+    // Nobody draws the captures here: each thread waits for its last one to be shown, for longer
+    // than any stop's own limit, so that only the stop request ends those waits in time.
+    for (int d = 0; d < 2; ++d) {
+        ASSERT_NE(mso(d), nullptr);
+        mso(d)->SetHandOverTimeouts({.takeStoreMs = 600'000, .shownMs = 600'000});
+    }
 
     std::vector<DeviceWorkReport> run = app.runAllDevice();
     ASSERT_EQ(run.size(), 2u);
@@ -206,11 +213,11 @@ TEST_F(SimRegistryTest, AllDeviceCallsReportEveryDeviceAndStopReturnsAfterAnUnpl
     EXPECT_GE(sink.messages(corvanta::WMU_DEVICE_WORK_STATUS).size(), 2u);
 
     ASSERT_TRUE(bus->unplug(*a));
-    const auto start = std::chrono::steady_clock::now();
+    const std::int64_t runOut = corvanta::DeviceWorker::waitsRunOut();
     std::vector<DeviceWorkReport> stop = app.stopAllDevice();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     ASSERT_EQ(stop.size(), 2u);
-    EXPECT_EQ(Get_All_Device_Run_Status(), 0);
+    EXPECT_EQ(Get_All_Device_Run_Status(), 0); // each thread ended within its stop's limit
+    EXPECT_EQ(corvanta::DeviceWorker::waitsRunOut(), runOut) << "a stop or the Run-key watch's start gave up";
 
     std::vector<DeviceWorkReport> suspended = app.suspendAllDevice();
     EXPECT_EQ(suspended.size(), 2u);

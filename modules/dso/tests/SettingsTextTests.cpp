@@ -242,7 +242,7 @@ TEST_F(DsoSettingsTextTest, AnAppliedDefaultSetShowsInTheNextCapturesTimeBaseTri
     std::vector<Seen> seen;
     // The main frame: each new capture read under the store token.
     auto draw = [&] {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + corvanta::test::kHangGuard;
         while (!corvanta::StoreHandOver::tryTakeForRead(dev->block.get())) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline);
             std::this_thread::sleep_for(1ms);
@@ -260,12 +260,12 @@ TEST_F(DsoSettingsTextTest, AnAppliedDefaultSetShowsInTheNextCapturesTimeBaseTri
     sink.clear();
     ASSERT_EQ(app->Run_Thread_Device(), 1);
     for (std::size_t n = 1; n <= 2; ++n) {
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s));
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n));
         draw();
     }
     ASSERT_EQ(app->SetThisDeviceDefaultCustomerSet(0, 1, readData("apply_defaults.txt")), 0);
     for (std::size_t n = 3; n <= 5; ++n) {
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s));
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n));
         draw();
     }
     EXPECT_EQ(app->Stop_Thread_Device(0), 1);

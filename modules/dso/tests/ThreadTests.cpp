@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = corvanta::test::kHangGuard) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
@@ -128,7 +128,7 @@ TEST_F(DsoThreadTest, AcquisitionDeliversCaptureAfterCaptureThroughTheStoreToken
     EXPECT_EQ(app.GetThisDeviceRunStatus(), 1);
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_RUN_STARTED), 1u);
     for (std::size_t n = 1; n <= 3; ++n) {
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n)) << n;
         const Frame frame = drawFrame(d);
         ASSERT_GT(frame.instants.size(), 100u);
         EXPECT_LT(frame.instants.front().time, 0); // the trigger at 0 lies inside the capture
@@ -148,7 +148,7 @@ TEST_F(DsoThreadTest, StoppingNeverWaitsForAFrameThatIsNotDrawn) {
     Device& d = runningSetUp(1);
     CDSO5300App& app = *d.app;
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     // Nobody draws: the thread waits for Done, and a stop still ends it.
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
     EXPECT_EQ(app.GetThisDeviceRunStatus(), 0);
@@ -161,10 +161,10 @@ TEST_F(DsoThreadTest, SingleShotDeliversExactlyOneCaptureAndTellsThePage) {
     corvanta::setSystemBeep([&] { ++beeps; });
     sink.clear();
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     drawOnce(d);
     ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1));
     EXPECT_EQ(sink.messages(corvanta::WMU_SINGLE_CAPTURE_DONE).front().target, kNormalPage);
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 1u);
     EXPECT_EQ(beeps.load(), 1);
@@ -184,7 +184,7 @@ TEST_F(DsoThreadTest, LowSpeedAutomaticModeStartsTheStreamOnceAndRedrawsIt) {
     // Every drain is announced; the store is redrawn once the ring holds half a second.
     int redrawn = 0;
     for (std::size_t n = 1; n <= 2000 && redrawn < 3; ++n) {
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n)) << n;
         const Frame frame = drawFrame(d);
         if (frame.instants.empty())
             continue;
@@ -284,7 +284,7 @@ TEST_F(DsoThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndPlace
 
     dso->limitStream(read);
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     // Fed 50 s, held until 250 s, then 30 s more: 280 s.
     ASSERT_TRUE(corvanta::testing::holdUpTheStream(*dso, h, T, takeNext, read, 6250, 7000));
     ASSERT_EQ(app.Stop_Thread_Device(0), 1);
@@ -365,7 +365,7 @@ TEST_F(DsoThreadTest, AutomaticModeForcesATriggerWhenNoneComes) {
     sink.clear();
     d.usb->clearWrites();
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     const auto forced = d.usb->writesOf(142);
     EXPECT_NE(std::find(forced.begin(), forced.end(), 1), forced.end());
     drawOnce(d);
@@ -399,7 +399,7 @@ TEST_F(DsoThreadTest, ASettingChangedDuringACaptureReprogramsBeforeTheNext) {
         app.GetThisDeviceVoltageCursorSptr(1)->Voltage = 0.0; // now it triggers
     }
     app.ReConfigEvent()->set();
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     const auto gains = d.usb->writesOf(20);
     ASSERT_FALSE(gains.empty());
     EXPECT_EQ(gains.front(), 0x98); // index 8 reached the amplifier before the capture was read
@@ -431,7 +431,7 @@ TEST_F(DsoThreadTest, UnplugMidCaptureLeavesTheDeviceDisconnectedAndARePlugFinds
     sink.clear();
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     EXPECT_EQ(app.GetThisDeviceReadExtKeyRunStatus(), 0); // the key watch gave way
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     drawOnce(d);
     EXPECT_EQ(app.Stop_Thread_Device(1), 1);
     EXPECT_EQ(app.GetThisDeviceReadExtKeyRunStatus(), 1);
@@ -444,7 +444,7 @@ TEST_F(DsoThreadTest, RunKeyGoesToThePageWhileIdleAndWhileAcquiring) {
     ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
     sink.clear();
     dso->pressRunKey();
-    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1));
     auto command = sink.messages(corvanta::WM_COMMAND).front();
     EXPECT_EQ(command.target, kNormalPage);
     EXPECT_EQ(command.wParam, static_cast<corvanta::WParam>(CDSO5300App::IdRunStop));
@@ -455,7 +455,7 @@ TEST_F(DsoThreadTest, RunKeyGoesToThePageWhileIdleAndWhileAcquiring) {
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     sink.clear();
     dso->pressRunKey();
-    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1));
     command = sink.messages(corvanta::WM_COMMAND).front();
     EXPECT_EQ(command.wParam, static_cast<corvanta::WParam>(CDSO5300App::IdForceTrigger));
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
@@ -467,20 +467,11 @@ TEST_F(DsoThreadTest, PausedThreadsLeaveTheInstrumentAloneUntilResumedOrStopped)
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     ASSERT_TRUE(waitUntil([&] { return dso->log().size() > 50; }));
     app.Suspend_This_Device_All_Thread();
-    // A poll under way finishes, however long the machine keeps the thread waiting: the
-    // instrument's log stands still for a while.
-    std::size_t before = dso->log().size();
-    auto still = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (dso->log().size() != before) {
-            before = dso->log().size();
-            still = now;
-        }
-        return now - still >= 200ms;
-    }));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(dso->log().size(), before);
+    // A poll under way finishes, however long the machine keeps the thread waiting; then the
+    // thread waits at its checkpoint, where nothing of it reaches the instrument.
+    ASSERT_TRUE(waitUntil([&] { return app.DeviceThreadsHeld(); }));
+    EXPECT_TRUE(app.AcquisitionThreadAlive());
+    const std::size_t before = dso->log().size();
     app.Resume_This_Device_All_Thread();
     ASSERT_TRUE(waitUntil([&] { return dso->log().size() > before + 20; }));
     app.Suspend_This_Device_All_Thread();
@@ -529,7 +520,7 @@ TEST_F(DsoThreadTest, TheRunKeyIsAnsweredFromTheWatchsFirstRounds) {
     dso->pressRunKey();
     const std::int64_t started = corvanta::deviceClock()->nowNs();
     ASSERT_EQ(app.Run_Thread_ReadExtKey(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1));
     EXPECT_LT(corvanta::deviceClock()->nowNs() - started, 500'000'000); // virtual ns
 }
 

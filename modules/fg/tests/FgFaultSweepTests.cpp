@@ -156,9 +156,9 @@ protected:
     }
 
     // Plays page and frame until done() holds or the device thread has ended; false when neither
-    // came in time.
+    // came before a limit that only a hang reaches.
     bool playUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + corvanta::test::kHangGuard;
         while (!done() && app->AcquisitionThreadAlive()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;

@@ -43,7 +43,7 @@ inline std::vector<BusValue> decodeBus(const ValueChangeStore& s) {
 }
 
 inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
+                      std::chrono::milliseconds timeout = corvanta::test::kHangGuard) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)

@@ -53,7 +53,7 @@ TEST_F(FgThreadTest, CountersReachThePageAndFc0TheStoreAsABus) {
     ASSERT_EQ(app.Run_Thread_Device(), 1);
     std::vector<BusValue> bus;
     for (std::size_t n = 1; n <= 4; ++n) {
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n)) << n;
         bus = drawOnce(d);
     }
     ASSERT_EQ(app.Stop_Thread_Device(0), 1);
@@ -97,7 +97,7 @@ TEST_F(FgThreadTest, ARunStoppedInsideAGateEndsItsLastReadingAtTheStop) {
     // store; that one is left unshown, so the run waits and its clock stands.
     std::vector<BusValue> bus;
     for (std::size_t n = 1; bus.empty(); ++n) {
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n)) << n;
         ASSERT_TRUE(waitUntil([&] { return corvanta::StoreHandOver::tryTakeForRead(d.block.get()); }));
         if (app.FC0Reading().number > before)
             bus = decodeBus(*d.block->pSharedMem);
@@ -221,7 +221,7 @@ TEST_F(FgThreadTest, PeriodAndPulseWidthsReadBackWithinOneClock) {
         }
         sink.clear();
         ASSERT_EQ(app.Run_Thread_Device(), 1);
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_FC0_RESULT, 2, 10s));
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_FC0_RESULT, 2));
         ASSERT_EQ(app.Stop_Thread_Device(0), 1);
         const FgDeviceSetting s = settingsOf(app);
         EXPECT_NEAR(static_cast<double>(s.llFC0Count), c.expected, 1.0) << c.quantity;
@@ -257,7 +257,7 @@ TEST_F(FgThreadTest, SingleRunEndsOnceBothCountersHaveAReading) {
         const std::uint64_t fc0Before = app.FC0Reading().number;
         const std::uint64_t fc1Before = app.FC1Reading().number;
         ASSERT_EQ(app.Run_Thread_Device(), 1);
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1));
         EXPECT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
         app.Stop_Thread_Device(0); // as the page does on the message: the ended thread is joined
         EXPECT_EQ(beeps, 1);
@@ -280,7 +280,7 @@ TEST_F(FgThreadTest, ASettingChangeReprogramsTheRunningInstrument) {
     Device& d = runningSetUp(0);
     CFG6040App& app = *d.app;
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     drawOnce(d);
     d.usb->clearWrites();
     {
@@ -309,7 +309,7 @@ TEST_F(FgThreadTest, UnplugEndsTheRunAndReplugReconnects) {
     // sees the instrument gone.
     app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     drawOnce(d);
     bus->unplug(*fg);
     ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0; }));
@@ -326,7 +326,7 @@ TEST_F(FgThreadTest, UnplugEndsTheRunAndReplugReconnects) {
     EXPECT_EQ(app.GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
     app.Stop_Thread_ReadExtKey();
     EXPECT_EQ(app.Run_Thread_Device(), 1) << "runs again";
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 2, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 2));
     drawOnce(d);
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
 }
@@ -339,7 +339,7 @@ TEST_F(FgThreadTest, TheRunKeyAsksThePageToRunAndToStop) {
     app.ThisDeviceIsBeginWork();
     ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceReadExtKeyRunStatus() == 1; }));
     fg->pressRunKey();
-    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WM_COMMAND, 1));
     EXPECT_EQ(sink.messages(corvanta::WM_COMMAND).back().wParam, static_cast<unsigned>(CFG6040App::IdRunStop));
     ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceReadExtKeyRunStatus() == 0; }));
 
@@ -374,7 +374,7 @@ TEST_F(FgThreadTest, ACounterLostInItsReadingShowsNoPartOfIt) {
         app.SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 20});
         sink.clear();
         ASSERT_EQ(app.Run_Thread_Device(), 1);
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
         const std::vector<BusValue> shown = drawOnce(d);
         ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
         app.Stop_Thread_Device(0);

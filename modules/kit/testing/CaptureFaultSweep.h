@@ -2,11 +2,13 @@
 // Faults injected at every call of one single capture of an instrument, one run per call: the
 // instrument unplugged as the call arrives, the call failing once, and each bulk read delivering too
 // little. The module's test says how its device runs a single capture and what it shows; the sweep
-// checks that every run ends by itself with a prompt stop, that a run which showed no new capture
+// checks that every run ends by itself and its stop sees the thread end, that a run which showed no new capture
 // reports the instrument lost, that the store (and a document) keeps the last capture shown, and
 // that the instrument, plugged in again, is found again and captures.
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
+#include "kit/DeviceWorker.h"
+#include "kit/testing/HangGuard.h"
 #include "messages/Messages.h"
 #include "messages/RecordingMessageSink.h"
 #include "store/DeviceCodes.h"
@@ -69,7 +71,7 @@ struct ShowingFrame {
     // Shows every capture announced until done() holds or running() no longer does; false when
     // neither came within the limit.
     bool showUntil(const std::function<bool()>& done, const std::function<bool()>& running,
-                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                   std::chrono::milliseconds limit = corvanta::test::kHangGuard) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done() && running()) {
             if (std::chrono::steady_clock::now() > end)
@@ -128,15 +130,14 @@ CaptureFaultHooks instrumentHooks(App& app, SharedMemControlHandle* block, App& 
     return hooks;
 }
 
-// After a run of the sweep has ended: the device stops promptly, a faulted run that showed no new
+// After a run of the sweep has ended: the device's stop sees its thread end, a faulted run that showed no new
 // capture has lost the instrument, and, once the frame has finished with what was announced, the
 // store holds the last capture shown and is free. The device's stop joins its threads, but the
 // frame gives the store back on its own thread: Done first, which ends the run, then Exec.
 inline void checkEndedRun(const CaptureFaultHooks& hooks, bool hit, int shownBefore) {
-    using namespace std::chrono_literals;
-    const auto begin = std::chrono::steady_clock::now();
+    const std::int64_t runOut = DeviceWorker::waitsRunOut();
     hooks.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_EQ(DeviceWorker::waitsRunOut(), runOut) << "the stop gave up on its thread";
     EXPECT_EQ(hooks.runStatus(), 0);
     if (hit && hooks.shown() == shownBefore) {
         EXPECT_EQ(hooks.connectStatus(), CONNECT_STATUS_DISCONNECT);

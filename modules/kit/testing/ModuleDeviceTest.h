@@ -1,4 +1,5 @@
 #pragma once
+#include "kit/testing/HangGuard.h"
 #include "kit/testing/RecordingCablor.h"
 
 #include "kit/ModuleHost.h"
@@ -27,8 +28,7 @@
 //
 // A module's fixture derives from ModuleDeviceTest<App>, names its devices and type code in the
 // constructor and says how a device is taken down (release).
-template <class App>
-class ModuleDeviceTest : public ::testing::Test {
+template <class App> class ModuleDeviceTest : public ::testing::Test {
 protected:
     static inline const corvanta::MessageTarget kMainWindow{reinterpret_cast<const void*>(0x1000)};
     static inline const corvanta::MessageTarget kKivaroPage{reinterpret_cast<const void*>(0x2000)};
@@ -82,6 +82,9 @@ protected:
         auto usb = std::make_unique<RecordingCablor>(corvanta::makeTransport());
         d.usb = usb.get();
         d.app = std::make_unique<App>(std::move(usb));
+        // The start's and the stop's waits for the device's threads end only on a hang: on a busy
+        // machine a thread may take longer than the model's own limits to power its instrument.
+        d.app->SetThreadWaits(corvanta::test::kHangGuardMs, corvanta::test::kHangGuardMs);
         prepare(*d.app);
         d.block->pDeviceApp = d.app.get();
         d.block->DeviceTypeCode = m_deviceType;

@@ -2,6 +2,7 @@
 // A setting changed while a device streams, checked the same way for every streaming module: the
 // stream ends at its next pass, which resets the instrument (0x01 to its control register, 32) to
 // start a capture of the new setting.
+#include "kit/testing/HangGuard.h"
 #include "kit/testing/RecordingCablor.h"
 
 #include "messages/Messages.h"
@@ -19,7 +20,7 @@ namespace corvanta::testing {
 
 // With the device already streaming: two captures announced and drawn (each by `draw`, as the
 // display takes them), then `change` (under the module's settings lock, the caller's part), then
-// the captures drawn on until the instrument is reset, within ten seconds.
+// the captures drawn on until the instrument is reset (the limit is one only a hang reaches).
 inline void expectChangeEndsTheStream(RecordingMessageSink& sink, const RecordingCablor& usb,
                                       const std::function<void()>& draw, const std::function<void()>& change) {
     using namespace std::chrono_literals;
@@ -31,7 +32,7 @@ inline void expectChangeEndsTheStream(RecordingMessageSink& sink, const Recordin
         }
     };
     auto drawUntil = [&](const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + corvanta::test::kHangGuard;
         while (true) {
             drawNext();
             if (done())

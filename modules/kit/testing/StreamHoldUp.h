@@ -3,6 +3,7 @@
 // module on the virtual clock: the samples fed so far drawn, then the store kept while the
 // instrument's FIFO overflows (the acquisition thread cannot read it meanwhile), then drawn pass
 // by pass again.
+#include "kit/testing/HangGuard.h"
 #include "messages/Messages.h"
 #include "messages/RecordingMessageSink.h"
 #include "store/SharedMemControlHandle.h"
@@ -20,17 +21,17 @@
 
 namespace corvanta::testing {
 
-// The main window's look at each capture a recording sink is told of: waits (ten seconds at the
-// most) for the next new-data message, then takes the store for reading (the caller gives it back).
+// The main window's look at each capture a recording sink is told of: waits (until a limit only a
+// hang reaches) for the next new-data message, then takes the store for reading (the caller gives it back).
 // False when none came or the store could not be had.
 inline std::function<bool()> takeEachCapture(RecordingMessageSink& sink, SharedMemControlHandle* block) {
     auto announced = std::make_shared<std::size_t>(0);
     return [&sink, block, announced] {
         using namespace std::chrono_literals;
-        if (!sink.waitFor(WMU_DEVICE_NEW_DATA, *announced + 1, 10s))
+        if (!sink.waitFor(WMU_DEVICE_NEW_DATA, *announced + 1))
             return false;
         ++*announced;
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + corvanta::test::kHangGuard;
         while (!StoreHandOver::tryTakeForRead(block)) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
@@ -81,15 +82,15 @@ inline ::testing::AssertionResult holdUpTheStream(usbsim::ScopeInstrument& instr
 // the clock on by them, then draws each capture announced (draw(): the main window's read of the
 // store, giving the store's end time) until the store ends after them. Meanwhile the clock moves on
 // a sample at a time: a stream that began late (its thread programmed the instrument after the
-// clock moved) has not given them all yet. False when the store did not end there within ten
-// seconds.
+// clock moved) has not given them all yet. False when the store did not end there before a limit
+// that only a hang reaches.
 template <class Draw>
 bool drawWhenFed(usbsim::ScopeInstrument& instrument, RecordingMessageSink& sink, std::int64_t periodNs,
                  std::int64_t records, Draw&& draw) {
     using namespace std::chrono_literals;
     instrument.limitStream(records);
     deviceSleepMs(records * periodNs / 1'000'000);
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + corvanta::test::kHangGuard;
     while (std::chrono::steady_clock::now() <= end) {
         if (sink.waitFor(WMU_DEVICE_NEW_DATA, 1, 10ms) && draw() == records * periodNs)
             return true;

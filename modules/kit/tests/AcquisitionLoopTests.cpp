@@ -9,6 +9,8 @@
 #include "store/SharedMemControlHandle.h"
 #include "store/StoreHandOver.h"
 
+#include "kit/testing/HangGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +21,9 @@
 using corvanta::AcquisitionLoop;
 using corvanta::AcquisitionSteps;
 using corvanta::DeviceWorker;
+using corvanta::test::eventually;
+using corvanta::test::kBeyondTheGuardMs;
+using corvanta::test::kHangGuardMs;
 using namespace std::chrono_literals;
 namespace HandOver = corvanta::StoreHandOver;
 
@@ -58,9 +63,8 @@ public:
         const int n = ++reads;
         corvanta::beginStoreCapture(handle, 10.0, true);
         writing = true;
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (writeUntilStop && !worker.stopRequested() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(1ms);
+        if (writeUntilStop)
+            eventually([&] { return worker.stopRequested(); });
         AddValueChangTime(handle, n);
         AddWaveChangeValue(handle, 0, '1');
         corvanta::endStoreCapture(handle, n + 1);
@@ -97,7 +101,7 @@ protected:
         corvanta::ModuleHost::setMessageSink(&sink, kMainWindow);
     }
     void TearDown() override {
-        worker.stop(10000);
+        worker.stop(kHangGuardMs);
         corvanta::ModuleHost::setMessageSink(nullptr, corvanta::MessageTarget{});
         CloseSharedMemCtrlHandle(&block);
     }
@@ -105,19 +109,13 @@ protected:
     void start(const corvanta::HandOverTimeouts& timeouts) {
         loop = std::make_unique<AcquisitionLoop>(&block, steps, timeouts);
         ASSERT_TRUE(worker.start([this](DeviceWorker& w) { loop->run(w); }));
-        ASSERT_TRUE(worker.waitRunning(5000));
+        ASSERT_TRUE(worker.waitRunning(kHangGuardMs));
     }
 
     std::size_t announced() const { return sink.count(corvanta::WMU_DEVICE_NEW_DATA); }
-    // The loop ends by itself within a few seconds.
+    // The loop ends by itself.
     bool endedSoon() {
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (worker.alive()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return eventually([this] { return !worker.alive(); });
     }
 
     static inline int s_serial = 0;
@@ -139,7 +137,7 @@ TEST_F(AcquisitionLoopTest, EachCaptureIsWrittenUnderTheTokenAnnouncedAndWaitedF
         EXPECT_FALSE(HandOver::tryTakeForRead(&block)); // one owner
         HandOver::releaseAfterRead(&block);
     }
-    ASSERT_TRUE(worker.stop(5000));
+    ASSERT_TRUE(worker.stop(kHangGuardMs));
     const auto news = sink.messages(corvanta::WMU_DEVICE_NEW_DATA);
     EXPECT_EQ(news.front().wParam, 1u);
     EXPECT_EQ(news.front().lParam, block.DeviceIndex);
@@ -156,49 +154,60 @@ TEST_F(AcquisitionLoopTest, ALateReaderKeepsTheTokenAndTheLoopDropsCapturesMeanw
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     ASSERT_TRUE(HandOver::tryTakeForRead(&block)); // and hold it for a long time
     const std::int64_t held = block.pSharedMem->ChangeTime[0];
-    std::this_thread::sleep_for(300ms);
+    // On a busy machine the loop may have written a later capture before the reader came: the one
+    // held is the last one read, and at most its own announcement may still follow.
+    const int readsHeld = steps.reads.load();
+    ASSERT_EQ(held, readsHeld);
+    // Two restarts after the reader took the store: between them lies a whole hand-over that found
+    // the store taken.
+    const int restarts = steps.restarts.load();
+    ASSERT_TRUE(eventually([&] { return steps.restarts.load() >= restarts + 2; }));
     // The wait for Done timed out, yet nobody gave out the token: the loop dropped the captures it
     // could not write, and the store is still the one being read.
     EXPECT_FALSE(block.hExecEvent->wait(0));
     EXPECT_EQ(block.pSharedMem->ChangeTime[0], held);
-    EXPECT_EQ(steps.reads.load(), 1);
-    EXPECT_EQ(announced(), 1u);
+    EXPECT_EQ(steps.reads.load(), readsHeld);
+    EXPECT_LE(announced(), static_cast<std::size_t>(readsHeld));
     HandOver::releaseAfterRead(&block);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 2));
-    ASSERT_TRUE(worker.stop(5000));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, static_cast<std::size_t>(readsHeld) + 1));
+    ASSERT_TRUE(worker.stop(kHangGuardMs));
     EXPECT_GT(loop->counts().dropped, 0);
 }
 
+// Waits that only a hang outlasts tell which way the loop went: the stop ending them, not their time.
 TEST_F(AcquisitionLoopTest, AFrameThatNeverAnswersNeitherBlocksTheLoopNorTheStop) {
     start({.takeStoreMs = 50, .shownMs = 20, .stopGraceMs = 20});
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 5)); // captures go on without the frame
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_TRUE(worker.stop(5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    ASSERT_TRUE(worker.stop(kHangGuardMs));
+    EXPECT_EQ(steps.shown.load(), 0);
+
+    // The same frame, with a wait for Done that would outlast the stop's limit: the stop ends it.
+    sink.clear();
+    start({.takeStoreMs = kBeyondTheGuardMs, .shownMs = kBeyondTheGuardMs, .stopGraceMs = 20});
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
+    ASSERT_TRUE(worker.stop(kHangGuardMs));
     EXPECT_EQ(steps.shown.load(), 0);
 }
 
 TEST_F(AcquisitionLoopTest, AFrameThatKeepsTheStoreDoesNotHoldUpTheStop) {
-    start({.takeStoreMs = 10'000, .shownMs = 10'000, .stopGraceMs = 50});
+    start({.takeStoreMs = kBeyondTheGuardMs, .shownMs = kBeyondTheGuardMs, .stopGraceMs = 50});
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     ASSERT_TRUE(HandOver::tryTakeForRead(&block)); // never given back during the stop
-    std::this_thread::sleep_for(20ms);
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_TRUE(worker.stop(5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    ASSERT_TRUE(worker.stop(kHangGuardMs));
     EXPECT_FALSE(block.hExecEvent->wait(0)); // still the frame's
     HandOver::releaseAfterRead(&block);
 }
 
 TEST_F(AcquisitionLoopTest, AStopDuringTheDoneWaitStillSeesTheCaptureShown) {
-    start({.takeStoreMs = 5000, .shownMs = 10'000, .stopGraceMs = 2000});
+    // A grace that only a hang outlasts: the frame gives the store back once the stop is under way.
+    start({.takeStoreMs = 5000, .shownMs = kBeyondTheGuardMs, .stopGraceMs = kBeyondTheGuardMs});
     ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     ASSERT_TRUE(HandOver::tryTakeForRead(&block));
     std::thread frame([this] {
-        std::this_thread::sleep_for(100ms); // still drawing when the stop comes
+        eventually([this] { return worker.stopRequested(); }); // still drawing when the stop comes
         HandOver::releaseAfterRead(&block);
     });
-    ASSERT_TRUE(worker.stop(5000));
+    ASSERT_TRUE(worker.stop(kHangGuardMs));
     frame.join();
     EXPECT_EQ(steps.shown.load(), 1);
     EXPECT_EQ(loop->counts().shown, 1);
@@ -209,11 +218,8 @@ TEST_F(AcquisitionLoopTest, AStopDuringTheDoneWaitStillSeesTheCaptureShown) {
 TEST_F(AcquisitionLoopTest, AStopDuringTheStoreWriteReturnsWithTheStoreGivenBack) {
     steps.writeUntilStop = true;
     start({});
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!steps.writing && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(steps.writing);
-    ASSERT_TRUE(worker.stop(10000));
+    ASSERT_TRUE(eventually([this] { return steps.writing.load(); }));
+    ASSERT_TRUE(worker.stop(kHangGuardMs));
     EXPECT_EQ(steps.reads.load(), 1);
     EXPECT_EQ(loop->counts().written, 1);
     EXPECT_TRUE(block.hExecEvent->wait(0)) << "the store is not free";

@@ -3,6 +3,8 @@
 #include "kit/DeviceWorker.h"
 #include "kit/WaitDispatch.h"
 
+#include "kit/testing/HangGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,19 +13,12 @@
 
 using corvanta::DeviceWorker;
 using corvanta::Event;
+using corvanta::test::eventually;
+using corvanta::test::kBeyondTheGuardMs;
+using corvanta::test::kHangGuardMs;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <class Pred> bool eventually(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 TEST(DeviceWorker, StartsReportsRunningAndStops) {
     DeviceWorker worker;
@@ -37,11 +32,11 @@ TEST(DeviceWorker, StartsReportsRunningAndStops) {
             w.sleepMs(1);
         }
     }));
-    EXPECT_TRUE(worker.waitRunning(5000));
+    EXPECT_TRUE(worker.waitRunning(kHangGuardMs));
     EXPECT_TRUE(worker.alive());
     EXPECT_FALSE(worker.start([](DeviceWorker&) {})); // one thread at a time
     EXPECT_TRUE(eventually([&] { return loops.load() > 0; }));
-    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_TRUE(worker.stop(kHangGuardMs));
     EXPECT_FALSE(worker.alive());
     EXPECT_FALSE(worker.hasThread());
 }
@@ -49,10 +44,10 @@ TEST(DeviceWorker, StartsReportsRunningAndStops) {
 TEST(DeviceWorker, ABodyThatEndsEarlyIsNotReportedRunningAndCanBeStartedAgain) {
     DeviceWorker worker;
     ASSERT_TRUE(worker.start([](DeviceWorker&) {}));
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(worker.waitRunning(5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s); // the end is seen, not the time-out
-    EXPECT_TRUE(worker.hasThread());                         // ended by itself, not yet joined
+    const std::int64_t runOut = DeviceWorker::waitsRunOut();
+    EXPECT_FALSE(worker.waitRunning(kHangGuardMs));
+    EXPECT_EQ(DeviceWorker::waitsRunOut(), runOut) << "the end is seen, not the time-out";
+    EXPECT_TRUE(worker.hasThread()); // ended by itself, not yet joined
 
     std::atomic<bool> second{false};
     ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
@@ -60,7 +55,7 @@ TEST(DeviceWorker, ABodyThatEndsEarlyIsNotReportedRunningAndCanBeStartedAgain) {
         w.markRunning();
     }));
     EXPECT_TRUE(eventually([&] { return second.load(); }));
-    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_TRUE(worker.stop(kHangGuardMs));
 }
 
 TEST(DeviceWorker, PauseHoldsTheBodyAtItsCheckpointUntilResumedOrStopped) {
@@ -76,7 +71,7 @@ TEST(DeviceWorker, PauseHoldsTheBodyAtItsCheckpointUntilResumedOrStopped) {
             std::this_thread::sleep_for(1ms);
         }
     }));
-    ASSERT_TRUE(worker.waitRunning(5000));
+    ASSERT_TRUE(worker.waitRunning(kHangGuardMs));
     ASSERT_TRUE(eventually([&] { return loops.load() > 2; }));
 
     worker.pause();
@@ -91,9 +86,7 @@ TEST(DeviceWorker, PauseHoldsTheBodyAtItsCheckpointUntilResumedOrStopped) {
     EXPECT_TRUE(eventually([&] { return loops.load() > held + 2; }));
 
     worker.pause();
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_TRUE(worker.stop(5000)); // a paused body still ends
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_TRUE(worker.stop(kHangGuardMs)); // a paused body still ends: nothing else resumes it
 }
 
 TEST(DeviceWorker, LongSleepsEndOnAStopRequestOrTheirWakeEvent) {
@@ -104,19 +97,17 @@ TEST(DeviceWorker, LongSleepsEndOnAStopRequestOrTheirWakeEvent) {
     std::atomic<bool> wakeStillSet{false};
     ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
         w.markRunning();
-        if (w.sleepMs(60'000, &wake)) {
+        if (w.sleepMs(kBeyondTheGuardMs, &wake)) {
             wakeStillSet = wake.wait(0); // left set for the caller
             ++woken;                     // last: the test reads wakeStillSet once it sees this
         }
-        w.sleepMs(60'000);
+        w.sleepMs(kBeyondTheGuardMs);
     }));
-    ASSERT_TRUE(worker.waitRunning(5000));
+    ASSERT_TRUE(worker.waitRunning(kHangGuardMs));
     wake.set();
     EXPECT_TRUE(eventually([&] { return woken.load() == 1; }));
     EXPECT_TRUE(wakeStillSet.load());
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_TRUE(worker.stop(5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_TRUE(worker.stop(kHangGuardMs)); // the request ends a sleep that would outlast the stop's limit
 }
 
 // A poll interval is the least time between two polls: the automatic trigger counts polls and
@@ -139,10 +130,10 @@ TEST(DeviceWorker, ShortSleepsLastAtLeastTheirTime) {
         }
         done = true;
     }));
-    ASSERT_TRUE(worker.waitRunning(5000));
+    ASSERT_TRUE(worker.waitRunning(kHangGuardMs));
     EXPECT_TRUE(eventually([&] { return done.load(); }, 30s));
     EXPECT_EQ(early.load(), 0) << "of 150 sleeps ended early";
-    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_TRUE(worker.stop(kHangGuardMs));
 }
 
 TEST(DeviceWorker, WaitForConsumesTheEventAndEndsOnStop) {
@@ -156,10 +147,10 @@ TEST(DeviceWorker, WaitForConsumesTheEventAndEndsOnStop) {
             ++taken;
         refused = !w.waitFor(token, 60'000); // nobody gives it back: only the stop ends this
     }));
-    ASSERT_TRUE(worker.waitRunning(5000));
+    ASSERT_TRUE(worker.waitRunning(kHangGuardMs));
     EXPECT_TRUE(eventually([&] { return taken.load() == 1; }));
     std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_TRUE(worker.stop(kHangGuardMs));
     EXPECT_TRUE(refused.load());
     EXPECT_FALSE(token.wait(0)); // consumed once, never given out again
 }
@@ -177,12 +168,14 @@ TEST(DeviceWorker, StopLetsTheCallersMessagesFlowAndIsBoundedWhenTheBodyHangs) {
         while (!release) // a body that ignores the stop request for a while
             std::this_thread::sleep_for(1ms);
     }));
-    ASSERT_TRUE(worker.waitRunning(5000));
+    ASSERT_TRUE(worker.waitRunning(kHangGuardMs));
+    const std::int64_t runOut = DeviceWorker::waitsRunOut();
     EXPECT_FALSE(worker.stop(100)); // not ended in time: reported, the thread is kept
+    EXPECT_EQ(DeviceWorker::waitsRunOut(), runOut + 1);
     EXPECT_GT(dispatched.load(), 0);
     EXPECT_TRUE(worker.hasThread());
     release = true;
-    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_TRUE(worker.stop(kHangGuardMs));
     corvanta::setWaitDispatcher(nullptr);
 }
 
@@ -191,10 +184,10 @@ TEST(DeviceWorker, StoppingFromTheBodyItselfDoesNotWaitForItself) {
     std::atomic<bool> returned{false};
     ASSERT_TRUE(worker.start([&](DeviceWorker& w) {
         w.markRunning();
-        returned = w.stop(5000);
+        returned = w.stop(kHangGuardMs);
     }));
     EXPECT_TRUE(eventually([&] { return returned.load(); }));
-    EXPECT_TRUE(worker.stop(5000));
+    EXPECT_TRUE(worker.stop(kHangGuardMs));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Sleeps of a device's work on a thread whose messages must flow: the pause is cut into slices with
 // the dispatcher between them, letting through what the thread's sleeps let through.
 #include "kit/WaitDispatch.h"
+#include "usb/Clock.h"
+#include "usb/sim/SimBus.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +45,22 @@ private:
     std::vector<Call> m_calls;
 };
 
-// The pause, in milliseconds of the steady clock, and the calls the dispatcher got meanwhile.
+// The pause in milliseconds of the devices' clock.
 std::chrono::milliseconds timedSleep(int ms) {
-    const auto begin = std::chrono::steady_clock::now();
+    const std::int64_t begin = corvanta::deviceClock()->nowNs();
     corvanta::sleepDispatching(ms);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+    return std::chrono::milliseconds((corvanta::deviceClock()->nowNs() - begin) / 1'000'000);
 }
 
-TEST(SleepDispatching, TheServedThreadsPauseLetsThroughWhatItsScopeSays) {
+// The devices' clock is a virtual one, as in the instruments' tests: a pause is cut into the same
+// slices however busy the machine is.
+class SleepDispatching : public ::testing::Test {
+protected:
+    void SetUp() override { corvanta::usbsim::SimBus::setCurrent(corvanta::usbsim::SimBus::makeVirtual()); }
+    void TearDown() override { corvanta::usbsim::SimBus::setCurrent(nullptr); }
+};
+
+TEST_F(SleepDispatching, TheServedThreadsPauseLetsThroughWhatItsScopeSays) {
     RecordingDispatcher pump(std::this_thread::get_id());
     struct Case {
         const char* what;
@@ -67,9 +77,9 @@ TEST(SleepDispatching, TheServedThreadsPauseLetsThroughWhatItsScopeSays) {
         std::vector<std::unique_ptr<SleepFlowScope>> scopes;
         for (WaitFlow flow : c.scopes)
             scopes.push_back(std::make_unique<SleepFlowScope>(flow));
-        EXPECT_GE(timedSleep(60).count(), 60);
+        EXPECT_EQ(timedSleep(60).count(), 60);
         const auto calls = pump.takeCalls();
-        EXPECT_GE(calls.size(), 3u) << "the dispatcher runs between slices of 10 ms";
+        EXPECT_GE(calls.size(), 5u) << "the dispatcher runs between the pause's six slices of 10 ms";
         for (const auto& call : calls) {
             EXPECT_EQ(call.flow, c.expected);
             EXPECT_TRUE(call.inside) << "what the dispatcher handles knows it runs inside a wait";
@@ -89,13 +99,13 @@ TEST(SleepDispatching, TheServedThreadsPauseLetsThroughWhatItsScopeSays) {
     ASSERT_FALSE(calls.empty());
     for (const auto& call : calls)
         EXPECT_EQ(call.flow, WaitFlow::NoTimers);
-    EXPECT_GE(timedSleep(30).count(), 30);
+    EXPECT_EQ(timedSleep(30).count(), 30);
     EXPECT_TRUE(pump.takeCalls().empty()) << "a sleep outside every scope handles nothing";
 }
 
 // A device thread's sleep is one pause, within a scope too: the dispatcher, which has nothing to
 // do there, is asked once.
-TEST(SleepDispatching, AThreadTheDispatcherDoesNotServeSleepsInOnePause) {
+TEST_F(SleepDispatching, AThreadTheDispatcherDoesNotServeSleepsInOnePause) {
     RecordingDispatcher pump(std::this_thread::get_id());
     std::chrono::milliseconds took{};
     std::thread device([&] {
@@ -103,7 +113,7 @@ TEST(SleepDispatching, AThreadTheDispatcherDoesNotServeSleepsInOnePause) {
         took = timedSleep(60);
     });
     device.join();
-    EXPECT_GE(took.count(), 60);
+    EXPECT_EQ(took.count(), 60);
     const auto calls = pump.takeCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(calls[0].served);

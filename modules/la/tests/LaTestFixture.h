@@ -61,7 +61,7 @@ inline std::vector<LevelChange> expectedChanges(std::int64_t count, std::int64_t
 }
 
 inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
+                      std::chrono::milliseconds timeout = corvanta::test::kHangGuard) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)

@@ -56,7 +56,7 @@ TEST_F(LaThreadTest, AcquisitionDeliversCapturesWithTheTriggerAtZero) {
     EXPECT_EQ(app.GetThisDeviceRunStatus(), 1);
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_RUN_STARTED), 1u);
     for (std::size_t n = 1; n <= 3; ++n) {
-        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n, 10s)) << n;
+        ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, n)) << n;
         std::int64_t end = 0;
         const ChannelChanges c = drawOnce(d, &end);
         ASSERT_FALSE(c.channel[2].empty());
@@ -77,10 +77,10 @@ TEST_F(LaThreadTest, SingleShotDeliversOneCaptureBeepsAndTellsThePage) {
     corvanta::setSystemBeep([&] { ++beeps; });
     sink.clear();
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     drawOnce(d);
     ASSERT_TRUE(waitUntil([&] { return app.GetThisDeviceRunStatus() == 0 && !app.AcquisitionThreadAlive(); }));
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_SINGLE_CAPTURE_DONE, 1));
     EXPECT_EQ(sink.messages(corvanta::WMU_SINGLE_CAPTURE_DONE).front().target, kNormalPage);
     EXPECT_EQ(sink.count(corvanta::WMU_DEVICE_NEW_DATA), 1u);
     EXPECT_EQ(beeps.load(), 1);
@@ -103,7 +103,7 @@ TEST_F(LaThreadTest, AutomaticForcesATriggerNormalWaits) {
         app.Setting().nRunType = corvanta::LA_RUN_AUTO;
     }
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     drawOnce(d);
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
     const std::vector<int> force = d.usb->writesOf(142);
@@ -115,7 +115,7 @@ TEST_F(LaThreadTest, ASettingChangeReprogramsBeforeTheNextCapture) {
     Device& d = runningSetUp(corvanta::LA_RUN_NORMAL);
     CTiko_LAApp& app = *d.app;
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     {
         std::lock_guard settings(app.SettingsMutex());
         app.Setting().nSampleRateIndex = 25;
@@ -322,7 +322,7 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsPlacesTheSamplesAfterTheLossAtTheirTi
     // 1,000 samples read; the store that ends after them is kept.
     la->limitStream(1000);
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s)); // the stream runs
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1)); // the stream runs
     corvanta::deviceSleepMs(1000 * T / 1'000'000);
     for (;;) {
         ASSERT_TRUE(takeNext());
@@ -404,7 +404,7 @@ TEST_F(LaThreadTest, AStreamThatLostRecordsKeepsTheSamplesBeforeTheLossAndMarksT
 
     la->limitStream(read);
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     // Fed 50 s, held until 250 s, then 30 s more: 280 s.
     ASSERT_TRUE(corvanta::testing::holdUpTheStream(*la, h, T, takeNext, read, 6250, 7000));
     ASSERT_EQ(app.Stop_Thread_Device(0), 1);
@@ -464,7 +464,7 @@ TEST_F(LaThreadTest, ALowSpeedStreamWhoseFirstPassFailsKeepsTheLastCapture) {
     Device& d = runningSetUp(corvanta::LA_RUN_SINGLE);
     CTiko_LAApp& app = *d.app;
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     const ChannelChanges good = drawOnce(d);
     ASSERT_TRUE(waitUntil([&] { return !app.AcquisitionThreadAlive(); }));
     ASSERT_FALSE(good.channel[2].empty());
@@ -490,7 +490,7 @@ TEST_F(LaThreadTest, UnplugMidCaptureEndsTheRunAndKeepsTheLastCapture) {
     std::vector<CSizingControlBar*> bars;
     d.app->CreateThisDeviceCtrlDialog(nullptr, kKivaroPage, bars, 0, 0);
     ASSERT_EQ(app.Run_Thread_Device(), 1);
-    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1, 10s));
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, 1));
     // Changed while the thread waits for its first capture to be shown, so that the next capture is
     // programmed with it: changed after the draw, a busy machine could let the thread take a second
     // capture under the old trigger first and wait the frame's whole time to have it shown.

@@ -102,7 +102,9 @@ TEST(ProcessBus, EachUnitHasItsOwnErrorsFixedByItsSerial) {
     EXPECT_NE(d1.laneOffset, 0.0);
 }
 
-// On the real clock a fast capture takes real, short time.
+// On the real clock a fast capture takes real, short time: the power-up's waits pass on the real
+// clock, and a capture of a few microseconds is done by the second look, a millisecond or more
+// after the first however busy the machine is.
 TEST(ProcessBus, CaptureOnTheRealClock) {
     ProcessBusGuard guard;
     auto bus = installProcessBus("mso");
@@ -110,15 +112,14 @@ TEST(ProcessBus, CaptureOnTheRealClock) {
     msohost::Host host(*usb);
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(host.open(bus->instruments()[0]->usbId()));
-    msohost::Settings s;
-    s.analogCondition = 3; // the demo sine at 5 V/div crosses 0 every 2 us
-    ASSERT_TRUE(host.arm(s));
-    ASSERT_GT(host.waitDone(1, 2000), 0);
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(host.readOut(bytes, 2048));
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 0.4) << "the host's power-up waits are real";
-    EXPECT_LT(seconds, 5.0);
+    msohost::Settings s;
+    s.analogCondition = 3; // the demo sine at 5 V/div crosses 0 every 2 us; 2048 samples of 10 ns
+    ASSERT_TRUE(host.arm(s));
+    ASSERT_GT(host.waitDone(1, 2), 0) << "not done by the second look";
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(host.readOut(bytes, 2048));
 }
 
 // A capture thread and a second thread share one transport (as a module's acquisition and

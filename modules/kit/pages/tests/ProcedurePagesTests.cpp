@@ -30,11 +30,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using corvanta::ProcedureOutcome;
@@ -360,39 +358,36 @@ TEST_F(ProcedureButtonsTest, TheWaitWindowShowsItsTextWhileTheProcedurePolls) {
     QTimer pageTimer;
     QObject::connect(&pageTimer, &QTimer::timeout, [&] { ticksWhileWorking += working ? 1 : 0; });
     pageTimer.start(5);
+    bool looked = false, lookedWhileWorking = false, textOnScreen = false;
+    const auto look = [&] {
+        looked = true;
+        lookedWhileWorking = working;
+        CDeviceWaitDlg* wait = procedures.waitDialog();
+        const QLabel* label = wait ? wait->findChild<QLabel*>() : nullptr;
+        if (!label)
+            return;
+        const auto rgb = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
+        const QImage onScreen = rgb(wait->screen()->grabWindow(wait->winId()));
+        const QImage drawn = rgb(wait->grab());
+        textOnScreen =
+            onScreen.size() == drawn.size() && onScreen.copy(label->geometry()) == drawn.copy(label->geometry());
+        corvanta::test::saveScreen(onScreen, "wait-window-while-polling.png");
+    };
     page.work = [&] {
         corvanta::InstrumentProcedureDevice<corvanta::ProcedureDevice, InstantInstrument> device(instrument);
         working = true;
+        // A look posted now is taken only if the procedure's sleeps let the window's messages through.
+        QMetaObject::invokeMethod(&page.widget, look, Qt::QueuedConnection);
+        // The procedure polls until the look was taken and the page's timer has fallen due (it would
+        // have ticked had the sleeps let timers through); the guard ends one whose sleeps never do.
         QElapsedTimer polling;
         polling.start();
-        while (polling.elapsed() < 1500)
+        while (!(looked && (ticksWhileWorking > 0 || pageTimer.remainingTime() == 0)) && polling.elapsed() < 60'000)
             device.sleepMs(1);
         working = false;
     };
-    bool looked = false, lookedWhileWorking = false, textOnScreen = false;
-    std::thread clock([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        QMetaObject::invokeMethod(
-            &page.widget,
-            [&] {
-                looked = true;
-                lookedWhileWorking = working;
-                CDeviceWaitDlg* wait = procedures.waitDialog();
-                const QLabel* label = wait ? wait->findChild<QLabel*>() : nullptr;
-                if (!label)
-                    return;
-                const auto rgb = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); };
-                const QImage onScreen = rgb(wait->screen()->grabWindow(wait->winId()));
-                const QImage drawn = rgb(wait->grab());
-                textOnScreen = onScreen.size() == drawn.size() &&
-                               onScreen.copy(label->geometry()) == drawn.copy(label->geometry());
-                corvanta::test::saveScreen(onScreen, "wait-window-while-polling.png");
-            },
-            Qt::QueuedConnection);
-    });
     AnswerWith calibrate(CAdjustDlg::IDOK);
     procedures.OnCalibration();
-    clock.join();
     settle(50); // a look not taken during the procedure is taken now
     EXPECT_TRUE(looked && lookedWhileWorking) << "the window's thread handled its messages during the procedure";
     EXPECT_TRUE(textOnScreen);

@@ -3,6 +3,7 @@
 // pause, suspend and resume.
 #include "CaptureFixture.h"
 
+#include "kit/DeviceWorker.h"
 #include "usb/Clock.h"
 
 #include <algorithm>
@@ -220,7 +221,7 @@ TEST_F(MsoCaptureTest, LosingTheInstrumentEndsTheRunKeepsTheLastCaptureAndNeverH
             bus->faults().unplugOn(c.op, c.reg);
         else
             bus->faults().shortenNextBulkRead(1000);
-        ASSERT_TRUE(ended(10s));
+        ASSERT_TRUE(ended());
         EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
         const auto reports = ui.messages(corvanta::WMU_DEVICE_CONNECT_STATUS);
         ASSERT_FALSE(reports.empty());
@@ -241,9 +242,9 @@ TEST_F(MsoCaptureTest, LosingTheInstrumentEndsTheRunKeepsTheLastCaptureAndNeverH
         EXPECT_TRUE(corvanta::testing::storeInvariantsHold(*block->pSharedMem));
         ASSERT_TRUE(corvanta::StoreHandOver::tryTakeForRead(block));
         corvanta::StoreHandOver::releaseAfterRead(block);
-        const auto begin = std::chrono::steady_clock::now();
+        const std::int64_t runOut = corvanta::DeviceWorker::waitsRunOut();
         EXPECT_TRUE(app->Stop_Thread_Device(0));
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+        EXPECT_EQ(corvanta::DeviceWorker::waitsRunOut(), runOut) << "the stop saw the thread end";
         EXPECT_EQ(app->GetThisDeviceRunStatus(), 0);
         // Next case: a fresh instrument and device.
         app->Stop_Thread_ReadExtKey();
@@ -258,6 +259,7 @@ TEST_F(MsoCaptureTest, LosingTheInstrumentEndsTheRunKeepsTheLastCaptureAndNeverH
 TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThreadOrItsStop) {
     makeDevice();
     app->SetHandOverTimeouts({.takeStoreMs = 50, .shownMs = 50, .stopGraceMs = 50});
+    const std::int64_t runOut = corvanta::DeviceWorker::waitsRunOut();
     mso->setLogicInput(2, square(1e6));
     acquisition(25, 0, 0);
     logicTrigger(2);
@@ -265,12 +267,10 @@ TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThrea
     ui.frameMode = FakeUi::Frame::Ignore;
     ASSERT_TRUE(app->Run_Thread_Device());
     const auto announcedBy = [&](std::size_t n) {
-        return ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) >= n; }, 10s);
+        return ui.pumpUntil([&] { return ui.count(corvanta::WMU_DEVICE_NEW_DATA) >= n; });
     };
     ASSERT_TRUE(announcedBy(4)); // captures go on
-    auto begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(app->Stop_Thread_Device(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
     EXPECT_EQ(app->LastRunCounts().shown, 0);
 
     ASSERT_TRUE(ui.frameIdle());
@@ -278,17 +278,19 @@ TEST_F(MsoCaptureTest, AFrameThatNeverAnswersOrKeepsTheStoreDoesNotBlockTheThrea
     ASSERT_TRUE(app->Run_Thread_Device());
     // A frame slower than the thread's 50 ms wait for a capture to be shown (a busy machine) finds
     // the store taken back for the next capture: it holds a later one.
-    ASSERT_TRUE(ui.pumpUntil([&] { return ui.holding(); }, 10s));
+    ASSERT_TRUE(ui.pumpUntil([&] { return ui.holding(); }));
     ASSERT_TRUE(ui.frameIdle());
     const std::size_t held = ui.count(corvanta::WMU_DEVICE_NEW_DATA);
-    std::this_thread::sleep_for(300ms); // the thread polls on, dropping what it cannot store
+    // The thread polls on, dropping what it cannot store: two restarts (each begins with a reset)
+    // have a whole hand-over between them that found the store held.
+    dev->usb->clearWrites();
+    ASSERT_TRUE(ui.pumpUntil([&] { return countWrites(dev->usb->writes(), "write 32 0x01") >= 2; }));
     // Nothing is written while the store is held: at most the announcement of the capture the
     // frame took follows, when the frame took it between its publication and its announcement.
     EXPECT_LE(ui.count(corvanta::WMU_DEVICE_NEW_DATA), held + 1);
-    begin = std::chrono::steady_clock::now();
     EXPECT_TRUE(app->Stop_Thread_Device(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
     EXPECT_GT(app->LastRunCounts().dropped, 0);
+    EXPECT_EQ(corvanta::DeviceWorker::waitsRunOut(), runOut) << "each stop saw its thread end";
     ASSERT_TRUE(ui.frameIdle());
     ui.releaseHeld();
     // The store comes back to its owner: the next run captures normally.
@@ -306,10 +308,11 @@ TEST_F(MsoCaptureTest, PausedThreadsTakeNoCapturesUntilResumed) {
     ASSERT_TRUE(app->Run_Thread_Device());
     ASSERT_TRUE(ui.waitShown(2));
     app->Suspend_This_Device_All_Thread();
-    std::this_thread::sleep_for(50ms);
+    // The capture under way is handed over; then the thread waits at its checkpoint, taking none.
+    ASSERT_TRUE(ui.pumpUntil([&] { return app->DeviceThreadsHeld(); }));
+    EXPECT_TRUE(app->AcquisitionThreadAlive());
+    ASSERT_TRUE(ui.frameIdle());
     const int held = ui.shown.load();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_LE(ui.shown.load(), held + 1);
     app->Resume_This_Device_All_Thread();
     EXPECT_TRUE(ui.waitShown(held + 3));
     app->Suspend_This_Device_All_Thread();
@@ -381,7 +384,7 @@ TEST_F(MsoCaptureTest, ARollStreamWhoseFirstReadFailsKeepsTheLastCapture) {
     acquisition(7, 0, 0); // 100 Hz: roll
     bus->faults().failNext(UsbOp::ReadStream);
     ASSERT_TRUE(app->Run_Thread_Device());
-    ASSERT_TRUE(ended(10s));
+    ASSERT_TRUE(ended());
     EXPECT_EQ(app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
     ASSERT_TRUE(ui.frameIdle());
     EXPECT_EQ(storedChanges(*block->pSharedMem), lastShown);

@@ -4,6 +4,8 @@
 // handles) and readings of the store and of the raw capture to compare with.
 #include "MsoTestFixture.h"
 
+#include "kit/testing/HangGuard.h"
+
 #include "kit/PageCommand.h"
 #include "kit/WaitDispatch.h"
 #include "messages/Messages.h"
@@ -171,8 +173,8 @@ public:
             corvanta::StoreHandOver::releaseAfterRead(m_handle);
     }
     // Waits until the frame has taken every message posted so far (each one it takes it handles
-    // completely before it looks for the next).
-    bool frameIdle(std::chrono::milliseconds limit = 5s) {
+    // completely before it looks for the next). The waits' limits here are ones only a hang reaches.
+    bool frameIdle(std::chrono::milliseconds limit = corvanta::test::kHangGuard) {
         const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
             {
@@ -185,7 +187,7 @@ public:
             std::this_thread::sleep_for(1ms);
         }
     }
-    bool waitShown(int n, std::chrono::milliseconds limit = 20s) const {
+    bool waitShown(int n, std::chrono::milliseconds limit = corvanta::test::kHangGuard) const {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (shown.load() < n) {
             if (std::chrono::steady_clock::now() > end)
@@ -198,7 +200,7 @@ public:
     // ---- the page ----
     std::function<void(const Message&)> pageHandler;
     // Handles the page's queued messages on the calling thread until done() or the limit.
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = corvanta::test::kHangGuard) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end)
@@ -404,7 +406,7 @@ protected:
     }
 
     // Waits (handling page messages) until the acquisition thread has ended by itself.
-    bool ended(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    bool ended(std::chrono::milliseconds limit = corvanta::test::kHangGuard) {
         return ui.pumpUntil([this] { return !app->AcquisitionThreadAlive(); }, limit);
     }
 

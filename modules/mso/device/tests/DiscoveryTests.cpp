@@ -6,8 +6,6 @@
 #include "store/DeviceCodes.h"
 #include "usb/UsbDeviceId.h"
 
-#include <chrono>
-
 using corvanta::usbsim::MsoInstrument;
 using corvanta::usbsim::UsbOp;
 namespace ids = corvanta::usbids;
@@ -143,13 +141,14 @@ TEST_F(MsoDeviceTest, UnpluggedDuringConfigurationFailsAtOnceAsDisconnected) {
     struct Case {
         UsbOp op;
         int reg;
+        const char* call; // how the transport's log begins the line of the call that found it gone
     };
     // Unplugged at the relays, at a converter, at the sample rate, in the trigger registers.
-    const Case cases[] = {{UsbOp::SetRelay, -1},
-                          {UsbOp::SetConverter, 4},
-                          {UsbOp::WriteRegister, 52},
-                          {UsbOp::WriteRegister, 99},
-                          {UsbOp::WriteRegister, 138}};
+    const Case cases[] = {{UsbOp::SetRelay, -1, "relay "},
+                          {UsbOp::SetConverter, 4, "converter 4 "},
+                          {UsbOp::WriteRegister, 52, "write 52 "},
+                          {UsbOp::WriteRegister, 99, "write 99 "},
+                          {UsbOp::WriteRegister, 138, "write 138 "}};
     int instance = 1;
     for (const Case& c : cases) {
         auto mso = plugMso(instance++);
@@ -160,9 +159,12 @@ TEST_F(MsoDeviceTest, UnpluggedDuringConfigurationFailsAtOnceAsDisconnected) {
         bus->faults().clear();
         bus->faults().unplugOn(c.op, c.reg);
 
-        const auto start = std::chrono::steady_clock::now();
+        d.usb->clearWrites();
         EXPECT_FALSE(d.app->Device_BeginCapture());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // At once: the call that found the instrument gone is the last one that tried to program it.
+        const auto writes = d.usb->writes();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back().rfind(c.call, 0), 0u) << writes.back();
         EXPECT_FALSE(mso->isPlugged());
         EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
         // The device manager's page heard it, with the device's index.

@@ -47,7 +47,7 @@ protected:
 TEST_F(MsoFaultSweepTest, FaultsAtEveryCallOfASingleCaptureEndTheRunCleanlyAndTheInstrumentIsFoundAgain) {
     const auto hooks = setUpSweep([this] {
         acquisition(25, 0, 2); // 100 MHz, a single capture
-        return !app->Run_Thread_Device() || ended(10s);
+        return !app->Run_Thread_Device() || ended();
     });
     app->Stop_Thread_ReadExtKey();
     ASSERT_TRUE(hooks.singleCapture()); // the last good capture
@@ -66,12 +66,12 @@ TEST_F(MsoFaultSweepTest, TheSweepLooksAtTheStoreOnceTheFrameHasGivenItBack) {
     auto gate = std::make_shared<Gate>(); // the frame may still wait on it when a failed test ends
     auto hooks = setUpSweep([this] {
         acquisition(25, 0, 2);
-        return !app->Run_Thread_Device() || ended(10s);
+        return !app->Run_Thread_Device() || ended();
     });
     app->Stop_Thread_ReadExtKey();
     ui.beforeExecGivenBack = [gate] {
         std::unique_lock lock(gate->mutex);
-        gate->changed.wait_for(lock, 10s, [&] { return gate->open; });
+        gate->changed.wait_for(lock, corvanta::test::kHangGuard, [&] { return gate->open; });
     };
     hooks.frameFinished = [gate, frameIdle = hooks.frameFinished] {
         {
@@ -95,10 +95,10 @@ TEST_F(MsoFaultSweepTest, FaultsAtEveryCallOfARollStreamsStartEndTheRunCleanlyAn
         if (!app->Run_Thread_Device())
             return true;
         const bool redrawn =
-            ui.pumpUntil([&] { return ui.shown.load() > shownBefore || !app->AcquisitionThreadAlive(); }, 10s);
+            ui.pumpUntil([&] { return ui.shown.load() > shownBefore || !app->AcquisitionThreadAlive(); });
         const bool endedBySelf = !app->AcquisitionThreadAlive();
         app->Stop_Thread_Device(0);
-        const bool over = redrawn && ended(10s);
+        const bool over = redrawn && ended();
         if (over && !endedBySelf && ui.frameIdle()) {
             // Stopped by the user, the stream may have read on once more: what it holds now is
             // what the next redraw shows.

@@ -57,8 +57,9 @@ TEST_F(MsoCaptureTest, TheStoreHasOneOwnerAtATimeUnderAStressLoop) {
 
     ASSERT_TRUE(app->Run_Thread_Device());
     std::mt19937 random(5);
-    const auto end = std::chrono::steady_clock::now() + 4s;
-    while (std::chrono::steady_clock::now() < end && reads.load() < 250) {
+    // Until the frame has read 250 captures; the guard only ends a run that stopped handing over.
+    const auto guard = std::chrono::steady_clock::now() + 120s;
+    while (reads.load() < 250 && std::chrono::steady_clock::now() < guard) {
         switch (random() % 12) {
         case 0:
             ui.frameMode = FakeUi::Frame::Ignore;
@@ -82,11 +83,9 @@ TEST_F(MsoCaptureTest, TheStoreHasOneOwnerAtATimeUnderAStressLoop) {
     }
     ui.frameMode = FakeUi::Frame::Show;
 
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_TRUE(app->Stop_Thread_Device(0));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_TRUE(app->Stop_Thread_Device(0)); // the thread ended within the stop's own limit
     ASSERT_TRUE(ui.frameIdle());
-    EXPECT_GT(reads.load(), 20);
+    EXPECT_GE(reads.load(), 250);
     EXPECT_EQ(brokenInvariants.load(), 0);
     EXPECT_EQ(secondOwners.load(), 0);
     EXPECT_EQ(changedWhileRead.load(), 0);

@@ -178,8 +178,14 @@ TEST_F(MsoProcedureTest, SelfCalibrationFindsTheUnitsErrors) {
     app().SetThisDeviceVoltageCursorVoltage(0, 0.1, 1, 0);
     EXPECT_GT(std::abs(residual(10, 0.3)), 2) << "uncalibrated, the unit is off";
 
+    const std::int64_t begin = bus->clock().nowNs();
     ASSERT_EQ(app().AutoAdjust_ThisDevice(), 1);
     EXPECT_EQ(app().LastProcedureOutcome(), ProcedureOutcome::Done);
+    // What a user waits for it, in the instrument's own time (its settling pauses and transfers):
+    // no more than half a minute.
+    const double seconds = static_cast<double>(bus->clock().nowNs() - begin) * 1e-9;
+    EXPECT_LE(seconds, 30.0);
+    RecordProperty("calibrationInstrumentSeconds", std::to_string(seconds));
 
     for (auto [index, level] : {std::pair{0, 0.0}, {5, 0.2}, {10, -0.3}, {7, 0.15}})
         EXPECT_LE(std::abs(residual(index, level)), 1) << index << " " << level;

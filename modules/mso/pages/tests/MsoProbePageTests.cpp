@@ -180,20 +180,20 @@ TEST_F(ProbePageTest, DoubleModeLeavesTheAnalogChannelOut) {
 }
 
 TEST_F(ProbePageTest, AFillWaitsWhileAnotherThreadHoldsTheSignalList) {
-    std::atomic<bool> held{false};
+    std::atomic<bool> held{false}, givenBack{false};
     std::thread holder([&] {
         dev->block->hFreeMutex->lock();
         held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the fill is most likely waiting by now
+        givenBack = true;
         dev->block->hFreeMutex->unlock();
     });
     while (!held)
         std::this_thread::yield();
-    const auto started = std::chrono::steady_clock::now();
-    probe->ReloadProbeList();
-    const auto waited = std::chrono::steady_clock::now() - started;
+    probe->ReloadProbeList(); // its wait for the list is far longer than the hold
+    // The fill read the list only once the other thread had given it back.
+    EXPECT_TRUE(givenBack.load());
     holder.join();
-    EXPECT_GE(waited, std::chrono::milliseconds(150));
     EXPECT_EQ(list->rowCount(), 23);
     EXPECT_FALSE(list->IsUpdating());
 }
