@@ -559,9 +559,11 @@ bool CMainFrame::DestroyWindow() {
     m_powerWatch.reset();
     SaveBarLayout(BarLayoutName);
 
-    // No render worker may be inside a store while the devices go.
+    // No render worker may be inside a store while the devices go, and no tree may hold their
+    // labels (the waits of a removal let paints through).
     m_renderChain.abortEvent().set();
     quiesceRenderWorkers();
+    DropTreeRows();
     std::vector<CSizingControlBar*> closed;
     CloseAllDeviceCtrlBar(closed);
     if (m_treeBar && !closed.empty())

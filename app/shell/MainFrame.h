@@ -131,6 +131,8 @@ public:
 
     // The document was emptied or opened: tab "All" alone, every tree empty.
     void ResetDeviceTabs();
+    // Every tree lets go of its rows, and with them of the devices' labels.
+    void DropTreeRows();
     // A new or opened document: every device removed with its control bar, its tab and tree items
     // and its measurement results; the panes redrawn.
     void RemoveAllDevices();

@@ -335,6 +335,12 @@ void CMainFrame::ResetDeviceTabs() {
     }
 }
 
+void CMainFrame::DropTreeRows() {
+    if (m_treeBar)
+        for (int i = 0; i < m_treeBar->GetTreeCount(); ++i)
+            m_treeBar->GetTree(i)->DeleteAllItems();
+}
+
 void CMainFrame::RemoveAllDevices() {
     if (!waitGate("ShowLogicWaveEvent16"))
         return;
@@ -345,8 +351,10 @@ void CMainFrame::RemoveAllDevices() {
                 settings->ReleaseAutoCalResult(GetDeviceAutoCalResultSPtr(d, i));
     if (m_analysisBar)
         m_analysisBar->OnAnalysisRefresh(-1);
-    // No render worker may still read a store that goes.
+    // No render worker may still read a store that goes, and no tree a label that goes: the waits
+    // of a device's removal let paints through, and a tree that paints a row writes its label.
     quiesceRenderWorkers();
+    DropTreeRows();
     std::vector<CSizingControlBar*> closed;
     CloseAllDeviceCtrlBar(closed);
     if (m_treeBar && !closed.empty())

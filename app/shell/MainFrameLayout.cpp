@@ -13,6 +13,7 @@
 
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
@@ -51,6 +52,11 @@ void CMainFrame::SaveBarLayout(const std::string& name) {
         // Shown, and the bars held back for it not shown yet: the layout has them as they are.
         ShowHeldFloatingBars();
     }
+    // A change of the layout waits for the event loop (a resize that moved a toolbar to another
+    // row, handled in the same turn as the close): applied first, so that the bars' sizes saved
+    // are the ones of the rows saved.
+    if (QLayout* own = layout())
+        own->activate();
     const QByteArray state = saveState(kLayoutVersion);
     // The bars the layout records, as the next start counts them when it checks the layout.
     const std::optional<BarLayoutNames> names = ReadBarLayoutNames(state, kLayoutVersion);

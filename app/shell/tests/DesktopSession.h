@@ -4,7 +4,10 @@
 // QApplication, stopped however the tests end: the two programs are told to go with the test
 // program too (PR_SET_PDEATHSIG), so a test killed by ctest's timeout leaves nothing behind.
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QString>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -143,6 +146,34 @@ public:
         const std::string state = windowState(window);
         return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
                state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+    }
+
+    // A close asked of the window manager, as a task bar's Close asks it (_NET_CLOSE_WINDOW): the
+    // manager tells the window to close. Sent through this program's X connection (the tests' Qt
+    // runs on the desktop).
+    static bool closeWindow(unsigned long window) {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return false;
+        static const char name[] = "_NET_CLOSE_WINDOW";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (!atom)
+            return false;
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = static_cast<xcb_window_t>(window);
+        request.type = atom->atom;
+        request.data.data32[0] = XCB_CURRENT_TIME;
+        request.data.data32[1] = 2; // from a pager or task bar
+        std::free(atom);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&request));
+        xcb_flush(connection);
+        return true;
     }
 
 private:

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <list>
 
 using sheettest::activate;
 
@@ -70,35 +71,55 @@ class FloatingBarDesktop : public CapturingProgramTest {
 protected:
     FloatingBarDesktop() { corvanta::shell::setAutoAnswer(false); }
 
-    // The device's bar shown floating and made the active window, the edit given the keyboard.
+    std::list<BoxAnswerer> answerers;
+
+    // The device's bar shown floating and made the active window, the edit given the keyboard with
+    // its text selected, so that what is typed next replaces it.
     void enterEdit(QWidget* bar, CColorEdit* edit) {
         bar->show();
         ASSERT_TRUE(activate(bar->window()));
         edit->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(waitUntil([edit] { return edit->hasFocus(); }, 15000));
-        edit->selectAll();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (edit->hasFocus() && edit->selectedText() != edit->text())
+                    edit->selectAll(); // as the user selects it
+                return bar->isActiveWindow() && edit->hasFocus() && !edit->text().isEmpty() &&
+                       edit->selectedText() == edit->text();
+            },
+            15000))
+            << "active " << bar->isActiveWindow() << ", edit focus " << edit->hasFocus() << ", selected \""
+            << edit->selectedText().toStdString() << "\" of \"" << edit->text().toStdString() << "\"";
     }
 
     // The value typed, then Tab: the page refuses it with a message, answered with OK. Afterwards
-    // the bar is active again, the edit has the keyboard and holds what was typed, selected; digits
-    // typed on the desktop replace it.
+    // the bar is active again, the edit has the keyboard and holds what was typed, selected, also
+    // after activation reports that come in a batch; digits typed on the desktop replace it.
     void expectRefusalKeepsTheKeyboard(QWidget* bar, CColorEdit* edit, const QString& refused) {
         ASSERT_NO_FATAL_FAILURE(enterEdit(bar, edit));
         ASSERT_TRUE(typeOnDesktop(refused));
         ASSERT_TRUE(waitUntil([&] { return edit->text() == refused; }, 15000)) << edit->text().toStdString();
-        BoxAnswerer answerer;
+        // It outlives the test's program: an edit left holding the refused value when a check
+        // fails refuses it again as the program closes its bar.
+        BoxAnswerer& answerer = answerers.emplace_back();
         answerer.watched = bar;
         ASSERT_TRUE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")}) == 0);
         ASSERT_TRUE(waitUntil([&] { return !answerer.texts.isEmpty(); }, 15000)) << "no refusal was shown";
         EXPECT_TRUE(answerer.barShownUnderBox) << "the bar closed under its own message";
-        ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->isActiveWindow() && edit->hasFocus(); }, 15000))
+        // What the keys typed next need: the bar active, the keyboard in the edit, its text selected.
+        const auto ready = [&] {
+            return bar->isVisible() && bar->isActiveWindow() && edit->hasFocus() && edit->selectedText() == refused;
+        };
+        ASSERT_TRUE(waitUntil(ready, 15000))
             << "visible " << bar->isVisible() << ", active " << bar->isActiveWindow() << ", edit focus "
-            << edit->hasFocus() << ", active window "
+            << edit->hasFocus() << ", text " << edit->text().toStdString() << ", selected "
+            << edit->selectedText().toStdString() << ", active window "
             << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none")
             << ", messages: " << answerer.texts.join(QStringLiteral(" | ")).toStdString() << ", focus on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
-        EXPECT_EQ(edit->text(), refused);
-        EXPECT_EQ(edit->selectedText(), refused);
+        ASSERT_NO_FATAL_FAILURE(passActivationSteps(bar));
+        ASSERT_TRUE(waitUntil(ready, 15000))
+            << "after activation steps: active " << bar->isActiveWindow() << ", edit focus " << edit->hasFocus()
+            << ", selected \"" << edit->selectedText().toStdString() << "\"";
         ASSERT_TRUE(typeOnDesktop(QStringLiteral("12")));
         EXPECT_TRUE(waitUntil([&] { return edit->text() == QStringLiteral("12"); }, 15000))
             << edit->text().toStdString();
@@ -109,6 +130,21 @@ protected:
                     0);
         EXPECT_TRUE(waitUntil([&] { return edit->text() != QStringLiteral("12"); }, 15000));
         EXPECT_EQ(answerer.texts.size(), 1);
+    }
+
+    // The window manager's reports of handing the activation back, handled in one batch as on a
+    // busy desktop (while a window of the bar's own page has it, so the unpinned bar stays): the
+    // bar made active, turned from before the program has done with that, and active again.
+    static void passActivationSteps(QWidget* bar) {
+        const CSCBMiniDockFrameWnd::KeepOpen ownWindow(bar);
+        QApplication::setActiveWindow(nullptr);
+        QApplication::setActiveWindow(bar->window());
+        QApplication::setActiveWindow(nullptr);
+        // What the activation left for later (queued in the same way) has run.
+        bool handled = false;
+        QTimer::singleShot(0, qApp, [&handled] { handled = true; });
+        ASSERT_TRUE(waitUntil([&handled] { return handled; }, 15000));
+        QApplication::setActiveWindow(bar->window());
     }
 };
 

@@ -1,8 +1,9 @@
 // The program started again and again on one profile, on a desktop with a window manager, as a
 // user starts it: the program itself (bin/Y_MSO) in a process of its own, its profile in a home
 // folder of the test's own. Each start answers its first dialog with Enter ("Start working" is its
-// default), lives ten seconds and closes as File > Exit does; the bar layout it saves must bring the next start back
-// with its toolbars where they were.
+// default); once its window is up, maximised, it is closed as its title bar's close button closes
+// it, which is File > Exit's way; the bar layout it saves must bring the next start back with its
+// toolbars where they were.
 #include "DesktopSession.h"
 #include "ProgramHome.h"
 #include "ShellTestSupport.h"
@@ -11,79 +12,101 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char* kLayout = "Tervalon_YMSO_All_ToolBar_State";
-constexpr int kAliveMs = 10000;
+// Hang guards only: a start that has not come up or ended by then has hung.
+constexpr int kComeUpMs = 60000;
+constexpr int kEndMs = 60000;
 
 class SecondStartTest : public ::testing::Test {
 protected:
     SecondStartTest() { EXPECT_TRUE(home.isValid()); }
 
-    // One start of the program: true when it lived its ten seconds and ended by itself with exit
-    // code 0. `shot` names a screenshot taken while it runs, after its window has settled.
-    bool startOnce(const QString& shot = QString(), const QStringList& extra = {}) {
+    // One start of the program: true when its window came up maximised and, closed, the program
+    // ended by itself with exit code 0. `shot` names a screenshot taken while it runs, once its
+    // window is maximised and its picture holds still.
+    bool startOnce(const QString& shot = QString()) {
         QProcess program;
         program.setProcessEnvironment(home.environment());
         program.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList arguments{QStringLiteral("--quit-after=%1").arg(kAliveMs)};
-        arguments << extra;
-        QElapsedTimer lived;
-        lived.start();
-        program.start(QStringLiteral(SHELL_PROGRAM_PATH), arguments);
+        program.start(QStringLiteral(SHELL_PROGRAM_PATH), QStringList{});
         if (!program.waitForStarted(10000)) {
             ADD_FAILURE() << "the program did not start";
             return false;
         }
+        const auto give = [&](const std::string& what) {
+            program.kill();
+            program.waitForFinished(5000);
+            ADD_FAILURE() << what << "; the program printed:\n" << program.readAll().toStdString();
+            return false;
+        };
+        const auto running = [&] { return program.state() == QProcess::Running; };
         // The first dialog, answered as a user answers it: Enter takes its default, "Start working".
         QString dialog;
         if (!waitUntil(
                 [&] {
                     dialog = desktopWindow(QStringLiteral("Work Select"));
-                    return !dialog.isEmpty() || program.state() != QProcess::Running;
+                    return !dialog.isEmpty() || !running();
                 },
-                30000) ||
-            dialog.isEmpty()) {
-            ADD_FAILURE() << "the first dialog did not come; the program printed:\n" << program.readAll().toStdString();
-            program.kill();
-            program.waitForFinished(5000);
-            return false;
-        }
+                kComeUpMs) ||
+            dialog.isEmpty())
+            return give("the first dialog did not come");
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                       dialog, QStringLiteral("key"), QStringLiteral("Return")});
-        lived.restart();
-        if (!shot.isEmpty()) {
-            // Seconds into the run the window has been shown, maximised and filled with devices.
-            waitUntil([&] { return lived.elapsed() > kAliveMs - 1500 || program.state() != QProcess::Running; },
-                      kAliveMs);
-            if (program.state() == QProcess::Running)
-                if (QScreen* screen = QGuiApplication::primaryScreen())
-                    saveScreenImage(screen->grabWindow(0).toImage(), shot);
-        }
-        const bool ended = program.waitForFinished(kAliveMs + 60000);
+        // The window up, and maximised by the window manager as a first start asks. Its devices
+        // are listed before: the program asks for them before it shows the window.
+        QString window;
+        if (!waitUntil(
+                [&] {
+                    window = desktopWindow(QStringLiteral(" - Corvanta$"));
+                    return (!window.isEmpty() && DesktopSession::maximised(window.toULong())) || !running();
+                },
+                kComeUpMs) ||
+            window.isEmpty())
+            return give("the window did not come up maximised");
+        if (!shot.isEmpty())
+            takeStillScreenshot(shot, running);
+        // Closed through the window manager: the request reaches the program on the same
+        // connection as the manager's maximising, so the program has taken its maximised size
+        // before it saves the layout at the close.
+        if (!running() || !DesktopSession::closeWindow(window.toULong()))
+            return give("the window could not be closed");
+        const bool ended = program.waitForFinished(kEndMs);
         const QByteArray output = program.readAll();
-        if (!ended) {
-            program.kill();
-            program.waitForFinished(5000);
-            ADD_FAILURE() << "the program did not end; it printed:\n" << output.toStdString();
-            return false;
-        }
+        if (!ended)
+            return give("the program did not end after its window was closed");
         const bool clean = program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
         EXPECT_TRUE(clean) << (program.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code ")
                            << program.exitCode() << "; it printed:\n"
                            << output.toStdString();
-        EXPECT_GE(lived.elapsed(), kAliveMs) << "ended before its time";
-        return clean && lived.elapsed() >= kAliveMs;
+        return clean;
+    }
+
+    // The screen once two grabs in a row show the same picture: the window has been drawn.
+    static void takeStillScreenshot(const QString& name, const std::function<bool()>& running) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        QImage last;
+        QImage now;
+        waitUntil(
+            [&] {
+                last = now;
+                now = screen->grabWindow(0).toImage();
+                return now == last || !running();
+            },
+            kComeUpMs);
+        saveScreenImage(now, name);
     }
 
     // The toolbar layout the last start saved.

@@ -21,8 +21,6 @@
 #include <QProcess>
 #include <QScreen>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -43,33 +41,6 @@ bool clickOnDesktop(QWidget* widget) {
 }
 bool keyOnDesktop(const QString& key) {
     return xdotool({QStringLiteral("key"), key});
-}
-
-// A close asked of the window manager, as a task bar's Close asks it (_NET_CLOSE_WINDOW): the
-// manager tells the window to close.
-bool closeFromTheWindowManager(WId window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return false;
-    static const char name[] = "_NET_CLOSE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return false;
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = static_cast<xcb_window_t>(window);
-    request.type = atom->atom;
-    request.data.data32[0] = XCB_CURRENT_TIME;
-    request.data.data32[1] = 2; // from a pager or task bar
-    std::free(atom);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
-    return true;
 }
 
 // Whether a widget (or one inside it) was pressed with the mouse.
@@ -409,7 +380,7 @@ TEST_F(WindowFrontDesktop, AMinimisedMaximisedWindowClosedFromTheWindowManagerSt
             if (given == QMessageBox::No)
                 lateReport.emplace(frame, Qt::WindowMinimized);
             const int before = questions;
-            ASSERT_TRUE(closeFromTheWindowManager(window));
+            ASSERT_TRUE(DesktopSession::closeWindow(window));
             ASSERT_TRUE(waitUntil([&] { return questions > before; }, 15000)) << "no question about the changes";
             if (given == QMessageBox::Cancel)
                 EXPECT_TRUE(waitUntil(maximisedAndShown, 15000))

@@ -3,6 +3,7 @@
 #include "controls/SystemColors.h"
 #include "text/ColorRefQt.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 using corvanta::SystemColor;
@@ -80,7 +81,64 @@ void CColorEdit::focusOutEvent(QFocusEvent* event) {
     Q_EMIT killFocus();
 }
 
+namespace {
+
+// Keeps a refused text selected until the user does something with the edit. The window that told
+// of the refusal took the activation from the edit's window, and the window manager hands it back
+// in steps of its own: on a busy desktop the edit's window can be made active, turned from and made
+// active again before the program has handled the first of them. A line edit drops its selection
+// when its window becomes active while the focus is elsewhere, so each time the edit has the focus
+// again its text is selected again. A key, a click or the focus going to another control ends it.
+class RefusedTextSelection : public QObject {
+public:
+    static constexpr const char* Name = "corvantaRefusedTextSelection";
+
+    explicit RefusedTextSelection(QLineEdit* edit) : QObject(edit), m_edit(edit) {
+        setObjectName(QLatin1String(Name));
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_edit)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            m_edit->selectAll();
+            break;
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                end();
+            break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::InputMethod:
+            end();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void end() {
+        m_edit->removeEventFilter(this);
+        setParent(nullptr); // a refusal from now on keeps its text anew
+        deleteLater();
+    }
+
+    QLineEdit* m_edit;
+};
+
+} // namespace
+
 void corvanta::focusRefusedText(QLineEdit* edit) {
+    if (!edit->findChild<QObject*>(QLatin1String(RefusedTextSelection::Name), Qt::FindDirectChildrenOnly))
+        new RefusedTextSelection(edit);
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
 }

@@ -45,7 +45,8 @@ namespace corvanta {
 
 // A value typed into the edit was refused (its message, if any, already shown): the edit takes the
 // keyboard focus back with its whole text selected, so that the next value typed replaces the
-// refused one instead of being appended to it.
+// refused one instead of being appended to it. The text stays selected, whatever activation changes
+// come on the way back from the message, until the user types, clicks or turns to another control.
 void focusRefusedText(QLineEdit* edit);
 
 } // namespace corvanta
