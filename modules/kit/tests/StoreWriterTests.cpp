@@ -331,18 +331,34 @@ TEST_F(InstantStores, InstantAppendCutsAtTheTimeCapacityAlike) {
 TEST_F(InstantStores, InstantAppendCutsAtTheValueCapacityAlike) {
     // Each distance from the end within two instants: the last instant that fits is written
     // through the store's own slots, through the scratch copy, or cut whole.
-    for (int room = 0; room <= 20; ++room) {
-        SCOPED_TRACE(room);
+    //
+    // The script of room r is the one of room 0 up to its last r values (instants of at most 16
+    // values, the capacity short by r slots), then instants of 7 and 5 values: made once, cut
+    // back for each room, as making some three million appends again takes longer than writing
+    // them.
+    const std::vector<Op> full = [] {
         std::vector<Op> ops = script(200'000, 13, 13);
-        // Up to `room` slots short of the capacity in instants of at most 16 values, then
-        // instants of 7 and 5 values.
-        const std::int64_t gap = ValueChangeStore::ValueSlots - 200'000 * 13 - room;
+        const std::int64_t gap = ValueChangeStore::ValueSlots - 200'000 * 13;
+        ops.reserve(ops.size() + static_cast<std::size_t>(gap + gap / 16 + 1));
         std::int64_t t = 70'000'000;
         for (std::int64_t k = 0; k < gap; ++k) {
             if (k % 16 == 0)
                 ops.push_back({true, t += 3, 0, 0});
             ops.push_back({false, 0, std::int32_t(k % 28), '1'});
         }
+        return ops;
+    }();
+    std::vector<Op> ops;
+    ops.reserve(full.size() + 14);
+    for (int room = 0; room <= 20; ++room) {
+        SCOPED_TRACE(room);
+        // The room-0 script without its last `room` values, nor a time record left without one.
+        std::size_t cut = full.size();
+        for (int dropped = 0; dropped < room; --cut)
+            dropped += full[cut - 1].isTime ? 0 : 1;
+        if (full[cut - 1].isTime)
+            --cut;
+        ops.assign(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
         ops.push_back({true, 90'000'000, 0, 0});
         for (int k = 0; k < 7; ++k)
             ops.push_back({false, 0, k, 'z'});
