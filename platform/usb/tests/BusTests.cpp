@@ -178,13 +178,25 @@ TEST(ProcessBus, SharedTransportSurvivesPlugAndUnplugUnderLoad) {
         }
     });
 
-    for (int round = 0; round < 5; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Each round waits for what the acquisition does, not for a time: a capture with the instrument
+    // there, then a failed call with it away. Only a hang comes near the guard.
+    const auto counted = [](const std::atomic<int>& count, int past) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (count.load() <= past && std::chrono::steady_clock::now() < guard)
+            std::this_thread::yield();
+        return count.load() > past;
+    };
+    bool rounds = true;
+    for (int round = 0; round < 5 && rounds; ++round) {
+        rounds = counted(captures, captures.load());
+        EXPECT_TRUE(rounds) << "no capture before unplug " << round;
         bus->unplug(*mso);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool failed = counted(failures, failures.load());
+        EXPECT_TRUE(failed) << "no call failed while the instrument was away";
         bus->plug(mso);
+        rounds = rounds && failed;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(counted(captures, captures.load())) << "no capture after the last plug";
     stop = true;
     acquisition.join();
     ui.join();
@@ -193,6 +205,4 @@ TEST(ProcessBus, SharedTransportSurvivesPlugAndUnplugUnderLoad) {
 
     EXPECT_EQ(counter.removed.load(), 5);
     EXPECT_EQ(counter.arrived.load(), 5);
-    EXPECT_GT(captures.load(), 0);
-    EXPECT_GT(failures.load(), 0) << "calls failed while the instrument was away";
 }
