@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,19 +94,32 @@ protected:
         return clean;
     }
 
-    // The screen once two grabs in a row show the same picture: the window has been drawn.
+    // The screen once the window has been drawn: below the window manager's title bar the picture
+    // is no longer of one colour (a mapped window not yet painted is), and two grabs in a row show
+    // the same picture.
     static void takeStillScreenshot(const QString& name, const std::function<bool()>& running) {
         QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
+        const auto drawn = [](const QImage& image) {
+            const QImage client = image.convertToFormat(QImage::Format_RGB32);
+            const QRgb first = client.pixel(0, client.height() - 1);
+            for (int y = client.height() / 10; y < client.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(client.constScanLine(y));
+                if (std::any_of(line, line + client.width(), [first](QRgb p) { return p != first; }))
+                    return true;
+            }
+            return false;
+        };
         QImage last;
         QImage now;
-        waitUntil(
+        const bool shown = waitUntil(
             [&] {
                 last = now;
                 now = screen->grabWindow(0).toImage();
-                return now == last || !running();
+                return (now == last && drawn(now)) || !running();
             },
             kComeUpMs);
+        EXPECT_TRUE(shown) << "the window was not drawn";
         saveScreenImage(now, name);
     }
 
