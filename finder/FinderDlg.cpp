@@ -268,7 +268,7 @@ bool CFinderDlg::leaveCurrentFile(const QString& path) {
     if (m_currentFile.compare(path, Qt::CaseInsensitive) == 0 && !m_modified)
         return true;
     // A save the user asked for that did not go through keeps what it was to save.
-    if (m_modified && questionBox(this, IdsSaveChanges) && !writeCurrentFile())
+    if (m_modified && saveChangesBox(this, IdsSaveChanges) && !writeCurrentFile())
         return false;
     m_grid->DeleteAllRows();
     m_currentFile.clear();

@@ -49,10 +49,21 @@ void informationBox(QWidget* parent, unsigned id, const QString& addition) {
     showFinderMessage(parent, {QMessageBox::Information, shown, QMessageBox::Ok, QMessageBox::Ok});
 }
 
-bool questionBox(QWidget* parent, unsigned id) {
+namespace {
+bool yesNoBox(QWidget* parent, unsigned id, bool leftToUser) {
     const QString text = QString::fromStdString(resources::loadQuestionString(id));
-    return showFinderMessage(parent, {QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
-                                      QMessageBox::Yes}) == QMessageBox::Yes;
+    FinderMessage question{QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes};
+    question.leftToUser = leftToUser;
+    return showFinderMessage(parent, question) == QMessageBox::Yes;
+}
+} // namespace
+
+bool questionBox(QWidget* parent, unsigned id) {
+    return yesNoBox(parent, id, false);
+}
+
+bool saveChangesBox(QWidget* parent, unsigned id) {
+    return yesNoBox(parent, id, true);
 }
 
 int runModal(QDialog& dialog) {

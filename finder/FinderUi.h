@@ -17,6 +17,9 @@ struct FinderMessage {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
+    // A question whose No throws the user's unsaved work away: a host that ends its windows by
+    // itself (a request to end the program) leaves it to the user.
+    bool leftToUser = false;
 };
 using MessageBoxHandler = std::function<QMessageBox::StandardButton(QWidget* parent, const FinderMessage&)>;
 using ModalRunner = std::function<int(QDialog&)>;
@@ -30,6 +33,8 @@ QMessageBox::StandardButton showFinderMessage(QWidget* parent, const FinderMessa
 void informationBox(QWidget* parent, unsigned id, const QString& addition = {});
 // A yes/no question with the finder's string (or "Error Loading String: %d,Continue ?"); true for yes.
 bool questionBox(QWidget* parent, unsigned id);
+// questionBox() for the question whether to save the user's changes (left to the user).
+bool saveChangesBox(QWidget* parent, unsigned id);
 // Runs the dialog modally; its end code.
 int runModal(QDialog& dialog);
 

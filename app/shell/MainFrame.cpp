@@ -259,6 +259,7 @@ bool CMainFrame::Create() {
         box.text = message.text;
         box.buttons = message.buttons;
         box.defaultButton = message.defaultButton;
+        box.leftToUser = message.leftToUser;
         return showMessageBox(parent, box);
     });
 

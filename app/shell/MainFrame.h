@@ -126,6 +126,8 @@ public:
     // progress on this thread, or earlier requests still wait. It is queued, once (a close already
     // queued takes it in), and made afresh when its turn comes. False: it may go on now.
     bool DeferCloseRequest();
+    // A queued close request is given up (the user kept what a dialog holds).
+    void DropCloseRequest();
     // True while a close asks about the document (its save question, its Save As, the writing).
     bool IsAskingToClose() const { return m_askingToClose; }
 

@@ -209,6 +209,11 @@ bool CMainFrame::DeferCloseRequest() {
     return true;
 }
 
+void CMainFrame::DropCloseRequest() {
+    // A run of the queue holds its front entry only until it has asked for the next window's end.
+    std::erase_if(m_deferred, [](const Deferred& request) { return request.close; });
+}
+
 bool CMainFrame::closeQueued() const {
     return std::any_of(m_deferred.begin(), m_deferred.end(), [](const Deferred& request) { return request.close; });
 }

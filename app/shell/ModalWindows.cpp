@@ -14,27 +14,36 @@ namespace corvanta::shell {
 namespace {
 
 constexpr const char* ShownAtProperty = "corvantaShownAtLoopLevel";
+constexpr const char* LeftToUserProperty = "corvantaLeftToUser";
 
 bool holdsALoop(const QWidget* window) {
     return window->isWindow() && (window->isModal() || window->windowType() == Qt::Popup);
 }
 
 // What the user's Escape does: a popup closes, a dialog takes its Cancel (a message box its escape
-// button). A window that keeps itself open at Escape is rejected (closed) all the same.
-void endAsEscape(QWidget* window) {
+// button). True when the window is still open after it.
+bool pressEscape(QWidget* window) {
     QPointer<QWidget> guard(window);
     if (window->windowType() == Qt::Popup) {
         window->close();
-        return;
+        return guard && guard->isVisible();
     }
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &escape);
-    if (!guard || !guard->isVisible())
-        return;
-    if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
+    return guard && guard->isVisible();
+}
+
+// A window that keeps itself open at Escape is rejected (closed) all the same.
+void closeAnyway(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window))
         dialog->reject();
     else
-        guard->close();
+        window->close();
+}
+
+int shownAt(const QWidget* window) {
+    const QVariant level = window->property(ShownAtProperty);
+    return level.isValid() ? level.toInt() : 0;
 }
 
 } // namespace
@@ -89,10 +98,37 @@ bool ModalWindows::returned(const Ended& ended) {
     return loopLevel() <= ended.shownAt;
 }
 
-bool ModalWindows::endNext() {
+void ModalWindows::leaveToUser(QWidget* window) {
+    window->setProperty(LeftToUserProperty, true);
+}
+
+bool ModalWindows::leftToUser(const QWidget* window) {
+    return window->property(LeftToUserProperty).toBool();
+}
+
+bool ModalWindows::userAnswers(QWidget* innermost) {
+    if (!m_userAnswersAt && innermost && leftToUser(innermost))
+        m_userAnswersAt = shownAt(innermost);
+    if (!m_userAnswersAt)
+        return false;
+    // The question's own code goes on at its level once the user has answered (it writes what the
+    // user chose to save, and tells why that failed): what it shows there is the answer's too.
+    if (!openSince(*m_userAnswersAt)) {
+        m_userAnswersAt.reset();
+        return false;
+    }
+    for (const Ended& ended : m_ended)
+        if (ended.ending->runs)
+            ended.ending->askedUser = true;
+    return true;
+}
+
+ModalWindows::Step ModalWindows::endNext() {
     QWidget* innermost = QApplication::activePopupWidget();
     if (!innermost)
         innermost = QApplication::activeModalWidget();
+    if (userAnswers(innermost))
+        return Step::Going;
     bool waiting = false;
     bool endRuns = false;
     bool innermostEnded = false;
@@ -102,11 +138,17 @@ bool ModalWindows::endNext() {
         if (returned(ended))
             continue;
         waiting = true;
-        endRuns = endRuns || *ended.ending;
-        if (!*ended.ending && ended.window == innermost) {
-            // Its end came back and it stayed in front: ended again, it may ask anew.
+        endRuns = endRuns || ended.ending->runs;
+        if (!ended.ending->runs && ended.window == innermost) {
+            // Its end came back and it stayed in front. Having asked the user, it keeps what the
+            // user chose to save and could not: the user's word ends the request.
+            if (ended.ending->askedUser) {
+                m_ended.clear();
+                return Step::GivenUp;
+            }
+            // Ended again, it may ask anew.
             end(innermost);
-            return true;
+            return Step::Going;
         }
     }
     if (waiting) {
@@ -114,27 +156,28 @@ bool ModalWindows::endNext() {
         // that end goes on once this window has gone.
         if (endRuns && innermost && !innermostEnded)
             end(innermost);
-        return true;
+        return Step::Going;
     }
     m_ended.clear();
     if (!innermost)
-        return false;
+        return Step::Done;
     end(innermost);
-    return true;
+    return Step::Going;
 }
 
 void ModalWindows::end(QWidget* window) {
-    const auto ending = std::make_shared<bool>(true);
+    const auto ending = std::make_shared<Ending>();
     const auto noted =
         std::find_if(m_ended.begin(), m_ended.end(), [window](const Ended& e) { return e.window == window; });
-    if (noted != m_ended.end()) {
+    if (noted != m_ended.end())
         noted->ending = ending;
-    } else {
-        const QVariant shownAt = window->property(ShownAtProperty);
-        m_ended.push_back({window, shownAt.isValid() ? shownAt.toInt() : 0, ending});
-    }
-    endAsEscape(window);
-    *ending = false;
+    else
+        m_ended.push_back({window, shownAt(window), ending});
+    QPointer<QWidget> guard(window);
+    // Kept open at the user's answer, it stays so.
+    if (pressEscape(window) && guard && !ending->askedUser)
+        closeAnyway(guard);
+    ending->runs = false;
 }
 
 } // namespace corvanta::shell

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -26,14 +27,30 @@ public:
     explicit ModalWindows(QObject* parent = nullptr);
     ~ModalWindows() override;
 
+    // What a step of a close request came to.
+    enum class Step {
+        Done,     // no popup or modal window is open and none still runs its loop: the window may close
+        Going,    // something is still open or on its way back (call again later)
+        GivenUp,  // the user kept what a window holds: the request is over and the program runs on
+    };
+
     // Ends the innermost open popup or modal window as Escape would, unless one ended before has not
-    // yet returned to its caller. True while something is still open or on its way back (call again
-    // later); false once no such window is open and none still runs its loop.
+    // yet returned to its caller.
     //
     // A window that the end of another opens (a dialog's question whether to save what it holds) is
     // ended in its turn while that end still runs, as Escape would end it. A window whose end came
-    // back with the window still open (it kept what could not be saved) is ended again.
-    bool endNext();
+    // back with the window still open is ended again.
+    //
+    // A question about the user's unsaved work whose Escape would throw that work away (marked with
+    // leaveToUser()) is never ended: the request waits for the user's answer, and for whatever that
+    // answer opens (why the save failed). An end that so asked the user and came back with its window
+    // still open kept what could not be saved at the user's word: the request is given up.
+    Step endNext();
+
+    // Marks a question about the user's unsaved work, whose Escape answer would throw that work away,
+    // before it is shown: a close request leaves it, and what its answer opens, to the user.
+    static void leaveToUser(QWidget* window);
+    static bool leftToUser(const QWidget* window);
 
     // The event-loop level of the calling thread (how many loops of its own it runs inside).
     static int loopLevel();
@@ -46,18 +63,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One end of a window (its Escape). Shared, for the list may change while it runs.
+    struct Ending {
+        bool runs = true; // what opens meanwhile was opened by it
+        bool askedUser = false; // it opened a question left to the user, which the user answers
+    };
     struct Ended {
         QPointer<QWidget> window;
         int shownAt = 0;
-        // Its end (the Escape) still runs: what opens meanwhile was opened by it. Shared, for the
-        // list may change while it runs.
-        std::shared_ptr<bool> ending;
+        std::shared_ptr<Ending> ending;
     };
     static bool returned(const Ended& ended);
     // Ends the window as Escape would, noted as ended.
     void end(QWidget* window);
+    // True while the user answers a question left to them, or reads what the answer opened: every
+    // window shown since at the question's level or deeper. The ends that run now asked the user.
+    bool userAnswers(QWidget* innermost);
 
     std::vector<Ended> m_ended;
+    std::optional<int> m_userAnswersAt; // the loop level of the question left to the user
 };
 
 } // namespace corvanta::shell

@@ -1,5 +1,7 @@
 #include "shell/ShellUi.h"
 
+#include "shell/ModalWindows.h"
+
 #include "resources/Resources.h"
 
 #include <QApplication>
@@ -57,6 +59,8 @@ QMessageBox::StandardButton showMessageBox(QWidget* parent, const MessageBoxRequ
         return g_observer(request);
     QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
     box.setDefaultButton(request.defaultButton);
+    if (request.leftToUser)
+        ModalWindows::leaveToUser(&box);
     if (g_autoAnswer) {
         QPointer<QMessageBox> guard(&box);
         QTimer::singleShot(g_autoAnswerDelay, &box, [guard, request] {

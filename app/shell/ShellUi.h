@@ -33,6 +33,9 @@ struct MessageBoxRequest {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
+    // A question about the user's unsaved work whose Escape answer throws that work away: a close
+    // request leaves it to the user (ModalWindows::leaveToUser).
+    bool leftToUser = false;
 };
 QMessageBox::StandardButton showMessageBox(QWidget* parent, const MessageBoxRequest& request);
 using MessageBoxObserver = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;

@@ -615,15 +615,27 @@ bool CY_WriterApp::ClosingOnRequest() const {
     return m_closeRequest.isActive();
 }
 
-bool CY_WriterApp::EndNextModalWindow() {
-    return m_modalWindows && m_modalWindows->endNext();
+ModalWindows::Step CY_WriterApp::EndNextModalWindow() {
+    if (!m_modalWindows)
+        return ModalWindows::Step::Done;
+    const ModalWindows::Step step = m_modalWindows->endNext();
+    if (step == ModalWindows::Step::GivenUp) {
+        // The user answered that what a window holds be saved, and it could not be: the window
+        // stays with it and the program runs on, as after a save of the document that failed at
+        // close. A later request asks again.
+        m_closeRequest.stop();
+        if (mainFrame)
+            mainFrame->DropCloseRequest();
+    }
+    return step;
 }
 
 void CY_WriterApp::CloseOnceDialogsEnded() {
     // The next step is due before a window is ended: ending it may open another (its question
     // whether to save), whose loop runs until that step ends it in turn.
+    ++m_closeRequestSteps;
     m_closeRequest.start();
-    if (corvanta::insideDispatchingWait() || EndNextModalWindow())
+    if (corvanta::insideDispatchingWait() || EndNextModalWindow() != ModalWindows::Step::Done)
         return;
     m_closeRequest.stop();
     if (mainFrame)

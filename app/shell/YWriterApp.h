@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/ModalWindows.h"
 #include "shell/RecentFileList.h"
 #include "shell/ShellCommandLine.h"
 
@@ -27,7 +28,6 @@ class Profile;
 class UiWaitPump;
 class SingleInstance;
 namespace shell {
-class ModalWindows;
 class PasswordStore;
 } // namespace shell
 namespace usbsim {
@@ -130,9 +130,12 @@ public:
     void CloseOnRequest();
     // True while a close request is ending the open windows (between its steps).
     bool ClosingOnRequest() const;
-    // Ends the innermost open popup or modal window as a close request does (a step of it); true
-    // while one is open or on its way back to its caller.
-    bool EndNextModalWindow();
+    // Ends the innermost open popup or modal window as a close request does (a step of it). When
+    // the user kept what a window holds (its save failed after the user's Yes), the request is
+    // given up here.
+    corvanta::shell::ModalWindows::Step EndNextModalWindow();
+    // How many steps close requests have taken (tests).
+    int CloseRequestSteps() const { return m_closeRequestSteps; }
 
     // Opens a document; the document itself is read by the document's own code, which sets this
     // hook. Without it the path is only taken as the frame's document.
@@ -219,6 +222,7 @@ private:
     std::unique_ptr<corvanta::SingleInstance> m_instance;
     std::unique_ptr<corvanta::shell::ModalWindows> m_modalWindows; // what a close request must end first
     QTimer m_closeRequest; // the next step of a close request
+    int m_closeRequestSteps = 0;
     std::unique_ptr<corvanta::UiWaitPump> m_waitPump; // the window's messages flow during waits
     std::unique_ptr<corvanta::Profile> m_ownProfile;
     std::unique_ptr<FrameworkTexts> m_frameworkTexts; // installed while the language bundle is loaded
