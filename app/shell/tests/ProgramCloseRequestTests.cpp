@@ -26,8 +26,9 @@
 #include "device/Vemora_MApp.h"
 #include "document/Y_WriterDoc.h"
 #include "dso/DSO5300App.h"
+#include "io/ByteReader.h"
 #include "io/ByteWriter.h"
-#include "io/testing/FileSizeLimit.h"
+#include "io/testing/FilePermissionsHold.h"
 #include "kit/WaitDispatch.h"
 #include "kit/pages/AdjustDlg.h"
 #include "kit/pages/DeviceWaitDlg.h"
@@ -50,9 +51,13 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <mutex>
-#include <optional>
+#include <sstream>
 
 namespace cmd = corvanta::shell::cmd;
 using corvanta::SingleInstance;
@@ -844,97 +849,362 @@ TEST_F(CloseRequestWhileNewAsks, TheQuestionEndsAndTheCloseAsksItsOwn) {
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ywv")}, QDir::Files), QStringList());
 }
 
-// The request while the pattern finder is open with a changed set that cannot be written (writes
-// past a file-size limit fail as a full disk's do): the finder, ended as Escape would end it, asks
-// whether to save; the request ends that question as Escape too (No), so nothing is written and the
-// finder closes without asking again. The program ends with exit code 0; the file stays as it was.
-TEST_F(SaveQuestionTest, TheFindersQuestionEndsOnceAsNoAndTheProgramEnds) {
-    const QString vcd = writeSmallVcd(dir);
-    const QString steps = dir.filePath(QStringLiteral("steps.yfd"));
-    {
+// The pattern finder open on a condition file of three steps, its first step deleted, when the
+// installer asks the program to end. The request ends the finder as Escape would; the finder asks
+// whether to save the changes, and that question, whose Escape would answer No and throw the edit
+// away, stays for the user: the request waits for the answer.
+class FinderQuestionTest : public SaveQuestionTest {
+protected:
+    static constexpr const char* kValues[] = {"> 100ns", "> 200ns", "< 5us"};
+
+    FinderQuestionTest() : steps(dir.filePath(QStringLiteral("steps.yfd"))) {
         std::vector<corvanta::finder::ConditionFileItem> items(3);
-        const char* values[] = {"> 100ns", "> 200ns", "< 5us"};
         for (int i = 0; i < 3; ++i) {
             items[i].item.nFindType = corvanta::finder::TypeTime;
             items[i].item.strItemText = "Time";
-            items[i].item.strValue = values[i];
+            items[i].item.strValue = kValues[i];
         }
         auto writer = corvanta::io::ByteWriter::createFile(steps.toStdString());
-        ASSERT_TRUE(corvanta::finder::writeConditionFile(writer, items));
-        ASSERT_TRUE(writer.close());
+        EXPECT_TRUE(corvanta::finder::writeConditionFile(writer, items));
+        EXPECT_TRUE(writer.close());
+        kept = bytesOfSteps();
+        EXPECT_FALSE(kept.isEmpty());
     }
-    const QByteArray kept = [&] {
+
+    QByteArray bytesOfSteps() const {
         QFile file(steps);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    ASSERT_FALSE(kept.isEmpty());
+    }
+    // The step values the file holds, read back as the finder reads it.
+    std::vector<std::string> valuesOfSteps() const {
+        auto reader = corvanta::io::ByteReader::openFile(steps.toStdString());
+        std::vector<std::string> values;
+        for (const auto& item : corvanta::finder::readConditionFile(reader, {}).items)
+            values.push_back(item.item.strValue);
+        return values;
+    }
+    // Nothing was left beside the file.
+    QStringList besideSteps() const {
+        return QDir(dir.path()).entryList({QStringLiteral("*steps.yfd*")}, QDir::Files | QDir::Hidden);
+    }
 
-    CY_WriterApp app;
-    ASSERT_TRUE(start(app, "none", {vcd}));
-    QPointer<CMainFrame> frame = app.GetMainFrame();
-    ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
-    answeredByUser(app);
+    // The program on a small recording, the user answering its boxes; the document modified (a
+    // recording imported) when asked.
+    void startProgram(CY_WriterApp& app, bool documentModified) {
+        const QString vcd = writeSmallVcd(dir);
+        ASSERT_TRUE(start(app, "none", {vcd}));
+        ASSERT_TRUE(waitUntil([] { return GetTotalDeviceSize() == 1; }, 15000));
+        answeredByUser(app);
+        if (documentModified) {
+            app.chooseFileToImport = [vcd](const QString&) { return vcd; };
+            ASSERT_TRUE(app.GetMainFrame()->OnCommand(cmd::ImportVcd));
+        }
+        ASSERT_EQ(app.GetDocument()->IsModified(), documentModified);
+    }
 
-    // The finder's questions (Yes and No), counted as each shows.
-    int questions = 0;
+    // In the open finder: the file chosen and its first step deleted, as the user does it.
+    static void deleteFirstStep(CFinderDlg* finder, const QString& path) {
+        EXPECT_TRUE(finder->selectPath(path));
+        EXPECT_EQ(finder->currentFile(), path);
+        EXPECT_EQ(finder->grid()->topLevelItemCount(), 3);
+        finder->grid()->setCurrentItem(finder->grid()->topLevelItem(0));
+        finder->button(corvanta::finder::IdcDelete)->click();
+        EXPECT_TRUE(finder->modified());
+    }
+
+    static bool isFindersQuestion(QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        return box && box->isVisible() && box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+    }
+
+    // The finder's questions, counted as each shows.
     class QuestionCount : public QObject {
     public:
-        explicit QuestionCount(int& count) : m_count(count) { qApp->installEventFilter(this); }
+        QuestionCount() { qApp->installEventFilter(this); }
         ~QuestionCount() override { qApp->removeEventFilter(this); }
         bool eventFilter(QObject* watched, QEvent* event) override {
             auto* box = qobject_cast<QMessageBox*>(watched);
             if (event->type() == QEvent::Show && box && box->standardButtons() == (QMessageBox::Yes | QMessageBox::No))
-                ++m_count;
+                ++shown;
             return false;
         }
+        int shown = 0;
+    };
 
-    private:
-        int& m_count;
-    } count(questions);
+    // Steps of the close request the user takes to answer: 50 are half a second.
+    static constexpr int kStepsBeforeAnswer = 50;
 
-    std::optional<corvanta::io::testing::FileSizeLimit> full;
-    bool requested = false;
-    bool editedInFinder = false;
+    const QString steps;
+    QByteArray kept;
+};
+
+struct FinderAnswer {
+    QMessageBox::StandardButton answer;
+    bool documentModified;
+};
+
+void PrintTo(const FinderAnswer& answer, std::ostream* out) {
+    *out << (answer.answer == QMessageBox::Yes ? "Yes" : "No")
+         << (answer.documentModified ? "Modified" : "Unmodified");
+}
+
+class CloseRequestWhileTheFinderHoldsChanges : public FinderQuestionTest,
+                                               public ::testing::WithParamInterface<FinderAnswer> {};
+
+// The question stays through the request's steps, shown once; the file is as it was until the user
+// answers. Yes writes the edit, No keeps the file; then the close goes on: the program ends with
+// exit code 0, or, with a modified document, the document's question follows, whose Cancel keeps
+// the program (a further request then ends it, No to the document).
+TEST_P(CloseRequestWhileTheFinderHoldsChanges, TheFindersQuestionStaysForTheUser) {
+    const FinderAnswer param = GetParam();
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startProgram(app, param.documentModified));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    QuestionCount questions;
+
+    enum Step { Editing, Asked, Answered, DocumentAsks, Kept, Ending, Failed };
+    Step step = Editing;
+    int stepsAtRequest = 0;
+    QPointer<QWidget> question;
+    bool questionSeen = false;
+    bool unchangedWhileAsked = false, finderGoneAtDocumentsQuestion = false, programKept = false;
+    int questionsWhenAnswered = 0;
+    QString failure;
+    const auto fail = [&](const QString& what) {
+        failure = what;
+        step = Failed;
+    };
     QTimer watcher;
-    watcher.setInterval(10);
+    watcher.setInterval(5);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (isSaveQuestion(modal) && !modal->property("answered").toBool()) {
+        switch (step) {
+        case Editing:
+            if (auto* finder = qobject_cast<CFinderDlg*>(modal)) {
+                deleteFirstStep(finder, steps);
+                stepsAtRequest = app.CloseRequestSteps();
+                EXPECT_TRUE(requestClose());
+                step = Asked;
+            }
+            return;
+        case Asked:
+            if (!questionSeen) {
+                if (isFindersQuestion(modal)) {
+                    question = modal;
+                    questionSeen = true;
+                } else if (!modal || !qobject_cast<CFinderDlg*>(modal)) {
+                    fail(QStringLiteral("the finder ended without its question staying"));
+                }
+                return;
+            }
+            if (!question || !question->isVisible() || modal != question)
+                return fail(QStringLiteral("the question was ended before the user answered"));
+            if (app.CloseRequestSteps() < stepsAtRequest + kStepsBeforeAnswer)
+                return;
+            questionsWhenAnswered = questions.shown;
+            unchangedWhileAsked = bytesOfSteps() == kept;
+            clickLater(static_cast<QMessageBox*>(modal)->button(param.answer));
+            step = param.documentModified ? DocumentAsks : Answered;
+            return;
+        case Answered:
+            return;
+        case DocumentAsks:
+            if (!isSaveQuestion(modal))
+                return;
+            finderGoneAtDocumentsQuestion = true;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<CFinderDlg*>(window) && window->isVisible())
+                    finderGoneAtDocumentsQuestion = false;
             modal->setProperty("answered", true);
-            clickLater(static_cast<QMessageBox*>(modal)->button(QMessageBox::No));
+            clickLater(static_cast<QMessageBox*>(modal)->button(QMessageBox::Cancel));
+            step = Kept;
+            return;
+        case Kept:
+            if (modal || !frame || !frame->isVisible() || frame->IsAskingToClose() || app.ClosingOnRequest())
+                return;
+            programKept = true;
+            EXPECT_TRUE(requestClose());
+            step = Ending;
+            return;
+        case Ending:
+            if (isSaveQuestion(modal) && !modal->property("answered").toBool()) {
+                modal->setProperty("answered", true);
+                clickLater(static_cast<QMessageBox*>(modal)->button(QMessageBox::No));
+            }
+            return;
+        case Failed:
+            // Out of the way, so that the program ends.
+            if ((isSaveQuestion(modal) || isFindersQuestion(modal)) && !modal->property("answered").toBool()) {
+                modal->setProperty("answered", true);
+                clickLater(static_cast<QMessageBox*>(modal)->button(QMessageBox::No));
+            }
             return;
         }
-        auto* finder = qobject_cast<CFinderDlg*>(modal);
-        if (requested || !finder)
-            return;
-        requested = true;
-        // The set of the file, its first step deleted; then the disk is full until the finder ends.
-        EXPECT_TRUE(finder->selectPath(steps));
-        EXPECT_EQ(finder->currentFile(), steps);
-        EXPECT_EQ(finder->grid()->topLevelItemCount(), 3);
-        finder->grid()->setCurrentItem(finder->grid()->topLevelItem(0));
-        finder->button(corvanta::finder::IdcDelete)->click();
-        editedInFinder = finder->modified();
-        full.emplace(16);
-        EXPECT_TRUE(full->active());
-        QObject::connect(finder, &QDialog::finished, [&full] { full.reset(); });
-        EXPECT_TRUE(requestClose());
     });
     watcher.start();
     QTimer::singleShot(0, frame.data(), [frame] { frame->OnCommand(cmd::PatternFinder); });
     const Ended end = runToEnd(app, watcher);
-    full.reset();
 
-    EXPECT_TRUE(requested);
-    EXPECT_TRUE(editedInFinder);
-    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(step, param.documentModified ? Ending : Answered);
+    EXPECT_EQ(questionsWhenAnswered, 1);
+    EXPECT_EQ(questions.shown, 1);
+    EXPECT_TRUE(unchangedWhileAsked);
+    if (param.documentModified) {
+        EXPECT_TRUE(finderGoneAtDocumentsQuestion);
+        EXPECT_TRUE(programKept);
+    }
     EXPECT_EQ(end.result, 0);
     EXPECT_EQ(end.exitResult, 0);
-    QFile file(steps);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), kept);
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*steps.yfd*")}, QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("steps.yfd")});
+    if (param.answer == QMessageBox::Yes)
+        EXPECT_EQ(valuesOfSteps(), (std::vector<std::string>{kValues[1], kValues[2]}));
+    else
+        EXPECT_EQ(bytesOfSteps(), kept);
+    EXPECT_EQ(besideSteps(), QStringList{QStringLiteral("steps.yfd")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseRequestWhileTheFinderHoldsChanges,
+                         ::testing::Values(FinderAnswer{QMessageBox::Yes, false}, FinderAnswer{QMessageBox::No, false},
+                                           FinderAnswer{QMessageBox::Yes, true}, FinderAnswer{QMessageBox::No, true}),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
+// The same with a file the user may not write (0444): Yes, and the message telling why the write
+// failed stays until the user presses OK (five seconds of the request's steps); then the finder is
+// open with its edit and Save enabled, the program runs on and the file is as it was. A second
+// request asks again, once; No ends the program.
+TEST_F(FinderQuestionTest, AFailedSaveAfterYesKeepsTheFinderAndGivesTheRequestUp) {
+    corvanta::io::testing::FilePermissionsHold unprivileged;
+    if (!unprivileged.active())
+        GTEST_SKIP() << "root's rights over files cannot be set aside here";
+    ASSERT_TRUE(QFile::setPermissions(steps, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_NE(::access(steps.toLocal8Bit().constData(), W_OK), 0);
+    CY_WriterApp app;
+    ASSERT_NO_FATAL_FAILURE(startProgram(app, false));
+    QPointer<CMainFrame> frame = app.GetMainFrame();
+    QuestionCount questions;
+    const QString whyText = QStringLiteral("The condition file %1 could not be written: ").arg(steps);
+
+    enum Step { Editing, Asked, Why, KeptOpen, AskedAgain, Answered, Failed };
+    Step step = Editing;
+    int stepsAtRequest = 0, stepsAtWhy = 0;
+    QPointer<QWidget> shown; // the question, then the message
+    bool seen = false;
+    QString why;
+    bool whyStayed = false, editKept = false, saveEnabled = false, programRuns = false, fileKeptAtOk = false;
+    int rowsKept = 0, questionsAtSecondAnswer = 0;
+    QString failure;
+    const auto fail = [&](const QString& what) {
+        failure = what;
+        step = Failed;
+    };
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        switch (step) {
+        case Editing:
+            if (auto* finder = qobject_cast<CFinderDlg*>(modal)) {
+                deleteFirstStep(finder, steps);
+                EXPECT_TRUE(requestClose());
+                step = Asked;
+            }
+            return;
+        case Asked:
+        case AskedAgain:
+            if (!isFindersQuestion(modal)) {
+                if (seen)
+                    fail(QStringLiteral("the question was ended before the user answered"));
+                return;
+            }
+            if (!seen) {
+                seen = true;
+                shown = modal;
+                stepsAtRequest = app.CloseRequestSteps();
+            }
+            if (modal != shown)
+                return fail(QStringLiteral("another question was shown"));
+            if (app.CloseRequestSteps() < stepsAtRequest + kStepsBeforeAnswer)
+                return;
+            shown->setProperty("answered", true);
+            if (step == Asked) {
+                clickLater(box->button(QMessageBox::Yes));
+                seen = false;
+                step = Why;
+            } else {
+                questionsAtSecondAnswer = questions.shown;
+                clickLater(box->button(QMessageBox::No));
+                step = Answered;
+            }
+            return;
+        case Why:
+            if (!box || !box->isVisible() || box->standardButtons() != QMessageBox::Ok) {
+                if (seen)
+                    fail(QStringLiteral("the message was ended before the user pressed OK"));
+                return;
+            }
+            if (!seen) {
+                seen = true;
+                shown = box;
+                why = box->text();
+                stepsAtWhy = app.CloseRequestSteps();
+            }
+            if (modal != shown)
+                return fail(QStringLiteral("another message was shown"));
+            if (app.CloseRequestSteps() < stepsAtWhy + 10 * kStepsBeforeAnswer)
+                return;
+            whyStayed = true;
+            clickLater(box->button(QMessageBox::Ok));
+            step = KeptOpen;
+            return;
+        case KeptOpen: {
+            auto* finder = qobject_cast<CFinderDlg*>(modal);
+            if (!finder || app.ClosingOnRequest())
+                return;
+            editKept = finder->modified() && finder->currentFile() == steps;
+            rowsKept = finder->grid()->topLevelItemCount();
+            saveEnabled = finder->button(corvanta::finder::IdcSave)->isEnabled();
+            programRuns = frame && frame->isVisible() && !frame->IsAskingToClose();
+            fileKeptAtOk = bytesOfSteps() == kept;
+            seen = false;
+            EXPECT_TRUE(requestClose());
+            step = AskedAgain;
+            return;
+        }
+        case Answered:
+            return;
+        case Failed:
+            if (box && box->isVisible() && !box->property("answered").toBool()) {
+                box->setProperty("answered", true);
+                clickLater(box->button(box->standardButtons() == QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::No));
+            }
+            return;
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(0, frame.data(), [frame] { frame->OnCommand(cmd::PatternFinder); });
+    const Ended end = runToEnd(app, watcher);
+
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(step, Answered);
+    EXPECT_TRUE(why.startsWith(whyText)) << why.toStdString();
+    EXPECT_TRUE(why.endsWith(QString::fromLatin1(std::strerror(EACCES)))) << why.toStdString();
+    EXPECT_TRUE(whyStayed);
+    EXPECT_TRUE(editKept);
+    EXPECT_EQ(rowsKept, 2);
+    EXPECT_TRUE(saveEnabled);
+    EXPECT_TRUE(programRuns);
+    EXPECT_TRUE(fileKeptAtOk);
+    EXPECT_EQ(questionsAtSecondAnswer, 2);
+    EXPECT_EQ(questions.shown, 2);
+    EXPECT_EQ(end.result, 0);
+    EXPECT_EQ(end.exitResult, 0);
+    EXPECT_EQ(bytesOfSteps(), kept);
+    EXPECT_EQ(besideSteps(), QStringList{QStringLiteral("steps.yfd")});
 }
 
 } // namespace
