@@ -941,18 +941,20 @@ protected:
 struct FinderAnswer {
     QMessageBox::StandardButton answer;
     bool documentModified;
+    // The user pressed the finder's Cancel, and its question is open when the request comes.
+    bool askedByCancel = false;
 };
 
 void PrintTo(const FinderAnswer& answer, std::ostream* out) {
-    *out << (answer.answer == QMessageBox::Yes ? "Yes" : "No")
+    *out << (answer.askedByCancel ? "AfterCancel" : "") << (answer.answer == QMessageBox::Yes ? "Yes" : "No")
          << (answer.documentModified ? "Modified" : "Unmodified");
 }
 
 class CloseRequestWhileTheFinderHoldsChanges : public FinderQuestionTest,
                                                public ::testing::WithParamInterface<FinderAnswer> {};
 
-// The question stays through the request's steps, shown once; the file is as it was until the user
-// answers. Yes writes the edit, No keeps the file; then the close goes on: the program ends with
+// The question stays through the request's steps, shown once (asked by the finder's end, or by the
+// user's own Cancel before the request came); the file is as it was until the user answers. Yes writes the edit, No keeps the file; then the close goes on: the program ends with
 // exit code 0, or, with a modified document, the document's question follows, whose Cancel keeps
 // the program (a further request then ends it, No to the document).
 TEST_P(CloseRequestWhileTheFinderHoldsChanges, TheFindersQuestionStaysForTheUser) {
@@ -982,8 +984,12 @@ TEST_P(CloseRequestWhileTheFinderHoldsChanges, TheFindersQuestionStaysForTheUser
         case Editing:
             if (auto* finder = qobject_cast<CFinderDlg*>(modal)) {
                 deleteFirstStep(finder, steps);
-                stepsAtRequest = app.CloseRequestSteps();
-                EXPECT_TRUE(requestClose());
+                if (param.askedByCancel) {
+                    clickLater(finder->button(corvanta::finder::IdsCancel));
+                } else {
+                    stepsAtRequest = app.CloseRequestSteps();
+                    EXPECT_TRUE(requestClose());
+                }
                 step = Asked;
             }
             return;
@@ -992,6 +998,10 @@ TEST_P(CloseRequestWhileTheFinderHoldsChanges, TheFindersQuestionStaysForTheUser
                 if (isFindersQuestion(modal)) {
                     question = modal;
                     questionSeen = true;
+                    if (param.askedByCancel) {
+                        stepsAtRequest = app.CloseRequestSteps();
+                        EXPECT_TRUE(requestClose());
+                    }
                 } else if (!modal || !qobject_cast<CFinderDlg*>(modal)) {
                     fail(QStringLiteral("the finder ended without its question staying"));
                 }
@@ -1065,7 +1075,9 @@ TEST_P(CloseRequestWhileTheFinderHoldsChanges, TheFindersQuestionStaysForTheUser
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseRequestWhileTheFinderHoldsChanges,
                          ::testing::Values(FinderAnswer{QMessageBox::Yes, false}, FinderAnswer{QMessageBox::No, false},
-                                           FinderAnswer{QMessageBox::Yes, true}, FinderAnswer{QMessageBox::No, true}),
+                                           FinderAnswer{QMessageBox::Yes, true}, FinderAnswer{QMessageBox::No, true},
+                                           FinderAnswer{QMessageBox::Yes, false, true},
+                                           FinderAnswer{QMessageBox::No, true, true}),
                          [](const auto& info) {
                              std::ostringstream name;
                              PrintTo(info.param, &name);
