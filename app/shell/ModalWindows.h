@@ -29,9 +29,9 @@ public:
 
     // What a step of a close request came to.
     enum class Step {
-        Done,     // no popup or modal window is open and none still runs its loop: the window may close
-        Going,    // something is still open or on its way back (call again later)
-        GivenUp,  // the user kept what a window holds: the request is over and the program runs on
+        Done,    // no popup or modal window is open and none still runs its loop: the window may close
+        Going,   // something is still open or on its way back (call again later)
+        GivenUp, // the user kept what a window holds: the request is over and the program runs on
     };
 
     // Ends the innermost open popup or modal window as Escape would, unless one ended before has not
@@ -65,7 +65,7 @@ protected:
 private:
     // One end of a window (its Escape). Shared, for the list may change while it runs.
     struct Ending {
-        bool runs = true; // what opens meanwhile was opened by it
+        bool runs = true;       // what opens meanwhile was opened by it
         bool askedUser = false; // it opened a question left to the user, which the user answers
     };
     struct Ended {

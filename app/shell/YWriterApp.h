@@ -221,9 +221,9 @@ private:
     corvanta::shell::ShellCommandLine m_commandLine;
     std::unique_ptr<corvanta::SingleInstance> m_instance;
     std::unique_ptr<corvanta::shell::ModalWindows> m_modalWindows; // what a close request must end first
-    QTimer m_closeRequest; // the next step of a close request
-    int m_closeRequestSteps = 0;
-    std::unique_ptr<corvanta::UiWaitPump> m_waitPump; // the window's messages flow during waits
+    QTimer m_closeRequest;                                         // the next step of a close request
+    int m_closeRequestSteps = 0;                                   // its steps so far
+    std::unique_ptr<corvanta::UiWaitPump> m_waitPump;              // the window's messages flow during waits
     std::unique_ptr<corvanta::Profile> m_ownProfile;
     std::unique_ptr<FrameworkTexts> m_frameworkTexts; // installed while the language bundle is loaded
     std::shared_ptr<corvanta::usbsim::SimBus> m_bus;

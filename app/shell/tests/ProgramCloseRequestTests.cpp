@@ -954,9 +954,10 @@ class CloseRequestWhileTheFinderHoldsChanges : public FinderQuestionTest,
                                                public ::testing::WithParamInterface<FinderAnswer> {};
 
 // The question stays through the request's steps, shown once (asked by the finder's end, or by the
-// user's own Cancel before the request came); the file is as it was until the user answers. Yes writes the edit, No keeps the file; then the close goes on: the program ends with
-// exit code 0, or, with a modified document, the document's question follows, whose Cancel keeps
-// the program (a further request then ends it, No to the document).
+// user's own Cancel before the request came); the file is as it was until the user answers. Yes
+// writes the edit, No keeps the file; then the close goes on: the program ends with exit code 0,
+// or, with a modified document, the document's question follows, whose Cancel keeps the program
+// (a further request then ends it, No to the document).
 TEST_P(CloseRequestWhileTheFinderHoldsChanges, TheFindersQuestionStaysForTheUser) {
     const FinderAnswer param = GetParam();
     CY_WriterApp app;
