@@ -16,8 +16,8 @@ namespace corvanta {
 
 InstrumentModule::InstrumentModule(std::unique_ptr<CCablor> transport, const DeviceThreadRules& rules,
                                    unsigned int runStopCommand)
-    : m_usb(std::move(transport)), m_status([this] { return m_block; }),
-      m_reg(*m_usb, &m_status), m_runStopCommand(runStopCommand), m_threads(*this, m_status, *m_usb, rules) {}
+    : m_usb(std::move(transport)), m_status([this] { return m_block; }), m_reg(*m_usb, &m_status),
+      m_runStopCommand(runStopCommand), m_threads(*this, m_status, *m_usb, rules) {}
 
 InstrumentModule::~InstrumentModule() {
     m_threads.stopAll();

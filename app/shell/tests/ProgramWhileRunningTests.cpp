@@ -6,6 +6,7 @@
 #include "AnsweredProcedureDialogs.h"
 #include "ProgramTestSupport.h"
 
+#include "core/KivaroApp.h"
 #include "device/Vemora_MApp.h"
 #include "dso/DSO5300App.h"
 #include "kit/DeviceSectionReader.h"
@@ -17,7 +18,6 @@
 #include "pages/DSO5300_Normal.h"
 #include "shell/MenuTemplates.h"
 #include "shell/WindowMessageSink.h"
-#include "core/KivaroApp.h"
 #include "store/DeviceCodes.h"
 #include "store/StoreHandOver.h"
 #include "store/ValueChangeStore.h"
@@ -477,9 +477,9 @@ TEST_F(ProgramWhileRunning, ADeviceChangeDuringRunAllWaitsForItsEndAndLeavesTheS
         },
         30'000))
         << "every instrument reads Connected and Running";
-    EXPECT_TRUE(std::all_of(dsoConnectReports.begin(), dsoConnectReports.end(),
-                            [](corvanta::LParam status) { return status == CONNECT_STATUS_CONNECTED; }))
-        << "the oscilloscope's connect status left 1";
+    EXPECT_TRUE(std::all_of(dsoConnectReports.begin(), dsoConnectReports.end(), [](corvanta::LParam status) {
+        return status == CONNECT_STATUS_CONNECTED;
+    })) << "the oscilloscope's connect status left 1";
     EXPECT_EQ(dso->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
     {
         std::lock_guard lock(mutex);

@@ -12,9 +12,9 @@
 #include "kernel/KernelObjects.h"
 #include "kit/DeviceWorker.h"
 #include "kit/InstrumentModule.h"
-#include "kit/testing/HangGuard.h"
 #include "kit/ModuleHost.h"
 #include "kit/SignalLabel.h"
+#include "kit/testing/HangGuard.h"
 #include "messages/Messages.h"
 #include "messages/RecordingMessageSink.h"
 #include "profile/IniProfile.h"
@@ -303,7 +303,8 @@ public:
     }
     bool waitHeld() {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(corvanta::test::kHangGuardMs), [this] { return m_held; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(corvanta::test::kHangGuardMs),
+                                  [this] { return m_held; });
     }
     void release() {
         std::lock_guard lock(m_mutex);
@@ -387,14 +388,13 @@ TEST_F(SimRegistryTest, TheChangeCheckOpensNothingWhileTheAcquisitionThreadIsSta
         ASSERT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED) << d;
 
         EXPECT_EQ(module->CheckThisDeviceChange(), 0) << d;
-        EXPECT_EQ(gate.opensFromTestThread(instrument), 0) << "device " << d << " of type " << device->DeviceTypeCode
-                                                              << " was opened by the change check";
+        EXPECT_EQ(gate.opensFromTestThread(instrument), 0)
+            << "device " << d << " of type " << device->DeviceTypeCode << " was opened by the change check";
         EXPECT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED) << d;
 
         // Let go, the thread starts its run as it would have.
         gate.release();
-        EXPECT_TRUE(corvanta::test::eventually([module] { return module->GetThisDeviceRunStatus() == 1; }))
-            << d;
+        EXPECT_TRUE(corvanta::test::eventually([module] { return module->GetThisDeviceRunStatus() == 1; })) << d;
         module->SetThreadWaits(corvanta::test::kHangGuardMs, corvanta::test::kHangGuardMs);
         module->Stop_Thread_Device(0);
         EXPECT_FALSE(module->AcquisitionThreadAlive()) << d;

@@ -254,10 +254,9 @@ TEST_F(KivaroBarTest, ThePageTakesStatusMessagesAsAQueuedCallByName) {
     EXPECT_EQ(CKivaroApp::instance().statusPage(), page->target());
     EXPECT_EQ(GetKivaroStatusTarget(), page->target());
     auto* object = static_cast<QObject*>(const_cast<void*>(page->target().handle()));
-    ASSERT_TRUE(QMetaObject::invokeMethod(object, "windowMessage", Qt::QueuedConnection,
-                                          Q_ARG(uint, WMU_DEVICE_WORK_STATUS),
-                                          Q_ARG(qulonglong, reinterpret_cast<qulonglong>(GetDevicePtr(0))),
-                                          Q_ARG(qlonglong, WORK_STATUS_RUNNING)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        object, "windowMessage", Qt::QueuedConnection, Q_ARG(uint, WMU_DEVICE_WORK_STATUS),
+        Q_ARG(qulonglong, reinterpret_cast<qulonglong>(GetDevicePtr(0))), Q_ARG(qlonglong, WORK_STATUS_RUNNING)));
     settle();
     EXPECT_EQ(page->itemText(0, 3).toStdString(), "Running");
 }
