@@ -140,6 +140,10 @@ protected:
     void SetUp() override {
         KivaroBarTest::SetUp();
         ModuleHost::setMessageSink(&sink, mainWindow);
+        CKivaroApp::instance().setMessageSink(&sink, mainWindow, page->target());
+        listFourRunning();
+    }
+    void listFourRunning() {
         for (std::uint8_t serial = 1; serial <= 4; ++serial)
             ASSERT_NE(addInstrument(DEVICE_TYPE_MSO, serial), nullptr);
         for (int d = 0; d < 4; ++d) {
@@ -189,38 +193,44 @@ protected:
 
 } // namespace
 
-// Run All, then Remove Device at once: device 0's thread reports its end while its removal is on its
-// way; the report arrives after the device that followed it has moved into row 0.
-TEST_F(QueuedReportsTest, ARunStatusPostedBeforeARemovalDoesNotReachTheDeviceThatMovedUp) {
-    fake(0)->status.setRunStatus(0);
-    ASSERT_EQ(sink.count(WMU_DEVICE_WORK_STATUS), 1u);
-    RemoveDevice(0);
-    deliver();
-    expectRemainingRowsRunning();
-    EXPECT_EQ(rowsReading(3, "Stop"), 0);
-}
+// Run All, then Remove Device at once: device 0 reports a state while its removal is on its way (its
+// thread its end or its loss, or the device manager its state after an all-device call, here a run
+// asked again that it does not take up). The report arrives after the device that followed it has
+// moved into row 0, and must not be shown there.
+TEST_F(QueuedReportsTest, AStatePostedBeforeARemovalDoesNotReachTheDeviceThatMovedUp) {
+    struct Case {
+        const char* what;
+        std::function<void()> report;
+        int column;
+        const char* shownNowhere;
+    };
+    const Case cases[] = {
+        {"run status 0 from the module", [] { fake(0)->status.setRunStatus(0); }, 3, "Stop"},
+        {"connect status 0 from the module",
+         [] { fake(0)->status.setConnectStatus(CONNECT_STATUS_DISCONNECT); }, 2, "Disconnect"},
+        {"the device manager's report",
+         [] {
+             const std::vector<DeviceWorkReport> reports = CKivaroApp::instance().runDevicesAgain({GetDevicePtr(0)});
+             ASSERT_EQ(reports.size(), 1u);
+             ASSERT_EQ(reports[0].WorkStatus, WORK_STATUS_STOP);
+         },
+         3, "Stop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.report();
+        ASSERT_EQ(sink.count(), 1u);
+        RemoveDevice(0);
+        deliver();
+        expectRemainingRowsRunning();
+        EXPECT_EQ(rowsReading(c.column, c.shownNowhere), 0);
 
-TEST_F(QueuedReportsTest, AConnectStatusPostedBeforeARemovalDoesNotReachTheDeviceThatMovedUp) {
-    fake(0)->status.setConnectStatus(CONNECT_STATUS_DISCONNECT);
-    ASSERT_EQ(sink.count(WMU_DEVICE_CONNECT_STATUS), 1u);
-    RemoveDevice(0);
-    deliver();
-    expectRemainingRowsRunning();
-    EXPECT_EQ(rowsReading(2, "Disconnect"), 0);
-}
-
-// The device manager's own report after an all-device call (here device 0 asked to run again, which
-// it does not) is queued before the removal as well.
-TEST_F(QueuedReportsTest, TheDeviceManagersReportPostedBeforeARemovalDoesNotReachTheDeviceThatMovedUp) {
-    CKivaroApp::instance().setMessageSink(&sink, mainWindow, page->target());
-    const std::vector<DeviceWorkReport> reports = CKivaroApp::instance().runDevicesAgain({GetDevicePtr(0)});
-    ASSERT_EQ(reports.size(), 1u);
-    ASSERT_EQ(reports[0].WorkStatus, WORK_STATUS_STOP);
-    ASSERT_EQ(sink.count(WMU_DEVICE_WORK_STATUS), 1u);
-    RemoveDevice(0);
-    deliver();
-    expectRemainingRowsRunning();
-    EXPECT_EQ(rowsReading(3, "Stop"), 0);
+        std::vector<CSizingControlBar*> closed;
+        RemoveAllDevice(closed);
+        settle();
+        sink.clear();
+        listFourRunning();
+    }
 }
 
 // A document opened while the instruments run takes every device down and makes new ones: a new
