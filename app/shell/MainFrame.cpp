@@ -326,10 +326,18 @@ bool CMainFrame::Create() {
             });
     RefreshRecentFileMenu();
 
-    // Plugged and pulled instruments reach the device manager on this thread.
-    m_deviceWatch = std::make_unique<KivaroDeviceWatch>([](std::function<void()> work) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    // Plugged and pulled instruments reach the device manager on this thread. Not in the middle of
+    // a wait (Run All's, Stop All's, a save's, a procedure's): the check of every device would open
+    // an instrument whose thread is starting it, so it waits for the wait to end as the device
+    // requests do, and runs once then (the watch folds the changes made meanwhile into it).
+    m_deviceWatch = std::make_unique<KivaroDeviceWatch>([this](std::function<void()> work) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, work = std::move(work)] {
+                if (!m_destroyed && !deferredWhileWaiting(work))
+                    work();
+            },
+            Qt::QueuedConnection);
     });
     m_deviceWatch->start();
     m_powerWatch = std::make_unique<PowerWatch>(this);

@@ -65,7 +65,11 @@ CKivaroApp::CKivaroApp() : m_ui(&silentUi()) {
 
 // A device still held at the end stays: the kernel-object registry it would go back to may be gone
 // by now, and the process's end frees its memory anyway.
-CKivaroApp::~CKivaroApp() = default;
+CKivaroApp::~CKivaroApp() {
+    // Their objects and stores are closed already; only the blocks' memory is left.
+    for (SharedMemControlHandle* handle : m_retiredBlocks)
+        delete handle;
+}
 
 CKivaroApp& CKivaroApp::instance() {
     static CKivaroApp app;
@@ -215,8 +219,22 @@ bool CKivaroApp::freeBlock(SharedMemControlHandle* handle, int freeWaitMs) {
         RemoveAllSignalProbe(handle);
     }
     CloseSharedMemCtrlHandle(handle);
-    delete handle;
+    retireBlock(handle);
     return true;
+}
+
+void CKivaroApp::retireBlock(SharedMemControlHandle* handle) {
+    // Status reports posted before the removal may still be queued, naming the device by this
+    // block's address: the memory is kept until they have been delivered (and dropped, the block
+    // being no longer listed), so that no block made meanwhile gets the same address.
+    m_retiredBlocks.push_back(handle);
+    m_ui->afterQueuedMessages([this, handle] {
+        const auto it = std::find(m_retiredBlocks.begin(), m_retiredBlocks.end(), handle);
+        if (it == m_retiredBlocks.end())
+            return;
+        m_retiredBlocks.erase(it);
+        delete handle;
+    });
 }
 
 void CKivaroApp::releaseHeldDevices(int freeWaitMs) {
@@ -384,6 +402,7 @@ void CKivaroApp::renumberFrom(int index) {
 // ---- Connection -----------------------------------------------------------------------------------
 
 void CKivaroApp::deviceChange() {
+    ++m_deviceChanges;
     const std::vector<const USB_DEVICE_ALL_ID*> known = knownIdentities();
     for (int i = 0; i < deviceCount(); ++i) {
         SharedMemControlHandle* handle = m_devices[static_cast<std::size_t>(i)];
@@ -492,14 +511,14 @@ DeviceWorkReport CKivaroApp::reportOf(int index, int result) {
         report.WorkStatus = WORK_STATUS_DISABLE;
     else
         report.WorkStatus = module->GetThisDeviceRunStatus() ? WORK_STATUS_RUNNING : WORK_STATUS_STOP;
-    postWorkStatus(report);
+    postWorkStatus(handle, report.WorkStatus);
     return report;
 }
 
-void CKivaroApp::postWorkStatus(const DeviceWorkReport& report) const {
+void CKivaroApp::postWorkStatus(const SharedMemControlHandle* handle, int workStatus) const {
     if (m_sink && m_statusPage)
-        m_sink->post(m_statusPage, WMU_DEVICE_WORK_STATUS, static_cast<WParam>(report.DeviceIndex),
-                     static_cast<LParam>(report.WorkStatus));
+        m_sink->post(m_statusPage, WMU_DEVICE_WORK_STATUS, reinterpret_cast<WParam>(handle),
+                     static_cast<LParam>(workStatus));
 }
 
 template <typename Call> std::vector<DeviceWorkReport> CKivaroApp::forEachInstrument(bool needBundle, Call call) {

@@ -46,7 +46,9 @@ struct DeviceWorkReport {
 //
 // Everything here runs on the user-interface thread; the list is not locked. Device threads never
 // change the list; their status reports go to the status page through the MessageSink, carrying
-// the device index, posted.
+// the device's control block, posted. A block taken out of the list is freed only once every
+// message posted before its removal has been delivered (KivaroUi::afterQueuedMessages), so that no
+// later device's block, made at the same address, is taken for it.
 class CKivaroApp {
 public:
     CKivaroApp();
@@ -145,6 +147,8 @@ public:
     // DeviceChange: re-finds lost instruments (connect status -2) and lets every instrument check
     // its connection.
     void deviceChange();
+    // How many times DeviceChange was entered since the start.
+    int deviceChanges() const { return m_deviceChanges; }
     // AssignDevice_ReConnect.
     void assignDeviceReConnect(int listIndex);
     // SetDeviceStatusIsNon_Active: connect status -1 for every instrument device.
@@ -210,6 +214,10 @@ private:
     // the block; all under the block's Free mutex. When the mutex cannot be had within the wait,
     // its holder may still read the block: it is kept, whole, among the held devices. False then.
     bool freeBlock(SharedMemControlHandle* handle, int freeWaitMs);
+    // Deletes a block whose objects and store are closed, once the messages posted before now
+    // have been delivered (KivaroUi::afterQueuedMessages); until then it is kept among the retired
+    // blocks.
+    void retireBlock(SharedMemControlHandle* handle);
     // Frees the held devices whose Free mutex can be had within the wait now.
     void releaseHeldDevices(int freeWaitMs);
     // Takes a device that was being built out of the list again and releases it.
@@ -221,13 +229,17 @@ private:
     template <typename Call> std::vector<DeviceWorkReport> forEachInstrument(bool needBundle, Call call);
     void fail(const std::string& text);
     DeviceWorkReport reportOf(int index, int result);
-    void postWorkStatus(const DeviceWorkReport& report) const;
+    // WMU_DEVICE_WORK_STATUS to the status page, naming the device by its control block.
+    void postWorkStatus(const SharedMemControlHandle* handle, int workStatus) const;
     void renumberFrom(int index);
 
     ModuleKindTable m_kinds;
     std::vector<SharedMemControlHandle*> m_devices;
     // Removed devices whose Free mutex was held by someone else: kept until it is let go.
     std::vector<SharedMemControlHandle*> m_heldDevices;
+    // Freed blocks whose memory waits for the messages queued before their removal.
+    std::vector<SharedMemControlHandle*> m_retiredBlocks;
+    int m_deviceChanges = 0;
     std::vector<VoltageCursorData_Struct*> m_cursors;
     VoltageCursorStruct m_cursorBar{};
     std::unique_ptr<corvanta::VoltageCursorImageList> m_cursorImages;

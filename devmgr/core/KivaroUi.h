@@ -1,6 +1,7 @@
 #pragma once
 #include "store/UsbDeviceAllId.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,4 +54,10 @@ public:
     // A device's control bar was closed: drop it from the docking-bar list and recalculate the
     // frame's layout later. The pointer is not to be dereferenced.
     virtual void deviceBarClosed(CSizingControlBar* bar) {}
+
+    // ---- Messages --------------------------------------------------------------------------------
+
+    // Runs work on the user-interface thread once every message posted to it before this call has
+    // been delivered. Without a user interface nothing is queued: work runs at once.
+    virtual void afterQueuedMessages(std::function<void()> work) { work(); }
 };

@@ -6,6 +6,7 @@
 #include "core/KivaroApp.h"
 #include "core/KivaroStrings.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 namespace {
@@ -88,4 +89,13 @@ void KivaroBarUi::deviceBarClosed(CSizingControlBar* bar) {
     // The bar is gone: only its address is compared, it is never touched.
     if (m_bar && bar)
         m_bar->RemoveFromBarList({bar});
+}
+
+void KivaroBarUi::afterQueuedMessages(std::function<void()> work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }

@@ -48,6 +48,9 @@ public:
     void reportError(const std::string& text) override;
     void setFocusOnKivaro() override;
     void deviceBarClosed(CSizingControlBar* bar) override;
+    // Queued behind the messages already posted (the program's message route queues them to the
+    // application object, in the order they were posted).
+    void afterQueuedMessages(std::function<void()> work) override;
 
 private:
     QPointer<CKivaroStatus> m_page;

@@ -188,15 +188,9 @@ qlonglong CKivaroStatus::windowMessage(uint message, qulonglong wParam, qlonglon
 }
 
 int CKivaroStatus::itemOfMessage(qulonglong wParam) const {
-    // A control block first: no block lies at an address as small as a device index.
-    const auto* asBlock = reinterpret_cast<const SharedMemControlHandle*>(static_cast<quintptr>(wParam));
-    if (int item = GetDeviceListItemDeviceIndex(asBlock); item >= 0)
-        return item;
-    if (wParam >= static_cast<qulonglong>(CKivaroApp::instance().deviceCount()))
-        return -1;
-    // The device's row, found by its block: while a removal is on its way the rows and the device
-    // list may differ for a moment.
-    return GetDeviceListItemDeviceIndex(CKivaroApp::instance().device(static_cast<int>(wParam)));
+    // The block's row. A block that is no longer listed (its device was removed while the report
+    // was on its way) names no row: the report is dropped.
+    return GetDeviceListItemDeviceIndex(reinterpret_cast<const SharedMemControlHandle*>(static_cast<quintptr>(wParam)));
 }
 
 void CKivaroStatus::showConnectStatus(int item, int status) {

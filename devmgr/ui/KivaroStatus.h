@@ -47,9 +47,8 @@ public:
     // The page as a message target (the address of the page as a QObject).
     corvanta::MessageTarget target() const;
 
-    // WMU_DEVICE_CONNECT_STATUS and WMU_DEVICE_WORK_STATUS: wParam names the device (its index in
-    // the device list, or its control block), lParam is the code. A device that is not listed is
-    // ignored. Other messages are ignored. Returns 0.
+    // WMU_DEVICE_CONNECT_STATUS and WMU_DEVICE_WORK_STATUS: wParam is the device's control block,
+    // lParam the code. A block that is not listed is ignored. Other messages are ignored. Returns 0.
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
 
     // ---- The list ---------------------------------------------------------------------------------
@@ -103,7 +102,8 @@ protected:
 
 private:
     int hitItem(const QPoint& viewportPoint) const;
-    // The row a status message is for: wParam as a listed control block, else as a device index.
+    // The row a status message is for: the row of the control block wParam names; -1 when the
+    // block is not listed.
     int itemOfMessage(qulonglong wParam) const;
     void showConnectStatus(int item, int status);
     void post(unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam) const;

@@ -71,7 +71,7 @@ int CDSO5300App::CheckThisDeviceChange() {
     const int status = Status().connectStatus();
     if (status == CONNECT_STATUS_SUSPEND)
         return 0;
-    if (status == CONNECT_STATUS_CONNECTED && (Status().runStatus() || Threads().runKeyStatus()))
+    if (ThreadHoldsDevice())
         return 0;
 
     if (!GetDevice()) {

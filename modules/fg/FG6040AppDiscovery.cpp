@@ -45,7 +45,7 @@ int CFG6040App::CheckThisDeviceChange() {
     const int status = Status().connectStatus();
     if (status == CONNECT_STATUS_SUSPEND || Transport().GetUSBHandleStatus())
         return 0;
-    if (status == CONNECT_STATUS_CONNECTED && (Status().runStatus() || Threads().runKeyStatus()))
+    if (ThreadHoldsDevice())
         return 0;
     SharedMemControlHandle* block = GetSharedMemCtrl();
     if (!block || !Transport().GetUSBDevice(&block->USB_ALL_ID)) {

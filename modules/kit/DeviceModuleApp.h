@@ -49,7 +49,7 @@ class ByteWriter;
 // RemoveThisDeviceAutoCalResult(); delete.
 //
 // Status messages to the device manager's page (WMU_DEVICE_CONNECT_STATUS, WMU_DEVICE_WORK_STATUS)
-// go to the page given to CreateThisDeviceCtrlDialog and carry the device index in wParam;
+// go to the page given to CreateThisDeviceCtrlDialog and carry the device's control block in wParam;
 // they and the messages to the main window are posted through the modules' message sink
 // (ModuleHost.h).
 //

@@ -6,7 +6,8 @@
 
 namespace corvanta {
 
-DeviceStatus::DeviceStatus(std::function<int()> deviceIndex) : m_deviceIndex(std::move(deviceIndex)) {}
+DeviceStatus::DeviceStatus(std::function<const SharedMemControlHandle*()> controlBlock)
+    : m_controlBlock(std::move(controlBlock)) {}
 
 void DeviceStatus::setKivaroPage(MessageTarget page) {
     std::lock_guard lock(m_mutex);
@@ -22,8 +23,8 @@ void DeviceStatus::report(unsigned int message, int code) const {
     MessageTarget page = kivaroPage();
     if (!page)
         return;
-    const int index = m_deviceIndex ? m_deviceIndex() : 0;
-    ModuleHost::postTo(page, message, static_cast<WParam>(index), static_cast<LParam>(code));
+    const SharedMemControlHandle* block = m_controlBlock ? m_controlBlock() : nullptr;
+    ModuleHost::postTo(page, message, reinterpret_cast<WParam>(block), static_cast<LParam>(code));
 }
 
 int DeviceStatus::setConnectStatus(int status) {

@@ -4,12 +4,16 @@
 #include <functional>
 #include <mutex>
 
+struct SharedMemControlHandle;
+
 namespace corvanta {
 
 // The connect status, run status and work-status pipe of one device module object, and their
 // reports to the device manager's status page (WMU_DEVICE_CONNECT_STATUS, WMU_DEVICE_WORK_STATUS,
-// wParam the device's index, lParam the code; posted through ModuleHost's sink, so a device thread
-// never blocks on the user-interface thread).
+// wParam the device's control block, lParam the code; posted through ModuleHost's sink, so a device
+// thread never blocks on the user-interface thread). The block names the device whatever happens
+// to the list before the report arrives: a device removed meanwhile is no longer listed and its
+// report is dropped, where an index would by then name the device that moved into its place.
 //
 // The acquisition thread queues work-status codes (notifyWorkStatus); the control page's timer
 // flushes them (checkNotifyPipe). Every method may be called from any thread.
@@ -17,9 +21,9 @@ class DeviceStatus {
 public:
     static constexpr int PipeSize = 5;
 
-    // deviceIndex answers the device's current index in the list (it changes when an earlier
-    // device is removed); without one 0 is sent.
-    explicit DeviceStatus(std::function<int()> deviceIndex = {});
+    // controlBlock answers the control block the module is bound to; without one (or before the
+    // module is bound) wParam is 0, which names no device.
+    explicit DeviceStatus(std::function<const SharedMemControlHandle*()> controlBlock = {});
 
     // The page that receives the reports; none until the control bar is created.
     void setKivaroPage(MessageTarget page);
@@ -60,7 +64,7 @@ public:
 private:
     void report(unsigned int message, int code) const; // without m_mutex held
 
-    std::function<int()> m_deviceIndex;
+    std::function<const SharedMemControlHandle*()> m_controlBlock;
     mutable std::mutex m_mutex;
     MessageTarget m_page;
     int m_connectStatus = -2;

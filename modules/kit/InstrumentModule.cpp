@@ -16,8 +16,8 @@ namespace corvanta {
 
 InstrumentModule::InstrumentModule(std::unique_ptr<CCablor> transport, const DeviceThreadRules& rules,
                                    unsigned int runStopCommand)
-    : m_usb(std::move(transport)), m_status([this] { return m_block ? m_block->DeviceIndex.load() : 0; }),
-      m_reg(*m_usb, &m_status), m_runStopCommand(runStopCommand), m_threads(*this, m_status, *m_usb, rules) {}
+    : m_usb(std::move(transport)), m_status([this] { return m_block; }), m_reg(*m_usb, &m_status),
+      m_runStopCommand(runStopCommand), m_threads(*this, m_status, *m_usb, rules) {}
 
 InstrumentModule::~InstrumentModule() {
     m_threads.stopAll();
@@ -289,6 +289,13 @@ bool InstrumentModule::AcquisitionThreadAlive() const {
 
 bool InstrumentModule::RunKeyThreadAlive() const {
     return m_threads.runKeyWatchAlive();
+}
+
+bool InstrumentModule::ThreadHoldsDevice() const {
+    if (m_status.connectStatus() != CONNECT_STATUS_CONNECTED)
+        return false;
+    return m_status.runStatus() || m_threads.runKeyStatus() || m_threads.acquisitionAlive() ||
+           m_threads.runKeyWatchAlive();
 }
 
 void InstrumentModule::SetHandOverTimeouts(const HandOverTimeouts& timeouts) {

@@ -111,9 +111,16 @@ public:
     int Stop_Thread_ReadExtKey();
     int GetThisDeviceReadExtKeyRunStatus() const;
     void SetThisDeviceReadExtKeyRunStatus(int status);
-    // True while the acquisition thread (the Run-key thread) is alive.
+    // True while the acquisition thread (the Run-key thread) is alive: started and not yet ended.
     bool AcquisitionThreadAlive() const;
     bool RunKeyThreadAlive() const;
+    // True while the device is connected and one of its threads has it: a run or a Run-key watch
+    // is under way, or its thread has started and not yet ended (a starting acquisition opens,
+    // resets and programs the instrument before it notes that it runs). The hot-plug check
+    // (CheckThisDeviceChange) then leaves the device to that thread and opens nothing: the thread
+    // shares the transport, and an open, power-up or close from another thread would break its
+    // work.
+    bool ThreadHoldsDevice() const;
     // True once every thread still alive is held at its checkpoint after
     // Suspend_This_Device_All_Thread: none of them reaches the instrument until resumed or stopped.
     bool DeviceThreadsHeld() const { return m_threads.allHeld(); }

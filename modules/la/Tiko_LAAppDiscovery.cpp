@@ -48,7 +48,7 @@ int CTiko_LAApp::CheckThisDeviceChange() {
     const int status = Status().connectStatus();
     if (Transport().GetUSBHandleStatus() || status == CONNECT_STATUS_SUSPEND)
         return 0;
-    if (status == CONNECT_STATUS_CONNECTED && (Status().runStatus() || Threads().runKeyStatus()))
+    if (ThreadHoldsDevice())
         return 0;
     if (status == CONNECT_STATUS_NOT_FOUND)
         return 0; // found again only through ReFindThisDevice

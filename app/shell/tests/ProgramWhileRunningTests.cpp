@@ -6,6 +6,7 @@
 #include "AnsweredProcedureDialogs.h"
 #include "ProgramTestSupport.h"
 
+#include "core/KivaroApp.h"
 #include "device/Vemora_MApp.h"
 #include "dso/DSO5300App.h"
 #include "kit/DeviceSectionReader.h"
@@ -17,6 +18,7 @@
 #include "pages/DSO5300_Normal.h"
 #include "shell/MenuTemplates.h"
 #include "shell/WindowMessageSink.h"
+#include "store/DeviceCodes.h"
 #include "store/StoreHandOver.h"
 #include "store/ValueChangeStore.h"
 #include "usb/sim/DsoInstrument.h"
@@ -24,13 +26,19 @@
 #include "usb/sim/SimBus.h"
 #include "usb/sim/SimSetup.h"
 
+#include "kit/testing/HangGuard.h"
+
 #include <QAbstractButton>
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <condition_variable>
+#include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using frametest::settle;
 namespace cmd = corvanta::shell::cmd;
@@ -371,6 +379,115 @@ TEST_F(ProgramWhileRunning, RunAllKeepsTheWindowRunningWhileTheInstrumentsStart)
         },
         30'000))
         << "every instrument's captures reach the window";
+    stopAndClose(app, frame);
+}
+
+// Run All waits for each instrument to report that it runs, letting the window's messages through.
+// A fifth instrument plugged in at the moment the oscilloscope's acquisition thread has started and
+// is about to open its instrument (run status still 0) asks for a device check. That check waits
+// until Run All's wait has ended and runs once then: the window's thread never opens the
+// oscilloscope while its own thread starts it, the four instruments run, and the fifth stays
+// unlisted until Find Instruments.
+TEST_F(ProgramWhileRunning, ADeviceChangeDuringRunAllWaitsForItsEndAndLeavesTheStartingInstrumentAlone) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWith(app, "mso,dso,la,fg", 4);
+    ASSERT_EQ(GetTotalDeviceSize(), 4);
+    ASSERT_TRUE(waitUntil([] { return page() && page()->itemCount() == 4; }, 15000));
+    const std::shared_ptr<corvanta::usbsim::SimBus> bus = app.GetInstrumentBus();
+    ASSERT_NE(bus, nullptr);
+    int dsoIndex = -1;
+    for (int d = 0; d < 4; ++d)
+        if (GetDevicePtr(d)->DeviceTypeCode == DEVICE_TYPE_DSO)
+            dsoIndex = d;
+    ASSERT_GE(dsoIndex, 0);
+    SharedMemControlHandle* dsoBlock = GetDevicePtr(dsoIndex);
+    corvanta::InstrumentModule* dso = moduleOf(dsoIndex);
+    const auto dsoInstrument = instrument<corvanta::usbsim::DsoInstrument>(app, "dso");
+    ASSERT_TRUE(dso && dsoInstrument);
+    const std::shared_ptr<corvanta::usbsim::Instrument> fifth = corvanta::usbsim::createModel("la", *bus);
+    ASSERT_NE(fifth, nullptr);
+
+    // Every connect status the page hears of the oscilloscope.
+    auto& sink = corvanta::shell::WindowMessageSink::instance();
+    std::vector<corvanta::LParam> dsoConnectReports;
+    sink.addWindow(page(), [&](unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam) {
+        if (message == corvanta::WMU_DEVICE_CONNECT_STATUS && wParam == reinterpret_cast<corvanta::WParam>(dsoBlock))
+            dsoConnectReports.push_back(lParam);
+        return static_cast<std::intptr_t>(page()->windowMessage(message, wParam, lParam));
+    });
+
+    // On the oscilloscope's acquisition thread, as it is about to open its instrument: the fifth
+    // instrument is plugged in, and the thread goes on once the window has taken the watch's call
+    // (queued before the go-ahead, so handled or put aside by then).
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool plugged = false, goAhead = false;
+    int windowOpens = 0;
+    bus->setOpenObserver([&](const corvanta::usbsim::Instrument& opened) {
+        if (&opened != dsoInstrument.get())
+            return;
+        std::unique_lock lock(mutex);
+        if (std::this_thread::get_id() == windowThread) {
+            ++windowOpens;
+            return;
+        }
+        if (plugged || !dso->AcquisitionThreadAlive() || dso->GetThisDeviceRunStatus() != 0)
+            return;
+        plugged = true;
+        lock.unlock();
+        bus->plug(fifth);
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                std::lock_guard go(mutex);
+                goAhead = true;
+                changed.notify_all();
+            },
+            Qt::QueuedConnection);
+        lock.lock();
+        changed.wait_for(lock, std::chrono::milliseconds(corvanta::test::kHangGuardMs), [&] { return goAhead; });
+    });
+
+    CKivaroApp& kivaro = CKivaroApp::instance();
+    const int changesBefore = kivaro.deviceChanges();
+    frame->windowMessage(corvanta::WMU_RUN_ALL_DEVICES, 0, 0);
+    const int changesInsideTheWait = kivaro.deviceChanges() - changesBefore;
+    const int roundsAtTheEnd = frame->deferredRounds();
+    QElapsedTimer sinceTheWait;
+    sinceTheWait.start();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(plugged) << "the oscilloscope's thread never opened its instrument during Run All";
+        EXPECT_TRUE(goAhead);
+    }
+    EXPECT_EQ(changesInsideTheWait, 0) << "the device check ran inside Run All's wait";
+    ASSERT_TRUE(waitUntil([&] { return kivaro.deviceChanges() - changesBefore >= 1; }, corvanta::test::kHangGuardMs));
+    EXPECT_EQ(frame->deferredRounds() - roundsAtTheEnd, 1) << "the check waited beyond the queue's first turn";
+    std::cout << "[ figure ] device check ran " << sinceTheWait.elapsed() << " ms after Run All's wait\n";
+    bus->setOpenObserver({});
+
+    EXPECT_EQ(app.AllDevicesRunStatus, 1);
+    EXPECT_TRUE(waitUntil(
+        [] {
+            for (int d = 0; d < 4; ++d)
+                if (!pageShows(d, 2, "Connected") || !pageShows(d, 3, "Running"))
+                    return false;
+            return true;
+        },
+        30'000))
+        << "every instrument reads Connected and Running";
+    EXPECT_TRUE(std::all_of(dsoConnectReports.begin(), dsoConnectReports.end(), [](corvanta::LParam status) {
+        return status == CONNECT_STATUS_CONNECTED;
+    })) << "the oscilloscope's connect status left 1";
+    EXPECT_EQ(dso->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(windowOpens, 0) << "the window's thread opened the oscilloscope while its thread started it";
+    }
+    EXPECT_EQ(kivaro.deviceChanges() - changesBefore, 1) << "the check the plug asked for ran more than once";
+    EXPECT_EQ(GetTotalDeviceSize(), 4) << "the fifth instrument is listed only by Find Instruments";
+    sink.addWindow(page());
     stopAndClose(app, frame);
 }
 

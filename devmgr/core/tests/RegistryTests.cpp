@@ -559,7 +559,7 @@ TEST_F(RegistryTest, RunStopSuspendResumeReachEveryInstrumentAndReportEachWorkSt
     auto posted = sink.messages(corvanta::WMU_DEVICE_WORK_STATUS);
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[1].target, statusPage);
-    EXPECT_EQ(posted[1].wParam, 1u);
+    EXPECT_EQ(posted[1].wParam, reinterpret_cast<corvanta::WParam>(GetDevicePtr(1)));
     EXPECT_EQ(posted[1].lParam, WORK_STATUS_RUNNING);
     EXPECT_FALSE(posted[1].sent);
 

@@ -11,8 +11,10 @@
 #include "io/ByteReader.h"
 #include "kernel/KernelObjects.h"
 #include "kit/DeviceWorker.h"
+#include "kit/InstrumentModule.h"
 #include "kit/ModuleHost.h"
 #include "kit/SignalLabel.h"
+#include "kit/testing/HangGuard.h"
 #include "messages/Messages.h"
 #include "messages/RecordingMessageSink.h"
 #include "profile/IniProfile.h"
@@ -21,13 +23,18 @@
 #include "store/SharedMemControlHandle.h"
 #include "usb/sim/MsoInstrument.h"
 #include "usb/sim/SimBus.h"
+#include "usb/sim/SimSetup.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -66,6 +73,8 @@ protected:
             lang.writeBundle(std::string("MSO37128_") + l, "1\tMixed-signal\n");
             lang.writeBundle(std::string("YFile_") + l, "1\tFile\n");
         }
+        for (const char* own : {"DSO5300", "Tiko_LA", "FG6040"})
+            lang.writeBundle(own, "1\tInstrument\n");
 
         CKivaroApp& app = CKivaroApp::instance();
         app.moduleKinds().clear();
@@ -270,4 +279,125 @@ TEST_F(SimRegistryTest, VcdFileOpensThroughTheFileModule) {
     GetDeviceSelectedSignalLabelSet(0, 0, text); // reaches the file module
     EXPECT_EQ(RemoveDevice(0), nullptr);
     EXPECT_EQ(GetTotalDeviceSize(), 0);
+}
+
+namespace {
+
+// Holds the first open of an armed instrument made by another thread than the test's, at the
+// moment before it opens, until released; and counts the opens the test's own thread makes.
+class OpenGate {
+public:
+    explicit OpenGate(corvanta::usbsim::SimBus& bus) : m_bus(bus), m_testThread(std::this_thread::get_id()) {
+        bus.setOpenObserver([this](const corvanta::usbsim::Instrument& instrument) { opening(instrument); });
+    }
+    ~OpenGate() {
+        release();
+        m_bus.setOpenObserver({});
+    }
+
+    void arm(const corvanta::usbsim::Instrument* instrument) {
+        std::lock_guard lock(m_mutex);
+        m_armed = instrument;
+        m_held = false;
+        m_released = false;
+    }
+    bool waitHeld() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(corvanta::test::kHangGuardMs),
+                                  [this] { return m_held; });
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_armed = nullptr;
+        m_changed.notify_all();
+    }
+    int opensFromTestThread(const corvanta::usbsim::Instrument* instrument) const {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_testOpens.find(instrument);
+        return it == m_testOpens.end() ? 0 : it->second;
+    }
+
+private:
+    void opening(const corvanta::usbsim::Instrument& instrument) {
+        std::unique_lock lock(m_mutex);
+        if (std::this_thread::get_id() == m_testThread) {
+            ++m_testOpens[&instrument];
+            return;
+        }
+        if (&instrument != m_armed || m_held)
+            return;
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+
+    corvanta::usbsim::SimBus& m_bus;
+    const std::thread::id m_testThread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const corvanta::usbsim::Instrument* m_armed = nullptr;
+    bool m_held = false;
+    bool m_released = false;
+    std::map<const corvanta::usbsim::Instrument*, int> m_testOpens;
+};
+
+// The plugged instrument a listed device stands for.
+const corvanta::usbsim::Instrument* instrumentOf(const corvanta::usbsim::SimBus& bus,
+                                                 const SharedMemControlHandle* device) {
+    for (const auto& instrument : bus.instruments()) {
+        const USB_DEVICE_ALL_ID id = instrument->usbId();
+        if (id.ProductId == device->USB_ALL_ID.ProductId &&
+            std::memcmp(id.SerialNumber, device->USB_ALL_ID.SerialNumber, 8) == 0)
+            return instrument.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A device change (an instrument plugged or pulled anywhere on the bus) while an instrument's
+// acquisition thread has started and not yet opened it (its run status still 0): every model's
+// check leaves the device to its thread and opens nothing, since the thread shares the transport.
+TEST_F(SimRegistryTest, TheChangeCheckOpensNothingWhileTheAcquisitionThreadIsStarting) {
+    ASSERT_TRUE(corvanta::usbsim::attachInstruments(*bus, {"mso", "dso", "la", "fg"}).empty());
+    std::vector<SharedMemControlHandle*> found;
+    ASSERT_EQ(FindAllDevice(found), 1);
+    ASSERT_EQ(GetTotalDeviceSize(), 4);
+    DeviceChange();
+
+    OpenGate gate(*bus);
+    std::set<int> typesSeen;
+    for (int d = 0; d < 4; ++d) {
+        SharedMemControlHandle* device = GetDevicePtr(d);
+        auto* module = dynamic_cast<corvanta::InstrumentModule*>(device->pDeviceApp);
+        ASSERT_NE(module, nullptr) << d;
+        typesSeen.insert(device->DeviceTypeCode);
+        const corvanta::usbsim::Instrument* instrument = instrumentOf(*bus, device);
+        ASSERT_NE(instrument, nullptr) << d;
+        ASSERT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED) << d;
+        module->SetHandOverTimeouts({.takeStoreMs = 600'000, .shownMs = 600'000});
+
+        // The start does not wait for its thread: it stays held before its first open.
+        gate.arm(instrument);
+        module->SetThreadWaits(1, corvanta::test::kHangGuardMs);
+        module->Run_Thread_Device();
+        ASSERT_TRUE(gate.waitHeld()) << d;
+        ASSERT_TRUE(module->AcquisitionThreadAlive()) << d;
+        ASSERT_EQ(module->GetThisDeviceRunStatus(), 0) << d;
+        ASSERT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED) << d;
+
+        EXPECT_EQ(module->CheckThisDeviceChange(), 0) << d;
+        EXPECT_EQ(gate.opensFromTestThread(instrument), 0)
+            << "device " << d << " of type " << device->DeviceTypeCode << " was opened by the change check";
+        EXPECT_EQ(module->GetThisDeviceConnectStatus(), CONNECT_STATUS_CONNECTED) << d;
+
+        // Let go, the thread starts its run as it would have.
+        gate.release();
+        EXPECT_TRUE(corvanta::test::eventually([module] { return module->GetThisDeviceRunStatus() == 1; })) << d;
+        module->SetThreadWaits(corvanta::test::kHangGuardMs, corvanta::test::kHangGuardMs);
+        module->Stop_Thread_Device(0);
+        EXPECT_FALSE(module->AcquisitionThreadAlive()) << d;
+    }
+    EXPECT_EQ(typesSeen, (std::set<int>{DEVICE_TYPE_MSO, DEVICE_TYPE_DSO, DEVICE_TYPE_LA, DEVICE_TYPE_FG}));
 }

@@ -21,6 +21,7 @@ BarFakeModule::~BarFakeModule() {
 }
 
 int BarFakeModule::Initial_Device_Data(SharedMemControlHandle* handle) {
+    block = handle;
     connectStatus = nextConnectStatus();
     return connectStatus == CONNECT_STATUS_CONNECTED ? 1 : 0;
 }
@@ -41,6 +42,7 @@ CSizingControlBar* BarFakeModule::CreateThisDeviceCtrlDialog(QMainWindow* frame,
     ordinal = n;
     mode = m;
     kivaroPage = page;
+    status.setKivaroPage(page);
     auto* created = new CSizingControlBar;
     if (!created->Create(QStringLiteral("Device"), frame, QSize(300, 150), true, true, 0xE900 + static_cast<unsigned>(n),
                          WS_CHILD | CBRS_TOP)) {

@@ -2,6 +2,7 @@
 #include "core/DeviceModuleKind.h"
 
 #include "kit/DeviceModuleApp.h"
+#include "kit/DeviceStatus.h"
 #include "messages/MessageSink.h"
 
 #include <QPointer>
@@ -47,6 +48,10 @@ public:
     };
 
     int connectStatus = 1;
+    // The block it was bound to, and its reports to the status page as an instrument module makes
+    // them (its page is the one the bar was made for).
+    SharedMemControlHandle* block = nullptr;
+    corvanta::DeviceStatus status{[this] { return block; }};
     QPointer<CSizingControlBar> bar;
     // What the last CreateThisDeviceCtrlDialog was given.
     int ordinal = -1;

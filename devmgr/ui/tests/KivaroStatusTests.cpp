@@ -1,5 +1,6 @@
 #include "KivaroBarFixture.h"
 
+#include "kit/ModuleHost.h"
 #include "messages/Messages.h"
 
 #include "controls/SCBMiniDockFrameWnd.h"
@@ -62,32 +63,31 @@ TEST_F(KivaroBarTest, AddedDevicesAreListedInDeviceOrderWithNamesAndTheirModules
 }
 
 TEST_F(KivaroBarTest, StatusMessagesUpdateTheRowOfTheDeviceTheyName) {
-    SharedMemControlHandle* first = addInstrument(DEVICE_TYPE_MSO, 1);
-    addInstrument(DEVICE_TYPE_MSO, 2);
+    const WParam first = reinterpret_cast<WParam>(addInstrument(DEVICE_TYPE_MSO, 1));
+    const WParam second = reinterpret_cast<WParam>(addInstrument(DEVICE_TYPE_MSO, 2));
 
     struct Case {
         unsigned int message;
-        WParam device; // index, or the block's address
+        WParam device; // the device's control block
         LParam code;
         int item;
         const char* status;
         const char* work;
     };
-    const WParam firstBlock = reinterpret_cast<WParam>(first);
     const Case cases[] = {
-        {WMU_DEVICE_WORK_STATUS, 1, WORK_STATUS_RUNNING, 1, "Connected", "Running"},
-        {WMU_DEVICE_WORK_STATUS, 1, WORK_STATUS_WAIT_TRIGGER, 1, "Connected", "Wait Trigger"},
-        {WMU_DEVICE_WORK_STATUS, 1, WORK_STATUS_TRIGGERED, 1, "Connected", "Triggered"},
-        {WMU_DEVICE_WORK_STATUS, 1, WORK_STATUS_READ_SHOW_WAVE, 1, "Connected", "Read&Show Wave"},
-        {WMU_DEVICE_WORK_STATUS, 1, WORK_STATUS_SHOW_WAVE_OK, 1, "Connected", "Show Wave OK"},
-        {WMU_DEVICE_WORK_STATUS, 1, WORK_STATUS_STOP, 1, "Connected", "Stop"},
-        {WMU_DEVICE_WORK_STATUS, 1, 99, 1, "Connected", " "},
-        {WMU_DEVICE_CONNECT_STATUS, 0, CONNECT_STATUS_DISCONNECT, 0, "Disconnect", "Disable"},
-        {WMU_DEVICE_CONNECT_STATUS, 0, CONNECT_STATUS_SUSPEND, 0, "Suspend", "Disable"},
-        {WMU_DEVICE_CONNECT_STATUS, 0, CONNECT_STATUS_POWER_NO_GOOD, 0, "Power no good", "Disable"},
-        {WMU_DEVICE_CONNECT_STATUS, 0, CONNECT_STATUS_INACTIVE, 0, "Disconnect", "Disable"},
-        {WMU_DEVICE_CONNECT_STATUS, firstBlock, CONNECT_STATUS_CONNECTED, 0, "Connected", "Normal"},
-        {WMU_DEVICE_WORK_STATUS, firstBlock, WORK_STATUS_RUNNING, 0, "Connected", "Running"},
+        {WMU_DEVICE_WORK_STATUS, second, WORK_STATUS_RUNNING, 1, "Connected", "Running"},
+        {WMU_DEVICE_WORK_STATUS, second, WORK_STATUS_WAIT_TRIGGER, 1, "Connected", "Wait Trigger"},
+        {WMU_DEVICE_WORK_STATUS, second, WORK_STATUS_TRIGGERED, 1, "Connected", "Triggered"},
+        {WMU_DEVICE_WORK_STATUS, second, WORK_STATUS_READ_SHOW_WAVE, 1, "Connected", "Read&Show Wave"},
+        {WMU_DEVICE_WORK_STATUS, second, WORK_STATUS_SHOW_WAVE_OK, 1, "Connected", "Show Wave OK"},
+        {WMU_DEVICE_WORK_STATUS, second, WORK_STATUS_STOP, 1, "Connected", "Stop"},
+        {WMU_DEVICE_WORK_STATUS, second, 99, 1, "Connected", " "},
+        {WMU_DEVICE_CONNECT_STATUS, first, CONNECT_STATUS_DISCONNECT, 0, "Disconnect", "Disable"},
+        {WMU_DEVICE_CONNECT_STATUS, first, CONNECT_STATUS_SUSPEND, 0, "Suspend", "Disable"},
+        {WMU_DEVICE_CONNECT_STATUS, first, CONNECT_STATUS_POWER_NO_GOOD, 0, "Power no good", "Disable"},
+        {WMU_DEVICE_CONNECT_STATUS, first, CONNECT_STATUS_INACTIVE, 0, "Disconnect", "Disable"},
+        {WMU_DEVICE_CONNECT_STATUS, first, CONNECT_STATUS_CONNECTED, 0, "Connected", "Normal"},
+        {WMU_DEVICE_WORK_STATUS, first, WORK_STATUS_RUNNING, 0, "Connected", "Running"},
     };
     for (const Case& c : cases) {
         page->windowMessage(c.message, c.device, c.code);
@@ -96,10 +96,13 @@ TEST_F(KivaroBarTest, StatusMessagesUpdateTheRowOfTheDeviceTheyName) {
     }
 }
 
+// A number is no name for a device: an index would name whatever device stands there when the
+// message arrives.
 TEST_F(KivaroBarTest, StatusMessagesForDevicesThatAreNotListedChangeNothing) {
     addInstrument(DEVICE_TYPE_MSO, 1);
     const SharedMemControlHandle stranger{};
-    for (WParam device : {WParam(1), WParam(57), static_cast<WParam>(-1), reinterpret_cast<WParam>(&stranger)}) {
+    for (WParam device :
+         {WParam(0), WParam(1), WParam(57), static_cast<WParam>(-1), reinterpret_cast<WParam>(&stranger)}) {
         page->windowMessage(WMU_DEVICE_WORK_STATUS, device, WORK_STATUS_RUNNING);
         page->windowMessage(WMU_DEVICE_CONNECT_STATUS, device, CONNECT_STATUS_DISCONNECT);
     }
@@ -108,21 +111,151 @@ TEST_F(KivaroBarTest, StatusMessagesForDevicesThatAreNotListedChangeNothing) {
     EXPECT_EQ(page->itemText(0, 3).toStdString(), "Normal");
 }
 
-// A device thread posts its status with its index; while the page's Remove button has dropped a row
-// and the main window has not removed the device yet, rows and devices differ for a moment.
+// While the page's Remove button has dropped a row and the main window has not removed the device
+// yet, rows and devices differ for a moment: a report still reaches the row of its own device.
 TEST_F(KivaroBarTest, AStatusArrivingWhileARemovalIsOnItsWayReachesTheRightRow) {
-    addInstrument(DEVICE_TYPE_MSO, 1);
-    addInstrument(DEVICE_TYPE_MSO, 2);
+    const WParam first = reinterpret_cast<WParam>(addInstrument(DEVICE_TYPE_MSO, 1));
+    const WParam second = reinterpret_cast<WParam>(addInstrument(DEVICE_TYPE_MSO, 2));
     SelectDeviceListItem(0);
     page->OnRemoveDevice();
     ASSERT_EQ(page->itemCount(), 1);
 
-    page->windowMessage(WMU_DEVICE_WORK_STATUS, 1, WORK_STATUS_TRIGGERED);
+    page->windowMessage(WMU_DEVICE_WORK_STATUS, second, WORK_STATUS_TRIGGERED);
     EXPECT_EQ(page->itemText(0, 0).toStdString(), "MSO-3700-SN:A10002");
     EXPECT_EQ(page->itemText(0, 3).toStdString(), "Triggered");
     // Device 0 is no longer listed: its report is dropped.
-    page->windowMessage(WMU_DEVICE_WORK_STATUS, 0, WORK_STATUS_STOP);
+    page->windowMessage(WMU_DEVICE_WORK_STATUS, first, WORK_STATUS_STOP);
     EXPECT_EQ(page->itemText(0, 3).toStdString(), "Triggered");
+}
+
+// ---- Reports queued while a device is removed ----------------------------------------------------------
+
+namespace {
+
+// Four devices listed and shown "Running", each reporting through the status of its module (the
+// kit's DeviceStatus, as every instrument module reports), the posted reports delivered as the
+// program's event loop delivers them: later, in their order.
+class QueuedReportsTest : public KivaroBarTest {
+protected:
+    void SetUp() override {
+        KivaroBarTest::SetUp();
+        ModuleHost::setMessageSink(&sink, mainWindow);
+        CKivaroApp::instance().setMessageSink(&sink, mainWindow, page->target());
+        listFourRunning();
+    }
+    void listFourRunning() {
+        for (std::uint8_t serial = 1; serial <= 4; ++serial)
+            ASSERT_NE(addInstrument(DEVICE_TYPE_MSO, serial), nullptr);
+        for (int d = 0; d < 4; ++d) {
+            fake(d)->status.setKivaroPage(page->target());
+            fake(d)->status.setConnectStatus(CONNECT_STATUS_CONNECTED);
+            fake(d)->status.setRunStatus(1);
+        }
+        deliver();
+        ASSERT_TRUE(rowsRead(3, "Running"));
+    }
+    void TearDown() override {
+        ModuleHost::setMessageSink(nullptr, MessageTarget{});
+        KivaroBarTest::TearDown();
+    }
+
+    // The reports posted to the page so far, handed to it now.
+    void deliver() {
+        const auto queued = sink.messages();
+        sink.clear();
+        for (const auto& m : queued)
+            if (m.target == page->target())
+                page->windowMessage(m.message, m.wParam, m.lParam);
+    }
+    bool rowsRead(int column, const char* text) const {
+        for (int item = 0; item < page->itemCount(); ++item)
+            if (page->itemText(item, column) != QLatin1String(text))
+                return false;
+        return true;
+    }
+    int rowsReading(int column, const char* text) const {
+        int n = 0;
+        for (int item = 0; item < page->itemCount(); ++item)
+            n += page->itemText(item, column) == QLatin1String(text) ? 1 : 0;
+        return n;
+    }
+    // The remaining devices in their rows, each with its own state.
+    void expectRemainingRowsRunning() {
+        ASSERT_EQ(page->itemCount(), 3);
+        for (int item = 0; item < 3; ++item) {
+            EXPECT_EQ(page->itemData(item), GetDevicePtr(item));
+            EXPECT_EQ(page->itemText(item, 2).toStdString(), "Connected") << item;
+            EXPECT_EQ(page->itemText(item, 3).toStdString(), "Running") << item;
+        }
+        EXPECT_EQ(page->itemText(0, 0).toStdString(), "MSO-3700-SN:A10002");
+    }
+};
+
+} // namespace
+
+// Run All, then Remove Device at once: device 0 reports a state while its removal is on its way (its
+// thread its end or its loss, or the device manager its state after an all-device call, here a run
+// asked again that it does not take up). The report arrives after the device that followed it has
+// moved into row 0, and must not be shown there.
+TEST_F(QueuedReportsTest, AStatePostedBeforeARemovalDoesNotReachTheDeviceThatMovedUp) {
+    struct Case {
+        const char* what;
+        std::function<void()> report;
+        int column;
+        const char* shownNowhere;
+    };
+    const Case cases[] = {
+        {"run status 0 from the module", [] { fake(0)->status.setRunStatus(0); }, 3, "Stop"},
+        {"connect status 0 from the module",
+         [] { fake(0)->status.setConnectStatus(CONNECT_STATUS_DISCONNECT); }, 2, "Disconnect"},
+        {"the device manager's report",
+         [] {
+             const std::vector<DeviceWorkReport> reports = CKivaroApp::instance().runDevicesAgain({GetDevicePtr(0)});
+             ASSERT_EQ(reports.size(), 1u);
+             ASSERT_EQ(reports[0].WorkStatus, WORK_STATUS_STOP);
+         },
+         3, "Stop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.report();
+        ASSERT_EQ(sink.count(), 1u);
+        RemoveDevice(0);
+        deliver();
+        expectRemainingRowsRunning();
+        EXPECT_EQ(rowsReading(c.column, c.shownNowhere), 0);
+
+        std::vector<CSizingControlBar*> closed;
+        RemoveAllDevice(closed);
+        settle();
+        sink.clear();
+        listFourRunning();
+    }
+}
+
+// A document opened while the instruments run takes every device down and makes new ones: a new
+// block may be made where a removed one was. A report of the removed device still queued must not
+// be taken for the new one's.
+TEST_F(QueuedReportsTest, AReportOfARemovedDeviceDoesNotReachANewDeviceMadeMeanwhile) {
+    std::vector<const void*> removed;
+    for (int d = 0; d < 4; ++d) {
+        removed.push_back(GetDevicePtr(d));
+        fake(d)->status.setRunStatus(0);
+        fake(d)->status.setConnectStatus(CONNECT_STATUS_DISCONNECT);
+    }
+    std::vector<CSizingControlBar*> closed;
+    RemoveAllDevice(closed);
+    for (std::uint8_t serial = 5; serial <= 8; ++serial)
+        ASSERT_NE(addInstrument(DEVICE_TYPE_MSO, serial), nullptr);
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), GetDevicePtr(d)), 0)
+            << "device " << d << " was made at a removed block's address while a report of it was queued";
+    deliver();
+    ASSERT_EQ(page->itemCount(), 4);
+    EXPECT_TRUE(rowsRead(2, "Connected"));
+    EXPECT_TRUE(rowsRead(3, "Normal"));
+    // Once the queue has moved on, the removed blocks are freed.
+    settle();
 }
 
 // The program's message sink reaches the page by name, queued onto the user-interface thread.
@@ -131,9 +264,9 @@ TEST_F(KivaroBarTest, ThePageTakesStatusMessagesAsAQueuedCallByName) {
     EXPECT_EQ(CKivaroApp::instance().statusPage(), page->target());
     EXPECT_EQ(GetKivaroStatusTarget(), page->target());
     auto* object = static_cast<QObject*>(const_cast<void*>(page->target().handle()));
-    ASSERT_TRUE(QMetaObject::invokeMethod(object, "windowMessage", Qt::QueuedConnection,
-                                          Q_ARG(uint, WMU_DEVICE_WORK_STATUS), Q_ARG(qulonglong, 0),
-                                          Q_ARG(qlonglong, WORK_STATUS_RUNNING)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        object, "windowMessage", Qt::QueuedConnection, Q_ARG(uint, WMU_DEVICE_WORK_STATUS),
+        Q_ARG(qulonglong, reinterpret_cast<qulonglong>(GetDevicePtr(0))), Q_ARG(qlonglong, WORK_STATUS_RUNNING)));
     settle();
     EXPECT_EQ(page->itemText(0, 3).toStdString(), "Running");
 }
@@ -323,8 +456,8 @@ TEST_F(KivaroBarTest, ScreenshotOfTheBarWithTwoConnectedDevicesRunning) {
     addInstrument(DEVICE_TYPE_MSO, 1);
     addInstrument(DEVICE_TYPE_MSO, 2);
     SelectDeviceListFirstItem();
-    page->windowMessage(WMU_DEVICE_WORK_STATUS, 0, WORK_STATUS_RUNNING);
-    page->windowMessage(WMU_DEVICE_WORK_STATUS, 1, WORK_STATUS_RUNNING);
+    for (int d = 0; d < 2; ++d)
+        page->windowMessage(WMU_DEVICE_WORK_STATUS, reinterpret_cast<WParam>(GetDevicePtr(d)), WORK_STATUS_RUNNING);
     EXPECT_EQ(page->itemText(1, 2).toStdString(), "Connected");
     EXPECT_EQ(page->itemText(1, 3).toStdString(), "Running");
     page->OnTimer();

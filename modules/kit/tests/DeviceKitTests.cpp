@@ -9,6 +9,7 @@
 #include "messages/Messages.h"
 #include "messages/RecordingMessageSink.h"
 #include "profile/IniProfile.h"
+#include "store/SharedMemControlHandle.h"
 #include "usb/UsbDeviceId.h"
 
 #include <gtest/gtest.h>
@@ -35,26 +36,32 @@ protected:
 
 using DeviceStatusTest = SinkFixture;
 
-TEST_F(DeviceStatusTest, ConnectStatusIsReportedOnlyWhenItChanges) {
-    int index = 3;
-    DeviceStatus status([&] { return index; });
+TEST_F(DeviceStatusTest, ConnectStatusIsReportedOnlyWhenItChangesNamingTheDevicesControlBlock) {
+    SharedMemControlHandle block;
+    block.DeviceIndex = 3;
+    const SharedMemControlHandle* bound = nullptr;
+    DeviceStatus status([&] { return bound; });
     status.setConnectStatus(1); // no page yet: stored, not reported
     EXPECT_EQ(status.connectStatus(), 1);
     EXPECT_EQ(sink.count(), 0u);
 
     status.setKivaroPage(kKivaroPage);
+    status.setConnectStatus(2); // not bound yet: wParam names no device
+    bound = &block;
     status.setConnectStatus(0);
     status.setConnectStatus(0); // the same again sends nothing
-    index = 1;                  // an earlier device was removed
+    block.DeviceIndex = 1;      // an earlier device was removed: the block still names it
     status.setConnectStatus(-1);
 
     const auto messages = sink.messages(WMU_DEVICE_CONNECT_STATUS);
-    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].target, kKivaroPage);
-    EXPECT_EQ(messages[0].wParam, 3u);
-    EXPECT_EQ(messages[0].lParam, 0);
-    EXPECT_EQ(messages[1].wParam, 1u);
-    EXPECT_EQ(messages[1].lParam, -1);
+    EXPECT_EQ(messages[0].wParam, 0u);
+    EXPECT_EQ(messages[0].lParam, 2);
+    EXPECT_EQ(messages[1].wParam, reinterpret_cast<WParam>(&block));
+    EXPECT_EQ(messages[1].lParam, 0);
+    EXPECT_EQ(messages[2].wParam, reinterpret_cast<WParam>(&block));
+    EXPECT_EQ(messages[2].lParam, -1);
 }
 
 TEST_F(DeviceStatusTest, PipeReducesQueuedCodesToOneReport) {

@@ -104,7 +104,7 @@ int CVemora_MApp::CheckThisDeviceChange() {
     const int status = Status().connectStatus();
     if (Transport().GetUSBHandleStatus())
         return 0;
-    if (status == CONNECT_STATUS_CONNECTED && (Status().runStatus() || Threads().runKeyStatus()))
+    if (ThreadHoldsDevice())
         return 0;
     if (status == CONNECT_STATUS_SUSPEND)
         return 0;

@@ -125,6 +125,21 @@ std::int64_t SimBus::callCostNs(UsbOp op, std::uint32_t bytes) const {
     }
 }
 
+void SimBus::setOpenObserver(OpenObserver observer) {
+    std::lock_guard lock(m_mutex);
+    m_openObserver = std::move(observer);
+}
+
+void SimBus::notifyOpening(const Instrument& instrument) const {
+    OpenObserver observer;
+    {
+        std::lock_guard lock(m_mutex);
+        observer = m_openObserver;
+    }
+    if (observer)
+        observer(instrument);
+}
+
 int SimBus::nextInstanceNumber() {
     std::lock_guard lock(m_mutex);
     return ++m_instances;

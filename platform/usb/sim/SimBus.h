@@ -5,6 +5,7 @@
 #include "usb/sim/UsbOp.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -48,6 +49,14 @@ public:
 
     FaultInjector& faults() { return m_faults; }
 
+    // Called on the opening thread each time a transport is about to open a plugged instrument of
+    // this bus, before any lock of the transport or the bus is taken: an observer may note which
+    // thread opens which instrument, plug or pull instruments, or hold the thread there until it
+    // lets it go. Empty (the default): nothing is called.
+    using OpenObserver = std::function<void(const Instrument& instrument)>;
+    void setOpenObserver(OpenObserver observer);
+    void notifyOpening(const Instrument& instrument) const;
+
     void addListener(DeviceNotificationListener* listener) { m_notifier.addListener(listener); }
     void removeListener(DeviceNotificationListener* listener) { m_notifier.removeListener(listener); }
     // The system's suspend and resume, as the bus's listeners (and, for the current bus, the
@@ -66,6 +75,7 @@ private:
     std::vector<std::shared_ptr<Instrument>> m_instruments;
     FaultInjector m_faults;
     DeviceNotifier m_notifier;
+    OpenObserver m_openObserver;
     int m_instances = 0;
 };
 

@@ -153,27 +153,44 @@ int SimTransport::CloseFindUSBDevice(void* findHandle) {
 
 // --- Open and close ------------------------------------------------------------------------
 
+namespace {
+
+// The plugged instrument of the bus that an open with this identity takes: the first one of its
+// vendor and product whose serial equals the identity's (any serial when the identity has none).
+std::shared_ptr<Instrument> instrumentFor(const SimBus& bus, const USB_DEVICE_ALL_ID& id) {
+    const bool anySerial = serialIsEmpty(id);
+    for (const auto& device : bus.instruments()) {
+        const Instrument::Identity& ident = device->identity();
+        if (ident.vendorId != id.VendorId || ident.productId != id.ProductId)
+            continue;
+        if (!anySerial && (!ident.hasSerial || std::memcmp(ident.serial.data(), id.SerialNumber, 8) != 0))
+            continue;
+        if (device->isPlugged())
+            return device;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int SimTransport::GetUSBDevice(const USB_DEVICE_ALL_ID* id) {
+    // The bus hears of the open before this transport's lock is taken, so that an observer that
+    // holds the opening thread does not hold every other call of the transport with it.
+    if (auto b = bus(); b && id)
+        if (std::shared_ptr<Instrument> device = instrumentFor(*b, *id))
+            b->notifyOpening(*device);
     std::lock_guard lock(m_mutex);
     m_open = {};
     m_selected = -1;
     auto b = bus();
     if (!id || !admit({b, nullptr}, UsbOp::Open, -1))
         return 0;
-    bool anySerial = serialIsEmpty(*id);
-    for (const auto& device : b->instruments()) {
-        const Instrument::Identity& ident = device->identity();
-        if (ident.vendorId != id->VendorId || ident.productId != id->ProductId)
-            continue;
-        if (!anySerial && (!ident.hasSerial || std::memcmp(ident.serial.data(), id->SerialNumber, 8) != 0))
-            continue;
-        if (!device->isPlugged())
-            continue;
-        m_open = {b, device};
-        m_openGeneration = device->plugGeneration();
-        return 1;
-    }
-    return 0;
+    std::shared_ptr<Instrument> device = instrumentFor(*b, *id);
+    if (!device)
+        return 0;
+    m_open = {b, device};
+    m_openGeneration = device->plugGeneration();
+    return 1;
 }
 
 int SimTransport::GetUSBHandleStatus() {

@@ -167,11 +167,11 @@ TEST_F(MsoDeviceTest, UnpluggedDuringConfigurationFailsAtOnceAsDisconnected) {
         EXPECT_EQ(writes.back().rfind(c.call, 0), 0u) << writes.back();
         EXPECT_FALSE(mso->isPlugged());
         EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
-        // The device manager's page heard it, with the device's index.
+        // The device manager's page heard it, with the device's control block.
         const auto reports = sink.messages(corvanta::WMU_DEVICE_CONNECT_STATUS);
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().lParam, CONNECT_STATUS_DISCONNECT);
-        EXPECT_EQ(reports.back().wParam, 4u);
+        EXPECT_EQ(reports.back().wParam, reinterpret_cast<corvanta::WParam>(d.block.get()));
         // And the device object can tell it is gone.
         EXPECT_FALSE(d.app->CheckThisDeviceChange());
         EXPECT_EQ(d.app->GetThisDeviceConnectStatus(), CONNECT_STATUS_DISCONNECT);
@@ -250,7 +250,7 @@ TEST_F(MsoDeviceTest, StatusPageHearsTheCurrentStatusAndEachChange) {
     const auto reports = sink.messages(corvanta::WMU_DEVICE_CONNECT_STATUS);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].target, kKivaroPage);
-    EXPECT_EQ(reports[0].wParam, 2u);
+    EXPECT_EQ(reports[0].wParam, reinterpret_cast<corvanta::WParam>(d.block.get()));
     EXPECT_EQ(reports[0].lParam, CONNECT_STATUS_INACTIVE);
     EXPECT_EQ(reports[1].lParam, CONNECT_STATUS_CONNECTED);
 }
