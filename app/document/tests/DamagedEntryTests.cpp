@@ -805,9 +805,10 @@ TEST_F(SavedDocumentTest, ALabelListCutShortTellsTheLabelsNotRead) {
 // ending its name, damaged one at a time into a handful of values, in the document with the
 // instruments' own ids and in the one whose instruments were saved before they were found (no
 // ids): five devices of their saved kinds, named and filled as saved, nothing told, and the whole
-// document saved again byte for byte. The name's own first byte lost into its end is told, naming
-// the device by its kind and place.
-TEST_F(SavedDocumentTest, ADamagedNameTagOrNameEndInTheDeviceListCostsNothing) {
+// document saved again byte for byte. A letter of #SID costs the type alone, taken from the ids or
+// the section and told. The name's own first byte lost into its end is told, naming the device by
+// its kind and place.
+TEST_F(SavedDocumentTest, ADamagedTagOrNameEndInTheDeviceListCostsNoDevice) {
     for (const bool realIds : {true, false}) {
         SCOPED_TRACE(realIds ? "instruments with their ids" : "instruments without ids");
         std::vector<CSizingControlBar*> bars;
@@ -863,6 +864,32 @@ TEST_F(SavedDocumentTest, ADamagedNameTagOrNameEndInTheDeviceListCostsNothing) {
                 if (HasFailure())
                     return;
             }
+        }
+
+        // A letter of the type's tag: its value is lost with it. The ids name the kind; without them, the
+        // section does where one kind alone writes it (the mixed-signal instrument, the oscilloscope).
+        for (std::size_t d = 0; d < kDevices; ++d) {
+            if (!realIds && d != 0 && d != 1)
+                continue;
+            std::string damaged = original;
+            std::size_t sid = original.find("#HDEVICE\n");
+            for (std::size_t i = 0; i <= d; ++i)
+                sid = original.find("#SID\n", sid + 1);
+            damaged[sid + 1] ^= 0x01;
+            SCOPED_TRACE(std::string(kNames[d]) + ", a letter of #SID");
+            const DocumentReport report = open(damaged);
+            ASSERT_TRUE(report.succeeded());
+            const std::string message = described(report);
+            EXPECT_NE(message.find(std::string("- ") + kNames[d] +
+                                   ": its device type in the device list was damaged; the type its USB identity and "
+                                   "its section name was taken."),
+                      std::string::npos)
+                << message;
+            expectOthersOpenedWhole(report, message, d);
+            EXPECT_EQ(GetDevicePtr(static_cast<int>(d))->DeviceTypeCode, types[d]);
+            EXPECT_EQ(labelsOf(GetDevicePtr(static_cast<int>(d))), originalLabels[d]);
+            EXPECT_EQ(recordsOf(GetDevicePtr(static_cast<int>(d))), originalRecords[d]);
+            EXPECT_TRUE(savedNow() == original);
         }
 
         // The oscilloscope's name, its first byte damaged into the byte that ends it: the name is lost.

@@ -472,47 +472,12 @@ TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedNameTagOrNameEndKeepsTheDevic
     }
 }
 
-// A damaged letter of a type's tag loses the type, never the entry's other fields nor the next
-// entry's: each entry's type starts "not read" at its opening line, and is taken from its ids and
-// section, and told; it is not the entry before's.
-TEST_F(DamagedDeviceEntryTest, ADamagedTypeTagLosesTheTypeAloneAndItIsTakenFromTheIds) {
-    const Document doc = document();
-    auto reader = readerOf(doc.bytes);
-    const DeviceSectionsReport undamaged = ReadAllDeviceFromFile(reader);
-    for (int d = 0; d < kKinds; ++d) {
-        for (std::size_t letter = 1; letter < 4; ++letter) {
-            for (const char into : {'X', '\n', '\0', 'I'}) {
-                std::string bytes = doc.bytes;
-                if (bytes[doc.typeAt[d] - 5 + letter] == into)
-                    continue;
-                bytes[doc.typeAt[d] - 5 + letter] = into;
-                SCOPED_TRACE("device " + std::to_string(d) + ", letter " + std::to_string(letter) + " made " +
-                             std::to_string(into));
-                std::vector<CSizingControlBar*> bars;
-                RemoveAllDevice(bars);
-                auto damagedReader = readerOf(bytes);
-                const DeviceSectionsReport report = ReadAllDeviceFromFile(damagedReader);
-                ASSERT_EQ(GetTotalDeviceSize(), kKinds);
-                for (int i = 0; i < kKinds; ++i) {
-                    const DeviceLoadOutcome& outcome = report.devices[static_cast<std::size_t>(i)];
-                    EXPECT_EQ(GetDevicePtr(i)->DeviceTypeCode, kTypes[i]) << "device " << i;
-                    EXPECT_EQ(GetDevicePtr(i)->strShowName, "device " + std::to_string(i));
-                    EXPECT_EQ(outcome.status, undamaged.devices[static_cast<std::size_t>(i)].status) << "device " << i;
-                    EXPECT_EQ(outcome.typeTaken, i == d) << "device " << i;
-                    EXPECT_FALSE(outcome.idsTaken) << "device " << i;
-                }
-                const std::string again = written();
-                EXPECT_EQ(again.substr(0, again.find("#DEVICE\n")), doc.bytes.substr(0, doc.sectionsAt));
-                if (HasFailure())
-                    return;
-            }
-        }
-    }
-}
-
 // Every byte that frames an entry (its braces, tags and their line ends, the name's end), damaged
 // one at a time into a few values: no device is lost or made another kind, every other entry reads
-// whole, and the damaged entry's name stays where its own bytes are whole.
+// whole, and the damaged entry keeps its name. A damaged tag costs its value alone, never the next
+// entry's: a type's is taken from the entry's ids and section and told (each entry's type starts
+// "not read" at its opening line, never the entry before's), a vendor id's from the type and told;
+// the device list saves again byte for byte but where a serial was lost.
 TEST_F(DamagedDeviceEntryTest, NoDamagedFramingByteOfAnEntryCostsADeviceOrAnotherEntry) {
     const Document doc = document();
     auto reader = readerOf(doc.bytes);
@@ -538,11 +503,20 @@ TEST_F(DamagedDeviceEntryTest, NoDamagedFramingByteOfAnEntryCostsADeviceOrAnothe
                 EXPECT_EQ(GetDevicePtr(i)->DeviceTypeCode, kTypes[i]) << "device " << i;
                 EXPECT_EQ(outcome.status, undamaged.devices[static_cast<std::size_t>(i)].status) << "device " << i;
                 EXPECT_EQ(GetDevicePtr(i)->strShowName, "device " + std::to_string(i)) << "device " << i;
-                if (i != byte.device) {
+                const bool damaged = i == byte.device;
+                auto of = [&](const char* tag) { return damaged && byte.what.rfind(tag, 0) == 0; };
+                EXPECT_EQ(outcome.typeTaken, of("#SID")) << "device " << i;
+                EXPECT_EQ(outcome.idsTaken, (of("#U_VID") || of("#U_PID")) && kTypes[i] != DEVICE_TYPE_FILE)
+                    << "device " << i;
+                EXPECT_FALSE(outcome.nameLost) << "device " << i;
+                if (!damaged) {
                     EXPECT_EQ(outcome.hasProblems(), undamaged.devices[static_cast<std::size_t>(i)].hasProblems())
-                        << "device " << i << ": status " << outcome.status << ", type taken " << outcome.typeTaken
-                        << ", ids taken " << outcome.idsTaken << ", name lost " << outcome.nameLost;
+                        << "device " << i;
                 }
+            }
+            if (byte.what.rfind("#U_SID", 0) != 0) {
+                const std::string again = written();
+                EXPECT_EQ(again.substr(0, again.find("#DEVICE\n")), doc.bytes.substr(0, doc.sectionsAt));
             }
             if (HasFailure())
                 return;
