@@ -113,9 +113,10 @@ int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_
 // no kind, is settled by its other fields and its section first (a damaged byte of its type or ids
 // costs no more than itself), and the outcome tells what was taken. A device that cannot be re-created, or whose section
 // belongs to another type, has its section read over, so every later device still meets its own.
-// Each section ends where the next one begins (found by its first bytes, findDeviceSectionStarts):
-// a section that is damaged inside, or read to another place, is reported Damaged and the next
-// device still reads its own section whole.
+// Each section ends where the next one begins (found by its first bytes, findDeviceSectionStarts;
+// a head damaged past finding is looked for where the section before stopped): a section that is
+// damaged inside, or read to another place, is reported Damaged and the next device still reads its
+// own section whole. "Missing" (the file ends before the section) only where too few bytes are left.
 DeviceSectionsReport ReadDevicesFromFile(corvanta::io::ByteReader& file, const DeviceSetSection& section);
 
 // ReadAllDeviceHeader: the device-set section and the devices re-created, their sections not read
