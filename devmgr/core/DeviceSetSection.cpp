@@ -251,7 +251,7 @@ struct EntryTag {
     std::string_view tag;
     std::size_t valueBytes;
 };
-constexpr EntryTag kEntryTags[] = {{"#NAME", 0}, {"#SID", 4},   {"#IID", 4},  {"#U_VID", 2},
+constexpr EntryTag kEntryTags[] = {{"#NAME", 0},  {"#SID", 4},   {"#IID", 4},  {"#U_VID", 2},
                                    {"#U_PID", 2}, {"#U_SID", 8}, {"#U_EEP", 4}};
 constexpr std::size_t kEntryTagCount = std::size(kEntryTags);
 constexpr std::size_t kNoEntryTag = kEntryTagCount;
@@ -467,8 +467,7 @@ bool ReadDeviceSetSection(io::ByteReader& f, DeviceSetSection& out) {
                 open();
             continue;
         }
-        if (inEntry && entry->allTagsMet() && line != "}" && line.size() <= 3 &&
-            (line.size() == 1 || line[0] == '}')) {
+        if (inEntry && entry->allTagsMet() && line != "}" && line.size() <= 3 && (line.size() == 1 || line[0] == '}')) {
             // After the entry's last tag: its closing line, damaged (its line end too, joining the next
             // entry's opening line or the list's closing line to it).
             close();
@@ -676,8 +675,8 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
                 StoreHandOver::makeFree(h);
             }
         }
-        if (result != 1 && !shape.complete && next == NoSectionStart && !damaged &&
-            (shape.started || endsBeforeHead) && std::max(stopped, shape.end) >= f.size())
+        if (result != 1 && !shape.complete && next == NoSectionStart && !damaged && (shape.started || endsBeforeHead) &&
+            std::max(stopped, shape.end) >= f.size())
             report.truncated = true;
         report.devices.push_back(outcome);
     }

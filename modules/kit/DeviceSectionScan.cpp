@@ -321,8 +321,9 @@ private:
         if (head.head || damagedSectionHeadHere(m_file)) {
             // Each of its two lines ("#DEVICE" and "{") that holds a damaged byte is told.
             const std::span<const std::uint8_t> bytes = m_file.window(DeviceSectionHeadBytes);
-            m_walk.damagedFraming += (damagedBytes(kSectionHead, bytes, 3, 0, kSectionHead.valueAt) > 0) +
-                                     (damagedBytes(kSectionHead, bytes, 3, kSectionHead.valueAt) > 0);
+            m_walk.damagedFraming +=
+                (damagedBytes(kSectionHead, bytes, kMostDamagedHeadBytes, 0, kSectionHead.valueAt) > 0) +
+                (damagedBytes(kSectionHead, bytes, kMostDamagedHeadBytes, kSectionHead.valueAt) > 0);
             m_walk.shape.started = true;
             m_file.advance(DeviceSectionHeadBytes);
             return true;
