@@ -1,5 +1,7 @@
 #include "document/DocumentReport.h"
 
+#include "store/DeviceCodes.h"
+
 #include <charconv>
 
 namespace corvanta {
@@ -55,6 +57,19 @@ std::string counting(const std::function<std::string(unsigned)>& text, unsigned 
     return text(n == 1 ? id + docids::OneOffset : id);
 }
 
+// The device as the report names it: by its name, or, where its name was lost, by its kind and its
+// place in the device list (counted from 1).
+DeviceLoadOutcome namedForReport(const DeviceLoadOutcome& device, std::size_t place,
+                                 const std::function<std::string(unsigned)>& text) {
+    DeviceLoadOutcome named = device;
+    if (device.nameLost && device.name.empty()) {
+        const bool known = device.type >= DEVICE_TYPE_MSO && device.type <= DEVICE_TYPE_FG;
+        const unsigned kind = docids::DeviceKindUnknown + (known ? static_cast<unsigned>(device.type) : 0u);
+        named.name = expand(text(docids::DeviceInListPlace), text(kind), static_cast<std::int64_t>(place) + 1);
+    }
+    return named;
+}
+
 } // namespace
 
 bool DocumentReport::hasWarnings() const {
@@ -102,7 +117,8 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
     if (!r.hasWarnings())
         return out;
     line(text(docids::OpenedWithProblems) + r.path);
-    for (const DeviceLoadOutcome& d : r.devices.devices) {
+    for (std::size_t place = 0; place < r.devices.devices.size(); ++place) {
+        const DeviceLoadOutcome d = namedForReport(r.devices.devices[place], place, text);
         unsigned id = 0;
         switch (d.status) {
         case DeviceLoadOutcome::Loaded:
@@ -165,7 +181,9 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
         } else if (id != 0) {
             line("- " + fill(text(id), d.name));
         }
-        if (d.damagedType != 0)
+        if (d.nameLost)
+            line("- " + fill(text(docids::DeviceNameLost), d.name));
+        if (d.typeTaken)
             line("- " + fill(text(docids::DeviceTypeTaken), d.name));
         if (d.idsTaken)
             line("- " + fill(text(docids::DeviceIdsTaken), d.name));

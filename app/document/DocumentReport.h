@@ -104,6 +104,13 @@ inline constexpr unsigned DeviceSourcesUnshown = 61611;
 // section, or its vendor or product id from its type (%s: the device's name).
 inline constexpr unsigned DeviceTypeTaken = 61590;
 inline constexpr unsigned DeviceIdsTaken = 61591;
+// A device's name in the device-set section was damaged and could not be read (%s: the device, named
+// by DeviceInListPlace).
+inline constexpr unsigned DeviceNameLost = 61592;
+// A device without its name: %s its kind, %d its place in the device list.
+inline constexpr unsigned DeviceInListPlace = 61593;
+// The kinds of device, at DeviceKindUnknown + the device type (1 to 5).
+inline constexpr unsigned DeviceKindUnknown = 61594;
 // Two neighbouring capture records of which one had a damaged time, and which could not be told:
 // both were taken out (%d: how many pairs, %t: the time of the record kept before the first).
 inline constexpr unsigned DeviceRecordPairsDropped = 61620;

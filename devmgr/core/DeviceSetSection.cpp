@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -108,10 +109,26 @@ DeviceSectionShape sectionShapeAt(io::ByteReader& f, std::uint64_t start) {
     return shape;
 }
 
+// The one kind whose sections are of the shape, for a whole section that holds blocks; null when
+// none or more than one (the analyzer and the generator write the same blocks).
+const DeviceModuleKind* onlyKindWriting(const ModuleKindTable& kinds, const DeviceSectionShape& shape) {
+    if (!shape.complete || (shape.blocks & ~unsigned(DeviceSectionShape::OtherBlock)) == 0)
+        return nullptr;
+    const DeviceModuleKind* only = nullptr;
+    for (const DeviceModuleKind& kind : kinds.kinds()) {
+        if (!deviceSectionFitsType(shape, kind.type))
+            continue;
+        if (only)
+            return nullptr;
+        only = &kind;
+    }
+    return only;
+}
+
 // Decides the entry's type and ids where they disagree, from its other fields and its section
 // (found at sectionStart); what was taken goes to the outcome.
 //  - A type that names no kind is taken from the ids when they name one whose blocks the section
-//    may hold.
+//    may hold; a type not read (0) with ids that name none, from a whole section one kind alone writes.
 //  - A type whose kind the ids do not name: the section decides between the two when it fits one
 //    of them only; the analyzer and the generator write the same blocks, and where the section fits
 //    both, the ids decide (one damaged byte can make one kind's type code into another's, never
@@ -123,9 +140,18 @@ void settleEntry(const ModuleKindTable& kinds, io::ByteReader& f, std::uint64_t 
     const DeviceModuleKind* saved = kinds.find(entry.type);
     const DeviceModuleKind* named = kindNamedByIds(kinds, entry.id);
     if (!saved) {
-        if (named && deviceSectionFitsType(sectionShapeAt(f, sectionStart), named->type)) {
+        const DeviceSectionShape shape = sectionShapeAt(f, sectionStart);
+        if (named && deviceSectionFitsType(shape, named->type)) {
             outcome.damagedType = entry.type;
+            outcome.typeTaken = true;
             entry.type = named->type;
+        } else if (!named && entry.type == 0) {
+            // A type that was not read, and ids that name no kind (an instrument saved before it was
+            // found): a whole section that only one kind writes names it.
+            if (const DeviceModuleKind* only = onlyKindWriting(kinds, shape)) {
+                outcome.typeTaken = true;
+                entry.type = only->type;
+            }
         }
         return;
     }
@@ -136,6 +162,7 @@ void settleEntry(const ModuleKindTable& kinds, io::ByteReader& f, std::uint64_t 
         const unsigned blocks = shape.blocks & ~unsigned(DeviceSectionShape::OtherBlock);
         if (fitsNamed && (!fitsSaved || (named->instrument && saved->instrument && blocks != 0))) {
             outcome.damagedType = entry.type;
+            outcome.typeTaken = true;
             entry.type = named->type;
             return;
         }
@@ -216,16 +243,243 @@ int SaveAllDeviceToFile(io::ByteWriter& file, std::string* unsavedDevice) {
 
 // ---- Reading the device-set section ------------------------------------------------------------------
 
+namespace {
+
+// An entry's tags in the order they are written, and the bytes of each one's value (0: a text up to
+// its zero byte).
+struct EntryTag {
+    std::string_view tag;
+    std::size_t valueBytes;
+};
+constexpr EntryTag kEntryTags[] = {{"#NAME", 0},  {"#SID", 4},   {"#IID", 4},  {"#U_VID", 2},
+                                   {"#U_PID", 2}, {"#U_SID", 8}, {"#U_EEP", 4}};
+constexpr std::size_t kEntryTagCount = std::size(kEntryTags);
+constexpr std::size_t kNoEntryTag = kEntryTagCount;
+
+std::size_t entryTagIndex(std::string_view line) {
+    for (std::size_t i = 0; i < kEntryTagCount; ++i)
+        if (kEntryTags[i].tag == line)
+            return i;
+    return kNoEntryTag;
+}
+
+// The tag after the name that raw bytes end with (the line a damaged byte ran into), or kNoEntryTag.
+std::size_t entryTagEnding(std::string_view raw) {
+    for (std::size_t i = 1; i < kEntryTagCount; ++i)
+        if (raw.ends_with(kEntryTags[i].tag))
+            return i;
+    return kNoEntryTag;
+}
+
+// The file's bytes in [from, to); the position is kept.
+std::string rawBytes(io::ByteReader& f, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t here = f.position();
+    std::string bytes(static_cast<std::size_t>(to > from ? to - from : 0), '\0');
+    if (!f.seek(from) || !f.readBytes(bytes.data(), bytes.size()))
+        bytes.clear();
+    f.clearError();
+    f.seek(here);
+    return bytes;
+}
+
+// A display name as it is kept: carriage returns dropped (the line rule drops them), cut to the
+// longest name shown.
+std::string keptName(std::string_view bytes) {
+    std::string name;
+    for (const char c : bytes)
+        if (c != '\r' && name.size() < kMaxNameBytes)
+            name.push_back(c);
+    return name;
+}
+
+// Reads one device-set entry's tags between its braces. The entry's layout is fixed, so a tag line
+// one byte of which was damaged is still told: by its place (the tag expected next, its line's
+// bytes but one), or by the entry's later tag its bytes ran into. A damaged tag costs its value
+// alone (the name excepted, which is the text before the next tag), and never the next entry's.
+class EntryReader {
+public:
+    explicit EntryReader(io::ByteReader& f) : m_file(f) { InitialUSB_ALL_ID(&m_entry.id); }
+
+    const DeviceSetEntry& entry() const { return m_entry; }
+    // Every tag was read (a damaged one's value lost): a line of one byte here is its closing line.
+    bool allTagsMet() const { return m_next == kEntryTagCount; }
+    // Nothing of the entry was read yet.
+    bool fresh() const { return m_next == 0 && !m_nameRead; }
+
+    // The entry is complete: a name that could not be read is lost only where its bytes were damaged
+    // (a name is always written, an empty one too).
+    DeviceSetEntry finish() {
+        m_entry.nameLost = m_entry.name.empty() && (!m_nameRead || m_nameCut);
+        return m_entry;
+    }
+
+    // A line of the entry (not a brace) that began at lineAt; false when a value could not be read.
+    bool line(const std::string& line, std::uint64_t lineAt) {
+        const std::size_t known = entryTagIndex(line);
+        if (m_next < kEntryTagCount && known != m_next && oneByteFrom(kEntryTags[m_next].tag, lineAt)) {
+            // The tag expected here, one of its bytes damaged (into another tag's, even).
+            const EntryTag& tag = kEntryTags[m_next];
+            m_file.clearError();
+            m_file.seek(lineAt + tag.tag.size() + 1);
+            if (tag.valueBytes == 0)
+                return value(m_next);
+            // Its value is not taken: the entry's other fields decide what it held.
+            ++m_next;
+            return m_file.skip(tag.valueBytes);
+        }
+        if (known != kNoEntryTag)
+            return value(known);
+        // Bytes no tag was read for: a damaged tag line's, run into the entry's next tag.
+        std::string raw = rawBytes(m_file, lineAt, m_file.position() - 1);
+        raw.erase(0, raw.find_first_not_of('\n'));
+        const std::size_t ranInto = entryTagEnding(raw);
+        if (ranInto == kNoEntryTag)
+            return true;
+        std::string_view before = std::string_view(raw).substr(0, raw.size() - kEntryTags[ranInto].tag.size());
+        if (!m_nameRead) {
+            // The name's own tag was damaged and joined to it: the name is what follows that tag.
+            const std::string_view nameTag = kEntryTags[0].tag;
+            if (before.starts_with(nameTag) && before.size() > nameTag.size())
+                before.remove_prefix(nameTag.size() + 1);
+            const std::size_t zero = before.find('\0');
+            // Without its zero byte the name's last byte is the damaged one.
+            const std::size_t end = zero != std::string_view::npos ? zero : before.empty() ? 0 : before.size() - 1;
+            m_entry.name = keptName(before.substr(0, end));
+            m_nameRead = true;
+        } else if (m_next == 1) {
+            // Bytes between the name and its type: a byte of the name was damaged into its end.
+            m_nameCut = true;
+        }
+        return value(ranInto);
+    }
+
+private:
+    // Whether the bytes at `at` are the tag's line with exactly one byte damaged.
+    bool oneByteFrom(std::string_view tag, std::uint64_t at) {
+        const std::string bytes = rawBytes(m_file, at, at + tag.size() + 1);
+        if (bytes.size() != tag.size() + 1)
+            return false;
+        int differ = bytes.back() != '\n';
+        for (std::size_t i = 0; i < tag.size(); ++i)
+            differ += bytes[i] != tag[i];
+        return differ == 1;
+    }
+
+    // The value of the entry's tag, from the file's position.
+    bool value(std::size_t tag) {
+        m_next = tag + 1;
+        switch (tag) {
+        case 0: {
+            const std::uint64_t at = m_file.position();
+            std::string text;
+            io::ByteReader::LineEnd ended{};
+            if (!m_file.readLine(text, ended))
+                return false;
+            m_nameRead = true;
+            if (ended == io::ByteReader::LineEnd::LineFeed) {
+                // A name is written up to a line feed and ends with a zero byte: this one's zero byte
+                // was damaged, and it ran on into the next tag's line. It ends before the damaged byte.
+                const std::string raw = rawBytes(m_file, at, m_file.position() - 1);
+                if (const std::size_t next = entryTagEnding(raw); next != kNoEntryTag) {
+                    const std::size_t end = raw.size() - kEntryTags[next].tag.size();
+                    m_entry.name = keptName(std::string_view(raw).substr(0, end > 0 ? end - 1 : 0));
+                    return value(next);
+                }
+            }
+            m_entry.name = keptName(text);
+            return true;
+        }
+        case 1: {
+            std::int32_t v = 0;
+            const bool ok = m_file.readI32(v);
+            m_entry.type = v;
+            return ok;
+        }
+        case 2: {
+            std::int32_t v = 0;
+            const bool ok = m_file.readI32(v);
+            m_entry.index = v;
+            return ok;
+        }
+        case 3:
+            return m_file.readU16(m_entry.id.VendorId);
+        case 4:
+            return m_file.readU16(m_entry.id.ProductId);
+        case 5:
+            return m_file.readBytes(m_entry.id.SerialNumber, sizeof m_entry.id.SerialNumber);
+        default:
+            return m_file.readI32(m_entry.id.EepromIndex);
+        }
+    }
+
+    io::ByteReader& m_file;
+    DeviceSetEntry m_entry;
+    std::size_t m_next = 0; // the tag expected next
+    bool m_nameRead = false;
+    bool m_nameCut = false;
+};
+
+} // namespace
+
 bool ReadDeviceSetSection(io::ByteReader& f, DeviceSetSection& out) {
     out = DeviceSetSection{};
-    DeviceSetEntry entry;
-    InitialUSB_ALL_ID(&entry.id);
     bool started = false;
     int depth = 0;
+    // Each entry starts from nothing at its opening line: a field its bytes do not give is not
+    // taken from the entry before (a type not read is decided by the entry's ids and section).
+    std::optional<EntryReader> entry;
+    // The entry before was closed by a damaged line that read as the next one's opening line.
+    bool openedByDamage = false;
+    auto close = [&] {
+        out.entries.push_back(entry->finish());
+        entry.reset();
+    };
+    auto open = [&] {
+        entry.emplace(f);
+        openedByDamage = false;
+    };
     std::string line;
-    while (readDocumentLine(f, line)) {
+    for (;;) {
+        const std::uint64_t lineAt = f.position();
+        if (!readDocumentLine(f, line))
+            break;
+        const bool inEntry = depth == 2 && entry.has_value();
+        if (inEntry && entry->fresh() && openedByDamage && (line == "{" || line == "}")) {
+            // After an entry whose closing line read as an opening one: this is the next entry's
+            // opening line, or the list's closing line.
+            openedByDamage = false;
+            if (line == "{")
+                continue;
+            entry.reset();
+            out.complete = started;
+            return out.complete;
+        }
         if (line == "{") {
-            ++depth;
+            if (inEntry && entry->allTagsMet()) {
+                // The entry's closing line was damaged (into an opening line, or an empty one before
+                // the next entry's): this opens the next entry.
+                close();
+                open();
+                openedByDamage = true;
+                continue;
+            }
+            if (++depth == 2)
+                open();
+            continue;
+        }
+        if (inEntry && entry->allTagsMet() && line != "}" && line.size() <= 3 && (line.size() == 1 || line[0] == '}')) {
+            // After the entry's last tag: its closing line, damaged (its line end too, joining the next
+            // entry's opening line or the list's closing line to it).
+            close();
+            if (line.size() > 1 && line.back() == '{') {
+                open();
+                continue;
+            }
+            --depth;
+            if (line.size() > 1 && line.back() == '}') {
+                out.complete = started;
+                return out.complete;
+            }
             continue;
         }
         if (line == "}") {
@@ -233,40 +487,35 @@ bool ReadDeviceSetSection(io::ByteReader& f, DeviceSetSection& out) {
                 out.complete = started;
                 return out.complete;
             }
-            if (depth == 2) {
-                out.entries.push_back(entry);
-                entry.name.clear();
-            }
+            if (inEntry)
+                close();
             --depth;
             continue;
+        }
+        if (depth == 1 && started && std::string_view(line).ends_with("#NAME")) {
+            // An entry whose opening line was damaged (its line end too, joining it to its name's tag).
+            depth = 2;
+            open();
+            if (!entry->line("#NAME", f.position() - 6))
+                return false;
+            continue;
+        }
+        if (depth == 1 && started && std::string_view(line).ends_with("#DEVICE")) {
+            // The first device's section: the list's closing line was damaged. The sections begin
+            // at this head.
+            const std::uint64_t head = f.position() - 8;
+            f.clearError();
+            f.seek(rawBytes(f, head, head + 8) == "#DEVICE\n" ? head : lineAt);
+            out.complete = true;
+            return true;
         }
         bool ok = true;
         if (depth == 0 && line == "#HDEVICE") {
             std::int32_t count = 0; // not used: the entries say how many there are
             ok = f.readI32(count);
             started = ok;
-        } else if (depth == 2) {
-            if (line == "#NAME") {
-                ok = f.readLine(entry.name);
-                if (entry.name.size() > kMaxNameBytes)
-                    entry.name.resize(kMaxNameBytes);
-            } else if (line == "#SID") {
-                std::int32_t v = 0;
-                ok = f.readI32(v);
-                entry.type = v;
-            } else if (line == "#IID") {
-                std::int32_t v = 0;
-                ok = f.readI32(v);
-                entry.index = v;
-            } else if (line == "#U_VID") {
-                ok = f.readU16(entry.id.VendorId);
-            } else if (line == "#U_PID") {
-                ok = f.readU16(entry.id.ProductId);
-            } else if (line == "#U_SID") {
-                ok = f.readBytes(entry.id.SerialNumber, sizeof entry.id.SerialNumber);
-            } else if (line == "#U_EEP") {
-                ok = f.readI32(entry.id.EepromIndex);
-            }
+        } else if (inEntry) {
+            ok = entry->line(line, lineAt);
         }
         if (!ok)
             return false;
@@ -323,7 +572,7 @@ int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_
 DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const DeviceSetSection& section) {
     DeviceSectionsReport report;
     // Where each section begins: a damaged one must not take the next one's bytes.
-    const std::vector<std::uint64_t> starts = findDeviceSectionStarts(f, static_cast<int>(section.entries.size()));
+    std::vector<std::uint64_t> starts = findDeviceSectionStarts(f, static_cast<int>(section.entries.size()));
     std::vector<DeviceSetEntry> entries = section.entries;
     std::vector<DeviceLoadOutcome> settled(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -335,12 +584,18 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
     for (std::size_t i = 0; i < entries.size(); ++i) {
         DeviceLoadOutcome outcome = settled[i];
         outcome.name = entries[i].name;
+        outcome.nameLost = entries[i].nameLost;
         outcome.type = entries[i].type;
         SharedMemControlHandle* h = made[i];
         // A device removed meanwhile (by its own module) is not touched.
         if (h && indexOf(h) < 0)
             h = nullptr;
 
+        if (starts[i] == NoSectionStart && i > 0 && isDamagedDeviceSectionHeadAt(f)) {
+            // Its head was not found among the file's (more than one of its bytes damaged), but it
+            // is where the section before stopped.
+            starts[i] = f.position();
+        }
         if (starts[i] != NoSectionStart && f.position() != starts[i]) {
             // The section before ended elsewhere (it was damaged): this one begins where it was found.
             f.clearError();
@@ -377,9 +632,11 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
             f.seek(start);
             shape = scanDeviceSection(f);
         }
-        // The file ends before or inside the section only where it ends: a section that stops
-        // anywhere else is damaged.
-        const bool fileEnded = report.truncated || start >= f.size() || shape.end >= f.size();
+        // The file ends before or inside the section only where it ends: before it when too few
+        // bytes are left for its head, inside it when what began as the section reaches the file's
+        // end. Bytes that are no section, where the file goes on, are damage.
+        const bool endsBeforeHead = start + DeviceSectionHeadBytes > f.size();
+        const bool fileEnded = report.truncated || endsBeforeHead || (shape.started && shape.end >= f.size());
         if (!h) {
             outcome.status = DeviceLoadOutcome::NotCreated;
         } else if (result == 1) {
@@ -418,7 +675,7 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
                 StoreHandOver::makeFree(h);
             }
         }
-        if (result != 1 && !shape.complete && next == NoSectionStart && !damaged &&
+        if (result != 1 && !shape.complete && next == NoSectionStart && !damaged && (shape.started || endsBeforeHead) &&
             std::max(stopped, shape.end) >= f.size())
             report.truncated = true;
         report.devices.push_back(outcome);

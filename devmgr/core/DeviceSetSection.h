@@ -30,6 +30,7 @@ struct DeviceSetEntry {
     int type = 0;     // DeviceType code
     int index = 0;    // list index when saved (not used when reading)
     USB_DEVICE_ALL_ID id{};
+    bool nameLost = false; // the name's bytes were damaged and none could be read
 };
 
 struct DeviceSetSection {
@@ -70,12 +71,16 @@ struct DeviceLoadOutcome {
     // the type the entry gave (the device's type was taken from its ids and section; 0 when not);
     // with idsTaken its vendor or product id was taken from its type.
     int damagedType = 0;
+    bool typeTaken = false; // its type was lost or named another kind: it was taken from its ids and section
     bool idsTaken = false;
+    // Its name in the device-set section was damaged and could not be read: the device is named by
+    // its kind and its place in the list.
+    bool nameLost = false;
 
     // Whether the user must hear of this device.
     bool hasProblems() const {
         return status != Loaded || rejectedValues > 0 || captureCut || skippedLabels > 0 || sharedSources > 0 ||
-               disorderedRecords > 0 || cutByDamage || losses.any() || damagedType != 0 || idsTaken;
+               disorderedRecords > 0 || cutByDamage || losses.any() || typeTaken || idsTaken || nameLost;
     }
 };
 
@@ -92,9 +97,12 @@ struct DeviceSectionsReport {
 // be kept.
 int SaveAllDeviceToFile(corvanta::io::ByteWriter& file, std::string* unsavedDevice = nullptr);
 
-// Reads the device-set section from the file's position into out; nothing is created. The
-// entries' type, index and identity carry over from one entry to the next unless the entry names
-// them; a name is cut at a line feed. True when the section was read to its end.
+// Reads the device-set section from the file's position into out; nothing is created. Each entry
+// starts from nothing (type 0, "not read", a cleared identity): a field its bytes do not give is
+// never taken from the entry before. A name is cut at a line feed. A tag line with a damaged byte
+// is told by its place in the entry's layout, or by the entry's later tag its bytes ran into, and
+// costs its own value alone: a name is the text before the next tag, up to its zero byte or the
+// damaged byte in its place. True when the section was read to its end.
 bool ReadDeviceSetSection(corvanta::io::ByteReader& file, DeviceSetSection& out);
 
 // Re-creates one recorded device and appends it to the list (ReadFileToAddDevice); always 1.
@@ -105,9 +113,10 @@ int ReadFileToAddDevice(const std::string& showName, int type, const USB_DEVICE_
 // no kind, is settled by its other fields and its section first (a damaged byte of its type or ids
 // costs no more than itself), and the outcome tells what was taken. A device that cannot be re-created, or whose section
 // belongs to another type, has its section read over, so every later device still meets its own.
-// Each section ends where the next one begins (found by its first bytes, findDeviceSectionStarts):
-// a section that is damaged inside, or read to another place, is reported Damaged and the next
-// device still reads its own section whole.
+// Each section ends where the next one begins (found by its first bytes, findDeviceSectionStarts;
+// a head damaged past finding is looked for where the section before stopped): a section that is
+// damaged inside, or read to another place, is reported Damaged and the next device still reads its
+// own section whole. "Missing" (the file ends before the section) only where too few bytes are left.
 DeviceSectionsReport ReadDevicesFromFile(corvanta::io::ByteReader& file, const DeviceSetSection& section);
 
 // ReadAllDeviceHeader: the device-set section and the devices re-created, their sections not read

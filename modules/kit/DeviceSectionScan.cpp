@@ -185,6 +185,19 @@ HeadFound headHere(io::ByteReader& f, std::span<const HeadShape> heads) {
     return best;
 }
 
+// A section's head at the file's position with up to kMostDamagedHeadBytes of its fixed bytes
+// damaged, and a block's head, whole, right after it: one's shape found where a section must begin.
+// The position is kept.
+constexpr int kMostDamagedHeadBytes = 3;
+bool damagedSectionHeadHere(io::ByteReader& f) {
+    const std::span<const std::uint8_t> w = f.window(DeviceSectionHeadBytes + kLongestHead);
+    if (damagedBytes(kSectionHead, w, kMostDamagedHeadBytes) > kMostDamagedHeadBytes)
+        return false;
+    const std::span<const std::uint8_t> after = w.subspan(DeviceSectionHeadBytes);
+    return std::any_of(kBlockHeads.begin(), kBlockHeads.end(),
+                       [&](const HeadShape& head) { return damagedBytes(head, after, 0) == 0; });
+}
+
 // ---- Lines -------------------------------------------------------------------------------------------
 
 // Reads over the empty lines and zero bytes before the next line (the line rule drops them).
@@ -305,8 +318,12 @@ private:
     // the section's level was not reached.
     bool readHead() {
         const HeadFound head = headHere(m_file, kSectionHeads);
-        if (head.head) {
-            m_walk.damagedFraming += head.damaged > 0;
+        if (head.head || damagedSectionHeadHere(m_file)) {
+            // Each of its two lines ("#DEVICE" and "{") that holds a damaged byte is told.
+            const std::span<const std::uint8_t> bytes = m_file.window(DeviceSectionHeadBytes);
+            m_walk.damagedFraming +=
+                (damagedBytes(kSectionHead, bytes, kMostDamagedHeadBytes, 0, kSectionHead.valueAt) > 0) +
+                (damagedBytes(kSectionHead, bytes, kMostDamagedHeadBytes, kSectionHead.valueAt) > 0);
             m_walk.shape.started = true;
             m_file.advance(DeviceSectionHeadBytes);
             return true;
@@ -681,6 +698,10 @@ bool isDeviceSectionHead(std::span<const std::uint8_t> bytes, std::int32_t& numb
         return false;
     number = valueOf(kSectionHead, bytes);
     return true;
+}
+
+bool isDamagedDeviceSectionHeadAt(io::ByteReader& f) {
+    return headHere(f, kSectionHeads).head || damagedSectionHeadHere(f);
 }
 
 std::uint64_t findNextDeviceSectionHead(io::ByteReader& f, std::uint64_t from) {

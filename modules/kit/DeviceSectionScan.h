@@ -57,6 +57,11 @@ inline constexpr std::size_t DeviceSectionHeadBytes = 14;
 // most one of its fixed bytes damaged; its number goes to number.
 bool isDeviceSectionHead(std::span<const std::uint8_t> bytes, std::int32_t& number);
 
+// Whether a section begins at the file's position: its head with at most one fixed byte damaged, or
+// with up to three when a block's head follows it whole (where a section must begin: where the one
+// before it stopped). The walk reads such a head as the section's. The position is kept.
+bool isDamagedDeviceSectionHeadAt(io::ByteReader& file);
+
 // Where the first section head at or after `from` begins; the file's end when there is none. The
 // file's position is kept.
 std::uint64_t findNextDeviceSectionHead(io::ByteReader& file, std::uint64_t from);
@@ -143,7 +148,8 @@ DeviceSectionShape scanDeviceSectionToCapture(io::ByteReader& file);
 // those sections in order, whatever their numbers say (a damaged number may be another section's).
 // Else sections 1 to count - 1 are looked for in order, each after the one before: the first head
 // that carries its number, or whose number alone is damaged into one no section of the document
-// has. A section whose head is not found is NoSectionStart. The file's position is kept.
+// has. A section whose head is not found is NoSectionStart (its reader looks for it where the
+// section before it stopped, isDamagedDeviceSectionHeadAt). The file's position is kept.
 //
 // A section damaged inside (its capture's bytes above all) cannot tell where it ends; the next
 // section's start can, so damage stays in its own section.

@@ -127,6 +127,19 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
         b[at] = into;
         return separatorRepaired(t, d);
     };
+    // Lines framing the section, damaged and read past: the section saves again as it was.
+    auto framingDamaged = [](const SavedDocumentTest& t, std::size_t d, int lines) {
+        return Expect{t.originalRecords[d],
+                      kEndTime,
+                      lines == 1 ? "a line that frames its section or one of its blocks (a tag, a line end, a brace) "
+                                   "was damaged; what it frames was read all the same."
+                                 : std::to_string(lines) +
+                                       " lines that frame its section or its blocks (tags, line ends, braces) were "
+                                       "damaged; what they frame was read all the same.",
+                      t.originalLabels[d],
+                      {},
+                      true};
+    };
     auto nameEndDamaged = [](const SavedDocumentTest& t, std::size_t d, std::size_t l) {
         return Expect{t.originalRecords[d],
                       kEndTime,
@@ -359,6 +372,22 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
              b[t.recordAt(d, recordWithChanges(t, d, kCut + 10)) + 8 + 5] = 'X';
              return changeSourceDamaged(t, b, d, 52743);
          }},
+        // Two bytes of the section's head: its "#DEVICE" line and its "{" line. Where the section
+        // before it stopped, the head is read with its block's head after it.
+        {"the 'D' of #DEVICE and its '{' damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t head = sectionStarts(b).at(d);
+             b[head + 1] = 'X';
+             b[head + 12] = 'X';
+             return framingDamaged(t, d, 2);
+         }},
+        {"the 'D' of #DEVICE and the line end after its '{' damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             const std::size_t head = sectionStarts(b).at(d);
+             b[head + 1] ^= 0x01;
+             b[head + 13] ^= 0x10;
+             return framingDamaged(t, d, 2);
+         }},
         {"a count flipped far beside a cut (a byte lost)", Every,
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              b[captureOf(b, d).count + 5] ^= static_cast<char>(0xC4); // 240 becomes 215,504,279,044,336
@@ -421,6 +450,29 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          fieldByteFlipped("#U_PID\n", 1, 0x37 ^ 0x53, idsTaken)},
         {"the file device's vendor id flipped (a file device has no identity of its own)", FileDevice,
          fieldByteFlipped("#U_VID\n", 0, 0x56, "")},
+        // A damaged byte of the name's tag or of its end is read past: the name is the text before
+        // the entry's next tag, and nothing is lost.
+        {"a letter of #NAME damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[entryFieldAt(b, d, "#NAME\n") - 3] = 'X';
+             return entryDamaged(t, d, "");
+         }},
+        {"the line end of #NAME damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[entryFieldAt(b, d, "#NAME\n") - 1] ^= 0x10;
+             return entryDamaged(t, d, "");
+         }},
+        {"the zero byte ending a device's name damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[entryFieldAt(b, d, "#NAME\n") + std::strlen(kNames[d])] ^= 0x20;
+             return entryDamaged(t, d, "");
+         }},
+        // The type's value is lost with its tag: it is taken from the ids and the section.
+        {"a letter of #SID damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[entryFieldAt(b, d, "#SID\n") - 3] ^= 0x01;
+             return entryDamaged(t, d, typeTaken);
+         }},
     };
     std::vector<const Damage*> allDamages;
     for (const Damage& damage : damages)
@@ -746,5 +798,113 @@ TEST_F(SavedDocumentTest, ALabelListCutShortTellsTheLabelsNotRead) {
         for (std::size_t l = 0; l < 3; ++l)
             EXPECT_EQ(read[l].name, originalLabels[damaged][l].name) << l;
         expectOthersOpenedWhole(report, message, damaged);
+    }
+}
+
+// Every byte of each device-list entry's #NAME line (its letters and line end) and the zero byte
+// ending its name, damaged one at a time into a handful of values, in the document with the
+// instruments' own ids and in the one whose instruments were saved before they were found (no
+// ids): five devices of their saved kinds, named and filled as saved, nothing told, and the whole
+// document saved again byte for byte. A letter of #SID costs the type alone, taken from the ids or
+// the section and told. The name's own first byte lost into its end is told, naming the device by
+// its kind and place.
+TEST_F(SavedDocumentTest, ADamagedTagOrNameEndInTheDeviceListCostsNoDevice) {
+    for (const bool realIds : {true, false}) {
+        SCOPED_TRACE(realIds ? "instruments with their ids" : "instruments without ids");
+        std::vector<CSizingControlBar*> bars;
+        RemoveAllDevice(bars);
+        originalRecords.clear();
+        originalLabels.clear();
+        originalData.clear();
+        makeInstruments();
+        if (realIds) {
+            for (std::size_t d = 0; d < kGenerator + 1; ++d) {
+                SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
+                const DeviceModuleKind* kind = CKivaroApp::instance().moduleKinds().find(h->DeviceTypeCode);
+                ASSERT_TRUE(kind && kind->instrument);
+                h->USB_ALL_ID.VendorId = kind->vendorId;
+                h->USB_ALL_ID.ProductId = kind->productId;
+            }
+            original = savedNow();
+        }
+        int types[kDevices];
+        for (std::size_t d = 0; d < kDevices; ++d)
+            types[d] = GetDevicePtr(static_cast<int>(d))->DeviceTypeCode;
+        // Where each entry's name tag begins (the writer's bytes: "{" LF "#NAME" LF the name, zero).
+        std::vector<std::size_t> bytes;
+        std::size_t at = original.find("#HDEVICE\n");
+        for (std::size_t d = 0; d < kDevices; ++d) {
+            at = original.find("{\n#NAME\n", at + 1) + 2;
+            ASSERT_EQ(original.compare(at + 6, std::strlen(kNames[d]), kNames[d]), 0);
+            for (std::size_t i = 0; i < 6; ++i)
+                bytes.push_back(at + i);
+            bytes.push_back(at + 6 + std::strlen(kNames[d]));
+        }
+        for (const std::size_t byte : bytes) {
+            const char saved = original[byte];
+            for (const char into : {char(saved ^ 0x01), char(saved ^ 0x10), char(saved ^ 0x40), char(saved ^ 0x80), '\n',
+                                    '\0', '\r', 'X', '#'}) {
+                if (into == saved)
+                    continue;
+                std::string damaged = original;
+                damaged[byte] = into;
+                SCOPED_TRACE("byte " + std::to_string(byte) + " made " + std::to_string(int(into)));
+                const DocumentReport report = open(damaged);
+                ASSERT_TRUE(report.succeeded());
+                EXPECT_FALSE(report.hasWarnings()) << described(report);
+                ASSERT_EQ(GetTotalDeviceSize(), static_cast<int>(kDevices));
+                for (std::size_t d = 0; d < kDevices; ++d) {
+                    const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
+                    EXPECT_EQ(h->DeviceTypeCode, types[d]) << kNames[d];
+                    EXPECT_EQ(h->strShowName, kNames[d]);
+                    EXPECT_EQ(labelsOf(h), originalLabels[d]) << kNames[d];
+                    EXPECT_EQ(recordsOf(h), originalRecords[d]) << kNames[d];
+                }
+                EXPECT_TRUE(savedNow() == original);
+                if (HasFailure())
+                    return;
+            }
+        }
+
+        // A letter of the type's tag: its value is lost with it. The ids name the kind; without them, the
+        // section does where one kind alone writes it (the mixed-signal instrument, the oscilloscope).
+        for (std::size_t d = 0; d < kDevices; ++d) {
+            if (!realIds && d != 0 && d != 1)
+                continue;
+            std::string damaged = original;
+            std::size_t sid = original.find("#HDEVICE\n");
+            for (std::size_t i = 0; i <= d; ++i)
+                sid = original.find("#SID\n", sid + 1);
+            damaged[sid + 1] ^= 0x01;
+            SCOPED_TRACE(std::string(kNames[d]) + ", a letter of #SID");
+            const DocumentReport report = open(damaged);
+            ASSERT_TRUE(report.succeeded());
+            const std::string message = described(report);
+            EXPECT_NE(message.find(std::string("- ") + kNames[d] +
+                                   ": its device type in the device list was damaged; the type its USB identity and "
+                                   "its section name was taken."),
+                      std::string::npos)
+                << message;
+            expectOthersOpenedWhole(report, message, d);
+            EXPECT_EQ(GetDevicePtr(static_cast<int>(d))->DeviceTypeCode, types[d]);
+            EXPECT_EQ(labelsOf(GetDevicePtr(static_cast<int>(d))), originalLabels[d]);
+            EXPECT_EQ(recordsOf(GetDevicePtr(static_cast<int>(d))), originalRecords[d]);
+            EXPECT_TRUE(savedNow() == original);
+        }
+
+        // The oscilloscope's name, its first byte damaged into the byte that ends it: the name is lost.
+        std::string lost = original;
+        lost[original.find(kNames[1])] = '\0';
+        const DocumentReport report = open(lost);
+        ASSERT_TRUE(report.succeeded());
+        const std::string message = described(report);
+        EXPECT_NE(message.find("\n- the oscilloscope at place 2 of the device list: its name in the device list was "
+                               "damaged and could not be read."),
+                  std::string::npos)
+            << message;
+        expectOthersOpenedWhole(report, message, 1);
+        EXPECT_EQ(GetDevicePtr(1)->DeviceTypeCode, DEVICE_TYPE_DSO);
+        EXPECT_EQ(labelsOf(GetDevicePtr(1)), originalLabels[1]);
+        EXPECT_EQ(recordsOf(GetDevicePtr(1)), originalRecords[1]);
     }
 }

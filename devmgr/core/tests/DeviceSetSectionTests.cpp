@@ -320,8 +320,8 @@ protected:
     // Opens the bytes; every device must be the kind it was, the entry at `damaged` alone told (with
     // the type it gave, or its ids taken), each device's section read as in the undamaged document,
     // and the device list saved again as it was.
-    void expectEachDeviceAsSaved(const std::string& bytes, int damaged, int damagedType, bool idsTaken,
-                                 const Document& doc, const DeviceSectionsReport& undamaged) {
+    void expectEachDeviceAsSaved(const std::string& bytes, int damaged, int damagedType, bool typeTaken,
+                                 bool idsTaken, const Document& doc, const DeviceSectionsReport& undamaged) {
         std::vector<CSizingControlBar*> bars;
         RemoveAllDevice(bars);
         auto reader = readerOf(bytes);
@@ -335,9 +335,10 @@ protected:
             EXPECT_EQ(outcome.type, kTypes[i]) << "device " << i;
             EXPECT_EQ(outcome.status, undamaged.devices[static_cast<std::size_t>(i)].status) << "device " << i;
             EXPECT_EQ(outcome.damagedType, i == damaged ? damagedType : 0) << "device " << i;
+            EXPECT_EQ(outcome.typeTaken, i == damaged && typeTaken) << "device " << i;
             EXPECT_EQ(outcome.idsTaken, i == damaged && idsTaken) << "device " << i;
             EXPECT_EQ(outcome.hasProblems(), undamaged.devices[static_cast<std::size_t>(i)].hasProblems() ||
-                                                 (i == damaged && (damagedType != 0 || idsTaken)))
+                                                 (i == damaged && (typeTaken || idsTaken)))
                 << "device " << i;
         }
         const std::string again = written();
@@ -364,7 +365,8 @@ TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedTypeByteLeavesTheDeviceItsKin
                 std::memcpy(&type, bytes.data() + doc.typeAt[d], sizeof type);
                 SCOPED_TRACE("device " + std::to_string(d) + ", type byte " + std::to_string(byte) + " made " +
                              std::to_string(value) + ": type " + std::to_string(type));
-                expectEachDeviceAsSaved(bytes, d, type, false, doc, undamaged);
+                // A type damaged into 0 too is told: 0 is no kind's.
+                expectEachDeviceAsSaved(bytes, d, type, true, false, doc, undamaged);
                 if (HasFailure())
                     return;
             }
@@ -399,11 +401,155 @@ TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedIdByteLeavesTheInstrumentItsI
                     SCOPED_TRACE("device " + std::to_string(d) + ", id byte at " + std::to_string(field + byte) +
                                  " made " + std::to_string(value));
                     // A file device's identity is not its own: it is saved as zeros, and nothing is lost.
-                    expectEachDeviceAsSaved(bytes, d, 0, kTypes[d] != DEVICE_TYPE_FILE, doc, undamaged);
+                    expectEachDeviceAsSaved(bytes, d, 0, false, kTypes[d] != DEVICE_TYPE_FILE, doc, undamaged);
                     if (HasFailure())
                         return;
                 }
             }
         }
     }
+}
+
+// The bytes of an entry that frame its fields: its tags, their line ends, its braces, and the byte
+// that ends its name. Where each of them lies in the document.
+struct EntryFraming {
+    std::size_t at;
+    int device;
+    std::string what;
+};
+static std::vector<EntryFraming> entryFramingOf(const std::string& doc, int devices) {
+    std::vector<EntryFraming> framing;
+    std::size_t at = doc.find("{\n", doc.find("#HDEVICE\n") + 13);
+    for (int d = 0; d < devices; ++d) {
+        at = doc.find("{\n#NAME\n", at);
+        auto add = [&](std::size_t from, std::size_t bytes, const std::string& what) {
+            for (std::size_t i = 0; i < bytes; ++i)
+                framing.push_back({from + i, d, what + " byte " + std::to_string(i)});
+        };
+        add(at, 8, "{ and #NAME");
+        const std::size_t zero = doc.find('\0', at + 8);
+        add(zero, 1, "the name's zero");
+        std::size_t tag = zero + 1;
+        for (const auto& [name, value] : {std::pair<std::string, std::size_t>{"#SID\n", 4},
+                                          {"#IID\n", 4}, {"#U_VID\n", 2}, {"#U_PID\n", 2}, {"#U_SID\n", 8},
+                                          {"#U_EEP\n", 4}, {"}\n", 0}}) {
+            EXPECT_EQ(doc.compare(tag, name.size(), name), 0) << name;
+            add(tag, name.size(), name);
+            tag += name.size() + value;
+        }
+        at = tag;
+    }
+    return framing;
+}
+
+// One damaged byte of #NAME (a letter, its line end) or of the byte that ends the name, whatever
+// value it takes: every device is re-created the kind it was, with the name it was saved with and
+// its own section, nothing told, and the device list saves again byte for byte.
+TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedNameTagOrNameEndKeepsTheDeviceAndItsName) {
+    const Document doc = document();
+    auto reader = readerOf(doc.bytes);
+    const DeviceSectionsReport undamaged = ReadAllDeviceFromFile(reader);
+    ASSERT_EQ(undamaged.devices.size(), static_cast<std::size_t>(kKinds));
+    for (const EntryFraming& byte : entryFramingOf(doc.bytes, kKinds)) {
+        if (byte.what.rfind("{ and #NAME", 0) == 0 && byte.what.back() < '2')
+            continue; // the entry's opening line
+        if (byte.what.rfind("{ and #NAME", 0) != 0 && byte.what.rfind("the name's zero", 0) != 0)
+            continue;
+        for (int value = 0; value < 256; ++value) {
+            std::string bytes = doc.bytes;
+            if (static_cast<std::uint8_t>(bytes[byte.at]) == value)
+                continue;
+            bytes[byte.at] = static_cast<char>(value);
+            SCOPED_TRACE("device " + std::to_string(byte.device) + ", " + byte.what + " made " + std::to_string(value));
+            expectEachDeviceAsSaved(bytes, -1, 0, false, false, doc, undamaged);
+            for (int i = 0; i < kKinds; ++i)
+                EXPECT_EQ(GetDevicePtr(i)->strShowName, "device " + std::to_string(i));
+            const std::string again = written();
+            EXPECT_EQ(again.substr(0, again.find("#DEVICE\n")), doc.bytes.substr(0, doc.sectionsAt));
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Every byte that frames an entry (its braces, tags and their line ends, the name's end), damaged
+// one at a time into a few values: no device is lost or made another kind, every other entry reads
+// whole, and the damaged entry keeps its name. A damaged tag costs its value alone, never the next
+// entry's: a type's is taken from the entry's ids and section and told (each entry's type starts
+// "not read" at its opening line, never the entry before's), a vendor id's from the type and told;
+// the device list saves again byte for byte but where a serial was lost.
+TEST_F(DamagedDeviceEntryTest, NoDamagedFramingByteOfAnEntryCostsADeviceOrAnotherEntry) {
+    const Document doc = document();
+    auto reader = readerOf(doc.bytes);
+    const DeviceSectionsReport undamaged = ReadAllDeviceFromFile(reader);
+    for (const EntryFraming& byte : entryFramingOf(doc.bytes, kKinds)) {
+        const std::uint8_t saved = static_cast<std::uint8_t>(doc.bytes[byte.at]);
+        for (const std::uint8_t into : {std::uint8_t(saved ^ 0x01), std::uint8_t(saved ^ 0x10), std::uint8_t(saved ^ 0x80),
+                                        std::uint8_t('\n'), std::uint8_t('\0'), std::uint8_t('X')}) {
+            if (into == saved)
+                continue;
+            std::string bytes = doc.bytes;
+            bytes[byte.at] = static_cast<char>(into);
+            SCOPED_TRACE("device " + std::to_string(byte.device) + ", " + byte.what + " made " + std::to_string(into));
+            std::vector<CSizingControlBar*> bars;
+            RemoveAllDevice(bars);
+            auto damagedReader = readerOf(bytes);
+            const DeviceSectionsReport report = ReadAllDeviceFromFile(damagedReader);
+            EXPECT_FALSE(report.truncated);
+            ASSERT_EQ(GetTotalDeviceSize(), kKinds);
+            ASSERT_EQ(report.devices.size(), static_cast<std::size_t>(kKinds));
+            for (int i = 0; i < kKinds; ++i) {
+                const DeviceLoadOutcome& outcome = report.devices[static_cast<std::size_t>(i)];
+                EXPECT_EQ(GetDevicePtr(i)->DeviceTypeCode, kTypes[i]) << "device " << i;
+                EXPECT_EQ(outcome.status, undamaged.devices[static_cast<std::size_t>(i)].status) << "device " << i;
+                EXPECT_EQ(GetDevicePtr(i)->strShowName, "device " + std::to_string(i)) << "device " << i;
+                const bool damaged = i == byte.device;
+                auto of = [&](const char* tag) { return damaged && byte.what.rfind(tag, 0) == 0; };
+                EXPECT_EQ(outcome.typeTaken, of("#SID")) << "device " << i;
+                EXPECT_EQ(outcome.idsTaken, (of("#U_VID") || of("#U_PID")) && kTypes[i] != DEVICE_TYPE_FILE)
+                    << "device " << i;
+                EXPECT_FALSE(outcome.nameLost) << "device " << i;
+                if (!damaged) {
+                    EXPECT_EQ(outcome.hasProblems(), undamaged.devices[static_cast<std::size_t>(i)].hasProblems())
+                        << "device " << i;
+                }
+            }
+            if (byte.what.rfind("#U_SID", 0) != 0) {
+                const std::string again = written();
+                EXPECT_EQ(again.substr(0, again.find("#DEVICE\n")), doc.bytes.substr(0, doc.sectionsAt));
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A device's name whose own bytes were damaged away is told lost, and only then: a name that is
+// empty as saved is no loss.
+TEST_F(DamagedDeviceEntryTest, ANameIsToldLostOnlyWhenItsOwnBytesAre) {
+    Document doc = document();
+    // The oscilloscope's name: its first byte damaged into its end.
+    const std::size_t name = doc.bytes.find("device 1");
+    std::string bytes = doc.bytes;
+    bytes[name] = '\0';
+    auto reader = readerOf(bytes);
+    DeviceSectionsReport report = ReadAllDeviceFromFile(reader);
+    ASSERT_EQ(report.devices.size(), static_cast<std::size_t>(kKinds));
+    for (int i = 0; i < kKinds; ++i) {
+        EXPECT_EQ(report.devices[static_cast<std::size_t>(i)].nameLost, i == 1) << "device " << i;
+        EXPECT_EQ(GetDevicePtr(i)->DeviceTypeCode, kTypes[i]) << "device " << i;
+    }
+    EXPECT_EQ(report.devices[1].type, DEVICE_TYPE_DSO);
+    EXPECT_TRUE(report.devices[1].hasProblems());
+
+    // Saved with an empty name: nothing is lost.
+    std::vector<CSizingControlBar*> bars;
+    RemoveAllDevice(bars);
+    bytes = doc.bytes;
+    bytes.erase(name, 8);
+    auto emptyReader = readerOf(bytes);
+    report = ReadAllDeviceFromFile(emptyReader);
+    ASSERT_EQ(report.devices.size(), static_cast<std::size_t>(kKinds));
+    EXPECT_FALSE(report.devices[1].nameLost);
+    EXPECT_EQ(GetDevicePtr(1)->strShowName, "");
 }
