@@ -88,6 +88,9 @@ protected:
         });
     }
 
+    // A recording under way: records, and an end after the start.
+    static bool holdsRecords(const Records& records) { return records.count > 0 && records.end > 0; }
+
     // Run All, until every instrument runs and each of `recording` holds records; the boxes of the
     // case to come are not asked yet.
     void runAllUntilRecorded(CMainFrame* frame, std::initializer_list<int> recording) {
@@ -98,7 +101,7 @@ protected:
                     if (!GetDevicePtr(d) || !GetDevicePtr(d)->pDeviceApp->GetThisDeviceRunStatus())
                         return false;
                 for (int d : recording)
-                    if (recordsWhileRunning(GetDevicePtr(d)).count < 2)
+                    if (!holdsRecords(recordsWhileRunning(GetDevicePtr(d))))
                         return false;
                 return true;
             },
@@ -131,7 +134,7 @@ protected:
         for (int d : streaming) {
             const std::string name = GetDevicePtr(d)->strSketchName;
             EXPECT_TRUE(waitUntil([d] { return shownStopped(d); }, 15000)) << name << " is shown stopped";
-            EXPECT_GE(atFirstBox[d].count, 2) << name;
+            EXPECT_TRUE(holdsRecords(atFirstBox[d])) << name << ": " << atFirstBox[d];
             EXPECT_EQ(recordsOf(GetDevicePtr(d)), atFirstBox[d]) << name << " keeps its records";
         }
         for (const auto& plugged : app.GetInstrumentBus()->instruments())
