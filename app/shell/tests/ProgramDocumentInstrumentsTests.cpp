@@ -111,6 +111,15 @@ protected:
         asked.clear();
     }
 
+    // The work is given up: the user was asked or told, and the window stays with its devices.
+    void giveUp(CMainFrame* frame, const std::function<void()>& act) {
+        const std::vector<SharedMemControlHandle*> before = listed();
+        act();
+        ASSERT_FALSE(asked.empty()) << "the user was asked or told";
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(listed(), before) << "the devices were left as they were";
+    }
+
     // Each of `capturing` runs again and delivers two new captures to the window.
     static void expectCapturesGoOn(CMainFrame* frame, std::initializer_list<int> capturing) {
         std::vector<int> captures(kInstruments);
@@ -327,12 +336,7 @@ TEST_F(DocumentWithInstruments, CapturesRunOnAndReadingsStayAfterACancelledOpenN
         ASSERT_NO_FATAL_FAILURE(runAllUntilRecorded(frame, {kFg}));
         app.documentModified = 1;
         answer = c.answer;
-        const std::vector<SharedMemControlHandle*> before = listed();
-
-        c.act();
-        ASSERT_FALSE(asked.empty()) << "the save question was asked";
-        EXPECT_TRUE(frame->isVisible());
-        EXPECT_EQ(listed(), before) << "the devices were left as they were";
+        ASSERT_NO_FATAL_FAILURE(giveUp(frame, c.act));
         ASSERT_NO_FATAL_FAILURE(expectCapturesGoOn(frame, {kMso, kDso, kLa}));
         expectKeptAndShownStopped(app, {kFg});
     }
@@ -406,12 +410,7 @@ TEST_F(DocumentWithInstruments, StreamsKeepTheirRecordsWhenTheWorkTheyWereStoppe
         ASSERT_NO_FATAL_FAILURE(runAllUntilRecorded(frame, {c.rolling, kLa, kFg}));
         app.documentModified = c.modified ? 1 : 0;
         answer = c.answer;
-        const std::vector<SharedMemControlHandle*> before = listed();
-
-        c.act();
-        ASSERT_FALSE(asked.empty()) << "the user was asked or told";
-        EXPECT_TRUE(frame->isVisible());
-        EXPECT_EQ(listed(), before) << "the devices were left as they were";
+        ASSERT_NO_FATAL_FAILURE(giveUp(frame, c.act));
         if (c.answer == QMessageBox::Yes) {
             ASSERT_EQ(asked.size(), 2u);
             EXPECT_TRUE(asked[1].contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << asked[1].toStdString();
