@@ -194,7 +194,8 @@ BOOL CY_WriterDoc::DoFileSaveAs() {
 
 BOOL CY_WriterDoc::SaveModified() {
     m_listedAtStop = listedDevices();
-    m_runningAtStop = Get_Running_Devices();
+    // Asked before the stop: once stopped, no device says whether its run streamed.
+    m_capturingAtStop = Get_Capturing_Devices();
     Stop_All_Device();
     if (!IsModified())
         return 1;
@@ -209,11 +210,11 @@ BOOL CY_WriterDoc::SaveModified() {
 }
 
 void CY_WriterDoc::RunStoppedDevicesAgain() {
-    const std::vector<SharedMemControlHandle*> running = std::exchange(m_runningAtStop, {});
+    const std::vector<SharedMemControlHandle*> capturing = std::exchange(m_capturingAtStop, {});
     const std::vector<SharedMemControlHandle*> listed = std::exchange(m_listedAtStop, {});
     // Devices taken down and made again (an open that went through) are not the ones stopped.
-    if (!running.empty() && listedDevices() == listed)
-        Run_Devices_Again(running);
+    if (!capturing.empty() && listedDevices() == listed)
+        Run_Devices_Again(capturing);
 }
 
 void CY_WriterDoc::finish(const DocumentReport& report) {

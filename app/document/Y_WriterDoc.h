@@ -84,8 +84,10 @@ public:
     // cancelled or the save failed (the caller must not go on).
     BOOL SaveModified();
     // The work SaveModified stopped the devices for was given up (a Cancel, a save that failed, a
-    // file refused before it changed anything): the devices that ran before it run again, as long
-    // as the device list is still the one that was stopped.
+    // file refused before it changed anything): the devices that took triggered captures before
+    // it run again, as long as the device list is still the one that was stopped. A device whose
+    // run streamed into its store stays stopped with what it recorded, as the stop left it: a new
+    // run would start its stream from an empty store. The user's Run starts it afresh.
     void RunStoppedDevicesAgain();
 
     // The project file through a writer (saving). False when the file failed or a device's section
@@ -126,8 +128,9 @@ private:
     bool m_reading = false;
     std::vector<std::string> m_deviceNotices;
     corvanta::DocumentReport m_lastReport;
-    // What the last SaveModified stopped: the devices listed then and those of them that ran.
+    // What the last SaveModified stopped: the devices listed then and those of them that ran in
+    // triggered captures.
     std::vector<SharedMemControlHandle*> m_listedAtStop;
-    std::vector<SharedMemControlHandle*> m_runningAtStop;
+    std::vector<SharedMemControlHandle*> m_capturingAtStop;
     SaveFileMaker m_makeSaveFile;
 };

@@ -459,7 +459,8 @@ bool CY_WriterApp::OpenDocumentFile(const std::string& path) {
         return false;
     if (OpenDocument(path))
         return true;
-    // A refused file changed nothing: what ran before the question runs on.
+    // A refused file changed nothing: what took triggered captures before the question runs on,
+    // and what streamed keeps what it recorded.
     if (m_document)
         m_document->RunStoppedDevicesAgain();
     return false;
@@ -470,7 +471,8 @@ bool CY_WriterApp::SaveModifiedDocument() {
         return true;
     const std::string before = m_document->GetPathName();
     if (!m_document->SaveModified()) {
-        // The window stays as it was, and so do the devices that ran.
+        // The window stays as it was, and so does what the devices recorded: those that took
+        // triggered captures run on, those that streamed stay stopped with their records.
         m_document->RunStoppedDevicesAgain();
         return false;
     }

@@ -76,6 +76,9 @@ int Get_All_Device_Run_Status() {
 std::vector<SharedMemControlHandle*> Get_Running_Devices() {
     return app().runningDevices();
 }
+std::vector<SharedMemControlHandle*> Get_Capturing_Devices() {
+    return app().capturingDevices();
+}
 void Run_Devices_Again(const std::vector<SharedMemControlHandle*>& devices) {
     app().runDevicesAgain(devices);
 }

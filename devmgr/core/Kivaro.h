@@ -63,6 +63,10 @@ void Stop_All_Device();
 int Get_All_Device_Run_Status();
 // The instrument devices that run now, in list order.
 std::vector<SharedMemControlHandle*> Get_Running_Devices();
+// Those of them whose run takes triggered captures, in list order: not those that stream into
+// their store (CDeviceModuleApp::ThisDeviceRunStreams), whose new run would start from an empty
+// store. Asked before a stop: a stopped device streams no more.
+std::vector<SharedMemControlHandle*> Get_Capturing_Devices();
 // Runs again, in list order, each of the devices given that is still listed and stopped: the
 // devices a Stop_All_Device stopped for work that was then given up.
 void Run_Devices_Again(const std::vector<SharedMemControlHandle*>& devices);

@@ -547,14 +547,23 @@ std::vector<DeviceWorkReport> CKivaroApp::stopAllDevice() {
     });
 }
 
-std::vector<SharedMemControlHandle*> CKivaroApp::runningDevices() const {
+std::vector<SharedMemControlHandle*> CKivaroApp::runningInstruments(bool streamingToo) const {
     std::vector<SharedMemControlHandle*> running;
     for (SharedMemControlHandle* handle : m_devices) {
         const DeviceModuleKind* kind = kindOf(handle);
-        if (kind && kind->instrument && handle->pDeviceApp && handle->pDeviceApp->GetThisDeviceRunStatus())
+        if (kind && kind->instrument && handle->pDeviceApp && handle->pDeviceApp->GetThisDeviceRunStatus() &&
+            (streamingToo || !handle->pDeviceApp->ThisDeviceRunStreams()))
             running.push_back(handle);
     }
     return running;
+}
+
+std::vector<SharedMemControlHandle*> CKivaroApp::runningDevices() const {
+    return runningInstruments(true);
+}
+
+std::vector<SharedMemControlHandle*> CKivaroApp::capturingDevices() const {
+    return runningInstruments(false);
 }
 
 std::vector<DeviceWorkReport> CKivaroApp::runDevicesAgain(const std::vector<SharedMemControlHandle*>& devices) {

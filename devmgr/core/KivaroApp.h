@@ -182,6 +182,8 @@ public:
     int getAllDeviceRunStatus() const;
     // The instrument devices that run now.
     std::vector<SharedMemControlHandle*> runningDevices() const;
+    // Those of them whose run takes triggered captures (does not stream into the store).
+    std::vector<SharedMemControlHandle*> capturingDevices() const;
     // Runs each listed instrument device among `devices` that does not run (as runAllDevice does
     // for all of them).
     std::vector<DeviceWorkReport> runDevicesAgain(const std::vector<SharedMemControlHandle*>& devices);
@@ -227,6 +229,8 @@ private:
                   std::vector<USB_DEVICE_ALL_ID>& found, const std::vector<const USB_DEVICE_ALL_ID*>& known) const;
     // Calls call(module) for every instrument device (with a bundle when needBundle) and reports.
     template <typename Call> std::vector<DeviceWorkReport> forEachInstrument(bool needBundle, Call call);
+    // The instrument devices that run now, with or without those whose run streams.
+    std::vector<SharedMemControlHandle*> runningInstruments(bool streamingToo) const;
     void fail(const std::string& text);
     DeviceWorkReport reportOf(int index, int result);
     // WMU_DEVICE_WORK_STATUS to the status page, naming the device by its control block.

@@ -43,14 +43,23 @@ AcquisitionSteps::Poll AcquisitionSteps::pollFifoStream(DeviceWorker& worker, Re
 }
 
 AcquisitionLoop::AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps,
-                                 const HandOverTimeouts& timeouts, std::atomic<int>* pauseRequest)
-    : m_handle(handle), m_steps(steps), m_timeouts(timeouts), m_pauseRequest(pauseRequest) {}
+                                 const HandOverTimeouts& timeouts, std::atomic<int>* pauseRequest,
+                                 std::atomic<bool>* streaming)
+    : m_handle(handle), m_steps(steps), m_timeouts(timeouts), m_pauseRequest(pauseRequest), m_streaming(streaming) {}
+
+bool AcquisitionLoop::streamsOn() {
+    const bool streams = m_steps.streamsOn();
+    if (m_streaming)
+        *m_streaming = streams;
+    return streams;
+}
 
 void AcquisitionLoop::run(DeviceWorker& worker) {
     if (!m_steps.beginAcquisition(worker)) {
         m_steps.endAcquisition(false);
         return;
     }
+    streamsOn();
     worker.markRunning();
     m_steps.prepareAcquisition(worker);
 
@@ -69,12 +78,15 @@ void AcquisitionLoop::run(DeviceWorker& worker) {
         }
         if (!m_steps.afterCapture() || worker.stopRequested())
             break;
-        if (!reprogram && m_steps.streamsOn())
+        if (!reprogram && streamsOn())
             continue;
         if (!m_steps.restartCapture(worker, reprogram) || worker.stopRequested())
             break;
+        streamsOn();
     }
     m_steps.endAcquisition(singleDone);
+    if (m_streaming)
+        *m_streaming = false;
 }
 
 AcquisitionSteps::Poll AcquisitionLoop::pollUntilDone(DeviceWorker& worker) {

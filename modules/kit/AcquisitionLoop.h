@@ -99,8 +99,12 @@ public:
 
     // pauseRequest (may be null): a pause in ms that a step asked for while it held the store
     // (a stream's redraw); the loop takes it after the hand-over, with the store given back.
+    // streaming (may be null): what the steps' streamsOn() last answered, for other threads to
+    // read while the run goes on: set once the instrument has started and after each restart,
+    // false once the run has ended. A run that streams fills the store from an empty one, so
+    // whoever stops it can tell that a new run would empty the store again.
     AcquisitionLoop(SharedMemControlHandle* handle, AcquisitionSteps& steps, const HandOverTimeouts& timeouts,
-                    std::atomic<int>* pauseRequest = nullptr);
+                    std::atomic<int>* pauseRequest = nullptr, std::atomic<bool>* streaming = nullptr);
 
     // The thread body.
     void run(DeviceWorker& worker);
@@ -111,11 +115,14 @@ private:
     // Hand-over of one capture; false when reading it failed.
     bool handOver(DeviceWorker& worker, bool& singleDone);
     bool waitShown(DeviceWorker& worker);
+    // The steps' streamsOn(), also told to streaming.
+    bool streamsOn();
 
     SharedMemControlHandle* m_handle;
     AcquisitionSteps& m_steps;
     HandOverTimeouts m_timeouts;
     std::atomic<int>* m_pauseRequest;
+    std::atomic<bool>* m_streaming;
     Counts m_counts;
 };
 

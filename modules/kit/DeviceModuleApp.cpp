@@ -33,6 +33,9 @@ void CDeviceModuleApp::StopThisDevice() {}
 int CDeviceModuleApp::GetThisDeviceRunStatus() {
     return 0;
 }
+int CDeviceModuleApp::ThisDeviceRunStreams() {
+    return 0;
+}
 int CDeviceModuleApp::Suspend_Device() {
     return 0;
 }

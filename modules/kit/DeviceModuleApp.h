@@ -108,6 +108,11 @@ public:
     virtual void StopThisDevice();
     // 1 while the acquisition runs. Default 0.
     virtual int GetThisDeviceRunStatus();
+    // 1 while the acquisition runs a stream into the store (a logic analyzer's FIFO stream, an
+    // oscilloscope rolling, the generator's counter readings): the store holds what the run has
+    // recorded since it began, and a new run starts from an empty store. 0 for a run that takes
+    // triggered captures, each of which replaces the store anyway. Default 0.
+    virtual int ThisDeviceRunStreams();
     // System suspend and resume of the device; 1 when it is suspended / resumed. Default 0.
     virtual int Suspend_Device();
     virtual int Resume_Device();

@@ -98,9 +98,10 @@ int DeviceThreads::startAcquisition() {
         timeouts = m_timeouts;
     }
     m_pauseRequest = 0;
+    m_streaming = false;
     const bool started = m_acquisition.start([this, block, timeouts](DeviceWorker& worker) {
         std::unique_ptr<AcquisitionSteps> steps = m_host.makeAcquisitionSteps(worker);
-        AcquisitionLoop loop(block, *steps, timeouts, &m_pauseRequest);
+        AcquisitionLoop loop(block, *steps, timeouts, &m_pauseRequest, &m_streaming);
         loop.run(worker);
         std::lock_guard lock(m_mutex);
         m_lastCounts = loop.counts();

@@ -104,6 +104,9 @@ public:
     void stopAll();
 
     bool acquisitionAlive() const { return m_acquisition.alive(); }
+    // The acquisition that runs streams into the store (its steps' streamsOn(), as the run last
+    // answered it): a new run would start the stream from an empty store. False without a run.
+    bool acquisitionStreams() const { return m_streaming.load(); }
     bool runKeyWatchAlive() const { return m_runKeyWorker.alive(); }
     // True when every thread still alive waits at its checkpoint after a pause (pauseAll).
     bool allHeld() const {
@@ -147,6 +150,7 @@ private:
     std::atomic<int> m_stopRunKey{0};
     std::atomic<int> m_runKeyStatus{0};
     std::atomic<int> m_pauseRequest{0};
+    std::atomic<bool> m_streaming{false};
     mutable std::mutex m_mutex; // the timeouts and counts, shared with the acquisition thread
     HandOverTimeouts m_timeouts;
     AcquisitionLoop::Counts m_lastCounts;

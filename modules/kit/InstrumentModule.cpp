@@ -237,6 +237,10 @@ int InstrumentModule::GetThisDeviceRunStatus() {
     return m_status.runStatus();
 }
 
+int InstrumentModule::ThisDeviceRunStreams() {
+    return m_status.runStatus() == 1 && m_threads.acquisitionStreams() ? 1 : 0;
+}
+
 int InstrumentModule::Suspend_Device() {
     return m_threads.suspendDevice();
 }

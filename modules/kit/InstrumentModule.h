@@ -53,6 +53,7 @@ public:
     int Run_Thread_Device() override;
     void StopThisDevice() override;
     int GetThisDeviceRunStatus() override;
+    int ThisDeviceRunStreams() override;
     int Suspend_Device() override;
     int Resume_Device() override;
     // A cooperative pause of both threads at their next safe point (never while holding the store).

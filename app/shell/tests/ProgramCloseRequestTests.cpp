@@ -658,7 +658,8 @@ TEST_F(RemovalWhileCalibrating, TheInstrumentGoesOnceTheFinishedBoxHasReturned) 
 // run on), and the close asks its question. A further request changes nothing: the same question
 // stays (the same window), no instrument runs again, and in the Save As that Yes opens the name the
 // user typed stays. Save writes the file and the program ends with exit code 0. Cancel ends the
-// close: the next request asks again.
+// close: the instruments that take triggered captures run again, the generator (whose readings
+// stream into its rows) stays stopped with every reading it had; the next request asks again.
 class SaveQuestionTest : public ProgramTest {
 protected:
     static bool isSaveQuestion(QWidget* window) {
@@ -681,6 +682,8 @@ TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrum
     QPointer<CMainFrame> frame = app.GetMainFrame();
     ASSERT_TRUE(app.GetDocument()->IsModified());
     ASSERT_EQ(Get_Running_Devices().size(), runningAtFirstRequest ? 4u : 0u);
+    // The three that take triggered captures at their defaults.
+    const std::vector<SharedMemControlHandle*> capturing = {GetDevicePtr(0), GetDevicePtr(1), GetDevicePtr(2)};
     answeredByUser(app); // Save As is the program's own file dialog
     const QString typed = dir.filePath(QStringLiteral("named-by-the-user.ywv"));
 
@@ -697,8 +700,11 @@ TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrum
     enum Step { FirstQuestion, KeepsFirst, BackFromCancel, AsksAgain, KeepsSecond, SaveAs, KeepsName, Saving, Failed };
     Step step = FirstQuestion;
     QPointer<QWidget> asking; // the question, then the file dialog
-    bool keptAfterCancel = false, modifiedAfterCancel = false, ranAgain = false;
-    std::size_t runningAfterCancel = 0;
+    bool keptAfterCancel = false, modifiedAfterCancel = false, ranAgain = false, generatorShownStopped = false;
+    std::vector<SharedMemControlHandle*> runningAfterCancel;
+    constexpr int generator = 3;
+    Records generatorAtQuestion[2]; // its readings at each question
+    Records generatorAfterCancel;
     QString failure;
     const auto fail = [&](const QString& what) {
         failure = what;
@@ -718,6 +724,7 @@ TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrum
             if (!isSaveQuestion(modal) || modal == asking)
                 return;
             asking = modal;
+            generatorAtQuestion[step == FirstQuestion ? 0 : 1] = recordsOf(GetDevicePtr(generator));
             sendClose();
             step = step == FirstQuestion ? KeepsFirst : KeepsSecond;
             return;
@@ -732,13 +739,15 @@ TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrum
             step = step == KeepsFirst ? BackFromCancel : SaveAs;
             return;
         case BackFromCancel:
-            // The close has returned: the devices it stopped run again before it does, and the
-            // window's messages flow while each of them starts.
+            // The close has returned: the devices it stopped that took triggered captures run again
+            // before it does, and the window's messages flow while each of them starts.
             if (modal || !frame || !frame->isVisible() || frame->IsAskingToClose())
                 return;
             keptAfterCancel = true;
             modifiedAfterCancel = app.GetDocument()->IsModified();
-            runningAfterCancel = Get_Running_Devices().size();
+            runningAfterCancel = Get_Running_Devices();
+            generatorShownStopped = shownStopped(generator);
+            generatorAfterCancel = recordsOf(GetDevicePtr(generator));
             sendClose();
             step = AsksAgain;
             return;
@@ -795,8 +804,12 @@ TEST_P(CloseRequestWhileTheCloseAsks, TheQuestionAndTheTypedNameStayAndNoInstrum
     EXPECT_FALSE(ranAgain);
     EXPECT_TRUE(keptAfterCancel);
     EXPECT_TRUE(modifiedAfterCancel);
-    // Cancel keeps the program as it was: what ran runs again.
-    EXPECT_EQ(runningAfterCancel, runningAtFirstRequest ? 4u : 0u);
+    // Cancel keeps the program as it was: what took triggered captures runs again, and the
+    // generator's readings stay whole, the generator shown stopped until the next question.
+    EXPECT_EQ(runningAfterCancel, runningAtFirstRequest ? capturing : std::vector<SharedMemControlHandle*>{});
+    EXPECT_TRUE(generatorShownStopped);
+    EXPECT_EQ(generatorAfterCancel, generatorAtQuestion[0]);
+    EXPECT_EQ(generatorAtQuestion[1], generatorAtQuestion[0]);
     EXPECT_EQ(end.result, 0);
     EXPECT_EQ(end.exitResult, 0);
     EXPECT_GT(QFileInfo(typed).size(), 0);

@@ -17,11 +17,14 @@
 #include "core/Kivaro.h"
 #include "display/Himetric.h"
 #include "display/Y_WriterView.h"
+#include "kit/DeviceModuleApp.h"
 #include "kit/SignalLabel.h"
 #include "messages/Messages.h"
 #include "presence/SingleInstance.h"
 #include "resources/Resources.h"
 #include "store/SharedMemControlHandle.h"
+#include "store/StoreHandOver.h"
+#include "store/ValueChangeStore.h"
 #include "text/ColorRefQt.h"
 #include "ui/KivaroBarExports.h"
 #include "ui/KivaroStatus.h"
@@ -40,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 // A start of the program with simulated instruments: the shipped language bundles copied to a
@@ -182,6 +186,41 @@ protected:
     static CKivaroStatus* page() { return GetKivaroStatusPage(); }
     static bool pageShows(int item, int column, const char* text) {
         return page() && page()->itemCount() > item && page()->itemText(item, column) == QLatin1String(text);
+    }
+    // The device is stopped, and the status page shows it so.
+    static bool shownStopped(int item) {
+        const SharedMemControlHandle* device = GetDevicePtr(item);
+        return device && device->pDeviceApp && !device->pDeviceApp->GetThisDeviceRunStatus() &&
+               pageShows(item, 3, "Stop");
+    }
+
+    // What a device's store holds: its time records, the time of the last one and where the
+    // recording ends.
+    struct Records {
+        std::int64_t count = -1;
+        std::int64_t lastTime = -1;
+        std::int64_t end = -1;
+        bool operator==(const Records&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Records& r) {
+            return out << r.count << " records, the last at " << r.lastTime << " ns, the end at " << r.end << " ns";
+        }
+    };
+    // Read as it stands: for a stopped device, whose store no run writes.
+    static Records recordsOf(const SharedMemControlHandle* device) {
+        const ValueChangeStore* store = device ? device->pSharedMem : nullptr;
+        if (!store)
+            return {};
+        const std::int64_t count = store->TimeWriteCount;
+        return {count, count > 0 ? store->ChangeTime[count - 1] : -1, store->EndTime};
+    }
+    // Read with the store's token, for a device that runs; nothing (count -1) while its run or the
+    // window holds the token.
+    static Records recordsWhileRunning(SharedMemControlHandle* device) {
+        if (!device || !corvanta::StoreHandOver::tryTakeForRead(device))
+            return {};
+        const Records records = recordsOf(device);
+        device->hExecEvent->set();
+        return records;
     }
     static int listedNewData(CMainFrame* frame) { return frame ? frame->newDataMessages() : 0; }
 

@@ -37,7 +37,7 @@ class ScriptedSteps : public AcquisitionSteps {
 public:
     std::vector<Poll> script;
     bool single = false;
-    bool streaming = false;
+    std::atomic<bool> streaming{false};
     std::atomic<bool> failRead{false};
     // The write goes on until a stop has been asked for (writing tells that it has begun).
     std::atomic<bool> writeUntilStop{false};
@@ -106,8 +106,8 @@ protected:
         CloseSharedMemCtrlHandle(&block);
     }
 
-    void start(const corvanta::HandOverTimeouts& timeouts) {
-        loop = std::make_unique<AcquisitionLoop>(&block, steps, timeouts);
+    void start(const corvanta::HandOverTimeouts& timeouts, std::atomic<bool>* streaming = nullptr) {
+        loop = std::make_unique<AcquisitionLoop>(&block, steps, timeouts, nullptr, streaming);
         ASSERT_TRUE(worker.start([this](DeviceWorker& w) { loop->run(w); }));
         ASSERT_TRUE(worker.waitRunning(kHangGuardMs));
     }
@@ -266,6 +266,24 @@ TEST_F(AcquisitionLoopTest, ReprogrammingAbandonsTheCaptureAndStreamingSkipsTheR
     EXPECT_EQ(loop->counts().announced, 0);
     EXPECT_TRUE(block.hDoneEvent->wait(0));
     EXPECT_TRUE(block.hExecEvent->wait(0));
+}
+
+// Whoever stops a run can first ask it whether it streams into the store: the loop tells what the
+// steps answer once the instrument has started (before the run counts as running), again as the
+// run goes on (a setting that turned the stream on), and false once the run has ended.
+TEST_F(AcquisitionLoopTest, TheRunTellsWhetherItStreamsUntilItEnds) {
+    std::atomic<bool> streams{true};
+    corvanta::HandOverTimeouts timeouts;
+    timeouts.shownMs = 1; // nobody shows the captures: the run goes on at once
+    start(timeouts, &streams);
+    EXPECT_FALSE(streams.load()) << "a run of triggered captures";
+    steps.streaming = true;
+    EXPECT_TRUE(eventually([&] { return streams.load(); }));
+    const int restarts = steps.restarts.load();
+    ASSERT_TRUE(sink.waitFor(corvanta::WMU_DEVICE_NEW_DATA, announced() + 2));
+    EXPECT_EQ(steps.restarts.load(), restarts) << "a stream goes on without a restart";
+    ASSERT_TRUE(worker.stop(kHangGuardMs));
+    EXPECT_FALSE(streams.load());
 }
 
 } // namespace
