@@ -239,8 +239,7 @@ template <class Prepare, class Work> void gapsDuring(benchmark::State& state, Pr
 }
 
 template <class Work> void gapsDuring(benchmark::State& state, Work work) {
-    gapsDuring(
-        state, [] { return true; }, work);
+    gapsDuring(state, [] { return true; }, work);
 }
 
 // The baseline of gapsDuring: `work` runs untimed to learn how long it takes, then the window's
