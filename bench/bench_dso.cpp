@@ -24,7 +24,7 @@ class BenchDsoCapture {
 public:
     explicit BenchDsoCapture(bool noisy) {
         auto bus = corvanta::usbsim::SimBus::makeVirtual();
-        corvanta::usbsim::SimBus::setCurrent(bus);
+        const corvanta::bench::ProcessBusScope onBus(bus);
         auto dso = corvanta::usbsim::DsoInstrument::create(*bus);
         if (!noisy)
             dso->setNoise(0.0);

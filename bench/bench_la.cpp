@@ -19,7 +19,7 @@ class BenchLaCapture {
 public:
     BenchLaCapture() {
         auto bus = corvanta::usbsim::SimBus::makeVirtual();
-        corvanta::usbsim::SimBus::setCurrent(bus);
+        const corvanta::bench::ProcessBusScope onBus(bus);
         auto la = corvanta::usbsim::LaInstrument::create(*bus);
         for (int k = 0; k < 9; ++k)
             la->setLogicInput(k, corvanta::usbsim::Signal::square(1e9 / (2.0 * (k + 1) * 10.0), 0.0, 3.3, 0.5,

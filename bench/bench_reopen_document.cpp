@@ -4,7 +4,9 @@
 // opens one of the files by File > Open, as the user does (a new store mapping in fresh pages, the
 // devices' bars and the trees' fill, and the paints that follow), and the devices are taken down
 // again outside the timing. The document holds the recording's labels and changes as the VCD file
-// does: its reopen must stay within twice the VCD file's open.
+// does: a reopen should stay within twice the VCD file's open. Each reopen benchmark also opens the
+// VCD file the same way after every iteration, outside its timing, and reports the ratio of the two
+// ("reopen_over_vcd"): a figure beside the others, not a bound.
 #include "BenchProgram.h"
 #include "FreshStorePages.h"
 
@@ -66,46 +68,83 @@ const Recording& recording() {
     return r;
 }
 
+// File > Open of the file, with the paints the event loop runs next: their times added to openMs and
+// paintMs. False when File > Open added no device.
+bool openWithPaints(BenchProgram& p, const std::string& path, double& openMs, double& paintMs) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!p.open(path))
+        return false;
+    const auto t1 = std::chrono::steady_clock::now();
+    p.tree()->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    const auto t2 = std::chrono::steady_clock::now();
+    openMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    paintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    return true;
+}
+
+// Whether the one device came with `labels` labels, each one an item of the tree; the device is
+// taken down again and the store memory kept aside, so that the next open writes fresh pages.
+bool cameWithEveryLabel(BenchProgram& p, FreshStorePages& fresh, std::int64_t labels) {
+    const SharedMemControlHandle* h = GetDevicePtr(0);
+    const bool complete = GetTotalDeviceSize() == 1 && h &&
+                          static_cast<std::int64_t>(h->SignalLabelArray.size()) == labels &&
+                          p.tree()->model().itemCount() == labels;
+    p.removeDevices();
+    fresh.takeKeptAside();
+    return complete;
+}
+
+// The opens a benchmark timed, and those of the file opened beside them.
+struct Opens {
+    double openMs = 0, paintMs = 0;
+    bool complete = true;
+    double totalMs() const { return openMs + paintMs; }
+};
+
 // File > Open of the file each iteration, with the paints the event loop runs next; the device must
-// come back with `labels` labels, each one an item of the tree.
-void openEachIteration(benchmark::State& state, const std::string& path, std::int64_t labels) {
+// come back with `labels` labels, each one an item of the tree. With a file `beside` (the VCD file
+// the document was saved from), that file is opened the same way after each iteration, outside the
+// timing, and the counter "reopen_over_vcd" gives the time of the opens over that of the file's.
+void openEachIteration(benchmark::State& state, const std::string& path, std::int64_t labels,
+                       const std::string& beside = {}, std::int64_t besideLabels = 0) {
     if (!recording().ok) {
         state.SkipWithError("the recording or its documents could not be made");
         return;
     }
     BenchProgram& p = program();
     p.removeDevices();
-    bool complete = true;
-    double openMs = 0, paintMs = 0;
+    Opens timed, besides;
     FreshStorePages fresh;
     fresh.takeKeptAside();
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!p.open(path)) {
+        if (!openWithPaints(p, path, timed.openMs, timed.paintMs)) {
             state.SkipWithError("File > Open did not add the device");
             return;
         }
-        const auto t1 = std::chrono::steady_clock::now();
-        p.tree()->repaint();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        const auto t2 = std::chrono::steady_clock::now();
-        openMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        paintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         state.PauseTiming();
-        const SharedMemControlHandle* h = GetDevicePtr(0);
-        complete = complete && GetTotalDeviceSize() == 1 && h &&
-                   static_cast<std::int64_t>(h->SignalLabelArray.size()) == labels &&
-                   p.tree()->model().itemCount() == labels;
-        p.removeDevices();
-        fresh.takeKeptAside();
+        timed.complete = cameWithEveryLabel(p, fresh, labels) && timed.complete;
+        if (!beside.empty()) {
+            if (!openWithPaints(p, beside, besides.openMs, besides.paintMs)) {
+                state.ResumeTiming();
+                state.SkipWithError("File > Open of the VCD file did not add the device");
+                return;
+            }
+            besides.complete = cameWithEveryLabel(p, fresh, besideLabels) && besides.complete;
+        }
         state.ResumeTiming();
     }
-    if (!complete)
-        state.SkipWithError("the device did not come back with every label in the tree");
+    if (!timed.complete || !besides.complete) {
+        state.SkipWithError(timed.complete ? "the VCD file's device did not come with every label in the tree"
+                                           : "the device did not come back with every label in the tree");
+        return;
+    }
     const double n = static_cast<double>(state.iterations());
-    state.counters["open_ms"] = openMs / n;
-    state.counters["paint_ms"] = paintMs / n;
+    state.counters["open_ms"] = timed.openMs / n;
+    state.counters["paint_ms"] = timed.paintMs / n;
     state.counters["labels"] = static_cast<double>(labels);
+    if (!beside.empty() && besides.totalMs() > 0)
+        state.counters["reopen_over_vcd"] = timed.totalMs() / besides.totalMs();
 }
 
 // The baseline: the recording's VCD file opened.
@@ -115,12 +154,12 @@ void BM_OpenRecordingVcd(benchmark::State& state) {
 
 // The document saved from it reopened: its signals alone.
 void BM_ReopenRecordingDocument(benchmark::State& state) {
-    openEachIteration(state, recording().signalsDocument, Signals);
+    openEachIteration(state, recording().signalsDocument, Signals, recording().vcd, Signals);
 }
 
 // The document of the same signals as members of one bus (the bus's label after them).
 void BM_ReopenRecordingDocumentWithBus(benchmark::State& state) {
-    openEachIteration(state, recording().busDocument, Signals + 1);
+    openEachIteration(state, recording().busDocument, Signals + 1, recording().vcd, Signals);
 }
 
 } // namespace

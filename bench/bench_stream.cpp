@@ -35,10 +35,10 @@ template <class App> class BenchStream {
 public:
     template <class Instrument, class Configure>
     BenchStream(std::shared_ptr<corvanta::usbsim::SimBus> bus, std::shared_ptr<Instrument> instrument,
-                const std::string& prefix, const std::string& name, Configure&& configure)
-        : m_bus(bus) {
+                const std::string& prefix, const std::string& name, Configure&& configure) {
         bus->plug(instrument);
         m_device = std::make_unique<BenchInstrument<App>>(bus, *instrument, prefix, name);
+        const auto onBus = m_device->onItsBus();
         App& a = app();
         configure(a);
         m_ok = a.GetDevice() && a.Reset_Device() && BenchInstrument<App>::configure(a) && a.Initial_Device();
@@ -59,10 +59,9 @@ public:
     App& app() { return m_device->app(); }
     SharedMemControlHandle* block() { return m_device->block(); }
     // The process's bus (and clock) is this stream's while it is measured.
-    void use() { corvanta::usbsim::SimBus::setCurrent(m_bus); }
+    [[nodiscard]] corvanta::bench::ProcessBusScope onItsBus() const { return m_device->onItsBus(); }
 
 private:
-    std::shared_ptr<corvanta::usbsim::SimBus> m_bus;
     std::unique_ptr<BenchInstrument<App>> m_device;
     bool m_ok = false;
 };
@@ -70,7 +69,6 @@ private:
 BenchStream<CTiko_LAApp>& laStream() {
     static BenchStream<CTiko_LAApp> stream = [] {
         auto bus = corvanta::usbsim::SimBus::makeVirtual();
-        corvanta::usbsim::SimBus::setCurrent(bus);
         auto la = corvanta::usbsim::LaInstrument::create(*bus);
         for (int k = 0; k < 9; ++k)
             la->setLogicInput(k, everySamples(k + 1));
@@ -88,7 +86,6 @@ BenchStream<CTiko_LAApp>& laStream() {
 BenchStream<CDSO5300App>& dsoStream() {
     static BenchStream<CDSO5300App> stream = [] {
         auto bus = corvanta::usbsim::SimBus::makeVirtual();
-        corvanta::usbsim::SimBus::setCurrent(bus);
         auto dso = corvanta::usbsim::DsoInstrument::create(*bus);
         dso->setNoise(0.0);
         dso->setChannelInput(0, corvanta::usbsim::Signal::sine(0.7, 1.0));
@@ -111,7 +108,6 @@ BenchStream<CDSO5300App>& dsoStream() {
 BenchStream<CVemora_MApp>& msoStream() {
     static BenchStream<CVemora_MApp> stream = [] {
         auto bus = corvanta::usbsim::SimBus::makeVirtual();
-        corvanta::usbsim::SimBus::setCurrent(bus);
         auto mso = corvanta::usbsim::MsoInstrument::create(*bus);
         corvanta::usbsim::MsoInstrument::Inputs inputs;
         inputs.analog = corvanta::usbsim::Signal::sine(0.7, 1.0);
@@ -137,7 +133,7 @@ template <class App> void streamPass(benchmark::State& state, BenchStream<App>& 
         state.SkipWithError("the simulated stream could not be read");
         return;
     }
-    stream.use();
+    const auto onBus = stream.onItsBus();
     for (auto _ : state) {
         if (stream.app().Read_RAM_Data(0) != 1) {
             state.SkipWithError("a stream pass failed");

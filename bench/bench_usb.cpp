@@ -218,10 +218,11 @@ struct AcquireRig {
     std::shared_ptr<SimBus> bus = SimBus::makeVirtual();
     std::shared_ptr<MsoInstrument> mso = MsoInstrument::create(*bus);
     Generator generator;
+    // The rig's bus is the process's for as long as the benchmark runs.
+    corvanta::bench::ProcessBusScope onBus{bus};
     std::unique_ptr<BenchInstrument<CVemora_MApp>> device;
 
     AcquireRig() : generator(bus) {
-        SimBus::setCurrent(bus);
         bus->plug(mso);
         wireOutput(generator.fg(), *mso, "analog");
         device = std::make_unique<BenchInstrument<CVemora_MApp>>(bus, *mso, "BenchMSO0_", "MSO0");
@@ -259,7 +260,8 @@ static void BM_SimMsoAcquire2MWithGenerator(benchmark::State& state) {
         const double read = crossingHz(capture.analogData(), capture.captureSamples(),
                                        1e9 / CVemora_MApp::SampleRateOfIndex(app.Setting().FrequencyIndex, 0));
         if (std::fabs(read - hz) > 0.01 * hz) {
-            state.SkipWithError(("the capture shows " + std::to_string(read) + " Hz, not " + std::to_string(hz)).c_str());
+            state.SkipWithError(
+                ("the capture shows " + std::to_string(read) + " Hz, not " + std::to_string(hz)).c_str());
             return;
         }
     }

@@ -95,9 +95,16 @@ public:
             state.SkipWithError("the simulated instruments could not be plugged in");
             return;
         }
+        // Find Instruments looks at the process's bus: a benchmark before this one that left its
+        // own bus there would have the program find that bus's instruments.
+        if (usbsim::SimBus::current() != bus) {
+            state.SkipWithError("the process's simulated bus is not the program's: a benchmark before left its own");
+            return;
+        }
+        const int requests = m_program.frame()->findDevicesRequests();
         m_program.frame()->OnCommand(cmd::FindDevices);
         if (!loopUntil([] { return GetTotalDeviceSize() == Devices; }) || !msoPage()) {
-            state.SkipWithError("Find Instruments did not list the four instruments");
+            fail(whatFindInstrumentsFound(m_program.frame()->findDevicesRequests() - requests));
             return;
         }
         m_ok = true;
@@ -171,6 +178,23 @@ public:
     }
 
 private:
+    // What the set-up found instead of the four instruments and the mixed-signal page, for its
+    // error: "Find Instruments listed 5 devices: MSO0, DSO0, LA0, FG0, FILE0".
+    static std::string whatFindInstrumentsFound(int handledRequests) {
+        if (handledRequests == 0)
+            return "Find Instruments was not handled within " + std::to_string(GiveUpMs / 1000) + " s";
+        std::string names;
+        for (int d = 0; d < GetTotalDeviceSize(); ++d)
+            if (const SharedMemControlHandle* h = GetDevicePtr(d))
+                names += (names.empty() ? "" : ", ") + h->strSketchName;
+        std::string found = "Find Instruments listed " + std::to_string(GetTotalDeviceSize()) +
+                            (GetTotalDeviceSize() == 1 ? " device" : " devices");
+        if (!names.empty())
+            found += ": " + names;
+        if (GetTotalDeviceSize() == Devices && !msoPage())
+            found += ", and no mixed-signal page was made";
+        return found;
+    }
     static CScopeNormalPage* msoPage() {
         for (int d = 0; d < GetTotalDeviceSize(); ++d)
             if (auto* mso = dynamic_cast<CVemora_MApp*>(GetDevicePtr(d)->pDeviceApp))
