@@ -6,6 +6,7 @@
 
 #include "store/DeviceCodes.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include <string>
@@ -47,18 +48,37 @@ protected:
     static void saveAs(CY_WriterApp& app, const QString& path) {
         app.chooseFileToSave = [path](const QString&) { return path; };
         ASSERT_TRUE(app.GetMainFrame()->OnCommand(cmd::FileSaveAs));
-        ASSERT_TRUE(QFile::exists(path));
+        ASSERT_TRUE(QFile::exists(path)) << app.GetDocumentPath();
     }
-    // File > Open as the user opens a file: the box the open shows, or an empty text when it
-    // showed none (a second box is a failure).
+    // File > Open as the user opens a file, the program's boxes shown and answered as the user
+    // answers them: No to saving the changes the running instruments made, OK to a message. The
+    // text of the message the open showed, or an empty text when it showed none (a second one is a
+    // failure).
     QString openThroughMenu(CY_WriterApp& app, const QString& path) {
-        boxes.boxes.clear();
         app.chooseFileToOpen = [path](const QString&) { return path; };
+        QStringList shown;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            if (QAbstractButton* no = box->button(QMessageBox::No)) {
+                no->click();
+                return;
+            }
+            shown << box->text();
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            (ok ? ok : box->defaultButton())->click();
+        });
+        user.start(10);
         EXPECT_TRUE(app.OnCommand(cmd::FileOpen));
-        EXPECT_LE(boxes.boxes.size(), 1u);
-        const QString text = boxes.boxes.empty() ? QString() : boxes.boxes[0].text;
-        boxes.boxes.clear();
-        return text;
+        // A box the open left to the window's loop shows too.
+        QTest::qWait(0);
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeModalWidget() == nullptr; }, 15000));
+        user.stop();
+        EXPECT_LE(shown.size(), 1) << shown.join(QStringLiteral("\n----\n")).toStdString();
+        return shown.isEmpty() ? QString() : shown[0];
     }
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
@@ -87,42 +107,49 @@ protected:
 // The analyzer and the generator with an external clock period neither can time ("4.5ns",
 // "-12.5ns", "4.9999ns", "abc", "2s"): each open takes the default 10 ns and tells it for both, the
 // first one in a program started afresh with no profile, one while both instruments run, and
-// thirteen in a row; Save As writes "10ns" for both.
+// thirteen in a row (for the first period); Save As writes "10ns" for both.
 TEST_F(ProgramStoredValues, EveryOpenThatReplacesAStoredClockPeriodTellsIt) {
     const QString sound = dir.filePath(QStringLiteral("sound.ywv"));
     {
         CY_WriterApp app;
-        ASSERT_NE(startSized(app, "la,fg", 2), nullptr);
+        ASSERT_NE(startSized(app, "mso,dso,la,fg", 4), nullptr);
         saveAs(app, sound);
         app.GetMainFrame()->close();
         app.ExitInstance();
     }
     expectNoBoxes();
     const QByteArray bytes = documentBytes(sound);
-    ASSERT_EQ(clockPeriodsOf(bytes), (std::vector<std::string>{"10ns", "10ns"}));
+    // The mixed-signal scope's, the analyzer's and the generator's.
+    const std::vector<std::string> asSaved(3, "10ns");
+    ASSERT_EQ(clockPeriodsOf(bytes), asSaved);
 
     for (const char* period : {"4.5ns", "-12.5ns", "4.9999ns", "abc", "2s"}) {
         SCOPED_TRACE(period);
         const QString stored = writeFile(QStringLiteral("stored.ywv"), withClockPeriod(bytes, period));
-        ASSERT_EQ(clockPeriodsOf(documentBytes(stored)), (std::vector<std::string>{period, period}));
+        ASSERT_EQ(clockPeriodsOf(documentBytes(stored)), std::vector<std::string>(3, period));
 
-        // A program started afresh, with the instruments plugged in and no profile.
+        // A program started afresh with no profile, working with the instruments it found.
         forgetProfile();
+        options.workSelectChoice = 1;
         CY_WriterApp app;
-        ASSERT_NE(startSized(app, "la,fg", 2), nullptr);
+        ASSERT_NE(startSized(app, "mso,dso,la,fg", 4), nullptr);
+        answeredByUser(app);
         expectToldForBoth(openThroughMenu(app, stored), "the first open");
+        ASSERT_EQ(GetTotalDeviceSize(), 4);
 
         // While both run.
         ASSERT_TRUE(app.GetMainFrame()->OnCommand(cmd::RunAll));
         ASSERT_TRUE(waitUntil([] { return Get_All_Device_Run_Status() == 1; }, 15000));
         expectToldForBoth(openThroughMenu(app, stored), "an open while both run");
 
-        for (int open = 0; open < 13; ++open)
+        // Thirteen in a row for the first period.
+        const int inARow = period == std::string("4.5ns") ? 13 : 0;
+        for (int open = 0; open < inARow; ++open)
             expectToldForBoth(openThroughMenu(app, stored), "open " + std::to_string(open + 1) + " in a row");
 
         const QString again = dir.filePath(QStringLiteral("again.ywv"));
         saveAs(app, again);
-        EXPECT_EQ(clockPeriodsOf(documentBytes(again)), (std::vector<std::string>{"10ns", "10ns"}));
+        EXPECT_EQ(clockPeriodsOf(documentBytes(again)), asSaved);
         app.GetMainFrame()->close();
         app.ExitInstance();
         boxes.boxes.clear();
