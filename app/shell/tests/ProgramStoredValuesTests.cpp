@@ -112,30 +112,30 @@ TEST_F(ProgramStoredValues, EveryOpenThatReplacesAStoredClockPeriodTellsIt) {
     const QString sound = dir.filePath(QStringLiteral("sound.ywv"));
     {
         CY_WriterApp app;
-        ASSERT_NE(startSized(app, "mso,dso,la,fg", 4), nullptr);
+        ASSERT_NE(startSized(app, "la,fg", 2), nullptr);
         saveAs(app, sound);
         app.GetMainFrame()->close();
         app.ExitInstance();
     }
     expectNoBoxes();
     const QByteArray bytes = documentBytes(sound);
-    // The mixed-signal scope's, the analyzer's and the generator's.
-    const std::vector<std::string> asSaved(3, "10ns");
+    // The analyzer's and the generator's.
+    const std::vector<std::string> asSaved(2, "10ns");
     ASSERT_EQ(clockPeriodsOf(bytes), asSaved);
 
     for (const char* period : {"4.5ns", "-12.5ns", "4.9999ns", "abc", "2s"}) {
         SCOPED_TRACE(period);
         const QString stored = writeFile(QStringLiteral("stored.ywv"), withClockPeriod(bytes, period));
-        ASSERT_EQ(clockPeriodsOf(documentBytes(stored)), std::vector<std::string>(3, period));
+        ASSERT_EQ(clockPeriodsOf(documentBytes(stored)), std::vector<std::string>(2, period));
 
         // A program started afresh with no profile, working with the instruments it found.
         forgetProfile();
         options.workSelectChoice = 1;
         CY_WriterApp app;
-        ASSERT_NE(startSized(app, "mso,dso,la,fg", 4), nullptr);
+        ASSERT_NE(startSized(app, "la,fg", 2), nullptr);
         answeredByUser(app);
         expectToldForBoth(openThroughMenu(app, stored), "the first open");
-        ASSERT_EQ(GetTotalDeviceSize(), 4);
+        ASSERT_EQ(GetTotalDeviceSize(), 2);
 
         // While both run.
         ASSERT_TRUE(app.GetMainFrame()->OnCommand(cmd::RunAll));

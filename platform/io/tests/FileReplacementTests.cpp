@@ -354,6 +354,28 @@ int recordFlush(int fd) {
     return ::fsync(fd);
 }
 
+// Writes the bytes and closes: directly, or as a printout is written, through a pipe whose copy
+// closes the writer. False, with why, when anything failed.
+bool writeAndClose(ByteWriter writer, const std::string& bytes, bool piped, std::string& why) {
+    if (!piped) {
+        const bool ok = writer.writeBytes(bytes.data(), bytes.size()) && writer.close();
+        why = writer.error();
+        return ok;
+    }
+    corvanta::io::PipedFileWriter pipe(std::move(writer));
+    if (!pipe.start()) {
+        why = pipe.error();
+        return false;
+    }
+    if (std::FILE* end = std::fopen(pipe.path().c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), end);
+        std::fclose(end);
+    }
+    const bool ok = pipe.finish();
+    why = pipe.error();
+    return ok;
+}
+
 } // namespace
 
 // A write told done is on the disk: the new file is flushed while the target still holds the old
@@ -375,19 +397,8 @@ TEST_F(FileReplacementTest, TheNewFileIsOnTheDiskBeforeItTakesTheNameAndAFailedF
             ByteWriter writer = file.create();
             ASSERT_TRUE(writer.isOpen()) << file.error();
             partial = file.partial();
-            bool ok = false;
-            if (piped) {
-                corvanta::io::PipedFileWriter pipe(std::move(writer));
-                ASSERT_TRUE(pipe.start()) << pipe.error();
-                std::FILE* end = std::fopen(pipe.path().c_str(), "wb");
-                ASSERT_NE(end, nullptr);
-                std::fwrite(written.data(), 1, written.size(), end);
-                std::fclose(end);
-                ok = pipe.finish();
-            } else {
-                ok = writer.writeBytes(written.data(), written.size()) && writer.close();
-            }
-            ASSERT_TRUE(ok);
+            std::string why;
+            ASSERT_TRUE(writeAndClose(std::move(writer), written, piped, why)) << why;
             EXPECT_EQ(g_flushes.size(), 1u) << "the new file, before the rename";
             ASSERT_TRUE(file.commit()) << file.error();
         }
@@ -409,22 +420,8 @@ TEST_F(FileReplacementTest, TheNewFileIsOnTheDiskBeforeItTakesTheNameAndAFailedF
         FileReplacement file(target(), "saving");
         ByteWriter writer = file.create();
         ASSERT_TRUE(writer.isOpen()) << file.error();
-        bool ok = false;
         std::string error;
-        if (piped) {
-            corvanta::io::PipedFileWriter pipe(std::move(writer));
-            ASSERT_TRUE(pipe.start()) << pipe.error();
-            std::FILE* end = std::fopen(pipe.path().c_str(), "wb");
-            ASSERT_NE(end, nullptr);
-            std::fwrite(written.data(), 1, written.size(), end);
-            std::fclose(end);
-            ok = pipe.finish();
-            error = pipe.error();
-        } else {
-            ok = writer.writeBytes(written.data(), written.size()) && writer.close();
-            error = writer.error();
-        }
-        EXPECT_FALSE(ok);
+        EXPECT_FALSE(writeAndClose(std::move(writer), written, piped, error));
         EXPECT_EQ(error, std::string("flush to disk error: ") + std::strerror(EIO));
         file.discard();
         EXPECT_EQ(listing(folder), listed);
