@@ -1,9 +1,14 @@
 // Y_MSO: the main program of the Corvanta instrument suite.
 #include "shell/YWriterApp.h"
 
+#include "io/FileSizeSignal.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Before any thread starts: a document, printout or condition file past the user's file-size
+    // limit is a failed write, told, not the end of the program.
+    corvanta::io::failWritesPastFileSizeLimit();
     QApplication application(argc, argv); // takes Qt's own options (-platform, ...) out
     QApplication::setApplicationName(QStringLiteral("Y_MSO"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvanta"));

@@ -50,6 +50,11 @@ public:
     double RealVoltageUpdate_DSO_CH_AnyVolCursorVoltage(int index, double volts) const;
     void InitialDSOAllVoltageCursor(int updatePixels);
 
+    // The DC offset's converter codes at the ends of the control page's offset knob: a DC-offset
+    // cursor's level lies from IntToDSO_DCOffsetVoltage of the one to that of the other.
+    static constexpr int DCOffsetCodeLow = 819;
+    static constexpr int DCOffsetCodeHigh = 3276;
+
     // Converter codes and volts.
     static double IntToAD_Voltage(unsigned code);
     static int AD_VoltageToInt(double volts);

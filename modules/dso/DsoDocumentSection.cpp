@@ -1,6 +1,7 @@
 #include "DsoDocumentSection.h"
 
 #include "DSO5300App.h"
+#include "DsoCursors.h"
 
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
@@ -133,8 +134,12 @@ std::vector<DeviceSectionReader::Block> DsoDocumentSection::blocks(Staged& st) {
     const SectionDeviceLimits limits{25, 6, 5, false};
     DeviceSectionReader::Block device = sectionDeviceBlockReader(st.device, limits, m_rejected);
 
-    // The cursors: one "{ ... }" entry each in index order; entries past the eight are dropped.
-    auto cursors = std::make_shared<CursorListReader>(st.cursors, m_rejected);
+    // The cursors: one "{ ... }" entry each in index order; entries past the eight are dropped. A
+    // DC-offset cursor (0, 4) reaches as far as the offset knob turns; the others -0.4..0.4.
+    std::vector<CursorLevelRange> ranges(kCursors);
+    ranges[0] = ranges[4] = writtenCursorLevels(DsoCursors::IntToDSO_DCOffsetVoltage(DsoCursors::DCOffsetCodeLow),
+                                                DsoCursors::IntToDSO_DCOffsetVoltage(DsoCursors::DCOffsetCodeHigh));
+    auto cursors = std::make_shared<CursorListReader>(st.cursors, m_rejected, std::move(ranges));
     DeviceSectionReader::Block analog{"#DSO", nullptr, nullptr};
     analog.onValue = [&st, take, real, cursors](int depth, const std::string& tag, const SectionValueRead& v) {
         DsoDeviceSetting& s = st.setting;

@@ -20,6 +20,11 @@ void applySectionCursor(const SectionCursor& v, VoltageCursorData_Struct& c) {
     c.XPixel = v.xPixel;
 }
 
+CursorLevelRange writtenCursorLevels(double low, double high) {
+    constexpr double kTextSlack = 0.5e-6;
+    return {low - kTextSlack, high + kTextSlack};
+}
+
 void WriteCursorList(io::ByteWriter& f, const std::vector<const VoltageCursorData_Struct*>& cursors) {
     section::tagLong(f, "#VCursor", static_cast<std::int32_t>(cursors.size()));
     section::line(f, "{");
@@ -55,9 +60,10 @@ void CursorListReader::value(const std::string& tag, const SectionValueRead& v) 
         else
             ++m_rejected;
     };
-    if (tag == "#Voltage")
-        real(-0.4, 0.4, c.voltage);
-    else if (tag == "#RVoltage")
+    if (tag == "#Voltage") {
+        const CursorLevelRange range = m_position < m_ranges.size() ? m_ranges[m_position] : CursorLevelRange{};
+        real(range.low, range.high, c.voltage);
+    } else if (tag == "#RVoltage")
         real(-1e9, 1e9, c.realVoltage);
     else if (tag == "#INDEX")
         flag(3, c.imageIndex);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct VoltageCursorData_Struct;
@@ -32,15 +33,27 @@ void applySectionCursor(const SectionCursor& values, VoltageCursorData_Struct& c
 // Writes the list of the cursors (a null entry is written as a cursor at rest).
 void WriteCursorList(io::ByteWriter& file, const std::vector<const VoltageCursorData_Struct*>& cursors);
 
+// The levels a cursor's "#Voltage" takes: -0.4..0.4 (the mixed-signal scope's cursors, a trigger
+// cursor of either scope) unless the device's own reach is wider.
+struct CursorLevelRange {
+    double low = -0.4;
+    double high = 0.4;
+};
+// The levels from `low` to `high` as the section's text keeps them: "%f" rounds to the sixth
+// decimal, so a level at an end may be written up to half a millionth beyond it.
+CursorLevelRange writtenCursorLevels(double low, double high);
+
 // Takes the cursor entries of a "#DSO" block into the cursors given (as many as there are; entries
-// past them are read and dropped). A value out of its range (a level outside -0.4..0.4, a picture
-// other than the cursor's 0..3, a show flag other than 0 or 1) keeps the cursor's own and counts in
-// rejected. Fed by the block's handlers: listStarts at "#VCursor", value for a tag inside an entry,
-// entryEnds at an entry's "}".
+// past them are read and dropped). A value out of its range (a level outside the cursor's range, a
+// picture other than the cursor's 0..3, a show flag other than 0 or 1) keeps the cursor's own and
+// counts in rejected. `ranges`: the level range of each cursor by index (a cursor past them takes
+// -0.4..0.4). Fed by the block's handlers: listStarts at "#VCursor", value for a tag inside an
+// entry, entryEnds at an entry's "}".
 class CursorListReader {
 public:
-    CursorListReader(std::vector<SectionCursor>& cursors, std::int64_t& rejected)
-        : m_cursors(cursors), m_rejected(rejected) {}
+    CursorListReader(std::vector<SectionCursor>& cursors, std::int64_t& rejected,
+                     std::vector<CursorLevelRange> ranges = {})
+        : m_cursors(cursors), m_rejected(rejected), m_ranges(std::move(ranges)) {}
     void listStarts() { m_position = 0; }
     void value(const std::string& tag, const SectionValueRead& v);
     void entryEnds() { ++m_position; }
@@ -48,6 +61,7 @@ public:
 private:
     std::vector<SectionCursor>& m_cursors;
     std::int64_t& m_rejected;
+    std::vector<CursorLevelRange> m_ranges;
     std::size_t m_position = 0;
 };
 

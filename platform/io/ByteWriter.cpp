@@ -1,5 +1,7 @@
 #include "ByteWriter.h"
 
+#include "DiskFlush.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -37,7 +39,7 @@ ByteWriter ByteWriter::createFile(const std::string& path)
     return adoptFile(fd);
 }
 
-ByteWriter ByteWriter::adoptFile(int fd)
+ByteWriter ByteWriter::adoptFile(int fd, OnClose onClose)
 {
     ByteWriter w;
     if (fd < 0) {
@@ -46,6 +48,7 @@ ByteWriter ByteWriter::adoptFile(int fd)
         return w;
     }
     w.m_fd = fd;
+    w.m_flushToDisk = onClose == OnClose::FlushToDisk;
     w.m_open = true;
     w.m_storage.resize(kFileBufferSize);
     w.m_begin = w.m_cur = w.m_storage.data();
@@ -68,6 +71,7 @@ ByteWriter& ByteWriter::operator=(ByteWriter&& other) noexcept
         m_flushed = std::exchange(other.m_flushed, 0);
         m_fd = std::exchange(other.m_fd, -1);
         m_memory = std::exchange(other.m_memory, false);
+        m_flushToDisk = std::exchange(other.m_flushToDisk, false);
         m_storage = std::move(other.m_storage); // the vector's bytes stay where they were
         m_open = std::exchange(other.m_open, false);
         m_failed = std::exchange(other.m_failed, false);
@@ -88,6 +92,7 @@ void ByteWriter::reset()
     m_begin = m_cur = m_end = nullptr;
     m_flushed = 0;
     m_memory = false;
+    m_flushToDisk = false;
     m_storage.clear();
     m_open = false;
     m_failed = false;
@@ -221,6 +226,9 @@ bool ByteWriter::close()
     if (m_fd < 0)
         return !m_failed;
     flush();
+    // Before the file is closed: a failure to reach the disk is this write's failure.
+    if (m_flushToDisk && !m_failed && flushToDisk(m_fd) != 0)
+        fail(std::string("flush to disk error: ") + std::strerror(errno));
     if (::close(m_fd) != 0)
         fail(std::string("close error: ") + std::strerror(errno));
     m_fd = -1;

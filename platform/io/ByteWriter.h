@@ -27,9 +27,13 @@ public:
     static ByteWriter toMemory(std::size_t reserve = 0);
     // Creates or truncates a file; isOpen() false and error() say why when it cannot.
     static ByteWriter createFile(const std::string& path);
+    // What close() does with a file's bytes once they are written: nothing more (the system takes
+    // them to the disk in its own time), or wait until they are on the disk, failing when they
+    // cannot be (a file about to be put in place of one the user had).
+    enum class OnClose { Close, FlushToDisk };
     // Writes into a file the caller opened for writing; the writer owns the descriptor from now on
     // and closes it.
-    static ByteWriter adoptFile(int fd);
+    static ByteWriter adoptFile(int fd, OnClose onClose = OnClose::Close);
 
     ByteWriter(ByteWriter&& other) noexcept;
     ByteWriter& operator=(ByteWriter&& other) noexcept;
@@ -85,8 +89,9 @@ public:
 
     // Hands buffered bytes to the file (no-op for memory). False when the writer has failed.
     bool flush();
-    // Flushes and closes the file; false when anything failed since the writer was made. A memory
-    // writer keeps its bytes.
+    // Flushes and closes the file (with OnClose::FlushToDisk, once the disk holds its bytes); false
+    // when anything failed since the writer was made, the flush to the disk included ("flush to
+    // disk error: ..."). A memory writer keeps its bytes.
     bool close();
 
     // Memory writer: the bytes written so far; takeData() moves them out and empties the writer.
@@ -117,6 +122,7 @@ private:
     std::uint64_t m_flushed = 0; // bytes handed to the file before m_begin
     int m_fd = -1;
     bool m_memory = false;
+    bool m_flushToDisk = false; // OnClose::FlushToDisk
     std::vector<std::uint8_t> m_storage; // the file buffer, or the memory writer's bytes
     bool m_open = false;
     bool m_failed = false;

@@ -1,5 +1,7 @@
 #include "io/FileReplacement.h"
 
+#include "io/DiskFlush.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -121,7 +123,8 @@ ByteWriter FileReplacement::create() {
         discard();
         return ByteWriter();
     }
-    return ByteWriter::adoptFile(fd);
+    // Its bytes are on the disk before it is closed, and so before it can take the name.
+    return ByteWriter::adoptFile(fd, ByteWriter::OnClose::FlushToDisk);
 }
 
 bool FileReplacement::commit() {
@@ -134,6 +137,13 @@ bool FileReplacement::commit() {
         return false;
     }
     m_made = false;
+    // The folder's new entry on the disk too. The file is in place whatever this gives: a failure
+    // here is not a failed write (some file systems take no flush of a folder).
+    const int folder = ::open(folderOf(fs::path(m_target)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        flushToDisk(folder);
+        ::close(folder);
+    }
     return true;
 }
 

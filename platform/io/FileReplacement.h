@@ -21,6 +21,10 @@ namespace corvanta::io {
 // the file beside is the only one this object ever removes. Any name the file system takes can be
 // written.
 //
+// A write told done is on the disk: the new file's bytes reach the disk before it is closed (a
+// failure there fails the write, "flush to disk error: ..."), and the folder is flushed after the
+// rename, so a power cut soon after leaves the old file or the new one, never an empty one.
+//
 // The name's symbolic links are followed, so a link stays a link to the file it names (one that
 // names no file yet gives the file it would name); the new file takes the permissions of the file
 // it replaces. A file that is there and that the user may not write is refused before anything is
@@ -46,7 +50,7 @@ public:
     bool replacing() const { return m_existing; }
 
     // Makes the file beside, open for writing, with the permissions of the file it replaces (a new
-    // file gets those of any new file). Not open, with error(), when the file there may not be
+    // file gets those of any new file); the writer's close() flushes it to the disk. Not open, with error(), when the file there may not be
     // written, the folder takes no new file (the message names the folder), or the permissions
     // cannot be given.
     ByteWriter create();

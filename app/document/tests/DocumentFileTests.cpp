@@ -7,6 +7,8 @@
 #include "device/Vemora_MApp.h"
 #include "dso/DSO5300App.h"
 #include "io/ByteWriter.h"
+#include "io/FileSizeSignal.h"
+#include "io/testing/FailingDiskFlush.h"
 #include "io/testing/FileSizeLimit.h"
 #include "kit/VoltageCursorData.h"
 #include "store/DeviceCodes.h"
@@ -14,8 +16,12 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sys/resource.h>
 
 using namespace doctest;
 using corvanta::DocumentReport;
@@ -306,6 +312,107 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheFileThatWasThere) {
     EXPECT_NE(message.find(englishText(corvanta::docids::FileKept)), std::string::npos) << message;
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), "");
+}
+
+// The user's shell limits the size of the files it writes (`ulimit -f 40`) and the document is
+// larger: in a process started as the program starts (the limit lowered, the start-up call made),
+// File > Save fails as on a full disk ("File too large"), keeps the old file byte for byte and
+// leaves nothing beside it, and the process goes on to end normally. Without that call the same
+// save ends the process by the file-size signal, with the unsaved work.
+TEST_F(DocumentTest, ASaveLargerThanTheFileSizeLimitIsAFailedWriteNotTheEndOfTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child is the test program started again
+    // One folder for the test and for its children, which find it in their environment.
+    static const char* const kFolderVariable = "CORVANTA_TEST_SIZE_LIMIT_FOLDER";
+    const bool child = std::getenv(kFolderVariable) != nullptr;
+    std::string folder;
+    if (child) {
+        folder = std::getenv(kFolderVariable);
+    } else {
+        char pattern[] = "/tmp/corvanta-size-limit-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ::setenv(kFolderVariable, folder.c_str(), 1);
+    }
+    const std::string path = folder + "/big.ywv";
+    const std::string old("//Title:\r\n\0the old document\xff", 28);
+    if (!child)
+        std::ofstream(path, std::ios::binary) << old;
+
+    std::vector<RecordSpec> longCapture;
+    for (std::int64_t t = 0; t < 3700; ++t)
+        longCapture.push_back({t * 10, {{0, t % 2 ? '1' : '0'}}});
+    ASSERT_NE(addFileDevice("Bench recorder", fixtureLabels(), longCapture, longCapture.back().time + 10), nullptr);
+    ASSERT_GE(saved(doc).size(), 50000u) << "a document larger than the limit";
+    const auto before = listing(folder);
+
+    const auto saveUnderTheLimit = [&](bool startUpCall) {
+        std::signal(SIGXFSZ, SIG_DFL); // as any program starts
+        if (startUpCall)
+            corvanta::io::failWritesPastFileSizeLimit();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 40960;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            std::fputs("the limit could not be lowered", stderr);
+            std::_Exit(2);
+        }
+        host.reports.clear();
+        modified = 1;
+        std::string wrong;
+        if (doc.OnSaveDocument(path))
+            wrong += "told saved; ";
+        if (host.reports.size() != 1) {
+            wrong += "told " + std::to_string(host.reports.size()) + " times; ";
+        } else {
+            const std::string message = corvanta::describeDocumentReport(host.reports[0], englishText);
+            if (message.find(std::strerror(EFBIG)) == std::string::npos ||
+                message.find(englishText(corvanta::docids::FileKept)) == std::string::npos)
+                wrong += "told: " + message + "; ";
+        }
+        if (readBytes(path) != old)
+            wrong += "the old file changed; ";
+        if (listing(folder) != before)
+            wrong += "something beside it; ";
+        if (!doc.IsModified())
+            wrong += "the document no longer modified; ";
+        std::fputs(wrong.c_str(), stderr);
+        std::fflush(stderr);
+        std::_Exit(wrong.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(saveUnderTheLimit(true), ::testing::ExitedWithCode(0), "");
+    if (!child) {
+        EXPECT_EQ(readBytes(path), old);
+        EXPECT_EQ(listing(folder), before);
+    }
+    // Without the call: ended by the signal (the cut file beside the document stays).
+    EXPECT_EXIT(saveUnderTheLimit(false), ::testing::KilledBySignal(SIGXFSZ), "");
+    if (!child) {
+        ::unsetenv(kFolderVariable);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The disk fails to take the written document (the flush to the disk fails): the save is told
+// failed, naming the flush, the old file keeps its bytes and nothing is left beside it.
+TEST_F(DocumentTest, ASaveWhoseFlushToTheDiskFailsIsToldAndKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("kept.ywv").toStdString();
+    const std::string old("//Title:\r\n\0the old document\xff", 28);
+    std::ofstream(path, std::ios::binary) << old;
+    ASSERT_NE(addFileDevice("Bench recorder"), nullptr);
+    const auto before = listing(dir.path().toStdString());
+    modified = 1;
+    {
+        corvanta::io::testing::FailingDiskFlush failing;
+        EXPECT_FALSE(doc.OnSaveDocument(path));
+    }
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(listing(dir.path().toStdString()), before);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_EQ(host.reports.size(), 1u);
+    const std::string message = corvanta::describeDocumentReport(host.reports[0], englishText);
+    EXPECT_NE(message.find(std::string("flush to disk error: ") + std::strerror(EIO)), std::string::npos) << message;
+    EXPECT_NE(message.find(englishText(corvanta::docids::FileKept)), std::string::npos) << message;
 }
 
 // A disk that fills while the document is written (a stand-in file whose writes fail as a full

@@ -1,6 +1,7 @@
 #pragma once
 #include "controls/ImageList.h"
 #include "kit/pages/ScopeNormalPage.h"
+#include "DsoCursors.h"
 #include "pages/DsoPageDevice.h"
 
 #include <QRect>
@@ -62,8 +63,8 @@ public:
     static constexpr int IDC_CH2_LEVEL_EDIT = 5011;
 
     // Knob ranges: 4095 minus a 12-bit converter code.
-    static constexpr int OffsetKnobMin = 819;
-    static constexpr int OffsetKnobMax = 3276;
+    static constexpr int OffsetKnobMin = 4095 - DsoCursors::DCOffsetCodeHigh;
+    static constexpr int OffsetKnobMax = 4095 - DsoCursors::DCOffsetCodeLow;
     static constexpr int LevelKnobMin = 1392;
     static constexpr int LevelKnobMax = 2702;
     // The trigger conditions whose pulse-width comparison the trigger-condition dialog sets.

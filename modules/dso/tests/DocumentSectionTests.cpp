@@ -138,3 +138,67 @@ TEST_F(DsoDocumentSectionTest, ASectionOfAnotherDeviceTypeTakesNothingAndTheSeco
     EXPECT_EQ(other.app->GetThisDeviceVoltageCursorSptr(4)->pSignal, only);
     EXPECT_EQ(only->ClassIndex, 0); // it stays CH1's
 }
+
+// The DC offsets at the ends of the offset knob (the top one shown "7.50 V" at 1 V/div) are saved
+// as "%f" texts and read back as they were, untold; a DC offset beyond the knob's ends, or a
+// trigger level beyond -0.4..0.4, is refused and told, the cursor keeping its own level.
+TEST_F(DsoDocumentSectionTest, DcOffsetsAtTheKnobsEndsComeBackAndOnlyLevelsBeyondThemAreRefused) {
+    Device& saved = addDevice(identityOf(*plugDso(0)));
+    CDSO5300App& app = *saved.app;
+    SharedMemControlHandle* h = saved.block.get();
+    app.InitialThisDeviceSignalAndWave(h);
+    // The knob's ends: 4095 minus its positions 819 and 3276.
+    const double bottom = 819.0 / 4096.0 * 2.5 - 1.25;  // -0.750122...
+    const double top = 3276.0 / 4096.0 * 2.5 - 1.25;    // 0.749511...
+    app.SetThisDeviceVoltageCursorVoltage(0, bottom, 1, 0); // CH1's DC offset
+    app.SetThisDeviceVoltageCursorVoltage(4, top, 1, 0);    // CH2's
+    app.SetThisDeviceVoltageCursorVoltage(5, 0.4, 1, 0);    // CH2's trigger at its top
+    auto writer = corvanta::io::ByteWriter::toMemory();
+    ASSERT_EQ(app.SaveThisDeviceToFile(writer, h, 1), 1);
+    const std::string bytes = bytesOf(writer);
+
+    // The level text of cursor `index` ("#Voltage" lines in index order) replaced.
+    const auto withLevel = [&bytes](int index, const std::string& text) {
+        std::size_t at = 0;
+        for (int i = 0; i <= index; ++i)
+            at = bytes.find("#Voltage\n", at) + 9;
+        std::string changed = bytes;
+        changed.replace(at, changed.find('\0', at) - at, text);
+        return changed;
+    };
+    ASSERT_EQ(withLevel(0, "-0.750122"), bytes);
+    ASSERT_EQ(withLevel(4, "0.749512"), bytes);
+
+    struct Case {
+        const char* name;
+        int index;
+        const char* text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"as saved", 4, "0.749512", false},
+        {"CH1's offset at the knob's bottom end", 0, "-0.750122", false},
+        {"CH2's offset one millionth past the top end", 4, "0.749513", true},
+        {"CH1's offset one millionth past the bottom end", 0, "-0.750123", true},
+        {"CH2's offset at 0.76", 4, "0.760000", true},
+        {"CH1's offset at -0.76", 0, "-0.760000", true},
+        {"CH2's trigger at 0.5", 5, "0.500000", true},
+        {"CH1's trigger at -0.41", 1, "-0.410000", true},
+        {"CH1's Bar 1 at 0.5", 2, "0.500000", true},
+    };
+    int serial = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device& fresh = addDevice(identityOf(*plugDso(serial++)));
+        CDSO5300App& reopened = *fresh.app;
+        const double own = reopened.GetThisDeviceVoltageCursorSptr(c.index)->Voltage;
+        auto reader = readerOf(withLevel(c.index, c.text));
+        ASSERT_EQ(reopened.ReadThisDeviceFromFile(reader, fresh.block.get()), 1);
+        EXPECT_EQ(reopened.DocumentSection().rejectedValues(), c.refused ? 1 : 0);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            const double expected = i == c.index && c.refused ? own : app.GetThisDeviceVoltageCursorSptr(i)->Voltage;
+            EXPECT_NEAR(reopened.GetThisDeviceVoltageCursorSptr(i)->Voltage, expected, 1e-6);
+        }
+    }
+}

@@ -6,12 +6,16 @@
 // is made, with the system's reason.
 #include "io/FileReplacement.h"
 
+#include "io/DiskFlush.h"
+#include "io/PipedFileWriter.h"
+#include "io/testing/FailingDiskFlush.h"
 #include "io/testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -325,3 +330,100 @@ TEST_F(FileReplacementTest, WhatTheUserMayNotWriteIsRefusedBeforeAnythingIsMade)
 }
 
 } // namespace
+
+namespace {
+
+// What each flush to the disk found when it was made: the file or folder it flushed and what the
+// target held at that moment.
+struct FlushSeen {
+    std::string flushed; // the descriptor's path
+    bool folder = false;
+    std::string targetHeld;
+};
+std::vector<FlushSeen> g_flushes;
+fs::path g_flushTarget;
+
+int recordFlush(int fd) {
+    FlushSeen seen;
+    std::error_code ec;
+    seen.flushed = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+    struct stat st {};
+    seen.folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    seen.targetHeld = fs::exists(g_flushTarget) ? bytesOf(g_flushTarget) : std::string("<none>");
+    g_flushes.push_back(std::move(seen));
+    return ::fsync(fd);
+}
+
+// Writes the bytes and closes: directly, or as a printout is written, through a pipe whose copy
+// closes the writer. False, with why, when anything failed.
+bool writeAndClose(ByteWriter writer, const std::string& bytes, bool piped, std::string& why) {
+    if (!piped) {
+        const bool ok = writer.writeBytes(bytes.data(), bytes.size()) && writer.close();
+        why = writer.error();
+        return ok;
+    }
+    corvanta::io::PipedFileWriter pipe(std::move(writer));
+    if (!pipe.start()) {
+        why = pipe.error();
+        return false;
+    }
+    if (std::FILE* end = std::fopen(pipe.path().c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), end);
+        std::fclose(end);
+    }
+    const bool ok = pipe.finish();
+    why = pipe.error();
+    return ok;
+}
+
+} // namespace
+
+// A write told done is on the disk: the new file is flushed while the target still holds the old
+// bytes (before the rename), the folder after the rename; the same when the bytes come through a
+// pipe (a printout). A flush that fails fails the write, named as the flush's: the target keeps its
+// bytes and the folder lists what it listed before.
+TEST_F(FileReplacementTest, TheNewFileIsOnTheDiskBeforeItTakesTheNameAndAFailedFlushKeepsTheOldOne) {
+    const std::string old("the old target\0\x01", 16);
+    const std::string written(100000, 'n');
+    for (const bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "through a pipe" : "written directly");
+        put(target(), old);
+        g_flushes.clear();
+        g_flushTarget = target();
+        const corvanta::io::DiskFlushFunction before = corvanta::io::replaceDiskFlush(&recordFlush);
+        std::string partial;
+        {
+            FileReplacement file(target(), "printing");
+            ByteWriter writer = file.create();
+            ASSERT_TRUE(writer.isOpen()) << file.error();
+            partial = file.partial();
+            std::string why;
+            ASSERT_TRUE(writeAndClose(std::move(writer), written, piped, why)) << why;
+            EXPECT_EQ(g_flushes.size(), 1u) << "the new file, before the rename";
+            ASSERT_TRUE(file.commit()) << file.error();
+        }
+        corvanta::io::replaceDiskFlush(before);
+        ASSERT_EQ(g_flushes.size(), 2u);
+        EXPECT_EQ(g_flushes[0].flushed, partial);
+        EXPECT_FALSE(g_flushes[0].folder);
+        EXPECT_EQ(g_flushes[0].targetHeld, old);
+        EXPECT_EQ(g_flushes[1].flushed, folder.string());
+        EXPECT_TRUE(g_flushes[1].folder);
+        EXPECT_EQ(g_flushes[1].targetHeld, written);
+    }
+
+    put(target(), old);
+    const std::map<std::string, std::string> listed = listing(folder);
+    for (const bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "through a pipe, the flush failing" : "written directly, the flush failing");
+        corvanta::io::testing::FailingDiskFlush failing;
+        FileReplacement file(target(), "saving");
+        ByteWriter writer = file.create();
+        ASSERT_TRUE(writer.isOpen()) << file.error();
+        std::string error;
+        EXPECT_FALSE(writeAndClose(std::move(writer), written, piped, error));
+        EXPECT_EQ(error, std::string("flush to disk error: ") + std::strerror(EIO));
+        file.discard();
+        EXPECT_EQ(listing(folder), listed);
+    }
+}
