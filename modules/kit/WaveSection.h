@@ -104,6 +104,11 @@ struct WaveSectionChecks {
     // before the end entry (before the last record kept, when the block was cut) is damaged. Not
     // for the generator, whose readings carry the times they were read, nor for a file device.
     bool boundedSpan = false;
+    // An instrument that samples on its time base ("#WaveT", a whole number of store units): its
+    // records, and the end entry after them, lie on whole steps from the first record. An end
+    // entry off those steps while every record kept lies on them is damaged. Not for the
+    // generator, whose readings are stamped when read, nor for a file device, which has no step.
+    bool onSampleSteps = false;
     // A file device's recording: its file holds no time before 0, so a first record before 0
     // while the second is at or after 0 is damaged.
     bool noTimeBeforeZero = false;
