@@ -981,3 +981,25 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
             EXPECT_EQ(sectionOf(again, d), sectionOf(original, d)) << kNames[d];
     }
 }
+
+// Seeds whose flips moved two neighbouring records of a capture back together (by 2^57 ns past
+// anything an instrument captures, and by 2^33 ns in the generator's readings): the first record
+// stays where it was saved, and each capture still starts at -10,000 ns.
+TEST_F(RandomFlipTest, TwoRecordsMovedBackTogetherLeaveTheCaptureWhereItStarts) {
+    makeInstruments(0);
+    const std::size_t first = sectionStarts(original).front();
+    for (const std::uint32_t seed : {77465u, 88379u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::size_t> flips;
+        const DocumentReport report = open(flippedAtRandom(original, first, seed, &flips));
+        ASSERT_TRUE(report.succeeded());
+        for (std::size_t d = 0; d < kGenerator + 1; ++d) {
+            const std::size_t start = recordAt(d, 0);
+            if (std::any_of(flips.begin(), flips.end(), [&](std::size_t f) { return f >= start && f < start + 8; }))
+                continue; // the first record's own time was flipped
+            const std::vector<RecordSpec> records = recordsOf(GetDevicePtr(static_cast<int>(d)));
+            ASSERT_FALSE(records.empty()) << kNames[d];
+            EXPECT_EQ(records.front().time, kFirstTime) << kNames[d] << "\n" << described(report);
+        }
+    }
+}
