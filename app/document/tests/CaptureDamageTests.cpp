@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace doctest;
@@ -743,30 +744,22 @@ protected:
 
 TEST_F(CapturedDocumentTest, TwoNeighbouringRecordsMovedTogetherCostNoHealthyRecord) {
     makeCaptured();
-    {
-        SCOPED_TRACE("the mixed-signal instrument's records 1 and 2");
-        const std::string message = described(openWithRecordsOneAndTwoMoved(0));
-        EXPECT_EQ(linesOn(message, kNames[0]),
+    // The mixed-signal instrument's records 1 and 2 would stand at -14,326 and -14,316 ns, the
+    // analyzer's at -14,256 and -14,156 ns: 4 us before anything was captured.
+    const std::tuple<std::size_t, std::int64_t, std::int64_t> instruments[] = {{0, -14326, -14316},
+                                                                               {2, -14256, -14156}};
+    for (const auto& [d, moved1, moved2] : instruments) {
+        SCOPED_TRACE(kNames[d]);
+        const std::string message = described(openWithRecordsOneAndTwoMoved(d));
+        EXPECT_EQ(linesOn(message, kNames[d]),
                   std::vector<std::string>{"2 records of its capture had a damaged time and were taken out, the first "
                                            "after -10240 ns; the records around them are shown."})
             << message;
-        const std::vector<RecordSpec> records = recordsOf(GetDevicePtr(0));
-        EXPECT_EQ(records.size(), 1807u);
+        const std::vector<RecordSpec> records = recordsOf(GetDevicePtr(static_cast<int>(d)));
+        EXPECT_EQ(records.size(), d == 0 ? 1807u : 1011u);
         EXPECT_EQ(records.front().time, -10240);
-        EXPECT_EQ(timesOf(records).count(-14326) + timesOf(records).count(-14316), 0u);
-        EXPECT_EQ(records, withoutTwo(originalRecords[0], 1));
-    }
-    {
-        SCOPED_TRACE("the analyzer's records 1 and 2");
-        const std::string message = described(openWithRecordsOneAndTwoMoved(2));
-        EXPECT_EQ(linesOn(message, kNames[2]),
-                  std::vector<std::string>{"2 records of its capture had a damaged time and were taken out, the first "
-                                           "after -10240 ns; the records around them are shown."})
-            << message;
-        const std::vector<RecordSpec> records = recordsOf(GetDevicePtr(2));
-        EXPECT_EQ(records.front().time, -10240);
-        EXPECT_EQ(timesOf(records).count(-14256) + timesOf(records).count(-14156), 0u);
-        EXPECT_EQ(records, withoutTwo(originalRecords[2], 1));
+        EXPECT_EQ(timesOf(records).count(moved1) + timesOf(records).count(moved2), 0u);
+        EXPECT_EQ(records, withoutTwo(originalRecords[d], 1));
     }
     {
         SCOPED_TRACE("the 1 MHz capture's records 1 and 2");
