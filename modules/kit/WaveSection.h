@@ -144,7 +144,8 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 //
 // Two neighbouring records out of order with each other while each fits the records around them
 // (the first two, two inner ones, or the last record alone past the end entry with the end entry)
-// may be either one damaged. The capture's grid decides: the greatest common divisor of the gaps
+// may be either one damaged. With checks.boundedSpan the one further before the end than
+// MaxCaptureSpanSteps steps is it; else the capture's grid decides: the greatest common divisor of the gaps
 // between up to eight records in order on each side, the two left out; of the two, the one off it
 // while the other is on it was damaged (a flipped bit moves a time by a power of two, off any grid
 // with an odd factor). Where the grid cannot tell, the pace decides only when keeping one leaves
@@ -159,6 +160,16 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // alone.
 // A first record taken out leaves its changes (every signal's starting level) to the first record
 // kept, for each source that record does not change itself.
+//
+// Two or more neighbouring records moved together past their neighbours (those after the first
+// record back before it, or an inner run moved forward past the records after it, or those records
+// back before it) are judged the same way as runs: the span and the grid of the records kept around
+// them decide first (a time off the grid is never kept in place of one on it); the order (the
+// shorter run goes, the first record alone) only where neither can tell.
+//
+// With checks.onSampleSteps an end entry off the whole steps of the time base from the first record
+// kept, while every record kept lies on them, is damaged: the capture ends one step after its last
+// record (report.endDamaged).
 //
 // The end entry is the damage, not the records, when two or more records lie after it (the last
 // ones of the block, in order with each other and with the record before them), or, with
@@ -180,8 +191,12 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // well-formed change, ',' or the block's end): when exactly one reading fits, it is taken and the
 // records are read on (report.repairedSeparators); when neither fits by the labels' sources, both
 // readings are judged again by the sources the device can have (checks.sources: a label damaged
-// onto another's source, or lost with its list, leaves its changes in the block); when neither or
-// both fit, the block is damaged there (below).
+// onto another's source, or lost with its list, leaves its changes in the block). When neither fits
+// and a change no device writes follows it with ';' or ',' as its own separator, and after that what
+// that separator calls for (after ';' a change of a source the device can have, after ',' what ends
+// a record as above), the byte was a ';' damaged with the change after it: that change alone is
+// skipped (report.rejectedValues) and the records are read on. Else, or when both fit, the block is
+// damaged there (below).
 // A record without changes (its time directly followed by ',') is told apart from a change whose
 // source id begins with the byte of ',' by the device's sources: those of its labels (sortedSources,
 // ascending), and, when a signal of the device has no source (damage took its label off it, while
