@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -346,6 +347,77 @@ bool readLabelByLayout(io::ByteReader& f, SignalLabel& label, std::int32_t& pare
     return true;
 }
 
+// Where reading picks up again after a damaged tag line inside a label: the position of the first
+// tag line (or the label's closing line) that stands whole where the layout puts it, its place in
+// the layout (kLabelTagCount for the closing line), and how many tags before it were passed over
+// with their values.
+struct LayoutResume {
+    std::size_t at = 0;
+    std::size_t next = 0;
+    int passed = 0;
+};
+
+// Whether the bytes at `at` are the tag line.
+bool tagLineAt(std::span<const std::uint8_t> b, std::size_t at, const TagLine& t) {
+    return at <= b.size() && b.size() - at >= t.bytes && std::memcmp(b.data() + at, t.text.data(), t.text.size()) == 0 &&
+           b[at + t.text.size()] == '\n';
+}
+
+// The bytes of a tag's value at `at`: a text runs up to and with its zero byte (none at hand: 0,
+// which no value is).
+std::size_t valueBytesAt(std::span<const std::uint8_t> b, std::size_t at, TagValue value) {
+    switch (value) {
+    case TagValue::Name: {
+        if (at >= b.size())
+            return 0;
+        const auto* zero = static_cast<const std::uint8_t*>(std::memchr(b.data() + at, 0, b.size() - at));
+        return zero ? static_cast<std::size_t>(zero - (b.data() + at)) + 1 : 0;
+    }
+    case TagValue::RowHeight:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+constexpr std::size_t kSketchNameTag = tagIndex("#SNAM");
+
+// The tag `index` of the layout stands damaged at `at` (its tag line no tag any more, its line end
+// lost into its value, or a byte of it turned into a line end): every tag line keeps its length and
+// every value its size, so the value is passed over by the layout, and so is each tag after it
+// whose line is damaged too, up to the first tag line, or the label's closing line after its last
+// tag, that stands whole at its place. "#SNAM" stands only in the sections that carry it: where the
+// layout puts it, "#SRC" may stand instead. Nothing found (a text without its zero byte, or a
+// closing line damaged too): the general reader goes on.
+std::optional<LayoutResume> resumeByLayout(std::span<const std::uint8_t> b, std::size_t at, std::size_t index,
+                                           int passed) {
+    if (index >= kLabelTagCount)
+        return std::nullopt;
+    if (index == kSketchNameTag && passed == 0) {
+        // The damaged line may be "#SNAM" or, in a section without it, "#SRC".
+        if (auto r = resumeByLayout(b, at, index + 1, 0))
+            return r;
+    }
+    const std::size_t value = at + kTagLines[index].bytes;
+    const std::size_t size = valueBytesAt(b, value, kLabelTags[index].value);
+    if (size == 0 || value + size > b.size())
+        return std::nullopt;
+    const std::size_t after = value + size;
+    const std::size_t next = index + 1;
+    ++passed;
+    if (next == kLabelTagCount)
+        return tagLineAt(b, after, kClosingLine) ? std::optional<LayoutResume>({after, next, passed}) : std::nullopt;
+    if (tagLineAt(b, after, kTagLines[next]))
+        return LayoutResume{after, next, passed};
+    if (next == kSketchNameTag) {
+        if (tagLineAt(b, after, kTagLines[next + 1]))
+            return LayoutResume{after, next + 1, passed};
+        if (auto r = resumeByLayout(b, after, next + 1, passed))
+            return r;
+    }
+    return resumeByLayout(b, after, next, passed);
+}
+
 // Sorts source ids: a list's ids lie close together (a file device's from 0 up to its labels), so
 // they are counted into place in one pass; ids spread far apart (damage) are sorted.
 void sortSources(std::vector<int>& ids) {
@@ -389,26 +461,123 @@ struct FlagsRead {
     bool linkLostCounted = false;
 };
 
+// Which buses have a place free, per place, with no walk over the buses for each member in doubt.
+// A bus with members has free the places from one below its lowest member's to one above its
+// highest member's that none of its members holds (its gaps: those strictly between the two), less
+// those given to a member on the way. The buses whose span holds a place are counted from the
+// spans' ends, sorted (two binary searches), less those whose members hold it and those it was
+// given to; the sums of their ids, counted alike, name the bus where one alone has the place free.
+class FreeBusPlaces {
+public:
+    struct Buses {
+        std::int64_t count = 0;
+        std::int64_t idSum = 0;
+    };
+
+    // A bus whose members' places run from low to high.
+    void addBus(std::size_t bus, std::int64_t low, std::int64_t high) {
+        const auto id = static_cast<std::int64_t>(bus);
+        m_spans.add(low - 1, high + 1, id);
+        if (high - low >= 2)
+            m_gaps.add(low + 1, high - 1, id);
+    }
+    // A place the bus's members hold (once for each bus), strictly between its lowest and highest or not.
+    void addHeld(std::size_t bus, std::int64_t place, bool inner) { note(m_held, bus, place, inner); }
+    void finish() {
+        m_spans.finish();
+        m_gaps.finish();
+    }
+    // The place given to a member on the way: the bus has it free no more.
+    void give(std::size_t bus, std::int64_t place, bool inner) { note(m_given, bus, place, inner); }
+
+    Buses freeAt(std::int64_t place) const { return less(m_spans.at(place), place, false); }
+    Buses gapsAt(std::int64_t place) const { return less(m_gaps.at(place), place, true); }
+
+private:
+    // Closed spans of places, each with its bus's id.
+    struct Spans {
+        std::vector<std::pair<std::int64_t, std::int64_t>> starts, ends; // (place, id), sorted by place
+        std::vector<std::int64_t> startSums, endSums;                      // ids summed up to each
+        void add(std::int64_t from, std::int64_t to, std::int64_t id) {
+            starts.emplace_back(from, id);
+            ends.emplace_back(to, id);
+        }
+        void finish() {
+            std::sort(starts.begin(), starts.end());
+            std::sort(ends.begin(), ends.end());
+            auto sums = [](const auto& v, std::vector<std::int64_t>& out) {
+                out.assign(v.size() + 1, 0);
+                for (std::size_t i = 0; i < v.size(); ++i)
+                    out[i + 1] = out[i] + v[i].second;
+            };
+            sums(starts, startSums);
+            sums(ends, endSums);
+        }
+        // The spans that hold the place: those begun at or before it, less those ended before it.
+        Buses at(std::int64_t place) const {
+            const auto begun = static_cast<std::size_t>(
+                std::upper_bound(starts.begin(), starts.end(), place,
+                                 [](std::int64_t p, const auto& s) { return p < s.first; }) -
+                starts.begin());
+            const auto ended = static_cast<std::size_t>(
+                std::lower_bound(ends.begin(), ends.end(), place,
+                                 [](const auto& e, std::int64_t p) { return e.first < p; }) -
+                ends.begin());
+            return {static_cast<std::int64_t>(begun) - static_cast<std::int64_t>(ended),
+                    startSums[begun] - endSums[ended]};
+        }
+    };
+    struct Taken {
+        Buses all, inner;
+    };
+    static void note(std::unordered_map<std::int64_t, Taken>& map, std::size_t bus, std::int64_t place, bool inner) {
+        Taken& t = map[place];
+        const auto id = static_cast<std::int64_t>(bus);
+        ++t.all.count;
+        t.all.idSum += id;
+        if (inner) {
+            ++t.inner.count;
+            t.inner.idSum += id;
+        }
+    }
+    Buses less(Buses b, std::int64_t place, bool inner) const {
+        for (const auto* map : {&m_held, &m_given})
+            if (const auto at = map->find(place); at != map->end()) {
+                const Buses& t = inner ? at->second.inner : at->second.all;
+                b.count -= t.count;
+                b.idSum -= t.idSum;
+            }
+        return b;
+    }
+
+    Spans m_spans, m_gaps;
+    std::unordered_map<std::int64_t, Taken> m_held, m_given;
+};
+
 // Where a member's link may be damaged: a bus's bits each have a place of their own ("#FWBT"), so a
 // link is checked against the member's place once the whole list is read.
 //
-// Two members of one bus on one place: one of them was linked there by damage, when another bus has
+// Members of one bus on one place: one of them was linked there by damage, when another bus has
 // that place free (none of its members on it, and next to or among the places they hold: a bus's
-// places run without a gap, as its bits are made or as the tree numbers them). The member whose
+// places run without a gap, as its bits are made or as the tree numbers them). The one member whose
 // neighbours in the list are bits of such a bus on the places next to its own (every writer keeps a
-// bus's bits together, in the order of their places), more than the other's, is taken back into it,
-// and the damaged link counted as a value skipped. Where that cannot be told and a bus lacks the
-// place among its bits, neither is kept in place of the other: both leave the bus, told. Where no
-// other bus has the place free, or has it only past its bits with no member's neighbours telling
-// of it, no link moved there (a place was damaged, which nothing tells): the links stay.
+// bus's bits together, in the order of their places), more than they are of this one, is taken back
+// into it, and the damaged link counted as a value skipped; the members left on the place are
+// judged again so (three on one place: a link and a place damaged in two labels). Where that cannot
+// be told and a bus lacks the place among its bits, neither is kept in place of the other: those
+// left leave the bus, told. Where no other bus has the place free, or has it only past its bits with
+// no member's neighbours telling of it, no link moved there (a place was damaged, which nothing
+// tells): the links stay.
 //
 // A member (by its "#ICD" flag) whose link names no bus (a signal, itself, no position of the list)
 // or was lost: it is taken into the one bus that has its place free (a link read counted as a value
 // skipped), or, where several have, into the one of them whose members neighbour it in the list on
 // the places next to its own; else it leaves its bus, told.
 //
-// Healthy lists hold no two members of one bus on one place and no member linked to anything but a
-// bus: they pass unchanged, in one walk over the members grouped by bus.
+// Each member in doubt is settled by its own bus, its place and its neighbours' buses through an
+// index of the places free (FreeBusPlaces): linear in the labels, however many are damaged. Healthy
+// lists hold no two members of one bus on one place and no member linked to anything but a bus: they
+// pass unchanged, in one walk over the members grouped by bus.
 std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::size_t first, std::size_t n,
                                std::vector<std::int32_t>& parents, const std::vector<FlagsRead>& read,
                                const std::vector<std::uint8_t>& bus, const std::vector<std::uint8_t>& readMember,
@@ -457,13 +626,11 @@ std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::siz
     auto byPlace = [&](std::int32_t a, std::int32_t b) {
         return placeOf(static_cast<std::size_t>(a)) < placeOf(static_cast<std::size_t>(b));
     };
-    std::vector<std::size_t> buses;
     // Two members or more of one bus on one place, as runs of byBus.
     std::vector<std::pair<std::size_t, std::size_t>> shared;
     for (std::size_t b = 0; b < n; ++b) {
         if (!bus[b])
             continue;
-        buses.push_back(b);
         const std::span<std::int32_t> run = runOf(b);
         if (run.size() < 2)
             continue;
@@ -486,26 +653,42 @@ std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::siz
     if (shared.empty() && orphans.empty())
         return 0;
 
-    // The members whose link is in doubt; the places given to one of them on the way.
+    auto lowOf = [&](std::size_t b) { return placeOf(static_cast<std::size_t>(runOf(b).front())); };
+    auto highOf = [&](std::size_t b) { return placeOf(static_cast<std::size_t>(runOf(b).back())); };
+    FreeBusPlaces freePlaces;
+    for (std::size_t b = 0; b < n; ++b) {
+        const std::span<std::int32_t> run = runOf(b);
+        if (!bus[b] || run.empty())
+            continue;
+        freePlaces.addBus(b, lowOf(b), highOf(b));
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            const std::int64_t place = placeOf(static_cast<std::size_t>(run[k]));
+            if (k == 0 || place != placeOf(static_cast<std::size_t>(run[k - 1])))
+                freePlaces.addHeld(b, place, place > lowOf(b) && place < highOf(b));
+        }
+    }
+    freePlaces.finish();
+
+    // The members whose link is in doubt; the places given to one of them on the way, by bus.
     std::vector<std::uint8_t> doubtful(n, 0);
     for (const auto& [from, to] : shared)
         for (std::size_t k = from; k < to; ++k)
             doubtful[static_cast<std::size_t>(byBus[k])] = 1;
     for (const std::size_t o : orphans)
         doubtful[o] = 1;
-    std::vector<std::pair<std::size_t, std::int64_t>> given;
+    std::unordered_map<std::size_t, std::vector<std::int64_t>> given;
     auto occupied = [&](std::size_t b, std::int64_t place) {
         const std::span<std::int32_t> run = runOf(b);
         const auto at = std::lower_bound(run.begin(), run.end(), place, [&](std::int32_t m, std::int64_t p) {
             return placeOf(static_cast<std::size_t>(m)) < p;
         });
-        return (at != run.end() && placeOf(static_cast<std::size_t>(*at)) == place) ||
-               std::find(given.begin(), given.end(), std::pair{b, place}) != given.end();
+        if (at != run.end() && placeOf(static_cast<std::size_t>(*at)) == place)
+            return true;
+        const auto g = given.find(b);
+        return g != given.end() && std::find(g->second.begin(), g->second.end(), place) != g->second.end();
     };
     auto hasFree = [&](std::size_t b, std::int64_t place) {
-        const std::span<std::int32_t> run = runOf(b);
-        return !run.empty() && place >= placeOf(static_cast<std::size_t>(run.front())) - 1 &&
-               place <= placeOf(static_cast<std::size_t>(run.back())) + 1 && !occupied(b, place);
+        return bus[b] && !runOf(b).empty() && place >= lowOf(b) - 1 && place <= highOf(b) + 1 && !occupied(b, place);
     };
     // The label's neighbours in the list that are settled members of the bus on the places next to its own.
     auto fit = [&](std::size_t i, std::size_t b) {
@@ -518,6 +701,20 @@ std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::siz
         }
         return found;
     };
+    // The buses other than `except` that have the place free and whose members neighbour the label
+    // there: only its neighbours' buses can.
+    auto neighbouredFree = [&](std::size_t i, std::int64_t place, std::size_t except) {
+        std::array<std::size_t, 2> found{};
+        std::size_t count = 0;
+        for (const std::size_t j : {i - 1, i + 1}) {
+            if (j >= n || !member[j] || doubtful[j])
+                continue;
+            const auto b = static_cast<std::size_t>(linkOf(j));
+            if (b != except && (count == 0 || found[0] != b) && hasFree(b, place) && fit(i, b) > 0)
+                found[count++] = b;
+        }
+        return std::pair{found, count};
+    };
     std::int64_t values = 0;
     auto leave = [&](std::size_t i) {
         SignalLabel* l = labels[first + i];
@@ -527,77 +724,77 @@ std::int64_t settleMemberLinks(const std::vector<SignalLabel*>& labels, std::siz
             --values; // the line that tells the label tells the damage counted
     };
     auto join = [&](std::size_t i, std::size_t b) {
+        const std::int64_t place = placeOf(i);
         parents[i] = static_cast<std::int32_t>(b);
-        given.push_back({b, placeOf(i)});
+        freePlaces.give(b, place, place > lowOf(b) && place < highOf(b));
+        given[b].push_back(place);
         if (!read[i].linkLost)
             ++values; // a lost link was counted with its damaged tag
     };
 
-    // A gap among the places a bus's bits hold: a bit left it (a bus's places run without one).
-    auto gapAt = [&](std::size_t b, std::int64_t place) {
-        const std::span<std::int32_t> run = runOf(b);
-        return hasFree(b, place) && place > placeOf(static_cast<std::size_t>(run.front())) &&
-               place < placeOf(static_cast<std::size_t>(run.back()));
-    };
     for (const auto& [from, to] : shared) {
         const std::size_t x = static_cast<std::size_t>(linkOf(static_cast<std::size_t>(byBus[from])));
         const std::int64_t place = placeOf(static_cast<std::size_t>(byBus[from]));
-        std::vector<std::size_t> free;
-        for (const std::size_t b : buses)
-            if (b != x && hasFree(b, place))
-                free.push_back(b);
-        if (free.empty())
-            continue; // no link moved here: a place was damaged
+        std::vector<std::size_t> claimants(byBus.begin() + static_cast<std::ptrdiff_t>(from),
+                                           byBus.begin() + static_cast<std::ptrdiff_t>(to));
         // The bit that moved sits among the bits of the bus it left: the one claimant whose neighbours
-        // are bits of a bus with the place free, more than bits of this one, goes back there.
-        int best = 0;
-        std::size_t mover = n;
-        std::size_t into = n;
-        bool tie = false;
-        for (std::size_t k = from; k < to; ++k) {
-            const std::size_t c = static_cast<std::size_t>(byBus[k]);
-            for (const std::size_t b : free) {
-                if (fit(c, b) == 0)
-                    continue;
-                const int moved = fit(c, b) - fit(c, x);
-                if (mover == n || moved > best) {
-                    best = moved;
-                    mover = c;
-                    into = b;
-                    tie = false;
-                } else if (moved == best) {
-                    tie = true;
+        // are bits of a bus with the place free, more than bits of this one, goes back there; those
+        // left on the place are judged again.
+        bool judged = false;
+        bool moverFound = false;
+        while (claimants.size() >= 2) {
+            // This bus holds the place: the buses that have it free are others.
+            if (freePlaces.freeAt(place).count <= 0) {
+                judged = true; // no link moved here: a place was damaged
+                break;
+            }
+            int best = 0;
+            std::size_t mover = n;
+            std::size_t moverAt = 0;
+            std::size_t into = n;
+            bool tie = false;
+            for (std::size_t k = 0; k < claimants.size(); ++k) {
+                const std::size_t c = claimants[k];
+                const auto [buses, count] = neighbouredFree(c, place, x);
+                for (std::size_t t = 0; t < count; ++t) {
+                    const int moved = fit(c, buses[t]) - fit(c, x);
+                    if (mover == n || moved > best) {
+                        best = moved;
+                        mover = c;
+                        moverAt = k;
+                        into = buses[t];
+                        tie = false;
+                    } else if (moved == best) {
+                        tie = true;
+                    }
                 }
             }
-        }
-        if (mover != n && !tie && best > 0 && to - from == 2) {
+            moverFound = mover != n;
+            if (mover == n || tie || best <= 0)
+                break;
             join(mover, into);
-            continue;
+            claimants.erase(claimants.begin() + static_cast<std::ptrdiff_t>(moverAt));
         }
+        if (judged || claimants.size() < 2)
+            continue;
         // Without a bit that sits among another bus's, a bus that lacks the place among its bits'
         // says a link moved, but not which: neither claimant keeps the bus in place of the other.
         // Where the place is free only past a bus's bits, a place was as likely damaged: the links stay.
-        if (mover == n && std::none_of(free.begin(), free.end(), [&](std::size_t b) { return gapAt(b, place); }))
+        if (!moverFound && freePlaces.gapsAt(place).count <= 0)
             continue;
-        for (std::size_t k = from; k < to; ++k)
-            leave(static_cast<std::size_t>(byBus[k]));
+        for (const std::size_t c : claimants)
+            leave(c);
     }
     for (const std::size_t o : orphans) {
         const std::int64_t place = placeOf(o);
-        std::vector<std::size_t> free;
-        if (place >= 0)
-            for (const std::size_t b : buses)
-                if (hasFree(b, place))
-                    free.push_back(b);
-        if (free.size() > 1) {
-            std::vector<std::size_t> neighboured;
-            for (const std::size_t b : free)
-                if (fit(o, b) > 0)
-                    neighboured.push_back(b);
-            free = std::move(neighboured);
+        const FreeBusPlaces::Buses free = place >= 0 ? freePlaces.freeAt(place) : FreeBusPlaces::Buses{};
+        if (free.count == 1) {
+            join(o, static_cast<std::size_t>(free.idSum));
+            continue;
         }
-        if (free.size() == 1)
-            join(o, free[0]);
+        const auto [buses, count] = free.count > 1 ? neighbouredFree(o, place, n) : std::pair{std::array<std::size_t, 2>{}, std::size_t{0}};
+        if (count == 1)
+            join(o, buses[0]);
         else
             leave(o);
     }
@@ -645,6 +842,15 @@ std::int64_t resolveBusFlags(std::vector<SignalLabel*>& labels, std::size_t firs
             ++damaged;
     }
     damaged += settleMemberLinks(labels, first, n, parents, read, bus, memberRead, places, report);
+    // A bus whose own link was lost to a damaged tag: its members link to it, so it links to itself
+    // (only a bus without members may link to none).
+    std::vector<std::uint8_t> linked(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (const std::int64_t p = positionOf(i); p >= 0 && static_cast<std::size_t>(p) != i)
+            linked[static_cast<std::size_t>(p)] = 1;
+    for (std::size_t i = 0; i < n; ++i)
+        if (bus[i] && !read[i].parent && parents[i] == -1 && linked[i])
+            parents[i] = static_cast<std::int32_t>(i);
     for (std::size_t i = 0; i < n; ++i) {
         const std::int64_t p = positionOf(i);
         SignalLabel* l = labels[first + i];
@@ -817,6 +1023,12 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
     std::uint64_t seen = 0;
     std::size_t lastTag = 0;   // the position in the layout of the tag read last
     bool damagedTag = false;   // a line that is no tag was met: its value's bytes may follow
+    // Where the next tag line of the label stands by the layout (just after the label's opening
+    // line or the value read last), and which tag the layout puts there; kNotLaidOut where the
+    // reader cannot tell (damaged lines were read since).
+    constexpr std::uint64_t kNotLaidOut = ~std::uint64_t{0};
+    std::uint64_t layoutAt = kNotLaidOut;
+    std::size_t nextInLayout = 0;
     int damagedTags = 0;       // such lines met in the label, each a lost value
     bool penWidthLost = false; // a pen width of the label failed its check
     bool sourceLost = false;   // its source names none the device writes
@@ -956,6 +1168,41 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         linkLost = false;
         linkLostCounted = false;
         lastTag = 0;
+        layoutAt = f.position();
+        nextInLayout = 0;
+    };
+
+    // A damaged tag line where the label's lines stood whole up to it: it, and each tag line after
+    // it that is damaged too, is passed over with its value by the layout (resumeByLayout), each a
+    // value lost; reading goes on at the first tag line (or the closing line) standing whole.
+    auto passDamagedTagByLayout = [&]() {
+        if (layoutAt == kNotLaidOut)
+            return false;
+        const std::uint64_t here = f.position();
+        if (!f.seek(layoutAt))
+            return false;
+        const std::optional<LayoutResume> resumed = resumeByLayout(f.window(kLabelBytes), 0, nextInLayout, 0);
+        if (!resumed) {
+            f.seek(here);
+            return false;
+        }
+        f.advance(resumed->at);
+        damagedTags += resumed->passed;
+        nextInLayout = resumed->next;
+        lastTag = resumed->next - 1;
+        layoutAt = f.position();
+        return true;
+    };
+    // A "}" line met among a damaged tag's value bytes closes the label only where no tag of the
+    // label follows: a value's bytes may read as one ("7d 0a", a link to list position 2685 or the
+    // colour RGB(125, 10, x)), and the label's next tag line stands after them.
+    auto closesLabel = [&]() {
+        const std::uint64_t here = f.position();
+        std::string next;
+        const bool more = readDocumentLine(f, next);
+        f.seek(here);
+        const std::string_view ending = knownLabelTagEnding(next);
+        return !more || (!knownLabelTag(next) && (ending.empty() || ending == "}"));
     };
 
     auto nextLine = [&]() {
@@ -990,6 +1237,8 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             continue;
         }
         if (line == "}") {
+            if (depth == 2 && damagedTag && !closesLabel())
+                continue; // a damaged tag's value bytes
             if (depth == 2)
                 closeLabel();
             if (--depth <= 0)
@@ -1034,14 +1283,20 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
             ++depth;
             openLabel();
             damagedTag = runsOn;
+            layoutAt = kNotLaidOut;
         }
         if (depth != 2 || !label)
             continue;
 
         // A tag line inside a label: its value follows. A tag that is none of the label's was
-        // damaged: its value is lost, and as the value's bytes run on into the next tag's line, the
-        // reader picks up again at the known tag that ends this line (or the label's closing line).
+        // damaged: its value is lost. Where the label's lines stood whole up to it, the layout tells
+        // which tag it was and how many bytes its value takes: reading picks up again at the next
+        // tag line, whatever the value's bytes read as. Otherwise, as the value's bytes run on into
+        // the next tag's line, the reader picks up again at the known tag that ends this line (or
+        // the label's closing line).
         const LabelTag* tag = knownLabelTag(line);
+        if (!tag && !damagedTag && passDamagedTagByLayout())
+            continue;
         const bool runBefore = damagedTag; // damaged lines just before this one
         if (!tag) {
             // One damaged tag counts once, however many lines its value's bytes then make.
@@ -1049,6 +1304,10 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 ++damagedTags;
             const std::string_view ending = knownLabelTagEnding(line);
             damagedTag = ending.empty();
+            if (ending == "}" && !closesLabel()) {
+                damagedTag = true; // a damaged tag's value bytes
+                continue;
+            }
             if (ending == "}") {
                 closeLabel();
                 if (--depth <= 0)
@@ -1137,6 +1396,10 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
         }
         if (!ok)
             return finish(ListEnd::FileEnded);
+        // A name that ran on into the tag after it took that tag's line: the layout is told again
+        // by that tag's value.
+        layoutAt = tagAfterName.empty() ? f.position() : kNotLaidOut;
+        nextInLayout = index + 1;
     }
     return finish(ListEnd::FileEnded);
 }

@@ -78,8 +78,13 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // (DamagedLabel::NameEnd).
 //
 // A line inside a label that is none of its tags is a damaged tag: its value is lost and counted
-// once, and reading picks up again at the tag (or the label's "}") that ends the line its value's
-// bytes run into; a tag met twice in one label is counted and its second value read over. A label
+// once. Where the label's lines stood whole up to it, the layout says which tag it was and how many
+// bytes its value takes (each tag line keeps its length, each value its size): the value is passed
+// over, and so is each tag after it whose line is damaged too (each a value lost), up to the first
+// tag line or closing line that stands whole at its place, whatever the value's bytes read as ("}"
+// and a line end among them never close the label). Otherwise reading picks up again at the tag
+// (or the label's "}", where no tag of the label follows it) that ends the line its value's bytes
+// run into; a tag met twice in one label is counted and its second value read over. A label
 // begins with its owner ("#INX") and ends with its last tag ("#BFCO"): the owner's tag in a label
 // begun, or a tag met again in a label that has met its last tag (before the tag read last), begins
 // the next label, its lost closing and opening lines counted once as a value. A damaged line between
@@ -98,12 +103,15 @@ bool WriteProbeSection(io::ByteWriter& file, const std::vector<SignalLabel*>& la
 // the only values) was damaged: it is taken from the links and counted as a value skipped.
 //
 // A member's link is checked against its place among its bus's bits ("#FWBT", each place held once
-// in a bus): two members of one bus on one place, where exactly one other bus has that place free,
-// are told apart by their neighbours in the list (a bus's bits stand together, in the order of their
-// places), and the one linked there by damage is taken back into the bus that has its place free (a
-// value skipped); where they cannot be told apart, both leave the bus, told. A member (by its flag)
-// whose link names no bus or was lost is taken into the one bus that has its place free (or the one
-// of several whose bits neighbour it on the places next to its own), else it leaves its bus, told.
+// in a bus): members of one bus on one place, where another bus has that place free, are told apart
+// by their neighbours in the list (a bus's bits stand together, in the order of their places), and
+// the one linked there by damage is taken back into the bus that has its place free (a value
+// skipped); those left on the place are judged again; where they cannot be told apart, they leave
+// the bus, told. A member (by its flag) whose link names no bus or was lost is taken into the one
+// bus that has its place free (or the one of several whose bits neighbour it on the places next to
+// its own), else it leaves its bus, told. A bus whose own link was lost links to itself where its
+// members link to it. Each member is settled by its own bus, place and neighbours: the check is
+// linear in the labels, however many are damaged.
 //
 // A file device's signals name its sources (deviceSources): one past those named is allowed while
 // signals share a source (one of them may be a signal whose own was damaged into the other's), and

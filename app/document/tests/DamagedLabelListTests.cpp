@@ -7,8 +7,13 @@
 // never is.
 #include "SavedDocumentTestSupport.h"
 
+#include "Mutator.h"
+
 #include "store/KernelObjectNames.h"
 
+#include "file/tests/NetlistVcdGenerator.h"
+
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -318,4 +323,159 @@ TEST_F(SavedDocumentTest, AFileDeviceOfAVcdThatDeclaresASignalTwiceTellsADamaged
         EXPECT_EQ(labelsOf(GetDevicePtr(0)), c.labels);
         EXPECT_EQ(recordsOf(GetDevicePtr(0)), c.records);
     }
+}
+
+// A label colour RGB(125, 10, 0) is written as the bytes "}", a line end and two zero bytes. With its
+// tag line damaged (a letter, or its line end), in each device of a document the program saved, the
+// colour alone is lost: the label keeps every other value, every label after it is read as saved,
+// one line tells the value, and the section saves again as it was but for that colour.
+TEST_F(SavedDocumentTest, ALabelColourWrittenAsABraceWithItsTagDamagedCostsOnlyThatColour) {
+    makeInstruments();
+    constexpr corvanta::COLORREF kBraceColour = 0x00000A7D; // RGB(125, 10, 0)
+    struct Colour {
+        const char* tag;
+        corvanta::COLORREF SignalLabel::*field;
+        std::size_t view; // its place among LabelView's fields
+    };
+    const Colour colours[] = {{"#HCO\n", &SignalLabel::HighColor, 25}, {"#BFCO\n", &SignalLabel::BusFillColor, 34}};
+    std::vector<std::size_t> labelOf;
+    for (std::size_t d = 0; d < kDevices; ++d) {
+        labelOf.push_back(firstBusBit(d));
+        SignalLabel* l = GetDevicePtr(static_cast<int>(d))->SignalLabelArray[labelOf.back()];
+        for (const Colour& c : colours)
+            l->*(c.field) = kBraceColour;
+    }
+    originalRecords.clear();
+    originalLabels.clear();
+    originalData.clear();
+    saveOriginal();
+    for (std::size_t d = 0; d < kDevices; ++d) {
+        const std::size_t l = labelOf[d];
+        ASSERT_EQ(original.substr(nthIn(original, d, "#HCO\n", static_cast<int>(l)) + 5, 4),
+                  std::string("}\n\0\0", 4));
+        for (const Colour& c : colours)
+            for (const std::size_t byte : {std::size_t{2}, std::strlen(c.tag) - 1}) {
+                SCOPED_TRACE(std::string(kNames[d]) + ", " + c.tag + " byte " + std::to_string(byte));
+                const std::size_t tagAt = nthIn(original, d, c.tag, static_cast<int>(l));
+                std::string bytes = original;
+                bytes[tagAt + byte] = 'X';
+                const DocumentReport report = open(bytes);
+                ASSERT_TRUE(report.succeeded());
+                const std::string message = described(report);
+                expectOthersOpenedWhole(report, message, d);
+                const std::string name = kNames[d];
+                EXPECT_NE(message.find("- " + name + ": " + kValueSkipped), std::string::npos) << message;
+                EXPECT_EQ(message.find("- " + name + ": "), message.rfind("- " + name + ": ")) << message;
+                const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
+                EXPECT_EQ(recordsOf(h), originalRecords[d]);
+                std::vector<LabelView> read = labelsOf(h);
+                ASSERT_EQ(read.size(), originalLabels[d].size());
+                EXPECT_NE(read[l].fields[c.view], static_cast<long long>(kBraceColour));
+                read[l].fields[c.view] = originalLabels[d][l].fields[c.view];
+                EXPECT_EQ(read, originalLabels[d]);
+                // Saved again: as saved, but for the colour's four bytes.
+                std::string section = sectionOf(savedNow(), d);
+                const std::size_t valueAt = tagAt + std::strlen(c.tag) - sectionStarts(original)[d];
+                ASSERT_EQ(section.size(), sectionOf(original, d).size());
+                section.replace(valueAt, 4, std::string("}\n\0\0", 4));
+                EXPECT_EQ(section, sectionOf(original, d));
+            }
+    }
+}
+
+// The document of a VCD file of 20,000 four-bit vectors as the program saves it: 100,000 labels,
+// 20,000 buses of four bits. A bit whose link to its bus is written as the bytes "}" and a line end
+// (its bus at list position 2685) with its "#WBS" tag's 'S' damaged, or the tag's line end: the link
+// alone is lost, and the bit's place gives it back; the same in that bus's own link, which its bits
+// give back. One line tells the value, and Save As writes the document as it was saved, byte for
+// byte.
+TEST_F(SavedDocumentTest, ADamagedLinkTagAmongTwentyThousandBusesCostsOnlyItsValue) {
+    NetlistVcd vcd = NetlistVcd::vectors(20000, 4);
+    const std::string text = vcd.text();
+    auto file = corvanta::io::ByteReader::fromMemory(text.data(), text.size());
+    SharedMemControlHandle* made =
+        AddVCDFile(corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::VcdPrefix, GetTotalDeviceSize()),
+                   "vectors.vcd", NominateDeviceSketch("FILE"), file);
+    ASSERT_NE(made, nullptr);
+    const std::string name = made->strShowName;
+    original = savedNow();
+    auto count = [](const std::string& bytes, std::string_view what) {
+        std::size_t n = 0;
+        for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // What the expectations stand on: 100,000 labels, 20,000 buses and 80,000 bits.
+    ASSERT_EQ(count(original, "#WBS\n"), 100000u);
+    ASSERT_EQ(count(original, std::string_view("#IBS\n\1\0\0\0", 9)), 20000u);
+    ASSERT_EQ(count(original, std::string_view("#ICD\n\1\0\0\0", 9)), 80000u);
+    // The links written as "}", a line end and two zero bytes: the bus's own, and its bits'.
+    const std::string memberFlag("#ICD\n\1\0\0\0", 9);
+    std::size_t busLink = std::string::npos;
+    std::size_t bitLink = std::string::npos;
+    for (std::size_t at = original.find(std::string("#WBS\n}\n\0\0", 9)); at != std::string::npos;
+         at = original.find(std::string("#WBS\n}\n\0\0", 9), at + 1)) {
+        // A label's "#ICD" stands 28 bytes before its "#WBS" ("#FWBT" and "#WBT" between).
+        (original.compare(at - 28, memberFlag.size(), memberFlag) == 0 ? bitLink : busLink) = at;
+    }
+    ASSERT_NE(busLink, std::string::npos);
+    ASSERT_NE(bitLink, std::string::npos);
+    for (const auto& [link, byte] : {std::pair{bitLink, 3}, std::pair{bitLink, 4}, std::pair{busLink, 3}, std::pair{busLink, 4}}) {
+        SCOPED_TRACE(std::string(link == bitLink ? "a bit's link" : "the bus's own link") +
+                     (byte == 3 ? ", its 'S'" : ", its line end"));
+        std::string bytes = original;
+        bytes[link + static_cast<std::size_t>(byte)] = 'X';
+        const DocumentReport report = open(bytes);
+        ASSERT_TRUE(report.succeeded());
+        const std::string message = described(report);
+        std::size_t lines = 0;
+        for (std::size_t at = message.find("\n- "); at != std::string::npos; at = message.find("\n- ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << message;
+        EXPECT_NE(message.find("- " + name + ": " + kValueSkipped), std::string::npos) << message;
+        ASSERT_EQ(GetTotalDeviceSize(), 1);
+        EXPECT_EQ(GetDevicePtr(0)->SignalLabelArray.size(), 100000u);
+        const std::string again = savedNow();
+        EXPECT_TRUE(again == original);
+        if (again != original) {
+            std::size_t at = 0;
+            while (at < again.size() && at < original.size() && again[at] == original[at])
+                ++at;
+            ADD_FAILURE() << "differs at " << at << " of " << original.size() << "/" << again.size() << ": "
+                          << corvanta::testing::escaped(original.substr(at > 200 ? at - 200 : 0, 260)) << "\n"
+                          << corvanta::testing::escaped(again.substr(at > 200 ? at - 200 : 0, 260)) << "\n" << message;
+        }
+    }
+}
+
+// A bit's link and another bit's place damaged, in two labels of the mixed-signal instrument's list
+// (random-flip seed 98649): "Logic Analyzer_A3" linked to the analog bus, and "DSO _Bit1" on place
+// 3, which puts three bits on the analog bus's place 3. The bit whose neighbours are pod A's goes
+// back into pod A, told as one value; the two left on the place are judged again, and no other bus
+// has it free: their links stay. No healthy bit leaves its bus; the damaged place stays, as nothing
+// tells it from one the user set.
+TEST_F(SavedDocumentTest, ALinkAndAPlaceDamagedInTwoBitsPutNoHealthyBitOutOfItsBus) {
+    makeInstruments();
+    const std::vector<LabelView>& saved = originalLabels[0];
+    auto labelNamed = [&](const std::string& name) {
+        const auto at = std::find_if(saved.begin(), saved.end(), [&](const LabelView& l) { return l.name == name; });
+        EXPECT_NE(at, saved.end()) << name;
+        return static_cast<int>(at - saved.begin());
+    };
+    const int moved = labelNamed("Logic Analyzer_A3");
+    const int placed = labelNamed("DSO _Bit1");
+    const long long analogBus = saved[static_cast<std::size_t>(placed)].fields[15];
+    ASSERT_NE(saved[static_cast<std::size_t>(moved)].fields[15], analogBus);
+    std::string bytes = original;
+    putI32(bytes, nthIn(bytes, 0, "#WBS\n", moved) + 5, static_cast<std::int32_t>(analogBus));
+    putI32(bytes, nthIn(bytes, 0, "#FWBT\n", placed) + 6, 3);
+    const DocumentReport report = open(bytes);
+    ASSERT_TRUE(report.succeeded());
+    const std::string message = described(report);
+    expectOthersOpenedWhole(report, message, 0);
+    EXPECT_EQ(message.find("taken out of its bus"), std::string::npos) << message;
+    EXPECT_NE(message.find("- " + std::string(kNames[0]) + ": " + kValueSkipped), std::string::npos) << message;
+    std::vector<LabelView> expected = saved;
+    expected[static_cast<std::size_t>(placed)].fields[13] = 3;
+    EXPECT_EQ(labelsOf(GetDevicePtr(0)), expected);
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -85,13 +86,13 @@ std::ostream& operator<<(std::ostream& out, const Shape& s) {
                << s.parent;
 }
 std::vector<Shape> shapesOf(LabelList& list) {
+    std::unordered_map<const SignalLabel*, int> positions;
+    for (std::size_t i = 0; i < list.labels().size(); ++i)
+        positions.emplace(list.labels()[i], static_cast<int>(i));
     std::vector<Shape> out;
     for (const SignalLabel* l : list.labels()) {
-        int parent = -1;
-        for (std::size_t i = 0; i < list.labels().size(); ++i)
-            if (list.labels()[i] == l->pBus)
-                parent = static_cast<int>(i);
-        out.push_back({l->Name, l->Source, l->IsBus, l->IsBusMember, parent});
+        const auto parent = positions.find(l->pBus);
+        out.push_back({l->Name, l->Source, l->IsBus, l->IsBusMember, parent == positions.end() ? -1 : parent->second});
     }
     return out;
 }
@@ -142,6 +143,159 @@ TEST(ProbeSectionDamage, ALabelsDamagedHeadCostsOnlyItsValues) {
         EXPECT_FALSE(read.report.countDamaged);
         EXPECT_EQ(read.report.unreadLabels, 0);
         EXPECT_EQ(read.report.rejectedValues, c.told);
+    }
+}
+
+// Buses of four bits, each bus's label before its bits, as a file device lists a VCD file's
+// four-bit vectors: bus b stands at list position 5b, its bits on places 0-3 after it.
+void buildBusesOfFour(LabelList& list, int buses) {
+    const SignalLabelDefaults defaults;
+    int source = 0;
+    for (int b = 0; b < buses; ++b) {
+        const std::string name = "v" + std::to_string(b);
+        SignalLabel* bus = AddBus(&list.block, 1, 0, 2, name, defaults);
+        for (int bit = 0; bit < 4; ++bit)
+            AddSignalUnderBus(&list.block, 1, 0, 1, bus, bit, name + "[" + std::to_string(bit) + "]", source++,
+                              defaults);
+    }
+}
+
+// A colour whose bytes are "}" and a line end: RGB(125, 10, 0) as a COLORREF, 7d 0a 00 00.
+constexpr std::uint32_t kBraceColour = 0x00000A7D;
+
+// One tag line of a label damaged (a byte of its tag, or its line end, turned into a letter, a line
+// end or a zero byte): its value alone is lost, whatever its bytes read as, and every label after it
+// is read as written. Among them a bit whose link to its bus (list position 2685) is written as the
+// bytes "}" and a line end, and colours RGB(125, 10, 0), written so too.
+TEST(ProbeSectionDamage, ADamagedTagCostsItsValueAlone) {
+    const SignalLabel fresh; // what a label read holds where a value was lost
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int>> tags; // the tags damaged, each in its label
+        std::function<void(std::vector<SignalLabel*>&)> lost; // the values lost, as the reader leaves them
+        std::int64_t values;                                  // told as values skipped
+        std::vector<corvanta::DamagedLabel::Loss> told;       // told by the label
+    };
+    const Case cases[] = {
+        {"a bit's bus link, written 7d 0a 00 00: its place takes it back", {{"#WBS\n", 2687}}, nullptr, 1, {}},
+        {"a colour RGB(125, 10, 0)",
+         {{"#HCO\n", 2688}},
+         [&](auto& l) { l[2688]->HighColor = fresh.HighColor; },
+         1,
+         {}},
+        {"the last colour, RGB(125, 10, 0), before the label's closing line",
+         {{"#BFCO\n", 2689}},
+         [&](auto& l) { l[2689]->BusFillColor = fresh.BusFillColor; },
+         1,
+         {}},
+        {"a row's height and its second value",
+         {{"#HHT0\n", 2686}},
+         [&](auto& l) {
+             l[2686]->RowHeight[0] = fresh.RowHeight[0];
+             l[2686]->RowParam[0] = fresh.RowParam[0];
+         },
+         1,
+         {}},
+        {"the label's first tag, its owner", {{"#INX\n", 2690}}, nullptr, 1, {}},
+        {"a name", {{"#NAM\n", 2686}}, [](auto& l) { l[2686]->Name.clear(); }, 0, {corvanta::DamagedLabel::NameLost}},
+        {"a source", {{"#SRC\n", 2686}}, [](auto& l) { l[2686]->Source = -1; }, 0, {corvanta::DamagedLabel::OffSource}},
+        {"two tags in a row: the bus link and the next",
+         {{"#WBS\n", 2687}, {"#SEL\n", 2687}},
+         [&](auto& l) { l[2687]->Selected = fresh.Selected; },
+         2,
+         {}},
+        {"two colours in a row, the first RGB(125, 10, 0)",
+         {{"#HCO\n", 2688}, {"#LCO\n", 2688}},
+         [&](auto& l) {
+             l[2688]->HighColor = fresh.HighColor;
+             l[2688]->LowColor = fresh.LowColor;
+         },
+         2,
+         {}},
+    };
+    auto make = [](LabelList& list) {
+        buildBusesOfFour(list, 540);
+        list.labels()[2686]->RowHeight[0] = 40;
+        list.labels()[2686]->RowParam[0] = 7;
+        list.labels()[2687]->Selected = 1;
+        list.labels()[2688]->HighColor = kBraceColour;
+        list.labels()[2688]->LowColor = 0x00FF00;
+        list.labels()[2689]->BusFillColor = kBraceColour;
+    };
+    LabelList list;
+    make(list);
+    const std::string bytes = written(list);
+    // What the label list's bytes rest on: the bit's link is written as "}" and a line end.
+    ASSERT_EQ(bytes.substr(nth(bytes, "#WBS\n", 2687) + 5, 2), "}\n");
+    for (const Case& c : cases) {
+        LabelList expected;
+        make(expected);
+        if (c.lost)
+            c.lost(expected.labels());
+        const std::string expectedBytes = written(expected);
+        // Each byte of the first tag line damaged, and the whole tag of the others.
+        const std::size_t first = nth(bytes, c.tags[0].first, c.tags[0].second);
+        for (std::size_t at = first; at < first + std::strlen(c.tags[0].first); ++at)
+            for (const char into : {'X', '\n', '\0'}) {
+                if (bytes[at] == into)
+                    continue;
+                SCOPED_TRACE(std::string(c.what) + ", byte " + std::to_string(at - first) + " into " +
+                             std::to_string(static_cast<int>(into)));
+                std::string damaged = bytes;
+                damaged[at] = into;
+                for (std::size_t t = 1; t < c.tags.size(); ++t)
+                    damaged[nth(bytes, c.tags[t].first, c.tags[t].second) + 2] = 'X';
+                LabelList again;
+                const Read read = readBack(again, damaged);
+                EXPECT_EQ(read.result, 1);
+                EXPECT_EQ(read.endedAt, damaged.size());
+                ASSERT_EQ(again.labels().size(), list.labels().size());
+                EXPECT_EQ(written(again), expectedBytes);
+                EXPECT_FALSE(read.report.countDamaged);
+                EXPECT_EQ(read.report.unreadLabels, 0);
+                EXPECT_EQ(read.report.rejectedValues, c.values);
+                std::vector<corvanta::DamagedLabel::Loss> told;
+                for (const corvanta::DamagedLabel& d : read.report.damagedLabels)
+                    told.push_back(d.loss);
+                EXPECT_EQ(told, c.told);
+            }
+    }
+}
+
+// 100,000 labels, 20,000 buses of four bits, one bit in ten damaged: its "#WBS" tag, or its link
+// turned to the bus before its own. Each bit's place takes it back, each damage told as one value.
+TEST(ProbeSectionDamage, EveryTenthBitOfTwentyThousandBusesDamagedCostsOneValueEach) {
+    LabelList list;
+    buildBusesOfFour(list, 20000);
+    const std::vector<Shape> expected = shapesOf(list);
+    const std::string bytes = written(list);
+    std::vector<std::size_t> links; // where each label's "#WBS" stands
+    for (std::size_t at = bytes.find("#WBS\n"); at != std::string::npos; at = bytes.find("#WBS\n", at + 1))
+        links.push_back(at);
+    ASSERT_EQ(links.size(), 100000u);
+    for (const bool tag : {true, false}) {
+        SCOPED_TRACE(tag ? "the tag" : "the link");
+        std::string damaged = bytes;
+        std::int64_t hit = 0;
+        for (int bit = 0; bit < 80000; bit += 10) {
+            const int label = bit / 4 * 5 + 1 + bit % 4;
+            const std::size_t at = links[static_cast<std::size_t>(label)];
+            if (tag) {
+                damaged[at + 3] = 'X';
+            } else if (bit >= 4) {
+                putI32(damaged, at + 5, (bit / 4 - 1) * 5);
+            } else {
+                continue;
+            }
+            ++hit;
+        }
+        LabelList again;
+        const Read read = readBack(again, damaged);
+        EXPECT_EQ(read.result, 1);
+        EXPECT_EQ(shapesOf(again), expected);
+        EXPECT_EQ(read.report.rejectedValues, hit);
+        EXPECT_TRUE(read.report.damagedLabels.empty());
+        EXPECT_FALSE(read.report.countDamaged);
     }
 }
 
@@ -313,6 +467,17 @@ TEST(ProbeSectionDamage, AMembersLinkIsCheckedAgainstItsPlace) {
         {"the top bit's link to a signal, beside its bus's bits",
          "bbs00s1s",
          [](std::string& b) { putI32(b, nth(b, "#WBS\n", 4) + 5, 2); },
+         {},
+         1},
+        // A bit's link turned to the other pod and another bit's place turned into the same one:
+        // three bits on one place. The one whose neighbours are the other pod's goes back there; the
+        // two left are judged again: no other bus has the place free now, so their links stay.
+        {"a link and a place damaged in two bits, three bits on one place",
+         "bbs000000111111s",
+         [](std::string& b) {
+             putI32(b, nth(b, "#WBS\n", 11) + 5, 0);
+             putI32(b, nth(b, "#FWBT\n", 6) + 6, 2);
+         },
          {},
          1},
         {"a lone top bit's link to a signal",
