@@ -439,7 +439,7 @@ void keepLatestLevels(std::vector<std::pair<std::int32_t, std::uint8_t>>& change
 // holds whole changes, every signal's starting level: they go to the first record kept, for every
 // source that record does not change itself (with the second's over them when both went).
 DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool dropFirst, bool lastWithEnd,
-                         std::int32_t deviceSources, const SpanBound& span) {
+                         std::int32_t deviceSources, const SpanBound& span, bool sourcesAscend) {
     DroppedDamage dropped;
     const std::int64_t records = s.readableTimeCount();
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
@@ -481,16 +481,16 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         }
         return grid;
     };
-    // Whether the records after the one at hand (at t, after1 the next not past the end) that lie
-    // before it, two or more in order with each other and with the record kept last, followed by
+    // Whether the records after the one at hand (at t; from the record `from` on, the next it is
+    // judged against) that lie before it, two or more in order with each other and with the record kept last, followed by
     // one at or after t, moved back together rather than it forward past them: by the span and the
     // grid of the records around them (as two runs). Those records then go as they are met.
-    auto runMovedBack = [&](std::int64_t t) {
+    auto runMovedBack = [&](std::int64_t t, std::int64_t from) {
         const std::int64_t floor =
             keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : std::numeric_limits<std::int64_t>::min();
         std::int64_t run[kLongestDamagedRun];
         std::size_t length = 0;
-        std::int64_t k = after1;
+        std::int64_t k = from;
         for (; k < records && s.ChangeTime[k] < t; k = nextNotPast(k + 1)) {
             const std::int64_t time = s.ChangeTime[k];
             if (length == kLongestDamagedRun || time < (length > 0 ? run[length - 1] : floor))
@@ -501,17 +501,44 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                whichRunIsDamaged(span, gridAround(k, keptRecords), std::span(&t, 1), std::span(run, length)) ==
                    Damaged::Second;
     };
-    // The changes of a first record taken out, until the first record kept takes them.
+    // The changes of a first record taken out, until the first record kept takes them. Where the
+    // records name their sources in ascending order, a change out of order with a change beside it,
+    // while a source between the changes on its two sides is left for it to have been, names a
+    // damaged source: it is skipped (unless a change beside it may be the damaged one as well, when
+    // the order cannot tell), so that no level lands on another signal of the record that takes them.
     std::vector<std::pair<std::int32_t, std::uint8_t>> startLevels;
     auto takeStartLevels = [&](std::int64_t r) {
         const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[r], 0, values);
         const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[r + 1], first, values);
+        const std::size_t from = startLevels.size();
         for (std::int64_t v = first; v < last; ++v) {
             if (badChange(v))
                 ++dropped.rejected;
             else
                 startLevels.emplace_back(s.ValueSourceId[v], s.ValueLevel[v]);
         }
+        if (!sourcesAscend)
+            return;
+        const std::size_t count = startLevels.size() - from;
+        auto source = [&](std::size_t k) { return static_cast<std::int64_t>(startLevels[from + k].first); };
+        std::vector<bool> misplaced(count, false);
+        for (std::size_t k = 0; k < count; ++k) {
+            const bool afterPrevious = k == 0 || source(k) > source(k - 1);
+            const bool beforeNext = k + 1 == count || source(k) < source(k + 1);
+            const std::int64_t low = k == 0 ? std::numeric_limits<std::int32_t>::min() - 1LL : source(k - 1);
+            const std::int64_t high = k + 1 == count ? std::numeric_limits<std::int32_t>::max() + 1LL : source(k + 1);
+            misplaced[k] = (!afterPrevious || !beforeNext) && high - low >= 2;
+        }
+        std::size_t kept = from;
+        for (std::size_t k = 0; k < count; ++k) {
+            const bool alone = (k == 0 || !misplaced[k - 1]) && (k + 1 == count || !misplaced[k + 1]);
+            if (misplaced[k] && alone) {
+                ++dropped.rejected;
+                continue;
+            }
+            startLevels[kept++] = startLevels[from + k];
+        }
+        startLevels.resize(kept);
     };
     auto dropAlone = [&](std::int64_t r) {
         if (r == 0) {
@@ -606,20 +633,42 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                     dropped.droppedAfter = before;
                 dropped.droppedRecords += ahead;
             }
-            const std::optional<std::int64_t> nextAfter = timeAt(after2);
-            if (next && t > *next && *next >= before && nextAfter && t > *nextAfter) {
+            // The two records this one is judged against. One of them that lies before the last two
+            // records kept while the record after it lies at or after them moved back alone (the
+            // records kept and this one, three or more, did not all move forward past it): it goes
+            // when it is met, and tells nothing of this one, which is judged against the record
+            // after it. (A record moved forward followed by one moved far back is so: the second
+            // neither hides the first, nor makes the records after them look moved.)
+            after3 = nextNotPast(std::max(after3, after2 + 1));
+            const std::int64_t keptBeforeLast =
+                keptRecords >= 2 ? s.ChangeTime[keptRecords - 2] : std::numeric_limits<std::int64_t>::max();
+            auto movedBackAlone = [&](std::int64_t k, std::int64_t following) {
+                const std::optional<std::int64_t> time = timeAt(following);
+                return k < records && s.ChangeTime[k] < std::min(before, keptBeforeLast) && time && *time >= before;
+            };
+            std::int64_t look1 = after1;
+            std::int64_t look2 = after2;
+            if (movedBackAlone(after1, after2)) {
+                look1 = after2;
+                look2 = after3;
+            } else if (movedBackAlone(after2, after3)) {
+                look2 = after3;
+            }
+            const std::optional<std::int64_t> ahead1 = timeAt(look1);
+            const std::optional<std::int64_t> nextAfter = timeAt(look2);
+            if (ahead1 && t > *ahead1 && *ahead1 >= before && nextAfter && t > *nextAfter) {
                 // This record lies after the next two: it moved forward, or those after it (two or
                 // more) moved back together, which the span and the grid tell; else the order says
                 // it moved.
-                if (!runMovedBack(t)) {
+                if (!runMovedBack(t, look1)) {
                     dropAlone(r);
                     continue;
                 }
-            } else if (next && t > *next && *next >= before) {
+            } else if (ahead1 && t > *ahead1 && *ahead1 >= before) {
                 // Either this record moved forward or the next one moved back: the order cannot tell.
                 const bool evenKeepingThis = nextAfter && evenlyPaced(before, t, *nextAfter);
-                const bool evenKeepingNext = nextAfter && evenlyPaced(before, *next, *nextAfter);
-                const Damaged damaged = whichIsDamaged(span, gridAround(after2, keptRecords), t, *next,
+                const bool evenKeepingNext = nextAfter && evenlyPaced(before, *ahead1, *nextAfter);
+                const Damaged damaged = whichIsDamaged(span, gridAround(look2, keptRecords), t, *ahead1,
                                                        evenKeepingThis, evenKeepingNext);
                 if (damaged == Damaged::First) {
                     dropAlone(r);
@@ -628,7 +677,7 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                 if (damaged == Damaged::Either) {
                     if (dropped.untoldPairs++ == 0)
                         dropped.untoldPairsAfter = before;
-                    partner = after1;
+                    partner = look1;
                     continue;
                 }
                 // The next one moved back: it goes when it is met, out of order with this one.
@@ -645,7 +694,7 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
             const std::optional<std::int64_t> nextAfter = timeAt(after2);
             Damaged damaged = Damaged::Second;
             if (!nextAfter || (*next <= *nextAfter && t > *nextAfter)) {
-                damaged = runMovedBack(t) ? Damaged::Second : Damaged::First;
+                damaged = runMovedBack(t, after1) ? Damaged::Second : Damaged::First;
             } else if (*next <= *nextAfter) {
                 after3 = nextNotPast(std::max(after3, after2 + 1));
                 const std::optional<std::int64_t> third = after2 < records ? timeAt(after3) : std::nullopt;
@@ -776,7 +825,7 @@ public:
             DroppedDamage dropped;
             if (m_malformed || m_disordered || dropFirst || (closed && m_lastTime > m_endTime))
                 dropped = dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, dropFirst, lastWithEnd,
-                                     m_checks.sources, spanBound(*store, closed));
+                                     m_checks.sources, spanBound(*store, closed), m_checks.sourceOrder);
             if (dropped.lastDroppedWithEnd) {
                 // The end goes with the last record: the capture ends one step after the last kept.
                 // (A capture of that one record keeps none, and ends where it starts.)
