@@ -502,10 +502,11 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                    Damaged::Second;
     };
     // The changes of a first record taken out, until the first record kept takes them. Where the
-    // records name their sources in ascending order, a change out of order with a change beside it,
-    // while a source between the changes on its two sides is left for it to have been, names a
-    // damaged source: it is skipped (unless a change beside it may be the damaged one as well, when
-    // the order cannot tell), so that no level lands on another signal of the record that takes them.
+    // records name their sources in ascending order and one change alone breaks it (the others
+    // ascend without it, and a source between the changes on its two sides is left for it to have
+    // been), that change names a damaged source: it is skipped, so that no level lands on another
+    // signal of the record that takes them. A record whose order is lost otherwise is handed on as
+    // it is.
     std::vector<std::pair<std::int32_t, std::uint8_t>> startLevels;
     auto takeStartLevels = [&](std::int64_t r) {
         const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[r], 0, values);
@@ -521,24 +522,35 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
             return;
         const std::size_t count = startLevels.size() - from;
         auto source = [&](std::size_t k) { return static_cast<std::int64_t>(startLevels[from + k].first); };
-        std::vector<bool> misplaced(count, false);
+        auto ascendsWithout = [&](std::size_t skipped) {
+            std::optional<std::int64_t> previous;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k == skipped)
+                    continue;
+                if (previous && source(k) <= *previous)
+                    return false;
+                previous = source(k);
+            }
+            return true;
+        };
+        if (ascendsWithout(count))
+            return;
+        // A record holds one change for each of the device's sources at most: few.
+        std::optional<std::size_t> damaged;
         for (std::size_t k = 0; k < count; ++k) {
-            const bool afterPrevious = k == 0 || source(k) > source(k - 1);
-            const bool beforeNext = k + 1 == count || source(k) < source(k + 1);
             const std::int64_t low = k == 0 ? std::numeric_limits<std::int32_t>::min() - 1LL : source(k - 1);
             const std::int64_t high = k + 1 == count ? std::numeric_limits<std::int32_t>::max() + 1LL : source(k + 1);
-            misplaced[k] = (!afterPrevious || !beforeNext) && high - low >= 2;
-        }
-        std::size_t kept = from;
-        for (std::size_t k = 0; k < count; ++k) {
-            const bool alone = (k == 0 || !misplaced[k - 1]) && (k + 1 == count || !misplaced[k + 1]);
-            if (misplaced[k] && alone) {
-                ++dropped.rejected;
-                continue;
+            const bool outOfOrder = source(k) <= low || source(k) >= high;
+            if (outOfOrder && high - low >= 2 && ascendsWithout(k)) {
+                if (damaged)
+                    return; // either of two may be it: the order cannot tell
+                damaged = k;
             }
-            startLevels[kept++] = startLevels[from + k];
         }
-        startLevels.resize(kept);
+        if (damaged) {
+            startLevels.erase(startLevels.begin() + static_cast<std::ptrdiff_t>(from + *damaged));
+            ++dropped.rejected;
+        }
     };
     auto dropAlone = [&](std::int64_t r) {
         if (r == 0) {
