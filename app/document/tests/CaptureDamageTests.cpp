@@ -11,6 +11,7 @@
 
 #include "io/ByteReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -453,11 +454,22 @@ std::optional<int> bitMovingBoth(std::int64_t a, std::int64_t b,
     return std::nullopt;
 }
 
+// The lowest bit of a time that moves it before first (the sign bit for a time from 0 on).
+std::optional<int> bitBefore(std::int64_t time, std::int64_t first) {
+    if (const auto bit = bitInto(time, std::numeric_limits<std::int64_t>::min(), first - 1))
+        return bit;
+    if ((time ^ std::numeric_limits<std::int64_t>::min()) < first)
+        return 63;
+    return std::nullopt;
+}
+
 // Two damaged bytes that cost one healthy value at most: a ';' between two changes of a record and
 // the source id of the change after it (a change no device writes, which alone goes), and two
 // neighbouring records whose times one bit moved together past their neighbours (the grid of the
-// records around them, or the span an instrument captures, tells the healthy ones, which stay). An
-// instrument's end entry off the steps its records lie on ends the capture one step after its last
+// records around them, or the span an instrument captures, tells the healthy ones, which stay); a
+// record moved forward or back with the next one moved far back before the capture (each costs its
+// own record); the first record moved past the second with one of its sources damaged into another
+// it names (its levels go on, but the damaged change's). An instrument's end entry off the steps its records lie on ends the capture one step after its last
 // record; the generator's and a recording's end entries have no step, and are kept as they read.
 std::vector<std::pair<const char*, Damage>> twoByteDamages() {
     // The ';' before change c of record r ^ 0x01, and byte 2 of that change's source ^ 0x10.
@@ -531,6 +543,66 @@ std::vector<std::pair<const char*, Damage>> twoByteDamages() {
                  return Expect{withoutTwo(t.originalRecords[d], r), t.endOf(d), {droppedTwoAfter(at(r - 1))}};
              }
              return std::nullopt;
+         }},
+        {"an inner record's time moved forward past ten records, the next one's far back before the first",
+         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             auto at = [&](std::size_t r) { return t.timeOf(d, r); };
+             // Record r moved past records r + 2 to r + 11 (more than a run of damaged times), before
+             // the capture's end; record r + 1 before the capture's first record.
+             for (std::size_t r = 20; r + 12 < t.originalRecords[d].size(); ++r) {
+                 const auto forward = bitInto(at(r), at(r + 11) + 1, t.endOf(d) - 1);
+                 const auto back = bitBefore(at(r + 1), at(0));
+                 if (!forward || !back)
+                     continue;
+                 flipTimeBit(b, t.recordAt(d, r), *forward);
+                 flipTimeBit(b, t.recordAt(d, r + 1), *back);
+                 return Expect{withoutTwo(t.originalRecords[d], r), t.endOf(d), {droppedTwoAfter(at(r - 1))}};
+             }
+             return std::nullopt;
+         }},
+        {"an inner record's time moved back before the one before it, the next one's far back before the first",
+         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             auto at = [&](std::size_t r) { return t.timeOf(d, r); };
+             // Record r + 1 moved back between records r - 1 and r; record r + 2 before the first.
+             for (std::size_t r = 20; r + 4 < t.originalRecords[d].size(); ++r) {
+                 const auto between = bitInto(at(r + 1), at(r - 1) + 1, at(r) - 1);
+                 const auto back = bitBefore(at(r + 2), at(0));
+                 if (!between || !back)
+                     continue;
+                 flipTimeBit(b, t.recordAt(d, r + 1), *between);
+                 flipTimeBit(b, t.recordAt(d, r + 2), *back);
+                 return Expect{withoutTwo(t.originalRecords[d], r + 1), t.endOf(d), {droppedTwoAfter(at(r))}};
+             }
+             return std::nullopt;
+         }},
+        {"the first record's time moved forward, and a source of its changes into the one two before",
+         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             // An instrument's record names its sources in ascending order: the change out of it is
+             // the damaged one, and its level goes to no signal. A recording keeps its file's order.
+             // Change c + 2 takes the source of change c, one the second record does not change.
+             const RecordSpec& first = t.originalRecords[d][0];
+             const RecordSpec& second = t.originalRecords[d][1];
+             const auto bit = bitInto(t.timeOf(d, 0), t.timeOf(d, 1) + 1, t.timeOf(d, 20));
+             std::size_t c = 0;
+             while (c + 2 < first.changes.size() &&
+                    std::any_of(second.changes.begin(), second.changes.end(),
+                                [&](const auto& change) { return change.first == first.changes[c].first; }))
+                 ++c;
+             if (d == kFileDevice || !bit || c + 2 >= first.changes.size())
+                 return std::nullopt;
+             flipTimeBit(b, t.recordAt(d, 0), *bit);
+             putI32(b, t.recordAt(d, 0) + 8 + 6 * (c + 2), first.changes[c].first);
+             RecordSpec firstLeft = first;
+             firstLeft.changes.erase(firstLeft.changes.begin() + static_cast<std::ptrdiff_t>(c + 2));
+             std::vector<RecordSpec> records(t.originalRecords[d].begin() + 1, t.originalRecords[d].end());
+             records.front() = startingLevelsAt(firstLeft, t.originalRecords[d][1]);
+             Expect e{records,
+                      t.endOf(d),
+                      {"the first record of its capture had a damaged time and was taken out; its levels (the "
+                       "starting level of every signal) were kept, and the capture starts at " +
+                       std::to_string(t.timeOf(d, 1)) + " ns."}};
+             e.otherLines = {"1 value of its section was out of range or damaged and was skipped."};
+             return e;
          }},
         {"byte 2 of the end entry",
          [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
