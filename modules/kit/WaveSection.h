@@ -159,7 +159,14 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // checks.noTimeBeforeZero a first record before 0 while the second is at or after 0 is taken out
 // alone.
 // A first record taken out leaves its changes (every signal's starting level) to the first record
-// kept, for each source that record does not change itself.
+// kept, for each source that record does not change itself. With checks.sourceOrder, a change of it
+// that alone breaks the record's ascending order (where no other change could be the one damaged)
+// names a damaged source: it is skipped and counted in report.rejectedValues.
+//
+// A record lying before the last two records kept while the record after it does not moved back
+// alone: the record before it is judged against the records after it, so that one moved forward
+// just before it is still told (each costs its own record), and a healthy one is not taken out for
+// it.
 //
 // Two or more neighbouring records moved together past their neighbours (those after the first
 // record back before it, or an inner run moved forward past the records after it, or those records
