@@ -482,9 +482,10 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         return grid;
     };
     // Whether the records after the one at hand (at t; from the record `from` on, the next it is
-    // judged against) that lie before it, two or more in order with each other and with the record kept last, followed by
-    // one at or after t, moved back together rather than it forward past them: by the span and the
-    // grid of the records around them (as two runs). Those records then go as they are met.
+    // judged against) that lie before it, two or more in order with each other and with the record
+    // kept last, followed by one at or after t, moved back together rather than it forward past
+    // them: by the span and the grid of the records around them (as two runs). Those records then
+    // go as they are met.
     auto runMovedBack = [&](std::int64_t t, std::int64_t from) {
         const std::int64_t floor =
             keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : std::numeric_limits<std::int64_t>::min();
@@ -620,10 +621,11 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                 if (back <= kLongestDamagedRun && ahead <= kLongestDamagedRun) {
                     // Either run may be what moved: the span and the grid of the records kept before
                     // the one moved forward and of those after the one moved back decide first.
-                    const Damaged damaged = whichRunIsDamaged(
-                        span, gridAround(afterBack, keptRecords - ahead),
-                        std::span<const std::int64_t>(s.ChangeTime + (keptRecords - ahead), static_cast<std::size_t>(ahead)),
-                        std::span<const std::int64_t>(backTimes, static_cast<std::size_t>(back)));
+                    const Damaged damaged =
+                        whichRunIsDamaged(span, gridAround(afterBack, keptRecords - ahead),
+                                          std::span<const std::int64_t>(s.ChangeTime + (keptRecords - ahead),
+                                                                        static_cast<std::size_t>(ahead)),
+                                          std::span<const std::int64_t>(backTimes, static_cast<std::size_t>(back)));
                     if (damaged != Damaged::Either)
                         dropBack = damaged == Damaged::Second;
                 }
@@ -680,8 +682,8 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                 // Either this record moved forward or the next one moved back: the order cannot tell.
                 const bool evenKeepingThis = nextAfter && evenlyPaced(before, t, *nextAfter);
                 const bool evenKeepingNext = nextAfter && evenlyPaced(before, *ahead1, *nextAfter);
-                const Damaged damaged = whichIsDamaged(span, gridAround(look2, keptRecords), t, *ahead1,
-                                                       evenKeepingThis, evenKeepingNext);
+                const Damaged damaged =
+                    whichIsDamaged(span, gridAround(look2, keptRecords), t, *ahead1, evenKeepingThis, evenKeepingNext);
                 if (damaged == Damaged::First) {
                     dropAlone(r);
                     continue;

@@ -438,7 +438,8 @@ std::vector<RecordSpec> withoutChange(std::vector<RecordSpec> records, std::size
 
 // The records as saved without records r and r + 1.
 std::vector<RecordSpec> withoutTwo(std::vector<RecordSpec> records, std::size_t r) {
-    records.erase(records.begin() + static_cast<std::ptrdiff_t>(r), records.begin() + static_cast<std::ptrdiff_t>(r + 2));
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(r),
+                  records.begin() + static_cast<std::ptrdiff_t>(r + 2));
     return records;
 }
 
@@ -468,9 +469,10 @@ std::optional<int> bitBefore(std::int64_t time, std::int64_t first) {
 // neighbouring records whose times one bit moved together past their neighbours (the grid of the
 // records around them, or the span an instrument captures, tells the healthy ones, which stay); a
 // record moved forward or back with the next one moved far back before the capture (each costs its
-// own record); the first record moved past the second with one of its sources damaged into another
-// it names (its levels go on, but the damaged change's). An instrument's end entry off the steps its records lie on ends the capture one step after its last
-// record; the generator's and a recording's end entries have no step, and are kept as they read.
+// own record); the first record moved forward with one of its sources damaged into another it
+// names (its levels go on, but the damaged change's). An instrument's end entry off the steps its
+// records lie on ends the capture one step after its last record; the generator's and a
+// recording's end entries have no step, and are kept as they read.
 std::vector<std::pair<const char*, Damage>> twoByteDamages() {
     // The ';' before change c of record r ^ 0x01, and byte 2 of that change's source ^ 0x10.
     auto separatorAndSource = [](CaptureDamageTest& t, std::string& b, std::size_t d, std::size_t r,
@@ -481,6 +483,24 @@ std::vector<std::pair<const char*, Damage>> twoByteDamages() {
         Expect e{withoutChange(t.originalRecords[d], r, c), t.endOf(d), {}};
         e.otherLines = {"1 value of its section was out of range or damaged and was skipped."};
         return e;
+    };
+    // Record r + k moved by one bit into the range into(r), and the record after it by one bit before
+    // the capture's first record: the two go, told after record r + k - 1, and no other.
+    auto movedThenFarBack =
+        [](CaptureDamageTest& t, std::string& b, std::size_t d, std::size_t k, std::size_t room,
+           const std::function<std::pair<std::int64_t, std::int64_t>(std::size_t)>& into) -> std::optional<Expect> {
+        for (std::size_t r = 20; r + room < t.originalRecords[d].size(); ++r) {
+            const auto [low, high] = into(r);
+            const auto moved = bitInto(t.timeOf(d, r + k), low, high);
+            const auto back = bitBefore(t.timeOf(d, r + k + 1), t.timeOf(d, 0));
+            if (!moved || !back)
+                continue;
+            flipTimeBit(b, t.recordAt(d, r + k), *moved);
+            flipTimeBit(b, t.recordAt(d, r + k + 1), *back);
+            return Expect{
+                withoutTwo(t.originalRecords[d], r + k), t.endOf(d), {droppedTwoAfter(t.timeOf(d, r + k - 1))}};
+        }
+        return std::nullopt;
     };
     return {
         {"the ';' before the second change of the first record and that change's source",
@@ -545,35 +565,17 @@ std::vector<std::pair<const char*, Damage>> twoByteDamages() {
              return std::nullopt;
          }},
         {"an inner record's time moved forward past ten records, the next one's far back before the first",
-         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
-             auto at = [&](std::size_t r) { return t.timeOf(d, r); };
+         [movedThenFarBack](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
              // Record r moved past records r + 2 to r + 11 (more than a run of damaged times), before
-             // the capture's end; record r + 1 before the capture's first record.
-             for (std::size_t r = 20; r + 12 < t.originalRecords[d].size(); ++r) {
-                 const auto forward = bitInto(at(r), at(r + 11) + 1, t.endOf(d) - 1);
-                 const auto back = bitBefore(at(r + 1), at(0));
-                 if (!forward || !back)
-                     continue;
-                 flipTimeBit(b, t.recordAt(d, r), *forward);
-                 flipTimeBit(b, t.recordAt(d, r + 1), *back);
-                 return Expect{withoutTwo(t.originalRecords[d], r), t.endOf(d), {droppedTwoAfter(at(r - 1))}};
-             }
-             return std::nullopt;
+             // the capture's end.
+             return movedThenFarBack(t, b, d, 0, 12,
+                                     [&](std::size_t r) { return std::pair(t.timeOf(d, r + 11) + 1, t.endOf(d) - 1); });
          }},
         {"an inner record's time moved back before the one before it, the next one's far back before the first",
-         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
-             auto at = [&](std::size_t r) { return t.timeOf(d, r); };
-             // Record r + 1 moved back between records r - 1 and r; record r + 2 before the first.
-             for (std::size_t r = 20; r + 4 < t.originalRecords[d].size(); ++r) {
-                 const auto between = bitInto(at(r + 1), at(r - 1) + 1, at(r) - 1);
-                 const auto back = bitBefore(at(r + 2), at(0));
-                 if (!between || !back)
-                     continue;
-                 flipTimeBit(b, t.recordAt(d, r + 1), *between);
-                 flipTimeBit(b, t.recordAt(d, r + 2), *back);
-                 return Expect{withoutTwo(t.originalRecords[d], r + 1), t.endOf(d), {droppedTwoAfter(at(r))}};
-             }
-             return std::nullopt;
+         [movedThenFarBack](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             // Record r + 1 moved back between records r - 1 and r.
+             return movedThenFarBack(
+                 t, b, d, 1, 4, [&](std::size_t r) { return std::pair(t.timeOf(d, r - 1) + 1, t.timeOf(d, r) - 1); });
          }},
         {"the first record's time moved forward, and a source of its changes into the one two before",
          [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
