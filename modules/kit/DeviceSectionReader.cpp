@@ -90,6 +90,7 @@ public:
         // The generator's readings carry the times they were read: its stream has no bound, nor has
         // a recording.
         checks.boundedSpan = m_type != DEVICE_TYPE_FG && m_type != DEVICE_TYPE_FILE;
+        checks.onSampleSteps = checks.boundedSpan;
         checks.sources = deviceSources(m_handle);
         return ReadWaveSection(f, m_handle, count, labelSources(m_handle), m_report.capture, checks);
     }

@@ -1245,6 +1245,12 @@ int ReadProbeSection(io::ByteReader& f, SharedMemControlHandle* h, std::int32_t 
                 return finish(ListEnd::Closed);
             continue;
         }
+        if (depth == 0 && !line.empty()) {
+            // Before the first label only the list's opening line stands, or, where the section's
+            // reader passed over the list's own as damaged, the first label's: this one is damaged,
+            // and is judged as a label's opening line between labels is.
+            depth = 1;
+        }
         if (depth == 1 && !line.empty()) {
             // Between labels only a label's opening line or the list's closing line stands.
             const std::string_view ending = knownLabelTagEnding(line);

@@ -331,18 +331,49 @@ private:
     bool m_any = false;
 };
 
-// Of two times the order cannot tell apart (each fits between the records around them, but not
-// both in the order they stand), the one that was damaged: the one off the capture's grid while
-// the other is on it; where the grid cannot tell, the one whose reading leaves gaps that are not
-// exactly even while the other's reading leaves them so; else either.
+// The bound of an instrument that captures into its memory: no capture spans more than
+// MaxCaptureSpanSteps of its sample step, so a record further than that before the capture's end
+// cannot be. Off for the generator and a file device, and without a time base.
+struct SpanBound {
+    bool on = false;
+    double most = 0;      // the longest capture, in store units
+    std::int64_t end = 0; // the capture's end: its end entry, or its last record when it has none
+    // In doubles: a damaged time may lie anywhere in the int64 range.
+    bool tooEarly(std::int64_t t) const { return on && static_cast<double>(end) - static_cast<double>(t) > most; }
+};
+
+// Of two runs of neighbouring records the order cannot tell apart (either one moved past the
+// other), the one that was damaged: for an instrument, the one that lies further before the end
+// than any capture spans while the other does not; else the one with a time off the capture's grid
+// while the other lies wholly on it (a time off the grid is never kept in place of one on it);
+// else either.
 enum class Damaged { First, Second, Either };
-Damaged whichIsDamaged(const TimeGrid& grid, std::int64_t first, std::int64_t second, bool evenKeepingFirst,
-                       bool evenKeepingSecond) {
+Damaged whichRunIsDamaged(const SpanBound& span, const TimeGrid& grid, std::span<const std::int64_t> first,
+                          std::span<const std::int64_t> second) {
+    auto early = [&](std::span<const std::int64_t> run) {
+        return std::any_of(run.begin(), run.end(), [&](std::int64_t t) { return span.tooEarly(t); });
+    };
+    if (const bool firstEarly = early(first); firstEarly != early(second))
+        return firstEarly ? Damaged::First : Damaged::Second;
     if (grid.tells()) {
-        const bool firstOn = grid.holds(first);
-        if (firstOn != grid.holds(second))
+        auto onGrid = [&](std::span<const std::int64_t> run) {
+            return std::all_of(run.begin(), run.end(), [&](std::int64_t t) { return grid.holds(t); });
+        };
+        if (const bool firstOn = onGrid(first); firstOn != onGrid(second))
             return firstOn ? Damaged::Second : Damaged::First;
     }
+    return Damaged::Either;
+}
+
+// Of two times the order cannot tell apart (each fits between the records around them, but not
+// both in the order they stand), the one that was damaged: by the span bound and the grid as two
+// runs are; where neither can tell, the one whose reading leaves gaps that are not exactly even
+// while the other's reading leaves them so; else either.
+Damaged whichIsDamaged(const SpanBound& span, const TimeGrid& grid, std::int64_t first, std::int64_t second,
+                       bool evenKeepingFirst, bool evenKeepingSecond) {
+    if (const Damaged d = whichRunIsDamaged(span, grid, std::span(&first, 1), std::span(&second, 1));
+        d != Damaged::Either)
+        return d;
     if (evenKeepingFirst != evenKeepingSecond)
         return evenKeepingFirst ? Damaged::Second : Damaged::First;
     return Damaged::Either;
@@ -393,17 +424,22 @@ void keepLatestLevels(std::vector<std::pair<std::int32_t, std::uint8_t>>& change
 // and every one after it go, and the capture is cut after the last record kept.
 //
 // Two neighbouring records out of order with each other, each in order with the records around the
-// two, may be either one moved: the capture's grid around them (up to kGridNeighbours records in
-// order on each side, the two left out) tells the one off it from the one on it; where it cannot,
+// two, may be either one moved: for an instrument (span), the one further before the capture's end
+// than any capture spans is it; else the capture's grid around them (up to kGridNeighbours records in
+// order on each side, the two left out) tells the one off it from the one on it; where neither can,
 // the pace does only when keeping one of the two leaves exactly even gaps around it and keeping the
 // other does not; else both go (no damaged time is kept in place of a healthy one), told as such.
+// A run of records that moved together past their neighbours (the first record past those after
+// it, or those after it back before it; records kept past a run after them) is judged the same
+// way, by the span and the grid of the records around the two runs, before the order (the shorter
+// run goes) decides.
 //
 // With dropFirst the first record goes alone whatever its time; with lastWithEnd the last record
 // (past the end) goes as the partner of the end entry. A first record taken out for its time still
 // holds whole changes, every signal's starting level: they go to the first record kept, for every
 // source that record does not change itself (with the second's over them when both went).
 DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, bool dropFirst, bool lastWithEnd,
-                         std::int32_t deviceSources) {
+                         std::int32_t deviceSources, const SpanBound& span, bool sourcesAscend) {
     DroppedDamage dropped;
     const std::int64_t records = s.readableTimeCount();
     const std::int64_t values = std::clamp<std::int64_t>(s.ValueWriteCount, 0, ValueChangeStore::ValueSlots);
@@ -427,14 +463,14 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
 
     std::int64_t keptRecords = 0;
     std::int64_t keptValues = 0;
-    // The grid around two records the order cannot tell apart: the records kept last before them,
-    // and those in order from `from` on (records only: the end entry lies wherever the capture
-    // stopped).
-    auto gridAround = [&](std::int64_t from) {
+    // The grid around two records (or runs) the order cannot tell apart: the records kept last
+    // before them (those before keptUpTo), and those in order from `from` on (records only: the end
+    // entry lies wherever the capture stopped).
+    auto gridAround = [&](std::int64_t from, std::int64_t keptUpTo) {
         TimeGrid grid;
-        for (std::int64_t k = std::max<std::int64_t>(0, keptRecords - kGridNeighbours); k < keptRecords; ++k)
+        for (std::int64_t k = std::max<std::int64_t>(0, keptUpTo - kGridNeighbours); k < keptUpTo; ++k)
             grid.add(s.ChangeTime[k]);
-        std::int64_t last = keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : std::numeric_limits<std::int64_t>::min();
+        std::int64_t last = keptUpTo > 0 ? s.ChangeTime[keptUpTo - 1] : std::numeric_limits<std::int64_t>::min();
         std::int64_t taken = 0;
         for (std::int64_t k = nextNotPast(from); k < records && taken < kGridNeighbours; k = nextNotPast(k + 1)) {
             if (s.ChangeTime[k] < last)
@@ -445,16 +481,76 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
         }
         return grid;
     };
-    // The changes of a first record taken out, until the first record kept takes them.
+    // Whether the records after the one at hand (at t; from the record `from` on, the next it is
+    // judged against) that lie before it, two or more in order with each other and with the record
+    // kept last, followed by one at or after t, moved back together rather than it forward past
+    // them: by the span and the grid of the records around them (as two runs). Those records then
+    // go as they are met.
+    auto runMovedBack = [&](std::int64_t t, std::int64_t from) {
+        const std::int64_t floor =
+            keptRecords > 0 ? s.ChangeTime[keptRecords - 1] : std::numeric_limits<std::int64_t>::min();
+        std::int64_t run[kLongestDamagedRun];
+        std::size_t length = 0;
+        std::int64_t k = from;
+        for (; k < records && s.ChangeTime[k] < t; k = nextNotPast(k + 1)) {
+            const std::int64_t time = s.ChangeTime[k];
+            if (length == kLongestDamagedRun || time < (length > 0 ? run[length - 1] : floor))
+                return false;
+            run[length++] = time;
+        }
+        return length >= 2 && k < records &&
+               whichRunIsDamaged(span, gridAround(k, keptRecords), std::span(&t, 1), std::span(run, length)) ==
+                   Damaged::Second;
+    };
+    // The changes of a first record taken out, until the first record kept takes them. Where the
+    // records name their sources in ascending order and one change alone breaks it (the others
+    // ascend without it, and a source between the changes on its two sides is left for it to have
+    // been), that change names a damaged source: it is skipped, so that no level lands on another
+    // signal of the record that takes them. A record whose order is lost otherwise is handed on as
+    // it is.
     std::vector<std::pair<std::int32_t, std::uint8_t>> startLevels;
     auto takeStartLevels = [&](std::int64_t r) {
         const std::int64_t first = std::clamp<std::int64_t>(s.FirstValueIndex[r], 0, values);
         const std::int64_t last = std::clamp<std::int64_t>(s.FirstValueIndex[r + 1], first, values);
+        const std::size_t from = startLevels.size();
         for (std::int64_t v = first; v < last; ++v) {
             if (badChange(v))
                 ++dropped.rejected;
             else
                 startLevels.emplace_back(s.ValueSourceId[v], s.ValueLevel[v]);
+        }
+        if (!sourcesAscend)
+            return;
+        const std::size_t count = startLevels.size() - from;
+        auto source = [&](std::size_t k) { return static_cast<std::int64_t>(startLevels[from + k].first); };
+        auto ascendsWithout = [&](std::size_t skipped) {
+            std::optional<std::int64_t> previous;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k == skipped)
+                    continue;
+                if (previous && source(k) <= *previous)
+                    return false;
+                previous = source(k);
+            }
+            return true;
+        };
+        if (ascendsWithout(count))
+            return;
+        // A record holds one change for each of the device's sources at most: few.
+        std::optional<std::size_t> damaged;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int64_t low = k == 0 ? std::numeric_limits<std::int32_t>::min() - 1LL : source(k - 1);
+            const std::int64_t high = k + 1 == count ? std::numeric_limits<std::int32_t>::max() + 1LL : source(k + 1);
+            const bool outOfOrder = source(k) <= low || source(k) >= high;
+            if (outOfOrder && high - low >= 2 && ascendsWithout(k)) {
+                if (damaged)
+                    return; // either of two may be it: the order cannot tell
+                damaged = k;
+            }
+        }
+        if (damaged) {
+            startLevels.erase(startLevels.begin() + static_cast<std::ptrdiff_t>(from + *damaged));
+            ++dropped.rejected;
         }
     };
     auto dropAlone = [&](std::int64_t r) {
@@ -499,14 +595,19 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                 // forward). Either run goes alone when it is at most kLongestDamagedRun long; the
                 // one moved back when both are as long. Else the order itself is lost here.
                 std::int64_t back = 1;
+                std::int64_t backTimes[kLongestDamagedRun] = {t};
+                std::int64_t afterBack = records; // the record after the run moved back
                 for (std::int64_t k = after1;; k = nextNotPast(k + 1)) {
                     const std::optional<std::int64_t> time = timeAt(k);
-                    if (time && *time >= before)
+                    if (time && *time >= before) {
+                        afterBack = k;
                         break;
+                    }
                     if (!time || k >= records || ++back > kLongestDamagedRun) {
                         back = kLongestDamagedRun + 1;
                         break;
                     }
+                    backTimes[back - 1] = *time;
                 }
                 std::int64_t ahead = 0;
                 while (ahead < keptRecords && ahead <= kLongestDamagedRun &&
@@ -516,7 +617,19 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                 // go on from it: then it is what moved.
                 if (ahead == keptRecords || !next || *next < t)
                     ahead = kLongestDamagedRun + 1;
-                if (back <= kLongestDamagedRun && back <= ahead) {
+                bool dropBack = back <= kLongestDamagedRun && back <= ahead;
+                if (back <= kLongestDamagedRun && ahead <= kLongestDamagedRun) {
+                    // Either run may be what moved: the span and the grid of the records kept before
+                    // the one moved forward and of those after the one moved back decide first.
+                    const Damaged damaged =
+                        whichRunIsDamaged(span, gridAround(afterBack, keptRecords - ahead),
+                                          std::span<const std::int64_t>(s.ChangeTime + (keptRecords - ahead),
+                                                                        static_cast<std::size_t>(ahead)),
+                                          std::span<const std::int64_t>(backTimes, static_cast<std::size_t>(back)));
+                    if (damaged != Damaged::Either)
+                        dropBack = damaged == Damaged::Second;
+                }
+                if (dropBack) {
                     dropAlone(r);
                     continue;
                 }
@@ -534,17 +647,43 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                     dropped.droppedAfter = before;
                 dropped.droppedRecords += ahead;
             }
-            if (next && t > *next && *next >= before) {
-                // Either this record moved forward or the next one moved back. When this one lies
-                // after the one after the next as well, it moved; else the order cannot tell.
-                const std::optional<std::int64_t> nextAfter = timeAt(after2);
-                if (nextAfter && t > *nextAfter) {
+            // The two records this one is judged against. One of them that lies before the last two
+            // records kept while the record after it lies at or after them moved back alone (the
+            // records kept and this one, three or more, did not all move forward past it): it goes
+            // when it is met, and tells nothing of this one, which is judged against the record
+            // after it. (A record moved forward followed by one moved far back is so: the second
+            // neither hides the first, nor makes the records after them look moved.)
+            after3 = nextNotPast(std::max(after3, after2 + 1));
+            const std::int64_t keptBeforeLast =
+                keptRecords >= 2 ? s.ChangeTime[keptRecords - 2] : std::numeric_limits<std::int64_t>::max();
+            auto movedBackAlone = [&](std::int64_t k, std::int64_t following) {
+                const std::optional<std::int64_t> time = timeAt(following);
+                return k < records && s.ChangeTime[k] < std::min(before, keptBeforeLast) && time && *time >= before;
+            };
+            std::int64_t look1 = after1;
+            std::int64_t look2 = after2;
+            if (movedBackAlone(after1, after2)) {
+                look1 = after2;
+                look2 = after3;
+            } else if (movedBackAlone(after2, after3)) {
+                look2 = after3;
+            }
+            const std::optional<std::int64_t> ahead1 = timeAt(look1);
+            const std::optional<std::int64_t> nextAfter = timeAt(look2);
+            if (ahead1 && t > *ahead1 && *ahead1 >= before && nextAfter && t > *nextAfter) {
+                // This record lies after the next two: it moved forward, or those after it (two or
+                // more) moved back together, which the span and the grid tell; else the order says
+                // it moved.
+                if (!runMovedBack(t, look1)) {
                     dropAlone(r);
                     continue;
                 }
+            } else if (ahead1 && t > *ahead1 && *ahead1 >= before) {
+                // Either this record moved forward or the next one moved back: the order cannot tell.
                 const bool evenKeepingThis = nextAfter && evenlyPaced(before, t, *nextAfter);
-                const bool evenKeepingNext = nextAfter && evenlyPaced(before, *next, *nextAfter);
-                const Damaged damaged = whichIsDamaged(gridAround(after2), t, *next, evenKeepingThis, evenKeepingNext);
+                const bool evenKeepingNext = nextAfter && evenlyPaced(before, *ahead1, *nextAfter);
+                const Damaged damaged =
+                    whichIsDamaged(span, gridAround(look2, keptRecords), t, *ahead1, evenKeepingThis, evenKeepingNext);
                 if (damaged == Damaged::First) {
                     dropAlone(r);
                     continue;
@@ -552,27 +691,30 @@ DroppedDamage dropDamage(ValueChangeStore& s, std::optional<std::int64_t> end, b
                 if (damaged == Damaged::Either) {
                     if (dropped.untoldPairs++ == 0)
                         dropped.untoldPairsAfter = before;
-                    partner = after1;
+                    partner = look1;
                     continue;
                 }
                 // The next one moved back: it goes when it is met, out of order with this one.
             }
         } else if (next && t > *next) {
             // The first record lies after the second. When the second lies after the third, the
-            // second moved; when the first lies after the third too, the first moved. Between, the
-            // order cannot tell which of the two moved: the grid of the records after them does,
-            // or the pace (keeping one, the gaps to the third and the fourth are exactly even,
-            // keeping the other not); else both go, and their levels go to the first record kept.
+            // second moved; when the first lies after the third too, the first moved, or the records
+            // up to the next one after it (in order with each other) moved back together: the span
+            // and the grid of the records after them tell which, else the first goes. Between, the
+            // order cannot tell which of the two moved: the span and the grid of the records after
+            // them do, or the pace (keeping one, the gaps to the third and the fourth are exactly
+            // even, keeping the other not); else both go, and their levels go to the first record
+            // kept.
             const std::optional<std::int64_t> nextAfter = timeAt(after2);
             Damaged damaged = Damaged::Second;
             if (!nextAfter || (*next <= *nextAfter && t > *nextAfter)) {
-                damaged = Damaged::First;
+                damaged = runMovedBack(t, after1) ? Damaged::Second : Damaged::First;
             } else if (*next <= *nextAfter) {
                 after3 = nextNotPast(std::max(after3, after2 + 1));
                 const std::optional<std::int64_t> third = after2 < records ? timeAt(after3) : std::nullopt;
                 const bool evenKeepingThis = third && evenlyPaced(t, *nextAfter, *third);
                 const bool evenKeepingNext = third && evenlyPaced(*next, *nextAfter, *third);
-                damaged = whichIsDamaged(gridAround(after2), t, *next, evenKeepingThis, evenKeepingNext);
+                damaged = whichIsDamaged(span, gridAround(after2, 0), t, *next, evenKeepingThis, evenKeepingNext);
             }
             if (damaged == Damaged::Either) {
                 dropped.firstTwoDropped = true;
@@ -697,7 +839,7 @@ public:
             DroppedDamage dropped;
             if (m_malformed || m_disordered || dropFirst || (closed && m_lastTime > m_endTime))
                 dropped = dropDamage(*store, closed ? std::optional(m_endTime) : std::nullopt, dropFirst, lastWithEnd,
-                                     m_checks.sources);
+                                     m_checks.sources, spanBound(*store, closed), m_checks.sourceOrder);
             if (dropped.lastDroppedWithEnd) {
                 // The end goes with the last record: the capture ends one step after the last kept.
                 // (A capture of that one record keeps none, and ends where it starts.)
@@ -706,6 +848,12 @@ public:
                 m_report.endDamaged = true;
                 m_report.endAt = m_endTime;
                 m_report.lastDroppedWithEnd = true;
+            } else if (closed && !m_report.endDamaged && !dropped.cut && endOffSampleSteps(*store)) {
+                // An instrument's end entry off the steps its records lie on: the capture ends one
+                // step after its last record.
+                m_endTime = oneStepAfter(store->ChangeTime[store->readableTimeCount() - 1], store->TimeBase);
+                m_report.endDamaged = true;
+                m_report.endAt = m_endTime;
             }
             m_report.rejectedValues += dropped.rejected;
             m_report.droppedRecords = dropped.droppedRecords;
@@ -735,9 +883,12 @@ public:
                 // What the damage cost: the records the count promised beyond those read.
                 m_report.incomplete = true;
                 m_report.readUpTo = end;
+                // The records read: those kept and those taken out, a cut's too (told by its own
+                // line), so that no record is told lost twice.
                 tellUnread(count,
                            store->TimeCount + m_report.droppedRecords + 2 * m_report.untoldPairs +
-                               (m_report.firstRecordDropped ? 1 : 0) + (m_report.firstTwoDropped ? 1 : 0),
+                               (m_report.firstRecordDropped ? 1 : 0) + (m_report.firstTwoDropped ? 1 : 0) +
+                               (dropped.cut ? dropped.lostRecords : 0),
                            outcome);
             }
         } else if (!closed) {
@@ -824,7 +975,7 @@ private:
             evenKeepingLast = evenlyPaced(times[records - 3], times[records - 2], last);
             evenKeepingEnd = evenlyPaced(times[records - 3], times[records - 2], m_endTime);
         }
-        switch (whichIsDamaged(grid, last, m_endTime, evenKeepingLast, evenKeepingEnd)) {
+        switch (whichIsDamaged(SpanBound{}, grid, last, m_endTime, evenKeepingLast, evenKeepingEnd)) {
         case Damaged::First:
             return EndJudged::Kept; // the record goes, as any past the end
         case Damaged::Second:
@@ -887,14 +1038,40 @@ private:
         const std::int64_t* const times = store.ChangeTime;
         if (m_checks.noTimeBeforeZero && times[0] < 0 && times[1] >= 0)
             return true;
+        const SpanBound span = spanBound(store, closed);
+        return span.tooEarly(times[0]) && !span.tooEarly(times[1]);
+    }
+
+    // The span bound of the capture (with boundedSpan and a time base): the end is the end entry of
+    // a closed block; of one cut short, the last record read.
+    SpanBound spanBound(const ValueChangeStore& store, bool closed) const {
+        const std::int64_t records = store.readableTimeCount();
         const double step = store.TimeBase;
-        if (!m_checks.boundedSpan || !(step > 0) || !std::isfinite(step))
+        if (!m_checks.boundedSpan || !(step > 0) || !std::isfinite(step) || (!closed && records == 0))
+            return {};
+        return {true, static_cast<double>(MaxCaptureSpanSteps) * step,
+                closed ? m_endTime : store.ChangeTime[records - 1]};
+    }
+
+    // With onSampleSteps: whether the end entry lies off the whole steps of the time base from the
+    // first record while every record lies on them (a time base that is no whole number of store
+    // units, or records off its steps, tell nothing).
+    bool endOffSampleSteps(const ValueChangeStore& store) const {
+        const std::int64_t records = store.readableTimeCount();
+        const double base = store.TimeBase;
+        if (!m_checks.onSampleSteps || records == 0 || !(base >= 1) || base > 1e12 || base != std::floor(base))
             return false;
-        const std::int64_t end = closed ? m_endTime : times[records - 1];
-        // In doubles: a damaged time may lie anywhere in the int64 range.
-        const double most = static_cast<double>(MaxCaptureSpanSteps) * step;
-        auto before = [&](std::int64_t r) { return static_cast<double>(end) - static_cast<double>(times[r]); };
-        return before(0) > most && before(1) <= most;
+        const auto step = static_cast<std::uint64_t>(base);
+        const std::int64_t first = store.ChangeTime[0];
+        auto onStep = [&](std::int64_t t) {
+            return (static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(first)) % step == 0 && t >= first;
+        };
+        if (onStep(m_endTime))
+            return false;
+        for (std::int64_t r = 1; r < records; ++r)
+            if (!onStep(store.ChangeTime[r]))
+                return false;
+        return true;
     }
 
     // A change of one of the device's signals' sources at c (with inRange, of any source the device
@@ -952,6 +1129,20 @@ private:
         return 0;
     }
 
+    // Whether the bytes after a damaged separator that fits neither reading hold a change no device
+    // writes (a source the device cannot have, or a level other than '0', '1', 'x', 'z') whose
+    // separator is ';' or ',', and after it what that separator calls for: after ';' a change of a
+    // source the device can have, after ',' what ends a record (couldEndRecord). Then the separator
+    // was a ';' and its change was damaged with it: the change alone is lost.
+    bool damagedChangeFollows(const std::uint8_t* after, const std::uint8_t* end, std::int64_t notBefore) const {
+        if (end - after < kChangeBytes || (after[5] != ';' && after[5] != ','))
+            return false;
+        if (!isMalformed(load<std::int32_t>(after), after[4], m_checks.sources))
+            return false;
+        const std::uint8_t* const next = after + kChangeBytes;
+        return after[5] == ';' ? changeAt(next, end, true) : couldEndRecord(next, end, notBefore, true);
+    }
+
     // After the end entry: the block's zero byte (or several) and its closing line; one of its
     // bytes damaged, when the section's closing line follows (told as damaged framing). Anything
     // else means the records before were not what they seemed.
@@ -981,7 +1172,9 @@ private:
     static constexpr std::ptrdiff_t kEndMark = 3;
     // What tells a damaged separator: its change, and a time and a change after it.
     static constexpr std::ptrdiff_t kRepairBytes = kChangeBytes + 8 + kChangeBytes;
-    static_assert(kRepairBytes <= static_cast<std::ptrdiff_t>(kWindow));
+    // ... and, where neither reading fits, the damaged change after it and what follows that.
+    static constexpr std::ptrdiff_t kSkipBytes = kChangeBytes + kRepairBytes;
+    static_assert(kSkipBytes <= static_cast<std::ptrdiff_t>(kWindow));
 
     // A source of one of the device's signals: one a label names, or, when a label was taken off its
     // source (whose changes are still in the block), any the device can have.
@@ -1006,7 +1199,9 @@ private:
         RecordState before;
         bool malformed = false;
         std::int64_t repaired = 0; // damaged separators read as the one that fits
+        std::int64_t skipped = 0;  // changes skipped with the damaged separator before them
         auto leave = [&](bool endEntryRead) {
+            m_report.rejectedValues += skipped;
             m_lastTime = state.lastTime;
             m_recordsRead = state.recordsRead;
             m_disordered = state.disordered;
@@ -1217,12 +1412,31 @@ private:
                         // it. Where it does not, the block is damaged here for certain: the byte
                         // may be a damaged separator, which the bytes after it tell.
                         const bool endFollowsTime = here == state.afterTime && p[0] == 0 && p[1] == '}' && p[2] == '\n';
+                        bool skipNext = false;
                         if (!endFollowsTime) {
-                            if (end - p < kRepairBytes && !last)
+                            if (end - p < kSkipBytes && !last)
                                 break; // more bytes are needed to tell
                             separator = separatorThatFits(p + kChangeBytes, end, notBefore);
+                            skipNext = separator == 0 && damagedChangeFollows(p + kChangeBytes, end, notBefore);
                         } else {
                             separator = 0;
+                        }
+                        if (skipNext) {
+                            // The separator and the change after it were both damaged: this change is
+                            // kept, that one skipped, and reading goes on after it.
+                            if (state.keep) {
+                                malformed = malformed || changeMalformed;
+                                state.keep = writer->value(source, p[4]) != 0;
+                            }
+                            ++skipped;
+                            const std::uint8_t after = p[2 * kChangeBytes - 1];
+                            p += 2 * kChangeBytes;
+                            if (after == ',') {
+                                state.endedByComma = true;
+                                inRecord = false;
+                                break;
+                            }
+                            continue;
                         }
                         if (separator == 0) {
                             notARecord();

@@ -104,6 +104,11 @@ struct WaveSectionChecks {
     // before the end entry (before the last record kept, when the block was cut) is damaged. Not
     // for the generator, whose readings carry the times they were read, nor for a file device.
     bool boundedSpan = false;
+    // An instrument that samples on its time base ("#WaveT", a whole number of store units): its
+    // records, and the end entry after them, lie on whole steps from the first record. An end
+    // entry off those steps while every record kept lies on them is damaged. Not for the
+    // generator, whose readings are stamped when read, nor for a file device, which has no step.
+    bool onSampleSteps = false;
     // A file device's recording: its file holds no time before 0, so a first record before 0
     // while the second is at or after 0 is damaged.
     bool noTimeBeforeZero = false;
@@ -139,7 +144,8 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 //
 // Two neighbouring records out of order with each other while each fits the records around them
 // (the first two, two inner ones, or the last record alone past the end entry with the end entry)
-// may be either one damaged. The capture's grid decides: the greatest common divisor of the gaps
+// may be either one damaged. With checks.boundedSpan the one further before the end than
+// MaxCaptureSpanSteps steps is it; else the capture's grid decides: the greatest common divisor of the gaps
 // between up to eight records in order on each side, the two left out; of the two, the one off it
 // while the other is on it was damaged (a flipped bit moves a time by a power of two, off any grid
 // with an odd factor). Where the grid cannot tell, the pace decides only when keeping one leaves
@@ -153,7 +159,24 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // checks.noTimeBeforeZero a first record before 0 while the second is at or after 0 is taken out
 // alone.
 // A first record taken out leaves its changes (every signal's starting level) to the first record
-// kept, for each source that record does not change itself.
+// kept, for each source that record does not change itself. With checks.sourceOrder, a change of it
+// that alone breaks the record's ascending order (where no other change could be the one damaged)
+// names a damaged source: it is skipped and counted in report.rejectedValues.
+//
+// A record lying before the last two records kept while the record after it does not moved back
+// alone: the record before it is judged against the records after it, so that one moved forward
+// just before it is still told (each costs its own record), and a healthy one is not taken out for
+// it.
+//
+// Two or more neighbouring records moved together past their neighbours (those after the first
+// record back before it, or an inner run moved forward past the records after it, or those records
+// back before it) are judged the same way as runs: the span and the grid of the records kept around
+// them decide first (a time off the grid is never kept in place of one on it); the order (the
+// shorter run goes, the first record alone) only where neither can tell.
+//
+// With checks.onSampleSteps an end entry off the whole steps of the time base from the first record
+// kept, while every record kept lies on them, is damaged: the capture ends one step after its last
+// record (report.endDamaged).
 //
 // The end entry is the damage, not the records, when two or more records lie after it (the last
 // ones of the block, in order with each other and with the record before them), or, with
@@ -175,8 +198,12 @@ bool WriteWaveSection(io::ByteWriter& file, const ValueChangeStore* store);
 // well-formed change, ',' or the block's end): when exactly one reading fits, it is taken and the
 // records are read on (report.repairedSeparators); when neither fits by the labels' sources, both
 // readings are judged again by the sources the device can have (checks.sources: a label damaged
-// onto another's source, or lost with its list, leaves its changes in the block); when neither or
-// both fit, the block is damaged there (below).
+// onto another's source, or lost with its list, leaves its changes in the block). When neither fits
+// and a change no device writes follows it with ';' or ',' as its own separator, and after that what
+// that separator calls for (after ';' a change of a source the device can have, after ',' what ends
+// a record as above), the byte was a ';' damaged with the change after it: that change alone is
+// skipped (report.rejectedValues) and the records are read on. Else, or when both fit, the block is
+// damaged there (below).
 // A record without changes (its time directly followed by ',') is told apart from a change whose
 // source id begins with the byte of ',' by the device's sources: those of its labels (sortedSources,
 // ascending), and, when a signal of the device has no source (damage took its label off it, while

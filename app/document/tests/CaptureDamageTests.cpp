@@ -9,10 +9,9 @@
 // records cannot always tell which of them moved.
 #include "SavedDocumentTestSupport.h"
 
-#include "core/Kivaro.h"
 #include "io/ByteReader.h"
-#include "store/KernelObjectNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace doctest;
@@ -45,66 +45,6 @@ bool tellsOfCapture(const std::string& line) {
         if (line.find(word) != std::string::npos)
             return true;
     return false;
-}
-
-// A recording as a logic analyzer dumps it into a VCD file: eight one-bit signals D0 to D7 sampled
-// at whole microseconds with uneven gaps, the last record at lastUs and the dump's end at endUs.
-// The first records lie at 0, 1, 3, 4, 7, 9, 11, 12, 16 and 17 us; D0 rises at 12 us (record 7) and
-// falls at 17 us (record 9), with no change of it between. Every other record changes one or two of
-// D1 to D7 (and D0 now and then).
-struct Recording {
-    std::string vcd;
-    std::vector<std::int64_t> timesNs; // of each record, as the file device holds them
-};
-Recording unevenRecording(std::size_t records, std::int64_t lastUs, std::int64_t endUs) {
-    const std::vector<std::int64_t> head = {0, 1, 3, 4, 7, 9, 11, 12, 16, 17};
-    std::vector<std::int64_t> times(head);
-    std::uint32_t seed = 12345;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-    std::vector<std::int64_t> gaps;
-    std::int64_t span = 0;
-    for (std::size_t r = head.size(); r < records; ++r) {
-        gaps.push_back(1 + static_cast<std::int64_t>(next() % 3));
-        span += gaps.back();
-    }
-    // Stretched or shrunk, one unit at a time, so that the last record lies at lastUs.
-    for (std::size_t g = 0; span != lastUs - head.back() && !gaps.empty(); g = (g + 7) % gaps.size()) {
-        if (span < lastUs - head.back() && gaps[g] < 4)
-            ++gaps[g], ++span;
-        else if (span > lastUs - head.back() && gaps[g] > 1)
-            --gaps[g], --span;
-    }
-    for (const std::int64_t gap : gaps)
-        times.push_back(times.back() + gap);
-    std::string vcd = "$date a bench recording $end\n$timescale 1us $end\n$scope module bench $end\n";
-    for (int s = 0; s < 8; ++s)
-        vcd += "$var wire 1 " + std::string(1, static_cast<char>('!' + s)) + " D" + std::to_string(s) + " $end\n";
-    vcd += "$upscope $end\n$enddefinitions $end\n";
-    int levels[8] = {};
-    Recording out;
-    for (std::size_t r = 0; r < times.size(); ++r) {
-        bool changes[8] = {};
-        if (r == 0) {
-            std::fill(std::begin(changes), std::end(changes), true);
-        } else {
-            changes[1 + next() % 7] = true;
-            if (next() % 3 == 0)
-                changes[1 + next() % 7] = true;
-            changes[0] = r == 7 || r == 9 || (r > 9 && next() % 8 == 0);
-        }
-        vcd += "#" + std::to_string(times[r]) + "\n";
-        for (int s = 0; s < 8; ++s) {
-            if (!changes[s])
-                continue;
-            if (r > 0)
-                levels[s] ^= 1;
-            vcd += std::to_string(levels[s]) + std::string(1, static_cast<char>('!' + s)) + "\n";
-        }
-        out.timesNs.push_back(times[r] * 1000);
-    }
-    vcd += "#" + std::to_string(endUs) + "\n";
-    out.vcd = vcd;
-    return out;
 }
 
 // The instruments' captures of the uneven document: 240 records on uneven multiples of 10 ns.
@@ -134,13 +74,6 @@ protected:
         ASSERT_EQ(originalRecords[kFileDevice].size(), kRecordingRecords);
         for (std::size_t r = 0; r < kRecordingRecords; ++r)
             ASSERT_EQ(originalRecords[kFileDevice][r].time, recording.timesNs[r]) << r;
-    }
-
-    void importVcd(const std::string& vcd) {
-        auto file = corvanta::io::ByteReader::fromMemory(vcd.data(), vcd.size());
-        ASSERT_NE(AddVCDFile(corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::VcdPrefix, GetTotalDeviceSize()),
-                             kNames[kFileDevice], NominateDeviceSketch("FILE"), file),
-                  nullptr);
     }
 
 public:
@@ -492,6 +425,214 @@ std::vector<std::pair<const char*, Damage>> neighbourDamages() {
     };
 }
 
+std::string droppedTwoAfter(std::int64_t time) {
+    return "2 records of its capture had a damaged time and were taken out, the first after " + std::to_string(time) +
+           " ns; the records around them are shown.";
+}
+
+// The records as saved without one change.
+std::vector<RecordSpec> withoutChange(std::vector<RecordSpec> records, std::size_t r, std::size_t c) {
+    records[r].changes.erase(records[r].changes.begin() + static_cast<std::ptrdiff_t>(c));
+    return records;
+}
+
+// The records as saved without records r and r + 1.
+std::vector<RecordSpec> withoutTwo(std::vector<RecordSpec> records, std::size_t r) {
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(r),
+                  records.begin() + static_cast<std::ptrdiff_t>(r + 2));
+    return records;
+}
+
+// A bit that moves both times by the same amount (set in both, or clear in both) so that check holds
+// of the two moved times, the lowest first.
+std::optional<int> bitMovingBoth(std::int64_t a, std::int64_t b,
+                                 const std::function<bool(std::int64_t, std::int64_t)>& check) {
+    for (int k = 0; k < 64; ++k) {
+        const std::int64_t bit = static_cast<std::int64_t>(std::uint64_t{1} << k);
+        if (((a & bit) != 0) == ((b & bit) != 0) && check(a ^ bit, b ^ bit))
+            return k;
+    }
+    return std::nullopt;
+}
+
+// The lowest bit of a time that moves it before first (the sign bit for a time from 0 on).
+std::optional<int> bitBefore(std::int64_t time, std::int64_t first) {
+    if (const auto bit = bitInto(time, std::numeric_limits<std::int64_t>::min(), first - 1))
+        return bit;
+    if ((time ^ std::numeric_limits<std::int64_t>::min()) < first)
+        return 63;
+    return std::nullopt;
+}
+
+// Two damaged bytes that cost one healthy value at most: a ';' between two changes of a record and
+// the source id of the change after it (a change no device writes, which alone goes), and two
+// neighbouring records whose times one bit moved together past their neighbours (the grid of the
+// records around them, or the span an instrument captures, tells the healthy ones, which stay); a
+// record moved forward or back with the next one moved far back before the capture (each costs its
+// own record); the first record moved forward with one of its sources damaged into another it
+// names (its levels go on, but the damaged change's). An instrument's end entry off the steps its
+// records lie on ends the capture one step after its last record; the generator's and a
+// recording's end entries have no step, and are kept as they read.
+std::vector<std::pair<const char*, Damage>> twoByteDamages() {
+    // The ';' before change c of record r ^ 0x01, and byte 2 of that change's source ^ 0x10.
+    auto separatorAndSource = [](CaptureDamageTest& t, std::string& b, std::size_t d, std::size_t r,
+                                 std::size_t c) -> Expect {
+        const std::size_t change = t.recordAt(d, r) + 8 + 6 * c;
+        b[change - 1] ^= 0x01;
+        b[change + 2] ^= 0x10;
+        Expect e{withoutChange(t.originalRecords[d], r, c), t.endOf(d), {}};
+        e.otherLines = {"1 value of its section was out of range or damaged and was skipped."};
+        return e;
+    };
+    // Record r + k moved by one bit into the range into(r), and the record after it by one bit before
+    // the capture's first record: the two go, told after record r + k - 1, and no other.
+    auto movedThenFarBack =
+        [](CaptureDamageTest& t, std::string& b, std::size_t d, std::size_t k, std::size_t room,
+           const std::function<std::pair<std::int64_t, std::int64_t>(std::size_t)>& into) -> std::optional<Expect> {
+        for (std::size_t r = 20; r + room < t.originalRecords[d].size(); ++r) {
+            const auto [low, high] = into(r);
+            const auto moved = bitInto(t.timeOf(d, r + k), low, high);
+            const auto back = bitBefore(t.timeOf(d, r + k + 1), t.timeOf(d, 0));
+            if (!moved || !back)
+                continue;
+            flipTimeBit(b, t.recordAt(d, r + k), *moved);
+            flipTimeBit(b, t.recordAt(d, r + k + 1), *back);
+            return Expect{
+                withoutTwo(t.originalRecords[d], r + k), t.endOf(d), {droppedTwoAfter(t.timeOf(d, r + k - 1))}};
+        }
+        return std::nullopt;
+    };
+    return {
+        {"the ';' before the second change of the first record and that change's source",
+         [separatorAndSource](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             return separatorAndSource(t, b, d, 0, 1);
+         }},
+        {"the ';' before the last change of the second record and that change's source",
+         [separatorAndSource](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             const std::size_t changes = t.originalRecords[d][1].changes.size();
+             if (changes < 2)
+                 return std::nullopt;
+             return separatorAndSource(t, b, d, 1, changes - 1);
+         }},
+        {"the ';' before a change in the middle of the capture and that change's source",
+         [separatorAndSource](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             for (std::size_t r = t.originalRecords[d].size() / 2; r + 1 < t.originalRecords[d].size(); ++r)
+                 if (t.originalRecords[d][r].changes.size() >= 3)
+                     return separatorAndSource(t, b, d, r, 1);
+             return std::nullopt;
+         }},
+        {"the second and third records' times moved back together before the first",
+         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             const std::int64_t first = t.timeOf(d, 0);
+             const auto bit = bitMovingBoth(t.timeOf(d, 1), t.timeOf(d, 2),
+                                            [&](std::int64_t a, std::int64_t c) { return a <= c && c < first; });
+             if (!bit)
+                 return std::nullopt;
+             flipTimeBit(b, t.recordAt(d, 1), *bit);
+             flipTimeBit(b, t.recordAt(d, 2), *bit);
+             return Expect{withoutTwo(t.originalRecords[d], 1), t.endOf(d), {droppedTwoAfter(first)}};
+         }},
+        {"two inner records' times moved back together before the one before them",
+         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             auto at = [&](std::size_t r) { return t.timeOf(d, r); };
+             // Records r + 1 and r + 2 moved back between records r - 1 and r.
+             for (std::size_t r = 5; r + 4 < t.originalRecords[d].size(); ++r) {
+                 const auto bit = bitMovingBoth(at(r + 1), at(r + 2), [&](std::int64_t a, std::int64_t c) {
+                     return at(r - 1) < a && a <= c && c < at(r);
+                 });
+                 if (!bit)
+                     continue;
+                 flipTimeBit(b, t.recordAt(d, r + 1), *bit);
+                 flipTimeBit(b, t.recordAt(d, r + 2), *bit);
+                 return Expect{withoutTwo(t.originalRecords[d], r + 1), t.endOf(d), {droppedTwoAfter(at(r))}};
+             }
+             return std::nullopt;
+         }},
+        {"two inner records' times moved forward together past the two after them",
+         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             auto at = [&](std::size_t r) { return t.timeOf(d, r); };
+             // Records r and r + 1 moved past records r + 2 and r + 3, before record r + 4.
+             for (std::size_t r = 5; r + 5 < t.originalRecords[d].size(); ++r) {
+                 const auto bit = bitMovingBoth(at(r), at(r + 1), [&](std::int64_t a, std::int64_t c) {
+                     return at(r + 2) < a && a <= c && at(r + 3) < c && c <= at(r + 4);
+                 });
+                 if (!bit)
+                     continue;
+                 flipTimeBit(b, t.recordAt(d, r), *bit);
+                 flipTimeBit(b, t.recordAt(d, r + 1), *bit);
+                 return Expect{withoutTwo(t.originalRecords[d], r), t.endOf(d), {droppedTwoAfter(at(r - 1))}};
+             }
+             return std::nullopt;
+         }},
+        {"an inner record's time moved forward past ten records, the next one's far back before the first",
+         [movedThenFarBack](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             // Record r moved past records r + 2 to r + 11 (more than a run of damaged times), before
+             // the capture's end.
+             return movedThenFarBack(t, b, d, 0, 12,
+                                     [&](std::size_t r) { return std::pair(t.timeOf(d, r + 11) + 1, t.endOf(d) - 1); });
+         }},
+        {"an inner record's time moved back before the one before it, the next one's far back before the first",
+         [movedThenFarBack](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             // Record r + 1 moved back between records r - 1 and r.
+             return movedThenFarBack(
+                 t, b, d, 1, 4, [&](std::size_t r) { return std::pair(t.timeOf(d, r - 1) + 1, t.timeOf(d, r) - 1); });
+         }},
+        {"the first record's time moved forward, and a source of its changes into the one two before",
+         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             // An instrument's record names its sources in ascending order: the change out of it is
+             // the damaged one, and its level goes to no signal. A recording keeps its file's order.
+             // Change c + 2 takes the source of change c, one the second record does not change.
+             const RecordSpec& first = t.originalRecords[d][0];
+             const RecordSpec& second = t.originalRecords[d][1];
+             const auto bit = bitInto(t.timeOf(d, 0), t.timeOf(d, 1) + 1, t.timeOf(d, 20));
+             std::size_t c = 0;
+             while (c + 2 < first.changes.size() &&
+                    std::any_of(second.changes.begin(), second.changes.end(),
+                                [&](const auto& change) { return change.first == first.changes[c].first; }))
+                 ++c;
+             if (d == kFileDevice || !bit || c + 2 >= first.changes.size())
+                 return std::nullopt;
+             flipTimeBit(b, t.recordAt(d, 0), *bit);
+             putI32(b, t.recordAt(d, 0) + 8 + 6 * (c + 2), first.changes[c].first);
+             RecordSpec firstLeft = first;
+             firstLeft.changes.erase(firstLeft.changes.begin() + static_cast<std::ptrdiff_t>(c + 2));
+             std::vector<RecordSpec> records(t.originalRecords[d].begin() + 1, t.originalRecords[d].end());
+             records.front() = startingLevelsAt(firstLeft, t.originalRecords[d][1]);
+             Expect e{records,
+                      t.endOf(d),
+                      {"the first record of its capture had a damaged time and was taken out; its levels (the "
+                       "starting level of every signal) were kept, and the capture starts at " +
+                       std::to_string(t.timeOf(d, 1)) + " ns."}};
+             e.otherLines = {"1 value of its section was out of range or damaged and was skipped."};
+             return e;
+         }},
+        {"byte 2 of the end entry",
+         [](CaptureDamageTest& t, std::string& b, std::size_t d) -> std::optional<Expect> {
+             const std::size_t at = t.recordAt(d, t.originalRecords[d].size());
+             b[at + 2] ^= 0x10;
+             std::int64_t damaged = 0;
+             std::memcpy(&damaged, b.data() + at, sizeof damaged);
+             if (d == kGenerator || d == kFileDevice)
+                 return Expect{t.originalRecords[d], damaged, {}};
+             const std::int64_t end = t.timeOf(d, t.originalRecords[d].size() - 1) + t.stepOf(d);
+             return Expect{t.originalRecords[d],
+                           end,
+                           {"the end of its capture was damaged; every record was kept, and the capture now ends at " +
+                            std::to_string(end) + " ns, one step after its last record."}};
+         }},
+    };
+}
+
+TEST_F(CaptureDamageTable, TwoDamagedBytesCostNoHealthyRecord) {
+    makeInstruments(0);
+    run(twoByteDamages());
+}
+
+TEST_F(CaptureDamageTable, TwoDamagedBytesOfUnevenCapturesCostNoHealthyRecord) {
+    makeUneven();
+    run(twoByteDamages());
+}
+
 TEST_F(CaptureDamageTable, FrameAndSeparatorDamagesCostOnlyWhatTheReportSays) {
     makeInstruments(0);
     run(frameAndSeparatorDamages());
@@ -564,4 +705,201 @@ TEST_F(CaptureDamageTest, UndamagedUnevenCapturesOpenWithoutAMessageAndSaveBackB
     EXPECT_FALSE(report.hasWarnings()) << described(report);
     EXPECT_EQ(recordsOf(GetDevicePtr(0)), recorded);
     EXPECT_EQ(savedNow(), saved);
+}
+
+// A capture cut where its order was lost (twelve records running back before the first) and ended
+// early by damage further on (bytes that read as no separator and no record): the records its lines
+// tell lost (those the cut took out, those after the damage) add up to its count less those kept.
+TEST_F(CaptureDamageTest, ACaptureCutAndEndedEarlyTellsEachLostRecordOnce) {
+    makeInstruments(0);
+    for (std::size_t d = 0; d < kDevices; ++d) {
+        SCOPED_TRACE(kNames[d]);
+        std::string bytes = original;
+        for (std::size_t k = 0; k < 12; ++k)
+            putI64(bytes, recordAt(d, 100 + k), timeOf(d, 0) - 100 + static_cast<std::int64_t>(k));
+        for (std::size_t at = recordAt(d, 150) - 1; at < recordAt(d, 150) + 20; ++at)
+            bytes[at] = '\xFF';
+        const DocumentReport report = open(bytes);
+        const std::string message = described(report);
+        const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(d));
+        const std::vector<RecordSpec> kept = recordsOf(h);
+        ASSERT_EQ(kept, std::vector<RecordSpec>(originalRecords[d].begin(), originalRecords[d].begin() + 100));
+        // The lines' counts of records lost, read from the text.
+        std::int64_t told = 0;
+        int lines = 0;
+        for (const std::string& line : linesOn(message, kNames[d])) {
+            for (const char* lost : {" records after it were lost", " record after it was lost"}) {
+                const std::size_t end = line.find(lost);
+                if (end == std::string::npos)
+                    continue;
+                const std::size_t begin = line.rfind(' ', end - 1) + 1;
+                told += std::stoll(line.substr(begin, end - begin));
+                ++lines;
+            }
+        }
+        EXPECT_EQ(lines, 2) << message;
+        EXPECT_EQ(told, static_cast<std::int64_t>(originalRecords[d].size() - kept.size())) << message;
+    }
+}
+
+// A document shaped as the program saves one after a capture of each instrument: the mixed-signal
+// instrument's 1,809 records and the oscilloscope's 2,048 on the 10 ns steps of a 2,048-sample
+// capture from -10,240 ns (its end at 10,240 ns), the logic analyzer's 1,013 records from -10,240 to
+// 10,140 ns (its end at 10,240 ns), the generator's four readings stamped when read, and a file
+// device of a VCD capture of eight channels at 1 MHz: 93,750 records at whole microseconds, the first
+// at 0, 1, 4, 5 and 8 us.
+class CapturedDocumentTest : public CaptureDamageTest {
+protected:
+    static constexpr std::int64_t kStart = -10240;
+    static constexpr std::int64_t kCapturedEnd = 10240;
+    static constexpr std::size_t kFileRecords = 93750;
+
+    void makeCaptured() {
+        // The mixed-signal instrument: 239 of the steps after the third and before the last hold no
+        // change, spread by a fixed permutation.
+        std::vector<std::size_t> steps;
+        for (std::size_t k = 3; k + 1 < 2048; ++k)
+            steps.push_back(k);
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](std::size_t a, std::size_t b) { return (a * 7919) % 2048 < (b * 7919) % 2048; });
+        const std::set<std::size_t> quiet(steps.begin(), steps.begin() + 239);
+        std::vector<std::int64_t> mso, dso, la;
+        for (std::int64_t k = 0; k < 2048; ++k) {
+            if (!quiet.contains(static_cast<std::size_t>(k)))
+                mso.push_back(kStart + 10 * k);
+            dso.push_back(kStart + 10 * k);
+        }
+        // The analyzer: -10,240, -10,160, -10,060 ns, then every 20 ns to 10,140 ns.
+        la = {kStart, -10160, -10060};
+        while (la.back() < 10140)
+            la.push_back(la.back() + 20);
+        addInstrument(0, mso, kCapturedEnd);
+        addInstrument(1, dso, kCapturedEnd);
+        addInstrument(2, la, kCapturedEnd);
+        addInstrument(3, {1000000017, 1250000331, 1500000518, 1750000702}, 1750000703);
+        std::string vcd = "$timescale 1us $end\n$scope module capture $end\n";
+        for (int s = 0; s < 8; ++s)
+            vcd += "$var wire 1 " + std::string(1, static_cast<char>('!' + s)) + " CH" + std::to_string(s) + " $end\n";
+        vcd += "$upscope $end\n$enddefinitions $end\n";
+        std::int64_t us = 0;
+        for (std::size_t r = 0; r < kFileRecords; ++r) {
+            vcd += "#" + std::to_string(us) + "\n";
+            for (int s = 0; s < 8; ++s)
+                if (r == 0 || (r + static_cast<std::size_t>(s)) % 5 == 0)
+                    vcd += std::string(1, static_cast<char>('0' + (r / 5 + static_cast<std::size_t>(s)) % 2)) +
+                           std::string(1, static_cast<char>('!' + s)) + "\n";
+            us += r == 0 ? 1 : r == 1 ? 3 : r == 2 ? 1 : r == 3 ? 3 : 1 + static_cast<std::int64_t>(r % 3);
+        }
+        vcd += "#" + std::to_string(us) + "\n";
+        importVcd(vcd);
+        saveOriginal();
+        ASSERT_EQ(originalRecords[0].size(), 1809u);
+        ASSERT_EQ(originalRecords[2].back().time, 10140);
+        ASSERT_EQ(originalRecords[kFileDevice].size(), kFileRecords);
+        for (std::size_t r = 0; r < 5; ++r)
+            ASSERT_EQ(timeOf(kFileDevice, r), std::vector<std::int64_t>({0, 1000, 4000, 5000, 8000})[r]);
+    }
+
+    // Opens the document with byte 1 of records 1 and 2 of device d ^ 0x10 (the time's bit 12).
+    DocumentReport openWithRecordsOneAndTwoMoved(std::size_t d) {
+        std::string bytes = original;
+        bytes[recordAt(d, 1) + 1] ^= 0x10;
+        bytes[recordAt(d, 2) + 1] ^= 0x10;
+        return open(bytes);
+    }
+
+    static std::set<std::int64_t> timesOf(const std::vector<RecordSpec>& records) {
+        std::set<std::int64_t> times;
+        for (const RecordSpec& r : records)
+            times.insert(r.time);
+        return times;
+    }
+};
+
+TEST_F(CapturedDocumentTest, TwoNeighbouringRecordsMovedTogetherCostNoHealthyRecord) {
+    makeCaptured();
+    // The mixed-signal instrument's records 1 and 2 would stand at -14,326 and -14,316 ns, the
+    // analyzer's at -14,256 and -14,156 ns: 4 us before anything was captured.
+    const std::tuple<std::size_t, std::int64_t, std::int64_t> instruments[] = {{0, -14326, -14316},
+                                                                               {2, -14256, -14156}};
+    for (const auto& [d, moved1, moved2] : instruments) {
+        SCOPED_TRACE(kNames[d]);
+        const std::string message = described(openWithRecordsOneAndTwoMoved(d));
+        EXPECT_EQ(linesOn(message, kNames[d]),
+                  std::vector<std::string>{"2 records of its capture had a damaged time and were taken out, the first "
+                                           "after -10240 ns; the records around them are shown."})
+            << message;
+        const std::vector<RecordSpec> records = recordsOf(GetDevicePtr(static_cast<int>(d)));
+        EXPECT_EQ(records.size(), d == 0 ? 1807u : 1011u);
+        EXPECT_EQ(records.front().time, -10240);
+        EXPECT_EQ(timesOf(records).count(moved1) + timesOf(records).count(moved2), 0u);
+        EXPECT_EQ(records, withoutTwo(originalRecords[d], 1));
+    }
+    {
+        SCOPED_TRACE("the 1 MHz capture's records 1 and 2");
+        const std::string message = described(openWithRecordsOneAndTwoMoved(kFileDevice));
+        const std::vector<RecordSpec> records = recordsOf(GetDevicePtr(static_cast<int>(kFileDevice)));
+        EXPECT_EQ(records.size(), 93748u) << message;
+        const std::set<std::int64_t> times = timesOf(records);
+        EXPECT_EQ(times.count(5000) + times.count(8000), 2u);
+        EXPECT_EQ(times.count(5096) + times.count(8096), 0u);
+        EXPECT_EQ(linesOn(message, kNames[kFileDevice]),
+                  std::vector<std::string>{"2 records of its capture had a damaged time and were taken out, the first "
+                                           "after 0 ns; the records around them are shown."})
+            << message;
+    }
+}
+
+// Byte 2 of the end entry ^ 0x10 (2^20 ns later): the instruments that sample on their time base end
+// their capture one step after their last record, told; the generator's end entry, stamped when
+// read, is kept as it reads.
+TEST_F(CapturedDocumentTest, AnEndEntryOffTheSampleStepsEndsTheCaptureOneStepAfterItsLastRecord) {
+    makeCaptured();
+    {
+        const DocumentReport report = open(original);
+        EXPECT_FALSE(report.hasWarnings()) << described(report);
+        EXPECT_EQ(savedNow(), original);
+    }
+    const std::int64_t ends[] = {10240, 10240, 10150};
+    for (std::size_t d = 0; d < 4; ++d) {
+        SCOPED_TRACE(kNames[d]);
+        std::string bytes = original;
+        const std::size_t at = recordAt(d, originalRecords[d].size());
+        bytes[at + 2] ^= 0x10;
+        const std::string message = described(open(bytes));
+        const ValueChangeStore& s = *GetDevicePtr(static_cast<int>(d))->pSharedMem;
+        EXPECT_EQ(recordsOf(GetDevicePtr(static_cast<int>(d))), originalRecords[d]);
+        if (d == kGenerator) {
+            EXPECT_EQ(linesOn(message, kNames[d]), std::vector<std::string>{}) << message;
+            EXPECT_EQ(s.EndTime, 1750000703 + (1 << 20));
+            continue;
+        }
+        EXPECT_EQ(linesOn(message, kNames[d]),
+                  std::vector<std::string>{"the end of its capture was damaged; every record was kept, and the capture "
+                                           "now ends at " +
+                                           std::to_string(ends[d]) + " ns, one step after its last record."})
+            << message;
+        EXPECT_EQ(s.EndTime, ends[d]);
+        EXPECT_EQ(s.ChangeTime[s.TimeCount], ends[d]);
+    }
+}
+
+// In the generator's first reading, the ';' before one of its changes ^ 0x01 and byte 2 of that
+// change's source ^ 0x10: every reading is kept, the damaged change alone is missing, the end entry
+// is as saved, and the one value is told.
+TEST_F(CapturedDocumentTest, ASeparatorAndTheSourceAfterItCostThatChangeAlone) {
+    makeCaptured();
+    ASSERT_EQ(originalRecords[kGenerator].size(), 4u);
+    ASSERT_GE(originalRecords[kGenerator][0].changes.size(), 3u);
+    std::string bytes = original;
+    const std::size_t change = recordAt(kGenerator, 0) + 8 + 6 * 2;
+    bytes[change - 1] ^= 0x01;
+    bytes[change + 2] ^= 0x10;
+    const std::string message = described(open(bytes));
+    EXPECT_EQ(linesOn(message, kNames[kGenerator]),
+              std::vector<std::string>{"1 value of its section was out of range or damaged and was skipped."})
+        << message;
+    const SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(kGenerator));
+    EXPECT_EQ(recordsOf(h), withoutChange(originalRecords[kGenerator], 0, 2));
+    EXPECT_EQ(h->pSharedMem->EndTime, 1750000703);
 }

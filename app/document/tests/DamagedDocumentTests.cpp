@@ -607,9 +607,37 @@ TEST_F(SavedDocumentTest, EachDamageIsToldWithWhatItCost) {
 // instrument that captures into its memory captures of the last record kept, beside a cut too. A
 // flip elsewhere in a section (its settings, its "#DEVICE" and brace lines, the "#PROBE" and "#Wave"
 // tags) excuses no loss of a label or record.
-TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
+class RandomFlipTest : public SavedDocumentTest {
+protected:
+    // sources: of each device, the sources it can have changes of.
+    void flipAtRandom(const std::vector<std::int32_t>& deviceSources);
+};
+
+TEST_F(RandomFlipTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
     // The file device's recording starts at 0, as every recording imported from a file does.
     makeInstruments(0);
+    flipAtRandom(std::vector<std::int32_t>(std::begin(kSourcesOf), std::end(kSourcesOf)));
+}
+
+// The same instruments beside a recording imported from a VCD file, on uneven whole microseconds,
+// with a variable declared again under another's code (an alias: two labels on one source).
+TEST_F(RandomFlipTest, RandomlyFlippedBytesOfADocumentWithAnAliasedRecordingCostOnlyWhatTheyHit) {
+    std::vector<std::int64_t> times;
+    for (int r = 0; r < kCaptureRecords; ++r)
+        times.push_back(kFirstTime + r * kTimeStep);
+    addInstruments(times, kEndTime);
+    importVcd(unevenRecording(300, 640, 641, true).vcd);
+    saveOriginal();
+    const SharedMemControlHandle* file = GetDevicePtr(static_cast<int>(kFileDevice));
+    ASSERT_EQ(file->SignalLabelArray.size(), 9u);
+    ASSERT_EQ(file->SignalLabelArray[0]->Source, file->SignalLabelArray[8]->Source);
+    ASSERT_EQ(originalRecords[kFileDevice].size(), 300u);
+    std::vector<std::int32_t> sources(std::begin(kSourcesOf), std::end(kSourcesOf));
+    sources[kFileDevice] = 8; // D0 to D7; the alias has D0's
+    flipAtRandom(sources);
+}
+
+void RandomFlipTest::flipAtRandom(const std::vector<std::int32_t>& deviceSources) {
     const std::size_t first = sectionStarts(original).front();
     std::vector<SectionMap> maps;
     for (std::size_t d = 0; d < kDevices; ++d)
@@ -698,7 +726,7 @@ TEST_F(SavedDocumentTest, RandomlyFlippedBytesCostOnlyWhatTheyHit) {
                     const bool alone = std::none_of(flips.begin(), flips.end(), [&](std::size_t o) {
                         return o != f && o >= record->first && o <= f + 20;
                     });
-                    if (alone && onlyOneSeparatorFits(original, f, originalRecords[d][r].time, sources, kSourcesOf[d],
+                    if (alone && onlyOneSeparatorFits(original, f, originalRecords[d][r].time, sources, deviceSources[d],
                                                       bytes[f])) {
                         separatorsHit[r].insert((f - record->first - 8) / 6);
                         toldSeparators.insert(f);
@@ -951,5 +979,27 @@ TEST_F(SavedDocumentTest, OneDamagedByteOfASectionsFrameCostsOnlyItself) {
         const std::string again = savedNow();
         for (std::size_t d = 0; d < kDevices; ++d)
             EXPECT_EQ(sectionOf(again, d), sectionOf(original, d)) << kNames[d];
+    }
+}
+
+// Seeds whose flips moved two neighbouring records of a capture back together (by 2^57 ns past
+// anything an instrument captures, and by 2^33 ns in the generator's readings): the first record
+// stays where it was saved, and each capture still starts at -10,000 ns.
+TEST_F(RandomFlipTest, TwoRecordsMovedBackTogetherLeaveTheCaptureWhereItStarts) {
+    makeInstruments(0);
+    const std::size_t first = sectionStarts(original).front();
+    for (const std::uint32_t seed : {77465u, 88379u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::size_t> flips;
+        const DocumentReport report = open(flippedAtRandom(original, first, seed, &flips));
+        ASSERT_TRUE(report.succeeded());
+        for (std::size_t d = 0; d < kGenerator + 1; ++d) {
+            const std::size_t start = recordAt(d, 0);
+            if (std::any_of(flips.begin(), flips.end(), [&](std::size_t f) { return f >= start && f < start + 8; }))
+                continue; // the first record's own time was flipped
+            const std::vector<RecordSpec> records = recordsOf(GetDevicePtr(static_cast<int>(d)));
+            ASSERT_FALSE(records.empty()) << kNames[d];
+            EXPECT_EQ(records.front().time, kFirstTime) << kNames[d] << "\n" << described(report);
+        }
     }
 }

@@ -81,6 +81,15 @@ TEST_F(SavedDocumentTest, EachDamagedLabelCostsOnlyWhatItIsToldToCost) {
             cases.push_back({"the closing and opening lines and the owner's line end" + at,
                              [=](std::string& b) { boundary(b, 6); }, kValueSkipped});
         }
+        // The list's opening line (its line end) and the first label's: the first label is read, the
+        // two damaged lines told as one, as a label's damaged opening line is.
+        cases.push_back({"the line end of the list's opening line and the first label's opening line",
+                         [this, d](std::string& b) {
+                             const std::size_t open = nthIn(b, d, "#PROBE\n", 0) + 11;
+                             b[open + 1] = '\x0b';
+                             b[open + 2] = 'z';
+                         },
+                         kValueSkipped});
         // The label's last tag damaged too: it never ended, and the last label's tags are read over.
         // A recording's changes of the signal not read are no longer of any signal's source: they
         // are skipped with the damaged lines.

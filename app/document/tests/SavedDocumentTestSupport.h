@@ -6,13 +6,16 @@
 #include "DocumentTestSupport.h"
 
 #include "core/DeviceSetSection.h"
+#include "core/Kivaro.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "kernel/Mutex.h"
 #include "kit/DeviceModuleApp.h"
 #include "store/DeviceCodes.h"
+#include "store/KernelObjectNames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -25,10 +28,11 @@ namespace doctest {
 using corvanta::DocumentReport;
 
 // Every record the all-four document's captures hold: two changes each, so a record is 20 bytes
-// in the file (time, source, level, ';', source, level, ',').
+// in the file (time, source, level, ';', source, level, ','). The end lies on the capture's steps,
+// as an instrument's always does.
 inline constexpr int kRecords = 12;
 inline constexpr std::int64_t kStep = 10;
-inline constexpr std::int64_t kEnd = kRecords * kStep + 5;
+inline constexpr std::int64_t kEnd = (kRecords + 1) * kStep;
 inline constexpr std::size_t kRecordBytes = 20;
 
 inline std::string bytesOf(corvanta::io::ByteWriter& writer) {
@@ -276,6 +280,69 @@ inline RecordSpec startingLevelsAt(const RecordSpec& first, const RecordSpec& se
     return record;
 }
 
+// A recording as a logic analyzer dumps it into a VCD file: eight one-bit signals D0 to D7 sampled
+// at whole microseconds with uneven gaps, the last record at lastUs and the dump's end at endUs.
+// With alias, a ninth variable "D0_probe" is declared under D0's code: it shows D0's changes.
+// The first records lie at 0, 1, 3, 4, 7, 9, 11, 12, 16 and 17 us; D0 rises at 12 us (record 7) and
+// falls at 17 us (record 9), with no change of it between. Every other record changes one or two of
+// D1 to D7 (and D0 now and then).
+struct Recording {
+    std::string vcd;
+    std::vector<std::int64_t> timesNs; // of each record, as the file device holds them
+};
+inline Recording unevenRecording(std::size_t records, std::int64_t lastUs, std::int64_t endUs, bool alias = false) {
+    const std::vector<std::int64_t> head = {0, 1, 3, 4, 7, 9, 11, 12, 16, 17};
+    std::vector<std::int64_t> times(head);
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    std::vector<std::int64_t> gaps;
+    std::int64_t span = 0;
+    for (std::size_t r = head.size(); r < records; ++r) {
+        gaps.push_back(1 + static_cast<std::int64_t>(next() % 3));
+        span += gaps.back();
+    }
+    // Stretched or shrunk, one unit at a time, so that the last record lies at lastUs.
+    for (std::size_t g = 0; span != lastUs - head.back() && !gaps.empty(); g = (g + 7) % gaps.size()) {
+        if (span < lastUs - head.back() && gaps[g] < 4)
+            ++gaps[g], ++span;
+        else if (span > lastUs - head.back() && gaps[g] > 1)
+            --gaps[g], --span;
+    }
+    for (const std::int64_t gap : gaps)
+        times.push_back(times.back() + gap);
+    std::string vcd = "$date a bench recording $end\n$timescale 1us $end\n$scope module bench $end\n";
+    for (int s = 0; s < 8; ++s)
+        vcd += "$var wire 1 " + std::string(1, static_cast<char>('!' + s)) + " D" + std::to_string(s) + " $end\n";
+    if (alias)
+        vcd += "$var wire 1 ! D0_probe $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n";
+    int levels[8] = {};
+    Recording out;
+    for (std::size_t r = 0; r < times.size(); ++r) {
+        bool changes[8] = {};
+        if (r == 0) {
+            std::fill(std::begin(changes), std::end(changes), true);
+        } else {
+            changes[1 + next() % 7] = true;
+            if (next() % 3 == 0)
+                changes[1 + next() % 7] = true;
+            changes[0] = r == 7 || r == 9 || (r > 9 && next() % 8 == 0);
+        }
+        vcd += "#" + std::to_string(times[r]) + "\n";
+        for (int s = 0; s < 8; ++s) {
+            if (!changes[s])
+                continue;
+            if (r > 0)
+                levels[s] ^= 1;
+            vcd += std::to_string(levels[s]) + std::string(1, static_cast<char>('!' + s)) + "\n";
+        }
+        out.timesNs.push_back(times[r] * 1000);
+    }
+    vcd += "#" + std::to_string(endUs) + "\n";
+    out.vcd = vcd;
+    return out;
+}
+
 // The four instruments with captures as their converters write them, and a file device with a
 // recording of the same shape: around the trigger (from -10,000 ns), the first record holding every
 // source, each later one the sources that changed, in ascending order.
@@ -326,8 +393,15 @@ protected:
 
     // The four instruments, each with a capture of the records at `times` (a 10 ns step), ending at end.
     void addInstruments(const std::vector<std::int64_t>& times, std::int64_t end) {
+        for (int d = 0; d < 4; ++d)
+            addInstrument(d, times, end);
+    }
+
+    // Instrument d of the four (in kNames' order) with a capture of the records at `times` (a 10 ns
+    // step), ending at end.
+    void addInstrument(int d, const std::vector<std::int64_t>& times, std::int64_t end) {
         const int types[] = {DEVICE_TYPE_MSO, DEVICE_TYPE_DSO, DEVICE_TYPE_LA, DEVICE_TYPE_FG};
-        for (int d = 0; d < 4; ++d) {
+        {
             USB_DEVICE_ALL_ID id{};
             id.SerialNumber[7] = static_cast<std::uint8_t>(types[d]);
             ReadFileToAddDevice(kNames[d], types[d], id);
@@ -354,6 +428,14 @@ protected:
             corvanta::StoreHandOver::makeFree(h);
             h->pDeviceApp->ThisDeviceIsBeginWork();
         }
+    }
+
+    // A file device imported from the VCD text, as File > Open makes one.
+    void importVcd(const std::string& vcd) {
+        auto file = corvanta::io::ByteReader::fromMemory(vcd.data(), vcd.size());
+        ASSERT_NE(AddVCDFile(corvanta::DeviceNames::makePrefix(corvanta::DeviceNames::VcdPrefix, GetTotalDeviceSize()),
+                             kNames[kFileDevice], NominateDeviceSketch("FILE"), file),
+                  nullptr);
     }
 
     // What every device holds now, and the document saved of them.
