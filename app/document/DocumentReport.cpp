@@ -185,6 +185,8 @@ std::string describeDocumentReport(const DocumentReport& r, const std::function<
             line("- " + fill(text(docids::DeviceNameLost), d.name));
         if (d.typeTaken)
             line("- " + fill(text(docids::DeviceTypeTaken), d.name));
+        if (d.identityLost)
+            line("- " + fill(text(docids::DeviceIdentityLost), d.name));
         if (d.idsTaken)
             line("- " + fill(text(docids::DeviceIdsTaken), d.name));
         auto counted = [&](unsigned id, std::int64_t n, std::int64_t time = 0) {

@@ -107,6 +107,9 @@ inline constexpr unsigned DeviceIdsTaken = 61591;
 // A device's name in the device-set section was damaged and could not be read (%s: the device, named
 // by DeviceInListPlace).
 inline constexpr unsigned DeviceNameLost = 61592;
+// A device's serial number or EEPROM index in the device-set section was damaged and could not be
+// read; it is 0 (%s: the device's name).
+inline constexpr unsigned DeviceIdentityLost = 61600;
 // A device without its name: %s its kind, %d its place in the device list.
 inline constexpr unsigned DeviceInListPlace = 61593;
 // The kinds of device, at DeviceKindUnknown + the device type (1 to 5).

@@ -255,6 +255,8 @@ constexpr EntryTag kEntryTags[] = {{"#NAME", 0},  {"#SID", 4},   {"#IID", 4},  {
                                    {"#U_PID", 2}, {"#U_SID", 8}, {"#U_EEP", 4}};
 constexpr std::size_t kEntryTagCount = std::size(kEntryTags);
 constexpr std::size_t kNoEntryTag = kEntryTagCount;
+constexpr std::size_t kSerialTag = 5;
+constexpr std::size_t kEepromTag = 6;
 
 std::size_t entryTagIndex(std::string_view line) {
     for (std::size_t i = 0; i < kEntryTagCount; ++i)
@@ -310,6 +312,7 @@ public:
     // (a name is always written, an empty one too).
     DeviceSetEntry finish() {
         m_entry.nameLost = m_entry.name.empty() && (!m_nameRead || m_nameCut);
+        m_entry.identityLost = m_identityLost;
         return m_entry;
     }
 
@@ -323,7 +326,9 @@ public:
             m_file.seek(lineAt + tag.tag.size() + 1);
             if (tag.valueBytes == 0)
                 return value(m_next);
-            // Its value is not taken: the entry's other fields decide what it held.
+            // Its value is not taken: the entry's other fields decide what it held, but for the serial
+            // and the EEPROM index, which nothing else holds.
+            noteLost(m_next, m_next + 1);
             ++m_next;
             return m_file.skip(tag.valueBytes);
         }
@@ -336,6 +341,7 @@ public:
         if (ranInto == kNoEntryTag)
             return true;
         std::string_view before = std::string_view(raw).substr(0, raw.size() - kEntryTags[ranInto].tag.size());
+        noteLost(m_next, ranInto);
         if (!m_nameRead) {
             // The name's own tag was damaged and joined to it: the name is what follows that tag.
             const std::string_view nameTag = kEntryTags[0].tag;
@@ -354,6 +360,12 @@ public:
     }
 
 private:
+    // The tags [from, to) lost their values.
+    void noteLost(std::size_t from, std::size_t to) {
+        for (std::size_t tag = from; tag < to; ++tag)
+            m_identityLost = m_identityLost || tag == kSerialTag || tag == kEepromTag;
+    }
+
     // Whether the bytes at `at` are the tag's line with exactly one byte damaged.
     bool oneByteFrom(std::string_view tag, std::uint64_t at) {
         const std::string bytes = rawBytes(m_file, at, at + tag.size() + 1);
@@ -417,6 +429,7 @@ private:
     std::size_t m_next = 0; // the tag expected next
     bool m_nameRead = false;
     bool m_nameCut = false;
+    bool m_identityLost = false;
 };
 
 } // namespace
@@ -585,6 +598,7 @@ DeviceSectionsReport CKivaroApp::readDevicesFromFile(io::ByteReader& f, const De
         DeviceLoadOutcome outcome = settled[i];
         outcome.name = entries[i].name;
         outcome.nameLost = entries[i].nameLost;
+        outcome.identityLost = entries[i].identityLost;
         outcome.type = entries[i].type;
         SharedMemControlHandle* h = made[i];
         // A device removed meanwhile (by its own module) is not touched.

@@ -31,6 +31,7 @@ struct DeviceSetEntry {
     int index = 0;    // list index when saved (not used when reading)
     USB_DEVICE_ALL_ID id{};
     bool nameLost = false; // the name's bytes were damaged and none could be read
+    bool identityLost = false; // its serial number or EEPROM index was damaged and not read (kept 0)
 };
 
 struct DeviceSetSection {
@@ -76,11 +77,15 @@ struct DeviceLoadOutcome {
     // Its name in the device-set section was damaged and could not be read: the device is named by
     // its kind and its place in the list.
     bool nameLost = false;
+    // Its serial number or EEPROM index in the device-set section was damaged and could not be read:
+    // it is 0, and saved so.
+    bool identityLost = false;
 
     // Whether the user must hear of this device.
     bool hasProblems() const {
         return status != Loaded || rejectedValues > 0 || captureCut || skippedLabels > 0 || sharedSources > 0 ||
-               disorderedRecords > 0 || cutByDamage || losses.any() || typeTaken || idsTaken || nameLost;
+               disorderedRecords > 0 || cutByDamage || losses.any() || typeTaken || idsTaken || nameLost ||
+               identityLost;
     }
 };
 

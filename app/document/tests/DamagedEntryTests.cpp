@@ -414,6 +414,8 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
     };
     const std::string typeTaken =
         "its device type in the device list was damaged; the type its USB identity and its section name was taken.";
+    const std::string identityLost =
+        "its serial number or its EEPROM index in the device list was damaged and could not be read; it was set to 0.";
     const std::string idsTaken = "its USB identity in the device list was damaged (its vendor or product id); the "
                                  "ids of its device type were taken.";
     auto typeTurned = [&](std::int32_t by) {
@@ -472,6 +474,19 @@ TEST_F(SavedDocumentTest, EachDamagedEntryCostsOnlyItself) {
          [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
              b[entryFieldAt(b, d, "#SID\n") - 3] ^= 0x01;
              return entryDamaged(t, d, typeTaken);
+         }},
+        // Nothing else holds the serial or the EEPROM index: lost with its tag, it is told.
+        {"a letter of #U_SID damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[entryFieldAt(b, d, "#U_SID\n") - 2] ^= 0x01;
+             Expect expect = entryDamaged(t, d, identityLost);
+             expect.deviceListAsSaved = false; // the serial is saved as read: 0
+             return expect;
+         }},
+        {"the line end of #U_EEP damaged", Every,
+         [&](SavedDocumentTest& t, std::string& b, std::size_t d) {
+             b[entryFieldAt(b, d, "#U_EEP\n") - 1] = 'X';
+             return entryDamaged(t, d, identityLost);
          }},
     };
     std::vector<const Damage*> allDamages;

@@ -476,8 +476,9 @@ TEST_F(DamagedDeviceEntryTest, EveryValueOfADamagedNameTagOrNameEndKeepsTheDevic
 // one at a time into a few values: no device is lost or made another kind, every other entry reads
 // whole, and the damaged entry keeps its name. A damaged tag costs its value alone, never the next
 // entry's: a type's is taken from the entry's ids and section and told (each entry's type starts
-// "not read" at its opening line, never the entry before's), a vendor id's from the type and told;
-// the device list saves again byte for byte but where a serial was lost.
+// "not read" at its opening line, never the entry before's), a vendor id's from the type and told,
+// a lost serial or EEPROM index told; the device list saves again byte for byte but where a serial
+// was lost.
 TEST_F(DamagedDeviceEntryTest, NoDamagedFramingByteOfAnEntryCostsADeviceOrAnotherEntry) {
     const Document doc = document();
     auto reader = readerOf(doc.bytes);
@@ -509,6 +510,8 @@ TEST_F(DamagedDeviceEntryTest, NoDamagedFramingByteOfAnEntryCostsADeviceOrAnothe
                 EXPECT_EQ(outcome.idsTaken, (of("#U_VID") || of("#U_PID")) && kTypes[i] != DEVICE_TYPE_FILE)
                     << "device " << i;
                 EXPECT_FALSE(outcome.nameLost) << "device " << i;
+                // Nothing else holds an instrument's serial or EEPROM index: their loss is told.
+                EXPECT_EQ(outcome.identityLost, of("#U_SID") || of("#U_EEP")) << "device " << i;
                 if (!damaged) {
                     EXPECT_EQ(outcome.hasProblems(), undamaged.devices[static_cast<std::size_t>(i)].hasProblems())
                         << "device " << i;
