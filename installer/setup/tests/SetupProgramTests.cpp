@@ -49,16 +49,20 @@ struct Home {
     QProcessEnvironment environment;
 };
 
-} // namespace
-
-TEST(SetupProgram, UnattendedInstallAndUninstallLeaveTheHomeAsItWas) {
-    SetupTestTree tree;
-    // The distribution: the real installer in its tree, with its strings and a script naming them.
+// The distribution: the real installer in its tree, with its strings and a script naming them.
+void withTheRealInstaller(const SetupTestTree& tree) {
     fs::copy_file(SETUP_PROGRAM_PATH, tree.dist + "/bin/setup", fs::copy_options::overwrite_existing);
     writeText(tree.dist + "/share/corvanta/lang/Setup_CHT.txt", readText(SETUP_LANG_DIR "/Setup_CHT.txt"));
     std::string script = readText(tree.dist + "/Setup.inf");
     script.replace(script.find("lang/YMSO_ENU.txt"), 17, "lang/YMSO_ENU.txt\nlang/Setup_CHT.txt");
     writeText(tree.dist + "/Setup.inf", script);
+}
+
+} // namespace
+
+TEST(SetupProgram, UnattendedInstallAndUninstallLeaveTheHomeAsItWas) {
+    SetupTestTree tree;
+    withTheRealInstaller(tree);
     const Home home(tree);
     writeText(home.root + "/Desktop/notes.txt", "mine");
     const auto before = tree.snapshot();
@@ -83,11 +87,7 @@ TEST(SetupProgram, UnattendedInstallAndUninstallLeaveTheHomeAsItWas) {
 // signal, 153 in a shell), and the installation stays as it was.
 TEST(SetupProgram, AnUpdateUnderAFileSizeLimitBelowItsLargestFileFailsToldAndKeepsTheInstallation) {
     SetupTestTree tree;
-    fs::copy_file(SETUP_PROGRAM_PATH, tree.dist + "/bin/setup", fs::copy_options::overwrite_existing);
-    writeText(tree.dist + "/share/corvanta/lang/Setup_CHT.txt", readText(SETUP_LANG_DIR "/Setup_CHT.txt"));
-    std::string script = readText(tree.dist + "/Setup.inf");
-    script.replace(script.find("lang/YMSO_ENU.txt"), 17, "lang/YMSO_ENU.txt\nlang/Setup_CHT.txt");
-    writeText(tree.dist + "/Setup.inf", script);
+    withTheRealInstaller(tree);
     const Home home(tree);
     QString errors;
     ASSERT_EQ(home.run(tree.dist + "/bin/setup", {"INSTALL"}, &errors), 0) << errors.toStdString();
