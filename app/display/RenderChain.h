@@ -20,7 +20,7 @@ class DisplayHost;
 // inline redraw drew without the device meanwhile (its store was held) is then redrawn.
 //
 // The main frame owns one chain and forwards two messages to it:
-//     WMU_DEVICE_NEW_DATA (lParam device index)  -> OnDeviceNewData(lParam)
+//     WMU_DEVICE_NEW_DATA (lParam the control block) -> OnDeviceNewData(the block's current index)
 //     WMU_RENDER_JOB_DONE (wParam the job)       -> OnRenderJobDone(job)
 // The splitter tests busyEvent() with a zero wait before it deletes a row or a column and sets
 // abortEvent() when a chain runs; the chain then stops after the pane being drawn.

@@ -112,8 +112,9 @@ public:
     }
 
     // ---- Devices -------------------------------------------------------------------------------
-    // WMU_DEVICE_NEW_DATA: the render chain over the panes takes the device's store and hands it
-    // back after the last pane.
+    // WMU_DEVICE_NEW_DATA (lParam the device's control block, handled with its index in the list as
+    // it is then): the render chain over the panes takes the device's store and hands it back after
+    // the last pane.
     void OnDeviceNewData(int device);
     // WMU_FIND_DEVICES: finds and adds every connected instrument, makes their control bars, loads
     // their places and refreshes the tabs and trees. No instrument: information box 61457.
@@ -145,7 +146,8 @@ public:
     void OnRemoveDevice(int index);
     void OnRunAllDevices();
     void OnStopAllDevices();
-    // WMU_DEVICE_RUN_STARTED: the device's rows of every visible pane are cleared.
+    // WMU_DEVICE_RUN_STARTED (lParam the control block, as for WMU_DEVICE_NEW_DATA): the device's
+    // rows of every visible pane are cleared.
     void OnDeviceRunStarted(int device);
     // After Stop All and on the run-state timer: when a run begun since the last look has ended,
     // every visible pane draws the devices' rows again from their stores, so that a run that ended

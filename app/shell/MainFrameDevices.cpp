@@ -46,12 +46,27 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-bool isListedDevice(const SharedMemControlHandle* handle) {
+// The block's index in the device list; -1 when it is not listed (its device was removed).
+int listedIndexOf(const SharedMemControlHandle* handle) {
     const int count = GetTotalDeviceSize();
     for (int i = 0; i < count; ++i)
         if (GetDevicePtr(i) == handle)
-            return true;
-    return false;
+            return i;
+    return -1;
+}
+
+bool isListedDevice(const SharedMemControlHandle* handle) {
+    return handle && listedIndexOf(handle) >= 0;
+}
+
+// The device a capture or run-start message names, by its control block: its index in the list as
+// it is now, a removal meanwhile having renumbered the devices after it. -1 for a block no longer
+// listed: its removal stopped its threads, and nothing waits for the message. (A removed block's
+// memory is kept until the messages queued before its removal have been delivered, so the address
+// names no other device meanwhile.)
+int deviceOfMessage(qlonglong lParam) {
+    const auto* block = reinterpret_cast<const SharedMemControlHandle*>(static_cast<std::uintptr_t>(lParam));
+    return block ? listedIndexOf(block) : -1;
 }
 
 } // namespace
@@ -72,20 +87,23 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
         return 0;
     }
     switch (message) {
-    case WMU_DEVICE_NEW_DATA:
+    case WMU_DEVICE_NEW_DATA: {
         ++m_newDataMessages;
-        if (lParam >= 0 && lParam < 64) {
-            if (m_newDataByDevice.size() <= static_cast<std::size_t>(lParam))
-                m_newDataByDevice.resize(static_cast<std::size_t>(lParam) + 1);
-            ++m_newDataByDevice[static_cast<std::size_t>(lParam)];
-        }
-        OnDeviceNewData(static_cast<int>(lParam));
+        const int device = deviceOfMessage(lParam);
+        if (device < 0)
+            break;
+        if (m_newDataByDevice.size() <= static_cast<std::size_t>(device))
+            m_newDataByDevice.resize(static_cast<std::size_t>(device) + 1);
+        ++m_newDataByDevice[static_cast<std::size_t>(device)];
+        OnDeviceNewData(device);
         break;
+    }
     case WMU_RENDER_JOB_DONE:
         onRenderJobDone(reinterpret_cast<RenderJobStruct*>(static_cast<std::uintptr_t>(wParam)));
         break;
     case WMU_DEVICE_RUN_STARTED:
-        OnDeviceRunStarted(static_cast<int>(lParam));
+        if (const int device = deviceOfMessage(lParam); device >= 0)
+            OnDeviceRunStarted(device);
         break;
     case WMU_DEVICE_SETTING_CHANGED:
         OnDeviceSettingChanged(static_cast<int>(wParam));

@@ -120,7 +120,7 @@ bool AcquisitionLoop::handOver(DeviceWorker& worker, bool& singleDone) {
     bool announced = false;
     if (!worker.stopRequested()) {
         StoreHandOver::publish(h);
-        announced = ModuleHost::postToMainWindow(WMU_DEVICE_NEW_DATA, 1, h->DeviceIndex);
+        announced = ModuleHost::postToMainWindow(WMU_DEVICE_NEW_DATA, 1, reinterpret_cast<LParam>(h));
         if (announced)
             ++m_counts.announced;
         else

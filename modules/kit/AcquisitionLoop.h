@@ -80,8 +80,8 @@ struct HandOverTimeouts {
 
 // The acquisition loop every sampled module runs on its acquisition thread: poll until a capture
 // is ready, take the store's Exec token, read the capture into the store, give the token back,
-// announce the capture to the main window (WMU_DEVICE_NEW_DATA, wParam 1, lParam the device
-// index), wait until it has been shown, restart; until a stop, a single capture or a failure.
+// announce the capture to the main window (WMU_DEVICE_NEW_DATA, wParam 1, lParam the control
+// block: an index would name another device once a removal has renumbered the list), wait until it has been shown, restart; until a stop, a single capture or a failure.
 //
 // The hand-over keeps the store's token rules: the token is taken only by a successful wait and
 // given back on every way out, a timed-out wait never gives it out (a late reader gives it back

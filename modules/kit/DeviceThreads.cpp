@@ -87,7 +87,7 @@ int DeviceThreads::startAcquisition() {
         return 1;
     m_usb.CloseUSBDevice();
     SharedMemControlHandle* block = m_host.threadControlBlock();
-    ModuleHost::postToMainWindow(WMU_DEVICE_RUN_STARTED, 0, block ? block->DeviceIndex.load() : 0);
+    ModuleHost::postToMainWindow(WMU_DEVICE_RUN_STARTED, 0, reinterpret_cast<LParam>(block));
     if (Event* reconfig = m_host.threadReconfigEvent())
         reconfig->reset();
     // The store token is left as it is: its owner gives it back (a late reader of the last run may

@@ -74,7 +74,7 @@ public:
     DeviceThreads& operator=(const DeviceThreads&) = delete;
 
     // Run_Thread_Device: stops the watch, then (on a connected device) posts WMU_DEVICE_RUN_STARTED
-    // to the main window, resets the reconfigure event and starts the acquisition. 1 when it runs
+    // to the main window (lParam the control block), resets the reconfigure event and starts the acquisition. 1 when it runs
     // (also when it ran already), 0 when the device is not connected or the thread did not report
     // that it runs in time.
     int startAcquisition();

@@ -81,12 +81,12 @@ protected:
     }
 
     // The main frame: every capture announced is taken, checked and given back (a device that is
-    // gone by now is passed over).
+    // gone by now, its block no longer listed, is passed over).
     void showCaptures() {
         const auto messages = sink.messages(corvanta::WMU_DEVICE_NEW_DATA);
         for (std::size_t i = m_handled; i < messages.size(); ++i) {
-            SharedMemControlHandle* h = GetDevicePtr(static_cast<int>(messages[i].lParam));
-            if (!h || !corvanta::StoreHandOver::tryTakeForRead(h))
+            auto* h = reinterpret_cast<SharedMemControlHandle*>(static_cast<std::uintptr_t>(messages[i].lParam));
+            if (CKivaroApp::instance().indexOf(h) < 0 || !corvanta::StoreHandOver::tryTakeForRead(h))
                 continue;
             ++shown;
             ++shownByType[h->DeviceTypeCode];

@@ -119,7 +119,7 @@ public:
         : m_frame(frame), m_device(device), m_forced(std::move(forcedMark)), m_bits(std::move(bitOfSource)) {
         corvanta::shell::WindowMessageSink::instance().addWindow(
             frame, [this](unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam) -> std::intptr_t {
-                if (message == corvanta::WMU_DEVICE_NEW_DATA && lParam == m_device->DeviceIndex && m_on)
+                if (message == corvanta::WMU_DEVICE_NEW_DATA && lParam == reinterpret_cast<corvanta::LParam>(m_device) && m_on)
                     record();
                 return m_frame->windowMessage(message, wParam, lParam);
             });

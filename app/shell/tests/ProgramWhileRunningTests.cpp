@@ -4,6 +4,7 @@
 // device's name and leaves the old file; commands that would pull a device or the document from
 // under a save wait their turn.
 #include "AnsweredProcedureDialogs.h"
+#include "HeldAnnouncements.h"
 #include "ProgramTestSupport.h"
 
 #include "core/KivaroApp.h"
@@ -38,6 +39,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 using frametest::settle;
@@ -330,6 +332,73 @@ TEST_F(ProgramWhileRunning, ACaptureAnnouncedWhileASaveHoldsTheStoreLetsTheInstr
     stopAndClose(app, frame);
 }
 
+// The four instruments run; the logic analyser (device 2) and the scope (device 1) have each handed
+// a capture over and wait for the window to draw it, their announcements not yet in the window's
+// queue. The mixed-signal instrument (device 0) is removed, which moves the scope to index 0 and the
+// analyser to index 1; then the scope's announcement reaches the window. The window draws the scope
+// and gives its store back, so the scope goes on with its next capture; the analyser, now at the
+// index the announcement was made from, is not touched: its store is not taken, no Done is given,
+// and it still waits for its own announcement.
+TEST_F(ProgramWhileRunning, ACaptureAnnouncedBeforeARemovalReachesItsOwnDevice) {
+    constexpr int kHangGuardMs = 20'000;
+    std::optional<HeldAnnouncements> announcements; // outlives the program's device threads
+    CY_WriterApp app;
+    CMainFrame* frame = startWith(app, "mso,dso,la,fg", 4);
+    ASSERT_EQ(GetTotalDeviceSize(), 4);
+    // Each waits for its capture to be drawn far beyond the hang guard: only the window lets it on.
+    for (int d = 1; d <= 2; ++d)
+        moduleOf(d)->SetHandOverTimeouts({.takeStoreMs = 5000, .shownMs = 600'000, .stopGraceMs = 250});
+    ASSERT_NO_FATAL_FAILURE(runAll(frame));
+    SharedMemControlHandle* scope = GetDevicePtr(1);
+    SharedMemControlHandle* analyser = GetDevicePtr(2);
+    ASSERT_EQ(scope->DeviceTypeCode, DEVICE_TYPE_DSO);
+    ASSERT_EQ(analyser->DeviceTypeCode, DEVICE_TYPE_LA);
+
+    announcements.emplace();
+    announcements->hold(scope);
+    announcements->hold(analyser);
+    ASSERT_TRUE(waitUntil(
+        [&] { return announcements->heldDevices() == std::set<const SharedMemControlHandle*>{scope, analyser}; },
+        kHangGuardMs))
+        << "the scope and the analyser did not both hand a capture over";
+    ASSERT_TRUE(waitUntil(
+        [&] { return !frame->renderChain().holdsStore(scope) && !frame->renderChain().holdsStore(analyser); },
+        kHangGuardMs));
+    ASSERT_FALSE(scope->hDoneEvent->wait(0)) << "the scope does not wait for its capture to be drawn";
+    ASSERT_FALSE(analyser->hDoneEvent->wait(0)) << "the analyser does not wait for its capture to be drawn";
+    const int analyserAnnounced = announcements->announced(analyser);
+
+    frame->windowMessage(corvanta::WMU_REMOVE_DEVICE, 0, 0);
+    ASSERT_EQ(GetTotalDeviceSize(), 3);
+    ASSERT_EQ(GetDevicePtr(0), scope);
+    ASSERT_EQ(GetDevicePtr(1), analyser);
+
+    // The scope's announcement, made while it was device 1, reaches the window now.
+    const int scopeAnnounced = announcements->announced(scope);
+    announcements->release(scope);
+    bool analyserTaken = false;
+    const bool settled = waitUntil(
+        [&] {
+            analyserTaken = analyserTaken || frame->renderChain().holdsStore(analyser);
+            return announcements->announced(scope) > scopeAnnounced || analyserTaken ||
+                   analyser->hDoneEvent->wait(0) || announcements->announced(analyser) > analyserAnnounced;
+        },
+        kHangGuardMs);
+    EXPECT_TRUE(settled && announcements->announced(scope) > scopeAnnounced)
+        << "the scope still waits for the capture it announced before the removal";
+    EXPECT_FALSE(analyserTaken) << "the window took the analyser's store for the scope's capture";
+    EXPECT_FALSE(analyser->hDoneEvent->wait(0)) << "the analyser was let on without its capture drawn";
+    EXPECT_EQ(announcements->announced(analyser), analyserAnnounced) << "the analyser went on to a next capture";
+    EXPECT_EQ(announcements->heldDevices(), std::set<const SharedMemControlHandle*>{analyser});
+    EXPECT_FALSE(frame->renderChain().holdsStore(analyser));
+
+    // Its own announcement lets the analyser on.
+    announcements->release(analyser);
+    EXPECT_TRUE(waitUntil([&] { return announcements->announced(analyser) > analyserAnnounced; }, kHangGuardMs))
+        << "the analyser's own announcement did not let it on";
+    stopAndClose(app, frame);
+}
+
 // Run All starts the instruments one after another, each opening, powering and programming itself
 // on its own thread before it reports that it runs; the window's messages flow meanwhile. Here the
 // last instrument started (the generator) cannot program itself until the window has handled the
@@ -351,7 +420,7 @@ TEST_F(ProgramWhileRunning, RunAllKeepsTheWindowRunningWhileTheInstrumentsStart)
     generator->SettingsMutex().lock();
     sink.addWindow(frame, [&](unsigned int message, corvanta::WParam wParam, corvanta::LParam lParam) {
         const qlonglong result = frame->windowMessage(message, wParam, lParam);
-        if (message == corvanta::WMU_DEVICE_RUN_STARTED && lParam == last->DeviceIndex && held) {
+        if (message == corvanta::WMU_DEVICE_RUN_STARTED && lParam == reinterpret_cast<corvanta::LParam>(last) && held) {
             startHandledDuringRunAll = runAllUnderWay;
             generator->SettingsMutex().unlock();
             held = false;

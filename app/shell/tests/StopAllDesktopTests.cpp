@@ -2,6 +2,7 @@
 // one at its deepest memory: the window's thread goes on dispatching while every instrument stops
 // and goes back to watching its Run key. How long its timers go without a tick meanwhile is a figure
 // of corvanta-bench (bench_window_gaps.cpp), not a bound here.
+#include "HeldAnnouncements.h"
 #include "ProgramTestSupport.h"
 
 #include "device/Vemora_MApp.h"
@@ -12,87 +13,9 @@
 #include "pages/CMSO_NORMAL.h"
 #include "store/ValueChangeStore.h"
 
-#include <mutex>
 #include <optional>
-#include <set>
-#include <vector>
 
 namespace {
-
-// The route of the devices' messages to the main window, holding back their capture announcements
-// (WMU_DEVICE_NEW_DATA) while asked to: a device whose announcement is held has handed a capture
-// over and waits until the window has drawn it, which the window cannot do before it has the
-// announcement.
-class HeldAnnouncements : public corvanta::MessageSink {
-public:
-    HeldAnnouncements() : m_route(corvanta::ModuleHost::messageSink()), m_window(corvanta::ModuleHost::mainWindow()) {
-        corvanta::ModuleHost::setMessageSink(this, m_window);
-    }
-    ~HeldAnnouncements() override {
-        release();
-        if (corvanta::ModuleHost::messageSink() == this)
-            corvanta::ModuleHost::setMessageSink(m_route, m_window);
-    }
-    HeldAnnouncements(const HeldAnnouncements&) = delete;
-    HeldAnnouncements& operator=(const HeldAnnouncements&) = delete;
-
-    // From now on the announcements of the device (by index) are held.
-    void hold(corvanta::LParam device) {
-        std::lock_guard lock(m_mutex);
-        m_holding = true;
-        m_device = device;
-    }
-    // The devices (by index) whose announcement is held.
-    std::set<corvanta::LParam> heldDevices() const {
-        std::lock_guard lock(m_mutex);
-        std::set<corvanta::LParam> devices;
-        for (const Message& m : m_held)
-            devices.insert(m.lParam);
-        return devices;
-    }
-    // Hands the held announcements on to the window, in their order, and holds no more.
-    void release() {
-        std::vector<Message> held;
-        {
-            std::lock_guard lock(m_mutex);
-            m_holding = false;
-            held.swap(m_held);
-        }
-        for (const Message& m : held)
-            if (m_route)
-                m_route->post(m.target, m.message, m.wParam, m.lParam);
-    }
-
-    bool post(corvanta::MessageTarget target, unsigned int message, corvanta::WParam wParam,
-              corvanta::LParam lParam) override {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_holding && message == corvanta::WMU_DEVICE_NEW_DATA && target == m_window && lParam == m_device) {
-                m_held.push_back({target, message, wParam, lParam});
-                return true;
-            }
-        }
-        return m_route && m_route->post(target, message, wParam, lParam);
-    }
-    std::intptr_t send(corvanta::MessageTarget target, unsigned int message, corvanta::WParam wParam,
-                       corvanta::LParam lParam) override {
-        return m_route ? m_route->send(target, message, wParam, lParam) : 0;
-    }
-
-private:
-    struct Message {
-        corvanta::MessageTarget target;
-        unsigned int message;
-        corvanta::WParam wParam;
-        corvanta::LParam lParam;
-    };
-    corvanta::MessageSink* const m_route;
-    const corvanta::MessageTarget m_window;
-    mutable std::mutex m_mutex;
-    bool m_holding = false;
-    corvanta::LParam m_device = -1;
-    std::vector<Message> m_held;
-};
 
 class StopAllDesktop : public ProgramTest {};
 
@@ -134,8 +57,8 @@ TEST_F(StopAllDesktop, TheWindowKeepsRunningWhileStopAllStopsTheFourInstruments)
 
     // The mixed-signal instrument hands a capture of 2M samples over and waits for the window to
     // draw it.
-    announcements->hold(0);
-    ASSERT_TRUE(waitUntil([&] { return announcements->heldDevices().count(0); }, kHangGuardMs))
+    announcements->hold(GetDevicePtr(0));
+    ASSERT_TRUE(waitUntil([&] { return announcements->heldDevices().count(GetDevicePtr(0)); }, kHangGuardMs))
         << "the mixed-signal instrument handed no capture over";
     // Stop All pressed before the window came to that announcement: it reaches the window after
     // the press, so only a Stop All that dispatches draws it.

@@ -134,7 +134,11 @@ TEST_F(DsoThreadTest, AcquisitionDeliversCaptureAfterCaptureThroughTheStoreToken
         EXPECT_LT(frame.instants.front().time, 0); // the trigger at 0 lies inside the capture
         EXPECT_GT(frame.endTime, 0);
     }
+    // Both name the device by its control block, which a removal of another device leaves as it is.
     EXPECT_EQ(sink.messages(corvanta::WMU_DEVICE_NEW_DATA).front().wParam, 1u);
+    EXPECT_EQ(sink.messages(corvanta::WMU_DEVICE_NEW_DATA).front().lParam, reinterpret_cast<corvanta::LParam>(d.block.get()));
+    EXPECT_EQ(sink.messages(corvanta::WMU_DEVICE_RUN_STARTED).front().lParam,
+              reinterpret_cast<corvanta::LParam>(d.block.get()));
     EXPECT_EQ(app.Run_Thread_Device(), 1); // already running
     EXPECT_EQ(app.Stop_Thread_Device(0), 1);
     EXPECT_EQ(app.GetThisDeviceRunStatus(), 0);

@@ -140,7 +140,7 @@ TEST_F(AcquisitionLoopTest, EachCaptureIsWrittenUnderTheTokenAnnouncedAndWaitedF
     ASSERT_TRUE(worker.stop(kHangGuardMs));
     const auto news = sink.messages(corvanta::WMU_DEVICE_NEW_DATA);
     EXPECT_EQ(news.front().wParam, 1u);
-    EXPECT_EQ(news.front().lParam, block.DeviceIndex);
+    EXPECT_EQ(news.front().lParam, reinterpret_cast<corvanta::LParam>(&block));
     EXPECT_GE(steps.shown.load(), 3);
     EXPECT_EQ(steps.ended.load(), 1);
     EXPECT_FALSE(steps.endedSingle.load());
