@@ -101,8 +101,9 @@ public:
     Q_INVOKABLE qlonglong windowMessage(uint message, qulonglong wParam, qlonglong lParam);
     // How many find-devices requests were handled (tests).
     int findDevicesRequests() const { return m_findDevicesRequests; }
-    // How many times the requests that wait their turn were looked at (tests).
+    // How many times the requests that wait their turn were looked at, and how many wait (tests).
     int deferredRounds() const { return m_deferredRounds; }
+    std::size_t deferredRequests() const { return m_deferred.size(); }
     // How many captures were announced to the frame (tests): in all, or of the device at an index.
     int newDataMessages() const { return m_newDataMessages; }
     int newDataMessages(int device) const {

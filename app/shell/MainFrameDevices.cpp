@@ -83,6 +83,14 @@ qlonglong CMainFrame::windowMessage(uint message, qulonglong wParam, qlonglong l
     // Devices are being made and read from a document (the message came through one of its waits):
     // the messages are handled, in their order, once the device set is whole again.
     if (corvanta::deviceSetChanging()) {
+        // A capture or run start of a device already removed goes now: by the time the set is
+        // whole, its block's memory may have gone to a device being made, which it would then name.
+        const bool namesADevice = message == WMU_DEVICE_NEW_DATA || message == WMU_DEVICE_RUN_STARTED;
+        if (namesADevice && deviceOfMessage(lParam) < 0) {
+            if (message == WMU_DEVICE_NEW_DATA)
+                ++m_newDataMessages;
+            return 0;
+        }
         defer([this, message, wParam, lParam] { windowMessage(message, wParam, lParam); });
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "dso/DSO5300App.h"
 #include "kit/DeviceSectionReader.h"
 #include "kit/InstrumentModule.h"
+#include "kit/WaitDispatch.h"
 #include "la/Tiko_LAApp.h"
 #include "la/pages/CTikoLA_Normal_Page.h"
 #include "messages/Messages.h"
@@ -358,12 +359,14 @@ TEST_F(ProgramWhileRunning, ACaptureAnnouncedBeforeARemovalReachesItsOwnDevice) 
     announcements->hold(scope);
     announcements->hold(analyser);
     ASSERT_TRUE(waitUntil(
-        [&] { return announcements->heldDevices() == std::set<const SharedMemControlHandle*>{scope, analyser}; },
+        [&] {
+            return announcements->heldDevices() == std::set<const SharedMemControlHandle*>{scope, analyser};
+        },
         kHangGuardMs))
         << "the scope and the analyser did not both hand a capture over";
-    ASSERT_TRUE(waitUntil(
-        [&] { return !frame->renderChain().holdsStore(scope) && !frame->renderChain().holdsStore(analyser); },
-        kHangGuardMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return !frame->renderChain().holdsStore(scope) && !frame->renderChain().holdsStore(analyser); },
+                  kHangGuardMs));
     ASSERT_FALSE(scope->hDoneEvent->wait(0)) << "the scope does not wait for its capture to be drawn";
     ASSERT_FALSE(analyser->hDoneEvent->wait(0)) << "the analyser does not wait for its capture to be drawn";
     const int analyserAnnounced = announcements->announced(analyser);
@@ -380,8 +383,8 @@ TEST_F(ProgramWhileRunning, ACaptureAnnouncedBeforeARemovalReachesItsOwnDevice) 
     const bool settled = waitUntil(
         [&] {
             analyserTaken = analyserTaken || frame->renderChain().holdsStore(analyser);
-            return announcements->announced(scope) > scopeAnnounced || analyserTaken ||
-                   analyser->hDoneEvent->wait(0) || announcements->announced(analyser) > analyserAnnounced;
+            return announcements->announced(scope) > scopeAnnounced || analyserTaken || analyser->hDoneEvent->wait(0) ||
+                   announcements->announced(analyser) > analyserAnnounced;
         },
         kHangGuardMs);
     EXPECT_TRUE(settled && announcements->announced(scope) > scopeAnnounced)
@@ -396,6 +399,31 @@ TEST_F(ProgramWhileRunning, ACaptureAnnouncedBeforeARemovalReachesItsOwnDevice) 
     announcements->release(analyser);
     EXPECT_TRUE(waitUntil([&] { return announcements->announced(analyser) > analyserAnnounced; }, kHangGuardMs))
         << "the analyser's own announcement did not let it on";
+    stopAndClose(app, frame);
+}
+
+// While a document's devices are being made, the window keeps the messages that come until the set
+// is whole. A capture or run start of a device removed before goes at once: kept, it would be handled
+// after the removed block's memory may have gone to a device made meanwhile, which it would name.
+TEST_F(ProgramWhileRunning, ACaptureOfARemovedDeviceIsNotKeptWhileADocumentsDevicesAreMade) {
+    CY_WriterApp app;
+    CMainFrame* frame = startWith(app, "mso,dso,la,fg", 4);
+    const auto blockOf = [](const SharedMemControlHandle* h) {
+        return static_cast<qlonglong>(reinterpret_cast<std::uintptr_t>(h));
+    };
+    const SharedMemControlHandle* removed = GetDevicePtr(0);
+    frame->windowMessage(corvanta::WMU_REMOVE_DEVICE, 0, 0);
+    ASSERT_EQ(GetTotalDeviceSize(), 3);
+    {
+        const corvanta::DeviceSetChangeScope making;
+        const std::size_t waiting = frame->deferredRequests();
+        frame->windowMessage(corvanta::WMU_DEVICE_NEW_DATA, 1, blockOf(removed));
+        frame->windowMessage(corvanta::WMU_DEVICE_RUN_STARTED, 0, blockOf(removed));
+        EXPECT_EQ(frame->deferredRequests(), waiting) << "a removed device's message was kept for later";
+        // A listed device's message waits for the set to be whole, as before.
+        frame->windowMessage(corvanta::WMU_DEVICE_RUN_STARTED, 0, blockOf(GetDevicePtr(0)));
+        EXPECT_EQ(frame->deferredRequests(), waiting + 1);
+    }
     stopAndClose(app, frame);
 }
 
